@@ -1,0 +1,261 @@
+// Small containers of the framework core, compiled into both sides of the library boundary.
+#pragma once
+
+#include "quorix/base.h"
+
+#include <new>
+#include <utility>
+
+namespace Quorix {
+
+// Array whose capacity is always a whole multiple of its growth step.
+template <class T>
+class Vector {
+public:
+    explicit Vector(int32 growthStep = 5) : step(growthStep > 0 ? growthStep : 1) {}
+    Vector(const Vector& other) : step(other.step) { copyFrom(other); }
+    Vector& operator=(const Vector& other) {
+        if (this != &other) {
+            resize(0);
+            step = other.step;
+            copyFrom(other);
+        }
+        return *this;
+    }
+    ~Vector() { resize(0); }
+
+    int32 count() const { return itemCount; }
+    int32 getCapacity() const { return capacity; }
+    int32 getGrowthStep() const { return step; }
+    bool isEmpty() const { return itemCount == 0; }
+    T* getItems() { return items; }
+    const T* getItems() const { return items; }
+
+    // Capacity for n elements, rounded up to the growth step; n <= 0 frees the storage.
+    bool resize(int32 n) {
+        if (n <= 0) {
+            delete[] items;
+            items = nullptr;
+            itemCount = 0;
+            capacity = 0;
+            return true;
+        }
+        int32 newCapacity = ((n - 1) / step + 1) * step;
+        if (newCapacity == capacity)
+            return true;
+        T* newItems = new (std::nothrow) T[static_cast<size_t>(newCapacity)];
+        if (!newItems)
+            return false;
+        int32 keep = itemCount < newCapacity ? itemCount : newCapacity;
+        for (int32 i = 0; i < keep; i++)
+            newItems[i] = items[i];
+        delete[] items;
+        items = newItems;
+        capacity = newCapacity;
+        itemCount = keep;
+        return true;
+    }
+
+    bool add(const T& item) {
+        if (itemCount >= capacity && !resize(itemCount + 1))
+            return false;
+        items[itemCount++] = item;
+        return true;
+    }
+
+    bool insertAt(int32 index, const T& item) {
+        if (index < 0 || index > itemCount)
+            return false;
+        if (itemCount >= capacity && !resize(itemCount + 1))
+            return false;
+        for (int32 i = itemCount; i > index; i--)
+            items[i] = std::move(items[i - 1]);
+        items[index] = item;
+        itemCount++;
+        return true;
+    }
+
+    bool removeAt(int32 index) {
+        if (index < 0 || index >= itemCount)
+            return false;
+        for (int32 i = index; i + 1 < itemCount; i++)
+            items[i] = std::move(items[i + 1]);
+        items[--itemCount] = T();
+        return true;
+    }
+
+    int32 index(const T& item) const {
+        for (int32 i = 0; i < itemCount; i++)
+            if (items[i] == item)
+                return i;
+        return -1;
+    }
+
+    void removeAll() { resize(0); }
+    // Forgets the elements but keeps the storage.
+    void empty() {
+        for (int32 i = 0; i < itemCount; i++)
+            items[i] = T();
+        itemCount = 0;
+    }
+
+    T& at(int32 i) { return items[i]; }
+    const T& at(int32 i) const { return items[i]; }
+    T& operator[](int32 i) { return items[i]; }
+    const T& operator[](int32 i) const { return items[i]; }
+
+    T* begin() { return items; }
+    T* end() { return items + itemCount; }
+    const T* begin() const { return items; }
+    const T* end() const { return items + itemCount; }
+
+private:
+    T* items = nullptr;
+    int32 itemCount = 0;
+    int32 capacity = 0;
+    int32 step;
+
+    void copyFrom(const Vector& other) {
+        if (other.itemCount > 0 && resize(other.itemCount)) {
+            for (int32 i = 0; i < other.itemCount; i++)
+                items[i] = other.items[i];
+            itemCount = other.itemCount;
+        }
+    }
+};
+
+// Doubly linked list; append puts the new node at the tail.
+template <class T>
+class LinkedList {
+public:
+    struct Node {
+        T item;
+        Node* next = nullptr;
+        Node* previous = nullptr;
+    };
+
+    LinkedList() = default;
+    LinkedList(const LinkedList&) = delete;
+    LinkedList& operator=(const LinkedList&) = delete;
+    ~LinkedList() { removeAll(); }
+
+    Node* getHead() const { return head; }
+    Node* getTail() const { return tail; }
+    bool isEmpty() const { return head == nullptr; }
+    int32 count() const {
+        int32 n = 0;
+        for (Node* node = head; node; node = node->next)
+            n++;
+        return n;
+    }
+
+    Node* append(const T& item) {
+        Node* node = new (std::nothrow) Node{item, nullptr, tail};
+        if (!node)
+            return nullptr;
+        if (tail)
+            tail->next = node;
+        else
+            head = node;
+        tail = node;
+        return node;
+    }
+
+    Node* prepend(const T& item) {
+        Node* node = new (std::nothrow) Node{item, head, nullptr};
+        if (!node)
+            return nullptr;
+        if (head)
+            head->previous = node;
+        else
+            tail = node;
+        head = node;
+        return node;
+    }
+
+    void removeNode(Node* node) {
+        if (node->previous)
+            node->previous->next = node->next;
+        else
+            head = node->next;
+        if (node->next)
+            node->next->previous = node->previous;
+        else
+            tail = node->previous;
+        delete node;
+    }
+
+    bool remove(const T& item) {
+        for (Node* node = head; node; node = node->next)
+            if (node->item == item) {
+                removeNode(node);
+                return true;
+            }
+        return false;
+    }
+
+    void removeAll() {
+        Node* node = head;
+        while (node) {
+            Node* next = node->next;
+            delete node;
+            node = next;
+        }
+        head = tail = nullptr;
+    }
+
+private:
+    Node* head = nullptr;
+    Node* tail = nullptr;
+};
+
+// Entry of a HashTable; destroyed through its virtual destructor by the table.
+struct HashEntry {
+    virtual ~HashEntry() = default;
+};
+
+// Keyed entry: when ownsKey is set the entry allocated the key and frees it.
+struct KeyedHashEntry : HashEntry {
+    const char* key = nullptr;
+    bool ownsKey = false;
+    ~KeyedHashEntry() override {
+        if (ownsKey)
+            delete[] key;
+    }
+};
+
+// Counted hash table with a fixed bucket count; never grows or rehashes.
+class HashTable : public Unknown {
+public:
+    using HashFunction = int32 (*)(const HashEntry* entry, int32 bucketCount);
+
+    HashTable(int32 bucketCount, HashFunction hash)
+        : buckets(new LinkedList<HashEntry*>[static_cast<size_t>(bucketCount)]),
+          bucketCount(bucketCount),
+          hashFunction(hash) {}
+    ~HashTable() override {
+        for (int32 i = 0; i < bucketCount; i++)
+            for (auto* node = buckets[i].getHead(); node; node = node->next)
+                delete node->item;
+        delete[] buckets;
+    }
+
+    int32 getBucketCount() const { return bucketCount; }
+    int32 getEntryCount() const { return entryCount; }
+    LinkedList<HashEntry*>& bucket(int32 index) { return buckets[index]; }
+
+    bool insert(HashEntry* entry) {
+        if (!buckets[hashFunction(entry, bucketCount)].append(entry))
+            return false;
+        entryCount++;
+        return true;
+    }
+
+private:
+    LinkedList<HashEntry*>* buckets;
+    int32 bucketCount;
+    HashFunction hashFunction;
+    int32 entryCount = 0;
+};
+
+}  // namespace Quorix

@@ -1,0 +1,27 @@
+// Exported entry points of the quorixtext library.
+#pragma once
+
+#include "quorix/variant.h"
+
+extern "C" {
+
+QUORIX_TEXT_API bool QuorixModuleMain(void* moduleHandle, int reason);
+
+QUORIX_TEXT_API void* core_malloc(Quorix::uint32 size);
+QUORIX_TEXT_API void* core_malloc_debug(Quorix::uint32 size);
+QUORIX_TEXT_API void* core_realloc(void* block, Quorix::uint32 size);
+QUORIX_TEXT_API void* core_realloc_debug(void* block, Quorix::uint32 size);
+QUORIX_TEXT_API void core_free(void* block);
+QUORIX_TEXT_API void core_alloc_use();
+QUORIX_TEXT_API void core_alloc_unuse();
+QUORIX_TEXT_API int core_check_ptr();
+QUORIX_TEXT_API int core_check_heap();
+
+QUORIX_TEXT_API Quorix::IString* GetEmptyString();
+QUORIX_TEXT_API const Quorix::String& GetConstantString(const char* asciiText);
+QUORIX_TEXT_API const Quorix::CString& GetConstantCString(const char* text);
+QUORIX_TEXT_API Quorix::IMutableCString* CreateMutableCString(const char* text);
+QUORIX_TEXT_API Quorix::IUnicodeUtilities* GetUnicodeUtilities();
+QUORIX_TEXT_API Quorix::tresult ParseVariantString(Quorix::Variant& value, const Quorix::String& text);
+
+}  // extern "C"

@@ -1,0 +1,143 @@
+// String values: copy-on-write holders of the library's string objects, compiled into
+// every user of the library.
+#pragma once
+
+#include "quorix/istring.h"
+
+namespace Quorix {
+
+class Variant;
+
+// UTF-16 text held by a counted string object shared between copies.
+class String {
+public:
+    String();
+    String(const String& other);
+    String(String&& other) noexcept;
+    explicit String(IString* adopted);  // takes over one reference; null gives the empty string
+    ~String();
+    String& operator=(const String& other);
+    String& operator=(String&& other) noexcept;
+
+    // Convenience constructors, built by appending (never touch an interned object).
+    static String fromASCII(const char* text);
+    static String fromUTF8(const char* text, int32 length = -1);
+    static String fromUnits(const uchar* chars, int32 count = -1);
+
+    IString* getObject() const { return ref; }
+    const uchar* text() const { return *textAddress; }  // null for the empty text
+    int32 length() const;
+    bool isEmpty() const;
+    uchar at(int32 index) const { return ref->charAt(index); }
+
+    String& empty();
+    String& append(const uchar* chars, int32 count);
+    String& append(const String& other);
+    String& appendASCII(const char* text);
+    String& truncate(int32 index);
+    String subString(int32 start, int32 count = -1) const;
+    bool getIntValue(int64& value) const;
+    String& appendIntValue(int64 value, int32 minDigits = -1);
+    String& appendHexValue(int64 value, int32 minDigits = -1);
+    String& appendFloatValue(double value, int32 decimals = -1);
+    String& appendFormat(const String& format, const Variant& a1);
+    String& appendFormat(const String& format, const Variant& a1, const Variant& a2);
+    String& appendFormat(const String& format, const Variant* arguments, int32 count);
+    bool endsWith(const String& suffix, bool caseSensitive = true) const;
+
+    int32 compare(const String& other, int32 flags = 0) const { return ref->compare(other.ref, flags); }
+    bool operator==(const String& other) const { return compare(other) == 0; }
+    bool operator!=(const String& other) const { return compare(other) != 0; }
+    int32 indexOf(const String& other, int32 flags = 0) const { return ref->indexOf(other.ref, flags); }
+
+    uint32 hashCode() const { return ref->hashCode(); }
+
+    // The copy-on-write step; called before every change.
+    void makeUnique();
+
+private:
+    IString* ref;
+    const uchar* const* textAddress;
+};
+
+// 8-bit text: a literal (no object) or text owned by a counted object.
+class CString {
+public:
+    CString() = default;
+    CString(const char* literal) : textPtr(literal) {}  // NOLINT: implicit by design
+    CString(const CString& other);
+    CString& operator=(const CString& other);
+    ~CString();
+
+    const char* text() const { return textPtr ? textPtr : ""; }
+    const char* str() const { return text(); }
+    IMutableCString* getObject() const { return ref; }
+    bool isEmpty() const { return textPtr == nullptr || textPtr[0] == 0; }
+    int32 length() const;
+    bool operator==(const CString& other) const;
+    bool operator!=(const CString& other) const { return !(*this == other); }
+
+protected:
+    friend class MutableCString;
+    const char* textPtr = nullptr;
+    IMutableCString* ref = nullptr;
+};
+
+// The changeable form of CString.
+class MutableCString : public CString {
+public:
+    MutableCString() = default;
+    MutableCString(const char* text);  // NOLINT: implicit by design
+    MutableCString(const CString& other);
+    MutableCString(const MutableCString& other);
+    MutableCString(const String& text, uint32 encoding);
+    MutableCString& operator=(const CString& other);
+    MutableCString& operator=(const MutableCString& other);
+    MutableCString& operator=(const char* text);
+
+    bool resize(int32 length);
+    char* buffer() { return const_cast<char*>(textPtr); }
+    MutableCString& append(const char* text);
+    MutableCString& append(const char* text, int32 length);
+    MutableCString& appendChar(char c);
+    MutableCString& append(const String& text);
+    MutableCString& assign(const String& text);
+    MutableCString& appendString(const String& text, uint32 encoding);
+    MutableCString subString(int32 start, int32 count = -1) const;
+    int32 index(char c) const;
+
+    void makeUnique();
+};
+
+// Fixed 128-byte buffer for short formatted texts; longer results are cut silently.
+class FixedCString128 {
+public:
+    FixedCString128() { buffer[0] = 0; }
+    explicit FixedCString128(const char* text);
+    FixedCString128& appendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    const char* text() const { return buffer; }
+    int32 length() const;
+
+private:
+    char buffer[128];
+};
+
+// Holds the characters of a String for reading; hands them back when destroyed.
+class StringChars {
+public:
+    explicit StringChars(const String& s);
+    ~StringChars();
+    StringChars(const StringChars&) = delete;
+    StringChars& operator=(const StringChars&) = delete;
+    const uchar* chars() const { return data.chars; }
+    operator const uchar*() const { return data.chars; }
+
+private:
+    const String* owner;
+    CharData data;
+};
+
+// 1: CR LF, 2: CR, anything else: LF.
+const String& getLineEndString(int32 lineFormat);
+
+}  // namespace Quorix

@@ -1,0 +1,83 @@
+// The system's tagged value.
+#pragma once
+
+#include "quorix/strings.h"
+
+namespace Quorix {
+
+class Variant {
+public:
+    enum Kind : uint16 { kEmpty = 0, kInt = 1, kFloat = 2, kString = 3, kObject = 4 };
+    static constexpr uint16 kKindMask = 0x0F;
+    static constexpr uint16 kShared = 0x10;  // the value holds its own reference
+    static constexpr uint16 kBool = 0x20;    // the integer stands for a boolean
+
+    Variant() = default;
+    Variant(const char* asciiText);
+    Variant(int32 v) { *this = v; }
+    Variant(int64 v) { setInt(v); }
+    Variant(bool v) { *this = v; }
+    Variant(double v) { *this = v; }
+    Variant(float v) { *this = v; }
+    Variant(const String& s) { *this = s; }
+    Variant(IUnknown* object) { *this = object; }
+    Variant(const Variant& other);
+    ~Variant() { clear(); }
+
+    Variant& operator=(int32 v);
+    Variant& operator=(int64 v) { return setInt(v); }
+    Variant& operator=(bool v);
+    Variant& operator=(double v);
+    Variant& operator=(float v);
+    Variant& operator=(const String& s);
+    Variant& operator=(IUnknown* object);
+    Variant& operator=(const Variant& other);
+
+    Variant& setInt(int64 v);
+    Variant& setBool(bool v);  // integer 0/1 with the boolean bit
+    Variant& setObject(IUnknown* object);
+    Variant& share();
+    Variant& clear();
+    Variant& fromString(const String& text);
+
+    uint16 getType() const { return type; }
+    void setType(uint16 t) { type = t; }
+    Kind getKind() const { return static_cast<Kind>(type & kKindMask); }
+    bool isShared() const { return (type & kShared) != 0; }
+    bool isBoolValue() const { return (type & kBool) != 0; }
+    bool isEmpty() const { return getKind() == kEmpty; }
+    bool isInt() const { return getKind() == kInt; }
+    bool isFloat() const { return getKind() == kFloat; }
+    bool isString() const { return getKind() == kString; }
+    bool isObject() const { return getKind() == kObject; }
+
+    int64 intValue() const { return lValue; }
+    double floatValue() const { return fValue; }
+    IString* stringValue() const { return string; }
+    IUnknown* objectValue() const { return object; }
+
+    bool asBool() const;
+    float asFloat() const;
+    double asDouble() const;
+    int32 asInt() const;
+    int64 asLargeInt() const;
+    String asString() const;
+    int64 parseLargeInt() const;
+    bool toString(String& text) const;
+
+    bool operator==(const Variant& other) const;
+    bool operator!=(const Variant& other) const { return !(*this == other); }
+    bool operator>(const Variant& other) const;
+    bool operator<(const Variant& other) const;
+
+private:
+    uint16 type = kEmpty;
+    union {
+        int64 lValue = 0;
+        double fValue;
+        IString* string;
+        IUnknown* object;
+    };
+};
+
+}  // namespace Quorix

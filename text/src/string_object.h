@@ -1,0 +1,19 @@
+// The library's UTF-16 string object (internal).
+#pragma once
+
+#include "quorix/istring.h"
+
+namespace Quorix {
+
+// A new, empty string object with one reference; null when it cannot be allocated.
+IString* createStringObject();
+
+// The object's assignASCII: replaces the text by 8-bit text, one unit per byte, in a block
+// of exactly 2 * length + 2 bytes; empty or null text changes nothing.
+tresult assignASCII(IString* string, const char* text);
+
+// The text block of a string object of this library, or null when the string is empty
+// or belongs to another implementation (answers no IStringRawAccess).
+const uchar* getStringChars(IString* string);
+
+}  // namespace Quorix
