@@ -36,7 +36,9 @@ bool isDigit(char16_t c);  // decimal digit (general category Nd)
 
 // Normalisation forms: 0 C, 1 D, 2 KC, 3 KD (others: C).
 // normalize writes into destination (capacity units) and returns the number of units of
-// the result, or with a null destination only the number needed; <= 0 on failure.
+// the result, or with a null destination only the number needed; <= 0 on failure (minus
+// the number needed when the destination is too small). A sourceLength below 0 means
+// zero-terminated; the terminator is not counted, but written when room is left.
 int32_t normalize(int form, const char16_t* source, int32_t sourceLength, char16_t* destination,
                   int32_t capacity);
 bool isNormalized(int form, const char16_t* source, int32_t sourceLength);
@@ -58,7 +60,9 @@ int32_t toUnicode(uint32_t encoding, const char* source, int32_t sourceLength, c
 int32_t fromUnicode(uint32_t encoding, const char16_t* source, int32_t sourceLength, char* destination,
                     int32_t capacity);
 
-// Counted UTF-16 blocks: a length prefix and a terminated copy of the units.
+// Counted UTF-16 blocks: a length prefix and a terminated copy of the units. The prefix
+// counts bytes, as a BSTR's does; a null text gives an empty block (null only when out
+// of memory).
 char16_t* allocSystemString(const char16_t* text, int32_t length = -1);
 int32_t systemStringLength(const char16_t* s);
 void freeSystemString(char16_t* s);
