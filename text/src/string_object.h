@@ -16,4 +16,8 @@ tresult assignASCII(IString* string, const char* text);
 // or belongs to another implementation (answers no IStringRawAccess).
 const uchar* getStringChars(IString* string);
 
+// Size in bytes of the text block of a string object of this library (0 when it has no
+// block or belongs to another implementation).
+uint32 getStringCapacity(IString* string);
+
 }  // namespace Quorix

@@ -1,0 +1,928 @@
+// The UTF-16 string object, white-box through createStringObject().
+#include "string_object.h"
+
+#include "nls/nls.h"
+#include "quorix/istring.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Quorix;
+
+namespace {
+
+// Holds one reference to a string object.
+class Str {
+public:
+    explicit Str(const char16_t* text = nullptr) : s(createStringObject()) {
+        if (text != nullptr)
+            s->assign(text, -1);
+    }
+    explicit Str(const std::u16string& text) : Str(text.c_str()) {}
+    static Str adopt(IString* object) { return Str(object, 0); }
+    Str(Str&& other) noexcept : s(other.s) { other.s = nullptr; }
+    Str(const Str&) = delete;
+    Str& operator=(const Str&) = delete;
+    ~Str() {
+        if (s != nullptr)
+            s->release();
+    }
+    IString* operator->() const { return s; }
+    IString* get() const { return s; }
+
+private:
+    Str(IString* object, int) : s(object) {}
+    IString* s;
+};
+
+std::u16string textOf(IString* s) {
+    const uchar* chars = getStringChars(s);
+    return chars != nullptr ? std::u16string(chars) : std::u16string();
+}
+
+std::u16string repeated(const char16_t* unit, int count) {
+    std::u16string out;
+    for (int i = 0; i < count; ++i)
+        out += unit;
+    return out;
+}
+
+// An IString of another implementation: answers no raw access.
+class ForeignString final : public IString {
+public:
+    explicit ForeignString(const char16_t* t) : value(t) {}
+    tresult queryInterface(const UID& iid, void** object) override {
+        if (iid == IUnknown::iid || iid == IString::iid) {
+            *object = static_cast<IString*>(this);
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+    bool isEmpty() const override { return value.empty(); }
+    int32 length() const override { return int32(value.size()); }
+    uchar charAt(int32 index) const override { return index >= 0 && index < length() ? value[index] : 0; }
+    tresult beginChars(CharData& data) const override {
+        data.chars = value.c_str();
+        return kResultOk;
+    }
+    tresult endChars(CharData& data) const override {
+        data.chars = nullptr;
+        return kResultOk;
+    }
+    tresult copyTo(uchar*, int32) const override { return E_NOTIMPL; }
+    tresult toCString(uint32, char*, int32) const override { return E_NOTIMPL; }
+    tresult toLengthPrefixedString(uint32, uint8*, int32) const override { return E_NOTIMPL; }
+    int32 compare(IString*, int32) const override { return 0; }
+    int32 compareChars(const uchar*, int32) const override { return 0; }
+    int32 indexOf(IString*, int32) const override { return -1; }
+    IString* substring(int32, int32) const override { return nullptr; }
+    IStringTokenizer* tokenize(IString*, int32) const override { return nullptr; }
+    IString* clone() const override { return nullptr; }
+    SystemString createSystemString() const override { return nullptr; }
+    void releaseSystemString(SystemString) const override {}
+    const uchar* const* getTextAddress() const override { return &address; }
+    uint32 hashCode() const override { return 0; }
+    bool isNormalized(int32) const override { return true; }
+    tresult assign(const uchar*, int32) override { return E_NOTIMPL; }
+    tresult appendCString(uint32, const char*, int32) override { return E_NOTIMPL; }
+    tresult appendLengthPrefixedString(uint32, const uint8*) override { return E_NOTIMPL; }
+    tresult append(const uchar*, int32) override { return E_NOTIMPL; }
+    tresult append(IString*) override { return E_NOTIMPL; }
+    tresult appendRepeated(IString*, int32) override { return E_NOTIMPL; }
+    tresult appendNative(const wchar_t*) override { return E_NOTIMPL; }
+    tresult insert(int32, IString*) override { return E_NOTIMPL; }
+    tresult remove(int32, int32) override { return E_NOTIMPL; }
+    tresult truncate(int32) override { return E_NOTIMPL; }
+    void trimWhitespace() override {}
+    void toUppercase() override {}
+    void toLowercase() override {}
+    void capitalizeWords() override {}
+    int32 replaceAll(IString*, IString*, int32) override { return 0; }
+    void transliterateToAscii() override {}
+    tresult normalize(int32) override { return E_NOTIMPL; }
+
+private:
+    std::u16string value;
+    const uchar* address = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------
+// Object contract
+
+TEST(StringObjectContract, NewObjectIsEmpty) {
+    Str s;
+    EXPECT_TRUE(s->isEmpty());
+    EXPECT_EQ(s->length(), 0);
+    EXPECT_EQ(s->charAt(0), 0);
+    CharData data;
+    data.reserved = 7;
+    EXPECT_EQ(s->beginChars(data), kResultOk);
+    EXPECT_EQ(data.chars, nullptr);
+    EXPECT_EQ(data.reserved, 0);
+    EXPECT_EQ(s->hashCode(), 0u);
+    EXPECT_EQ(getStringCapacity(s.get()), 0u);
+    ASSERT_NE(s->getTextAddress(), nullptr);
+    EXPECT_EQ(*s->getTextAddress(), nullptr);
+}
+
+TEST(StringObjectContract, QueryInterfaceAnswersAndCounts) {
+    Str s(u"x");
+    IString* string = s.get();
+
+    void* raw = nullptr;
+    ASSERT_EQ(string->queryInterface(IStringRawAccess::iid, &raw), kResultOk);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_NE(static_cast<IStringRawAccess*>(raw)->getStringObject(), nullptr);
+    EXPECT_EQ(string->retain(), 2u) << "raw access must be answered without a reference";
+    EXPECT_EQ(string->release(), 1u);
+
+    void* viaString = nullptr;
+    ASSERT_EQ(string->queryInterface(IString::iid, &viaString), kResultOk);
+    EXPECT_EQ(viaString, static_cast<void*>(string));
+    EXPECT_EQ(string->retain(), 3u);
+    string->release();
+    string->release();
+
+    void* format = nullptr;
+    ASSERT_EQ(string->queryInterface(IStringFormat::iid, &format), kResultOk);
+    ASSERT_NE(format, nullptr);
+    EXPECT_NE(format, static_cast<void*>(string));
+    EXPECT_NE(format, raw);
+    EXPECT_EQ(string->retain(), 3u);
+    string->release();
+
+    // IUnknown is the object itself, whichever interface is asked.
+    void* unknownFromString = nullptr;
+    void* unknownFromFormat = nullptr;
+    ASSERT_EQ(string->queryInterface(IUnknown::iid, &unknownFromString), kResultOk);
+    ASSERT_EQ(static_cast<IStringFormat*>(format)->queryInterface(IUnknown::iid, &unknownFromFormat), kResultOk);
+    EXPECT_EQ(unknownFromString, unknownFromFormat);
+    EXPECT_NE(unknownFromString, static_cast<void*>(string));
+    EXPECT_EQ(static_cast<IUnknown*>(unknownFromString)->release(), 3u);
+    EXPECT_EQ(static_cast<IUnknown*>(unknownFromFormat)->release(), 2u);
+    EXPECT_EQ(static_cast<IStringFormat*>(format)->release(), 1u);
+
+    void* none = &raw;
+    EXPECT_EQ(string->queryInterface(IStringTokenizer::iid, &none), kNoInterface);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(string->retain(), 2u);
+    EXPECT_EQ(string->release(), 1u);
+}
+
+TEST(StringObjectContract, ConcurrentReleaseDestroysOnce) {
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 20; ++round) {
+        IString* s = createStringObject();
+        ASSERT_NE(s, nullptr);
+        s->assign(u"shared text", -1);
+        for (int i = 1; i < kThreads; ++i)
+            s->retain();
+        std::atomic<int> zeros{0};
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&] {
+                while (!go.load())
+                    std::this_thread::yield();
+                if (s->release() == 0)
+                    ++zeros;
+            });
+        go = true;
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ(zeros.load(), 1);
+    }
+}
+
+TEST(StringObjectContract, ForeignStringsAreHandledAsTheOperationsSay) {
+    ForeignString foreign(u"abc");
+    Str s(u"abc");
+    EXPECT_EQ(getStringChars(&foreign), nullptr);
+    EXPECT_EQ(getStringCapacity(&foreign), 0u);
+    EXPECT_EQ(assignASCII(&foreign, "x"), kInvalidArgument);
+
+    EXPECT_EQ(s->compare(&foreign, 0), 1) << "a foreign string counts as empty";
+    Str empty;
+    EXPECT_EQ(empty->compare(&foreign, 0), 0);
+    EXPECT_EQ(s->indexOf(&foreign, 0), -1);
+    EXPECT_EQ(s->insert(1, &foreign), kInvalidArgument);
+    EXPECT_EQ(empty->insert(0, &foreign), kInvalidArgument);
+    EXPECT_EQ(s->append(&foreign), kResultOk);
+    EXPECT_EQ(s->appendRepeated(&foreign, 2), kResultOk);
+    Str b(u"b");
+    EXPECT_EQ(s->replaceAll(&foreign, b.get(), 0), 0);
+    EXPECT_EQ(s->replaceAll(b.get(), &foreign, 0), 0);
+    EXPECT_EQ(textOf(s.get()), u"abc");
+}
+
+// ---------------------------------------------------------------------------------------
+// Storage
+
+TEST(StringObjectStorage, GrowthRuleRoundsToThirtyTwoBytes) {
+    Str s;
+    ASSERT_EQ(s->append(u"abc", 3), kResultOk);
+    EXPECT_EQ(getStringCapacity(s.get()), 32u);
+    const uchar* firstBlock = getStringChars(s.get());
+    struct Step {
+        int length;
+        uint32 capacity;
+    };
+    const Step steps[] = {{14, 32}, {15, 64}, {30, 64}, {31, 96}, {46, 96}, {47, 128}};
+    for (const Step& step : steps) {
+        while (s->length() < step.length)
+            ASSERT_EQ(s->append(u"x", 1), kResultOk);
+        EXPECT_EQ(getStringCapacity(s.get()), step.capacity) << "length " << step.length;
+        if (step.length == 14) {
+            EXPECT_EQ(getStringChars(s.get()), firstBlock) << "the block stays up to 14 units";
+        }
+    }
+    // Room for 0 units frees the block.
+    s->assign(nullptr, 0);
+    EXPECT_EQ(getStringCapacity(s.get()), 0u);
+    EXPECT_EQ(*s->getTextAddress(), nullptr);
+}
+
+TEST(StringObjectStorage, AssignASCIIUsesAnExactBlockAndWidensBytes) {
+    Str s;
+    ASSERT_EQ(assignASCII(s.get(), "abc"), kResultOk);
+    EXPECT_EQ(textOf(s.get()), u"abc");
+    EXPECT_EQ(getStringCapacity(s.get()), 8u);
+    EXPECT_EQ(assignASCII(s.get(), ""), kResultOk);
+    EXPECT_EQ(assignASCII(s.get(), nullptr), kResultOk);
+    EXPECT_EQ(textOf(s.get()), u"abc");
+
+    Str high;
+    ASSERT_EQ(assignASCII(high.get(), "\xE9\x80"), kResultOk);
+    EXPECT_EQ(textOf(high.get()), u"\u00E9\u0080") << "bytes above 0x7F are zero-extended";
+}
+
+TEST(StringObjectStorage, TextAddressFollowsTheBlock) {
+    Str s(u"a");
+    const uchar* const* address = s->getTextAddress();
+    for (int i = 0; i < 200; ++i)
+        s->append(u"0123456789", -1);
+    EXPECT_EQ(s->getTextAddress(), address);
+    EXPECT_EQ(*address, getStringChars(s.get()));
+    EXPECT_EQ(s->length(), 2001);
+}
+
+TEST(StringObjectStorage, CloneCopiesIntoARuleSizedBlock) {
+    Str s(u"abc");
+    Str c = Str::adopt(s->clone());
+    ASSERT_NE(c.get(), nullptr);
+    EXPECT_EQ(textOf(c.get()), u"abc");
+    EXPECT_EQ(getStringCapacity(c.get()), 32u);
+    EXPECT_EQ(c->retain(), 2u);
+    c->release();
+    c->append(u"d", 1);
+    EXPECT_EQ(textOf(s.get()), u"abc");
+
+    // A source without text, or whose text begins with 0, gives a clone without a block.
+    Str empty;
+    Str cut(u"xyz");
+    cut->truncate(0);
+    for (IString* source : {empty.get(), cut.get()}) {
+        Str copy = Str::adopt(source->clone());
+        ASSERT_NE(copy.get(), nullptr);
+        EXPECT_TRUE(copy->isEmpty());
+        EXPECT_EQ(getStringCapacity(copy.get()), 0u);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+TEST(StringObjectRead, CharAtAndCopyTo) {
+    Str s(u"abc");
+    EXPECT_EQ(s->charAt(-1), 0);
+    EXPECT_EQ(s->charAt(0), u'a');
+    EXPECT_EQ(s->charAt(2), u'c');
+    EXPECT_EQ(s->charAt(3), 0);
+    EXPECT_EQ(s->charAt(100), 0);
+
+    struct Case {
+        int32 count;
+        std::u16string expected;
+    };
+    const Case cases[] = {{1, u""}, {3, u"ab"}, {4, u"abc"}, {10, u"abc"}};
+    for (const Case& c : cases) {
+        uchar buffer[12];
+        std::fill(std::begin(buffer), std::end(buffer), u'#');
+        ASSERT_EQ(s->copyTo(buffer, c.count), kResultOk);
+        EXPECT_EQ(std::u16string(buffer), c.expected) << "count " << c.count;
+        EXPECT_EQ(buffer[c.count - 1], 0);
+    }
+    uchar buffer[4];
+    EXPECT_EQ(s->copyTo(nullptr, 4), kInvalidArgument);
+    EXPECT_EQ(s->copyTo(buffer, 0), kInvalidArgument);
+    Str empty;
+    buffer[0] = u'#';
+    EXPECT_EQ(empty->copyTo(buffer, 4), kResultOk);
+    EXPECT_EQ(buffer[0], 0);
+}
+
+TEST(StringObjectRead, HashCode) {
+    struct Case {
+        const char16_t* text;
+        uint32 hash;
+    };
+    const Case cases[] = {{u"A", 65u}, {u"abc", 807794786u}, {u"", 0u}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Str(c.text)->hashCode(), c.hash) << c.hash;
+}
+
+TEST(StringObjectRead, CompareWithFlags) {
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        int32 flags;
+        int32 expected;
+    };
+    const Case cases[] = {
+        {u"abc", u"abc", 0, 0},      {u"abc", u"ABC", 0, -1},   {u"abc", u"ABC", 1, 0},
+        {u"\u00E9", u"e", 0, 1},     {u"\u00E9", u"e", 4, 0},   {u"\u00C9", u"e", 5, 0},
+        {u"\u00C9", u"e", 4, 1},     {u"a", u"b", 0, -1},       {u"b", u"a", 0, 1},
+        {u"", u"", 0, 0},            {u"", u"a", 0, -1},        {u"abc", u"ABC", 2 | 8, -1},
+    };
+    for (const Case& c : cases) {
+        Str a(c.a), b(c.b);
+        const int32 result = a->compare(b.get(), c.flags);
+        if (c.expected == 0)
+            EXPECT_EQ(result, 0) << "flags " << c.flags;
+        else
+            EXPECT_EQ(result, c.expected) << "flags " << c.flags;
+    }
+    Str s(u"abc");
+    EXPECT_EQ(s->compare(s.get(), 1), 0);
+    EXPECT_EQ(s->compare(nullptr, 0), 1) << "null counts as empty";
+    EXPECT_EQ(Str()->compare(nullptr, 0), 0);
+}
+
+TEST(StringObjectRead, CompareChars) {
+    Str s(u"abc");
+    EXPECT_EQ(s->compareChars(u"abc", -1), 0);
+    EXPECT_EQ(s->compareChars(u"abcdef", 3), 0);
+    EXPECT_EQ(s->compareChars(u"abcdef", 4), -1);
+    EXPECT_EQ(s->compareChars(u"ABC", -1), -1) << "no flags: case counts";
+    EXPECT_EQ(s->compareChars(nullptr, 5), 1);
+    EXPECT_EQ(Str()->compareChars(nullptr, -1), 0);
+}
+
+TEST(StringObjectRead, IndexOf) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* search;  // null: pass a null IString
+        int32 flags;
+        int32 expected;
+    };
+    const Case cases[] = {
+        {u"abcb", u"b", 0, 1},  {u"abcb", u"b", 2, 3},   {u"abcb", u"B", 0, -1}, {u"abcb", u"B", 1, 1},
+        {u"abcb", u"B", 3, 3},  {u"abcb", u"", 0, -1},   {u"abcb", nullptr, 0, -1}, {u"", u"a", 0, -1},
+        {u"abcb", u"x", 0, -1}, {u"abcb", u"cb", 0, 2},
+    };
+    for (const Case& c : cases) {
+        Str s(c.text);
+        Str search(c.search);
+        EXPECT_EQ(s->indexOf(c.search ? search.get() : nullptr, c.flags), c.expected)
+            << "flags " << c.flags;
+    }
+}
+
+TEST(StringObjectRead, Substring) {
+    struct Case {
+        int32 start;
+        int32 count;
+        const char16_t* expected;  // null: no object
+    };
+    const Case cases[] = {
+        {1, 100, u"bc"}, {3, 1, nullptr}, {0, 0, nullptr}, {-1, 2, nullptr}, {1, -1, u"bc"},
+        {0, 3, u"abc"},  {1, 1, u"b"},    {0, INT32_MAX, u"abc"},
+    };
+    Str s(u"abc");
+    for (const Case& c : cases) {
+        Str sub = Str::adopt(s->substring(c.start, c.count));
+        if (c.expected == nullptr) {
+            EXPECT_EQ(sub.get(), nullptr) << c.start << "," << c.count;
+            continue;
+        }
+        ASSERT_NE(sub.get(), nullptr) << c.start << "," << c.count;
+        EXPECT_EQ(textOf(sub.get()), c.expected);
+        EXPECT_EQ(sub->retain(), 2u);
+        sub->release();
+    }
+}
+
+TEST(StringObjectRead, SystemStringCopiesTheText) {
+    Str s(u"a\u00E9c");
+    SystemString sys = s->createSystemString();
+    ASSERT_NE(sys, nullptr);
+    EXPECT_EQ(Nls::systemStringLength(sys), 3);
+    EXPECT_EQ(std::u16string(sys), u"a\u00E9c");
+    s->releaseSystemString(sys);
+
+    SystemString empty = Str()->createSystemString();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(Nls::systemStringLength(empty), 0);
+    EXPECT_EQ(empty[0], 0);
+    s->releaseSystemString(empty);
+    s->releaseSystemString(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Changing the text
+
+TEST(StringObjectChange, AssignAndAppendUnits) {
+    Str s(u"hello");
+    EXPECT_EQ(s->assign(u"xy", -1), kResultOk);
+    EXPECT_EQ(textOf(s.get()), u"xy");
+    EXPECT_EQ(getStringCapacity(s.get()), 32u) << "a shorter text keeps the block";
+    EXPECT_EQ(s->assign(u"abcdef", 3), kResultOk);
+    EXPECT_EQ(textOf(s.get()), u"abc");
+    EXPECT_EQ(s->assign(u"ab\0cd", 5), kResultOk);
+    EXPECT_EQ(textOf(s.get()), u"ab") << "copying stops at a 0 in the source";
+
+    EXPECT_EQ(s->append(u"cdef", 2), kResultOk);
+    EXPECT_EQ(textOf(s.get()), u"abcd");
+    EXPECT_EQ(s->append(u"e\0f", 3), kResultOk);
+    EXPECT_EQ(textOf(s.get()), u"abcde");
+    for (const char16_t* nothing : {static_cast<const char16_t*>(nullptr), u""})
+        EXPECT_EQ(s->append(nothing, -1), kResultOk);
+    EXPECT_EQ(s->append(u"zz", 0), kResultOk);
+    EXPECT_EQ(textOf(s.get()), u"abcde");
+
+    // Assigning nothing frees the block.
+    for (int32 count : {0, -1}) {
+        Str t(u"text");
+        EXPECT_EQ(t->assign(count == 0 ? u"x" : u"", count), kResultOk);
+        EXPECT_TRUE(t->isEmpty());
+        EXPECT_EQ(getStringCapacity(t.get()), 0u);
+    }
+
+    // Assigning a part of its own text.
+    Str own(u"0123456789");
+    EXPECT_EQ(own->assign(getStringChars(own.get()) + 4, -1), kResultOk);
+    EXPECT_EQ(textOf(own.get()), u"456789");
+}
+
+TEST(StringObjectChange, AppendToItselfWhenTheBlockMoves) {
+    const std::u16string start = u"abcdefghijklmn";  // 14 units: a 32-byte block that must grow
+    {
+        Str s(start);
+        ASSERT_EQ(getStringCapacity(s.get()), 32u);
+        ASSERT_EQ(s->append(s.get()), kResultOk);
+        EXPECT_EQ(textOf(s.get()), start + start);
+        EXPECT_EQ(getStringCapacity(s.get()), 64u);
+    }
+    {
+        Str s(start);
+        ASSERT_EQ(s->append(getStringChars(s.get()), -1), kResultOk);
+        EXPECT_EQ(textOf(s.get()), start + start);
+    }
+    {
+        Str s(start);
+        ASSERT_EQ(s->append(getStringChars(s.get()) + 10, 100), kResultOk);
+        EXPECT_EQ(textOf(s.get()), start + u"klmn") << "a count beyond the own text stops at its end";
+    }
+    {
+        Str s(start);
+        ASSERT_EQ(s->appendRepeated(s.get(), 3), kResultOk);
+        EXPECT_EQ(textOf(s.get()), start + start + start + start);
+    }
+    {
+        Str s(u"abc");
+        ASSERT_EQ(s->insert(1, s.get()), kResultOk);
+        EXPECT_EQ(textOf(s.get()), u"aabcbc");
+    }
+}
+
+TEST(StringObjectChange, AppendStringAndRepeated) {
+    Str s(u"ab");
+    Str xy(u"xy");
+    Str empty;
+    EXPECT_EQ(s->append(xy.get()), kResultOk);
+    EXPECT_EQ(s->append(empty.get()), kResultOk);
+    EXPECT_EQ(s->append(static_cast<IString*>(nullptr)), kResultOk);
+    EXPECT_EQ(textOf(s.get()), u"abxy");
+
+    struct Case {
+        IString* other;
+        int32 count;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {xy.get(), 3, u"abxyxyxy"}, {xy.get(), 0, u"ab"}, {xy.get(), -2, u"ab"},
+        {empty.get(), 5, u"ab"},    {nullptr, 2, u"ab"},
+    };
+    for (const Case& c : cases) {
+        Str t(u"ab");
+        EXPECT_EQ(t->appendRepeated(c.other, c.count), kResultOk);
+        EXPECT_EQ(textOf(t.get()), c.expected);
+    }
+    Str fresh;
+    EXPECT_EQ(fresh->appendRepeated(xy.get(), 2), kResultOk);
+    EXPECT_EQ(textOf(fresh.get()), u"xyxy");
+}
+
+TEST(StringObjectChange, AppendNativeConvertsUTF32) {
+    Str s(u"<");
+    const wchar_t text[] = {L'a', wchar_t(0x1F600), L'b', wchar_t(0xD800), wchar_t(0x110000), L'\u00E9', 0};
+    EXPECT_EQ(s->appendNative(text), kResultOk);
+    EXPECT_EQ(textOf(s.get()), u"<a\U0001F600b\uFFFD\uFFFD\u00E9");
+    EXPECT_EQ(s->appendNative(nullptr), kResultOk);
+    EXPECT_EQ(s->appendNative(L""), kResultOk);
+    EXPECT_EQ(s->length(), 8);
+}
+
+TEST(StringObjectChange, Insert) {
+    Str xy(u"XY");
+    Str empty;
+    struct Case {
+        const char16_t* text;
+        int32 index;
+        IString* other;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"abc", 1, xy.get(), u"aXYbc"}, {u"abc", 0, xy.get(), u"XYabc"}, {u"abc", 3, xy.get(), u"abcXY"},
+        {u"abc", 9, xy.get(), u"abcXY"}, {u"abc", -1, xy.get(), u"abc"},  {u"abc", 1, empty.get(), u"abc"},
+        {u"", 5, xy.get(), u"XY"},
+    };
+    for (const Case& c : cases) {
+        Str s(c.text);
+        EXPECT_EQ(s->insert(c.index, c.other), kResultOk);
+        EXPECT_EQ(textOf(s.get()), c.expected) << "index " << c.index;
+    }
+    Str s(u"abc");
+    EXPECT_EQ(s->insert(1, nullptr), kInvalidArgument);
+}
+
+TEST(StringObjectChange, RemoveAndTruncate) {
+    struct RemoveCase {
+        int32 index;
+        int32 count;
+        const char16_t* expected;
+    };
+    const RemoveCase removes[] = {
+        {1, 5, u"abc"}, {1, -1, u"a"}, {-1, 1, u"abc"}, {0, 1, u"bc"}, {1, 1, u"ac"},
+        {3, -1, u"abc"}, {0, 3, u""},  {2, 1, u"ab"},   {4, -1, u"abc"},
+    };
+    for (const RemoveCase& c : removes) {
+        Str s(u"abc");
+        EXPECT_EQ(s->remove(c.index, c.count), kResultOk);
+        EXPECT_EQ(textOf(s.get()), c.expected) << c.index << "," << c.count;
+    }
+
+    struct TruncateCase {
+        int32 index;
+        tresult result;
+        const char16_t* expected;
+    };
+    const TruncateCase truncates[] = {
+        {3, kInvalidArgument, u"abc"}, {-1, kInvalidArgument, u"abc"}, {1, kResultOk, u"a"}, {0, kResultOk, u""},
+    };
+    for (const TruncateCase& c : truncates) {
+        Str s(u"abc");
+        EXPECT_EQ(s->truncate(c.index), c.result);
+        EXPECT_EQ(textOf(s.get()), c.expected);
+        EXPECT_EQ(getStringCapacity(s.get()), 32u) << "the block stays";
+    }
+    EXPECT_EQ(Str()->truncate(0), kInvalidArgument);
+}
+
+TEST(StringObjectChange, TrimWhitespace) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u" \t\r\n", u""},
+        {u"  ab c \n", u"ab c"},
+        {u"abc", u"abc"},
+        {u"\u00A0x\u00A0", u"\u00A0x\u00A0"},
+        {u"\vx\f", u"\vx\f"},
+        {u"\tx", u"x"},
+    };
+    for (const Case& c : cases) {
+        Str s(c.text);
+        s->trimWhitespace();
+        EXPECT_EQ(textOf(s.get()), c.expected);
+    }
+    Str blank(u"   ");
+    blank->trimWhitespace();
+    EXPECT_TRUE(blank->isEmpty());
+    EXPECT_NE(getStringCapacity(blank.get()), 0u) << "the block stays allocated";
+    Str()->trimWhitespace();
+}
+
+TEST(StringObjectChange, CaseMappingKeepsTheLength) {
+    struct Case {
+        const char16_t* text;
+        bool upper;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"Gr\u00FC\u00DFe 1x", true, u"GR\u00DC\u00DFE 1X"},
+        {u"\u00C4BC", false, u"\u00E4bc"},
+        {u"\u0131i", true, u"II"},
+    };
+    for (const Case& c : cases) {
+        Str s(c.text);
+        c.upper ? s->toUppercase() : s->toLowercase();
+        EXPECT_EQ(textOf(s.get()), c.expected);
+    }
+    Str()->toUppercase();
+}
+
+TEST(StringObjectChange, CapitalizeWords) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"hello world-wide", u"Hello World-Wide"},
+        {u"3rd x", u"3Rd X"},
+        {u"\u00E9lan vital", u"\u00C9lan Vital"},
+        {u"o'neil MCdonald", u"O'Neil MCdonald"},
+        {u"", u""},
+    };
+    for (const Case& c : cases) {
+        Str s(c.text);
+        s->capitalizeWords();
+        EXPECT_EQ(textOf(s.get()), c.expected);
+    }
+}
+
+TEST(StringObjectChange, ReplaceAll) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* search;
+        const char16_t* replacement;
+        int32 flags;
+        int32 count;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"banana", u"a", u"xy", 0, 3, u"bxynxynxy"},
+        {u"banana", u"", u"xy", 0, 0, u"banana"},
+        {u"banana", u"q", u"xy", 0, 0, u"banana"},
+        {u"banana", u"A", u"o", 0, 0, u"banana"},
+        {u"banana", u"A", u"o", 1, 3, u"bonono"},
+        {u"banana", u"an", u"", 0, 2, u"ba"},
+        {u"banana", u"banana", u"", 0, 1, u""},
+        {u"aaaa", u"aa", u"b", 0, 2, u"bb"},
+        {u"ab", u"b", u"bb", 0, 1, u"abb"},
+        {u"", u"a", u"b", 0, 0, u""},
+        // The matched text is shorter than the search text: the rest of the text is kept.
+        {u"caf\u00E9s", u"e\u0301", u"E", 0, 1, u"cafEs"},
+    };
+    for (const Case& c : cases) {
+        Str s(c.text), search(c.search), replacement(c.replacement);
+        EXPECT_EQ(s->replaceAll(search.get(), replacement.get(), c.flags), c.count);
+        EXPECT_EQ(textOf(s.get()), c.expected);
+    }
+
+    Str s(u"banana");
+    Str a(u"a");
+    EXPECT_EQ(s->replaceAll(nullptr, a.get(), 0), 0);
+    EXPECT_EQ(s->replaceAll(a.get(), nullptr, 0), 0);
+    EXPECT_EQ(textOf(s.get()), u"banana");
+
+    // The string itself as search text or replacement.
+    Str self(u"ab");
+    Str b(u"b");
+    EXPECT_EQ(self->replaceAll(b.get(), self.get(), 0), 1);
+    EXPECT_EQ(textOf(self.get()), u"aab");
+    Str x(u"x");
+    EXPECT_EQ(self->replaceAll(self.get(), x.get(), 0), 1);
+    EXPECT_EQ(textOf(self.get()), u"x");
+}
+
+TEST(StringObjectChange, TransliterateToAscii) {
+    struct Case {
+        std::u16string text;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"Gr\u00FC\u00DFe \u00E0 Zo\u00EB", u"Gruesse a Zoe"},
+        {u"\u00ABx\u00BB", u"\"x\""},
+        {u"\u2018a\u2019 \u201Cb\u201D \u2035c\u00B4", u"'a' \"b\" `c'"},
+        {u"\u00C4\u00D6\u00DC\u00E4\u00F6\u00FC\u00C6\u00E6\u00D7\u00D0\u00D1\u00DD",
+         u"AeOeUeaeoeueAaXDNY"},
+        {u"\u00FD\u00FF\u00DE\u20AC", u"\u00FD\u00FF\u00DE\u20AC"},
+        {u"\uFF02\uFF07\u3003\u301D", u"\"'\"\""},
+        {u"plain", u"plain"},
+        {repeated(u"\u00FC", 3000), repeated(u"ue", 3000)},
+    };
+    for (const Case& c : cases) {
+        Str s(c.text);
+        s->transliterateToAscii();
+        EXPECT_EQ(textOf(s.get()), c.expected);
+    }
+    // Nothing replaced: the text is left alone, block included.
+    Str s(u"\u00FF plain");
+    const uchar* block = getStringChars(s.get());
+    s->transliterateToAscii();
+    EXPECT_EQ(getStringChars(s.get()), block);
+    Str()->transliterateToAscii();
+}
+
+TEST(StringObjectChange, Normalize) {
+    struct Case {
+        std::u16string text;
+        int32 form;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"e\u0301", NormalizationForm::kC, u"\u00E9"},
+        {u"\u00E9", NormalizationForm::kD, u"e\u0301"},
+        {u"\uFB01", NormalizationForm::kKC, u"fi"},
+        {u"\uFB01", NormalizationForm::kC, u"\uFB01"},
+        {u"e\u0301", 99, u"\u00E9"},
+        {repeated(u"\uFDFA", 20), NormalizationForm::kKD, u""},  // checked by length below
+    };
+    for (const Case& c : cases) {
+        Str s(c.text);
+        EXPECT_EQ(s->normalize(c.form), kResultOk);
+        if (c.expected.empty())
+            EXPECT_EQ(s->length(), 18 * 20);
+        else
+            EXPECT_EQ(textOf(s.get()), c.expected);
+        EXPECT_TRUE(s->isNormalized(c.form));
+    }
+    EXPECT_FALSE(Str(u"e\u0301")->isNormalized(NormalizationForm::kC));
+    EXPECT_FALSE(Str(u"\u00E9")->isNormalized(NormalizationForm::kD));
+    EXPECT_TRUE(Str()->isNormalized(NormalizationForm::kC));
+    Str empty;
+    EXPECT_EQ(empty->normalize(NormalizationForm::kD), kResultOk);
+    EXPECT_TRUE(empty->isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// 8-bit conversions
+
+TEST(StringObjectEncoding, ToCString) {
+    struct Case {
+        const char16_t* text;
+        uint32 encoding;
+        tresult result;
+        std::string expected;
+    };
+    static const char16_t kLoneSurrogate[] = {0xD800, u'x', 0};
+    const Case cases[] = {
+        {u"Gr\u00FC\u00DFe", Encoding::kLatin1, kResultOk, "\x47\x72\xFC\xDF\x65"},
+        {u"Gr\u00FC\u00DFe", Encoding::kUTF8, kResultOk, "Gr\xC3\xBC\xC3\x9F" "e"},
+        {u"\u20AC", Encoding::kSystem, kResultOk, "\x80"},
+        {u"\u20AC", Encoding::kANSI, kResultOk, "\x80"},
+        {u"\u00E9x", Encoding::kASCII, kResultOk, "?x"},
+        {kLoneSurrogate, Encoding::kUTF8, kResultOk, "\xEF\xBF\xBDx"},
+        {u"\u65E5", Encoding::kShiftJIS, kResultOk, "\x93\xFA"},
+        {u"\u00E4", Encoding::kMacRoman, kResultOk, "\x8A"},
+        {u"\u00FC", Encoding::kCP437, kResultOk, "\x81"},
+        {u"", Encoding::kUTF8, kResultOk, ""},
+        {u"abc", Encoding::kUTF16LE, kInvalidArgument, "#"},
+        {u"abc", Encoding::kUTF16BE, kInvalidArgument, "#"},
+        {u"abc", fourCC("XXXX"), kInvalidArgument, "#"},
+    };
+    for (const Case& c : cases) {
+        char buffer[16];
+        std::memset(buffer, '#', sizeof buffer);
+        buffer[1] = 0;
+        EXPECT_EQ(Str(c.text)->toCString(c.encoding, buffer, sizeof buffer), c.result) << c.expected;
+        EXPECT_EQ(std::string(buffer), c.expected);
+    }
+
+    Str s(u"abcdef");
+    char buffer[4] = {'#', '#', '#', '#'};
+    EXPECT_EQ(s->toCString(Encoding::kASCII, nullptr, 4), kInvalidArgument);
+    EXPECT_EQ(s->toCString(Encoding::kASCII, buffer, 0), kInvalidArgument);
+    EXPECT_EQ(s->toCString(Encoding::kASCII, buffer, 4), kOutOfMemory) << "too small";
+    EXPECT_EQ(buffer[3], 0);
+    EXPECT_EQ(buffer[0], 0);
+    char exact[7];
+    EXPECT_EQ(s->toCString(Encoding::kASCII, exact, 7), kResultOk);
+    EXPECT_STREQ(exact, "abcdef");
+}
+
+TEST(StringObjectEncoding, LengthPrefixedStringCountsBytes) {
+    struct Case {
+        std::u16string text;
+        uint32 encoding;
+        int expectedLength;
+    };
+    const Case cases[] = {
+        {u"abc", Encoding::kLatin1, 3},
+        {repeated(u"x", 300), Encoding::kASCII, 254},
+        {repeated(u"x", 255), Encoding::kLatin1, 254},
+        {u"a\u00E9", Encoding::kUTF8, 3},                  // bytes, not units
+        {repeated(u"\u00E9", 200), Encoding::kUTF8, 254},   // 127 two-byte characters
+        {repeated(u"\u20AC", 100), Encoding::kUTF8, 252},   // 84 three-byte characters, not 254
+        {u"x" + repeated(u"\u20AC", 100), Encoding::kUTF8, 253},
+        {repeated(u"\U0001F600", 70), Encoding::kUTF8, 252},  // 63 four-byte characters
+        {repeated(u"\u65E5", 100), Encoding::kShiftJIS, 200},
+        {repeated(u"\u65E5", 200), Encoding::kShiftJIS, 254},
+        {u"a" + repeated(u"\u65E5", 200), Encoding::kShiftJIS, 253},
+        {u"", Encoding::kUTF8, 0},
+    };
+    for (const Case& c : cases) {
+        Str s(c.text);
+        uint8 buffer[1000];
+        std::memset(buffer, 0xEE, sizeof buffer);
+        ASSERT_EQ(s->toLengthPrefixedString(c.encoding, buffer, sizeof buffer), kResultOk);
+        EXPECT_EQ(buffer[0], c.expectedLength) << "units " << c.text.size();
+
+        // The prefixed bytes read back as whole characters.
+        Str back;
+        EXPECT_EQ(back->appendLengthPrefixedString(c.encoding, buffer), kResultOk);
+        EXPECT_EQ(textOf(back.get()), c.text.substr(0, back->length()));
+        EXPECT_EQ(back->toLengthPrefixedString(c.encoding, buffer, sizeof buffer), kResultOk);
+        EXPECT_EQ(buffer[0], c.expectedLength);
+    }
+
+    Str s(u"abcdef");
+    uint8 small[4] = {9, 9, 9, 9};
+    EXPECT_EQ(s->toLengthPrefixedString(Encoding::kASCII, nullptr, 10), kInvalidArgument);
+    EXPECT_EQ(s->toLengthPrefixedString(Encoding::kASCII, small, 0), kInvalidArgument);
+    EXPECT_EQ(s->toLengthPrefixedString(Encoding::kASCII, small, 1), kInvalidArgument);
+    EXPECT_EQ(small[0], 0);
+    small[0] = 9;
+    EXPECT_EQ(s->toLengthPrefixedString(Encoding::kASCII, small, 4), kOutOfMemory);
+    EXPECT_EQ(small[0], 0);
+    small[0] = 9;
+    EXPECT_EQ(s->toLengthPrefixedString(Encoding::kUTF16LE, small, 4), kInvalidArgument);
+    EXPECT_EQ(small[0], 0);
+}
+
+TEST(StringObjectEncoding, AppendCString) {
+    struct Case {
+        const char16_t* start;
+        uint32 encoding;
+        const char* bytes;
+        int32 length;
+        tresult result;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"", Encoding::kUTF8, "\xC3\xA9", -1, kResultOk, u"\u00E9"},
+        {u"x", Encoding::kUTF8, "\xC3\xA9", -1, kResultOk, u"x\u00E9"},
+        {u"", Encoding::kUTF8, "\xC3\xA9zz", 2, kResultOk, u"\u00E9"},
+        {u"", Encoding::kUTF8, "a\xFF" "b", -1, kResultOk, u"a\uFFFDb"},
+        {u"", Encoding::kASCII, "abc", 2, kResultOk, u"ab"},
+        {u"", Encoding::kASCII, "abc", -1, kResultOk, u"abc"},
+        {u"", Encoding::kASCII, "ab", -5, kResultOk, u"ab"},
+        {u"", Encoding::kASCII, "\xE9", -1, kResultOk, u"\u00E9"},
+        {u"", Encoding::kASCII, "a\0b", 3, kResultOk, u"a"},
+        {u"", Encoding::kSystem, "\x80", -1, kResultOk, u"\u20AC"},
+        {u"", Encoding::kANSI, "\x80", 1, kResultOk, u"\u20AC"},
+        {u"", Encoding::kLatin1, "\xFC", -1, kResultOk, u"\u00FC"},
+        {u"", Encoding::kMacRoman, "\x8A", -1, kResultOk, u"\u00E4"},
+        {u"", Encoding::kCP437, "\x81", -1, kResultOk, u"\u00FC"},
+        {u"", Encoding::kShiftJIS, "\x93\xFA", -1, kResultOk, u"\u65E5"},
+        {u"q", Encoding::kUTF16LE, "ab", -1, kInvalidArgument, u"q"},
+        {u"q", Encoding::kUTF16BE, "ab", -1, kInvalidArgument, u"q"},
+        {u"q", fourCC("XXXX"), "ab", -1, kInvalidArgument, u"q"},
+        {u"q", Encoding::kUTF8, "ab", -2, kUnexpected, u"q"},
+        {u"q", Encoding::kUTF8, "ab", 0, kResultOk, u"q"},
+        {u"q", Encoding::kUTF8, "", -1, kResultOk, u"q"},
+        {u"q", Encoding::kUTF8, nullptr, -1, kResultOk, u"q"},
+    };
+    for (const Case& c : cases) {
+        Str s(c.start);
+        EXPECT_EQ(s->appendCString(c.encoding, c.bytes, c.length), c.result) << (c.bytes ? c.bytes : "(null)");
+        EXPECT_EQ(textOf(s.get()), c.expected);
+    }
+
+    const uint8 prefixed[] = {3, 'a', 'b', 'c', 'd', 0};
+    const uint8 none[] = {0, 'a', 0};
+    Str s;
+    EXPECT_EQ(s->appendLengthPrefixedString(Encoding::kASCII, prefixed), kResultOk);
+    EXPECT_EQ(s->appendLengthPrefixedString(Encoding::kASCII, none), kResultOk);
+    EXPECT_EQ(s->appendLengthPrefixedString(Encoding::kASCII, nullptr), kResultOk);
+    EXPECT_EQ(textOf(s.get()), u"abc");
+    EXPECT_EQ(s->appendLengthPrefixedString(Encoding::kUTF16LE, prefixed), kInvalidArgument);
+}
+
+// ---------------------------------------------------------------------------------------
+// The format interface forwards to the shared number and format operations.
+
+TEST(StringObjectFormat, FormatInterfaceWorksOnTheSameText) {
+    Str s(u"n=");
+    void* out = nullptr;
+    ASSERT_EQ(s->queryInterface(IStringFormat::iid, &out), kResultOk);
+    auto* format = static_cast<IStringFormat*>(out);
+    EXPECT_EQ(format->appendInt(42, 0), kResultOk);
+    EXPECT_EQ(textOf(s.get()), u"n=42");
+    format->release();
+}
+
+}  // namespace

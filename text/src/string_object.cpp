@@ -1,0 +1,843 @@
+// The library's UTF-16 string object, in three layers: StringBase (operations built on
+// IString alone), UnicodeString (owns the text block) and WindowsString (cloning, system
+// strings, normalisation and native wide text).
+#include "string_object.h"
+
+#include "nls/nls.h"
+#include "string_format.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace Quorix {
+namespace {
+
+constexpr int32 kMaxUnits = 0x7FFFFFFE;
+
+int32 unitLength(const uchar* s) {
+    if (s == nullptr)
+        return 0;
+    int32 n = 0;
+    while (s[n] != 0)
+        ++n;
+    return n;
+}
+
+// Units before the first 0, reading at most max units.
+int32 unitLength(const uchar* s, int32 max) {
+    int32 n = 0;
+    while (n < max && s[n] != 0)
+        ++n;
+    return n;
+}
+
+bool isTrimmedSpace(uchar c) {
+    return c == 0x09 || c == 0x0A || c == 0x0D || c == 0x20;
+}
+
+// Encodings that toCString writes.
+bool isOutputEncoding(uint32 encoding) {
+    switch (encoding) {
+        case Encoding::kASCII:
+        case Encoding::kLatin1:
+        case Encoding::kANSI:
+        case Encoding::kCP437:
+        case Encoding::kMacRoman:
+        case Encoding::kShiftJIS:
+        case Encoding::kUTF8:
+        case Encoding::kSystem:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Encodings that appendCString reads through the converter ('ASCI' is widened directly).
+bool isInputEncoding(uint32 encoding) {
+    return encoding != Encoding::kASCII && isOutputEncoding(encoding);
+}
+
+// Lead bytes of two-byte characters in code page 932.
+bool isShiftJISLeadByte(uint8 b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// Length of the first bytes of an 8-bit text that fit into max bytes without splitting a
+// character of the encoding.
+int32 prefixAtCharBoundary(uint32 encoding, const uint8* bytes, int32 count, int32 max) {
+    if (count <= max)
+        return count;
+    if (encoding == Encoding::kUTF8) {
+        int32 cut = max;
+        while (cut > 0 && (bytes[cut] & 0xC0) == 0x80)
+            --cut;
+        return cut;
+    }
+    if (encoding == Encoding::kShiftJIS) {
+        int32 pos = 0;
+        while (pos < count) {
+            int32 step = isShiftJISLeadByte(bytes[pos]) && pos + 1 < count ? 2 : 1;
+            if (pos + step > max)
+                break;
+            pos += step;
+        }
+        return pos;
+    }
+    return max;
+}
+
+int nlsCompareFlags(int32 flags) {
+    return ((flags & StringFlags::kIgnoreCase) ? Nls::kIgnoreCase : 0) |
+           ((flags & StringFlags::kIgnoreDiacritics) ? Nls::kIgnoreDiacritics : 0);
+}
+
+// Makes a block hold n units plus terminator: 2n + 2 bytes rounded up to the next multiple
+// of 32 above. Keeps the block when the size is unchanged; n <= 0 frees it. On failure the
+// old block stays.
+bool resizeBlock(uchar*& text, uint32& capacity, int64 units) {
+    if (units <= 0) {
+        std::free(text);
+        text = nullptr;
+        capacity = 0;
+        return true;
+    }
+    const uint64 bytes = uint64(units) * 2 + 2;
+    const uint64 newCapacity = (bytes & ~uint64(31)) + 32;
+    if (newCapacity > 0xFFFFFFFFu)
+        return false;
+    if (newCapacity == capacity)
+        return true;
+    void* block = std::realloc(text, size_t(newCapacity));
+    if (block == nullptr)
+        return capacity >= bytes;  // a shrink that failed leaves a block that is big enough
+    text = static_cast<uchar*>(block);
+    capacity = uint32(newCapacity);
+    return true;
+}
+
+// Replacements of transliterateToAscii, sorted by unit.
+struct Transliteration {
+    uint16 unit;
+    char first;
+    char second;
+};
+
+constexpr Transliteration kTransliterations[] = {
+    {0x00AB, '"', 0},   {0x00B4, '\'', 0},  {0x00BB, '"', 0},   {0x00C0, 'A', 0},   {0x00C1, 'A', 0},
+    {0x00C2, 'A', 0},   {0x00C3, 'A', 0},   {0x00C4, 'A', 'e'}, {0x00C5, 'A', 0},   {0x00C6, 'A', 0},
+    {0x00C7, 'C', 0},   {0x00C8, 'E', 0},   {0x00C9, 'E', 0},   {0x00CA, 'E', 0},   {0x00CB, 'E', 0},
+    {0x00CC, 'I', 0},   {0x00CD, 'I', 0},   {0x00CE, 'I', 0},   {0x00CF, 'I', 0},   {0x00D0, 'D', 0},
+    {0x00D1, 'N', 0},   {0x00D2, 'O', 0},   {0x00D3, 'O', 0},   {0x00D4, 'O', 0},   {0x00D5, 'O', 0},
+    {0x00D6, 'O', 'e'}, {0x00D7, 'X', 0},   {0x00D8, 'O', 0},   {0x00D9, 'U', 0},   {0x00DA, 'U', 0},
+    {0x00DB, 'U', 0},   {0x00DC, 'U', 'e'}, {0x00DD, 'Y', 0},   {0x00DF, 's', 's'}, {0x00E0, 'a', 0},
+    {0x00E1, 'a', 0},   {0x00E2, 'a', 0},   {0x00E3, 'a', 0},   {0x00E4, 'a', 'e'}, {0x00E5, 'a', 0},
+    {0x00E6, 'a', 0},   {0x00E7, 'c', 0},   {0x00E8, 'e', 0},   {0x00E9, 'e', 0},   {0x00EA, 'e', 0},
+    {0x00EB, 'e', 0},   {0x00EC, 'i', 0},   {0x00ED, 'i', 0},   {0x00EE, 'i', 0},   {0x00EF, 'i', 0},
+    {0x00F1, 'n', 0},   {0x00F2, 'o', 0},   {0x00F3, 'o', 0},   {0x00F4, 'o', 0},   {0x00F5, 'o', 0},
+    {0x00F6, 'o', 'e'}, {0x00F8, 'o', 0},   {0x00F9, 'u', 0},   {0x00FA, 'u', 0},   {0x00FB, 'u', 0},
+    {0x00FC, 'u', 'e'}, {0x02B9, '\'', 0},  {0x02BA, '"', 0},   {0x02BC, '\'', 0},  {0x02C8, '\'', 0},
+    {0x02CB, '`', 0},   {0x0300, '`', 0},   {0x0301, '\'', 0},  {0x030B, '"', 0},   {0x030E, '"', 0},
+    {0x2018, '\'', 0},  {0x2019, '\'', 0},  {0x201A, '\'', 0},  {0x201B, '\'', 0},  {0x201C, '"', 0},
+    {0x201D, '"', 0},   {0x201E, '"', 0},   {0x201F, '"', 0},   {0x2032, '\'', 0},  {0x2033, '"', 0},
+    {0x2034, '\'', 0},  {0x2035, '`', 0},   {0x2036, '"', 0},   {0x2037, '\'', 0},  {0x3003, '"', 0},
+    {0x301D, '"', 0},   {0x301E, '"', 0},   {0x301F, '"', 0},   {0xFF02, '"', 0},   {0xFF07, '\'', 0},
+};
+
+constexpr int32 kTransliterationCount = int32(sizeof(kTransliterations) / sizeof(kTransliterations[0]));
+static_assert(kTransliterationCount == 90, "transliteration table has 90 entries");
+
+constexpr bool transliterationsSorted() {
+    for (int32 i = 1; i < kTransliterationCount; ++i)
+        if (kTransliterations[i - 1].unit >= kTransliterations[i].unit)
+            return false;
+    return true;
+}
+static_assert(transliterationsSorted(), "transliteration table must be sorted");
+
+const Transliteration* findTransliteration(uchar c) {
+    int32 low = 0, high = kTransliterationCount - 1;
+    while (low <= high) {
+        const int32 mid = (low + high) / 2;
+        if (kTransliterations[mid].unit == c)
+            return &kTransliterations[mid];
+        if (kTransliterations[mid].unit < c)
+            low = mid + 1;
+        else
+            high = mid - 1;
+    }
+    return nullptr;
+}
+
+// Operations that need nothing but IString itself, plus the object's interfaces.
+class StringBase : public Unknown, public IString, public IStringFormat, public IStringRawAccess {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    virtual tresult assignASCII(const char* text) = 0;
+    virtual void clear() = 0;
+
+    IStringTokenizer* tokenize(IString* delimiters, int32 flags) const override {
+        return stringTokenize(*this, delimiters, flags);
+    }
+    uint32 hashCode() const override;
+    void transliterateToAscii() override;
+
+    // IStringFormat
+    tresult getFloat(double& value) const override { return stringGetFloat(*this, value); }
+    tresult getInt(int64& value) const override { return stringGetInt(*this, value); }
+    tresult getHex(int64& value) const override { return stringGetHex(*this, value); }
+    int32 scanFormat(IString* format, Variant* values, int32 count) const override {
+        return stringScanFormat(*this, format, values, count);
+    }
+    tresult appendInt(int64 value, int32 minDigits) override { return stringAppendInt(*this, value, minDigits); }
+    tresult appendHex(int64 value, int32 minDigits) override { return stringAppendHex(*this, value, minDigits); }
+    tresult appendFloat(double value, int32 decimals) override {
+        return stringAppendFloat(*this, value, decimals);
+    }
+    tresult appendFormat(IString* format, const Variant* arguments, int32 count) override {
+        return stringAppendFormat(*this, format, arguments, count);
+    }
+};
+
+tresult StringBase::queryInterface(const UID& iid, void** object) {
+    if (iid == IStringRawAccess::iid) {
+        *object = static_cast<IStringRawAccess*>(this);  // answered without a reference
+        return kResultOk;
+    }
+    QUORIX_QUERY_INTERFACE(iid, object, IString)
+    QUORIX_QUERY_INTERFACE(iid, object, IStringFormat)
+    return Unknown::queryInterface(iid, object);
+}
+
+uint32 StringBase::hashCode() const {
+    CharData data;
+    beginChars(data);
+    uint32 h = 0;
+    if (data.chars != nullptr)
+        for (const uchar* p = data.chars; *p != 0; ++p)
+            h = h * 65599u + *p;
+    endChars(data);
+    return h;
+}
+
+void StringBase::transliterateToAscii() {
+    constexpr int32 kStackUnits = 2047;
+    CharData data;
+    beginChars(data);
+    const uchar* source = data.chars;
+    const int32 n = unitLength(source);
+    if (n == 0) {
+        endChars(data);
+        return;
+    }
+    uchar stackBuffer[2 * kStackUnits + 1];
+    uchar* buffer = stackBuffer;
+    if (n > kStackUnits) {
+        buffer = static_cast<uchar*>(std::malloc((size_t(n) * 2 + 1) * sizeof(uchar)));
+        if (buffer == nullptr) {
+            endChars(data);
+            return;
+        }
+    }
+    bool changed = false;
+    int32 out = 0;
+    for (int32 i = 0; i < n; ++i) {
+        const uchar c = source[i];
+        const Transliteration* t = c < 128 ? nullptr : findTransliteration(c);
+        if (t == nullptr) {
+            buffer[out++] = c;
+            continue;
+        }
+        buffer[out++] = uchar(t->first);
+        if (t->second != 0)
+            buffer[out++] = uchar(t->second);
+        changed = true;
+    }
+    buffer[out] = 0;
+    endChars(data);
+    if (changed)
+        assign(buffer, out);
+    if (buffer != stackBuffer)
+        std::free(buffer);
+}
+
+class WindowsString;
+
+// Owns the text block and implements everything but the six operations of WindowsString.
+class UnicodeString : public StringBase {
+public:
+    ~UnicodeString() override { std::free(text); }
+
+    // The string object behind an IString of this library; null for null or foreign strings.
+    static UnicodeString* fromInterface(IString* string) {
+        if (string == nullptr)
+            return nullptr;
+        void* raw = nullptr;
+        if (string->queryInterface(IStringRawAccess::iid, &raw) != kResultOk || raw == nullptr)
+            return nullptr;
+        return static_cast<UnicodeString*>(static_cast<IStringRawAccess*>(raw)->getStringObject());
+    }
+
+    void* getStringObject() override { return this; }
+
+    tresult assignASCII(const char* ascii) override;
+    void clear() override {
+        std::free(text);
+        text = nullptr;
+        capacity = 0;
+    }
+
+    bool isEmpty() const override { return text == nullptr || text[0] == 0; }
+    int32 length() const override { return unitLength(text); }
+    uchar charAt(int32 index) const override;
+    tresult beginChars(CharData& data) const override {
+        data.chars = isEmpty() ? nullptr : text;
+        data.reserved = 0;
+        return kResultOk;
+    }
+    tresult endChars(CharData& data) const override {
+        data.chars = nullptr;
+        data.reserved = 0;
+        return kResultOk;
+    }
+    tresult copyTo(uchar* buffer, int32 count) const override;
+    tresult toCString(uint32 encoding, char* buffer, int32 size) const override;
+    tresult toLengthPrefixedString(uint32 encoding, uint8* buffer, int32 size) const override;
+    int32 compare(IString* other, int32 flags) const override;
+    int32 compareChars(const uchar* chars, int32 count) const override;
+    int32 indexOf(IString* other, int32 flags) const override;
+    IString* substring(int32 start, int32 count) const override;
+    const uchar* const* getTextAddress() const override { return &text; }
+    tresult assign(const uchar* chars, int32 count) override;
+    tresult appendCString(uint32 encoding, const char* bytes, int32 count) override;
+    tresult appendLengthPrefixedString(uint32 encoding, const uint8* bytes) override {
+        if (bytes == nullptr || bytes[0] == 0)
+            return kResultOk;
+        return appendCString(encoding, reinterpret_cast<const char*>(bytes + 1), bytes[0]);
+    }
+    tresult append(const uchar* chars, int32 count) override;
+    tresult append(IString* other) override;
+    tresult appendRepeated(IString* other, int32 count) override;
+    tresult insert(int32 index, IString* other) override;
+    tresult remove(int32 index, int32 count) override;
+    tresult truncate(int32 index) override;
+    void trimWhitespace() override;
+    void toUppercase() override {
+        if (text != nullptr)
+            Nls::toUpper(text, length());
+    }
+    void toLowercase() override {
+        if (text != nullptr)
+            Nls::toLower(text, length());
+    }
+    void capitalizeWords() override;
+    int32 replaceAll(IString* search, IString* replacement, int32 flags) override;
+
+    uint32 getCapacity() const { return capacity; }
+
+protected:
+    bool makeRoom(int64 units) { return resizeBlock(text, capacity, units); }
+
+    // Unit offset of a pointer into the own block, -1 when it points elsewhere; lets a
+    // source read from the own text survive a move of the block.
+    int64 offsetInBlock(const uchar* p) const {
+        if (text == nullptr || p == nullptr)
+            return -1;
+        const auto a = reinterpret_cast<std::uintptr_t>(p);
+        const auto b = reinterpret_cast<std::uintptr_t>(text);
+        return a >= b && a < b + capacity ? int64((a - b) / sizeof(uchar)) : -1;
+    }
+
+    uchar* text = nullptr;
+    uint32 capacity = 0;
+};
+
+// The object the library makes.
+class WindowsString final : public UnicodeString {
+public:
+    IString* clone() const override;
+    SystemString createSystemString() const override {
+        return text != nullptr ? Nls::allocSystemString(text, -1) : Nls::allocSystemString(u"", 0);
+    }
+    void releaseSystemString(SystemString s) const override {
+        if (s != nullptr)
+            Nls::freeSystemString(s);
+    }
+    bool isNormalized(int32 form) const override {
+        return Nls::isNormalized(form, text != nullptr ? text : u"", length());
+    }
+    tresult appendNative(const wchar_t* native) override;
+    tresult normalize(int32 form) override;
+};
+
+tresult UnicodeString::assignASCII(const char* ascii) {
+    if (ascii == nullptr || ascii[0] == 0)
+        return kResultOk;
+    const size_t n = std::strlen(ascii);
+    if (n > size_t(kMaxUnits))
+        return kOutOfMemory;
+    const size_t bytes = n * 2 + 2;
+    void* block = std::realloc(text, bytes);
+    if (block == nullptr)
+        return kOutOfMemory;
+    text = static_cast<uchar*>(block);
+    capacity = uint32(bytes);
+    for (size_t i = 0; i < n; ++i)
+        text[i] = uchar(uint8(ascii[i]));
+    text[n] = 0;
+    return kResultOk;
+}
+
+uchar UnicodeString::charAt(int32 index) const {
+    if (index < 0 || text == nullptr)
+        return 0;
+    for (int32 i = 0; i < index; ++i)
+        if (text[i] == 0)
+            return 0;
+    return text[index];
+}
+
+tresult UnicodeString::copyTo(uchar* buffer, int32 count) const {
+    if (buffer == nullptr || count < 1)
+        return kInvalidArgument;
+    const int32 n = text != nullptr ? unitLength(text, count - 1) : 0;
+    if (n > 0)
+        std::memcpy(buffer, text, size_t(n) * sizeof(uchar));
+    buffer[n] = 0;
+    buffer[count - 1] = 0;
+    return kResultOk;
+}
+
+tresult UnicodeString::toCString(uint32 encoding, char* buffer, int32 size) const {
+    if (!isOutputEncoding(encoding) || buffer == nullptr || size <= 0)
+        return kInvalidArgument;
+    if (isEmpty()) {
+        buffer[0] = 0;
+        return kResultOk;
+    }
+    const int32 written = Nls::fromUnicode(encoding, text, -1, buffer, size);
+    buffer[size - 1] = 0;
+    if (written <= 0) {
+        buffer[0] = 0;  // no half-converted text
+        return kOutOfMemory;
+    }
+    return kResultOk;
+}
+
+tresult UnicodeString::toLengthPrefixedString(uint32 encoding, uint8* buffer, int32 size) const {
+    if (buffer == nullptr || size <= 0)
+        return kInvalidArgument;
+    char* bytes = reinterpret_cast<char*>(buffer + 1);
+    const tresult result = toCString(encoding, bytes, size - 1);
+    if (result != kResultOk) {
+        buffer[0] = 0;
+        return result;
+    }
+    // The length byte counts the bytes written, at most 254, and never splits a character.
+    const int32 written = int32(std::strlen(bytes));
+    buffer[0] = uint8(prefixAtCharBoundary(encoding, buffer + 1, written, 254));
+    return kResultOk;
+}
+
+int32 UnicodeString::compare(IString* other, int32 flags) const {
+    if (other == static_cast<const IString*>(this))
+        return 0;
+    const UnicodeString* o = fromInterface(other);
+    const uchar* otherText = o != nullptr && o->text != nullptr ? o->text : u"";
+    return Nls::compare(text != nullptr ? text : u"", -1, otherText, -1, nlsCompareFlags(flags));
+}
+
+int32 UnicodeString::compareChars(const uchar* chars, int32 count) const {
+    if (chars == nullptr) {
+        chars = u"";
+        count = -1;
+    }
+    return Nls::compare(text != nullptr ? text : u"", -1, chars, count < 0 ? -1 : count, 0);
+}
+
+int32 UnicodeString::indexOf(IString* other, int32 flags) const {
+    if (isEmpty())
+        return -1;
+    const UnicodeString* o = fromInterface(other);
+    if (o == nullptr || o->isEmpty())
+        return -1;
+    return Nls::find(text, -1, o->text, -1, (flags & StringFlags::kIgnoreCase) ? Nls::kIgnoreCase : 0,
+                     (flags & StringFlags::kFromEnd) != 0);
+}
+
+tresult UnicodeString::assign(const uchar* chars, int32 count) {
+    if (count == 0 || chars == nullptr || chars[0] == 0) {
+        clear();
+        return kResultOk;
+    }
+    const int32 n = count < 0 ? unitLength(chars) : unitLength(chars, count);
+    if (count < 0)
+        count = n;
+    if (text == nullptr || length() < count) {
+        const int64 offset = offsetInBlock(chars);
+        if (!makeRoom(count))
+            return kOutOfMemory;
+        if (offset >= 0)
+            chars = text + offset;
+    }
+    std::memmove(text, chars, size_t(n) * sizeof(uchar));
+    text[n] = 0;
+    text[count] = 0;
+    return kResultOk;
+}
+
+tresult UnicodeString::append(const uchar* chars, int32 count) {
+    if (isEmpty())
+        return assign(chars, count);
+    if (count == 0 || chars == nullptr || chars[0] == 0)
+        return kResultOk;
+    const int32 n = count < 0 ? unitLength(chars) : unitLength(chars, count);
+    if (count < 0)
+        count = n;
+    const int32 oldLength = length();
+    const int64 offset = offsetInBlock(chars);
+    if (!makeRoom(int64(oldLength) + count))
+        return kOutOfMemory;
+    if (offset >= 0)
+        chars = text + offset;
+    std::memmove(text + oldLength, chars, size_t(n) * sizeof(uchar));
+    text[oldLength + n] = 0;
+    return kResultOk;
+}
+
+tresult UnicodeString::append(IString* other) {
+    const UnicodeString* o = fromInterface(other);
+    if (o == nullptr || o->isEmpty())
+        return kResultOk;
+    return append(o->text, -1);
+}
+
+tresult UnicodeString::appendRepeated(IString* other, int32 count) {
+    if (count <= 0)
+        return kResultOk;
+    const UnicodeString* o = fromInterface(other);
+    if (o == nullptr || o->isEmpty())
+        return kResultOk;
+    const uchar* source = o->text;
+    const int32 n = unitLength(source);
+    const int32 oldLength = length();
+    const int64 total = int64(oldLength) + int64(n) * count;
+    if (total > kMaxUnits)
+        return kOutOfMemory;
+    const int64 offset = offsetInBlock(source);
+    if (!makeRoom(total))
+        return kOutOfMemory;
+    if (offset >= 0)
+        source = text + offset;
+    for (int32 i = 0; i < count; ++i)
+        std::memcpy(text + oldLength + int64(i) * n, source, size_t(n) * sizeof(uchar));
+    text[total] = 0;
+    return kResultOk;
+}
+
+tresult UnicodeString::insert(int32 index, IString* other) {
+    const UnicodeString* o = fromInterface(other);
+    if (o == nullptr)
+        return kInvalidArgument;
+    if (isEmpty())
+        return assign(o->text, -1);
+    if (o->isEmpty() || index < 0)
+        return kResultOk;
+    const int32 oldLength = length();
+    if (index >= oldLength)
+        return append(o->text, -1);
+    const int32 n = o->length();
+    if (int64(oldLength) + n > kMaxUnits)
+        return kOutOfMemory;
+    // Inserting the string into itself: the units are taken from a copy.
+    uchar* copy = nullptr;
+    const uchar* source = o->text;
+    if (o == this) {
+        copy = static_cast<uchar*>(std::malloc(size_t(n) * sizeof(uchar)));
+        if (copy == nullptr)
+            return kOutOfMemory;
+        std::memcpy(copy, text, size_t(n) * sizeof(uchar));
+        source = copy;
+    }
+    if (!makeRoom(int64(oldLength) + n)) {
+        std::free(copy);
+        return kOutOfMemory;
+    }
+    std::memmove(text + index + n, text + index, size_t(oldLength - index + 1) * sizeof(uchar));
+    std::memcpy(text + index, source, size_t(n) * sizeof(uchar));
+    std::free(copy);
+    return kResultOk;
+}
+
+tresult UnicodeString::remove(int32 index, int32 count) {
+    if (index < 0)
+        return kResultOk;
+    const int32 oldLength = length();
+    if (count < 0)
+        count = oldLength - index;
+    if (count > 0 && int64(index) + count <= oldLength)
+        std::memmove(text + index, text + index + count, size_t(oldLength - index - count + 1) * sizeof(uchar));
+    return kResultOk;
+}
+
+tresult UnicodeString::truncate(int32 index) {
+    if (index < 0 || index >= length())
+        return kInvalidArgument;
+    text[index] = 0;
+    return kResultOk;
+}
+
+void UnicodeString::trimWhitespace() {
+    const int32 n = length();
+    int32 start = 0;
+    while (start < n && isTrimmedSpace(text[start]))
+        ++start;
+    int32 end = n;
+    while (end > start && isTrimmedSpace(text[end - 1]))
+        --end;
+    if (start == 0 && end == n)
+        return;
+    std::memmove(text, text + start, size_t(end - start) * sizeof(uchar));
+    text[end - start] = 0;
+}
+
+void UnicodeString::capitalizeWords() {
+    if (text == nullptr)
+        return;
+    uchar previous = u' ';
+    for (uchar* p = text; *p != 0; ++p) {
+        if (Nls::isLower(*p) && !Nls::isAlpha(previous))
+            *p = Nls::toUpper(*p);
+        previous = *p;
+    }
+}
+
+int32 UnicodeString::replaceAll(IString* search, IString* replacement, int32 flags) {
+    const UnicodeString* s = fromInterface(search);
+    const UnicodeString* r = fromInterface(replacement);
+    if (s == nullptr || r == nullptr || isEmpty() || s->isEmpty())
+        return 0;
+    const int nlsFlags = (flags & StringFlags::kIgnoreCase) ? Nls::kIgnoreCase : 0;
+    int32 matchLength = 0;
+    int32 position = Nls::find(text, -1, s->text, -1, nlsFlags, false, &matchLength);
+    if (position < 0)
+        return 0;
+
+    // Work from a copy of the unchanged text (search and replacement may be this string)
+    // and build the result in a new block, so that a failure leaves the text as it was.
+    const int32 n = length();
+    uchar* original = static_cast<uchar*>(std::malloc((size_t(n) + 1) * sizeof(uchar)));
+    if (original == nullptr)
+        return 0;
+    std::memcpy(original, text, (size_t(n) + 1) * sizeof(uchar));
+    const uchar* searchText = s == this ? original : s->text;
+    const uchar* replaceText = r == this ? original : r->text;
+    const int32 searchLength = unitLength(searchText);
+    const int32 replaceLength = unitLength(replaceText);
+
+    uchar* result = nullptr;
+    uint32 resultCapacity = 0;
+    int32 resultLength = 0;
+    bool ok = true;
+    auto add = [&](const uchar* units, int32 count) {
+        if (!ok || count <= 0)
+            return;
+        if (!resizeBlock(result, resultCapacity, int64(resultLength) + count)) {
+            ok = false;
+            return;
+        }
+        std::memcpy(result + resultLength, units, size_t(count) * sizeof(uchar));
+        resultLength += count;
+        result[resultLength] = 0;
+    };
+
+    int32 replaced = 0;
+    int32 from = 0;
+    while (position >= 0 && ok) {
+        add(original + from, position - from);
+        add(replaceText, replaceLength);
+        ++replaced;
+        // Continue behind the matched text (whose length may differ from the search text's).
+        from = position + (matchLength > 0 ? matchLength : searchLength);
+        if (from >= n)
+            break;
+        const int32 next = Nls::find(original + from, n - from, searchText, searchLength, nlsFlags, false,
+                                     &matchLength);
+        position = next < 0 ? -1 : from + next;
+    }
+    if (from < n)
+        add(original + from, n - from);
+    std::free(original);
+    if (!ok) {
+        std::free(result);
+        return 0;
+    }
+    std::free(text);
+    text = result;
+    capacity = resultCapacity;
+    return replaced;
+}
+
+tresult UnicodeString::appendCString(uint32 encoding, const char* bytes, int32 count) {
+    if (count == 0 || bytes == nullptr || bytes[0] == 0)
+        return kResultOk;
+    const int32 oldLength = length();
+    if (encoding == Encoding::kASCII) {
+        if (count < 0) {
+            const size_t n = std::strlen(bytes);
+            if (n > size_t(kMaxUnits))
+                return kOutOfMemory;
+            count = int32(n);
+        }
+        if (!makeRoom(int64(oldLength) + count))
+            return kOutOfMemory;
+        int32 i = 0;
+        for (; i < count && bytes[i] != 0; ++i)
+            text[oldLength + i] = uchar(uint8(bytes[i]));
+        text[oldLength + i] = 0;
+        return kResultOk;
+    }
+    if (!isInputEncoding(encoding))
+        return kInvalidArgument;
+    if (count < -1)
+        return kUnexpected;
+    int32 needed = Nls::toUnicode(encoding, bytes, count, nullptr, 0);
+    if (count == -1)
+        --needed;  // the converter counted the terminator
+    if (needed < 1)
+        return kUnexpected;
+    if (!makeRoom(int64(oldLength) + needed))
+        return kOutOfMemory;
+    const int32 room = int32(capacity / sizeof(uchar)) - oldLength;
+    int32 written = Nls::toUnicode(encoding, bytes, count, text + oldLength, room);
+    if (count == -1 && written > 0)
+        --written;
+    if (written <= 0) {
+        text[oldLength] = 0;
+        return kResultFalse;
+    }
+    text[oldLength + written] = 0;
+    return kResultOk;
+}
+
+IString* UnicodeString::substring(int32 start, int32 count) const {
+    if (count == 0 || start < 0)
+        return nullptr;
+    const int32 n = length();
+    if (start >= n)
+        return nullptr;
+    // A count beyond the end gives the rest; the new block is sized for what is copied.
+    if (count < 0 || count > n - start)
+        count = n - start;
+    WindowsString* result = new (std::nothrow) WindowsString();
+    if (result == nullptr)
+        return nullptr;
+    IString* string = result;
+    if (result->assign(text + start, count) != kResultOk) {
+        string->release();
+        return nullptr;
+    }
+    return string;
+}
+
+IString* WindowsString::clone() const {
+    WindowsString* result = new (std::nothrow) WindowsString();
+    if (result == nullptr)
+        return nullptr;
+    if (!isEmpty()) {
+        const int32 n = length();
+        if (result->makeRoom(n))
+            std::memcpy(result->text, text, (size_t(n) + 1) * sizeof(uchar));
+    }
+    return result;
+}
+
+tresult WindowsString::appendNative(const wchar_t* native) {
+    if (native == nullptr || native[0] == 0)
+        return kResultOk;
+    // wchar_t holds UTF-32 here: code points above U+FFFF become surrogate pairs, values
+    // that are no Unicode scalar value become U+FFFD.
+    int64 units = 0;
+    for (const wchar_t* p = native; *p != 0; ++p) {
+        const uint32 c = uint32(*p);
+        units += c >= 0x10000 && c <= 0x10FFFF ? 2 : 1;
+    }
+    const int32 oldLength = length();
+    if (oldLength + units > kMaxUnits || !makeRoom(oldLength + units))
+        return kOutOfMemory;
+    uchar* out = text + oldLength;
+    for (const wchar_t* p = native; *p != 0; ++p) {
+        const uint32 c = uint32(*p);
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            *out++ = uchar(0xD800 + ((c - 0x10000) >> 10));
+            *out++ = uchar(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else if (c >= 0x10000 || (c >= 0xD800 && c <= 0xDFFF)) {
+            *out++ = 0xFFFD;
+        } else {
+            *out++ = uchar(c);
+        }
+    }
+    *out = 0;
+    return kResultOk;
+}
+
+tresult WindowsString::normalize(int32 form) {
+    if (isEmpty())
+        return kResultOk;
+    const int32 n = length();
+    const int32 needed = Nls::normalize(form, text, n, nullptr, 0);
+    if (needed <= 0)
+        return kResultFailed;
+    uchar* old = text;
+    const uint32 oldCapacity = capacity;
+    text = nullptr;
+    capacity = 0;
+    // The estimate may be too small; retry with larger blocks.
+    int64 units = needed;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (units > kMaxUnits || !makeRoom(units))
+            break;
+        const int32 room = int32(capacity / sizeof(uchar)) - 1;
+        const int32 written = Nls::normalize(form, old, n, text, room);
+        if (written > 0 && written <= room) {
+            text[written] = 0;
+            std::free(old);
+            return kResultOk;
+        }
+        // A negative answer tells the length needed.
+        units = written < 0 && -int64(written) > units ? -int64(written) : units * 2;
+    }
+    std::free(text);
+    text = old;
+    capacity = oldCapacity;
+    return kResultFailed;
+}
+
+}  // namespace
+
+IString* createStringObject() {
+    return new (std::nothrow) WindowsString();
+}
+
+tresult assignASCII(IString* string, const char* text) {
+    UnicodeString* object = UnicodeString::fromInterface(string);
+    return object != nullptr ? object->assignASCII(text) : kInvalidArgument;
+}
+
+const uchar* getStringChars(IString* string) {
+    const UnicodeString* object = UnicodeString::fromInterface(string);
+    if (object == nullptr)
+        return nullptr;
+    CharData data;
+    object->beginChars(data);
+    return data.chars;
+}
+
+uint32 getStringCapacity(IString* string) {
+    const UnicodeString* object = UnicodeString::fromInterface(string);
+    return object != nullptr ? object->getCapacity() : 0;
+}
+
+}  // namespace Quorix
