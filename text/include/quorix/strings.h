@@ -52,8 +52,10 @@ public:
 
     uint32 hashCode() const { return ref->hashCode(); }
 
-    // The copy-on-write step; called before every change.
-    void makeUnique();
+    // The copy-on-write step, called before every change: a value that shares its object
+    // with anybody else (the library included) continues on a clone of its own. False
+    // when the clone cannot be made; the change is then skipped.
+    bool makeUnique();
 
 private:
     IString* ref;
@@ -68,6 +70,9 @@ public:
     CString(const CString& other);
     CString& operator=(const CString& other);
     ~CString();
+
+    // A value holding object's text that takes over one reference of object (null: no text).
+    static CString adopt(IMutableCString* object);
 
     const char* text() const { return textPtr ? textPtr : ""; }
     const char* str() const { return text(); }
@@ -95,8 +100,10 @@ public:
     MutableCString& operator=(const MutableCString& other);
     MutableCString& operator=(const char* text);
 
+    // Room for length characters plus terminator; the text is cut to length when it was longer.
     bool resize(int32 length);
-    char* buffer() { return const_cast<char*>(textPtr); }
+    // The writable text block, after the copy-on-write step (null when there is none).
+    char* buffer();
     MutableCString& append(const char* text);
     MutableCString& append(const char* text, int32 length);
     MutableCString& appendChar(char c);
@@ -106,7 +113,9 @@ public:
     MutableCString subString(int32 start, int32 count = -1) const;
     int32 index(char c) const;
 
-    void makeUnique();
+    // The copy-on-write step (makes an object for a literal text first); false when the
+    // object or its clone cannot be made, and the change is then skipped.
+    bool makeUnique();
 };
 
 // Fixed 128-byte buffer for short formatted texts; longer results are cut silently.

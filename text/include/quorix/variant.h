@@ -58,9 +58,9 @@ public:
 
     bool asBool() const;
     float asFloat() const;
-    double asDouble() const;
-    int32 asInt() const;
-    int64 asLargeInt() const;
+    double asDouble() const;  // a double, an integer converted, else 0
+    int32 asInt() const;      // asLargeInt clamped to the 32-bit range
+    int64 asLargeInt() const; // an integer, a double cut toward zero, else 0
     String asString() const;
     int64 parseLargeInt() const;
     bool toString(String& text) const;
@@ -70,7 +70,15 @@ public:
     bool operator>(const Variant& other) const;
     bool operator<(const Variant& other) const;
 
+    // A double cut toward zero; NaN gives 0, values out of range the nearest limit.
+    static int64 truncateToInt64(double value);
+
 private:
+    void releaseHeld();
+    IUnknown* pointerValue() const;  // the string or object, else null
+    int32 order(const Variant& other) const;  // 1 greater, -1 less, 0 neither
+    int64 rawValue() const;
+
     uint16 type = kEmpty;
     union {
         int64 lValue = 0;

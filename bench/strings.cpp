@@ -1,0 +1,111 @@
+// String values: append growth, copy-on-write copies and comparison, next to std::u16string.
+#include "quorix/quorixtext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+using namespace Quorix;
+
+namespace {
+
+constexpr char16_t kPiece[] = u"abcdefgh";
+constexpr int32 kPieceLength = 8;
+
+String textOfLength(int64 length) {
+    String s;
+    for (int64 i = 0; i < length; i += kPieceLength)
+        s.append(kPiece, kPieceLength);
+    return s;
+}
+
+// Appending 8 units at a time until the text has state.range(0) units.
+void StringAppendGrowth(benchmark::State& state) {
+    for (auto _ : state) {
+        String s;
+        for (int64 i = 0; i < state.range(0); i += kPieceLength)
+            s.append(kPiece, kPieceLength);
+        benchmark::DoNotOptimize(s.text());
+    }
+    state.SetItemsProcessed(state.iterations() * (state.range(0) / kPieceLength));
+}
+BENCHMARK(StringAppendGrowth)->Arg(64)->Arg(1024)->Arg(16384);
+
+void U16StringAppendGrowth(benchmark::State& state) {
+    for (auto _ : state) {
+        std::u16string s;
+        for (int64 i = 0; i < state.range(0); i += kPieceLength)
+            s.append(kPiece, kPieceLength);
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.SetItemsProcessed(state.iterations() * (state.range(0) / kPieceLength));
+}
+BENCHMARK(U16StringAppendGrowth)->Arg(64)->Arg(1024)->Arg(16384);
+
+// A copy that is only read: one retain for String, a full copy for std::u16string.
+void StringCopy(benchmark::State& state) {
+    String source = textOfLength(state.range(0));
+    for (auto _ : state) {
+        String copy = source;
+        benchmark::DoNotOptimize(copy.text());
+    }
+}
+BENCHMARK(StringCopy)->Arg(16)->Arg(1024)->Arg(16384);
+
+void U16StringCopy(benchmark::State& state) {
+    std::u16string source(static_cast<size_t>(state.range(0)), u'x');
+    for (auto _ : state) {
+        std::u16string copy = source;
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(U16StringCopy)->Arg(16)->Arg(1024)->Arg(16384);
+
+// A copy that is then changed: the String clones on the first append.
+void StringCopyThenAppend(benchmark::State& state) {
+    String source = textOfLength(state.range(0));
+    for (auto _ : state) {
+        String copy = source;
+        copy.append(kPiece, kPieceLength);
+        benchmark::DoNotOptimize(copy.text());
+    }
+}
+BENCHMARK(StringCopyThenAppend)->Arg(16)->Arg(1024)->Arg(16384);
+
+void U16StringCopyThenAppend(benchmark::State& state) {
+    std::u16string source(static_cast<size_t>(state.range(0)), u'x');
+    for (auto _ : state) {
+        std::u16string copy = source;
+        copy.append(kPiece, kPieceLength);
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(U16StringCopyThenAppend)->Arg(16)->Arg(1024)->Arg(16384);
+
+// compare with flags range(0) on two objects holding texts of 64 units; range(1) = 1 for
+// equal texts, 0 for texts that differ in the last unit.
+void StringCompare(benchmark::State& state) {
+    int32 flags = static_cast<int32>(state.range(0));
+    String left = textOfLength(64);
+    String right = textOfLength(56);
+    right.append(state.range(1) ? u"abcdefgh" : u"abcdefgX", kPieceLength);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(left.compare(right, flags));
+    state.SetLabel(state.range(1) ? "equal" : "unequal");
+}
+BENCHMARK(StringCompare)->ArgsProduct({{0, 1, 4}, {1, 0}});
+
+void U16StringCompare(benchmark::State& state) {
+    std::u16string left;
+    for (int i = 0; i < 8; i++)
+        left += kPiece;
+    std::u16string right = left;
+    if (!state.range(0))
+        right.back() = u'X';
+    for (auto _ : state)
+        benchmark::DoNotOptimize(left.compare(right));
+    state.SetLabel(state.range(0) ? "equal" : "unequal");
+}
+BENCHMARK(U16StringCompare)->Arg(1)->Arg(0);
+
+}  // namespace

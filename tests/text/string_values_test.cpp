@@ -1,0 +1,460 @@
+// String, CString, MutableCString, FixedCString128, StringChars and getLineEndString,
+// used through the shared library.
+#include "quorix/quorixtext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace Quorix;
+
+namespace {
+
+std::u16string units(const String& s) {
+    return s.text() ? std::u16string(s.text()) : std::u16string();
+}
+
+String ascii(const char* text) {
+    return String::fromASCII(text);
+}
+
+// ---- String ----------------------------------------------------------------------------
+
+TEST(StringValue, CopiesShareOneObjectUntilOneOfThemChanges) {
+    String a = ascii("abc");
+    IString* original = a.getObject();
+    String b = a;
+    EXPECT_EQ(b.getObject(), original);
+
+    b.appendASCII("d");
+    EXPECT_NE(b.getObject(), original);
+    EXPECT_EQ(a.getObject(), original);
+    EXPECT_EQ(units(a), u"abc");
+    EXPECT_EQ(units(b), u"abcd");
+
+    // Now each is the only holder of its object: changes happen in place.
+    IString* own = b.getObject();
+    b.appendASCII("e");
+    EXPECT_EQ(b.getObject(), own);
+    EXPECT_EQ(units(b), u"abcde");
+}
+
+TEST(StringValue, EveryChangingMemberClonesASharedObject) {
+    struct Case {
+        const char* name;
+        void (*change)(String&);
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"append units", [](String& s) { s.append(u"xy", 2); }, u"abcxy"},
+        {"append String", [](String& s) { s.append(ascii("xy")); }, u"abcxy"},
+        {"appendASCII", [](String& s) { s.appendASCII("xy"); }, u"abcxy"},
+        {"truncate", [](String& s) { s.truncate(1); }, u"a"},
+        {"appendIntValue", [](String& s) { s.appendIntValue(7, 3); }, u"abc007"},
+        {"appendHexValue", [](String& s) { s.appendHexValue(255, 4); }, u"abc00FF"},
+        {"appendFloatValue", [](String& s) { s.appendFloatValue(2.5, 0); }, u"abc3"},
+        {"appendFormat", [](String& s) { s.appendFormat(ascii("-%(1)"), Variant(int32(4))); }, u"abc-4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        String original = ascii("abc");
+        String copy = original;
+        c.change(copy);
+        EXPECT_EQ(units(copy), c.expected);
+        EXPECT_EQ(units(original), u"abc");
+        EXPECT_NE(copy.getObject(), original.getObject());
+    }
+}
+
+TEST(StringValue, InternedConstantStaysUnchangedWhenACopyIsAppendedTo) {
+    const String& constant = GetConstantString("string-values-constant");
+    String copy = constant;
+    EXPECT_EQ(copy.getObject(), constant.getObject());
+    copy.appendASCII("!");
+    EXPECT_EQ(units(copy), u"string-values-constant!");
+    EXPECT_EQ(units(constant), u"string-values-constant");
+    EXPECT_EQ(units(GetConstantString("string-values-constant")), u"string-values-constant");
+}
+
+TEST(StringValue, DefaultValueNeverChangesTheSharedEmptyString) {
+    String s;
+    EXPECT_EQ(s.getObject(), GetEmptyString());
+    EXPECT_TRUE(s.isEmpty());
+    EXPECT_EQ(s.text(), nullptr);
+
+    s.appendASCII("x");
+    s.appendIntValue(1, -1);
+    EXPECT_EQ(units(s), u"x1");
+    EXPECT_NE(s.getObject(), GetEmptyString());
+    EXPECT_TRUE(GetEmptyString()->isEmpty());
+
+    String other;
+    other.append(u"yz", -1);
+    other.appendFormat(ascii("%(1)"), Variant(int32(5)));
+    EXPECT_EQ(units(other), u"yz5");
+    EXPECT_TRUE(GetEmptyString()->isEmpty());
+    EXPECT_EQ(String().getObject(), GetEmptyString());
+
+    s.empty();
+    EXPECT_EQ(s.getObject(), GetEmptyString());
+    EXPECT_TRUE(s.isEmpty());
+}
+
+TEST(StringValue, AppendingNothingKeepsSharing) {
+    String a = ascii("abc");
+    String b = a;
+    b.append(nullptr, 5);
+    b.append(u"", -1);
+    b.append(u"xyz", 0);
+    b.appendASCII("");
+    b.appendASCII(nullptr);
+    b.append(String());
+    b.truncate(3);
+    b.truncate(-1);
+    EXPECT_EQ(b.getObject(), a.getObject());
+    EXPECT_EQ(units(b), u"abc");
+}
+
+TEST(StringValue, AssignmentIsSafeWhenBothSidesAreTheSame) {
+    String s = ascii("abc");
+    const String& alias = s;
+    s = alias;
+    EXPECT_EQ(units(s), u"abc");
+
+    String a = ascii("left");
+    String b = ascii("right");
+    a = b;
+    EXPECT_EQ(a.getObject(), b.getObject());
+    EXPECT_EQ(units(a), u"right");
+
+    String moved = std::move(a);
+    EXPECT_EQ(units(moved), u"right");
+    EXPECT_TRUE(a.isEmpty());  // a moved-from value is empty and usable
+    a.appendASCII("again");
+    EXPECT_EQ(units(a), u"again");
+}
+
+TEST(StringValue, AppendingAValueToItselfDoublesIt) {
+    String alone = ascii("ab");
+    alone.append(alone);
+    EXPECT_EQ(units(alone), u"abab");
+
+    String shared = ascii("cd");
+    String keeper = shared;
+    shared.append(shared);
+    EXPECT_EQ(units(shared), u"cdcd");
+    EXPECT_EQ(units(keeper), u"cd");
+}
+
+TEST(StringValue, EndsWith) {
+    struct Case {
+        const char* text;
+        const char* suffix;
+        bool caseSensitive;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"file.txt", ".TXT", false, true},  {"file.txt", ".TXT", true, false},
+        {"file.txt", ".txt", true, true},   {"file.txt", "", true, false},
+        {"file.txt", "", false, false},     {"a.txt.bak", ".txt", true, false},
+        {"txt", "file.txt", true, false},   {"", "x", true, false},
+        {"x.txt.txt", ".txt", true, true},  {"file.txt", "file.txt", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.suffix);
+        EXPECT_EQ(ascii(c.text).endsWith(ascii(c.suffix), c.caseSensitive), c.expected);
+    }
+}
+
+TEST(StringValue, SubString) {
+    struct Case {
+        int32 start;
+        int32 count;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {2, -1, u"cdef"}, {6, 1, u""}, {0, 0, u""},       {-1, 2, u""},
+        {1, 100, u"bcdef"}, {0, 3, u"abc"}, {5, 1, u"f"}, {7, -1, u""},
+    };
+    const String source = ascii("abcdef");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << "," << c.count);
+        String part = source.subString(c.start, c.count);
+        EXPECT_EQ(units(part), c.expected);
+        EXPECT_NE(part.getObject(), nullptr);
+    }
+    EXPECT_EQ(units(source), u"abcdef");
+}
+
+TEST(StringValue, NumbersAndIntegerReading) {
+    int64 value = 99;
+    EXPECT_TRUE(ascii("  -42abc").getIntValue(value));
+    EXPECT_EQ(value, -42);
+    EXPECT_FALSE(ascii("x").getIntValue(value));
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(String().getIntValue(value));
+
+    String s;
+    s.appendIntValue(-7, 3).appendASCII(" ").appendHexValue(-1, 0).appendASCII(" ").appendFloatValue(0.5, -1);
+    EXPECT_EQ(units(s), u"-07 FFFFFFFFFFFFFFFF 0.5");
+}
+
+TEST(StringValue, AppendFormatWithOneTwoOrAnArrayOfArguments) {
+    String a;
+    a.appendFormat(ascii("%(1) of %(2)"), Variant(int32(3)), Variant("ten"));
+    EXPECT_EQ(units(a), u"3 of ten");
+
+    // A malformed format appends nothing.
+    String b = ascii("keep");
+    b.appendFormat(ascii("%(3)"), Variant(int32(1)), Variant(int32(2)));
+    EXPECT_EQ(units(b), u"keep");
+
+    // An argument that refers to the value's own object.
+    String c = ascii("x");
+    c.appendFormat(ascii("[%(1)]"), Variant(c));
+    EXPECT_EQ(units(c), u"x[x]");
+
+    String z = ascii("z");
+    Variant arguments[3] = {Variant(int32(1)), Variant(2.5), Variant(z)};
+    String d;
+    d.appendFormat(ascii("%(1) %(2:1) %(3)"), arguments, 3);
+    EXPECT_EQ(units(d), u"1 2.5 z");
+}
+
+TEST(StringValue, ConvenienceConstructors) {
+    EXPECT_EQ(units(String::fromUTF8("\xC3\xA9t\xC3\xA9")), u"\u00E9t\u00E9");
+    EXPECT_EQ(units(String::fromUTF8("abc", 2)), u"ab");
+    EXPECT_EQ(String::fromUTF8(nullptr).getObject(), GetEmptyString());
+    EXPECT_EQ(units(String::fromUnits(u"uvw", 2)), u"uv");
+    EXPECT_EQ(String::fromASCII("").getObject(), GetEmptyString());
+    EXPECT_EQ(ascii("abc").length(), 3);
+    EXPECT_EQ(String(nullptr).getObject(), GetEmptyString());
+}
+
+TEST(StringValue, StringCharsReadsTheTextBlock) {
+    String s = ascii("hello");
+    {
+        StringChars chars(s);
+        ASSERT_NE(chars.chars(), nullptr);
+        EXPECT_EQ(std::u16string(chars.chars()), u"hello");
+        EXPECT_EQ(chars.chars(), s.text());
+    }
+    String empty;
+    StringChars none(empty);
+    EXPECT_EQ(none.chars(), nullptr);
+}
+
+TEST(StringValue, LineEndStrings) {
+    const String& lf = getLineEndString(LineFormat::kLF);
+    EXPECT_EQ(units(lf), u"\n");
+    EXPECT_EQ(&getLineEndString(0), &lf);
+    EXPECT_EQ(&getLineEndString(7), &lf);
+    EXPECT_EQ(&getLineEndString(-1), &lf);
+    EXPECT_EQ(units(getLineEndString(LineFormat::kCRLF)), u"\r\n");
+    EXPECT_EQ(units(getLineEndString(LineFormat::kCR)), u"\r");
+    EXPECT_EQ(&getLineEndString(1), &getLineEndString(1));
+
+    // A copy that is changed leaves the shared line end alone.
+    String copy = getLineEndString(1);
+    copy.appendASCII("x");
+    EXPECT_EQ(units(getLineEndString(1)), u"\r\n");
+}
+
+// ---- CString and MutableCString -------------------------------------------------------
+
+TEST(CStringValue, LiteralsNeedNoObjectAndCompareByText) {
+    CString literal("abc");
+    EXPECT_EQ(literal.getObject(), nullptr);
+    EXPECT_STREQ(literal.text(), "abc");
+    EXPECT_EQ(literal.length(), 3);
+    CString none;
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_STREQ(none.text(), "");
+    EXPECT_EQ(none, CString(""));
+    EXPECT_EQ(literal, GetConstantCString("abc"));
+    EXPECT_NE(literal, CString("abd"));
+
+    CString copy = GetConstantCString("string-values-c");
+    EXPECT_EQ(copy.getObject(), GetConstantCString("string-values-c").getObject());
+    EXPECT_EQ(copy.text(), GetConstantCString("string-values-c").text());
+    const CString& alias = copy;
+    copy = alias;
+    EXPECT_STREQ(copy.text(), "string-values-c");
+}
+
+TEST(MutableCStringValue, LiteralGetsItsOwnCopyAndInternedTextIsShared) {
+    static const char literal[] = "literal";
+    MutableCString fromLiteral{CString(literal)};
+    ASSERT_NE(fromLiteral.getObject(), nullptr);
+    EXPECT_NE(fromLiteral.text(), literal);
+    EXPECT_STREQ(fromLiteral.text(), "literal");
+
+    const CString& interned = GetConstantCString("string-values-interned");
+    MutableCString shared(interned);
+    EXPECT_EQ(shared.getObject(), interned.getObject());
+    EXPECT_EQ(shared.text(), interned.text());
+    shared.appendChar('!');
+    EXPECT_NE(shared.getObject(), interned.getObject());
+    EXPECT_STREQ(shared.text(), "string-values-interned!");
+    EXPECT_STREQ(interned.text(), "string-values-interned");
+}
+
+TEST(MutableCStringValue, CopiesShareUntilOneChanges) {
+    MutableCString a("abc");
+    MutableCString b = a;
+    EXPECT_EQ(a.getObject(), b.getObject());
+    b.append("d");
+    EXPECT_STREQ(a.text(), "abc");
+    EXPECT_STREQ(b.text(), "abcd");
+    EXPECT_NE(a.getObject(), b.getObject());
+
+    // A CString kept from a value is not changed by the value's later changes.
+    CString kept = b;
+    b.append("e");
+    EXPECT_STREQ(kept.text(), "abcd");
+    EXPECT_STREQ(b.text(), "abcde");
+}
+
+TEST(MutableCStringValue, Appending) {
+    MutableCString m;
+    m.append("abc").appendChar('d');
+    EXPECT_STREQ(m.text(), "abcd");
+    m.appendChar(0).append(nullptr).append("").append("xyz", 0);
+    EXPECT_STREQ(m.text(), "abcd");
+    m.append("efgh", 2);
+    EXPECT_STREQ(m.text(), "abcdef");
+    m.append("gh", -1);
+    EXPECT_STREQ(m.text(), "abcdefgh");
+    EXPECT_EQ(m.length(), 8);
+
+    // The value's own text, also when the block moves while it grows.
+    MutableCString self("0123456789abcd");
+    self.append(self.text());
+    EXPECT_STREQ(self.text(), "0123456789abcd0123456789abcd");
+    self.append(self.text() + 26, 2);
+    EXPECT_STREQ(self.text(), "0123456789abcd0123456789abcdcd");
+}
+
+TEST(MutableCStringValue, SubStringAndIndex) {
+    struct Case {
+        int32 start;
+        int32 count;
+        const char* expected;
+    };
+    const Case cases[] = {{1, 10, "bc"}, {-1, 2, ""}, {3, 1, ""}, {0, -1, "abc"}, {1, 1, "b"}, {0, 0, ""}};
+    const MutableCString source("abc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << "," << c.count);
+        MutableCString part = source.subString(c.start, c.count);
+        EXPECT_STREQ(part.text(), c.expected);
+        EXPECT_NE(part.getObject(), source.getObject());
+    }
+    EXPECT_EQ(source.index('b'), 1);
+    EXPECT_EQ(source.index('z'), -1);
+    EXPECT_EQ(source.index(0), 3);
+    EXPECT_EQ(MutableCString().index(0), 0);
+}
+
+TEST(MutableCStringValue, ResizeKeepsTheTextTerminated) {
+    MutableCString m("abcdefghijklmnopqrstuvwxyz");
+    ASSERT_TRUE(m.resize(3));
+    EXPECT_STREQ(m.text(), "abc");
+    ASSERT_TRUE(m.resize(40));
+    EXPECT_STREQ(m.text(), "abc");
+
+    MutableCString fresh;
+    ASSERT_TRUE(fresh.resize(20));
+    EXPECT_STREQ(fresh.text(), "");
+    EXPECT_EQ(fresh.length(), 0);
+
+    ASSERT_TRUE(m.resize(0));
+    EXPECT_TRUE(m.isEmpty());
+
+    // Resizing a shared value works on a clone.
+    MutableCString a("shared");
+    MutableCString b = a;
+    ASSERT_TRUE(b.resize(2));
+    EXPECT_STREQ(b.text(), "sh");
+    EXPECT_STREQ(a.text(), "shared");
+}
+
+TEST(MutableCStringValue, AssignmentFromTexts) {
+    MutableCString m("abcdef");
+    // A literal that lies inside the value's own block.
+    m = CString(m.text() + 2);
+    EXPECT_STREQ(m.text(), "cdef");
+    m = "";
+    EXPECT_TRUE(m.isEmpty());
+    EXPECT_NE(m.getObject(), nullptr);
+    m = GetConstantCString("string-values-assigned");
+    EXPECT_EQ(m.getObject(), GetConstantCString("string-values-assigned").getObject());
+    const MutableCString& alias = m;
+    m = alias;
+    EXPECT_STREQ(m.text(), "string-values-assigned");
+    m.appendChar('.');
+    EXPECT_STREQ(GetConstantCString("string-values-assigned").text(), "string-values-assigned");
+}
+
+TEST(MutableCStringValue, ConversionFromStrings) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        uint32 encoding;
+        const char* prefix;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"ascii", u"xyz", Encoding::kASCII, "ab", "abxyz"},
+        {"utf8", u"\u00E9", Encoding::kUTF8, "x", "x\xC3\xA9"},
+        {"latin1", u"Gr\u00FC\u00DFe", Encoding::kLatin1, "", "Gr\xFC\xDF" "e"},
+        {"utf16 refused", u"abc", Encoding::kUTF16LE, "keep", "keep"},
+        {"unknown refused", u"abc", fourCC("XXXX"), "keep", "keep"},
+        {"empty text", u"", Encoding::kUTF8, "keep", "keep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        String text = String::fromUnits(c.text.c_str(), -1);
+        MutableCString m(c.prefix);
+        m.appendString(text, c.encoding);
+        EXPECT_EQ(std::string(m.text()), c.expected);
+        if (c.prefix[0] == 0) {
+            MutableCString direct(text, c.encoding);
+            EXPECT_EQ(std::string(direct.text()), c.expected);
+        }
+    }
+
+    MutableCString m("old");
+    m.append(ascii("+new"));
+    EXPECT_STREQ(m.text(), "old+new");
+    m.assign(ascii("fresh"));
+    EXPECT_STREQ(m.text(), "fresh");
+    m.assign(String());
+    EXPECT_TRUE(m.isEmpty());
+}
+
+// ---- FixedCString128 ------------------------------------------------------------------
+
+TEST(FixedCString128Value, FormatsAndCutsAt127Characters) {
+    FixedCString128 f;
+    f.appendFormat("%d-%s", 5, "x").appendFormat("%s", "");
+    EXPECT_STREQ(f.text(), "5-x");
+
+    FixedCString128 nearlyFull(std::string(120, 'a').c_str());
+    nearlyFull.appendFormat("%s", "0123456789abcdefghij");
+    EXPECT_EQ(nearlyFull.length(), 127);
+    EXPECT_EQ(std::string(nearlyFull.text()), std::string(120, 'a') + "0123456");
+    nearlyFull.appendFormat("more");
+    EXPECT_EQ(nearlyFull.length(), 127);
+
+    FixedCString128 huge;
+    huge.appendFormat("%5000d", 1);
+    EXPECT_EQ(huge.length(), 127);
+    EXPECT_EQ(std::string(huge.text()), std::string(127, ' '));
+
+    FixedCString128 cut(std::string(300, 'b').c_str());
+    EXPECT_EQ(cut.length(), 127);
+    EXPECT_STREQ(FixedCString128(nullptr).text(), "");
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The tokenizer that IString::tokenize returns: all tokens are split off when it is made.
+#include "string_format.h"
+
+#include "string_object.h"
+
+#include "quorix/containers.h"
+#include "quorix/strings.h"
+
+#include <new>
+
+namespace Quorix {
+
+namespace {
+
+class StringTokenizer final : public Unknown, public IStringTokenizer {
+public:
+    StringTokenizer() = default;
+    ~StringTokenizer() override {
+        for (auto* node = tokens.getHead(); node; node = node->next)
+            node->item->release();
+    }
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    // Takes over the token's reference; on failure the token is released.
+    bool addToken(IString* token, uchar delimiter) {
+        if (!delimiters.add(delimiter)) {
+            token->release();
+            return false;
+        }
+        if (!tokens.append(token)) {
+            delimiters.removeAt(delimiters.count() - 1);
+            token->release();
+            return false;
+        }
+        return true;
+    }
+
+    bool done() override {
+        startIteration();
+        return iterator.current == nullptr;
+    }
+
+    const String& nextToken(uchar& delimiter) override {
+        startIteration();
+        if (!iterator.current) {
+            current = String();
+            delimiter = 0;
+            return current;
+        }
+        IString* token = iterator.current->item;
+        token->retain();
+        current = String(token);
+        delimiter = nextDelimiter < delimiters.count() ? delimiters[nextDelimiter] : uchar(0);
+        nextDelimiter++;
+        iterator.current = iterator.current->next;
+        return current;
+    }
+
+private:
+    using TokenList = LinkedList<IString*>;
+    struct Iterator {
+        TokenList* list = nullptr;
+        TokenList::Node* current = nullptr;
+    };
+
+    TokenList tokens;
+    Vector<uchar> delimiters{5};
+    Iterator iterator;
+    bool iteratorMade = false;
+    int32 nextDelimiter = 0;
+    String current;
+
+    void startIteration() {
+        if (iteratorMade)
+            return;
+        iterator.list = &tokens;
+        iterator.current = tokens.getHead();
+        iteratorMade = true;
+    }
+};
+
+tresult StringTokenizer::queryInterface(const UID& iid, void** object) {
+    if (iid == IStringTokenizer::iid) {
+        *object = static_cast<IStringTokenizer*>(this);
+        retain();
+        return kResultOk;
+    }
+    return Unknown::queryInterface(iid, object);
+}
+
+// The units of a string for reading: beginChars, and for an empty text the text block itself,
+// so that an empty text with a block is told apart from a string without one (null).
+class TextBlock {
+public:
+    explicit TextBlock(const IString& s) : string(s) {
+        string.beginChars(data);
+        units = data.chars;
+        if (!units) {
+            const uchar* const* address = string.getTextAddress();
+            if (address && *address)
+                units = kEmptyText;
+        }
+    }
+    ~TextBlock() { string.endChars(data); }
+    TextBlock(const TextBlock&) = delete;
+    TextBlock& operator=(const TextBlock&) = delete;
+
+    const uchar* get() const { return units; }
+
+private:
+    static constexpr uchar kEmptyText[1] = {0};
+    const IString& string;
+    CharData data;
+    const uchar* units = nullptr;
+};
+
+bool isDelimiter(uchar unit, const uchar* delimiters) {
+    for (const uchar* d = delimiters; *d; d++)
+        if (*d == unit)
+            return true;
+    return false;
+}
+
+// Splits text at the delimiter units into tokenizer; false when memory ran out.
+bool splitText(StringTokenizer& tokenizer, const uchar* text, const uchar* delimiters, bool keepEmpty) {
+    IString* accumulator = createStringObject();
+    if (!accumulator)
+        return false;
+    constexpr int32 kBufferSize = 256;
+    uchar buffer[kBufferSize];
+    int32 buffered = 0;
+    bool ok = true;
+    auto flush = [&]() {
+        if (buffered > 0 && accumulator->append(buffer, buffered) != kResultOk)
+            ok = false;
+        buffered = 0;
+    };
+    auto addToken = [&](uchar delimiter) {
+        IString* token = accumulator->clone();
+        if (!token || !tokenizer.addToken(token, delimiter))
+            ok = false;
+    };
+
+    for (const uchar* p = text; *p && ok; p++) {
+        if (!isDelimiter(*p, delimiters)) {
+            buffer[buffered++] = *p;
+            if (buffered == kBufferSize)
+                flush();
+            continue;
+        }
+        flush();
+        if (ok && (!accumulator->isEmpty() || keepEmpty))
+            addToken(*p);
+        accumulator->assign(nullptr, 0);
+    }
+    if (ok) {
+        flush();
+        if (ok && !accumulator->isEmpty())
+            addToken(0);
+    }
+    accumulator->release();
+    return ok;
+}
+
+}  // namespace
+
+IStringTokenizer* stringTokenize(const IString& string, IString* delimiters, int32 flags) {
+    if (!delimiters)
+        return nullptr;
+    TextBlock text(string);
+    TextBlock delimiterUnits(*delimiters);
+    if (!text.get() || !delimiterUnits.get())
+        return nullptr;
+
+    auto* tokenizer = new (std::nothrow) StringTokenizer;
+    if (!tokenizer)
+        return nullptr;
+    bool keepEmpty = (flags & StringFlags::kKeepEmptyTokens) != 0;
+    if (!splitText(*tokenizer, text.get(), delimiterUnits.get(), keepEmpty)) {
+        tokenizer->release();
+        return nullptr;
+    }
+    return tokenizer;
+}
+
+}  // namespace Quorix

@@ -1,0 +1,230 @@
+// String: a copy-on-write holder of a library string object.
+#include "quorix/quorixtext.h"
+
+#include <utility>
+
+namespace Quorix {
+
+namespace {
+
+IString* retainedEmptyString() {
+    IString* empty = GetEmptyString();
+    empty->retain();
+    return empty;
+}
+
+// Calls an IStringFormat operation on a string object and releases the interface again.
+template <class Call>
+tresult withFormat(IString* string, Call call) {
+    void* out = nullptr;
+    if (string->queryInterface(IStringFormat::iid, &out) != kResultOk || !out)
+        return kNoInterface;
+    auto* format = static_cast<IStringFormat*>(out);
+    tresult result = call(*format);
+    format->release();
+    return result;
+}
+
+}  // namespace
+
+String::String() : ref(retainedEmptyString()), textAddress(ref->getTextAddress()) {}
+
+String::String(const String& other) : ref(other.ref), textAddress(other.textAddress) {
+    ref->retain();
+}
+
+String::String(String&& other) noexcept : ref(other.ref), textAddress(other.textAddress) {
+    // The moved-from value keeps the "never null" promise with the shared empty string.
+    other.ref = retainedEmptyString();
+    other.textAddress = other.ref->getTextAddress();
+}
+
+String::String(IString* adopted) : ref(adopted ? adopted : retainedEmptyString()) {
+    textAddress = ref->getTextAddress();
+}
+
+String::~String() {
+    ref->release();
+}
+
+String& String::operator=(const String& other) {
+    IString* object = other.ref;
+    const uchar* const* address = other.textAddress;
+    object->retain();  // first, so that assigning a value to itself keeps the object alive
+    ref->release();
+    ref = object;
+    textAddress = address;
+    return *this;
+}
+
+String& String::operator=(String&& other) noexcept {
+    std::swap(ref, other.ref);
+    std::swap(textAddress, other.textAddress);
+    return *this;
+}
+
+String String::fromASCII(const char* text) {
+    String result;
+    result.appendASCII(text);
+    return result;
+}
+
+String String::fromUTF8(const char* text, int32 length) {
+    String result;
+    if (text && text[0] != 0 && length != 0 && result.makeUnique())
+        result.ref->appendCString(Encoding::kUTF8, text, length < 0 ? -1 : length);
+    return result;
+}
+
+String String::fromUnits(const uchar* chars, int32 count) {
+    String result;
+    result.append(chars, count);
+    return result;
+}
+
+int32 String::length() const {
+    const uchar* chars = *textAddress;
+    if (!chars)
+        return 0;
+    int32 n = 0;
+    while (chars[n] != 0)
+        n++;
+    return n;
+}
+
+bool String::isEmpty() const {
+    const uchar* chars = *textAddress;
+    return !chars || chars[0] == 0;
+}
+
+bool String::makeUnique() {
+    // A sole holder sees 2 after its own increment; anything else means shared.
+    if (ref->retain() == 2) {
+        ref->release();
+        return true;
+    }
+    ref->release();
+    IString* copy = ref->clone();
+    if (!copy)
+        return false;
+    ref->release();
+    ref = copy;
+    textAddress = ref->getTextAddress();
+    return true;
+}
+
+String& String::empty() {
+    IString* object = retainedEmptyString();
+    ref->release();
+    ref = object;
+    textAddress = ref->getTextAddress();
+    return *this;
+}
+
+String& String::append(const uchar* chars, int32 count) {
+    // Nothing to append: keep sharing rather than clone for nothing.
+    if (count == 0 || !chars || chars[0] == 0)
+        return *this;
+    if (makeUnique())
+        ref->append(chars, count);
+    return *this;
+}
+
+String& String::append(const String& other) {
+    if (other.isEmpty())
+        return *this;
+    // When other is this very value, makeUnique moves both sides to the same clone, and the
+    // object appends its own text.
+    if (makeUnique())
+        ref->append(other.ref);
+    return *this;
+}
+
+String& String::appendASCII(const char* text) {
+    if (!text || text[0] == 0)
+        return *this;
+    if (makeUnique())
+        ref->appendCString(Encoding::kASCII, text, -1);
+    return *this;
+}
+
+String& String::truncate(int32 index) {
+    if (index < 0 || index >= length())
+        return *this;  // the object refuses it; no need to clone
+    if (makeUnique())
+        ref->truncate(index);
+    return *this;
+}
+
+String String::subString(int32 start, int32 count) const {
+    return String(ref->substring(start, count));
+}
+
+bool String::getIntValue(int64& value) const {
+    value = 0;
+    return withFormat(ref, [&](IStringFormat& f) { return f.getInt(value); }) == kResultOk;
+}
+
+String& String::appendIntValue(int64 value, int32 minDigits) {
+    if (makeUnique())
+        withFormat(ref, [&](IStringFormat& f) { return f.appendInt(value, minDigits); });
+    return *this;
+}
+
+String& String::appendHexValue(int64 value, int32 minDigits) {
+    if (makeUnique())
+        withFormat(ref, [&](IStringFormat& f) { return f.appendHex(value, minDigits); });
+    return *this;
+}
+
+String& String::appendFloatValue(double value, int32 decimals) {
+    if (makeUnique())
+        withFormat(ref, [&](IStringFormat& f) { return f.appendFloat(value, decimals); });
+    return *this;
+}
+
+String& String::appendFormat(const String& format, const Variant& a1) {
+    Variant arguments[1] = {a1};
+    return appendFormat(format, arguments, 1);
+}
+
+String& String::appendFormat(const String& format, const Variant& a1, const Variant& a2) {
+    Variant arguments[2] = {a1, a2};
+    return appendFormat(format, arguments, 2);
+}
+
+String& String::appendFormat(const String& format, const Variant* arguments, int32 count) {
+    if (makeUnique())
+        withFormat(ref, [&](IStringFormat& f) { return f.appendFormat(format.ref, arguments, count); });
+    return *this;
+}
+
+bool String::endsWith(const String& suffix, bool caseSensitive) const {
+    int32 flags = StringFlags::kFromEnd | (caseSensitive ? 0 : StringFlags::kIgnoreCase);
+    int32 position = ref->indexOf(suffix.ref, flags);
+    return position >= 0 && position == length() - suffix.length();
+}
+
+StringChars::StringChars(const String& s) : owner(&s) {
+    owner->getObject()->beginChars(data);
+}
+
+StringChars::~StringChars() {
+    owner->getObject()->endChars(data);
+}
+
+const String& getLineEndString(int32 lineFormat) {
+    // Each is an object of its own, released by the static's destructor at exit.
+    if (lineFormat == LineFormat::kCRLF) {
+        static const String crlf = String::fromASCII("\r\n");
+        return crlf;
+    }
+    if (lineFormat == LineFormat::kCR) {
+        static const String cr = String::fromASCII("\r");
+        return cr;
+    }
+    static const String lf = String::fromASCII("\n");
+    return lf;
+}
+
+}  // namespace Quorix
