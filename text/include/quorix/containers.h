@@ -3,6 +3,7 @@
 
 #include "quorix/base.h"
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -40,7 +41,10 @@ public:
             capacity = 0;
             return true;
         }
-        int32 newCapacity = ((n - 1) / step + 1) * step;
+        int64 rounded = (int64(n - 1) / step + 1) * step;
+        if (rounded > INT32_MAX)
+            return false;
+        int32 newCapacity = static_cast<int32>(rounded);
         if (newCapacity == capacity)
             return true;
         T* newItems = new (std::nothrow) T[static_cast<size_t>(newCapacity)];
@@ -56,9 +60,15 @@ public:
         return true;
     }
 
+    // item may be an element of this vector: it is copied before the storage moves.
     bool add(const T& item) {
-        if (itemCount >= capacity && !resize(itemCount + 1))
-            return false;
+        if (itemCount >= capacity) {
+            T copy = item;
+            if (!resize(itemCount + 1))
+                return false;
+            items[itemCount++] = std::move(copy);
+            return true;
+        }
         items[itemCount++] = item;
         return true;
     }
@@ -66,11 +76,12 @@ public:
     bool insertAt(int32 index, const T& item) {
         if (index < 0 || index > itemCount)
             return false;
+        T copy = item;  // item may be an element that moves below
         if (itemCount >= capacity && !resize(itemCount + 1))
             return false;
         for (int32 i = itemCount; i > index; i--)
             items[i] = std::move(items[i - 1]);
-        items[index] = item;
+        items[index] = std::move(copy);
         itemCount++;
         return true;
     }
