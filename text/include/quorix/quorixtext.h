@@ -2,6 +2,13 @@
 #pragma once
 
 #include "quorix/variant.h"
+#include "quorix/dictionary.h"
+#include "quorix/textstreamer.h"
+#include "quorix/textwriter.h"
+#include "quorix/json.h"
+#include "quorix/xml.h"
+#include "quorix/transform.h"
+#include "quorix/translation.h"
 
 extern "C" {
 

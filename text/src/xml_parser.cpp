@@ -1,0 +1,367 @@
+// XML parser: expat in its UTF-16 form behind IXmlParser.
+#include "xml_parser.h"
+
+#include "quorix/containers.h"
+#include "quorix/quorixtext.h"
+
+// expat with 16-bit XML_Char (libexpatw).
+#ifndef XML_UNICODE
+#define XML_UNICODE
+#endif
+#include <expat.h>
+
+#include <cstring>
+#include <new>
+
+static_assert(sizeof(XML_Char) == sizeof(Quorix::uchar), "expat must be built for UTF-16 characters");
+
+namespace Quorix {
+
+std::string buildEntityDeclarations(int32 lineFormat) {
+    static const struct {
+        const char* name;
+        const char* code;
+    } entities[] = {
+        {"tab", "9"},     {"nl", "10"},    {"cr", "13"},      {"nbsp", "160"},    {"copy", "169"},
+        {"reg", "174"},   {"euro", "8364"}, {"trade", "8482"}, {"heart", "10084"},
+    };
+    const char* lineEnd = lineFormat == LineFormat::kCRLF ? "\r\n" : lineFormat == LineFormat::kCR ? "\r" : "\n";
+    std::string text;
+    for (const auto& entity : entities) {
+        text += "<!ENTITY ";
+        text += entity.name;
+        text += " \"&#";
+        text += entity.code;
+        text += ";\">";
+        text += lineEnd;
+    }
+    return text;
+}
+
+namespace {
+
+constexpr int kPieceSize = 8192;
+
+const uchar* units(const XML_Char* s) {
+    return reinterpret_cast<const uchar*>(s);
+}
+
+// A new string object with the units (no detour through the shared empty string's count).
+String makeString(const uchar* chars, int32 length) {
+    IString* object = GetEmptyString()->clone();
+    if (object && length > 0 && object->assign(chars, length) != kResultOk) {
+        object->release();
+        object = nullptr;
+    }
+    return String(object);
+}
+
+String toString(const XML_Char* s) {
+    if (!s)
+        return String();
+    int32 length = 0;
+    while (s[length])
+        length++;
+    return makeString(units(s), length);
+}
+
+// The text that answers every external entity reference, made once per process.
+const std::string& entityDeclarations() {
+    static const std::string text = buildEntityDeclarations(LineFormat::kCRLF);
+    return text;
+}
+
+// Names repeat throughout a document: the most recent String of each hash slot is handed out
+// again instead of making a new string object for every element and attribute.
+class NameCache {
+public:
+    // The reference stays valid until the next call.
+    const String& get(const XML_Char* name) {
+        const uchar* chars = units(name);
+        uint32 hash = 2166136261u;
+        int32 length = 0;
+        for (; chars[length]; length++)
+            hash = (hash ^ chars[length]) * 16777619u;
+        Slot& slot = slots[hash & (kSlots - 1)];
+        if (slot.length == length && slot.hash == hash &&
+            std::memcmp(slot.name.text(), chars, size_t(length) * sizeof(uchar)) == 0)
+            return slot.name;
+        slot.name = makeString(chars, length);
+        slot.hash = hash;
+        slot.length = slot.name.length() == length ? length : -1;
+        return slot.name;
+    }
+
+private:
+    static constexpr uint32 kSlots = 256;
+    struct Slot {
+        String name;
+        uint32 hash = 0;
+        int32 length = -1;
+    };
+    Slot slots[kSlots];
+};
+
+class XmlParser final : public Unknown, public IXmlParser {
+public:
+    explicit XmlParser(bool namespaceProcessing) : namespaces(namespaceProcessing) {}
+    ~XmlParser() override {
+        if (parser)
+            XML_ParserFree(parser);
+        safeRelease(attributes);
+    }
+
+    bool initialize();
+
+    uint32 retain() override { return Unknown::retain(); }
+    uint32 release() override { return Unknown::release(); }
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IXmlParser)
+        return Unknown::queryInterface(iid, object);
+    }
+
+    void setHandler(IXmlContentHandler* h) override { handler = h; }
+    int32 parse(IStream* stream) override;
+    void abort() override { aborted = true; }
+    int32 getLineNumber() override { return parser ? static_cast<int32>(XML_GetCurrentLineNumber(parser)) : 0; }
+    int64 getBytePosition() override { return parser ? static_cast<int64>(XML_GetCurrentByteIndex(parser)) : -1; }
+    const String& getErrorMessage() override { return errorMessage; }
+    void setErrorMessage(const String& message) override { errorMessage = message; }
+    void setQuiet(bool q) override { quiet = q; }
+
+private:
+    bool namespaces;
+    XML_Parser parser = nullptr;
+    IXmlContentHandler* handler = nullptr;
+    Vector<String> elementStack{5};  // entries from openElements on are left over for reuse
+    int32 openElements = 0;
+    String errorMessage;
+    bool aborted = false;
+    bool quiet = false;
+
+    IStringDictionary* attributes = nullptr;  // handed to startElement, emptied after each call
+    NameCache names;
+    // Attribute values by position, refilled for every element: a value that the handler
+    // kept a copy of is shared and gets a new object when it is refilled.
+    Vector<String> values{5};
+
+    const String& attributeValue(int32 index, const XML_Char* value);
+
+    // An error found by a callback (expat itself then only reports "parsing aborted").
+    XML_Error callbackError = XML_ERROR_NONE;
+    XML_Size callbackErrorLine = 0;
+    XML_Size callbackErrorColumn = 0;
+
+    bool active() const { return handler && !aborted; }
+    // Records the handler's answer; a non-zero answer (or abort from inside the handler)
+    // stops expat at once.
+    void handled(int32 result) {
+        if (result != 0)
+            aborted = true;
+        if (aborted)
+            XML_StopParser(parser, XML_FALSE);
+    }
+    void failInCallback(XML_Error error) {
+        if (callbackError != XML_ERROR_NONE)
+            return;
+        callbackError = error;
+        callbackErrorLine = XML_GetCurrentLineNumber(parser);
+        callbackErrorColumn = XML_GetCurrentColumnNumber(parser);
+        XML_StopParser(parser, XML_FALSE);
+    }
+    void composeErrorMessage();
+
+    static void XMLCALL onStartElement(void* data, const XML_Char* name, const XML_Char** atts);
+    static void XMLCALL onEndElement(void* data, const XML_Char* name);
+    static void XMLCALL onCharacterData(void* data, const XML_Char* s, int length);
+    static void XMLCALL onProcessingInstruction(void* data, const XML_Char* target, const XML_Char* text);
+    static void XMLCALL onStartNamespace(void* data, const XML_Char* prefix, const XML_Char* uri);
+    static void XMLCALL onEndNamespace(void* data, const XML_Char* prefix);
+    static void XMLCALL onSkippedEntity(void* data, const XML_Char* name, int isParameterEntity);
+    static int XMLCALL onExternalEntity(XML_Parser parser, const XML_Char* context, const XML_Char* base,
+                                        const XML_Char* systemId, const XML_Char* publicId);
+};
+
+bool XmlParser::initialize() {
+    static const XML_Char separator = ':';
+    parser = namespaces ? XML_ParserCreateNS(nullptr, separator) : XML_ParserCreate(nullptr);
+    if (!parser)
+        return false;
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, onStartElement, onEndElement);
+    XML_SetCharacterDataHandler(parser, onCharacterData);
+    XML_SetProcessingInstructionHandler(parser, onProcessingInstruction);
+    // Every document reads the built-in declarations as its external DTD.
+    XML_UseForeignDTD(parser, XML_TRUE);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_UNLESS_STANDALONE);
+    XML_SetExternalEntityRefHandler(parser, onExternalEntity);
+    // With an external DTD expat skips references to undeclared entities in content
+    // instead of failing; they are errors here.
+    XML_SetSkippedEntityHandler(parser, onSkippedEntity);
+    if (namespaces)
+        XML_SetNamespaceDeclHandler(parser, onStartNamespace, onEndNamespace);
+    return true;
+}
+
+int32 XmlParser::parse(IStream* stream) {
+    errorMessage.empty();
+    aborted = false;
+    callbackError = XML_ERROR_NONE;
+
+    bool failed = false;
+    for (;;) {
+        void* buffer = XML_GetBuffer(parser, kPieceSize);
+        if (!buffer) {
+            failed = true;
+            break;
+        }
+        int32 count = stream ? stream->read(buffer, kPieceSize) : 0;
+        if (count <= 0)
+            break;
+        if (count > kPieceSize)
+            count = kPieceSize;
+        if (XML_ParseBuffer(parser, count, XML_FALSE) != XML_STATUS_OK) {
+            failed = true;
+            break;
+        }
+        if (aborted)
+            break;
+    }
+    if (!aborted && !failed && XML_Parse(parser, nullptr, 0, XML_TRUE) == XML_STATUS_OK)
+        return 0;
+    if (aborted)
+        return 1;
+    if (errorMessage.isEmpty() && !quiet)
+        composeErrorMessage();
+    return 1;
+}
+
+void XmlParser::composeErrorMessage() {
+    XML_Error error = callbackError;
+    XML_Size line = callbackErrorLine;
+    XML_Size column = callbackErrorColumn;
+    if (error == XML_ERROR_NONE) {
+        error = XML_GetErrorCode(parser);
+        line = XML_GetCurrentLineNumber(parser);
+        column = XML_GetCurrentColumnNumber(parser);
+    }
+    const XML_LChar* text = XML_ErrorString(error);
+    String errorText = String::fromASCII(text ? text : "");
+    Variant arguments[3] = {Variant(static_cast<int64>(line)), Variant(static_cast<int64>(column)),
+                            Variant(errorText)};
+    errorMessage.appendFormat(GetConstantString("An XML reading error occurred in line %(1), column %(2): %(3)"),
+                              arguments, 3);
+}
+
+void XMLCALL XmlParser::onStartElement(void* data, const XML_Char* name, const XML_Char** atts) {
+    auto* self = static_cast<XmlParser*>(data);
+    if (!self->active())
+        return;
+    if (!self->attributes) {
+        self->attributes = CreateStringDictionary();
+        if (!self->attributes) {
+            self->failInCallback(XML_ERROR_NO_MEMORY);
+            return;
+        }
+    }
+    for (int32 i = 0; atts[2 * i]; i++)
+        self->attributes->append(self->names.get(atts[2 * i]), self->attributeValue(i, atts[2 * i + 1]));
+    Vector<String>& stack = self->elementStack;
+    int32 top = self->openElements;
+    if (top < stack.count()) {
+        stack[top] = self->names.get(name);
+    } else if (!stack.add(self->names.get(name))) {
+        self->attributes->removeAll();
+        self->failInCallback(XML_ERROR_NO_MEMORY);
+        return;
+    }
+    self->openElements++;
+    int32 result = self->handler->startElement(stack[top], self->attributes);
+    self->attributes->removeAll();
+    self->handled(result);
+}
+
+const String& XmlParser::attributeValue(int32 index, const XML_Char* value) {
+    int32 length = 0;
+    while (value[length])
+        length++;
+    if (index >= values.count() && !values.add(String()))
+        return names.get(value);  // no room for another slot: a cached string serves as well
+    String& slot = values[index];
+    if (length == 0) {
+        slot.empty();
+    } else if (!slot.text() || !slot.makeUnique() || slot.getObject()->assign(units(value), length) != kResultOk) {
+        slot = makeString(units(value), length);
+    }
+    return slot;
+}
+
+void XMLCALL XmlParser::onEndElement(void* data, const XML_Char*) {
+    auto* self = static_cast<XmlParser*>(data);
+    if (!self->active())
+        return;
+    int32 result;
+    if (self->openElements > 0)
+        result = self->handler->endElement(self->elementStack[--self->openElements]);
+    else
+        result = self->handler->endElement(String());
+    self->handled(result);
+}
+
+void XMLCALL XmlParser::onCharacterData(void* data, const XML_Char* s, int length) {
+    auto* self = static_cast<XmlParser*>(data);
+    if (self->active())
+        self->handled(self->handler->characterData(units(s), length));
+}
+
+void XMLCALL XmlParser::onProcessingInstruction(void* data, const XML_Char* target, const XML_Char* text) {
+    auto* self = static_cast<XmlParser*>(data);
+    if (self->active())
+        self->handled(self->handler->processingInstruction(toString(target), toString(text)));
+}
+
+void XMLCALL XmlParser::onStartNamespace(void* data, const XML_Char* prefix, const XML_Char* uri) {
+    auto* self = static_cast<XmlParser*>(data);
+    if (self->active())
+        self->handled(self->handler->startNamespace(toString(prefix), toString(uri)));
+}
+
+void XMLCALL XmlParser::onEndNamespace(void* data, const XML_Char* prefix) {
+    auto* self = static_cast<XmlParser*>(data);
+    if (self->active())
+        self->handled(self->handler->endNamespace(toString(prefix)));
+}
+
+void XMLCALL XmlParser::onSkippedEntity(void* data, const XML_Char*, int) {
+    static_cast<XmlParser*>(data)->failInCallback(XML_ERROR_UNDEFINED_ENTITY);
+}
+
+// Every external entity (the document's DTD included) is read from the built-in text;
+// nothing is ever fetched from outside.
+int XMLCALL XmlParser::onExternalEntity(XML_Parser parser, const XML_Char* context, const XML_Char*,
+                                        const XML_Char*, const XML_Char*) {
+    XML_Parser entityParser = XML_ExternalEntityParserCreate(parser, context, nullptr);
+    if (!entityParser)
+        return XML_STATUS_ERROR;
+    const std::string& text = entityDeclarations();
+    int result = XML_Parse(entityParser, text.data(), static_cast<int>(text.size()), XML_TRUE);
+    XML_ParserFree(entityParser);
+    return result;
+}
+
+}  // namespace
+
+}  // namespace Quorix
+
+using namespace Quorix;
+
+IXmlParser* CreateXmlParser(bool namespaces) {
+    auto* parser = new (std::nothrow) XmlParser(namespaces);
+    if (!parser)
+        return nullptr;
+    if (!parser->initialize()) {
+        parser->release();
+        return nullptr;
+    }
+    return parser;
+}
