@@ -1,0 +1,8 @@
+// The record of the storage view.
+#include "quorix/storage/storage.h"
+
+namespace Quorix {
+
+DEFINE_CLASS(Storage, Object)
+
+}  // namespace Quorix

@@ -1,0 +1,326 @@
+// Services of the system library quorixsystem. The getters hand out process-wide
+// services that the library keeps (no reference for the caller); Create... functions
+// answer one reference for the caller.
+//
+// Operations that take a Url, a FileType, a DateTime or a LogRecord join the interfaces
+// once those types exist; until then paths travel as native path text (UTF-16, '/'
+// separated) and dates as the two plain parts below.
+#pragma once
+
+#include "quorix/system/messaging.h"
+
+// Marks the exported entry points of quorixsystem (built with hidden visibility).
+#define QUORIX_SYSTEM_API __attribute__((visibility("default")))
+
+namespace Quorix {
+
+// A module of the process: null, or an address inside the module (the program stores
+// its own in the framework's module reference). Null and the program's own reference
+// name the main program.
+using ModuleRef = void*;
+
+//------------------------------------------------------------------------------------------
+// Signal handler
+//------------------------------------------------------------------------------------------
+
+// Observers, immediate and deferred signals and posted messages. Delivery runs on one
+// thread (the GUI thread): deferred signals, change notices and posted messages queue
+// until the event loop calls flush(). The bookkeeping is guarded, so that other threads
+// may post, defer, cancel and drop observers (an object's last release may happen there).
+//
+// Time is counted in milliseconds by the handler's clock: a monotonic system clock, or a
+// manual clock that setTime/advanceTime switch to (used by tests, so that nothing sleeps).
+struct ISignalHandler : IUnknown {
+    QUORIX_DECLARE_IID(0x07165DB9, 0x8809, 0x47C6, 0x84, 0xCC, 0x51, 0x1B, 0x9F, 0xB9, 0x2F, 0x68)
+
+    // Between the two calls the observer's notify runs for every message of the subject.
+    // Adding the same pair twice registers it twice; removal takes one registration.
+    virtual void addObserver(ISubject* subject, IObserver* observer) = 0;
+    virtual void removeObserver(ISubject* subject, IObserver* observer) = 0;
+    // Forgets every observer of the subject (done for an Object when it is destroyed, after
+    // its own class has said goodbye to its observers).
+    virtual void removeObservers(ISubject* subject) = 0;
+    // Notifies every observer of the subject before returning. Observers removed during
+    // the delivery are not called any more; observers added during it wait for the next.
+    virtual void signal(ISubject* subject, const IMessage& message) = 0;
+    // Takes over one reference of message; delivers it to the subject's observers from the
+    // event loop, then releases it.
+    virtual void deferSignal(ISubject* subject, IMessage* message) = 0;
+    // Queues a "changed" notice for the subject; a notice still pending for the same
+    // subject makes this one redundant.
+    virtual void deferChanged(ISubject* subject) = 0;
+    // Nothing pending for the subject (deferred signals, change notices) is delivered.
+    virtual void cancelSignals(ISubject* subject) = 0;
+    // Nothing posted to the observer is delivered.
+    virtual void cancelMessages(IObserver* observer) = 0;
+    // Takes over one reference of message; notifies observer (with a null subject) once
+    // delay milliseconds have passed, then releases the message.
+    virtual void postMessage(IObserver* observer, IMessage* message, int32 delay) = 0;
+
+    // Event loop: delivers every entry that was pending when the call began and is due,
+    // in order of due time, then of queueing. Answers the number delivered.
+    virtual int32 flush() = 0;
+    // The due time of the earliest pending entry; false when nothing is pending.
+    virtual bool getNextDueTime(int64& time) = 0;
+    virtual int32 countPending() = 0;
+    virtual int32 countObservers(ISubject* subject) = 0;
+
+    // The clock.
+    virtual int64 getTime() = 0;
+    virtual void setTime(int64 milliseconds) = 0;   // switches to the manual clock
+    virtual void advanceTime(int64 milliseconds) = 0;  // the same, from the current time
+    virtual void useSystemClock() = 0;
+
+protected:
+    ~ISignalHandler() = default;
+};
+
+//------------------------------------------------------------------------------------------
+// Atoms and objects by name
+//------------------------------------------------------------------------------------------
+
+// A named subject; also answers ISubject.
+struct IAtom : IUnknown {
+    QUORIX_DECLARE_IID(0x45C898B5, 0x7F4A, 0x440A, 0x8C, 0x9A, 0xE5, 0x08, 0x57, 0x1A, 0x8E, 0xC8)
+    virtual const char* getName() = 0;
+
+protected:
+    ~IAtom() = default;
+};
+
+struct IAtomTable : IUnknown {
+    QUORIX_DECLARE_IID(0x28E9679E, 0xF694, 0x4058, 0x98, 0x1B, 0x1F, 0x6C, 0xF1, 0xC4, 0x16, 0xFC)
+    // The atom of the name with one reference for the caller, made on first lookup; one
+    // name always gives the same atom. Null for a null name.
+    virtual IAtom* lookup(const char* name) = 0;
+
+protected:
+    ~IAtomTable() = default;
+};
+
+struct IObjectTable : IUnknown {
+    QUORIX_DECLARE_IID(0x5223047E, 0x1C8D, 0x40BD, 0x8B, 0xB4, 0xCD, 0xB3, 0x9D, 0xBE, 0xA9, 0xC0)
+    // The table holds a reference to each registered object. A name that is taken
+    // already answers kResultFalse and changes nothing.
+    virtual tresult registerObject(IUnknown* object, const char* name) = 0;
+    virtual tresult unregisterObject(const char* name) = 0;
+    // A borrowed pointer or null. (Lookup by Url joins when Url exists.)
+    virtual IUnknown* getObjectByName(const char* name) = 0;
+
+protected:
+    ~IObjectTable() = default;
+};
+
+//------------------------------------------------------------------------------------------
+// Locale
+//------------------------------------------------------------------------------------------
+
+// The date part and the time part of a date-time value, in the order of its fields.
+struct DatePart {
+    int32 year = 1900;
+    int32 month = 1;
+    int32 day = 1;
+};
+struct TimePart {
+    int32 hour = 0;
+    int32 minute = 0;
+    int32 second = 0;
+    int32 millisecond = 0;
+};
+
+// Localised texts for values. The printers replace the text.
+struct ITextFormat : IUnknown {
+    QUORIX_DECLARE_IID(0x5027730C, 0xDF40, 0x426E, 0xBA, 0x6B, 0x01, 0x8A, 0x75, 0xBD, 0x5D, 0x18)
+
+    virtual void printDate(String& text, const DatePart& date, bool longForm) = 0;
+    virtual void printTime(String& text, const TimePart& time, int32 flags) = 0;
+    // "m:ss" or "h:mm:ss"; withFraction adds ".mmm".
+    virtual void printDuration(String& text, double seconds, bool withFraction) = 0;
+    // Units of 1024 bytes ("KB", "MB", "GB", "TB"), or of 1000 with siUnits set.
+    virtual void printByteSize(String& text, double bytes, int32 siUnits) = 0;
+    virtual void printTransferRate(String& text, double bytesPerSecond, int32 siUnits) = 0;
+    // Reads "[[h:]m:]s[.fff]"; 0 when seconds was set, else 1 and seconds untouched. The
+    // two options are accepted for the callers' sake and change nothing here.
+    virtual int32 scanDuration(double& seconds, const String& text, int32 option1, int32 option2) = 0;
+
+protected:
+    ~ITextFormat() = default;
+};
+
+struct ILocaleManager : IUnknown {
+    QUORIX_DECLARE_IID(0x7CAF6391, 0x4458, 0x4C14, 0xB0, 0x87, 0x01, 0xE3, 0x1C, 0x8E, 0xF1, 0x23)
+    virtual ITextFormat* getTextFormat() = 0;  // kept by the manager
+    // The ICU locale of the texts ("en_US"); null or "" selects the process default.
+    virtual void setLocale(const char* locale) = 0;
+
+protected:
+    ~ILocaleManager() = default;
+};
+
+//------------------------------------------------------------------------------------------
+// Files
+//------------------------------------------------------------------------------------------
+
+struct IFileSystem : IUnknown {
+    QUORIX_DECLARE_IID(0x3448A06A, 0x6400, 0x4A2B, 0x93, 0x7E, 0x6A, 0x4C, 0x7A, 0xD5, 0x7A, 0x95)
+    virtual bool fileExists(const String& nativePath) = 0;  // a file or a folder
+    virtual bool isCaseSensitive() = 0;
+
+protected:
+    ~IFileSystem() = default;
+};
+
+// A file type as the registry describes it (plain texts that live as long as the process).
+struct FileTypeInfo {
+    const char* description;
+    const char* extension;  // without the dot
+    const char* mimeType;   // may be ""
+};
+
+struct IFileTypeRegistry : IUnknown {
+    QUORIX_DECLARE_IID(0x1ECF47BC, 0x551D, 0x4F11, 0x82, 0xEE, 0x33, 0xF9, 0x48, 0x86, 0x1F, 0x11)
+    enum BuiltInType {
+        kFolderType = 0, kAnyFileType = 1, kXmlType = 2, kHtmlType = 3, kJsonType = 4, kZipType = 5,
+        kPngType = 6, kJpegType = 7, kPdfType = 8, kLogType = 9, kIniType = 10, kCsvType = 11,
+        kTextType = 12, kNumBuiltInTypes = 13
+    };
+    // Always a valid type for 0 .. kNumBuiltInTypes - 1, else null.
+    virtual const FileTypeInfo* getBuiltInFileType(int32 number) = 0;
+    // The built-in type with that extension (compared ignoring ASCII case), or null.
+    virtual const FileTypeInfo* findFileTypeByExtension(const String& extension) = 0;
+
+protected:
+    ~IFileTypeRegistry() = default;
+};
+
+// makeUnique(file system, url, forceSuffix) joins when Url exists.
+struct IFileUtilities : IUnknown {
+    QUORIX_DECLARE_IID(0x2CC74ECD, 0x803B, 0x4C92, 0xA2, 0x7D, 0xBB, 0x8F, 0xA9, 0x96, 0x3C, 0x8B)
+
+protected:
+    ~IFileUtilities() = default;
+};
+
+// getDisplayString(text, url, flags) joins when Url exists.
+struct IFileManager : IUnknown {
+    QUORIX_DECLARE_IID(0xC34E371F, 0xC618, 0x4007, 0x82, 0x13, 0x60, 0xC6, 0x0F, 0xAA, 0x2A, 0x54)
+
+protected:
+    ~IFileManager() = default;
+};
+
+//------------------------------------------------------------------------------------------
+// Modules and the system
+//------------------------------------------------------------------------------------------
+
+struct IExecutableImage : IUnknown {
+    QUORIX_DECLARE_IID(0x9FCA39C4, 0x5E0E, 0x42D1, 0xB4, 0xBB, 0x5B, 0xED, 0x0D, 0x37, 0x5A, 0x0E)
+    // The absolute native path of the image file; false when it is not known.
+    virtual bool getPath(String& path) = 0;
+
+protected:
+    ~IExecutableImage() = default;
+};
+
+struct IExecutableLoader : IUnknown {
+    QUORIX_DECLARE_IID(0x996DC963, 0xA46F, 0x458B, 0xA2, 0x86, 0x7C, 0xD4, 0xD7, 0xC1, 0xE9, 0xCB)
+    virtual IExecutableImage* getMainImage() = 0;  // kept by the loader
+    // The image of the module (the main image for null); kept by the loader; null when
+    // the address lies in no loaded module.
+    virtual IExecutableImage* getImage(ModuleRef module) = 0;
+
+protected:
+    ~IExecutableLoader() = default;
+};
+
+struct ISystem : IUnknown {
+    QUORIX_DECLARE_IID(0x977F90B6, 0xF8B6, 0x4301, 0xBF, 0x99, 0xBD, 0x16, 0x21, 0xD2, 0x05, 0xE5)
+
+    // Location codes.
+    static constexpr uint32 kAppsLocation = fourCC("Apps");  // the application's own files
+
+    // The folder's native path (made when missing); false for an unknown code or when the
+    // folder cannot be made. 'Apps' is $TESSALY_APPS_DIR when set, else
+    // $XDG_DATA_HOME/Tessaly Remote (default ~/.local/share).
+    virtual bool getLocation(String& path, uint32 location) = 0;
+    virtual void getLocalTime(DatePart& date, TimePart& time) = 0;
+
+protected:
+    ~ISystem() = default;
+};
+
+// A lock object; lock blocks until this thread owns it.
+struct ISyncPrimitive : IUnknown {
+    QUORIX_DECLARE_IID(0x75B7D15F, 0x8F40, 0x41CB, 0xA5, 0xF6, 0xF3, 0xA9, 0x67, 0x7E, 0x4A, 0xF2)
+    virtual void lock() = 0;
+    virtual void unlock() = 0;
+
+protected:
+    ~ISyncPrimitive() = default;
+};
+
+// Logger and console: report(LogRecord) joins when log records exist.
+struct ILogger : IUnknown {
+    QUORIX_DECLARE_IID(0x0140B5B6, 0x3158, 0x48F8, 0x89, 0xB4, 0x2B, 0xD8, 0xAD, 0xDF, 0x37, 0x84)
+
+protected:
+    ~ILogger() = default;
+};
+
+//------------------------------------------------------------------------------------------
+// Plug-in manager
+//------------------------------------------------------------------------------------------
+
+// The leading part of a class factory: creation by class id.
+struct IObjectFactory : IUnknown {
+    QUORIX_DECLARE_IID(0xC489642F, 0xED26, 0x490F, 0xB6, 0x0A, 0x67, 0x88, 0x64, 0x58, 0xB0, 0xC1)
+    // kClassNotRegistered for a class the factory does not make.
+    virtual tresult createInstance(const UID& classID, const UID& iid, void** object) = 0;
+
+protected:
+    ~IObjectFactory() = default;
+};
+
+struct IPlugInManager : IUnknown {
+    QUORIX_DECLARE_IID(0x2DF1E57F, 0x8776, 0x4A5A, 0x8F, 0x7A, 0xDF, 0xC8, 0x91, 0x07, 0xC3, 0xC5)
+    // The manager keeps a reference to the factory (queried for IObjectFactory);
+    // kNoInterface when it is none, kResultFalse when it is registered already.
+    virtual tresult registerFactory(IUnknown* factory) = 0;
+    virtual tresult unregisterFactory(IUnknown* factory) = 0;
+    // Asks the factories in registration order; kClassNotRegistered when none makes the
+    // class (object is then untouched).
+    virtual tresult createInstance(const UID& classID, const UID& iid, void** object) = 0;
+
+protected:
+    ~IPlugInManager() = default;
+};
+
+}  // namespace Quorix
+
+extern "C" {
+
+QUORIX_SYSTEM_API Quorix::ISignalHandler* GetSignalHandler();
+QUORIX_SYSTEM_API Quorix::IAtomTable* GetAtomTable();
+QUORIX_SYSTEM_API Quorix::IObjectTable* GetObjectTable();
+QUORIX_SYSTEM_API Quorix::ILocaleManager* GetLocaleManager();
+QUORIX_SYSTEM_API Quorix::IFileSystem* GetFileSystem();
+QUORIX_SYSTEM_API Quorix::IFileTypeRegistry* GetFileTypeRegistry();
+QUORIX_SYSTEM_API Quorix::IFileUtilities* GetFileUtilities();
+QUORIX_SYSTEM_API Quorix::IFileManager* GetFileManager();
+// The identifier of the module: the file name of its image without the extension.
+QUORIX_SYSTEM_API Quorix::tresult GetModuleIdentifier(Quorix::String& text, Quorix::ModuleRef module);
+QUORIX_SYSTEM_API Quorix::IExecutableLoader* GetExecutableLoader();
+QUORIX_SYSTEM_API Quorix::ISystem* GetSystem();
+// A lock with one reference; every kind id gives a plain (non-recursive) mutex.
+QUORIX_SYSTEM_API Quorix::ISyncPrimitive* CreateSyncPrimitive(const Quorix::UID& kind);
+// A random (version 4) id, never all zero.
+QUORIX_SYSTEM_API Quorix::tresult CreateUID(Quorix::UID& uid);
+// 32-bit hash of the bytes (MurmurHash3); equal bytes and seed give equal values.
+QUORIX_SYSTEM_API Quorix::uint32 Hash(const void* data, Quorix::uint32 length, Quorix::uint32 seed);
+// Writes "### Warning: " and the text to the standard error output.
+QUORIX_SYSTEM_API void DebugReportWarning(Quorix::ModuleRef module, const char* text);
+QUORIX_SYSTEM_API Quorix::ILogger* GetLogger();
+QUORIX_SYSTEM_API Quorix::ILogger* GetConsole();
+QUORIX_SYSTEM_API Quorix::IPlugInManager* GetPlugInManager();
+
+}  // extern "C"

@@ -1,0 +1,168 @@
+// Module entry, locks, ids, hashing, warnings, logger and console.
+#include "service.h"
+
+#include <sys/random.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+namespace Quorix::System {
+namespace {
+
+class SyncPrimitive : public ISyncPrimitive {
+public:
+    SyncPrimitive() = default;
+    SyncPrimitive(const SyncPrimitive&) = delete;
+    SyncPrimitive& operator=(const SyncPrimitive&) = delete;
+    virtual ~SyncPrimitive() = default;
+
+    tresult queryInterface(const UID& iid, void** object) override {
+        if (iid == ISyncPrimitive::iid || iid == IUnknown::iid) {
+            *object = static_cast<ISyncPrimitive*>(this);
+            retain();
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return count.fetch_add(1, std::memory_order_relaxed) + 1; }
+    uint32 release() override {
+        uint32 previous = count.fetch_sub(1, std::memory_order_acq_rel);
+        if (previous == 1) {
+            count.store(kDeadObjectMarker, std::memory_order_relaxed);
+            delete this;
+            return 0;
+        }
+        return previous - 1;
+    }
+
+    void lock() override { mutex.lock(); }
+    void unlock() override { mutex.unlock(); }
+
+private:
+    std::atomic<uint32> count{1};
+    std::mutex mutex;
+};
+
+class Logger : public StaticService<ILogger> {};
+
+// Fills the buffer with bytes from the kernel's random source.
+void fillRandom(void* buffer, size_t size) {
+    auto* bytes = static_cast<uint8*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::getrandom(bytes + done, size - done, 0);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    if (done < size) {  // no getrandom: the library's own non-deterministic source
+        std::random_device device;
+        for (; done < size; done++)
+            bytes[done] = static_cast<uint8>(device());
+    }
+}
+
+inline uint32 rotateLeft(uint32 x, int r) {
+    return (x << r) | (x >> (32 - r));
+}
+
+}  // namespace
+}  // namespace Quorix::System
+
+using namespace Quorix;
+
+// Attach (1) needs nothing; detach (2) drops what the services still hold: pending
+// deliveries, observers, atoms, named objects and plug-in factories.
+extern "C" QUORIX_SYSTEM_API bool QuorixModuleMain(void* moduleHandle, int reason) {
+    (void)moduleHandle;
+    if (reason == 2) {
+        System::shutdownSignalHandler();
+        System::shutdownPlugInManager();
+        System::shutdownObjectTable();
+        System::shutdownAtoms();
+    }
+    return true;
+}
+
+ISyncPrimitive* CreateSyncPrimitive(const UID& kind) {
+    (void)kind;
+    return new (std::nothrow) System::SyncPrimitive;
+}
+
+tresult CreateUID(UID& uid) {
+    uint8 bytes[16];
+    System::fillRandom(bytes, sizeof bytes);
+    bytes[6] = static_cast<uint8>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<uint8>((bytes[8] & 0x3F) | 0x80);  // variant 1
+    uid.data1 = (uint32(bytes[0]) << 24) | (uint32(bytes[1]) << 16) | (uint32(bytes[2]) << 8) | bytes[3];
+    uid.data2 = static_cast<uint16>((bytes[4] << 8) | bytes[5]);
+    uid.data3 = static_cast<uint16>((bytes[6] << 8) | bytes[7]);
+    std::memcpy(uid.data4, bytes + 8, 8);
+    return kResultOk;
+}
+
+// MurmurHash3, x86 32-bit variant.
+uint32 Hash(const void* data, uint32 length, uint32 seed) {
+    const auto* bytes = static_cast<const uint8*>(data);
+    const uint32 c1 = 0xCC9E2D51u, c2 = 0x1B873593u;
+    uint32 h = seed;
+    if (!bytes)
+        length = 0;
+    uint32 blocks = length / 4;
+    for (uint32 i = 0; i < blocks; i++) {
+        uint32 k;
+        std::memcpy(&k, bytes + i * 4, 4);
+        k *= c1;
+        k = System::rotateLeft(k, 15);
+        k *= c2;
+        h ^= k;
+        h = System::rotateLeft(h, 13);
+        h = h * 5 + 0xE6546B64u;
+    }
+    const uint8* tail = bytes + blocks * 4;
+    uint32 k = 0;
+    switch (length & 3) {
+    case 3:
+        k ^= uint32(tail[2]) << 16;
+        [[fallthrough]];
+    case 2:
+        k ^= uint32(tail[1]) << 8;
+        [[fallthrough]];
+    case 1:
+        k ^= tail[0];
+        k *= c1;
+        k = System::rotateLeft(k, 15);
+        k *= c2;
+        h ^= k;
+    }
+    h ^= length;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
+void DebugReportWarning(ModuleRef module, const char* text) {
+    (void)module;
+    if (!text)
+        text = "";
+    size_t length = std::strlen(text);
+    bool newline = length > 0 && text[length - 1] == '\n';
+    std::fprintf(stderr, "### Warning: %s%s", text, newline ? "" : "\n");
+    std::fflush(stderr);
+}
+
+ILogger* GetLogger() {
+    static System::Logger* logger = new System::Logger;
+    return logger;
+}
+
+ILogger* GetConsole() {
+    static System::Logger* console = new System::Logger;
+    return console;
+}

@@ -1,0 +1,282 @@
+// The signal handler: observer lists, immediate delivery and the queue of deferred
+// signals, change notices and posted messages that the event loop drains with flush().
+#include "service.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace Quorix::System {
+namespace {
+
+const Variant& emptyVariant() {
+    static const Variant empty;
+    return empty;
+}
+
+// The "changed" notice: a static message without arguments.
+class ChangedMessage : public StaticService<IMessage> {
+public:
+    const CString& getID() const override { return id; }
+    int32 getArgCount() const override { return 0; }
+    const Variant& getArg(int32) const override { return emptyVariant(); }
+
+private:
+    CString id{"changed"};
+};
+
+ChangedMessage changedMessage;
+
+class SignalHandler : public StaticService<ISignalHandler> {
+public:
+    void addObserver(ISubject* subject, IObserver* observer) override {
+        if (!subject || !observer)
+            return;
+        std::lock_guard<std::mutex> guard(observerLock);
+        observers[subject].push_back(observer);
+    }
+
+    void removeObserver(ISubject* subject, IObserver* observer) override {
+        std::lock_guard<std::mutex> guard(observerLock);
+        auto found = observers.find(subject);
+        if (found == observers.end())
+            return;
+        auto& list = found->second;
+        auto position = std::find(list.begin(), list.end(), observer);
+        if (position != list.end())
+            list.erase(position);
+        if (list.empty())
+            observers.erase(found);
+    }
+
+    void removeObservers(ISubject* subject) override {
+        std::lock_guard<std::mutex> guard(observerLock);
+        observers.erase(subject);
+    }
+
+    void signal(ISubject* subject, const IMessage& message) override {
+        // Observers may come and go while the message is delivered: walk a copy and skip
+        // those that have been removed in the meantime. No lock is held during notify.
+        std::vector<IObserver*> snapshot;
+        {
+            std::lock_guard<std::mutex> guard(observerLock);
+            auto found = observers.find(subject);
+            if (found == observers.end())
+                return;
+            snapshot = found->second;
+        }
+        for (IObserver* observer : snapshot)
+            if (isObserving(subject, observer))
+                observer->notify(subject, message);
+    }
+
+    void deferSignal(ISubject* subject, IMessage* message) override {
+        if (!message)
+            return;
+        if (!subject) {
+            message->release();
+            return;
+        }
+        enqueue(Entry{Entry::kSignal, subject, nullptr, message, 0, 0});
+    }
+
+    void deferChanged(ISubject* subject) override {
+        if (!subject)
+            return;
+        std::lock_guard<std::mutex> guard(queueLock);
+        for (const Entry& entry : queue)
+            if (entry.kind == Entry::kChanged && entry.subject == subject)
+                return;
+        insertLocked(Entry{Entry::kChanged, subject, nullptr, nullptr, currentTime(), 0});
+    }
+
+    void cancelSignals(ISubject* subject) override {
+        removeWhere([subject](const Entry& entry) { return entry.kind != Entry::kPost && entry.subject == subject; });
+    }
+
+    void cancelMessages(IObserver* observer) override {
+        removeWhere([observer](const Entry& entry) { return entry.kind == Entry::kPost && entry.observer == observer; });
+    }
+
+    void postMessage(IObserver* observer, IMessage* message, int32 delay) override {
+        if (!message)
+            return;
+        if (!observer) {
+            message->release();
+            return;
+        }
+        enqueue(Entry{Entry::kPost, nullptr, observer, message, delay > 0 ? delay : 0, 0});
+    }
+
+    int32 flush() override {
+        uint64 sequenceLimit;
+        int64 now;
+        {
+            std::lock_guard<std::mutex> guard(queueLock);
+            sequenceLimit = nextSequence;
+            now = currentTime();
+        }
+        int32 delivered = 0;
+        for (;;) {
+            Entry entry;
+            {
+                std::lock_guard<std::mutex> guard(queueLock);
+                auto position = std::find_if(queue.begin(), queue.end(), [&](const Entry& e) {
+                    return e.due <= now && e.sequence < sequenceLimit;
+                });
+                // The queue is sorted by due time: past the first entry that is not yet due
+                // nothing is due.
+                if (position == queue.end() || position->due > now)
+                    break;
+                entry = *position;
+                queue.erase(position);
+                pendingCount.store(static_cast<int32>(queue.size()), std::memory_order_relaxed);
+            }
+            deliver(entry);
+            delivered++;
+        }
+        return delivered;
+    }
+
+    bool getNextDueTime(int64& time) override {
+        std::lock_guard<std::mutex> guard(queueLock);
+        if (queue.empty())
+            return false;
+        time = queue.front().due;
+        return true;
+    }
+
+    int32 countPending() override { return pendingCount.load(std::memory_order_relaxed); }
+
+    int32 countObservers(ISubject* subject) override {
+        std::lock_guard<std::mutex> guard(observerLock);
+        auto found = observers.find(subject);
+        return found == observers.end() ? 0 : static_cast<int32>(found->second.size());
+    }
+
+    int64 getTime() override { return currentTime(); }
+
+    void setTime(int64 milliseconds) override {
+        manualTime.store(milliseconds);
+        manualClock.store(true);
+    }
+
+    void advanceTime(int64 milliseconds) override {
+        if (!manualClock.load())
+            setTime(systemTime());
+        manualTime.fetch_add(milliseconds);
+    }
+
+    void useSystemClock() override { manualClock.store(false); }
+
+    void shutdown() {
+        removeWhere([](const Entry&) { return true; });
+        std::lock_guard<std::mutex> guard(observerLock);
+        observers.clear();
+    }
+
+private:
+    struct Entry {
+        enum Kind { kSignal, kChanged, kPost };
+        Kind kind = kSignal;
+        ISubject* subject = nullptr;
+        IObserver* observer = nullptr;
+        IMessage* message = nullptr;  // one reference held; null for a change notice
+        int64 due = 0;                // on enqueue: the delay
+        uint64 sequence = 0;
+    };
+
+    std::mutex observerLock;
+    std::unordered_map<ISubject*, std::vector<IObserver*>> observers;
+    std::mutex queueLock;
+    std::vector<Entry> queue;  // sorted by due time, then sequence
+    uint64 nextSequence = 0;
+    std::atomic<int32> pendingCount{0};
+    std::atomic<bool> manualClock{false};
+    std::atomic<int64> manualTime{0};
+
+    static int64 systemTime() {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+
+    int64 currentTime() const { return manualClock.load() ? manualTime.load() : systemTime(); }
+
+    bool isObserving(ISubject* subject, IObserver* observer) {
+        std::lock_guard<std::mutex> guard(observerLock);
+        auto found = observers.find(subject);
+        return found != observers.end() &&
+               std::find(found->second.begin(), found->second.end(), observer) != found->second.end();
+    }
+
+    void enqueue(Entry entry) {
+        std::lock_guard<std::mutex> guard(queueLock);
+        entry.due += currentTime();
+        insertLocked(entry);
+    }
+
+    void insertLocked(Entry entry) {
+        entry.sequence = nextSequence++;
+        auto position = std::upper_bound(queue.begin(), queue.end(), entry.due,
+                                         [](int64 due, const Entry& e) { return due < e.due; });
+        queue.insert(position, entry);
+        pendingCount.store(static_cast<int32>(queue.size()), std::memory_order_relaxed);
+    }
+
+    template <class Predicate>
+    void removeWhere(Predicate predicate) {
+        if (pendingCount.load(std::memory_order_relaxed) == 0)
+            return;
+        std::vector<IMessage*> dropped;
+        {
+            std::lock_guard<std::mutex> guard(queueLock);
+            auto end = std::remove_if(queue.begin(), queue.end(), [&](const Entry& entry) {
+                if (!predicate(entry))
+                    return false;
+                if (entry.message)
+                    dropped.push_back(entry.message);
+                return true;
+            });
+            queue.erase(end, queue.end());
+            pendingCount.store(static_cast<int32>(queue.size()), std::memory_order_relaxed);
+        }
+        // Releasing a message may release objects that cancel their own entries.
+        for (IMessage* message : dropped)
+            message->release();
+    }
+
+    void deliver(const Entry& entry) {
+        switch (entry.kind) {
+        case Entry::kSignal:
+            signal(entry.subject, *entry.message);
+            break;
+        case Entry::kChanged:
+            signal(entry.subject, changedMessage);
+            break;
+        case Entry::kPost:
+            entry.observer->notify(nullptr, *entry.message);
+            break;
+        }
+        if (entry.message)
+            entry.message->release();
+    }
+};
+
+SignalHandler& handler() {
+    static SignalHandler* theHandler = new SignalHandler;  // lives as long as the process
+    return *theHandler;
+}
+
+}  // namespace
+
+void shutdownSignalHandler() {
+    handler().shutdown();
+}
+
+}  // namespace Quorix::System
+
+Quorix::ISignalHandler* GetSignalHandler() {
+    return &Quorix::System::handler();
+}

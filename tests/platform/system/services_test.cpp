@@ -1,0 +1,490 @@
+#include "system_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Quorix;
+using Quorix::Test::RecordingObserver;
+using Quorix::Test::TestMessage;
+
+namespace {
+
+std::string utf8(const String& text) {
+    return MutableCString(text, Encoding::kUTF8).text();
+}
+
+std::string uidText(const UID& uid) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "{%08" PRIX32 "-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", uid.data1,
+                  uid.data2, uid.data3, uid.data4[0], uid.data4[1], uid.data4[2], uid.data4[3], uid.data4[4],
+                  uid.data4[5], uid.data4[6], uid.data4[7]);
+    return buffer;
+}
+
+// A scratch folder below the system's temporary folder, removed with its files.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        char pattern[] = "/tmp/quorixsystem-XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~ScratchFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string path;
+};
+
+TEST(AtomTableTest, OneNameAlwaysGivesTheSameSubject) {
+    IAtom* first = GetAtomTable()->lookup("Quorix.Test.Atom");
+    IAtom* again = GetAtomTable()->lookup("Quorix.Test.Atom");
+    IAtom* other = GetAtomTable()->lookup("Quorix.Test.atom");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, other);
+    EXPECT_STREQ(first->getName(), "Quorix.Test.Atom");
+    EXPECT_EQ(GetAtomTable()->lookup(nullptr), nullptr);
+
+    ISubject* subject = queryInterfaceOf<ISubject>(first);
+    ISubject* subjectAgain = queryInterfaceOf<ISubject>(again);
+    ASSERT_NE(subject, nullptr);
+    EXPECT_EQ(subject, subjectAgain);
+
+    // The atom's subject operations go through the signal handler.
+    std::vector<std::string> log;
+    RecordingObserver observer("o", log);
+    subject->addObserver(&observer);
+    auto* message = new TestMessage("named");
+    subjectAgain->signal(*message);
+    message->release();
+    subject->removeObserver(&observer);
+    EXPECT_EQ(log, (std::vector<std::string>{"o:named"}));
+    EXPECT_EQ(observer.lastSubject, subject);
+
+    subject->release();
+    subjectAgain->release();
+    first->release();
+    again->release();
+    other->release();
+}
+
+// A counted object that reports its destruction.
+class Counted : public IUnknown {
+public:
+    explicit Counted(int* destroyed) : destroyed(destroyed) {}
+    virtual ~Counted() { ++*destroyed; }
+    tresult queryInterface(const UID& iid, void** object) override {
+        if (iid == IUnknown::iid) {
+            *object = this;
+            retain();
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return ++count; }
+    uint32 release() override {
+        uint32 left = --count;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    uint32 count = 1;
+    int* destroyed;
+};
+
+TEST(ObjectTableTest, RegisteredObjectsAreFoundByNameAndHeldUntilUnregistered) {
+    int destroyed = 0;
+    auto* object = new Counted(&destroyed);
+    IObjectTable* table = GetObjectTable();
+    EXPECT_EQ(table->registerObject(object, "test.app"), kResultOk);
+    EXPECT_EQ(object->count, 2u);
+    EXPECT_EQ(table->registerObject(object, "test.app"), kResultFalse);
+    EXPECT_EQ(table->getObjectByName("test.app"), object);
+    EXPECT_EQ(object->count, 2u) << "lookup hands out a borrowed pointer";
+    EXPECT_EQ(table->getObjectByName("test.App"), nullptr);
+    EXPECT_EQ(table->getObjectByName("hostapp"), nullptr);
+    object->release();
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(table->unregisterObject("test.app"), kResultOk);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(table->unregisterObject("test.app"), kResultFalse);
+    EXPECT_EQ(table->getObjectByName("test.app"), nullptr);
+}
+
+class TestFactory : public IObjectFactory {
+public:
+    static constexpr UID kKnown{0x0195FA1D, 0xDEAE, 0x4E94, 0xB9, 0xAF, 0x5F, 0x8D, 0x74, 0x1A, 0x62, 0x8E};
+    explicit TestFactory(int* destroyed) : destroyed(destroyed) {}
+    virtual ~TestFactory() { ++*destroyed; }
+    tresult queryInterface(const UID& iid, void** object) override {
+        if (iid == IObjectFactory::iid || iid == IUnknown::iid) {
+            *object = static_cast<IObjectFactory*>(this);
+            retain();
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return ++count; }
+    uint32 release() override {
+        uint32 left = --count;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    tresult createInstance(const UID& classID, const UID& iid, void** object) override {
+        if (classID != kKnown)
+            return kClassNotRegistered;
+        auto* made = new Counted(&made_destroyed);
+        tresult result = made->queryInterface(iid, object);
+        made->release();
+        return result;
+    }
+    uint32 count = 1;
+    int* destroyed;
+    int made_destroyed = 0;
+};
+
+TEST(PlugInManagerTest, ClassesAreMadeThroughTheRegisteredFactories) {
+    int destroyed = 0;
+    auto* factory = new TestFactory(&destroyed);
+    IPlugInManager* manager = GetPlugInManager();
+    EXPECT_EQ(manager->registerFactory(factory), kResultOk);
+    EXPECT_EQ(manager->registerFactory(factory), kResultFalse);
+    EXPECT_EQ(factory->count, 2u);
+
+    void* out = nullptr;
+    ASSERT_EQ(manager->createInstance(TestFactory::kKnown, IUnknown::iid, &out), kResultOk);
+    ASSERT_NE(out, nullptr);
+    static_cast<IUnknown*>(out)->release();
+    EXPECT_EQ(factory->made_destroyed, 1);
+
+    void* untouched = &destroyed;
+    UID unknownClass{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    EXPECT_EQ(manager->createInstance(unknownClass, IUnknown::iid, &untouched), kClassNotRegistered);
+    EXPECT_EQ(untouched, &destroyed);
+
+    EXPECT_EQ(manager->unregisterFactory(factory), kResultOk);
+    EXPECT_EQ(manager->unregisterFactory(factory), kResultFalse);
+    EXPECT_EQ(manager->createInstance(TestFactory::kKnown, IUnknown::iid, &untouched), kClassNotRegistered);
+    factory->release();
+    EXPECT_EQ(destroyed, 1);
+
+    int lockDestroyed = 0;
+    auto* notAFactory = new Counted(&lockDestroyed);
+    EXPECT_EQ(manager->registerFactory(notAFactory), kNoInterface);
+    notAFactory->release();
+}
+
+TEST(UIDTest, NewIdsAreNonZeroDistinctAndCarryVersionFour) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 2000; i++) {
+        UID uid;
+        ASSERT_EQ(CreateUID(uid), kResultOk);
+        ASSERT_TRUE(uid.isValid());
+        EXPECT_EQ(uid.data3 >> 12, 4);
+        EXPECT_EQ(uid.data4[0] & 0xC0, 0x80);
+        seen.insert(uidText(uid));
+    }
+    EXPECT_EQ(seen.size(), 2000u);
+}
+
+TEST(HashTest, MatchesKnownValuesAndIsStable) {
+    struct Case {
+        const char* text;
+        uint32 seed;
+        uint32 expected;
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {"", 1, 0x514E28B7u},
+        {"", 0xFFFFFFFFu, 0x81F16F39u},
+        {"hello", 0, 0x248BFA47u},
+        {"The quick brown fox jumps over the lazy dog", 0, 0x2E4FF723u},
+        {"abc", 0, 0xB3DD93FAu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto length = static_cast<uint32>(std::strlen(c.text));
+        EXPECT_EQ(Hash(c.text, length, c.seed), c.expected);
+        std::string copy = std::string("x") + c.text;  // another address, same bytes
+        EXPECT_EQ(Hash(copy.data() + 1, length, c.seed), c.expected);
+    }
+    UID id{0x0195FA1D, 0xDEAE, 0x4E94, 0xB9, 0xAF, 0x5F, 0x8D, 0x74, 0x1A, 0x62, 0x8E};
+    EXPECT_EQ(Hash(&id, 16, 0), Hash(&id, 16, 0));
+    EXPECT_NE(Hash(&id, 16, 0), Hash(&id, 16, 1));
+    EXPECT_EQ(Hash(nullptr, 0, 0), 0u);
+}
+
+TEST(SyncPrimitiveTest, LockSerialisesThreads) {
+    ISyncPrimitive* lock = CreateSyncPrimitive(UID(0xD50316C0, 0x6C0A, 0x455B, 0x9B, 0x0C, 0x5A, 0x22, 0x49, 0x0F, 0xB1, 0x8E));
+    ASSERT_NE(lock, nullptr);
+    int64 counter = 0;
+    auto work = [&] {
+        for (int i = 0; i < 20000; i++) {
+            lock->lock();
+            counter++;
+            lock->unlock();
+        }
+    };
+    std::thread a(work), b(work);
+    a.join();
+    b.join();
+    EXPECT_EQ(counter, 40000);
+    ISyncPrimitive* again = queryInterfaceOf<ISyncPrimitive>(lock);
+    EXPECT_EQ(again, lock);
+    EXPECT_EQ(again->release(), 1u);
+    EXPECT_EQ(lock->release(), 0u);
+}
+
+TEST(DebugWarningTest, WritesOneMarkedLineToStandardError) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"UID conflict on class registration: DAW Client (ControlPanel )\n",
+         "### Warning: UID conflict on class registration: DAW Client (ControlPanel )\n"},
+        {"no line end", "### Warning: no line end\n"},
+        {nullptr, "### Warning: \n"},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        DebugReportWarning(nullptr, c.text);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.expected);
+    }
+}
+
+TEST(FileSystemTest, ExistenceIsCaseSensitive) {
+    ScratchFolder folder;
+    std::string file = folder.path + "/Case.txt";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    IFileSystem* files = GetFileSystem();
+    EXPECT_TRUE(files->isCaseSensitive());
+    EXPECT_TRUE(files->fileExists(String::fromUTF8(file.c_str())));
+    EXPECT_TRUE(files->fileExists(String::fromUTF8(folder.path.c_str())));
+    EXPECT_FALSE(files->fileExists(String::fromUTF8((folder.path + "/case.txt").c_str())));
+    EXPECT_FALSE(files->fileExists(String::fromUTF8((folder.path + "/missing").c_str())));
+    EXPECT_FALSE(files->fileExists(String()));
+}
+
+TEST(FileTypeRegistryTest, BuiltInTypesAndExtensions) {
+    IFileTypeRegistry* registry = GetFileTypeRegistry();
+    const FileTypeInfo* text = registry->getBuiltInFileType(12);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->extension, "txt");
+    EXPECT_EQ(registry->getBuiltInFileType(-1), nullptr);
+    EXPECT_EQ(registry->getBuiltInFileType(IFileTypeRegistry::kNumBuiltInTypes), nullptr);
+    for (int32 i = 0; i < IFileTypeRegistry::kNumBuiltInTypes; i++)
+        EXPECT_NE(registry->getBuiltInFileType(i), nullptr) << i;
+    EXPECT_EQ(registry->findFileTypeByExtension(String::fromASCII("TXT")), text);
+    EXPECT_STREQ(registry->findFileTypeByExtension(String::fromASCII("xml"))->mimeType, "text/xml");
+    EXPECT_EQ(registry->findFileTypeByExtension(String::fromASCII("tx")), nullptr);
+    EXPECT_EQ(registry->findFileTypeByExtension(String()), nullptr);
+}
+
+TEST(SystemTest, AppsLocationFollowsTheOverrideAndIsMade) {
+    ScratchFolder folder;
+    std::string apps = folder.path + "/nested/apps";
+    const char* previous = std::getenv("TESSALY_APPS_DIR");
+    std::string saved = previous ? previous : "";
+    ::setenv("TESSALY_APPS_DIR", (apps + "/").c_str(), 1);
+    String path;
+    EXPECT_TRUE(GetSystem()->getLocation(path, ISystem::kAppsLocation));
+    EXPECT_EQ(utf8(path), apps);
+    struct stat info;
+    EXPECT_EQ(::stat(apps.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+
+    String untouched = String::fromASCII("keep");
+    EXPECT_FALSE(GetSystem()->getLocation(untouched, fourCC("Docs")));
+    EXPECT_EQ(utf8(untouched), "keep");
+
+    // Without the override: the XDG data folder.
+    ::unsetenv("TESSALY_APPS_DIR");
+    ::setenv("XDG_DATA_HOME", (folder.path + "/data").c_str(), 1);
+    EXPECT_TRUE(GetSystem()->getLocation(path, ISystem::kAppsLocation));
+    EXPECT_EQ(utf8(path), folder.path + "/data/Tessaly Remote");
+    ::unsetenv("XDG_DATA_HOME");
+    if (previous)
+        ::setenv("TESSALY_APPS_DIR", saved.c_str(), 1);
+}
+
+TEST(SystemTest, LocalTimeIsAPlausibleCalendarValue) {
+    DatePart date;
+    TimePart time;
+    GetSystem()->getLocalTime(date, time);
+    EXPECT_GE(date.year, 2024);
+    EXPECT_TRUE(date.month >= 1 && date.month <= 12);
+    EXPECT_TRUE(date.day >= 1 && date.day <= 31);
+    EXPECT_TRUE(time.hour >= 0 && time.hour <= 23);
+    EXPECT_TRUE(time.minute >= 0 && time.minute <= 59);
+    EXPECT_TRUE(time.second >= 0 && time.second <= 60);
+    EXPECT_TRUE(time.millisecond >= 0 && time.millisecond <= 999);
+}
+
+TEST(ExecutableLoaderTest, ImagesAndModuleIdentifiers) {
+    char buffer[4096];
+    ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    ASSERT_GT(length, 0);
+    std::string self(buffer, static_cast<size_t>(length));
+
+    IExecutableLoader* loader = GetExecutableLoader();
+    String path;
+    ASSERT_TRUE(loader->getMainImage()->getPath(path));
+    EXPECT_EQ(utf8(path), self);
+    EXPECT_EQ(loader->getImage(nullptr), loader->getMainImage());
+    // An address inside the program names the main image too.
+    EXPECT_EQ(loader->getImage(reinterpret_cast<void*>(&utf8)), loader->getMainImage());
+
+    IExecutableImage* library = loader->getImage(reinterpret_cast<void*>(&GetSignalHandler));
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(library->getPath(path));
+    EXPECT_NE(utf8(path).find("libquorixsystem.so"), std::string::npos);
+
+    String identifier;
+    EXPECT_EQ(GetModuleIdentifier(identifier, nullptr), kResultOk);
+    EXPECT_EQ(utf8(identifier), "platform_system_tests");
+    EXPECT_EQ(GetModuleIdentifier(identifier, reinterpret_cast<void*>(&GetSignalHandler)), kResultOk);
+    EXPECT_EQ(utf8(identifier), "libquorixsystem");
+
+    static int notInAModule;
+    (void)notInAModule;
+    String untouched = String::fromASCII("keep");
+    void* stackAddress = &untouched;
+    EXPECT_EQ(loader->getImage(stackAddress), nullptr);
+    EXPECT_EQ(GetModuleIdentifier(untouched, stackAddress), kResultFailed);
+    EXPECT_EQ(utf8(untouched), "keep");
+}
+
+class LocaleTest : public ::testing::Test {
+protected:
+    ITextFormat* format = GetLocaleManager()->getTextFormat();
+    void SetUp() override { GetLocaleManager()->setLocale("en_US"); }
+    void TearDown() override { GetLocaleManager()->setLocale(nullptr); }
+};
+
+TEST_F(LocaleTest, DatesAndTimesPrintTheirFieldsUnshifted) {
+    String text;
+    format->printDate(text, DatePart{2024, 5, 6}, false);
+    EXPECT_EQ(utf8(text), "5/6/24");
+    format->printDate(text, DatePart{2024, 5, 6}, true);
+    EXPECT_EQ(utf8(text), "May 6, 2024");
+    format->printDate(text, DatePart{1999, 12, 31}, true);
+    EXPECT_EQ(utf8(text), "December 31, 1999");
+    format->printTime(text, TimePart{7, 8, 9, 10}, 0);
+    std::string time = utf8(text);
+    EXPECT_EQ(time.rfind("7:08:09", 0), 0u) << time;
+    EXPECT_NE(time.find("AM"), std::string::npos) << time;
+    format->printTime(text, TimePart{23, 59, 0, 0}, 0);
+    time = utf8(text);
+    EXPECT_EQ(time.rfind("11:59:00", 0), 0u) << time;
+    EXPECT_NE(time.find("PM"), std::string::npos) << time;
+
+    GetLocaleManager()->setLocale("de_DE");
+    format->printDate(text, DatePart{2024, 5, 6}, false);
+    EXPECT_EQ(utf8(text), "06.05.24");
+}
+
+TEST_F(LocaleTest, DurationsPrintAndReadBack) {
+    struct Case {
+        double seconds;
+        bool fraction;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, false, "0:00"},         {59.4, false, "0:59"},     {59.6, false, "1:00"},
+        {3599, false, "59:59"},     {3600, false, "1:00:00"},  {3723.25, true, "1:02:03.250"},
+        {-75, false, "-1:15"},      {0.0005, true, "0:00.001"}, {360000, false, "100:00:00"},
+    };
+    String text;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        format->printDuration(text, c.seconds, c.fraction);
+        EXPECT_EQ(utf8(text), c.text);
+    }
+
+    struct ScanCase {
+        const char* text;
+        int32 status;
+        double seconds;
+    };
+    const ScanCase scans[] = {
+        {"1:02:03.25", 0, 3723.25}, {"2:30", 0, 150},  {"45", 0, 45},       {" 1.5 ", 0, 1.5},
+        {"-1:15", 0, -75},          {"", 1, 0},        {"abc", 1, 0},       {"1:60", 1, 0},
+        {"1:2:3:4", 1, 0},          {"1::3", 1, 0},    {"1:-3", 1, 0},      {"12x", 1, 0},
+    };
+    for (const ScanCase& c : scans) {
+        SCOPED_TRACE(c.text);
+        double value = -999;
+        EXPECT_EQ(format->scanDuration(value, String::fromASCII(c.text), 3, 1), c.status);
+        EXPECT_DOUBLE_EQ(value, c.status == 0 ? c.seconds : -999);
+    }
+}
+
+TEST_F(LocaleTest, ByteSizesAndRatesUseBinaryOrDecimalUnits) {
+    struct Case {
+        double value;
+        int32 si;
+        const char* size;
+    };
+    const Case cases[] = {
+        {0, 0, "0 Bytes"},          {1023, 0, "1023 Bytes"},   {1024, 0, "1.0 KB"},
+        {1536, 0, "1.5 KB"},        {1000, 1, "1.0 KB"},       {1048576, 0, "1.0 MB"},
+        {5e9, 1, "5.0 GB"},         {3.5 * 1099511627776.0, 0, "3.5 TB"},
+        {2048.0 * 1099511627776.0, 0, "2048.0 TB"},
+    };
+    String text;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        format->printByteSize(text, c.value, c.si);
+        EXPECT_EQ(utf8(text), c.size);
+        format->printTransferRate(text, c.value, c.si);
+        EXPECT_EQ(utf8(text), std::string(c.size) + "/s");
+    }
+}
+
+// The detach clears what the services hold; they start afresh on the next use.
+TEST(ModuleEntryTest, DetachDropsPendingEntriesAtomsAndNamedObjects) {
+    void* library = ::dlopen("libquorixsystem.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    auto entry = reinterpret_cast<bool (*)(void*, int)>(::dlsym(library, "QuorixModuleMain"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry(library, 1));
+
+    int destroyed = 0;
+    std::vector<std::string> log;
+    RecordingObserver observer("o", log);
+    GetSignalHandler()->postMessage(&observer, new TestMessage("pending", &destroyed), 0);
+    auto* named = new Counted(&destroyed);
+    GetObjectTable()->registerObject(named, "test.detach");
+    named->release();
+    IAtom* atom = GetAtomTable()->lookup("Quorix.Test.Detach");
+
+    EXPECT_TRUE(entry(library, 2));
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(GetSignalHandler()->countPending(), 0);
+    EXPECT_EQ(GetObjectTable()->getObjectByName("test.detach"), nullptr);
+    IAtom* fresh = GetAtomTable()->lookup("Quorix.Test.Detach");
+    EXPECT_NE(fresh, atom) << "the table forgot the old atom; the caller's reference keeps it alive";
+    EXPECT_STREQ(atom->getName(), "Quorix.Test.Detach");
+    atom->release();
+    fresh->release();
+    GetSignalHandler()->flush();
+    EXPECT_TRUE(log.empty());
+    ::dlclose(library);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+#include "system_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Quorix;
+using Quorix::Test::RecordingObserver;
+using Quorix::Test::TestMessage;
+using Quorix::Test::TestSubject;
+
+namespace {
+
+class SignalHandlerTest : public ::testing::Test {
+protected:
+    ISignalHandler* handler = GetSignalHandler();
+    std::vector<std::string> log;
+
+    void SetUp() override { handler->setTime(1000); }
+    void TearDown() override {
+        EXPECT_EQ(handler->countPending(), 0) << "a test left entries behind";
+        handler->useSystemClock();
+    }
+};
+
+struct Post {
+    const char* id;
+    int32 delay;
+};
+
+struct OrderCase {
+    const char* name;
+    std::vector<Post> posts;
+    int64 advance;
+    std::vector<std::string> delivered;  // by the flush after the advance
+    std::vector<std::string> later;      // by a flush after all are due
+};
+
+TEST_F(SignalHandlerTest, PostedMessagesArriveByDueTimeThenPostingOrder) {
+    const OrderCase cases[] = {
+        {"same time keeps posting order", {{"a", 0}, {"b", 0}, {"c", 0}}, 0, {"o:a", "o:b", "o:c"}, {}},
+        {"earlier due first", {{"late", 30}, {"now", 0}, {"mid", 10}}, 30, {"o:now", "o:mid", "o:late"}, {}},
+        {"ties at a later time keep posting order", {{"x", 20}, {"y", 5}, {"z", 20}}, 20, {"o:y", "o:x", "o:z"}, {}},
+        {"not yet due waits", {{"soon", 99}, {"due", 100}, {"now", 0}}, 99, {"o:now", "o:soon"}, {"o:due"}},
+        {"negative delay counts as none", {{"later", 1}, {"minus", -5}}, 0, {"o:minus"}, {"o:later"}},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        handler->setTime(5000);
+        RecordingObserver observer("o", log);
+        for (const Post& post : c.posts)
+            handler->postMessage(&observer, new TestMessage(post.id), post.delay);
+        EXPECT_TRUE(log.empty()) << "posting delivers nothing by itself";
+        handler->advanceTime(c.advance);
+        handler->flush();
+        EXPECT_EQ(log, c.delivered);
+        log.clear();
+        handler->advanceTime(1000);
+        handler->flush();
+        EXPECT_EQ(log, c.later);
+        EXPECT_EQ(observer.lastSubject, nullptr);
+    }
+}
+
+TEST_F(SignalHandlerTest, NextDueTimeFollowsTheQueue) {
+    RecordingObserver observer("o", log);
+    int64 due = -1;
+    EXPECT_FALSE(handler->getNextDueTime(due));
+    handler->postMessage(&observer, new TestMessage("b"), 250);
+    handler->postMessage(&observer, new TestMessage("a"), 40);
+    ASSERT_TRUE(handler->getNextDueTime(due));
+    EXPECT_EQ(due, 1040);
+    EXPECT_EQ(handler->countPending(), 2);
+    handler->advanceTime(40);
+    EXPECT_EQ(handler->flush(), 1);
+    ASSERT_TRUE(handler->getNextDueTime(due));
+    EXPECT_EQ(due, 1250);
+    handler->advanceTime(210);
+    EXPECT_EQ(handler->flush(), 1);
+    EXPECT_FALSE(handler->getNextDueTime(due));
+}
+
+TEST_F(SignalHandlerTest, DeferredSignalReachesEveryObserverFromTheLoopAndIsReleased) {
+    TestSubject subject;
+    RecordingObserver first("first", log), second("second", log);
+    handler->addObserver(&subject, &first);
+    handler->addObserver(&subject, &second);
+    int destroyed = 0;
+    handler->deferSignal(&subject, new TestMessage("ping", &destroyed));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(handler->flush(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"first:ping", "second:ping"}));
+    EXPECT_EQ(first.lastSubject, &subject);
+    EXPECT_EQ(destroyed, 1);
+    handler->removeObserver(&subject, &first);
+    handler->removeObserver(&subject, &second);
+    EXPECT_EQ(handler->countObservers(&subject), 0);
+}
+
+TEST_F(SignalHandlerTest, ChangeNoticesOfOneSubjectCoalesceWhilePending) {
+    TestSubject a, b;
+    RecordingObserver observerA("a", log), observerB("b", log);
+    handler->addObserver(&a, &observerA);
+    handler->addObserver(&b, &observerB);
+    handler->deferChanged(&a);
+    handler->deferChanged(&b);
+    handler->deferChanged(&a);
+    EXPECT_EQ(handler->countPending(), 2);
+    handler->flush();
+    EXPECT_EQ(log, (std::vector<std::string>{"a:changed", "b:changed"}));
+    log.clear();
+    handler->deferChanged(&a);  // delivered ones no longer count
+    handler->flush();
+    EXPECT_EQ(log, (std::vector<std::string>{"a:changed"}));
+    handler->removeObserver(&a, &observerA);
+    handler->removeObserver(&b, &observerB);
+}
+
+TEST_F(SignalHandlerTest, CancelDropsOnlyWhatBelongsToItsSubjectOrObserver) {
+    TestSubject subject, otherSubject;
+    RecordingObserver observer("o", log), other("x", log);
+    handler->addObserver(&subject, &observer);
+    handler->addObserver(&otherSubject, &other);
+    int destroyed = 0;
+    handler->deferSignal(&subject, new TestMessage("signal", &destroyed));
+    handler->deferChanged(&subject);
+    handler->deferSignal(&otherSubject, new TestMessage("kept-signal", &destroyed));
+    handler->postMessage(&observer, new TestMessage("post", &destroyed), 10);
+    handler->postMessage(&other, new TestMessage("kept-post", &destroyed), 10);
+
+    handler->cancelSignals(&subject);
+    EXPECT_EQ(destroyed, 1) << "the dropped message is released at once";
+    handler->cancelMessages(&observer);
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(handler->countPending(), 2);
+
+    handler->advanceTime(10);
+    handler->flush();
+    EXPECT_EQ(log, (std::vector<std::string>{"x:kept-signal", "x:kept-post"}));
+    EXPECT_EQ(destroyed, 4);
+    handler->removeObserver(&subject, &observer);
+    handler->removeObserver(&otherSubject, &other);
+}
+
+TEST_F(SignalHandlerTest, FlushDeliversOnlyWhatWasPendingWhenItBegan) {
+    RecordingObserver observer("o", log);
+    ISignalHandler* h = handler;
+    observer.onNotify = [&observer, h](ISubject*, const IMessage& message) {
+        if (std::string(message.getID().text()) == "first")
+            h->postMessage(&observer, new TestMessage("again"), 0);
+    };
+    handler->postMessage(&observer, new TestMessage("first"), 0);
+    EXPECT_EQ(handler->flush(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"o:first"}));
+    EXPECT_EQ(handler->flush(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"o:first", "o:again"}));
+}
+
+TEST_F(SignalHandlerTest, ImmediateSignalSkipsObserversRemovedDuringDeliveryAndWaitsForAddedOnes) {
+    TestSubject subject;
+    RecordingObserver remover("remover", log), removed("removed", log), added("added", log);
+    ISignalHandler* h = handler;
+    remover.onNotify = [&](ISubject* s, const IMessage&) {
+        h->removeObserver(s, &removed);
+        h->addObserver(s, &added);
+    };
+    handler->addObserver(&subject, &remover);
+    handler->addObserver(&subject, &removed);
+    auto* message = new TestMessage("m");
+    handler->signal(&subject, *message);
+    EXPECT_EQ(log, (std::vector<std::string>{"remover:m"}));
+    remover.onNotify = nullptr;
+    log.clear();
+    handler->signal(&subject, *message);
+    EXPECT_EQ(log, (std::vector<std::string>{"remover:m", "added:m"}));
+    handler->removeObserver(&subject, &remover);
+    handler->removeObserver(&subject, &added);
+    EXPECT_EQ(handler->countObservers(&subject), 0);
+    message->release();
+}
+
+TEST_F(SignalHandlerTest, ObserverPairsCountEachRegistration) {
+    TestSubject subject;
+    RecordingObserver observer("o", log);
+    handler->addObserver(&subject, &observer);
+    handler->addObserver(&subject, &observer);
+    EXPECT_EQ(handler->countObservers(&subject), 2);
+    handler->removeObserver(&subject, &observer);
+    EXPECT_EQ(handler->countObservers(&subject), 1);
+    handler->removeObserver(&subject, &observer);
+    handler->removeObserver(&subject, &observer);  // nothing left to remove
+    EXPECT_EQ(handler->countObservers(&subject), 0);
+    // removeObservers forgets every registration of one subject only.
+    TestSubject other;
+    RecordingObserver second("second", log);
+    handler->addObserver(&subject, &observer);
+    handler->addObserver(&subject, &second);
+    handler->addObserver(&other, &observer);
+    handler->removeObservers(&subject);
+    EXPECT_EQ(handler->countObservers(&subject), 0);
+    EXPECT_EQ(handler->countObservers(&other), 1);
+    handler->removeObserver(&other, &observer);
+    // Null arguments are ignored, and a null message is not queued.
+    handler->addObserver(nullptr, &observer);
+    handler->addObserver(&subject, nullptr);
+    EXPECT_EQ(handler->countObservers(&subject), 0);
+    handler->deferSignal(&subject, nullptr);
+    handler->postMessage(&observer, nullptr, 0);
+    int destroyed = 0;
+    handler->postMessage(nullptr, new TestMessage("lost", &destroyed), 0);
+    EXPECT_EQ(destroyed, 1) << "a message without addressee is released";
+    EXPECT_EQ(handler->countPending(), 0);
+}
+
+TEST_F(SignalHandlerTest, ClockIsManualUntilTheSystemClockIsChosenAgain) {
+    handler->setTime(42);
+    EXPECT_EQ(handler->getTime(), 42);
+    handler->advanceTime(8);
+    EXPECT_EQ(handler->getTime(), 50);
+    handler->useSystemClock();
+    int64 a = handler->getTime();
+    int64 b = handler->getTime();
+    EXPECT_LE(a, b);
+}
+
+}  // namespace
