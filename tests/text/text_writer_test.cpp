@@ -194,6 +194,7 @@ TEST_F(MarkupEscaping, Encode) {
         {u"<a href=\"x\">&'</a>", "&lt;a href=&quot;x&quot;&gt;&amp;&apos;&lt;/a&gt;"},
         {u"\t\n\r", "&#9;&#10;&#13;"},
         {u"a\u0001b\u001Fc", "abc"},
+        {u"a\uFFFEb\uFFFFc", "abc"},
         {u"\u00A0\u00A9\u00AE\u20AC\u2122\u2764", "&nbsp;&copy;&reg;&euro;&trade;&heart;"},
         {u"\u00E9\U0001F600", "\xC3\xA9\xF0\x9F\x98\x80"},
         {u"", ""},
@@ -212,6 +213,7 @@ TEST_F(MarkupEscaping, EncodeAscii) {
         {u"a<\u00E9>~\u007F", "a&lt;&#233;&gt;~&#127;"},
         {u"\t\u00A0\u20AC", "&#9;&nbsp;&euro;"},
         {u"a\u0001b", "ab"},
+        {u"a\uFFFEb\uFFFF", "ab"},
         {u"\U0001F600", "&#128512;"},
         {std::u16string(u"x") + char16_t(0xD800) + u"y", "x&#65533;y"},
     };

@@ -1,5 +1,4 @@
 // The shared empty string and the process-wide tables of interned constants.
-#include "quorix/containers.h"
 #include "quorix/quorixtext.h"
 #include "string_object.h"
 
@@ -11,7 +10,7 @@
 namespace Quorix {
 namespace {
 
-constexpr int32 kBucketCount = 2500;
+constexpr uint32 kBucketCount = 2500;
 
 // Key of the empty 8-bit constant: it has no object of its own.
 const char kEmptyText[1] = {0};
@@ -48,73 +47,176 @@ uint32 hashText(const char* text, size_t length) {
     return static_cast<uint32>(h ^ (h >> 32));
 }
 
-int32 bucketOf(uint32 hash) {
-    return static_cast<int32>((hash & 0x7FFFFFFFu) % uint32(kBucketCount));
-}
-
-// Entry of both tables; the hash is kept so that a walk compares texts only on a hash match.
-struct InternedEntry : KeyedHashEntry {
-    uint32 hash = 0;
-};
-
-struct StringEntry : InternedEntry {
-    explicit StringEntry(IString* adopted) : value(adopted) {}
-    String value;
-};
-
-struct CStringEntry : InternedEntry {
-    explicit CStringEntry(const char* literal) : value(literal) {}
-    explicit CStringEntry(IMutableCString* adopted) : value(CString::adopt(adopted)) {}
-    CString value;
-};
-
-int32 entryBucket(const HashEntry* entry, int32 bucketCount) {
-    return static_cast<int32>((static_cast<const InternedEntry*>(entry)->hash & 0x7FFFFFFFu) % uint32(bucketCount));
-}
-
-// Text of the request with its hash, computed before the table's lock is taken.
+// Text of a request with its length, hash and bucket, computed before the table's lock is taken.
 struct Key {
-    explicit Key(const char* t) : text(t ? t : kEmptyText), length(std::strlen(text)), hash(hashText(text, length)) {}
+    explicit Key(const char* t)
+        : text(t ? t : kEmptyText),
+          length(std::strlen(text)),
+          hash(hashText(text, length)),
+          bucket((hash & 0x7FFFFFFFu) % kBucketCount) {}
     const char* text;
     size_t length;
     uint32 hash;
+    uint32 bucket;
 };
 
-InternedEntry* find(HashTable* table, const Key& key) {
-    for (auto* node = table->bucket(bucketOf(key.hash)).getHead(); node; node = node->next) {
-        auto* entry = static_cast<InternedEntry*>(node->item);
-        if (entry->hash == key.hash && std::strcmp(entry->key, key.text) == 0)
-            return entry;
-    }
-    return nullptr;
-}
+// Common head of the entries of both tables.
+struct InternedEntry {
+    InternedEntry(const char* k, size_t n) : key(k), length(n) {}
+    const char* key;
+    size_t length;
+};
 
-HashTable* makeTable() {
-    try {
-        return new HashTable(kBucketCount, entryBucket);
-    } catch (const std::bad_alloc&) {
+// The key is a copy that lives in the same block as the entry.
+struct StringEntry : InternedEntry {
+    StringEntry(const char* k, size_t n, IString* adopted) : InternedEntry(k, n), value(adopted) {}
+    String value;
+};
+
+// The key is the text block of the entry's own object (the library's empty text for "").
+struct CStringEntry : InternedEntry {
+    CStringEntry(const char* k, size_t n, IMutableCString* adopted)
+        : InternedEntry(k, n), value(CString::adopt(adopted)) {}
+    CStringEntry() : InternedEntry(kEmptyText, 0), value(kEmptyText) {}
+    CString value;
+};
+
+// Table of a fixed number of buckets whose entries are never removed. A bucket keeps the
+// hashes of its entries in insertion order beside the entry addresses, so that a walk reads
+// one short array and looks at an entry only when its hash matches. The entries themselves
+// live in chunks that are freed with the table, so their addresses never change.
+class InternTable {
+public:
+    using DestroyEntry = void (*)(InternedEntry* entry);
+
+    explicit InternTable(DestroyEntry destroyEntry) : destroy(destroyEntry) {}
+    InternTable(const InternTable&) = delete;
+    InternTable& operator=(const InternTable&) = delete;
+
+    ~InternTable() {
+        for (Bucket& bucket : buckets) {
+            InternedEntry** entries = bucket.entries();
+            for (uint32 i = 0; i < bucket.count; i++)
+                destroy(entries[i]);
+            std::free(bucket.hashes);
+        }
+        while (chunk) {
+            Chunk* previous = chunk->previous;
+            std::free(chunk);
+            chunk = previous;
+        }
+    }
+
+    // The first entry of the key's bucket whose key equals the text, else null.
+    InternedEntry* find(const Key& key) const {
+        const Bucket& bucket = buckets[key.bucket];
+        const uint32* hashes = bucket.hashes;
+        for (uint32 i = 0; i < bucket.count; i++) {
+            if (hashes[i] != key.hash)
+                continue;
+            InternedEntry* entry = bucket.entries()[i];
+            if (entry->length == key.length && std::memcmp(entry->key, key.text, key.length) == 0)
+                return entry;
+        }
         return nullptr;
     }
-}
 
-// Appends the entry or destroys it; false when the table could not take it.
-bool insert(HashTable* table, InternedEntry* entry) {
-    if (table->insert(entry))
+    // Room for one more entry in the key's bucket; false when memory is short.
+    bool reserve(const Key& key) {
+        Bucket& bucket = buckets[key.bucket];
+        if (bucket.count < bucket.capacity)
+            return true;
+        if (bucket.capacity > UINT32_MAX / 2)
+            return false;
+        uint32 capacity = bucket.capacity ? bucket.capacity * 2 : 4;
+        auto* hashes = static_cast<uint32*>(std::malloc(size_t(capacity) * (sizeof(uint32) + sizeof(InternedEntry*))));
+        if (!hashes)
+            return false;
+        auto** entries = reinterpret_cast<InternedEntry**>(hashes + capacity);
+        if (bucket.count) {
+            std::memcpy(hashes, bucket.hashes, bucket.count * sizeof(uint32));
+            std::memcpy(entries, bucket.entries(), bucket.count * sizeof(InternedEntry*));
+        }
+        std::free(bucket.hashes);
+        bucket.hashes = hashes;
+        bucket.capacity = capacity;
         return true;
-    delete entry;
-    return false;
+    }
+
+    // Memory for a new entry, kept until the table is destroyed; null when memory is short.
+    void* allocate(size_t size) {
+        size = (size + 7) & ~size_t(7);
+        if (size > remaining) {
+            size_t bytes = size + sizeof(Chunk) > kChunkSize ? size + sizeof(Chunk) : kChunkSize;
+            auto* next = static_cast<Chunk*>(std::malloc(bytes));
+            if (!next)
+                return nullptr;
+            next->previous = chunk;
+            chunk = next;
+            cursor = reinterpret_cast<char*>(next + 1);
+            remaining = bytes - sizeof(Chunk);
+        }
+        void* memory = cursor;
+        cursor += size;
+        remaining -= size;
+        return memory;
+    }
+
+    // Appends at the tail of the key's bucket, after a successful reserve.
+    void append(const Key& key, InternedEntry* entry) {
+        Bucket& bucket = buckets[key.bucket];
+        bucket.hashes[bucket.count] = key.hash;
+        bucket.entries()[bucket.count] = entry;
+        bucket.count++;
+    }
+
+private:
+    static constexpr size_t kChunkSize = 16384 - 16;  // leaves room for the allocator's header
+
+    struct Bucket {
+        uint32* hashes = nullptr;  // capacity hashes, then capacity entry addresses, in one block
+        uint32 count = 0;
+        uint32 capacity = 0;
+        InternedEntry** entries() const { return reinterpret_cast<InternedEntry**>(hashes + capacity); }
+    };
+
+    struct Chunk {
+        Chunk* previous;
+    };
+
+    Bucket buckets[kBucketCount];
+    Chunk* chunk = nullptr;
+    char* cursor = nullptr;
+    size_t remaining = 0;
+    DestroyEntry destroy;
+};
+
+static_assert(sizeof(StringEntry) % 8 == 0, "the key copy follows the entry");
+
+InternTable* makeTable(InternTable::DestroyEntry destroy) {
+    return new (std::nothrow) InternTable(destroy);
 }
 
-// Set at the first request; released by an exit handler at unload.
-HashTable* stringTable = nullptr;
-HashTable* cstringTable = nullptr;
+// Set at the first request; destroyed by an exit handler at unload.
+InternTable* stringTable = nullptr;
+InternTable* cstringTable = nullptr;
+
+void destroyStringEntry(InternedEntry* entry) {
+    static_cast<StringEntry*>(entry)->~StringEntry();
+}
+
+void destroyCStringEntry(InternedEntry* entry) {
+    static_cast<CStringEntry*>(entry)->~CStringEntry();
+}
 
 void releaseStringTable() {
-    safeRelease(stringTable);
+    delete stringTable;
+    stringTable = nullptr;
 }
 
 void releaseCStringTable() {
-    safeRelease(cstringTable);
+    delete cstringTable;
+    cstringTable = nullptr;
 }
 
 // Made on the first call of its function, so it outlives the table released by the
@@ -166,16 +268,17 @@ extern "C" IString* GetEmptyString() {
 
 extern "C" const String& GetConstantString(const char* asciiText) {
     Key key(asciiText);
-    CriticalSectionLock& lock = stringTableLock();
-    ScopedLock guard(&lock);
+    ScopedLock guard(&stringTableLock());
     if (!stringTable) {
-        stringTable = makeTable();
+        stringTable = makeTable(destroyStringEntry);
         if (!stringTable)
             return stringFallback();
         std::atexit(releaseStringTable);
     }
-    if (auto* found = find(stringTable, key))
+    if (auto* found = stringTable->find(key))
         return static_cast<StringEntry*>(found)->value;
+    if (!stringTable->reserve(key))
+        return stringFallback();
 
     IString* object = createStringObject();
     if (!object)
@@ -184,63 +287,50 @@ extern "C" const String& GetConstantString(const char* asciiText) {
         object->release();
         return stringFallback();
     }
-    char* copy = new (std::nothrow) char[key.length + 1];
-    if (!copy) {
+    void* memory = stringTable->allocate(sizeof(StringEntry) + key.length + 1);
+    if (!memory) {
         object->release();
         return stringFallback();
     }
+    char* copy = static_cast<char*>(memory) + sizeof(StringEntry);
     std::memcpy(copy, key.text, key.length + 1);
-    auto* entry = new (std::nothrow) StringEntry(object);
-    if (!entry) {
-        delete[] copy;
-        object->release();
-        return stringFallback();
-    }
-    entry->key = copy;
-    entry->ownsKey = true;
-    entry->hash = key.hash;
-    if (!insert(stringTable, entry))
-        return stringFallback();
+    auto* entry = new (memory) StringEntry(copy, key.length, object);
+    stringTable->append(key, entry);
     return entry->value;
 }
 
 extern "C" const CString& GetConstantCString(const char* text) {
     Key key(text);
-    CriticalSectionLock& lock = cstringTableLock();
-    ScopedLock guard(&lock);
+    ScopedLock guard(&cstringTableLock());
     if (!cstringTable) {
-        cstringTable = makeTable();
+        cstringTable = makeTable(destroyCStringEntry);
         if (!cstringTable)
             return cstringFallback();
         std::atexit(releaseCStringTable);
     }
-    if (auto* found = find(cstringTable, key))
+    if (auto* found = cstringTable->find(key))
         return static_cast<CStringEntry*>(found)->value;
-
-    CStringEntry* entry;
-    if (key.length == 0) {
-        entry = new (std::nothrow) CStringEntry(kEmptyText);
-        if (!entry)
-            return cstringFallback();
-        entry->key = kEmptyText;
-    } else {
-        IMutableCString* object = CreateMutableCString(key.text);
-        if (!object)
-            return cstringFallback();
-        if (!object->text()) {
-            object->release();
-            return cstringFallback();
-        }
-        entry = new (std::nothrow) CStringEntry(object);
-        if (!entry) {
-            object->release();
-            return cstringFallback();
-        }
-        entry->key = object->text();
-    }
-    entry->ownsKey = false;
-    entry->hash = key.hash;
-    if (!insert(cstringTable, entry))
+    if (!cstringTable->reserve(key))
         return cstringFallback();
+
+    if (key.length == 0) {
+        void* memory = cstringTable->allocate(sizeof(CStringEntry));
+        if (!memory)
+            return cstringFallback();
+        auto* entry = new (memory) CStringEntry;
+        cstringTable->append(key, entry);
+        return entry->value;
+    }
+    IMutableCString* object = CreateMutableCString(key.text);
+    if (!object)
+        return cstringFallback();
+    char* objectText = object->text();
+    void* memory = objectText ? cstringTable->allocate(sizeof(CStringEntry)) : nullptr;
+    if (!memory) {
+        object->release();
+        return cstringFallback();
+    }
+    auto* entry = new (memory) CStringEntry(objectText, key.length, object);
+    cstringTable->append(key, entry);
     return entry->value;
 }

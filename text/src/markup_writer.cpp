@@ -129,6 +129,11 @@ bool isLowSurrogate(uchar unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// Units that no XML document may contain, not even as references.
+bool isForbiddenUnit(uchar unit) {
+    return unit < 0x20 || unit == 0xFFFE || unit == 0xFFFF;
+}
+
 }  // namespace
 
 const XmlEscaper& XmlEscaper::instance() {
@@ -144,7 +149,7 @@ void XmlEscaper::encode(String& out, const String& text) const {
         uchar unit = chars[i];
         if (const char* name = referenceName(unit))
             collector.putReference(name);
-        else if (unit >= 0x20)
+        else if (!isForbiddenUnit(unit))
             collector.put(unit);
     }
     collector.finish(out);
@@ -160,7 +165,7 @@ void XmlEscaper::encodeAscii(MutableCString& out, const String& text) const {
             result += '&';
             result += name;
             result += ';';
-        } else if (unit < 0x20) {
+        } else if (isForbiddenUnit(unit)) {
             // dropped like encode does: no markup allows these as references
         } else if (unit <= 0x7E) {
             result += char(unit);
