@@ -1,5 +1,6 @@
-// The views that an object receives in load and save. Attributes and Archive are
-// defined with the storage classes; here they are only names.
+// The views that an object receives in load and save. Attributes is defined with the
+// attribute lists, Archive in archive.h, OutputStorage in outputstorage.h; here they are
+// only names.
 #pragma once
 
 #include "quorix/object/object.h"

@@ -1,0 +1,8 @@
+// The record of the streaming view.
+#include "quorix/storage/outputstorage.h"
+
+namespace Quorix {
+
+DEFINE_CLASS_ABSTRACT(OutputStorage, Object)
+
+}  // namespace Quorix

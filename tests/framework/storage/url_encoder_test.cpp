@@ -1,0 +1,177 @@
+#include "quorix/storage/urlencoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Quorix;
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;  // UTF-8 texts
+
+std::string utf8(const String& text) {
+    return MutableCString(text, Encoding::kUTF8).text();
+}
+
+String fromUTF8(const std::string& text) {
+    return String::fromUTF8(text.c_str());
+}
+
+class Dictionary {
+public:
+    Dictionary() : dictionary(CreateStringDictionary()) {}
+    explicit Dictionary(const Pairs& pairs) : Dictionary() {
+        for (const auto& [key, value] : pairs)
+            dictionary->append(fromUTF8(key), fromUTF8(value));
+    }
+    ~Dictionary() { dictionary->release(); }
+    Dictionary(const Dictionary&) = delete;
+    Dictionary& operator=(const Dictionary&) = delete;
+
+    IStringDictionary& operator*() const { return *dictionary; }
+
+    Pairs pairs() const {
+        Pairs result;
+        for (int32 i = 0; i < dictionary->count(); i++)
+            result.emplace_back(utf8(dictionary->keyAt(i)), utf8(dictionary->valueAt(i)));
+        return result;
+    }
+
+private:
+    IStringDictionary* dictionary;
+};
+
+std::string encode(const Pairs& pairs, int32 mode, uint32 encoding = Encoding::kUTF8) {
+    Dictionary dictionary(pairs);
+    return utf8(UrlEncoder(mode, encoding).encodeQuery(*dictionary));
+}
+
+Pairs decode(const std::string& query, uint32 encoding = Encoding::kUTF8) {
+    Dictionary dictionary;
+    UrlEncoder(UrlEncoder::kStandard, encoding).decodeQuery(*dictionary, fromUTF8(query));
+    return dictionary.pairs();
+}
+
+struct EncodeCase {
+    const char* name;
+    Pairs entries;
+    std::string standard;  // mode 0
+    std::string form;      // mode 1
+};
+
+TEST(UrlEncoderTest, EncodeQueryEscapesByMode) {
+    const EncodeCase cases[] = {
+        {"empty dictionary", {}, "", ""},
+        {"space and tilde", {{"a b~c", ""}}, "a%20b~c", "a+b%7Ec"},
+        {"unreserved marks", {{"-._~", ""}}, "-._~", "%2D%2E%5F%7E"},
+        {"letters and digits", {{"AZaz09", ""}}, "AZaz09", "AZaz09"},
+        {"reserved characters", {{"!*'();:@&=+$,/?#[]%", ""}},
+         "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%23%5B%5D%25",
+         "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%23%5B%5D%25"},
+        {"control bytes", {{"\t\n\x7f", ""}}, "%09%0A%7F", "%09%0A%7F"},
+        {"UTF-8 bytes in upper-case hex", {{"\xC3\xA4\xC2\xAB", ""}}, "%C3%A4%C2%AB", "%C3%A4%C2%AB"},
+        {"characters beyond the BMP", {{"\xE2\x82\xAC\xF0\x9D\x84\x9E", ""}}, "%E2%82%AC%F0%9D%84%9E",
+         "%E2%82%AC%F0%9D%84%9E"},
+        {"key alone for an empty value", {{"a", "1"}, {"b", ""}}, "a=1&b", "a=1&b"},
+        {"delimiters inside values", {{"x", "a=b&c;d"}}, "x=a%3Db%26c%3Bd", "x=a%3Db%26c%3Bd"},
+        {"duplicates in order", {{"k", "2"}, {"k", "1"}, {"a", "0"}}, "k=2&k=1&a=0", "k=2&k=1&a=0"},
+        {"spaces in key and value", {{"first name", "Jo Ann"}}, "first%20name=Jo%20Ann", "first+name=Jo+Ann"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(encode(c.entries, UrlEncoder::kStandard), c.standard) << c.name;
+        EXPECT_EQ(encode(c.entries, UrlEncoder::kForm), c.form) << c.name;
+        EXPECT_EQ(encode(c.entries, 7), c.form) << c.name << ": every mode but 0 is the form mode";
+    }
+}
+
+TEST(UrlEncoderTest, EncodeQueryConvertsInTheEncodersEncoding) {
+    EXPECT_EQ(encode({{"\xC3\xA4", "\xC3\xA9"}}, UrlEncoder::kStandard, Encoding::kLatin1), "%E4=%E9");
+    EXPECT_EQ(encode({{"\xC3\xA4", ""}}, UrlEncoder::kStandard, Encoding::kASCII), "%3F");
+    EXPECT_EQ(encode({{"\xC3\xA4", ""}}, UrlEncoder::kStandard, Encoding::kUTF8), "%C3%A4");
+}
+
+struct DecodeCase {
+    const char* query;
+    Pairs expected;
+};
+
+TEST(UrlEncoderTest, DecodeQuerySplitsAndPairsTokens) {
+    const DecodeCase cases[] = {
+        {"", {}},
+        {"a=1&b;c=%41", {{"a", "1"}, {"b", ""}, {"c", "A"}}},
+        // Empty tokens are dropped.
+        {"&&a=1;;b=2&", {{"a", "1"}, {"b", "2"}}},
+        {"a==b", {{"a", "b"}}},
+        // The token before the final one is the key.
+        {"x=1=2", {{"1", "2"}}},
+        // Duplicates and order are kept.
+        {"a=1&a=2&a", {{"a", "1"}, {"a", "2"}, {"a", ""}}},
+        {"z=1;y=2&x=3", {{"z", "1"}, {"y", "2"}, {"x", "3"}}},
+        {"a;b&c", {{"a", ""}, {"b", ""}, {"c", ""}}},
+        // A key ended by "=" with nothing before the next "&", ";" or the end.
+        {"a=&b", {{"a", ""}, {"b", ""}}},
+        {"a=;b=2", {{"a", ""}, {"b", "2"}}},
+        {"a=", {{"a", ""}}},
+        {"a=1&b=", {{"a", "1"}, {"b", ""}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decode(c.query), c.expected) << c.query;
+}
+
+TEST(UrlEncoderTest, DecodeQueryUnescapesTokens) {
+    const DecodeCase cases[] = {
+        {"%c3%a4=%C3%A4", {{"\xC3\xA4", "\xC3\xA4"}}},
+        {"a+b=c+d", {{"a b", "c d"}}},
+        {"k=%2B%26%3D%3B%25", {{"k", "+&=;%"}}},
+        // A character after "%" that is no hexadecimal digit counts as 0.
+        {"k=%4z%z1%G1x", {{"k", "@\x01\x01x"}}},
+        // A "%" without two characters after it ends its token.
+        {"k=abc%4&n=1", {{"k", "abc"}, {"n", "1"}}},
+        {"k=abc%;n=1", {{"k", "abc"}, {"n", "1"}}},
+        {"k=abc%4", {{"k", "abc"}}},
+        {"k=%", {{"k", ""}}},
+        // Zero bytes are left out; the text behind them stays.
+        {"file=a.txt%00.jpg&z=%zzB", {{"file", "a.txt.jpg"}, {"z", "B"}}},
+        // Bytes that are no UTF-8 become U+FFFD; the text around them stays.
+        {"k=a%FFb", {{"k", "a\xEF\xBF\xBD" "b"}}},
+        // Characters beyond ASCII stand for their own bytes.
+        {"\xC3\xA4=\xE2\x82\xAC", {{"\xC3\xA4", "\xE2\x82\xAC"}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decode(c.query), c.expected) << c.query;
+
+    EXPECT_EQ(decode("%E4=%E9", Encoding::kLatin1), (Pairs{{"\xC3\xA4", "\xC3\xA9"}}));
+}
+
+TEST(UrlEncoderTest, DecodeQueryEmptiesTheDictionaryFirst) {
+    Dictionary dictionary({{"old", "1"}, {"a", "0"}});
+    UrlEncoder().decodeQuery(*dictionary, String::fromASCII("a=2"));
+    EXPECT_EQ(dictionary.pairs(), (Pairs{{"a", "2"}}));
+
+    UrlEncoder().decodeQuery(*dictionary, String());
+    EXPECT_EQ(dictionary.pairs(), Pairs{});
+}
+
+TEST(UrlEncoderTest, DecodeQueryReadsBackWhatEncodeQueryWrote) {
+    const Pairs tables[] = {
+        {{"a", "1"}, {"b", ""}, {"a", "2"}},
+        {{"a=b", "c&d"}, {"e;f", "=&;"}, {"+", "%"}, {"%41", "a+b"}},
+        {{"first name", " leading and trailing "}, {"~-._", "!*'()"}},
+        {{"\xC3\xA4\xC3\xB6\xC3\xBC", "\xE2\x82\xAC \xF0\x9D\x84\x9E"}, {"\xE4\xB8\xAD", "\xD0\x96"}},
+    };
+    for (int32 mode : {int32(UrlEncoder::kStandard), int32(UrlEncoder::kForm)}) {
+        for (const auto& table : tables) {
+            Dictionary source(table);
+            UrlEncoder encoder(mode);
+            String query = encoder.encodeQuery(*source);
+            Dictionary target;
+            encoder.decodeQuery(*target, query);
+            EXPECT_EQ(target.pairs(), table) << "mode " << mode << ": " << utf8(query);
+        }
+    }
+}
+
+}  // namespace
