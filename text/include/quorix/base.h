@@ -53,6 +53,9 @@ constexpr uint32 fourCC(const char (&s)[5]) {
            uint32(uint8(s[3]));
 }
 
+class String;
+class MutableCString;
+
 // 16-byte identifier {uint32, uint16, uint16, 8 bytes}; compared as two 64-bit halves.
 struct UID {
     uint32 data1 = 0;
@@ -74,6 +77,18 @@ struct UID {
     bool isValid() const { return !equals(UID()); }
     bool operator==(const UID& other) const { return equals(other); }
     bool operator!=(const UID& other) const { return !equals(other); }
+
+    // Text form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper-case hexadecimal). These
+    // are defined by the object framework (quorix/object/uid.h), not by quorixtext.
+    static constexpr int32 kTextBufferSize = 128;
+    // Writes the 38 characters and a terminator; buffer has room for kTextBufferSize.
+    void print(char* buffer) const;
+    // Reads the text form (at most the pattern's digits per group, either case); false
+    // and the id unchanged for null, empty or malformed text.
+    bool scan(const char* text);
+    const char* toCString(MutableCString& out) const;
+    void toString(String& out) const;
+    bool fromString(const String& text);
 };
 static_assert(sizeof(UID) == 16, "UID must be 16 bytes");
 

@@ -184,6 +184,30 @@ public:
         return node;
     }
 
+    // A new node holding item in front of node; at the end when node is null.
+    Node* insertBeforeNode(Node* node, const T& item) {
+        if (!node)
+            return append(item);
+        Node* inserted = new (std::nothrow) Node{item, node, node->previous};
+        if (!inserted)
+            return nullptr;
+        if (node->previous)
+            node->previous->next = inserted;
+        else
+            head = inserted;
+        node->previous = inserted;
+        return inserted;
+    }
+
+    // A new node holding item in front of the first node holding before; false when
+    // before is not in the list (or no node can be made).
+    bool insertBefore(const T& before, const T& item) {
+        for (Node* node = head; node; node = node->next)
+            if (node->item == before)
+                return insertBeforeNode(node, item) != nullptr;
+        return false;
+    }
+
     void removeNode(Node* node) {
         if (node->previous)
             node->previous->next = node->next;

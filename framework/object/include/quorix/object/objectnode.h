@@ -1,0 +1,113 @@
+// ObjectNode: the named node of an object tree. A node has a name, an id made on demand,
+// a parent (not counted) and an owned, ordered list of children. Nodes are found by name,
+// class, index and by a path of names separated by "/" (".." climbs to the parent); the
+// script method "find" looks up such a path.
+//
+// Attaching (addChild, insertChildAt, addChildSorted) takes over the caller's reference
+// and refuses null, a node that has a parent already, and the node itself or one of its
+// ancestors. Detaching (removeChild) hands the list's reference back to the caller.
+#pragma once
+
+#include "quorix/object/object.h"
+
+namespace Quorix {
+
+class Iterator;
+class ObjectArray;
+
+// The node interface. Nothing it returns carries a reference.
+struct IObjectNode : IUnknown {
+    QUORIX_DECLARE_IID(0xDD45C0C2, 0x0903, 0x4648, 0x9A, 0xA0, 0xCB, 0x89, 0xE5, 0xA6, 0xCD, 0x02)
+
+    virtual const String& getName() const = 0;
+    // Made by the system library's id generator on the first call, then kept.
+    virtual const UID& getUID() const = 0;
+    virtual const UID& getClassID() const = 0;
+    virtual IObjectNode* getParent() const = 0;
+    // The last node reached through getParent (this node when it has no parent).
+    virtual IObjectNode* getRoot() const = 0;
+    virtual int32 countChildren() const = 0;
+    virtual IObjectNode* getChildAt(int32 index) const = 0;  // null outside the children
+    // The direct child of that name; classes may find children outside the child list.
+    virtual IObjectNode* findChild(const String& name) const = 0;
+    virtual bool reserved() = 0;  // answers false
+    // The names from the root down to this node joined by "/"; false (with the part built
+    // so far) when a node on the way has an empty name.
+    virtual bool getPath(String& path) const = 0;
+    // The node at a relative path of names ("a/b", "../c"); empty parts are skipped; null
+    // when a step finds nothing or the path is empty.
+    virtual IObjectNode* lookupChild(const String& path) const = 0;
+
+protected:
+    ~IObjectNode() = default;
+};
+
+class ObjectNode : public Object, public IObjectNode {
+public:
+    DECLARE_CLASS(ObjectNode, Object)
+
+    explicit ObjectNode(const String& name = String());
+    // A deep copy: the name, and a clone of every child; a new id, no parent.
+    ObjectNode(const ObjectNode& other);
+    ObjectNode& operator=(const ObjectNode&) = delete;
+    // Detaches the children, then releases them.
+    ~ObjectNode() override;
+
+    IObjectNode* asObjectNode() { return this; }
+
+    // Node operations, in table order.
+    // Over the children in order (one reference); an empty iterator without a child list.
+    virtual Iterator* newIterator() const;
+    virtual bool addChild(ObjectNode* child);
+    // index from 0 to the count; false (child left without parent) for any other.
+    virtual bool insertChildAt(int32 index, ObjectNode* child);
+    // Before the first child that compares greater (stable).
+    virtual bool addChildSorted(ObjectNode* child);
+    virtual bool removeChild(ObjectNode* child);
+    virtual void removeAllChildren();
+    virtual ObjectNode* findChildOfClass(const MetaClass* record) const;
+    // The first child whose name equals name exactly (the node form of findChild).
+    virtual ObjectNode* findChildNode(const String& name) const;
+    virtual const String& getChildName(ObjectNode* child) const;  // empty for null
+    // Calls each child's notify in order; deep: each child's notifyChildren right after.
+    virtual void notifyChildren(ISubject* subject, const IMessage& message, bool deep);
+
+    // The child list, created (owning) on first use.
+    ObjectArray& getChildArray();
+    int32 getChildIndex(const ObjectNode* child) const;  // identity; -1 when absent
+    // parent, else the node getParent reports when it is an ObjectNode of this program.
+    ObjectNode* getParentNode() const;
+
+    // IUnknown: IObjectNode first, then the interfaces of Object.
+    tresult queryInterface(const UID& iid, void** object) override;
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+
+    // IObjectNode
+    const String& getName() const override { return name; }
+    const UID& getUID() const override;
+    const UID& getClassID() const override;
+    IObjectNode* getParent() const override;
+    IObjectNode* getRoot() const override;
+    int32 countChildren() const override;
+    IObjectNode* getChildAt(int32 index) const override;
+    IObjectNode* findChild(const String& name) const override;
+    bool reserved() override { return false; }
+    bool getPath(String& path) const override;
+    IObjectNode* lookupChild(const String& path) const override;
+
+    // IObject: "find"(path) answers the node at the path (no reference) or a null object.
+    bool invokeMethod(Variant& result, const IMessage& message) override;
+
+protected:
+    String name;
+    mutable UID uid;
+    ObjectNode* parent = nullptr;  // not counted
+    ObjectArray* children = nullptr;
+
+    // Shared refusal rule of the attaching operations.
+    bool canAttach(const ObjectNode* child) const;
+    ObjectNode* childAt(int32 index) const;  // null outside the children
+};
+
+}  // namespace Quorix

@@ -1,0 +1,118 @@
+// Container: interfaces, copying and the script face shared by every container.
+#include "quorix/object/container.h"
+#include "quorix/object/iterator.h"
+
+#include <cstring>
+
+namespace Quorix {
+
+namespace {
+
+constexpr MethodDefinition containerMethods[] = {
+    {"at", "index", "Object"},
+    {"findEqual", "object_or_string", "Object"},
+    {"newIterator", nullptr, "Iterator"},
+    {nullptr, nullptr, nullptr},
+};
+
+constexpr PropertyDefinition containerProperties[] = {
+    {"count", 0, nullptr, nullptr},
+    {nullptr, 0, nullptr, nullptr},
+};
+
+// An object value without a reference: the element's IObject, or a null object.
+void setObjectResult(Variant& result, Object* object) {
+    result = static_cast<IUnknown*>(object ? object->asObject() : nullptr);
+}
+
+}  // namespace
+
+DEFINE_CLASS_STATIC(Container, Object, containerMethods, containerProperties)
+
+void Container::copyFrom(const Container& other) {
+    if (&other == this)
+        return;
+    bool owning = other.ownsObjects();
+    if (Iterator* iterator = other.newIterator()) {
+        while (!iterator->done()) {
+            Object* element = iterator->next();
+            if (!element)
+                continue;
+            if (owning) {
+                Object* copy = element->clone();
+                if (copy && !add(copy))
+                    copy->release();
+            } else {
+                add(element);
+            }
+        }
+        iterator->release();
+    }
+    setOwnsObjects(owning);
+}
+
+tresult Container::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IContainer)
+    return Object::queryInterface(iid, object);
+}
+
+IIterator* Container::createIterator() {
+    Iterator* iterator = newIterator();
+    return iterator ? iterator->asIterator() : nullptr;  // the new iterator's reference
+}
+
+bool Container::getProperty(Variant& value, const CString& name) {
+    if (std::strcmp(name.text(), "count") == 0) {
+        value = count();
+        return true;
+    }
+    return false;
+}
+
+bool Container::invokeMethod(Variant& result, const IMessage& message) {
+    const char* method = message.getID().text();
+    if (std::strcmp(method, "at") == 0) {
+        setObjectResult(result, at(message.getArg(0).asInt()));
+        return true;
+    }
+    if (std::strcmp(method, "findEqual") == 0) {
+        const Variant& argument = message.getArg(0);
+        if (argument.isObject())
+            if (Object* key = nativeObjectCast(argument.objectValue())) {
+                setObjectResult(result, findEqual(*key));
+                return true;
+            }
+        String text;
+        argument.toString(text);
+        if (text.isEmpty())
+            return true;
+        if (Iterator* iterator = newIterator()) {
+            while (!iterator->done()) {
+                Object* element = iterator->next();
+                String elementText;
+                if (element && element->toString(elementText, 0) && elementText == text) {
+                    setObjectResult(result, element);
+                    break;
+                }
+            }
+            iterator->release();
+        }
+        return true;
+    }
+    if (std::strcmp(method, "newIterator") == 0) {
+        Iterator* inner = newIterator();
+        RetainingIterator* iterator = inner ? new RetainingIterator(inner, this) : nullptr;
+        if (!iterator) {
+            if (inner)
+                inner->release();
+            setObjectResult(result, nullptr);
+            return true;
+        }
+        result.setObject(iterator->asObject());
+        iterator->release();  // the value holds the one reference now
+        return true;
+    }
+    return false;
+}
+
+}  // namespace Quorix

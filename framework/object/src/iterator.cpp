@@ -1,0 +1,161 @@
+// Iterator base, the array iterator, the wrapping iterators and the iterator range.
+#include "quorix/object/iterator.h"
+
+#include <cstring>
+
+namespace Quorix {
+
+namespace {
+
+constexpr MethodDefinition iteratorMethods[] = {
+    {"done", nullptr, nullptr},
+    {"first", nullptr, nullptr},
+    {"last", nullptr, nullptr},
+    {"next", nullptr, nullptr},
+    {"previous", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+
+void setObjectResult(Variant& result, Object* object) {
+    result = static_cast<IUnknown*>(object ? object->asObject() : nullptr);
+}
+
+}  // namespace
+
+DEFINE_CLASS_STATIC(Iterator, Object, iteratorMethods, nullptr)
+
+tresult Iterator::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IIterator)
+    return Object::queryInterface(iid, object);
+}
+
+IUnknown* Iterator::nextObject() {
+    Object* element = next();
+    return element ? element->asObject() : nullptr;
+}
+
+bool Iterator::invokeMethod(Variant& result, const IMessage& message) {
+    const char* method = message.getID().text();
+    if (std::strcmp(method, "done") == 0) {
+        result = int32(done() ? 1 : 0);
+        return true;
+    }
+    if (std::strcmp(method, "first") == 0) {
+        first();
+        return true;
+    }
+    if (std::strcmp(method, "last") == 0) {
+        last();
+        return true;
+    }
+    if (std::strcmp(method, "next") == 0) {
+        setObjectResult(result, next());
+        return true;
+    }
+    if (std::strcmp(method, "previous") == 0) {
+        setObjectResult(result, previous());
+        return true;
+    }
+    return false;
+}
+
+// ObjectArrayIterator
+
+Object* ObjectArrayIterator::next() {
+    if (!isInside())
+        return nullptr;
+    return items->at(position++);
+}
+
+Object* ObjectArrayIterator::previous() {
+    if (!isInside())
+        return nullptr;
+    return items->at(position--);
+}
+
+// ForwardingIterator
+
+ForwardingIterator::~ForwardingIterator() {
+    releaseInner();
+}
+
+void ForwardingIterator::releaseInner() {
+    if (inner) {
+        Iterator* released = inner;
+        inner = nullptr;
+        released->release();
+    }
+}
+
+void ForwardingIterator::first() {
+    if (inner)
+        inner->first();
+}
+
+void ForwardingIterator::last() {
+    if (inner)
+        inner->last();
+}
+
+Object* ForwardingIterator::next() {
+    return inner ? inner->next() : nullptr;
+}
+
+Object* ForwardingIterator::previous() {
+    return inner ? inner->previous() : nullptr;
+}
+
+bool ForwardingIterator::done() {
+    return inner ? inner->done() : true;
+}
+
+// RetainingIterator
+
+RetainingIterator::RetainingIterator(Iterator* inner, Object* container)
+    : ForwardingIterator(inner), container(container) {
+    if (container)
+        container->retain();
+}
+
+RetainingIterator::~RetainingIterator() {
+    // The inner iterator may read the container while it goes.
+    releaseInner();
+    if (container)
+        container->release();
+}
+
+// IteratorRange
+
+IteratorRange::Position::Position(Iterator* iterator) : iterator(iterator) {
+    if (iterator) {
+        iterator->retain();
+        current = iterator->next();
+    }
+}
+
+IteratorRange::Position::Position(const Position& other) : iterator(other.iterator), current(other.current) {
+    if (iterator)
+        iterator->retain();
+}
+
+IteratorRange::Position& IteratorRange::Position::operator=(const Position& other) {
+    if (other.iterator)
+        other.iterator->retain();
+    if (iterator)
+        iterator->release();
+    iterator = other.iterator;
+    current = other.current;
+    return *this;
+}
+
+IteratorRange::Position::~Position() {
+    if (iterator)
+        iterator->release();
+}
+
+IteratorRange::Position& IteratorRange::Position::operator++() {
+    current = iterator ? iterator->next() : nullptr;
+    return *this;
+}
+
+}  // namespace Quorix

@@ -1,0 +1,386 @@
+#include "quorix/object/classregistry.h"
+#include "quorix/object/iterator.h"
+#include "quorix/object/message.h"
+#include "quorix/object/objectarray.h"
+#include "quorix/object/objectnode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Quorix;
+
+namespace objectnode_test {
+
+std::vector<std::string> log;
+
+std::string toStdString(const String& text) {
+    std::string result;
+    for (int32 i = 0; i < text.length(); i++)
+        result += static_cast<char>(text.at(i));
+    return result;
+}
+
+String str(const char* text) {
+    return String::fromASCII(text);
+}
+
+// A node that counts its destruction, records notifications and orders by a key.
+class TestNode : public ObjectNode {
+public:
+    explicit TestNode(const char* name, int key = 0, int* destroyed = nullptr)
+        : ObjectNode(str(name)), key(key), destroyed(destroyed) {}
+    TestNode(const TestNode& other) = default;
+    ~TestNode() override {
+        if (destroyed)
+            ++*destroyed;
+    }
+    Object* clone() const override { return new TestNode(*this); }
+
+    int32 compare(const Object& other) const override {
+        auto* node = dynamic_cast<const TestNode*>(&other);
+        return node ? (key > node->key) - (key < node->key) : Object::compare(other);
+    }
+    void notify(ISubject*, const IMessage& message) override {
+        log.push_back(toStdString(getName()) + ":" + message.getID().text());
+        if (dropSelfOnNotify && parent && parent->removeChild(this))
+            release();
+    }
+
+    bool hasChildList() const { return children != nullptr; }
+
+    int key;
+    int* destroyed;
+    bool dropSelfOnNotify = false;
+};
+
+// A second class for findChildOfClass.
+class OtherNode : public ObjectNode {
+public:
+    DECLARE_CLASS(OtherNode, ObjectNode)
+    explicit OtherNode(const String& name = String()) : ObjectNode(name) {}
+};
+DEFINE_CLASS(OtherNode, ObjectNode)
+
+// top { a { b }, c }
+class ObjectNodeTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log.clear();
+        root = new TestNode("top", 0, &destroyed);
+        a = new TestNode("a", 0, &destroyed);
+        b = new TestNode("b", 0, &destroyed);
+        c = new TestNode("c", 0, &destroyed);
+        ASSERT_TRUE(root->addChild(a));
+        ASSERT_TRUE(a->addChild(b));
+        ASSERT_TRUE(root->addChild(c));
+    }
+    void TearDown() override {
+        if (root)
+            root->release();
+        EXPECT_EQ(destroyed, expectedDestroyed);
+    }
+
+    int destroyed = 0;
+    int expectedDestroyed = 4;
+    TestNode* root = nullptr;
+    TestNode* a = nullptr;
+    TestNode* b = nullptr;
+    TestNode* c = nullptr;
+};
+
+TEST_F(ObjectNodeTree, PathsParentsAndRoots) {
+    String path;
+    EXPECT_TRUE(root->getPath(path));
+    EXPECT_EQ(toStdString(path), "top");
+    EXPECT_TRUE(a->getPath(path));
+    EXPECT_EQ(toStdString(path), "top/a");
+    EXPECT_TRUE(b->getPath(path));
+    EXPECT_EQ(toStdString(path), "top/a/b");
+
+    auto* unnamed = new TestNode("", 0, &destroyed);
+    ASSERT_TRUE(b->addChild(unnamed));
+    EXPECT_FALSE(unnamed->getPath(path));
+    EXPECT_TRUE(path.isEmpty());
+    auto* below = new TestNode("leaf", 0, &destroyed);
+    ASSERT_TRUE(unnamed->addChild(below));
+    EXPECT_FALSE(below->getPath(path));
+    EXPECT_EQ(toStdString(path), "leaf");
+    expectedDestroyed = 6;
+
+    EXPECT_EQ(b->getParent(), a->asObjectNode());
+    EXPECT_EQ(b->getParentNode(), a);
+    EXPECT_EQ(root->getParent(), nullptr);
+    EXPECT_EQ(root->getParentNode(), nullptr);
+    EXPECT_EQ(b->getRoot(), root->asObjectNode());
+    EXPECT_EQ(root->getRoot(), root->asObjectNode());
+}
+
+TEST_F(ObjectNodeTree, LookupChildFollowsRelativePaths) {
+    struct Row {
+        const char* path;
+        IObjectNode* expected;
+    };
+    const Row fromRoot[] = {
+        {"a", a},         {"a/b", b},     {"a//b", b},       {"/a/b", b},      {"a/b/", b},
+        {"a/..", root},   {"..", nullptr}, {"/", root},       {"//", root},     {"", nullptr},
+        {"x", nullptr},   {"a/x", nullptr}, {"A", nullptr},   {"a/b/../../c", c}, {"c/b", nullptr},
+        {"a/../..", nullptr}, {".", nullptr}, {"...", nullptr},
+    };
+    for (const Row& row : fromRoot)
+        EXPECT_EQ(root->lookupChild(str(row.path)), row.expected) << row.path;
+
+    EXPECT_EQ(b->lookupChild(str("../..")), root->asObjectNode());
+    EXPECT_EQ(b->lookupChild(str("../../c")), c->asObjectNode());
+    EXPECT_EQ(b->lookupChild(str("/")), b->asObjectNode());
+}
+
+TEST_F(ObjectNodeTree, FindingChildren) {
+    auto* second = new TestNode("a", 0, &destroyed);
+    auto* other = new OtherNode(str("other"));
+    ASSERT_TRUE(root->addChild(second));
+    ASSERT_TRUE(root->addChild(other));
+    expectedDestroyed = 5;
+
+    EXPECT_EQ(root->findChildNode(str("a")), a);  // the first of two of that name
+    EXPECT_EQ(root->findChild(str("a")), a->asObjectNode());
+    EXPECT_EQ(root->findChildNode(str("A")), nullptr);
+    EXPECT_EQ(root->findChildNode(str("b")), nullptr);  // grandchildren are not children
+    EXPECT_EQ(root->findChildOfClass(&OtherNode::metaClass), other);
+    EXPECT_EQ(root->findChildOfClass(&ObjectNode::metaClass), a);
+    EXPECT_EQ(a->findChildOfClass(&OtherNode::metaClass), nullptr);
+
+    EXPECT_EQ(root->countChildren(), 4);
+    EXPECT_EQ(root->getChildAt(1), c->asObjectNode());
+    EXPECT_EQ(root->getChildAt(4), nullptr);
+    EXPECT_EQ(root->getChildAt(-1), nullptr);
+    EXPECT_EQ(root->getChildIndex(c), 1);
+    EXPECT_EQ(root->getChildIndex(b), -1);
+    EXPECT_EQ(toStdString(root->getChildName(c)), "c");
+    EXPECT_TRUE(root->getChildName(nullptr).isEmpty());
+}
+
+TEST_F(ObjectNodeTree, AttachingIsRefusedForNodesWithParentsAndForCycles) {
+    EXPECT_FALSE(root->addChild(a));  // already a child
+    EXPECT_FALSE(c->addChild(a));     // has another parent
+    EXPECT_FALSE(root->addChild(nullptr));
+    EXPECT_EQ(root->countChildren(), 2);
+    EXPECT_EQ(a->getParentNode(), root);
+
+    // A node never becomes its own descendant.
+    EXPECT_FALSE(root->addChild(root));
+    EXPECT_FALSE(b->addChild(root));
+    EXPECT_FALSE(b->insertChildAt(0, root));
+    EXPECT_FALSE(b->addChildSorted(root));
+    EXPECT_EQ(root->getParent(), nullptr);
+    EXPECT_EQ(b->countChildren(), 0);
+
+    // Moving a node: remove it first; the caller then holds the list's reference.
+    EXPECT_FALSE(c->removeChild(a));
+    uint32 countBefore = a->getRetainCount();
+    EXPECT_TRUE(root->removeChild(a));
+    EXPECT_EQ(a->getRetainCount(), countBefore);
+    EXPECT_EQ(a->getParent(), nullptr);
+    EXPECT_FALSE(root->removeChild(a));
+    EXPECT_TRUE(c->addChild(a));
+    EXPECT_EQ(b->getRoot(), root->asObjectNode());
+    String path;
+    EXPECT_TRUE(b->getPath(path));
+    EXPECT_EQ(toStdString(path), "top/c/a/b");
+}
+
+TEST_F(ObjectNodeTree, InsertingAtPositions) {
+    int count = root->countChildren();
+    auto* last = new TestNode("last", 0, &destroyed);
+    EXPECT_TRUE(root->insertChildAt(count, last));
+    EXPECT_EQ(root->getChildIndex(last), count);
+
+    auto* first = new TestNode("first", 0, &destroyed);
+    EXPECT_TRUE(root->insertChildAt(0, first));
+    EXPECT_EQ(root->getChildIndex(first), 0);
+    EXPECT_EQ(root->getChildIndex(a), 1);
+
+    auto* outside = new TestNode("outside", 0, &destroyed);
+    EXPECT_FALSE(root->insertChildAt(root->countChildren() + 1, outside));
+    EXPECT_FALSE(root->insertChildAt(-1, outside));
+    EXPECT_EQ(outside->getParent(), nullptr);
+    EXPECT_EQ(root->countChildren(), 4);
+    outside->release();
+    expectedDestroyed = 7;
+}
+
+TEST(ObjectNode, SortedInsertionIsStable) {
+    int destroyed = 0;
+    auto* parent = new TestNode("parent", 0, &destroyed);
+    const std::pair<const char*, int> children[] = {{"three", 3}, {"one", 1}, {"two", 2}, {"two again", 2}, {"zero", 0}};
+    for (auto& [name, key] : children)
+        ASSERT_TRUE(parent->addChildSorted(new TestNode(name, key, &destroyed)));
+
+    std::vector<std::string> order;
+    for (int32 i = 0; i < parent->countChildren(); i++)
+        order.push_back(toStdString(parent->getChildAt(i)->getName()));
+    EXPECT_EQ(order, (std::vector<std::string>{"zero", "one", "two", "two again", "three"}));
+    EXPECT_FALSE(parent->addChildSorted(nullptr));
+    parent->release();
+    EXPECT_EQ(destroyed, 6);
+}
+
+TEST(ObjectNode, TheChildListIsMadeOnDemandAndOwnsTheChildren) {
+    int destroyed = 0;
+    auto* node = new TestNode("node", 0, &destroyed);
+    EXPECT_EQ(node->countChildren(), 0);
+    EXPECT_EQ(node->getChildAt(0), nullptr);
+    EXPECT_EQ(node->findChildNode(str("x")), nullptr);
+    EXPECT_FALSE(node->removeChild(node));
+    node->removeAllChildren();
+    Iterator* empty = node->newIterator();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->done());
+    EXPECT_EQ(empty->next(), nullptr);
+    EXPECT_EQ(empty->previous(), nullptr);
+    empty->release();
+    EXPECT_FALSE(node->hasChildList());
+
+    ObjectArray& list = node->getChildArray();
+    EXPECT_TRUE(node->hasChildList());
+    EXPECT_TRUE(list.ownsObjects());
+    EXPECT_EQ(&node->getChildArray(), &list);
+
+    // A child held elsewhere survives its parent, detached.
+    auto* kept = new TestNode("kept", 0, &destroyed);
+    auto* dropped = new TestNode("dropped", 0, &destroyed);
+    ASSERT_TRUE(node->addChild(kept));
+    ASSERT_TRUE(node->addChild(dropped));
+    kept->retain();
+
+    Iterator* iterator = node->newIterator();
+    ASSERT_NE(iterator, nullptr);
+    EXPECT_EQ(iterator->next(), kept);
+    EXPECT_EQ(iterator->next(), dropped);
+    EXPECT_TRUE(iterator->done());
+    iterator->release();
+
+    node->release();
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(kept->getParent(), nullptr);
+    EXPECT_EQ(kept->getRetainCount(), 1u);
+    kept->release();
+    EXPECT_EQ(destroyed, 3);
+}
+
+TEST(ObjectNode, RemoveAllChildrenDetachesAndReleases) {
+    int destroyed = 0;
+    auto* node = new TestNode("node", 0, &destroyed);
+    auto* kept = new TestNode("kept", 0, &destroyed);
+    ASSERT_TRUE(node->addChild(kept));
+    ASSERT_TRUE(node->addChild(new TestNode("dropped", 0, &destroyed)));
+    kept->retain();
+    node->removeAllChildren();
+    EXPECT_EQ(node->countChildren(), 0);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(kept->getParent(), nullptr);
+    EXPECT_TRUE(node->addChild(kept));  // free to attach again, with the reference kept
+    node->release();
+    EXPECT_EQ(destroyed, 3);
+}
+
+TEST_F(ObjectNodeTree, IdsAndDeepCopies) {
+    UID first = root->getUID();
+    EXPECT_TRUE(first.isValid());
+    EXPECT_EQ(root->getUID(), first);
+    EXPECT_NE(a->getUID(), first);
+    EXPECT_EQ(root->getClassID(), ObjectNode::metaClass.classID);
+
+    auto* copy = static_cast<TestNode*>(root->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getRetainCount(), 1u);
+    EXPECT_EQ(copy->getParent(), nullptr);
+    EXPECT_TRUE(copy->getUID().isValid());
+    EXPECT_NE(copy->getUID(), first);
+    EXPECT_EQ(toStdString(copy->getName()), "top");
+
+    IObjectNode* copiedB = copy->lookupChild(str("a/b"));
+    ASSERT_NE(copiedB, nullptr);
+    EXPECT_NE(copiedB, b->asObjectNode());
+    EXPECT_EQ(copiedB->getRoot(), copy->asObjectNode());
+    EXPECT_EQ(copy->countChildren(), 2);
+    EXPECT_EQ(copy->getChildIndex(static_cast<TestNode*>(copy->findChildNode(str("c")))), 1);
+
+    // The source tree is untouched.
+    EXPECT_EQ(root->lookupChild(str("a/b")), b->asObjectNode());
+    EXPECT_EQ(b->getRoot(), root->asObjectNode());
+    copy->release();
+    EXPECT_EQ(destroyed, 4);  // the copies (their counter is shared)
+    expectedDestroyed = 8;
+}
+
+TEST_F(ObjectNodeTree, NotifyChildrenShallowAndDeep) {
+    Message message("ping");
+    root->notifyChildren(nullptr, message, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:ping", "c:ping"}));
+
+    log.clear();
+    root->notifyChildren(nullptr, message, true);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:ping", "b:ping", "c:ping"}));
+
+    // A child that drops itself while it is notified is not touched afterwards.
+    log.clear();
+    a->dropSelfOnNotify = true;
+    root->notifyChildren(nullptr, message, true);
+    EXPECT_EQ(log.front(), "a:ping");
+    EXPECT_EQ(root->findChildNode(str("a")), nullptr);
+    EXPECT_EQ(destroyed, 2);  // a and b
+}
+
+TEST_F(ObjectNodeTree, ScriptMethodFind) {
+    uint32 countOfB = b->getRetainCount();
+    Variant result;
+    Message find("find", Variant(str("a/b")));
+    EXPECT_TRUE(root->invokeMethod(result, find));
+    ASSERT_TRUE(result.isObject());
+    EXPECT_FALSE(result.isShared());
+    EXPECT_EQ(result.objectValue(), static_cast<IUnknown*>(b->asObjectNode()));
+    EXPECT_EQ(b->getRetainCount(), countOfB);
+    EXPECT_TRUE(isSameObject(result.objectValue(), b->asUnknown()));
+
+    Variant nothing(int32(5));
+    Message miss("find", Variant(str("a/zz")));
+    EXPECT_TRUE(root->invokeMethod(nothing, miss));
+    EXPECT_TRUE(nothing.isObject());
+    EXPECT_EQ(nothing.objectValue(), nullptr);
+
+    Variant untouched(int32(7));
+    Message other("Find", Variant(str("a")));
+    EXPECT_FALSE(root->invokeMethod(untouched, other));
+    EXPECT_EQ(untouched.asInt(), 7);
+}
+
+TEST(ObjectNode, ClassRecordAndInterfaces) {
+    MetaClass* record = ClassRegistry::instance().findClass("ObjectNode");
+    ASSERT_EQ(record, &ObjectNode::metaClass);
+    EXPECT_EQ(record->getParent(), &Object::metaClass);
+    EXPECT_EQ(record->getFlags(), 2u);
+    ASSERT_NE(record->getMethodNames(), nullptr);
+    EXPECT_STREQ(record->getMethodNames()[0].name, "find");
+    EXPECT_STREQ(record->getMethodNames()[0].arguments, "childName: string");
+    EXPECT_STREQ(record->getMethodNames()[0].resultType, "ObjectNode");
+    EXPECT_EQ(record->getMethodNames()[1].name, nullptr);
+
+    Object* made = record->createObject();
+    ASSERT_NE(made, nullptr);
+    auto* node = static_cast<ObjectNode*>(made);
+    EXPECT_TRUE(node->isClass(&ObjectNode::metaClass));
+    EXPECT_TRUE(node->getName().isEmpty());
+
+    void* out = nullptr;
+    ASSERT_EQ(node->queryInterface(IObjectNode::iid, &out), kResultOk);
+    EXPECT_EQ(out, node->asObjectNode());
+    EXPECT_EQ(node->getRetainCount(), 2u);
+    static_cast<IObjectNode*>(out)->release();
+    EXPECT_TRUE(isSameObject(node->asObjectNode(), node->asObject()));
+    EXPECT_FALSE(node->reserved());
+    EXPECT_EQ(node->release(), 0u);
+}
+
+}  // namespace objectnode_test
