@@ -2,6 +2,8 @@
 // invalid input, surrogates and refused output.
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
+#include "test_ref.h"
+#include "test_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -10,56 +12,19 @@
 #include <string>
 
 using namespace Quorix;
+using Quorix::Test::Ref;
+using Quorix::Test::TestStream;
 
 namespace {
 
 using Bytes = std::string;
 using Units = std::u16string;
 
-// A memory stream that hands out at most readChunk bytes per read and takes at most
-// writeChunk bytes per write and room bytes in all.
-class TestStream : public MemoryStream {
-public:
-    explicit TestStream(const Bytes& content = Bytes()) {
-        if (!content.empty()) {
-            MemoryStream::write(content.data(), int32(content.size()));
-            seek(0, kSeekSet);
-        }
-    }
-
-    int32 read(void* buffer, int32 size) override { return MemoryStream::read(buffer, std::min(size, readChunk)); }
-    int32 write(const void* data, int32 size) override {
-        int32 n = std::min(std::min(size, writeChunk), room);
-        room -= n;
-        return n > 0 ? MemoryStream::write(data, n) : 0;
-    }
-
-    Bytes content() {
-        const auto* bytes = static_cast<const char*>(getMemoryAddress());
-        return bytes ? Bytes(bytes, size_t(getSize())) : Bytes();
-    }
-
-    int32 readChunk = 1 << 30;
-    int32 writeChunk = 1 << 30;
-    int32 room = 1 << 30;
-};
-
 // Holds one reference of a streamer.
-class Streamer {
+class Streamer : public Ref<ITextStreamer> {
 public:
     Streamer(IStream* stream, uint32 encoding, int lineFormat = LineFormat::kCRLF, int flags = 0)
-        : streamer(CreateTextStreamer(stream, encoding, lineFormat, flags)) {}
-    ~Streamer() { reset(); }
-    void reset() {
-        if (streamer)
-            streamer->release();
-        streamer = nullptr;
-    }
-    ITextStreamer* operator->() const { return streamer; }
-    ITextStreamer* get() const { return streamer; }
-
-private:
-    ITextStreamer* streamer;
+        : Ref(CreateTextStreamer(stream, encoding, lineFormat, flags)) {}
 };
 
 Units readAll(ITextStreamer* streamer) {

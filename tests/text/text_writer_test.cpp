@@ -1,6 +1,8 @@
 // The plain text writer and the markup escaping, through CreateTextWriter.
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
+#include "test_ref.h"
+#include "test_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -8,47 +10,14 @@
 #include <string>
 
 using namespace Quorix;
+using Quorix::Test::Ref;
+using Quorix::Test::TestStream;
 
 namespace {
 
 using Bytes = std::string;
 
 constexpr UID kUnknownClass{0x12345678, 0x1234, 0x1234, 1, 2, 3, 4, 5, 6, 7, 8};
-
-// A memory stream that takes at most room bytes in all.
-class TestStream : public MemoryStream {
-public:
-    int32 write(const void* data, int32 size) override {
-        int32 n = std::min(size, room);
-        room -= n;
-        return n > 0 ? MemoryStream::write(data, n) : 0;
-    }
-    Bytes content() {
-        const auto* bytes = static_cast<const char*>(getMemoryAddress());
-        return bytes ? Bytes(bytes, size_t(getSize())) : Bytes();
-    }
-    int32 room = 1 << 30;
-};
-
-// Holds one reference of an interface.
-template <class T>
-class Ref {
-public:
-    explicit Ref(T* object = nullptr) : object(object) {}
-    ~Ref() { reset(); }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    void reset() {
-        if (object)
-            object->release();
-        object = nullptr;
-    }
-    T* operator->() const { return object; }
-    T* get() const { return object; }
-
-private:
-    T* object;
-};
 
 String utf8(const char* text) {
     return String::fromUTF8(text);

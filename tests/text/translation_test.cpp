@@ -10,8 +10,12 @@
 
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
+#include "test_ref.h"
+#include "test_stream.h"
 
 using namespace Quorix;
+using Quorix::Test::Ref;
+using Quorix::Test::TestStream;
 
 namespace {
 
@@ -26,63 +30,21 @@ String u(const char* utf8Text) {
 }
 
 // Holds one reference of a table.
-class Table {
+class Table : public Ref<ITranslationTable> {
 public:
-    Table() : table(CreateTranslationTable()) {}
-    ~Table() {
-        if (table)
-            table->release();
-    }
-    Table(const Table&) = delete;
-    Table& operator=(const Table&) = delete;
-    ITranslationTable* operator->() const { return table; }
-    ITranslationTable* get() const { return table; }
+    Table() : Ref(CreateTranslationTable()) {}
 
     // The text for key in context, with the operation's result.
     std::pair<std::string, tresult> lookup(const char* context, const char* key) const {
         String result = String::fromASCII("stale");
-        tresult r = table->getString(result, context, key);
+        tresult r = get()->getString(result, context, key);
         return {utf8(result), r};
     }
     std::pair<std::string, tresult> lookup(const char* context, const String& key) const {
         String result = String::fromASCII("stale");
-        tresult r = table->getString(result, context, key);
+        tresult r = get()->getString(result, context, key);
         return {utf8(result), r};
     }
-
-private:
-    ITranslationTable* table;
-};
-
-// A memory stream that can refuse to seek, hands out at most readChunk bytes per read and
-// takes room bytes in all.
-class TestStream : public MemoryStream {
-public:
-    explicit TestStream(const Bytes& content = Bytes()) {
-        if (!content.empty()) {
-            MemoryStream::write(content.data(), int32(content.size()));
-            seek(0, kSeekSet);
-        }
-    }
-
-    bool isSeekable() override { return seekable; }
-    int32 read(void* buffer, int32 size) override {
-        return MemoryStream::read(buffer, std::min(size, readChunk));
-    }
-    int32 write(const void* data, int32 size) override {
-        int32 n = std::min(size, room);
-        room -= n;
-        return n > 0 ? MemoryStream::write(data, n) : 0;
-    }
-
-    Bytes content() {
-        const auto* bytes = static_cast<const char*>(getMemoryAddress());
-        return bytes ? Bytes(bytes, size_t(getSize())) : Bytes();
-    }
-
-    bool seekable = true;
-    int32 readChunk = 1 << 30;
-    int32 room = 1 << 30;
 };
 
 Bytes savePO(const Table& table, bool omitHeader, tresult expected = kResultOk) {

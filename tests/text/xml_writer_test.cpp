@@ -2,6 +2,7 @@
 // comments, CDATA sections, refused names, refused output, and a round trip through the parser.
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
+#include "test_ref.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace Quorix;
+using Quorix::Test::Ref;
 
 namespace {
 
@@ -35,23 +37,6 @@ std::string utf16(const std::string& ascii, bool littleEndian) {
     }
     return out;
 }
-
-template <class T>
-class Ref {
-public:
-    explicit Ref(T* object = nullptr) : object(object) {}
-    ~Ref() {
-        if (object)
-            object->release();
-    }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    T* operator->() const { return object; }
-    T* get() const { return object; }
-
-private:
-    T* object;
-};
 
 Ref<IStringDictionary> dictionary(std::initializer_list<std::pair<const char*, const char*>> entries) {
     IStringDictionary* d = CreateStringDictionary();

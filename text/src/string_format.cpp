@@ -3,6 +3,7 @@
 #include "string_format.h"
 
 #include "string_object.h"
+#include "text_block.h"
 
 #include "quorix/quorixtext.h"
 #include "quorix/variant.h"
@@ -72,6 +73,18 @@ private:
     char* text = nullptr;
 };
 
+// The start of a number as the C formats read it: leading white space is passed over and
+// one '+' or '-' is taken; negative tells which.
+const char* skipSpaceAndSign(const char* text, bool& negative) {
+    const char* p = text;
+    while (isCSpace(*p))
+        p++;
+    negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    return p;
+}
+
 // Decimal integer as read by getInt: value wraps modulo 2^64.
 uint64 accumulateDecimal(const char*& p) {
     uint64 value = 0;
@@ -131,12 +144,8 @@ bool isHugeMagnitude(const char* p, const char* end, bool hex) {
 // decimal or 0x-prefixed hexadecimal notation, "inf", "infinity" and "nan" in any case.
 // Values beyond the range of a double give ±infinity, tiny ones ±0.
 bool readDouble(const char* text, double& value) {
-    const char* p = text;
-    while (isCSpace(*p))
-        p++;
     bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
+    const char* p = skipSpaceAndSign(text, negative);
     if (*p == '+' || *p == '-')
         return false;
     const char* end = p + std::strlen(p);
@@ -156,12 +165,8 @@ bool readDouble(const char* text, double& value) {
 // Reads an integer as the C format "%I64x" does: leading white space, an optional sign and
 // an optional 0x prefix; the value wraps modulo 2^64.
 bool readHex(const char* text, int64& value) {
-    const char* p = text;
-    while (isCSpace(*p))
-        p++;
     bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
+    const char* p = skipSpaceAndSign(text, negative);
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && hexDigitValue(p[2]) >= 0)
         p += 2;
     if (hexDigitValue(*p) < 0)
@@ -175,12 +180,8 @@ bool readHex(const char* text, int64& value) {
 
 // Reads an integer as the C format "%I64d" does (white space, sign, digits); wraps modulo 2^64.
 bool readDecimal(const char* text, int64& value) {
-    const char* p = text;
-    while (isCSpace(*p))
-        p++;
     bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
+    const char* p = skipSpaceAndSign(text, negative);
     if (!isDecimalDigit(*p))
         return false;
     uint64 result = accumulateDecimal(p);
@@ -229,32 +230,6 @@ tresult appendPadded(IString& string, bool negative, const char* digits, int32 d
     p[digitCount] = 0;
     return string.appendCString(Encoding::kASCII, out, -1);
 }
-
-// The units of a string for reading: beginChars, and for an empty text the text block itself,
-// so that an empty text with a block is told apart from a string without one (null).
-class TextBlock {
-public:
-    explicit TextBlock(const IString& s) : string(s) {
-        string.beginChars(data);
-        units = data.chars;
-        if (!units) {
-            const uchar* const* address = string.getTextAddress();
-            if (address && *address)
-                units = kEmptyText;
-        }
-    }
-    ~TextBlock() { string.endChars(data); }
-    TextBlock(const TextBlock&) = delete;
-    TextBlock& operator=(const TextBlock&) = delete;
-
-    const uchar* get() const { return units; }
-
-private:
-    static constexpr uchar kEmptyText[1] = {0};
-    const IString& string;
-    CharData data;
-    const uchar* units = nullptr;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Placeholders

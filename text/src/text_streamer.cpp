@@ -106,11 +106,7 @@ bool TextStreamer::startReading() {
     inputStart = mark;
     inputEnd = got;
 
-    uchar unit;
-    if (nextUnit(unit))
-        lookahead = unit;
-    else
-        endOfStream = true;
+    advance();
     return true;
 }
 
@@ -177,15 +173,19 @@ bool TextStreamer::nextUnit(uchar& unit) {
     return true;
 }
 
-bool TextStreamer::readChar(uchar& c) {
-    if (!startReading() || endOfStream)
-        return false;
-    c = lookahead;
+void TextStreamer::advance() {
     uchar unit;
     if (nextUnit(unit))
         lookahead = unit;
     else
         endOfStream = true;
+}
+
+bool TextStreamer::readChar(uchar& c) {
+    if (!startReading() || endOfStream)
+        return false;
+    c = lookahead;
+    advance();
     return true;
 }
 

@@ -81,6 +81,8 @@ private:
     bool fillInput();
     bool nextCodePoint(int32& codePoint);
     bool nextUnit(uchar& unit);
+    // Moves the next unit into lookahead; at the end of the input sets endOfStream.
+    void advance();
 
     bool startWriting();
     bool putUnit(uchar unit, bool& unpaired);

@@ -2,6 +2,7 @@
 #include "string_format.h"
 
 #include "string_object.h"
+#include "text_block.h"
 
 #include "quorix/containers.h"
 #include "quorix/strings.h"
@@ -88,32 +89,6 @@ tresult StringTokenizer::queryInterface(const UID& iid, void** object) {
     }
     return Unknown::queryInterface(iid, object);
 }
-
-// The units of a string for reading: beginChars, and for an empty text the text block itself,
-// so that an empty text with a block is told apart from a string without one (null).
-class TextBlock {
-public:
-    explicit TextBlock(const IString& s) : string(s) {
-        string.beginChars(data);
-        units = data.chars;
-        if (!units) {
-            const uchar* const* address = string.getTextAddress();
-            if (address && *address)
-                units = kEmptyText;
-        }
-    }
-    ~TextBlock() { string.endChars(data); }
-    TextBlock(const TextBlock&) = delete;
-    TextBlock& operator=(const TextBlock&) = delete;
-
-    const uchar* get() const { return units; }
-
-private:
-    static constexpr uchar kEmptyText[1] = {0};
-    const IString& string;
-    CharData data;
-    const uchar* units = nullptr;
-};
 
 bool isDelimiter(uchar unit, const uchar* delimiters) {
     for (const uchar* d = delimiters; *d; d++)

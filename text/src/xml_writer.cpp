@@ -99,6 +99,30 @@ tresult writeAttributes(TextWriterState& writer, const MarkupEscaper& escaper, c
     return writer.writeToDocument(output, false);
 }
 
+// Checks the names and begins an opening tag: line receives what is still to be written of
+// it, the indentation, "<" and the name, or nothing when the attributes were written behind them.
+tresult openTag(TextWriterState& writer, const MarkupEscaper& escaper, const String& name,
+                IStringDictionary* attributes, String& line) {
+    if (!writer.isOpen())
+        return kUnexpected;
+    tresult result = checkNames(name, attributes);
+    if (result != kResultOk)
+        return result;
+    line = tagStart(writer, name);
+    if (!attributes)
+        return kResultOk;
+    result = writeAttributes(writer, escaper, line, name, attributes);
+    line.empty();
+    return result;
+}
+
+// Appends the closing tag "</name>".
+void appendEndTag(String& line, const String& name) {
+    line.appendASCII("</");
+    line.append(name);
+    line.appendASCII(">");
+}
+
 // The comment text with a space between any two hyphens in a row, so that "--" never
 // appears inside the comment.
 String separateHyphens(const String& text) {
@@ -210,18 +234,10 @@ tresult writeDocType(TextWriterState& writer, const String& name, const String& 
 
 tresult startElement(TextWriterState& writer, const MarkupEscaper& escaper, const String& name,
                      IStringDictionary* attributes) {
-    if (!writer.isOpen())
-        return kUnexpected;
-    tresult result = checkNames(name, attributes);
+    String line;
+    tresult result = openTag(writer, escaper, name, attributes, line);
     if (result != kResultOk)
         return result;
-    String line = tagStart(writer, name);
-    if (attributes) {
-        result = writeAttributes(writer, escaper, line, name, attributes);
-        if (result != kResultOk)
-            return result;
-        line.empty();
-    }
     line.appendASCII(">");
     writer.depth++;
     return writer.writeToDocument(line, true);
@@ -235,26 +251,16 @@ tresult endElement(TextWriterState& writer, const String& name) {
     if (writer.depth > 0)
         writer.depth--;
     String line = writer.indentation();
-    line.appendASCII("</");
-    line.append(name);
-    line.appendASCII(">");
+    appendEndTag(line, name);
     return writer.writeToDocument(line, true);
 }
 
 tresult writeElement(TextWriterState& writer, const MarkupEscaper& escaper, const String& name,
                      IStringDictionary* attributes, const String& text) {
-    if (!writer.isOpen())
-        return kUnexpected;
-    tresult result = checkNames(name, attributes);
+    String line;
+    tresult result = openTag(writer, escaper, name, attributes, line);
     if (result != kResultOk)
         return result;
-    String line = tagStart(writer, name);
-    if (attributes) {
-        result = writeAttributes(writer, escaper, line, name, attributes);
-        if (result != kResultOk)
-            return result;
-        line.empty();
-    }
     if (text.isEmpty()) {
         line.appendASCII("/>");
     } else {
@@ -262,9 +268,7 @@ tresult writeElement(TextWriterState& writer, const MarkupEscaper& escaper, cons
         escaper.encode(encoded, text);
         line.appendASCII(">");
         line.append(encoded);
-        line.appendASCII("</");
-        line.append(name);
-        line.appendASCII(">");
+        appendEndTag(line, name);
     }
     return writer.writeToDocument(line, true);
 }

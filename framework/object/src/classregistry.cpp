@@ -20,32 +20,11 @@ int32 hashEntry(const HashEntry* entry, int32 bucketCount) {
 }
 
 // Walks the registered records in registration order.
-class RecordIterator : public IIterator {
+class RecordIterator : public Unknown, public IIterator {
 public:
     explicit RecordIterator(const LinkedList<MetaClass*>& list) : node(list.getHead()) {}
-    RecordIterator(const RecordIterator&) = delete;
-    RecordIterator& operator=(const RecordIterator&) = delete;
-    virtual ~RecordIterator() = default;
 
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == IIterator::iid || iid == IUnknown::iid) {
-            *object = static_cast<IIterator*>(this);
-            retain();
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return count.fetch_add(1, std::memory_order_relaxed) + 1; }
-    uint32 release() override {
-        uint32 previous = count.fetch_sub(1, std::memory_order_acq_rel);
-        if (previous == 1) {
-            count.store(kDeadObjectMarker, std::memory_order_relaxed);
-            delete this;
-            return 0;
-        }
-        return previous - 1;
-    }
+    QUORIX_UNKNOWN_FORWARD(Unknown)
 
     bool done() override { return node == nullptr; }
     IUnknown* nextObject() override {
@@ -57,38 +36,21 @@ public:
     }
 
 private:
-    std::atomic<uint32> count{1};
     const LinkedList<MetaClass*>::Node* node;
 };
 
+tresult RecordIterator::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IIterator)
+    return Unknown::queryInterface(iid, object);
+}
+
 // The message that carries an object to its deferred release.
 // (A plain message of its own: the class library cannot wait for Message.)
-class DestructionMessage : public IMessage {
+class DestructionMessage : public Unknown, public IMessage {
 public:
     explicit DestructionMessage(IUnknown* object) { argument.setObject(object); }
-    DestructionMessage(const DestructionMessage&) = delete;
-    DestructionMessage& operator=(const DestructionMessage&) = delete;
-    virtual ~DestructionMessage() = default;
 
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == IMessage::iid || iid == IUnknown::iid) {
-            *object = static_cast<IMessage*>(this);
-            retain();
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return count.fetch_add(1, std::memory_order_relaxed) + 1; }
-    uint32 release() override {
-        uint32 previous = count.fetch_sub(1, std::memory_order_acq_rel);
-        if (previous == 1) {
-            count.store(kDeadObjectMarker, std::memory_order_relaxed);
-            delete this;
-            return 0;
-        }
-        return previous - 1;
-    }
+    QUORIX_UNKNOWN_FORWARD(Unknown)
 
     const CString& getID() const override { return id; }
     int32 getArgCount() const override { return 1; }
@@ -98,10 +60,14 @@ public:
     }
 
 private:
-    std::atomic<uint32> count{1};
     CString id{"deferDestruction"};
     Variant argument;
 };
+
+tresult DestructionMessage::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IMessage)
+    return Unknown::queryInterface(iid, object);
+}
 
 ClassRegistry* theRegistry = nullptr;
 bool registryDestroyed = false;

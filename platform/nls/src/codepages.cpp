@@ -76,38 +76,37 @@ int32_t countedLength(const Unit* source, int32_t length) {
   return n < static_cast<size_t>(INT32_MAX) ? static_cast<int32_t>(n + 1) : -1;
 }
 
+// One conversion through the thread's converter for the encoding (ucnv_toUChars or
+// ucnv_fromUChars): without a destination it answers the length the result needs.
+template <typename Source, typename Target>
+int32_t convert(int32_t (*function)(UConverter*, Target*, int32_t, const Source*, int32_t, UErrorCode*),
+                uint32_t encoding, const Source* source, int32_t sourceLength, Target* destination,
+                int32_t capacity) {
+  const int slot = slotOf(encoding);
+  sourceLength = countedLength(source, sourceLength);
+  if (slot < 0 || sourceLength < 0) return 0;
+  if (destination == nullptr) capacity = 0;
+  else if (capacity <= 0) return 0;
+  UConverter* converter = converters.get(slot);
+  if (converter == nullptr) return 0;
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t length = function(converter, destination, capacity, source, sourceLength, &status);
+  if (destination == nullptr && status == U_BUFFER_OVERFLOW_ERROR) return length;
+  return U_SUCCESS(status) ? length : 0;
+}
+
 }  // namespace
 
 bool isCodePageEncoding(uint32_t encoding) { return slotOf(encoding) >= 0; }
 
 int32_t toUnicode(uint32_t encoding, const char* source, int32_t sourceLength, char16_t* destination,
                   int32_t capacity) {
-  const int slot = slotOf(encoding);
-  sourceLength = countedLength(source, sourceLength);
-  if (slot < 0 || sourceLength < 0) return 0;
-  if (destination == nullptr) capacity = 0;
-  else if (capacity <= 0) return 0;
-  UConverter* converter = converters.get(slot);
-  if (converter == nullptr) return 0;
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t length = ucnv_toUChars(converter, destination, capacity, source, sourceLength, &status);
-  if (destination == nullptr && status == U_BUFFER_OVERFLOW_ERROR) return length;
-  return U_SUCCESS(status) ? length : 0;
+  return convert(ucnv_toUChars, encoding, source, sourceLength, destination, capacity);
 }
 
 int32_t fromUnicode(uint32_t encoding, const char16_t* source, int32_t sourceLength, char* destination,
                     int32_t capacity) {
-  const int slot = slotOf(encoding);
-  sourceLength = countedLength(source, sourceLength);
-  if (slot < 0 || sourceLength < 0) return 0;
-  if (destination == nullptr) capacity = 0;
-  else if (capacity <= 0) return 0;
-  UConverter* converter = converters.get(slot);
-  if (converter == nullptr) return 0;
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t length = ucnv_fromUChars(converter, destination, capacity, source, sourceLength, &status);
-  if (destination == nullptr && status == U_BUFFER_OVERFLOW_ERROR) return length;
-  return U_SUCCESS(status) ? length : 0;
+  return convert(ucnv_fromUChars, encoding, source, sourceLength, destination, capacity);
 }
 
 }  // namespace Nls

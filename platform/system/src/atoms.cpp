@@ -8,36 +8,25 @@
 namespace Quorix::System {
 namespace {
 
+// Empties a table under its lock, then releases the references it kept, outside the lock.
+template <class T>
+void releaseAll(std::mutex& lock, std::map<std::string, T*>& table) {
+    std::map<std::string, T*> released;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        released.swap(table);
+    }
+    for (auto& entry : released)
+        entry.second->release();
+}
+
 // A named subject; its observers live in the signal handler.
-class Atom : public IAtom, public ISubject {
+class Atom : public Unknown, public IAtom, public ISubject {
 public:
     explicit Atom(const char* name) : name(name) {}
-    Atom(const Atom&) = delete;
-    Atom& operator=(const Atom&) = delete;
-    virtual ~Atom() { GetSignalHandler()->cancelSignals(static_cast<ISubject*>(this)); }
+    ~Atom() override { GetSignalHandler()->cancelSignals(static_cast<ISubject*>(this)); }
 
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == IAtom::iid || iid == IUnknown::iid)
-            *object = static_cast<IAtom*>(this);
-        else if (iid == ISubject::iid)
-            *object = static_cast<ISubject*>(this);
-        else {
-            *object = nullptr;
-            return kNoInterface;
-        }
-        retain();
-        return kResultOk;
-    }
-    uint32 retain() override { return count.fetch_add(1, std::memory_order_relaxed) + 1; }
-    uint32 release() override {
-        uint32 previous = count.fetch_sub(1, std::memory_order_acq_rel);
-        if (previous == 1) {
-            count.store(kDeadObjectMarker, std::memory_order_relaxed);
-            delete this;
-            return 0;
-        }
-        return previous - 1;
-    }
+    QUORIX_UNKNOWN_FORWARD(Unknown)
 
     const char* getName() override { return name.c_str(); }
 
@@ -47,9 +36,14 @@ public:
     void deferSignal(IMessage* message) override { GetSignalHandler()->deferSignal(this, message); }
 
 private:
-    std::atomic<uint32> count{1};
     std::string name;
 };
+
+tresult Atom::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAtom)
+    QUORIX_QUERY_INTERFACE(iid, object, ISubject)
+    return Unknown::queryInterface(iid, object);
+}
 
 class AtomTable : public StaticService<IAtomTable> {
 public:
@@ -64,15 +58,7 @@ public:
         return found->second;
     }
 
-    void shutdown() {
-        std::map<std::string, Atom*> released;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            released.swap(atoms);
-        }
-        for (auto& entry : released)
-            entry.second->release();
-    }
+    void shutdown() { releaseAll(lock, atoms); }
 
 private:
     std::mutex lock;
@@ -116,15 +102,7 @@ public:
         return found == objects.end() ? nullptr : found->second;
     }
 
-    void shutdown() {
-        std::map<std::string, IUnknown*> released;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            released.swap(objects);
-        }
-        for (auto& entry : released)
-            entry.second->release();
-    }
+    void shutdown() { releaseAll(lock, objects); }
 
 private:
     std::mutex lock;

@@ -11,40 +11,21 @@
 namespace Quorix::System {
 namespace {
 
-class SyncPrimitive : public ISyncPrimitive {
+class SyncPrimitive : public Unknown, public ISyncPrimitive {
 public:
-    SyncPrimitive() = default;
-    SyncPrimitive(const SyncPrimitive&) = delete;
-    SyncPrimitive& operator=(const SyncPrimitive&) = delete;
-    virtual ~SyncPrimitive() = default;
-
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == ISyncPrimitive::iid || iid == IUnknown::iid) {
-            *object = static_cast<ISyncPrimitive*>(this);
-            retain();
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return count.fetch_add(1, std::memory_order_relaxed) + 1; }
-    uint32 release() override {
-        uint32 previous = count.fetch_sub(1, std::memory_order_acq_rel);
-        if (previous == 1) {
-            count.store(kDeadObjectMarker, std::memory_order_relaxed);
-            delete this;
-            return 0;
-        }
-        return previous - 1;
-    }
+    QUORIX_UNKNOWN_FORWARD(Unknown)
 
     void lock() override { mutex.lock(); }
     void unlock() override { mutex.unlock(); }
 
 private:
-    std::atomic<uint32> count{1};
     std::mutex mutex;
 };
+
+tresult SyncPrimitive::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ISyncPrimitive)
+    return Unknown::queryInterface(iid, object);
+}
 
 class Logger : public StaticService<ILogger> {};
 

@@ -11,7 +11,7 @@
 
 using namespace Quorix;
 using Quorix::Test::RecordingObject;
-using Quorix::Test::SimpleMessage;
+using Quorix::Test::TestMessage;
 
 namespace {
 
@@ -225,12 +225,12 @@ TEST(ObjectTest, DefaultsOfTheVirtualOperations) {
     EXPECT_FALSE(a->getProperty(value, "anything"));
     EXPECT_EQ(value.asInt(), 7);
     EXPECT_FALSE(a->setProperty("anything", value));
-    auto* message = new SimpleMessage("call");
+    auto* message = new TestMessage("call");
     EXPECT_FALSE(a->invokeMethod(value, *message));
     EXPECT_EQ(value.asInt(), 7);
     message->release();
     EXPECT_EQ(a->getTypeInfo(), &Object::metaClass);
-    auto* ignored = new SimpleMessage("ignored");
+    auto* ignored = new TestMessage("ignored");
     a->notify(b->asSubject(), *ignored);  // does nothing
     ignored->release();
     a->release();
@@ -329,13 +329,13 @@ TEST_F(SignalTest, SubjectOperationsGoThroughTheSignalHandler) {
     subject->addObserver(observer->asObserver());
     EXPECT_EQ(handler->countObservers(subject->asSubject()), 1);
 
-    auto* message = new SimpleMessage("now");
+    auto* message = new TestMessage("now");
     subject->signal(*message);
     message->release();
     EXPECT_EQ(observer->ids, (std::vector<std::string>{"now"}));
     EXPECT_EQ(observer->subjects.back(), subject->asSubject());
 
-    subject->deferSignal(new SimpleMessage("later"));
+    subject->deferSignal(new TestMessage("later"));
     subject->deferChanged();
     subject->deferChanged();
     EXPECT_EQ(observer->ids.size(), 1u);
@@ -353,7 +353,7 @@ TEST_F(SignalTest, NothingPendingReachesADestroyedObject) {
     auto* subject = new Object;
     subject->addObserver(watcher->asObserver());
     int destroyed = 0;
-    subject->deferSignal(new SimpleMessage("late", &destroyed));
+    subject->deferSignal(new TestMessage("late", &destroyed));
     subject->deferChanged();
     ISubject* gone = subject->asSubject();
     subject->release();
@@ -361,7 +361,7 @@ TEST_F(SignalTest, NothingPendingReachesADestroyedObject) {
     EXPECT_EQ(handler->countObservers(gone), 0) << "its observers are forgotten";
 
     auto* observer = new RecordingObject;
-    handler->postMessage(observer->asObserver(), new SimpleMessage("posted", &destroyed), 5);
+    handler->postMessage(observer->asObserver(), new TestMessage("posted", &destroyed), 5);
     observer->release();
     EXPECT_EQ(destroyed, 2) << "messages posted to a destroyed observer are dropped";
     EXPECT_EQ(handler->countPending(), 0);

@@ -78,27 +78,10 @@ TEST(AtomTableTest, OneNameAlwaysGivesTheSameSubject) {
 }
 
 // A counted object that reports its destruction.
-class Counted : public IUnknown {
+class Counted : public Unknown {
 public:
     explicit Counted(int* destroyed) : destroyed(destroyed) {}
-    virtual ~Counted() { ++*destroyed; }
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == IUnknown::iid) {
-            *object = this;
-            retain();
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return ++count; }
-    uint32 release() override {
-        uint32 left = --count;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    uint32 count = 1;
+    ~Counted() override { ++*destroyed; }
     int* destroyed;
 };
 
@@ -107,10 +90,10 @@ TEST(ObjectTableTest, RegisteredObjectsAreFoundByNameAndHeldUntilUnregistered) {
     auto* object = new Counted(&destroyed);
     IObjectTable* table = GetObjectTable();
     EXPECT_EQ(table->registerObject(object, "test.app"), kResultOk);
-    EXPECT_EQ(object->count, 2u);
+    EXPECT_EQ(object->getRetainCount(), 2u);
     EXPECT_EQ(table->registerObject(object, "test.app"), kResultFalse);
     EXPECT_EQ(table->getObjectByName("test.app"), object);
-    EXPECT_EQ(object->count, 2u) << "lookup hands out a borrowed pointer";
+    EXPECT_EQ(object->getRetainCount(), 2u) << "lookup hands out a borrowed pointer";
     EXPECT_EQ(table->getObjectByName("test.App"), nullptr);
     EXPECT_EQ(table->getObjectByName("hostapp"), nullptr);
     object->release();
@@ -121,27 +104,12 @@ TEST(ObjectTableTest, RegisteredObjectsAreFoundByNameAndHeldUntilUnregistered) {
     EXPECT_EQ(table->getObjectByName("test.app"), nullptr);
 }
 
-class TestFactory : public IObjectFactory {
+class TestFactory : public Unknown, public IObjectFactory {
 public:
     static constexpr UID kKnown{0x0195FA1D, 0xDEAE, 0x4E94, 0xB9, 0xAF, 0x5F, 0x8D, 0x74, 0x1A, 0x62, 0x8E};
     explicit TestFactory(int* destroyed) : destroyed(destroyed) {}
-    virtual ~TestFactory() { ++*destroyed; }
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == IObjectFactory::iid || iid == IUnknown::iid) {
-            *object = static_cast<IObjectFactory*>(this);
-            retain();
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return ++count; }
-    uint32 release() override {
-        uint32 left = --count;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    ~TestFactory() override { ++*destroyed; }
+    QUORIX_UNKNOWN_FORWARD(Unknown)
     tresult createInstance(const UID& classID, const UID& iid, void** object) override {
         if (classID != kKnown)
             return kClassNotRegistered;
@@ -150,18 +118,22 @@ public:
         made->release();
         return result;
     }
-    uint32 count = 1;
     int* destroyed;
     int made_destroyed = 0;
 };
+
+tresult TestFactory::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IObjectFactory)
+    return Unknown::queryInterface(iid, object);
+}
 
 TEST(PlugInManagerTest, ClassesAreMadeThroughTheRegisteredFactories) {
     int destroyed = 0;
     auto* factory = new TestFactory(&destroyed);
     IPlugInManager* manager = GetPlugInManager();
-    EXPECT_EQ(manager->registerFactory(factory), kResultOk);
-    EXPECT_EQ(manager->registerFactory(factory), kResultFalse);
-    EXPECT_EQ(factory->count, 2u);
+    EXPECT_EQ(manager->registerFactory(factory->unknown()), kResultOk);
+    EXPECT_EQ(manager->registerFactory(factory->unknown()), kResultFalse);
+    EXPECT_EQ(factory->getRetainCount(), 2u);
 
     void* out = nullptr;
     ASSERT_EQ(manager->createInstance(TestFactory::kKnown, IUnknown::iid, &out), kResultOk);
@@ -174,8 +146,8 @@ TEST(PlugInManagerTest, ClassesAreMadeThroughTheRegisteredFactories) {
     EXPECT_EQ(manager->createInstance(unknownClass, IUnknown::iid, &untouched), kClassNotRegistered);
     EXPECT_EQ(untouched, &destroyed);
 
-    EXPECT_EQ(manager->unregisterFactory(factory), kResultOk);
-    EXPECT_EQ(manager->unregisterFactory(factory), kResultFalse);
+    EXPECT_EQ(manager->unregisterFactory(factory->unknown()), kResultOk);
+    EXPECT_EQ(manager->unregisterFactory(factory->unknown()), kResultFalse);
     EXPECT_EQ(manager->createInstance(TestFactory::kKnown, IUnknown::iid, &untouched), kClassNotRegistered);
     factory->release();
     EXPECT_EQ(destroyed, 1);

@@ -1,51 +1,14 @@
-// Small counted messages and recording observers for the system library's tests.
+// Recording observers and a plain subject for the system library's tests.
 #pragma once
 
 #include "quorix/system/system.h"
+#include "test_message.h"
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace Quorix::Test {
-
-class TestMessage : public IMessage {
-public:
-    explicit TestMessage(const char* id, int* destroyed = nullptr) : id(id), destroyed(destroyed) {}
-    TestMessage(const TestMessage&) = delete;
-    TestMessage& operator=(const TestMessage&) = delete;
-    virtual ~TestMessage() {
-        if (destroyed)
-            ++*destroyed;
-    }
-
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == IMessage::iid || iid == IUnknown::iid) {
-            *object = static_cast<IMessage*>(this);
-            retain();
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return ++count; }
-    uint32 release() override {
-        uint32 left = --count;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    const CString& getID() const override { return id; }
-    int32 getArgCount() const override { return 0; }
-    const Variant& getArg(int32) const override { return empty; }
-
-private:
-    std::atomic<uint32> count{1};
-    MutableCString id;
-    int* destroyed;
-    Variant empty;
-};
 
 // Not counted; records what it is told as "name:id" (or "name:id@subject-less").
 class RecordingObserver : public IObserver {
