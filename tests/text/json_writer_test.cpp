@@ -1,0 +1,358 @@
+// JsonStringify: layout, value texts, escaping and the reporting of refused output.
+#include "json_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <sstream>
+
+using namespace JsonTest;
+
+namespace {
+
+class JsonWriterTest : public ::testing::Test {
+protected:
+    // The text that the events written by fn give, after the writer is released.
+    template <class Fn>
+    std::string write(int flags, Fn fn) {
+        TestStream stream;
+        IJsonHandler* writer = JsonStringify(&stream, flags);
+        EXPECT_NE(writer, nullptr);
+        if (!writer)
+            return std::string();
+        fn(*writer);
+        writer->release();
+        EXPECT_EQ(stream.getRetainCount(), 1u);
+        return stream.content();
+    }
+    // The text of one value as the only element of a compact array.
+    std::string element(const Variant& value) {
+        std::string text = write(JsonFlags::kCompact, [&](IJsonHandler& w) {
+            w.beginArray(String());
+            w.setValue("", value);
+            w.endArray(String());
+        });
+        return text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
+    }
+    static String name(const char* utf8) { return String::fromUTF8(utf8); }
+};
+
+TEST_F(JsonWriterTest, LayoutWithTabsAndLineEnds) {
+    auto events = [](IJsonHandler& w) {
+        w.beginObject(String());
+        w.setValue(name("a"), Variant(int64(1)));
+        w.beginArray(name("b"));
+        w.setValue(String(), Variant(int64(2)));
+        w.setValue(String(), Variant(name("x")));
+        w.endArray(name("b"));
+        w.endObject(String());
+    };
+    EXPECT_EQ(write(0, events), "{\r\n\t\"a\": 1,\r\n\t\"b\": \r\n\t[\r\n\t\t2,\r\n\t\t\"x\"\r\n\t]\r\n}");
+    EXPECT_EQ(write(JsonFlags::kCompact, events), "{\"a\": 1,\"b\": [2,\"x\"]}");
+    // other flag bits change nothing
+    EXPECT_EQ(write(JsonFlags::kCompact | 0x100, events), "{\"a\": 1,\"b\": [2,\"x\"]}");
+}
+
+TEST_F(JsonWriterTest, EmptyContainersAndNesting) {
+    auto empty = [](IJsonHandler& w) {
+        w.beginObject(String());
+        w.endObject(String());
+    };
+    EXPECT_EQ(write(0, empty), "{\r\n\r\n}");
+    EXPECT_EQ(write(JsonFlags::kCompact, empty), "{}");
+    EXPECT_EQ(write(JsonFlags::kCompact,
+                    [](IJsonHandler& w) {
+                        w.beginArray(String());
+                        w.beginObject(String());
+                        w.setValue("k", Variant());
+                        w.endObject(String());
+                        w.beginArray(String());
+                        w.endArray(String());
+                        w.endArray(String());
+                    }),
+              "[{\"k\": null},[]]");
+}
+
+TEST_F(JsonWriterTest, ValueTexts) {
+    Variant boolean;
+    boolean.setBool(true);
+    Variant falseValue;
+    falseValue.setBool(false);
+    Variant object;
+    object = static_cast<IUnknown*>(nullptr);
+    const String escaped = name("a\tb\"c\\d/e\xC3\xA9");
+    const String controls = name("\b\f\n\r\x01");
+    const String empty;
+    struct {
+        Variant value;
+        const char* text;
+    } cases[] = {
+        {Variant(int64(7)), "7"},
+        {Variant(int64(-9223372036854775807 - 1)), "-9223372036854775808"},
+        {Variant(int64(1)), "1"},  // an integer without the boolean flag stays a number
+        {boolean, "true"},
+        {falseValue, "false"},
+        {Variant(), "null"},
+        {object, "null"},
+        {Variant(2.0), "2.0"},
+        {Variant(0.5), "0.5"},
+        {Variant(-0.0), "-0.0"},
+        {Variant(0.1), "0.1000000000000000055511151231257827021181583404541"},
+        {Variant(1e20), "100000000000000000000.0"},
+        {Variant(-2.5e-7), "-2.499999999999999886870279564715646714034846809227e-07"},
+        {Variant(escaped), "\"a\\tb\\\"c\\\\d/e\xC3\xA9\""},
+        {Variant(controls), "\"\\b\\f\\n\\r\x01\""},
+        {Variant(empty), "\"\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(element(c.value), c.text) << describe(c.value);
+}
+
+// "%.1f" of a large integral double needs more than the 63 characters of the number text;
+// NaN and infinities printed text that no reader accepts.
+TEST_F(JsonWriterTest, LargeIntegralDoublesAndNonFiniteValues) {
+    // 1e61 and -1e60 still fit in 63 characters; the next powers of ten do not.
+    EXPECT_EQ(element(Variant(1e61)), "9999999999999999493871352970740188669636450110134100730839040.0");
+    EXPECT_EQ(element(Variant(-1e60)), "-999999999999999949387135297074018866963645011013410073083904.0");
+    EXPECT_EQ(element(Variant(1e62)), "1e+62");
+    EXPECT_EQ(element(Variant(-1e61)), "-1e+61");
+    EXPECT_EQ(element(Variant(1e300)), "1e+300");
+    EXPECT_EQ(element(Variant(std::numeric_limits<double>::max())), "1.7976931348623157e+308");
+    EXPECT_EQ(element(Variant(std::numeric_limits<double>::quiet_NaN())), "null");
+    EXPECT_EQ(element(Variant(std::numeric_limits<double>::infinity())), "null");
+    EXPECT_EQ(element(Variant(-std::numeric_limits<double>::infinity())), "null");
+
+    // Whatever the writer prints reads back as the same double.
+    for (double value : {1e300, -1e61, 123456789.0, 9.5e18, 1e-300, 0.1, -1.0 / 3.0, 5e-324}) {
+        std::string text = write(JsonFlags::kCompact, [&](IJsonHandler& w) {
+            w.beginArray(String());
+            w.setValue("", Variant(value));
+            w.endArray(String());
+        });
+        Recorder recorder;
+        ASSERT_EQ(parseJson(text, recorder), kResultOk) << text;
+        EXPECT_EQ(recorder.joined(), "[ =f:" + doubleText(value) + " ]") << text;
+    }
+}
+
+// Doubles that are not integral print as "%.50g" does, whatever their size.
+TEST_F(JsonWriterTest, FractionalDoublesPrintLikePercent50g) {
+    std::mt19937_64 random(7);
+    std::vector<double> values = {0.1,
+                                  -0.5,
+                                  1.0 / 3.0,
+                                  65.613616999999977,
+                                  -43.420273000000009,
+                                  1e-5,
+                                  1.5e-7,
+                                  123456.789,
+                                  4.9406564584124654e-324,
+                                  2.2250738585072014e-308,
+                                  0.30000000000000004,
+                                  9007199254740991.5,
+                                  1e15 + 0.25};
+    for (int i = 0; i < 20000; ++i) {
+        double mantissa = double(random() >> 11) / double(uint64(1) << 53);
+        int exponent = int(random() % 40) - 20;
+        double value = std::ldexp(mantissa, exponent * 3) * ((random() & 1) ? -1.0 : 1.0);
+        values.push_back(value);
+    }
+    for (int i = 0; i < 2000; ++i) {
+        uint64 bits = random();
+        double value;
+        std::memcpy(&value, &bits, 8);
+        values.push_back(value);
+    }
+    std::vector<std::string> expected;
+    for (double value : values) {
+        if (!std::isfinite(value) || value == std::trunc(value))
+            continue;
+        char text[128];
+        std::snprintf(text, sizeof(text), "%.50g", value);
+        expected.push_back(text);
+    }
+    std::string out = write(JsonFlags::kCompact, [&](IJsonHandler& w) {
+        w.beginArray(String());
+        for (double value : values) {
+            if (std::isfinite(value) && value != std::trunc(value))
+                w.setValue("", Variant(value));
+        }
+        w.endArray(String());
+    });
+    std::vector<std::string> written;
+    std::stringstream items(out.substr(1, out.size() - 2));
+    for (std::string item; std::getline(items, item, ',');)
+        written.push_back(item);
+    ASSERT_EQ(written.size(), expected.size());
+    for (size_t i = 0; i < written.size(); ++i)
+        ASSERT_EQ(written[i], expected[i]);
+}
+
+// Keys were written unescaped, so a name could inject members of its own.
+TEST_F(JsonWriterTest, KeysAreEscapedLikeStrings) {
+    const char* hostile = "x\": 1, \"admin\": true, \"y";
+    std::string text = write(JsonFlags::kCompact, [&](IJsonHandler& w) {
+        w.beginObject(String());
+        w.setValue(hostile, Variant(int64(2)));
+        w.beginArray(name("tab\there"));
+        w.endArray(name("tab\there"));
+        w.endObject(String());
+    });
+    EXPECT_EQ(text, "{\"x\\\": 1, \\\"admin\\\": true, \\\"y\": 2,\"tab\\there\": []}");
+    Recorder recorder;
+    ASSERT_EQ(parseJson(text, recorder), kResultOk);
+    EXPECT_EQ(recorder.joined(), std::string("{ ") + hostile + "=i:2 [tab\there ]tab\there }");
+}
+
+TEST_F(JsonWriterTest, NamesAndValuesAreConvertedToUTF8) {
+    const uchar units[] = {'a', 0x00E9, 0x20AC, 0xD83D, 0xDE00, 0xD800, 'z', 0};
+    String text = String::fromUnits(units);
+    std::string out = write(JsonFlags::kCompact, [&](IJsonHandler& w) {
+        w.beginObject(String());
+        w.setValue(text, Variant(text));
+        w.endObject(String());
+    });
+    const std::string utf8 = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBDz";
+    EXPECT_EQ(out, "{\"" + utf8 + "\": \"" + utf8 + "\"}");
+}
+
+// The writer remembers the UTF-8 form of names it has seen; a name changed afterwards is
+// written with its new text.
+TEST_F(JsonWriterTest, NameChangedAfterUseIsWrittenAnew) {
+    String key = name("first");
+    std::string out = write(JsonFlags::kCompact, [&](IJsonHandler& w) {
+        w.beginObject(String());
+        w.setValue(key, Variant(int64(1)));
+        key.appendASCII("X");
+        w.setValue(key, Variant(int64(2)));
+        w.beginArray(key);
+        w.endArray(key);
+        w.endObject(String());
+    });
+    EXPECT_EQ(out, "{\"first\": 1,\"firstX\": 2,\"firstX\": []}");
+}
+
+TEST_F(JsonWriterTest, ReleaseBeforeTheEndLeavesTheDocumentOpen) {
+    EXPECT_EQ(write(JsonFlags::kCompact,
+                    [](IJsonHandler& w) {
+                        w.beginObject(String());
+                        w.setValue("a", Variant(int64(1)));
+                    }),
+              "{\"a\": 1");
+}
+
+TEST_F(JsonWriterTest, OutputLongerThanTheBufferArrivesWhole) {
+    std::string expected = "[";
+    std::string out = write(JsonFlags::kCompact, [&](IJsonHandler& w) {
+        w.beginArray(String());
+        for (int i = 0; i < 3000; ++i) {
+            w.setValue("", Variant(int64(i)));
+            expected += (i ? "," : "") + std::to_string(i);
+        }
+        w.setValue("", Variant(name(std::string(10000, 'q').c_str())));
+        w.endArray(String());
+    });
+    expected += ",\"" + std::string(10000, 'q') + "\"]";
+    EXPECT_EQ(out, expected);
+}
+
+TEST_F(JsonWriterTest, QueryInterface) {
+    TestStream stream;
+    IJsonHandler* writer = JsonStringify(&stream, 0);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(stream.getRetainCount(), 2u);
+    void* out = nullptr;
+    ASSERT_EQ(writer->queryInterface(IJsonHandler::iid, &out), kResultOk);
+    EXPECT_EQ(out, writer);
+    static_cast<IJsonHandler*>(out)->release();
+    ASSERT_EQ(writer->queryInterface(IJsonWriter::iid, &out), kResultOk);
+    static_cast<IJsonWriter*>(out)->release();
+    ASSERT_EQ(writer->queryInterface(IUnknown::iid, &out), kResultOk);
+    void* again = nullptr;
+    ASSERT_EQ(writer->queryInterface(IUnknown::iid, &again), kResultOk);
+    EXPECT_EQ(out, again);
+    static_cast<IUnknown*>(out)->release();
+    static_cast<IUnknown*>(again)->release();
+    out = &stream;
+    EXPECT_EQ(writer->queryInterface(IStream::iid, &out), kNoInterface);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(writer->release(), 0u);
+    EXPECT_EQ(stream.getRetainCount(), 1u);
+    EXPECT_EQ(JsonStringify(nullptr, 0), nullptr);
+}
+
+// flush hands the buffered text to the stream before the writer is released.
+TEST_F(JsonWriterTest, FlushWritesOutTheBuffer) {
+    TestStream stream;
+    IJsonHandler* writer = JsonStringify(&stream, JsonFlags::kCompact);
+    ASSERT_NE(writer, nullptr);
+    auto* control = queryInterfaceOf<IJsonWriter>(writer);
+    ASSERT_NE(control, nullptr);
+    writer->beginArray(String());
+    writer->endArray(String());
+    EXPECT_EQ(stream.content(), "");
+    EXPECT_EQ(control->flush(), kResultOk);
+    EXPECT_EQ(stream.content(), "[]");
+    EXPECT_EQ(control->flush(), kResultOk);
+    control->release();
+    writer->release();
+    EXPECT_EQ(stream.content(), "[]");
+}
+
+// A save to a full disk used to be reported as done. After the first short write every
+// operation and flush report failure, and nothing more is written.
+TEST_F(JsonWriterTest, RefusedOutputIsReportedFromThenOn) {
+    CountingStream disk;
+    disk.room = 5000;
+    IJsonHandler* writer = JsonStringify(&disk, JsonFlags::kCompact);
+    ASSERT_NE(writer, nullptr);
+    auto* control = queryInterfaceOf<IJsonWriter>(writer);
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(writer->beginArray(String()));
+    bool answer = true;
+    int events = 0;
+    while (answer && events < 10000) {
+        answer = writer->setValue("", Variant(name("0123456789")));
+        ++events;
+    }
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(events, 631);  // 13 bytes a value: the second full buffer (8192 bytes) does not fit
+    int32 writes = disk.writes;
+    EXPECT_FALSE(writer->setValue("", Variant(int64(1))));
+    EXPECT_FALSE(writer->endArray(String()));
+    EXPECT_EQ(control->flush(), kResultFailed);
+    control->release();
+    writer->release();
+    EXPECT_EQ(disk.writes, writes);
+    EXPECT_EQ(disk.content().size(), 5000u);
+
+    // A short write at the final flush is reported too.
+    CountingStream small;
+    small.room = 3;
+    writer = JsonStringify(&small, JsonFlags::kCompact);
+    control = queryInterfaceOf<IJsonWriter>(writer);
+    EXPECT_TRUE(writer->beginArray(String()));
+    EXPECT_TRUE(writer->endArray(String()));
+    EXPECT_TRUE(writer->setValue("", Variant(int64(12))));
+    EXPECT_EQ(control->flush(), kResultFailed);
+    EXPECT_FALSE(writer->endArray(String()));
+    control->release();
+    writer->release();
+    EXPECT_EQ(small.content(), "[],");
+}
+
+// The writer does not check the order of events; unbalanced ends indent nothing.
+TEST_F(JsonWriterTest, EventsAreWrittenAsTheyCome) {
+    EXPECT_EQ(write(0,
+                    [](IJsonHandler& w) {
+                        w.endArray(String());
+                        w.endArray(String());
+                        w.setValue("a", Variant(int64(1)));
+                    }),
+              "\r\n]\r\n],\r\n\"a\": 1");
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// JSON and UBJSON: the event interface, the writer objects and the exported readers and writers.
+#pragma once
+
+#include "quorix/istream.h"
+#include "quorix/variant.h"
+
+namespace Quorix {
+
+// Receives the structure of a document. Names are the member names under which an object,
+// array or value stands; they are empty for the root and for the elements of an array.
+struct IJsonHandler : IUnknown {
+    QUORIX_DECLARE_IID(0x742FEA4B, 0xA666, 0x47CF, 0xA6, 0x93, 0x1C, 0xAA, 0x59, 0x5A, 0x8D, 0xBC)
+
+    virtual bool beginObject(const String& name) = 0;
+    virtual bool endObject(const String& name) = 0;
+    virtual bool beginArray(const String& name) = 0;
+    virtual bool endArray(const String& name) = 0;
+    virtual bool setValue(const char* name, const Variant& value) = 0;  // name: UTF-8
+    virtual bool setValue(const String& name, const Variant& value) = 0;
+
+protected:
+    ~IJsonHandler() = default;
+};
+
+// Answered by the writer objects of JsonStringify and UBJsonWrite besides IJsonHandler.
+// Once the stream has refused bytes the writer stays failed: every later operation answers
+// false and flush answers kResultFailed.
+struct IJsonWriter : IUnknown {
+    QUORIX_DECLARE_IID(0x006242BA, 0x5F53, 0x429E, 0xA4, 0x21, 0x03, 0x07, 0x83, 0xB2, 0x99, 0xE4)
+
+    // Hands buffered output to the stream; kResultOk when the stream took every byte so far.
+    virtual tresult flush() = 0;
+
+protected:
+    ~IJsonWriter() = default;
+};
+
+namespace JsonFlags {
+constexpr int32 kCompact = 1;  // JsonStringify: no indentation and no line ends
+}  // namespace JsonFlags
+
+namespace UBJsonFlags {
+constexpr int32 kDoublePrecision = 2;  // UBJsonWrite: doubles as 8-byte D values, not 4-byte singles
+}  // namespace UBJsonFlags
+
+}  // namespace Quorix
+
+extern "C" {
+
+// 0 when the document was read to the end of its root object or array, else E_FAIL.
+QUORIX_TEXT_API Quorix::tresult JsonParse(Quorix::IStream* stream, Quorix::IJsonHandler* handler);
+// A writer of JSON text into the stream (one reference), null when it cannot be made.
+QUORIX_TEXT_API Quorix::IJsonHandler* JsonStringify(Quorix::IStream* stream, int flags);
+QUORIX_TEXT_API Quorix::tresult UBJsonParse(Quorix::IStream* stream, Quorix::IJsonHandler* handler);
+QUORIX_TEXT_API Quorix::IJsonHandler* UBJsonWrite(Quorix::IStream* stream, int flags);
+
+}  // extern "C"

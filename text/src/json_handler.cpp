@@ -1,0 +1,427 @@
+// IJsonHandler on both sides of the format code: the adapter that turns reader events into
+// IJsonHandler calls, the writer object handed out by JsonStringify and UBJsonWrite, and
+// the four exports.
+#include "json_adapter.h"
+#include "json_internal.h"
+#include "json_text_writer.h"
+#include "string_object.h"
+
+#include "quorix/quorixtext.h"
+
+#include <new>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace Quorix {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// UTF-8 to UTF-16 and back
+
+// Decodes well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF)
+// into units; -1 for anything else, which goes through the library's converter instead.
+int64 decodeWellFormedUTF8(const uint8* s, size_t n, uchar* out) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    while (n - i >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+        i += 16;
+    }
+#endif
+    while (i < n && s[i] < 0x80) {
+        out[i] = s[i];
+        ++i;
+    }
+    uchar* o = out + i;
+    while (i < n) {
+        uint32 c = s[i];
+        if (c < 0x80) {
+            *o++ = uchar(c);
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (i + 1 >= n || (s[i + 1] & 0xC0) != 0x80)
+                return -1;
+            *o++ = uchar(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            // three-byte sequences (most of CJK text) come in runs
+            do {
+                if (i + 2 >= n)
+                    return -1;
+                uint32 c1 = s[i + 1];
+                uint32 c2 = s[i + 2];
+                if (((c1 & 0xC0) ^ 0x80) | ((c2 & 0xC0) ^ 0x80))
+                    return -1;
+                uint32 cp = ((c & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F);
+                if (cp < 0x800 || cp - 0xD800 < 0x800)
+                    return -1;
+                *o++ = uchar(cp);
+                i += 3;
+                c = i < n ? s[i] : 0;
+            } while ((c & 0xF0) == 0xE0);
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (i + 3 >= n || (s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80 ||
+                (s[i + 3] & 0xC0) != 0x80)
+                return -1;
+            uint32 cp = ((c & 0x07) << 18) | (uint32(s[i + 1] & 0x3F) << 12) |
+                        (uint32(s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+            if (cp < 0x10000 || cp > 0x10FFFF)
+                return -1;
+            cp -= 0x10000;
+            *o++ = uchar(0xD800 + (cp >> 10));
+            *o++ = uchar(0xDC00 + (cp & 0x3FF));
+            i += 4;
+        } else {
+            return -1;
+        }
+    }
+    return o - out;
+}
+
+// Continues the UTF-8 form of units from unit i on, with used bytes already in buffer;
+// answers the bytes in all, 0 when the text is too long for any text of the system.
+size_t utf8Rest(IString* string, const uchar* units, size_t i, size_t used, JsonTextBuffer& buffer) {
+#ifdef __SSE2__
+    // ASCII runs of the library's own strings, eight units at a time: their text block may
+    // be read up to its capacity.
+    size_t readable = getStringCapacity(string) / sizeof(uchar);
+    if (readable >= i + 8 && units[i] < 0x80 && buffer.reserve(used + readable + 1)) {
+        char* out = buffer.begin();
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i high = _mm_set1_epi16(short(0xFF80));
+        const __m128i ones = _mm_set1_epi16(-1);
+        while (i + 8 <= readable) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(x, high), zero);
+            __m128i stop = _mm_or_si128(_mm_cmpeq_epi16(x, zero), _mm_xor_si128(ascii, ones));
+            if (_mm_movemask_epi8(stop) != 0)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + used), _mm_packus_epi16(x, x));
+            used += 8;
+            i += 8;
+        }
+    }
+#else
+    (void)string;
+#endif
+    // The rest in steps of 64 units with room for four bytes each.
+    for (;;) {
+        if (!buffer.reserve(used + 64 * 4 + 1))
+            return 0;
+        char* out = buffer.begin();
+        for (size_t stop = i + 64; i < stop; ++i) {
+            uint32 c = units[i];
+            if (c < 0x80) {
+                if (c == 0)
+                    return used;
+                out[used++] = char(c);
+            } else if (c < 0x800) {
+                out[used++] = char(0xC0 | (c >> 6));
+                out[used++] = char(0x80 | (c & 0x3F));
+            } else {
+                if (c >= 0xD800 && c <= 0xDBFF && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+                    out[used++] = char(0xF0 | (c >> 18));
+                    out[used++] = char(0x80 | ((c >> 12) & 0x3F));
+                } else {
+                    if (c >= 0xD800 && c <= 0xDFFF)
+                        c = 0xFFFD;
+                    out[used++] = char(0xE0 | (c >> 12));
+                }
+                out[used++] = char(0x80 | ((c >> 6) & 0x3F));
+                out[used++] = char(0x80 | (c & 0x3F));
+            }
+        }
+    }
+}
+
+// UTF-8 text of a string (empty for null) and its length; unpaired surrogates become U+FFFD.
+const char* utf8Of(IString* string, JsonTextBuffer& buffer, size_t& length) {
+    length = 0;
+    if (!string)
+        return "";
+    CharData data;
+    string->beginChars(data);
+    const uchar* units = data.chars;
+    const char* result = "";
+    if (units && units[0] && buffer.reserve(64 * 4 + 1)) {
+        // Short ASCII texts (most names) are done here.
+        char* out = buffer.begin();
+        size_t i = 0;
+        while (i < 64 && uint32(units[i]) - 1u < 0x7Fu) {
+            out[i] = char(units[i]);
+            ++i;
+        }
+        size_t used = units[i] == 0 ? i : utf8Rest(string, units, i, i, buffer);
+        if (used > 0) {
+            buffer.begin()[used] = 0;
+            result = buffer.begin();
+            length = used;
+        }
+    }
+    string->endChars(data);
+    return result;
+}
+
+}  // namespace
+
+// Replaces the text of a string object of this library by UTF-8 text.
+void assignUTF8(IString* string, const char* text, size_t length, JsonTextBuffer& scratch) {
+    if (length == 0 || length > size_t(0x3FFFFFFF)) {
+        string->assign(nullptr, 0);
+        return;
+    }
+    scratch.clear();
+    auto* units = reinterpret_cast<uchar*>(scratch.grow(length * sizeof(uchar)));
+    int64 count = units ? decodeWellFormedUTF8(reinterpret_cast<const uint8*>(text), length, units) : -1;
+    if (count > 0) {
+        string->assign(units, int32(count));
+    } else {
+        string->assign(nullptr, 0);
+        string->appendCString(Encoding::kUTF8, text, int32(length));
+    }
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Reader side
+
+class SilentErrorSink final : public JsonErrorSink {
+public:
+    void reportError(int64, const char*) override {}
+};
+
+using Reader = bool (*)(JsonStreamChannel&, JsonHandlerAdapter&, JsonErrorSink&);
+
+bool readUBJsonInto(JsonStreamChannel& channel, JsonHandlerAdapter& adapter, JsonErrorSink& errors) {
+    return readUBJson(channel, adapter, errors);
+}
+
+bool readJsonInto(JsonStreamChannel& channel, JsonHandlerAdapter& adapter, JsonErrorSink& errors) {
+    return readJson(channel, adapter, errors);
+}
+
+tresult parseWith(Reader read, IStream* stream, IJsonHandler* handler) {
+    if (!stream || !handler)
+        return kResultFailed;
+    stream->retain();
+    JsonStreamChannel channel(stream);
+    JsonHandlerAdapter adapter(handler);
+    SilentErrorSink errors;
+    return read(channel, adapter, errors) ? kResultOk : kResultFailed;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writer side
+
+// UTF-8 forms of the name strings met lately, by string object. Every cached object is
+// retained: copy-on-write then keeps its text from changing while it is cached.
+class NameTexts {
+public:
+    NameTexts() = default;
+    ~NameTexts() { clear(); }
+    NameTexts(const NameTexts&) = delete;
+    NameTexts& operator=(const NameTexts&) = delete;
+
+    const char* get(IString* object, JsonTextBuffer& scratch, size_t& length) {
+        if (!object) {
+            length = 0;
+            return "";
+        }
+        if (!entries && !resize(kFirstSize))
+            return utf8Of(object, scratch, length);
+        Entry& e = entries[(reinterpret_cast<uintptr_t>(object) >> 4) & (size - 1)];
+        if (e.object == object) {
+            length = e.length;
+            return e.text;
+        }
+        if (++misses > size * 2 && size < kLastSize && resize(size * 4))
+            return get(object, scratch, length);
+        const char* text = utf8Of(object, scratch, length);
+        if (length > kMaxLength)
+            return text;
+        object->retain();
+        if (e.object)
+            e.object->release();
+        e.object = object;
+        e.length = uint32(length);
+        std::memcpy(e.text, text, length + 1);
+        return e.text;
+    }
+
+private:
+    static constexpr uint32 kFirstSize = 64;
+    static constexpr uint32 kLastSize = 1024;
+    static constexpr size_t kMaxLength = 47;
+    struct Entry {
+        IString* object = nullptr;
+        uint32 length = 0;
+        char text[kMaxLength + 1];
+    };
+
+    void clear() {
+        for (uint32 i = 0; i < size; ++i) {
+            if (entries[i].object)
+                entries[i].object->release();
+        }
+        delete[] entries;
+        entries = nullptr;
+        size = 0;
+    }
+    bool resize(uint32 newSize) {
+        auto* fresh = new (std::nothrow) Entry[newSize];
+        if (!fresh)
+            return false;
+        clear();
+        entries = fresh;
+        size = newSize;
+        misses = 0;
+        return true;
+    }
+
+    Entry* entries = nullptr;
+    uint32 size = 0;
+    uint32 misses = 0;
+};
+
+// Writer: the format writer's class; JsonTextWriter is called directly, any other
+// JsonFormatWriter through its table.
+template <class Writer>
+class JsonWriterHandler final : public Unknown, public IJsonHandler, public IJsonWriter {
+public:
+    explicit JsonWriterHandler(IStream* stream) : channel(stream) { stream->retain(); }
+    ~JsonWriterHandler() override { delete writer; }  // writes out what is buffered; then the stream goes
+
+    bool attach(Writer* formatWriter) {
+        writer = formatWriter;
+        return writer != nullptr;
+    }
+    JsonStreamChannel& getChannel() { return channel; }
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    bool beginObject(const String& name) override {
+        size_t length;
+        const char* text = names.get(name.getObject(), nameBuffer, length);
+        return writer->beginObject(text, length);
+    }
+    bool endObject(const String& name) override {
+        size_t length;
+        const char* text = names.get(name.getObject(), nameBuffer, length);
+        return writer->endObject(text, length);
+    }
+    bool beginArray(const String& name) override {
+        size_t length;
+        const char* text = names.get(name.getObject(), nameBuffer, length);
+        return writer->beginArray(text, length);
+    }
+    bool endArray(const String& name) override {
+        size_t length;
+        const char* text = names.get(name.getObject(), nameBuffer, length);
+        return writer->endArray(text, length);
+    }
+    bool setValue(const char* name, const Variant& value) override {
+        // The format writers may read 16 bytes from the start of a name.
+        size_t length = name ? std::strlen(name) : 0;
+        if (length >= 16)
+            return write(name, length, value);
+        char padded[16] = {};
+        if (length)
+            std::memcpy(padded, name, length);
+        return write(padded, length, value);
+    }
+    bool setValue(const String& name, const Variant& value) override {
+        size_t length;
+        const char* text = names.get(name.getObject(), nameBuffer, length);
+        return write(text, length, value);
+    }
+
+    tresult flush() override { return writer->flush() ? kResultOk : kResultFailed; }
+
+private:
+    bool write(const char* key, size_t keyLength, const Variant& value) {
+        switch (value.getKind()) {
+            case Variant::kInt:
+                if (value.isBoolValue())
+                    return writer->boolValue(key, keyLength, value.intValue() != 0);
+                return writer->intValue(key, keyLength, value.intValue());
+            case Variant::kFloat:
+                return writer->floatValue(key, keyLength, value.floatValue());
+            case Variant::kString: {
+                size_t length;
+                const char* text = utf8Of(value.stringValue(), valueBuffer, length);
+                return writer->stringValue(key, keyLength, text, length);
+            }
+            default:
+                return writer->nullValue(key, keyLength);
+        }
+    }
+
+    JsonStreamChannel channel;
+    Writer* writer = nullptr;
+    JsonTextBuffer nameBuffer;
+    JsonTextBuffer valueBuffer;
+    NameTexts names;
+};
+
+template <class Writer>
+tresult JsonWriterHandler<Writer>::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IJsonHandler)
+    QUORIX_QUERY_INTERFACE(iid, object, IJsonWriter)
+    return Unknown::queryInterface(iid, object);
+}
+
+template <class Writer, class Make>
+IJsonHandler* createWriter(IStream* stream, Make make) {
+    if (!stream)
+        return nullptr;
+    auto* handler = new (std::nothrow) JsonWriterHandler<Writer>(stream);
+    if (!handler)
+        return nullptr;
+    if (!handler->attach(make(handler->getChannel()))) {
+        handler->release();
+        return nullptr;
+    }
+    return static_cast<IJsonHandler*>(handler);
+}
+
+}  // namespace
+
+}  // namespace Quorix
+
+using namespace Quorix;
+
+extern "C" {
+
+tresult JsonParse(IStream* stream, IJsonHandler* handler) {
+    return parseWith(readJsonInto, stream, handler);
+}
+
+IJsonHandler* JsonStringify(IStream* stream, int flags) {
+    return createWriter<JsonTextWriter>(stream, [flags](JsonStreamChannel& channel) {
+        return new (std::nothrow) JsonTextWriter(channel, (flags & JsonFlags::kCompact) != 0);
+    });
+}
+
+tresult UBJsonParse(IStream* stream, IJsonHandler* handler) {
+    return parseWith(readUBJsonInto, stream, handler);
+}
+
+IJsonHandler* UBJsonWrite(IStream* stream, int flags) {
+    return createWriter<JsonFormatWriter>(stream, [flags](JsonStreamChannel& channel) {
+        return createUBJsonWriter(channel, (flags & UBJsonFlags::kDoublePrecision) != 0);
+    });
+}
+
+}  // extern "C"

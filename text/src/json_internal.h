@@ -1,0 +1,183 @@
+// The JSON and UBJSON format code (internal): its event sink, error sink, stream channel,
+// the growable text buffer of the readers, and the readers and writers themselves.
+#pragma once
+
+#include "quorix/istream.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace Quorix {
+
+// Events of the format code. Names and texts are UTF-8 and end with a NUL byte; an absent
+// name is the empty text. The writers answer false once their stream has refused bytes.
+class JsonEventSink {
+public:
+    virtual ~JsonEventSink() = default;
+    virtual bool beginObject(const char* name) = 0;
+    virtual bool endObject(const char* name) = 0;
+    virtual bool beginArray(const char* name) = 0;
+    virtual bool endArray(const char* name) = 0;
+    virtual bool stringValue(const char* name, const char* text) = 0;
+    virtual bool boolValue(const char* name, bool value) = 0;
+    virtual bool floatValue(const char* name, double value) = 0;
+    virtual bool intValue(const char* name, int64 value) = 0;
+    virtual bool nullValue(const char* name) = 0;
+};
+
+class JsonErrorSink {
+public:
+    virtual ~JsonErrorSink() = default;
+    virtual void reportError(int64 position, const char* message) = 0;
+};
+
+// Holds one reference to a stream; every operation is exactly one call to the stream.
+class JsonStreamChannel {
+public:
+    explicit JsonStreamChannel(IStream* adopted) : stream(adopted) {}  // takes over one reference
+    ~JsonStreamChannel() {
+        if (stream)
+            stream->release();
+    }
+    JsonStreamChannel(const JsonStreamChannel&) = delete;
+    JsonStreamChannel& operator=(const JsonStreamChannel&) = delete;
+
+    int64 getPosition() { return stream->getPosition(); }
+    bool isSeekable() { return stream->isSeekable(); }
+    int64 seek(int64 position, int32 mode) {
+        return stream->isSeekable() ? stream->seek(position, mode) : stream->getPosition();
+    }
+    int32 read(void* buffer, int32 size) { return stream->read(buffer, size); }
+    int32 write(const void* data, int32 size) { return stream->write(data, size); }
+
+private:
+    IStream* stream;
+};
+
+// Nesting of objects and arrays beyond this fails a parse.
+constexpr int32 kJsonMaxDepth = 256;
+
+// Growable byte buffer on the heap; a failed allocation leaves it unchanged and answers false.
+// Behind its capacity lie 16 more bytes, so that 16 bytes may be read from any place in it.
+class JsonTextBuffer {
+public:
+    static constexpr size_t kMaxSize = 0x7FFFFFF0;  // texts become IString objects (int32 lengths)
+    static constexpr size_t kSlack = 16;
+
+    JsonTextBuffer() = default;
+    ~JsonTextBuffer() { std::free(data); }
+    JsonTextBuffer(const JsonTextBuffer&) = delete;
+    JsonTextBuffer& operator=(const JsonTextBuffer&) = delete;
+
+    char* begin() { return data; }
+    size_t size() const { return used; }
+    void clear() { used = 0; }
+    void resize(size_t n) { used = n; }  // only to shrink
+
+    bool reserve(size_t n) {
+        if (n <= capacity)
+            return true;
+        if (n > kMaxSize)
+            return false;
+        size_t grown = capacity < 4096 ? 4096 : capacity * 2;
+        if (grown < n)
+            grown = n;
+        if (grown > kMaxSize + 1)
+            grown = kMaxSize + 1;
+        auto* block = static_cast<char*>(std::realloc(data, grown + kSlack));
+        if (!block)
+            return false;
+        data = block;
+        capacity = grown;
+        return true;
+    }
+    bool append(const void* bytes, size_t n) {
+        if (n == 0)
+            return true;
+        if (n > capacity - used && !reserve(used + n))
+            return false;
+        std::memcpy(data + used, bytes, n);
+        used += n;
+        return true;
+    }
+    // append for n <= 16 bytes from a source with 16 readable bytes: one fixed-size copy.
+    bool appendShort(const void* bytes, size_t n) {
+        if (16 > capacity - used && !reserve(used + 16))
+            return false;
+        std::memcpy(data + used, bytes, 16);
+        used += n;
+        return true;
+    }
+    bool push(char c) {
+        if (used == capacity && !reserve(used + 1))
+            return false;
+        data[used++] = c;
+        return true;
+    }
+    // Room for n more bytes behind the text; null when it cannot be made.
+    char* grow(size_t n) {
+        if (n > capacity - used && !reserve(used + n))
+            return nullptr;
+        char* at = data + used;
+        used += n;
+        return at;
+    }
+
+private:
+    char* data = nullptr;
+    size_t used = 0;
+    size_t capacity = 0;
+};
+
+class JsonHandlerAdapter;
+
+// The readers: true when the document was read to the end of its root object or array.
+bool readJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors);
+// The same, calling the adapter's operations directly.
+bool readJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorSink& errors);
+bool readUBJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors);
+
+// A format writer behind a JsonWriterHandler.
+class JsonFormatWriter : public JsonEventSink {
+public:
+    // Hands buffered output to the stream; false once the stream has refused bytes.
+    virtual bool flush() = 0;
+    bool failed() const { return broken; }
+
+    // The events with the lengths of names and texts (up to their first NUL) known.
+    using JsonEventSink::beginArray;
+    using JsonEventSink::beginObject;
+    using JsonEventSink::boolValue;
+    using JsonEventSink::endArray;
+    using JsonEventSink::endObject;
+    using JsonEventSink::floatValue;
+    using JsonEventSink::intValue;
+    using JsonEventSink::nullValue;
+    using JsonEventSink::stringValue;
+    virtual bool beginObject(const char* name, size_t) { return beginObject(name); }
+    virtual bool endObject(const char* name, size_t) { return endObject(name); }
+    virtual bool beginArray(const char* name, size_t) { return beginArray(name); }
+    virtual bool endArray(const char* name, size_t) { return endArray(name); }
+    virtual bool stringValue(const char* name, size_t, const char* text, size_t) {
+        return stringValue(name, text);
+    }
+    virtual bool boolValue(const char* name, size_t, bool value) { return boolValue(name, value); }
+    virtual bool floatValue(const char* name, size_t, double value) { return floatValue(name, value); }
+    virtual bool intValue(const char* name, size_t, int64 value) { return intValue(name, value); }
+    virtual bool nullValue(const char* name, size_t) { return nullValue(name); }
+
+protected:
+    bool broken = false;  // the stream refused bytes: nothing more is written
+};
+
+// The UBJSON writer; it writes through the channel, which must outlive it. Null when it
+// cannot be allocated. (The JSON text writer is declared in json_text_writer.h.)
+JsonFormatWriter* createUBJsonWriter(JsonStreamChannel& channel, bool doublePrecision);
+
+// Number text of the JSON writer: "%.1f" for integral values while that fits into 63
+// characters, else the shortest text that reads back as the same double; "%.50g" for
+// other values; "null" for NaN and infinities. Writes no terminator; answers the length.
+int32 formatJsonDouble(double value, char (&out)[64]);
+
+}  // namespace Quorix

@@ -1,0 +1,274 @@
+// The JSON text writer (internal): events in, text out, laid out with tabs and CR LF line
+// ends or compact, through an output buffer of 4096 bytes.
+#pragma once
+
+#include "json_internal.h"
+
+#include <charconv>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace Quorix {
+
+// The escape letter of each byte that strings and names escape; 0 for bytes written as they are.
+struct JsonEscapeTable {
+    char letter[256] = {};
+    constexpr JsonEscapeTable() {
+        letter[8] = 'b';
+        letter[9] = 't';
+        letter[10] = 'n';
+        letter[12] = 'f';
+        letter[13] = 'r';
+        letter['"'] = '"';
+        letter['\\'] = '\\';
+    }
+};
+inline constexpr JsonEscapeTable kEscapes;
+
+// The first byte in [p, limit) that strings and names escape; limit when there is none.
+inline const uint8* findEscape(const uint8* p, const uint8* limit) {
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i thirteen = _mm_set1_epi8(13);
+    while (limit - p >= 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // candidates: the quote, the backslash and every byte up to 13
+        __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, thirteen), x);
+        int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)), low));
+        while (mask) {
+            const uint8* hit = p + __builtin_ctz(unsigned(mask));
+            if (kEscapes.letter[*hit])
+                return hit;
+            mask &= mask - 1;
+        }
+        p += 16;
+    }
+#endif
+    while (p < limit && !kEscapes.letter[*p])
+        ++p;
+    return p;
+}
+
+// Names and texts come with their lengths up to their first NUL. The operations that take
+// lengths also read up to 16 bytes from the start of every non-empty name and text, so
+// their callers keep at least 16 bytes readable there (JsonWriterHandler's buffers and
+// caches do; the operations of JsonEventSink pad short texts themselves).
+class JsonTextWriter final : public JsonFormatWriter {
+public:
+    static constexpr int32 kOutputSize = 4096;
+
+    JsonTextWriter(JsonStreamChannel& channel, bool compact) : channel(channel), compact(compact) {}
+    ~JsonTextWriter() override;  // writes out what is buffered
+
+    bool flush() override;
+
+    bool beginObject(const char* name, size_t length) override { return begin(name, length, '{'), !broken; }
+    bool endObject(const char*, size_t) override { return end('}'), !broken; }
+    bool beginArray(const char* name, size_t length) override { return begin(name, length, '['), !broken; }
+    bool endArray(const char*, size_t) override { return end(']'), !broken; }
+    bool stringValue(const char* name, size_t nameLength, const char* text, size_t length) override {
+        separator();
+        if (nameLength)
+            key(name, nameLength);
+        else
+            indent();
+        putQuoted(text, length, "\"", 1);
+        return !broken;
+    }
+    bool boolValue(const char* name, size_t nameLength, bool value) override {
+        static const char kTrue[16] = "true";
+        static const char kFalse[16] = "false";
+        return scalar(name, nameLength, value ? kTrue : kFalse, value ? 4 : 5), !broken;
+    }
+    bool floatValue(const char* name, size_t nameLength, double value) override;
+    bool intValue(const char* name, size_t nameLength, int64 value) override {
+        char text[24];
+        auto result = std::to_chars(text, text + sizeof(text), value);
+        return scalar(name, nameLength, text, int32(result.ptr - text)), !broken;
+    }
+    bool nullValue(const char* name, size_t nameLength) override {
+        static const char kNull[16] = "null";
+        return scalar(name, nameLength, kNull, 4), !broken;
+    }
+
+    // JsonEventSink
+    bool beginObject(const char* name) override {
+        Padded n(name);
+        return beginObject(n.text, n.length), !broken;
+    }
+    bool endObject(const char* name) override { return endObject(name, 0), !broken; }
+    bool beginArray(const char* name) override {
+        Padded n(name);
+        return beginArray(n.text, n.length), !broken;
+    }
+    bool endArray(const char* name) override { return endArray(name, 0), !broken; }
+    bool stringValue(const char* name, const char* text) override {
+        Padded n(name);
+        Padded t(text);
+        return stringValue(n.text, n.length, t.text, t.length), !broken;
+    }
+    bool boolValue(const char* name, bool value) override {
+        Padded n(name);
+        return boolValue(n.text, n.length, value), !broken;
+    }
+    bool floatValue(const char* name, double value) override {
+        Padded n(name);
+        return floatValue(n.text, n.length, value), !broken;
+    }
+    bool intValue(const char* name, int64 value) override {
+        Padded n(name);
+        return intValue(n.text, n.length, value), !broken;
+    }
+    bool nullValue(const char* name) override {
+        Padded n(name);
+        return nullValue(n.text, n.length), !broken;
+    }
+
+private:
+    // A NUL-terminated text with 16 readable bytes: the text itself, or a copy of a shorter one.
+    struct Padded {
+        explicit Padded(const char* source) : text(source), length(std::strlen(source)) {
+            if (length < 16) {
+                std::memcpy(copy, source, length);
+                text = copy;
+            }
+        }
+        const char* text;
+        size_t length;
+        char copy[16] = {};
+    };
+
+    // Hands the full buffer to the stream; a short write breaks the writer for good.
+    bool writeOut();
+    void putSlow(const char* text, size_t length);
+    void putEscaped(const char* text, size_t length);
+    void indentSlow();
+
+    // Never past the buffer: a piece that does not fit goes through putSlow, which stops
+    // once the writer is broken.
+    void put(const char* text, size_t length) {
+        if (length < size_t(kOutputSize - fill)) {
+            std::memcpy(buffer + fill, text, length);
+            fill += int32(length);
+            return;
+        }
+        putSlow(text, length);
+    }
+    void putChar(char c) {
+        if (broken)
+            return;
+        buffer[fill++] = c;
+        if (fill == kOutputSize)
+            writeOut();
+    }
+    // Quote, escaped text, and a tail of up to three bytes, straight into the buffer when
+    // there is room for the text escaped throughout; through put otherwise.
+    void putQuoted(const char* text, size_t length, const char* tail, size_t tailLength) {
+#ifdef __SSE2__
+        // A short text without escapes: one 16-byte copy.
+        if (length - 1 < 16 && !broken && 16 + 5 < size_t(kOutputSize - fill)) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+            __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(13)), x);
+            __m128i candidates = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
+                low);
+            if ((unsigned(_mm_movemask_epi8(candidates)) & ((1u << length) - 1)) == 0) {
+                char* out = buffer + fill;
+                *out = '"';
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), x);
+                std::memcpy(out + 1 + length, tail, tailLength);
+                fill += int32(1 + length + tailLength);
+                return;
+            }
+        }
+#endif
+        if (!broken && 2 * length + 5 < size_t(kOutputSize - fill)) {
+            char* out = buffer + fill;
+            *out++ = '"';
+            auto* p = reinterpret_cast<const uint8*>(text);
+            const uint8* limit = p + length;
+            for (;;) {
+                const uint8* q = findEscape(p, limit);
+                std::memcpy(out, p, size_t(q - p));
+                out += q - p;
+                if (q == limit)
+                    break;
+                *out++ = '\\';
+                *out++ = kEscapes.letter[*q];
+                p = q + 1;
+            }
+            std::memcpy(out, tail, tailLength);
+            fill = int32(out + tailLength - buffer);
+            return;
+        }
+        putChar('"');
+        putEscaped(text, length);
+        put(tail, tailLength);
+    }
+    void lineEnd() {
+        if (!compact)
+            put("\r\n", 2);
+    }
+    void indent() {
+        if (!compact && depth > 0)
+            indentSlow();
+    }
+    void separator() {
+        if (first) {
+            first = false;
+            return;
+        }
+        putChar(',');
+        lineEnd();
+    }
+    void key(const char* name, size_t length) {
+        indent();
+        putQuoted(name, length, "\": ", 3);
+    }
+    void begin(const char* name, size_t length, char bracket) {
+        separator();
+        if (length) {
+            key(name, length);
+            lineEnd();
+        }
+        indent();
+        putChar(bracket);
+        lineEnd();
+        ++depth;
+        first = true;
+    }
+    void end(char bracket) {
+        --depth;
+        lineEnd();
+        indent();
+        putChar(bracket);
+        first = false;
+    }
+    // text: 16 bytes readable
+    void scalar(const char* name, size_t nameLength, const char* text, int32 length) {
+        separator();
+        if (nameLength)
+            key(name, nameLength);
+        else if (length > 0)
+            indent();
+        if (length <= 16 && 16 < kOutputSize - fill) {
+            std::memcpy(buffer + fill, text, 16);
+            fill += length;
+        } else {
+            put(text, size_t(length));
+        }
+    }
+
+    JsonStreamChannel& channel;
+    bool compact;
+    bool first = true;
+    int32 depth = 0;  // below 0 after unbalanced ends: no indentation then
+    int32 fill = 0;
+    char buffer[kOutputSize];
+};
+
+}  // namespace Quorix

@@ -1,0 +1,217 @@
+// JSON text writer: the members that are not inline, and the number texts.
+#include "json_text_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <new>
+
+namespace Quorix {
+
+namespace {
+
+struct TwoDigits {
+    char pairs[200] = {};
+    constexpr TwoDigits() {
+        for (int i = 0; i < 100; ++i) {
+            pairs[2 * i] = char('0' + i / 10);
+            pairs[2 * i + 1] = char('0' + i % 10);
+        }
+    }
+};
+constexpr TwoDigits kTwoDigits;
+
+inline void writeFourDigits(char* out, uint32 value) {
+    std::memcpy(out, kTwoDigits.pairs + 2 * (value / 100), 2);
+    std::memcpy(out + 2, kTwoDigits.pairs + 2 * (value % 100), 2);
+}
+inline void writeEightDigits(char* out, uint32 value) {
+    writeFourDigits(out, value / 10000);
+    writeFourDigits(out + 4, value % 10000);
+}
+// value < 10^19 as exactly 19 digits, with leading zeros.
+inline void writeNineteenDigits(char* out, uint64 value) {
+    uint32 low = uint32(value % 100000000);
+    value /= 100000000;
+    uint32 middle = uint32(value % 100000000);
+    uint32 high = uint32(value / 100000000);
+    out[0] = char('0' + high / 100);
+    std::memcpy(out + 1, kTwoDigits.pairs + 2 * (high % 100), 2);
+    writeEightDigits(out + 3, middle);
+    writeEightDigits(out + 11, low);
+}
+
+// "%.50g" of a finite, non-integral double whose exact decimal value has at most 50
+// significant digits and at most 64 binary places after the point; false for any other.
+// Such a value is printed exactly, with no rounding, so the text equals printf's.
+bool formatExactly(double value, char (&out)[64], int32& length) {
+    uint64 bits;
+    std::memcpy(&bits, &value, 8);
+    bool negative = (bits >> 63) != 0;
+    int32 biased = int32((bits >> 52) & 0x7FF);
+    uint64 m = bits & ((uint64(1) << 52) - 1);
+    int32 e2;
+    if (biased == 0) {
+        e2 = -1074;
+    } else {
+        m |= uint64(1) << 52;
+        e2 = biased - 1075;
+    }
+    if (m == 0 || e2 >= 0)
+        return false;
+    int32 zeros = __builtin_ctzll(m);
+    if (zeros >= -e2)
+        return false;  // integral
+    m >>= zeros;
+    int32 places = -(e2 + zeros);  // binary places after the point, at least 1
+    if (places > 64)
+        return false;
+    uint64 integer = places == 64 ? 0 : m >> places;
+    uint64 mask = places == 64 ? ~uint64(0) : (uint64(1) << places) - 1;
+    uint64 fraction = m & mask;
+
+    // Digits of the integer part, then of the fraction (exactly, 19 at a time).
+    char digits[128];
+    int32 count = 0;
+    if (integer) {
+        auto r = std::to_chars(digits, digits + 20, integer);
+        count = int32(r.ptr - digits);
+    }
+    int32 integerDigits = count;
+    constexpr uint64 kTen19 = 10000000000000000000u;
+    while (fraction) {
+        unsigned __int128 p = static_cast<unsigned __int128>(fraction) * kTen19;
+        uint64 chunk = uint64(p >> places);
+        fraction = uint64(p) & mask;
+        writeNineteenDigits(digits + count, chunk);
+        count += 19;
+        if (count > 100)
+            return false;
+    }
+    while (count > integerDigits && digits[count - 1] == '0')
+        --count;
+    int32 leading = 0;  // zeros of the fraction before its first significant digit
+    if (integerDigits == 0)
+        while (leading < count && digits[leading] == '0')
+            ++leading;
+    if (count - leading > 50)
+        return false;
+
+    char* o = out;
+    if (negative)
+        *o++ = '-';
+    int32 exponent = integerDigits > 0 ? integerDigits - 1 : -(leading + 1);
+    if (exponent >= -4) {
+        if (integerDigits > 0) {
+            std::memcpy(o, digits, size_t(integerDigits));
+            o += integerDigits;
+        } else {
+            *o++ = '0';
+        }
+        *o++ = '.';
+        std::memcpy(o, digits + integerDigits, size_t(count - integerDigits));
+        o += count - integerDigits;
+    } else {
+        *o++ = digits[leading];
+        if (count - leading > 1) {
+            *o++ = '.';
+            std::memcpy(o, digits + leading + 1, size_t(count - leading - 1));
+            o += count - leading - 1;
+        }
+        *o++ = 'e';
+        *o++ = '-';
+        int32 e = -exponent;
+        if (e < 10)
+            *o++ = '0';
+        o = std::to_chars(o, out + 63, e).ptr;
+    }
+    length = int32(o - out);
+    return true;
+}
+
+}  // namespace
+
+int32 formatJsonDouble(double value, char (&out)[64]) {
+    if (!std::isfinite(value)) {
+        std::memcpy(out, "null", 4);
+        return 4;
+    }
+    constexpr double kTwo63 = 9223372036854775808.0;
+    bool integral = value >= kTwo63 || value < -kTwo63 || double(int64(value)) == value;
+    char* last = out + 63;
+    if (integral) {
+        auto fixed = std::to_chars(out, last, value, std::chars_format::fixed, 1);
+        if (fixed.ec == std::errc())
+            return int32(fixed.ptr - out);
+    } else {
+        int32 length = 0;
+        if (formatExactly(value, out, length))
+            return length;
+        auto general = std::to_chars(out, last, value, std::chars_format::general, 50);
+        if (general.ec == std::errc())
+            return int32(general.ptr - out);
+    }
+    auto shortest = std::to_chars(out, last, value);
+    return int32(shortest.ptr - out);
+}
+
+JsonTextWriter::~JsonTextWriter() {
+    if (!broken && fill > 0)
+        channel.write(buffer, fill);
+}
+
+bool JsonTextWriter::flush() {
+    if (!broken && fill > 0)
+        writeOut();
+    return !broken;
+}
+
+bool JsonTextWriter::writeOut() {
+    if (channel.write(buffer, fill) != fill) {
+        broken = true;
+        return false;
+    }
+    fill = 0;
+    return true;
+}
+
+void JsonTextWriter::putSlow(const char* text, size_t length) {
+    while (length > 0 && !broken) {
+        size_t room = size_t(kOutputSize - fill);
+        size_t n = length < room ? length : room;
+        std::memcpy(buffer + fill, text, n);
+        fill += int32(n);
+        text += n;
+        length -= n;
+        if (fill == kOutputSize)
+            writeOut();
+    }
+}
+
+void JsonTextWriter::putEscaped(const char* text, size_t length) {
+    auto* p = reinterpret_cast<const uint8*>(text);
+    const uint8* limit = p + length;
+    for (;;) {
+        const uint8* q = findEscape(p, limit);
+        put(reinterpret_cast<const char*>(p), size_t(q - p));
+        if (q == limit)
+            return;
+        char pair[2] = {'\\', kEscapes.letter[*q]};
+        put(pair, 2);
+        p = q + 1;
+    }
+}
+
+void JsonTextWriter::indentSlow() {
+    static const char tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    for (int32 n = depth; n > 0; n -= 32)
+        put(tabs, size_t(n < 32 ? n : 32));
+}
+
+bool JsonTextWriter::floatValue(const char* name, size_t nameLength, double value) {
+    char text[64];
+    int32 length = formatJsonDouble(value, text);
+    scalar(name, nameLength, text, length);
+    return !broken;
+}
+
+}  // namespace Quorix

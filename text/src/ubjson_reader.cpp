@@ -1,0 +1,322 @@
+// UBJSON reader: bytes in, JsonEventSink events out. Handles the markers Z N T F i U I l L
+// d D C S [ ] { }; H, typed and counted containers are rejected. Numbers are big-endian.
+#include "json_internal.h"
+
+#include <new>
+
+namespace Quorix {
+
+namespace {
+
+constexpr int32 kInputSize = 4096;
+constexpr size_t kNoName = ~size_t(0);
+
+class UBJsonReader {
+public:
+    UBJsonReader(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors)
+        : channel(channel), sink(sink), errors(errors) {}
+
+    bool readDocument() {
+        nextMarker();
+        bool ok;
+        if (marker == '{') {
+            ok = readObject(kNoName);  // a root object that fails fails the document
+        } else if (marker == '[') {
+            ok = readArray(kNoName);
+        } else {
+            errorUnlessLenient("Object or array expected.");
+            ok = false;
+        }
+        giveBackUnread();
+        return ok;
+    }
+
+private:
+    // Input is read in blocks; bytes read ahead are given back to a seekable stream at the end,
+    // so that nothing behind the root container counts as read.
+    bool refill() {
+        base += end;
+        pos = end = 0;
+        int32 n = channel.read(input, kInputSize);
+        if (n <= 0)
+            return false;
+        end = n > kInputSize ? kInputSize : n;
+        return true;
+    }
+    void giveBackUnread() {
+        int32 unread = end - pos;
+        if (unread > 0 && channel.isSeekable())
+            channel.seek(channel.getPosition() - unread, IStream::kSeekSet);
+    }
+    int64 consumed() const { return base + pos; }
+
+    bool readByte(uint8& byte) {
+        if (pos == end && !refill())
+            return false;
+        byte = input[pos++];
+        return true;
+    }
+    bool readBytes(uint8* out, int32 count) {
+        if (end - pos >= count) {
+            std::memcpy(out, input + pos, size_t(count));
+            pos += count;
+            return true;
+        }
+        for (int32 i = 0; i < count; ++i) {
+            if (!readByte(out[i]))
+                return false;
+        }
+        return true;
+    }
+    // Big-endian payload of count bytes as an unsigned number.
+    bool readBigEndian(int32 count, uint64& value) {
+        uint8 bytes[8];
+        if (!readBytes(bytes, count))
+            return false;
+        value = 0;
+        for (int32 i = 0; i < count; ++i)
+            value = (value << 8) | bytes[i];
+        return true;
+    }
+
+    void nextMarker() {
+        uint8 byte = 0;
+        do {
+            if (!readByte(byte)) {
+                marker = 0;
+                return;
+            }
+            marker = byte;
+        } while (marker == 'N');
+    }
+
+    void errorUnlessLenient(const char* message) {
+        if (!lenient)
+            errors.reportError(channel.getPosition() - (end - pos), message);
+    }
+
+    const char* nameText(size_t name) { return name == kNoName ? "" : names.begin() + name; }
+
+    // The payload of an integer marker; false for any other marker or a failed read.
+    bool readInteger(int64& value) {
+        uint64 raw = 0;
+        switch (marker) {
+            case 'i':
+                if (!readBigEndian(1, raw))
+                    return false;
+                value = int8(uint8(raw));
+                return true;
+            case 'U':
+                if (!readBigEndian(1, raw))
+                    return false;
+                value = int64(raw);
+                return true;
+            case 'I':
+                if (!readBigEndian(2, raw))
+                    return false;
+                value = int16(uint16(raw));
+                return true;
+            case 'l':
+                if (!readBigEndian(4, raw))
+                    return false;
+                value = int32(uint32(raw));
+                return true;
+            case 'L':
+                if (!readBigEndian(8, raw))
+                    return false;
+                value = int64(raw);
+                return true;
+            default:
+                return false;
+        }
+    }
+    // A length: an integer that is neither negative nor too long for a text.
+    bool readLength(int64& length) {
+        return readInteger(length) && length >= 0 && uint64(length) < JsonTextBuffer::kMaxSize;
+    }
+    // The bytes of a key or string, appended to out with a terminating NUL. Memory grows with
+    // the bytes that actually arrive, never with the length that the data announces.
+    bool readText(JsonTextBuffer& out, int64 length) {
+        while (length > 0) {
+            if (pos == end && !refill()) {
+                errorUnlessLenient("String is shorter than expected.");
+                return false;
+            }
+            int64 n = end - pos < length ? end - pos : length;
+            if (!out.append(input + pos, size_t(n)))
+                return false;
+            pos += int32(n);
+            length -= n;
+        }
+        return out.push(0);
+    }
+
+    bool enter() {
+        if (++depth <= kJsonMaxDepth)
+            return true;
+        errors.reportError(channel.getPosition() - (end - pos), "Objects and arrays are nested too deeply.");
+        return false;
+    }
+
+    // After a closing marker: the next marker, except behind the root container.
+    void leave() {
+        if (--depth > 0)
+            nextMarker();
+    }
+
+    // Object: the current marker is "{".
+    bool readObject(size_t name) {
+        if (!enter())
+            return false;
+        nextMarker();
+        sink.beginObject(nameText(name));
+        lenient = true;
+        size_t key = names.size();
+        for (;;) {
+            if (marker == 'S')
+                nextMarker();
+            int64 length = 0;
+            if (!readLength(length) || !readText(names, length))
+                break;
+            nextMarker();
+            lenient = false;
+            if (!readValue(key))
+                return false;
+            if (marker == '}')
+                break;
+            names.resize(key);
+        }
+        lenient = false;
+        names.resize(key);
+        sink.endObject(nameText(name));
+        if (marker != '}')
+            return false;
+        leave();
+        return true;
+    }
+
+    // Array: the current marker is "[".
+    bool readArray(size_t name) {
+        if (!enter())
+            return false;
+        nextMarker();
+        sink.beginArray(nameText(name));
+        lenient = true;
+        bool ok = true;
+        for (;;) {
+            int64 start = consumed();
+            if (!readValue(kNoName)) {
+                // Only a marker that failed without taking a byte can end the list.
+                ok = consumed() == start;
+                break;
+            }
+            if (marker == ']')
+                break;
+        }
+        lenient = false;
+        sink.endArray(nameText(name));
+        if (!ok || marker != ']')
+            return false;
+        leave();
+        return true;
+    }
+
+    bool readValue(size_t name) {
+        switch (marker) {
+            case 'Z':
+                sink.nullValue(nameText(name));
+                break;
+            case 'T':
+            case 'F':
+                sink.boolValue(nameText(name), marker == 'T');
+                break;
+            case 'i':
+            case 'U':
+            case 'I':
+            case 'l':
+            case 'L': {
+                int64 value = 0;
+                if (!readInteger(value))
+                    return false;
+                sink.intValue(nameText(name), value);
+                break;
+            }
+            case 'd': {
+                uint64 raw = 0;
+                if (!readBigEndian(4, raw))
+                    return false;
+                uint32 bits = uint32(raw);
+                float single;
+                std::memcpy(&single, &bits, 4);
+                sink.floatValue(nameText(name), double(single));
+                break;
+            }
+            case 'D': {
+                uint64 raw = 0;
+                if (!readBigEndian(8, raw))
+                    return false;
+                double value;
+                std::memcpy(&value, &raw, 8);
+                sink.floatValue(nameText(name), value);
+                break;
+            }
+            case 'C': {
+                uint8 byte = 0;
+                if (!readByte(byte))
+                    return false;
+                char one[16] = {char(byte)};  // 16 bytes: the adapter may read that many
+                sink.stringValue(nameText(name), one);
+                break;
+            }
+            case 'S': {
+                nextMarker();
+                int64 length = 0;
+                if (!readLength(length))
+                    return false;
+                text.clear();
+                if (!readText(text, length))
+                    return false;
+                sink.stringValue(nameText(name), text.begin());
+                break;
+            }
+            case '[':
+                return readArray(name);
+            case '{':
+                return readObject(name);
+            case 'H':
+                errorUnlessLenient("High-precision number (H) not supported.");
+                return false;
+            default:
+                errorUnlessLenient("Invalid Type.");
+                return false;
+        }
+        nextMarker();
+        return true;
+    }
+
+    JsonStreamChannel& channel;
+    JsonEventSink& sink;
+    JsonErrorSink& errors;
+    int64 base = 0;  // bytes of the stream before the buffer
+    int32 pos = 0;
+    int32 end = 0;
+    int marker = 0;
+    bool lenient = false;
+    int32 depth = 0;
+    JsonTextBuffer names;  // the keys of the open objects, each with its NUL
+    JsonTextBuffer text;   // the string value being read
+    uint8 input[kInputSize];
+};
+
+}  // namespace
+
+bool readUBJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors) {
+    auto* reader = new (std::nothrow) UBJsonReader(channel, sink, errors);
+    if (!reader)
+        return false;
+    bool ok = reader->readDocument();
+    delete reader;
+    return ok;
+}
+
+}  // namespace Quorix
