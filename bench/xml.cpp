@@ -28,8 +28,8 @@ private:
     uint64_t state = 0x5EED;
 };
 
-const char* const kWords[] = {"remote", "parameter", "preset", "value", "channel", "gain", "mute",
-                              "tessaly", "device", "signal", "meter", "curve", "range", "unit"};
+const char* const kWords[] = {"remote",  "parameter", "preset", "value", "channel", "gain",  "mute",
+                              "tessaly", "device",    "signal", "meter", "curve",   "range", "unit"};
 
 std::string words(Random& random, int count) {
     std::string text;
@@ -92,9 +92,10 @@ void element(std::string& out, Random& random, int depth) {
 const std::string& document() {
     static const std::string text = [] {
         Random random;
-        std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                          "<!DOCTYPE presets [<!ENTITY product \"Tessaly Remote\">]>\r\n"
-                          "<presets version=\"1\">\r\n";
+        std::string out =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+            "<!DOCTYPE presets [<!ENTITY product \"Tessaly Remote\">]>\r\n"
+            "<presets version=\"1\">\r\n";
         while (out.size() < 4 * 1024 * 1024)
             element(out, random, 1);
         out += "</presets>\r\n";

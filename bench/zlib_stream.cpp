@@ -34,9 +34,11 @@ std::string makeMessage() {
         if (i)
             text += ',';
         text += "{\"path\":\"mixer/channel" + std::to_string(i % 16) + "/" +
-                (i % 3 == 0 ? "volume" : i % 3 == 1 ? "pan" : "mute") + "\",\"value\":" +
-                std::to_string(state % 100000) + ",\"text\":\"" + std::to_string(int(state % 96) - 48) +
-                " dB\"}";
+                (i % 3 == 0   ? "volume"
+                 : i % 3 == 1 ? "pan"
+                              : "mute") +
+                "\",\"value\":" + std::to_string(state % 100000) + ",\"text\":\"" +
+                std::to_string(int(state % 96) - 48) + " dB\"}";
     }
     text += "]}";
     text.resize(2048, ' ');
@@ -141,7 +143,8 @@ void BM_ZlibCompress2Uncompress(benchmark::State& state) {
     uLongf packedSize = 0;
     for (auto _ : state) {
         packedSize = uLongf(packed.size());
-        compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(plain.data()), uLong(plain.size()), 5);
+        compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(plain.data()),
+                  uLong(plain.size()), 5);
         uLongf unpackedSize = uLongf(unpacked.size());
         uncompress(unpacked.data(), &unpackedSize, packed.data(), packedSize);
         benchmark::DoNotOptimize(unpacked.data());

@@ -168,7 +168,7 @@ TYPED_TEST(DictionaryTest, Interfaces) {
 TEST(StringDictionary, CaseInsensitiveBeyondASCII) {
     DictionaryRef<StringKind> d;
     d->setCaseSensitive(false);
-    d->append(String::fromUTF8("\xC3\xA9t\xC3\xA9"), String::fromASCII("summer"));  // été
+    d->append(String::fromUTF8("\xC3\xA9t\xC3\xA9"), String::fromASCII("summer"));            // été
     EXPECT_EQ(StringKind::text(d->lookup(String::fromUTF8("\xC3\x89T\xC3\x89"))), "summer");  // ÉTÉ
 }
 
@@ -202,7 +202,9 @@ TEST(CStringDictionary, LiteralsAreCopiedObjectsShared) {
 TEST(DictionaryConversion, UnicodeThroughUTF8AndBack) {
     const char* texts[][2] = {
         {"plain", "ascii"},
-        {"gr\xC3\xBC\xC3\x9F" "e", "\xE2\x82\xAC 5"},
+        {"gr\xC3\xBC\xC3\x9F"
+         "e",
+         "\xE2\x82\xAC 5"},
         {"\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80"},
         {"empty value", ""},
     };
@@ -230,10 +232,14 @@ TEST(DictionaryConversion, UnicodeThroughUTF8AndBack) {
 
 TEST(DictionaryConversion, Latin1) {
     DictionaryRef<StringKind> source;
-    source->append(String::fromUTF8("Gr\xC3\xBC\xC3\x9F" "e"), String::fromASCII("x"));
+    source->append(String::fromUTF8("Gr\xC3\xBC\xC3\x9F"
+                                    "e"),
+                   String::fromASCII("x"));
     DictionaryRef<CStringKind> bytes;
     EXPECT_EQ(source->convertInto(*bytes, Encoding::kLatin1), kResultOk);
-    EXPECT_STREQ(bytes->keyAt(0).text(), "Gr\xFC\xDF" "e");
+    EXPECT_STREQ(bytes->keyAt(0).text(),
+                 "Gr\xFC\xDF"
+                 "e");
 
     DictionaryRef<StringKind> back;
     EXPECT_EQ(bytes->convertInto(*back, Encoding::kLatin1), kResultOk);

@@ -97,7 +97,8 @@ TEST(ConstantCString, EmptyTextHasNoObject) {
 
 TEST(Interning, ComparisonIsExact) {
     const std::pair<const char*, const char*> pairs[] = {
-        {"abc", "ABC"}, {"abc", "abc "}, {"abc", "ab"}, {"", " "}, {"x\xFF", "x\xFE"}, {"\xC3\xA9", "\xC3\xA8"},
+        {"abc", "ABC"}, {"abc", "abc "},    {"abc", "ab"},
+        {"", " "},      {"x\xFF", "x\xFE"}, {"\xC3\xA9", "\xC3\xA8"},
     };
     for (const auto& [a, b] : pairs) {
         SCOPED_TRACE(std::string(a) + " / " + b);

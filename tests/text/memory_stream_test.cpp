@@ -38,14 +38,10 @@ TEST(MemoryStream, GrowsInWholeBlocksAboveTheEnd) {
         std::vector<int32> writes;
         uint32 capacity;
     } cases[] = {
-        {{10}, 8192},
-        {{8191}, 8192},
-        {{8192}, 16384},  // an end on a block boundary gets one more block
+        {{10}, 8192},         {{8191}, 8192},          {{8192}, 16384},  // an end on a block boundary gets
+                                                                         // one more block
         {{8000, 192}, 8192},  // filling the block exactly needs no growth
-        {{8000, 193}, 16384},
-        {{8000, 100, 50}, 8192},
-        {{20000}, 24576},
-        {{0}, 0},
+        {{8000, 193}, 16384}, {{8000, 100, 50}, 8192}, {{20000}, 24576}, {{0}, 0},
     };
     for (const Case& c : cases) {
         MemoryStream stream;
@@ -68,10 +64,15 @@ TEST(MemoryStream, SeeksStayInsideTheData) {
         int32 mode;
         int64 position;
     } cases[] = {
-        {5, IStream::kSeekSet, 5},    {-3, IStream::kSeekEnd, 7},   {100, IStream::kSeekSet, 10},
-        {-100, IStream::kSeekCur, 0}, {-1, IStream::kSeekSet, 0},   {2, IStream::kSeekEnd, 10},
-        {-4, IStream::kSeekCur, 6},   {3, 7, 10},                   // unknown mode: unchanged
-        {0x100000005LL, IStream::kSeekSet, 10},                     // no wrap-around to 5
+        {5, IStream::kSeekSet, 5},
+        {-3, IStream::kSeekEnd, 7},
+        {100, IStream::kSeekSet, 10},
+        {-100, IStream::kSeekCur, 0},
+        {-1, IStream::kSeekSet, 0},
+        {2, IStream::kSeekEnd, 10},
+        {-4, IStream::kSeekCur, 6},
+        {3, 7, 10},                              // unknown mode: unchanged
+        {0x100000005LL, IStream::kSeekSet, 10},  // no wrap-around to 5
         {-0x100000000LL, IStream::kSeekEnd, 0},
         {INT64_MAX, IStream::kSeekCur, 10},
     };

@@ -49,10 +49,10 @@ TEST_F(LoadedLibrary, ModuleEntryIsFoundByNameAndAnswersTrue) {
 }
 
 TEST_F(LoadedLibrary, ExportsTheTableNamesAndHidesInternals) {
-    const char* exported[] = {"QuorixModuleMain",   "core_malloc",         "core_malloc_debug",
-                              "core_realloc",       "core_realloc_debug",  "core_free",
-                              "core_alloc_use",     "core_alloc_unuse",    "core_check_ptr",
-                              "core_check_heap",    "GetEmptyString",      "GetConstantString",
+    const char* exported[] = {"QuorixModuleMain",   "core_malloc",          "core_malloc_debug",
+                              "core_realloc",       "core_realloc_debug",   "core_free",
+                              "core_alloc_use",     "core_alloc_unuse",     "core_check_ptr",
+                              "core_check_heap",    "GetEmptyString",       "GetConstantString",
                               "GetConstantCString", "CreateMutableCString", "GetUnicodeUtilities",
                               "ParseVariantString"};
     for (const char* name : exported)

@@ -68,8 +68,8 @@ struct IntCase {
 TEST(StringFormatRead, GetIntReadsLeadingDecimalNumber) {
     const std::vector<IntCase> cases = {
         {u"  -42abc", -42, kResultOk},
-        {u"+5", 0, kResultFalse},  // no '+' sign
-        {u"\t5", 0, kResultFalse},  // only U+0020 is skipped
+        {u"+5", 0, kResultFalse},                                            // no '+' sign
+        {u"\t5", 0, kResultFalse},                                           // only U+0020 is skipped
         {u"99999999999999999999", INT64_C(7766279631452241919), kResultOk},  // wraps modulo 2^64
         {u"-9223372036854775808", std::numeric_limits<int64>::min(), kResultOk},
         {u"007", 7, kResultOk},
@@ -100,24 +100,13 @@ TEST(StringFormatRead, GetFloatReadsAsTheCFormatDoes) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<FloatCase> cases = {
         {u"3,25", 3.25, kResultOk},  // the first comma becomes the point
-        {u"1e3", 1000.0, kResultOk},
-        {u"1,5,6", 1.5, kResultOk},
-        {u"  -2.5x", -2.5, kResultOk},
+        {u"1e3", 1000.0, kResultOk},     {u"1,5,6", 1.5, kResultOk},  {u"  -2.5x", -2.5, kResultOk},
         {u"\t\n 7", 7.0, kResultOk},  // leading white space as "%lf" skips it
-        {u"+.5", 0.5, kResultOk},
-        {u"1e", 1.0, kResultOk},
-        {u"0x1p4", 16.0, kResultOk},
-        {u"-0X.8", -0.5, kResultOk},
-        {u"0xg", 0.0, kResultOk},
-        {u"inf", inf, kResultOk},
-        {u"-Infinity", -inf, kResultOk},
-        {u"1e400", inf, kResultOk},
-        {u"-1e400", -inf, kResultOk},
-        {u"1e-400", 0.0, kResultOk},
-        {u"abc", 0.0, kResultFalse},
-        {u"--1", 0.0, kResultFalse},
-        {u".", 0.0, kResultFalse},
-        {u"", 0.0, kResultFalse},
+        {u"+.5", 0.5, kResultOk},        {u"1e", 1.0, kResultOk},     {u"0x1p4", 16.0, kResultOk},
+        {u"-0X.8", -0.5, kResultOk},     {u"0xg", 0.0, kResultOk},    {u"inf", inf, kResultOk},
+        {u"-Infinity", -inf, kResultOk}, {u"1e400", inf, kResultOk},  {u"-1e400", -inf, kResultOk},
+        {u"1e-400", 0.0, kResultOk},     {u"abc", 0.0, kResultFalse}, {u"--1", 0.0, kResultFalse},
+        {u".", 0.0, kResultFalse},       {u"", 0.0, kResultFalse},
     };
     for (const auto& c : cases) {
         StringObject s(c.text);
@@ -310,8 +299,9 @@ TEST(StringFormatAppendFormat, FillsPlaceholders) {
     for (const auto& c : cases) {
         StringObject s(u"<");
         StringObject format(c.format);
-        EXPECT_EQ(s.format->appendFormat(format.string, c.arguments.data(), static_cast<int32>(c.arguments.size())),
-                  c.result)
+        EXPECT_EQ(
+            s.format->appendFormat(format.string, c.arguments.data(), static_cast<int32>(c.arguments.size())),
+            c.result)
             << std::string(c.format.begin(), c.format.end());
         EXPECT_EQ(s.text(), u"<" + c.appended) << std::string(c.format.begin(), c.format.end());
     }
@@ -425,7 +415,8 @@ TEST(StringFormatScan, ReadsValuesBack) {
             << std::string(c.format.begin(), c.format.end());
         for (size_t i = 0; i < c.values.size(); i++) {
             const Expected& e = c.values[i];
-            ASSERT_EQ(values[i].getKind(), e.kind) << std::string(c.format.begin(), c.format.end()) << " " << i;
+            ASSERT_EQ(values[i].getKind(), e.kind)
+                << std::string(c.format.begin(), c.format.end()) << " " << i;
             if (e.kind == Variant::kInt) {
                 EXPECT_EQ(values[i].intValue(), e.intValue);
             } else if (e.kind == Variant::kFloat) {

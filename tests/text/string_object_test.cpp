@@ -52,10 +52,16 @@ TEST(StringObjectExported, CloneOfTheEmptyStringIsAFreshObject) {
 TEST(StringObjectExported, EightBitRoundTrip) {
     IString* s = freshString();
     ASSERT_NE(s, nullptr);
-    ASSERT_EQ(s->appendCString(Encoding::kUTF8, "Gr\xC3\xBC\xC3\x9F" "e", -1), kResultOk);
+    ASSERT_EQ(s->appendCString(Encoding::kUTF8,
+                               "Gr\xC3\xBC\xC3\x9F"
+                               "e",
+                               -1),
+              kResultOk);
     char latin1[8];
     ASSERT_EQ(s->toCString(Encoding::kLatin1, latin1, sizeof latin1), kResultOk);
-    EXPECT_EQ(std::string(latin1), "Gr\xFC\xDF" "e");
+    EXPECT_EQ(std::string(latin1),
+              "Gr\xFC\xDF"
+              "e");
     uint8 prefixed[16];
     ASSERT_EQ(s->toLengthPrefixedString(Encoding::kUTF8, prefixed, sizeof prefixed), kResultOk);
     EXPECT_EQ(prefixed[0], 7) << "the length byte counts UTF-8 bytes";

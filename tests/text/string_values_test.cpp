@@ -155,11 +155,11 @@ TEST(StringValue, EndsWith) {
         bool expected;
     };
     const Case cases[] = {
-        {"file.txt", ".TXT", false, true},  {"file.txt", ".TXT", true, false},
-        {"file.txt", ".txt", true, true},   {"file.txt", "", true, false},
-        {"file.txt", "", false, false},     {"a.txt.bak", ".txt", true, false},
-        {"txt", "file.txt", true, false},   {"", "x", true, false},
-        {"x.txt.txt", ".txt", true, true},  {"file.txt", "file.txt", true, true},
+        {"file.txt", ".TXT", false, true}, {"file.txt", ".TXT", true, false},
+        {"file.txt", ".txt", true, true},  {"file.txt", "", true, false},
+        {"file.txt", "", false, false},    {"a.txt.bak", ".txt", true, false},
+        {"txt", "file.txt", true, false},  {"", "x", true, false},
+        {"x.txt.txt", ".txt", true, true}, {"file.txt", "file.txt", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.suffix);
@@ -174,7 +174,7 @@ TEST(StringValue, SubString) {
         std::u16string expected;
     };
     const Case cases[] = {
-        {2, -1, u"cdef"}, {6, 1, u""}, {0, 0, u""},       {-1, 2, u""},
+        {2, -1, u"cdef"},   {6, 1, u""},    {0, 0, u""},  {-1, 2, u""},
         {1, 100, u"bcdef"}, {0, 3, u"abc"}, {5, 1, u"f"}, {7, -1, u""},
     };
     const String source = ascii("abcdef");
@@ -407,7 +407,9 @@ TEST(MutableCStringValue, ConversionFromStrings) {
     const Case cases[] = {
         {"ascii", u"xyz", Encoding::kASCII, "ab", "abxyz"},
         {"utf8", u"\u00E9", Encoding::kUTF8, "x", "x\xC3\xA9"},
-        {"latin1", u"Gr\u00FC\u00DFe", Encoding::kLatin1, "", "Gr\xFC\xDF" "e"},
+        {"latin1", u"Gr\u00FC\u00DFe", Encoding::kLatin1, "",
+         "Gr\xFC\xDF"
+         "e"},
         {"utf16 refused", u"abc", Encoding::kUTF16LE, "keep", "keep"},
         {"unknown refused", u"abc", fourCC("XXXX"), "keep", "keep"},
         {"empty text", u"", Encoding::kUTF8, "keep", "keep"},

@@ -76,16 +76,30 @@ struct ReadCase {
 };
 
 const ReadCase kReadCases[] = {
-    {"UTF-8 with mark", Bytes("\xEF\xBB\xBF" "a\xC3\xA9", 6), 0, u"a\u00E9", Encoding::kUTF8},
-    {"UTF-8 mark overrides", Bytes("\xEF\xBB\xBF" "a", 4), Encoding::kLatin1, u"a", Encoding::kUTF8},
+    {"UTF-8 with mark",
+     Bytes("\xEF\xBB\xBF"
+           "a\xC3\xA9",
+           6),
+     0, u"a\u00E9", Encoding::kUTF8},
+    {"UTF-8 mark overrides",
+     Bytes("\xEF\xBB\xBF"
+           "a",
+           4),
+     Encoding::kLatin1, u"a", Encoding::kUTF8},
     {"UTF-8 without mark, encoding 0", "AB", 0, u"AB", Encoding::kUTF8},
     {"UTF-8 four bytes", "\xF0\x9F\x98\x80", Encoding::kUTF8, u"\U0001F600", Encoding::kUTF8},
     {"one byte", "A", 0, u"A", Encoding::kUTF8},
     {"empty", "", 0, u"", Encoding::kUTF8},
-    {"UTF-16LE mark, made for UTF-8", Bytes("\xFF\xFE" "a\0\xE9\0", 6), Encoding::kUTF8, u"a\u00E9", Encoding::kUTF16LE},
+    {"UTF-16LE mark, made for UTF-8",
+     Bytes("\xFF\xFE"
+           "a\0\xE9\0",
+           6),
+     Encoding::kUTF8, u"a\u00E9", Encoding::kUTF16LE},
     {"UTF-16BE mark", Bytes("\xFE\xFF\0a\x20\xAC", 6), 0, u"a\u20AC", Encoding::kUTF16BE},
-    {"UTF-16LE without mark", Bytes("a\0\x3D\xD8\x00\xDE", 6), Encoding::kUTF16LE, u"a\U0001F600", Encoding::kUTF16LE},
-    {"UTF-16BE without mark", Bytes("\0a\xD8\x3D\xDE\x00", 6), Encoding::kUTF16BE, u"a\U0001F600", Encoding::kUTF16BE},
+    {"UTF-16LE without mark", Bytes("a\0\x3D\xD8\x00\xDE", 6), Encoding::kUTF16LE, u"a\U0001F600",
+     Encoding::kUTF16LE},
+    {"UTF-16BE without mark", Bytes("\0a\xD8\x3D\xDE\x00", 6), Encoding::kUTF16BE, u"a\U0001F600",
+     Encoding::kUTF16BE},
     {"Latin-1", "a\xE9\xFF", Encoding::kLatin1, u"a\u00E9\u00FF", Encoding::kLatin1},
     {"ASCII hands out bytes", "a\xE9", Encoding::kASCII, u"a\u00E9", Encoding::kASCII},
     {"unknown id acts as ASCII", "a\xE9", fourCC("XXXX"), u"a\u00E9", fourCC("XXXX")},
@@ -110,17 +124,46 @@ TEST(TextStreamerRead, EncodingsAndMarks) {
 
 // Invalid input is read as U+FFFD and reading goes on behind it.
 const ReadCase kInvalidCases[] = {
-    {"byte that never starts a character", "a\xFF" "b", Encoding::kUTF8, u"a\uFFFDb", 0},
-    {"lead byte without continuation", "a\xC3" "Ab", Encoding::kUTF8, u"a\uFFFDAb", 0},
-    {"cut-off three-byte sequence", "\xE2\x82" "A", Encoding::kUTF8, u"\uFFFDA", 0},
-    {"overlong form", "\xE0\x80\x80" "A", Encoding::kUTF8, u"\uFFFDA", 0},
-    {"encoded surrogate", "\xED\xA0\x80" "A", Encoding::kUTF8, u"\uFFFDA", 0},
-    {"above U+10FFFF", "\xF4\x90\x80\x80" "A", Encoding::kUTF8, u"\uFFFDA", 0},
-    {"five-byte form", "\xF8\x88\x80\x80\x80" "A", Encoding::kUTF8, u"\uFFFDA", 0},
+    {"byte that never starts a character",
+     "a\xFF"
+     "b",
+     Encoding::kUTF8, u"a\uFFFDb", 0},
+    {"lead byte without continuation",
+     "a\xC3"
+     "Ab",
+     Encoding::kUTF8, u"a\uFFFDAb", 0},
+    {"cut-off three-byte sequence",
+     "\xE2\x82"
+     "A",
+     Encoding::kUTF8, u"\uFFFDA", 0},
+    {"overlong form",
+     "\xE0\x80\x80"
+     "A",
+     Encoding::kUTF8, u"\uFFFDA", 0},
+    {"encoded surrogate",
+     "\xED\xA0\x80"
+     "A",
+     Encoding::kUTF8, u"\uFFFDA", 0},
+    {"above U+10FFFF",
+     "\xF4\x90\x80\x80"
+     "A",
+     Encoding::kUTF8, u"\uFFFDA", 0},
+    {"five-byte form",
+     "\xF8\x88\x80\x80\x80"
+     "A",
+     Encoding::kUTF8, u"\uFFFDA", 0},
     {"stray continuation bytes", "\x80\x80", Encoding::kUTF8, u"\uFFFD\uFFFD", 0},
     {"cut off at the end", "A\xE2\x82", Encoding::kUTF8, u"A\uFFFD", 0},
-    {"UTF-16 high surrogate before a letter", Bytes("\x3D\xD8" "A\0", 4), Encoding::kUTF16LE, u"\uFFFDA", 0},
-    {"UTF-16 lone low surrogate", Bytes("\x00\xDC" "A\0", 4), Encoding::kUTF16LE, u"\uFFFDA", 0},
+    {"UTF-16 high surrogate before a letter",
+     Bytes("\x3D\xD8"
+           "A\0",
+           4),
+     Encoding::kUTF16LE, u"\uFFFDA", 0},
+    {"UTF-16 lone low surrogate",
+     Bytes("\x00\xDC"
+           "A\0",
+           4),
+     Encoding::kUTF16LE, u"\uFFFDA", 0},
     {"UTF-16 high surrogate at the end", Bytes("A\0\x3D\xD8", 4), Encoding::kUTF16LE, u"A\uFFFD", 0},
     {"UTF-16 odd byte at the end", Bytes("\0A\0", 3), Encoding::kUTF16BE, u"A\uFFFD", 0},
 };
@@ -154,7 +197,8 @@ TEST(TextStreamerRead, LinesAndTheirFormats) {
     const struct {
         Units line;
         int32 format;
-    } expected[] = {{u"a", LineFormat::kCRLF}, {u"b", LineFormat::kCR}, {u"c", LineFormat::kLF}, {u"d", LineFormat::kLF}};
+    } expected[] = {
+        {u"a", LineFormat::kCRLF}, {u"b", LineFormat::kCR}, {u"c", LineFormat::kLF}, {u"d", LineFormat::kLF}};
     for (const auto& line : expected) {
         String text = String::fromASCII("stale");
         ASSERT_TRUE(streamer->readLine(text));
@@ -206,12 +250,20 @@ struct WriteCase {
 
 // "x", U+00E9, U+20AC and U+1F600.
 const WriteCase kWriteCases[] = {
-    {"UTF-8", Encoding::kUTF8, 0, "\xEF\xBB\xBF" "x\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-    {"UTF-8 without mark", Encoding::kUTF8, TextStreamerFlags::kNoByteOrderMark, "x\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-    {"UTF-16LE", Encoding::kUTF16LE, 0, Bytes("\xFF\xFE" "x\0\xE9\0\xAC\x20\x3D\xD8\x00\xDE", 12)},
-    {"UTF-16LE without mark", Encoding::kUTF16LE, TextStreamerFlags::kNoByteOrderMark, Bytes("x\0\xE9\0\xAC\x20\x3D\xD8\x00\xDE", 10)},
+    {"UTF-8", Encoding::kUTF8, 0,
+     "\xEF\xBB\xBF"
+     "x\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+    {"UTF-8 without mark", Encoding::kUTF8, TextStreamerFlags::kNoByteOrderMark,
+     "x\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+    {"UTF-16LE", Encoding::kUTF16LE, 0,
+     Bytes("\xFF\xFE"
+           "x\0\xE9\0\xAC\x20\x3D\xD8\x00\xDE",
+           12)},
+    {"UTF-16LE without mark", Encoding::kUTF16LE, TextStreamerFlags::kNoByteOrderMark,
+     Bytes("x\0\xE9\0\xAC\x20\x3D\xD8\x00\xDE", 10)},
     {"UTF-16BE", Encoding::kUTF16BE, 0, Bytes("\xFE\xFF\0x\0\xE9\x20\xAC\xD8\x3D\xDE\x00", 12)},
-    {"UTF-16BE without mark", Encoding::kUTF16BE, TextStreamerFlags::kNoByteOrderMark, Bytes("\0x\0\xE9\x20\xAC\xD8\x3D\xDE\x00", 10)},
+    {"UTF-16BE without mark", Encoding::kUTF16BE, TextStreamerFlags::kNoByteOrderMark,
+     Bytes("\0x\0\xE9\x20\xAC\xD8\x3D\xDE\x00", 10)},
     {"ASCII", Encoding::kASCII, 0, "x???"},
     {"Latin-1", Encoding::kLatin1, 0, "x\xE9??"},
     {"encoding 0", 0, 0, "x???"},
@@ -253,7 +305,10 @@ TEST(TextStreamerWrite, LineEnds) {
     const struct {
         int32 format;
         Bytes bytes;
-    } cases[] = {{LineFormat::kNone, "ab"}, {LineFormat::kCRLF, "a\r\nb\r\n"}, {LineFormat::kCR, "a\rb\r"}, {LineFormat::kLF, "a\nb\n"}};
+    } cases[] = {{LineFormat::kNone, "ab"},
+                 {LineFormat::kCRLF, "a\r\nb\r\n"},
+                 {LineFormat::kCR, "a\rb\r"},
+                 {LineFormat::kLF, "a\nb\n"}};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.format);
         TestStream stream;
@@ -274,9 +329,13 @@ TEST(TextStreamerWrite, UnpairedSurrogatesBecomeReplacementCharacters) {
         Bytes bytes;
     } cases[] = {
         {"pair", u"a\U0001F600", true, "a\xF0\x9F\x98\x80"},
-        {"high surrogate before a letter", Units(u"a") + char16_t(0xD83D) + u"b", false, "a\xEF\xBF\xBD" "b"},
+        {"high surrogate before a letter", Units(u"a") + char16_t(0xD83D) + u"b", false,
+         "a\xEF\xBF\xBD"
+         "b"},
         {"high surrogate at the end", Units(u"ab") + char16_t(0xD83D), false, "ab\xEF\xBF\xBD"},
-        {"lone low surrogate", Units(u"a") + char16_t(0xDE00) + u"b", true, "a\xEF\xBF\xBD" "b"},
+        {"lone low surrogate", Units(u"a") + char16_t(0xDE00) + u"b", true,
+         "a\xEF\xBF\xBD"
+         "b"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -331,7 +390,9 @@ TEST(TextStreamerWrite, StreamTakingFewBytesPerWriteGetsEverything) {
     Streamer streamer(&stream, Encoding::kUTF8);
     EXPECT_TRUE(streamer->writeString(String::fromASCII("abcdefgh"), true));
     streamer.reset();
-    EXPECT_EQ(stream.content(), "\xEF\xBB\xBF" "abcdefgh\r\n");
+    EXPECT_EQ(stream.content(),
+              "\xEF\xBB\xBF"
+              "abcdefgh\r\n");
 }
 
 TEST(TextStreamerWrite, RefusedOutputFailsEveryLaterWrite) {

@@ -46,8 +46,13 @@ TEST(PlainTextWriter, Documents) {
         uint32 encoding;
         Bytes bytes;
     } cases[] = {
-        {"default line end, UTF-8", -1, Encoding::kUTF8, "\xEF\xBB\xBF" "a<b&\r\n\xC3\xA9\r\n"},
-        {"LF, UTF-16LE", LineFormat::kLF, Encoding::kUTF16LE, Bytes("\xFF\xFE" "a\0<\0b\0&\0\n\0\xE9\0\n\0", 16)},
+        {"default line end, UTF-8", -1, Encoding::kUTF8,
+         "\xEF\xBB\xBF"
+         "a<b&\r\n\xC3\xA9\r\n"},
+        {"LF, UTF-16LE", LineFormat::kLF, Encoding::kUTF16LE,
+         Bytes("\xFF\xFE"
+               "a\0<\0b\0&\0\n\0\xE9\0\n\0",
+               16)},
         {"CR, Latin-1", LineFormat::kCR, Encoding::kLatin1, "a<b&\r\xE9\r"},
         {"encoding 0", LineFormat::kNone, 0, "a<b&?"},
     };

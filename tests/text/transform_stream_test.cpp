@@ -122,7 +122,7 @@ TEST(TransformStream, ReleasingAWritingStreamFlushesTheLastGroup) {
     MemoryStream target;
     IStream* stream = makeStream(&target, ClassID::Base64Encoding, 1, true);
     EXPECT_EQ(stream->write("fooba", 5), 5);
-    EXPECT_EQ(stream->getPosition(), 5);  // bytes taken in, not bytes written out
+    EXPECT_EQ(stream->getPosition(), 5);   // bytes taken in, not bytes written out
     EXPECT_EQ(contentOf(target), "Zm9v");  // the partial group waits
     stream->release();
     EXPECT_EQ(contentOf(target), "Zm9vYmE=");
@@ -333,7 +333,7 @@ TEST(TransformStream, ATargetThatRefusesBytesFailsWriteAndFlushFromThenOn) {
         RefusingStream full(10, answerError);
         IStream* stream = makeStream(&full, ClassID::Base16Encoding, 1, true);
         ITransformStream* transform = flushable(stream);
-        EXPECT_EQ(stream->write("abc", 3), 3);   // 6 characters fit
+        EXPECT_EQ(stream->write("abc", 3), 3);    // 6 characters fit
         EXPECT_EQ(stream->write("defg", 4), -1);  // 8 more do not
         EXPECT_EQ(stream->write("h", 1), -1);
         EXPECT_EQ(transform->flush(), kResultFailed);

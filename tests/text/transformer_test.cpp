@@ -34,7 +34,7 @@ RunResult drive(IDataTransformer* transformer, const std::string& input, int32 i
     std::vector<uint8> room(static_cast<size_t>(outPiece));
     TransformData data;
     size_t offset = 0;
-    for (bool final = false;; ) {
+    for (bool final = false;;) {
         if (offset == input.size())
             final = true;
         data.input = reinterpret_cast<const uint8*>(input.data()) + offset;
@@ -181,17 +181,17 @@ TEST(BaseNTransformer, ForeignCharactersAndIncompleteGroupsAreErrors) {
         const char* before;  // what comes out before the error
     } cases[] = {
         {ClassID::Base64Encoding, "Zm9v*YmFy", "foo"},
-        {ClassID::Base64Encoding, "Zm9v-_", "foo"},          // base64url letters
+        {ClassID::Base64Encoding, "Zm9v-_", "foo"},  // base64url letters
         {ClassID::Base64Encoding, std::string("Zm9v\0Ym", 7), "foo"},
-        {ClassID::Base64Encoding, "Zm9vY", "foo"},           // one character left over
-        {ClassID::Base64Encoding, "Zm9vYmE", "foo"},         // unpadded final group
-        {ClassID::Base64Encoding, "Zg=A", ""},               // letter after the padding
+        {ClassID::Base64Encoding, "Zm9vY", "foo"},    // one character left over
+        {ClassID::Base64Encoding, "Zm9vYmE", "foo"},  // unpadded final group
+        {ClassID::Base64Encoding, "Zg=A", ""},        // letter after the padding
         {ClassID::Base64Encoding, "Zm9v\x80", "foo"},
         {ClassID::Base32Encoding, "MZXW6", ""},
-        {ClassID::Base32Encoding, "MZXW6===1", "foo"},       // '1' is not in the alphabet
+        {ClassID::Base32Encoding, "MZXW6===1", "foo"},  // '1' is not in the alphabet
         {ClassID::Base16Encoding, "666", "f"},
         {ClassID::Base16Encoding, "6G", ""},
-        {ClassID::Base16Encoding, "66\v6F", "f"},            // vertical tab is not skipped
+        {ClassID::Base16Encoding, "66\v6F", "f"},  // vertical tab is not skipped
     };
     for (const Case& c : cases) {
         const std::string& text = c.text;
@@ -316,8 +316,8 @@ std::string zlibRun(IDataTransformer* transformer, const std::string& input) {
 std::string sampleText(size_t size) {
     std::string text;
     for (uint32 i = 0; text.size() < size; i++)
-        text += "{\"path\":\"mixer/channel" + std::to_string(i % 37) + "/volume\",\"value\":" +
-                std::to_string((i * 7919) % 1000) + "},";
+        text += "{\"path\":\"mixer/channel" + std::to_string(i % 37) +
+                "/volume\",\"value\":" + std::to_string((i * 7919) % 1000) + "},";
     text.resize(size);
     return text;
 }
@@ -332,7 +332,8 @@ TEST(ZlibTransformer, RoundTripsAtSeveralLevels) {
         SCOPED_TRACE(c.level);
         IDataTransformer* compressor = CreateDataTransformer(ClassID::ZlibCompression, 1);
         auto* level = static_cast<ICompressionLevel*>(nullptr);
-        ASSERT_EQ(compressor->queryInterface(ICompressionLevel::iid, reinterpret_cast<void**>(&level)), kResultOk);
+        ASSERT_EQ(compressor->queryInterface(ICompressionLevel::iid, reinterpret_cast<void**>(&level)),
+                  kResultOk);
         EXPECT_EQ(level->setCompressionLevel(c.level), kResultOk);
         level->release();
         ASSERT_EQ(compressor->begin(32768, 16384), kResultOk);

@@ -245,12 +245,18 @@ TEST(Variant, AsBool) {
         bool expected;
     };
     const Case cases[] = {
-        {"double 0.9", Variant(0.9), false},     {"double -1.0", Variant(-1.0), true},
-        {"double 0.5", Variant(0.5), false},     {"double -0.99", Variant(-0.99), false},
-        {"NaN", Variant(kNaN), false},           {"infinity", Variant(kInfinity), true},
-        {"-infinity", Variant(-kInfinity), true}, {"double 1e300", Variant(1e300), true},
-        {"int 0", integer(0), false},            {"int 2", integer(2), true},
-        {"string", Variant("1"), false},         {"object", Variant(probe.unknown()), false},
+        {"double 0.9", Variant(0.9), false},
+        {"double -1.0", Variant(-1.0), true},
+        {"double 0.5", Variant(0.5), false},
+        {"double -0.99", Variant(-0.99), false},
+        {"NaN", Variant(kNaN), false},
+        {"infinity", Variant(kInfinity), true},
+        {"-infinity", Variant(-kInfinity), true},
+        {"double 1e300", Variant(1e300), true},
+        {"int 0", integer(0), false},
+        {"int 2", integer(2), true},
+        {"string", Variant("1"), false},
+        {"object", Variant(probe.unknown()), false},
         {"empty", Variant(), false},
     };
     for (const Case& c : cases) {
@@ -268,9 +274,9 @@ TEST(Variant, IntegerReadersCutDoublesSafely) {
     struct Case {
         const char* name;
         Variant value;
-        int64 parsed;     // parseLargeInt
-        int64 large;      // asLargeInt
-        int32 small;      // asInt
+        int64 parsed;  // parseLargeInt
+        int64 large;   // asLargeInt
+        int32 small;   // asInt
     };
     const Case cases[] = {
         {"int 7", integer(7), 7, 7, 7},

@@ -172,8 +172,8 @@ ParseResult parseText(const std::string& document, bool namespaces = false, int3
 }
 
 std::string readingError(int line, int column, const char* text) {
-    return "An XML reading error occurred in line " + std::to_string(line) + ", column " + std::to_string(column) +
-           ": " + text;
+    return "An XML reading error occurred in line " + std::to_string(line) + ", column " +
+           std::to_string(column) + ": " + text;
 }
 
 struct EventCase {
@@ -199,7 +199,8 @@ TEST(XmlParser, ReportsElementsAttributesTextAndProcessingInstructions) {
         {"<a x=\"1\t2\n3\"/>", "<a x=1 2 3></a>"},
         {"<a>1<!-- comment -->2<![CDATA[<&>]]>3</a>", "<a>[12<&>3]</a>"},
         {"<a>&#65;&#x42;&#x1F600;</a>", "<a>[AB\xF0\x9F\x98\x80]</a>"},
-        {"<?pi before?><a><?target some data?></a><?pi after?>", "?pi before?<a>?target some data?</a>?pi after?"},
+        {"<?pi before?><a><?target some data?></a><?pi after?>",
+         "?pi before?<a>?target some data?</a>?pi after?"},
         {"<a:b xmlns:a=\"u\"><a:c/></a:b>", "<a:b xmlns:a=u><a:c></a:c></a:b>"},
         {"<!DOCTYPE a [<!ENTITY me \"Tessaly\"><!ATTLIST a d CDATA \"dflt\">]><a>&me;</a>",
          "<a d=dflt>[Tessaly]</a>"},
@@ -520,7 +521,8 @@ TEST(XmlParser, NamesAndValuesKeptByTheHandlerStayUnchanged) {
     IXmlParser* parser = CreateXmlParser(false);
     Keeper keeper;
     parser->setHandler(&keeper);
-    ByteSource source("<r a=\"first value\" b=\"\"><e a=\"2\" b=\"longer second value\"/><e a=\"\" b=\"3\"/></r>");
+    ByteSource source(
+        "<r a=\"first value\" b=\"\"><e a=\"2\" b=\"longer second value\"/><e a=\"\" b=\"3\"/></r>");
     ASSERT_EQ(parser->parse(&source), 0);
     parser->release();
     std::string all;

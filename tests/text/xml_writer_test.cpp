@@ -164,20 +164,23 @@ TEST_F(XmlWriterTest, LineFormatsAndIndentationSwitch) {
         std::string declaration = "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>";
         ASSERT_EQ(all.compare(0, declaration.size(), declaration), 0);
         size_t start = all.find_first_not_of("\r\n", declaration.size());
-        EXPECT_EQ(all.substr(start), c.expected) << c.lineFormat << " " << c.indentation << " " << declarationEnd;
+        EXPECT_EQ(all.substr(start), c.expected)
+            << c.lineFormat << " " << c.indentation << " " << declarationEnd;
     }
 }
 
 TEST_F(XmlWriterTest, AttributesAreEscapedAndKeptInOrder) {
     begin();
-    auto attributes = dictionary({{"z", "<\"&'>"}, {"a", "tab\tnl\ncr\r"}, {"m", "\xC2\xA0\xE2\x82\xAC\xC3\xA9"}});
+    auto attributes =
+        dictionary({{"z", "<\"&'>"}, {"a", "tab\tnl\ncr\r"}, {"m", "\xC2\xA0\xE2\x82\xAC\xC3\xA9"}});
     EXPECT_EQ(writer->writeElement(S("e"), attributes.get(), String()), kResultOk);
     EXPECT_EQ(writer->writeElement(S("f"), attributes.get(), S("text")), kResultOk);
     EXPECT_EQ(writer->startElement(S("g"), attributes.get()), kResultOk);
     EXPECT_EQ(writer->endElement(S("g")), kResultOk);
     const std::string attributeText =
         " z=\"&lt;&quot;&amp;&apos;&gt;\" a=\"tab&#9;nl&#10;cr&#13;\" m=\"&nbsp;&euro;\xC3\xA9\"";
-    EXPECT_EQ(body(), "<e" + attributeText + "/>\n<f" + attributeText + ">text</f>\n<g" + attributeText + ">\n</g>\n");
+    EXPECT_EQ(body(), "<e" + attributeText + "/>\n<f" + attributeText + ">text</f>\n<g" + attributeText +
+                          ">\n</g>\n");
 }
 
 TEST_F(XmlWriterTest, LongAttributeListsWrapUnderTheFirstAttribute) {
@@ -189,7 +192,9 @@ TEST_F(XmlWriterTest, LongAttributeListsWrapUnderTheFirstAttribute) {
             d->append(S(("k" + std::to_string(i)).c_str()), S(std::string(20, char('a' + i)).c_str()));
         return Ref<IStringDictionary>(d);
     };
-    auto attribute = [](int i) { return " k" + std::to_string(i) + "=\"" + std::string(20, char('a' + i)) + "\""; };
+    auto attribute = [](int i) {
+        return " k" + std::to_string(i) + "=\"" + std::string(20, char('a' + i)) + "\"";
+    };
     auto run = [&](int start, int end) {
         std::string s;
         for (int i = start; i < end; i++)
@@ -209,10 +214,10 @@ TEST_F(XmlWriterTest, LongAttributeListsWrapUnderTheFirstAttribute) {
     writer->startElement(S("element"), five.get());
     writer->endElement(S("element"));
     writer->endElement(S("outer"));
-    EXPECT_EQ(body(), "<element" + run(0, 4) + "/>\n" +                                   //
+    EXPECT_EQ(body(), "<element" + run(0, 4) + "/>\n" +                               //
                           "<element" + run(0, 4) + "\n" + pad + run(4, 5) + "/>\n" +  //
                           "<element" + run(0, 4) + "\n" + pad + run(4, 8) + "\n" + pad + run(8, 9) + "/>\n" +
-                          "<outer>\n" +                                                       //
+                          "<outer>\n" +                                                  //
                           "\t<element" + run(0, 4) + "\n\t" + pad + run(4, 5) + ">\n" +  //
                           "\t</element>\n" + "</outer>\n");
 }
@@ -255,8 +260,8 @@ TEST_F(XmlWriterTest, DocumentTypeDeclaration) {
 TEST_F(XmlWriterTest, RefusesNamesThatAreNotXmlNames) {
     begin();
     writer->startElement(S("root"), nullptr);
-    const char* const badNames[] = {"", "1a", "-a", ".a", "a b", "a<b", "a>", "a\"b", "a'b", "a&b", "a=b", "a/b",
-                                    "\xC2\xA0", "x\xE2\x80\x8B"};
+    const char* const badNames[] = {"",     "1a",  "-a",  ".a",  "a b", "a<b",      "a>",
+                                    "a\"b", "a'b", "a&b", "a=b", "a/b", "\xC2\xA0", "x\xE2\x80\x8B"};
     for (const char* name : badNames) {
         SCOPED_TRACE(name);
         auto attributes = dictionary({{"ok", "1"}});
@@ -300,12 +305,9 @@ TEST_F(XmlWriterTest, CommentsNeverContainTwoHyphensInARow) {
         const char* text;
         const char* expected;
     } cases[] = {
-        {"plain", "<!-- plain -->"},
-        {"a--b", "<!-- a- -b -->"},
-        {"---", "<!-- - - - -->"},
-        {"ends with-", "<!-- ends with- -->"},
-        {"-->", "<!-- - -&gt; -->"},
-        {"<&>", "<!-- &lt;&amp;&gt; -->"},
+        {"plain", "<!-- plain -->"}, {"a--b", "<!-- a- -b -->"},
+        {"---", "<!-- - - - -->"},   {"ends with-", "<!-- ends with- -->"},
+        {"-->", "<!-- - -&gt; -->"}, {"<&>", "<!-- &lt;&amp;&gt; -->"},
         {"", "<!--  -->"},
     };
     std::string expected;
@@ -535,7 +537,8 @@ TEST_F(XmlWriterTest, RefusedOutputIsReportedByEveryLaterOperation) {
 TEST(XmlWriter, IsMadeByBothFactoriesAndAnswersItsInterfaces) {
     Ref<ITextWriter> fromClassId(CreateTextWriter(ClassID::XmlWriter));
     Ref<IXmlWriter> direct(CreateXmlWriter());
-    for (IUnknown* writer : {static_cast<IUnknown*>(fromClassId.get()), static_cast<IUnknown*>(direct.get())}) {
+    for (IUnknown* writer :
+         {static_cast<IUnknown*>(fromClassId.get()), static_cast<IUnknown*>(direct.get())}) {
         ASSERT_NE(writer, nullptr);
         for (const UID& iid : {IXmlWriter::iid, IElementWriter::iid, IMarkupWriter::iid, ITextWriter::iid}) {
             void* out = nullptr;
@@ -598,8 +601,8 @@ private:
 };
 
 TEST(XmlWriter, DocumentsReadBackThroughTheParser) {
-    for (uint32 encoding : {Encoding::kUTF8, Encoding::kUTF16LE, Encoding::kUTF16BE, Encoding::kASCII,
-                            Encoding::kLatin1}) {
+    for (uint32 encoding :
+         {Encoding::kUTF8, Encoding::kUTF16LE, Encoding::kUTF16BE, Encoding::kASCII, Encoding::kLatin1}) {
         SCOPED_TRACE(encoding);
         const char* tricky = "a<b>&c\"d'e\tf\ng \xC2\xA0\xC2\xA9\xC2\xAE\xE2\x82\xAC\xE2\x84\xA2\xE2\x9D\xA4";
         Ref<IXmlWriter> w(CreateXmlWriter());
@@ -625,8 +628,9 @@ TEST(XmlWriter, DocumentsReadBackThroughTheParser) {
         ASSERT_EQ(parser->parse(&out), 0) << utf8(parser->getErrorMessage()) << "\n" << bytesOf(out);
         // The tab, line feed and carriage return references survive attribute normalisation.
         const std::string value = std::string(tricky);
-        EXPECT_EQ(log.events(), "<root plain=[1] tricky=[" + value + "]><text>{" + value + "}</text><empty plain=[1] tricky=[" +
-                                    value + "]></empty>{\n<x>]]>&amp;</x>\n\tline & more\n}</root>");
+        EXPECT_EQ(log.events(), "<root plain=[1] tricky=[" + value + "]><text>{" + value +
+                                    "}</text><empty plain=[1] tricky=[" + value +
+                                    "]></empty>{\n<x>]]>&amp;</x>\n\tline & more\n}</root>");
     }
 }
 

@@ -16,7 +16,7 @@ template <class Traits>
 class Dictionary final : public Unknown, public Traits::Interface {
 public:
     using Interface = typename Traits::Interface;
-    using Key = typename Traits::Key;      // String or CString (parameters and results)
+    using Key = typename Traits::Key;        // String or CString (parameters and results)
     using Stored = typename Traits::Stored;  // what an entry keeps
 
     struct Entry {
@@ -39,10 +39,12 @@ public:
     int32 count() const override { return entries.count(); }
 
     const Key& keyAt(int32 index) const override {
-        return index >= 0 && index < entries.count() ? static_cast<const Key&>(entries[index]->key) : Traits::emptyValue();
+        return index >= 0 && index < entries.count() ? static_cast<const Key&>(entries[index]->key)
+                                                     : Traits::emptyValue();
     }
     const Key& valueAt(int32 index) const override {
-        return index >= 0 && index < entries.count() ? static_cast<const Key&>(entries[index]->value) : Traits::emptyValue();
+        return index >= 0 && index < entries.count() ? static_cast<const Key&>(entries[index]->value)
+                                                     : Traits::emptyValue();
     }
     const Key& lookup(const Key& key) const override {
         int32 index = find(key);
@@ -98,7 +100,8 @@ public:
     tresult convertInto(typename Traits::Other& target, uint32 encoding) const override {
         target.removeAll();
         for (Entry* entry : entries) {
-            tresult result = target.append(Traits::convert(entry->key, encoding), Traits::convert(entry->value, encoding));
+            tresult result =
+                target.append(Traits::convert(entry->key, encoding), Traits::convert(entry->value, encoding));
             if (result != kResultOk)
                 return result;
         }
@@ -132,7 +135,9 @@ struct StringTraits {
         return a.compare(b, caseSensitive ? 0 : StringFlags::kIgnoreCase) == 0;
     }
 
-    static MutableCString convert(const String& text, uint32 encoding) { return MutableCString(text, encoding); }
+    static MutableCString convert(const String& text, uint32 encoding) {
+        return MutableCString(text, encoding);
+    }
 };
 
 struct CStringTraits {

@@ -129,7 +129,8 @@ public:
         if (bucket.capacity > UINT32_MAX / 2)
             return false;
         uint32 capacity = bucket.capacity ? bucket.capacity * 2 : 4;
-        auto* hashes = static_cast<uint32*>(std::malloc(size_t(capacity) * (sizeof(uint32) + sizeof(InternedEntry*))));
+        auto* hashes =
+            static_cast<uint32*>(std::malloc(size_t(capacity) * (sizeof(uint32) + sizeof(InternedEntry*))));
         if (!hashes)
             return false;
         auto** entries = reinterpret_cast<InternedEntry**>(hashes + capacity);

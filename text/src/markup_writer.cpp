@@ -18,11 +18,13 @@ const Reference kStandardReferences[] = {
     {0x22, "quot"}, {0x26, "amp"}, {0x27, "apos"}, {0x3C, "lt"}, {0x3E, "gt"},
 };
 const Reference kNumericReferences[] = {
-    {0x0A, "#10"}, {0x0D, "#13"}, {0x09, "#9"},
+    {0x0A, "#10"},
+    {0x0D, "#13"},
+    {0x09, "#9"},
 };
 const Reference kNamedReferences[] = {
-    {0xA0, "nbsp"},   {0xA9, "copy"},   {0xAE, "reg"}, {0x20AC, "euro"}, {0x2122, "trade"},
-    {0x2764, "heart"}, {0x09, "tab"}, {0x0A, "nl"}, {0x0D, "cr"},
+    {0xA0, "nbsp"},    {0xA9, "copy"}, {0xAE, "reg"}, {0x20AC, "euro"}, {0x2122, "trade"},
+    {0x2764, "heart"}, {0x09, "tab"},  {0x0A, "nl"},  {0x0D, "cr"},
 };
 
 template <size_t N>

@@ -45,7 +45,9 @@ public:
 
     // The escaped text behind the indentation, with a line end.
     tresult writeLine(const String& text) override { return writeEscapedLine(*this, escaper, text); }
-    tresult writeText(const String& text, bool newline) override { return this->writeToDocument(text, newline); }
+    tresult writeText(const String& text, bool newline) override {
+        return this->writeToDocument(text, newline);
+    }
     tresult encodeAscii(MutableCString& out, const String& text) override {
         escaper.encodeAscii(out, text);
         return kResultOk;

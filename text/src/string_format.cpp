@@ -153,7 +153,8 @@ bool readDouble(const char* text, double& value) {
                (hexDigitValue(p[2]) >= 0 || (p[2] == '.' && hexDigitValue(p[3]) >= 0));
     const char* start = hex ? p + 2 : p;
     double result = 0.0;
-    auto parsed = std::from_chars(start, end, result, hex ? std::chars_format::hex : std::chars_format::general);
+    auto parsed =
+        std::from_chars(start, end, result, hex ? std::chars_format::hex : std::chars_format::general);
     if (parsed.ec == std::errc::invalid_argument)
         return false;
     if (parsed.ec == std::errc::result_out_of_range)
@@ -345,41 +346,42 @@ tresult appendStringText(IString& output, IString* text) {
 
 tresult appendUntyped(IString& output, const Variant& argument, int32 option) {
     switch (argument.getKind()) {
-    case Variant::kInt:
-        return stringAppendInt(output, argument.intValue(), option);
-    case Variant::kFloat:
-        return stringAppendFloat(output, argument.floatValue(), option);
-    case Variant::kString:
-        return appendStringText(output, argument.stringValue());
-    default:
-        return kResultOk;
+        case Variant::kInt:
+            return stringAppendInt(output, argument.intValue(), option);
+        case Variant::kFloat:
+            return stringAppendFloat(output, argument.floatValue(), option);
+        case Variant::kString:
+            return appendStringText(output, argument.stringValue());
+        default:
+            return kResultOk;
     }
 }
 
 tresult appendArgument(IString& output, const Placeholder& placeholder, const Variant& argument) {
     switch (placeholder.kind) {
-    case PlaceholderKind::kInteger:
-    case PlaceholderKind::kHex: {
-        int64 value = 0;
-        if (argument.getKind() == Variant::kInt)
-            value = argument.intValue();
-        else if (argument.getKind() == Variant::kFloat)
-            value = truncateToInt64(argument.floatValue());
-        return placeholder.kind == PlaceholderKind::kInteger ? stringAppendInt(output, value, placeholder.option)
-                                                             : stringAppendHex(output, value, placeholder.option);
-    }
-    case PlaceholderKind::kFloat: {
-        double value = 0.0;
-        if (argument.getKind() == Variant::kFloat)
-            value = argument.floatValue();
-        else if (argument.getKind() == Variant::kInt)
-            value = static_cast<double>(argument.intValue());
-        return stringAppendFloat(output, value, placeholder.option);
-    }
-    case PlaceholderKind::kString:
-    case PlaceholderKind::kUntyped:
-        // A string placeholder with a number prints it as the untyped placeholder does.
-        return appendUntyped(output, argument, placeholder.option);
+        case PlaceholderKind::kInteger:
+        case PlaceholderKind::kHex: {
+            int64 value = 0;
+            if (argument.getKind() == Variant::kInt)
+                value = argument.intValue();
+            else if (argument.getKind() == Variant::kFloat)
+                value = truncateToInt64(argument.floatValue());
+            return placeholder.kind == PlaceholderKind::kInteger
+                       ? stringAppendInt(output, value, placeholder.option)
+                       : stringAppendHex(output, value, placeholder.option);
+        }
+        case PlaceholderKind::kFloat: {
+            double value = 0.0;
+            if (argument.getKind() == Variant::kFloat)
+                value = argument.floatValue();
+            else if (argument.getKind() == Variant::kInt)
+                value = static_cast<double>(argument.intValue());
+            return stringAppendFloat(output, value, placeholder.option);
+        }
+        case PlaceholderKind::kString:
+        case PlaceholderKind::kUntyped:
+            // A string placeholder with a number prints it as the untyped placeholder does.
+            return appendUntyped(output, argument, placeholder.option);
     }
     return kResultOk;
 }
@@ -444,7 +446,8 @@ bool scanValue(const uchar*& input, const Placeholder& placeholder, Variant& val
         value = number;
     } else {
         int64 number = 0;
-        bool read = placeholder.kind == PlaceholderKind::kHex ? readHex(text, number) : readDecimal(text, number);
+        bool read =
+            placeholder.kind == PlaceholderKind::kHex ? readHex(text, number) : readDecimal(text, number);
         value.setInt(read ? number : 0);
     }
     return true;
@@ -558,7 +561,8 @@ tresult stringAppendFloat(IString& string, double value, int32 decimals) {
     char* text = buffer.get();
     if (!text)
         return kOutOfMemory;
-    auto printed = std::to_chars(text, text + size_t(decimals) + 319, rounded, std::chars_format::fixed, decimals);
+    auto printed =
+        std::to_chars(text, text + size_t(decimals) + 319, rounded, std::chars_format::fixed, decimals);
     if (printed.ec != std::errc())
         return kResultFailed;
     *printed.ptr = 0;

@@ -191,8 +191,12 @@ public:
     int32 scanFormat(IString* format, Variant* values, int32 count) const override {
         return stringScanFormat(*this, format, values, count);
     }
-    tresult appendInt(int64 value, int32 minDigits) override { return stringAppendInt(*this, value, minDigits); }
-    tresult appendHex(int64 value, int32 minDigits) override { return stringAppendHex(*this, value, minDigits); }
+    tresult appendInt(int64 value, int32 minDigits) override {
+        return stringAppendInt(*this, value, minDigits);
+    }
+    tresult appendHex(int64 value, int32 minDigits) override {
+        return stringAppendHex(*this, value, minDigits);
+    }
     tresult appendFloat(double value, int32 decimals) override {
         return stringAppendFloat(*this, value, decimals);
     }
@@ -578,7 +582,8 @@ tresult UnicodeString::remove(int32 index, int32 count) {
     if (count < 0)
         count = oldLength - index;
     if (count > 0 && int64(index) + count <= oldLength)
-        std::memmove(text + index, text + index + count, size_t(oldLength - index - count + 1) * sizeof(uchar));
+        std::memmove(text + index, text + index + count,
+                     size_t(oldLength - index - count + 1) * sizeof(uchar));
     return kResultOk;
 }
 
@@ -663,8 +668,8 @@ int32 UnicodeString::replaceAll(IString* search, IString* replacement, int32 fla
         from = position + (matchLength > 0 ? matchLength : searchLength);
         if (from >= n)
             break;
-        const int32 next = Nls::find(original + from, n - from, searchText, searchLength, nlsFlags, false,
-                                     &matchLength);
+        const int32 next =
+            Nls::find(original + from, n - from, searchText, searchLength, nlsFlags, false, &matchLength);
         position = next < 0 ? -1 : from + next;
     }
     if (from < n)

@@ -125,7 +125,8 @@ private:
 // character; 'SJIS' one or two). Single bytes are decoded from a table made at creation.
 class CodePageConverter final : public CharacterConverter {
 public:
-    explicit CodePageConverter(uint32 encoding) : encoding(encoding), doubleByte(encoding == Encoding::kShiftJIS) {
+    explicit CodePageConverter(uint32 encoding)
+        : encoding(encoding), doubleByte(encoding == Encoding::kShiftJIS) {
         singleBytes[0] = 0;
         if (!doubleByte) {
             // One call for the whole table when every byte gives one unit.
@@ -206,7 +207,9 @@ private:
     bool doubleByte;
     int32 singleBytes[256];
 
-    bool isLeadByte(uint8 b) const { return doubleByte && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)); }
+    bool isLeadByte(uint8 b) const {
+        return doubleByte && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC));
+    }
 };
 
 bool isCodePage(uint32 encoding) {

@@ -58,7 +58,9 @@ public:
     }
 
     void setLineFormat(int32 format) override { lineFormat = format; }
-    tresult beginDocument(IStream* target, uint32 encoding) override { return openDocument(target, encoding); }
+    tresult beginDocument(IStream* target, uint32 encoding) override {
+        return openDocument(target, encoding);
+    }
     tresult endDocument() override { return closeDocument(); }
     tresult writeLine(const String& text) override { return writeToDocument(text, true); }
 };

@@ -254,7 +254,7 @@ tresult TransformStream::setStream(IStream* target) {
 using namespace Quorix;
 
 extern "C" QUORIX_TEXT_API IStream* CreateTransformStream(IStream* stream, IDataTransformer* transformer,
-                                                         bool writeMode) {
+                                                          bool writeMode) {
     if (!transformer || (!writeMode && !stream))
         return nullptr;
     auto* object = new (std::nothrow) TransformStream(writeMode);

@@ -73,21 +73,21 @@ private:
 BaseNTransformer::BaseNTransformer(BaseNKind kind, bool encode) : encoder(encode) {
     const char* text = kBase64Text;
     switch (kind) {
-    case BaseNKind::Base16:
-        text = kBase16Text;
-        bitsPerChar = 4;
-        bytesPerBlock = 1;
-        break;
-    case BaseNKind::Base32:
-        text = kBase32Text;
-        bitsPerChar = 5;
-        bytesPerBlock = 5;
-        break;
-    case BaseNKind::Base64:
-        text = kBase64Text;
-        bitsPerChar = 6;
-        bytesPerBlock = 3;
-        break;
+        case BaseNKind::Base16:
+            text = kBase16Text;
+            bitsPerChar = 4;
+            bytesPerBlock = 1;
+            break;
+        case BaseNKind::Base32:
+            text = kBase32Text;
+            bitsPerChar = 5;
+            bytesPerBlock = 5;
+            break;
+        case BaseNKind::Base64:
+            text = kBase64Text;
+            bitsPerChar = 6;
+            bytesPerBlock = 3;
+            break;
     }
     charsPerBlock = bytesPerBlock * 8 / bitsPerChar;
     alphabet = text + 1;
@@ -147,7 +147,8 @@ tresult BaseNTransformer::encode(TransformData& data, int32& consumed, int32& pr
         if (first >= realBits)
             encodedChars[i] = kPadding;
         else
-            encodedChars[i] = static_cast<uint8>(alphabet[(bits >> (totalBits - first - bitsPerChar)) & mask]);
+            encodedChars[i] =
+                static_cast<uint8>(alphabet[(bits >> (totalBits - first - bitsPerChar)) & mask]);
     }
     byteCount = 0;
     waiting = charsPerBlock;

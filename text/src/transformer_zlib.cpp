@@ -10,7 +10,10 @@
 namespace Quorix {
 namespace {
 
-class ZlibTransformer : public Unknown, public IZlibSettings, public IDataTransformer, public ICompressionLevel {
+class ZlibTransformer : public Unknown,
+                        public IZlibSettings,
+                        public IDataTransformer,
+                        public ICompressionLevel {
 public:
     explicit ZlibTransformer(bool compress) : compressor(compress) {}
     ~ZlibTransformer() override { end(); }
@@ -104,7 +107,8 @@ tresult ZlibTransformer::transform(TransformData& data, int32& consumed, int32& 
     stream.next_out = data.output;
     stream.avail_out = room;
 
-    const int rc = compressor ? deflate(&stream, data.final ? Z_FINISH : Z_NO_FLUSH) : inflate(&stream, Z_NO_FLUSH);
+    const int rc =
+        compressor ? deflate(&stream, data.final ? Z_FINISH : Z_NO_FLUSH) : inflate(&stream, Z_NO_FLUSH);
 
     consumed += int32(inputSize - stream.avail_in);
     if (outputLimit > 0 && int64(stream.total_out) > outputLimit) {

@@ -22,10 +22,12 @@ std::string buildEntityDeclarations(int32 lineFormat) {
         const char* name;
         const char* code;
     } entities[] = {
-        {"tab", "9"},     {"nl", "10"},    {"cr", "13"},      {"nbsp", "160"},    {"copy", "169"},
-        {"reg", "174"},   {"euro", "8364"}, {"trade", "8482"}, {"heart", "10084"},
+        {"tab", "9"},   {"nl", "10"},     {"cr", "13"},      {"nbsp", "160"},    {"copy", "169"},
+        {"reg", "174"}, {"euro", "8364"}, {"trade", "8482"}, {"heart", "10084"},
     };
-    const char* lineEnd = lineFormat == LineFormat::kCRLF ? "\r\n" : lineFormat == LineFormat::kCR ? "\r" : "\n";
+    const char* lineEnd = lineFormat == LineFormat::kCRLF ? "\r\n"
+                          : lineFormat == LineFormat::kCR ? "\r"
+                                                          : "\n";
     std::string text;
     for (const auto& entity : entities) {
         text += "<!ENTITY ";
@@ -123,8 +125,12 @@ public:
     void setHandler(IXmlContentHandler* h) override { handler = h; }
     int32 parse(IStream* stream) override;
     void abort() override { aborted = true; }
-    int32 getLineNumber() override { return parser ? static_cast<int32>(XML_GetCurrentLineNumber(parser)) : 0; }
-    int64 getBytePosition() override { return parser ? static_cast<int64>(XML_GetCurrentByteIndex(parser)) : -1; }
+    int32 getLineNumber() override {
+        return parser ? static_cast<int32>(XML_GetCurrentLineNumber(parser)) : 0;
+    }
+    int64 getBytePosition() override {
+        return parser ? static_cast<int64>(XML_GetCurrentByteIndex(parser)) : -1;
+    }
     const String& getErrorMessage() override { return errorMessage; }
     void setErrorMessage(const String& message) override { errorMessage = message; }
     void setQuiet(bool q) override { quiet = q; }
@@ -249,8 +255,8 @@ void XmlParser::composeErrorMessage() {
     String errorText = String::fromASCII(text ? text : "");
     Variant arguments[3] = {Variant(static_cast<int64>(line)), Variant(static_cast<int64>(column)),
                             Variant(errorText)};
-    errorMessage.appendFormat(GetConstantString("An XML reading error occurred in line %(1), column %(2): %(3)"),
-                              arguments, 3);
+    errorMessage.appendFormat(
+        GetConstantString("An XML reading error occurred in line %(1), column %(2): %(3)"), arguments, 3);
 }
 
 void XMLCALL XmlParser::onStartElement(void* data, const XML_Char* name, const XML_Char** atts) {
@@ -290,7 +296,8 @@ const String& XmlParser::attributeValue(int32 index, const XML_Char* value) {
     String& slot = values[index];
     if (length == 0) {
         slot.empty();
-    } else if (!slot.text() || !slot.makeUnique() || slot.getObject()->assign(units(value), length) != kResultOk) {
+    } else if (!slot.text() || !slot.makeUnique() ||
+               slot.getObject()->assign(units(value), length) != kResultOk) {
         slot = makeString(units(value), length);
     }
     return slot;

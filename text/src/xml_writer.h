@@ -21,8 +21,8 @@ bool isXmlName(const String& name);
 // attribute lists with such a key or with a key twice, answer kInvalidArgument before
 // anything is written.
 namespace ElementOutput {
-tresult writeDocType(TextWriterState& writer, const String& name, const String& publicId, const String& systemId,
-                     const String& internalSubset);
+tresult writeDocType(TextWriterState& writer, const String& name, const String& publicId,
+                     const String& systemId, const String& internalSubset);
 tresult startElement(TextWriterState& writer, const MarkupEscaper& escaper, const String& name,
                      IStringDictionary* attributes);
 tresult endElement(TextWriterState& writer, const String& name);

@@ -78,17 +78,17 @@ int64 MemoryStream::seek(int64 offset, int32 mode) {
     // In 64 bits, so that a far offset ends at a bound instead of wrapping around.
     int64 newPosition = position;
     switch (mode) {
-    case kSeekSet:
-        newPosition = offset;
-        break;
-    case kSeekCur:
-        newPosition = offset > INT64_MAX - position ? INT64_MAX : position + offset;
-        break;
-    case kSeekEnd:
-        newPosition = offset > INT64_MAX - length ? INT64_MAX : length + offset;
-        break;
-    default:
-        break;
+        case kSeekSet:
+            newPosition = offset;
+            break;
+        case kSeekCur:
+            newPosition = offset > INT64_MAX - position ? INT64_MAX : position + offset;
+            break;
+        case kSeekEnd:
+            newPosition = offset > INT64_MAX - length ? INT64_MAX : length + offset;
+            break;
+        default:
+            break;
     }
     if (newPosition < 0)
         newPosition = 0;
@@ -142,7 +142,8 @@ void* MemoryBlock::getAddress() {
     if (buffer.alignment == 0)
         return buffer.data;
     const uintptr_t alignment = buffer.alignment;
-    return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(buffer.data) + alignment - 1) & ~(alignment - 1));
+    return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(buffer.data) + alignment - 1) &
+                                   ~(alignment - 1));
 }
 
 }  // namespace Quorix

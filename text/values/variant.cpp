@@ -179,45 +179,45 @@ int64 Variant::rawValue() const {
 
 bool Variant::asBool() const {
     switch (getKind()) {
-    case kInt:
-        return lValue != 0;
-    case kFloat:
-        return truncateToInt64(fValue) != 0;
-    default:
-        return false;
+        case kInt:
+            return lValue != 0;
+        case kFloat:
+            return truncateToInt64(fValue) != 0;
+        default:
+            return false;
     }
 }
 
 float Variant::asFloat() const {
     switch (getKind()) {
-    case kInt:
-        return static_cast<float>(lValue);
-    case kFloat:
-        return static_cast<float>(fValue);
-    default:
-        return 0.0f;
+        case kInt:
+            return static_cast<float>(lValue);
+        case kFloat:
+            return static_cast<float>(fValue);
+        default:
+            return 0.0f;
     }
 }
 
 double Variant::asDouble() const {
     switch (getKind()) {
-    case kInt:
-        return static_cast<double>(lValue);
-    case kFloat:
-        return fValue;
-    default:
-        return 0.0;
+        case kInt:
+            return static_cast<double>(lValue);
+        case kFloat:
+            return fValue;
+        default:
+            return 0.0;
     }
 }
 
 int64 Variant::asLargeInt() const {
     switch (getKind()) {
-    case kInt:
-        return lValue;
-    case kFloat:
-        return truncateToInt64(fValue);
-    default:
-        return 0;
+        case kInt:
+            return lValue;
+        case kFloat:
+            return truncateToInt64(fValue);
+        default:
+            return 0;
     }
 }
 
@@ -239,41 +239,41 @@ String Variant::asString() const {
 
 int64 Variant::parseLargeInt() const {
     switch (getKind()) {
-    case kInt:
-        return lValue;
-    case kFloat:
-        return truncateToInt64(fValue);
-    default: {
-        String text;
-        toString(text);
-        int64 value = 0;
-        return text.getIntValue(value) ? value : 0;
-    }
+        case kInt:
+            return lValue;
+        case kFloat:
+            return truncateToInt64(fValue);
+        default: {
+            String text;
+            toString(text);
+            int64 value = 0;
+            return text.getIntValue(value) ? value : 0;
+        }
     }
 }
 
 bool Variant::toString(String& text) const {
     switch (getKind()) {
-    case kString:
-        // Through a value of its own: text may be the very String this value refers to.
-        text = asString();
-        break;
-    case kObject: {
-        static const String& objectText = GetConstantString("[OBJECT]");
-        text = objectText;
-        break;
-    }
-    case kInt:
-        text.empty();
-        text.appendIntValue(lValue, -1);
-        break;
-    case kFloat:
-        text.empty();
-        text.appendFloatValue(fValue, -1);
-        break;
-    default:
-        text.empty();
-        break;
+        case kString:
+            // Through a value of its own: text may be the very String this value refers to.
+            text = asString();
+            break;
+        case kObject: {
+            static const String& objectText = GetConstantString("[OBJECT]");
+            text = objectText;
+            break;
+        }
+        case kInt:
+            text.empty();
+            text.appendIntValue(lValue, -1);
+            break;
+        case kFloat:
+            text.empty();
+            text.appendFloatValue(fValue, -1);
+            break;
+        default:
+            text.empty();
+            break;
     }
     return true;
 }
@@ -285,17 +285,17 @@ bool Variant::operator==(const Variant& other) const {
     Kind otherKind = other.getKind();
     if (kind == otherKind) {
         switch (kind) {
-        case kInt:
-            return lValue == other.lValue;
-        case kFloat:
-            // NaN is equal to NaN only, never to a number.
-            if (std::isnan(fValue) || std::isnan(other.fValue))
-                return std::isnan(fValue) && std::isnan(other.fValue);
-            return !(fValue < other.fValue) && !(fValue > other.fValue);
-        case kString:
-            return compareStrings(string, other.string) == 0;
-        default:
-            return rawValue() == other.rawValue();
+            case kInt:
+                return lValue == other.lValue;
+            case kFloat:
+                // NaN is equal to NaN only, never to a number.
+                if (std::isnan(fValue) || std::isnan(other.fValue))
+                    return std::isnan(fValue) && std::isnan(other.fValue);
+                return !(fValue < other.fValue) && !(fValue > other.fValue);
+            case kString:
+                return compareStrings(string, other.string) == 0;
+            default:
+                return rawValue() == other.rawValue();
         }
     }
     // An integer and a double meet as single-precision floats.
@@ -310,22 +310,23 @@ int32 Variant::order(const Variant& other) const {
     auto sign = [](auto a, auto b) -> int32 { return a > b ? 1 : (a < b ? -1 : 0); };
     if (kind == otherKind) {
         switch (kind) {
-        case kInt:
-            return sign(lValue, other.lValue);
-        case kFloat:
-            return sign(fValue, other.fValue);
-        case kString:
-            return compareStrings(string, other.string);
-        case kObject:
-            return sign(reinterpret_cast<uintptr_t>(object), reinterpret_cast<uintptr_t>(other.object));
-        default:
-            return 0;
+            case kInt:
+                return sign(lValue, other.lValue);
+            case kFloat:
+                return sign(fValue, other.fValue);
+            case kString:
+                return compareStrings(string, other.string);
+            case kObject:
+                return sign(reinterpret_cast<uintptr_t>(object), reinterpret_cast<uintptr_t>(other.object));
+            default:
+                return 0;
         }
     }
     if (kind == kFloat || otherKind == kFloat)
         return sign(asDouble(), other.asDouble());
     if (kind == kString || otherKind == kString)
-        return compareStrings(kind == kString ? string : nullptr, otherKind == kString ? other.string : nullptr);
+        return compareStrings(kind == kString ? string : nullptr,
+                              otherKind == kString ? other.string : nullptr);
     return sign(rawValue(), other.rawValue());
 }
 

@@ -53,7 +53,8 @@ tresult ClassFactory::queryInterface(const UID& iid, void** object) {
     return Unknown::queryInterface(iid, object);
 }
 
-bool ClassFactory::registerClass(const ClassDescription& description, ClassCreateFunction create, void* userData) {
+bool ClassFactory::registerClass(const ClassDescription& description, ClassCreateFunction create,
+                                 void* userData) {
     if (findDescription(description.classID)) {
         MutableCString text("UID conflict on class registration: ");
         text.appendString(description.name, Encoding::kASCII);

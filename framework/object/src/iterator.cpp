@@ -8,12 +8,8 @@ namespace Quorix {
 namespace {
 
 constexpr MethodDefinition iteratorMethods[] = {
-    {"done", nullptr, nullptr},
-    {"first", nullptr, nullptr},
-    {"last", nullptr, nullptr},
-    {"next", nullptr, nullptr},
-    {"previous", nullptr, nullptr},
-    {nullptr, nullptr, nullptr},
+    {"done", nullptr, nullptr}, {"first", nullptr, nullptr},    {"last", nullptr, nullptr},
+    {"next", nullptr, nullptr}, {"previous", nullptr, nullptr}, {nullptr, nullptr, nullptr},
 };
 
 void setObjectResult(Variant& result, Object* object) {

@@ -22,8 +22,8 @@ const MethodDefinition kMessageMethods[] = {
 
 const PropertyDefinition kMessageProperties[] = {
     {"id", PropertyDefinition::kValue | PropertyDefinition::kString, nullptr, nullptr},
-    {"argCount", PropertyDefinition::kValue | PropertyDefinition::kInt | PropertyDefinition::kReadOnly, nullptr,
-     nullptr},
+    {"argCount", PropertyDefinition::kValue | PropertyDefinition::kInt | PropertyDefinition::kReadOnly,
+     nullptr, nullptr},
     {nullptr, 0, nullptr, nullptr},
 };
 
@@ -64,7 +64,8 @@ Message::Message(const CString& id, const Variant& a1, const Variant& a2, const 
     argCount = 3;
 }
 
-Message::Message(const CString& id, const Variant& a1, const Variant& a2, const Variant& a3, const Variant& a4)
+Message::Message(const CString& id, const Variant& a1, const Variant& a2, const Variant& a3,
+                 const Variant& a4)
     : id(id) {
     setArg(0, a1);
     setArg(1, a2);

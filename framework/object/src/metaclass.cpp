@@ -11,8 +11,8 @@ bool isSubclassOf(const MetaClass* from, const MetaClass* record) {
     return false;
 }
 
-MetaClass::MetaClass(MetaClass* parent, const char* className, CreateFunction create, const char* persistentName,
-                     bool noRegister)
+MetaClass::MetaClass(MetaClass* parent, const char* className, CreateFunction create,
+                     const char* persistentName, bool noRegister)
     : parent(parent), create(create), className(className), persistentName(persistentName) {
     if (!noRegister)
         ClassRegistry::instance().getClassLibrary().registerClass(this);

@@ -17,7 +17,8 @@ constexpr MethodDefinition objectNodeMethods[] = {
     {nullptr, nullptr, nullptr},
 };
 
-[[maybe_unused]] const bool objectNodeMethodsAttached = (ObjectNode::metaClass.methods = objectNodeMethods, true);
+[[maybe_unused]] const bool objectNodeMethodsAttached =
+    (ObjectNode::metaClass.methods = objectNodeMethods, true);
 
 const String& emptyName() {
     static const String empty;

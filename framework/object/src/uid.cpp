@@ -49,8 +49,8 @@ void UID::print(char* buffer) const {
     if (!buffer)
         return;
     std::snprintf(buffer, kTextBufferSize,
-                  "{%08" PRIX32 "-%04" PRIX32 "-%04" PRIX32 "-%02" PRIX32 "%02" PRIX32 "-%02" PRIX32 "%02" PRIX32
-                  "%02" PRIX32 "%02" PRIX32 "%02" PRIX32 "%02" PRIX32 "}",
+                  "{%08" PRIX32 "-%04" PRIX32 "-%04" PRIX32 "-%02" PRIX32 "%02" PRIX32 "-%02" PRIX32
+                  "%02" PRIX32 "%02" PRIX32 "%02" PRIX32 "%02" PRIX32 "%02" PRIX32 "}",
                   data1, uint32(data2), uint32(data3), uint32(data4[0]), uint32(data4[1]), uint32(data4[2]),
                   uint32(data4[3]), uint32(data4[4]), uint32(data4[5]), uint32(data4[6]), uint32(data4[7]));
 }
@@ -62,9 +62,10 @@ bool UID::scan(const char* text) {
     // until every field has been read.
     uint32 fields[11];
     const char* p = text;
-    if (!readLiteral(p, '{') || !readHex(p, 8, fields[0]) || !readLiteral(p, '-') || !readHex(p, 4, fields[1]) ||
-        !readLiteral(p, '-') || !readHex(p, 4, fields[2]) || !readLiteral(p, '-') || !readHex(p, 2, fields[3]) ||
-        !readHex(p, 2, fields[4]) || !readLiteral(p, '-'))
+    if (!readLiteral(p, '{') || !readHex(p, 8, fields[0]) || !readLiteral(p, '-') ||
+        !readHex(p, 4, fields[1]) || !readLiteral(p, '-') || !readHex(p, 4, fields[2]) ||
+        !readLiteral(p, '-') || !readHex(p, 2, fields[3]) || !readHex(p, 2, fields[4]) ||
+        !readLiteral(p, '-'))
         return false;
     for (int32 i = 5; i < 11; i++)
         if (!readHex(p, 2, fields[i]))

@@ -24,8 +24,8 @@ bool TextFile::create(const String& newPath) {
     IStream* stream = openFileStream(newPath, FileOpenMode::kCreate);
     if (stream == nullptr)
         return false;
-    streamer = CreateTextStreamer(stream, Encoding::kUTF8, LineFormat::kCRLF,
-                                  TextStreamerFlags::kLineWriteThrough);
+    streamer =
+        CreateTextStreamer(stream, Encoding::kUTF8, LineFormat::kCRLF, TextStreamerFlags::kLineWriteThrough);
     stream->release();  // the streamer holds the only reference
     if (streamer == nullptr)
         return false;

@@ -57,12 +57,14 @@ bool parseInt(const char* begin, const char* end, int64& value) {
 class TextFormat : public StaticService<ITextFormat> {
 public:
     void printDate(String& text, const DatePart& date, bool longForm) override {
-        format(text, UDAT_NONE, longForm ? UDAT_LONG : UDAT_SHORT, date.year, date.month, date.day, 0, 0, 0, 0);
+        format(text, UDAT_NONE, longForm ? UDAT_LONG : UDAT_SHORT, date.year, date.month, date.day, 0, 0, 0,
+               0);
     }
 
     void printTime(String& text, const TimePart& time, int32 flags) override {
         (void)flags;
-        format(text, UDAT_MEDIUM, UDAT_NONE, 1970, 1, 1, time.hour, time.minute, time.second, time.millisecond);
+        format(text, UDAT_MEDIUM, UDAT_NONE, 1970, 1, 1, time.hour, time.minute, time.second,
+               time.millisecond);
     }
 
     void printDuration(String& text, double seconds, bool withFraction) override {
@@ -79,10 +81,11 @@ public:
         int64 secs = wholeSeconds % 60;
         char buffer[96];
         if (hours > 0)
-            std::snprintf(buffer, sizeof buffer, "%s%" PRId64 ":%02" PRId64 ":%02" PRId64, negative ? "-" : "",
-                          hours, minutes, secs);
+            std::snprintf(buffer, sizeof buffer, "%s%" PRId64 ":%02" PRId64 ":%02" PRId64,
+                          negative ? "-" : "", hours, minutes, secs);
         else
-            std::snprintf(buffer, sizeof buffer, "%s%" PRId64 ":%02" PRId64, negative ? "-" : "", minutes, secs);
+            std::snprintf(buffer, sizeof buffer, "%s%" PRId64 ":%02" PRId64, negative ? "-" : "", minutes,
+                          secs);
         out = buffer;
         if (withFraction) {
             std::snprintf(buffer, sizeof buffer, ".%03" PRId64, milliseconds);
@@ -169,7 +172,8 @@ private:
         // The fields are shown as given: compute and print in GMT so that no zone shifts them.
         UCalendar* calendar = ucal_open(kGMT, -1, "en_US", UCAL_GREGORIAN, &status);
         UDateFormat* formatter =
-            udat_open(timeStyle, dateStyle, localeName.empty() ? nullptr : localeName.c_str(), kGMT, -1, nullptr, 0, &status);
+            udat_open(timeStyle, dateStyle, localeName.empty() ? nullptr : localeName.c_str(), kGMT, -1,
+                      nullptr, 0, &status);
         if (U_FAILURE(status)) {
             if (formatter)
                 udat_close(formatter);

@@ -106,18 +106,18 @@ uint32 Hash(const void* data, uint32 length, uint32 seed) {
     const uint8* tail = bytes + blocks * 4;
     uint32 k = 0;
     switch (length & 3) {
-    case 3:
-        k ^= uint32(tail[2]) << 16;
-        [[fallthrough]];
-    case 2:
-        k ^= uint32(tail[1]) << 8;
-        [[fallthrough]];
-    case 1:
-        k ^= tail[0];
-        k *= c1;
-        k = System::rotateLeft(k, 15);
-        k *= c2;
-        h ^= k;
+        case 3:
+            k ^= uint32(tail[2]) << 16;
+            [[fallthrough]];
+        case 2:
+            k ^= uint32(tail[1]) << 8;
+            [[fallthrough]];
+        case 1:
+            k ^= tail[0];
+            k *= c1;
+            k = System::rotateLeft(k, 15);
+            k *= c2;
+            h ^= k;
     }
     h ^= length;
     h ^= h >> 16;

@@ -93,11 +93,14 @@ public:
     }
 
     void cancelSignals(ISubject* subject) override {
-        removeWhere([subject](const Entry& entry) { return entry.kind != Entry::kPost && entry.subject == subject; });
+        removeWhere(
+            [subject](const Entry& entry) { return entry.kind != Entry::kPost && entry.subject == subject; });
     }
 
     void cancelMessages(IObserver* observer) override {
-        removeWhere([observer](const Entry& entry) { return entry.kind == Entry::kPost && entry.observer == observer; });
+        removeWhere([observer](const Entry& entry) {
+            return entry.kind == Entry::kPost && entry.observer == observer;
+        });
     }
 
     void postMessage(IObserver* observer, IMessage* message, int32 delay) override {
@@ -249,15 +252,15 @@ private:
 
     void deliver(const Entry& entry) {
         switch (entry.kind) {
-        case Entry::kSignal:
-            signal(entry.subject, *entry.message);
-            break;
-        case Entry::kChanged:
-            signal(entry.subject, changedMessage);
-            break;
-        case Entry::kPost:
-            entry.observer->notify(nullptr, *entry.message);
-            break;
+            case Entry::kSignal:
+                signal(entry.subject, *entry.message);
+                break;
+            case Entry::kChanged:
+                signal(entry.subject, changedMessage);
+                break;
+            case Entry::kPost:
+                entry.observer->notify(nullptr, *entry.message);
+                break;
         }
         if (entry.message)
             entry.message->release();

@@ -142,8 +142,8 @@ TEST(ClassRecordTest, FlagsAddAbstractAndScriptableToTheStoredFlags) {
         uint32 flags;
     };
     const Case cases[] = {
-        {&Object::metaClass, 0},   {&Shape::metaClass, 2},      {&Circle::metaClass, 2},
-        {&Abstract::metaClass, 1}, {&StaticBox::metaClass, 3},  {&BoxArray::metaClass, 0},
+        {&Object::metaClass, 0},   {&Shape::metaClass, 2},     {&Circle::metaClass, 2},
+        {&Abstract::metaClass, 1}, {&StaticBox::metaClass, 3}, {&BoxArray::metaClass, 0},
         {&Flagged::metaClass, 4},
     };
     for (const Case& c : cases) {
@@ -202,8 +202,8 @@ TEST(ClassRecordTest, FindClassComparesWholeNamesExactly) {
         {"Circles", nullptr},
         {"", nullptr},
         {nullptr, nullptr},
-        {"StaticBox", nullptr},  // static data is never registered
-        {"Unlisted", nullptr},   // built with noRegister
+        {"StaticBox", nullptr},                 // static data is never registered
+        {"Unlisted", nullptr},                  // built with noRegister
         {"SharedKey", &FirstOfKey::metaClass},  // the first of two records with one key
         {"FirstOfKey", nullptr},
     };
@@ -363,14 +363,17 @@ TEST(ClassLibraryTest, NameIteratorAndTypeMembers) {
         registered.push_back(node->item);
     EXPECT_EQ(walked, registered);
     EXPECT_EQ(static_cast<int32>(walked.size()), library.countClasses());
-    auto position = [&](ITypeInfo* record) { return std::find(walked.begin(), walked.end(), record) - walked.begin(); };
+    auto position = [&](ITypeInfo* record) {
+        return std::find(walked.begin(), walked.end(), record) - walked.begin();
+    };
     EXPECT_LT(position(&Shape::metaClass), position(&Circle::metaClass));
     EXPECT_LT(position(&FirstOfKey::metaClass), position(&SecondOfKey::metaClass));
     EXPECT_EQ(position(&StaticBox::metaClass), static_cast<long>(walked.size()));
 
     MemberLog members;
     EXPECT_EQ(library.getTypeMembers(members, Shape::metaClass), kResultOk);
-    EXPECT_EQ(members.entries, (std::vector<std::string>{"id//769", "parent/Component/65538", "outline/Circle/2"}));
+    EXPECT_EQ(members.entries,
+              (std::vector<std::string>{"id//769", "parent/Component/65538", "outline/Circle/2"}));
     MemberLog none;
     library.getTypeMembers(none, Object::metaClass);
     EXPECT_TRUE(none.entries.empty());

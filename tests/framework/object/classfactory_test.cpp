@@ -59,8 +59,8 @@ protected:
         created = destroyed = 0;
         lastUserData = nullptr;
         factory = new ClassFactory;
-        ASSERT_TRUE(factory->registerClass(makeDescription(kClientID, "ControlPanel", "DAW Client"), createClient,
-                                           &userData));
+        ASSERT_TRUE(factory->registerClass(makeDescription(kClientID, "ControlPanel", "DAW Client"),
+                                           createClient, &userData));
     }
     void TearDown() override {
         if (factory)
@@ -108,10 +108,12 @@ TEST_F(ClassFactoryTest, DescriptionsByIndex) {
 
 TEST_F(ClassFactoryTest, ADuplicateClassIdIsRefusedWithAWarning) {
     testing::internal::CaptureStderr();
-    bool added = factory->registerClass(makeDescription(kClientID, "Effect", "Other Client", "Sub"), createNothing);
+    bool added =
+        factory->registerClass(makeDescription(kClientID, "Effect", "Other Client", "Sub"), createNothing);
     std::string warning = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(added);
-    EXPECT_NE(warning.find("UID conflict on class registration: Other Client (Effect Sub)"), std::string::npos)
+    EXPECT_NE(warning.find("UID conflict on class registration: Other Client (Effect Sub)"),
+              std::string::npos)
         << warning;
 
     EXPECT_EQ(factory->getClassCount(), 1);
@@ -127,7 +129,8 @@ TEST_F(ClassFactoryTest, ADuplicateClassIdIsRefusedWithAWarning) {
 }
 
 TEST_F(ClassFactoryTest, CreateInstanceResults) {
-    ASSERT_TRUE(factory->registerClass(makeDescription(kNullMakerID, "Service", "Null maker"), createNothing));
+    ASSERT_TRUE(
+        factory->registerClass(makeDescription(kNullMakerID, "Service", "Null maker"), createNothing));
     ASSERT_TRUE(factory->registerClass(makeDescription(kNoCreateID, "Service", "No create"), nullptr));
 
     void* const sentinel = &userData;

@@ -74,10 +74,12 @@ TEST(MessageTest, ConstructorsFillTheirArgumentsAndNothingBeyond) {
         ASSERT_EQ(m.getArgCount(), static_cast<int32>(k.expected.size()));
         for (int32 i = 0; i < m.getArgCount(); i++) {
             EXPECT_EQ(m.getArg(i), k.expected[i]) << "argument " << i;
-            EXPECT_EQ(m.getArg(i).getType() & Variant::kKindMask, k.expected[i].getType() & Variant::kKindMask);
+            EXPECT_EQ(m.getArg(i).getType() & Variant::kKindMask,
+                      k.expected[i].getType() & Variant::kKindMask);
         }
         // Beyond the count (even inside the eight slots) and below 0: the one shared empty value.
-        for (int32 index : {m.getArgCount(), m.getArgCount() + 1, 7, 8, -1, std::numeric_limits<int32>::min()}) {
+        for (int32 index :
+             {m.getArgCount(), m.getArgCount() + 1, 7, 8, -1, std::numeric_limits<int32>::min()}) {
             EXPECT_TRUE(m.getArg(index).isEmpty()) << "index " << index;
             EXPECT_EQ(&m.getArg(index), sharedEmpty) << "index " << index;
         }

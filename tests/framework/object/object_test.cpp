@@ -261,7 +261,8 @@ const PropertyDefinition shapeProperties[] = {
 };
 const PropertyDefinition emptyProperties[] = {{nullptr, 0, nullptr, nullptr}};
 const PropertyDefinition circleProperties[] = {
-    {"radius", PropertyDefinition::kValue | PropertyDefinition::kInt | PropertyDefinition::kReadOnly, nullptr, nullptr},
+    {"radius", PropertyDefinition::kValue | PropertyDefinition::kInt | PropertyDefinition::kReadOnly, nullptr,
+     nullptr},
     {nullptr, 0, nullptr, nullptr},
 };
 

@@ -123,10 +123,11 @@ TEST_F(ObjectNodeTree, LookupChildFollowsRelativePaths) {
         IObjectNode* expected;
     };
     const Row fromRoot[] = {
-        {"a", a},         {"a/b", b},     {"a//b", b},       {"/a/b", b},      {"a/b/", b},
-        {"a/..", root},   {"..", nullptr}, {"/", root},       {"//", root},     {"", nullptr},
-        {"x", nullptr},   {"a/x", nullptr}, {"A", nullptr},   {"a/b/../../c", c}, {"c/b", nullptr},
-        {"a/../..", nullptr}, {".", nullptr}, {"...", nullptr},
+        {"a", a},       {"a/b", b},         {"a//b", b},      {"/a/b", b},
+        {"a/b/", b},    {"a/..", root},     {"..", nullptr},  {"/", root},
+        {"//", root},   {"", nullptr},      {"x", nullptr},   {"a/x", nullptr},
+        {"A", nullptr}, {"a/b/../../c", c}, {"c/b", nullptr}, {"a/../..", nullptr},
+        {".", nullptr}, {"...", nullptr},
     };
     for (const Row& row : fromRoot)
         EXPECT_EQ(root->lookupChild(str(row.path)), row.expected) << row.path;
@@ -213,7 +214,8 @@ TEST_F(ObjectNodeTree, InsertingAtPositions) {
 TEST(ObjectNode, SortedInsertionIsStable) {
     int destroyed = 0;
     auto* parent = new TestNode("parent", 0, &destroyed);
-    const std::pair<const char*, int> children[] = {{"three", 3}, {"one", 1}, {"two", 2}, {"two again", 2}, {"zero", 0}};
+    const std::pair<const char*, int> children[] = {
+        {"three", 3}, {"one", 1}, {"two", 2}, {"two again", 2}, {"zero", 0}};
     for (auto& [name, key] : children)
         ASSERT_TRUE(parent->addChildSorted(new TestNode(name, key, &destroyed)));
 

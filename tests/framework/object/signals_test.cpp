@@ -72,7 +72,9 @@ class Target {
 public:
     explicit Target(Log& log) : log(log) {}
     void onAll(const IMessage& message) { log.push_back(std::string("all:") + message.getID().text()); }
-    void onFiltered(const IMessage& message) { log.push_back(std::string("filtered:") + message.getID().text()); }
+    void onFiltered(const IMessage& message) {
+        log.push_back(std::string("filtered:") + message.getID().text());
+    }
     Log& log;
 };
 
@@ -199,7 +201,8 @@ TEST_F(SignalsTest, DeferredAndPostedMessagesArriveInOrderAtTheirTimeOnThePump) 
     EXPECT_EQ(log, (Log{"observer:deferred1", "addressee:posted+0", "observer:changed",
                         "observer:propertyChanged:gainLevel"}));
     EXPECT_EQ(observer.subjects, (std::vector<ISubject*>(3, subject.asSubject())));
-    EXPECT_EQ(addressee.subjects, (std::vector<ISubject*>{nullptr})) << "posted messages come without a subject";
+    EXPECT_EQ(addressee.subjects, (std::vector<ISubject*>{nullptr}))
+        << "posted messages come without a subject";
 
     log.clear();
     handler->advanceTime(19);

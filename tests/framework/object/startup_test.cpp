@@ -14,15 +14,38 @@ namespace startup_test {
 std::vector<std::string> calls;
 bool failingHookAnswer = false;
 
-bool initA() { calls.push_back("init A"); return true; }
-bool initB() { calls.push_back("init B"); return true; }
-bool initC() { calls.push_back("init C"); return true; }
-bool initD() { calls.push_back("init D"); return true; }
-bool initFailing() { calls.push_back("init failing"); return failingHookAnswer; }
-void termA() { calls.push_back("term A"); }
-void termB() { calls.push_back("term B"); }
-void termC() { calls.push_back("term C"); }
-void termD() { calls.push_back("term D"); }
+bool initA() {
+    calls.push_back("init A");
+    return true;
+}
+bool initB() {
+    calls.push_back("init B");
+    return true;
+}
+bool initC() {
+    calls.push_back("init C");
+    return true;
+}
+bool initD() {
+    calls.push_back("init D");
+    return true;
+}
+bool initFailing() {
+    calls.push_back("init failing");
+    return failingHookAnswer;
+}
+void termA() {
+    calls.push_back("term A");
+}
+void termB() {
+    calls.push_back("term B");
+}
+void termC() {
+    calls.push_back("term C");
+}
+void termD() {
+    calls.push_back("term D");
+}
 
 class Counted : public Object {
 public:

@@ -169,11 +169,15 @@ public:
     ~CountingTable() override { table->release(); }
     QUORIX_UNKNOWN_FORWARD(Unknown)
 
-    tresult addVariable(const CString& name, const String& value) override { return table->addVariable(name, value); }
+    tresult addVariable(const CString& name, const String& value) override {
+        return table->addVariable(name, value);
+    }
     tresult addString(const CString& context, const CString& key, const String& text) override {
         return table->addString(context, key, text);
     }
-    tresult loadMO(IStream* stream, ITranslationListener* listener) override { return table->loadMO(stream, listener); }
+    tresult loadMO(IStream* stream, ITranslationListener* listener) override {
+        return table->loadMO(stream, listener);
+    }
     tresult getString(String& result, const CString& context, const CString& key) override {
         lookups++;
         return table->getString(result, context, key);

@@ -131,7 +131,8 @@ TEST(AsyncOperationTest, ChainFollowsTheInnerOperation) {
         EXPECT_EQ(callback->watchedStates[0], IAsyncOperation::kStarted) << "started while the callback runs";
         EXPECT_EQ(chained->getState(), c.innerState);
         EXPECT_EQ(resultOf(chained), c.innerResult);
-        EXPECT_EQ(observer->states, std::vector<int32>{c.innerState}) << "the chained handler sees the end once";
+        EXPECT_EQ(observer->states, std::vector<int32>{c.innerState})
+            << "the chained handler sees the end once";
         EXPECT_EQ(inner->getRetainCount(), 1u) << "the reference to inner is dropped";
 
         inner->release();  // inner's handler reference to the chained operation goes with it
@@ -182,7 +183,7 @@ TEST(AsyncOperationTest, ChainKeepsAnInnerOperationThatOnlyItHolds) {
     IAsyncOperation* chained = AsyncOperation::chain(inner->asAsyncOperation(), callback->handler());
     auto* observer = new RecordingHandler;
     chained->setCompletionHandler(observer->handler());
-    inner->release();   // the creator lets go; the chained operation holds inner
+    inner->release();    // the creator lets go; the chained operation holds inner
     chained->release();  // and inner holds the chained operation as its handler
 
     // The work ends: inner drops the chained operation's last reference, and the chained

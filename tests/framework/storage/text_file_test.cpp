@@ -22,7 +22,8 @@ TEST_F(TextFileTest, CreateWritesUTF8WithMarkAndEachLineAtOnce) {
     ASSERT_TRUE(streamer->writeString(String::fromASCII("first"), true));
     EXPECT_EQ(readBytes(path), kBOM + "first\r\n") << "a line reaches the file when it is written";
 
-    ASSERT_TRUE(streamer->writeString(String::fromUTF8("zweite \xC3\xA4 \xE2\x82\xAC \xF0\x9D\x84\x9E"), true));
+    ASSERT_TRUE(
+        streamer->writeString(String::fromUTF8("zweite \xC3\xA4 \xE2\x82\xAC \xF0\x9D\x84\x9E"), true));
     EXPECT_EQ(readBytes(path), kBOM + "first\r\nzweite \xC3\xA4 \xE2\x82\xAC \xF0\x9D\x84\x9E\r\n");
 
     ASSERT_TRUE(streamer->writeString(String::fromASCII("tail"), false));

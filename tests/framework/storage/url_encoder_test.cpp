@@ -68,12 +68,15 @@ TEST(UrlEncoderTest, EncodeQueryEscapesByMode) {
         {"space and tilde", {{"a b~c", ""}}, "a%20b~c", "a+b%7Ec"},
         {"unreserved marks", {{"-._~", ""}}, "-._~", "%2D%2E%5F%7E"},
         {"letters and digits", {{"AZaz09", ""}}, "AZaz09", "AZaz09"},
-        {"reserved characters", {{"!*'();:@&=+$,/?#[]%", ""}},
+        {"reserved characters",
+         {{"!*'();:@&=+$,/?#[]%", ""}},
          "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%23%5B%5D%25",
          "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%23%5B%5D%25"},
         {"control bytes", {{"\t\n\x7f", ""}}, "%09%0A%7F", "%09%0A%7F"},
         {"UTF-8 bytes in upper-case hex", {{"\xC3\xA4\xC2\xAB", ""}}, "%C3%A4%C2%AB", "%C3%A4%C2%AB"},
-        {"characters beyond the BMP", {{"\xE2\x82\xAC\xF0\x9D\x84\x9E", ""}}, "%E2%82%AC%F0%9D%84%9E",
+        {"characters beyond the BMP",
+         {{"\xE2\x82\xAC\xF0\x9D\x84\x9E", ""}},
+         "%E2%82%AC%F0%9D%84%9E",
          "%E2%82%AC%F0%9D%84%9E"},
         {"key alone for an empty value", {{"a", "1"}, {"b", ""}}, "a=1&b", "a=1&b"},
         {"delimiters inside values", {{"x", "a=b&c;d"}}, "x=a%3Db%26c%3Bd", "x=a%3Db%26c%3Bd"},
@@ -136,7 +139,10 @@ TEST(UrlEncoderTest, DecodeQueryUnescapesTokens) {
         // Zero bytes are left out; the text behind them stays.
         {"file=a.txt%00.jpg&z=%zzB", {{"file", "a.txt.jpg"}, {"z", "B"}}},
         // Bytes that are no UTF-8 become U+FFFD; the text around them stays.
-        {"k=a%FFb", {{"k", "a\xEF\xBF\xBD" "b"}}},
+        {"k=a%FFb",
+         {{"k",
+           "a\xEF\xBF\xBD"
+           "b"}}},
         // Characters beyond ASCII stand for their own bytes.
         {"\xC3\xA4=\xE2\x82\xAC", {{"\xC3\xA4", "\xE2\x82\xAC"}}},
     };

@@ -27,9 +27,9 @@ std::string utf8(const String& text) {
 
 std::string uidText(const UID& uid) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "{%08" PRIX32 "-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", uid.data1,
-                  uid.data2, uid.data3, uid.data4[0], uid.data4[1], uid.data4[2], uid.data4[3], uid.data4[4],
-                  uid.data4[5], uid.data4[6], uid.data4[7]);
+    std::snprintf(buffer, sizeof buffer, "{%08" PRIX32 "-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  uid.data1, uid.data2, uid.data3, uid.data4[0], uid.data4[1], uid.data4[2], uid.data4[3],
+                  uid.data4[4], uid.data4[5], uid.data4[6], uid.data4[7]);
     return buffer;
 }
 
@@ -199,7 +199,8 @@ TEST(HashTest, MatchesKnownValuesAndIsStable) {
 }
 
 TEST(SyncPrimitiveTest, LockSerialisesThreads) {
-    ISyncPrimitive* lock = CreateSyncPrimitive(UID(0xD50316C0, 0x6C0A, 0x455B, 0x9B, 0x0C, 0x5A, 0x22, 0x49, 0x0F, 0xB1, 0x8E));
+    ISyncPrimitive* lock =
+        CreateSyncPrimitive(UID(0xD50316C0, 0x6C0A, 0x455B, 0x9B, 0x0C, 0x5A, 0x22, 0x49, 0x0F, 0xB1, 0x8E));
     ASSERT_NE(lock, nullptr);
     int64 counter = 0;
     auto work = [&] {
@@ -377,9 +378,9 @@ TEST_F(LocaleTest, DurationsPrintAndReadBack) {
         const char* text;
     };
     const Case cases[] = {
-        {0, false, "0:00"},         {59.4, false, "0:59"},     {59.6, false, "1:00"},
-        {3599, false, "59:59"},     {3600, false, "1:00:00"},  {3723.25, true, "1:02:03.250"},
-        {-75, false, "-1:15"},      {0.0005, true, "0:00.001"}, {360000, false, "100:00:00"},
+        {0, false, "0:00"},     {59.4, false, "0:59"},      {59.6, false, "1:00"},
+        {3599, false, "59:59"}, {3600, false, "1:00:00"},   {3723.25, true, "1:02:03.250"},
+        {-75, false, "-1:15"},  {0.0005, true, "0:00.001"}, {360000, false, "100:00:00"},
     };
     String text;
     for (const Case& c : cases) {
@@ -394,9 +395,9 @@ TEST_F(LocaleTest, DurationsPrintAndReadBack) {
         double seconds;
     };
     const ScanCase scans[] = {
-        {"1:02:03.25", 0, 3723.25}, {"2:30", 0, 150},  {"45", 0, 45},       {" 1.5 ", 0, 1.5},
-        {"-1:15", 0, -75},          {"", 1, 0},        {"abc", 1, 0},       {"1:60", 1, 0},
-        {"1:2:3:4", 1, 0},          {"1::3", 1, 0},    {"1:-3", 1, 0},      {"12x", 1, 0},
+        {"1:02:03.25", 0, 3723.25}, {"2:30", 0, 150}, {"45", 0, 45},  {" 1.5 ", 0, 1.5},
+        {"-1:15", 0, -75},          {"", 1, 0},       {"abc", 1, 0},  {"1:60", 1, 0},
+        {"1:2:3:4", 1, 0},          {"1::3", 1, 0},   {"1:-3", 1, 0}, {"12x", 1, 0},
     };
     for (const ScanCase& c : scans) {
         SCOPED_TRACE(c.text);
@@ -413,9 +414,14 @@ TEST_F(LocaleTest, ByteSizesAndRatesUseBinaryOrDecimalUnits) {
         const char* size;
     };
     const Case cases[] = {
-        {0, 0, "0 Bytes"},          {1023, 0, "1023 Bytes"},   {1024, 0, "1.0 KB"},
-        {1536, 0, "1.5 KB"},        {1000, 1, "1.0 KB"},       {1048576, 0, "1.0 MB"},
-        {5e9, 1, "5.0 GB"},         {3.5 * 1099511627776.0, 0, "3.5 TB"},
+        {0, 0, "0 Bytes"},
+        {1023, 0, "1023 Bytes"},
+        {1024, 0, "1.0 KB"},
+        {1536, 0, "1.5 KB"},
+        {1000, 1, "1.0 KB"},
+        {1048576, 0, "1.0 MB"},
+        {5e9, 1, "5.0 GB"},
+        {3.5 * 1099511627776.0, 0, "3.5 TB"},
         {2048.0 * 1099511627776.0, 0, "2048.0 TB"},
     };
     String text;

@@ -41,7 +41,11 @@ TEST_F(SignalHandlerTest, PostedMessagesArriveByDueTimeThenPostingOrder) {
     const OrderCase cases[] = {
         {"same time keeps posting order", {{"a", 0}, {"b", 0}, {"c", 0}}, 0, {"o:a", "o:b", "o:c"}, {}},
         {"earlier due first", {{"late", 30}, {"now", 0}, {"mid", 10}}, 30, {"o:now", "o:mid", "o:late"}, {}},
-        {"ties at a later time keep posting order", {{"x", 20}, {"y", 5}, {"z", 20}}, 20, {"o:y", "o:x", "o:z"}, {}},
+        {"ties at a later time keep posting order",
+         {{"x", 20}, {"y", 5}, {"z", 20}},
+         20,
+         {"o:y", "o:x", "o:z"},
+         {}},
         {"not yet due waits", {{"soon", 99}, {"due", 100}, {"now", 0}}, 99, {"o:now", "o:soon"}, {"o:due"}},
         {"negative delay counts as none", {{"later", 1}, {"minus", -5}}, 0, {"o:minus"}, {"o:later"}},
     };

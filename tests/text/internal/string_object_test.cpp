@@ -166,7 +166,8 @@ TEST(StringObjectContract, QueryInterfaceAnswersAndCounts) {
     void* unknownFromString = nullptr;
     void* unknownFromFormat = nullptr;
     ASSERT_EQ(string->queryInterface(IUnknown::iid, &unknownFromString), kResultOk);
-    ASSERT_EQ(static_cast<IStringFormat*>(format)->queryInterface(IUnknown::iid, &unknownFromFormat), kResultOk);
+    ASSERT_EQ(static_cast<IStringFormat*>(format)->queryInterface(IUnknown::iid, &unknownFromFormat),
+              kResultOk);
     EXPECT_EQ(unknownFromString, unknownFromFormat);
     EXPECT_NE(unknownFromString, static_cast<void*>(string));
     EXPECT_EQ(static_cast<IUnknown*>(unknownFromString)->release(), 3u);
@@ -350,10 +351,10 @@ TEST(StringObjectRead, CompareWithFlags) {
         int32 expected;
     };
     const Case cases[] = {
-        {u"abc", u"abc", 0, 0},      {u"abc", u"ABC", 0, -1},   {u"abc", u"ABC", 1, 0},
-        {u"\u00E9", u"e", 0, 1},     {u"\u00E9", u"e", 4, 0},   {u"\u00C9", u"e", 5, 0},
-        {u"\u00C9", u"e", 4, 1},     {u"a", u"b", 0, -1},       {u"b", u"a", 0, 1},
-        {u"", u"", 0, 0},            {u"", u"a", 0, -1},        {u"abc", u"ABC", 2 | 8, -1},
+        {u"abc", u"abc", 0, 0},  {u"abc", u"ABC", 0, -1}, {u"abc", u"ABC", 1, 0},
+        {u"\u00E9", u"e", 0, 1}, {u"\u00E9", u"e", 4, 0}, {u"\u00C9", u"e", 5, 0},
+        {u"\u00C9", u"e", 4, 1}, {u"a", u"b", 0, -1},     {u"b", u"a", 0, 1},
+        {u"", u"", 0, 0},        {u"", u"a", 0, -1},      {u"abc", u"ABC", 2 | 8, -1},
     };
     for (const Case& c : cases) {
         Str a(c.a), b(c.b);
@@ -387,15 +388,14 @@ TEST(StringObjectRead, IndexOf) {
         int32 expected;
     };
     const Case cases[] = {
-        {u"abcb", u"b", 0, 1},  {u"abcb", u"b", 2, 3},   {u"abcb", u"B", 0, -1}, {u"abcb", u"B", 1, 1},
-        {u"abcb", u"B", 3, 3},  {u"abcb", u"", 0, -1},   {u"abcb", nullptr, 0, -1}, {u"", u"a", 0, -1},
+        {u"abcb", u"b", 0, 1},  {u"abcb", u"b", 2, 3},  {u"abcb", u"B", 0, -1},    {u"abcb", u"B", 1, 1},
+        {u"abcb", u"B", 3, 3},  {u"abcb", u"", 0, -1},  {u"abcb", nullptr, 0, -1}, {u"", u"a", 0, -1},
         {u"abcb", u"x", 0, -1}, {u"abcb", u"cb", 0, 2},
     };
     for (const Case& c : cases) {
         Str s(c.text);
         Str search(c.search);
-        EXPECT_EQ(s->indexOf(c.search ? search.get() : nullptr, c.flags), c.expected)
-            << "flags " << c.flags;
+        EXPECT_EQ(s->indexOf(c.search ? search.get() : nullptr, c.flags), c.expected) << "flags " << c.flags;
     }
 }
 
@@ -406,8 +406,8 @@ TEST(StringObjectRead, Substring) {
         const char16_t* expected;  // null: no object
     };
     const Case cases[] = {
-        {1, 100, u"bc"}, {3, 1, nullptr}, {0, 0, nullptr}, {-1, 2, nullptr}, {1, -1, u"bc"},
-        {0, 3, u"abc"},  {1, 1, u"b"},    {0, INT32_MAX, u"abc"},
+        {1, 100, u"bc"}, {3, 1, nullptr}, {0, 0, nullptr}, {-1, 2, nullptr},
+        {1, -1, u"bc"},  {0, 3, u"abc"},  {1, 1, u"b"},    {0, INT32_MAX, u"abc"},
     };
     Str s(u"abc");
     for (const Case& c : cases) {
@@ -574,8 +574,8 @@ TEST(StringObjectChange, RemoveAndTruncate) {
         const char16_t* expected;
     };
     const RemoveCase removes[] = {
-        {1, 5, u"abc"}, {1, -1, u"a"}, {-1, 1, u"abc"}, {0, 1, u"bc"}, {1, 1, u"ac"},
-        {3, -1, u"abc"}, {0, 3, u""},  {2, 1, u"ab"},   {4, -1, u"abc"},
+        {1, 5, u"abc"},  {1, -1, u"a"}, {-1, 1, u"abc"}, {0, 1, u"bc"},   {1, 1, u"ac"},
+        {3, -1, u"abc"}, {0, 3, u""},   {2, 1, u"ab"},   {4, -1, u"abc"},
     };
     for (const RemoveCase& c : removes) {
         Str s(u"abc");
@@ -589,7 +589,10 @@ TEST(StringObjectChange, RemoveAndTruncate) {
         const char16_t* expected;
     };
     const TruncateCase truncates[] = {
-        {3, kInvalidArgument, u"abc"}, {-1, kInvalidArgument, u"abc"}, {1, kResultOk, u"a"}, {0, kResultOk, u""},
+        {3, kInvalidArgument, u"abc"},
+        {-1, kInvalidArgument, u"abc"},
+        {1, kResultOk, u"a"},
+        {0, kResultOk, u""},
     };
     for (const TruncateCase& c : truncates) {
         Str s(u"abc");
@@ -606,12 +609,8 @@ TEST(StringObjectChange, TrimWhitespace) {
         const char16_t* expected;
     };
     const Case cases[] = {
-        {u" \t\r\n", u""},
-        {u"  ab c \n", u"ab c"},
-        {u"abc", u"abc"},
-        {u"\u00A0x\u00A0", u"\u00A0x\u00A0"},
-        {u"\vx\f", u"\vx\f"},
-        {u"\tx", u"x"},
+        {u" \t\r\n", u""},    {u"  ab c \n", u"ab c"}, {u"abc", u"abc"}, {u"\u00A0x\u00A0", u"\u00A0x\u00A0"},
+        {u"\vx\f", u"\vx\f"}, {u"\tx", u"x"},
     };
     for (const Case& c : cases) {
         Str s(c.text);
@@ -717,8 +716,7 @@ TEST(StringObjectChange, TransliterateToAscii) {
         {u"Gr\u00FC\u00DFe \u00E0 Zo\u00EB", u"Gruesse a Zoe"},
         {u"\u00ABx\u00BB", u"\"x\""},
         {u"\u2018a\u2019 \u201Cb\u201D \u2035c\u00B4", u"'a' \"b\" `c'"},
-        {u"\u00C4\u00D6\u00DC\u00E4\u00F6\u00FC\u00C6\u00E6\u00D7\u00D0\u00D1\u00DD",
-         u"AeOeUeaeoeueAaXDNY"},
+        {u"\u00C4\u00D6\u00DC\u00E4\u00F6\u00FC\u00C6\u00E6\u00D7\u00D0\u00D1\u00DD", u"AeOeUeaeoeueAaXDNY"},
         {u"\u00FD\u00FF\u00DE\u20AC", u"\u00FD\u00FF\u00DE\u20AC"},
         {u"\uFF02\uFF07\u3003\u301D", u"\"'\"\""},
         {u"plain", u"plain"},
@@ -781,7 +779,9 @@ TEST(StringObjectEncoding, ToCString) {
     static const char16_t kLoneSurrogate[] = {0xD800, u'x', 0};
     const Case cases[] = {
         {u"Gr\u00FC\u00DFe", Encoding::kLatin1, kResultOk, "\x47\x72\xFC\xDF\x65"},
-        {u"Gr\u00FC\u00DFe", Encoding::kUTF8, kResultOk, "Gr\xC3\xBC\xC3\x9F" "e"},
+        {u"Gr\u00FC\u00DFe", Encoding::kUTF8, kResultOk,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e"},
         {u"\u20AC", Encoding::kSystem, kResultOk, "\x80"},
         {u"\u20AC", Encoding::kANSI, kResultOk, "\x80"},
         {u"\u00E9x", Encoding::kASCII, kResultOk, "?x"},
@@ -825,8 +825,8 @@ TEST(StringObjectEncoding, LengthPrefixedStringCountsBytes) {
         {repeated(u"x", 300), Encoding::kASCII, 254},
         {repeated(u"x", 255), Encoding::kLatin1, 254},
         {u"a\u00E9", Encoding::kUTF8, 3},                  // bytes, not units
-        {repeated(u"\u00E9", 200), Encoding::kUTF8, 254},   // 127 two-byte characters
-        {repeated(u"\u20AC", 100), Encoding::kUTF8, 252},   // 84 three-byte characters, not 254
+        {repeated(u"\u00E9", 200), Encoding::kUTF8, 254},  // 127 two-byte characters
+        {repeated(u"\u20AC", 100), Encoding::kUTF8, 252},  // 84 three-byte characters, not 254
         {u"x" + repeated(u"\u20AC", 100), Encoding::kUTF8, 253},
         {repeated(u"\U0001F600", 70), Encoding::kUTF8, 252},  // 63 four-byte characters
         {repeated(u"\u65E5", 100), Encoding::kShiftJIS, 200},
@@ -876,7 +876,10 @@ TEST(StringObjectEncoding, AppendCString) {
         {u"", Encoding::kUTF8, "\xC3\xA9", -1, kResultOk, u"\u00E9"},
         {u"x", Encoding::kUTF8, "\xC3\xA9", -1, kResultOk, u"x\u00E9"},
         {u"", Encoding::kUTF8, "\xC3\xA9zz", 2, kResultOk, u"\u00E9"},
-        {u"", Encoding::kUTF8, "a\xFF" "b", -1, kResultOk, u"a\uFFFDb"},
+        {u"", Encoding::kUTF8,
+         "a\xFF"
+         "b",
+         -1, kResultOk, u"a\uFFFDb"},
         {u"", Encoding::kASCII, "abc", 2, kResultOk, u"ab"},
         {u"", Encoding::kASCII, "abc", -1, kResultOk, u"abc"},
         {u"", Encoding::kASCII, "ab", -5, kResultOk, u"ab"},
@@ -898,7 +901,8 @@ TEST(StringObjectEncoding, AppendCString) {
     };
     for (const Case& c : cases) {
         Str s(c.start);
-        EXPECT_EQ(s->appendCString(c.encoding, c.bytes, c.length), c.result) << (c.bytes ? c.bytes : "(null)");
+        EXPECT_EQ(s->appendCString(c.encoding, c.bytes, c.length), c.result)
+            << (c.bytes ? c.bytes : "(null)");
         EXPECT_EQ(textOf(s.get()), c.expected);
     }
 

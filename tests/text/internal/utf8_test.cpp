@@ -122,7 +122,8 @@ TEST(Utf8, EncodedCodePointsDecodeToThemselves) {
         int32 written = encodeUTF8(cp, out, 6);
         ASSERT_GT(written, 0) << std::hex << cp;
         int32 decoded = -1;
-        EXPECT_EQ(decodeUTF8(decoded, reinterpret_cast<const uint8*>(out), written), written) << std::hex << cp;
+        EXPECT_EQ(decodeUTF8(decoded, reinterpret_cast<const uint8*>(out), written), written)
+            << std::hex << cp;
         EXPECT_EQ(uint32(decoded), cp);
         // One byte short asks for more.
         EXPECT_EQ(decodeUTF8(decoded, reinterpret_cast<const uint8*>(out), written - 1), 0) << std::hex << cp;

@@ -146,17 +146,21 @@ inline tresult Unknown::queryInterface(const UID& iid, void** object) {
 
 // For a class that derives from Unknown and further interfaces: forwards the common
 // operations of every interface to the one counted object.
-#define QUORIX_UNKNOWN_FORWARD(Base)                                                      \
-    ::Quorix::uint32 retain() override { return Base::retain(); }                        \
-    ::Quorix::uint32 release() override { return Base::release(); }                      \
+#define QUORIX_UNKNOWN_FORWARD(Base)      \
+    ::Quorix::uint32 retain() override {  \
+        return Base::retain();            \
+    }                                     \
+    ::Quorix::uint32 release() override { \
+        return Base::release();           \
+    }                                     \
     ::Quorix::tresult queryInterface(const ::Quorix::UID& iid, void** object) override;
 
 // Helpers for queryInterface implementations.
-#define QUORIX_QUERY_INTERFACE(iidArg, objArg, Interface)                \
-    if ((iidArg) == Interface::iid) {                                     \
-        *(objArg) = static_cast<Interface*>(this);                        \
-        this->retain();                                                   \
-        return ::Quorix::kResultOk;                                       \
+#define QUORIX_QUERY_INTERFACE(iidArg, objArg, Interface) \
+    if ((iidArg) == Interface::iid) {                     \
+        *(objArg) = static_cast<Interface*>(this);        \
+        this->retain();                                   \
+        return ::Quorix::kResultOk;                       \
     }
 
 // Releases an interface pointer and sets it to null.

@@ -8,7 +8,7 @@ namespace Quorix {
 
 // Flags of CreateTextStreamer.
 namespace TextStreamerFlags {
-constexpr int32 kNoByteOrderMark = 1;  // write no byte-order mark
+constexpr int32 kNoByteOrderMark = 1;   // write no byte-order mark
 constexpr int32 kLineWriteThrough = 2;  // every line end reaches the stream at once
 }  // namespace TextStreamerFlags
 

@@ -58,9 +58,9 @@ public:
 
     bool asBool() const;
     float asFloat() const;
-    double asDouble() const;  // a double, an integer converted, else 0
-    int32 asInt() const;      // asLargeInt clamped to the 32-bit range
-    int64 asLargeInt() const; // an integer, a double cut toward zero, else 0
+    double asDouble() const;   // a double, an integer converted, else 0
+    int32 asInt() const;       // asLargeInt clamped to the 32-bit range
+    int64 asLargeInt() const;  // an integer, a double cut toward zero, else 0
     String asString() const;
     int64 parseLargeInt() const;
     bool toString(String& text) const;
@@ -75,7 +75,7 @@ public:
 
 private:
     void releaseHeld();
-    IUnknown* pointerValue() const;  // the string or object, else null
+    IUnknown* pointerValue() const;           // the string or object, else null
     int32 order(const Variant& other) const;  // 1 greater, -1 less, 0 neither
     int64 rawValue() const;
 

@@ -15,8 +15,8 @@ struct IAttributeList;
 struct ClassDescription {
     uint32 flags = 0;
     UID classID;
-    String category;     // the plug-in manager lists the class under it ("ControlPanel")
-    String name;         // the class name shown to the system
+    String category;  // the plug-in manager lists the class under it ("ControlPanel")
+    String name;      // the class name shown to the system
     String subCategory;
     String description;
 };
@@ -69,7 +69,8 @@ public:
 
     // Stores a copy of description (the Strings are shared) with its create function.
     // A class id that is registered already is refused (false) with a debug warning.
-    bool registerClass(const ClassDescription& description, ClassCreateFunction create, void* userData = nullptr);
+    bool registerClass(const ClassDescription& description, ClassCreateFunction create,
+                       void* userData = nullptr);
     // The registered class of that id, or null.
     const ClassEntry* findDescription(const UID& classID) const;
 

@@ -31,9 +31,9 @@ struct MethodDefinition {
 struct PropertyDefinition {
     // Type word: low byte the kind, second byte the value type, third byte 1 = read-only.
     enum TypeWord : uint32 {
-        kValue = 1,      // a value of the type in the second byte
-        kObject = 2,     // an object of the class named by typeName / typeInfo
-        kAnyValue = 5,   // a value of any type
+        kValue = 1,     // a value of the type in the second byte
+        kObject = 2,    // an object of the class named by typeName / typeInfo
+        kAnyValue = 5,  // a value of any type
         kInt = 0x100,
         kString = 0x300,
         kFlag = 0x400,
@@ -62,7 +62,8 @@ protected:
 struct ITypeInfo : IUnknown {
     QUORIX_DECLARE_IID(0x7988774A, 0x59C5, 0x47B0, 0xB8, 0x39, 0x94, 0x9C, 0x78, 0x38, 0x3A, 0xE6)
     // The second id under which a record answers itself.
-    static constexpr UID iidClassInfo{0xAA0AD2D0, 0x65DA, 0x4D7E, 0xB0, 0x63, 0x6D, 0x29, 0x8F, 0xB3, 0xDA, 0x4B};
+    static constexpr UID iidClassInfo{0xAA0AD2D0, 0x65DA, 0x4D7E, 0xB0, 0x63, 0x6D,
+                                      0x29,       0x8F,   0xB3,   0xDA, 0x4B};
 
     enum Flags : uint32 { kAbstract = 1, kScriptable = 2 };
 

@@ -48,11 +48,11 @@ public:
 #define QUORIX_LOCALIZED_CONCAT2(a, b) a##b
 #define QUORIX_LOCALIZED_CONCAT(a, b) QUORIX_LOCALIZED_CONCAT2(a, b)
 
-#define BEGIN_TRANSLATION_SCOPE(scopeName)                                                    \
+#define BEGIN_TRANSLATION_SCOPE(scopeName)                                                        \
     [[maybe_unused]] static const bool QUORIX_LOCALIZED_CONCAT(translationScopeBegin, __LINE__) = \
         (::Quorix::LocalizedString::setCurrentScope(scopeName), true);
 
-#define END_TRANSLATION_SCOPE                                                                 \
+#define END_TRANSLATION_SCOPE                                                                   \
     [[maybe_unused]] static const bool QUORIX_LOCALIZED_CONCAT(translationScopeEnd, __LINE__) = \
         (::Quorix::LocalizedString::setCurrentScope(nullptr), true);
 

@@ -39,8 +39,8 @@ public:
     MetaClass(MetaClass* parent, const char* className, CreateFunction create = nullptr,
               const char* persistentName = nullptr, bool noRegister = false);
     // A record that is plain static data: never registered, cannot be created by name.
-    constexpr MetaClass(StaticData, MetaClass* parent, const char* className,
-                        CreateFunction create = nullptr, const MethodDefinition* methods = nullptr,
+    constexpr MetaClass(StaticData, MetaClass* parent, const char* className, CreateFunction create = nullptr,
+                        const MethodDefinition* methods = nullptr,
                         const PropertyDefinition* properties = nullptr)
         : parent(parent), create(create), className(className), methods(methods), properties(properties) {}
 
@@ -93,45 +93,49 @@ public:
 }  // namespace Quorix
 
 // Class body part: the record and the three class getters (and clone).
-#define DECLARE_CLASS_ABSTRACT(ClassName, ParentName)                             \
-public:                                                                           \
-    using SuperClass = ParentName;                                                \
-    static ::Quorix::MetaClass metaClass;                                         \
-    ::Quorix::MetaClass* getClass() const override;                               \
-    bool isClass(const ::Quorix::MetaClass* record) const override;               \
+#define DECLARE_CLASS_ABSTRACT(ClassName, ParentName)               \
+public:                                                             \
+    using SuperClass = ParentName;                                  \
+    static ::Quorix::MetaClass metaClass;                           \
+    ::Quorix::MetaClass* getClass() const override;                 \
+    bool isClass(const ::Quorix::MetaClass* record) const override; \
     bool canCast(const ::Quorix::MetaClass* record) const override;
 
-#define DECLARE_CLASS(ClassName, ParentName)        \
-    DECLARE_CLASS_ABSTRACT(ClassName, ParentName)   \
+#define DECLARE_CLASS(ClassName, ParentName)      \
+    DECLARE_CLASS_ABSTRACT(ClassName, ParentName) \
     ::Quorix::Object* clone() const override;
 
 // Source file part.
-#define DEFINE_CLASS_GETTERS(ClassName)                                                   \
-    ::Quorix::MetaClass* ClassName::getClass() const { return &ClassName::metaClass; }    \
-    bool ClassName::isClass(const ::Quorix::MetaClass* record) const {                    \
-        return record == &ClassName::metaClass;                                           \
-    }                                                                                     \
-    bool ClassName::canCast(const ::Quorix::MetaClass* record) const {                    \
-        return ::Quorix::isSubclassOf(&ClassName::metaClass, record);                     \
+#define DEFINE_CLASS_GETTERS(ClassName)                                \
+    ::Quorix::MetaClass* ClassName::getClass() const {                 \
+        return &ClassName::metaClass;                                  \
+    }                                                                  \
+    bool ClassName::isClass(const ::Quorix::MetaClass* record) const { \
+        return record == &ClassName::metaClass;                        \
+    }                                                                  \
+    bool ClassName::canCast(const ::Quorix::MetaClass* record) const { \
+        return ::Quorix::isSubclassOf(&ClassName::metaClass, record);  \
     }
 
-#define DEFINE_CLASS_CLONE(ClassName) \
-    ::Quorix::Object* ClassName::clone() const { return new ClassName(*this); }
+#define DEFINE_CLASS_CLONE(ClassName)            \
+    ::Quorix::Object* ClassName::clone() const { \
+        return new ClassName(*this);             \
+    }
 
 // A create function that makes the class with its default constructor.
 #define CLASS_CREATE_FUNCTION(ClassName) (+[]() -> ::Quorix::Object* { return new ClassName; })
 
-#define DEFINE_CLASS_RECORD(ClassName, ParentName, persistentName, createFunction, noRegister)      \
-    ::Quorix::MetaClass ClassName::metaClass(&ParentName::metaClass, #ClassName, createFunction,    \
-                                             persistentName, noRegister);                           \
+#define DEFINE_CLASS_RECORD(ClassName, ParentName, persistentName, createFunction, noRegister)   \
+    ::Quorix::MetaClass ClassName::metaClass(&ParentName::metaClass, #ClassName, createFunction, \
+                                             persistentName, noRegister);                        \
     DEFINE_CLASS_GETTERS(ClassName)
 
-#define DEFINE_CLASS(ClassName, ParentName)                                                        \
-    DEFINE_CLASS_RECORD(ClassName, ParentName, nullptr, CLASS_CREATE_FUNCTION(ClassName), false)   \
+#define DEFINE_CLASS(ClassName, ParentName)                                                      \
+    DEFINE_CLASS_RECORD(ClassName, ParentName, nullptr, CLASS_CREATE_FUNCTION(ClassName), false) \
     DEFINE_CLASS_CLONE(ClassName)
 
-#define DEFINE_CLASS_PERSISTENT(ClassName, ParentName, persistentName)                                   \
-    DEFINE_CLASS_RECORD(ClassName, ParentName, persistentName, CLASS_CREATE_FUNCTION(ClassName), false)  \
+#define DEFINE_CLASS_PERSISTENT(ClassName, ParentName, persistentName)                                  \
+    DEFINE_CLASS_RECORD(ClassName, ParentName, persistentName, CLASS_CREATE_FUNCTION(ClassName), false) \
     DEFINE_CLASS_CLONE(ClassName)
 
 #define DEFINE_CLASS_ABSTRACT(ClassName, ParentName) \
@@ -141,6 +145,6 @@ public:                                                                         
 // null.
 #define DEFINE_CLASS_STATIC(ClassName, ParentName, methodTable, propertyTable)                      \
     constinit ::Quorix::MetaClass ClassName::metaClass(::Quorix::MetaClass::kStaticData,            \
-                                                       &ParentName::metaClass, #ClassName, nullptr,  \
-                                                       methodTable, propertyTable);                  \
+                                                       &ParentName::metaClass, #ClassName, nullptr, \
+                                                       methodTable, propertyTable);                 \
     DEFINE_CLASS_GETTERS(ClassName)

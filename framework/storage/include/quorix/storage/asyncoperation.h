@@ -75,7 +75,7 @@ public:
     int32 getState() override { return state; }
     void getResult(Variant& out) override;
     void setResult(const Variant& value) override;  // the operation holds its own reference
-    void cancel() override;                          // setState(4)
+    void cancel() override;                         // setState(4)
     void clearResult() override;
     void setCompletionHandler(IAsyncCompletionHandler* handler) override;
     void setAttachedObject(IUnknown* object) override;

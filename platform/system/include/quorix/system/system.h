@@ -67,7 +67,7 @@ struct ISignalHandler : IUnknown {
 
     // The clock.
     virtual int64 getTime() = 0;
-    virtual void setTime(int64 milliseconds) = 0;   // switches to the manual clock
+    virtual void setTime(int64 milliseconds) = 0;      // switches to the manual clock
     virtual void advanceTime(int64 milliseconds) = 0;  // the same, from the current time
     virtual void useSystemClock() = 0;
 
@@ -180,9 +180,20 @@ struct FileTypeInfo {
 struct IFileTypeRegistry : IUnknown {
     QUORIX_DECLARE_IID(0x1ECF47BC, 0x551D, 0x4F11, 0x82, 0xEE, 0x33, 0xF9, 0x48, 0x86, 0x1F, 0x11)
     enum BuiltInType {
-        kFolderType = 0, kAnyFileType = 1, kXmlType = 2, kHtmlType = 3, kJsonType = 4, kZipType = 5,
-        kPngType = 6, kJpegType = 7, kPdfType = 8, kLogType = 9, kIniType = 10, kCsvType = 11,
-        kTextType = 12, kNumBuiltInTypes = 13
+        kFolderType = 0,
+        kAnyFileType = 1,
+        kXmlType = 2,
+        kHtmlType = 3,
+        kJsonType = 4,
+        kZipType = 5,
+        kPngType = 6,
+        kJpegType = 7,
+        kPdfType = 8,
+        kLogType = 9,
+        kIniType = 10,
+        kCsvType = 11,
+        kTextType = 12,
+        kNumBuiltInTypes = 13
     };
     // Always a valid type for 0 .. kNumBuiltInTypes - 1, else null.
     virtual const FileTypeInfo* getBuiltInFileType(int32 number) = 0;
