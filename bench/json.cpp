@@ -1,48 +1,18 @@
 // JsonParse and JsonStringify against RapidJSON's SAX reader and writer on the same documents.
-#include "quorix/memorystream.h"
-#include "quorix/quorixtext.h"
+#include "bench_support.h"
 
-#include <benchmark/benchmark.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace Quorix;
+using namespace Bench;
 
 namespace {
-
-std::string readDocument(const char* name) {
-    std::ifstream file(std::string(TESSALY_DATA_DIR) + "/json/" + name, std::ios::binary);
-    std::ostringstream out;
-    out << file.rdbuf();
-    return out.str();
-}
-
-const char* const kDocuments[] = {"twitter.json", "canada.json", "citm_catalog.json"};
-
-// Counts events and does nothing else.
-class CountingHandler : public IJsonHandler {
-public:
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
-    bool beginObject(const String&) override { return ++count, true; }
-    bool endObject(const String&) override { return ++count, true; }
-    bool beginArray(const String&) override { return ++count, true; }
-    bool endArray(const String&) override { return ++count, true; }
-    bool setValue(const char*, const Variant&) override { return ++count, true; }
-    bool setValue(const String&, const Variant&) override { return ++count, true; }
-    int64 count = 0;
-};
 
 struct RapidCounter : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RapidCounter> {
     bool Default() { return ++count, true; }
@@ -55,104 +25,28 @@ struct RapidCounter : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RapidCount
     int64 count = 0;
 };
 
-// One recorded event, kept both as the values of the system and as plain text for RapidJSON.
-struct Event {
-    enum Kind { kBeginObject, kEndObject, kBeginArray, kEndArray, kValue } kind;
-    String name;
-    std::string utf8Name;
-    String text;
-    std::string utf8Text;
-    Variant value;
-};
-
-class EventRecorder : public IJsonHandler {
-public:
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
-    bool beginObject(const String& name) override { return add(Event::kBeginObject, name); }
-    bool endObject(const String& name) override { return add(Event::kEndObject, name); }
-    bool beginArray(const String& name) override { return add(Event::kBeginArray, name); }
-    bool endArray(const String& name) override { return add(Event::kEndArray, name); }
-    bool setValue(const char* name, const Variant& value) override {
-        return setValue(String::fromUTF8(name), value);
-    }
-    bool setValue(const String& name, const Variant& value) override {
-        add(Event::kValue, name);
-        Event& e = *events.back();
-        if (value.isString()) {
-            value.stringValue()->retain();
-            e.text = String(value.stringValue());
-            e.utf8Text = utf8(e.text);
-            e.value = e.text;
-        } else {
-            e.value = value;
-        }
-        return true;
-    }
-    std::vector<std::unique_ptr<Event>> events;
-
-private:
-    static std::string utf8(const String& s) {
-        MutableCString text(s, Encoding::kUTF8);
-        return text.text();
-    }
-    bool add(Event::Kind kind, const String& name) {
-        auto e = std::make_unique<Event>();
-        e->kind = kind;
-        e->name = name;
-        e->utf8Name = utf8(name);
-        events.push_back(std::move(e));
-        return true;
-    }
-};
-
-void replay(const std::vector<std::unique_ptr<Event>>& events, IJsonHandler& handler) {
-    for (const auto& e : events) {
-        switch (e->kind) {
-            case Event::kBeginObject:
-                handler.beginObject(e->name);
-                break;
-            case Event::kEndObject:
-                handler.endObject(e->name);
-                break;
-            case Event::kBeginArray:
-                handler.beginArray(e->name);
-                break;
-            case Event::kEndArray:
-                handler.endArray(e->name);
-                break;
-            case Event::kValue:
-                handler.setValue(e->name, e->value);
-                break;
-        }
-    }
-}
-
 template <class Writer>
-void replayRapid(const std::vector<std::unique_ptr<Event>>& events, Writer& writer) {
+void replayRapid(const std::vector<std::unique_ptr<UTF8Event>>& events, Writer& writer) {
     for (const auto& e : events) {
-        if (e->kind == Event::kBeginObject || e->kind == Event::kBeginArray || e->kind == Event::kValue) {
+        if (e->kind == UTF8Event::kBeginObject || e->kind == UTF8Event::kBeginArray ||
+            e->kind == UTF8Event::kValue) {
             if (!e->utf8Name.empty())
                 writer.Key(e->utf8Name.data(), rapidjson::SizeType(e->utf8Name.size()));
         }
         switch (e->kind) {
-            case Event::kBeginObject:
+            case UTF8Event::kBeginObject:
                 writer.StartObject();
                 break;
-            case Event::kEndObject:
+            case UTF8Event::kEndObject:
                 writer.EndObject();
                 break;
-            case Event::kBeginArray:
+            case UTF8Event::kBeginArray:
                 writer.StartArray();
                 break;
-            case Event::kEndArray:
+            case UTF8Event::kEndArray:
                 writer.EndArray();
                 break;
-            case Event::kValue:
+            case UTF8Event::kValue:
                 switch (e->value.getKind()) {
                     case Variant::kInt:
                         if (e->value.isBoolValue())
@@ -177,7 +71,7 @@ void replayRapid(const std::vector<std::unique_ptr<Event>>& events, Writer& writ
 
 struct Document {
     std::string text;
-    std::unique_ptr<EventRecorder> recorder;  // made only for the writing benchmarks
+    std::unique_ptr<EventRecorder<UTF8Event>> recorder;  // made only for the writing benchmarks
 };
 
 Document& document(int index, bool withEvents = false) {
@@ -186,11 +80,8 @@ Document& document(int index, bool withEvents = false) {
     if (d.text.empty())
         d.text = readDocument(kDocuments[index]);
     if (withEvents && !d.recorder) {
-        d.recorder = std::make_unique<EventRecorder>();
-        MemoryStream stream;
-        stream.write(d.text.data(), int32(d.text.size()));
-        stream.seek(0, IStream::kSeekSet);
-        JsonParse(&stream, d.recorder.get());
+        d.recorder = std::make_unique<EventRecorder<UTF8Event>>();
+        parseJsonText(d.text, *d.recorder);
     }
     return d;
 }
@@ -198,16 +89,7 @@ Document& document(int index, bool withEvents = false) {
 void BM_JsonParse_Quorix(benchmark::State& state) {
     Document& d = document(int(state.range(0)));
     state.SetLabel(kDocuments[state.range(0)]);
-    MemoryStream stream;
-    stream.write(d.text.data(), int32(d.text.size()));
-    for (auto _ : state) {
-        stream.seek(0, IStream::kSeekSet);
-        CountingHandler handler;
-        if (JsonParse(&stream, &handler) != kResultOk)
-            state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(handler.count);
-    }
-    state.SetBytesProcessed(int64(state.iterations()) * int64(d.text.size()));
+    measureParse(state, JsonParse, d.text.data(), d.text.size());
 }
 
 void BM_JsonParse_RapidJSON(benchmark::State& state) {
@@ -227,17 +109,7 @@ void BM_JsonParse_RapidJSON(benchmark::State& state) {
 void BM_JsonStringify_Quorix(benchmark::State& state) {
     Document& d = document(int(state.range(0)), true);
     state.SetLabel(kDocuments[state.range(0)]);
-    MemoryStream stream;
-    stream.allocate(uint32(d.text.size() * 8));
-    for (auto _ : state) {
-        stream.seek(0, IStream::kSeekSet);
-        stream.setSize(0);
-        IJsonHandler* writer = JsonStringify(&stream, JsonFlags::kCompact);
-        replay(d.recorder->events, *writer);
-        writer->release();
-        benchmark::DoNotOptimize(stream.getSize());
-    }
-    state.SetBytesProcessed(int64(state.iterations()) * int64(d.text.size()));
+    measureWrite(state, JsonStringify, JsonFlags::kCompact, *d.recorder, d.text.size() * 8, d.text.size());
 }
 
 void BM_JsonStringify_RapidJSON(benchmark::State& state) {

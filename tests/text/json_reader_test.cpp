@@ -9,19 +9,8 @@ using namespace JsonTest;
 
 namespace {
 
-struct ReadCase {
-    std::string input;
-    bool ok;
-    const char* events;
-};
-
 void runCases(const std::vector<ReadCase>& cases) {
-    for (const auto& c : cases) {
-        Recorder recorder;
-        tresult result = parseJson(c.input, recorder);
-        EXPECT_EQ(result, c.ok ? kResultOk : kResultFailed) << "input: " << c.input;
-        EXPECT_EQ(recorder.joined(), c.events) << "input: " << c.input;
-    }
+    runReadCases(JsonParse, cases);
 }
 
 TEST(JsonParse, ContainersAndStructure) {

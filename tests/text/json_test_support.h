@@ -1,8 +1,9 @@
-// Helpers of the JSON and UBJSON tests: an IJsonHandler that records events as text, and a
-// test stream that counts its writes.
+// Helpers of the JSON and UBJSON tests: an IJsonHandler that records events as text, a runner
+// of reading cases, the output of a writer, and a test stream that counts its writes.
 #pragma once
 
 #include "test_stream.h"
+#include "test_text.h"
 
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
@@ -12,51 +13,18 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace JsonTest {
 
 using namespace Quorix;
 using Test::TestStream;
-
-inline std::string toUTF8(const uchar* units, int32 length) {
-    std::string out;
-    for (int32 i = 0; i < length; ++i) {
-        uint32 c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-inline std::string toUTF8(const String& s) {
-    return s.text() ? toUTF8(s.text(), s.length()) : std::string();
-}
-
-inline std::string toUTF8(IString* s) {
-    if (!s)
-        return std::string();
-    String held(s);
-    s->retain();
-    return toUTF8(held);
-}
+using Test::toUTF8;
 
 // Shortest text that reads back as the same double ("-0" for negative zero).
 inline std::string doubleText(double value) {
@@ -135,6 +103,52 @@ inline tresult parseJson(const std::string& text, Recorder& recorder) {
 inline tresult parseUBJson(const std::string& bytes, Recorder& recorder) {
     TestStream stream(bytes);
     return UBJsonParse(&stream, &recorder);
+}
+
+using Parse = tresult (*)(IStream* stream, IJsonHandler* handler);
+
+// An input, whether reading it succeeds, and the events it gives.
+struct ReadCase {
+    std::string input;
+    bool ok;
+    const char* events;
+};
+
+// Reads every input with parse and compares the result and the events.
+inline void runReadCases(Parse parse, const std::vector<ReadCase>& cases) {
+    for (const auto& c : cases) {
+        TestStream stream(c.input);
+        Recorder recorder;
+        EXPECT_EQ(parse(&stream, &recorder), c.ok ? kResultOk : kResultFailed)
+            << "input: " << ::testing::PrintToString(c.input);
+        EXPECT_EQ(recorder.joined(), c.events) << "input: " << ::testing::PrintToString(c.input);
+    }
+}
+
+using Write = IJsonHandler* (*)(IStream* stream, int flags);
+using Events = std::function<void(IJsonHandler&)>;
+
+// The output that the events sent by send give, after the writer is released.
+inline std::string written(Write make, int flags, const Events& send) {
+    TestStream stream;
+    IJsonHandler* writer = make(&stream, flags);
+    EXPECT_NE(writer, nullptr);
+    if (!writer)
+        return std::string();
+    send(*writer);
+    writer->release();
+    EXPECT_EQ(stream.getRetainCount(), 1u);
+    return stream.content();
+}
+
+// The output of one value as the only element of an array, without the array's brackets.
+inline std::string writtenElement(Write make, int flags, const Variant& value) {
+    std::string out = written(make, flags, [&](IJsonHandler& w) {
+        w.beginArray(String());
+        w.setValue("", value);
+        w.endArray(String());
+    });
+    return out.size() >= 2 ? out.substr(1, out.size() - 2) : out;
 }
 
 // A test stream that counts the writes handed to it.

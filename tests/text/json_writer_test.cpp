@@ -15,27 +15,11 @@ namespace {
 
 class JsonWriterTest : public ::testing::Test {
 protected:
-    // The text that the events written by fn give, after the writer is released.
-    template <class Fn>
-    std::string write(int flags, Fn fn) {
-        TestStream stream;
-        IJsonHandler* writer = JsonStringify(&stream, flags);
-        EXPECT_NE(writer, nullptr);
-        if (!writer)
-            return std::string();
-        fn(*writer);
-        writer->release();
-        EXPECT_EQ(stream.getRetainCount(), 1u);
-        return stream.content();
-    }
+    // The text that the events sent by send give, after the writer is released.
+    std::string write(int flags, const Events& send) { return written(JsonStringify, flags, send); }
     // The text of one value as the only element of a compact array.
     std::string element(const Variant& value) {
-        std::string text = write(JsonFlags::kCompact, [&](IJsonHandler& w) {
-            w.beginArray(String());
-            w.setValue("", value);
-            w.endArray(String());
-        });
-        return text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
+        return writtenElement(JsonStringify, JsonFlags::kCompact, value);
     }
     static String name(const char* utf8) { return String::fromUTF8(utf8); }
 };

@@ -7,26 +7,12 @@ using namespace JsonTest;
 
 namespace {
 
-template <class Fn>
-std::string writeUBJson(int flags, Fn fn) {
-    TestStream stream;
-    IJsonHandler* writer = UBJsonWrite(&stream, flags);
-    EXPECT_NE(writer, nullptr);
-    if (!writer)
-        return std::string();
-    fn(*writer);
-    writer->release();
-    EXPECT_EQ(stream.getRetainCount(), 1u);
-    return stream.content();
+std::string writeUBJson(int flags, const Events& send) {
+    return written(UBJsonWrite, flags, send);
 }
 
 std::string element(const Variant& value, int flags = 0) {
-    std::string out = writeUBJson(flags, [&](IJsonHandler& w) {
-        w.beginArray(String());
-        w.setValue("", value);
-        w.endArray(String());
-    });
-    return out.size() >= 2 ? out.substr(1, out.size() - 2) : out;
+    return writtenElement(UBJsonWrite, flags, value);
 }
 
 TEST(UBJsonWrite, ObjectWithOneMember) {
@@ -104,19 +90,8 @@ TEST(UBJsonWrite, NameLengths) {
     EXPECT_EQ(out, "{" + bytes({0x55, 200}) + name200 + "[]}");
 }
 
-struct ReadCase {
-    std::string input;
-    bool ok;
-    const char* events;
-};
-
 void runCases(const std::vector<ReadCase>& cases) {
-    for (const auto& c : cases) {
-        Recorder recorder;
-        EXPECT_EQ(parseUBJson(c.input, recorder), c.ok ? kResultOk : kResultFailed)
-            << ::testing::PrintToString(c.input);
-        EXPECT_EQ(recorder.joined(), c.events) << ::testing::PrintToString(c.input);
-    }
+    runReadCases(UBJsonParse, cases);
 }
 
 TEST(UBJsonParse, Documents) {

@@ -2,6 +2,7 @@
 // undefined entities and external entities that must never be fetched.
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
+#include "test_xml.h"
 
 #include <gtest/gtest.h>
 
@@ -15,82 +16,44 @@
 #include <vector>
 
 using namespace Quorix;
+using Quorix::Test::toUTF8;
 
 namespace {
 
-std::string utf8(const uchar* chars, int32 length) {
-    std::string out;
-    for (int32 i = 0; i < length; i++) {
-        uint32 c = chars[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length)
-            c = 0x10000 + ((c - 0xD800) << 10) + (uint32(chars[++i]) - 0xDC00);
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::string utf8(const String& s) {
-    return utf8(s.text(), s.length());
-}
-
 // Records the events as one line of text: "<name a=v>", "</name>", "[text]" (adjacent runs
 // joined), "?target data?", "+ns prefix=uri", "-ns prefix".
-class Recorder : public IXmlContentHandler {
+class Recorder : public Test::XmlHandler {
 public:
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
-
     int32 startElement(const String& name, IStringDictionary* attributes) override {
         flushText();
-        log += "<" + utf8(name);
-        for (int32 i = 0; i < attributes->count(); i++)
-            log += " " + utf8(attributes->keyAt(i)) + "=" + utf8(attributes->valueAt(i));
-        log += ">";
+        log += Test::startTagText(name, attributes);
         startNames.push_back(name);
         return answer();
     }
     int32 endElement(const String& name) override {
         flushText();
-        log += "</" + utf8(name) + ">";
+        log += "</" + toUTF8(name) + ">";
         endNames.push_back(name);
         return answer();
     }
     int32 characterData(const uchar* chars, int32 length) override {
-        text += utf8(chars, length);
+        text += toUTF8(chars, length);
         runs++;
         return answer();
     }
     int32 processingInstruction(const String& target, const String& data) override {
         flushText();
-        log += "?" + utf8(target) + " " + utf8(data) + "?";
+        log += "?" + toUTF8(target) + " " + toUTF8(data) + "?";
         return answer();
     }
     int32 startNamespace(const String& prefix, const String& uri) override {
         flushText();
-        log += "+ns " + utf8(prefix) + "=" + utf8(uri) + " ";
+        log += "+ns " + toUTF8(prefix) + "=" + toUTF8(uri) + " ";
         return answer();
     }
     int32 endNamespace(const String& prefix) override {
         flushText();
-        log += " -ns " + utf8(prefix);
+        log += " -ns " + toUTF8(prefix);
         return answer();
     }
 
@@ -166,7 +129,7 @@ ParseResult parseText(const std::string& document, bool namespaces = false, int3
     Recorder recorder;
     parser->setHandler(&recorder);
     ByteSource source(document, chunk);
-    ParseResult r{parser->parse(&source), recorder.events(), utf8(parser->getErrorMessage())};
+    ParseResult r{parser->parse(&source), recorder.events(), toUTF8(parser->getErrorMessage())};
     parser->release();
     return r;
 }
@@ -230,8 +193,8 @@ TEST(XmlParser, EndElementReceivesTheNameOfItsStartElement) {
         ASSERT_EQ(recorder.endNames.size(), 4u);
         const int order[] = {2, 1, 3, 0};  // end events in document order map to these starts
         for (int i = 0; i < 4; i++)
-            EXPECT_EQ(utf8(recorder.endNames[size_t(i)]), utf8(recorder.startNames[size_t(order[i])]));
-        EXPECT_EQ(utf8(recorder.startNames[1]), namespaces ? "urn:n:b" : "n:b");
+            EXPECT_EQ(toUTF8(recorder.endNames[size_t(i)]), toUTF8(recorder.startNames[size_t(order[i])]));
+        EXPECT_EQ(toUTF8(recorder.startNames[1]), namespaces ? "urn:n:b" : "n:b");
         parser->release();
     }
 }
@@ -427,7 +390,7 @@ TEST(XmlParser, AbortFromTheHandlerStopsEventsAndKeepsItsMessage) {
     ByteSource source("<a><b/>text</a>");
     EXPECT_EQ(parser->parse(&source), 1);
     EXPECT_EQ(refuser.events(), "<a>");
-    EXPECT_EQ(utf8(parser->getErrorMessage()), "element refused");
+    EXPECT_EQ(toUTF8(parser->getErrorMessage()), "element refused");
     parser->release();
 }
 
@@ -455,7 +418,7 @@ TEST(XmlParser, QuietAndHandlerMessagesReplaceTheComposedMessage) {
     parser->setHandler(&setter);
     ByteSource mismatched("<a></b>");
     EXPECT_EQ(parser->parse(&mismatched), 1);
-    EXPECT_EQ(utf8(parser->getErrorMessage()), "own message");
+    EXPECT_EQ(toUTF8(parser->getErrorMessage()), "own message");
     parser->release();
 }
 
@@ -467,8 +430,8 @@ TEST(XmlParser, ReadsOneDocumentOnly) {
     EXPECT_EQ(parser->parse(&first), 0);
     ByteSource second("<b/>");
     EXPECT_EQ(parser->parse(&second), 1);
-    EXPECT_NE(utf8(parser->getErrorMessage()).find(": parsing finished"), std::string::npos)
-        << utf8(parser->getErrorMessage());
+    EXPECT_NE(toUTF8(parser->getErrorMessage()).find(": parsing finished"), std::string::npos)
+        << toUTF8(parser->getErrorMessage());
     EXPECT_EQ(recorder.events(), "<a></a>");
     parser->release();
 }
@@ -477,12 +440,12 @@ TEST(XmlParser, FailingOrMissingStreamIsAnEmptyDocument) {
     IXmlParser* parser = CreateXmlParser(false);
     ByteSource failing("<a/>", -1);
     EXPECT_EQ(parser->parse(&failing), 1);
-    EXPECT_EQ(utf8(parser->getErrorMessage()), readingError(1, 0, "no element found"));
+    EXPECT_EQ(toUTF8(parser->getErrorMessage()), readingError(1, 0, "no element found"));
     parser->release();
 
     parser = CreateXmlParser(false);
     EXPECT_EQ(parser->parse(nullptr), 1);
-    EXPECT_EQ(utf8(parser->getErrorMessage()), readingError(1, 0, "no element found"));
+    EXPECT_EQ(toUTF8(parser->getErrorMessage()), readingError(1, 0, "no element found"));
     parser->release();
 }
 
@@ -497,7 +460,7 @@ TEST(XmlParser, WithoutHandlerChecksTheDocumentOnly) {
     parser = CreateXmlParser(false);
     ByteSource bad("<a>&nothing;</a>");
     EXPECT_EQ(parser->parse(&bad), 1);
-    EXPECT_EQ(utf8(parser->getErrorMessage()), readingError(1, 3, "undefined entity"));
+    EXPECT_EQ(toUTF8(parser->getErrorMessage()), readingError(1, 3, "undefined entity"));
     parser->release();
 }
 
@@ -527,7 +490,7 @@ TEST(XmlParser, NamesAndValuesKeptByTheHandlerStayUnchanged) {
     parser->release();
     std::string all;
     for (const String& s : keeper.kept)
-        all += utf8(s) + "|";
+        all += toUTF8(s) + "|";
     EXPECT_EQ(all, "r|a|first value|b||e|a|2|b|longer second value|e|a||b|3|");
 }
 

@@ -3,6 +3,7 @@
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
 #include "test_ref.h"
+#include "test_xml.h"
 
 #include <gtest/gtest.h>
 
@@ -555,20 +556,11 @@ TEST(XmlWriter, IsMadeByBothFactoriesAndAnswersItsInterfaces) {
 
 // ---- Round trip ------------------------------------------------------------------------
 
-class EventLog : public IXmlContentHandler {
+class EventLog : public Quorix::Test::XmlHandler {
 public:
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
     int32 startElement(const String& name, IStringDictionary* attributes) override {
         flush();
-        log += "<" + utf8(name);
-        for (int32 i = 0; i < attributes->count(); i++)
-            log += " " + utf8(attributes->keyAt(i)) + "=[" + utf8(attributes->valueAt(i)) + "]";
-        log += ">";
+        log += Quorix::Test::startTagText(name, attributes, "[", "]");
         return 0;
     }
     int32 endElement(const String& name) override {
@@ -580,9 +572,6 @@ public:
         text.append(chars, size_t(length));
         return 0;
     }
-    int32 processingInstruction(const String&, const String&) override { return 0; }
-    int32 startNamespace(const String&, const String&) override { return 0; }
-    int32 endNamespace(const String&) override { return 0; }
 
     std::string events() {
         flush();

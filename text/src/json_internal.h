@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace Quorix {
 
@@ -137,6 +138,18 @@ bool readJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& er
 // The same, calling the adapter's operations directly.
 bool readJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorSink& errors);
 bool readUBJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors);
+
+// Reads one document with a Reader made on the heap for it; false also when there is no
+// memory for the reader.
+template <class Reader, class Sink>
+bool readWithReaderOnHeap(JsonStreamChannel& channel, Sink& sink, JsonErrorSink& errors) {
+    auto* reader = new (std::nothrow) Reader(channel, sink, errors);
+    if (!reader)
+        return false;
+    bool ok = reader->readDocument();
+    delete reader;
+    return ok;
+}
 
 // A format writer behind a JsonWriterHandler.
 class JsonFormatWriter : public JsonEventSink {

@@ -1,5 +1,6 @@
 // JSON text reader: bytes in, JsonEventSink events out. Accepts comments, the escape \',
 // and blanks and comments inside numbers.
+#include "hex_digit.h"
 #include "json_adapter.h"
 #include "json_internal.h"
 #include "utf8.h"
@@ -7,7 +8,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <new>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -109,16 +109,6 @@ inline uint32 parseEightDigits(uint64 v) {
          (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
         32;
     return uint32(v);
-}
-
-inline int hexValue(int c) {
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // A number's significant digits and its decimal exponent: value = digits x 10^exponent.
@@ -543,7 +533,7 @@ private:
                     take();
                     uint32 code = 0;
                     for (int i = 0; i < 4; ++i) {
-                        int h = hexValue(cur);
+                        int h = hexDigitValue(cur);
                         if (h < 0) {
                             errorUnlessLenient("4 hex digits expected after \\u.");
                             return false;
@@ -818,25 +808,15 @@ private:
     uint8 input[kInputSize + 16];  // 16 bytes to spare for fixed-size copies of short keys
 };
 
-template <class Sink>
-bool runReader(JsonStreamChannel& channel, Sink& sink, JsonErrorSink& errors) {
-    auto* reader = new (std::nothrow) JsonReader<Sink>(channel, sink, errors);
-    if (!reader)
-        return false;
-    bool ok = reader->readDocument();
-    delete reader;
-    return ok;
-}
-
 }  // namespace
 
 bool readJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors) {
     VirtualSink calls(sink);
-    return runReader(channel, calls, errors);
+    return readWithReaderOnHeap<JsonReader<VirtualSink>>(channel, calls, errors);
 }
 
 bool readJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorSink& errors) {
-    return runReader(channel, sink, errors);
+    return readWithReaderOnHeap<JsonReader<JsonHandlerAdapter>>(channel, sink, errors);
 }
 
 }  // namespace Quorix

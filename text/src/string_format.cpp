@@ -2,6 +2,7 @@
 // without the C runtime's locale: integers and doubles go through <charconv>.
 #include "string_format.h"
 
+#include "hex_digit.h"
 #include "string_object.h"
 #include "text_block.h"
 
@@ -28,16 +29,6 @@ bool isCSpace(char c) {
 
 bool isDecimalDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The text of a string as 'ASCI' bytes. Texts up to 255 units use the 256-byte buffer on

@@ -2,8 +2,6 @@
 // d D C S [ ] { }; H, typed and counted containers are rejected. Numbers are big-endian.
 #include "json_internal.h"
 
-#include <new>
-
 namespace Quorix {
 
 namespace {
@@ -311,12 +309,7 @@ private:
 }  // namespace
 
 bool readUBJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors) {
-    auto* reader = new (std::nothrow) UBJsonReader(channel, sink, errors);
-    if (!reader)
-        return false;
-    bool ok = reader->readDocument();
-    delete reader;
-    return ok;
+    return readWithReaderOnHeap<UBJsonReader>(channel, sink, errors);
 }
 
 }  // namespace Quorix
