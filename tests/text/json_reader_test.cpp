@@ -219,6 +219,20 @@ TEST(JsonParse, Strings) {
     });
 }
 
+// Invalid UTF-8 inside strings becomes U+FFFD and the valid text around it stays, in short
+// (cached) and long strings and in names alike.
+TEST(JsonParse, InvalidUtf8InStringsBecomesReplacementCharacters) {
+    const std::string r = "\xEF\xBF\xBD";
+    const std::string longText(70, 'a');
+    runCases({
+        {"[\"x\xFFy\"]", true, "[ =s:x" + r + "y ]"},
+        {"[\"\xC3x\"]", true, "[ =s:" + r + "x ]"},
+        {"[\"\xE6\x97\"]", true, "[ =s:" + r + " ]"},
+        {"[\"" + longText + "\xFF\"]", true, "[ =s:" + longText + r + " ]"},
+        {"{\"k\xFF\":1}", true, "{ k" + r + "=i:1 }"},
+    });
+}
+
 // Surrogate halves used to become three-byte sequences each; a pair now gives one code point
 // and a lone half U+FFFD.
 TEST(JsonParse, SurrogatePairsAreCombined) {

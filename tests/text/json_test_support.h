@@ -111,7 +111,7 @@ using Parse = tresult (*)(IStream* stream, IJsonHandler* handler);
 struct ReadCase {
     std::string input;
     bool ok;
-    const char* events;
+    std::string events;
 };
 
 // Reads every input with parse and compares the result and the events.

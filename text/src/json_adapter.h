@@ -10,8 +10,8 @@
 
 namespace Quorix {
 
-// Replaces the text of a string object of this library by UTF-8 text.
-void assignUTF8(IString* string, const char* text, size_t length, JsonTextBuffer& scratch);
+// A new string object of this library with UTF-8 text; null when it cannot be allocated.
+IString* createStringFromUTF8(const char* text, size_t length, JsonTextBuffer& scratch);
 
 // Strings made from UTF-8 texts, remembered by their bytes so that texts that a document
 // repeats (keys above all) are converted once. Starts small and grows while it misses.
@@ -49,10 +49,9 @@ public:
             return &*entry.value;
         if (++misses > size * 2 && size < kLastSize && resize(size * 4))
             return get(text, length, scratch);
-        IString* object = createStringObject();
+        IString* object = createStringFromUTF8(text, length, scratch);
         if (!object)
             return nullptr;
-        assignUTF8(object, text, length, scratch);
         entry.value.emplace(object);
         entry.length = uint32(length);
         entry.head = head;
@@ -176,10 +175,7 @@ public:
 
 private:
     String makeString(const char* text, size_t length) {
-        IString* object = createStringObject();
-        if (object)
-            assignUTF8(object, text, length, scratch);
-        return String(object);
+        return String(createStringFromUTF8(text, length, scratch));
     }
 
     const String& nameString(const char* name, size_t length) {

@@ -173,23 +173,69 @@ const char* utf8Of(IString* string, JsonTextBuffer& buffer, size_t& length) {
     return result;
 }
 
+// True when the n bytes at s are all below 0x80.
+bool isASCII(const uint8* s, size_t n) {
+    size_t i = 0;
+#ifdef __SSE2__
+    __m128i any = _mm_setzero_si128();
+    for (; n - i >= 16; i += 16)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    if (_mm_movemask_epi8(any) != 0)
+        return false;
+#endif
+    uint64 word = 0;
+    for (; n - i >= 8; i += 8) {
+        uint64 eight;
+        std::memcpy(&eight, s + i, 8);
+        word |= eight;
+    }
+    for (; i < n; ++i)
+        word |= s[i];
+    return (word & 0x8080808080808080u) == 0;
+}
+
+// Widens n ASCII bytes into units.
+void widenASCII(const uint8* s, size_t n, uchar* out) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; n - i >= 16; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = s[i];
+}
+
 }  // namespace
 
-// Replaces the text of a string object of this library by UTF-8 text.
-void assignUTF8(IString* string, const char* text, size_t length, JsonTextBuffer& scratch) {
-    if (length == 0 || length > size_t(0x3FFFFFFF)) {
-        string->assign(nullptr, 0);
-        return;
+// A new string object of this library with UTF-8 text, its block sized once for the text.
+IString* createStringFromUTF8(const char* text, size_t length, JsonTextBuffer& scratch) {
+    if (length == 0 || length > size_t(0x3FFFFFFF))
+        return createStringObject();
+    const auto* bytes = reinterpret_cast<const uint8*>(text);
+    uchar* block = nullptr;
+    if (isASCII(bytes, length)) {
+        IString* object = createStringObject(int32(length), block);
+        if (object)
+            widenASCII(bytes, length, block);
+        return object;
     }
     scratch.clear();
     auto* units = reinterpret_cast<uchar*>(scratch.grow(length * sizeof(uchar)));
-    int64 count = units ? decodeWellFormedUTF8(reinterpret_cast<const uint8*>(text), length, units) : -1;
+    int64 count = units ? decodeWellFormedUTF8(bytes, length, units) : -1;
     if (count > 0) {
-        string->assign(units, int32(count));
-    } else {
-        string->assign(nullptr, 0);
-        string->appendCString(Encoding::kUTF8, text, int32(length));
+        IString* object = createStringObject(int32(count), block);
+        if (object)
+            std::memcpy(block, units, size_t(count) * sizeof(uchar));
+        return object;
     }
+    IString* object = createStringObject();
+    if (object)
+        object->appendCString(Encoding::kUTF8, text, int32(length));
+    return object;
 }
 
 namespace {

@@ -341,6 +341,15 @@ public:
 
     uint32 getCapacity() const { return capacity; }
 
+    // A block for units units in place of an empty text, its terminator set; null when it
+    // cannot be made.
+    uchar* makeUnits(int32 units) {
+        if (text != nullptr || units <= 0 || !makeRoom(units))
+            return nullptr;
+        text[units] = 0;
+        return text;
+    }
+
 protected:
     bool makeRoom(int64 units) { return resizeBlock(text, capacity, units); }
 
@@ -824,6 +833,16 @@ tresult WindowsString::normalize(int32 form) {
 
 IString* createStringObject() {
     return new (std::nothrow) WindowsString();
+}
+
+IString* createStringObject(int32 units, uchar*& chars) {
+    auto* object = new (std::nothrow) WindowsString();
+    chars = object != nullptr ? object->makeUnits(units) : nullptr;
+    if (chars == nullptr && object != nullptr) {
+        static_cast<IString*>(object)->release();
+        return nullptr;
+    }
+    return object;
 }
 
 tresult assignASCII(IString* string, const char* text) {

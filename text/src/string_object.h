@@ -8,6 +8,11 @@ namespace Quorix {
 // A new, empty string object with one reference; null when it cannot be allocated.
 IString* createStringObject();
 
+// A new string object with one reference and a text block for units units (> 0) and the
+// terminator, which is set; the caller writes the units at chars. Null when it cannot be
+// allocated.
+IString* createStringObject(int32 units, uchar*& chars);
+
 // The object's assignASCII: replaces the text by 8-bit text, one unit per byte, in a block
 // of exactly 2 * length + 2 bytes; empty or null text changes nothing.
 tresult assignASCII(IString* string, const char* text);
