@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -21,8 +23,14 @@ using namespace Quorix;
 inline const char* const kDocuments[] = {"twitter.json", "canada.json", "citm_catalog.json"};
 
 // One of the benchmark documents in the data folder.
+// A missing file stops the benchmark program.
 inline std::string readDocument(const char* name) {
-    std::ifstream file(std::string(TESSALY_DATA_DIR) + "/json/" + name, std::ios::binary);
+    const std::string path = std::string(TESSALY_DATA_DIR) + "/json/" + name;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "missing benchmark data file %s\n", path.c_str());
+        std::exit(1);
+    }
     std::ostringstream out;
     out << file.rdbuf();
     return out.str();

@@ -12,8 +12,7 @@ class JsonRoundTrip : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         document = readDataFile(GetParam());
-        if (document.empty())
-            GTEST_SKIP() << "benchmark document " << GetParam() << " not found";
+        ASSERT_FALSE(document.empty()) << GetParam();
         ASSERT_EQ(parseJson(document, original), kResultOk);
         ASSERT_GT(original.events.size(), 1000u);
     }

@@ -8,6 +8,8 @@
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -161,19 +163,17 @@ public:
     int32 writes = 0;
 };
 
-// One of the benchmark documents, or an empty text when the data folder is missing.
+// One of the JSON documents of the test data folder; a missing file fails the test.
 inline std::string readDataFile(const char* name) {
-#ifdef TESSALY_DATA_DIR
-    std::ifstream file(std::string(TESSALY_DATA_DIR) + "/json/" + name, std::ios::binary);
-    if (!file)
+    const std::string path = std::string(TESSALY_DATA_DIR) + "/json/" + name;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        ADD_FAILURE() << "missing test data file " << path;
         return std::string();
+    }
     std::ostringstream out;
     out << file.rdbuf();
     return out.str();
-#else
-    (void)name;
-    return std::string();
-#endif
 }
 
 inline std::string bytes(std::initializer_list<int> values) {

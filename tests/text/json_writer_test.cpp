@@ -2,6 +2,7 @@
 #include "json_test_support.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstring>
@@ -88,11 +89,118 @@ TEST_F(JsonWriterTest, ValueTexts) {
         {Variant(1e20), "100000000000000000000.0"},
         {Variant(-2.5e-7), "-2.499999999999999886870279564715646714034846809227e-07"},
         {Variant(escaped), "\"a\\tb\\\"c\\\\d/e\xC3\xA9\""},
-        {Variant(controls), "\"\\b\\f\\n\\r\x01\""},
+        {Variant(controls), "\"\\b\\f\\n\\r\\u0001\""},
         {Variant(empty), "\"\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(element(c.value), c.text) << describe(c.value);
+}
+
+// Control characters are escaped, so that standard readers take the text and the library's
+// reader gives back the same string.
+TEST_F(JsonWriterTest, EveryControlCharacterIsEscaped) {
+    // (U+0000 ends a text on its way to the writer, so it never reaches the output.)
+    for (int c = 1; c < 0x20; ++c) {
+        const char text[] = {'a', char(c), 'b', '\0'};
+        std::string out = element(Variant(name(text)));
+        static const char* const kShort[] = {"\\b", "\\t", "\\n", "", "\\f", "\\r"};
+        char expected[16];
+        if (c >= 8 && c <= 13 && c != 11)
+            std::snprintf(expected, sizeof expected, "\"a%sb\"", kShort[c - 8]);
+        else
+            std::snprintf(expected, sizeof expected, "\"a\\u00%02Xb\"", c);
+        EXPECT_EQ(out, expected) << c;
+        EXPECT_TRUE(nlohmann::json::accept(out)) << out;
+        Recorder recorder;
+        ASSERT_EQ(parseJson("[" + out + "]", recorder), kResultOk) << out;
+        EXPECT_EQ(recorder.events.size(), 3u);
+    }
+    // long texts take the buffered path
+    std::string longText(5000, '\x1F');
+    std::string out = element(Variant(name(longText.c_str())));
+    EXPECT_EQ(out.size(), 2 + 6 * longText.size());
+    EXPECT_TRUE(nlohmann::json::accept(out));
+}
+
+// Inside an object every member has a key, the empty one too; array elements have none.
+TEST_F(JsonWriterTest, EmptyMemberNamesAreWrittenAsEmptyKeys) {
+    auto events = [](IJsonHandler& w) {
+        w.beginObject(String());
+        w.setValue("", Variant(int64(0)));
+        w.beginArray(String());
+        w.setValue("", Variant(int64(1)));
+        w.beginObject(String());
+        w.endObject(String());
+        w.endArray(String());
+        w.beginObject(String());
+        w.setValue(String(), Variant(name("x")));
+        w.endObject(String());
+        w.endObject(String());
+    };
+    const std::string compact = write(JsonFlags::kCompact, events);
+    EXPECT_EQ(compact, "{\"\": 0,\"\": [1,{}],\"\": {\"\": \"x\"}}");
+    for (const std::string& text : {compact, write(0, events)}) {
+        EXPECT_TRUE(nlohmann::json::accept(text)) << text;
+        Recorder recorder;
+        EXPECT_EQ(parseJson(text, recorder), kResultOk) << text;
+        EXPECT_EQ(recorder.joined(), "{ =i:0 [ =i:1 { } ] { =s:x } }");
+    }
+}
+
+// A failed parse tells why and where through the handler's IJsonErrorHandler.
+class ErrorRecorder : public Recorder, public IJsonErrorHandler {
+public:
+    tresult queryInterface(const UID& iid, void** object) override {
+        if (iid == IJsonErrorHandler::iid) {
+            *object = static_cast<IJsonErrorHandler*>(this);
+            return kResultOk;
+        }
+        return Recorder::queryInterface(iid, object);
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+    void reportError(int64 offset, const char* message) override {
+        if (errors.empty())
+            first = {offset, message};
+        errors.push_back(message);
+    }
+    std::pair<int64, std::string> first{-1, ""};
+    std::vector<std::string> errors;
+};
+
+TEST(JsonParseErrors, TheHandlerLearnsTheReasonAndTheOffset) {
+    struct {
+        std::string input;
+        int64 offset;
+        const char* message;
+    } cases[] = {
+        {"[1,]", 4, "Expected value after \",\"."},
+        {"{\"a\" 1}", 6, "\":\" expected for key."},
+        {"  x", 3, "Object or array expected. Btw, UTF-8 BOM is unsupported."},
+        {"{\"a\": \"xy", 10, "Unexpected end of string."},  // the end counts as one byte
+    };
+    for (const auto& c : cases) {
+        ErrorRecorder recorder;
+        TestStream stream(c.input);
+        EXPECT_EQ(JsonParse(&stream, static_cast<Recorder*>(&recorder)), kResultFailed) << c.input;
+        EXPECT_EQ(recorder.first.second, c.message) << c.input;
+        EXPECT_EQ(recorder.first.first, c.offset) << c.input;
+    }
+    // A good document reports nothing; a handler without the interface is simply not told.
+    ErrorRecorder good;
+    TestStream stream(std::string("{\"a\": [1, 2]}"));
+    EXPECT_EQ(JsonParse(&stream, static_cast<Recorder*>(&good)), kResultOk);
+    EXPECT_TRUE(good.errors.empty());
+    Recorder plain;
+    EXPECT_EQ(parseJson("[1,]", plain), kResultFailed);
+}
+
+TEST(UBJsonParseErrors, TheHandlerLearnsTheReasonAndTheOffset) {
+    ErrorRecorder recorder;
+    TestStream stream(bytes({'{', 'i', 1, 'a', 'X', '}'}));
+    EXPECT_EQ(UBJsonParse(&stream, static_cast<Recorder*>(&recorder)), kResultFailed);
+    EXPECT_EQ(recorder.first.second, "Invalid Type.");
+    EXPECT_EQ(recorder.first.first, 5);
 }
 
 // "%.1f" of a large integral double needs more than the 63 characters of the number text;

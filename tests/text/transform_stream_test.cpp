@@ -175,9 +175,9 @@ TEST(TransformStream, ModesAnswerTheirInterfacesAndRefuseTheOtherDirection) {
 }
 
 TEST(TransformStream, CreationNeedsATransformerAndASourceForReading) {
-    MemoryStream memory;
+    auto* memory = new MemoryStream;
     IDataTransformer* transformer = CreateDataTransformer(ClassID::Base64Encoding, 1);
-    EXPECT_EQ(CreateTransformStream(&memory, nullptr, true), nullptr);
+    EXPECT_EQ(CreateTransformStream(memory, nullptr, true), nullptr);
     EXPECT_EQ(CreateTransformStream(nullptr, transformer, false), nullptr);
     IStream* stream = CreateTransformStream(nullptr, transformer, true);
     ASSERT_NE(stream, nullptr);
@@ -188,13 +188,14 @@ TEST(TransformStream, CreationNeedsATransformerAndASourceForReading) {
     auto* settings = queryInterfaceOf<IZlibSettings>(broken);
     settings->setWindowBits(3);
     settings->release();
-    EXPECT_EQ(CreateTransformStream(&memory, broken, true), nullptr);
+    EXPECT_EQ(CreateTransformStream(memory, broken, true), nullptr);
     EXPECT_EQ(broken->retain(), 2u);
     broken->release();
-    EXPECT_EQ(memory.retain(), 2u);
-    memory.release();
+    EXPECT_EQ(memory->retain(), 2u);
+    memory->release();
     broken->release();
     transformer->release();
+    EXPECT_EQ(memory->release(), 0u);
 }
 
 TEST(TransformStream, ReadingDecodesAndEncodesInAnyPieceSize) {

@@ -27,6 +27,22 @@ TEST(UBJsonWrite, ObjectWithOneMember) {
     EXPECT_EQ(recorder.joined(), "{ a=i:1 }");
 }
 
+// Inside an object every member has its key, the empty one as length 0; the reader takes it back.
+TEST(UBJsonWrite, EmptyMemberNamesAreWrittenAsEmptyKeys) {
+    std::string out = written(UBJsonWrite, 0, [](IJsonHandler& w) {
+        w.beginObject(String());
+        w.setValue("", Variant(int64(0)));
+        w.beginArray(String());
+        w.setValue("", Variant(int64(1)));
+        w.endArray(String());
+        w.endObject(String());
+    });
+    EXPECT_EQ(out, bytes({'{', 'i', 0, 'i', 0, 'i', 0, '[', 'i', 1, ']', '}'}));
+    Recorder recorder;
+    EXPECT_EQ(parseUBJson(out, recorder), kResultOk);
+    EXPECT_EQ(recorder.joined(), "{ =i:0 [ =i:1 ] }");
+}
+
 TEST(UBJsonWrite, Integers) {
     struct {
         int64 value;

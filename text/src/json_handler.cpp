@@ -243,9 +243,29 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Reader side
 
-class SilentErrorSink final : public JsonErrorSink {
+// Passes the reader's messages to the handler's IJsonErrorHandler, or drops them when the
+// handler has none.
+class HandlerErrorSink final : public JsonErrorSink {
 public:
-    void reportError(int64, const char*) override {}
+    explicit HandlerErrorSink(IJsonHandler* handler) {
+        void* object = nullptr;
+        if (handler->queryInterface(IJsonErrorHandler::iid, &object) == kResultOk)
+            target = static_cast<IJsonErrorHandler*>(object);
+    }
+    ~HandlerErrorSink() override {
+        if (target)
+            target->release();
+    }
+    HandlerErrorSink(const HandlerErrorSink&) = delete;
+    HandlerErrorSink& operator=(const HandlerErrorSink&) = delete;
+
+    void reportError(int64 position, const char* message) override {
+        if (target)
+            target->reportError(position, message);
+    }
+
+private:
+    IJsonErrorHandler* target = nullptr;
 };
 
 using Reader = bool (*)(JsonStreamChannel&, JsonHandlerAdapter&, JsonErrorSink&);
@@ -264,7 +284,7 @@ tresult parseWith(Reader read, IStream* stream, IJsonHandler* handler) {
     stream->retain();
     JsonStreamChannel channel(stream);
     JsonHandlerAdapter adapter(handler);
-    SilentErrorSink errors;
+    HandlerErrorSink errors(handler);
     return read(channel, adapter, errors) ? kResultOk : kResultFailed;
 }
 

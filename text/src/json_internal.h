@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace Quorix {
 
@@ -129,6 +130,39 @@ private:
     char* data = nullptr;
     size_t used = 0;
     size_t capacity = 0;
+};
+
+// The kinds of the open containers of a writer: inside an object every member is written
+// with its key, the empty one too; array elements and the root have none.
+class JsonNesting {
+public:
+    void push(bool object) {
+        if (depth < 64) {
+            const uint64 bit = uint64(1) << depth;
+            near = object ? near | bit : near & ~bit;
+        } else {
+            deep.resize(size_t(depth - 63));
+            deep.back() = object;
+        }
+        ++depth;
+    }
+    void pop() {
+        if (depth == 0)
+            return;
+        --depth;
+        if (depth >= 64)
+            deep.pop_back();
+    }
+    bool inObject() const {
+        if (depth == 0)
+            return false;
+        return depth <= 64 ? (near >> (depth - 1)) & 1 : deep.back();
+    }
+
+private:
+    uint64 near = 0;          // the first 64 levels, one bit each
+    std::vector<bool> deep;   // the levels below them
+    int32 depth = 0;
 };
 
 class JsonHandlerAdapter;

@@ -12,10 +12,13 @@
 
 namespace Quorix {
 
-// The escape letter of each byte that strings and names escape; 0 for bytes written as they are.
+// The escape letter of each byte that strings and names escape; 0 for bytes written as they
+// are, 'u' for the control characters written as "\u00XX".
 struct JsonEscapeTable {
     char letter[256] = {};
     constexpr JsonEscapeTable() {
+        for (int c = 0; c < 0x20; ++c)
+            letter[c] = 'u';
         letter[8] = 'b';
         letter[9] = 't';
         letter[10] = 'n';
@@ -27,16 +30,34 @@ struct JsonEscapeTable {
 };
 inline constexpr JsonEscapeTable kEscapes;
 
+// Longest escape of one byte: "\u00XX".
+constexpr size_t kMaxEscapeLength = 6;
+
+// Writes the escape of byte c (one that kEscapes marks) at out; answers the end.
+inline char* writeEscape(char* out, uint8 c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char letter = kEscapes.letter[c];
+    *out++ = '\\';
+    *out++ = letter;
+    if (letter == 'u') {
+        *out++ = '0';
+        *out++ = '0';
+        *out++ = kHex[c >> 4];
+        *out++ = kHex[c & 15];
+    }
+    return out;
+}
+
 // The first byte in [p, limit) that strings and names escape; limit when there is none.
 inline const uint8* findEscape(const uint8* p, const uint8* limit) {
 #ifdef __SSE2__
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i thirteen = _mm_set1_epi8(13);
+    const __m128i control = _mm_set1_epi8(0x1F);
     while (limit - p >= 16) {
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // candidates: the quote, the backslash and every byte up to 13
-        __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, thirteen), x);
+        // candidates: the quote, the backslash and every control character
+        __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, control), x);
         int mask = _mm_movemask_epi8(
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)), low));
         while (mask) {
@@ -66,13 +87,21 @@ public:
 
     bool flush() override;
 
-    bool beginObject(const char* name, size_t length) override { return begin(name, length, '{'), !broken; }
+    bool beginObject(const char* name, size_t length) override {
+        begin(name, length, '{');
+        nesting.push(true);
+        return !broken;
+    }
     bool endObject(const char*, size_t) override { return end('}'), !broken; }
-    bool beginArray(const char* name, size_t length) override { return begin(name, length, '['), !broken; }
+    bool beginArray(const char* name, size_t length) override {
+        begin(name, length, '[');
+        nesting.push(false);
+        return !broken;
+    }
     bool endArray(const char*, size_t) override { return end(']'), !broken; }
     bool stringValue(const char* name, size_t nameLength, const char* text, size_t length) override {
         separator();
-        if (nameLength)
+        if (nameLength || nesting.inObject())
             key(name, nameLength);
         else
             indent();
@@ -172,7 +201,7 @@ private:
         // A short text without escapes: one 16-byte copy.
         if (length - 1 < 16 && !broken && 16 + 5 < size_t(kOutputSize - fill)) {
             __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-            __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(13)), x);
+            __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
             __m128i candidates = _mm_or_si128(
                 _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
                 low);
@@ -186,7 +215,7 @@ private:
             }
         }
 #endif
-        if (!broken && 2 * length + 5 < size_t(kOutputSize - fill)) {
+        if (!broken && length < size_t(kOutputSize) && kMaxEscapeLength * length + 5 < size_t(kOutputSize - fill)) {
             char* out = buffer + fill;
             *out++ = '"';
             auto* p = reinterpret_cast<const uint8*>(text);
@@ -197,8 +226,7 @@ private:
                 out += q - p;
                 if (q == limit)
                     break;
-                *out++ = '\\';
-                *out++ = kEscapes.letter[*q];
+                out = writeEscape(out, *q);
                 p = q + 1;
             }
             std::memcpy(out, tail, tailLength);
@@ -231,7 +259,7 @@ private:
     }
     void begin(const char* name, size_t length, char bracket) {
         separator();
-        if (length) {
+        if (length || nesting.inObject()) {
             key(name, length);
             lineEnd();
         }
@@ -242,6 +270,7 @@ private:
         first = true;
     }
     void end(char bracket) {
+        nesting.pop();
         --depth;
         lineEnd();
         indent();
@@ -251,7 +280,7 @@ private:
     // text: 16 bytes readable
     void scalar(const char* name, size_t nameLength, const char* text, int32 length) {
         separator();
-        if (nameLength)
+        if (nameLength || nesting.inObject())
             key(name, nameLength);
         else if (length > 0)
             indent();
@@ -267,6 +296,7 @@ private:
     bool compact;
     bool first = true;
     int32 depth = 0;  // below 0 after unbalanced ends: no indentation then
+    JsonNesting nesting;
     int32 fill = 0;
     char buffer[kOutputSize];
 };

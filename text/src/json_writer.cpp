@@ -195,8 +195,8 @@ void JsonTextWriter::putEscaped(const char* text, size_t length) {
         put(reinterpret_cast<const char*>(p), size_t(q - p));
         if (q == limit)
             return;
-        char pair[2] = {'\\', kEscapes.letter[*q]};
-        put(pair, 2);
+        char escape[kMaxEscapeLength];
+        put(escape, size_t(writeEscape(escape, *q) - escape));
         p = q + 1;
     }
 }

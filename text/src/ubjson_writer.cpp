@@ -15,10 +15,10 @@ public:
 
     bool flush() override { return !broken; }
 
-    bool beginObject(const char* name) override { return named(name, '{'); }
-    bool endObject(const char*) override { return marker('}'); }
-    bool beginArray(const char* name) override { return named(name, '['); }
-    bool endArray(const char*) override { return marker(']'); }
+    bool beginObject(const char* name) override { return begin(name, '{', true); }
+    bool endObject(const char*) override { return end('}'); }
+    bool beginArray(const char* name) override { return begin(name, '[', false); }
+    bool endArray(const char*) override { return end(']'); }
     bool nullValue(const char* name) override { return named(name, 'Z'); }
     bool boolValue(const char* name, bool value) override { return named(name, value ? 'T' : 'F'); }
 
@@ -88,9 +88,19 @@ private:
         if (length > 0)
             out(text, int32(length));
     }
+    // Inside an object every member has its key, the empty one as length 0.
     void writeName(const char* name) {
-        if (*name)
+        if (*name || nesting.inObject())
             writeText(name, std::strlen(name));
+    }
+    bool begin(const char* name, char m, bool object) {
+        named(name, m);
+        nesting.push(object);
+        return !broken;
+    }
+    bool end(char m) {
+        nesting.pop();
+        return marker(m);
     }
     bool named(const char* name, char m) {
         writeName(name);
@@ -99,6 +109,7 @@ private:
 
     JsonStreamChannel& channel;
     bool doublePrecision;
+    JsonNesting nesting;
 };
 
 }  // namespace

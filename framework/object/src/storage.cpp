@@ -1,5 +1,5 @@
 // The record of the storage view.
-#include "quorix/storage/storage.h"
+#include "quorix/object/storage.h"
 
 namespace Quorix {
 

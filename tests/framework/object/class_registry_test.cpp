@@ -1,7 +1,7 @@
 #include "object_test_support.h"
 #include "quorix/object/classregistry.h"
 #include "quorix/object/module.h"
-#include "quorix/storage/storage.h"
+#include "quorix/object/storage.h"
 #include "quorix/system/system.h"
 
 #include <gtest/gtest.h>

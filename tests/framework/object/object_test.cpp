@@ -1,5 +1,5 @@
 #include "object_test_support.h"
-#include "quorix/storage/storage.h"
+#include "quorix/object/storage.h"
 #include "quorix/system/system.h"
 
 #include <gtest/gtest.h>

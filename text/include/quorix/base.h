@@ -78,8 +78,8 @@ struct UID {
     bool operator==(const UID& other) const { return equals(other); }
     bool operator!=(const UID& other) const { return !equals(other); }
 
-    // Text form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper-case hexadecimal). These
-    // are defined by the object framework (quorix/object/uid.h), not by quorixtext.
+    // Text form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper-case hexadecimal), 38
+    // characters with the braces. Compiled into every user with the other values.
     static constexpr int32 kTextBufferSize = 128;
     // Writes the 38 characters and a terminator; buffer has room for kTextBufferSize.
     void print(char* buffer) const;
@@ -91,6 +91,9 @@ struct UID {
     bool fromString(const String& text);
 };
 static_assert(sizeof(UID) == 16, "UID must be 16 bytes");
+
+// Number of characters of the text form of UID, without the terminator.
+constexpr int32 kUIDTextLength = 38;
 
 // Declares the interface id of an interface as a static member.
 #define QUORIX_DECLARE_IID(...) static constexpr ::Quorix::UID iid{__VA_ARGS__};

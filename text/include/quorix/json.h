@@ -35,6 +35,17 @@ protected:
     ~IJsonWriter() = default;
 };
 
+// Answered by a handler that wants to know why a document failed: JsonParse and UBJsonParse
+// then report each error with the byte offset at which the reader found it (UTF-8 message).
+struct IJsonErrorHandler : IUnknown {
+    QUORIX_DECLARE_IID(0x94412018, 0x5288, 0x4DA1, 0xBA, 0x7F, 0x97, 0x80, 0xA9, 0xFD, 0x93, 0xA8)
+
+    virtual void reportError(int64 offset, const char* message) = 0;
+
+protected:
+    ~IJsonErrorHandler() = default;
+};
+
 namespace JsonFlags {
 constexpr int32 kCompact = 1;  // JsonStringify: no indentation and no line ends
 }  // namespace JsonFlags

@@ -1,5 +1,5 @@
 // Text form of UID.
-#include "quorix/object/uid.h"
+#include "quorix/strings.h"
 
 #include <cinttypes>
 #include <cstdio>
