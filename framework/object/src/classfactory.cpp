@@ -1,6 +1,8 @@
 // The class factory.
 #include "quorix/object/classfactory.h"
+#include "quorix/object/attributes.h"
 #include "quorix/object/module.h"
+#include "quorix/translation.h"
 
 #include <new>
 
@@ -25,6 +27,10 @@ int32 hashIndexNode(const HashEntry* entry, int32) {
 ClassFactory* applicationFactory = nullptr;
 
 }  // namespace
+
+ClassFactory::ClassEntry::~ClassEntry() {
+    safeRelease(attributes);
+}
 
 ClassFactory::ClassFactory() : classes(5), classIndex(kIndexBucketCount, hashIndexNode) {}
 
@@ -54,7 +60,7 @@ tresult ClassFactory::queryInterface(const UID& iid, void** object) {
 }
 
 bool ClassFactory::registerClass(const ClassDescription& description, ClassCreateFunction create,
-                                 void* userData) {
+                                 void* userData, IAttributeList* attributes) {
     if (findDescription(description.classID)) {
         MutableCString text("UID conflict on class registration: ");
         text.appendString(description.name, Encoding::kASCII);
@@ -77,6 +83,9 @@ bool ClassFactory::registerClass(const ClassDescription& description, ClassCreat
     entry->description = description;
     entry->create = create;
     entry->userData = userData;
+    entry->attributes = attributes;
+    if (attributes)
+        attributes->retain();
     node->classID = description.classID;
     node->entry = entry;
     if (!classIndex.insert(node)) {
@@ -120,7 +129,39 @@ bool ClassFactory::getClassDescription(ClassDescription& description, int32 inde
 }
 
 bool ClassFactory::getClassAttributes(IAttributeList& attributes, const UID& classID) {
-    return attributeProvider && attributeProvider->getClassAttributes(attributes, classID);
+    bool added = attributeProvider && attributeProvider->getClassAttributes(attributes, classID);
+    const ClassEntry* entry = findDescription(classID);
+    if (!entry)
+        return added;
+    const ClassDescription& description = entry->description;
+    if (entry->attributes && entry->attributes->countAttributes() > 0) {
+        attributes.addFrom(entry->attributes, nullptr);
+        added = true;
+    }
+    if (addFolderAttribute && !description.subCategory.isEmpty()) {
+        attributes.setAttribute("Class:Folder", Variant(description.subCategory), 0);
+        added = true;
+    }
+    if (addLocalizedAttributes)
+        if (ITranslationTable* table = getApplicationTranslationTable()) {
+            const struct {
+                const char* key;
+                const String& source;
+            } texts[] = {{"Class:LocalizedName", description.name},
+                         {"Class:LocalizedSubCategory", description.subCategory},
+                         {"Class:LocalizedDescription", description.description}};
+            for (const auto& text : texts) {
+                if (text.source.isEmpty())
+                    continue;
+                String translation;
+                table->getString(translation, CString(), text.source);
+                if (translation != text.source) {
+                    attributes.setAttribute(text.key, Variant(translation), 0);
+                    added = true;
+                }
+            }
+        }
+    return added;
 }
 
 }  // namespace Quorix

@@ -1,6 +1,8 @@
 // Container: interfaces, copying and the script face shared by every container.
 #include "quorix/object/container.h"
+#include "quorix/object/attributes.h"
 #include "quorix/object/iterator.h"
+#include "quorix/storage/storage.h"
 
 #include <cstring>
 
@@ -49,6 +51,56 @@ void Container::copyFrom(const Container& other) {
         iterator->release();
     }
     setOwnsObjects(owning);
+}
+
+bool Container::save(const Storage& storage) const {
+    Attributes* list = storage.getAttributes();
+    if (!list)
+        return true;
+    list->setInt("count", count());
+    if (Iterator* iterator = newIterator()) {
+        while (!iterator->done()) {
+            Object* element = iterator->next();
+            list->queueAttribute("items",
+                                 Variant(static_cast<IUnknown*>(element ? element->asObject() : nullptr)), 0);
+        }
+        iterator->release();
+    }
+    return true;
+}
+
+bool Container::load(const Storage& storage) {
+    if (!ownsObjects()) {
+        // From now on the container releases its elements: take a reference of the ones it
+        // only borrowed so far.
+        if (Iterator* iterator = newIterator()) {
+            while (!iterator->done())
+                if (Object* element = iterator->next())
+                    element->retain();
+            iterator->release();
+        }
+        setOwnsObjects(true);
+    }
+    Attributes* list = storage.getAttributes();
+    if (!list)
+        return true;
+    Variant value;
+    while (list->unqueueAttribute("items", value)) {
+        if (!value.isObject())
+            break;
+        IUnknown* unknown = value.objectValue();
+        Object* element = nativeObjectCast(unknown);
+        if (!element) {
+            if (unknown)
+                unknown->release();  // handed over by the queue
+            break;
+        }
+        int32 before = count();
+        add(element);  // takes over the reference
+        if (count() == before)
+            element->release();
+    }
+    return true;
 }
 
 tresult Container::queryInterface(const UID& iid, void** object) {

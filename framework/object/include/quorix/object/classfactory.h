@@ -57,9 +57,15 @@ class ClassFactory : public Unknown, public IClassFactory {
 public:
     // A registered class: its description and how to make it.
     struct ClassEntry {
+        ClassEntry() = default;
+        ClassEntry(const ClassEntry&) = delete;
+        ClassEntry& operator=(const ClassEntry&) = delete;
+        ~ClassEntry();  // releases the attributes
+
         ClassDescription description;
         ClassCreateFunction create = nullptr;
         void* userData = nullptr;
+        IAttributeList* attributes = nullptr;  // attached to the class, one reference held
     };
 
     static constexpr int32 kIndexBucketCount = 256;
@@ -67,10 +73,11 @@ public:
     ClassFactory();
     ~ClassFactory() override;  // also clears the application factory when it is this one
 
-    // Stores a copy of description (the Strings are shared) with its create function.
+    // Stores a copy of description (the Strings are shared) with its create function and
+    // the attributes attached to the class (the factory adds a reference of its own).
     // A class id that is registered already is refused (false) with a debug warning.
     bool registerClass(const ClassDescription& description, ClassCreateFunction create,
-                       void* userData = nullptr);
+                       void* userData = nullptr, IAttributeList* attributes = nullptr);
     // The registered class of that id, or null.
     const ClassEntry* findDescription(const UID& classID) const;
 
@@ -89,9 +96,15 @@ public:
     void getFactoryInfo(FactoryInfo& info) override { info = factoryInfo; }
     int32 getClassCount() override { return classes.count(); }
     bool getClassDescription(ClassDescription& description, int32 index) override;
-    // Only the provider contributes attributes: classes carry none of their own.
+    // What the provider adds, then for a registered class: its attached attributes, with
+    // addFolderAttribute "Class:Folder" (a non-empty sub-category), with
+    // addLocalizedAttributes "Class:LocalizedName", "Class:LocalizedSubCategory" and
+    // "Class:LocalizedDescription" (each translation through the application's table that
+    // differs from its source). True when anything was added.
     bool getClassAttributes(IAttributeList& attributes, const UID& classID) override;
 
+    bool addFolderAttribute = false;
+    bool addLocalizedAttributes = false;
     IClassAttributeProvider* attributeProvider = nullptr;  // not owned
     FactoryInfo factoryInfo;
 

@@ -9,6 +9,10 @@
 //
 // Script face: property "count"; methods "at"(index), "findEqual"(object_or_string) and
 // "newIterator" (an iterator that keeps the container alive).
+//
+// Persistence: save writes "count" and queues every element under "items" (borrowed); load
+// takes the objects queued under "items" and appends them, and the container owns its
+// elements from then on (those it held before included).
 #pragma once
 
 #include "quorix/object/object.h"
@@ -68,6 +72,11 @@ public:
     void copyFrom(const Container& other);
 
     IContainer* asContainer() { return this; }
+
+    // Object
+    using Object::save;
+    bool load(const Storage& storage) override;
+    bool save(const Storage& storage) const override;
 
     // IUnknown: IContainer first, then the interfaces of Object.
     tresult queryInterface(const UID& iid, void** object) override;

@@ -1,0 +1,259 @@
+// Attribute queues, the queue members of Attributes, the queue's object iterator and
+// PersistentAttributes.
+#include "quorix/object/attributequeue.h"
+#include "quorix/storage/storage.h"
+
+namespace Quorix {
+
+namespace {
+
+IUnknown* objectPointer(Object* object) {
+    return object ? static_cast<IUnknown*>(object->asObject()) : nullptr;
+}
+
+// The queue held by the entry of that name, or null.
+AttributeQueue* queueOf(const Attributes& list, const CString& name) {
+    Attribute* entry = list.lookup(name);
+    if (!entry || !entry->getValue().isObject())
+        return nullptr;
+    Object* object = nativeObjectCast(entry->getValue().objectValue());
+    if (!object || !object->canCast(&AttributeQueue::metaClass))
+        return nullptr;
+    return dynamic_cast<AttributeQueue*>(object);
+}
+
+// The queue of that name; a new one (owned by the list) replaces whatever the name held.
+AttributeQueue* makeQueue(Attributes& list, const CString& name) {
+    if (AttributeQueue* queue = queueOf(list, name))
+        return queue;
+    auto* queue = new AttributeQueue;
+    if (!queue)
+        return nullptr;
+    if (!list.setAttribute(name, Variant(objectPointer(queue)), IAttributeList::kTakeOver)) {
+        queue->release();
+        return nullptr;
+    }
+    return queue;
+}
+
+}  // namespace
+
+//------------------------------------------------------------------------------------------
+// AttributeQueue
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(AttributeQueue, ObjectArray)
+
+const UID AttributeQueue::kClassID{0xA0303ADD, 0x0E4F, 0x4557, 0x8C, 0xA4, 0xAE,
+                                   0x3E,       0xCC,   0x42,   0xC4, 0x93};
+
+namespace {
+
+const bool queueRecordSet = [] {
+    AttributeQueue::metaClass.namespaceName = "System";
+    AttributeQueue::metaClass.classID = AttributeQueue::kClassID;
+    return true;
+}();
+
+}  // namespace
+
+AttributeQueue::AttributeQueue() {
+    setOwnsObjects(true);
+}
+
+AttributeQueue::AttributeQueue(const AttributeQueue& other) : ObjectArray(other), IAttributeQueue() {}
+
+AttributeQueue::~AttributeQueue() = default;
+
+Attribute* AttributeQueue::takeFirst() {
+    if (items.isEmpty())
+        return nullptr;
+    auto* entry = static_cast<Attribute*>(items[0]);
+    items.removeAt(0);
+    return entry;
+}
+
+tresult AttributeQueue::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAttributeQueue)
+    return ObjectArray::queryInterface(iid, object);
+}
+
+bool AttributeQueue::addValue(const Variant& value, int32 flags) {
+    auto* entry = new Attribute;
+    if (!entry)
+        return false;
+    entry->setValue(value, flags);
+    int32 before = count();
+    add(entry);
+    if (count() == before) {
+        entry->release();
+        return false;
+    }
+    return true;
+}
+
+//------------------------------------------------------------------------------------------
+// QueueObjectIterator
+//------------------------------------------------------------------------------------------
+
+Object* QueueObjectIterator::convert(Object* element) const {
+    auto* entry = dynamic_cast<Attribute*>(element);
+    if (!entry || !entry->getValue().isObject())
+        return nullptr;
+    Object* object = nativeObjectCast(entry->getValue().objectValue());
+    return object && object->canCast(type) ? object : nullptr;
+}
+
+//------------------------------------------------------------------------------------------
+// Queue members of Attributes
+//------------------------------------------------------------------------------------------
+
+bool Attributes::queueAttribute(const CString& name, const Variant& value, int32 flags) {
+    AttributeQueue* queue = makeQueue(*this, name);
+    return queue && queue->addValue(value, flags);
+}
+
+bool Attributes::unqueueAttribute(const CString& name, Variant& out) {
+    AttributeQueue* queue = queueOf(*this, name);
+    Attribute* entry = queue ? queue->takeFirst() : nullptr;
+    if (!entry)
+        return false;
+    const Variant& value = entry->getValue();
+    if (value.isObject()) {
+        // The caller always receives a reference: the queue's own, or a new one when the
+        // queue only borrowed the object.
+        if (value.isShared())
+            entry->releaseOwnership();
+        else if (IUnknown* object = value.objectValue())
+            object->retain();
+    }
+    out = entry->getValue();
+    entry->release();
+    return true;
+}
+
+bool Attributes::queueObject(const CString& name, Object* object, int32 flags) {
+    return queueAttribute(name, Variant(objectPointer(object)), flags);
+}
+
+bool Attributes::queueObjects(const CString& name, const Container& objects, int32 flags) {
+    AttributeQueue* queue = makeQueue(*this, name);
+    if (!queue)
+        return false;
+    if (Iterator* iterator = objects.newIterator()) {
+        while (!iterator->done())
+            queue->addValue(Variant(objectPointer(iterator->next())), flags);
+        iterator->release();
+    }
+    return true;
+}
+
+bool Attributes::queueObjectStates(const CString& name, const Container& objects, Archive* archive) {
+    ObjectArray states;
+    states.setOwnsObjects(true);
+    if (Iterator* iterator = objects.newIterator()) {
+        while (!iterator->done()) {
+            Object* object = iterator->next();
+            auto* state = new Attributes;
+            if (!state) {
+                iterator->release();
+                return false;
+            }
+            Storage storage(state, archive);
+            if (!object || !object->save(storage)) {
+                state->release();
+                iterator->release();
+                return false;
+            }
+            states.add(state);
+        }
+        iterator->release();
+    }
+    return queueObjects(name, states, kShare);
+}
+
+Object* Attributes::unqueueObject(const CString& name, const MetaClass* type) {
+    Variant value;
+    while (unqueueAttribute(name, value)) {
+        if (!value.isObject())
+            return nullptr;  // taken and lost
+        IUnknown* unknown = value.objectValue();
+        if (!unknown)
+            return nullptr;
+        Object* object = nativeObjectCast(unknown);
+        if (!object) {
+            unknown->release();  // the reference handed over by the queue
+            return nullptr;
+        }
+        if (object->canCast(type))
+            return object;
+        object->release();
+    }
+    return nullptr;
+}
+
+Iterator* Attributes::newQueueIterator(const CString& name, const MetaClass* type) const {
+    AttributeQueue* queue = queueOf(*this, name);
+    Iterator* iterator = queue ? queue->newIterator() : nullptr;
+    if (!iterator || type == &Attribute::metaClass)
+        return iterator;
+    auto* converting = new QueueObjectIterator(iterator, type);
+    if (!converting)
+        iterator->release();
+    return converting;
+}
+
+//------------------------------------------------------------------------------------------
+// PersistentAttributes
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(PersistentAttributes, Attributes)
+
+const UID PersistentAttributes::kClassID{0x9B8AA2E3, 0x36FD, 0x4FCB, 0xB1, 0xDF, 0xDE,
+                                         0x71,       0xE1,   0xA5,   0x46, 0xB3};
+
+namespace {
+
+const bool persistentRecordSet = [] {
+    PersistentAttributes::metaClass.namespaceName = "System";
+    PersistentAttributes::metaClass.classID = PersistentAttributes::kClassID;
+    return true;
+}();
+
+}  // namespace
+
+PersistentAttributes::PersistentAttributes(const Attributes& other) {
+    copyFrom(other);
+}
+
+PersistentAttributes::PersistentAttributes(const PersistentAttributes& other) : Attributes() {
+    copyFrom(other);
+}
+
+bool PersistentAttributes::save(const Storage& storage) const {
+    Attributes* target = storage.getAttributes();
+    if (!target || target == this)
+        return true;
+    for (Object* entry : entries)
+        target->queueAttribute(CString(), Variant(objectPointer(entry)), kShare);
+    return true;
+}
+
+bool PersistentAttributes::load(const Storage& storage) {
+    Attributes* source = storage.getAttributes();
+    if (source == this)
+        return true;
+    removeAll();
+    if (!source)
+        return true;
+    while (Object* object = source->unqueueObject(CString(), &Attribute::metaClass)) {
+        auto* entry = static_cast<Attribute*>(object);
+        setAttribute(entry->getName(), entry->getValue(), kShare);
+        entry->release();
+    }
+    return true;
+}
+
+void PersistentAttributes::makeValidName(MutableCString&) const {}
+
+}  // namespace Quorix

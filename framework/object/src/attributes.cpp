@@ -1,0 +1,801 @@
+// Attribute lists: the table of names, Attribute, Attributes, the typed accessor and
+// AttributeFilter.
+#include "quorix/object/attributes.h"
+#include "quorix/object/attributequeue.h"
+#include "quorix/quorixtext.h"
+#include "quorix/storage/storage.h"
+
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace Quorix {
+
+//------------------------------------------------------------------------------------------
+// The table of names
+//------------------------------------------------------------------------------------------
+
+namespace {
+
+// Names the program uses as literal texts, each held once by a string object of the table.
+// Entries are never removed; the table lives as long as the process.
+class NameTable {
+public:
+    // The table's text of name; entered when it is new. Null when memory is short.
+    const CString* intern(const char* text) {
+        size_t length = std::strlen(text);
+        uint32 hash = hashText(text, length);
+        std::lock_guard<std::mutex> guard(lock);
+        if (const CString* found = findLocked(text, length, hash))
+            return found;
+        if (!growLocked())
+            return nullptr;
+        IMutableCString* object = CreateMutableCString(text);
+        if (!object)
+            return nullptr;
+        auto* name = new (std::nothrow) CString(CString::adopt(object));
+        if (!name) {
+            object->release();
+            return nullptr;
+        }
+        insertLocked(name, hash);
+        return name;
+    }
+
+    // The table's text equal to the length bytes at text, or null; never enters anything.
+    const CString* find(const char* text, size_t length) {
+        uint32 hash = hashText(text, length);
+        std::lock_guard<std::mutex> guard(lock);
+        return findLocked(text, length, hash);
+    }
+
+    int32 count() {
+        std::lock_guard<std::mutex> guard(lock);
+        return used;
+    }
+
+private:
+    struct Slot {
+        uint32 hash = 0;
+        const CString* name = nullptr;
+    };
+
+    std::mutex lock;
+    std::vector<Slot> slots;
+    int32 used = 0;
+
+    static uint32 hashText(const char* text, size_t length) {
+        uint32 hash = 2166136261u;
+        for (size_t i = 0; i < length; i++)
+            hash = (hash ^ uint8(text[i])) * 16777619u;
+        return hash;
+    }
+
+    const CString* findLocked(const char* text, size_t length, uint32 hash) const {
+        if (slots.empty())
+            return nullptr;
+        size_t mask = slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots[i];
+            if (!slot.name)
+                return nullptr;
+            if (slot.hash == hash) {
+                const char* candidate = slot.name->text();
+                if (std::strncmp(candidate, text, length) == 0 && candidate[length] == 0)
+                    return slot.name;
+            }
+        }
+    }
+
+    // Room for one more entry at a load of at most one half.
+    bool growLocked() {
+        if (size_t(used + 1) * 2 <= slots.size())
+            return true;
+        std::vector<Slot> old;
+        old.swap(slots);
+        try {
+            slots.resize(old.empty() ? 256 : old.size() * 2);
+        } catch (...) {
+            slots.swap(old);
+            return false;
+        }
+        used = 0;
+        for (const Slot& slot : old)
+            if (slot.name)
+                insertLocked(slot.name, slot.hash);
+        return true;
+    }
+
+    void insertLocked(const CString* name, uint32 hash) {
+        size_t mask = slots.size() - 1;
+        size_t i = hash & mask;
+        while (slots[i].name)
+            i = (i + 1) & mask;
+        slots[i] = Slot{hash, name};
+        used++;
+    }
+};
+
+NameTable& nameTable() {
+    static NameTable* table = new NameTable;  // kept to the end of the process
+    return *table;
+}
+
+// The table's text of a literal name. A small cache per thread keyed by the literal's address
+// spares the table's lock for the names a thread uses over and over; a hit is checked against
+// the text, so a reused address of other text is never mistaken for a known literal.
+const CString* internLiteral(const char* text) {
+    struct CacheSlot {
+        const char* literal;
+        const CString* name;
+    };
+    static thread_local CacheSlot cache[128];
+    CacheSlot& slot = cache[(reinterpret_cast<std::uintptr_t>(text) >> 3) & 127];
+    if (slot.literal == text && std::strcmp(slot.name->text(), text) == 0)
+        return slot.name;
+    const CString* name = nameTable().intern(text);
+    if (name)
+        slot = CacheSlot{text, name};
+    return name;
+}
+
+// The object value of a program object: its IObject pointer (null stays null).
+IUnknown* objectPointer(Object* object) {
+    return object ? static_cast<IUnknown*>(object->asObject()) : nullptr;
+}
+
+bool namesEqual(const char* a, const char* b) {
+    return a == b || std::strcmp(a, b) == 0;
+}
+
+// The Attributes (or derived) object behind an interface, or null.
+Attributes* attributesCast(IUnknown* unknown) {
+    Object* object = nativeObjectCast(unknown);
+    if (!object || !object->canCast(&Attributes::metaClass))
+        return nullptr;
+    return dynamic_cast<Attributes*>(object);
+}
+
+// A String made from 8-bit text in the encoding.
+String stringFromCString(const CString& text, uint32 encoding) {
+    String result;
+    if (!text.isEmpty() && result.makeUnique())
+        result.getObject()->appendCString(encoding, text.text(), -1);
+    return result;
+}
+
+// The 8-bit ASCII name held by a script argument (another value gives the empty name).
+MutableCString argumentName(const IMessage& message, int32 index) {
+    const Variant& argument = message.getArg(index);
+    if (!argument.isString())
+        return MutableCString();
+    return MutableCString(argument.asString(), Encoding::kASCII);
+}
+
+constexpr MethodDefinition kAttributesMethods[] = {
+    {"countAttributes", "", "int"},
+    {"getAttributeName", "index: int", "string"},
+    {"getAttributeValue", "index: int", "variant"},
+    {"getAttribute", "name: string", "variant"},
+    {"setAttribute", "name: string, value: variant", "bool"},
+    {"queueAttribute", "id: string, value: variant", "bool"},
+    {"newQueueIterator", "id: string", "Iterator"},
+    {nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+MutableCString makeAttributeName(const char* text, int32 length) {
+    if (!text)
+        return MutableCString();
+    size_t size = length < 0 ? std::strlen(text) : size_t(length);
+    if (const CString* known = nameTable().find(text, size))
+        return MutableCString(*known);
+    MutableCString name;
+    name.append(text, int32(size));
+    return name;
+}
+
+int32 countAttributeNames() {
+    return nameTable().count();
+}
+
+//------------------------------------------------------------------------------------------
+// Attribute
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(Attribute, Object)
+
+Attribute::Attribute(const CString& name) {
+    if (name.getObject())
+        this->name = name;  // text of the caller's own: shared, never entered in the table
+    else if (!name.isEmpty()) {
+        if (const CString* known = internLiteral(name.text()))
+            this->name = *known;
+        else
+            this->name = name;  // memory is short: a copy of its own
+    }
+}
+
+Attribute::Attribute(const Attribute& other) : Object(other), name(other.name), value(other.value) {
+    if (value.isString())
+        value.share();
+    else if (value.isObject() && value.isShared())
+        if (Object* object = nativeObjectCast(value.objectValue())) {
+            Object* copy = object->clone();
+            value = objectPointer(copy);
+            if (copy)
+                value.setType(Variant::kObject | Variant::kShared);  // the clone's reference
+        }
+}
+
+Attribute::~Attribute() = default;
+
+void Attribute::setValue(const Variant& newValue, int32 flags) {
+    // The new value is made up beside the old one, so that replacing an object by itself
+    // never lets it go in between.
+    Variant next(newValue);
+    if (next.isString()) {
+        next.share();
+    } else if (next.isObject()) {
+        if (flags & IAttributeList::kTakeOver) {
+            if (next.objectValue())
+                next.setType(Variant::kObject | Variant::kShared);
+        } else if ((flags & IAttributeList::kClone) && nativeObjectCast(next.objectValue())) {
+            Object* copy = nativeObjectCast(next.objectValue())->clone();
+            next = objectPointer(copy);
+            if (copy)
+                next.setType(Variant::kObject | Variant::kShared);
+        } else if (flags & (IAttributeList::kClone | IAttributeList::kShare)) {
+            next.share();
+        }
+    }
+    value = next;
+}
+
+void Attribute::releaseOwnership() {
+    if (value.isObject() && value.isShared())
+        value.setType(Variant::kObject);
+}
+
+tresult Attribute::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAttribute)
+    return Object::queryInterface(iid, object);
+}
+
+bool Attribute::save(const Storage& storage) const {
+    Attributes* list = storage.getAttributes();
+    if (!list)
+        return true;
+    list->setCString("id", name, Encoding::kASCII);
+    list->setAttribute("value", value, 0);
+    return true;
+}
+
+bool Attribute::load(const Storage& storage) {
+    Attributes* list = storage.getAttributes();
+    Variant id;
+    if (list && list->getAttribute(id, "id")) {
+        String text;
+        id.toString(text);
+        name = MutableCString(text, Encoding::kASCII);
+    } else {
+        name = MutableCString();
+    }
+    Variant stored;
+    if (list && list->getAttribute(stored, "value"))
+        setValue(stored, IAttributeList::kShare);
+    else
+        value.clear();
+    return true;
+}
+
+//------------------------------------------------------------------------------------------
+// AttributeAccessor
+//------------------------------------------------------------------------------------------
+
+bool AttributeAccessor::readValue(Variant& out, const CString& name) const {
+    IAttributeList* attributes = getAttributes();
+    return attributes && attributes->getAttribute(out, name);
+}
+
+bool AttributeAccessor::setInt(const CString& name, int64 value) {
+    IAttributeList* attributes = getAttributes();
+    return attributes && attributes->setAttribute(name, Variant(value), 0);
+}
+
+bool AttributeAccessor::setBool(const CString& name, bool value) {
+    return setInt(name, value ? 1 : 0);
+}
+
+bool AttributeAccessor::setFloat(const CString& name, double value) {
+    IAttributeList* attributes = getAttributes();
+    return attributes && attributes->setAttribute(name, Variant(value), 0);
+}
+
+bool AttributeAccessor::setString(const CString& name, const String& value) {
+    IAttributeList* attributes = getAttributes();
+    return attributes && attributes->setAttribute(name, Variant(value), 0);
+}
+
+bool AttributeAccessor::setCString(const CString& name, const CString& text, uint32 encoding) {
+    return setString(name, stringFromCString(text, encoding));
+}
+
+bool AttributeAccessor::setObject(const CString& name, IUnknown* object, int32 flags) {
+    IAttributeList* attributes = getAttributes();
+    return attributes && attributes->setAttribute(name, Variant(object), flags);
+}
+
+int64 AttributeAccessor::getInt(const CString& name) const {
+    Variant value;
+    return readValue(value, name) ? value.asLargeInt() : 0;
+}
+
+bool AttributeAccessor::getInt(const CString& name, int32& out) const {
+    Variant value;
+    if (!readValue(value, name))
+        return false;
+    out = value.asInt();
+    return true;
+}
+
+bool AttributeAccessor::getBool(const CString& name, bool& out) const {
+    Variant value;
+    if (!readValue(value, name))
+        return false;
+    out = value.asBool();
+    return true;
+}
+
+double AttributeAccessor::getFloat(const CString& name) const {
+    Variant value;
+    return readValue(value, name) ? value.asDouble() : 0.0;
+}
+
+bool AttributeAccessor::getFloat(const CString& name, double& out) const {
+    Variant value;
+    if (!readValue(value, name))
+        return false;
+    out = value.asDouble();
+    return true;
+}
+
+bool AttributeAccessor::getFloat(const CString& name, float& out) const {
+    Variant value;
+    if (!readValue(value, name))
+        return false;
+    out = static_cast<float>(value.asDouble());
+    return true;
+}
+
+String AttributeAccessor::getString(const CString& name) const {
+    String text;
+    getString(name, text);
+    return text;
+}
+
+bool AttributeAccessor::getString(const CString& name, String& out) const {
+    Variant value;
+    if (!readValue(value, name))
+        return false;
+    value.toString(out);
+    return true;
+}
+
+MutableCString AttributeAccessor::getCString(const CString& name, uint32 encoding) const {
+    String text = getString(name);
+    return text.isEmpty() ? MutableCString() : MutableCString(text, encoding);
+}
+
+IUnknown* AttributeAccessor::getObject(const CString& name) const {
+    Variant value;
+    return readValue(value, name) && value.isObject() ? value.objectValue() : nullptr;
+}
+
+//------------------------------------------------------------------------------------------
+// Attributes
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(Attributes, Object)
+
+const UID Attributes::kClassID{0x138ED4E7, 0x1786, 0x4A9D, 0xA0, 0xEF, 0xD7, 0x6F, 0xBA, 0x49, 0xB4, 0xDA};
+
+namespace {
+
+const bool attributesRecordSet = [] {
+    Attributes::metaClass.methods = kAttributesMethods;
+    Attributes::metaClass.namespaceName = "System";
+    Attributes::metaClass.classID = Attributes::kClassID;
+    return true;
+}();
+
+}  // namespace
+
+Attributes::Attributes() {
+    entries.setOwnsObjects(true);
+}
+
+Attributes::Attributes(const Attributes& other) : Object(other), IAttributeList(), AttributeAccessor() {
+    entries.setOwnsObjects(true);
+    copyFrom(other);
+}
+
+Attributes::~Attributes() = default;
+
+Attribute* Attributes::lookup(const CString& name) const {
+    const char* text = name.text();
+    for (Object* element : entries) {
+        auto* entry = static_cast<Attribute*>(element);
+        if (namesEqual(entry->getName().text(), text))
+            return entry;
+    }
+    return nullptr;
+}
+
+Attribute* Attributes::getAttributeAt(int32 index) const {
+    return static_cast<Attribute*>(entries.at(index));
+}
+
+Attribute* Attributes::addEntry(const CString& name) {
+    auto* entry = new Attribute(name);
+    if (!entry)
+        return nullptr;
+    int32 before = entries.count();
+    entries.add(entry);
+    if (entries.count() == before) {
+        entry->release();
+        return nullptr;
+    }
+    return entry;
+}
+
+void Attributes::copyFrom(const Attributes& other) {
+    if (&other == this)
+        return;
+    removeAll();
+    for (Object* element : other.entries) {
+        Object* copy = element ? element->clone() : nullptr;
+        if (!copy)
+            continue;
+        int32 before = entries.count();
+        entries.add(copy);
+        if (entries.count() == before)
+            copy->release();
+    }
+}
+
+bool Attributes::equals(const Object& other) const {
+    if (!other.canCast(&Attributes::metaClass))
+        return false;
+    const auto* list = dynamic_cast<const Attributes*>(&other);
+    if (!list || list->entries.count() != entries.count())
+        return false;
+    for (int32 i = 0; i < entries.count(); i++) {
+        Attribute* a = getAttributeAt(i);
+        Attribute* b = list->getAttributeAt(i);
+        if (!namesEqual(a->getName().text(), b->getName().text()) || !(a->getValue() == b->getValue()))
+            return false;
+    }
+    return true;
+}
+
+bool Attributes::load(const Storage& storage) {
+    if (Attributes* source = storage.getAttributes())
+        copyFrom(*source);
+    return true;
+}
+
+bool Attributes::save(const Storage& storage) const {
+    if (Attributes* target = storage.getAttributes())
+        target->copyFrom(*this);
+    return true;
+}
+
+void Attributes::makeValidName(MutableCString& name) const {
+    constexpr int32 kChunk = 512;
+    char chunk[kChunk];
+    int32 used = 0;
+    MutableCString result;
+    for (const char* p = name.text(); *p; p++) {
+        char c = *p;
+        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        chunk[used++] = keep ? c : '_';
+        if (used == kChunk) {
+            result.append(chunk, used);
+            used = 0;
+        }
+    }
+    if (used)
+        result.append(chunk, used);
+    name = result;
+}
+
+tresult Attributes::queryInterface(const UID& iid, void** object) {
+    if (iid == IAttributeList::iid || iid == IObjectFactory::iid) {
+        *object = static_cast<IAttributeList*>(this);
+        retain();
+        return kResultOk;
+    }
+    return Object::queryInterface(iid, object);
+}
+
+tresult Attributes::createInstance(const UID& classID, const UID& iid, void** object) {
+    if (!object)
+        return kInvalidArgument;
+    Object* made = nullptr;
+    if (classID == Attributes::kClassID)
+        made = new Attributes;
+    else if (classID == AttributeQueue::kClassID)
+        made = new AttributeQueue;
+    else if (classID == PersistentAttributes::kClassID)
+        made = new PersistentAttributes;
+    else {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    if (!made) {
+        *object = nullptr;
+        return kOutOfMemory;
+    }
+    tresult result = made->queryInterface(iid, object);
+    made->release();
+    return result;
+}
+
+bool Attributes::getAttributeName(MutableCString& out, int32 index) {
+    Attribute* entry = getAttributeAt(index);
+    if (!entry) {
+        out = MutableCString();
+        return false;
+    }
+    out = entry->getName();
+    return true;
+}
+
+bool Attributes::getAttributeValue(Variant& out, int32 index) {
+    Attribute* entry = getAttributeAt(index);
+    if (!entry)
+        return false;
+    out = entry->getValue();
+    return true;
+}
+
+bool Attributes::setAttribute(const CString& name, const Variant& value, int32 flags) {
+    Attribute* entry = lookup(name);
+    if (!entry && !(entry = addEntry(name)))
+        return false;
+    entry->setValue(value, flags);
+    return true;
+}
+
+bool Attributes::getAttribute(Variant& out, const CString& name) {
+    Attribute* entry = lookup(name);
+    if (!entry)
+        return false;
+    out = entry->getValue();
+    return true;
+}
+
+bool Attributes::removeAttribute(const CString& name) {
+    Attribute* entry = lookup(name);
+    if (!entry)
+        return false;
+    entries.remove(entry);
+    entry->release();
+    return true;
+}
+
+void Attributes::removeAll() {
+    entries.removeAll();
+}
+
+void Attributes::copyFrom(IAttributeList* other) {
+    if (other)
+        if (Attributes* list = attributesCast(other)) {
+            copyFrom(*list);
+            return;
+        }
+    removeAll();
+    if (!other)
+        return;
+    int32 count = other->countAttributes();
+    for (int32 i = 0; i < count; i++) {
+        MutableCString name;
+        Variant value;
+        other->getAttributeName(name, i);
+        other->getAttributeValue(value, i);
+        if (value.isObject())
+            if (auto* nested = queryInterfaceOf<IAttributeList>(value.objectValue())) {
+                auto* copy = new Attributes;
+                if (copy) {
+                    copy->copyFrom(nested);
+                    setAttribute(name, objectPointer(copy), kTakeOver);
+                }
+                nested->release();
+                continue;
+            }
+        setAttribute(name, value, kShare);
+    }
+}
+
+void Attributes::addFrom(IAttributeList* other, IAttributeFilter* filter) {
+    if (!other)
+        return;
+    int32 count = other->countAttributes();
+    for (int32 i = 0; i < count; i++) {
+        MutableCString name;
+        Variant value;
+        other->getAttributeName(name, i);
+        other->getAttributeValue(value, i);
+        if (!filter || filter->matches(name))
+            setAttribute(name, value, kShare);
+    }
+}
+
+IAttributeList* Attributes::getAttributes() const {
+    return const_cast<Attributes*>(this);
+}
+
+bool Attributes::setObject(const CString& name, Object* object, int32 flags) {
+    return setAttribute(name, Variant(objectPointer(object)), flags);
+}
+
+Attributes* Attributes::getAttributes(const CString& name) const {
+    return attributesCast(getObject(name));
+}
+
+bool Attributes::setHexValue(const CString& name, uint32 value) {
+    String text;
+    text.appendHexValue(value, 8);
+    return setString(name, text);
+}
+
+uint32 Attributes::getHexValue(const CString& name) const {
+    Variant value;
+    if (!readValue(value, name))
+        return 0;
+    if (value.isInt() || value.isFloat())
+        return static_cast<uint32>(value.asLargeInt());
+    if (value.isString() && value.stringValue()) {
+        int64 number = 0;
+        if (auto* format = queryInterfaceOf<IStringFormat>(value.stringValue())) {
+            if (format->getHex(number) != kResultOk)
+                number = 0;
+            format->release();
+        }
+        return static_cast<uint32>(number);
+    }
+    return 0;
+}
+
+bool Attributes::getString(const CString& name, String& out) const {
+    Variant value;
+    if (!readValue(value, name))
+        return false;
+    if (value.isObject()) {
+        Object* object = nativeObjectCast(value.objectValue());
+        return object && object->toString(out, 0);
+    }
+    value.toString(out);
+    return true;
+}
+
+bool Attributes::saveObject(const CString& name, const Object& object, bool asClone) {
+    Object* stored = asClone ? object.clone() : nullptr;
+    if (!stored) {
+        auto* list = new Attributes;
+        if (!list)
+            return false;
+        Storage storage(list);
+        if (!object.save(storage)) {
+            list->release();
+            return false;
+        }
+        stored = list;
+    }
+    return setAttribute(name, Variant(objectPointer(stored)), kTakeOver);
+}
+
+bool Attributes::loadObject(const CString& name, Object& object) const {
+    Object* stored = nativeObjectCast(getObject(name));
+    if (!stored)
+        return false;
+    if (Attributes* list = attributesCast(stored->asObject())) {
+        Storage storage(list);
+        return object.load(storage);
+    }
+    if (!stored->canCast(object.getClass()))
+        return false;
+    Attributes state;
+    Storage storage(&state);
+    if (!stored->save(storage))
+        return false;
+    return object.load(storage);
+}
+
+bool Attributes::getProperty(Variant& value, const CString& name) {
+    return getAttribute(value, name);
+}
+
+bool Attributes::setProperty(const CString& name, const Variant& value) {
+    return setAttribute(name, value, value.isObject() ? kShare : 0);
+}
+
+bool Attributes::invokeMethod(Variant& result, const IMessage& message) {
+    const char* method = message.getID().text();
+    if (std::strcmp(method, "countAttributes") == 0) {
+        result = countAttributes();
+        return true;
+    }
+    if (std::strcmp(method, "getAttributeName") == 0) {
+        String text;
+        if (Attribute* entry = getAttributeAt(message.getArg(0).asInt()))
+            text.appendASCII(entry->getName().text());
+        result = text;
+        result.share();
+        return true;
+    }
+    if (std::strcmp(method, "getAttributeValue") == 0) {
+        if (Attribute* entry = getAttributeAt(message.getArg(0).asInt())) {
+            result = entry->getValue();
+            result.share();
+        }
+        return true;
+    }
+    if (std::strcmp(method, "getAttribute") == 0) {
+        getAttribute(result, argumentName(message, 0));
+        return true;
+    }
+    if (std::strcmp(method, "setAttribute") == 0) {
+        result = int32(setAttribute(argumentName(message, 0), message.getArg(1), kShare) ? 1 : 0);
+        return true;
+    }
+    if (std::strcmp(method, "queueAttribute") == 0) {
+        Variant value(message.getArg(1));
+        result = int32(queueAttribute(argumentName(message, 0), value, kShare) ? 1 : 0);
+        return true;
+    }
+    if (std::strcmp(method, "newQueueIterator") == 0) {
+        Iterator* inner = newQueueIterator(argumentName(message, 0), &Object::metaClass);
+        if (!inner) {
+            result = static_cast<IUnknown*>(nullptr);
+            return true;
+        }
+        auto* iterator = new RetainingIterator(inner, this);
+        if (!iterator) {
+            inner->release();
+            result = static_cast<IUnknown*>(nullptr);
+            return true;
+        }
+        result.setObject(iterator->asObject());
+        iterator->release();  // the result holds the one reference now
+        return true;
+    }
+    return false;
+}
+
+//------------------------------------------------------------------------------------------
+// AttributeFilter
+//------------------------------------------------------------------------------------------
+
+// Not registered: the class cannot be created by name.
+DEFINE_CLASS_RECORD(AttributeFilter, Object, nullptr, CLASS_CREATE_FUNCTION(AttributeFilter), true)
+DEFINE_CLASS_CLONE(AttributeFilter)
+
+tresult AttributeFilter::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAttributeFilter)
+    return Object::queryInterface(iid, object);
+}
+
+bool AttributeFilter::matches(const CString& name) {
+    const char* text = name.text();
+    for (int32 i = 0; i < count; i++)
+        if (namesEqual(names[i] ? names[i] : "", text))
+            return exclude == 0;
+    return exclude != 0;
+}
+
+}  // namespace Quorix
