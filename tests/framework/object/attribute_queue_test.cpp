@@ -1,0 +1,315 @@
+// Attribute queues: order, ownership of taken values, object iterators, queued object
+// states, copies of queues, persistent lists through a memory stream, and the persistence
+// of containers built on queues.
+#include "quorix/object/attributequeue.h"
+#include "quorix/object/objectlist.h"
+#include "quorix/storage/storage.h"
+
+#include "attributes_json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Quorix;
+
+namespace attribute_queue_test {
+
+int liveItems = 0;
+
+class Item : public Object {
+public:
+    DECLARE_CLASS(Item, Object)
+    explicit Item(int number = 0) : number(number) { liveItems++; }
+    Item(const Item& other) : Object(other), number(other.number) { liveItems++; }
+    ~Item() override { liveItems--; }
+    bool equals(const Object& other) const override {
+        auto* item = dynamic_cast<const Item*>(&other);
+        return item && item->number == number;
+    }
+    bool save(const Storage& storage) const override {
+        if (failSave)
+            return false;
+        storage.getAttributes()->setInt("number", number);
+        return true;
+    }
+    using Object::save;
+    bool load(const Storage& storage) override {
+        number = int(storage.getAttributes()->getInt("number"));
+        return true;
+    }
+    int number;
+    bool failSave = false;
+};
+
+DEFINE_CLASS(Item, Object)
+
+class Special : public Item {
+public:
+    DECLARE_CLASS(Special, Item)
+    using Item::Item;
+};
+
+DEFINE_CLASS(Special, Item)
+
+Variant objectValue(Object* object) {
+    return Variant(static_cast<IUnknown*>(object ? object->asObject() : nullptr));
+}
+
+class AttributeQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override { liveItems = 0; }
+    void TearDown() override { EXPECT_EQ(liveItems, 0); }
+};
+
+TEST_F(AttributeQueueTest, ValuesComeOutFirstInFirstOut) {
+    Attributes list;
+    list.setInt("before", 0);
+    list.setInt("x", 9);  // a number in place: replaced by the queue at the same position
+    for (int64 i = 1; i <= 3; i++)
+        EXPECT_TRUE(list.queueAttribute("x", Variant(i), 0));
+    EXPECT_STREQ(list.getAttributeAt(1)->getName().text(), "x");
+    Variant out;
+    for (int64 i = 1; i <= 3; i++) {
+        ASSERT_TRUE(list.unqueueAttribute("x", out));
+        EXPECT_EQ(out.intValue(), i);
+    }
+    EXPECT_FALSE(list.unqueueAttribute("x", out));
+    EXPECT_EQ(out.intValue(), 3);
+    // Values queued after a take from an empty queue still come in order.
+    list.queueAttribute("x", Variant(int64(4)), 0);
+    list.queueAttribute("x", Variant(String::fromASCII("five")), 0);
+    ASSERT_TRUE(list.unqueueAttribute("x", out));
+    EXPECT_EQ(out.intValue(), 4);
+    ASSERT_TRUE(list.unqueueAttribute("x", out));
+    EXPECT_TRUE(out.isString() && out.isShared());
+    EXPECT_FALSE(list.unqueueAttribute("before", out));  // no queue under that name
+    EXPECT_FALSE(list.unqueueAttribute("missing", out));
+}
+
+TEST_F(AttributeQueueTest, TakingHandsTheCallerOneReferenceOwnedOrBorrowed) {
+    struct Case {
+        const char* name;
+        int32 flags;
+    } cases[] = {{"shared", IAttributeList::kShare}, {"taken over", IAttributeList::kTakeOver}, {"borrowed", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* item = new Item(1);
+        if (c.flags == IAttributeList::kTakeOver)
+            item->retain();  // the reference handed to the queue
+        Attributes list;
+        list.queueObject("q", item, c.flags);
+        uint32 queued = item->getRetainCount();
+        Object* taken = list.unqueueObject("q", &Item::metaClass);
+        ASSERT_EQ(taken, item);
+        // Whatever the queue held, the caller now holds a reference it may release.
+        EXPECT_EQ(item->getRetainCount(), c.flags == 0 ? queued + 1 : queued);
+        taken->release();
+        EXPECT_EQ(item->getRetainCount(), 1u);
+        item->release();
+    }
+}
+
+TEST_F(AttributeQueueTest, UnqueueObjectSkipsOtherClassesAndStopsAtNumbers) {
+    Attributes list;
+    list.queueObject("q", new Item(1), IAttributeList::kTakeOver);
+    list.queueObject("q", new Item(2), IAttributeList::kTakeOver);
+    list.queueObject("q", new Special(3), IAttributeList::kTakeOver);
+    list.queueAttribute("q", Variant(int64(7)), 0);
+    list.queueObject("q", new Special(4), IAttributeList::kTakeOver);
+    Object* found = list.unqueueObject("q", &Special::metaClass);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(static_cast<Special*>(found)->number, 3);
+    EXPECT_EQ(liveItems, 2);  // the first two were dropped
+    found->release();
+    EXPECT_EQ(list.unqueueObject("q", &Object::metaClass), nullptr);  // the number, consumed
+    Object* last = list.unqueueObject("q", &Object::metaClass);
+    ASSERT_NE(last, nullptr);
+    last->release();
+    EXPECT_EQ(list.unqueueObject("q", &Object::metaClass), nullptr);
+}
+
+TEST_F(AttributeQueueTest, QueueIteratorsYieldEntriesOrObjects) {
+    Attributes list;
+    Item a(1);
+    Special b(2);
+    list.queueObject("q", &a, 0);
+    list.queueAttribute("q", Variant(int64(5)), 0);
+    list.queueObject("q", &b, 0);
+    EXPECT_EQ(list.newQueueIterator("missing", &Object::metaClass), nullptr);
+
+    struct Case {
+        const MetaClass* type;
+        std::vector<Object*> expected;
+    } cases[] = {{&Object::metaClass, {&a, nullptr, &b}}, {&Special::metaClass, {nullptr, nullptr, &b}}};
+    for (const auto& c : cases) {
+        Iterator* iterator = list.newQueueIterator("q", c.type);
+        ASSERT_NE(iterator, nullptr);
+        std::vector<Object*> seen;
+        while (!iterator->done())
+            seen.push_back(iterator->next());
+        iterator->release();
+        EXPECT_EQ(seen, c.expected);
+    }
+    Iterator* entries = list.newQueueIterator("q", &Attribute::metaClass);
+    int count = 0;
+    while (!entries->done()) {
+        EXPECT_NE(dynamic_cast<Attribute*>(entries->next()), nullptr);
+        count++;
+    }
+    entries->release();
+    EXPECT_EQ(count, 3);
+    // The queue was only read.
+    EXPECT_EQ(list.unqueueObject("q", &Item::metaClass), &a);
+    a.release();  // the reference the take handed out for the borrowed object
+}
+
+TEST_F(AttributeQueueTest, QueueObjectStates) {
+    ObjectArray objects;
+    objects.setOwnsObjects(true);
+    objects.add(new Item(1));
+    objects.add(new Item(2));
+    objects.add(new Item(3));
+    Attributes list;
+    ASSERT_TRUE(list.queueObjectStates("states", objects, nullptr));
+    for (int i = 1; i <= 3; i++) {
+        Object* state = list.unqueueObject("states", &Attributes::metaClass);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(static_cast<Attributes*>(state)->getInt("number"), i);
+        state->release();
+    }
+
+    static_cast<Item*>(objects.at(1))->failSave = true;
+    EXPECT_FALSE(list.queueObjectStates("failed", objects, nullptr));
+    EXPECT_FALSE(list.containsAttribute("failed"));
+
+    ObjectArray empty;
+    EXPECT_TRUE(list.queueObjectStates("none", empty, nullptr));
+    Iterator* iterator = list.newQueueIterator("none", &Object::metaClass);
+    ASSERT_NE(iterator, nullptr);
+    EXPECT_TRUE(iterator->done());
+    iterator->release();
+}
+
+TEST_F(AttributeQueueTest, CloneOfAQueueStartsAtItsOldestRemainingValue) {
+    Attributes list;
+    for (int64 i = 1; i <= 3; i++)
+        list.queueAttribute("q", Variant(i), 0);
+    Variant out;
+    list.unqueueAttribute("q", out);
+    auto* copy = static_cast<Attributes*>(list.clone());
+    ASSERT_TRUE(copy->unqueueAttribute("q", out));
+    EXPECT_EQ(out.intValue(), 2);
+    ASSERT_TRUE(copy->unqueueAttribute("q", out));
+    EXPECT_EQ(out.intValue(), 3);
+    copy->release();
+    ASSERT_TRUE(list.unqueueAttribute("q", out));
+    EXPECT_EQ(out.intValue(), 2);
+}
+
+TEST_F(AttributeQueueTest, PersistentAttributesThroughAMemoryStream) {
+    PersistentAttributes settings;
+    settings.setInt("a", 1);
+    settings.setString("b.name", String::fromASCII("text"));
+    settings.setFloat("c", 0.25);
+
+    Attributes saved;
+    Storage storage(&saved);
+    ASSERT_TRUE(settings.save(storage));
+    ASSERT_EQ(saved.countAttributes(), 1);
+    EXPECT_STREQ(saved.getAttributeAt(0)->getName().text(), "");
+
+    // Through JSON in a memory stream: each Attribute is written as its "id" and "value".
+    Attributes archived;
+    Iterator* entries = saved.newQueueIterator(CString(), &Object::metaClass);
+    while (!entries->done()) {
+        auto* state = new Attributes;
+        Storage entryStorage(state);
+        entries->next()->save(entryStorage);
+        archived.queueObject("entries", state, IAttributeList::kTakeOver);
+    }
+    entries->release();
+    MemoryStream stream;
+    ASSERT_TRUE(Quorix::Test::writeAttributesJson(archived, stream));
+    stream.seek(0, IStream::kSeekSet);
+    Attributes* read = Quorix::Test::readAttributesJson(stream);
+    ASSERT_NE(read, nullptr);
+
+    // Rebuild the anonymous queue of Attribute objects as an archive would, and load.
+    Attributes restored;
+    while (Object* state = read->unqueueObject("entries", &Attributes::metaClass)) {
+        auto* entry = new Attribute;
+        Storage entryStorage(static_cast<Attributes*>(state));
+        entry->load(entryStorage);
+        restored.queueObject(CString(), entry, IAttributeList::kTakeOver);
+        state->release();
+    }
+    read->release();
+    PersistentAttributes loaded;
+    loaded.setInt("stale", 1);
+    Storage loadStorage(&restored);
+    ASSERT_TRUE(loaded.load(loadStorage));
+    EXPECT_TRUE(loaded.equals(settings));
+    EXPECT_FALSE(loaded.containsAttribute("stale"));
+    Variant out;
+    EXPECT_FALSE(restored.unqueueAttribute(CString(), out));  // the queue was consumed
+}
+
+//------------------------------------------------------------------------------------------
+// Containers
+//------------------------------------------------------------------------------------------
+
+TEST_F(AttributeQueueTest, ContainerSavesCountAndItemsAndLoadsThemBack) {
+    ObjectArray source;
+    source.setOwnsObjects(true);
+    Attributes emptyState;
+    Storage emptyStorage(&emptyState);
+    ASSERT_TRUE(source.save(emptyStorage));
+    EXPECT_EQ(emptyState.getInt("count"), 0);
+    EXPECT_FALSE(emptyState.containsAttribute("items"));
+
+    source.add(new Item(1));
+    source.add(new Item(2));
+    Attributes state;
+    Storage storage(&state);
+    ASSERT_TRUE(source.save(storage));
+    EXPECT_EQ(state.getInt("count"), 2);
+
+    // As an archive recreates them: the queue owns fresh copies; a string ends the items.
+    Attributes archived;
+    Iterator* items = state.newQueueIterator("items", &Object::metaClass);
+    while (!items->done())
+        archived.queueObject("items", items->next()->clone(), IAttributeList::kTakeOver);
+    items->release();
+    archived.queueAttribute("items", Variant(String::fromASCII("end")), 0);
+    archived.queueObject("items", new Item(9), IAttributeList::kTakeOver);
+
+    ObjectList loaded;
+    Storage loadStorage(&archived);
+    ASSERT_TRUE(loaded.load(loadStorage));
+    EXPECT_TRUE(loaded.ownsObjects());
+    ASSERT_EQ(loaded.count(), 2);
+    EXPECT_EQ(static_cast<Item*>(loaded.at(0))->number, 1);
+    EXPECT_EQ(static_cast<Item*>(loaded.at(1))->number, 2);
+}
+
+TEST_F(AttributeQueueTest, LoadRetainsTheBorrowedElementsAlreadyThere) {
+    auto* borrowed = new Item(1);
+    {
+        ObjectArray array;  // does not own its elements
+        array.add(borrowed);
+        Attributes state;
+        state.queueObject("items", new Item(2), IAttributeList::kTakeOver);
+        Storage storage(&state);
+        ASSERT_TRUE(array.load(storage));
+        EXPECT_EQ(array.count(), 2);
+        EXPECT_EQ(borrowed->getRetainCount(), 2u);
+    }
+    // The array released only the reference it took.
+    EXPECT_EQ(borrowed->getRetainCount(), 1u);
+    EXPECT_EQ(liveItems, 1);
+    borrowed->release();
+}
+
+}  // namespace attribute_queue_test

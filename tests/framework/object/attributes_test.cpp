@@ -1,0 +1,461 @@
+// Attribute lists: ownership of values by flag, replacing and removing, copies, foreign
+// lists, filters, equality, names made valid, the entries' own persistence, and the table of
+// names that decoded data must not grow.
+#include "quorix/object/attributequeue.h"
+#include "quorix/object/classregistry.h"
+#include "quorix/storage/storage.h"
+
+#include "attributes_json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Quorix;
+
+namespace attributes_test {
+
+int liveItems = 0;
+
+// Counts its live instances; clone copies the number.
+class Item : public Object {
+public:
+    DECLARE_CLASS(Item, Object)
+    explicit Item(int number = 0) : number(number) { liveItems++; }
+    Item(const Item& other) : Object(other), number(other.number) { liveItems++; }
+    ~Item() override { liveItems--; }
+    int number;
+};
+
+DEFINE_CLASS(Item, Object)
+
+IUnknown* pointerOf(Object* object) {
+    return object->asObject();
+}
+
+std::string text(const String& s) {
+    return MutableCString(s, Encoding::kUTF8).text();
+}
+
+class AttributesTest : public ::testing::Test {
+protected:
+    void SetUp() override { liveItems = 0; }
+    void TearDown() override { EXPECT_EQ(liveItems, 0); }
+};
+
+// The reference count of the object after each step, per flag.
+struct OwnershipCase {
+    const char* name;
+    int32 flags;
+    uint32 afterSet;      // the caller still holds its one reference (except kTakeOver)
+    bool storesClone;     // the entry holds a distinct object
+    uint32 afterRemove;   // the entry is removed (caller's reference still counted)
+};
+
+TEST_F(AttributesTest, OwnershipOfObjectValuesByFlag) {
+    const OwnershipCase cases[] = {
+        {"take over", IAttributeList::kTakeOver, 1, false, 0},
+        {"clone", IAttributeList::kClone, 1, true, 1},
+        {"share", IAttributeList::kShare, 2, false, 1},
+        {"borrow", 0, 1, false, 1},
+        {"take over wins over clone", IAttributeList::kTakeOver | IAttributeList::kClone, 1, false, 0},
+        {"clone wins over share", IAttributeList::kClone | IAttributeList::kShare, 1, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* item = new Item(7);
+        item->retain();  // a reference of the test's own, so the item can be watched to the end
+        auto* list = new Attributes;
+
+        list->setAttribute("x", Variant(pointerOf(item)), c.flags);
+        EXPECT_EQ(item->getRetainCount(), c.afterSet + 1);
+        Object* stored = nativeObjectCast(list->getObject("x"));
+        EXPECT_EQ(stored != item, c.storesClone);
+        EXPECT_EQ(liveItems, c.storesClone ? 2 : 1);
+
+        // A copy of the list: an owned object is cloned, a borrowed one shared.
+        auto* copy = static_cast<Attributes*>(list->clone());
+        bool owned = c.flags != 0;
+        EXPECT_EQ(nativeObjectCast(copy->getObject("x")) != stored, owned);
+        copy->release();
+        EXPECT_EQ(liveItems, c.storesClone ? 2 : 1);
+
+        // Replacing the value lets the old one go as it was held.
+        list->setInt("x", 5);
+        EXPECT_EQ(item->getRetainCount(), c.afterRemove + 1);
+        EXPECT_EQ(liveItems, 1);
+
+        // Set again, then remove the entry and destroy the list.
+        if (c.flags & IAttributeList::kTakeOver)
+            item->retain();
+        list->setAttribute("x", Variant(pointerOf(item)), c.flags);
+        EXPECT_TRUE(list->removeAttribute("x"));
+        EXPECT_EQ(item->getRetainCount(), c.afterRemove + 1);
+        if (c.flags & IAttributeList::kTakeOver)
+            item->retain();
+        list->setAttribute("y", Variant(pointerOf(item)), c.flags);
+        list->release();
+        EXPECT_EQ(item->getRetainCount(), c.afterRemove + 1);
+        EXPECT_EQ(liveItems, 1);
+
+        // The test's references.
+        for (uint32 i = c.afterRemove + 1; i > 0; i--)
+            item->release();
+    }
+}
+
+TEST_F(AttributesTest, VariantThatHoldsItsReferenceGivesTheEntryOne) {
+    auto* item = new Item;
+    Variant held;
+    held.setObject(pointerOf(item));  // the Variant's own reference
+    item->release();
+    {
+        Attributes list;
+        list.setAttribute("a", held, 0);
+        EXPECT_EQ(item->getRetainCount(), 2u);
+        list.setAttribute("b", held, IAttributeList::kTakeOver);
+        EXPECT_EQ(item->getRetainCount(), 3u);
+    }
+    EXPECT_EQ(item->getRetainCount(), 1u);
+}
+
+TEST_F(AttributesTest, ReplacingAnOwnedObjectByItselfKeepsItAlive) {
+    auto* item = new Item;
+    Attributes list;
+    list.setAttribute("x", Variant(pointerOf(item)), IAttributeList::kTakeOver);
+    list.setAttribute("x", Variant(pointerOf(item)), IAttributeList::kShare);
+    EXPECT_EQ(liveItems, 1);
+    EXPECT_EQ(item->getRetainCount(), 1u);
+}
+
+TEST_F(AttributesTest, StringsAreAlwaysHeld) {
+    Attributes list;
+    {
+        String value = String::fromASCII("text");
+        list.setAttribute("s", Variant(value), 0);
+    }
+    Variant out;
+    ASSERT_TRUE(list.getAttribute(out, "s"));
+    EXPECT_TRUE(out.isShared());
+    EXPECT_EQ(text(out.asString()), "text");
+}
+
+TEST_F(AttributesTest, SetReplacesInPlaceAndNamesAreCaseSensitive) {
+    Attributes list;
+    list.setInt("a", 1);
+    list.setInt("b", 2);
+    list.setInt("a", 3);
+    list.setInt("A", 4);
+    ASSERT_EQ(list.countAttributes(), 3);
+    MutableCString name;
+    ASSERT_TRUE(list.getAttributeName(name, 0));
+    EXPECT_STREQ(name.text(), "a");
+    EXPECT_EQ(list.getInt("a"), 3);
+    EXPECT_EQ(list.getInt("A"), 4);
+
+    EXPECT_FALSE(list.getAttributeName(name, -1));
+    EXPECT_STREQ(name.text(), "");
+    EXPECT_FALSE(list.getAttributeName(name, 3));
+
+    Variant out(2.5);
+    EXPECT_FALSE(list.getAttribute(out, "missing"));
+    EXPECT_EQ(out.getType(), Variant::kFloat);
+    EXPECT_EQ(out.floatValue(), 2.5);
+    EXPECT_FALSE(list.getAttributeValue(out, 9));
+    EXPECT_EQ(out.floatValue(), 2.5);
+
+    EXPECT_FALSE(list.removeAttribute("missing"));
+    EXPECT_TRUE(list.removeAttribute("a"));
+    EXPECT_FALSE(list.containsAttribute("a"));
+    list.removeAll();
+    EXPECT_TRUE(list.isEmpty());
+}
+
+TEST_F(AttributesTest, CloneCopiesOwnedNestedListsAndSharesBorrowedObjects) {
+    Attributes list;
+    auto* nested = new Attributes;
+    nested->setInt("deep", 1);
+    list.setObject("owned", nested, IAttributeList::kTakeOver);
+    Item borrowed;
+    list.setObject("borrowed", &borrowed, 0);
+
+    auto* copy = static_cast<Attributes*>(list.clone());
+    Attributes* copiedNested = copy->getAttributes("owned");
+    ASSERT_NE(copiedNested, nullptr);
+    EXPECT_NE(copiedNested, nested);
+    EXPECT_EQ(copiedNested->getInt("deep"), 1);
+    EXPECT_EQ(nativeObjectCast(copy->getObject("borrowed")), &borrowed);
+    EXPECT_TRUE(copy->equals(list) == false);  // the nested lists are distinct objects
+    nested->setInt("deep", 2);
+    EXPECT_EQ(copiedNested->getInt("deep"), 1);
+    copy->release();
+
+    // A clone stored with kClone is independent of the object passed in.
+    Item original(1);
+    list.setObject("cloned", &original, IAttributeList::kClone);
+    original.number = 2;
+    EXPECT_EQ(static_cast<Item*>(nativeObjectCast(list.getObject("cloned")))->number, 1);
+
+    list.copyFrom(list);  // itself: nothing happens
+    EXPECT_EQ(list.countAttributes(), 3);
+}
+
+// A list that is no Attributes object.
+class ForeignList : public Unknown, public IAttributeList {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    tresult createInstance(const UID&, const UID&, void** object) override {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    bool isEmpty() override { return names.empty(); }
+    int32 countAttributes() override { return int32(names.size()); }
+    bool getAttributeName(MutableCString& out, int32 index) override {
+        out = MutableCString(names[size_t(index)].c_str());
+        return true;
+    }
+    bool getAttributeValue(Variant& out, int32 index) override {
+        out = values[size_t(index)];
+        return true;
+    }
+    bool setAttribute(const CString& name, const Variant& value, int32) override {
+        names.push_back(name.text());
+        values.push_back(value);
+        values.back().share();
+        return true;
+    }
+    bool getAttribute(Variant&, const CString&) override { return false; }
+    bool queueAttribute(const CString&, const Variant&, int32) override { return false; }
+    bool unqueueAttribute(const CString&, Variant&) override { return false; }
+    bool containsAttribute(const CString&) override { return false; }
+    bool removeAttribute(const CString&) override { return false; }
+    void removeAll() override {}
+    void copyFrom(IAttributeList*) override {}
+    void addFrom(IAttributeList*, IAttributeFilter*) override {}
+
+    std::vector<std::string> names;
+    std::vector<Variant> values;
+};
+
+tresult ForeignList::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAttributeList)
+    return Unknown::queryInterface(iid, object);
+}
+
+TEST_F(AttributesTest, CopyFromForeignListTurnsNestedListsIntoAttributes) {
+    auto* inner = new ForeignList;
+    inner->setAttribute("leaf", Variant(int64(9)), 0);
+    auto* outer = new ForeignList;
+    outer->setAttribute("n", Variant(int64(1)), 0);
+    outer->setAttribute("child", Variant(static_cast<IUnknown*>(static_cast<IAttributeList*>(inner))), 0);
+    inner->release();
+
+    Attributes list;
+    list.setInt("old", 1);
+    list.copyFrom(outer);
+    outer->release();
+    EXPECT_FALSE(list.containsAttribute("old"));
+    EXPECT_EQ(list.getInt("n"), 1);
+    Attributes* child = list.getAttributes("child");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->getInt("leaf"), 9);
+}
+
+TEST_F(AttributesTest, AddFromHonoursTheFilter) {
+    Attributes source;
+    source.setInt("a", 1);
+    source.setInt("b", 2);
+    source.setInt("c", 3);
+    const char* table[] = {"b"};
+    struct FilterCase {
+        const char* name;
+        const char* const* names;
+        int32 count;
+        bool exclude;
+        const char* expected;
+    } cases[] = {
+        {"no filter", nullptr, -1, false, "x a b c"},
+        {"empty table lets nothing through", nullptr, 0, false, "x"},
+        {"empty table excluding lets all through", nullptr, 0, true, "x a b c"},
+        {"only b", table, 1, false, "x b"},
+        {"all but b", table, 1, true, "x a c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Attributes target;
+        target.setInt("x", 0);
+        auto* filter = c.count < 0 ? nullptr : new AttributeFilter(c.names, c.count, c.exclude);
+        target.addFrom(&source, filter);
+        if (filter)
+            filter->release();
+        std::string names;
+        for (int32 i = 0; i < target.countAttributes(); i++)
+            names += std::string(i ? " " : "") + target.getAttributeAt(i)->getName().text();
+        EXPECT_EQ(names, c.expected);
+    }
+    // Names in both take the other's value in their own place.
+    Attributes target;
+    target.setInt("b", 0);
+    target.setInt("z", 0);
+    target.addFrom(&source, nullptr);
+    EXPECT_STREQ(target.getAttributeAt(0)->getName().text(), "b");
+    EXPECT_EQ(target.getInt("b"), 2);
+}
+
+TEST_F(AttributesTest, EqualsComparesNamesValuesAndOrder) {
+    Attributes a, b;
+    a.setInt("x", 1);
+    a.setFloat("y", 2.0);
+    b.setFloat("x", 1.0);
+    b.setInt("y", 2);
+    EXPECT_TRUE(a.equals(b));
+    Attributes reordered;
+    reordered.setInt("y", 2);
+    reordered.setInt("x", 1);
+    EXPECT_FALSE(a.equals(reordered));
+    b.setString("y", String::fromASCII("2"));
+    EXPECT_FALSE(a.equals(b));
+    PersistentAttributes derived(a);
+    EXPECT_TRUE(a.equals(derived));
+    Item other;
+    EXPECT_FALSE(a.equals(other));
+}
+
+TEST_F(AttributesTest, MakeValidName) {
+    struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"a-b c", "a_b_c"},
+        {"Abc123", "Abc123"},
+        {std::string(600, 'q'), std::string(600, 'q')},
+        {"\xC3\xA4x", "__x"},
+        {"", ""},
+    };
+    Attributes list;
+    PersistentAttributes persistent;
+    for (const auto& c : cases) {
+        MutableCString name(c.in.c_str());
+        list.makeValidName(name);
+        EXPECT_EQ(std::string(name.text()), c.out);
+        MutableCString kept(c.in.c_str());
+        persistent.makeValidName(kept);
+        EXPECT_EQ(std::string(kept.text()), c.in);
+    }
+}
+
+TEST_F(AttributesTest, AttributeSavesAndLoadsItsNameAndValue) {
+    Attribute entry("volume");
+    entry.setValue(Variant(0.5), 0);
+    Attributes state;
+    Storage storage(&state);
+    ASSERT_TRUE(entry.save(storage));
+    EXPECT_EQ(text(state.getString("id")), "volume");
+    EXPECT_EQ(state.getFloat("value"), 0.5);
+
+    Attribute loaded;
+    ASSERT_TRUE(loaded.load(storage));
+    EXPECT_STREQ(loaded.getName().text(), "volume");
+    EXPECT_EQ(loaded.getValue().floatValue(), 0.5);
+
+    Attributes empty;
+    Storage emptyStorage(&empty);
+    ASSERT_TRUE(loaded.load(emptyStorage));
+    EXPECT_STREQ(loaded.getName().text(), "");
+    EXPECT_TRUE(loaded.getValue().isEmpty());
+}
+
+TEST_F(AttributesTest, ClassRecordsAndInterfaces) {
+    struct {
+        const char* name;
+        const char* parent;
+        bool registered;
+        UID classID;
+    } records[] = {
+        {"Attribute", "Object", true, UID()},
+        {"Attributes", "Object", true, Attributes::kClassID},
+        {"PersistentAttributes", "Attributes", true, PersistentAttributes::kClassID},
+        {"AttributeQueue", "ObjectArray", true, AttributeQueue::kClassID},
+        {"AttributeFilter", "Object", false, UID()},
+    };
+    for (const auto& r : records) {
+        SCOPED_TRACE(r.name);
+        MetaClass* record = ClassRegistry::instance().findClass(r.name);
+        EXPECT_EQ(record != nullptr, r.registered);
+        if (!record)
+            continue;
+        EXPECT_STREQ(record->getParent()->getName(), r.parent);
+        EXPECT_EQ(record->classID, r.classID);
+        if (r.classID.isValid()) {
+            EXPECT_STREQ(record->namespaceName, "System");
+            EXPECT_EQ(ClassRegistry::instance().findClassByID(r.classID), record);
+        }
+        Object* made = record->createObject();
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->isClass(record));
+        made->release();
+    }
+    EXPECT_EQ(ClassRegistry::instance().findClass("Attributes")->getFlags(), 2u);  // scriptable
+
+    Attributes list;
+    auto* asList = queryInterfaceOf<IAttributeList>(list.asUnknown());
+    auto* asFactory = queryInterfaceOf<IObjectFactory>(list.asUnknown());
+    ASSERT_NE(asList, nullptr);
+    EXPECT_EQ(static_cast<IUnknown*>(asList), static_cast<IUnknown*>(asFactory));
+    asList->release();
+    asFactory->release();
+
+    Attribute entry("n");
+    auto* attribute = queryInterfaceOf<IAttribute>(entry.asUnknown());
+    ASSERT_NE(attribute, nullptr);
+    EXPECT_STREQ(attribute->getName().text(), "n");
+    attribute->release();
+}
+
+TEST_F(AttributesTest, CreateInstanceByClassID) {
+    Attributes list;
+    void* out = nullptr;
+    ASSERT_EQ(list.createInstance(AttributeQueue::kClassID, IAttributeQueue::iid, &out), kResultOk);
+    auto* queue = static_cast<IAttributeQueue*>(out);
+    EXPECT_TRUE(queue->addValue(Variant(int64(1)), 0));
+    EXPECT_EQ(queue->release(), 0u);
+
+    ASSERT_EQ(list.createInstance(PersistentAttributes::kClassID, IAttributeList::iid, &out), kResultOk);
+    EXPECT_NE(nativeCast<PersistentAttributes>(static_cast<IAttributeList*>(out)), nullptr);
+    static_cast<IAttributeList*>(out)->release();
+
+    out = &list;
+    EXPECT_EQ(list.createInstance(Item::metaClass.classID, IAttributeList::iid, &out), kNoInterface);
+    EXPECT_EQ(out, nullptr);
+    // A new list that does not answer the asked interface is gone again.
+    EXPECT_EQ(list.createInstance(Attributes::kClassID, IAttributeQueue::iid, &out), kNoInterface);
+}
+
+TEST_F(AttributesTest, LiteralNamesShareOneTextAndDecodedNamesDoNotEnterTheTable) {
+    Attributes a, b;
+    a.setInt("sharedLiteralName", 1);
+    b.setInt("sharedLiteralName", 2);
+    EXPECT_EQ(a.getAttributeAt(0)->getName().text(), b.getAttributeAt(0)->getName().text());
+
+    // A decoded name equal to a known one shares the known text.
+    MutableCString known = makeAttributeName("sharedLiteralName");
+    EXPECT_EQ(known.text(), a.getAttributeAt(0)->getName().text());
+
+    int32 before = countAttributeNames();
+    for (int i = 0; i < 100000; i++) {
+        std::string document = "{\"distinctKey" + std::to_string(i) + "\":" + std::to_string(i) + "}";
+        Attributes* decoded = Quorix::Test::readAttributesJson(document);
+        ASSERT_NE(decoded, nullptr);
+        if (i % 9973 == 0) {
+            MutableCString name;
+            ASSERT_TRUE(decoded->getAttributeName(name, 0));
+            EXPECT_EQ(std::string(name.text()), "distinctKey" + std::to_string(i));
+            EXPECT_EQ(decoded->getInt(name), i);
+        }
+        decoded->release();
+    }
+    EXPECT_EQ(countAttributeNames(), before);
+}
+
+}  // namespace attributes_test
