@@ -251,7 +251,8 @@ bool Component::loadChildren(const Storage& storage, bool loadMissing) {
 }
 
 void Component::signalPropertyChanged(const CString& propertyName, bool deferred) {
-    Variant argument(asciiString(propertyName.text()));
+    String path = asciiString(propertyName.text());
+    Variant argument(path);
     if (!deferred) {
         Message message(Signals::kPropertyChanged, argument);
         signal(message);

@@ -92,7 +92,8 @@ TEST_F(AttributeQueueTest, TakingHandsTheCallerOneReferenceOwnedOrBorrowed) {
     struct Case {
         const char* name;
         int32 flags;
-    } cases[] = {{"shared", IAttributeList::kShare}, {"taken over", IAttributeList::kTakeOver}, {"borrowed", 0}};
+    } cases[] = {
+        {"shared", IAttributeList::kShare}, {"taken over", IAttributeList::kTakeOver}, {"borrowed", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto* item = new Item(1);

@@ -48,9 +48,9 @@ protected:
 struct OwnershipCase {
     const char* name;
     int32 flags;
-    uint32 afterSet;      // the caller still holds its one reference (except kTakeOver)
-    bool storesClone;     // the entry holds a distinct object
-    uint32 afterRemove;   // the entry is removed (caller's reference still counted)
+    uint32 afterSet;     // the caller still holds its one reference (except kTakeOver)
+    bool storesClone;    // the entry holds a distinct object
+    uint32 afterRemove;  // the entry is removed (caller's reference still counted)
 };
 
 TEST_F(AttributesTest, OwnershipOfObjectValuesByFlag) {
