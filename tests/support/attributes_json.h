@@ -118,14 +118,22 @@ private:
     std::vector<Frame> stack;
     Attributes* root = nullptr;
 
-    static MutableCString nameOf(const String& name) {
+    // The name as UTF-8 (ASCII names copied directly).
+    static CString nameOf(const String& name) {
         char buffer[256];
         int32 length = name.length();
-        if (length > 0 && length * 4 < int32(sizeof buffer) &&
-            name.getObject()->toCString(Encoding::kUTF8, buffer, int32(sizeof buffer)) == kResultOk)
-            return makeAttributeName(buffer);
         if (length == 0)
-            return MutableCString();
+            return CString();
+        if (length < int32(sizeof buffer)) {
+            const uchar* chars = name.text();
+            int32 i = 0;
+            while (i < length && chars[i] < 0x80) {
+                buffer[i] = char(chars[i]);
+                i++;
+            }
+            if (i == length)
+                return makeAttributeName(buffer, length);
+        }
         return MutableCString(name, Encoding::kUTF8);
     }
 

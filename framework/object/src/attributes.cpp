@@ -45,10 +45,18 @@ public:
     }
 
     // The table's text equal to the length bytes at text, or null; never enters anything.
+    // A small cache per thread remembers the names found lately (entries never go away).
     const CString* find(const char* text, size_t length) {
         uint32 hash = hashText(text, length);
+        static thread_local const CString* recent[256];
+        const CString*& slot = recent[hash & 255];
+        if (slot && equalText(slot->text(), text, length))
+            return slot;
         std::lock_guard<std::mutex> guard(lock);
-        return findLocked(text, length, hash);
+        const CString* found = findLocked(text, length, hash);
+        if (found)
+            slot = found;
+        return found;
     }
 
     int32 count() {
@@ -73,6 +81,10 @@ private:
         return hash;
     }
 
+    static bool equalText(const char* candidate, const char* text, size_t length) {
+        return std::strncmp(candidate, text, length) == 0 && candidate[length] == 0;
+    }
+
     const CString* findLocked(const char* text, size_t length, uint32 hash) const {
         if (slots.empty())
             return nullptr;
@@ -81,11 +93,8 @@ private:
             const Slot& slot = slots[i];
             if (!slot.name)
                 return nullptr;
-            if (slot.hash == hash) {
-                const char* candidate = slot.name->text();
-                if (std::strncmp(candidate, text, length) == 0 && candidate[length] == 0)
-                    return slot.name;
-            }
+            if (slot.hash == hash && equalText(slot.name->text(), text, length))
+                return slot.name;
         }
     }
 
@@ -147,7 +156,13 @@ IUnknown* objectPointer(Object* object) {
 }
 
 bool namesEqual(const char* a, const char* b) {
-    return a == b || std::strcmp(a, b) == 0;
+    return a == b || (a[0] == b[0] && std::strcmp(a, b) == 0);
+}
+
+// A name that refers to the table's text without counting: the table keeps its texts to the
+// end of the process.
+CString tableName(const CString& known) {
+    return CString(known.text());
 }
 
 // The Attributes (or derived) object behind an interface, or null.
@@ -187,12 +202,14 @@ constexpr MethodDefinition kAttributesMethods[] = {
 
 }  // namespace
 
-MutableCString makeAttributeName(const char* text, int32 length) {
+CString makeAttributeName(const char* text, int32 length) {
     if (!text)
-        return MutableCString();
+        return CString();
     size_t size = length < 0 ? std::strlen(text) : size_t(length);
+    if (size == 0)
+        return CString();
     if (const CString* known = nameTable().find(text, size))
-        return MutableCString(*known);
+        return tableName(*known);
     MutableCString name;
     name.append(text, int32(size));
     return name;
@@ -213,9 +230,9 @@ Attribute::Attribute(const CString& name) {
         this->name = name;  // text of the caller's own: shared, never entered in the table
     else if (!name.isEmpty()) {
         if (const CString* known = internLiteral(name.text()))
-            this->name = *known;
+            this->name = tableName(*known);
         else
-            this->name = name;  // memory is short: a copy of its own
+            this->name = MutableCString(name);  // memory is short: a copy of its own
     }
 }
 
@@ -234,9 +251,25 @@ Attribute::Attribute(const Attribute& other) : Object(other), name(other.name), 
 Attribute::~Attribute() = default;
 
 void Attribute::setValue(const Variant& newValue, int32 flags) {
-    // The new value is made up beside the old one, so that replacing an object by itself
-    // never lets it go in between.
-    Variant next(newValue);
+    IUnknown* incoming = newValue.isString()   ? static_cast<IUnknown*>(newValue.stringValue())
+                         : newValue.isObject() ? newValue.objectValue()
+                                               : nullptr;
+    IUnknown* current = value.isString()   ? static_cast<IUnknown*>(value.stringValue())
+                        : value.isObject() ? value.objectValue()
+                                           : nullptr;
+    if (incoming && incoming == current) {
+        // Replacing a value by itself: made up beside the old one, so that it is never let go
+        // in between.
+        Variant next(newValue);
+        applyFlags(next, flags);
+        value = next;
+        return;
+    }
+    value = newValue;
+    applyFlags(value, flags);
+}
+
+void Attribute::applyFlags(Variant& next, int32 flags) {
     if (next.isString()) {
         next.share();
     } else if (next.isObject()) {
@@ -252,7 +285,6 @@ void Attribute::setValue(const Variant& newValue, int32 flags) {
             next.share();
         }
     }
-    value = next;
 }
 
 void Attribute::releaseOwnership() {
@@ -282,7 +314,7 @@ bool Attribute::load(const Storage& storage) {
         id.toString(text);
         name = MutableCString(text, Encoding::kASCII);
     } else {
-        name = MutableCString();
+        name = CString();
     }
     Variant stored;
     if (list && list->getAttribute(stored, "value"))
@@ -427,8 +459,9 @@ Attributes::~Attributes() = default;
 
 Attribute* Attributes::lookup(const CString& name) const {
     const char* text = name.text();
-    for (Object* element : entries) {
-        auto* entry = static_cast<Attribute*>(element);
+    const Vector<Object*>& items = entries.getObjects();
+    for (int32 i = 0, count = items.count(); i < count; i++) {
+        auto* entry = static_cast<Attribute*>(items[i]);
         if (namesEqual(entry->getName().text(), text))
             return entry;
     }
@@ -551,7 +584,7 @@ bool Attributes::getAttributeName(MutableCString& out, int32 index) {
         out = MutableCString();
         return false;
     }
-    out = entry->getName();
+    static_cast<CString&>(out) = entry->getName();  // shares the text, table names included
     return true;
 }
 

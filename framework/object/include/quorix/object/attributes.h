@@ -144,7 +144,7 @@ protected:
 // The name of an attribute read from outside data: the program's own text of that name when
 // the table of names has it, else a new counted copy. Never grows the table. length -1 reads
 // up to the terminating NUL.
-MutableCString makeAttributeName(const char* text, int32 length = -1);
+CString makeAttributeName(const char* text, int32 length = -1);
 // The number of names in the process-wide table (names the program used as literal texts).
 int32 countAttributeNames();
 
@@ -181,7 +181,9 @@ public:
     const Variant& getValue() const override { return value; }
 
 private:
-    MutableCString name;
+    static void applyFlags(Variant& value, int32 flags);
+
+    CString name;  // the table's text (kept to the end of the process) or a counted copy
     Variant value;
 };
 
