@@ -439,7 +439,7 @@ TEST_F(AttributesTest, LiteralNamesShareOneTextAndDecodedNamesDoNotEnterTheTable
     EXPECT_EQ(a.getAttributeAt(0)->getName().text(), b.getAttributeAt(0)->getName().text());
 
     // A decoded name equal to a known one shares the known text.
-    MutableCString known = makeAttributeName("sharedLiteralName");
+    CString known = makeAttributeName("sharedLiteralName");
     EXPECT_EQ(known.text(), a.getAttributeAt(0)->getName().text());
 
     int32 before = countAttributeNames();
