@@ -3,7 +3,7 @@
 #include "quorix/component/component.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/identifiers.h"
-#include "quorix/storage/storage.h"
+#include "quorix/object/storage.h"
 
 #include <cstring>
 

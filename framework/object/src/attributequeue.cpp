@@ -1,7 +1,7 @@
 // Attribute queues, the queue members of Attributes, the queue's object iterator and
 // PersistentAttributes.
 #include "quorix/object/attributequeue.h"
-#include "quorix/storage/storage.h"
+#include "quorix/object/storage.h"
 
 namespace Quorix {
 

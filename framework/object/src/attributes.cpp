@@ -3,7 +3,7 @@
 #include "quorix/object/attributes.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/quorixtext.h"
-#include "quorix/storage/storage.h"
+#include "quorix/object/storage.h"
 
 #include <cstdint>
 #include <cstring>

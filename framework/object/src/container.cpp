@@ -2,7 +2,7 @@
 #include "quorix/object/container.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/iterator.h"
-#include "quorix/storage/storage.h"
+#include "quorix/object/storage.h"
 
 #include <cstring>
 

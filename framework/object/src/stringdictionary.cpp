@@ -2,7 +2,7 @@
 #include "quorix/object/stringdictionary.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/quorixtext.h"
-#include "quorix/storage/storage.h"
+#include "quorix/object/storage.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The parameter container.
 #include "quorix/params/paramcontainer.h"
 #include "quorix/object/attributes.h"
-#include "quorix/storage/storage.h"
+#include "quorix/object/storage.h"
 #include "quorix/system/system.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "quorix/component/component.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/classregistry.h"
-#include "quorix/storage/storage.h"
+#include "quorix/object/storage.h"
 #include "quorix/system/system.h"
 
 #include "test_parameter.h"

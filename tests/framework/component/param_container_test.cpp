@@ -2,7 +2,7 @@
 // saving and loading the storable values.
 #include "quorix/params/paramcontainer.h"
 #include "quorix/object/attributequeue.h"
-#include "quorix/storage/storage.h"
+#include "quorix/object/storage.h"
 
 #include "test_parameter.h"
 

@@ -3,7 +3,7 @@
 // of containers built on queues.
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/objectlist.h"
-#include "quorix/storage/storage.h"
+#include "quorix/object/storage.h"
 
 #include "attributes_json.h"
 

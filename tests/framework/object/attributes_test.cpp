@@ -3,7 +3,7 @@
 // names that decoded data must not grow.
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/classregistry.h"
-#include "quorix/storage/storage.h"
+#include "quorix/object/storage.h"
 
 #include "attributes_json.h"
 

@@ -6,7 +6,7 @@
 #include "quorix/object/classregistry.h"
 #include "quorix/object/module.h"
 #include "quorix/object/stringdictionary.h"
-#include "quorix/storage/storage.h"
+#include "quorix/object/storage.h"
 #include "quorix/translation.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the hexadecimal form and the script face of a list.
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/message.h"
-#include "quorix/storage/storage.h"
+#include "quorix/object/storage.h"
 
 #include <gtest/gtest.h>
 
