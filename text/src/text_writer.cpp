@@ -1,5 +1,6 @@
 // The document state of every writer, the plain text writer and CreateTextWriter.
 #include "text_writer.h"
+#include "markup_renderer.h"
 #include "xml_writer.h"
 
 #include "quorix/quorixtext.h"
@@ -76,8 +77,9 @@ struct WriterClass {
 };
 
 const WriterClass kWriterClasses[] = {
-    {ClassID::PlainTextWriter, createPlainTextWriter},
-    {ClassID::XmlWriter, createXmlTextWriter},
+    {ClassID::PlainTextWriter, createPlainTextWriter}, {ClassID::XmlWriter, createXmlTextWriter},
+    {ClassID::HtmlWriter, createHtmlTextWriter},       {ClassID::RtfWriter, createRtfTextWriter},
+    {ClassID::DocBookWriter, createDocBookTextWriter},
 };
 
 }  // namespace

@@ -301,65 +301,9 @@ tresult writeComment(TextWriterState& writer, const MarkupEscaper& escaper, cons
 
 namespace {
 
-class XmlWriter final : public ElementWriterImpl<IXmlWriter> {
-public:
-    XmlWriter() : ElementWriterImpl<IXmlWriter>(XmlEscaper::instance()) {}
-
-    tresult queryInterface(const UID& iid, void** object) override {
-        QUORIX_QUERY_INTERFACE(iid, object, IXmlWriter)
-        return ElementWriterImpl<IXmlWriter>::queryInterface(iid, object);
-    }
-
-    tresult beginDocument(IStream* target, uint32 encoding) override;
-    tresult writeCDATA(IStream* content, uint32 encoding) override;
-
-private:
-    tresult writeCDataUnits(IStream* content);
-    tresult writeCDataBytes(IMemoryStream* content);
-};
-
-tresult XmlWriter::beginDocument(IStream* target, uint32 encoding) {
-    if (encoding == 0)
-        encoding = Encoding::kUTF16LE;
-    const char* encodingName = getXmlEncodingName(encoding);
-    if (!encodingName)
-        return kInvalidArgument;
-    tresult result = openDocument(target, encoding);
-    if (result != kResultOk)
-        return result;
-    String declaration = ascii("<?xml version=\"1.0\" encoding=\"");
-    declaration.appendASCII(encodingName);
-    declaration.appendASCII("\"?>");
-    return writeToDocument(declaration, true);
-}
-
-tresult XmlWriter::writeCDATA(IStream* content, uint32 encoding) {
-    if (!isOpen())
-        return kUnexpected;
-    if (!content)
-        return kInvalidArgument;
-    // The arguments are checked before anything is written, so that a refused call leaves
-    // no open section behind.
-    IMemoryStream* memory = nullptr;
-    if (encoding != 0) {
-        if (encoding != getStreamer()->getEncoding())
-            return kInvalidArgument;
-        memory = queryInterfaceOf<IMemoryStream>(content);
-        if (!memory)
-            return kNotImplemented;
-    }
-    tresult result = writeToDocument(ascii("<![CDATA["), false);
-    if (result == kResultOk)
-        result = memory ? writeCDataBytes(memory) : writeCDataUnits(content);
-    safeRelease(memory);
-    if (result != kResultOk)
-        return result;
-    return writeToDocument(ascii("]]>"), true);
-}
-
 // The content from its start as UTF-16 units, converted by the streamer.
-tresult XmlWriter::writeCDataUnits(IStream* content) {
-    TextStreamer* streamer = getStreamer();
+tresult writeCDataUnits(TextWriterState& writer, IStream* content) {
+    TextStreamer* streamer = writer.getStreamer();
     content->seek(0, IStream::kSeekSet);
     uint8 bytes[4096];
     int32 filled = 0;
@@ -389,12 +333,12 @@ tresult XmlWriter::writeCDataUnits(IStream* content) {
 }
 
 // The content's bytes unchanged; they are in the document's encoding.
-tresult XmlWriter::writeCDataBytes(IMemoryStream* content) {
-    uint32 encoding = getStreamer()->getEncoding();
+tresult writeCDataBytes(TextWriterState& writer, IMemoryStream* content) {
+    uint32 encoding = writer.getStreamer()->getEncoding();
     const auto* bytes = static_cast<const uint8*>(content->getMemoryAddress());
     int32 size = content->getSize();
     if (!bytes || size <= 0)
-        return writeRawToDocument(nullptr, 0);
+        return writer.writeRawToDocument(nullptr, 0);
 
     // "]]>" in the encoding's code units.
     int32 unitSize = encoding == Encoding::kUTF16LE || encoding == Encoding::kUTF16BE ? 2 : 1;
@@ -416,17 +360,65 @@ tresult XmlWriter::writeCDataBytes(IMemoryStream* content) {
             continue;
         // Up to and including "]]", then the split; the ">" begins the next section.
         int32 end = i + 2 * unitSize;
-        tresult result = writeRawToDocument(bytes + start, end - start);
+        tresult result = writer.writeRawToDocument(bytes + start, end - start);
         if (result == kResultOk)
-            result = writeToDocument(ascii(kCDataSplit), false);
+            result = writer.writeToDocument(ascii(kCDataSplit), false);
         if (result != kResultOk)
             return result;
         start = end;
     }
-    return writeRawToDocument(bytes + start, size - start);
+    return writer.writeRawToDocument(bytes + start, size - start);
 }
 
+class XmlWriter final : public XmlWriterImpl<IXmlWriter> {
+public:
+    XmlWriter() : XmlWriterImpl<IXmlWriter>(XmlEscaper::instance()) {}
+};
+
 }  // namespace
+
+namespace XmlOutput {
+
+tresult beginDocument(TextWriterState& writer, IStream* target, uint32 encoding) {
+    if (encoding == 0)
+        encoding = Encoding::kUTF16LE;
+    const char* encodingName = getXmlEncodingName(encoding);
+    if (!encodingName)
+        return kInvalidArgument;
+    tresult result = writer.openDocument(target, encoding);
+    if (result != kResultOk)
+        return result;
+    String declaration = ascii("<?xml version=\"1.0\" encoding=\"");
+    declaration.appendASCII(encodingName);
+    declaration.appendASCII("\"?>");
+    return writer.writeToDocument(declaration, true);
+}
+
+tresult writeCDATA(TextWriterState& writer, IStream* content, uint32 encoding) {
+    if (!writer.isOpen())
+        return kUnexpected;
+    if (!content)
+        return kInvalidArgument;
+    // The arguments are checked before anything is written, so that a refused call leaves
+    // no open section behind.
+    IMemoryStream* memory = nullptr;
+    if (encoding != 0) {
+        if (encoding != writer.getStreamer()->getEncoding())
+            return kInvalidArgument;
+        memory = queryInterfaceOf<IMemoryStream>(content);
+        if (!memory)
+            return kNotImplemented;
+    }
+    tresult result = writer.writeToDocument(ascii("<![CDATA["), false);
+    if (result == kResultOk)
+        result = memory ? writeCDataBytes(writer, memory) : writeCDataUnits(writer, content);
+    safeRelease(memory);
+    if (result != kResultOk)
+        return result;
+    return writer.writeToDocument(ascii("]]>"), true);
+}
+
+}  // namespace XmlOutput
 
 ITextWriter* createXmlTextWriter() {
     auto* writer = new (std::nothrow) XmlWriter();

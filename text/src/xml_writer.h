@@ -69,6 +69,33 @@ protected:
     TextWriterState& state() { return *this; }
 };
 
+// The operations of IXmlWriter on a writer's document state.
+namespace XmlOutput {
+// Encoding 0 means 'U16L'; an encoding without a name in a declaration answers
+// kInvalidArgument before anything is written.
+tresult beginDocument(TextWriterState& writer, IStream* target, uint32 encoding);
+tresult writeCDATA(TextWriterState& writer, IStream* content, uint32 encoding);
+}  // namespace XmlOutput
+
+// A writer with the XML declaration and CDATA sections; Interface extends IXmlWriter.
+template <class Interface>
+class XmlWriterImpl : public ElementWriterImpl<Interface> {
+public:
+    explicit XmlWriterImpl(const MarkupEscaper& escaper) : ElementWriterImpl<Interface>(escaper) {}
+
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IXmlWriter)
+        return ElementWriterImpl<Interface>::queryInterface(iid, object);
+    }
+
+    tresult beginDocument(IStream* target, uint32 encoding) override {
+        return XmlOutput::beginDocument(this->state(), target, encoding);
+    }
+    tresult writeCDATA(IStream* content, uint32 encoding) override {
+        return XmlOutput::writeCDATA(this->state(), content, encoding);
+    }
+};
+
 // A new XML writer for CreateTextWriter (ClassID::XmlWriter); null when memory is short.
 ITextWriter* createXmlTextWriter();
 

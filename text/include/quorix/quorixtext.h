@@ -9,6 +9,8 @@
 #include "quorix/xml.h"
 #include "quorix/transform.h"
 #include "quorix/translation.h"
+#include "quorix/regexp.h"
+#include "quorix/markup.h"
 
 extern "C" {
 
