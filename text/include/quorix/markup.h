@@ -39,7 +39,9 @@ struct MarkupNode {
     int32 type = MarkupNodeType::kText;
     String text;
     bool escape = true;
-    Variant value;  // by type: an integer, a String, or an IMarkupTable (no reference needed)
+    // By type: an integer, a String, or an IMarkupTable; a string or table that the value
+    // does not share must outlive the node.
+    Variant value;
 };
 
 struct IMarkupTable;
