@@ -79,6 +79,10 @@ TEST(RegularExpression, MatchTests) {
         // Invalid UTF-16 in the subject is an error, not a match.
         {u"a", 0, std::u16string(u"a") + char16_t(0xD800), false, false},
         {u"a", 0, std::u16string(1, char16_t(0xDC00)) + u"a", false, false},
+        {u"b", 0, std::u16string(u"a") + char16_t(0xD83D) + u"b", false, false},
+        {u"b", 0, std::u16string(u"a") + char16_t(0xD83D) + char16_t(0xD83D) + char16_t(0xDE00) + u"b", false,
+         false},
+        {u"b", 0, u"a\U0001F600\U0010FFFD\uFFFF\uE000b", true, true},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(toUTF8(S(test.pattern)) + " on " + toUTF8(S(test.subject)));
@@ -115,6 +119,17 @@ TEST(RegularExpression, PatternsThatDoNotCompile) {
     // A pattern ends at its first U+0000.
     ASSERT_EQ(expression->construct(S(std::u16string(u"c\0(", 3)), 0), kResultOk);
     EXPECT_TRUE(expression->matchesAtEnd(S(u"abc")));
+}
+
+// A subject that is not valid UTF-16 is refused by the replace operations as well.
+TEST(RegularExpression, ReplaceRefusesInvalidSubjects) {
+    Ref<IRegularExpression> expression(compiled(u"a"));
+    ASSERT_NE(expression.get(), nullptr);
+    const std::u16string invalid = std::u16string(u"ba") + char16_t(0xDFFF) + u"a";
+    String subject = S(invalid);
+    EXPECT_FALSE(expression->replaceFirst(subject, S(u"x")));
+    EXPECT_FALSE(expression->replaceAll(subject, S(u"x")));
+    EXPECT_EQ(units(subject), invalid);
 }
 
 // A pattern that compiles alone but not inside the end-anchored group still serves the

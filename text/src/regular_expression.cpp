@@ -22,9 +22,37 @@ constexpr uint32 kDepthLimit = 1000000;       // nested backtracking points (int
 constexpr uint32 kHeapLimitKiB = 256 * 1024;  // backtracking memory (interpreter)
 constexpr size_t kJitStackBytes = 4 << 20;    // stack of the JIT-compiled matcher
 
-PCRE2_SPTR16 unitsOf(const String& text) {
-    return reinterpret_cast<PCRE2_SPTR16>(text.text() ? text.text() : kNoText);
-}
+// A subject's units up to its terminator, checked for valid UTF-16 in the same pass (a
+// string's length is not stored, so finding it costs a pass of its own otherwise). The
+// matcher is then told not to check again.
+struct Subject {
+    const uchar* units = kNoText;
+    int32 length = 0;
+    bool valid = true;
+
+    explicit Subject(const String& text) {
+        if (!text.text())
+            return;
+        units = text.text();
+        int32 n = 0;
+        for (;; n++) {
+            uchar c = units[n];
+            if (uint16(c - 1) < 0xD7FF)  // U+0001 to U+D7FF, the common case
+                continue;
+            if (c == 0)
+                break;
+            if (c >= 0xE000)
+                continue;
+            // A high surrogate followed by a low one; anything else is invalid.
+            if (c >= 0xDC00 || units[n + 1] < 0xDC00 || units[n + 1] > 0xDFFF) {
+                valid = false;
+                return;
+            }
+            n++;
+        }
+        length = n;
+    }
+};
 
 bool isHighSurrogate(uchar unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
@@ -202,11 +230,14 @@ private:
         plain = nullptr;
     }
 
-    bool test(const pcre2_code_16* code, const String& subject) {
+    bool test(const pcre2_code_16* code, const String& text) {
         if (!code)
             return false;
-        return pcre2_match_16(code, unitsOf(subject), size_t(subject.length()), 0, 0, matchData,
-                              matchContext) >= 0;
+        Subject subject(text);
+        if (!subject.valid)
+            return false;
+        return pcre2_match_16(code, reinterpret_cast<PCRE2_SPTR16>(subject.units), size_t(subject.length), 0,
+                              PCRE2_NO_UTF_CHECK, matchData, matchContext) >= 0;
     }
 
     bool replace(String& subject, const String& replacement, bool all);
@@ -239,26 +270,26 @@ tresult RegularExpression::construct(const String& pattern, int32 flags) {
 bool RegularExpression::replace(String& subject, const String& replacement, bool all) {
     if (!plain)
         return false;
-    const uchar* units = subject.text() ? subject.text() : kNoText;
-    int32 length = subject.length();
+    Subject checked(subject);
+    if (!checked.valid)
+        return false;
+    const uchar* units = checked.units;
+    int32 length = checked.length;
     const uchar* templateUnits = replacement.text() ? replacement.text() : kNoText;
     int32 templateLength = replacement.length();
 
     String result;
     int32 offset = 0;  // where the next search starts
     int32 copied = 0;  // subject units up to here are in result
-    uint32 options = 0;
     bool matched = false;
     do {
         int rc = pcre2_match_16(plain, reinterpret_cast<PCRE2_SPTR16>(units), size_t(length), size_t(offset),
-                                options, matchData, matchContext);
+                                PCRE2_NO_UTF_CHECK, matchData, matchContext);
         if (rc == PCRE2_ERROR_NOMATCH)
             break;
         if (rc <= 0)
             return false;
         matched = true;
-        // The whole subject was checked by the first search.
-        options = PCRE2_NO_UTF_CHECK;
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_16(matchData);
         int32 start = int32(ovector[0]);
         int32 end = int32(ovector[1]);
