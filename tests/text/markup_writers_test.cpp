@@ -41,27 +41,29 @@ W* createWriter(const UID& classId) {
     return result;
 }
 
+// A new reference to the renderer of a writer of any of the three kinds.
+IMarkupRenderer* rendererOf(ITextWriter& writer) {
+    IMarkupRenderer* renderer = nullptr;
+    if (auto* html = queryInterfaceOf<IHtmlWriter>(&writer)) {
+        renderer = html->getRenderer();
+        html->release();
+    } else if (auto* rtf = queryInterfaceOf<IRtfWriter>(&writer)) {
+        renderer = rtf->getRenderer();
+        rtf->release();
+    } else if (auto* docBook = queryInterfaceOf<IDocBookWriter>(&writer)) {
+        renderer = docBook->getRenderer();
+        docBook->release();
+    }
+    return renderer;
+}
+
 // A renderer of the writer classId made while the writer's line format is lineFormat.
 IMarkupRenderer* createRenderer(const UID& classId, int32 lineFormat = LineFormat::kLF) {
     ITextWriter* writer = CreateTextWriter(classId);
     if (!writer)
         return nullptr;
     writer->setLineFormat(lineFormat);
-    IMarkupRenderer* renderer = nullptr;
-    if (classId == ClassID::HtmlWriter) {
-        if (auto* html = queryInterfaceOf<IHtmlWriter>(writer)) {
-            renderer = html->getRenderer();
-            html->release();
-        }
-    } else if (classId == ClassID::RtfWriter) {
-        if (auto* rtf = queryInterfaceOf<IRtfWriter>(writer)) {
-            renderer = rtf->getRenderer();
-            rtf->release();
-        }
-    } else if (auto* docBook = queryInterfaceOf<IDocBookWriter>(writer)) {
-        renderer = docBook->getRenderer();
-        docBook->release();
-    }
+    IMarkupRenderer* renderer = rendererOf(*writer);
     writer->release();  // the renderer outlives its writer
     return renderer;
 }
@@ -131,6 +133,68 @@ const char* const kRefusedTargets[] = {
     "data:text/html,<b>x</b>", "page.html",           "//example.com/",      "http",           "",
     "\xE2\x80\x8Bhttp://x",
 };
+
+// Each writer answers its own interface and those it extends, and no other writer's.
+TEST(MarkupWriters, Interfaces) {
+    const struct {
+        const UID& classId;
+        std::vector<UID> answered;
+        std::vector<UID> refused;
+    } cases[] = {
+        {ClassID::HtmlWriter,
+         {IHtmlWriter::iid, IElementWriter::iid, IMarkupWriter::iid, ITextWriter::iid, IUnknown::iid},
+         {IXmlWriter::iid, IRtfWriter::iid, IDocBookWriter::iid}},
+        {ClassID::RtfWriter,
+         {IRtfWriter::iid, IMarkupWriter::iid, ITextWriter::iid, IUnknown::iid},
+         {IElementWriter::iid, IHtmlWriter::iid}},
+        {ClassID::DocBookWriter,
+         {IDocBookWriter::iid, IXmlWriter::iid, IElementWriter::iid, IMarkupWriter::iid, ITextWriter::iid},
+         {IHtmlWriter::iid, IRtfWriter::iid}},
+    };
+    for (const auto& c : cases) {
+        Ref<ITextWriter> writer(CreateTextWriter(c.classId));
+        ASSERT_NE(writer.get(), nullptr);
+        for (const UID& iid : c.answered) {
+            void* out = nullptr;
+            ASSERT_EQ(writer->queryInterface(iid, &out), kResultOk);
+            static_cast<IUnknown*>(out)->release();
+        }
+        for (const UID& iid : c.refused) {
+            void* out = writer.get();
+            EXPECT_EQ(writer->queryInterface(iid, &out), kNoInterface);
+            EXPECT_EQ(out, nullptr);
+        }
+    }
+}
+
+// The HTML and RTF writers make a new renderer on every request, the DocBook writer keeps
+// its first; a renderer keeps the line format of its making.
+TEST(MarkupWriters, RenderersKeepTheirLineFormat) {
+    const struct {
+        const UID& classId;
+        bool kept;
+        const char* lineBreak;  // without line end
+    } cases[] = {
+        {ClassID::HtmlWriter, false, "<br>"},
+        {ClassID::RtfWriter, false, "\\line"},
+        {ClassID::DocBookWriter, true, ""},
+    };
+    for (const auto& c : cases) {
+        Ref<ITextWriter> writer(CreateTextWriter(c.classId));
+        ASSERT_NE(writer.get(), nullptr);
+        writer->setLineFormat(LineFormat::kCRLF);
+        Ref<IMarkupRenderer> first(rendererOf(*writer.get()));
+        writer->setLineFormat(LineFormat::kCR);
+        Ref<IMarkupRenderer> second(rendererOf(*writer.get()));
+        ASSERT_NE(first.get(), nullptr);
+        ASSERT_NE(second.get(), nullptr);
+        EXPECT_EQ(first.get() == second.get(), c.kept);
+        EXPECT_EQ(rendered(*first.get(), node(MarkupNodeType::kLineBreak)),
+                  std::string(c.lineBreak) + "\r\n");
+        EXPECT_EQ(rendered(*second.get(), node(MarkupNodeType::kLineBreak)),
+                  std::string(c.lineBreak) + (c.kept ? "\r\n" : "\r"));
+    }
+}
 
 TEST(HtmlRenderer, NodeTypes) {
     std::vector<NodeCase> cases = {
@@ -431,24 +495,6 @@ TEST_F(HtmlWriterTest, SecondDocumentDeclaresOnlyItsOwnCharacterSet) {
                   "</head>\n");
 }
 
-TEST_F(HtmlWriterTest, RenderersAreNewAndKeepTheirLineFormat) {
-    writer->setLineFormat(LineFormat::kCRLF);
-    Ref<IMarkupRenderer> first(writer->getRenderer());
-    writer->setLineFormat(LineFormat::kCR);
-    Ref<IMarkupRenderer> second(writer->getRenderer());
-    ASSERT_NE(first.get(), nullptr);
-    EXPECT_NE(first.get(), second.get());
-    EXPECT_EQ(rendered(*first.get(), node(MarkupNodeType::kRule)), "<hr>\r\n");
-    EXPECT_EQ(rendered(*second.get(), node(MarkupNodeType::kRule)), "<hr>\r");
-
-    void* out = nullptr;
-    for (const UID& iid : {IHtmlWriter::iid, IElementWriter::iid, IMarkupWriter::iid, ITextWriter::iid}) {
-        ASSERT_EQ(writer->queryInterface(iid, &out), kResultOk);
-        static_cast<IUnknown*>(out)->release();
-    }
-    EXPECT_EQ(writer->queryInterface(IXmlWriter::iid, &out), kNoInterface);
-}
-
 TEST(RtfWriter, Escaping) {
     Ref<IRtfWriter> writer(createWriter<IRtfWriter>(ClassID::RtfWriter));
     ASSERT_NE(writer.get(), nullptr);
@@ -508,13 +554,6 @@ TEST(RtfWriter, Documents) {
 
     EXPECT_EQ(writer->endDocument(), kResultOk);
     EXPECT_EQ(writer->writeLine(S("x")), kUnexpected);
-
-    void* out = nullptr;
-    for (const UID& iid : {IRtfWriter::iid, IMarkupWriter::iid, ITextWriter::iid}) {
-        ASSERT_EQ(writer->queryInterface(iid, &out), kResultOk);
-        static_cast<IUnknown*>(out)->release();
-    }
-    EXPECT_EQ(writer->queryInterface(IElementWriter::iid, &out), kNoInterface);
 }
 
 class DocBookWriterTest : public testing::Test {
@@ -588,23 +627,6 @@ TEST_F(DocBookWriterTest, ReferenceEntriesAndRenderedElements) {
               "</book>\n");
 }
 
-TEST_F(DocBookWriterTest, OneRendererKeptWithItsFirstLineFormat) {
-    writer->setLineFormat(LineFormat::kCR);
-    Ref<IMarkupRenderer> first(writer->getRenderer());
-    writer->setLineFormat(LineFormat::kLF);
-    Ref<IMarkupRenderer> second(writer->getRenderer());
-    ASSERT_NE(first.get(), nullptr);
-    EXPECT_EQ(first.get(), second.get());
-    EXPECT_EQ(rendered(*second.get(), node(MarkupNodeType::kLineBreak)), "\r");
-
-    void* out = nullptr;
-    for (const UID& iid : {IDocBookWriter::iid, IXmlWriter::iid, IElementWriter::iid, IMarkupWriter::iid}) {
-        ASSERT_EQ(writer->queryInterface(iid, &out), kResultOk);
-        static_cast<IUnknown*>(out)->release();
-    }
-    EXPECT_EQ(writer->queryInterface(IHtmlWriter::iid, &out), kNoInterface);
-}
-
 // Texts of the sample documents: markup characters, quotes, characters beyond Latin-1 and
 // beyond U+FFFF.
 const char* const kTitle = "Notes & <tests>";
@@ -640,6 +662,41 @@ IMarkupTable* priceTable(IMarkupRenderer& renderer) {
             table->getRow(r)->getCell(c)->setText(
                 node(r == 0 ? MarkupNodeType::kStyledText : MarkupNodeType::kText, cells[r][c], Variant(1)));
     return table;
+}
+
+// A writer of W with an open UTF-8 document (LF line ends), its renderer and a price table.
+template <class W>
+struct SampleDocument {
+    explicit SampleDocument(const UID& classId)
+        : writer(createWriter<W>(classId)),
+          open(begin()),
+          renderer(writer.get() ? writer->getRenderer() : nullptr),
+          table(renderer.get() ? priceTable(*renderer.get()) : nullptr) {}
+    bool ready() const { return open && table.get(); }
+
+    Ref<W> writer;
+    MemoryStream stream;
+    bool open = false;
+    Ref<IMarkupRenderer> renderer;
+    Ref<IMarkupTable> table;
+
+private:
+    bool begin() {
+        if (!writer.get())
+            return false;
+        writer->setLineFormat(LineFormat::kLF);
+        return writer->beginDocument(&stream, Encoding::kUTF8) == kResultOk;
+    }
+};
+
+// Renders each node and writes its fragment.
+template <size_t N>
+void writeRendered(IMarkupWriter& writer, IMarkupRenderer& renderer, const MarkupNode (&nodes)[N]) {
+    for (const MarkupNode& n : nodes) {
+        String fragment;
+        EXPECT_EQ(renderer.render(fragment, n), kResultOk) << n.type;
+        EXPECT_EQ(writer.writeText(fragment, false), kResultOk);
+    }
 }
 
 Ref<IStringDictionary> attributes(std::initializer_list<std::pair<const char*, const char*>> entries) {
@@ -726,21 +783,17 @@ testing::AssertionResult balancedHtml(const std::string& html) {
 }
 
 TEST(SampleDocuments, Html) {
-    Ref<IHtmlWriter> writer(createWriter<IHtmlWriter>(ClassID::HtmlWriter));
-    ASSERT_NE(writer.get(), nullptr);
-    writer->setLineFormat(LineFormat::kLF);
-    MemoryStream stream;
-    ASSERT_EQ(writer->beginDocument(&stream, Encoding::kUTF8), kResultOk);
+    SampleDocument<IHtmlWriter> sample(ClassID::HtmlWriter);
+    ASSERT_TRUE(sample.ready());
+    auto& writer = sample.writer;
     writer->setStyle(S("body { font-family: sans-serif; }"));
     writer->addMeta(S("generator"), S("Tessaly \"Remote\""), false);
     writer->startElement(S("html"), nullptr);
     EXPECT_EQ(writer->writeHead(S(kTitle)), kResultOk);
     writer->startElement(S("body"), nullptr);
 
-    Ref<IMarkupRenderer> renderer(writer->getRenderer());
-    ASSERT_NE(renderer.get(), nullptr);
-    Ref<IMarkupTable> table(priceTable(*renderer.get()));
-    ASSERT_NE(table.get(), nullptr);
+    auto& renderer = sample.renderer;
+    auto& table = sample.table;
     const MarkupNode nodes[] = {
         node(MarkupNodeType::kAnchor, "", textValue(kAnchorName)),
         node(MarkupNodeType::kHeading, kHeading, Variant(1)),
@@ -755,18 +808,14 @@ TEST(SampleDocuments, Html) {
         node(MarkupNodeType::kTable, "", Variant(table.get())),
         node(MarkupNodeType::kRule),
     };
-    for (const MarkupNode& n : nodes) {
-        String fragment;
-        EXPECT_EQ(renderer->render(fragment, n), kResultOk) << n.type;
-        EXPECT_EQ(writer->writeText(fragment, false), kResultOk);
-    }
+    writeRendered(*writer.get(), *renderer.get(), nodes);
     auto image = attributes({{"src", kImage}, {"alt", "Logo \"Tessaly\""}});
     EXPECT_EQ(writer->writeElement(S("img"), image.get(), String()), kResultOk);
     writer->endElement(S("body"));
     writer->endElement(S("html"));
     ASSERT_EQ(writer->endDocument(), kResultOk);
 
-    std::string html = bytesOf(stream);
+    std::string html = bytesOf(sample.stream);
     EXPECT_EQ(html, readFixture("sample.html"));
     EXPECT_TRUE(balancedHtml(html));
     EXPECT_EQ(html.find("javascript"), std::string::npos);
@@ -788,20 +837,16 @@ public:
 };
 
 TEST(SampleDocuments, DocBook) {
-    Ref<IDocBookWriter> writer(createWriter<IDocBookWriter>(ClassID::DocBookWriter));
-    ASSERT_NE(writer.get(), nullptr);
-    writer->setLineFormat(LineFormat::kLF);
-    MemoryStream stream;
-    ASSERT_EQ(writer->beginDocument(&stream, Encoding::kUTF8), kResultOk);
+    SampleDocument<IDocBookWriter> sample(ClassID::DocBookWriter);
+    ASSERT_TRUE(sample.ready());
+    auto& writer = sample.writer;
     writer->startElement(S("book"), nullptr);
     EXPECT_EQ(writer->startElement("title", node(MarkupNodeType::kText, kTitle)), kResultOk);
     writer->endElement("title");
     EXPECT_EQ(writer->beginReferenceEntry(S(kHeading)), kResultOk);
 
-    Ref<IMarkupRenderer> renderer(writer->getRenderer());
-    ASSERT_NE(renderer.get(), nullptr);
-    Ref<IMarkupTable> table(priceTable(*renderer.get()));
-    ASSERT_NE(table.get(), nullptr);
+    auto& renderer = sample.renderer;
+    auto& table = sample.table;
     const MarkupNode nodes[] = {
         node(MarkupNodeType::kAnchor, "", textValue(kAnchorName)),
         node(MarkupNodeType::kHeading, kHeading, Variant(2)),
@@ -817,11 +862,7 @@ TEST(SampleDocuments, DocBook) {
         node(MarkupNodeType::kTable, "", Variant(table.get())),
         node(MarkupNodeType::kProgramListing, "if (a < b && c > d)\n    run();\n"),
     };
-    for (const MarkupNode& n : nodes) {
-        String fragment;
-        EXPECT_EQ(renderer->render(fragment, n), kResultOk) << n.type;
-        EXPECT_EQ(writer->writeText(fragment, false), kResultOk);
-    }
+    writeRendered(*writer.get(), *renderer.get(), nodes);
     writer->startElement(S("mediaobject"), nullptr);
     writer->startElement(S("imageobject"), nullptr);
     auto image = attributes({{"fileref", kImage}});
@@ -832,7 +873,7 @@ TEST(SampleDocuments, DocBook) {
     writer->endElement(S("book"));
     ASSERT_EQ(writer->endDocument(), kResultOk);
 
-    std::string xml = bytesOf(stream);
+    std::string xml = bytesOf(sample.stream);
     EXPECT_EQ(xml, readFixture("sample.docbook.xml"));
 
     // Well-formed: the project's parser reads it back with its texts intact.
@@ -874,17 +915,13 @@ testing::AssertionResult balancedRtf(const std::string& rtf) {
 }
 
 TEST(SampleDocuments, Rtf) {
-    Ref<IRtfWriter> writer(createWriter<IRtfWriter>(ClassID::RtfWriter));
-    ASSERT_NE(writer.get(), nullptr);
-    writer->setLineFormat(LineFormat::kLF);
-    MemoryStream stream;
-    ASSERT_EQ(writer->beginDocument(&stream, Encoding::kUTF8), kResultOk);
+    SampleDocument<IRtfWriter> sample(ClassID::RtfWriter);
+    ASSERT_TRUE(sample.ready());
+    auto& writer = sample.writer;
     EXPECT_EQ(writer->writeLine(S(kTitle)), kResultOk);
 
-    Ref<IMarkupRenderer> renderer(writer->getRenderer());
-    ASSERT_NE(renderer.get(), nullptr);
-    Ref<IMarkupTable> table(priceTable(*renderer.get()));
-    ASSERT_NE(table.get(), nullptr);
+    auto& renderer = sample.renderer;
+    auto& table = sample.table;
     // Links and pictures have no node of their own in RTF: the caller hands them in as fields.
     std::string link =
         "{\\field{\\*\\fldinst HYPERLINK \"" + std::string(kSafeLink) + "\"}{\\fldrslt Example \\{site\\}}}";
@@ -900,14 +937,10 @@ TEST(SampleDocuments, Rtf) {
         node(MarkupNodeType::kTable, "", Variant(table.get())),
         node(MarkupNodeType::kText, picture.c_str(), Variant(), false),
     };
-    for (const MarkupNode& n : nodes) {
-        String fragment;
-        EXPECT_EQ(renderer->render(fragment, n), kResultOk) << n.type;
-        EXPECT_EQ(writer->writeText(fragment, false), kResultOk);
-    }
+    writeRendered(*writer.get(), *renderer.get(), nodes);
     ASSERT_EQ(writer->endDocument(), kResultOk);
 
-    std::string rtf = bytesOf(stream);
+    std::string rtf = bytesOf(sample.stream);
     EXPECT_EQ(rtf, readFixture("sample.rtf"));
     EXPECT_TRUE(balancedRtf(rtf));
 }

@@ -17,118 +17,55 @@ const char* const kRootName = "book";
 const char* const kPublicId = "-//OASIS//DTD DocBook XML V4.2//EN";
 const char* const kSystemId = "http://www.oasis-open.org/docbook/xml/4.2/docbookx.dtd";
 
-class DocBookRenderer final : public MarkupRenderer {
-public:
-    using MarkupRenderer::MarkupRenderer;
-
-protected:
-    tresult renderNode(String& out, const MarkupNode& node) override;
+const MarkupFormat::Enclosure kDocBookEnclosures[] = {
+    {MarkupNodeType::kParagraph, "<para>", "</para>", true, true},
+    {MarkupNodeType::kListItem, "<listitem>", "</listitem>", false, true},
+    {MarkupNodeType::kTitle, "<title>", "</title>", false, true},
+    {MarkupNodeType::kProgramListing, "<programlisting>", "</programlisting>", true, true},
 };
-
-tresult DocBookRenderer::renderNode(String& out, const MarkupNode& node) {
-    switch (node.type) {
-        case MarkupNodeType::kText:
-            out.append(content(node));
-            break;
-        case MarkupNodeType::kLineBreak:
-            out.append(lineEnd());
-            break;
-        case MarkupNodeType::kHeading: {
-            // One digit: levels below 1 count as 1, levels above 9 as 9.
-            int32 level = node.value.asInt();
-            level = level < 1 ? 1 : level > 9 ? 9 : level;
-            out.appendASCII("<bridgehead renderas=\"sect").appendIntValue(level).appendASCII("\">");
-            out.append(content(node)).appendASCII("</bridgehead>").append(lineEnd());
-            break;
-        }
-        case MarkupNodeType::kStyledText: {
-            int32 style = node.value.asInt();
-            int32 open = 0;
-            const struct {
-                int32 bit;
-                const char* role;
-            } roles[] = {{MarkupStyle::kBold, "bold"},
-                         {MarkupStyle::kItalic, "italic"},
-                         {MarkupStyle::kUnderline, "underline"}};
-            for (const auto& role : roles) {
-                if (style & role.bit) {
-                    out.appendASCII("<emphasis role=\"").appendASCII(role.role).appendASCII("\">");
-                    open++;
-                }
-            }
-            out.append(content(node));
-            for (; open > 0; open--)
-                out.appendASCII("</emphasis>");
-            break;
-        }
-        case MarkupNodeType::kAnchor:
-            out.appendASCII("<anchor id=\"").append(escapedValue(node)).appendASCII("\"/>").append(lineEnd());
-            break;
-        case MarkupNodeType::kAnchorLink:
-            out.appendASCII("<link linkend=\"").append(escapedValue(node)).appendASCII("\">");
-            out.append(content(node)).appendASCII("</link>");
-            break;
-        case MarkupNodeType::kLink:
-            if (isAllowedLinkTarget(node.value.asString())) {
-                out.appendASCII("<ulink url=\"").append(escapedValue(node)).appendASCII("\">");
-                out.append(content(node)).appendASCII("</ulink>");
-            } else {
-                out.append(content(node));
-            }
-            break;
-        case MarkupNodeType::kParagraph:
-            out.appendASCII("<para>").append(lineEnd()).append(content(node));
-            out.appendASCII("</para>").append(lineEnd());
-            break;
-        case MarkupNodeType::kListItem:
-            out.appendASCII("<listitem>").append(content(node)).appendASCII("</listitem>").append(lineEnd());
-            break;
-        case MarkupNodeType::kListStart:
-            out.appendASCII(node.value.asInt() == 0 ? "<orderedlist>" : "<itemizedlist>").append(lineEnd());
-            break;
-        case MarkupNodeType::kListEnd:
-            out.appendASCII(node.value.asInt() == 0 ? "</orderedlist>" : "</itemizedlist>").append(lineEnd());
-            break;
-        case MarkupNodeType::kTable: {
-            tresult result = kResultOk;
-            IMarkupTable* table = tableOf(node, result);
-            if (!table)
-                return result;
-            int32 rowCount = 0;
-            int32 columnCount = 0;
-            table->getSize(rowCount, columnCount);
-            out.appendASCII("<table>").append(lineEnd());
-            if (!table->getCaption().isEmpty())
-                out.appendASCII("<title>")
-                    .append(table->getCaption())
-                    .appendASCII("</title>")
-                    .append(lineEnd());
-            out.appendASCII("<tgroup cols=\"")
-                .appendIntValue(columnCount)
-                .appendASCII("\">")
-                .append(lineEnd());
-            out.appendASCII("<tbody>").append(lineEnd());
-            String rowStart = ascii("<row>").append(lineEnd());
-            String rowEnd = ascii("</row>").append(lineEnd());
-            String cellEnd = ascii("</entry>").append(lineEnd());
-            appendRows(out, *table, rowStart, ascii("<entry>"), cellEnd, rowEnd);
-            out.appendASCII("</tbody>").append(lineEnd()).appendASCII("</tgroup>").append(lineEnd());
-            out.appendASCII("</table>").append(lineEnd());
-            table->release();
-            break;
-        }
-        case MarkupNodeType::kTitle:
-            out.appendASCII("<title>").append(content(node)).appendASCII("</title>").append(lineEnd());
-            break;
-        case MarkupNodeType::kProgramListing:
-            out.appendASCII("<programlisting>").append(lineEnd()).append(content(node));
-            out.appendASCII("</programlisting>").append(lineEnd());
-            break;
-        default:
-            return kInvalidArgument;
-    }
-    return kResultOk;
+const MarkupFormat::Reference kDocBookReferences[] = {
+    {MarkupNodeType::kAnchor, "<anchor id=\"", "\"/>", nullptr, true},
+    {MarkupNodeType::kAnchorLink, "<link linkend=\"", "\">", "</link>", false},
+    {MarkupNodeType::kLink, "<ulink url=\"", "\">", "</ulink>", false},
+};
+const MarkupFormat::Fixed kDocBookFixed[] = {
+    {MarkupNodeType::kLineBreak, ""},
+};
+// One digit: levels below 1 count as 1, levels above 9 as 9.
+void docBookHeading(const MarkupRenderer& renderer, String& out, const MarkupNode& node) {
+    int32 level = node.value.asInt();
+    level = level < 1 ? 1 : level > 9 ? 9 : level;
+    out.appendASCII("<bridgehead renderas=\"sect").appendIntValue(level).appendASCII("\">");
+    out.append(renderer.content(node)).appendASCII("</bridgehead>").append(renderer.lineEnd());
 }
+
+void docBookTable(const MarkupRenderer& renderer, String& out, IMarkupTable& table) {
+    const String& lineEnd = renderer.lineEnd();
+    int32 rowCount = 0;
+    int32 columnCount = 0;
+    table.getSize(rowCount, columnCount);
+    out.appendASCII("<table>").append(lineEnd);
+    if (!table.getCaption().isEmpty())
+        out.appendASCII("<title>").append(table.getCaption()).appendASCII("</title>").append(lineEnd);
+    out.appendASCII("<tgroup cols=\"").appendIntValue(columnCount).appendASCII("\">").append(lineEnd);
+    out.appendASCII("<tbody>").append(lineEnd);
+    MarkupRenderer::appendRows(out, table, ascii("<row>").append(lineEnd), ascii("<entry>"),
+                               ascii("</entry>").append(lineEnd), ascii("</row>").append(lineEnd));
+    out.appendASCII("</tbody>").append(lineEnd).appendASCII("</tgroup>").append(lineEnd);
+    out.appendASCII("</table>").append(lineEnd);
+}
+
+const MarkupFormat kDocBookFormat = {
+    kDocBookEnclosures,
+    kDocBookReferences,
+    kDocBookFixed,
+    {"<emphasis role=\"bold\">", "<emphasis role=\"italic\">", "<emphasis role=\"underline\">"},
+    {"</emphasis>", "</emphasis>", "</emphasis>"},
+    {"<orderedlist>", "<itemizedlist>"},
+    {"</orderedlist>", "</itemizedlist>"},
+    docBookHeading,
+    docBookTable,
+};
 
 class DocBookWriter final : public XmlWriterImpl<IDocBookWriter> {
 public:
@@ -169,7 +106,7 @@ tresult DocBookWriter::beginDocument(IStream* target, uint32 encoding) {
 
 IMarkupRenderer* DocBookWriter::getRenderer() {
     if (!renderer)
-        renderer = new (std::nothrow) DocBookRenderer(escaper, lineFormat);
+        renderer = new (std::nothrow) MarkupRenderer(kDocBookFormat, escaper, lineFormat);
     if (renderer)
         renderer->retain();
     return renderer;

@@ -15,106 +15,46 @@ String ascii(const char* text) {
     return String::fromASCII(text);
 }
 
-class HtmlRenderer final : public MarkupRenderer {
-public:
-    using MarkupRenderer::MarkupRenderer;
-
-protected:
-    tresult renderNode(String& out, const MarkupNode& node) override;
+const MarkupFormat::Enclosure kHtmlEnclosures[] = {
+    {MarkupNodeType::kParagraph, "<p>", "</p>", true, true},
+    {MarkupNodeType::kListItem, "<li>", "</li>", false, true},
 };
-
-tresult HtmlRenderer::renderNode(String& out, const MarkupNode& node) {
-    switch (node.type) {
-        case MarkupNodeType::kText:
-            out.append(content(node));
-            break;
-        case MarkupNodeType::kLineBreak:
-            out.appendASCII("<br>").append(lineEnd());
-            break;
-        case MarkupNodeType::kHeading: {
-            int32 level = node.value.asInt();
-            out.appendASCII("<h").appendIntValue(level).appendASCII(">").append(content(node));
-            out.appendASCII("</h").appendIntValue(level).appendASCII(">").append(lineEnd());
-            break;
-        }
-        case MarkupNodeType::kStyledText: {
-            int32 style = node.value.asInt();
-            if (style & MarkupStyle::kBold)
-                out.appendASCII("<b>");
-            if (style & MarkupStyle::kItalic)
-                out.appendASCII("<i>");
-            if (style & MarkupStyle::kUnderline)
-                out.appendASCII("<u>");
-            out.append(content(node));
-            if (style & MarkupStyle::kUnderline)
-                out.appendASCII("</u>");
-            if (style & MarkupStyle::kItalic)
-                out.appendASCII("</i>");
-            if (style & MarkupStyle::kBold)
-                out.appendASCII("</b>");
-            break;
-        }
-        case MarkupNodeType::kAnchor:
-            out.appendASCII("<a name=\"").append(escapedValue(node)).appendASCII("\">").append(lineEnd());
-            break;
-        case MarkupNodeType::kAnchorLink:
-            out.appendASCII("<a href=\"#")
-                .append(escapedValue(node))
-                .appendASCII("\">")
-                .append(content(node));
-            out.appendASCII("</a>").append(lineEnd());
-            break;
-        case MarkupNodeType::kLink:
-            if (isAllowedLinkTarget(node.value.asString())) {
-                out.appendASCII("<a href=\"")
-                    .append(escapedValue(node))
-                    .appendASCII("\">")
-                    .append(content(node));
-                out.appendASCII("</a>").append(lineEnd());
-            } else {
-                out.append(content(node)).append(lineEnd());
-            }
-            break;
-        case MarkupNodeType::kParagraph:
-            out.appendASCII("<p>").append(lineEnd()).append(content(node));
-            out.appendASCII("</p>").append(lineEnd());
-            break;
-        case MarkupNodeType::kListItem:
-            out.appendASCII("<li>").append(content(node)).appendASCII("</li>").append(lineEnd());
-            break;
-        case MarkupNodeType::kListStart:
-            out.appendASCII(node.value.asInt() == 0 ? "<ol>" : "<ul>").append(lineEnd());
-            break;
-        case MarkupNodeType::kListEnd:
-            out.appendASCII(node.value.asInt() == 0 ? "</ol>" : "</ul>").append(lineEnd());
-            break;
-        case MarkupNodeType::kTable: {
-            tresult result = kResultOk;
-            IMarkupTable* table = tableOf(node, result);
-            if (!table)
-                return result;
-            out.appendASCII("<table>").append(lineEnd());
-            if (!table->getCaption().isEmpty())
-                out.appendASCII("<caption>")
-                    .append(table->getCaption())
-                    .appendASCII("</caption>")
-                    .append(lineEnd());
-            String rowStart = ascii("<tr>").append(lineEnd());
-            String rowEnd = ascii("</tr>").append(lineEnd());
-            String cellEnd = ascii("</td>").append(lineEnd());
-            appendRows(out, *table, rowStart, ascii("<td>"), cellEnd, rowEnd);
-            out.appendASCII("</table>").append(lineEnd());
-            table->release();
-            break;
-        }
-        case MarkupNodeType::kRule:
-            out.appendASCII("<hr>").append(lineEnd());
-            break;
-        default:
-            return kInvalidArgument;
-    }
-    return kResultOk;
+const MarkupFormat::Reference kHtmlReferences[] = {
+    {MarkupNodeType::kAnchor, "<a name=\"", "\">", nullptr, true},  // no end tag
+    {MarkupNodeType::kAnchorLink, "<a href=\"#", "\">", "</a>", true},
+    {MarkupNodeType::kLink, "<a href=\"", "\">", "</a>", true},
+};
+const MarkupFormat::Fixed kHtmlFixed[] = {
+    {MarkupNodeType::kLineBreak, "<br>"},
+    {MarkupNodeType::kRule, "<hr>"},
+};
+void htmlHeading(const MarkupRenderer& renderer, String& out, const MarkupNode& node) {
+    int32 level = node.value.asInt();
+    out.appendASCII("<h").appendIntValue(level).appendASCII(">").append(renderer.content(node));
+    out.appendASCII("</h").appendIntValue(level).appendASCII(">").append(renderer.lineEnd());
 }
+
+void htmlTable(const MarkupRenderer& renderer, String& out, IMarkupTable& table) {
+    const String& lineEnd = renderer.lineEnd();
+    out.appendASCII("<table>").append(lineEnd);
+    if (!table.getCaption().isEmpty())
+        out.appendASCII("<caption>").append(table.getCaption()).appendASCII("</caption>").append(lineEnd);
+    MarkupRenderer::appendRows(out, table, ascii("<tr>").append(lineEnd), ascii("<td>"),
+                               ascii("</td>").append(lineEnd), ascii("</tr>").append(lineEnd));
+    out.appendASCII("</table>").append(lineEnd);
+}
+
+const MarkupFormat kHtmlFormat = {
+    kHtmlEnclosures,
+    kHtmlReferences,
+    kHtmlFixed,
+    {"<b>", "<i>", "<u>"},
+    {"</b>", "</i>", "</u>"},
+    {"<ol>", "<ul>"},
+    {"</ol>", "</ul>"},
+    htmlHeading,
+    htmlTable,
+};
 
 class HtmlWriter final : public ElementWriterImpl<IHtmlWriter> {
 public:
@@ -126,7 +66,9 @@ public:
     }
 
     tresult beginDocument(IStream* target, uint32 encoding) override;
-    IMarkupRenderer* getRenderer() override { return new (std::nothrow) HtmlRenderer(escaper, lineFormat); }
+    IMarkupRenderer* getRenderer() override {
+        return new (std::nothrow) MarkupRenderer(kHtmlFormat, escaper, lineFormat);
+    }
     tresult addMeta(const String& name, const String& content, bool httpEquiv) override {
         return metaEntries.add(MetaEntry{name, content, httpEquiv}) ? kResultOk : kOutOfMemory;
     }

@@ -197,6 +197,19 @@ bool startsWithIgnoringCase(const uchar* chars, int32 length, const char* prefix
     return true;
 }
 
+// Links are written only to addresses that start with "http:", "https:", "mailto:" or "#",
+// letters in either case; anything else (other schemes, relative or blank-led addresses)
+// could run script or lead out of the document unnoticed.
+bool isAllowedLinkTarget(const String& address) {
+    const uchar* chars = address.text();
+    int32 length = address.length();
+    if (!chars)
+        return false;
+    return chars[0] == '#' || startsWithIgnoringCase(chars, length, "http:") ||
+           startsWithIgnoringCase(chars, length, "https:") ||
+           startsWithIgnoringCase(chars, length, "mailto:");
+}
+
 }  // namespace
 
 IMarkupTable* MarkupRenderer::createTable() {
@@ -205,11 +218,81 @@ IMarkupTable* MarkupRenderer::createTable() {
 
 tresult MarkupRenderer::render(String& out, const MarkupNode& node) {
     String fragment;
-    tresult result = renderNode(fragment, node);
+    tresult result = kResultOk;
+    if (renderCommon(fragment, node))
+        result = kResultOk;
+    else if (node.type == MarkupNodeType::kHeading && format.heading)
+        format.heading(*this, fragment, node);
+    else if (node.type == MarkupNodeType::kTable && format.table)
+        result = renderTable(fragment, node);
+    else
+        result = kInvalidArgument;
     if (result != kResultOk)
         fragment.empty();
     out = fragment;
     return result;
+}
+
+// The nodes of the format's lists; false for any other node.
+bool MarkupRenderer::renderCommon(String& out, const MarkupNode& node) {
+    if (node.type == MarkupNodeType::kText) {
+        out.append(content(node));
+        return true;
+    }
+    if (node.type == MarkupNodeType::kStyledText && format.styleOpen[0]) {
+        const int32 bits[] = {MarkupStyle::kBold, MarkupStyle::kItalic, MarkupStyle::kUnderline};
+        int32 style = node.value.asInt();
+        for (int32 i = 0; i < 3; i++)
+            if (style & bits[i])
+                out.appendASCII(format.styleOpen[i]);
+        out.append(content(node));
+        for (int32 i = 2; i >= 0; i--)
+            if (style & bits[i])
+                out.appendASCII(format.styleClose[i]);
+        return true;
+    }
+    if ((node.type == MarkupNodeType::kListStart || node.type == MarkupNodeType::kListEnd) &&
+        format.listStart[0]) {
+        const char* const* texts =
+            node.type == MarkupNodeType::kListStart ? format.listStart : format.listEnd;
+        out.appendASCII(texts[node.value.asInt() == 0 ? 0 : 1]).append(lineEnd());
+        return true;
+    }
+    for (const MarkupFormat::Enclosure& enclosure : format.enclosures) {
+        if (enclosure.type != node.type)
+            continue;
+        out.appendASCII(enclosure.open);
+        if (enclosure.lineEndAfterOpen)
+            out.append(lineEnd());
+        out.append(content(node)).appendASCII(enclosure.close);
+        if (enclosure.lineEndAfterClose)
+            out.append(lineEnd());
+        return true;
+    }
+    for (const MarkupFormat::Reference& reference : format.references) {
+        if (reference.type != node.type)
+            continue;
+        String target = node.value.asString();
+        if (node.type == MarkupNodeType::kLink && !isAllowedLinkTarget(target)) {
+            out.append(content(node));
+        } else {
+            String encoded;
+            escaper.encode(encoded, target);
+            out.appendASCII(reference.before).append(encoded).appendASCII(reference.after);
+            if (reference.close)
+                out.append(content(node)).appendASCII(reference.close);
+        }
+        if (reference.lineEnd)
+            out.append(lineEnd());
+        return true;
+    }
+    for (const MarkupFormat::Fixed& fixed : format.fixed) {
+        if (fixed.type == node.type) {
+            out.appendASCII(fixed.text).append(lineEnd());
+            return true;
+        }
+    }
+    return false;
 }
 
 String MarkupRenderer::content(const MarkupNode& node) const {
@@ -220,30 +303,16 @@ String MarkupRenderer::content(const MarkupNode& node) const {
     return encoded;
 }
 
-String MarkupRenderer::escapedValue(const MarkupNode& node) const {
-    String encoded;
-    escaper.encode(encoded, node.value.asString());
-    return encoded;
-}
-
-bool MarkupRenderer::isAllowedLinkTarget(const String& address) {
-    const uchar* chars = address.text();
-    int32 length = address.length();
-    if (!chars)
-        return false;
-    return chars[0] == '#' || startsWithIgnoringCase(chars, length, "http:") ||
-           startsWithIgnoringCase(chars, length, "https:") ||
-           startsWithIgnoringCase(chars, length, "mailto:");
-}
-
-IMarkupTable* MarkupRenderer::tableOf(const MarkupNode& node, tresult& result) {
-    result = kResultOk;
+// A table node without a table renders as nothing; one with any other value is an error.
+tresult MarkupRenderer::renderTable(String& out, const MarkupNode& node) {
     if (node.value.isEmpty() || (node.value.isObject() && !node.value.objectValue()))
-        return nullptr;
+        return kResultOk;
     auto* table = node.value.isObject() ? queryInterfaceOf<IMarkupTable>(node.value.objectValue()) : nullptr;
     if (!table)
-        result = kInvalidArgument;
-    return table;
+        return kInvalidArgument;
+    format.table(*this, out, *table);
+    table->release();
+    return kResultOk;
 }
 
 void MarkupRenderer::appendRows(String& out, IMarkupTable& table, const String& rowStart,

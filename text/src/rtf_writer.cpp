@@ -58,77 +58,35 @@ private:
     }
 };
 
-class RtfRenderer final : public MarkupRenderer {
-public:
-    using MarkupRenderer::MarkupRenderer;
-
-protected:
-    tresult renderNode(String& out, const MarkupNode& node) override;
-
-private:
-    void appendTable(String& out, IMarkupTable& table);
+const MarkupFormat::Enclosure kRtfEnclosures[] = {
+    {MarkupNodeType::kHeading, "\\par\\b ", "\\b0\\par", false, true},
 };
-
-tresult RtfRenderer::renderNode(String& out, const MarkupNode& node) {
-    switch (node.type) {
-        case MarkupNodeType::kText:
-            out.append(content(node));
-            break;
-        case MarkupNodeType::kLineBreak:
-            out.appendASCII("\\line").append(lineEnd());
-            break;
-        case MarkupNodeType::kHeading:
-            out.appendASCII("\\par\\b ").append(content(node)).appendASCII("\\b0\\par").append(lineEnd());
-            break;
-        case MarkupNodeType::kStyledText: {
-            int32 style = node.value.asInt();
-            if (style & MarkupStyle::kBold)
-                out.appendASCII("\\b ");
-            if (style & MarkupStyle::kItalic)
-                out.appendASCII("\\i ");
-            if (style & MarkupStyle::kUnderline)
-                out.appendASCII("\\ul ");
-            out.append(content(node));
-            if (style & MarkupStyle::kUnderline)
-                out.appendASCII("\\ulnone ");
-            if (style & MarkupStyle::kItalic)
-                out.appendASCII("\\i0 ");
-            if (style & MarkupStyle::kBold)
-                out.appendASCII("\\b0 ");
-            break;
-        }
-        case MarkupNodeType::kTable: {
-            tresult result = kResultOk;
-            IMarkupTable* table = tableOf(node, result);
-            if (!table)
-                return result;
-            appendTable(out, *table);
-            table->release();
-            break;
-        }
-        default:
-            return kInvalidArgument;
-    }
-    return kResultOk;
-}
-
+const MarkupFormat::Fixed kRtfFixed[] = {
+    {MarkupNodeType::kLineBreak, "\\line"},
+};
 // Each row is written in a group after its row definition, and the definition is repeated
 // in the group that ends the row; the caption has no place in RTF.
-void RtfRenderer::appendTable(String& out, IMarkupTable& table) {
+void rtfTable(const MarkupRenderer& renderer, String& out, IMarkupTable& table) {
+    const String& lineEnd = renderer.lineEnd();
     int32 rowCount = 0;
     int32 columnCount = 0;
     table.getSize(rowCount, columnCount);
     String definition = ascii("\\trowd\\trautofit1");
-    definition.append(lineEnd()).appendASCII("\\intbl").append(lineEnd());
+    definition.append(lineEnd).appendASCII("\\intbl").append(lineEnd);
     for (int32 c = 0; c < columnCount; c++)
-        definition.appendASCII("\\cellx").appendIntValue(1000 + c).append(lineEnd());
+        definition.appendASCII("\\cellx").appendIntValue(1000 + c).append(lineEnd);
 
     String rowStart = definition;
     rowStart.appendASCII("{");
     String rowEnd = ascii("}");
-    rowEnd.append(lineEnd()).appendASCII("{").append(definition).appendASCII("\\row }").append(lineEnd());
-    appendRows(out, table, rowStart, String(), ascii("\\cell "), rowEnd);
+    rowEnd.append(lineEnd).appendASCII("{").append(definition).appendASCII("\\row }").append(lineEnd);
+    MarkupRenderer::appendRows(out, table, rowStart, String(), ascii("\\cell "), rowEnd);
 }
+
+const MarkupFormat kRtfFormat = {
+    kRtfEnclosures, {},       kRtfFixed, {"\\b ", "\\i ", "\\ul "}, {"\\b0 ", "\\i0 ", "\\ulnone "}, {}, {},
+    nullptr,        rtfTable,
+};
 
 class RtfWriter final : public MarkupWriterImpl<IRtfWriter> {
 public:
@@ -152,7 +110,9 @@ public:
             writeToDocument(ascii("}"), false);
         return closeDocument();
     }
-    IMarkupRenderer* getRenderer() override { return new (std::nothrow) RtfRenderer(escaper, lineFormat); }
+    IMarkupRenderer* getRenderer() override {
+        return new (std::nothrow) MarkupRenderer(kRtfFormat, escaper, lineFormat);
+    }
 };
 
 }  // namespace
