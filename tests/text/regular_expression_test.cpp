@@ -130,6 +130,17 @@ TEST(RegularExpression, ReplaceRefusesInvalidSubjects) {
     EXPECT_FALSE(expression->replaceFirst(subject, S(u"x")));
     EXPECT_FALSE(expression->replaceAll(subject, S(u"x")));
     EXPECT_EQ(units(subject), invalid);
+
+    // A pattern that matches single units ends inside a surrogate pair; searching on from there
+    // is refused rather than run on a split character.
+    Ref<IRegularExpression> units16(compiled(u"\\C"));
+    ASSERT_NE(units16.get(), nullptr);
+    const std::u16string pair = u"\U0001F600";
+    subject = S(pair);
+    EXPECT_FALSE(units16->replaceAll(subject, S(u"x")));
+    EXPECT_EQ(units(subject), pair);
+    EXPECT_TRUE(units16->replaceFirst(subject, S(u"x")));
+    EXPECT_EQ(units(subject), u"x" + pair.substr(1));
 }
 
 // A pattern that compiles alone but not inside the end-anchored group still serves the

@@ -283,8 +283,11 @@ bool RegularExpression::replace(String& subject, const String& replacement, bool
     int32 copied = 0;  // subject units up to here are in result
     bool matched = false;
     do {
+        // A match of single units ("\\C") can end inside a surrogate pair: the matcher must then
+        // check the offset itself, and refuses it.
+        uint32 options = offset < length && isLowSurrogate(units[offset]) ? 0 : PCRE2_NO_UTF_CHECK;
         int rc = pcre2_match_16(plain, reinterpret_cast<PCRE2_SPTR16>(units), size_t(length), size_t(offset),
-                                PCRE2_NO_UTF_CHECK, matchData, matchContext);
+                                options, matchData, matchContext);
         if (rc == PCRE2_ERROR_NOMATCH)
             break;
         if (rc <= 0)
