@@ -3,7 +3,7 @@
 #include "xml_writer.h"
 
 #include "quorix/containers.h"
-#include "quorix/quorixtext.h"
+#include "quorix/dictionary.h"
 
 #include <new>
 

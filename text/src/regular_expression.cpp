@@ -1,5 +1,4 @@
 // Regular expressions on PCRE2 with 16-bit code units.
-#include "quorix/quorixtext.h"
 #include "quorix/regexp.h"
 
 #include <new>

@@ -37,6 +37,10 @@ class ElementWriterImpl : public MarkupWriterImpl<Interface> {
 public:
     explicit ElementWriterImpl(const MarkupEscaper& escaper) : MarkupWriterImpl<Interface>(escaper) {}
 
+    // An interface may add overloads of its own (the DocBook writer's).
+    using Interface::endElement;
+    using Interface::startElement;
+
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, IElementWriter)
         return MarkupWriterImpl<Interface>::queryInterface(iid, object);
