@@ -1,0 +1,276 @@
+// The device network library nembranet: discovery of servers, packet delivery between the
+// ends of the remote protocol, file-transfer packets and the library's report line.
+//
+// The library is reached through four exported functions. Every callback (packets, server
+// events, errors) runs inside INetworkManager::poll on the thread that calls it, one at a
+// time; getPollDescriptor answers a descriptor that becomes readable when poll has work.
+//
+// By default the library binds, announces and connects on the loopback network only; the
+// option kOptionLan opens it to the local network.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Marks the exported entry points of nembranet (built with hidden visibility).
+#define NEMBRA_API __attribute__((visibility("default")))
+
+namespace Nembra {
+
+using int8 = std::int8_t;
+using uint8 = std::uint8_t;
+using int16 = std::int16_t;
+using uint16 = std::uint16_t;
+using int32 = std::int32_t;
+using uint32 = std::uint32_t;
+using int64 = std::int64_t;
+using uint64 = std::uint64_t;
+using tresult = std::int32_t;
+
+constexpr tresult kResultOk = 0;
+constexpr tresult kResultFalse = 1;  // nothing was done (unknown receiver, nothing to handle)
+constexpr tresult kResultFailed = static_cast<tresult>(0x80004005u);
+constexpr tresult kInvalidArgument = static_cast<tresult>(0x80070057u);
+constexpr tresult kNotInitialized = static_cast<tresult>(0x8000FFFFu);
+
+//------------------------------------------------------------------------------------------
+// Packet records
+//------------------------------------------------------------------------------------------
+
+// Two ASCII letters, the first in the lowest byte: packetCode('M', 'J') == 0x4A4D.
+constexpr uint32 packetCode(char first, char second) {
+    return uint32(uint8(first)) | (uint32(uint8(second)) << 8);
+}
+
+// The 16 bytes at the start of every packet record.
+struct PacketHeader {
+    uint32 code;
+    uint32 size;      // of the whole record, header included
+    uint32 sender;    // id of the sending end
+    uint32 receiver;  // id of the receiving end
+};
+static_assert(sizeof(PacketHeader) == 16);
+
+// Records with a payload hold its address at offset 16 and its length at offset 24; the
+// payload travels behind the record, and a receiver's record points at its own copy.
+constexpr std::size_t kPayloadAddressOffset = 16;
+constexpr std::size_t kPayloadLengthOffset = 24;
+
+// The largest record plus payload the library carries.
+constexpr uint32 kMaxPacketBytes = 16u << 20;
+
+// The fixed record size of every code the library carries; 0 for an unknown code.
+constexpr uint32 getRecordSize(uint32 code) {
+    switch (code) {
+        case packetCode('M', 'J'):
+        case packetCode('B', 'U'):
+        case packetCode('M', 'Z'):
+        case packetCode('B', 'Z'):
+            return 32;
+        case packetCode('V', 'P'):
+        case packetCode('C', 'P'):
+        case packetCode('I', 'P'):
+            return 152;
+        case packetCode('S', 'P'):
+        case packetCode('M', 'P'):
+            return 404;
+        case packetCode('E', 'P'):
+            return 148;
+        case packetCode('R', 'P'):
+            return 232;
+        case packetCode('L', 'P'):
+            return 1176;
+        case packetCode('A', 'K'):
+            return 16;
+        case packetCode('C', 'T'):
+            return 88;
+        case packetCode('I', 'M'):
+            return 28;
+        case packetCode('O', 'B'):
+            return 40;
+        case packetCode('B', 'M'):
+        case packetCode('S', 'M'):
+            return 1304;
+        case packetCode('S', 'F'):
+        case packetCode('A', 'F'):
+        case packetCode('D', 'F'):
+        case packetCode('R', 'F'):
+            return 4128;
+        default:
+            return 0;
+    }
+}
+
+constexpr bool carriesPayload(uint32 code) {
+    return code == packetCode('M', 'J') || code == packetCode('B', 'U') || code == packetCode('M', 'Z') ||
+           code == packetCode('B', 'Z') || code == packetCode('O', 'B');
+}
+
+//------------------------------------------------------------------------------------------
+// Records handed between the library and the program
+//------------------------------------------------------------------------------------------
+
+// A service as a server publishes it and as listeners receive it. Texts are zero-terminated
+// UTF-8 (classId in braced registry form); null stands for an empty text.
+struct ServiceRecord {
+    uint32 size;  // 48
+    uint32 reserved;
+    const char* name;  // "Name/Version"
+    const char* category;
+    const char* classId;
+    const char* persistentId;
+    uint32 flags;
+    uint32 reserved2;
+};
+static_assert(sizeof(ServiceRecord) == 48);
+
+// Where a server runs.
+enum ServerContext : uint32 {
+    kContextRemote = 0,       // another computer
+    kContextThisMachine = 1,  // another program on this computer
+    kContextThisProgram = 2   // published by this program
+};
+
+// Filled by getServerInfo; the caller sets size to 144.
+struct ServerInfo {
+    uint32 size;
+    uint32 context;  // ServerContext
+    char hostAddress[64];
+    char hostName[64];
+    uint16 port;
+    uint16 reserved;
+    uint32 flags;
+};
+static_assert(sizeof(ServerInfo) == 144);
+
+enum ErrorCode : int32 {
+    kErrorConnectionLost = 1003,     // an established connection ended
+    kErrorConnectionRefused = 1004,  // a connection could not be opened
+};
+
+// Handed to error listeners. local is 1 when the peer runs on this computer.
+struct NetworkErrorRecord {
+    uint32 size;  // sizeof(NetworkErrorRecord)
+    int32 code;   // ErrorCode
+    char address[64];
+    uint16 port;
+    uint16 reserved;
+    uint32 local;
+};
+
+// Options of start and setOption.
+enum Option : int32 {
+    kOptionLan = 2,  // bind, announce and connect on the local network (multicast, TTL 1)
+};
+
+// The last argument of publish.
+enum PublishFlags : int32 {
+    kPublishAnnounce = 1,  // announce the server by discovery; otherwise it is reached in-process only
+};
+
+//------------------------------------------------------------------------------------------
+// Interfaces
+//------------------------------------------------------------------------------------------
+
+// What a packet came through; handed back unchanged to handlePacket.
+class PacketSource;
+
+struct IPacketHandler {
+    // A packet addressed to the handler's id. The record (and its payload) stays valid
+    // during the call. The answer is passed back to the library.
+    virtual int32 onPacket(PacketSource* source, const PacketHeader* packet) = 0;
+
+protected:
+    ~IPacketHandler() = default;
+};
+
+struct IServerListener {
+    // The record's texts are valid during the call.
+    virtual void serverAvailable(uint32 serverId, const ServiceRecord& record) = 0;
+    virtual void serverUnavailable(uint32 serverId) = 0;
+    virtual void serverChanged(uint32 serverId) = 0;
+
+protected:
+    ~IServerListener() = default;
+};
+
+struct INetworkErrorListener {
+    virtual void errorReported(const NetworkErrorRecord& record) = 0;
+
+protected:
+    ~INetworkErrorListener() = default;
+};
+
+struct INetworkManager {
+    // Starts the I/O thread: options as for setOption, port the TCP port for published
+    // servers (0: any free port). Calling it again changes nothing.
+    virtual tresult start(int32 options, int32 port, int32 reserved) = 0;
+    // Ends the I/O thread and closes every connection; handlers and listeners stay.
+    virtual void stop() = 0;
+
+    virtual void setLocalName(const char* name) = 0;  // announced as the servers' host name
+    virtual void setOption(int32 option) = 0;         // takes effect at start
+    // Listens for servers. 0 when listening.
+    virtual tresult startDiscovery(int32 flags) = 0;
+    virtual void stopDiscovery() = 0;
+    // Announces the own servers at once, asks every server to announce itself and reopens
+    // the discovery socket.
+    virtual void rescan(int32 full) = 0;
+    // Drops every open server connection as if it had been lost (error 1003 for each).
+    virtual void simulateErrors() = 0;
+
+    virtual void addServerListener(IServerListener* listener) = 0;
+    virtual void removeServerListener(IServerListener* listener) = 0;
+    virtual void addErrorListener(INetworkErrorListener* listener) = 0;
+    virtual void removeErrorListener(INetworkErrorListener* listener) = 0;
+    // kResultFalse for an unknown server id.
+    virtual tresult getServerInfo(ServerInfo& info, uint32 serverId) = 0;
+
+    // Registers a server and assigns its id; with kPublishAnnounce it is announced.
+    virtual tresult publish(uint32* serverId, IPacketHandler* server, const ServiceRecord* record,
+                            int32 flags) = 0;
+    virtual tresult unpublish(IPacketHandler* server) = 0;  // says goodbye; no packets after the call
+    virtual tresult registerPacketHandler(uint32* id, IPacketHandler* handler) = 0;
+    virtual tresult unregisterPacketHandler(IPacketHandler* handler) = 0;  // no packets after the call
+
+    // Copies the record (and its payload) and delivers it to the header's receiver. The
+    // sender must be a registered id of this program. kResultFalse when the receiver is
+    // unknown or unreachable (the packet is dropped), kInvalidArgument for a bad record.
+    virtual tresult sendPacket(const PacketHeader* packet, int32 flags) = 0;
+    virtual void setSubscription(uint32 clientId, uint32 serverId, uint32 connectionFlags, bool subscribe,
+                                 bool wasSubscribed) = 0;
+    // True when the client runs in this program or on this computer.
+    virtual bool isLocalClient(uint32 clientId) = 0;
+    // Default handling of a packet that its receiver does not handle.
+    virtual int32 handlePacket(PacketSource* source, const PacketHeader* packet) = 0;
+
+    // Delivers what was pending when the call began; answers the number of callbacks.
+    virtual int32 poll() = 0;
+    virtual int getPollDescriptor() = 0;
+
+protected:
+    ~INetworkManager() = default;
+};
+
+struct IFileTransferManager {
+    virtual int32 handlePacket(PacketSource* source, const PacketHeader* packet) = 0;  // 'SF', 'AF', 'DF'
+    virtual void cancelTransfers(uint32 id, int32 timedOut) = 0;
+
+protected:
+    ~IFileTransferManager() = default;
+};
+
+using ReportFunction = void (*)(const char* text);
+
+}  // namespace Nembra
+
+extern "C" {
+// The process-wide managers; never released.
+NEMBRA_API Nembra::INetworkManager* NembraGetNetworkManager();
+NEMBRA_API Nembra::IFileTransferManager* NembraGetFileTransferManager();
+// The library's report lines go to function (null: nowhere).
+NEMBRA_API void NembraSetReportFunction(Nembra::ReportFunction function);
+// Formats a line and hands it to the report function. level is 0.
+NEMBRA_API void NembraReportMessage(Nembra::int32 level, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+}

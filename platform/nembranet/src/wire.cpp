@@ -1,0 +1,352 @@
+#include "wire.h"
+
+#include <cstring>
+
+namespace Nembra::Wire {
+
+namespace {
+
+constexpr uint32 kHelloMagic = 0x484D424E;     // "NBMH"
+constexpr uint32 kDatagramMagic = 0x444D424E;  // "NBMD"
+constexpr std::size_t kHelloFixedSize = 17;    // magic, version, 3 reserved, instance, space length
+constexpr std::size_t kDatagramFixedSize = 24;
+
+uint32 readU32(const uint8* p) {
+    uint32 v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+uint64 readU64(const uint8* p) {
+    uint64 v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+uint16 readU16(const uint8* p) {
+    uint16 v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+void putU32(std::vector<uint8>& out, uint32 v) {
+    uint8 b[4];
+    std::memcpy(b, &v, 4);
+    out.insert(out.end(), b, b + 4);
+}
+void putU64(std::vector<uint8>& out, uint64 v) {
+    uint8 b[8];
+    std::memcpy(b, &v, 8);
+    out.insert(out.end(), b, b + 8);
+}
+void putU16(std::vector<uint8>& out, uint16 v) {
+    uint8 b[2];
+    std::memcpy(b, &v, 2);
+    out.insert(out.end(), b, b + 2);
+}
+void putText(std::vector<uint8>& out, const std::string& text) {
+    out.push_back(uint8(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+// Reads a text of at most maximum bytes: valid UTF-8 without zero bytes.
+bool takeText(const uint8*& p, const uint8* end, std::size_t maximum, std::string& text) {
+    if (p >= end)
+        return false;
+    std::size_t length = *p++;
+    if (length > maximum || std::size_t(end - p) < length)
+        return false;
+    const char* chars = reinterpret_cast<const char*>(p);
+    if (std::memchr(chars, 0, length) || !isValidUtf8(chars, length))
+        return false;
+    text.assign(chars, length);
+    p += length;
+    return true;
+}
+
+}  // namespace
+
+bool isValidUtf8(const char* text, std::size_t length) {
+    const uint8* p = reinterpret_cast<const uint8*>(text);
+    const uint8* end = p + length;
+    while (p < end) {
+        uint8 c = *p++;
+        if (c < 0x80)
+            continue;
+        int more;
+        uint32 cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p < more)
+            return false;
+        for (int i = 0; i < more; i++) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        p += more;
+        if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
+//------------------------------------------------------------------------------------------
+// Records
+//------------------------------------------------------------------------------------------
+
+uint32 getPayloadLength(const uint8* record) {
+    return readU32(record + kPayloadLengthOffset);
+}
+
+RecordCheck checkRecord(const uint8* data, std::size_t length) {
+    if (length < sizeof(PacketHeader))
+        return RecordCheck::kTooShort;
+    if (length > kMaxPacketBytes)
+        return RecordCheck::kTooLarge;
+    uint32 code = readU32(data);
+    uint32 size = readU32(data + 4);
+    uint32 expected = getRecordSize(code);
+    if (expected == 0)
+        return RecordCheck::kUnknownCode;
+    if (size != expected)
+        return RecordCheck::kWrongSize;
+    if (length < size)
+        return RecordCheck::kTooShort;
+    std::size_t behind = length - size;
+    if (carriesPayload(code) ? behind != getPayloadLength(data) : behind != 0)
+        return RecordCheck::kWrongLength;
+    return RecordCheck::kOk;
+}
+
+RecordCheck checkOutgoingRecord(const PacketHeader* packet) {
+    if (!packet)
+        return RecordCheck::kTooShort;
+    uint32 expected = getRecordSize(packet->code);
+    if (expected == 0)
+        return RecordCheck::kUnknownCode;
+    if (packet->size != expected)
+        return RecordCheck::kWrongSize;
+    if (carriesPayload(packet->code)) {
+        const uint8* record = reinterpret_cast<const uint8*>(packet);
+        uint32 length = getPayloadLength(record);
+        if (uint64(length) + expected > kMaxPacketBytes)
+            return RecordCheck::kTooLarge;
+        if (length > 0 && readU64(record + kPayloadAddressOffset) == 0)
+            return RecordCheck::kMissingPayload;
+    }
+    return RecordCheck::kOk;
+}
+
+const char* describe(RecordCheck check) {
+    switch (check) {
+        case RecordCheck::kOk:
+            return "ok";
+        case RecordCheck::kTooShort:
+            return "record too short";
+        case RecordCheck::kUnknownCode:
+            return "unknown packet code";
+        case RecordCheck::kWrongSize:
+            return "record size does not match its code";
+        case RecordCheck::kWrongLength:
+            return "payload length does not match the record";
+        case RecordCheck::kTooLarge:
+            return "packet too large";
+        case RecordCheck::kMissingPayload:
+            return "payload length without payload";
+    }
+    return "?";
+}
+
+//------------------------------------------------------------------------------------------
+// Frames
+//------------------------------------------------------------------------------------------
+
+void appendHello(std::vector<uint8>& out, const Hello& hello) {
+    std::size_t space = hello.space.size() < kMaxNamespaceLength ? hello.space.size() : kMaxNamespaceLength;
+    putU32(out, uint32(4 + kHelloFixedSize + space));
+    putU32(out, uint32(FrameType::kHello));
+    putU32(out, kHelloMagic);
+    out.push_back(uint8(kVersion));
+    out.insert(out.end(), 3, 0);
+    putU64(out, hello.instance);
+    out.push_back(uint8(space));
+    out.insert(out.end(), hello.space.begin(), hello.space.begin() + space);
+}
+
+bool decodeHello(const uint8* body, std::size_t length, Hello& hello) {
+    if (length < kHelloFixedSize || readU32(body) != kHelloMagic || body[4] != kVersion)
+        return false;
+    std::size_t space = body[16];
+    if (space > kMaxNamespaceLength || length != kHelloFixedSize + space)
+        return false;
+    hello.instance = readU64(body + 8);
+    hello.space.assign(reinterpret_cast<const char*>(body + kHelloFixedSize), space);
+    return hello.instance != 0;
+}
+
+void appendEndpointFrame(std::vector<uint8>& out, FrameType type, uint32 endpoint) {
+    putU32(out, 8);
+    putU32(out, uint32(type));
+    putU32(out, endpoint);
+}
+
+void appendPacketFrame(std::vector<uint8>& out, const PacketHeader* packet, uint32 sender, uint32 receiver) {
+    const uint8* record = reinterpret_cast<const uint8*>(packet);
+    uint32 size = packet->size;
+    uint32 payload = carriesPayload(packet->code) ? getPayloadLength(record) : 0;
+    std::size_t at = out.size();
+    out.resize(at + kFramePrefixSize + size + payload);
+    uint8* p = out.data() + at;
+    uint32 frameLength = 4 + size + payload;
+    uint32 type = uint32(FrameType::kPacket);
+    std::memcpy(p, &frameLength, 4);
+    std::memcpy(p + 4, &type, 4);
+    p += kFramePrefixSize;
+    std::memcpy(p, record, size);
+    std::memcpy(p + 8, &sender, 4);
+    std::memcpy(p + 12, &receiver, 4);
+    if (carriesPayload(packet->code)) {
+        const uint8* data = reinterpret_cast<const uint8*>(uintptr_t(readU64(record + kPayloadAddressOffset)));
+        std::memset(p + kPayloadAddressOffset, 0, 8);
+        if (payload)
+            std::memcpy(p + size, data, payload);
+    }
+}
+
+uint8* FrameReader::prepare(std::size_t minimum, std::size_t& available) {
+    if (consumed) {
+        start += consumed;
+        consumed = 0;
+    }
+    if (start == end) {
+        start = end = 0;
+    } else if (start > 0 && (buffer.size() - end < minimum || start >= buffer.size() / 2)) {
+        std::memmove(buffer.data(), buffer.data() + start, end - start);
+        end -= start;
+        start = 0;
+    }
+    if (buffer.size() - end < minimum)
+        buffer.resize(end + minimum);
+    available = buffer.size() - end;
+    return buffer.data() + end;
+}
+
+void FrameReader::commit(std::size_t count) {
+    end += count;
+}
+
+void FrameReader::append(const uint8* data, std::size_t count) {
+    std::size_t available = 0;
+    uint8* p = prepare(count, available);
+    std::memcpy(p, data, count);
+    commit(count);
+}
+
+FrameReader::Result FrameReader::next(Frame& frame) {
+    if (consumed) {
+        start += consumed;
+        consumed = 0;
+    }
+    std::size_t have = end - start;
+    if (have < kFramePrefixSize)
+        return kNeedMore;
+    const uint8* p = buffer.data() + start;
+    uint32 length = readU32(p);
+    uint32 type = readU32(p + 4);
+    std::size_t body = length >= 4 ? length - 4 : 0;
+    switch (FrameType(type)) {
+        case FrameType::kHello:
+            if (body < kHelloFixedSize || body > kHelloFixedSize + kMaxNamespaceLength)
+                return kMalformed;
+            break;
+        case FrameType::kAttach:
+        case FrameType::kDetach:
+            if (body != 4)
+                return kMalformed;
+            break;
+        case FrameType::kPacket:
+            if (body < sizeof(PacketHeader) || body > kMaxFrameBody)
+                return kMalformed;
+            break;
+        default:
+            return kMalformed;
+    }
+    if (length < 4)
+        return kMalformed;
+    if (have < kFramePrefixSize + body) {
+        // Room for the rest of the frame as it arrives, in steps, not all at once.
+        return kNeedMore;
+    }
+    frame.type = FrameType(type);
+    frame.body = p + kFramePrefixSize;
+    frame.length = body;
+    consumed = kFramePrefixSize + body;
+    return kFrame;
+}
+
+//------------------------------------------------------------------------------------------
+// Datagrams
+//------------------------------------------------------------------------------------------
+
+std::vector<uint8> encodeDatagram(const Datagram& d) {
+    std::vector<uint8> out;
+    out.reserve(256);
+    putU32(out, kDatagramMagic);
+    out.push_back(uint8(kVersion));
+    out.push_back(uint8(d.kind));
+    putU16(out, d.port);
+    putU64(out, d.instance);
+    putU32(out, d.serverId);
+    putU32(out, d.flags);
+    putText(out, d.space);
+    putText(out, d.hostName);
+    putText(out, d.name);
+    putText(out, d.category);
+    putText(out, d.classId);
+    putText(out, d.persistentId);
+    return out;
+}
+
+bool decodeDatagram(const uint8* data, std::size_t length, Datagram& d) {
+    if (length < kDatagramFixedSize || length > kMaxDatagramSize)
+        return false;
+    if (readU32(data) != kDatagramMagic || data[4] != kVersion)
+        return false;
+    uint8 kind = data[5];
+    if (kind < uint8(DatagramKind::kAnnounce) || kind > uint8(DatagramKind::kQuery))
+        return false;
+    d.kind = DatagramKind(kind);
+    d.port = readU16(data + 6);
+    d.instance = readU64(data + 8);
+    d.serverId = readU32(data + 16);
+    d.flags = readU32(data + 20);
+    const uint8* p = data + kDatagramFixedSize;
+    const uint8* end = data + length;
+    if (!takeText(p, end, kMaxNamespaceLength, d.space) || !takeText(p, end, kMaxHostName, d.hostName) ||
+        !takeText(p, end, kMaxServiceName, d.name) || !takeText(p, end, kMaxCategory, d.category) ||
+        !takeText(p, end, kMaxClassId, d.classId) || !takeText(p, end, kMaxPersistentId, d.persistentId))
+        return false;
+    if (p != end || d.instance == 0)
+        return false;
+    switch (d.kind) {
+        case DatagramKind::kAnnounce:
+            return d.serverId != 0 && d.port != 0;
+        case DatagramKind::kGoodbye:
+            return d.serverId != 0;
+        case DatagramKind::kQuery:
+            return d.serverId == 0;
+    }
+    return false;
+}
+
+}  // namespace Nembra::Wire

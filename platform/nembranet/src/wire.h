@@ -1,0 +1,128 @@
+// What nembranet puts on the wire: frames on TCP connections and discovery datagrams.
+//
+// A connection carries frames {u32 length, u32 type, body}, length counting type and
+// body. Both ends open with a hello; a client attaches each of its ends before it sends
+// packets for them. A packet frame holds the record and, for codes with a payload, the
+// payload bytes behind it (the record's payload address is zero on the wire).
+//
+// A discovery datagram announces a server, says goodbye for one, or asks every server to
+// announce itself. All numbers are little-endian.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "nembra/nembranet.h"
+
+namespace Nembra::Wire {
+
+constexpr uint32 kVersion = 1;
+constexpr std::size_t kFramePrefixSize = 8;
+constexpr std::size_t kMaxNamespaceLength = 64;
+constexpr std::size_t kMaxFrameBody = kMaxPacketBytes;
+
+enum class FrameType : uint32 { kHello = 1, kAttach = 2, kDetach = 3, kPacket = 4 };
+
+//------------------------------------------------------------------------------------------
+// Records
+//------------------------------------------------------------------------------------------
+
+enum class RecordCheck {
+    kOk,
+    kTooShort,           // less than a header
+    kUnknownCode,        // no record size for the code
+    kWrongSize,          // header size differs from the code's record size
+    kWrongLength,        // bytes behind the record differ from its payload length
+    kTooLarge,           // record and payload exceed kMaxPacketBytes
+    kMissingPayload,     // a payload length without a payload address (outgoing records)
+};
+
+// Checks a record followed by exactly its payload bytes (as a packet frame holds them).
+RecordCheck checkRecord(const uint8* data, std::size_t length);
+// Checks a record handed to sendPacket, whose payload lies at its payload address.
+RecordCheck checkOutgoingRecord(const PacketHeader* packet);
+uint32 getPayloadLength(const uint8* record);
+const char* describe(RecordCheck check);
+
+//------------------------------------------------------------------------------------------
+// Frames
+//------------------------------------------------------------------------------------------
+
+struct Hello {
+    uint64 instance = 0;
+    std::string space;  // the per-run namespace
+};
+
+void appendHello(std::vector<uint8>& out, const Hello& hello);
+bool decodeHello(const uint8* body, std::size_t length, Hello& hello);
+void appendEndpointFrame(std::vector<uint8>& out, FrameType type, uint32 endpoint);  // attach, detach
+// The record and its payload (read from its payload address), with the given ids.
+void appendPacketFrame(std::vector<uint8>& out, const PacketHeader* packet, uint32 sender, uint32 receiver);
+
+struct Frame {
+    FrameType type;
+    const uint8* body;
+    std::size_t length;
+};
+
+// Cuts one connection's byte stream into frames. The reader's memory grows with the bytes
+// of the frame being read, never with what a length field claims.
+class FrameReader {
+public:
+    enum Result { kFrame, kNeedMore, kMalformed };
+
+    // Room for at least minimum bytes; fill it, then commit what was written.
+    uint8* prepare(std::size_t minimum, std::size_t& available);
+    void commit(std::size_t count);
+    void append(const uint8* data, std::size_t count);
+
+    // The next whole frame; its body stays valid until the next call.
+    Result next(Frame& frame);
+    std::size_t getBufferedSize() const { return end - start; }
+    std::size_t getCapacity() const { return buffer.capacity(); }
+
+private:
+    std::vector<uint8> buffer;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::size_t consumed = 0;  // of the frame handed out last
+};
+
+//------------------------------------------------------------------------------------------
+// Discovery datagrams
+//------------------------------------------------------------------------------------------
+
+enum class DatagramKind : uint8 { kAnnounce = 1, kGoodbye = 2, kQuery = 3 };
+
+struct Datagram {
+    DatagramKind kind = DatagramKind::kAnnounce;
+    uint16 port = 0;
+    uint64 instance = 0;
+    uint32 serverId = 0;
+    uint32 flags = 0;
+    std::string space;
+    std::string hostName;
+    std::string name;
+    std::string category;
+    std::string classId;
+    std::string persistentId;
+
+    bool operator==(const Datagram&) const = default;
+};
+
+constexpr std::size_t kMaxDatagramSize = 1024;
+constexpr std::size_t kMaxHostName = 63;
+constexpr std::size_t kMaxServiceName = 255;
+constexpr std::size_t kMaxCategory = 63;
+constexpr std::size_t kMaxClassId = 63;
+constexpr std::size_t kMaxPersistentId = 127;
+
+// The texts must keep their limits (publish checks them).
+std::vector<uint8> encodeDatagram(const Datagram& datagram);
+// False for anything but a well-formed datagram of a known kind.
+bool decodeDatagram(const uint8* data, std::size_t length, Datagram& datagram);
+
+bool isValidUtf8(const char* text, std::size_t length);
+
+}  // namespace Nembra::Wire
