@@ -246,6 +246,8 @@ void FrameReader::commit(std::size_t count) {
 }
 
 void FrameReader::append(const uint8* data, std::size_t count) {
+    if (count == 0)
+        return;
     std::size_t available = 0;
     uint8* p = prepare(count, available);
     std::memcpy(p, data, count);
