@@ -634,7 +634,7 @@ int32 NetworkManager::handlePacket(PacketSource*, const PacketHeader* packet) {
 //------------------------------------------------------------------------------------------
 
 tresult NetworkManager::sendPacket(const PacketHeader* packet, int32) {
-    if (Wire::checkOutgoingRecord(packet) != Wire::RecordCheck::kOk)
+    if (!isSendableRecord(packet))
         return kInvalidArgument;
     std::lock_guard guard(lock);
     auto from = endpoints.find(packet->sender);

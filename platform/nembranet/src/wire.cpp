@@ -128,25 +128,6 @@ RecordCheck checkRecord(const uint8* data, std::size_t length) {
     return RecordCheck::kOk;
 }
 
-RecordCheck checkOutgoingRecord(const PacketHeader* packet) {
-    if (!packet)
-        return RecordCheck::kTooShort;
-    uint32 expected = getRecordSize(packet->code);
-    if (expected == 0)
-        return RecordCheck::kUnknownCode;
-    if (packet->size != expected)
-        return RecordCheck::kWrongSize;
-    if (carriesPayload(packet->code)) {
-        const uint8* record = reinterpret_cast<const uint8*>(packet);
-        uint32 length = getPayloadLength(record);
-        if (uint64(length) + expected > kMaxPacketBytes)
-            return RecordCheck::kTooLarge;
-        if (length > 0 && readU64(record + kPayloadAddressOffset) == 0)
-            return RecordCheck::kMissingPayload;
-    }
-    return RecordCheck::kOk;
-}
-
 const char* describe(RecordCheck check) {
     switch (check) {
         case RecordCheck::kOk:
@@ -161,8 +142,6 @@ const char* describe(RecordCheck check) {
             return "payload length does not match the record";
         case RecordCheck::kTooLarge:
             return "packet too large";
-        case RecordCheck::kMissingPayload:
-            return "payload length without payload";
     }
     return "?";
 }

@@ -35,13 +35,10 @@ enum class RecordCheck {
     kWrongSize,          // header size differs from the code's record size
     kWrongLength,        // bytes behind the record differ from its payload length
     kTooLarge,           // record and payload exceed kMaxPacketBytes
-    kMissingPayload,     // a payload length without a payload address (outgoing records)
 };
 
 // Checks a record followed by exactly its payload bytes (as a packet frame holds them).
 RecordCheck checkRecord(const uint8* data, std::size_t length);
-// Checks a record handed to sendPacket, whose payload lies at its payload address.
-RecordCheck checkOutgoingRecord(const PacketHeader* packet);
 uint32 getPayloadLength(const uint8* record);
 const char* describe(RecordCheck check);
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Marks the exported entry points of nembranet (built with hidden visibility).
 #define NEMBRA_API __attribute__((visibility("default")))
@@ -104,6 +105,24 @@ constexpr uint32 getRecordSize(uint32 code) {
 constexpr bool carriesPayload(uint32 code) {
     return code == packetCode('M', 'J') || code == packetCode('B', 'U') || code == packetCode('M', 'Z') ||
            code == packetCode('B', 'Z') || code == packetCode('O', 'B');
+}
+
+// What sendPacket accepts: a known code with its record size and, for a payload, an address
+// for a non-zero length and at most kMaxPacketBytes in all.
+inline bool isSendableRecord(const PacketHeader* packet) {
+    if (!packet)
+        return false;
+    uint32 size = getRecordSize(packet->code);
+    if (size == 0 || packet->size != size)
+        return false;
+    if (!carriesPayload(packet->code))
+        return true;
+    const unsigned char* record = reinterpret_cast<const unsigned char*>(packet);
+    uint64 address;
+    uint32 length;
+    std::memcpy(&address, record + kPayloadAddressOffset, 8);
+    std::memcpy(&length, record + kPayloadLengthOffset, 4);
+    return uint64(length) + size <= kMaxPacketBytes && (length == 0 || address != 0);
 }
 
 //------------------------------------------------------------------------------------------
