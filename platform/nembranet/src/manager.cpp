@@ -262,7 +262,7 @@ bool NetworkManager::openSockets() {
     address.sin_port = htons(uint16(requestedPort));
     address.sin_addr.s_addr = htonl(lan ? INADDR_ANY : INADDR_LOOPBACK);
     if (bind(listenSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listenSocket, 128) != 0)
+        listen(listenSocket, SOMAXCONN) != 0)
         return false;
     socklen_t length = sizeof address;
     getsockname(listenSocket, reinterpret_cast<sockaddr*>(&address), &length);
@@ -1119,11 +1119,11 @@ void NetworkManager::readConnection(Connection* connection) {
                 return;
             }
         }
-        std::size_t available = 0;
-        uint8* buffer = connection->reader.prepare(kReadChunk, available);
-        ssize_t n = recv(connection->fd, buffer, available, 0);
+        // Read into the thread's buffer: a connection's reader grows with what arrives only.
+        static thread_local std::vector<uint8> scratch(kReadChunk);
+        ssize_t n = recv(connection->fd, scratch.data(), scratch.size(), 0);
         if (n > 0) {
-            connection->reader.commit(std::size_t(n));
+            connection->reader.append(scratch.data(), std::size_t(n));
             budget -= std::min(budget, std::size_t(n));
             std::lock_guard guard(lock);
             if (!handleFrames(*connection))

@@ -10,6 +10,7 @@ constexpr uint32 kHelloMagic = 0x484D424E;     // "NBMH"
 constexpr uint32 kDatagramMagic = 0x444D424E;  // "NBMD"
 constexpr std::size_t kHelloFixedSize = 17;    // magic, version, 3 reserved, instance, space length
 constexpr std::size_t kDatagramFixedSize = 24;
+constexpr std::size_t kKeptBufferSize = 256u << 10;
 
 uint32 readU32(const uint8* p) {
     uint32 v;
@@ -209,6 +210,8 @@ uint8* FrameReader::prepare(std::size_t minimum, std::size_t& available) {
     }
     if (start == end) {
         start = end = 0;
+        if (buffer.size() > kKeptBufferSize)  // after a large frame
+            std::vector<uint8>().swap(buffer);
     } else if (start > 0 && (buffer.size() - end < minimum || start >= buffer.size() / 2)) {
         std::memmove(buffer.data(), buffer.data() + start, end - start);
         end -= start;

@@ -1,0 +1,517 @@
+// Two programs on loopback: this test program as the client and the small test host, which
+// it starts, kills and restarts. The discovery port and namespace are this run's own.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "nembra_test_support.h"
+#include "quorix/protocol/packets.h"
+
+extern char** environ;
+
+using namespace Quorix;
+using namespace Nembra::Test;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+TestSpace space;
+
+// Sets this run's discovery port and namespace before the network manager is first made.
+class SpaceEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        space = makeTestSpace();
+        setenv("NEMBRA_DISCOVERY_PORT", std::to_string(space.port).c_str(), 1);
+        setenv("NEMBRA_NAMESPACE", space.name.c_str(), 1);
+    }
+};
+::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new SpaceEnvironment);
+
+// The test host as a child program; killed at the end of its scope.
+class HostProcess {
+public:
+    explicit HostProcess(const std::string& name) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        // Keep the allocator's quarantine small under AddressSanitizer, so that memory
+        // figures show what the host keeps, not what it freed a moment ago.
+        std::string asan = "ASAN_OPTIONS=quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
+        if (const char* options = getenv("ASAN_OPTIONS"))
+            asan += std::string(":") + options;
+        std::vector<std::string> variables;
+        for (char** e = environ; *e; e++)
+            if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+                variables.push_back(*e);
+        variables.push_back(asan);
+        std::vector<char*> envp;
+        for (std::string& v : variables)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
+        std::string program = TESSALY_TEST_HOST;
+        char* argv[] = {program.data(), const_cast<char*>(name.c_str()), nullptr};
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        output = fds[0];
+    }
+    ~HostProcess() {
+        kill(SIGKILL);
+        if (output >= 0)
+            close(output);
+    }
+
+    // Waits for the host's "ready" line.
+    bool waitReady(std::chrono::milliseconds timeout) {
+        std::string line;
+        auto end = Clock::now() + timeout;
+        while (Clock::now() < end) {
+            pollfd fd{output, POLLIN, 0};
+            if (::poll(&fd, 1, 50) == 1) {
+                char c;
+                if (read(output, &c, 1) != 1)
+                    return false;
+                if (c == '\n')
+                    return line == "ready";
+                line += c;
+            }
+        }
+        return false;
+    }
+    void kill(int signal) {
+        if (pid > 0) {
+            ::kill(pid, signal);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    bool isRunning() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+    // Resident memory in KiB.
+    long residentKiB() const {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::stol(line.substr(6));
+        return -1;
+    }
+
+    pid_t pid = -1;
+
+private:
+    int output = -1;
+};
+
+// The test program's end: one client on nembranet's process-wide manager.
+class TwoProcessTest : public ::testing::Test {
+protected:
+    Nembra::INetworkManager* network = NembraGetNetworkManager();
+    PacketLog client;
+    ServerLog servers;
+    ErrorLog errors;
+    uint32 clientId = 0;
+
+    void SetUp() override {
+        ASSERT_EQ(network->start(0, 0, 1), Nembra::kResultOk);
+        ASSERT_EQ(network->registerPacketHandler(&clientId, &client), Nembra::kResultOk);
+        servers.manager = network;
+        network->addServerListener(&servers);
+        network->addErrorListener(&errors);
+        ASSERT_EQ(network->startDiscovery(0), Nembra::kResultOk);
+    }
+    void TearDown() override {
+        network->removeServerListener(&servers);
+        network->removeErrorListener(&errors);
+        network->unregisterPacketHandler(&client);
+        network->stopDiscovery();
+    }
+
+    bool until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+        return pollUntil({network}, done, timeout);
+    }
+    void send(uint32 server, const std::string& text, uint32 code = PacketCode::kMJ) {
+        MessagePacket packet{makePacketHeader(code), uint64(uintptr_t(text.data())), uint32(text.size()), 0};
+        packet.header.sender = clientId;
+        packet.header.receiver = server;
+        ASSERT_EQ(network->sendPacket(&packet.header, 0), Nembra::kResultOk);
+    }
+    // The first text message from the server at or after index from that starts with prefix.
+    std::string awaitText(const std::string& prefix, std::size_t& from, std::chrono::milliseconds timeout = 20s) {
+        std::string found;
+        until(
+            [&] {
+                for (; from < client.packets.size(); from++) {
+                    const ReceivedPacket& p = client.packets[from];
+                    if (p.header.code != PacketCode::kMJ)
+                        continue;
+                    std::string text(p.payload.begin(), p.payload.end());
+                    if (text.rfind(prefix, 0) == 0) {
+                        found = text;
+                        from++;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeout);
+        return found;
+    }
+    // Waits for the host's announcement; answers its id here and the time it took.
+    uint32 discover(const std::string& name, std::chrono::milliseconds& took) {
+        auto start = Clock::now();
+        until([&] { return servers.find(name) != 0; }, 10s);
+        took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        return servers.find(name);
+    }
+    // Subscribes to the host and checks the answer.
+    void subscribe(uint32 server) {
+        network->setSubscription(clientId, server, 0, true, false);
+        std::size_t from = client.packets.size();
+        send(server, "subscribe");
+        ASSERT_EQ(awaitText("subscribed", from), "subscribed");
+    }
+    // Value packets first to first + count - 1.
+    void sendValues(uint32 server, int count, int first = 0) {
+        for (int i = first; i < first + count; i++) {
+            ValuePacket value;
+            buildValuePacket(value, "client/value", 0, float(i));
+            value.param.header.sender = clientId;
+            value.param.header.receiver = server;
+            ASSERT_EQ(network->sendPacket(&value.param.header, 0), Nembra::kResultOk);
+        }
+    }
+};
+
+TEST_F(TwoProcessTest, DiscoverSubscribeAndExchange) {
+    HostProcess host("TestHost/exchange");
+    ASSERT_TRUE(host.waitReady(20s));
+    std::chrono::milliseconds took;
+    uint32 server = discover("TestHost/exchange", took);
+    ASSERT_NE(server, 0u);
+    EXPECT_LE(took, 1000ms) << "available within 1 s of the first announcement";
+    ASSERT_FALSE(servers.infos.empty());
+    EXPECT_EQ(servers.infos.back().context, Nembra::kContextThisMachine);
+    subscribe(server);
+
+    // 10,000 value packets to the host: all arrive, in order.
+    sendValues(server, 10000);
+    std::size_t from = client.packets.size();
+    send(server, "count");
+    EXPECT_EQ(awaitText("count", from), "count 10000 ordered 1");
+
+    // 10,000 from the host.
+    from = client.packets.size();
+    send(server, "send 10000");
+    ASSERT_EQ(awaitText("sent", from), "sent 10000");
+    int values = 0;
+    bool ordered = true;
+    for (const ReceivedPacket& p : client.packets) {
+        if (p.header.code != PacketCode::kVP)
+            continue;
+        ASSERT_EQ(checkPacket(&p.header), PacketCheck::kOk);
+        ValuePacket value;
+        std::memcpy(&value, p.record.data(), sizeof value);
+        ordered = ordered && value.value == float(values);
+        EXPECT_EQ(p.header.sender, server);
+        EXPECT_EQ(p.header.receiver, clientId);
+        values++;
+    }
+    EXPECT_EQ(values, 10000);
+    EXPECT_TRUE(ordered);
+
+    // A 4 MiB message both ways (its bytes are opaque to the network).
+    std::string big(4u << 20, '\0');
+    std::mt19937 random(7);
+    for (char& c : big)
+        c = char(random());
+    std::size_t before = client.packets.size();
+    send(server, big, PacketCode::kMZ);
+    ASSERT_TRUE(until(
+        [&] {
+            for (std::size_t i = before; i < client.packets.size(); i++)
+                if (client.packets[i].header.code == PacketCode::kMZ)
+                    return true;
+            return false;
+        },
+        20s));
+    for (std::size_t i = before; i < client.packets.size(); i++)
+        if (client.packets[i].header.code == PacketCode::kMZ) {
+            EXPECT_TRUE(client.packets[i].payload == std::vector<uint8>(big.begin(), big.end()));
+            EXPECT_TRUE(client.packets[i].payloadInPlace);
+        }
+    EXPECT_TRUE(errors.errors.empty());
+}
+
+TEST_F(TwoProcessTest, HostKilledAndRestarted) {
+    auto host = std::make_unique<HostProcess>("TestHost/restart");
+    ASSERT_TRUE(host->waitReady(20s));
+    std::chrono::milliseconds took;
+    uint32 server = discover("TestHost/restart", took);
+    ASSERT_NE(server, 0u);
+    Nembra::ServerInfo info{};
+    info.size = sizeof info;
+    ASSERT_EQ(network->getServerInfo(info, server), Nembra::kResultOk);
+    subscribe(server);
+
+    auto killed = Clock::now();
+    host->kill(SIGKILL);
+    // (An earlier test's host may be reported too.)
+    auto lost = [&] {
+        for (const Nembra::NetworkErrorRecord& e : errors.errors)
+            if (e.code == Nembra::kErrorConnectionLost && e.port == info.port && std::string(e.address) == "127.0.0.1")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(until(lost, 10s));
+    ASSERT_TRUE(until([&] { return servers.count('u', server) == 1; }, 10s));
+    EXPECT_LE(Clock::now() - killed, 3500ms) << "unavailable within 3.5 s";
+
+    host = std::make_unique<HostProcess>("TestHost/restart");
+    ASSERT_TRUE(host->waitReady(20s));
+    uint32 again = discover("TestHost/restart", took);
+    ASSERT_NE(again, 0u);
+    EXPECT_LE(took, 1000ms) << "available within 1 s of the first announcement";
+    subscribe(again);
+    sendValues(again, 1000);
+    std::size_t from = client.packets.size();
+    send(again, "count");
+    EXPECT_EQ(awaitText("count", from), "count 1000 ordered 1");
+}
+
+//------------------------------------------------------------------------------------------
+// Hostile input
+//------------------------------------------------------------------------------------------
+
+int connectTo(uint16 port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void appendU32(std::vector<uint8>& out, uint32 v) {
+    out.insert(out.end(), reinterpret_cast<uint8*>(&v), reinterpret_cast<uint8*>(&v) + 4);
+}
+
+std::vector<uint8> helloFrame(const std::string& name) {
+    std::vector<uint8> out;
+    appendU32(out, uint32(4 + 17 + name.size()));
+    appendU32(out, 1);
+    appendU32(out, 0x484D424E);
+    out.push_back(1);
+    out.insert(out.end(), 3, 0);
+    uint64 instance = 0x5EED5EED;
+    out.insert(out.end(), reinterpret_cast<uint8*>(&instance), reinterpret_cast<uint8*>(&instance) + 8);
+    out.push_back(uint8(name.size()));
+    out.insert(out.end(), name.begin(), name.end());
+    return out;
+}
+
+std::vector<uint8> packetFrame(uint32 code, uint32 size, uint32 sender, uint32 receiver, std::size_t bytes) {
+    std::vector<uint8> out;
+    appendU32(out, uint32(4 + bytes));
+    appendU32(out, 4);
+    std::vector<uint8> record(std::max<std::size_t>(bytes, 16));
+    PacketHeader header{code, size, sender, receiver};
+    std::memcpy(record.data(), &header, 16);
+    record.resize(bytes);
+    out.insert(out.end(), record.begin(), record.end());
+    return out;
+}
+
+// Sends 100,000 malformed frames and datagrams at the host's ports.
+void attack(uint16 tcpPort, uint16 discoveryPort, std::atomic<int>& sent) {
+    std::mt19937 random(1234);
+    auto noise = [&](std::size_t n) {
+        std::vector<uint8> bytes(n);
+        for (uint8& b : bytes)
+            b = uint8(random());
+        return bytes;
+    };
+    const std::string name = space.name;
+
+    // Datagrams: noise, broken announcements, and announcements of another namespace.
+    int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    int one = 1;
+    setsockopt(udp, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(discoveryPort);
+    target.sin_addr.s_addr = htonl(0x7FFFFFFF);
+    for (int i = 0; i < 50000; i++) {
+        std::vector<uint8> d;
+        switch (i % 4) {
+            case 0:
+                d = noise(random() % 700);
+                break;
+            case 1: {  // a plausible start, then noise
+                appendU32(d, 0x444D424E);
+                d.push_back(1);
+                d.push_back(uint8(1 + random() % 3));
+                std::vector<uint8> rest = noise(random() % 200);
+                d.insert(d.end(), rest.begin(), rest.end());
+                break;
+            }
+            case 2: {  // announcement with lengths that overrun
+                appendU32(d, 0x444D424E);
+                d.push_back(1);
+                d.push_back(1);
+                d.insert(d.end(), 18, 1);
+                d.push_back(uint8(name.size()));
+                d.insert(d.end(), name.begin(), name.end());
+                d.push_back(250);
+                break;
+            }
+            default:
+                d = noise(1500);
+        }
+        sendto(udp, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
+        sent++;
+        if (i % 500 == 0)
+            std::this_thread::sleep_for(1ms);  // let the host read; drops are fine, this is not a flood test
+    }
+    close(udp);
+
+    // Connections closed for one malformed frame each.
+    const uint32 vp = packetCode('V', 'P'), mj = packetCode('M', 'J');
+    for (int i = 0; i < 10000; i++) {
+        int fd = connectTo(tcpPort);
+        if (fd < 0)
+            continue;
+        std::vector<uint8> bytes;
+        int kind = i % 8;
+        if (kind != 0 && kind != 1)
+            bytes = helloFrame(name);
+        std::vector<uint8> attach;
+        appendU32(attach, 8);
+        appendU32(attach, 2);
+        appendU32(attach, 77);
+        bytes.insert(bytes.end(), attach.begin(), attach.end());
+        std::vector<uint8> frame;
+        switch (kind) {
+            case 0:
+                frame = noise(1 + random() % 200);
+                break;
+            case 1:
+                frame = packetFrame(vp, 152, 77, 1, 152);  // before hello
+                break;
+            case 2:
+                frame = packetFrame(vp, 16, 77, 1, 16);  // a 16-byte 'VP'
+                break;
+            case 3:
+                frame = packetFrame(vp, 404, 77, 1, 404);  // a 'VP' claiming 404 bytes
+                break;
+            case 4:
+                frame = packetFrame(packetCode('Q', 'Z'), 16, 77, 1, 16);
+                break;
+            case 5:
+                frame = packetFrame(mj, 32, 77, 1, 40);  // 8 payload bytes, length field 0
+                break;
+            case 6:
+                appendU32(frame, (16u << 20) + 100);  // beyond 16 MiB
+                appendU32(frame, 4);
+                break;
+            default:
+                frame = helloFrame(name);  // a second hello
+        }
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+        [[maybe_unused]] ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        close(fd);
+        sent++;
+    }
+
+    // Well-formed frames with forged senders or unknown receivers: dropped, not closed.
+    for (int c = 0; c < 40; c++) {
+        int fd = connectTo(tcpPort);
+        if (fd < 0)
+            continue;
+        std::vector<uint8> bytes = helloFrame(name);
+        std::vector<uint8> attach;
+        appendU32(attach, 8);
+        appendU32(attach, 2);
+        appendU32(attach, 77);
+        bytes.insert(bytes.end(), attach.begin(), attach.end());
+        for (int i = 0; i < 1000; i++) {
+            std::vector<uint8> frame = i % 2 ? packetFrame(vp, 152, 1 + random() % 64, 1 + i % 8, 152)  // forged
+                                             : packetFrame(vp, 152, 77, 1000 + random() % 100000, 152);  // nobody
+            bytes.insert(bytes.end(), frame.begin(), frame.end());
+            sent++;
+        }
+        [[maybe_unused]] ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        close(fd);
+    }
+}
+
+TEST_F(TwoProcessTest, HostileInputChangesNothingForAGoodClient) {
+    HostProcess host("TestHost/hostile");
+    ASSERT_TRUE(host.waitReady(20s));
+    std::chrono::milliseconds took;
+    uint32 server = discover("TestHost/hostile", took);
+    ASSERT_NE(server, 0u);
+    Nembra::ServerInfo info{};
+    info.size = sizeof info;
+    ASSERT_EQ(network->getServerInfo(info, server), Nembra::kResultOk);
+    subscribe(server);
+    // Warm the host up with the same work the good client does below.
+    sendValues(server, 1000);
+    std::size_t from = client.packets.size();
+    send(server, "count");
+    ASSERT_EQ(awaitText("count", from), "count 1000 ordered 1");
+    long residentBefore = host.residentKiB();
+
+    std::atomic<int> sent{0};
+    std::thread attacker(attack, info.port, space.port, std::ref(sent));
+    // The good client goes on while the attack runs.
+    int rounds = 0;
+    int expected = 1000;
+    while (sent < 100000 && rounds < 2000) {
+        sendValues(server, 50, expected);
+        expected += 50;
+        pollUntil({network}, [] { return false; }, 20ms);
+        rounds++;
+    }
+    attacker.join();
+    EXPECT_EQ(sent.load(), 100000);
+    from = client.packets.size();
+    send(server, "count");
+    EXPECT_EQ(awaitText("count", from), "count " + std::to_string(expected) + " ordered 1");
+    send(server, "stats");
+    std::string stats = awaitText("handled", from);
+    ASSERT_TRUE(host.isRunning());
+    EXPECT_EQ(stats.substr(stats.find("foreign")), "foreign 0") << stats;
+    long residentAfter = host.residentKiB();
+    EXPECT_LT(residentAfter - residentBefore, 10 * 1024) << residentBefore << " KiB before, " << residentAfter
+                                                          << " KiB after";
+    for (const Nembra::NetworkErrorRecord& e : errors.errors)
+        EXPECT_NE(e.port, info.port) << "the good client's connection stayed up: " << e.code;
+}
+
+}  // namespace
