@@ -1492,4 +1492,13 @@ uint32 NetworkManager::feedIncoming(uint32 number, const uint8* data, std::size_
     return connection->number;
 }
 
+void NetworkManager::closeIncoming(uint32 number) {
+    std::lock_guard guard(lock);
+    auto it = connections.find(number);
+    if (it == connections.end() || it->second->fd >= 0 || it->second->outgoing)
+        return;
+    closeConnection(it->second.get(), 0, nullptr);
+    connections.erase(it);
+}
+
 }  // namespace Nembra

@@ -78,6 +78,7 @@ public:
     // incoming connection (0 opens one); answers the connection's number, or 0 once the
     // bytes made it close. For fuzzing and tests of the frame path.
     uint32 feedIncoming(uint32 connection, const uint8* data, std::size_t length);
+    void closeIncoming(uint32 connection);
     // Hands a datagram to discovery as if it had come from 127.0.0.1.
     void feedDatagram(const uint8* data, std::size_t length);
 

@@ -27,10 +27,14 @@ static_assert(offsetof(MessagePacket, data) == Nembra::kPayloadAddressOffset &&
 std::string_view cutUtf8(std::string_view text, std::size_t maximum) {
     if (text.size() <= maximum)
         return text;
+    // Step back over the continuation bytes of the character at the cut (at most three);
+    // text that is no UTF-8 there is cut at the byte.
+    auto continues = [&](std::size_t at) { return (uint8(text[at]) & 0xC0) == 0x80; };
     std::size_t end = maximum;
-    // Step back over continuation bytes to the start of the character at the cut.
-    while (end > 0 && (uint8(text[end]) & 0xC0) == 0x80)
+    while (end > 0 && maximum - end < 3 && continues(end))
         end--;
+    if (continues(end))
+        end = maximum;
     return text.substr(0, end);
 }
 

@@ -125,6 +125,8 @@ TEST(PacketBuilding, TextsAreCutAtAWholeUtf8Character) {
         {std::string(61, 'a') + "\xE2\x82\xAC", 63, std::string(61, 'a')},
         {std::string(60, 'a') + "\xF0\x9F\x8E\xB5", 63, std::string(60, 'a')},
         {std::string(59, 'a') + "\xF0\x9F\x8E\xB5", 63, std::string(59, 'a') + "\xF0\x9F\x8E\xB5"},
+        // Not UTF-8 at the cut (a run of continuation bytes): cut at the byte.
+        {"a" + std::string(70, '\x80'), 63, "a" + std::string(62, '\x80')},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cutUtf8(c.text, c.maximum), c.expected) << c.text.size();
