@@ -26,7 +26,8 @@ constexpr int64 kAnnouncePeriod = 1000;  // ms between two announcements of a se
 constexpr int64 kServerTimeout = 3000;   // ms of silence after which a server is gone
 constexpr int64 kHelloTimeout = 5000;    // ms an incoming connection has to say hello
 constexpr int64 kQueryAnswerGap = 200;   // ms between two answers to queries
-constexpr int kTimerStep = 100;          // ms
+constexpr int kTimerStep = 100;          // ms the I/O thread sleeps at most
+constexpr int64 kTimerCheck = 50;        // ms between two looks at the timers
 constexpr std::size_t kMaxConnections = 1024;
 constexpr std::size_t kMaxAttachedEnds = 256;  // per connection
 constexpr std::size_t kMaxRemoteServers = 1024;
@@ -37,9 +38,13 @@ constexpr std::size_t kReadBudget = 1u << 20;  // per connection and wake-up
 constexpr std::size_t kMaxReaderKeep = 1u << 20;
 constexpr uint32 kLanGroup = 0xEFFF4D4E;  // 239.255.77.78
 
-int64 now() {
+int64 nowMicroseconds() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64 now() {
+    return nowMicroseconds() / 1000;
 }
 
 bool isLoopback(const in_addr& address) {
@@ -335,6 +340,7 @@ void NetworkManager::closeSockets() {
 }
 
 void NetworkManager::wakeIoThread() {
+    requested = true;
     uint64 one = 1;
     [[maybe_unused]] ssize_t written = write(wakeEvent, &one, sizeof one);
 }
@@ -939,51 +945,13 @@ int32 NetworkManager::poll() {
 
 void NetworkManager::run() {
     epoll_event ready[64];
+    int64 lastTimer = 0;
     for (;;) {
-        {
+        if (requested.exchange(false)) {
             std::lock_guard guard(lock);
             if (quit)
                 break;
-            for (Connection* connection : pendingConnects)
-                if (!connection->closed)
-                    beginConnect(*connection);
-            pendingConnects.clear();
-            bool resume = queuedBytes < kMaxQueuedBytes / 2;
-            for (auto& [number, connection] : connections) {
-                if (connection->closeRequest >= 0 && !connection->closed)
-                    closeConnection(connection.get(), connection->closeRequest, "closed");
-                if (resume && connection->paused && !connection->closed && connection->fd >= 0) {
-                    connection->paused = false;
-                    epoll_event event{};
-                    event.events = EPOLLIN | EPOLLRDHUP | (connection->writeArmed ? uint32(EPOLLOUT) : 0u);
-                    event.data.ptr = connection.get();
-                    epoll_ctl(epollFd, EPOLL_CTL_MOD, connection->fd, &event);
-                }
-            }
-            if (reopenDiscovery) {
-                reopenDiscovery = false;
-                // A fresh socket on the discovery port (the old one may have failed).
-                int fresh = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-                if (fresh >= 0) {
-                    int one = 1;
-                    setsockopt(fresh, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-                    setsockopt(fresh, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
-                    sockaddr_in bound{};
-                    socklen_t length = sizeof bound;
-                    getsockname(discoverySocket, reinterpret_cast<sockaddr*>(&bound), &length);
-                    epoll_event event{};
-                    event.events = EPOLLIN;
-                    event.data.ptr = &discoveryTag;
-                    if (bind(fresh, reinterpret_cast<sockaddr*>(&bound), sizeof bound) == 0 &&
-                        epoll_ctl(epollFd, EPOLL_CTL_ADD, fresh, &event) == 0) {
-                        epoll_ctl(epollFd, EPOLL_CTL_DEL, discoverySocket, nullptr);
-                        close(discoverySocket);
-                        discoverySocket = fresh;
-                    } else {
-                        close(fresh);
-                    }
-                }
-            }
+            handleRequests();
         }
         int count = epoll_wait(epollFd, ready, 64, kTimerStep);
         for (int i = 0; i < count; i++) {
@@ -999,14 +967,62 @@ void NetworkManager::run() {
                 onConnectionEvent(static_cast<Connection*>(tag), ready[i].events);
             }
         }
-        std::lock_guard guard(lock);
-        onTimer(now());
-        deleteClosedConnections();
+        int64 t = nowMicroseconds();
+        if (closedSome || t - lastTimer >= kTimerCheck * 1000) {
+            std::lock_guard guard(lock);
+            if (t - lastTimer >= kTimerCheck * 1000) {
+                lastTimer = t;
+                onTimer(t / 1000);
+            }
+            if (closedSome) {
+                std::erase_if(connections, [](const auto& entry) { return entry.second->closed; });
+                closedSome = false;
+            }
+        }
     }
 }
 
-void NetworkManager::deleteClosedConnections() {
-    std::erase_if(connections, [](const auto& entry) { return entry.second->closed; });
+void NetworkManager::handleRequests() {
+    for (Connection* connection : pendingConnects)
+        if (!connection->closed)
+            beginConnect(*connection);
+    pendingConnects.clear();
+    bool resume = queuedBytes < kMaxQueuedBytes / 2;
+    for (auto& [number, connection] : connections) {
+        if (connection->closeRequest >= 0 && !connection->closed)
+            closeConnection(connection.get(), connection->closeRequest, "closed");
+        if (resume && connection->paused && !connection->closed && connection->fd >= 0) {
+            connection->paused = false;
+            epoll_event event{};
+            event.events = EPOLLIN | EPOLLRDHUP | (connection->writeArmed ? uint32(EPOLLOUT) : 0u);
+            event.data.ptr = connection.get();
+            epoll_ctl(epollFd, EPOLL_CTL_MOD, connection->fd, &event);
+        }
+    }
+    if (reopenDiscovery) {
+        reopenDiscovery = false;
+        // A fresh socket on the discovery port (the old one may have failed).
+        int fresh = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fresh >= 0) {
+            int one = 1;
+            setsockopt(fresh, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            setsockopt(fresh, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+            sockaddr_in bound{};
+            socklen_t length = sizeof bound;
+            getsockname(discoverySocket, reinterpret_cast<sockaddr*>(&bound), &length);
+            epoll_event event{};
+            event.events = EPOLLIN;
+            event.data.ptr = &discoveryTag;
+            if (bind(fresh, reinterpret_cast<sockaddr*>(&bound), sizeof bound) == 0 &&
+                epoll_ctl(epollFd, EPOLL_CTL_ADD, fresh, &event) == 0) {
+                epoll_ctl(epollFd, EPOLL_CTL_DEL, discoverySocket, nullptr);
+                close(discoverySocket);
+                discoverySocket = fresh;
+            } else {
+                close(fresh);
+            }
+        }
+    }
 }
 
 void NetworkManager::onAccept() {
@@ -1267,6 +1283,7 @@ void NetworkManager::closeConnection(Connection* connection, int32 errorCode, co
     if (connection->closed)
         return;
     connection->closed = true;
+    closedSome = true;
     if (connection->fd >= 0) {
         if (epollFd >= 0)
             epoll_ctl(epollFd, EPOLL_CTL_DEL, connection->fd, nullptr);
@@ -1378,8 +1395,10 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
     Peer& peer = *found->second;
     peer.mayConnect = true;
     if (peer.address.s_addr != from.sin_addr.s_addr || peer.port != datagram.port) {
-        if (peer.connection && peer.connection->closeRequest < 0)
+        if (peer.connection && peer.connection->closeRequest < 0) {
             peer.connection->closeRequest = 0;
+            wakeIoThread();
+        }
         peer.address = from.sin_addr;
         peer.port = datagram.port;
     }

@@ -11,7 +11,7 @@
 
 #include <netinet/in.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -122,9 +122,8 @@ private:
     void flushConnection(Connection& connection);
     void beginConnect(Connection& connection);
     void closeConnection(Connection* connection, int32 errorCode, const char* why);
+    void handleRequests();
     void onTimer(int64 now);
-    int computeTimeout(int64 now);
-    void deleteClosedConnections();
 
     Settings settings;
     uint64 instance = 0;
@@ -152,7 +151,8 @@ private:
     int64 lastQueryAnswer = 0;
     int64 lastAnnounce = 0;
     bool reopenDiscovery = false;
-    bool dropAll = false;
+    bool closedSome = false;
+    std::atomic<bool> requested{false};  // work for the I/O thread besides its sockets
 
     // Owned by the I/O thread while running; created and closed by start and stop.
     int epollFd = -1;

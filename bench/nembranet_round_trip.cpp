@@ -1,0 +1,204 @@
+// Round trip of one 152-byte 'VP' record, client -> host -> client, between two programs on
+// loopback, one record in flight at a time.
+//   Layer: this program is the client on nembranet's network manager; a helper program
+//     publishes an echo server whose packet handler sends each record back. Both sleep on
+//     the manager's poll descriptor and call poll() when it becomes readable.
+//   RawTcp: the same 152 bytes over one plain TCP connection (TCP_NODELAY, as the layer
+//     sets it) to a helper program that reads and writes them back with blocking calls; the
+//     client also blocks in recv.
+// Counters: p50_us and p99_us of the single round trips.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+#include "nembra_bench_support.h"
+#include "quorix/protocol/packets.h"
+
+using namespace Quorix;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kWarmUp = 2000;
+
+void reportPercentiles(benchmark::State& state, std::vector<double>& samples) {
+    if (samples.empty())
+        return;
+    std::sort(samples.begin(), samples.end());
+    state.counters["p50_us"] = samples[samples.size() / 2];
+    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
+}
+
+// The echo server of the helper program.
+class Echo : public Nembra::IPacketHandler {
+public:
+    Nembra::INetworkManager* network = NembraGetNetworkManager();
+    uint32 id = 0;
+    Nembra::int32 onPacket(Nembra::PacketSource*, const PacketHeader* packet) override {
+        if (packet->code != PacketCode::kVP || checkPacket(packet) != PacketCheck::kOk)
+            return 0;
+        ValuePacket answer;
+        std::memcpy(&answer, packet, sizeof answer);
+        answer.param.header.sender = id;
+        answer.param.header.receiver = packet->sender;
+        network->sendPacket(&answer.param.header, 0);
+        return 0;
+    }
+};
+
+volatile sig_atomic_t stopRequested = 0;
+
+int runLayerEcho(const char* name) {
+    signal(SIGTERM, [](int) { stopRequested = 1; });
+    Echo echo;
+    echo.network->start(0, 0, 1);
+    Nembra::ServiceRecord record{sizeof record, 0, name, "DAW", nullptr, nullptr, 0, 0};
+    if (echo.network->publish(&echo.id, &echo, &record, Nembra::kPublishAnnounce) != Nembra::kResultOk)
+        return 1;
+    while (!stopRequested) {
+        pollfd fd{echo.network->getPollDescriptor(), POLLIN, 0};
+        ::poll(&fd, 1, 100);
+        echo.network->poll();
+    }
+    echo.network->unpublish(&echo);
+    echo.network->stop();
+    return 0;
+}
+
+int runRawEcho(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return 1;
+    char record[sizeof(ValuePacket)];
+    for (;;) {
+        std::size_t have = 0;
+        while (have < sizeof record) {
+            ssize_t n = recv(fd, record + have, sizeof record - have, 0);
+            if (n <= 0)
+                return 0;
+            have += std::size_t(n);
+        }
+        if (send(fd, record, sizeof record, MSG_NOSIGNAL) != ssize_t(sizeof record))
+            return 0;
+    }
+}
+
+class Client : public Nembra::IPacketHandler {
+public:
+    uint64 received = 0;
+    Nembra::int32 onPacket(Nembra::PacketSource*, const PacketHeader* packet) override {
+        if (packet->code == PacketCode::kVP)
+            received++;
+        return 0;
+    }
+};
+
+void Layer(benchmark::State& state) {
+    Nembra::INetworkManager* network = NembraGetNetworkManager();
+    network->start(0, 0, 1);
+    std::string name = "BenchEcho/" + std::to_string(getpid());
+    pid_t helper = Bench::startHelper({"--layer-echo", name});
+    Client client;
+    uint32 clientId = 0;
+    network->registerPacketHandler(&clientId, &client);
+    uint32 server = Bench::findServer(network, name);
+    if (!server) {
+        state.SkipWithError("the echo host was not found");
+        Bench::stopHelper(helper);
+        return;
+    }
+    network->setSubscription(clientId, server, 0, true, false);
+    ValuePacket packet;
+    buildValuePacket(packet, "mixer/channel/ch1/volume", 0, 0.5f);
+    packet.param.header.sender = clientId;
+    packet.param.header.receiver = server;
+    auto roundTrip = [&] {
+        uint64 expected = client.received + 1;
+        network->sendPacket(&packet.param.header, 0);
+        while (client.received < expected) {
+            pollfd fd{network->getPollDescriptor(), POLLIN, 0};
+            ::poll(&fd, 1, 1000);
+            network->poll();
+        }
+    };
+    for (int i = 0; i < kWarmUp; i++)
+        roundTrip();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        roundTrip();
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    reportPercentiles(state, samples);
+    network->unregisterPacketHandler(&client);
+    network->stopDiscovery();
+    Bench::stopHelper(helper);
+}
+
+void RawTcp(benchmark::State& state) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 1);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    pid_t helper = Bench::startHelper({"--raw-echo", std::to_string(ntohs(address.sin_port))});
+    int fd = accept(listener, nullptr, nullptr);
+    close(listener);
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ValuePacket packet;
+    buildValuePacket(packet, "mixer/channel/ch1/volume", 0, 0.5f);
+    char answer[sizeof packet];
+    auto roundTrip = [&] {
+        send(fd, &packet, sizeof packet, MSG_NOSIGNAL);
+        std::size_t have = 0;
+        while (have < sizeof answer) {
+            ssize_t n = recv(fd, answer + have, sizeof answer - have, 0);
+            if (n <= 0)
+                return;
+            have += std::size_t(n);
+        }
+    };
+    for (int i = 0; i < kWarmUp; i++)
+        roundTrip();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        roundTrip();
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    reportPercentiles(state, samples);
+    close(fd);
+    Bench::stopHelper(helper);
+}
+
+BENCHMARK(Layer)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RawTcp)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--layer-echo") == 0)
+        return runLayerEcho(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "--raw-echo") == 0)
+        return runRawEcho(std::atoi(argv[2]));
+    Bench::useOwnNetworkSpace();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
