@@ -61,7 +61,8 @@ inline bool pollUntil(Nembra::INetworkManager* network, const std::function<bool
         network->poll();
         if (done())
             return true;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd fd{network->getPollDescriptor(), POLLIN, 0};
@@ -90,7 +91,8 @@ inline Nembra::uint32 findServer(Nembra::INetworkManager* network, const std::st
     finder.name = name;
     network->addServerListener(&finder);
     network->startDiscovery(0);
-    pollUntil(network, [&] { return finder.found != 0; }, std::chrono::seconds(20));
+    pollUntil(
+        network, [&] { return finder.found != 0; }, std::chrono::seconds(20));
     network->removeServerListener(&finder);
     return finder.found;
 }

@@ -26,7 +26,17 @@ namespace {
 
 constexpr int kWarmUp = 2000;
 
-void reportPercentiles(benchmark::State& state, std::vector<double>& samples) {
+// Warms up, then times one round trip per iteration and reports p50 and p99.
+template <class RoundTrip>
+void measureRoundTrips(benchmark::State& state, RoundTrip roundTrip) {
+    for (int i = 0; i < kWarmUp; i++)
+        roundTrip();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        roundTrip();
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
     if (samples.empty())
         return;
     std::sort(samples.begin(), samples.end());
@@ -132,15 +142,7 @@ void Layer(benchmark::State& state) {
             network->poll();
         }
     };
-    for (int i = 0; i < kWarmUp; i++)
-        roundTrip();
-    std::vector<double> samples;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        roundTrip();
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    reportPercentiles(state, samples);
+    measureRoundTrips(state, roundTrip);
     network->unregisterPacketHandler(&client);
     network->stopDiscovery();
     Bench::stopHelper(helper);
@@ -173,15 +175,7 @@ void RawTcp(benchmark::State& state) {
             have += std::size_t(n);
         }
     };
-    for (int i = 0; i < kWarmUp; i++)
-        roundTrip();
-    std::vector<double> samples;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        roundTrip();
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    reportPercentiles(state, samples);
+    measureRoundTrips(state, roundTrip);
     close(fd);
     Bench::stopHelper(helper);
 }

@@ -34,7 +34,8 @@ std::string textOf(const PacketHeader* packet) {
 }
 
 void sendText(Nembra::INetworkManager* network, uint32 from, uint32 to, const std::string& text) {
-    MessagePacket packet{makePacketHeader(PacketCode::kMJ), uint64(uintptr_t(text.data())), uint32(text.size()), 0};
+    MessagePacket packet{makePacketHeader(PacketCode::kMJ), uint64(uintptr_t(text.data())),
+                         uint32(text.size()), 0};
     packet.header.sender = from;
     packet.header.receiver = to;
     network->sendPacket(&packet.header, 0);
@@ -76,9 +77,11 @@ int runClient(const char* name) {
         return 1;
     client.network->setSubscription(client.id, client.server, 0, true, false);
     sendText(client.network, client.id, client.server, "subscribe");
-    Bench::pollUntil(client.network, [&] { return client.done; }, std::chrono::seconds(60));
+    Bench::pollUntil(
+        client.network, [&] { return client.done; }, std::chrono::seconds(60));
     // Let the answer leave before the program ends.
-    Bench::pollUntil(client.network, [] { return false; }, std::chrono::milliseconds(200));
+    Bench::pollUntil(
+        client.network, [] { return false; }, std::chrono::milliseconds(200));
     client.network->stop();
     return client.done ? 0 : 1;
 }
@@ -119,7 +122,8 @@ void Meters64x2At60HzTo8Clients(benchmark::State& state) {
     std::vector<pid_t> helpers;
     for (int i = 0; i < kClients; i++)
         helpers.push_back(Bench::startHelper({"--client", name}));
-    if (!Bench::pollUntil(host.network, [&] { return host.clients.size() == kClients; }, std::chrono::seconds(30))) {
+    if (!Bench::pollUntil(
+            host.network, [&] { return host.clients.size() == kClients; }, std::chrono::seconds(30))) {
         state.SkipWithError("the clients did not subscribe");
         for (pid_t pid : helpers)
             Bench::stopHelper(pid);
@@ -145,15 +149,18 @@ void Meters64x2At60HzTo8Clients(benchmark::State& state) {
                         sent++;
                 }
             }
-            longestTick = std::max(longestTick, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            longestTick = std::max(longestTick,
+                                   std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             next += kTickPeriod;
-            Bench::pollUntil(host.network, [&] { return Clock::now() >= next; },
-                             std::chrono::duration_cast<std::chrono::milliseconds>(kTickPeriod));
+            Bench::pollUntil(
+                host.network, [&] { return Clock::now() >= next; },
+                std::chrono::duration_cast<std::chrono::milliseconds>(kTickPeriod));
         }
     }
     for (uint32 client : host.clients)
         sendText(host.network, host.id, client, "done");
-    Bench::pollUntil(host.network, [&] { return host.reports == kClients; }, std::chrono::seconds(30));
+    Bench::pollUntil(
+        host.network, [&] { return host.reports == kClients; }, std::chrono::seconds(30));
     state.counters["sent"] = double(sent);
     state.counters["received"] = double(host.reportedReceived);
     state.counters["lost"] = double(sent) - double(host.reportedReceived);

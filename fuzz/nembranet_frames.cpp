@@ -19,7 +19,8 @@ struct Recorder : IPacketHandler {
     int32 onPacket(PacketSource*, const PacketHeader* packet) override {
         const uint8* bytes = reinterpret_cast<const uint8*>(packet);
         std::size_t length = packet->size;
-        if (packet->size != getRecordSize(packet->code) || packet->receiver != serverId || packet->sender == 0)
+        if (packet->size != getRecordSize(packet->code) || packet->receiver != serverId ||
+            packet->sender == 0)
             __builtin_trap();
         if (carriesPayload(packet->code)) {
             uint64 address;

@@ -26,8 +26,8 @@ public:
 
     static constexpr int64 kServerTimeout = 3000;
 
-    int64 now = 0;      // ms
-    int64 latency = 0;  // ms from send to delivery
+    int64 now = 0;                                 // ms
+    int64 latency = 0;                             // ms from send to delivery
     std::vector<std::vector<unsigned char>> sent;  // every accepted record, payload behind it
     std::vector<uint32> cancelledTransfers;
 
@@ -77,9 +77,15 @@ public:
             if (!server.gone)
                 pending.push_back({now, id, {}, Pending::kAvailable, listener, {}});
     }
-    void removeServerListener(Nembra::IServerListener* listener) override { std::erase(serverListeners, listener); }
-    void addErrorListener(Nembra::INetworkErrorListener* listener) override { errorListeners.push_back(listener); }
-    void removeErrorListener(Nembra::INetworkErrorListener* listener) override { std::erase(errorListeners, listener); }
+    void removeServerListener(Nembra::IServerListener* listener) override {
+        std::erase(serverListeners, listener);
+    }
+    void addErrorListener(Nembra::INetworkErrorListener* listener) override {
+        errorListeners.push_back(listener);
+    }
+    void removeErrorListener(Nembra::INetworkErrorListener* listener) override {
+        std::erase(errorListeners, listener);
+    }
     tresult getServerInfo(Nembra::ServerInfo& info, uint32 serverId) override {
         if (info.size < sizeof info)
             return Nembra::kInvalidArgument;
@@ -93,7 +99,8 @@ public:
         info.flags = own ? 0 : remoteServers[serverId].flags;
         return Nembra::kResultOk;
     }
-    tresult publish(uint32* serverId, Nembra::IPacketHandler* server, const Nembra::ServiceRecord*, int32) override {
+    tresult publish(uint32* serverId, Nembra::IPacketHandler* server, const Nembra::ServiceRecord*,
+                    int32) override {
         return add(serverId, server, true);
     }
     tresult unpublish(Nembra::IPacketHandler* server) override { return remove(server); }
@@ -124,7 +131,9 @@ public:
         subscriptions.push_back({clientId, serverId, subscribe});
     }
     bool isLocalClient(uint32 clientId) override { return handlers.count(clientId) > 0; }
-    int32 handlePacket(Nembra::PacketSource*, const Nembra::PacketHeader*) override { return Nembra::kResultFalse; }
+    int32 handlePacket(Nembra::PacketSource*, const Nembra::PacketHeader*) override {
+        return Nembra::kResultFalse;
+    }
     int32 poll() override {
         expireServers();
         int32 count = 0;
@@ -202,7 +211,8 @@ private:
                 auto it = handlers.find(p.id);
                 if (it == handlers.end())
                     return 0;
-                const Nembra::PacketHeader* header = reinterpret_cast<const Nembra::PacketHeader*>(p.data.data());
+                const Nembra::PacketHeader* header =
+                    reinterpret_cast<const Nembra::PacketHeader*>(p.data.data());
                 if (Nembra::carriesPayload(header->code)) {
                     Nembra::uint64 address = Nembra::uint64(uintptr_t(p.data.data() + header->size));
                     std::memcpy(p.data.data() + Nembra::kPayloadAddressOffset, &address, 8);
@@ -212,8 +222,8 @@ private:
             }
             case Pending::kAvailable: {
                 RemoteServer& server = remoteServers[p.id];
-                Nembra::ServiceRecord record{sizeof record, 0, server.name.c_str(), server.category.c_str(),
-                                             "", "", server.flags, 0};
+                Nembra::ServiceRecord record{
+                    sizeof record, 0, server.name.c_str(), server.category.c_str(), "", "", server.flags, 0};
                 p.listener->serverAvailable(p.id, record);
                 return 1;
             }

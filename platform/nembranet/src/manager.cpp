@@ -114,7 +114,7 @@ struct NetworkManager::Peer {
     in_addr address{};
     uint16 port = 0;
     Connection* connection = nullptr;
-    bool mayConnect = true;  // cleared by a failure, set by the next announcement
+    bool mayConnect = true;                      // cleared by a failure, set by the next announcement
     std::unordered_map<uint32, uint32> servers;  // the peer's server id -> our id
 };
 
@@ -668,8 +668,8 @@ tresult NetworkManager::sendPacket(const PacketHeader* packet, int32) {
             uint64 address;
             std::memcpy(&address, record + kPayloadAddressOffset, 8);
             if (length)
-                std::memcpy(event.data.get() + packet->size, reinterpret_cast<const void*>(uintptr_t(address)),
-                            length);
+                std::memcpy(event.data.get() + packet->size,
+                            reinterpret_cast<const void*>(uintptr_t(address)), length);
             uint64 copy = uint64(uintptr_t(event.data.get() + packet->size));
             std::memcpy(event.data.get() + kPayloadAddressOffset, &copy, 8);
         }
@@ -795,7 +795,8 @@ void NetworkManager::flushConnection(Connection& connection) {
         if (connection.out.capacity() > kMaxReaderKeep)
             std::vector<uint8>().swap(connection.out);
     } else if (connection.outPos > kMaxReaderKeep && connection.outPos * 2 > connection.out.size()) {
-        connection.out.erase(connection.out.begin(), connection.out.begin() + std::ptrdiff_t(connection.outPos));
+        connection.out.erase(connection.out.begin(),
+                             connection.out.begin() + std::ptrdiff_t(connection.outPos));
         connection.outPos = 0;
     }
 }
@@ -883,14 +884,10 @@ int32 NetworkManager::poll() {
                     else
                         listeners = serverListeners;
                 }
-                ServiceRecord record{sizeof(ServiceRecord),
-                                     0,
-                                     service.name.c_str(),
-                                     service.category.c_str(),
-                                     service.classId.c_str(),
-                                     service.persistentId.c_str(),
-                                     service.flags,
-                                     0};
+                ServiceRecord record{sizeof(ServiceRecord),   0,
+                                     service.name.c_str(),    service.category.c_str(),
+                                     service.classId.c_str(), service.persistentId.c_str(),
+                                     service.flags,           0};
                 for (IServerListener* listener : listeners) {
                     listener->serverAvailable(event.id, record);
                     count++;
@@ -1029,11 +1026,13 @@ void NetworkManager::onAccept() {
     for (;;) {
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        int fd = accept4(listenSocket, reinterpret_cast<sockaddr*>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        int fd =
+            accept4(listenSocket, reinterpret_cast<sockaddr*>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
         std::lock_guard guard(lock);
-        if (connections.size() >= kMaxConnections || (!(options & kOptionLan) && !isLoopback(from.sin_addr))) {
+        if (connections.size() >= kMaxConnections ||
+            (!(options & kOptionLan) && !isLoopback(from.sin_addr))) {
             close(fd);
             continue;
         }
@@ -1105,7 +1104,8 @@ void NetworkManager::onConnectionEvent(Connection* connection, uint32 flags) {
         }
         if (flags & EPOLLOUT) {
             flushConnection(*connection);
-            if (connection->outPos == connection->out.size() && connection->writeArmed && !connection->closed) {
+            if (connection->outPos == connection->out.size() && connection->writeArmed &&
+                !connection->closed) {
                 epoll_event event{};
                 event.events = EPOLLIN | EPOLLRDHUP;
                 event.data.ptr = connection;
@@ -1324,7 +1324,8 @@ void NetworkManager::onDatagrams() {
     for (int i = 0; i < 256; i++) {
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        ssize_t n = recvfrom(discoverySocket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        ssize_t n =
+            recvfrom(discoverySocket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
         if (n < 0)
             return;
         std::lock_guard guard(lock);
@@ -1402,7 +1403,8 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
         peer.address = from.sin_addr;
         peer.port = datagram.port;
     }
-    ServiceText service{datagram.name, datagram.category, datagram.classId, datagram.persistentId, datagram.flags};
+    ServiceText service{datagram.name, datagram.category, datagram.classId, datagram.persistentId,
+                        datagram.flags};
     auto server = peer.servers.find(datagram.serverId);
     if (server == peer.servers.end()) {
         if (remoteServers >= kMaxRemoteServers)
@@ -1426,7 +1428,8 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
     }
     Endpoint& endpoint = *endpoints[server->second];
     endpoint.lastHeard = t;
-    if (!(endpoint.service == service) || endpoint.hostName != datagram.hostName || endpoint.port != datagram.port) {
+    if (!(endpoint.service == service) || endpoint.hostName != datagram.hostName ||
+        endpoint.port != datagram.port) {
         endpoint.service = std::move(service);
         endpoint.hostName = datagram.hostName;
         endpoint.port = datagram.port;
@@ -1446,7 +1449,8 @@ void NetworkManager::onTimer(int64 t) {
     }
     if (discovering) {
         for (auto& [id, endpoint] : endpoints) {
-            if (endpoint->kind != Endpoint::kRemoteServer || endpoint->gone || t - endpoint->lastHeard < kServerTimeout)
+            if (endpoint->kind != Endpoint::kRemoteServer || endpoint->gone ||
+                t - endpoint->lastHeard < kServerTimeout)
                 continue;
             endpoint->gone = true;
             if (endpoint->peer)

@@ -36,9 +36,9 @@ public:
     };
 
     struct Statistics {
-        uint64 malformedFrames = 0;      // connections closed for a bad frame
-        uint64 droppedPackets = 0;       // unknown receiver or sender, or a closed connection
-        uint64 ignoredDatagrams = 0;     // malformed or of another namespace
+        uint64 malformedFrames = 0;   // connections closed for a bad frame
+        uint64 droppedPackets = 0;    // unknown receiver or sender, or a closed connection
+        uint64 ignoredDatagrams = 0;  // malformed or of another namespace
         uint64 acceptedConnections = 0;
     };
 
@@ -58,7 +58,8 @@ public:
     void addErrorListener(INetworkErrorListener* listener) override;
     void removeErrorListener(INetworkErrorListener* listener) override;
     tresult getServerInfo(ServerInfo& info, uint32 serverId) override;
-    tresult publish(uint32* serverId, IPacketHandler* server, const ServiceRecord* record, int32 flags) override;
+    tresult publish(uint32* serverId, IPacketHandler* server, const ServiceRecord* record,
+                    int32 flags) override;
     tresult unpublish(IPacketHandler* server) override;
     tresult registerPacketHandler(uint32* id, IPacketHandler* handler) override;
     tresult unregisterPacketHandler(IPacketHandler* handler) override;

@@ -196,7 +196,8 @@ void appendPacketFrame(std::vector<uint8>& out, const PacketHeader* packet, uint
     std::memcpy(p + 8, &sender, 4);
     std::memcpy(p + 12, &receiver, 4);
     if (carriesPayload(packet->code)) {
-        const uint8* data = reinterpret_cast<const uint8*>(uintptr_t(readU64(record + kPayloadAddressOffset)));
+        const uint8* data =
+            reinterpret_cast<const uint8*>(uintptr_t(readU64(record + kPayloadAddressOffset)));
         std::memset(p + kPayloadAddressOffset, 0, 8);
         if (payload)
             std::memcpy(p + size, data, payload);

@@ -30,11 +30,11 @@ enum class FrameType : uint32 { kHello = 1, kAttach = 2, kDetach = 3, kPacket = 
 
 enum class RecordCheck {
     kOk,
-    kTooShort,           // less than a header
-    kUnknownCode,        // no record size for the code
-    kWrongSize,          // header size differs from the code's record size
-    kWrongLength,        // bytes behind the record differ from its payload length
-    kTooLarge,           // record and payload exceed kMaxPacketBytes
+    kTooShort,     // less than a header
+    kUnknownCode,  // no record size for the code
+    kWrongSize,    // header size differs from the code's record size
+    kWrongLength,  // bytes behind the record differ from its payload length
+    kTooLarge,     // record and payload exceed kMaxPacketBytes
 };
 
 // Checks a record followed by exactly its payload bytes (as a packet frame holds them).

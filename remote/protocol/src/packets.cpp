@@ -13,7 +13,8 @@ static_assert(sizeof(StringPacket) == 404 && sizeof(MenuPacket) == 404);
 static_assert(sizeof(RangePacket) == 232 && offsetof(RangePacket, curveName) == 168 &&
               offsetof(RangePacket, unitName) == 200);
 static_assert(sizeof(ListPacket) == 1176 && offsetof(ListPacket, text) == 152);
-static_assert(sizeof(ControlPacket) == 88 && offsetof(ControlPacket, entries) == 24 && sizeof(TimeEntry) == 16);
+static_assert(sizeof(ControlPacket) == 88 && offsetof(ControlPacket, entries) == 24 &&
+              sizeof(TimeEntry) == 16);
 static_assert(sizeof(MusicInputPacket) == 28 && offsetof(MusicInputPacket, pitch) == 20);
 static_assert(sizeof(DataPacket) == 40 && offsetof(DataPacket, event) == 32);
 static_assert(sizeof(MeterPacket) == 1304 && offsetof(MeterPacket, groups) == 26 &&
@@ -167,8 +168,9 @@ PacketCheck checkPacket(const PacketHeader* packet) {
         }
         case PacketCode::kRP: {
             const auto* p = reinterpret_cast<const RangePacket*>(packet);
-            return allFinite({p->value, p->minimum, p->maximum, p->mid, p->defaultValue}) ? PacketCheck::kOk
-                                                                                           : PacketCheck::kNotFinite;
+            return allFinite({p->value, p->minimum, p->maximum, p->mid, p->defaultValue})
+                       ? PacketCheck::kOk
+                       : PacketCheck::kNotFinite;
         }
         case PacketCode::kLP: {
             const auto* p = reinterpret_cast<const ListPacket*>(packet);

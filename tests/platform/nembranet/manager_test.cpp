@@ -254,15 +254,16 @@ protected:
         Wire::appendEndpointFrame(bytes, Wire::FrameType::kAttach, 7);
         return bytes;
     }
-    static std::vector<uint8> packetFrame(const std::vector<uint8>& record, const std::vector<uint8>& payload = {}) {
-        std::vector<uint8> frame;
+    static std::vector<uint8> packetFrame(const std::vector<uint8>& record,
+                                          const std::vector<uint8>& payload = {}) {
         uint32 length = uint32(4 + record.size() + payload.size());
         uint32 type = uint32(Wire::FrameType::kPacket);
-        frame.resize(8);
+        std::vector<uint8> frame(8 + record.size() + payload.size());
         std::memcpy(frame.data(), &length, 4);
         std::memcpy(frame.data() + 4, &type, 4);
-        frame.insert(frame.end(), record.begin(), record.end());
-        frame.insert(frame.end(), payload.begin(), payload.end());
+        std::memcpy(frame.data() + 8, record.data(), record.size());
+        if (!payload.empty())
+            std::memcpy(frame.data() + 8 + record.size(), payload.data(), payload.size());
         return frame;
     }
     uint32 feed(uint32 connection, const std::vector<uint8>& bytes) {
@@ -299,10 +300,10 @@ TEST_F(FrameTest, ForgedAndMisaddressedPacketsAreDroppedWithoutClosing) {
     uint32 clientId = 0;
     manager.registerPacketHandler(&clientId, &client);
     const std::vector<uint8> frames[] = {
-        packetFrame(valuePacket(8, serverId, 0.5f)),        // not attached
-        packetFrame(valuePacket(clientId, serverId, 0.5f)), // one of our own ids
-        packetFrame(valuePacket(7, 999, 0.5f)),             // unknown receiver
-        packetFrame(valuePacket(7, clientId, 0.5f)),        // not a server
+        packetFrame(valuePacket(8, serverId, 0.5f)),         // not attached
+        packetFrame(valuePacket(clientId, serverId, 0.5f)),  // one of our own ids
+        packetFrame(valuePacket(7, 999, 0.5f)),              // unknown receiver
+        packetFrame(valuePacket(7, clientId, 0.5f)),         // not a server
         packetFrame(valuePacket(7, 0, 0.5f)),
     };
     for (const auto& frame : frames)
@@ -351,7 +352,8 @@ TEST_F(FrameTest, MalformedFramesCloseTheirConnectionOnly) {
         {"unknown frame type", frameOfType(9, 8), true},
         {"frame length below its type", frameOfType(4, 2), true},
         {"frame beyond 16 MiB", frameOfType(4, (16u << 20) + 5), true},
-        {"record shorter than its header", packetFrame(std::vector<uint8>(vp.begin(), vp.begin() + 12)), true},
+        {"record shorter than its header", packetFrame(std::vector<uint8>(vp.begin(), vp.begin() + 12)),
+         true},
         {"VP of 16 bytes", packetFrame(std::vector<uint8>(vp.begin(), vp.begin() + 16)), true},
         {"VP claiming 16 bytes", packetFrame(withSize(16)), true},
         {"VP claiming 404 bytes", packetFrame(withSize(404)), true},
@@ -359,11 +361,13 @@ TEST_F(FrameTest, MalformedFramesCloseTheirConnectionOnly) {
         {"unknown code", packetFrame(makeRecord(packetCode('Q', 'Q'), 7, serverId)), true},
         {"payload shorter than claimed", packetFrame(message, {1, 2, 3}), true},
         {"payload longer than claimed", packetFrame(message, {1, 2, 3, 4, 5, 6}), true},
-        {"attach of id 0", [] {
+        {"attach of id 0",
+         [] {
              std::vector<uint8> f;
              Wire::appendEndpointFrame(f, Wire::FrameType::kAttach, 0);
              return f;
-         }(), true},
+         }(),
+         true},
     };
     uint32 good = feed(0, greeting());
     for (const Case& c : cases) {
@@ -559,7 +563,8 @@ TEST(NembraNamespaces, ManagersOfAnotherNamespaceDoNotHearEachOther) {
     ServerLog servers;
     remote.addServerListener(&servers);
     remote.startDiscovery(0);
-    pollUntil({&host, &remote}, [] { return false; }, 1500ms);
+    pollUntil(
+        {&host, &remote}, [] { return false; }, 1500ms);
     EXPECT_TRUE(servers.events.empty());
     EXPECT_GT(remote.getStatistics().ignoredDatagrams, 0u);
 }

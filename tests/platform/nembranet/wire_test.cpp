@@ -18,10 +18,10 @@ TEST(NembraRecords, SizesOfEveryCode) {
         uint32 size;
         bool payload;
     } rows[] = {
-        {'M', 'J', 32, true},   {'B', 'U', 32, true},    {'M', 'Z', 32, true},   {'B', 'Z', 32, true},
-        {'V', 'P', 152, false}, {'C', 'P', 152, false},  {'S', 'P', 404, false}, {'E', 'P', 148, false},
-        {'I', 'P', 152, false}, {'M', 'P', 404, false},  {'R', 'P', 232, false}, {'L', 'P', 1176, false},
-        {'A', 'K', 16, false},  {'C', 'T', 88, false},   {'I', 'M', 28, false},  {'O', 'B', 40, true},
+        {'M', 'J', 32, true},    {'B', 'U', 32, true},    {'M', 'Z', 32, true},    {'B', 'Z', 32, true},
+        {'V', 'P', 152, false},  {'C', 'P', 152, false},  {'S', 'P', 404, false},  {'E', 'P', 148, false},
+        {'I', 'P', 152, false},  {'M', 'P', 404, false},  {'R', 'P', 232, false},  {'L', 'P', 1176, false},
+        {'A', 'K', 16, false},   {'C', 'T', 88, false},   {'I', 'M', 28, false},   {'O', 'B', 40, true},
         {'B', 'M', 1304, false}, {'S', 'M', 1304, false}, {'S', 'F', 4128, false}, {'A', 'F', 4128, false},
         {'D', 'F', 4128, false}, {'R', 'F', 4128, false},
     };
@@ -56,11 +56,13 @@ TEST(NembraRecords, CheckOfReceivedRecords) {
         {"MJ with 5 bytes", record(mj, 32, 5, 5), RecordCheck::kOk},
         {"MJ without payload", record(mj, 32, 0, 0), RecordCheck::kOk},
         {"12 bytes", std::vector<uint8>(12), RecordCheck::kTooShort},
-        {"VP cut", [&] {
+        {"VP cut",
+         [&] {
              std::vector<uint8> r = record(vp, 152, 0, 0);
              r.resize(100);
              return r;
-         }(), RecordCheck::kTooShort},
+         }(),
+         RecordCheck::kTooShort},
         {"VP of size 16", record(vp, 16, 0, 0), RecordCheck::kWrongSize},
         {"VP of size 153", record(vp, 153, 0, 1), RecordCheck::kWrongSize},
         {"VP with a tail", record(vp, 152, 0, 4), RecordCheck::kWrongLength},
@@ -149,7 +151,9 @@ Datagram sampleAnnouncement() {
     d.name = "Tessaly/3.0.0.0 (Demo Mode)";
     d.category = "DAW";
     d.classId = "{B90855F4-9F05-46EB-A647-49EC9A8161C7}";
-    d.persistentId = "Gr\xC3\xBC\xC3\x9F" "e";
+    d.persistentId =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e";
     return d;
 }
 
@@ -212,9 +216,18 @@ TEST(NembraUtf8, Validation) {
         const char* text;
         bool valid;
     } cases[] = {
-        {"", true},           {"abc", true},           {"\xC3\xA9", true},      {"\xE2\x82\xAC", true},
-        {"\xF0\x9F\x8E\xB5", true}, {"\xC3", false},   {"\xC0\xAF", false},     {"\xE0\x80\xAF", false},
-        {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false}, {"\xFF", false}, {"\x80", false},
+        {"", true},
+        {"abc", true},
+        {"\xC3\xA9", true},
+        {"\xE2\x82\xAC", true},
+        {"\xF0\x9F\x8E\xB5", true},
+        {"\xC3", false},
+        {"\xC0\xAF", false},
+        {"\xE0\x80\xAF", false},
+        {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false},
+        {"\xFF", false},
+        {"\x80", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isValidUtf8(c.text, std::strlen(c.text)), c.valid) << c.text;

@@ -14,38 +14,39 @@ using namespace Quorix;
 
 namespace {
 
-#define FIELD(Type, member, offset, width) {#Type "::" #member, offsetof(Type, member), sizeof(Type::member), offset, width}
+#define FIELD(Type, member, offset, width) \
+    { #Type "::" #member, offsetof(Type, member), sizeof(Type::member), offset, width }
 
 TEST(PacketLayouts, OffsetsAndWidthsOfEveryField) {
     struct Row {
         const char* field;
         std::size_t offset, width, expectedOffset, expectedWidth;
     } rows[] = {
-        FIELD(PacketHeader, code, 0, 4),          FIELD(PacketHeader, size, 4, 4),
-        FIELD(PacketHeader, sender, 8, 4),        FIELD(PacketHeader, receiver, 12, 4),
-        FIELD(MessagePacket, data, 16, 8),        FIELD(MessagePacket, length, 24, 4),
-        FIELD(MessagePacket, reserved, 28, 4),    FIELD(ParamPacket, path, 16, 128),
-        FIELD(ParamPacket, flags, 144, 2),        FIELD(ParamPacket, reserved, 146, 2),
-        FIELD(ValuePacket, value, 148, 4),        FIELD(ColorPacket, color, 148, 4),
-        FIELD(StringPacket, text, 148, 256),      FIELD(IncrementPacket, steps, 148, 2),
-        FIELD(MenuPacket, text, 148, 256),        FIELD(RangePacket, value, 148, 4),
-        FIELD(RangePacket, minimum, 152, 4),      FIELD(RangePacket, maximum, 156, 4),
-        FIELD(RangePacket, mid, 160, 4),          FIELD(RangePacket, defaultValue, 164, 4),
-        FIELD(RangePacket, curveName, 168, 32),   FIELD(RangePacket, unitName, 200, 32),
-        FIELD(ListPacket, value, 148, 4),         FIELD(ListPacket, text, 152, 1024),
-        FIELD(ControlPacket, kind, 16, 4),        FIELD(ControlPacket, count, 20, 1),
-        FIELD(ControlPacket, entries, 24, 64),    FIELD(TimeEntry, format, 0, 1),
-        FIELD(TimeEntry, sign, 1, 1),             FIELD(TimeEntry, samples, 8, 8),
-        FIELD(TimeEntry, fields, 8, 8),           FIELD(MusicInputPacket, tag, 16, 4),
-        FIELD(MusicInputPacket, pitch, 20, 4),    FIELD(DataPacket, data, 16, 8),
-        FIELD(DataPacket, length, 24, 4),         FIELD(DataPacket, reserved, 28, 4),
-        FIELD(DataPacket, event, 32, 4),          FIELD(DataPacket, reserved2, 36, 4),
-        FIELD(MeterPacket, kind, 16, 4),          FIELD(MeterPacket, reserved, 20, 2),
-        FIELD(MeterPacket, count, 22, 2),         FIELD(MeterPacket, groupCount, 24, 1),
-        FIELD(MeterPacket, groups, 26, 252),      FIELD(MeterPacket, values, 280, 1024),
-        FIELD(MeterGroup, type, 0, 2),            FIELD(MeterGroup, first, 2, 2),
-        FIELD(MeterGroup, count, 4, 2),           FIELD(FilePacket, request, 16, 4),
-        FIELD(FilePacket, zero, 20, 8),           FIELD(FilePacket, status, 28, 2),
+        FIELD(PacketHeader, code, 0, 4),        FIELD(PacketHeader, size, 4, 4),
+        FIELD(PacketHeader, sender, 8, 4),      FIELD(PacketHeader, receiver, 12, 4),
+        FIELD(MessagePacket, data, 16, 8),      FIELD(MessagePacket, length, 24, 4),
+        FIELD(MessagePacket, reserved, 28, 4),  FIELD(ParamPacket, path, 16, 128),
+        FIELD(ParamPacket, flags, 144, 2),      FIELD(ParamPacket, reserved, 146, 2),
+        FIELD(ValuePacket, value, 148, 4),      FIELD(ColorPacket, color, 148, 4),
+        FIELD(StringPacket, text, 148, 256),    FIELD(IncrementPacket, steps, 148, 2),
+        FIELD(MenuPacket, text, 148, 256),      FIELD(RangePacket, value, 148, 4),
+        FIELD(RangePacket, minimum, 152, 4),    FIELD(RangePacket, maximum, 156, 4),
+        FIELD(RangePacket, mid, 160, 4),        FIELD(RangePacket, defaultValue, 164, 4),
+        FIELD(RangePacket, curveName, 168, 32), FIELD(RangePacket, unitName, 200, 32),
+        FIELD(ListPacket, value, 148, 4),       FIELD(ListPacket, text, 152, 1024),
+        FIELD(ControlPacket, kind, 16, 4),      FIELD(ControlPacket, count, 20, 1),
+        FIELD(ControlPacket, entries, 24, 64),  FIELD(TimeEntry, format, 0, 1),
+        FIELD(TimeEntry, sign, 1, 1),           FIELD(TimeEntry, samples, 8, 8),
+        FIELD(TimeEntry, fields, 8, 8),         FIELD(MusicInputPacket, tag, 16, 4),
+        FIELD(MusicInputPacket, pitch, 20, 4),  FIELD(DataPacket, data, 16, 8),
+        FIELD(DataPacket, length, 24, 4),       FIELD(DataPacket, reserved, 28, 4),
+        FIELD(DataPacket, event, 32, 4),        FIELD(DataPacket, reserved2, 36, 4),
+        FIELD(MeterPacket, kind, 16, 4),        FIELD(MeterPacket, reserved, 20, 2),
+        FIELD(MeterPacket, count, 22, 2),       FIELD(MeterPacket, groupCount, 24, 1),
+        FIELD(MeterPacket, groups, 26, 252),    FIELD(MeterPacket, values, 280, 1024),
+        FIELD(MeterGroup, type, 0, 2),          FIELD(MeterGroup, first, 2, 2),
+        FIELD(MeterGroup, count, 4, 2),         FIELD(FilePacket, request, 16, 4),
+        FIELD(FilePacket, zero, 20, 8),         FIELD(FilePacket, status, 28, 2),
         FIELD(FilePacket, reserved, 30, 2),
     };
     for (const Row& row : rows) {
@@ -227,15 +228,22 @@ TEST(PacketCheck, SizesAndFloats) {
          [&] { value.param.header.size = 152; }, PacketCheck::kWrongSize},
         {"unknown code", &value.param.header, [&] { value.param.header.code = PacketCode::kRL; },
          [&] { value.param.header.code = PacketCode::kVP; }, PacketCheck::kUnknownCode},
-        {"VP NaN", &value.param.header, [&] { value.value = nan; }, [&] { value.value = 0; }, PacketCheck::kNotFinite},
-        {"VP inf", &value.param.header, [&] { value.value = -inf; }, [&] { value.value = 0; }, PacketCheck::kNotFinite},
-        {"RP min", &range.param.header, [&] { range.minimum = nan; }, [&] { range.minimum = 0; }, PacketCheck::kNotFinite},
-        {"RP max", &range.param.header, [&] { range.maximum = inf; }, [&] { range.maximum = 1; }, PacketCheck::kNotFinite},
-        {"RP mid", &range.param.header, [&] { range.mid = nan; }, [&] { range.mid = 0; }, PacketCheck::kNotFinite},
-        {"RP default", &range.param.header, [&] { range.defaultValue = inf; }, [&] { range.defaultValue = 0; },
+        {"VP NaN", &value.param.header, [&] { value.value = nan; }, [&] { value.value = 0; },
          PacketCheck::kNotFinite},
-        {"RP value", &range.param.header, [&] { range.value = nan; }, [&] { range.value = 0; }, PacketCheck::kNotFinite},
-        {"LP value", &list.param.header, [&] { list.value = inf; }, [&] { list.value = 0; }, PacketCheck::kNotFinite},
+        {"VP inf", &value.param.header, [&] { value.value = -inf; }, [&] { value.value = 0; },
+         PacketCheck::kNotFinite},
+        {"RP min", &range.param.header, [&] { range.minimum = nan; }, [&] { range.minimum = 0; },
+         PacketCheck::kNotFinite},
+        {"RP max", &range.param.header, [&] { range.maximum = inf; }, [&] { range.maximum = 1; },
+         PacketCheck::kNotFinite},
+        {"RP mid", &range.param.header, [&] { range.mid = nan; }, [&] { range.mid = 0; },
+         PacketCheck::kNotFinite},
+        {"RP default", &range.param.header, [&] { range.defaultValue = inf; },
+         [&] { range.defaultValue = 0; }, PacketCheck::kNotFinite},
+        {"RP value", &range.param.header, [&] { range.value = nan; }, [&] { range.value = 0; },
+         PacketCheck::kNotFinite},
+        {"LP value", &list.param.header, [&] { list.value = inf; }, [&] { list.value = 0; },
+         PacketCheck::kNotFinite},
     };
     for (const Case& c : cases) {
         c.change();
@@ -286,7 +294,8 @@ TEST(PacketTravel, MemoryNetworkDeliversInOrderAfterItsLatency) {
         bus.advance(5);
     }
     std::string text = "{\"id\":\"Subscribe\"}";
-    MessagePacket message{makePacketHeader(PacketCode::kMJ), uint64(uintptr_t(text.data())), uint32(text.size()), 0};
+    MessagePacket message{makePacketHeader(PacketCode::kMJ), uint64(uintptr_t(text.data())),
+                          uint32(text.size()), 0};
     message.header.sender = clientId;
     message.header.receiver = serverId;
     services.network->sendPacket(&message.header, 0);

@@ -158,7 +158,8 @@ protected:
         ASSERT_EQ(network->sendPacket(&packet.header, 0), Nembra::kResultOk);
     }
     // The first text message from the server at or after index from that starts with prefix.
-    std::string awaitText(const std::string& prefix, std::size_t& from, std::chrono::milliseconds timeout = 20s) {
+    std::string awaitText(const std::string& prefix, std::size_t& from,
+                          std::chrono::milliseconds timeout = 20s) {
         std::string found;
         until(
             [&] {
@@ -192,6 +193,25 @@ protected:
         send(server, "subscribe");
         ASSERT_EQ(awaitText("subscribed", from), "subscribed");
     }
+    // Waits for the host's "ready", finds it and subscribes; answers its id here (0 on failure)
+    // and fills its server info and the time discovery took.
+    uint32 connectHost(HostProcess& host, const std::string& name, Nembra::ServerInfo& info,
+                       std::chrono::milliseconds& took) {
+        if (!host.waitReady(20s)) {
+            ADD_FAILURE() << name << " did not start";
+            return 0;
+        }
+        uint32 server = discover(name, took);
+        if (!server) {
+            ADD_FAILURE() << name << " was not found";
+            return 0;
+        }
+        info = {};
+        info.size = sizeof info;
+        EXPECT_EQ(network->getServerInfo(info, server), Nembra::kResultOk);
+        subscribe(server);
+        return server;
+    }
     // Value packets first to first + count - 1.
     void sendValues(uint32 server, int count, int first = 0) {
         for (int i = first; i < first + count; i++) {
@@ -206,14 +226,13 @@ protected:
 
 TEST_F(TwoProcessTest, DiscoverSubscribeAndExchange) {
     HostProcess host("TestHost/exchange");
-    ASSERT_TRUE(host.waitReady(20s));
     std::chrono::milliseconds took;
-    uint32 server = discover("TestHost/exchange", took);
+    Nembra::ServerInfo info;
+    uint32 server = connectHost(host, "TestHost/exchange", info, took);
     ASSERT_NE(server, 0u);
     EXPECT_LE(took, 1000ms) << "available within 1 s of the first announcement";
-    ASSERT_FALSE(servers.infos.empty());
-    EXPECT_EQ(servers.infos.back().context, Nembra::kContextThisMachine);
-    subscribe(server);
+    EXPECT_EQ(info.context, Nembra::kContextThisMachine);
+    EXPECT_STREQ(info.hostAddress, "127.0.0.1");
 
     // 10,000 value packets to the host: all arrive, in order.
     sendValues(server, 10000);
@@ -266,21 +285,18 @@ TEST_F(TwoProcessTest, DiscoverSubscribeAndExchange) {
 
 TEST_F(TwoProcessTest, HostKilledAndRestarted) {
     auto host = std::make_unique<HostProcess>("TestHost/restart");
-    ASSERT_TRUE(host->waitReady(20s));
     std::chrono::milliseconds took;
-    uint32 server = discover("TestHost/restart", took);
+    Nembra::ServerInfo info;
+    uint32 server = connectHost(*host, "TestHost/restart", info, took);
     ASSERT_NE(server, 0u);
-    Nembra::ServerInfo info{};
-    info.size = sizeof info;
-    ASSERT_EQ(network->getServerInfo(info, server), Nembra::kResultOk);
-    subscribe(server);
 
     auto killed = Clock::now();
     host->kill(SIGKILL);
     // (An earlier test's host may be reported too.)
     auto lost = [&] {
         for (const Nembra::NetworkErrorRecord& e : errors.errors)
-            if (e.code == Nembra::kErrorConnectionLost && e.port == info.port && std::string(e.address) == "127.0.0.1")
+            if (e.code == Nembra::kErrorConnectionLost && e.port == info.port &&
+                std::string(e.address) == "127.0.0.1")
                 return true;
         return false;
     };
@@ -289,11 +305,9 @@ TEST_F(TwoProcessTest, HostKilledAndRestarted) {
     EXPECT_LE(Clock::now() - killed, 3500ms) << "unavailable within 3.5 s";
 
     host = std::make_unique<HostProcess>("TestHost/restart");
-    ASSERT_TRUE(host->waitReady(20s));
-    uint32 again = discover("TestHost/restart", took);
+    uint32 again = connectHost(*host, "TestHost/restart", info, took);
     ASSERT_NE(again, 0u);
     EXPECT_LE(took, 1000ms) << "available within 1 s of the first announcement";
-    subscribe(again);
     sendValues(again, 1000);
     std::size_t from = client.packets.size();
     send(again, "count");
@@ -317,8 +331,19 @@ int connectTo(uint16 port) {
     return fd;
 }
 
+void appendBytes(std::vector<uint8>& out, const void* bytes, std::size_t count) {
+    std::size_t at = out.size();
+    out.resize(at + count);
+    if (count)
+        std::memcpy(out.data() + at, bytes, count);
+}
+
+void appendBytes(std::vector<uint8>& out, const std::vector<uint8>& bytes) {
+    appendBytes(out, bytes.data(), bytes.size());
+}
+
 void appendU32(std::vector<uint8>& out, uint32 v) {
-    out.insert(out.end(), reinterpret_cast<uint8*>(&v), reinterpret_cast<uint8*>(&v) + 4);
+    appendBytes(out, &v, 4);
 }
 
 std::vector<uint8> helloFrame(const std::string& name) {
@@ -326,12 +351,12 @@ std::vector<uint8> helloFrame(const std::string& name) {
     appendU32(out, uint32(4 + 17 + name.size()));
     appendU32(out, 1);
     appendU32(out, 0x484D424E);
-    out.push_back(1);
-    out.insert(out.end(), 3, 0);
+    const uint8 version[4] = {1, 0, 0, 0};
+    appendBytes(out, version, 4);
     uint64 instance = 0x5EED5EED;
-    out.insert(out.end(), reinterpret_cast<uint8*>(&instance), reinterpret_cast<uint8*>(&instance) + 8);
+    appendBytes(out, &instance, 8);
     out.push_back(uint8(name.size()));
-    out.insert(out.end(), name.begin(), name.end());
+    appendBytes(out, name.data(), name.size());
     return out;
 }
 
@@ -342,8 +367,7 @@ std::vector<uint8> packetFrame(uint32 code, uint32 size, uint32 sender, uint32 r
     std::vector<uint8> record(std::max<std::size_t>(bytes, 16));
     PacketHeader header{code, size, sender, receiver};
     std::memcpy(record.data(), &header, 16);
-    record.resize(bytes);
-    out.insert(out.end(), record.begin(), record.end());
+    appendBytes(out, record.data(), bytes);
     return out;
 }
 
@@ -376,17 +400,16 @@ void attack(uint16 tcpPort, uint16 discoveryPort, std::atomic<int>& sent) {
                 appendU32(d, 0x444D424E);
                 d.push_back(1);
                 d.push_back(uint8(1 + random() % 3));
-                std::vector<uint8> rest = noise(random() % 200);
-                d.insert(d.end(), rest.begin(), rest.end());
+                appendBytes(d, noise(random() % 200));
                 break;
             }
             case 2: {  // announcement with lengths that overrun
                 appendU32(d, 0x444D424E);
                 d.push_back(1);
                 d.push_back(1);
-                d.insert(d.end(), 18, 1);
+                appendBytes(d, std::vector<uint8>(18, 1));
                 d.push_back(uint8(name.size()));
-                d.insert(d.end(), name.begin(), name.end());
+                appendBytes(d, name.data(), name.size());
                 d.push_back(250);
                 break;
             }
@@ -414,7 +437,7 @@ void attack(uint16 tcpPort, uint16 discoveryPort, std::atomic<int>& sent) {
         appendU32(attach, 8);
         appendU32(attach, 2);
         appendU32(attach, 77);
-        bytes.insert(bytes.end(), attach.begin(), attach.end());
+        appendBytes(bytes, attach);
         std::vector<uint8> frame;
         switch (kind) {
             case 0:
@@ -442,7 +465,7 @@ void attack(uint16 tcpPort, uint16 discoveryPort, std::atomic<int>& sent) {
             default:
                 frame = helloFrame(name);  // a second hello
         }
-        bytes.insert(bytes.end(), frame.begin(), frame.end());
+        appendBytes(bytes, frame);
         [[maybe_unused]] ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         close(fd);
         sent++;
@@ -458,11 +481,12 @@ void attack(uint16 tcpPort, uint16 discoveryPort, std::atomic<int>& sent) {
         appendU32(attach, 8);
         appendU32(attach, 2);
         appendU32(attach, 77);
-        bytes.insert(bytes.end(), attach.begin(), attach.end());
+        appendBytes(bytes, attach);
         for (int i = 0; i < 1000; i++) {
-            std::vector<uint8> frame = i % 2 ? packetFrame(vp, 152, 1 + random() % 64, 1 + i % 8, 152)  // forged
-                                             : packetFrame(vp, 152, 77, 1000 + random() % 100000, 152);  // nobody
-            bytes.insert(bytes.end(), frame.begin(), frame.end());
+            std::vector<uint8> frame =
+                i % 2 ? packetFrame(vp, 152, 1 + random() % 64, 1 + i % 8, 152)   // forged
+                      : packetFrame(vp, 152, 77, 1000 + random() % 100000, 152);  // nobody
+            appendBytes(bytes, frame);
             sent++;
         }
         [[maybe_unused]] ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -472,14 +496,10 @@ void attack(uint16 tcpPort, uint16 discoveryPort, std::atomic<int>& sent) {
 
 TEST_F(TwoProcessTest, HostileInputChangesNothingForAGoodClient) {
     HostProcess host("TestHost/hostile");
-    ASSERT_TRUE(host.waitReady(20s));
     std::chrono::milliseconds took;
-    uint32 server = discover("TestHost/hostile", took);
+    Nembra::ServerInfo info;
+    uint32 server = connectHost(host, "TestHost/hostile", info, took);
     ASSERT_NE(server, 0u);
-    Nembra::ServerInfo info{};
-    info.size = sizeof info;
-    ASSERT_EQ(network->getServerInfo(info, server), Nembra::kResultOk);
-    subscribe(server);
     // Warm the host up with the same work the good client does below.
     sendValues(server, 1000);
     std::size_t from = client.packets.size();
@@ -495,7 +515,8 @@ TEST_F(TwoProcessTest, HostileInputChangesNothingForAGoodClient) {
     while (sent < 100000 && rounds < 2000) {
         sendValues(server, 50, expected);
         expected += 50;
-        pollUntil({network}, [] { return false; }, 20ms);
+        pollUntil(
+            {network}, [] { return false; }, 20ms);
         rounds++;
     }
     attacker.join();
@@ -508,8 +529,8 @@ TEST_F(TwoProcessTest, HostileInputChangesNothingForAGoodClient) {
     ASSERT_TRUE(host.isRunning());
     EXPECT_EQ(stats.substr(stats.find("foreign")), "foreign 0") << stats;
     long residentAfter = host.residentKiB();
-    EXPECT_LT(residentAfter - residentBefore, 10 * 1024) << residentBefore << " KiB before, " << residentAfter
-                                                          << " KiB after";
+    EXPECT_LT(residentAfter - residentBefore, 10 * 1024)
+        << residentBefore << " KiB before, " << residentAfter << " KiB after";
     for (const Nembra::NetworkErrorRecord& e : errors.errors)
         EXPECT_NE(e.port, info.port) << "the good client's connection stayed up: " << e.code;
 }

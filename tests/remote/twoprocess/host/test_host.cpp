@@ -76,7 +76,8 @@ public:
         } else if (text == "count") {
             reply(packet->sender, "count " + std::to_string(received) + " ordered " + (ordered ? "1" : "0"));
         } else if (text == "stats") {
-            reply(packet->sender, "handled " + std::to_string(handled) + " foreign " + std::to_string(foreign));
+            reply(packet->sender,
+                  "handled " + std::to_string(handled) + " foreign " + std::to_string(foreign));
         } else if (text == "quit") {
             quit = true;
         }

@@ -17,8 +17,8 @@ namespace Quorix {
 
 static_assert(std::endian::native == std::endian::little, "packet records are laid out little-endian");
 
-using Nembra::PacketHeader;
 using Nembra::packetCode;
+using Nembra::PacketHeader;
 
 namespace PacketCode {
 constexpr uint32 kMJ = packetCode('M', 'J');  // message, JSON
@@ -72,7 +72,7 @@ struct MessagePacket {
 // Flags of parameter packets.
 enum ParamPacketFlags : uint16 {
     kParamPacketDisabled = 1 << 0,
-    kParamPacketEditBegins = 1 << 1,  // 'EP' only
+    kParamPacketEditBegins = 1 << 1,    // 'EP' only
     kParamPacketTransmitMark = 1 << 2,  // 'VP', 'RP', 'LP' only
 };
 
@@ -141,8 +141,8 @@ struct TimeEntry {
     int8 sign;     // 1, or -1 for a negative time
     uint8 reserved[6];
     union {
-        int64 samples;      // format 1
-        uint16 fields[4];   // every other format
+        int64 samples;     // format 1
+        uint16 fields[4];  // every other format
     };
 };
 
