@@ -183,8 +183,18 @@ void NetworkManager::setLocalName(const char* name) {
 }
 
 void NetworkManager::setOption(int32 option) {
-    std::lock_guard guard(lock);
-    options |= option;
+    int32 port = 0;
+    {
+        std::lock_guard guard(lock);
+        bool reopen = running && (option & ~options & kOptionLan);
+        options |= option;
+        if (!reopen)
+            return;
+        port = requestedPort;
+    }
+    // The sockets are bound anew for the local network; published servers stay.
+    stop();
+    start(0, port, 0);
 }
 
 uint16 NetworkManager::getListenPort() {

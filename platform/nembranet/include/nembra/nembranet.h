@@ -228,7 +228,9 @@ struct INetworkManager {
     virtual void stop() = 0;
 
     virtual void setLocalName(const char* name) = 0;  // announced as the servers' host name
-    virtual void setOption(int32 option) = 0;         // takes effect at start
+    // Turns an option on; kOptionLan on a started manager binds its sockets anew (connections
+    // and discovered servers are dropped, published servers stay).
+    virtual void setOption(int32 option) = 0;
     // Listens for servers. 0 when listening.
     virtual tresult startDiscovery(int32 flags) = 0;
     virtual void stopDiscovery() = 0;
