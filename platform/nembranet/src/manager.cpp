@@ -28,6 +28,7 @@ constexpr int64 kHelloTimeout = 5000;    // ms an incoming connection has to say
 constexpr int64 kQueryAnswerGap = 200;   // ms between two answers to queries
 constexpr int kTimerStep = 100;          // ms the I/O thread sleeps at most
 constexpr int64 kTimerCheck = 50;        // ms between two looks at the timers
+constexpr int64 kCallerPolls = 100;      // ms after a poll() in which the caller reads the sockets
 constexpr std::size_t kMaxConnections = 1024;
 constexpr std::size_t kMaxAttachedEnds = 256;  // per connection
 constexpr std::size_t kMaxRemoteServers = 1024;
@@ -64,7 +65,7 @@ void copyText(char* out, std::size_t width, const std::string& text) {
 }
 
 // Epoll tags besides connections.
-char wakeTag, listenTag, discoveryTag;
+char wakeTag, listenTag, discoveryTag, socketsTag;
 
 }  // namespace
 
@@ -152,6 +153,11 @@ NetworkManager::NetworkManager(const Settings& settings) : settings(settings) {
         instance = (uint64(random()) << 32) ^ random();
     pollEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     wakeEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    pollSet = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    if (pollSet >= 0 && pollEvent >= 0)
+        epoll_ctl(pollSet, EPOLL_CTL_ADD, pollEvent, &event);
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0 && host[0]) {
         std::size_t n = std::strlen(host);
@@ -164,6 +170,7 @@ NetworkManager::NetworkManager(const Settings& settings) : settings(settings) {
 
 NetworkManager::~NetworkManager() {
     stop();
+    close(pollSet);
     close(pollEvent);
     close(wakeEvent);
 }
@@ -220,7 +227,7 @@ tresult NetworkManager::start(int32 startOptions, int32 port, int32) {
     std::lock_guard guard(lock);
     if (running)
         return kResultOk;
-    if (pollEvent < 0 || wakeEvent < 0 || port < 0 || port > 65535)
+    if (pollSet < 0 || pollEvent < 0 || wakeEvent < 0 || port < 0 || port > 65535)
         return kResultFailed;
     options |= startOptions;
     requestedPort = port;
@@ -244,6 +251,7 @@ void NetworkManager::stop() {
         wakeIoThread();
     }
     ioThread.join();
+    std::lock_guard turn(ioTurn);
     std::lock_guard guard(lock);
     for (auto& [number, connection] : connections)
         closeConnection(connection.get(), 0, nullptr);
@@ -260,11 +268,26 @@ bool NetworkManager::openSockets() {
     epollFd = epoll_create1(EPOLL_CLOEXEC);
     if (epollFd < 0)
         return false;
+    // The caller's descriptor becomes readable with the sockets too.
+    epoll_event nested{};
+    nested.events = EPOLLIN;
+    if (epoll_ctl(pollSet, EPOLL_CTL_ADD, epollFd, &nested) != 0)
+        return false;
+    // The I/O thread's own set: its wake-up, and the sockets' set for when nobody polls.
+    threadEpoll = epoll_create1(EPOLL_CLOEXEC);
+    if (threadEpoll < 0)
+        return false;
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.ptr = &wakeTag;
-    if (epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeEvent, &event) != 0)
+    if (epoll_ctl(threadEpoll, EPOLL_CTL_ADD, wakeEvent, &event) != 0)
         return false;
+    epoll_event sockets{};
+    sockets.events = EPOLLIN;
+    sockets.data.ptr = &socketsTag;
+    if (epoll_ctl(threadEpoll, EPOLL_CTL_ADD, epollFd, &sockets) != 0)
+        return false;
+    threadWatchesSockets = true;
 
     // Published servers are reached on one listening socket.
     listenSocket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -341,7 +364,9 @@ bool NetworkManager::openSockets() {
 }
 
 void NetworkManager::closeSockets() {
-    for (int* fd : {&listenSocket, &discoverySocket, &sendSocket, &epollFd}) {
+    if (epollFd >= 0)
+        epoll_ctl(pollSet, EPOLL_CTL_DEL, epollFd, nullptr);
+    for (int* fd : {&listenSocket, &discoverySocket, &sendSocket, &epollFd, &threadEpoll}) {
         if (*fd >= 0)
             close(*fd);
         *fd = -1;
@@ -818,7 +843,8 @@ void NetworkManager::flushConnection(Connection& connection) {
 void NetworkManager::pushEvent(Event&& event) {
     queuedBytes += event.size;
     events.push_back(std::move(event));
-    if (!pollSignalled) {
+    // Inside poll() the event is taken by the same call: no signal needed.
+    if (!pollSignalled && !inPollService) {
         pollSignalled = true;
         uint64 one = 1;
         [[maybe_unused]] ssize_t written = write(pollEvent, &one, sizeof one);
@@ -847,12 +873,25 @@ int32 NetworkManager::poll() {
     if (inPoll)
         return 0;
     inPoll = true;
-    uint64 value;
-    [[maybe_unused]] ssize_t n = read(pollEvent, &value, sizeof value);
+    lastPoll.store(nowMicroseconds(), std::memory_order_relaxed);
+    // Read what the sockets hold now, so that a packet that woke the caller is delivered in
+    // this call rather than after the I/O thread's turn.
+    {
+        std::lock_guard turn(ioTurn);
+        if (epollFd >= 0) {
+            inPollService = true;
+            serviceSockets();
+            inPollService = false;
+        }
+    }
     std::deque<Event> batch;
     {
         std::lock_guard guard(lock);
         batch.swap(events);
+        if (pollSignalled) {
+            uint64 value;
+            [[maybe_unused]] ssize_t n = read(pollEvent, &value, sizeof value);
+        }
         pollSignalled = false;
         queuedBytes = 0;
         for (auto& [number, connection] : connections)
@@ -954,38 +993,68 @@ void NetworkManager::run() {
     epoll_event ready[64];
     int64 lastTimer = 0;
     for (;;) {
-        if (requested.exchange(false)) {
+        // Sleep until something is ready; what is ready is looked at again with the turn,
+        // since poll() may have handled it meanwhile.
+        // While a caller polls, it reads the sockets when its descriptor wakes it, and the
+        // thread sleeps until it is asked for something or the timers are due; when nobody
+        // polls, the thread waits on the sockets itself.
+        bool callerPolls = nowMicroseconds() - lastPoll.load(std::memory_order_relaxed) < kCallerPolls * 1000;
+        if (callerPolls == threadWatchesSockets) {
+            threadWatchesSockets = !callerPolls;
+            epoll_event sockets{};
+            sockets.events = threadWatchesSockets ? uint32(EPOLLIN) : 0u;
+            sockets.data.ptr = &socketsTag;
+            epoll_ctl(threadEpoll, EPOLL_CTL_MOD, epollFd, &sockets);
+        }
+        int count = epoll_wait(threadEpoll, ready, 64, kTimerStep);
+        for (int i = 0; i < count; i++) {
+            if (ready[i].data.ptr == &wakeTag) {
+                uint64 value;
+                [[maybe_unused]] ssize_t n = read(wakeEvent, &value, sizeof value);
+            }
+        }
+        std::lock_guard turn(ioTurn);
+        {
             std::lock_guard guard(lock);
             if (quit)
                 break;
-            handleRequests();
         }
-        int count = epoll_wait(epollFd, ready, 64, kTimerStep);
-        for (int i = 0; i < count; i++) {
-            void* tag = ready[i].data.ptr;
-            if (tag == &wakeTag) {
-                uint64 value;
-                [[maybe_unused]] ssize_t n = read(wakeEvent, &value, sizeof value);
-            } else if (tag == &listenTag) {
-                onAccept();
-            } else if (tag == &discoveryTag) {
-                onDatagrams();
-            } else {
-                onConnectionEvent(static_cast<Connection*>(tag), ready[i].events);
-            }
-        }
+        serviceSockets();
         int64 t = nowMicroseconds();
-        if (closedSome || t - lastTimer >= kTimerCheck * 1000) {
+        if (t - lastTimer >= kTimerCheck * 1000) {
+            lastTimer = t;
             std::lock_guard guard(lock);
-            if (t - lastTimer >= kTimerCheck * 1000) {
-                lastTimer = t;
-                onTimer(t / 1000);
-            }
+            onTimer(t / 1000);
             if (closedSome) {
                 std::erase_if(connections, [](const auto& entry) { return entry.second->closed; });
                 closedSome = false;
             }
         }
+    }
+}
+
+// With the turn: handles what is ready on the sockets now, without waiting.
+void NetworkManager::serviceSockets() {
+    if (requested.exchange(false)) {
+        std::lock_guard guard(lock);
+        handleRequests();
+    }
+    epoll_event ready[64];
+    int count = epoll_wait(epollFd, ready, 64, 0);
+    for (int i = 0; i < count; i++) {
+        void* tag = ready[i].data.ptr;
+        if (tag == &listenTag) {
+            onAccept();
+        } else if (tag == &discoveryTag) {
+            onDatagrams();
+        } else {
+            onConnectionEvent(static_cast<Connection*>(tag), ready[i].events);
+        }
+    }
+    if (closedSome) {
+        std::lock_guard guard(lock);
+        std::erase_if(connections, [](const auto& entry) { return entry.second->closed; });
+        closedSome = false;
     }
 }
 
@@ -1154,6 +1223,8 @@ void NetworkManager::readConnection(Connection* connection) {
             std::lock_guard guard(lock);
             if (!handleFrames(*connection))
                 return;
+            if (std::size_t(n) < scratch.size())
+                return;  // drained; epoll tells when more comes
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -1499,6 +1570,7 @@ void NetworkManager::onTimer(int64 t) {
 //------------------------------------------------------------------------------------------
 
 uint32 NetworkManager::feedIncoming(uint32 number, const uint8* data, std::size_t length) {
+    std::lock_guard turn(ioTurn);
     std::lock_guard guard(lock);
     Connection* connection = nullptr;
     if (number == 0) {

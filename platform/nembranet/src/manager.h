@@ -1,7 +1,12 @@
 // The network manager: one I/O thread with epoll owns the sockets (discovery datagrams,
-// the listening socket, connections); everything it learns becomes an event that poll()
-// delivers on the caller's thread. Ends in the same program exchange copies through the
-// event queue without a socket.
+// the listening socket, connections: it opens, accepts, connects, times out and closes
+// them); what arrives becomes an event that poll() delivers on the caller's thread. Ends in
+// the same program exchange copies through the event queue without a socket.
+//
+// Reading takes a turn: while a caller polls, its poll descriptor also becomes readable
+// with the sockets, and poll() reads what is ready before it delivers, so that a packet
+// costs the caller one wake-up, not a hand-over from the I/O thread. When nobody has polled
+// for a while, the I/O thread waits on the sockets and reads them itself.
 //
 // Ids: every end this manager knows gets an id of its own: registered handlers and
 // published servers, servers heard of by discovery, and the ends that peers attach to
@@ -69,7 +74,7 @@ public:
     bool isLocalClient(uint32 clientId) override;
     int32 handlePacket(PacketSource* source, const PacketHeader* packet) override;
     int32 poll() override;
-    int getPollDescriptor() override { return pollEvent; }
+    int getPollDescriptor() override { return pollSet; }
 
     uint16 getListenPort();
     Statistics getStatistics();
@@ -123,12 +128,16 @@ private:
     void flushConnection(Connection& connection);
     void beginConnect(Connection& connection);
     void closeConnection(Connection* connection, int32 errorCode, const char* why);
+    void serviceSockets();
     void handleRequests();
     void onTimer(int64 now);
 
     Settings settings;
     uint64 instance = 0;
     std::mutex lock;
+    // Whoever holds the turn may read and handle the sockets: the I/O thread, or poll() on
+    // the caller's thread. Taken before lock.
+    std::mutex ioTurn;
 
     // Guarded by lock.
     int32 options = 0;
@@ -156,9 +165,12 @@ private:
     std::atomic<bool> requested{false};  // work for the I/O thread besides its sockets
 
     // Owned by the I/O thread while running; created and closed by start and stop.
-    int epollFd = -1;
+    int epollFd = -1;      // every socket, and the wake-up
+    int threadEpoll = -1;  // the wake-up, and the sockets' set while nobody polls
+    bool threadWatchesSockets = false;
     int wakeEvent = -1;
-    int pollEvent = -1;
+    int pollEvent = -1;  // events queued for poll()
+    int pollSet = -1;    // the caller's descriptor: pollEvent and the sockets
     int listenSocket = -1;
     int discoverySocket = -1;  // receives
     int sendSocket = -1;       // sends datagrams (used under lock)
@@ -167,6 +179,8 @@ private:
     sockaddr_in discoveryTarget{};
     std::thread ioThread;
     bool inPoll = false;
+    std::atomic<bool> inPollService{false};  // poll() handles the sockets
+    std::atomic<int64> lastPoll{0};          // µs
 };
 
 }  // namespace Nembra

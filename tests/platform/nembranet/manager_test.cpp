@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "manager.h"
 #include "nembra_test_support.h"
@@ -534,6 +535,27 @@ TEST_F(TwoManagersTest, ReconnectsOnlyAfterTheServerIsAnnouncedAgain) {
     // The server sees a new end: the client subscribes again after a lost connection.
     EXPECT_NE(server.packets[1].header.sender, server.packets[0].header.sender);
     EXPECT_EQ(servers.count('u', alias), 0);
+}
+
+TEST_F(TwoManagersTest, TheIoThreadReadsWhileNobodyPolls) {
+    ASSERT_TRUE(until([&] { return servers.find("Tessaly/3.1") != 0; }));
+    uint32 alias = servers.find("Tessaly/3.1");
+    std::vector<uint8> packet = valuePacket(clientId, alias, 0.5f);
+    remote.sendPacket(asHeader(packet), 0);
+    ASSERT_TRUE(until([&] { return server.packets.size() == 1; }));
+    // Neither side polls: the I/O threads take the packet and notice the loss on their own.
+    std::vector<uint8> answer = valuePacket(serverId, server.packets[0].header.sender, 0.25f);
+    host->sendPacket(asHeader(answer), 0);
+    std::this_thread::sleep_for(400ms);
+    host.reset();
+    auto end = std::chrono::steady_clock::now() + 5s;
+    while (remote.getQueuedEventCount() < 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_GE(remote.getQueuedEventCount(), 2u);
+    remote.poll();
+    ASSERT_EQ(client.packets.size(), 1u);
+    EXPECT_EQ(valueOf(client.packets[0]), 0.25f);
+    EXPECT_EQ(errors.count(kErrorConnectionLost), 1);
 }
 
 TEST_F(TwoManagersTest, RefusedConnectionsAreReported) {
