@@ -30,16 +30,6 @@ bool integerOverflows(const uchar* chars) {
     return false;
 }
 
-bool readFloat(const String& text, double& value) {
-    void* out = nullptr;
-    if (text.getObject()->queryInterface(IStringFormat::iid, &out) != kResultOk || !out)
-        return false;
-    auto* format = static_cast<IStringFormat*>(out);
-    bool ok = format->getFloat(value) == kResultOk;
-    format->release();
-    return ok;
-}
-
 }  // namespace
 
 }  // namespace Quorix
@@ -93,7 +83,7 @@ tresult ParseVariantString(Variant& value, const String& text) {
     }
 
     double number = 0;
-    if (readFloat(text, number))
+    if (text.getFloatValue(number))
         value = number;
     else
         value = text;

@@ -165,6 +165,20 @@ bool String::getIntValue(int64& value) const {
     return withFormat(ref, [&](IStringFormat& f) { return f.getInt(value); }) == kResultOk;
 }
 
+bool String::getFloatValue(double& value) const {
+    value = 0;
+    return withFormat(ref, [&](IStringFormat& f) { return f.getFloat(value); }) == kResultOk;
+}
+
+int32 String::scanFormat(const String& format, Variant* values, int32 count) const {
+    int32 filled = 0;
+    withFormat(ref, [&](IStringFormat& f) {
+        filled = f.scanFormat(format.ref, values, count);
+        return kResultOk;
+    });
+    return filled;
+}
+
 String& String::appendIntValue(int64 value, int32 minDigits) {
     if (makeUnique())
         withFormat(ref, [&](IStringFormat& f) { return f.appendInt(value, minDigits); });

@@ -216,16 +216,16 @@ public:
         return true;
     }
 
-    void getLocalTime(DatePart& date, TimePart& time) override {
+    void getLocalTime(DateTime& time) override {
         using namespace std::chrono;
         auto now = system_clock::now();
         std::time_t seconds = system_clock::to_time_t(now);
         auto milliseconds = duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
         std::tm local{};
         localtime_r(&seconds, &local);
-        date.year = local.tm_year + 1900;
-        date.month = local.tm_mon + 1;
-        date.day = local.tm_mday;
+        time.year = local.tm_year + 1900;
+        time.month = local.tm_mon + 1;
+        time.day = local.tm_mday;
         time.hour = local.tm_hour;
         time.minute = local.tm_min;
         time.second = local.tm_sec;

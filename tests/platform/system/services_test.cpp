@@ -296,12 +296,11 @@ TEST(SystemTest, AppsLocationFollowsTheOverrideAndIsMade) {
 }
 
 TEST(SystemTest, LocalTimeIsAPlausibleCalendarValue) {
-    DatePart date;
-    TimePart time;
-    GetSystem()->getLocalTime(date, time);
-    EXPECT_GE(date.year, 2024);
-    EXPECT_TRUE(date.month >= 1 && date.month <= 12);
-    EXPECT_TRUE(date.day >= 1 && date.day <= 31);
+    DateTime time;
+    GetSystem()->getLocalTime(time);
+    EXPECT_GE(time.year, 2024);
+    EXPECT_TRUE(time.month >= 1 && time.month <= 12);
+    EXPECT_TRUE(time.day >= 1 && time.day <= 31);
     EXPECT_TRUE(time.hour >= 0 && time.hour <= 23);
     EXPECT_TRUE(time.minute >= 0 && time.minute <= 59);
     EXPECT_TRUE(time.second >= 0 && time.second <= 60);

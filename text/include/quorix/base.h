@@ -89,6 +89,8 @@ struct UID {
     const char* toCString(MutableCString& out) const;
     void toString(String& out) const;
     bool fromString(const String& text);
+    // A new unique id from the system library, in the text form.
+    static String createString();
 };
 static_assert(sizeof(UID) == 16, "UID must be 16 bytes");
 

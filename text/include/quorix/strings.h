@@ -36,7 +36,11 @@ public:
     String& appendASCII(const char* text);
     String& truncate(int32 index);
     String subString(int32 start, int32 count = -1) const;
+    // The number interface's readers: false (value 0) when the text holds no number.
     bool getIntValue(int64& value) const;
+    bool getFloatValue(double& value) const;
+    // Reads the text against a "%(n)" format into values; answers the number filled.
+    int32 scanFormat(const String& format, Variant* values, int32 count) const;
     String& appendIntValue(int64 value, int32 minDigits = -1);
     String& appendHexValue(int64 value, int32 minDigits = -1);
     String& appendFloatValue(double value, int32 decimals = -1);

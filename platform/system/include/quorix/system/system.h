@@ -2,11 +2,11 @@
 // services that the library keeps (no reference for the caller); Create... functions
 // answer one reference for the caller.
 //
-// Operations that take a Url, a FileType, a DateTime or a LogRecord join the interfaces
-// once those types exist; until then paths travel as native path text (UTF-16, '/'
-// separated) and dates as the two plain parts below.
+// Operations that take a Url, a FileType or a LogRecord join the interfaces once those
+// types exist; until then paths travel as native path text (UTF-16, '/' separated).
 #pragma once
 
+#include "quorix/system/datetime.h"
 #include "quorix/system/messaging.h"
 
 // Marks the exported entry points of quorixsystem (built with hidden visibility).
@@ -114,19 +114,6 @@ protected:
 //------------------------------------------------------------------------------------------
 // Locale
 //------------------------------------------------------------------------------------------
-
-// The date part and the time part of a date-time value, in the order of its fields.
-struct DatePart {
-    int32 year = 1900;
-    int32 month = 1;
-    int32 day = 1;
-};
-struct TimePart {
-    int32 hour = 0;
-    int32 minute = 0;
-    int32 second = 0;
-    int32 millisecond = 0;
-};
 
 // Localised texts for values. The printers replace the text.
 struct ITextFormat : IUnknown {
@@ -254,7 +241,7 @@ struct ISystem : IUnknown {
     // folder cannot be made. 'Apps' is $TESSALY_APPS_DIR when set, else
     // $XDG_DATA_HOME/Tessaly Remote (default ~/.local/share).
     virtual bool getLocation(String& path, uint32 location) = 0;
-    virtual void getLocalTime(DatePart& date, TimePart& time) = 0;
+    virtual void getLocalTime(DateTime& time) = 0;
 
 protected:
     ~ISystem() = default;

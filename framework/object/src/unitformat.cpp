@@ -1,0 +1,275 @@
+// Unit formats and their registry.
+#include "quorix/object/unitformat.h"
+
+#include "numbers.h"
+
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+namespace Quorix {
+
+namespace {
+
+constexpr int32 kPrintBufferSize = 128;
+constexpr int32 kScanBufferSize = 128;  // 127 characters and the terminator
+
+// The "C" locale for the C library's number readers, so that the process locale never
+// changes how a number reads.
+locale_t cLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+// Copies at most 127 characters of text (null as "") into buffer, ',' replaced by '.'.
+void copyForScan(char (&buffer)[kScanBufferSize], const char* text) {
+    int32 length = 0;
+    if (text) {
+        for (; length < kScanBufferSize - 1 && text[length]; length++)
+            buffer[length] = text[length] == ',' ? '.' : text[length];
+    }
+    buffer[length] = 0;
+}
+
+// Appends a number with a fixed count of decimals ("%.<decimals>f") at p.
+char* appendFixed(char* p, char* end, double value, int32 decimals) {
+    auto result = std::to_chars(p, end, value, std::chars_format::fixed, decimals);
+    return result.ec == std::errc() ? result.ptr : p;
+}
+
+// Appends " <suffix>" when a suffix is set; stops at end.
+char* appendSuffix(char* p, char* end, const char* suffix) {
+    if (!suffix)
+        return p;
+    if (p < end)
+        *p++ = ' ';
+    while (*suffix && p < end)
+        *p++ = *suffix++;
+    return p;
+}
+
+void copyLabel(char (&label)[EndLabelUnitFormat::kMaxLabelLength + 1], const char* text, size_t length) {
+    if (length > size_t(EndLabelUnitFormat::kMaxLabelLength))
+        length = size_t(EndLabelUnitFormat::kMaxLabelLength);
+    std::memcpy(label, text, length);
+    label[length] = 0;
+}
+
+}  // namespace
+
+//------------------------------------------------------------------------------------------
+// UnitFormat
+//------------------------------------------------------------------------------------------
+
+bool UnitFormat::scan(UnitFormatRequest&) const {
+    return false;
+}
+
+void UnitFormat::writeText(UnitFormatRequest& request, const char* text, int32 length) {
+    if (!request.text || request.textSize < 1)
+        return;
+    if (length > request.textSize - 1)
+        length = request.textSize - 1;
+    std::memcpy(request.text, text, size_t(length));
+    request.text[length] = 0;
+}
+
+bool UnitFormat::scanFloat(float& out, const char* text) {
+    char buffer[kScanBufferSize];
+    copyForScan(buffer, text);
+    out = 0.f;
+    char* end = buffer;
+    float value = strtof_l(buffer, &end, cLocale());
+    if (end == buffer)
+        return false;
+    out = value;
+    return true;
+}
+
+//------------------------------------------------------------------------------------------
+// Kinds
+//------------------------------------------------------------------------------------------
+
+void IntUnitFormat::print(UnitFormatRequest& request) const {
+    char buffer[kPrintBufferSize];
+    char* end = buffer + sizeof buffer - 1;
+    char* p = std::to_chars(buffer, end, truncateToInt32(request.value)).ptr;
+    p = appendSuffix(p, end, suffix);
+    writeText(request, buffer, int32(p - buffer));
+}
+
+bool IntUnitFormat::scan(UnitFormatRequest& request) const {
+    const char* text = request.text ? request.text : "";
+    char* end = nullptr;
+    long long value = std::strtoll(text, &end, 10);
+    if (end == text)
+        return false;
+    request.value = static_cast<float>(value);
+    return true;
+}
+
+void FloatUnitFormat::print(UnitFormatRequest& request) const {
+    char buffer[kPrintBufferSize];
+    char* end = buffer + sizeof buffer - 1;
+    char* p = appendFixed(buffer, end, double(request.value), 2);
+    p = appendSuffix(p, end, suffix);
+    writeText(request, buffer, int32(p - buffer));
+}
+
+bool FloatUnitFormat::scan(UnitFormatRequest& request) const {
+    return scanFloat(request.value, request.text);
+}
+
+PercentUnitFormat::PercentUnitFormat(const char* name, int32 decimals)
+    : UnitFormat(name),
+      decimals(decimals < 0   ? 0
+               : decimals > 2 ? 2
+                              : decimals) {}
+
+void PercentUnitFormat::print(UnitFormatRequest& request) const {
+    // Tenths of a percent, rounded in float as the stored texts always were.
+    float value = request.value;
+    float tenths = value >= 0 ? value * 1000.f + 0.5f : value * 1000.f - 0.5f;
+    float percent = float(truncateToInt32(double(tenths))) * 0.1f;
+    char buffer[kPrintBufferSize];
+    char* end = buffer + sizeof buffer - 1;
+    char* p = appendFixed(buffer, end, double(percent), decimals);
+    p = appendSuffix(p, end, "%");
+    writeText(request, buffer, int32(p - buffer));
+}
+
+bool PercentUnitFormat::scan(UnitFormatRequest& request) const {
+    float number = 0.f;
+    if (!scanFloat(number, request.text))
+        return false;
+    request.value = static_cast<float>(double(number) * 0.01);
+    return true;
+}
+
+EndLabelUnitFormat::EndLabelUnitFormat(const char* fullName, const UnitFormat* base, const char* minText,
+                                       const char* maxText)
+    : UnitFormat(nullptr), fullName(fullName ? fullName : ""), base(base) {
+    name = this->fullName.c_str();
+    copyLabel(minLabel, minText ? minText : "", minText ? std::strlen(minText) : 0);
+    copyLabel(maxLabel, maxText ? maxText : "", maxText ? std::strlen(maxText) : 0);
+}
+
+void EndLabelUnitFormat::print(UnitFormatRequest& request) const {
+    if (request.range) {
+        const float value = request.value;
+        if (minLabel[0] && request.range[0] + 0.01f >= value) {
+            writeText(request, minLabel, int32(std::strlen(minLabel)));
+            return;
+        }
+        if (maxLabel[0] && value >= request.range[1] - 0.01f) {
+            writeText(request, maxLabel, int32(std::strlen(maxLabel)));
+            return;
+        }
+    }
+    base->print(request);
+}
+
+bool EndLabelUnitFormat::scan(UnitFormatRequest& request) const {
+    return base->scan(request);
+}
+
+//------------------------------------------------------------------------------------------
+// UnitFormatRegistry
+//------------------------------------------------------------------------------------------
+
+UnitFormatRegistry& UnitFormatRegistry::instance() {
+    static UnitFormatRegistry registry;
+    return registry;
+}
+
+UnitFormatRegistry::~UnitFormatRegistry() {
+    for (UnitFormat* format : ownedFormats)
+        delete format;
+}
+
+void UnitFormatRegistry::add(UnitFormat* format) {
+    if (format)
+        formats.add(format);
+}
+
+void UnitFormatRegistry::registerBuiltins() {
+    std::call_once(builtinsOnce, [this] {
+        static IntUnitFormat intFormat("int");
+        static FloatUnitFormat floatFormat("float");
+        static PercentUnitFormat percentFormat("percent", 0);
+        static PercentUnitFormat percent1Format("percent.1", 1);
+        static PercentUnitFormat percent2Format("percent.2", 2);
+        add(&intFormat);
+        add(&floatFormat);
+        add(&percentFormat);
+        add(&percent1Format);
+        add(&percent2Format);
+    });
+}
+
+int32 UnitFormatRegistry::countFormats() {
+    registerBuiltins();
+    return formats.count();
+}
+
+UnitFormat* UnitFormatRegistry::getFormatAt(int32 index) {
+    registerBuiltins();
+    return index >= 0 && index < formats.count() ? formats[index] : nullptr;
+}
+
+UnitFormat* UnitFormatRegistry::findRegistered(const char* name) const {
+    for (UnitFormat* format : formats) {
+        const char* formatName = format->getName();
+        if (std::strcmp(formatName ? formatName : "", name) == 0)
+            return format;
+    }
+    return nullptr;
+}
+
+UnitFormat* UnitFormatRegistry::find(const char* name) {
+    registerBuiltins();
+    if (!name || !name[0])
+        return nullptr;
+    // Composite formats made earlier are found here by their whole name.
+    if (UnitFormat* format = findRegistered(name))
+        return format;
+
+    const char* slash = std::strchr(name, '/');
+    if (!slash)
+        return nullptr;
+    char baseName[EndLabelUnitFormat::kMaxLabelLength + 1];
+    copyLabel(baseName, name, size_t(slash - name));
+    UnitFormat* base = baseName[0] ? findRegistered(baseName) : nullptr;
+    if (!base)
+        return nullptr;
+
+    // The pieces after the first '/', empty ones skipped: the low label, then the high one.
+    char labels[2][EndLabelUnitFormat::kMaxLabelLength + 1] = {};
+    int32 pieceCount = 0;
+    for (const char* p = slash + 1; *p && pieceCount < 2;) {
+        const char* end = std::strchr(p, '/');
+        size_t length = end ? size_t(end - p) : std::strlen(p);
+        if (length > 0) {
+            if (!(length == 1 && p[0] == '~'))
+                copyLabel(labels[pieceCount], p, length);
+            pieceCount++;
+        }
+        p += length;
+        if (*p == '/')
+            p++;
+    }
+
+    auto* format = new (std::nothrow) EndLabelUnitFormat(name, base, labels[0], labels[1]);
+    if (!format)
+        return nullptr;
+    if (!ownedFormats.add(format)) {
+        delete format;
+        return nullptr;
+    }
+    formats.add(format);
+    return format;
+}
+
+}  // namespace Quorix
