@@ -17,6 +17,7 @@ public:
         object = nullptr;
     }
     T* operator->() const { return object; }
+    T& operator*() const { return *object; }
     T* get() const { return object; }
 
 private:

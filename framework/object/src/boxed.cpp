@@ -298,6 +298,7 @@ bool Formatter::invokeMethod(Quorix::Variant& result, const IMessage& message) {
         Quorix::String text;
         formatter->printString(text, message.getArg(0));
         result = text;
+        result.share();
     } else {
         Quorix::Variant value;
         formatter->scanString(value, stringOf(message.getArg(0)));

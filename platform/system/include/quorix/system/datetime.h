@@ -26,6 +26,10 @@ struct TimePart {
 // Seven plain fields, year first (DateTime{2024, 5, 6, 7, 8, 9, 10}); the default is
 // 1900-01-01 00:00:00.000. No time zone, no checks: the filler decides what it means.
 struct DateTime : DatePart, TimePart {
+    constexpr DateTime(int32 year = 1900, int32 month = 1, int32 day = 1, int32 hour = 0, int32 minute = 0,
+                       int32 second = 0, int32 millisecond = 0)
+        : DatePart{year, month, day}, TimePart{hour, minute, second, millisecond} {}
+
     const DatePart& getDate() const { return *this; }
     const TimePart& getTime() const { return *this; }
 

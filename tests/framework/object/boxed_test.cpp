@@ -1,0 +1,437 @@
+#include "quorix/object/boxed.h"
+#include "quorix/object/classregistry.h"
+#include "quorix/object/message.h"
+#include "quorix/object/uid.h"
+#include "quorix/system/system.h"
+#include "test_ref.h"
+#include "test_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace Quorix;
+using Test::Ref;
+using Test::toUTF8;
+
+namespace {
+
+constexpr UID kSample{0x0195FA1D, 0xDEAE, 0x4E94, 0xB9, 0xAF, 0x5F, 0x8D, 0x74, 0x1A, 0x62, 0x8E};
+
+String text(const char* utf8) {
+    return String::fromUTF8(utf8);
+}
+
+std::string textOf(const Object& object) {
+    String result = text("untouched");
+    if (!object.toString(result))
+        return "<false>";
+    return toUTF8(result);
+}
+
+// A string Variant that holds its own reference.
+Variant textValue(const char* utf8) {
+    String string = text(utf8);
+    Variant value(string);
+    value.share();
+    return value;
+}
+
+}  // namespace
+
+//------------------------------------------------------------------------------------------
+// Class records
+//------------------------------------------------------------------------------------------
+
+TEST(BoxedTest, RecordsMakeDefaultBoxes) {
+    struct Row {
+        const char* key;
+        const char* className;
+        const char* persistentName;
+    };
+    const Row rows[] = {
+        {"UID", "Boxed::UID", "UID"},
+        {"Variant", "Boxed::Variant", "Variant"},
+        {"String", "Boxed::String", "String"},
+        {"DateTime", "Boxed::DateTime", "DateTime"},
+        {"Boxed::Formatter", "Boxed::Formatter", nullptr},
+    };
+    for (const Row& row : rows) {
+        MetaClass* record = ClassRegistry::instance().findClass(row.key);
+        ASSERT_NE(record, nullptr) << row.key;
+        EXPECT_STREQ(record->getName(), row.className);
+        if (row.persistentName)
+            EXPECT_STREQ(record->getPersistentName(), row.persistentName);
+        else
+            EXPECT_EQ(record->getPersistentName(), nullptr);
+        EXPECT_EQ(record->getParent(), &Object::metaClass);
+        Ref<Object> object(record->createObject());
+        ASSERT_NE(object.get(), nullptr);
+        EXPECT_EQ(object->getClass(), record);
+    }
+    Ref<Object> uid(Boxed::UID::metaClass.createObject());
+    EXPECT_EQ(static_cast<Boxed::UID*>(uid.get())->getValue(), UID());
+    Ref<Object> variant(Boxed::Variant::metaClass.createObject());
+    EXPECT_TRUE(static_cast<Boxed::Variant*>(variant.get())->getValue().isEmpty());
+    Ref<Object> string(Boxed::String::metaClass.createObject());
+    EXPECT_TRUE(static_cast<Boxed::String*>(string.get())->getText().isEmpty());
+    Ref<Object> dateTime(Boxed::DateTime::metaClass.createObject());
+    EXPECT_EQ(static_cast<Boxed::DateTime*>(dateTime.get())->getValue(), DateTime(1900, 1, 1));
+    Ref<Object> formatter(Boxed::Formatter::metaClass.createObject());
+    EXPECT_EQ(static_cast<Boxed::Formatter*>(formatter.get())->getFormatter(), nullptr);
+}
+
+TEST(BoxedTest, MethodTables) {
+    auto names = [](const MetaClass& record) {
+        std::string list;
+        for (const MethodDefinition* m = record.methods; m && m->name; m++)
+            list += std::string(m->name) + "(" + (m->arguments ? m->arguments : "") + ")" +
+                    (m->resultType ? m->resultType : "") + ";";
+        return list;
+    };
+    EXPECT_EQ(names(Boxed::UID::metaClass), "equals(id: UID | string)bool;");
+    EXPECT_EQ(names(Boxed::DateTime::metaClass), "toSeconds();");
+    EXPECT_EQ(names(Boxed::Formatter::metaClass), "print(value: variant)string;scan(value: string)variant;");
+    EXPECT_EQ(names(Boxed::Variant::metaClass), "");
+    EXPECT_EQ(names(Boxed::String::metaClass), "");
+}
+
+TEST(BoxedTest, OwnInterfacesComeFirst) {
+    Ref<Boxed::UID> uid(new Boxed::UID(kSample));
+    Ref<Boxed::Variant> variant(new Boxed::Variant(Variant(int32(4))));
+    Ref<Boxed::DateTime> dateTime(new Boxed::DateTime);
+    Ref<Boxed::Formatter> formatter(new Boxed::Formatter);
+
+    IBoxedUID* boxedUID = queryInterfaceOf<IBoxedUID>(uid->asUnknown());
+    ASSERT_NE(boxedUID, nullptr);
+    UID out;
+    boxedUID->getUID(out);
+    EXPECT_EQ(out, kSample);
+    boxedUID->setUID(UID());
+    EXPECT_EQ(uid->getValue(), UID());
+    boxedUID->release();
+
+    IBoxedVariant* boxedVariant = queryInterfaceOf<IBoxedVariant>(variant->asUnknown());
+    ASSERT_NE(boxedVariant, nullptr);
+    Variant value;
+    boxedVariant->getVariant(value);
+    EXPECT_EQ(value, Variant(int32(4)));
+    boxedVariant->release();
+
+    EXPECT_NE(queryInterfaceOf<IBoxedDateTime>(dateTime->asUnknown()), nullptr);
+    dateTime->release();  // the reference the query added
+    EXPECT_NE(queryInterfaceOf<IFormatter>(formatter->asUnknown()), nullptr);
+    formatter->release();
+    EXPECT_EQ(queryInterfaceOf<IBoxedDateTime>(uid->asUnknown()), nullptr);
+    EXPECT_EQ(queryInterfaceOf<IFormatter>(variant->asUnknown()), nullptr);
+    EXPECT_EQ(uid->getRetainCount(), 1u);
+    // The Object interfaces follow.
+    EXPECT_EQ(nativeObjectCast(boxedUID), uid.get());
+}
+
+//------------------------------------------------------------------------------------------
+// Boxed::UID
+//------------------------------------------------------------------------------------------
+
+TEST(BoxedTest, UIDComparesTextAndHash) {
+    Ref<Boxed::UID> a(new Boxed::UID(kSample));
+    Ref<Boxed::UID> b(new Boxed::UID(kSample));
+    Ref<Boxed::UID> zero(new Boxed::UID);
+    Ref<Boxed::String> string(new Boxed::String(text("{0195FA1D-DEAE-4E94-B9AF-5F8D741A628E}")));
+    EXPECT_TRUE(a->equals(*a));
+    EXPECT_TRUE(a->equals(*b));
+    EXPECT_FALSE(a->equals(*zero));
+    EXPECT_FALSE(a->equals(*string));
+    EXPECT_EQ(textOf(*a), "{0195FA1D-DEAE-4E94-B9AF-5F8D741A628E}");
+    EXPECT_EQ(a->getHashCode(0), 0);
+    EXPECT_EQ(a->getHashCode(1000), b->getHashCode(1000));
+    EXPECT_EQ(a->getHashCode(1000), int32((Hash(&kSample, 16, 0) & 0x7FFFFFFF) % 1000));
+    for (int32 size : {1, 7, 1000, INT32_MAX}) {
+        int32 hash = zero->getHashCode(size);
+        EXPECT_GE(hash, 0);
+        EXPECT_LT(hash, size);
+    }
+    Ref<Object> copy(a->clone());
+    EXPECT_TRUE(copy->isClass(&Boxed::UID::metaClass));
+    EXPECT_NE(copy.get(), a.get());
+    EXPECT_TRUE(copy->equals(*a));
+}
+
+TEST(BoxedTest, UIDScriptEquals) {
+    Ref<Boxed::UID> box(new Boxed::UID);
+    Ref<Boxed::UID> same(new Boxed::UID);
+    Ref<Boxed::UID> other(new Boxed::UID(kSample));
+    struct Row {
+        Variant argument;
+        bool succeeds;
+        int32 result;
+    };
+    const Row rows[] = {
+        {textValue("{00000000-0000-0000-0000-000000000000}"), true, 1},
+        {textValue("{0195FA1D-DEAE-4E94-B9AF-5F8D741A628E}"), true, 0},
+        {textValue("not a uid"), true, 0},
+        {textValue(""), true, 0},
+        {Variant(same->asUnknown()), true, 1},
+        {Variant(other->asUnknown()), true, 0},
+        {Variant(static_cast<IUnknown*>(nullptr)), true, 0},
+        {Variant(int32(0)), false, 0},
+        {Variant(0.0), false, 0},
+        {Variant(), false, 0},
+    };
+    for (const Row& row : rows) {
+        Variant result(int32(77));
+        Message message("equals", row.argument);
+        EXPECT_EQ(box->invokeMethod(result, message), row.succeeds);
+        if (row.succeeds) {
+            EXPECT_TRUE(result.isInt());
+            EXPECT_EQ(result.asInt(), row.result);
+        } else {
+            EXPECT_EQ(result, Variant(int32(77)));
+        }
+    }
+    Variant result;
+    EXPECT_FALSE(box->invokeMethod(result, Message("toSeconds")));
+}
+
+//------------------------------------------------------------------------------------------
+// Boxed::Variant
+//------------------------------------------------------------------------------------------
+
+TEST(BoxedTest, VariantEqualityAndOrder) {
+    Ref<Boxed::Variant> three(new Boxed::Variant(Variant(int32(3))));
+    Ref<Boxed::Variant> threeAgain(new Boxed::Variant(Variant(int64(3))));
+    Ref<Boxed::Variant> five(new Boxed::Variant(Variant(5.0)));
+    Ref<Boxed::Variant> word(new Boxed::Variant(textValue("word")));
+    Ref<Boxed::String> string(new Boxed::String(text("word")));
+    EXPECT_TRUE(three->equals(*threeAgain));
+    EXPECT_FALSE(three->equals(*five));
+    EXPECT_FALSE(word->equals(*string));  // a Boxed::String is no Boxed::Variant
+    EXPECT_EQ(three->compare(*threeAgain), 0);
+    EXPECT_EQ(three->compare(*five), -1);
+    EXPECT_EQ(five->compare(*three), 1);
+    // Other objects by address.
+    int32 expected = reinterpret_cast<uintptr_t>(static_cast<Object*>(three.get())) >
+                             reinterpret_cast<uintptr_t>(static_cast<Object*>(string.get()))
+                         ? 1
+                         : -1;
+    EXPECT_EQ(three->compare(*string), expected);
+    EXPECT_EQ(three->compare(*three), 0);
+}
+
+TEST(BoxedTest, VariantsOfObjectsUseTheObjects) {
+    Ref<Boxed::UID> first(new Boxed::UID(kSample));
+    Ref<Boxed::UID> second(new Boxed::UID(kSample));
+    Ref<Boxed::Variant> a(new Boxed::Variant(Variant(first->asUnknown())));
+    Ref<Boxed::Variant> b(new Boxed::Variant(Variant(second->asUnknown())));
+    EXPECT_TRUE(a->equals(*b));  // through Boxed::UID::equals, not by address
+    EXPECT_EQ(textOf(*a), "{0195FA1D-DEAE-4E94-B9AF-5F8D741A628E}");
+    Ref<Boxed::Variant> plain(new Boxed::Variant(Variant(first->asUnknown())));
+    Ref<Object> noText(new Object);
+    Ref<Boxed::Variant> silent(new Boxed::Variant(Variant(noText->asUnknown())));
+    EXPECT_EQ(textOf(*silent), "<false>");  // the object's own answer
+    struct Row {
+        Variant value;
+        const char* text;
+    };
+    const Row rows[] = {
+        {Variant(int32(42)), "42"}, {Variant(0.5), "0.5"}, {textValue("hi"), "hi"}, {Variant(), ""}};
+    for (const Row& row : rows) {
+        Ref<Boxed::Variant> box(new Boxed::Variant(row.value));
+        EXPECT_EQ(textOf(*box), row.text);
+    }
+}
+
+TEST(BoxedTest, VariantOwnershipFollowsAssignment) {
+    Ref<Boxed::UID> held(new Boxed::UID);
+    Variant owned(held->asUnknown());
+    owned.share();
+    EXPECT_EQ(held->getRetainCount(), 2u);
+    {
+        Ref<Boxed::Variant> box(new Boxed::Variant(owned));
+        EXPECT_EQ(held->getRetainCount(), 3u);
+        Ref<Object> copy(box->clone());
+        EXPECT_EQ(held->getRetainCount(), 4u);
+        Variant out;
+        box->getVariant(out);
+        EXPECT_TRUE(out.isShared());
+        EXPECT_EQ(held->getRetainCount(), 5u);
+    }
+    EXPECT_EQ(held->getRetainCount(), 2u);
+    Ref<Boxed::Variant> borrowed(new Boxed::Variant(Variant(held->asUnknown())));
+    EXPECT_EQ(held->getRetainCount(), 2u);
+}
+
+TEST(BoxedTest, VariantWithTitle) {
+    Ref<Boxed::VariantWithTitle> titled(new Boxed::VariantWithTitle(Variant(int32(7)), text("Seven")));
+    EXPECT_EQ(textOf(*titled), "Seven");
+    EXPECT_EQ(titled->getClass(), &Boxed::Variant::metaClass);
+    EXPECT_TRUE(titled->isClass(&Boxed::Variant::metaClass));
+    Ref<Boxed::Variant> plain(new Boxed::Variant(Variant(int32(7))));
+    EXPECT_TRUE(titled->equals(*plain));
+    Ref<Object> copy(titled->clone());
+    EXPECT_EQ(textOf(*copy), "7");
+    EXPECT_EQ(dynamic_cast<Boxed::VariantWithTitle*>(copy.get()), nullptr);
+}
+
+//------------------------------------------------------------------------------------------
+// Boxed::String
+//------------------------------------------------------------------------------------------
+
+TEST(BoxedTest, StringsCompareWithStringsAndVariants) {
+    Ref<Boxed::String> apple(new Boxed::String(text("apple")));
+    Ref<Boxed::String> appleAgain(new Boxed::String(text("apple")));
+    Ref<Boxed::String> pear(new Boxed::String(text("pear")));
+    Ref<Boxed::String> empty(new Boxed::String);
+    Ref<Boxed::Variant> appleVariant(new Boxed::Variant(textValue("apple")));
+    Ref<Boxed::Variant> number(new Boxed::Variant(Variant(int32(42))));
+    Ref<Boxed::UID> uid(new Boxed::UID);
+    EXPECT_TRUE(apple->equals(*appleAgain));
+    EXPECT_FALSE(apple->equals(*pear));
+    EXPECT_TRUE(apple->equals(*appleVariant));
+    EXPECT_FALSE(apple->equals(*number));
+    EXPECT_TRUE(empty->equals(*number));  // a Variant without a string counts as empty text
+    EXPECT_FALSE(apple->equals(*uid));
+    EXPECT_EQ(apple->compare(*appleAgain), 0);
+    EXPECT_EQ(apple->compare(*pear), -1);
+    EXPECT_EQ(pear->compare(*apple), 1);
+    EXPECT_EQ(pear->compare(*appleVariant), 1);
+    EXPECT_EQ(empty->compare(*number), 0);
+    EXPECT_EQ(apple->compare(*uid), apple->Object::compare(*uid));
+    EXPECT_EQ(textOf(*apple), "apple");
+    EXPECT_EQ(apple->getHashCode(0), 0);
+    EXPECT_EQ(apple->getHashCode(97), appleAgain->getHashCode(97));
+    EXPECT_EQ(apple->getHashCode(97), int32((text("apple").hashCode() & 0x7FFFFFFF) % 97));
+    Ref<Object> copy(apple->clone());
+    EXPECT_TRUE(copy->equals(*apple));
+    EXPECT_EQ(static_cast<Boxed::String*>(copy.get())->getText().getObject(), apple->getText().getObject());
+}
+
+//------------------------------------------------------------------------------------------
+// Boxed::DateTime
+//------------------------------------------------------------------------------------------
+
+TEST(BoxedTest, DateTimesCompareBySeconds) {
+    Ref<Boxed::DateTime> early(new Boxed::DateTime(DateTime(2024, 5, 6, 7, 8, 9, 1)));
+    Ref<Boxed::DateTime> late(new Boxed::DateTime(DateTime(2024, 5, 6, 7, 8, 9, 999)));
+    Ref<Boxed::DateTime> next(new Boxed::DateTime(DateTime(2024, 5, 6, 7, 8, 10)));
+    Ref<Boxed::String> string(new Boxed::String);
+    EXPECT_TRUE(early->equals(*late));
+    EXPECT_EQ(early->compare(*late), 0);
+    EXPECT_EQ(early->compare(*next), -1);
+    EXPECT_EQ(next->compare(*early), 1);
+    EXPECT_FALSE(early->equals(*string));
+    EXPECT_TRUE(early->equals(*early));
+    EXPECT_EQ(textOf(*early), "<false>");
+    Ref<Object> copy(late->clone());
+    EXPECT_EQ(static_cast<Boxed::DateTime*>(copy.get())->getValue().millisecond, 999);
+}
+
+TEST(BoxedTest, DateTimeProperties) {
+    Ref<Boxed::DateTime> box(new Boxed::DateTime(DateTime(2024, 5, 6, 7, 8, 9, 10)));
+    struct Row {
+        const char* name;
+        int32 value;
+    };
+    const Row rows[] = {{"year", 2024}, {"month", 5},  {"day", 6}, {"hour", 7},
+                        {"minute", 8},  {"second", 9}, {"ms", 10}};
+    for (const Row& row : rows) {
+        Variant value = textValue("old");
+        EXPECT_TRUE(box->getProperty(value, row.name)) << row.name;
+        EXPECT_TRUE(value.isInt());
+        EXPECT_EQ(value.asInt(), row.value) << row.name;
+    }
+    Variant untouched(int32(5));
+    EXPECT_FALSE(box->getProperty(untouched, "millisecond"));
+    EXPECT_FALSE(box->getProperty(untouched, "Year"));
+    EXPECT_EQ(untouched, Variant(int32(5)));
+
+    struct SetRow {
+        const char* name;
+        Variant value;
+        int32 DateTime::*field;
+        int32 expected;
+    };
+    const SetRow sets[] = {
+        {"ms", Variant(12.9), &DateTime::millisecond, 12},
+        {"ms", textValue("12"), &DateTime::millisecond, 0},
+        {"ms", Variant(-3.7), &DateTime::millisecond, -3},
+        {"year", Variant(int64(0x100000007)), &DateTime::year, 7},  // the low 32 bits
+        {"day", Variant(1e300), &DateTime::day, -1},
+        {"hour", Variant(), &DateTime::hour, 0},
+        {"minute", Variant(int32(99)), &DateTime::minute, 99},  // not checked
+    };
+    for (const SetRow& row : sets) {
+        EXPECT_TRUE(box->setProperty(row.name, row.value)) << row.name;
+        EXPECT_EQ(box->getValue().*row.field, row.expected) << row.name;
+    }
+    EXPECT_FALSE(box->setProperty("week", Variant(int32(1))));
+}
+
+TEST(BoxedTest, DateTimeScriptToSeconds) {
+    DateTime value(2024, 5, 6, 7, 8, 9, 10);
+    Ref<Boxed::DateTime> box(new Boxed::DateTime(value));
+    Variant result;
+    EXPECT_TRUE(box->invokeMethod(result, Message("toSeconds")));
+    EXPECT_TRUE(result.isInt());
+    EXPECT_EQ(result.intValue(), value.toSeconds());
+    EXPECT_FALSE(box->invokeMethod(result, Message("equals")));
+}
+
+//------------------------------------------------------------------------------------------
+// Boxed::Formatter
+//------------------------------------------------------------------------------------------
+
+TEST(BoxedTest, FormatterBoxForwards) {
+    IFormatter* percent = FormatterFactory::createFormatter("System.Percent");
+    ASSERT_NE(percent, nullptr);
+    Ref<Boxed::Formatter> box(new Boxed::Formatter(percent));
+    percent->release();  // the box keeps its own reference
+    EXPECT_EQ(box->getFlags(), 1);
+    EXPECT_STREQ(box->getFactoryName(), "System.Percent");
+    String printed;
+    EXPECT_TRUE(box->printString(printed, Variant(0.25)));
+    EXPECT_EQ(toUTF8(printed), "25%");
+    Variant value;
+    EXPECT_TRUE(box->scanString(value, text("50%")));
+    EXPECT_EQ(value, Variant(0.5));
+
+    Variant result;
+    EXPECT_TRUE(box->invokeMethod(result, Message("print", Variant(0.125))));
+    EXPECT_TRUE(result.isString());
+    EXPECT_TRUE(result.isShared());
+    EXPECT_EQ(toUTF8(result.asString()), "13%");
+    EXPECT_TRUE(box->invokeMethod(result, Message("scan", textValue("40"))));
+    EXPECT_EQ(result, Variant(0.4));
+    EXPECT_TRUE(box->invokeMethod(result, Message("scan", textValue("nothing"))));
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_TRUE(box->invokeMethod(result, Message("scan", Variant(int32(40)))));  // read as ""
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_FALSE(box->invokeMethod(result, Message("format")));
+
+    Ref<Object> copy(box->clone());
+    EXPECT_EQ(static_cast<Boxed::Formatter*>(copy.get())->getFormatter(), box->getFormatter());
+}
+
+TEST(BoxedTest, EmptyFormatterBoxDoesNothing) {
+    Ref<Boxed::Formatter> box(new Boxed::Formatter);
+    EXPECT_EQ(box->getFlags(), 0);
+    EXPECT_EQ(box->getFactoryName(), nullptr);
+    String printed = text("keep");
+    EXPECT_FALSE(box->printString(printed, Variant(1)));
+    EXPECT_EQ(toUTF8(printed), "keep");
+    Variant value(int32(3));
+    EXPECT_FALSE(box->scanString(value, text("5")));
+    EXPECT_EQ(value, Variant(int32(3)));
+    Variant result(int32(9));
+    EXPECT_FALSE(box->invokeMethod(result, Message("print", Variant(1))));
+    EXPECT_FALSE(box->invokeMethod(result, Message("scan", textValue("1"))));
+    EXPECT_EQ(result, Variant(int32(9)));
+
+    IFormatter* intFormatter = FormatterFactory::createFormatter("System.Int");
+    box->setFormatter(intFormatter);
+    intFormatter->release();
+    EXPECT_STREQ(box->getFactoryName(), "System.Int");
+    box->setFormatter(nullptr);
+    EXPECT_EQ(box->getFormatter(), nullptr);
+}
