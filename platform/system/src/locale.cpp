@@ -72,7 +72,9 @@ public:
         if (!std::isfinite(seconds))
             seconds = 0;
         bool negative = seconds < 0;
-        double magnitude = std::fabs(seconds);
+        // Limited so that the count of milliseconds stays within 64 bits.
+        constexpr double kMaxSeconds = 9e15;
+        double magnitude = std::fmin(std::fabs(seconds), kMaxSeconds);
         int64 total = withFraction ? std::llround(magnitude * 1000.0) : std::llround(magnitude) * 1000;
         int64 milliseconds = total % 1000;
         int64 wholeSeconds = total / 1000;

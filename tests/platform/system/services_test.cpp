@@ -380,6 +380,9 @@ TEST_F(LocaleTest, DurationsPrintAndReadBack) {
         {0, false, "0:00"},     {59.4, false, "0:59"},      {59.6, false, "1:00"},
         {3599, false, "59:59"}, {3600, false, "1:00:00"},   {3723.25, true, "1:02:03.250"},
         {-75, false, "-1:15"},  {0.0005, true, "0:00.001"}, {360000, false, "100:00:00"},
+        // Durations beyond 9e15 seconds print as 9e15 seconds.
+        {1e300, false, "2500000000000:00:00"},  {-1e300, true, "-2500000000000:00:00.000"},
+        {9.5e15, true, "2500000000000:00:00.000"},
     };
     String text;
     for (const Case& c : cases) {
