@@ -148,6 +148,16 @@ String& String::appendASCII(const char* text) {
     return *this;
 }
 
+String& String::assignASCII(const char* text, int32 length) {
+    if (!text || text[0] == 0 || length == 0)
+        return empty();
+    if (makeUnique()) {
+        ref->truncate(0);
+        ref->appendCString(Encoding::kASCII, text, length);
+    }
+    return *this;
+}
+
 String& String::truncate(int32 index) {
     if (index < 0 || index >= length())
         return *this;  // the object refuses it; no need to clone

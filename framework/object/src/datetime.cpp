@@ -3,6 +3,8 @@
 #include "quorix/quorixtext.h"
 #include "quorix/system/system.h"
 
+#include "numbers.h"
+
 #include <cstdio>
 
 namespace Quorix {
@@ -66,17 +68,12 @@ bool readSeparator(const char*& p, char separator) {
 template <int32 N>
 int32 scanFields(const String& text, const FieldFormat (&format)[N], int32 (&values)[N]) {
     // The text as ASCII, cut to 254 characters; other characters cannot match anything.
-    constexpr int32 kBufferSize = 255;
-    char buffer[kBufferSize] = {};
-    {
-        StringChars chars(text);
-        const uchar* units = chars.chars();
-        for (int32 i = 0; units && units[i] && i < kBufferSize - 1; i++)
-            buffer[i] = units[i] < 0x80 ? static_cast<char>(units[i]) : '?';
-    }
+    AsciiText ascii(text);
+    if (ascii.length() > 254)
+        ascii.get()[254] = 0;
     for (int32& value : values)
         value = 0;
-    const char* p = buffer;
+    const char* p = ascii.get();
     int32 count = 0;
     while (count < N && readField(p, format[count].width, values[count])) {
         char separator = format[count++].separator;

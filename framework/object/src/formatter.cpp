@@ -10,7 +10,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <memory>
 
 namespace Quorix {
 
@@ -26,46 +25,19 @@ ITextFormat* textFormat() {
     return GetLocaleManager()->getTextFormat();
 }
 
-// A decimal integer followed by an optional suffix, as ASCII text.
-String decimalText(int64 number, const char* suffix = nullptr) {
+// Replaces text with a decimal integer and an optional suffix.
+void setDecimalText(String& text, int64 number, const char* suffix = nullptr) {
     char buffer[32];
     char* p = std::to_chars(buffer, buffer + 24, number).ptr;
     while (suffix && *suffix)
         *p++ = *suffix++;
-    *p = 0;
-    return String::fromASCII(buffer);
+    text.assignASCII(buffer, int32(p - buffer));
 }
 
-// The text as 8-bit ASCII (other characters as '?'), on the stack when it is short.
-class AsciiBuffer {
-public:
-    explicit AsciiBuffer(const String& text) {
-        StringChars chars(text);
-        const uchar* units = chars.chars();
-        int32 length = 0;
-        while (units && units[length])
-            length++;
-        data = stackBuffer;
-        if (length >= int32(sizeof stackBuffer)) {
-            heapBuffer.reset(new (std::nothrow) char[size_t(length) + 1]);
-            data = heapBuffer ? heapBuffer.get() : stackBuffer;
-            if (!heapBuffer)
-                length = int32(sizeof stackBuffer) - 1;
-        }
-        for (int32 i = 0; i < length; i++)
-            data[i] = units[i] < 0x80 ? static_cast<char>(units[i]) : '?';
-        data[length] = 0;
-    }
-    AsciiBuffer(const AsciiBuffer&) = delete;
-    AsciiBuffer& operator=(const AsciiBuffer&) = delete;
-
-    char* get() const { return data; }
-
-private:
-    char stackBuffer[256];
-    std::unique_ptr<char[]> heapBuffer;
-    char* data;
-};
+// The number of a value times 100, rounded and checked ("13" for 0.125).
+int32 percentOf(const Variant& value) {
+    return roundToInt32(value.isInt() || value.isFloat() ? value.asDouble() * 100.0 : 0.0);
+}
 
 //------------------------------------------------------------------------------------------
 // Built-in formatters
@@ -133,7 +105,7 @@ bool scanInteger(Variant& value, const String& text) {
 class PercentIntFormatter : public FormatterBase {
 public:
     bool printString(String& text, const Variant& value) override {
-        text = decimalText(static_cast<int32>(static_cast<uint32>(value.asLargeInt())), "%");
+        setDecimalText(text, static_cast<int32>(static_cast<uint32>(value.asLargeInt())), "%");
         return true;
     }
     bool scanString(Variant& value, const String& text) override { return scanInteger(value, text); }
@@ -142,7 +114,7 @@ public:
 class IntFormatter : public FormatterBase {
 public:
     bool printString(String& text, const Variant& value) override {
-        text = decimalText(roundToInt32(value.asDouble()));
+        setDecimalText(text, roundToInt32(value.asDouble()));
         return true;
     }
     bool scanString(Variant& value, const String& text) override { return scanInteger(value, text); }
@@ -211,7 +183,7 @@ protected:
 class PlusOneFormatter : public FormatterBase {
 public:
     bool printString(String& text, const Variant& value) override {
-        text = decimalText(wrapToInt32(value.asLargeInt(), offset));
+        setDecimalText(text, wrapToInt32(value.asLargeInt(), offset));
         return true;
     }
     bool scanString(Variant& value, const String& text) override {
@@ -329,12 +301,12 @@ bool UnitFormatAdapter::printString(String& text, const Variant& value) {
     request.range = range;
     if (format)
         format->print(request);
-    text = String::fromASCII(buffer);
+    text.assignASCII(buffer);
     return true;
 }
 
 bool UnitFormatAdapter::scanString(Variant& value, const String& text) {
-    AsciiBuffer input(text);
+    AsciiText input(text);
     const float range[2] = {min, max};
     UnitFormatRequest request;
     request.text = input.get();
@@ -351,13 +323,14 @@ bool UnitFormatAdapter::scanString(Variant& value, const String& text) {
 //------------------------------------------------------------------------------------------
 
 String printPercent(const Variant& value) {
-    double x = value.isInt() || value.isFloat() ? value.asDouble() * 100.0 : 0.0;
-    return decimalText(roundToInt32(x), "%");
+    String text;
+    setDecimalText(text, percentOf(value), "%");
+    return text;
 }
 
 bool scanPercent(Variant& value, const String& text) {
     double number = 0;
-    if (!text.getFloatValue(number))
+    if (!readDouble(text, number))
         return false;
     value = number * 0.01;
     return true;
@@ -371,7 +344,7 @@ String printByteSize(const Variant& value) {
 
 bool scanByteSize(Variant& value, const String& text) {
     double number = 0;
-    if (!text.getFloatValue(number))
+    if (!readDouble(text, number))
         return false;
     static const struct {
         const char* unit;
@@ -388,7 +361,7 @@ bool scanByteSize(Variant& value, const String& text) {
 }
 
 bool PercentFormatter::printString(String& text, const Variant& value) {
-    text = printPercent(value);
+    setDecimalText(text, percentOf(value), "%");
     return true;
 }
 

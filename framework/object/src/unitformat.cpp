@@ -4,10 +4,8 @@
 #include "numbers.h"
 
 #include <charconv>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 
 namespace Quorix {
 
@@ -15,13 +13,6 @@ namespace {
 
 constexpr int32 kPrintBufferSize = 128;
 constexpr int32 kScanBufferSize = 128;  // 127 characters and the terminator
-
-// The "C" locale for the C library's number readers, so that the process locale never
-// changes how a number reads.
-locale_t cLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
 
 // Copies at most 127 characters of text (null as "") into buffer, ',' replaced by '.'.
 void copyForScan(char (&buffer)[kScanBufferSize], const char* text) {

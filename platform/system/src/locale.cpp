@@ -6,9 +6,7 @@
 #include <unicode/udat.h>
 
 #include <charconv>
-#include <cinttypes>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -47,6 +45,13 @@ void formatUnits(std::string& text, double value, int32 siUnits, const char* suf
     text += suffix;
 }
 
+// Two decimal digits of a value from 0 to 99.
+char* appendTwoDigits(char* p, int64 value) {
+    *p++ = char('0' + value / 10);
+    *p++ = char('0' + value % 10);
+    return p;
+}
+
 bool parseInt(const char* begin, const char* end, int64& value) {
     if (begin == end)
         return false;
@@ -68,7 +73,6 @@ public:
     }
 
     void printDuration(String& text, double seconds, bool withFraction) override {
-        std::string out;
         if (!std::isfinite(seconds))
             seconds = 0;
         bool negative = seconds < 0;
@@ -76,48 +80,66 @@ public:
         constexpr double kMaxSeconds = 9e15;
         double magnitude = std::fmin(std::fabs(seconds), kMaxSeconds);
         int64 total = withFraction ? std::llround(magnitude * 1000.0) : std::llround(magnitude) * 1000;
-        int64 milliseconds = total % 1000;
         int64 wholeSeconds = total / 1000;
         int64 hours = wholeSeconds / 3600;
-        int64 minutes = wholeSeconds / 60 % 60;
-        int64 secs = wholeSeconds % 60;
-        char buffer[96];
-        if (hours > 0)
-            std::snprintf(buffer, sizeof buffer, "%s%" PRId64 ":%02" PRId64 ":%02" PRId64,
-                          negative ? "-" : "", hours, minutes, secs);
-        else
-            std::snprintf(buffer, sizeof buffer, "%s%" PRId64 ":%02" PRId64, negative ? "-" : "", minutes,
-                          secs);
-        out = buffer;
-        if (withFraction) {
-            std::snprintf(buffer, sizeof buffer, ".%03" PRId64, milliseconds);
-            out += buffer;
+        char buffer[64];
+        char* p = buffer;
+        if (negative)
+            *p++ = '-';
+        if (hours > 0) {
+            p = std::to_chars(p, buffer + 32, hours).ptr;
+            *p++ = ':';
+            p = appendTwoDigits(p, wholeSeconds / 60 % 60);
+        } else {
+            p = std::to_chars(p, buffer + 32, wholeSeconds / 60).ptr;
         }
-        text = String::fromASCII(out.c_str());
+        *p++ = ':';
+        p = appendTwoDigits(p, wholeSeconds % 60);
+        if (withFraction) {
+            int64 milliseconds = total % 1000;
+            *p++ = '.';
+            *p++ = char('0' + milliseconds / 100);
+            p = appendTwoDigits(p, milliseconds % 100);
+        }
+        text.assignASCII(buffer, int32(p - buffer));
     }
 
     void printByteSize(String& text, double bytes, int32 siUnits) override {
         std::string out;
         formatUnits(out, bytes, siUnits, "");
-        text = String::fromASCII(out.c_str());
+        text.assignASCII(out.c_str());
     }
 
     void printTransferRate(String& text, double bytesPerSecond, int32 siUnits) override {
         std::string out;
         formatUnits(out, bytesPerSecond, siUnits, "/s");
-        text = String::fromASCII(out.c_str());
+        text.assignASCII(out.c_str());
     }
 
     int32 scanDuration(double& seconds, const String& text, int32, int32) override {
-        std::string input = toUTF8(text);
-        size_t first = input.find_first_not_of(" \t");
-        size_t last = input.find_last_not_of(" \t");
-        if (first == std::string::npos)
+        // The text as bytes; a character beyond ASCII is never part of a duration.
+        char shortInput[128];
+        std::string longInput;
+        char* input = shortInput;
+        int32 length = text.length();
+        if (length > int32(sizeof shortInput)) {
+            longInput.resize(size_t(length));
+            input = longInput.data();
+        }
+        {
+            StringChars chars(text);
+            for (int32 i = 0; i < length; i++)
+                input[i] = chars.chars()[i] < 0x80 ? char(chars.chars()[i]) : '?';
+        }
+        const char* p = input;
+        const char* end = input + length;
+        while (p < end && (*p == ' ' || *p == '\t'))
+            p++;
+        while (end > p && (end[-1] == ' ' || end[-1] == '\t'))
+            end--;
+        if (p == end)
             return 1;
-        input = input.substr(first, last - first + 1);
         bool negative = false;
-        const char* p = input.c_str();
-        const char* end = p + input.size();
         if (*p == '-' || *p == '+') {
             negative = *p == '-';
             p++;

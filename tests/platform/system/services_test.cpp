@@ -377,11 +377,18 @@ TEST_F(LocaleTest, DurationsPrintAndReadBack) {
         const char* text;
     };
     const Case cases[] = {
-        {0, false, "0:00"},     {59.4, false, "0:59"},      {59.6, false, "1:00"},
-        {3599, false, "59:59"}, {3600, false, "1:00:00"},   {3723.25, true, "1:02:03.250"},
-        {-75, false, "-1:15"},  {0.0005, true, "0:00.001"}, {360000, false, "100:00:00"},
+        {0, false, "0:00"},
+        {59.4, false, "0:59"},
+        {59.6, false, "1:00"},
+        {3599, false, "59:59"},
+        {3600, false, "1:00:00"},
+        {3723.25, true, "1:02:03.250"},
+        {-75, false, "-1:15"},
+        {0.0005, true, "0:00.001"},
+        {360000, false, "100:00:00"},
         // Durations beyond 9e15 seconds print as 9e15 seconds.
-        {1e300, false, "2500000000000:00:00"},  {-1e300, true, "-2500000000000:00:00.000"},
+        {1e300, false, "2500000000000:00:00"},
+        {-1e300, true, "-2500000000000:00:00.000"},
         {9.5e15, true, "2500000000000:00:00.000"},
     };
     String text;
@@ -400,13 +407,19 @@ TEST_F(LocaleTest, DurationsPrintAndReadBack) {
         {"1:02:03.25", 0, 3723.25}, {"2:30", 0, 150}, {"45", 0, 45},  {" 1.5 ", 0, 1.5},
         {"-1:15", 0, -75},          {"", 1, 0},       {"abc", 1, 0},  {"1:60", 1, 0},
         {"1:2:3:4", 1, 0},          {"1::3", 1, 0},   {"1:-3", 1, 0}, {"12x", 1, 0},
+        {"1:\u00e9", 1, 0},
     };
     for (const ScanCase& c : scans) {
         SCOPED_TRACE(c.text);
         double value = -999;
-        EXPECT_EQ(format->scanDuration(value, String::fromASCII(c.text), 3, 1), c.status);
+        EXPECT_EQ(format->scanDuration(value, String::fromUTF8(c.text), 3, 1), c.status);
         EXPECT_DOUBLE_EQ(value, c.status == 0 ? c.seconds : -999);
     }
+    // Long texts read whole.
+    std::string padded = std::string(300, ' ') + "1:02:03.5" + std::string(300, ' ');
+    double value = 0;
+    EXPECT_EQ(format->scanDuration(value, String::fromASCII(padded.c_str()), 3, 1), 0);
+    EXPECT_DOUBLE_EQ(value, 3723.5);
 }
 
 TEST_F(LocaleTest, ByteSizesAndRatesUseBinaryOrDecimalUnits) {

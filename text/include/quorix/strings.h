@@ -34,6 +34,9 @@ public:
     String& append(const uchar* chars, int32 count);
     String& append(const String& other);
     String& appendASCII(const char* text);
+    // Replaces the text with the first length characters of text (-1: up to its end),
+    // reusing the value's own object when nobody else shares it.
+    String& assignASCII(const char* text, int32 length = -1);
     String& truncate(int32 index);
     String subString(int32 start, int32 count = -1) const;
     // The number interface's readers: false (value 0) when the text holds no number.
