@@ -1,6 +1,7 @@
 // Boxed values.
 #include "quorix/object/boxed.h"
-#include "quorix/object/uid.h"
+#include "quorix/object/attributes.h"
+#include "quorix/object/storage.h"
 #include "quorix/system/system.h"
 
 #include <cstring>
@@ -53,6 +54,15 @@ String stringOf(const Variant& value) {
     return value.asString();
 }
 
+// An attribute as text: a string as it is, a number as its text, an object through its
+// toString; empty when the storage has no such attribute.
+String attributeText(const Storage& storage, const char* name) {
+    String text;
+    if (Attributes* attributes = storage.getAttributes())
+        attributes->getString(name, text);
+    return text;
+}
+
 // The field of a Boxed::DateTime named by a property, or null.
 int32* dateTimeField(DateTime& value, const CString& name) {
     static const struct {
@@ -87,6 +97,20 @@ bool UID::equals(const Object& other) const {
     if (!other.canCast(&UID::metaClass))
         return false;
     return value == static_cast<const UID&>(other).value;
+}
+
+bool UID::load(const Storage& storage) {
+    return value.fromString(attributeText(storage, "uid"));
+}
+
+bool UID::save(const Storage& storage) const {
+    Attributes* attributes = storage.getAttributes();
+    if (!attributes)
+        return false;
+    Quorix::String text;
+    value.toString(text);
+    attributes->setString("uid", text);
+    return true;
 }
 
 bool UID::toString(Quorix::String& text, int32) const {
@@ -187,6 +211,19 @@ int32 String::compare(const Object& other) const {
     return Object::compare(other);
 }
 
+bool String::load(const Storage& storage) {
+    Quorix::Variant value;
+    if (Attributes* attributes = storage.getAttributes())
+        attributes->getAttribute(value, "text");
+    value.toString(text);
+    return true;
+}
+
+bool String::save(const Storage& storage) const {
+    Attributes* attributes = storage.getAttributes();
+    return attributes && attributes->setString("text", text);
+}
+
 bool String::toString(Quorix::String& result, int32) const {
     result = text;
     return true;
@@ -217,6 +254,19 @@ int32 DateTime::compare(const Object& other) const {
     int64 mine = value.toSeconds();
     int64 theirs = static_cast<const DateTime&>(other).value.toSeconds();
     return mine > theirs ? 1 : mine < theirs ? -1 : 0;
+}
+
+bool DateTime::load(const Storage& storage) {
+    scanPortableDateTime(value, attributeText(storage, "time"));
+    return true;
+}
+
+bool DateTime::save(const Storage& storage) const {
+    Attributes* attributes = storage.getAttributes();
+    if (!attributes)
+        return false;
+    attributes->setString("time", printPortableDateTime(value));
+    return true;
 }
 
 bool DateTime::getProperty(Quorix::Variant& result, const CString& name) {

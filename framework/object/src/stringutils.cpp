@@ -1,7 +1,6 @@
 // Four-character codes, the joiner, the character filter, the token scanner and new ids
 // as text.
 #include "quorix/object/stringutils.h"
-#include "quorix/object/uid.h"
 #include "quorix/system/system.h"
 
 namespace Quorix {

@@ -1,7 +1,8 @@
+#include "quorix/object/attributes.h"
 #include "quorix/object/boxed.h"
 #include "quorix/object/classregistry.h"
 #include "quorix/object/message.h"
-#include "quorix/object/uid.h"
+#include "quorix/object/storage.h"
 #include "quorix/system/system.h"
 #include "test_ref.h"
 #include "test_text.h"
@@ -434,4 +435,134 @@ TEST(BoxedTest, EmptyFormatterBoxDoesNothing) {
     EXPECT_STREQ(box->getFactoryName(), "System.Int");
     box->setFormatter(nullptr);
     EXPECT_EQ(box->getFormatter(), nullptr);
+}
+
+//------------------------------------------------------------------------------------------
+// Archive forms
+//------------------------------------------------------------------------------------------
+
+namespace {
+
+// A fresh box of the class an archive names, loaded from the attributes.
+Object* restore(const char* persistentName, Attributes& attributes) {
+    MetaClass* record = ClassRegistry::instance().findClass(persistentName);
+    Object* object = record ? record->createObject() : nullptr;
+    if (object) {
+        Storage storage(&attributes);
+        object->load(storage);
+    }
+    return object;
+}
+
+}  // namespace
+
+TEST(BoxedArchiveTest, UIDSavesItsTextForm) {
+    Ref<Boxed::UID> box(new Boxed::UID(kSample));
+    Ref<Attributes> attributes(new Attributes);
+    Storage storage(attributes.get());
+    EXPECT_TRUE(box->save(storage));
+    EXPECT_EQ(attributes->countAttributes(), 1);
+    Variant stored;
+    ASSERT_TRUE(attributes->getAttribute(stored, "uid"));
+    EXPECT_TRUE(stored.isString());
+    EXPECT_EQ(toUTF8(stored.asString()), "{0195FA1D-DEAE-4E94-B9AF-5F8D741A628E}");
+
+    Ref<Object> restored(restore("UID", *attributes));
+    ASSERT_NE(restored.get(), nullptr);
+    EXPECT_TRUE(restored->equals(*box));
+
+    struct Row {
+        Variant stored;
+        bool loads;
+    };
+    const Row rows[] = {{textValue("not a uid"), false}, {Variant(int32(5)), false}, {textValue(""), false}};
+    for (const Row& row : rows) {
+        Ref<Attributes> bad(new Attributes);
+        bad->setAttribute("uid", row.stored);
+        Ref<Boxed::UID> target(new Boxed::UID(kSample));
+        Storage badStorage(bad.get());
+        EXPECT_EQ(target->load(badStorage), row.loads);
+        EXPECT_EQ(target->getValue(), kSample);  // unchanged
+    }
+    Ref<Attributes> empty(new Attributes);
+    Storage emptyStorage(empty.get());
+    Ref<Boxed::UID> target(new Boxed::UID(kSample));
+    EXPECT_FALSE(target->load(emptyStorage));
+    // The text may be a boxed string, read through its toString.
+    Ref<Boxed::String> boxedText(new Boxed::String(text("{00000001-0002-0003-0405-060708090A0B}")));
+    empty->setObject("uid", boxedText.get(), Attributes::kShare);
+    EXPECT_TRUE(target->load(emptyStorage));
+    EXPECT_EQ(target->getValue(), (UID{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+TEST(BoxedArchiveTest, StringSavesItsText) {
+    Ref<Boxed::String> box(new Boxed::String(text("hello")));
+    Ref<Attributes> attributes(new Attributes);
+    Storage storage(attributes.get());
+    EXPECT_TRUE(box->save(storage));
+    EXPECT_EQ(toUTF8(attributes->getString("text")), "hello");
+    Ref<Object> restored(restore("String", *attributes));
+    ASSERT_NE(restored.get(), nullptr);
+    EXPECT_TRUE(restored->equals(*box));
+
+    struct Row {
+        Variant stored;
+        const char* text;
+    };
+    const Row rows[] = {{Variant(int32(42)), "42"}, {Variant(0.5), "0.5"}, {textValue("x"), "x"}};
+    for (const Row& row : rows) {
+        Ref<Attributes> list(new Attributes);
+        list->setAttribute("text", row.stored);
+        Ref<Boxed::String> target(new Boxed::String(text("old")));
+        Storage listStorage(list.get());
+        EXPECT_TRUE(target->load(listStorage));
+        EXPECT_EQ(toUTF8(target->getText()), row.text);
+    }
+    Ref<Attributes> empty(new Attributes);
+    Storage emptyStorage(empty.get());
+    EXPECT_TRUE(box->load(emptyStorage));
+    EXPECT_TRUE(box->getText().isEmpty());
+}
+
+TEST(BoxedArchiveTest, DateTimeSavesThePortableForm) {
+    const DateTime values[] = {{2024, 5, 6, 7, 8, 9, 10}, {0, 1, 1}, {9999, 12, 31, 23, 59, 59, 999}, {}};
+    for (const DateTime& value : values) {
+        Ref<Boxed::DateTime> box(new Boxed::DateTime(value));
+        Ref<Attributes> attributes(new Attributes);
+        Storage storage(attributes.get());
+        EXPECT_TRUE(box->save(storage));
+        EXPECT_EQ(toUTF8(attributes->getString("time")), toUTF8(printPortableDateTime(value)));
+        Ref<Object> restored(restore("DateTime", *attributes));
+        ASSERT_NE(restored.get(), nullptr);
+        EXPECT_EQ(static_cast<Boxed::DateTime*>(restored.get())->getValue(), value);
+    }
+    Ref<Attributes> empty(new Attributes);
+    Ref<Object> restored(restore("DateTime", *empty));
+    EXPECT_EQ(static_cast<Boxed::DateTime*>(restored.get())->getValue(), DateTime(0, 0, 0, 0, 0, 0, 0));
+}
+
+TEST(BoxedArchiveTest, VariantsAndFormattersStoreNothing) {
+    Ref<Boxed::Variant> variant(new Boxed::Variant(Variant(int32(3))));
+    Ref<Boxed::Formatter> formatter(new Boxed::Formatter);
+    Ref<Attributes> attributes(new Attributes);
+    Storage storage(attributes.get());
+    EXPECT_TRUE(variant->save(storage));
+    EXPECT_TRUE(formatter->save(storage));
+    EXPECT_TRUE(attributes->isEmpty());
+    Ref<Object> restored(restore("Variant", *attributes));
+    ASSERT_NE(restored.get(), nullptr);
+    EXPECT_TRUE(static_cast<Boxed::Variant*>(restored.get())->getValue().isEmpty());
+}
+
+TEST(BoxedArchiveTest, StorageWithoutAListSavesNothing) {
+    Storage storage;
+    Ref<Boxed::UID> uid(new Boxed::UID(kSample));
+    Ref<Boxed::String> string(new Boxed::String(text("x")));
+    Ref<Boxed::DateTime> dateTime(new Boxed::DateTime);
+    EXPECT_FALSE(uid->save(storage));
+    EXPECT_FALSE(string->save(storage));
+    EXPECT_FALSE(dateTime->save(storage));
+    EXPECT_FALSE(uid->load(storage));
+    EXPECT_TRUE(string->load(storage));
+    EXPECT_TRUE(dateTime->load(storage));
 }

@@ -1,5 +1,4 @@
 #include "quorix/object/stringutils.h"
-#include "quorix/object/uid.h"
 #include "test_text.h"
 
 #include <gtest/gtest.h>

@@ -61,6 +61,10 @@ public:
 
     // Equal to another Boxed::UID of the same id.
     bool equals(const Object& other) const override;
+    // Attribute "uid": the text form. A malformed text loads nothing and answers false.
+    bool load(const Storage& storage) override;
+    using Object::save;
+    bool save(const Storage& storage) const override;
     bool toString(Quorix::String& text, int32 flags = 0) const override;
     int32 getHashCode(int32 size) const override;
     // "equals": a string argument is read as the text form (unreadable: 0), an object is
@@ -126,6 +130,10 @@ public:
     // (the empty one for a Variant without a string) is the same text.
     bool equals(const Object& other) const override;
     int32 compare(const Object& other) const override;
+    // Attribute "text"; a stored number loads as its decimal text, a missing one as "".
+    bool load(const Storage& storage) override;
+    using Object::save;
+    bool save(const Storage& storage) const override;
     bool toString(Quorix::String& result, int32 flags = 0) const override;
     int32 getHashCode(int32 size) const override;
 
@@ -152,6 +160,11 @@ public:
     // Boxes compare by DateTime::toSeconds (milliseconds do not count).
     bool equals(const Object& other) const override;
     int32 compare(const Object& other) const override;
+    // Attribute "time" in the portable form. Loading reads every field: a missing or
+    // unreadable text gives 0000-00-00 00:00:00.000.
+    bool load(const Storage& storage) override;
+    using Object::save;
+    bool save(const Storage& storage) const override;
 
     bool getProperty(Quorix::Variant& result, const CString& name) override;
     // The field becomes the integer of the value (an integer's low 32 bits, a double cut
