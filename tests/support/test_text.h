@@ -1,7 +1,7 @@
 // UTF-8 forms of UTF-16 texts, for comparing the texts of string objects in the tests.
 #pragma once
 
-#include "quorix/strings.h"
+#include "quorix/variant.h"
 
 #include <string>
 
@@ -43,6 +43,19 @@ inline std::string toUTF8(IString* s) {
     String held(s);
     s->retain();
     return toUTF8(held);
+}
+
+// A String of UTF-8 text.
+inline String text(const char* utf8) {
+    return String::fromUTF8(utf8);
+}
+
+// A string Variant that holds a reference of its own to a String of UTF-8 text.
+inline Variant textValue(const char* utf8) {
+    String string = String::fromUTF8(utf8);
+    Variant value(string);
+    value.share();
+    return value;
 }
 
 }  // namespace Quorix::Test

@@ -14,29 +14,19 @@
 
 using namespace Quorix;
 using Test::Ref;
+using Test::text;
+using Test::textValue;
 using Test::toUTF8;
 
 namespace {
 
 constexpr UID kSample{0x0195FA1D, 0xDEAE, 0x4E94, 0xB9, 0xAF, 0x5F, 0x8D, 0x74, 0x1A, 0x62, 0x8E};
 
-String text(const char* utf8) {
-    return String::fromUTF8(utf8);
-}
-
 std::string textOf(const Object& object) {
     String result = text("untouched");
     if (!object.toString(result))
         return "<false>";
     return toUTF8(result);
-}
-
-// A string Variant that holds its own reference.
-Variant textValue(const char* utf8) {
-    String string = text(utf8);
-    Variant value(string);
-    value.share();
-    return value;
 }
 
 }  // namespace

@@ -7,15 +7,8 @@
 #include <string>
 
 using namespace Quorix;
+using Test::text;
 using Test::toUTF8;
-
-namespace {
-
-String text(const char* ascii) {
-    return String::fromUTF8(ascii);
-}
-
-}  // namespace
 
 //------------------------------------------------------------------------------------------
 // DateTime

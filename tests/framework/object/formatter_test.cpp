@@ -10,6 +10,8 @@
 #include <string>
 
 using namespace Quorix;
+using Test::text;
+using Test::textValue;
 using Test::toUTF8;
 
 namespace {
@@ -30,18 +32,6 @@ public:
 private:
     IFormatter* formatter;
 };
-
-String text(const char* utf8) {
-    return String::fromUTF8(utf8);
-}
-
-// A string Variant that holds its own reference.
-Variant textValue(const char* utf8) {
-    String string = text(utf8);
-    Variant value(string);
-    value.share();
-    return value;
-}
 
 // The printed text, or "<false>" when printString answered false.
 std::string printed(IFormatter* formatter, const Variant& value) {

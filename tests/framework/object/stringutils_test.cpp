@@ -6,15 +6,8 @@
 #include <string>
 
 using namespace Quorix;
+using Test::text;
 using Test::toUTF8;
-
-namespace {
-
-String text(const char* utf8) {
-    return String::fromUTF8(utf8);
-}
-
-}  // namespace
 
 TEST(FourCCTest, CodesAndTexts) {
     struct Row {
