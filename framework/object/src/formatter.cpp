@@ -15,7 +15,8 @@ namespace Quorix {
 
 namespace {
 
-// The list as records append themselves; getFactories adds the built-in ones first.
+// The list that records append themselves to; getFactories adds the built-in records
+// behind those on first use.
 Vector<FormatterFactory*>& factoryList() {
     static Vector<FormatterFactory*> list(5);
     return list;
