@@ -72,7 +72,7 @@ bool StringScanner::skipToken(const String& token) {
     return true;
 }
 
-String UID::createString() {
+String createUIDString() {
     UID uid;
     CreateUID(uid);
     String text;

@@ -114,8 +114,8 @@ TEST(StringScannerTest, SkipsExpectedTokens) {
 }
 
 TEST(UIDStringTest, NewIdsAreDistinctTexts) {
-    String first = UID::createString();
-    String second = UID::createString();
+    String first = createUIDString();
+    String second = createUIDString();
     EXPECT_NE(toUTF8(first), toUTF8(second));
     ASSERT_EQ(first.length(), kUIDTextLength);
     UID parsed;

@@ -89,9 +89,6 @@ struct UID {
     const char* toCString(MutableCString& out) const;
     void toString(String& out) const;
     bool fromString(const String& text);
-    // A new unique id from the system library, in the text form (defined by the object
-    // framework, which reaches the system library).
-    static String createString();
 };
 static_assert(sizeof(UID) == 16, "UID must be 16 bytes");
 

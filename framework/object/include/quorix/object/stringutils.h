@@ -1,6 +1,5 @@
 // Small helpers over String: four-character codes, a joiner that lists items up to a
-// limit, a character filter and a token scanner. (UID::createString, the text form of a
-// new unique id, is declared with UID.)
+// limit, a character filter, a token scanner and the text form of a new unique id.
 #pragma once
 
 #include "quorix/strings.h"
@@ -10,6 +9,9 @@ namespace Quorix {
 // The bytes of code from the most significant down, zero bytes skipped, each byte taken
 // as a signed 8-bit value (0x73656C65: "sele"; 0x00414200: "AB"; 0x80: U+FF80).
 String fourCCToString(int32 code);
+
+// A new unique id from the system library, in its text form.
+String createUIDString();
 // The low bytes of the first four units, the first in the most significant place of
 // those used ("sele": 0x73656C65; "AB": 0x4142; "": 0).
 int32 stringToFourCC(const String& text);
