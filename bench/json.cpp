@@ -1,4 +1,10 @@
 // JsonParse and JsonStringify against RapidJSON's SAX reader and writer on the same documents.
+// Parsing: our side reads from a memory stream into a handler that counts the events it gets
+// as String names and Variant values; RapidJSON's Reader reads from a string stream into a
+// handler that counts its events, with kParseFullPrecisionFlag, since our reader rounds every
+// number exactly. The small message (tests/data/json/message.json, about 300 bytes, shaped like
+// a protocol message) is parsed over and over on both sides, RapidJSON with one Reader kept
+// from parse to parse. Writing: both sides write the events of a document recorded before.
 #include "bench_support.h"
 
 #include <rapidjson/reader.h>
@@ -99,11 +105,34 @@ void BM_JsonParse_RapidJSON(benchmark::State& state) {
         rapidjson::StringStream stream(d.text.c_str());
         RapidCounter handler;
         rapidjson::Reader reader;
-        if (reader.Parse(stream, handler).IsError())
+        if (reader.Parse<rapidjson::kParseFullPrecisionFlag>(stream, handler).IsError())
             state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(handler.count);
     }
     state.SetBytesProcessed(int64(state.iterations()) * int64(d.text.size()));
+}
+
+const std::string& message() {
+    static const std::string text = readDocument("message.json");
+    return text;
+}
+
+void BM_JsonMessage_Quorix(benchmark::State& state) {
+    const std::string& text = message();
+    measureParse(state, JsonParse, text.data(), text.size());
+}
+
+void BM_JsonMessage_RapidJSON(benchmark::State& state) {
+    const std::string& text = message();
+    rapidjson::Reader reader;
+    for (auto _ : state) {
+        rapidjson::StringStream stream(text.c_str());
+        RapidCounter handler;
+        if (reader.Parse<rapidjson::kParseFullPrecisionFlag>(stream, handler).IsError())
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(handler.count);
+    }
+    state.SetBytesProcessed(int64(state.iterations()) * int64(text.size()));
 }
 
 void BM_JsonStringify_Quorix(benchmark::State& state) {
@@ -129,5 +158,7 @@ void BM_JsonStringify_RapidJSON(benchmark::State& state) {
 
 BENCHMARK(BM_JsonParse_Quorix)->DenseRange(0, 2);
 BENCHMARK(BM_JsonParse_RapidJSON)->DenseRange(0, 2);
+BENCHMARK(BM_JsonMessage_Quorix);
+BENCHMARK(BM_JsonMessage_RapidJSON);
 BENCHMARK(BM_JsonStringify_Quorix)->DenseRange(0, 2);
 BENCHMARK(BM_JsonStringify_RapidJSON)->DenseRange(0, 2);

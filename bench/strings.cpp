@@ -1,4 +1,6 @@
-// String values: append growth, copy-on-write copies and comparison, next to std::u16string.
+// String values next to std::u16string, the same work on both sides: appending one unit at
+// a time and eight units at a time to a new text, copies that are only read and copies
+// that are then changed, and comparison.
 #include "quorix/quorixtext.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +20,34 @@ String textOfLength(int64 length) {
         s.append(kPiece, kPieceLength);
     return s;
 }
+
+// Appending one unit at a time, each through the append of units with a count of 1, until
+// the text has state.range(0) units.
+void StringAppendUnit(benchmark::State& state) {
+    for (auto _ : state) {
+        String s;
+        for (int64 i = 0; i < state.range(0); ++i) {
+            const uchar unit = kPiece[i & 7];
+            s.append(&unit, 1);
+        }
+        benchmark::DoNotOptimize(s.text());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(StringAppendUnit)->Arg(1024)->Arg(16384);
+
+void U16StringAppendUnit(benchmark::State& state) {
+    for (auto _ : state) {
+        std::u16string s;
+        for (int64 i = 0; i < state.range(0); ++i) {
+            const char16_t unit = kPiece[i & 7];
+            s.append(&unit, 1);
+        }
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(U16StringAppendUnit)->Arg(1024)->Arg(16384);
 
 // Appending 8 units at a time until the text has state.range(0) units.
 void StringAppendGrowth(benchmark::State& state) {

@@ -106,12 +106,32 @@ private:
     uint32 misses = 0;
 };
 
+// The strings that the adapter hands out for names and short values, with its scratch
+// buffer. A thread keeps one set from parse to parse, so that the names of a protocol's
+// messages are converted once, not once per message. Cached objects are only ever handed
+// out as shared values, so copy-on-write keeps their texts from changing.
+struct JsonStringCaches {
+    // Keys are short; values that repeat (kinds, states, sources) may be longer.
+    using NameCache = StringCache<47>;
+    using ValueCache = StringCache<63>;
+
+    NameCache names;
+    ValueCache values;
+    String emptyText;
+    JsonTextBuffer scratch;
+};
+
 // Forwards reader events to an IJsonHandler (held without a reference). Names and short
 // string values come from caches; longer values get a string object of their own. The
 // readers call the operations that take lengths (up to the first NUL of each text).
 class JsonHandlerAdapter final : public JsonEventSink {
 public:
-    explicit JsonHandlerAdapter(IJsonHandler* handler) : handler(handler) {}
+    JsonHandlerAdapter(IJsonHandler* handler, JsonStringCaches& caches)
+        : handler(handler),
+          emptyText(caches.emptyText),
+          names(caches.names),
+          values(caches.values),
+          scratch(caches.scratch) {}
 
     void beginObject(const char* name, size_t length) { handler->beginObject(nameString(name, length)); }
     void endObject(const char* name, size_t length) { handler->endObject(nameString(name, length)); }
@@ -189,16 +209,15 @@ private:
         return uncachedName;
     }
 
-    // Keys are short; values that repeat (kinds, states, sources) may be longer.
-    using NameCache = StringCache<47>;
-    using ValueCache = StringCache<63>;
+    using NameCache = JsonStringCaches::NameCache;
+    using ValueCache = JsonStringCaches::ValueCache;
 
     IJsonHandler* handler;
-    String emptyText;
+    const String& emptyText;
     String uncachedName;
-    NameCache names;
-    ValueCache values;
-    JsonTextBuffer scratch;
+    NameCache& names;
+    ValueCache& values;
+    JsonTextBuffer& scratch;
 };
 
 }  // namespace Quorix

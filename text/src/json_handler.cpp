@@ -268,14 +268,37 @@ private:
     IJsonErrorHandler* target = nullptr;
 };
 
-using Reader = bool (*)(JsonStreamChannel&, JsonHandlerAdapter&, JsonErrorSink&);
+// What a parse keeps for the next one on the same thread: the reader's buffers and the
+// adapter's strings.
+struct ParseState {
+    JsonReaderBuffers buffers;
+    JsonStringCaches caches;
+    bool busy = false;  // a handler may parse another document from inside a parse
+};
 
-bool readUBJsonInto(JsonStreamChannel& channel, JsonHandlerAdapter& adapter, JsonErrorSink& errors) {
-    return readUBJson(channel, adapter, errors);
+ParseState& threadParseState() {
+    thread_local ParseState state;
+    return state;
 }
 
-bool readJsonInto(JsonStreamChannel& channel, JsonHandlerAdapter& adapter, JsonErrorSink& errors) {
-    return readJson(channel, adapter, errors);
+using Reader = bool (*)(JsonStreamChannel&, JsonHandlerAdapter&, JsonErrorSink&, JsonReaderBuffers&);
+
+bool readUBJsonInto(JsonStreamChannel& channel, JsonHandlerAdapter& adapter, JsonErrorSink& errors,
+                    JsonReaderBuffers& buffers) {
+    return readUBJson(channel, adapter, errors, buffers);
+}
+
+bool readJsonInto(JsonStreamChannel& channel, JsonHandlerAdapter& adapter, JsonErrorSink& errors,
+                  JsonReaderBuffers& buffers) {
+    return readJson(channel, adapter, errors, buffers);
+}
+
+bool parseWithState(Reader read, JsonStreamChannel& channel, IJsonHandler* handler, ParseState& state) {
+    JsonHandlerAdapter adapter(handler, state.caches);
+    HandlerErrorSink errors(handler);
+    bool ok = read(channel, adapter, errors, state.buffers);
+    state.buffers.trim();
+    return ok;
 }
 
 tresult parseWith(Reader read, IStream* stream, IJsonHandler* handler) {
@@ -283,9 +306,18 @@ tresult parseWith(Reader read, IStream* stream, IJsonHandler* handler) {
         return kResultFailed;
     stream->retain();
     JsonStreamChannel channel(stream);
-    JsonHandlerAdapter adapter(handler);
-    HandlerErrorSink errors(handler);
-    return read(channel, adapter, errors) ? kResultOk : kResultFailed;
+    ParseState& state = threadParseState();
+    bool ok;
+    if (state.busy) {
+        // A parse inside a parse: its own state, for this parse only.
+        ParseState nested;
+        ok = parseWithState(read, channel, handler, nested);
+    } else {
+        state.busy = true;
+        ok = parseWithState(read, channel, handler, state);
+        state.busy = false;
+    }
+    return ok ? kResultOk : kResultFailed;
 }
 
 // ---------------------------------------------------------------------------------------

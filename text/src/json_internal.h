@@ -74,7 +74,17 @@ public:
 
     char* begin() { return data; }
     size_t size() const { return used; }
+    size_t getCapacity() const { return capacity; }
     void clear() { used = 0; }
+    // Empties the buffer and frees a block larger than keep bytes.
+    void trim(size_t keep) {
+        used = 0;
+        if (capacity > keep) {
+            std::free(data);
+            data = nullptr;
+            capacity = 0;
+        }
+    }
     void resize(size_t n) { used = n; }  // only to shrink
 
     bool reserve(size_t n) {
@@ -160,30 +170,37 @@ public:
     }
 
 private:
-    uint64 near = 0;          // the first 64 levels, one bit each
-    std::vector<bool> deep;   // the levels below them
+    uint64 near = 0;         // the first 64 levels, one bit each
+    std::vector<bool> deep;  // the levels below them
     int32 depth = 0;
+};
+
+// The growable buffers of a reader: the keys of the open objects and the string value being
+// read. A thread keeps one set from parse to parse, so that small documents allocate nothing.
+struct JsonReaderBuffers {
+    JsonTextBuffer names;
+    JsonTextBuffer text;
+
+    // After a parse: empty, and without blocks that an unusually large document left.
+    void trim() {
+        names.trim(kKeptSize);
+        text.trim(kKeptSize);
+    }
+    static constexpr size_t kKeptSize = 64 * 1024;
 };
 
 class JsonHandlerAdapter;
 
-// The readers: true when the document was read to the end of its root object or array.
+// The readers: true when the document was read to the end of its root object or array. The
+// reader itself lives on the stack for the parse (a few kilobytes; the recursion over nested
+// objects and arrays adds small frames only, and kJsonMaxDepth bounds it).
 bool readJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors);
-// The same, calling the adapter's operations directly.
-bool readJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorSink& errors);
+// The same, calling the adapter's operations directly, with buffers kept by the caller.
+bool readJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorSink& errors,
+              JsonReaderBuffers& buffers);
 bool readUBJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors);
-
-// Reads one document with a Reader made on the heap for it; false also when there is no
-// memory for the reader.
-template <class Reader, class Sink>
-bool readWithReaderOnHeap(JsonStreamChannel& channel, Sink& sink, JsonErrorSink& errors) {
-    auto* reader = new (std::nothrow) Reader(channel, sink, errors);
-    if (!reader)
-        return false;
-    bool ok = reader->readDocument();
-    delete reader;
-    return ok;
-}
+bool readUBJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors,
+                JsonReaderBuffers& buffers);
 
 // A format writer behind a JsonWriterHandler.
 class JsonFormatWriter : public JsonEventSink {

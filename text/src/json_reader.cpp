@@ -236,8 +236,8 @@ private:
 template <class Sink>
 class JsonReader {
 public:
-    JsonReader(JsonStreamChannel& channel, Sink& sink, JsonErrorSink& errors)
-        : channel(channel), sink(sink), errors(errors) {}
+    JsonReader(JsonStreamChannel& channel, Sink& sink, JsonErrorSink& errors, JsonReaderBuffers& buffers)
+        : channel(channel), sink(sink), errors(errors), names(buffers.names), text(buffers.text) {}
 
     bool readDocument() {
         take();
@@ -802,8 +802,8 @@ private:
     int cur = 0;
     bool lenient = false;
     int32 depth = 0;
-    JsonTextBuffer names;  // the keys of the open objects, each with its NUL
-    JsonTextBuffer text;   // the string value being read
+    JsonTextBuffer& names;  // the keys of the open objects, each with its NUL
+    JsonTextBuffer& text;   // the string value being read
     NumberText number;
     uint8 input[kInputSize + 16];  // 16 bytes to spare for fixed-size copies of short keys
 };
@@ -812,11 +812,15 @@ private:
 
 bool readJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors) {
     VirtualSink calls(sink);
-    return readWithReaderOnHeap<JsonReader<VirtualSink>>(channel, calls, errors);
+    JsonReaderBuffers buffers;
+    JsonReader<VirtualSink> reader(channel, calls, errors, buffers);
+    return reader.readDocument();
 }
 
-bool readJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorSink& errors) {
-    return readWithReaderOnHeap<JsonReader<JsonHandlerAdapter>>(channel, sink, errors);
+bool readJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorSink& errors,
+              JsonReaderBuffers& buffers) {
+    JsonReader<JsonHandlerAdapter> reader(channel, sink, errors, buffers);
+    return reader.readDocument();
 }
 
 }  // namespace Quorix

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <new>
 
 namespace Quorix {
@@ -93,10 +94,15 @@ int nlsCompareFlags(int32 flags) {
            ((flags & StringFlags::kIgnoreDiacritics) ? Nls::kIgnoreDiacritics : 0);
 }
 
+// Blocks up to this size follow the 32-byte steps exactly; larger ones grow by half their
+// size at least, so that a text built by many appends is copied O(1) times per unit.
+constexpr uint32 kGeometricFrom = 512;
+
 // Makes a block hold n units plus terminator: 2n + 2 bytes rounded up to the next multiple
-// of 32 above. Keeps the block when the size is unchanged; n <= 0 frees it. On failure the
-// old block stays.
-bool resizeBlock(uchar*& text, uint32& capacity, int64 units) {
+// of 32 above. Keeps the block when the size is unchanged; n <= 0 frees it. With growing
+// set, a block beyond kGeometricFrom bytes is kept while the text fits and otherwise grows
+// to at least one and a half times its size. On failure the old block stays.
+bool resizeBlock(uchar*& text, uint32& capacity, int64 units, bool growing = false) {
     if (units <= 0) {
         std::free(text);
         text = nullptr;
@@ -104,7 +110,14 @@ bool resizeBlock(uchar*& text, uint32& capacity, int64 units) {
         return true;
     }
     const uint64 bytes = uint64(units) * 2 + 2;
-    const uint64 newCapacity = (bytes & ~uint64(31)) + 32;
+    uint64 newCapacity = (bytes & ~uint64(31)) + 32;
+    if (growing && capacity > kGeometricFrom && bytes <= capacity)
+        return true;
+    if (growing && capacity > 0 && newCapacity > kGeometricFrom && newCapacity > capacity) {
+        const uint64 grown = ((uint64(capacity) + capacity / 2) & ~uint64(31)) + 32;
+        if (grown > newCapacity)
+            newCapacity = grown < 0xFFFFFFE0u ? grown : 0xFFFFFFE0u;
+    }
     if (newCapacity > 0xFFFFFFFFu)
         return false;
     if (newCapacity == capacity)
@@ -281,27 +294,35 @@ public:
         void* raw = nullptr;
         if (string->queryInterface(IStringRawAccess::iid, &raw) != kResultOk || raw == nullptr)
             return nullptr;
-        return static_cast<UnicodeString*>(static_cast<IStringRawAccess*>(raw)->getStringObject());
+        return static_cast<UnicodeString*>(
+            static_cast<Unknown*>(static_cast<IStringRawAccess*>(raw)->getStringObject()));
     }
 
-    void* getStringObject() override { return this; }
+    // The object as its counted base, which String values read the count of.
+    void* getStringObject() override { return static_cast<Unknown*>(this); }
 
     tresult assignASCII(const char* ascii) override;
     void clear() override {
         std::free(text);
         text = nullptr;
         capacity = 0;
+        setLength(0);
     }
 
     bool isEmpty() const override { return text == nullptr || text[0] == 0; }
-    int32 length() const override { return unitLength(text); }
+    int32 length() const override { return textLength(); }
     uchar charAt(int32 index) const override;
+    // The block handed out may be written into until endChars: the length kept so far is
+    // dropped and counted again when next needed.
     tresult beginChars(CharData& data) const override {
         data.chars = isEmpty() ? nullptr : text;
         data.reserved = 0;
+        forgetLength();
         return kResultOk;
     }
     tresult endChars(CharData& data) const override {
+        if (data.chars != nullptr)
+            forgetLength();
         data.chars = nullptr;
         data.reserved = 0;
         return kResultOk;
@@ -344,14 +365,43 @@ public:
     // A block for units units in place of an empty text, its terminator set; null when it
     // cannot be made.
     uchar* makeUnits(int32 units) {
-        if (text != nullptr || units <= 0 || !makeRoom(units))
+        if (text != nullptr || units <= 0 || !makeExactRoom(units))
             return nullptr;
         text[units] = 0;
+        setLength(-1);  // the caller writes the units
         return text;
     }
 
 protected:
-    bool makeRoom(int64 units) { return resizeBlock(text, capacity, units); }
+    // Room for units units and the terminator, for a text that grows.
+    bool makeRoom(int64 units) {
+        const uint64 bytes = uint64(units) * 2 + 2;
+        // the block stays: a large block with room, or a small one of the rule's size
+        if (units > 0 && bytes < capacity &&
+            (capacity > kGeometricFrom || (bytes + 32 >= capacity && capacity % 32 == 0)))
+            return true;
+        return resizeBlock(text, capacity, units, true);
+    }
+    // A block of exactly the size of the growth rule.
+    bool makeExactRoom(int64 units) { return resizeBlock(text, capacity, units); }
+
+    // The number of units before the first 0: kept by every change made through the
+    // object, counted again only after raw access to the block.
+    int32 textLength() const {
+        if (text == nullptr)
+            return 0;
+        int32 n = knownLength.load(std::memory_order_relaxed);
+        if (n < 0) {
+            n = unitLength(text);
+            knownLength.store(n, std::memory_order_relaxed);
+        }
+        return n;
+    }
+    void setLength(int32 n) { knownLength.store(n, std::memory_order_relaxed); }
+    void forgetLength() const {
+        if (text != nullptr && knownLength.load(std::memory_order_relaxed) >= 0)
+            knownLength.store(-1, std::memory_order_relaxed);
+    }
 
     // Unit offset of a pointer into the own block, -1 when it points elsewhere; lets a
     // source read from the own text survive a move of the block.
@@ -365,6 +415,9 @@ protected:
 
     uchar* text = nullptr;
     uint32 capacity = 0;
+    // The length of the text, or -1 when it must be counted. Atomic because readers on
+    // several threads may drop or count it at the same time.
+    mutable std::atomic<int32> knownLength{0};
 };
 
 // The object the library makes.
@@ -400,15 +453,13 @@ tresult UnicodeString::assignASCII(const char* ascii) {
     for (size_t i = 0; i < n; ++i)
         text[i] = uchar(uint8(ascii[i]));
     text[n] = 0;
+    setLength(int32(n));
     return kResultOk;
 }
 
 uchar UnicodeString::charAt(int32 index) const {
-    if (index < 0 || text == nullptr)
+    if (index < 0 || index >= textLength())
         return 0;
-    for (int32 i = 0; i < index; ++i)
-        if (text[i] == 0)
-            return 0;
     return text[index];
 }
 
@@ -488,7 +539,7 @@ tresult UnicodeString::assign(const uchar* chars, int32 count) {
     const int32 n = count < 0 ? unitLength(chars) : unitLength(chars, count);
     if (count < 0)
         count = n;
-    if (text == nullptr || length() < count) {
+    if (text == nullptr || textLength() < count) {
         const int64 offset = offsetInBlock(chars);
         if (!makeRoom(count))
             return kOutOfMemory;
@@ -498,10 +549,21 @@ tresult UnicodeString::assign(const uchar* chars, int32 count) {
     std::memmove(text, chars, size_t(n) * sizeof(uchar));
     text[n] = 0;
     text[count] = 0;
+    setLength(n);
     return kResultOk;
 }
 
 tresult UnicodeString::append(const uchar* chars, int32 count) {
+    if (count == 1 && capacity > kGeometricFrom && chars != nullptr && chars[0] != 0) {
+        // One unit at a time into a large block with room: the way long texts are built.
+        const int32 n = knownLength.load(std::memory_order_relaxed);
+        if (n >= 0 && uint32(n) * 2 + 4 < capacity) {
+            text[n] = chars[0];
+            text[n + 1] = 0;
+            setLength(n + 1);
+            return kResultOk;
+        }
+    }
     if (isEmpty())
         return assign(chars, count);
     if (count == 0 || chars == nullptr || chars[0] == 0)
@@ -509,7 +571,9 @@ tresult UnicodeString::append(const uchar* chars, int32 count) {
     const int32 n = count < 0 ? unitLength(chars) : unitLength(chars, count);
     if (count < 0)
         count = n;
-    const int32 oldLength = length();
+    const int32 oldLength = textLength();
+    if (int64(oldLength) + count > kMaxUnits)
+        return kOutOfMemory;
     const int64 offset = offsetInBlock(chars);
     if (!makeRoom(int64(oldLength) + count))
         return kOutOfMemory;
@@ -517,6 +581,7 @@ tresult UnicodeString::append(const uchar* chars, int32 count) {
         chars = text + offset;
     std::memmove(text + oldLength, chars, size_t(n) * sizeof(uchar));
     text[oldLength + n] = 0;
+    setLength(oldLength + n);
     return kResultOk;
 }
 
@@ -524,7 +589,7 @@ tresult UnicodeString::append(IString* other) {
     const UnicodeString* o = fromInterface(other);
     if (o == nullptr || o->isEmpty())
         return kResultOk;
-    return append(o->text, -1);
+    return append(o->text, o->textLength());
 }
 
 tresult UnicodeString::appendRepeated(IString* other, int32 count) {
@@ -534,8 +599,8 @@ tresult UnicodeString::appendRepeated(IString* other, int32 count) {
     if (o == nullptr || o->isEmpty())
         return kResultOk;
     const uchar* source = o->text;
-    const int32 n = unitLength(source);
-    const int32 oldLength = length();
+    const int32 n = o->textLength();
+    const int32 oldLength = textLength();
     const int64 total = int64(oldLength) + int64(n) * count;
     if (total > kMaxUnits)
         return kOutOfMemory;
@@ -547,6 +612,7 @@ tresult UnicodeString::appendRepeated(IString* other, int32 count) {
     for (int32 i = 0; i < count; ++i)
         std::memcpy(text + oldLength + int64(i) * n, source, size_t(n) * sizeof(uchar));
     text[total] = 0;
+    setLength(int32(total));
     return kResultOk;
 }
 
@@ -558,10 +624,10 @@ tresult UnicodeString::insert(int32 index, IString* other) {
         return assign(o->text, -1);
     if (o->isEmpty() || index < 0)
         return kResultOk;
-    const int32 oldLength = length();
+    const int32 oldLength = textLength();
     if (index >= oldLength)
-        return append(o->text, -1);
-    const int32 n = o->length();
+        return append(o->text, o->textLength());
+    const int32 n = o->textLength();
     if (int64(oldLength) + n > kMaxUnits)
         return kOutOfMemory;
     // Inserting the string into itself: the units are taken from a copy.
@@ -581,30 +647,34 @@ tresult UnicodeString::insert(int32 index, IString* other) {
     std::memmove(text + index + n, text + index, size_t(oldLength - index + 1) * sizeof(uchar));
     std::memcpy(text + index, source, size_t(n) * sizeof(uchar));
     std::free(copy);
+    setLength(oldLength + n);
     return kResultOk;
 }
 
 tresult UnicodeString::remove(int32 index, int32 count) {
     if (index < 0)
         return kResultOk;
-    const int32 oldLength = length();
+    const int32 oldLength = textLength();
     if (count < 0)
         count = oldLength - index;
-    if (count > 0 && int64(index) + count <= oldLength)
+    if (count > 0 && int64(index) + count <= oldLength) {
         std::memmove(text + index, text + index + count,
                      size_t(oldLength - index - count + 1) * sizeof(uchar));
+        setLength(oldLength - count);
+    }
     return kResultOk;
 }
 
 tresult UnicodeString::truncate(int32 index) {
-    if (index < 0 || index >= length())
+    if (index < 0 || index >= textLength())
         return kInvalidArgument;
     text[index] = 0;
+    setLength(index);
     return kResultOk;
 }
 
 void UnicodeString::trimWhitespace() {
-    const int32 n = length();
+    const int32 n = textLength();
     int32 start = 0;
     while (start < n && isTrimmedSpace(text[start]))
         ++start;
@@ -615,6 +685,7 @@ void UnicodeString::trimWhitespace() {
         return;
     std::memmove(text, text + start, size_t(end - start) * sizeof(uchar));
     text[end - start] = 0;
+    setLength(end - start);
 }
 
 void UnicodeString::capitalizeWords() {
@@ -641,7 +712,7 @@ int32 UnicodeString::replaceAll(IString* search, IString* replacement, int32 fla
 
     // Work from a copy of the unchanged text (search and replacement may be this string)
     // and build the result in a new block, so that a failure leaves the text as it was.
-    const int32 n = length();
+    const int32 n = textLength();
     uchar* original = static_cast<uchar*>(std::malloc((size_t(n) + 1) * sizeof(uchar)));
     if (original == nullptr)
         return 0;
@@ -658,7 +729,7 @@ int32 UnicodeString::replaceAll(IString* search, IString* replacement, int32 fla
     auto add = [&](const uchar* units, int32 count) {
         if (!ok || count <= 0)
             return;
-        if (!resizeBlock(result, resultCapacity, int64(resultLength) + count)) {
+        if (!resizeBlock(result, resultCapacity, int64(resultLength) + count, true)) {
             ok = false;
             return;
         }
@@ -691,13 +762,14 @@ int32 UnicodeString::replaceAll(IString* search, IString* replacement, int32 fla
     std::free(text);
     text = result;
     capacity = resultCapacity;
+    setLength(resultLength);
     return replaced;
 }
 
 tresult UnicodeString::appendCString(uint32 encoding, const char* bytes, int32 count) {
     if (count == 0 || bytes == nullptr || bytes[0] == 0)
         return kResultOk;
-    const int32 oldLength = length();
+    const int32 oldLength = textLength();
     if (encoding == Encoding::kASCII) {
         if (count < 0) {
             const size_t n = std::strlen(bytes);
@@ -711,6 +783,7 @@ tresult UnicodeString::appendCString(uint32 encoding, const char* bytes, int32 c
         for (; i < count && bytes[i] != 0; ++i)
             text[oldLength + i] = uchar(uint8(bytes[i]));
         text[oldLength + i] = 0;
+        setLength(oldLength + i);
         return kResultOk;
     }
     if (!isInputEncoding(encoding))
@@ -730,16 +803,18 @@ tresult UnicodeString::appendCString(uint32 encoding, const char* bytes, int32 c
         --written;
     if (written <= 0) {
         text[oldLength] = 0;
+        setLength(oldLength);
         return kResultFalse;
     }
     text[oldLength + written] = 0;
+    setLength(oldLength + unitLength(text + oldLength, written));  // the bytes may hold a NUL
     return kResultOk;
 }
 
 IString* UnicodeString::substring(int32 start, int32 count) const {
     if (count == 0 || start < 0)
         return nullptr;
-    const int32 n = length();
+    const int32 n = textLength();
     if (start >= n)
         return nullptr;
     // A count beyond the end gives the rest; the new block is sized for what is copied.
@@ -761,9 +836,11 @@ IString* WindowsString::clone() const {
     if (result == nullptr)
         return nullptr;
     if (!isEmpty()) {
-        const int32 n = length();
-        if (result->makeRoom(n))
+        const int32 n = textLength();
+        if (result->makeExactRoom(n)) {
             std::memcpy(result->text, text, (size_t(n) + 1) * sizeof(uchar));
+            result->setLength(n);
+        }
     }
     return result;
 }
@@ -778,7 +855,7 @@ tresult WindowsString::appendNative(const wchar_t* native) {
         const uint32 c = uint32(*p);
         units += c >= 0x10000 && c <= 0x10FFFF ? 2 : 1;
     }
-    const int32 oldLength = length();
+    const int32 oldLength = textLength();
     if (oldLength + units > kMaxUnits || !makeRoom(oldLength + units))
         return kOutOfMemory;
     uchar* out = text + oldLength;
@@ -794,13 +871,14 @@ tresult WindowsString::appendNative(const wchar_t* native) {
         }
     }
     *out = 0;
+    setLength(int32(out - text));
     return kResultOk;
 }
 
 tresult WindowsString::normalize(int32 form) {
     if (isEmpty())
         return kResultOk;
-    const int32 n = length();
+    const int32 n = textLength();
     const int32 needed = Nls::normalize(form, text, n, nullptr, 0);
     if (needed <= 0)
         return kResultFailed;
@@ -811,13 +889,14 @@ tresult WindowsString::normalize(int32 form) {
     // The estimate may be too small; retry with larger blocks.
     int64 units = needed;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (units > kMaxUnits || !makeRoom(units))
+        if (units > kMaxUnits || !makeExactRoom(units))
             break;
         const int32 room = int32(capacity / sizeof(uchar)) - 1;
         const int32 written = Nls::normalize(form, old, n, text, room);
         if (written > 0 && written <= room) {
             text[written] = 0;
             std::free(old);
+            setLength(unitLength(text));
             return kResultOk;
         }
         // A negative answer tells the length needed.
@@ -826,6 +905,7 @@ tresult WindowsString::normalize(int32 form) {
     std::free(text);
     text = old;
     capacity = oldCapacity;
+    setLength(n);
     return kResultFailed;
 }
 

@@ -11,8 +11,9 @@ constexpr size_t kNoName = ~size_t(0);
 
 class UBJsonReader {
 public:
-    UBJsonReader(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors)
-        : channel(channel), sink(sink), errors(errors) {}
+    UBJsonReader(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors,
+                 JsonReaderBuffers& buffers)
+        : channel(channel), sink(sink), errors(errors), names(buffers.names), text(buffers.text) {}
 
     bool readDocument() {
         nextMarker();
@@ -301,15 +302,22 @@ private:
     int marker = 0;
     bool lenient = false;
     int32 depth = 0;
-    JsonTextBuffer names;  // the keys of the open objects, each with its NUL
-    JsonTextBuffer text;   // the string value being read
+    JsonTextBuffer& names;  // the keys of the open objects, each with its NUL
+    JsonTextBuffer& text;   // the string value being read
     uint8 input[kInputSize];
 };
 
 }  // namespace
 
 bool readUBJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors) {
-    return readWithReaderOnHeap<UBJsonReader>(channel, sink, errors);
+    JsonReaderBuffers buffers;
+    return readUBJson(channel, sink, errors, buffers);
+}
+
+bool readUBJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors,
+                JsonReaderBuffers& buffers) {
+    UBJsonReader reader(channel, sink, errors, buffers);
+    return reader.readDocument();
 }
 
 }  // namespace Quorix

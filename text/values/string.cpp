@@ -1,6 +1,7 @@
 // String: a copy-on-write holder of a library string object.
 #include "quorix/quorixtext.h"
 
+#include <atomic>
 #include <utility>
 
 namespace Quorix {
@@ -83,13 +84,8 @@ String String::fromUnits(const uchar* chars, int32 count) {
 }
 
 int32 String::length() const {
-    const uchar* chars = *textAddress;
-    if (!chars)
-        return 0;
-    int32 n = 0;
-    while (chars[n] != 0)
-        n++;
-    return n;
+    // The library's objects keep their length; no need to count it here.
+    return *textAddress ? ref->length() : 0;
 }
 
 bool String::isEmpty() const {
@@ -97,13 +93,36 @@ bool String::isEmpty() const {
     return !chars || chars[0] == 0;
 }
 
+// Learnt from the first string object of the library that a value asks for its count.
+std::atomic<const void*> String::libraryTable{nullptr};
+std::atomic<std::ptrdiff_t> String::libraryCountOffset{0};
+
 bool String::makeUnique() {
-    // A sole holder sees 2 after its own increment; anything else means shared.
-    if (ref->retain() == 2) {
+    return isSoleLibraryHolder() || makeUniqueSlow();
+}
+
+bool String::makeUniqueSlow() {
+    // An object of the library shows its count: a count of 1 is this value's own reference,
+    // and nobody else can add one. Other objects are asked the classic way: a sole holder
+    // sees 2 after its own increment.
+    void* raw = nullptr;
+    if (ref->queryInterface(IStringRawAccess::iid, &raw) == kResultOk && raw) {
+        auto* object = static_cast<const Unknown*>(static_cast<IStringRawAccess*>(raw)->getStringObject());
+        libraryCountOffset.store(reinterpret_cast<const char*>(ref) - reinterpret_cast<const char*>(object),
+                                 std::memory_order_relaxed);
+        libraryTable.store(tableOf(ref), std::memory_order_release);
+        if (object->isSoleHolder())
+            return true;
+    } else if (ref->retain() == 2) {
         ref->release();
         return true;
+    } else {
+        ref->release();
     }
-    ref->release();
+    return cloneShared();
+}
+
+bool String::cloneShared() {
     IString* copy = ref->clone();
     if (!copy)
         return false;
@@ -118,15 +137,6 @@ String& String::empty() {
     ref->release();
     ref = object;
     textAddress = ref->getTextAddress();
-    return *this;
-}
-
-String& String::append(const uchar* chars, int32 count) {
-    // Nothing to append: keep sharing rather than clone for nothing.
-    if (count == 0 || !chars || chars[0] == 0)
-        return *this;
-    if (makeUnique())
-        ref->append(chars, count);
     return *this;
 }
 

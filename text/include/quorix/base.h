@@ -130,6 +130,9 @@ public:
         return previous - 1;
     }
     uint32 getRetainCount() const { return refCount.load(std::memory_order_relaxed); }
+    // True when the caller's reference is the only one: then nobody else can add one, and
+    // whatever the last other holder did before its release is seen.
+    bool isSoleHolder() const { return refCount.load(std::memory_order_acquire) == 1; }
 
     IUnknown* unknown() { return static_cast<IUnknown*>(this); }
 

@@ -109,7 +109,8 @@ protected:
     ~IString() = default;
 };
 
-// Answered without a reference by the library's own string objects.
+// Answered without a reference by the library's own string objects; getStringObject gives
+// the object as its counted base (Unknown).
 struct IStringRawAccess : IUnknown {
     QUORIX_DECLARE_IID(0xBA41BD76, 0x4A6D, 0x4B84, 0xBB, 0xCE, 0x65, 0x7B, 0xAE, 0x6A, 0x87, 0x39)
     virtual void* getStringObject() = 0;

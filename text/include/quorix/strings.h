@@ -4,6 +4,10 @@
 
 #include "quorix/istring.h"
 
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+
 namespace Quorix {
 
 class Variant;
@@ -31,7 +35,14 @@ public:
     uchar at(int32 index) const { return ref->charAt(index); }
 
     String& empty();
-    String& append(const uchar* chars, int32 count);
+    String& append(const uchar* chars, int32 count) {
+        // Nothing to append: keep sharing rather than clone for nothing.
+        if (count == 0 || !chars || chars[0] == 0)
+            return *this;
+        if (isSoleLibraryHolder() || makeUniqueSlow())
+            ref->append(chars, count);
+        return *this;
+    }
     String& append(const String& other);
     String& appendASCII(const char* text);
     // Replaces the text with the first length characters of text (-1: up to its end),
@@ -65,6 +76,28 @@ public:
     bool makeUnique();
 
 private:
+    // True when ref is a string object of the library that this value alone holds. Such
+    // objects are told by the table pointer behind their IString, the same for all of them,
+    // and show their count at a fixed distance from there; both are learnt from the first
+    // one that makeUniqueSlow asks (through IStringRawAccess).
+    bool isSoleLibraryHolder() const {
+        if (tableOf(ref) != libraryTable.load(std::memory_order_acquire))
+            return false;
+        auto* object = reinterpret_cast<const Unknown*>(reinterpret_cast<const char*>(ref) -
+                                                        libraryCountOffset.load(std::memory_order_relaxed));
+        return object->isSoleHolder();
+    }
+    static const void* tableOf(const IString* string) {
+        const void* table;
+        std::memcpy(&table, static_cast<const void*>(string), sizeof(table));
+        return table;
+    }
+    bool makeUniqueSlow();
+    bool cloneShared();
+
+    static std::atomic<const void*> libraryTable;
+    static std::atomic<std::ptrdiff_t> libraryCountOffset;
+
     IString* ref;
     const uchar* const* textAddress;
 };
