@@ -1,5 +1,11 @@
-// UBJsonParse and UBJsonWrite against nlohmann::json's from_ubjson and to_ubjson on the
-// benchmark documents, converted to UBJSON with 8-byte doubles.
+// UBJsonParse and UBJsonWrite against nlohmann::json on the benchmark documents, converted to
+// UBJSON with 8-byte doubles.
+// Parsing, like with like: our reader sends its events as String names and Variant values to a
+// handler that counts them; nlohmann::json::sax_parse with input_format_t::ubjson sends its
+// events to a SAX handler that counts them the same way (keys are names, not events).
+// Labelled "Tree": nlohmann's from_ubjson, which builds a json tree, does more work than our
+// event reader; it is kept for users who would build a tree either way.
+// Writing: our writer sends recorded events; nlohmann's to_ubjson writes its tree.
 #include "bench_support.h"
 
 #include <nlohmann/json.hpp>
@@ -40,7 +46,39 @@ void BM_UBJsonParse_Quorix(benchmark::State& state) {
     measureParse(state, UBJsonParse, d.ubjson.data(), d.ubjson.size());
 }
 
-void BM_UBJsonParse_nlohmann(benchmark::State& state) {
+// Counts the events of nlohmann's SAX parser as CountingHandler counts ours.
+struct SaxCounter : nlohmann::json::json_sax_t {
+    bool null() override { return ++count, true; }
+    bool boolean(bool) override { return ++count, true; }
+    bool number_integer(number_integer_t) override { return ++count, true; }
+    bool number_unsigned(number_unsigned_t) override { return ++count, true; }
+    bool number_float(number_float_t, const string_t&) override { return ++count, true; }
+    bool string(string_t&) override { return ++count, true; }
+    bool binary(binary_t&) override { return ++count, true; }
+    bool start_object(std::size_t) override { return ++count, true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return ++count, true; }
+    bool start_array(std::size_t) override { return ++count, true; }
+    bool end_array() override { return ++count, true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override {
+        return false;
+    }
+    int64 count = 0;
+};
+
+void BM_UBJsonParse_nlohmannSAX(benchmark::State& state) {
+    Document& d = document(int(state.range(0)));
+    state.SetLabel(kDocuments[state.range(0)]);
+    for (auto _ : state) {
+        SaxCounter handler;
+        if (!nlohmann::json::sax_parse(d.ubjson, &handler, nlohmann::json::input_format_t::ubjson))
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(handler.count);
+    }
+    state.SetBytesProcessed(int64(state.iterations()) * int64(d.ubjson.size()));
+}
+
+void BM_UBJsonParse_nlohmannTree(benchmark::State& state) {
     Document& d = document(int(state.range(0)));
     state.SetLabel(kDocuments[state.range(0)]);
     for (auto _ : state) {
@@ -70,6 +108,7 @@ void BM_UBJsonWrite_nlohmann(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_UBJsonParse_Quorix)->DenseRange(0, 2);
-BENCHMARK(BM_UBJsonParse_nlohmann)->DenseRange(0, 2);
+BENCHMARK(BM_UBJsonParse_nlohmannSAX)->DenseRange(0, 2);
+BENCHMARK(BM_UBJsonParse_nlohmannTree)->DenseRange(0, 2);
 BENCHMARK(BM_UBJsonWrite_Quorix)->DenseRange(0, 2);
 BENCHMARK(BM_UBJsonWrite_nlohmann)->DenseRange(0, 2);

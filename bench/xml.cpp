@@ -1,6 +1,9 @@
-// The XML parser with handlers that do nothing, beside expat (16-bit characters) called
-// directly with handlers that do nothing, on the same generated multi-megabyte document read
-// from memory in pieces of 8192 bytes.
+// The XML parser with a content handler that does nothing, beside expat (16-bit characters)
+// called directly with callbacks that do nothing, on the same generated 4 MB document read
+// from memory in pieces of 8192 bytes. expat is set up the same way on both sides (the
+// built-in entity declarations read as a foreign DTD, skipped entities reported), so the
+// difference is the parser's own work: the names and attribute values as strings and the
+// attribute dictionary of every element.
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
 
@@ -140,6 +143,23 @@ void XMLCALL rawStart(void*, const XML_Char*, const XML_Char**) {}
 void XMLCALL rawEnd(void*, const XML_Char*) {}
 void XMLCALL rawText(void*, const XML_Char*, int) {}
 void XMLCALL rawInstruction(void*, const XML_Char*, const XML_Char*) {}
+void XMLCALL rawSkipped(void*, const XML_Char*, int) {}
+
+// The parser's built-in entity declarations, read for every external entity.
+const char kEntities[] =
+    "<!ENTITY tab \"&#9;\">\r\n<!ENTITY nl \"&#10;\">\r\n<!ENTITY cr \"&#13;\">\r\n"
+    "<!ENTITY nbsp \"&#160;\">\r\n<!ENTITY copy \"&#169;\">\r\n<!ENTITY reg \"&#174;\">\r\n"
+    "<!ENTITY euro \"&#8364;\">\r\n<!ENTITY trade \"&#8482;\">\r\n<!ENTITY heart \"&#10084;\">\r\n";
+
+int XMLCALL rawExternalEntity(XML_Parser parser, const XML_Char* context, const XML_Char*, const XML_Char*,
+                              const XML_Char*) {
+    XML_Parser entityParser = XML_ExternalEntityParserCreate(parser, context, nullptr);
+    if (!entityParser)
+        return XML_STATUS_ERROR;
+    int result = XML_Parse(entityParser, kEntities, int(sizeof(kEntities) - 1), XML_TRUE);
+    XML_ParserFree(entityParser);
+    return result;
+}
 
 void BM_RawExpat(benchmark::State& state) {
     const std::string& text = document();
@@ -148,6 +168,10 @@ void BM_RawExpat(benchmark::State& state) {
         XML_SetElementHandler(parser, rawStart, rawEnd);
         XML_SetCharacterDataHandler(parser, rawText);
         XML_SetProcessingInstructionHandler(parser, rawInstruction);
+        XML_UseForeignDTD(parser, XML_TRUE);
+        XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_UNLESS_STANDALONE);
+        XML_SetExternalEntityRefHandler(parser, rawExternalEntity);
+        XML_SetSkippedEntityHandler(parser, rawSkipped);
         size_t position = 0;
         bool ok = true;
         while (ok && position < text.size()) {

@@ -189,6 +189,24 @@ struct JsonReaderBuffers {
     static constexpr size_t kKeptSize = 64 * 1024;
 };
 
+// Calls of a reader on any JsonEventSink; the lengths are not needed there.
+class VirtualSink {
+public:
+    explicit VirtualSink(JsonEventSink& sink) : sink(sink) {}
+    void beginObject(const char* name, size_t) { sink.beginObject(name); }
+    void endObject(const char* name, size_t) { sink.endObject(name); }
+    void beginArray(const char* name, size_t) { sink.beginArray(name); }
+    void endArray(const char* name, size_t) { sink.endArray(name); }
+    void stringValue(const char* name, size_t, const char* text, size_t) { sink.stringValue(name, text); }
+    void boolValue(const char* name, size_t, bool value) { sink.boolValue(name, value); }
+    void floatValue(const char* name, size_t, double value) { sink.floatValue(name, value); }
+    void intValue(const char* name, size_t, int64 value) { sink.intValue(name, value); }
+    void nullValue(const char* name, size_t) { sink.nullValue(name); }
+
+private:
+    JsonEventSink& sink;
+};
+
 class JsonHandlerAdapter;
 
 // The readers: true when the document was read to the end of its root object or array. The
@@ -199,7 +217,7 @@ bool readJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& er
 bool readJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorSink& errors,
               JsonReaderBuffers& buffers);
 bool readUBJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors);
-bool readUBJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors,
+bool readUBJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorSink& errors,
                 JsonReaderBuffers& buffers);
 
 // A format writer behind a JsonWriterHandler.

@@ -213,24 +213,6 @@ inline bool decimalToDouble(uint64, int32, double&) {
 }
 #endif
 
-// Calls of the reader on any JsonEventSink; the lengths are not needed there.
-class VirtualSink {
-public:
-    explicit VirtualSink(JsonEventSink& sink) : sink(sink) {}
-    void beginObject(const char* name, size_t) { sink.beginObject(name); }
-    void endObject(const char* name, size_t) { sink.endObject(name); }
-    void beginArray(const char* name, size_t) { sink.beginArray(name); }
-    void endArray(const char* name, size_t) { sink.endArray(name); }
-    void stringValue(const char* name, size_t, const char* text, size_t) { sink.stringValue(name, text); }
-    void boolValue(const char* name, size_t, bool value) { sink.boolValue(name, value); }
-    void floatValue(const char* name, size_t, double value) { sink.floatValue(name, value); }
-    void intValue(const char* name, size_t, int64 value) { sink.intValue(name, value); }
-    void nullValue(const char* name, size_t) { sink.nullValue(name); }
-
-private:
-    JsonEventSink& sink;
-};
-
 // Sink: a class with the operations of JsonEventSink, each name and text followed by its
 // length up to its first NUL.
 template <class Sink>

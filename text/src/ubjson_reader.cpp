@@ -1,5 +1,6 @@
 // UBJSON reader: bytes in, JsonEventSink events out. Handles the markers Z N T F i U I l L
 // d D C S [ ] { }; H, typed and counted containers are rejected. Numbers are big-endian.
+#include "json_adapter.h"
 #include "json_internal.h"
 
 namespace Quorix {
@@ -7,12 +8,19 @@ namespace Quorix {
 namespace {
 
 constexpr int32 kInputSize = 4096;
-constexpr size_t kNoName = ~size_t(0);
+// A name on the reader's name stack: offset and length in bytes (kNoName: the empty name).
+struct Name {
+    size_t offset;
+    size_t length;
+};
+constexpr Name kNoName{~size_t(0), 0};
 
+// Sink: a class with the operations of JsonEventSink, each name and text followed by its
+// length up to its first NUL.
+template <class Sink>
 class UBJsonReader {
 public:
-    UBJsonReader(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors,
-                 JsonReaderBuffers& buffers)
+    UBJsonReader(JsonStreamChannel& channel, Sink& sink, JsonErrorSink& errors, JsonReaderBuffers& buffers)
         : channel(channel), sink(sink), errors(errors), names(buffers.names), text(buffers.text) {}
 
     bool readDocument() {
@@ -69,6 +77,17 @@ private:
     }
     // Big-endian payload of count bytes as an unsigned number.
     bool readBigEndian(int32 count, uint64& value) {
+        if (end - pos >= 8) {
+            // eight bytes at once, of which the first count are the number
+            uint64 word;
+            std::memcpy(&word, input + pos, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            word = __builtin_bswap64(word);
+#endif
+            value = count == 8 ? word : word >> (64 - 8 * count);
+            pos += count;
+            return true;
+        }
         uint8 bytes[8];
         if (!readBytes(bytes, count))
             return false;
@@ -94,7 +113,9 @@ private:
             errors.reportError(channel.getPosition() - (end - pos), message);
     }
 
-    const char* nameText(size_t name) { return name == kNoName ? "" : names.begin() + name; }
+    const char* nameText(Name name) {
+        return name.offset == kNoName.offset ? "" : names.begin() + name.offset;
+    }
 
     // The payload of an integer marker; false for any other marker or a failed read.
     bool readInteger(int64& value) {
@@ -163,31 +184,33 @@ private:
             nextMarker();
     }
 
-    // Object: the current marker is "{".
-    bool readObject(size_t name) {
+    // Object: the current marker is "{". The containers are functions of their own, into
+    // which the reading of their values is inlined.
+    __attribute__((noinline)) bool readObject(Name name) {
         if (!enter())
             return false;
         nextMarker();
-        sink.beginObject(nameText(name));
+        sink.beginObject(nameText(name), name.length);
         lenient = true;
-        size_t key = names.size();
+        Name key{names.size(), 0};
         for (;;) {
             if (marker == 'S')
                 nextMarker();
             int64 length = 0;
             if (!readLength(length) || !readText(names, length))
                 break;
+            key.length = textLength(names.begin() + key.offset, size_t(length));
             nextMarker();
             lenient = false;
             if (!readValue(key))
                 return false;
             if (marker == '}')
                 break;
-            names.resize(key);
+            names.resize(key.offset);
         }
         lenient = false;
-        names.resize(key);
-        sink.endObject(nameText(name));
+        names.resize(key.offset);
+        sink.endObject(nameText(name), name.length);
         if (marker != '}')
             return false;
         leave();
@@ -195,11 +218,11 @@ private:
     }
 
     // Array: the current marker is "[".
-    bool readArray(size_t name) {
+    __attribute__((noinline)) bool readArray(Name name) {
         if (!enter())
             return false;
         nextMarker();
-        sink.beginArray(nameText(name));
+        sink.beginArray(nameText(name), name.length);
         lenient = true;
         bool ok = true;
         for (;;) {
@@ -213,21 +236,35 @@ private:
                 break;
         }
         lenient = false;
-        sink.endArray(nameText(name));
+        sink.endArray(nameText(name), name.length);
         if (!ok || marker != ']')
             return false;
         leave();
         return true;
     }
 
-    bool readValue(size_t name) {
+    // The length of a text of length bytes up to its first NUL.
+    static size_t textLength(const char* text, size_t length) {
+        if (length <= 32) {
+            // keys and short strings: a call of memchr costs more than the loop
+            for (size_t i = 0; i < length; ++i) {
+                if (text[i] == 0)
+                    return i;
+            }
+            return length;
+        }
+        const void* nul = std::memchr(text, 0, length);
+        return nul ? size_t(static_cast<const char*>(nul) - text) : length;
+    }
+
+    __attribute__((always_inline)) bool readValue(Name name) {
         switch (marker) {
             case 'Z':
-                sink.nullValue(nameText(name));
+                sink.nullValue(nameText(name), name.length);
                 break;
             case 'T':
             case 'F':
-                sink.boolValue(nameText(name), marker == 'T');
+                sink.boolValue(nameText(name), name.length, marker == 'T');
                 break;
             case 'i':
             case 'U':
@@ -237,7 +274,7 @@ private:
                 int64 value = 0;
                 if (!readInteger(value))
                     return false;
-                sink.intValue(nameText(name), value);
+                sink.intValue(nameText(name), name.length, value);
                 break;
             }
             case 'd': {
@@ -247,7 +284,7 @@ private:
                 uint32 bits = uint32(raw);
                 float single;
                 std::memcpy(&single, &bits, 4);
-                sink.floatValue(nameText(name), double(single));
+                sink.floatValue(nameText(name), name.length, double(single));
                 break;
             }
             case 'D': {
@@ -256,7 +293,7 @@ private:
                     return false;
                 double value;
                 std::memcpy(&value, &raw, 8);
-                sink.floatValue(nameText(name), value);
+                sink.floatValue(nameText(name), name.length, value);
                 break;
             }
             case 'C': {
@@ -264,7 +301,7 @@ private:
                 if (!readByte(byte))
                     return false;
                 char one[16] = {char(byte)};  // 16 bytes: the adapter may read that many
-                sink.stringValue(nameText(name), one);
+                sink.stringValue(nameText(name), name.length, one, byte ? 1 : 0);
                 break;
             }
             case 'S': {
@@ -275,7 +312,8 @@ private:
                 text.clear();
                 if (!readText(text, length))
                     return false;
-                sink.stringValue(nameText(name), text.begin());
+                sink.stringValue(nameText(name), name.length, text.begin(),
+                                 textLength(text.begin(), size_t(length)));
                 break;
             }
             case '[':
@@ -294,7 +332,7 @@ private:
     }
 
     JsonStreamChannel& channel;
-    JsonEventSink& sink;
+    Sink& sink;
     JsonErrorSink& errors;
     int64 base = 0;  // bytes of the stream before the buffer
     int32 pos = 0;
@@ -310,13 +348,15 @@ private:
 }  // namespace
 
 bool readUBJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors) {
+    VirtualSink calls(sink);
     JsonReaderBuffers buffers;
-    return readUBJson(channel, sink, errors, buffers);
+    UBJsonReader<VirtualSink> reader(channel, calls, errors, buffers);
+    return reader.readDocument();
 }
 
-bool readUBJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors,
+bool readUBJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorSink& errors,
                 JsonReaderBuffers& buffers) {
-    UBJsonReader reader(channel, sink, errors, buffers);
+    UBJsonReader<JsonHandlerAdapter> reader(channel, sink, errors, buffers);
     return reader.readDocument();
 }
 

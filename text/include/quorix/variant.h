@@ -15,14 +15,17 @@ public:
     Variant() = default;
     Variant(const char* asciiText);
     Variant(int32 v) { *this = v; }
-    Variant(int64 v) { setInt(v); }
+    Variant(int64 v) : type(kInt), lValue(v) {}
     Variant(bool v) { *this = v; }
-    Variant(double v) { *this = v; }
+    Variant(double v) : type(kFloat), fValue(v) {}
     Variant(float v) { *this = v; }
-    Variant(const String& s) { *this = s; }
+    Variant(const String& s) : type(kString), string(s.getObject()) {}  // not shared
     Variant(IUnknown* object) { *this = object; }
     Variant(const Variant& other);
-    ~Variant() { clear(); }
+    ~Variant() {
+        if (type & kShared)
+            releaseHeld();
+    }
 
     Variant& operator=(int32 v);
     Variant& operator=(int64 v) { return setInt(v); }
