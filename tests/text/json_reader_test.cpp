@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace JsonTest;
 
@@ -352,6 +355,70 @@ TEST(JsonParse, InputInSmallPiecesGivesTheSameEvents) {
         EXPECT_EQ(pieces.events, whole.events) << "chunk " << chunk;
         EXPECT_EQ(stream.getRetainCount(), 1u);
     }
+}
+
+// The reader keeps its buffers and strings from parse to parse on a thread. A handler that
+// parses another document from inside a parse, later parses and parses on other threads
+// all see their own events; what one handler does to the strings it got reaches no other.
+TEST(JsonParse, ParsesInsideParsesAndOnSeveralThreadsStayApart) {
+    class Nesting : public Recorder {
+    public:
+        bool setValue(const String& name, const Variant& value) override {
+            if (value.isString() && toUTF8(name) == "json") {
+                Recorder inner;
+                EXPECT_EQ(parseJson(toUTF8(value.stringValue()), inner), kResultOk);
+                innerEvents = inner.joined();
+            }
+            // A copy of the name changed by the handler: copy-on-write leaves the reader's own.
+            String changed = name;
+            changed.appendASCII("!");
+            return Recorder::setValue(name, value);
+        }
+        std::string innerEvents;
+    } nesting;
+    const std::string document = "{\"id\":\"a\",\"json\":\"{\\\"id\\\":[1,\\\"b\\\"]}\",\"id\":2}";
+    ASSERT_EQ(parseJson(document, nesting), kResultOk);
+    EXPECT_EQ(nesting.joined(), "{ id=s:a json=s:{\"id\":[1,\"b\"]} id=i:2 }");
+    EXPECT_EQ(nesting.innerEvents, "{ [id =i:1 =s:b ]id }");
+
+    Recorder again;
+    ASSERT_EQ(parseJson(document, again), kResultOk);
+    EXPECT_EQ(again.joined(), nesting.joined());
+
+    // Threads parse documents with the same names at once.
+    std::vector<std::string> results(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < results.size(); ++t) {
+        threads.emplace_back([t, &results] {
+            for (int round = 0; round < 200; ++round) {
+                Recorder recorder;
+                const std::string text = "{\"id\":" + std::to_string(t) + ",\"name\":\"thread " +
+                                         std::to_string(t) + "\",\"list\":[\"id\",\"name\"]}";
+                if (parseJson(text, recorder) != kResultOk)
+                    return;
+                results[t] = recorder.joined();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t t = 0; t < results.size(); ++t) {
+        EXPECT_EQ(results[t], "{ id=i:" + std::to_string(t) + " name=s:thread " + std::to_string(t) +
+                                  " [list =s:id =s:name ]list }");
+    }
+}
+
+// A document with a string far beyond what small messages need is read whole; the next,
+// small document is not affected by what the large one left behind.
+TEST(JsonParse, LargeDocumentThenSmallOne) {
+    Recorder large;
+    const std::string text(300000, 'y');
+    ASSERT_EQ(parseJson("{\"" + std::string(100000, 'k') + "\":\"" + text + "\"}", large), kResultOk);
+    ASSERT_EQ(large.events.size(), 3u);
+    EXPECT_EQ(large.events[1], std::string(100000, 'k') + "=s:" + text);
+    Recorder small;
+    ASSERT_EQ(parseJson("{\"k\":\"y\"}", small), kResultOk);
+    EXPECT_EQ(small.joined(), "{ k=s:y }");
 }
 
 TEST(JsonParse, NullArgumentsFail) {

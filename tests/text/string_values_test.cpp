@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace Quorix;
 
@@ -64,6 +66,47 @@ TEST(StringValue, EveryChangingMemberClonesASharedObject) {
         EXPECT_EQ(units(copy), c.expected);
         EXPECT_EQ(units(original), u"abc");
         EXPECT_NE(copy.getObject(), original.getObject());
+    }
+}
+
+TEST(StringValue, ReferencesHeldOutsideValuesCountAsSharing) {
+    // A reference taken on the object itself, or by a Variant that shares it, makes the
+    // value clone before a change just as another String would.
+    String a = ascii("abc");
+    IString* object = a.getObject();
+    object->retain();
+    a.appendASCII("d");
+    EXPECT_NE(a.getObject(), object);
+    EXPECT_EQ(std::u16string(*object->getTextAddress()), u"abc");
+    object->release();
+
+    String b = ascii("xyz");
+    Variant held(b);
+    held.share();
+    b.append(u"!", 1);
+    EXPECT_EQ(units(b), u"xyz!");
+    EXPECT_EQ(std::u16string(*held.stringValue()->getTextAddress()), u"xyz");
+}
+
+TEST(StringValue, CopiesChangedOnSeveralThreadsStayApart) {
+    const String shared = ascii("start");
+    std::vector<String> results(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < results.size(); ++t) {
+        threads.emplace_back([t, &shared, &results] {
+            String own = shared;
+            const uchar unit = uchar(u'a' + t);
+            for (int i = 0; i < 5000; ++i)
+                own.append(&unit, 1);
+            results[t] = own;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(units(shared), u"start");
+    for (size_t t = 0; t < results.size(); ++t) {
+        EXPECT_EQ(results[t].length(), 5005);
+        EXPECT_EQ(units(results[t]), u"start" + std::u16string(5000, char16_t(u'a' + t)));
     }
 }
 

@@ -519,6 +519,68 @@ TEST(XmlParser, ReportsLineAndBytePositionOfTheCurrentEvent) {
     parser->release();
 }
 
+TEST(XmlParser, ManyAttributesOfOneElementKeepTheirNames) {
+    // More attribute names than the parser's name cache has slots: names that meet a slot
+    // taken by the same element must not replace each other.
+    std::string document = "<r";
+    std::string expected = "<r";
+    for (int i = 0; i < 600; i++) {
+        const std::string name = "attribute" + std::to_string(i * 7919);
+        document += " " + name + "=\"v" + std::to_string(i) + "\"";
+        expected += " " + name + "=v" + std::to_string(i);
+    }
+    document += "><e x=\"1\"/></r>";
+    expected += "><e x=1></e></r>";
+    ParseResult r = parseText(document);
+    EXPECT_EQ(r.result, 0) << r.message;
+    EXPECT_EQ(r.events, expected);
+}
+
+// Changes the attribute dictionary of the first element in every way it allows, and records
+// what each element's dictionary holds.
+class DictionaryChanger : public Recorder {
+public:
+    int32 startElement(const String& name, IStringDictionary* attributes) override {
+        if (log.empty()) {
+            EXPECT_TRUE(attributes->isCaseSensitive());
+            EXPECT_EQ(toUTF8(attributes->lookup(String::fromASCII("b"))), "2");
+            EXPECT_TRUE(attributes->lookup(String::fromASCII("B")).isEmpty());
+            EXPECT_TRUE(attributes->keyAt(5).isEmpty());
+            EXPECT_TRUE(attributes->valueAt(-1).isEmpty());
+            EXPECT_EQ(attributes->set(String::fromASCII("a"), String::fromASCII("changed")), kResultOk);
+            EXPECT_EQ(attributes->append(String::fromASCII("c"), String::fromASCII("3")), kResultOk);
+            attributes->remove(String::fromASCII("b"));
+            attributes->setCaseSensitive(false);
+            EXPECT_EQ(toUTF8(attributes->lookup(String::fromASCII("C"))), "3");
+            IStringDictionary* copy = CreateStringDictionary();
+            EXPECT_EQ(copy->copyFrom(*attributes), kResultOk);
+            EXPECT_EQ(Test::startTagText(name, copy), "<r a=changed c=3>");
+            copy->release();
+        } else {
+            EXPECT_TRUE(attributes->isCaseSensitive()) << "every element gets a case-sensitive dictionary";
+            EXPECT_TRUE(attributes->lookup(String::fromASCII("B")).isEmpty());
+        }
+        log += Test::startTagText(name, attributes);
+        // The 8-bit form of the view.
+        ICStringDictionary* converted = CreateCStringDictionary();
+        EXPECT_EQ(attributes->convertInto(*converted, Encoding::kUTF8), kResultOk);
+        EXPECT_EQ(converted->count(), attributes->count());
+        converted->release();
+        return 0;
+    }
+    std::string log;
+};
+
+TEST(XmlParser, HandlerMayChangeTheAttributeDictionary) {
+    IXmlParser* parser = CreateXmlParser(false);
+    DictionaryChanger changer;
+    parser->setHandler(&changer);
+    ByteSource source("<r a=\"1\" b=\"2\"><e b=\"x\" a=\"y\"/><f/></r>");
+    ASSERT_EQ(parser->parse(&source), 0);
+    parser->release();
+    EXPECT_EQ(changer.log, "<r a=changed c=3><e b=x a=y><f>");
+}
+
 TEST(XmlParser, AnswersItsInterfaces) {
     IXmlParser* parser = CreateXmlParser(false);
     void* out = nullptr;

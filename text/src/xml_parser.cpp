@@ -11,7 +11,9 @@
 #include <expat.h>
 
 #include <cstring>
+#include <deque>
 #include <new>
+#include <vector>
 
 static_assert(sizeof(XML_Char) == sizeof(Quorix::uchar), "expat must be built for UTF-16 characters");
 
@@ -77,32 +79,185 @@ const std::string& entityDeclarations() {
 // again instead of making a new string object for every element and attribute.
 class NameCache {
 public:
-    // The reference stays valid until the next call.
+    // The reference stays valid until nextElement: a slot that the current element uses is
+    // not taken over by another name, which gets a string of its own instead.
     const String& get(const XML_Char* name) {
         const uchar* chars = units(name);
-        uint32 hash = 2166136261u;
         int32 length = 0;
-        for (; chars[length]; length++)
-            hash = (hash ^ chars[length]) * 16777619u;
-        Slot& slot = slots[hash & (kSlots - 1)];
-        if (slot.length == length && slot.hash == hash &&
-            std::memcmp(slot.name.text(), chars, size_t(length) * sizeof(uchar)) == 0)
+        while (chars[length])
+            length++;
+        // The first and the last four units (all of a name of up to eight) and the length.
+        uint64 head = 0;
+        uint64 tail = 0;
+        if (length >= 4) {
+            std::memcpy(&head, chars, 8);
+            std::memcpy(&tail, chars + length - 4, 8);
+        } else {
+            for (int32 i = 0; i < length; i++)
+                head = (head << 16) | chars[i];
+        }
+        uint64 h = (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ uint64(length);
+        Slot& slot = slots[(uint32(h >> 32) ^ uint32(h)) & (kSlots - 1)];
+        if (slot.length == length && slot.head == head && slot.tail == tail &&
+            (length <= 8 || std::memcmp(slot.name.text(), chars, size_t(length) * sizeof(uchar)) == 0)) {
+            slot.element = element;
             return slot.name;
-        slot.name = makeString(chars, length);
-        slot.hash = hash;
+        }
+        String made = makeString(chars, length);
+        if (slot.element == element) {
+            spare.push_back(std::move(made));
+            return spare.back();
+        }
+        slot.name = std::move(made);
+        slot.head = head;
+        slot.tail = tail;
         slot.length = slot.name.length() == length ? length : -1;
+        slot.element = element;
         return slot.name;
+    }
+
+    void nextElement() {
+        element++;
+        if (!spare.empty())
+            spare.clear();
     }
 
 private:
     static constexpr uint32 kSlots = 256;
     struct Slot {
         String name;
-        uint32 hash = 0;
+        uint64 head = 0;
+        uint64 tail = 0;
         int32 length = -1;
+        uint32 element = 0;  // the element that used the slot last
     };
     Slot slots[kSlots];
+    uint32 element = 1;
+    std::deque<String> spare;  // names that met a slot in use, for the current element
 };
+
+// The attributes handed to startElement: a view of the parser's names and values, which live
+// until the next element. A handler that changes the dictionary (or its case rule) changes a
+// full dictionary made from the view, used until the call ends.
+class ElementAttributes final : public Unknown, public IStringDictionary {
+public:
+    ~ElementAttributes() override { safeRelease(own); }
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    // Empty and case-sensitive again, for the next element.
+    void reset() {
+        entries.clear();
+        if (owned) {
+            owned = false;
+            own->removeAll();
+            own->setCaseSensitive(true);
+        }
+    }
+    void add(const String& key, const String& value) { entries.push_back({&key, &value}); }
+
+    bool isCaseSensitive() const override { return owned ? own->isCaseSensitive() : true; }
+    void setCaseSensitive(bool caseSensitive) override {
+        if (materialize())
+            own->setCaseSensitive(caseSensitive);
+    }
+    int32 count() const override { return owned ? own->count() : int32(entries.size()); }
+    const String& keyAt(int32 index) const override {
+        if (owned)
+            return own->keyAt(index);
+        return index >= 0 && size_t(index) < entries.size() ? *entries[size_t(index)].key : emptyText();
+    }
+    const String& valueAt(int32 index) const override {
+        if (owned)
+            return own->valueAt(index);
+        return index >= 0 && size_t(index) < entries.size() ? *entries[size_t(index)].value : emptyText();
+    }
+    const String& lookup(const String& key) const override {
+        if (owned)
+            return own->lookup(key);
+        for (const Entry& entry : entries) {
+            if (entry.key->compare(key) == 0)
+                return *entry.value;
+        }
+        return emptyText();
+    }
+    tresult set(const String& key, const String& value) override {
+        return materialize() ? own->set(key, value) : kOutOfMemory;
+    }
+    tresult append(const String& key, const String& value) override {
+        return materialize() ? own->append(key, value) : kOutOfMemory;
+    }
+    void remove(const String& key) override {
+        if (materialize())
+            own->remove(key);
+    }
+    void removeAll() override {
+        if (materialize())
+            own->removeAll();
+    }
+    tresult copyFrom(const IStringDictionary& other) override {
+        if (&other == static_cast<const IStringDictionary*>(this))
+            return kResultOk;
+        return materialize() ? own->copyFrom(other) : kOutOfMemory;
+    }
+    tresult convertInto(ICStringDictionary& target, uint32 encoding) const override {
+        if (owned)
+            return own->convertInto(target, encoding);
+        IStringDictionary* copy = CreateStringDictionary();
+        if (!copy)
+            return kOutOfMemory;
+        tresult result = fill(*copy);
+        if (result == kResultOk)
+            result = copy->convertInto(target, encoding);
+        copy->release();
+        return result;
+    }
+
+private:
+    struct Entry {
+        const String* key;
+        const String* value;
+    };
+
+    static const String& emptyText() {
+        static const String& empty = *new String();  // kept until exit, like the library's constants
+        return empty;
+    }
+
+    tresult fill(IStringDictionary& target) const {
+        for (const Entry& entry : entries) {
+            tresult result = target.append(*entry.key, *entry.value);
+            if (result != kResultOk)
+                return result;
+        }
+        return kResultOk;
+    }
+
+    // Switches to the full dictionary; false when it cannot be made.
+    bool materialize() {
+        if (owned)
+            return true;
+        if (!own && !(own = CreateStringDictionary()))
+            return false;
+        own->removeAll();
+        own->setCaseSensitive(true);
+        if (fill(*own) != kResultOk) {
+            own->removeAll();
+            return false;
+        }
+        owned = true;
+        return true;
+    }
+
+    std::vector<Entry> entries;
+    IStringDictionary* own = nullptr;  // made on the first change, kept for later elements
+    bool owned = false;                // own holds the attributes of the current element
+};
+
+tresult ElementAttributes::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IStringDictionary)
+    return Unknown::queryInterface(iid, object);
+}
 
 class XmlParser final : public Unknown, public IXmlParser {
 public:
@@ -145,7 +300,7 @@ private:
     bool aborted = false;
     bool quiet = false;
 
-    IStringDictionary* attributes = nullptr;  // handed to startElement, emptied after each call
+    ElementAttributes* attributes = nullptr;  // handed to startElement, emptied after each call
     NameCache names;
     // Attribute values by position, refilled for every element: a value that the handler
     // kept a copy of is shared and gets a new object when it is refilled.
@@ -264,35 +419,47 @@ void XMLCALL XmlParser::onStartElement(void* data, const XML_Char* name, const X
     if (!self->active())
         return;
     if (!self->attributes) {
-        self->attributes = CreateStringDictionary();
+        self->attributes = new (std::nothrow) ElementAttributes();
         if (!self->attributes) {
             self->failInCallback(XML_ERROR_NO_MEMORY);
             return;
         }
     }
-    for (int32 i = 0; atts[2 * i]; i++)
-        self->attributes->append(self->names.get(atts[2 * i]), self->attributeValue(i, atts[2 * i + 1]));
+    // Room for every value first: the view keeps their addresses.
+    int32 count = 0;
+    while (atts[2 * count])
+        count++;
+    Vector<String>& values = self->values;
+    while (values.count() < count) {
+        if (!values.add(String())) {
+            self->failInCallback(XML_ERROR_NO_MEMORY);
+            return;
+        }
+    }
+    self->names.nextElement();
+    ElementAttributes& attributes = *self->attributes;
+    for (int32 i = 0; i < count; i++)
+        attributes.add(self->names.get(atts[2 * i]), self->attributeValue(i, atts[2 * i + 1]));
     Vector<String>& stack = self->elementStack;
     int32 top = self->openElements;
     if (top < stack.count()) {
         stack[top] = self->names.get(name);
     } else if (!stack.add(self->names.get(name))) {
-        self->attributes->removeAll();
+        attributes.reset();
         self->failInCallback(XML_ERROR_NO_MEMORY);
         return;
     }
     self->openElements++;
-    int32 result = self->handler->startElement(stack[top], self->attributes);
-    self->attributes->removeAll();
+    int32 result = self->handler->startElement(stack[top], &attributes);
+    attributes.reset();
     self->handled(result);
 }
 
+// The value of attribute index in its slot (the slots exist).
 const String& XmlParser::attributeValue(int32 index, const XML_Char* value) {
     int32 length = 0;
     while (value[length])
         length++;
-    if (index >= values.count() && !values.add(String()))
-        return names.get(value);  // no room for another slot: a cached string serves as well
     String& slot = values[index];
     if (length == 0) {
         slot.empty();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -252,6 +253,93 @@ TEST(StringObjectStorage, GrowthRuleRoundsToThirtyTwoBytes) {
     s->assign(nullptr, 0);
     EXPECT_EQ(getStringCapacity(s.get()), 0u);
     EXPECT_EQ(*s->getTextAddress(), nullptr);
+}
+
+TEST(StringObjectStorage, LongTextsGrowGeometrically) {
+    // Appending one unit at a time: the 32-byte steps up to 512 bytes, then blocks that grow
+    // by half their size at least, so that few reallocations copy the text.
+    Str s;
+    uint32 lastCapacity = 0;
+    int growths = 0;
+    for (int n = 1; n <= 16384; ++n) {
+        ASSERT_EQ(s->append(u"x", 1), kResultOk);
+        const uint32 capacity = getStringCapacity(s.get());
+        ASSERT_GE(capacity, uint32(n) * 2 + 2) << "length " << n;
+        if (capacity != lastCapacity) {
+            if (lastCapacity >= 512) {
+                EXPECT_GE(capacity, lastCapacity + lastCapacity / 2) << "length " << n;
+                EXPECT_EQ(capacity % 32, 0u);
+            } else {
+                EXPECT_EQ(capacity, ((uint32(n) * 2 + 2) & ~31u) + 32) << "length " << n;
+            }
+            ++growths;
+            lastCapacity = capacity;
+        }
+    }
+    EXPECT_EQ(s->length(), 16384);
+    EXPECT_LE(growths, 16 + 12);
+    EXPECT_EQ(textOf(s.get()), repeated(u"x", 16384));
+
+    // A large block keeps its room while the text shrinks and grows within it.
+    const uint32 large = getStringCapacity(s.get());
+    ASSERT_EQ(s->truncate(100), kResultOk);
+    ASSERT_EQ(s->append(u"yz", 2), kResultOk);
+    EXPECT_EQ(getStringCapacity(s.get()), large);
+    EXPECT_EQ(s->length(), 102);
+
+    // Clones and substrings are sized by the rule alone.
+    Str c = Str::adopt(s->clone());
+    EXPECT_EQ(getStringCapacity(c.get()), 224u);
+}
+
+TEST(StringObjectStorage, KeptLengthFollowsWritesThroughRawAccess) {
+    // Callers may write into the block that beginChars hands out: the length is counted
+    // again afterwards, also for every operation that needs it.
+    Str s(u"hello world");
+    ASSERT_EQ(s->length(), 11);
+    CharData data;
+    s->beginChars(data);
+    auto* block = const_cast<uchar*>(data.chars);
+    block[5] = 0;  // cut after "hello"
+    block[0] = u'J';
+    s->endChars(data);
+    EXPECT_EQ(s->length(), 5);
+    EXPECT_EQ(s->charAt(4), u'o');
+    EXPECT_EQ(s->charAt(6), 0);
+    ASSERT_EQ(s->append(u"!", 1), kResultOk);
+    EXPECT_EQ(textOf(s.get()), u"Jello!");
+    ASSERT_EQ(s->append(u" again", -1), kResultOk);
+    EXPECT_EQ(textOf(s.get()), u"Jello! again");
+    EXPECT_EQ(s->length(), 12);
+
+    // Every change made through the object keeps the length right.
+    Str other(u"ab");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"insert", [&] { s->insert(1, other.get()); }},
+        {"remove", [&] { s->remove(0, 2); }},
+        {"appendRepeated", [&] { s->appendRepeated(other.get(), 3); }},
+        {"appendCString", [&] { s->appendCString(Encoding::kUTF8, "\xC3\xA9t\xC3\xA9", -1); }},
+        {"appendNative", [&] { s->appendNative(L"\U0001F600"); }},
+        {"trimWhitespace", [&] { s->trimWhitespace(); }},
+        {"replaceAll", [&] { s->replaceAll(other.get(), Str(u"xyz").get(), 0); }},
+        {"transliterateToAscii", [&] { s->transliterateToAscii(); }},
+        {"truncate", [&] { s->truncate(4); }},
+        {"append self", [&] { s->append(s.get()); }},
+        {"normalize", [&] { s->normalize(NormalizationForm::kD); }},
+        {"assign", [&] { s->assign(u"\tshort ", -1); }},
+        {"trimWhitespace again", [&] { s->trimWhitespace(); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const std::u16string text = textOf(s.get());
+        EXPECT_EQ(s->length(), int32(text.size())) << step.what;
+        EXPECT_EQ(s->charAt(int32(text.size())), 0) << step.what;
+    }
+    EXPECT_EQ(textOf(s.get()), u"short");
 }
 
 TEST(StringObjectStorage, AssignASCIIUsesAnExactBlockAndWidensBytes) {
