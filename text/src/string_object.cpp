@@ -342,7 +342,20 @@ public:
             return kResultOk;
         return appendCString(encoding, reinterpret_cast<const char*>(bytes + 1), bytes[0]);
     }
-    tresult append(const uchar* chars, int32 count) override;
+    tresult append(const uchar* chars, int32 count) override {
+        if (count == 1 && capacity > kGeometricFrom && chars != nullptr && chars[0] != 0) {
+            // One unit at a time into a large block with room, the way long texts are built:
+            // a few instructions without a stack frame.
+            const int32 n = knownLength.load(std::memory_order_relaxed);
+            if (n >= 0 && uint32(n) * 2 + 4 < capacity) {
+                text[n] = chars[0];
+                text[n + 1] = 0;
+                setLength(n + 1);
+                return kResultOk;
+            }
+        }
+        return appendUnits(chars, count);
+    }
     tresult append(IString* other) override;
     tresult appendRepeated(IString* other, int32 count) override;
     tresult insert(int32 index, IString* other) override;
@@ -361,6 +374,9 @@ public:
     int32 replaceAll(IString* search, IString* replacement, int32 flags) override;
 
     uint32 getCapacity() const { return capacity; }
+
+    // append of units beyond its fast path
+    __attribute__((noinline)) tresult appendUnits(const uchar* chars, int32 count);
 
     // A block for units units in place of an empty text, its terminator set; null when it
     // cannot be made.
@@ -553,17 +569,7 @@ tresult UnicodeString::assign(const uchar* chars, int32 count) {
     return kResultOk;
 }
 
-tresult UnicodeString::append(const uchar* chars, int32 count) {
-    if (count == 1 && capacity > kGeometricFrom && chars != nullptr && chars[0] != 0) {
-        // One unit at a time into a large block with room: the way long texts are built.
-        const int32 n = knownLength.load(std::memory_order_relaxed);
-        if (n >= 0 && uint32(n) * 2 + 4 < capacity) {
-            text[n] = chars[0];
-            text[n + 1] = 0;
-            setLength(n + 1);
-            return kResultOk;
-        }
-    }
+tresult UnicodeString::appendUnits(const uchar* chars, int32 count) {
     if (isEmpty())
         return assign(chars, count);
     if (count == 0 || chars == nullptr || chars[0] == 0)

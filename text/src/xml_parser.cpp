@@ -443,7 +443,9 @@ void XMLCALL XmlParser::onStartElement(void* data, const XML_Char* name, const X
     Vector<String>& stack = self->elementStack;
     int32 top = self->openElements;
     if (top < stack.count()) {
-        stack[top] = self->names.get(name);
+        const String& cached = self->names.get(name);
+        if (stack[top].getObject() != cached.getObject())  // often the same name as last time
+            stack[top] = cached;
     } else if (!stack.add(self->names.get(name))) {
         attributes.reset();
         self->failInCallback(XML_ERROR_NO_MEMORY);

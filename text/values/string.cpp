@@ -108,9 +108,13 @@ bool String::makeUniqueSlow() {
     void* raw = nullptr;
     if (ref->queryInterface(IStringRawAccess::iid, &raw) == kResultOk && raw) {
         auto* object = static_cast<const Unknown*>(static_cast<IStringRawAccess*>(raw)->getStringObject());
-        libraryCountOffset.store(reinterpret_cast<const char*>(ref) - reinterpret_cast<const char*>(object),
-                                 std::memory_order_relaxed);
-        libraryTable.store(tableOf(ref), std::memory_order_release);
+        if (libraryTable.load(std::memory_order_relaxed) != tableOf(ref)) {
+            // the distance first: whoever sees the table sees the distance too
+            libraryCountOffset.store(
+                reinterpret_cast<const char*>(ref) - reinterpret_cast<const char*>(object),
+                std::memory_order_relaxed);
+            libraryTable.store(tableOf(ref), std::memory_order_release);
+        }
         if (object->isSoleHolder())
             return true;
     } else if (ref->retain() == 2) {

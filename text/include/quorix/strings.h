@@ -76,10 +76,11 @@ public:
     bool makeUnique();
 
 private:
-    // True when ref is a string object of the library that this value alone holds. Such
-    // objects are told by the table pointer behind their IString, the same for all of them,
-    // and show their count at a fixed distance from there; both are learnt from the first
-    // one that makeUniqueSlow asks (through IStringRawAccess).
+    // True when ref is a string object of the library that this value alone holds, found
+    // without a call or an atomic read-modify-write: the library's objects are told by the
+    // virtual table pointer behind their IString, the same for all of them, and keep their
+    // count at a fixed distance from there; both are learnt from the first one that
+    // makeUniqueSlow asks through IStringRawAccess. Anything else goes the slow way.
     bool isSoleLibraryHolder() const {
         if (tableOf(ref) != libraryTable.load(std::memory_order_acquire))
             return false;
