@@ -217,6 +217,22 @@ bool readJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& er
 bool readJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorSink& errors,
               JsonReaderBuffers& buffers);
 bool readUBJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors);
+
+// One document read by a Reader<Sink> made on the stack.
+template <template <class> class Reader, class Sink>
+bool readDocumentWith(JsonStreamChannel& channel, Sink& sink, JsonErrorSink& errors,
+                      JsonReaderBuffers& buffers) {
+    Reader<Sink> reader(channel, sink, errors, buffers);
+    return reader.readDocument();
+}
+
+// The same into any JsonEventSink, with buffers for this document alone.
+template <template <class> class Reader>
+bool readDocumentIntoAnySink(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors) {
+    VirtualSink calls(sink);
+    JsonReaderBuffers buffers;
+    return readDocumentWith<Reader>(channel, calls, errors, buffers);
+}
 bool readUBJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorSink& errors,
                 JsonReaderBuffers& buffers);
 

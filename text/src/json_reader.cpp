@@ -793,16 +793,12 @@ private:
 }  // namespace
 
 bool readJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors) {
-    VirtualSink calls(sink);
-    JsonReaderBuffers buffers;
-    JsonReader<VirtualSink> reader(channel, calls, errors, buffers);
-    return reader.readDocument();
+    return readDocumentIntoAnySink<JsonReader>(channel, sink, errors);
 }
 
 bool readJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorSink& errors,
               JsonReaderBuffers& buffers) {
-    JsonReader<JsonHandlerAdapter> reader(channel, sink, errors, buffers);
-    return reader.readDocument();
+    return readDocumentWith<JsonReader>(channel, sink, errors, buffers);
 }
 
 }  // namespace Quorix

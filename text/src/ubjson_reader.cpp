@@ -348,16 +348,12 @@ private:
 }  // namespace
 
 bool readUBJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors) {
-    VirtualSink calls(sink);
-    JsonReaderBuffers buffers;
-    UBJsonReader<VirtualSink> reader(channel, calls, errors, buffers);
-    return reader.readDocument();
+    return readDocumentIntoAnySink<UBJsonReader>(channel, sink, errors);
 }
 
 bool readUBJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorSink& errors,
                 JsonReaderBuffers& buffers) {
-    UBJsonReader<JsonHandlerAdapter> reader(channel, sink, errors, buffers);
-    return reader.readDocument();
+    return readDocumentWith<UBJsonReader>(channel, sink, errors, buffers);
 }
 
 }  // namespace Quorix
