@@ -118,6 +118,7 @@ struct JsonStringCaches {
     NameCache names;
     ValueCache values;
     String emptyText;
+    String longName;  // the last name too long for the cache
     JsonTextBuffer scratch;
 };
 
@@ -129,6 +130,7 @@ public:
     JsonHandlerAdapter(IJsonHandler* handler, JsonStringCaches& caches)
         : handler(handler),
           emptyText(caches.emptyText),
+          uncachedName(caches.longName),
           names(caches.names),
           values(caches.values),
           scratch(caches.scratch) {}
@@ -214,7 +216,7 @@ private:
 
     IJsonHandler* handler;
     const String& emptyText;
-    String uncachedName;
+    String& uncachedName;
     NameCache& names;
     ValueCache& values;
     JsonTextBuffer& scratch;
