@@ -343,14 +343,21 @@ public:
         return appendCString(encoding, reinterpret_cast<const char*>(bytes + 1), bytes[0]);
     }
     tresult append(const uchar* chars, int32 count) override {
-        if (count == 1 && capacity > kGeometricFrom && chars != nullptr && chars[0] != 0) {
-            // One unit at a time into a large block with room, the way long texts are built:
-            // a few instructions without a stack frame.
+        if (count > 0 && count <= 16 && chars != nullptr && chars[0] != 0) {
+            // A few units into a block that keeps them, the way texts are built: some
+            // instructions without a stack frame. Not for units read from the own block.
             const int32 n = knownLength.load(std::memory_order_relaxed);
-            if (n >= 0 && uint32(n) * 2 + 4 < capacity) {
-                text[n] = chars[0];
-                text[n + 1] = 0;
-                setLength(n + 1);
+            const uint64 bytes = (uint64(uint32(n)) + uint32(count)) * 2 + 2;
+            const bool fits = capacity > kGeometricFrom
+                                  ? bytes <= capacity
+                                  : bytes < capacity && bytes + 32 >= capacity && capacity % 32 == 0;
+            if (n > 0 && fits && (count == 1 || chars + count <= text || chars >= text + capacity / 2)) {
+                int32 i = 0;
+                do
+                    text[n + i] = chars[i];
+                while (++i < count && chars[i] != 0);
+                text[n + i] = 0;
+                setLength(n + i);
                 return kResultOk;
             }
         }
