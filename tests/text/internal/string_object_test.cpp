@@ -594,6 +594,30 @@ TEST(StringObjectChange, AppendToItselfWhenTheBlockMoves) {
     }
 }
 
+TEST(StringObjectChange, AppendOfFewUnitsFromTheOwnBlockWithRoom) {
+    // Units read from the own block, where the block has room and stays: the text read is
+    // the one before the append, also where the source reaches the old end.
+    struct Case {
+        int32 offset;
+        int32 count;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {0, 3, u"abcdefabc"}, {2, 4, u"abcdefcdef"}, {4, 8, u"abcdefef"}, {5, 1, u"abcdeff"}};
+    for (const Case& c : cases) {
+        Str s(u"abcdef");
+        ASSERT_EQ(getStringCapacity(s.get()), 32u);
+        ASSERT_EQ(s->append(getStringChars(s.get()) + c.offset, c.count), kResultOk);
+        EXPECT_EQ(textOf(s.get()), c.expected) << "offset " << c.offset << " count " << c.count;
+        EXPECT_EQ(s->length(), int32(c.expected.size()));
+    }
+    // A 0 among the units ends what is appended.
+    Str s(u"ab");
+    ASSERT_EQ(s->append(u"cd\0ef", 5), kResultOk);
+    EXPECT_EQ(textOf(s.get()), u"abcd");
+    EXPECT_EQ(s->length(), 4);
+}
+
 TEST(StringObjectChange, AppendStringAndRepeated) {
     Str s(u"ab");
     Str xy(u"xy");
