@@ -343,15 +343,22 @@ public:
         return appendCString(encoding, reinterpret_cast<const char*>(bytes + 1), bytes[0]);
     }
     tresult append(const uchar* chars, int32 count) override {
-        if (count > 0 && count <= 16 && chars != nullptr && chars[0] != 0) {
-            // A few units into a block that keeps them, the way texts are built: some
-            // instructions without a stack frame. Not for units read from the own block.
+        // A few units into a block that keeps them, the way texts are built: some
+        // instructions without a stack frame.
+        if (count == 1 && chars != nullptr) {
             const int32 n = knownLength.load(std::memory_order_relaxed);
-            const uint64 bytes = (uint64(uint32(n)) + uint32(count)) * 2 + 2;
-            const bool fits = capacity > kGeometricFrom
-                                  ? bytes <= capacity
-                                  : bytes < capacity && bytes + 32 >= capacity && capacity % 32 == 0;
-            if (n > 0 && fits && (count == 1 || chars + count <= text || chars >= text + capacity / 2)) {
+            const uchar c = chars[0];
+            if (c != 0 && n > 0 && blockKeeps(uint64(n) + 1)) {
+                text[n] = c;
+                text[n + 1] = 0;
+                setLength(n + 1);
+                return kResultOk;
+            }
+        } else if (count > 1 && count <= 16 && chars != nullptr && chars[0] != 0) {
+            const int32 n = knownLength.load(std::memory_order_relaxed);
+            // not for units read from the own block
+            if (n > 0 && blockKeeps(uint64(n) + uint64(count)) &&
+                (chars + count <= text || chars >= text + capacity / 2)) {
                 int32 i = 0;
                 do
                     text[n + i] = chars[i];
@@ -381,6 +388,14 @@ public:
     int32 replaceAll(IString* search, IString* replacement, int32 flags) override;
 
     uint32 getCapacity() const { return capacity; }
+
+    // True when growing the text to units units keeps the block (see resizeBlock).
+    bool blockKeeps(uint64 units) const {
+        const uint64 bytes = units * 2 + 2;
+        if (capacity > kGeometricFrom)
+            return bytes <= capacity;
+        return bytes < capacity && bytes + 32 >= capacity && capacity % 32 == 0;
+    }
 
     // append of units beyond its fast path
     __attribute__((noinline)) tresult appendUnits(const uchar* chars, int32 count);
