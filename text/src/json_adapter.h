@@ -14,7 +14,9 @@ namespace Quorix {
 IString* createStringFromUTF8(const char* text, size_t length, JsonTextBuffer& scratch);
 
 // Strings made from UTF-8 texts, remembered by their bytes so that texts that a document
-// repeats (keys above all) are converted once. Starts small and grows while it misses.
+// repeats (keys above all) are converted once. Starts small and grows while it misses; a
+// text may stand in its slot or in the slot's neighbour, so that two texts of one slot can
+// both stay.
 // Reads 8 bytes from the start of every text: the readers keep texts in buffers with room
 // to spare behind them.
 template <size_t MaxLength>
@@ -43,15 +45,19 @@ public:
 #else
             head >>= 8 * (8 - length);
 #endif
-        Entry& entry = entries[slotOf(head, tail, length)];
-        if (entry.value && entry.length == length && entry.head == head && entry.tail == tail &&
-            (length <= 16 || std::memcmp(entry.bytes, text, length) == 0))
-            return &*entry.value;
+        const uint32 slot = slotOf(head, tail, length);
+        Entry& first = entries[slot];
+        if (first.holds(text, length, head, tail))
+            return &*first.value;
+        Entry& second = entries[slot ^ 1];
+        if (second.holds(text, length, head, tail))
+            return &*second.value;
         if (++misses > size * 2 && size < kLastSize && resize(size * 4))
             return get(text, length, scratch);
         IString* object = createStringFromUTF8(text, length, scratch);
         if (!object)
             return nullptr;
+        Entry& entry = first.value ? second : first;
         entry.value.emplace(object);
         entry.length = uint32(length);
         entry.head = head;
@@ -70,6 +76,11 @@ private:
         uint32 length = 0;
         char bytes[kMaxLength + 1];
         std::optional<String> value;
+
+        bool holds(const char* text, size_t n, uint64 h, uint64 t) const {
+            return value && length == n && head == h && tail == t &&
+                   (n <= 16 || std::memcmp(bytes, text, n) == 0);
+        }
     };
 
     uint32 slotOf(uint64 head, uint64 tail, size_t length) const {
@@ -89,7 +100,8 @@ private:
         misses = 0;
         for (uint32 i = 0; i < oldSize; ++i) {
             if (old[i].value) {
-                Entry& entry = entries[slotOf(old[i].head, old[i].tail, old[i].length)];
+                const uint32 slot = slotOf(old[i].head, old[i].tail, old[i].length);
+                Entry& entry = entries[slot].value ? entries[slot ^ 1] : entries[slot];
                 entry.head = old[i].head;
                 entry.tail = old[i].tail;
                 entry.length = old[i].length;
