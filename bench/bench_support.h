@@ -98,7 +98,7 @@ inline void keepUTF8Text(UTF8Event& e) {
 
 // Keeps the events of a document, as Event or UTF8Event, to send them again.
 template <class Kept>
-class EventRecorder : public StackJsonHandler {
+class EventRecorder final : public StackJsonHandler {
 public:
     bool beginObject(const String& name) override { return add(Kept::kBeginObject, name); }
     bool endObject(const String& name) override { return add(Kept::kEndObject, name); }

@@ -307,6 +307,34 @@ TEST(StringFormatAppendFormat, FillsPlaceholders) {
     }
 }
 
+// Widths and decimals beyond 1000 print as 1000: format texts come from files, and a huge
+// option must not make a huge text.
+TEST(StringFormatAppendFormat, WidthAndDecimalsAreCappedAt1000) {
+    const std::u16string padded5 = std::u16string(999, u'0') + u"5";
+    const std::u16string half = u"0.5" + std::u16string(999, u'0');
+    struct CapCase {
+        std::u16string format;
+        Variant argument;
+        std::u16string appended;
+    };
+    const std::vector<CapCase> cases = {
+        {u"%(1:1000)", Variant(5), padded5},
+        {u"%(1:1001)", Variant(5), padded5},
+        {u"%i(1:9999999999)", Variant(5), padded5},
+        {u"%x(1:2147483647)", Variant(5), padded5},
+        {u"%(1:88888888)", Variant(0.5), half},
+        {u"%f(1:99999999999999999999)", Variant(0.5), half},
+        {u"%float(1:999)", Variant(0.5), half.substr(0, 1001)},
+    };
+    for (const auto& c : cases) {
+        StringObject s;
+        StringObject format(c.format);
+        EXPECT_EQ(s.format->appendFormat(format.string, &c.argument, 1), kResultOk)
+            << std::string(c.format.begin(), c.format.end());
+        EXPECT_EQ(s.text(), c.appended) << std::string(c.format.begin(), c.format.end());
+    }
+}
+
 TEST(StringFormatAppendFormat, LongPlainTextAroundPlaceholders) {
     const std::u16string head(300, u'a');
     const std::u16string tail(600, u'b');

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -269,6 +270,9 @@ TEST(StringValue, ConvenienceConstructors) {
     EXPECT_EQ(units(String::fromUTF8("\xC3\xA9t\xC3\xA9")), u"\u00E9t\u00E9");
     EXPECT_EQ(units(String::fromUTF8("abc", 2)), u"ab");
     EXPECT_EQ(String::fromUTF8(nullptr).getObject(), GetEmptyString());
+    // A length of 0 reads nothing, not even at a text that points behind its buffer.
+    std::unique_ptr<char[]> bytes(new char[3]{'a', 'b', 'c'});
+    EXPECT_EQ(String::fromUTF8(bytes.get() + 3, 0).getObject(), GetEmptyString());
     EXPECT_EQ(units(String::fromUnits(u"uvw", 2)), u"uv");
     EXPECT_EQ(String::fromASCII("").getObject(), GetEmptyString());
     EXPECT_EQ(ascii("abc").length(), 3);

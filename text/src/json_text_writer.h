@@ -24,8 +24,8 @@ struct JsonEscapeTable {
         letter[10] = 'n';
         letter[12] = 'f';
         letter[13] = 'r';
-        letter['"'] = '"';
-        letter['\\'] = '\\';
+        letter[uint8('"')] = '"';
+        letter[uint8('\\')] = '\\';
     }
 };
 inline constexpr JsonEscapeTable kEscapes;

@@ -246,6 +246,10 @@ PlaceholderKind kindOfWord(const char* word) {
     return PlaceholderKind::kUntyped;
 }
 
+// The largest minimum width or number of decimals that appendFormat prints; a larger option
+// (format texts come from files and catalogues) prints as this one.
+constexpr int32 kMaxFormatOption = 1000;
+
 bool isUnitDigit(uchar c) {
     return c >= '0' && c <= '9';
 }
@@ -595,6 +599,8 @@ tresult stringAppendFormat(IString& string, IString* format, const Variant* argu
                 malformed = true;
                 break;
             }
+            if (placeholder.option > kMaxFormatOption)
+                placeholder.option = kMaxFormatOption;
             result = buffer.flush();
             if (result >= 0)
                 result = appendArgument(*output, placeholder, arguments[placeholder.number - 1]);

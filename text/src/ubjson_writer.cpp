@@ -13,6 +13,16 @@ public:
     UBJsonWriter(JsonStreamChannel& channel, bool doublePrecision)
         : channel(channel), doublePrecision(doublePrecision) {}
 
+    using JsonFormatWriter::beginArray;
+    using JsonFormatWriter::beginObject;
+    using JsonFormatWriter::boolValue;
+    using JsonFormatWriter::endArray;
+    using JsonFormatWriter::endObject;
+    using JsonFormatWriter::floatValue;
+    using JsonFormatWriter::intValue;
+    using JsonFormatWriter::nullValue;
+    using JsonFormatWriter::stringValue;
+
     bool flush() override { return !broken; }
 
     bool beginObject(const char* name) override { return begin(name, '{', true); }

@@ -72,7 +72,7 @@ String String::fromASCII(const char* text) {
 
 String String::fromUTF8(const char* text, int32 length) {
     String result;
-    if (text && text[0] != 0 && length != 0 && result.makeUnique())
+    if (text && length != 0 && text[0] != 0 && result.makeUnique())
         result.ref->appendCString(Encoding::kUTF8, text, length < 0 ? -1 : length);
     return result;
 }

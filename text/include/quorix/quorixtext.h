@@ -27,8 +27,17 @@ QUORIX_TEXT_API int core_check_ptr();
 QUORIX_TEXT_API int core_check_heap();
 
 QUORIX_TEXT_API Quorix::IString* GetEmptyString();
+// The export table holds C names only; these two hand out references to values that live in
+// the library, which cross it as plain pointers.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 QUORIX_TEXT_API const Quorix::String& GetConstantString(const char* asciiText);
 QUORIX_TEXT_API const Quorix::CString& GetConstantCString(const char* text);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 QUORIX_TEXT_API Quorix::IMutableCString* CreateMutableCString(const char* text);
 QUORIX_TEXT_API Quorix::IUnicodeUtilities* GetUnicodeUtilities();
 QUORIX_TEXT_API Quorix::tresult ParseVariantString(Quorix::Variant& value, const Quorix::String& text);

@@ -12,7 +12,7 @@ public:
     static constexpr uint16 kShared = 0x10;  // the value holds its own reference
     static constexpr uint16 kBool = 0x20;    // the integer stands for a boolean
 
-    Variant() = default;
+    Variant() {}  // user-provided, so that a const Variant may be default-initialized
     Variant(const char* asciiText);
     Variant(int32 v) { *this = v; }
     Variant(int64 v) : type(kInt), lValue(v) {}
