@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Builds everything with clang, AddressSanitizer and UndefinedBehaviorSanitizer, the libFuzzer
+# targets of fuzz/ included, and runs each target for a bounded time over a copy of its seed
+# corpus, several at a time. A crash, leak, failed check, timeout or memory blow-up in any
+# target fails the script; its log and the input that caused it stay in the work folder.
+#
+#   FUZZ_SECONDS   seconds per target (default 30)
+#   FUZZ_TARGETS   names of the targets to run, separated by blanks (default: all)
+#   FUZZ_PARALLEL  targets run at the same time (default: the number of cores)
+#   FUZZ_ARGS      further libFuzzer options for every target, e.g. "-jobs=4 -workers=4"
+#   BUILD_DIR      build folder (default build-fuzz); runs go to BUILD_DIR/fuzz-runs/<name>
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+
+build=${BUILD_DIR:-build-fuzz}
+seconds=${FUZZ_SECONDS:-30}
+parallel=${FUZZ_PARALLEL:-$(nproc)}
+
+# -O1 keeps the build quick and the assertions on (no NDEBUG).
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+      -DTESSALY_SANITIZE=ON -DTESSALY_BUILD_FUZZERS=ON -DTESSALY_WERROR="${TESSALY_WERROR:-OFF}"
+cmake --build "$build" -j "$(nproc)"
+
+list="$build/fuzz/fuzzers.txt"
+runs="$build/fuzz-runs"
+mkdir -p "$runs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# One target: a fresh copy of its corpus, then libFuzzer for the given time.
+run_one() {
+  local name=$1 executable=$2 corpus=$3 dictionary=$4
+  local work="$runs/$name"
+  rm -rf "$work"
+  mkdir -p "$work/corpus" "$work/artifacts"
+  cp -r "$corpus"/. "$work/corpus/"
+  local options=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1
+                 -artifact_prefix="$work/artifacts/")
+  [ -n "$dictionary" ] && options+=(-dict="$dictionary")
+  # shellcheck disable=SC2206
+  options+=(${FUZZ_ARGS:-})
+  if "$executable" "${options[@]}" "$work/corpus" >"$work/log" 2>&1; then
+    echo "ok      $name: $(grep -m1 -o 'number_of_executed_units: [0-9]*' "$work/log" | grep -o '[0-9]*' || echo '?') runs"
+  else
+    echo "FAILED  $name (log: $work/log)"
+    touch "$work/failed"
+  fi
+}
+
+declare -a names=() executables=() corpora=() dictionaries=()
+while IFS=$'\t' read -r name executable corpus dictionary; do
+  [ -n "$name" ] || continue
+  if [ -n "${FUZZ_TARGETS:-}" ] && ! [[ " $FUZZ_TARGETS " == *" $name "* ]]; then
+    continue
+  fi
+  names+=("$name"); executables+=("$executable"); corpora+=("$corpus"); dictionaries+=("$dictionary")
+done <"$list"
+if [ ${#names[@]} -eq 0 ]; then
+  echo "no fuzz targets to run (FUZZ_TARGETS='${FUZZ_TARGETS:-}')" >&2
+  exit 1
+fi
+
+echo "Fuzzing ${#names[@]} targets for ${seconds} s each, ${parallel} at a time"
+for i in "${!names[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
+    wait -n || true
+  done
+  run_one "${names[$i]}" "${executables[$i]}" "${corpora[$i]}" "${dictionaries[$i]}" &
+done
+wait
+
+failed=0
+for name in "${names[@]}"; do
+  if [ -e "$runs/$name/failed" ]; then
+    failed=$((failed + 1))
+    echo
+    echo "---- $name: end of $runs/$name/log"
+    tail -n 40 "$runs/$name/log"
+    ls "$runs/$name/artifacts"
+  fi
+done
+echo
+echo "fuzz: $((${#names[@]} - failed)) passed, $failed failed"
+[ "$failed" -eq 0 ]
