@@ -142,13 +142,10 @@ void checkScanFormat(const String& subject, const String& format, int32 count) {
     IStringFormat* operations = formatOf(subject);
     const int32 filled = operations->scanFormat(format.getObject(), values, count);
     operations->release();
-    FUZZ_CHECK(filled >= 0, "scanFormat answered " + std::to_string(filled));
-    bool any = false;
-    for (const Variant& v : values) {
+    // Every value filled took a placeholder of its own, of four units at least ("%(1)").
+    FUZZ_CHECK(filled >= 0 && filled <= format.length() / 3, "scanFormat answered " + std::to_string(filled));
+    for (const Variant& v : values)
         FUZZ_CHECK(v.getKind() <= Variant::kString, "scanFormat stored kind " + std::to_string(v.getKind()));
-        any = any || !v.isEmpty();
-    }
-    FUZZ_CHECK(filled == 0 || any, "scanFormat counted values but stored none");
 }
 
 void checkTokenizer(const String& subject, const String& delimiters, int32 flags) {

@@ -1,6 +1,7 @@
 // XML parser: any bytes are read without harm. Elements end in the order they began; a
 // document that reads has one root element that is closed at the end. Reading the stream in
-// small pieces gives the same events, result and message as reading it in large ones.
+// small pieces gives the same result and message as reading it in large ones, and for a
+// document that reads, the same events.
 #include "fuzz_support.h"
 #include "test_xml.h"
 
@@ -108,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(whole.result == pieces.result && whole.message == pieces.message,
                "whole: " + std::to_string(whole.result) + " " + whole.message +
                    "\npieces: " + std::to_string(pieces.result) + " " + pieces.message);
-    if (whole.events != pieces.events) {
+    // Before an error expat may deliver more or less of the text, depending on the pieces.
+    if (whole.result == 0 && whole.events != pieces.events) {
         size_t i = 0;
         while (i < whole.events.size() && i < pieces.events.size() && whole.events[i] == pieces.events[i])
             ++i;

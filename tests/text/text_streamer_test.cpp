@@ -152,6 +152,11 @@ const ReadCase kInvalidCases[] = {
      "\xF8\x88\x80\x80\x80"
      "A",
      Encoding::kUTF8, u"\uFFFDA", 0},
+    {"lead byte that never starts a character",
+     "\xC0\x80"
+     "A\xC1\xBF"
+     "B",
+     Encoding::kUTF8, u"\uFFFDA\uFFFDB", 0},
     {"stray continuation bytes", "\x80\x80", Encoding::kUTF8, u"\uFFFD\uFFFD", 0},
     {"cut off at the end", "A\xE2\x82", Encoding::kUTF8, u"A\uFFFD", 0},
     {"UTF-16 high surrogate before a letter",

@@ -222,6 +222,16 @@ TEST(TransformStream, ReadingDecodesAndEncodesInAnyPieceSize) {
     }
 }
 
+TEST(TransformStream, ReadingGoesOnPastAPaddingOnlyGroup) {
+    for (int32 piece : {1, 2, 100}) {
+        SCOPED_TRACE(piece);
+        Source text("QUJD====REVG");
+        IStream* reader = makeStream(&text, ClassID::Base64Encoding, 0, false);
+        EXPECT_EQ(readAll(reader, piece), "ABCDEF");
+        reader->release();
+    }
+}
+
 TEST(TransformStream, ReadingOverAnEmptySourceAnswersZero) {
     Source empty("");
     for (int mode : {0, 1}) {

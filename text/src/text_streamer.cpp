@@ -143,6 +143,13 @@ bool TextStreamer::nextCodePoint(int32& codePoint) {
             }
             if (used < 0 || sourceExhausted) {
                 int32 skip = decoder->invalidLength(bytes, available);
+                // An invalid sequence that may go on behind the bytes at hand is measured
+                // once more of them are there: the text must not depend on how the stream
+                // hands out its bytes.
+                if (used < 0 && skip >= available && !sourceExhausted) {
+                    fillInput();
+                    continue;
+                }
                 inputStart += skip < 1 ? 1 : skip > available ? available : skip;
                 codePoint = kReplacement;
                 return true;

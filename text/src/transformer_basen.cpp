@@ -41,6 +41,9 @@ public:
 private:
     tresult encode(TransformData& data, int32& consumed, int32& produced);
     tresult decode(TransformData& data, int32& consumed, int32& produced);
+    // Takes input characters into the group and decodes a full group once the bytes of the
+    // previous one are out; true when it decoded one. A fault goes to status.
+    bool fillAndDecode(TransformData& data, int32& consumed, tresult& status);
     // Hands out waiting output (encoded characters or decoded bytes) while there is room.
     void handOut(const uint8* block, int32 blockCount, TransformData& data, int32& produced);
 
@@ -158,6 +161,25 @@ tresult BaseNTransformer::encode(TransformData& data, int32& consumed, int32& pr
 
 tresult BaseNTransformer::decode(TransformData& data, int32& consumed, int32& produced) {
     tresult status = kResultOk;
+    // A group of padding alone ("====") stands for no bytes: the next group follows in the
+    // same call, so that a call given input and room always takes or gives something.
+    for (bool more = true; more;) {
+        const bool decoded = fillAndDecode(data, consumed, status);
+        handOut(decodedBytes, validCount, data, produced);
+        more = decoded && validCount == 0 && status == kResultOk && consumed < data.inputSize;
+    }
+
+    // The text ended inside a group.
+    if (status == kResultOk && data.final && consumed == data.inputSize && charCount > 0 &&
+        charCount < charsPerBlock)
+        status = kResultFailed;
+    // The bytes decoded before a fault come out before it is reported.
+    if (status != kResultOk && waiting > 0)
+        return kResultOk;
+    return status;
+}
+
+bool BaseNTransformer::fillAndDecode(TransformData& data, int32& consumed, tresult& status) {
     while (charCount < charsPerBlock && consumed < data.inputSize) {
         const uint8 c = data.input[consumed];
         const int8 value = values[c];
@@ -192,18 +214,9 @@ tresult BaseNTransformer::decode(TransformData& data, int32& consumed, int32& pr
         waiting = validCount;
         charCount = 0;
         padded = false;
+        return true;
     }
-
-    handOut(decodedBytes, validCount, data, produced);
-
-    // The text ended inside a group.
-    if (status == kResultOk && data.final && consumed == data.inputSize && charCount > 0 &&
-        charCount < charsPerBlock)
-        status = kResultFailed;
-    // The bytes decoded before a fault come out before it is reported.
-    if (status != kResultOk && waiting > 0)
-        return kResultOk;
-    return status;
+    return false;
 }
 
 }  // namespace
