@@ -1,7 +1,8 @@
-// Text streamer reading in every encoding: any bytes are read without harm, in large pieces
-// and in small ones alike; lines are the characters split at their line ends; characters that
-// were read are written in the same encoding and read back unchanged (in the code pages that
-// cannot hold every character, from the second round on).
+// Text streamer reading in the encoding that the first byte chooses (the rest is the text):
+// any bytes are read without harm, in large pieces and in small ones alike; lines are the
+// characters split at their line ends; characters that were read are written in the same
+// encoding and read back unchanged (in the code pages that cannot hold every character, from
+// the second round on).
 #include "fuzz_support.h"
 
 #include "quorix/textstreamer.h"
@@ -116,30 +117,31 @@ std::u16string rewritten(const std::u16string& chars, uint32 encoding, int32 fla
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const int32 flags = size % 2 == 1 ? TextStreamerFlags::kLineWriteThrough : 0;
-    for (uint32 encoding : kEncodings) {
-        uint32 used = 0;
-        const std::u16string chars = readChars(bytes, encoding, 1 << 30, used);
-        uint32 usedInPieces = 0;
-        FUZZ_CHECK(
-            readChars(bytes, encoding, int32(1 + size % 5), usedInPieces) == chars && usedInPieces == used,
-            "reading in pieces differs");
-        checkLines(bytes, encoding, chars);
+    if (size < 1)
+        return 0;
+    const uint32 encoding = kEncodings[data[0] % std::size(kEncodings)];
+    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const int32 flags = data[0] & 0x80 ? TextStreamerFlags::kLineWriteThrough : 0;
 
-        bool comparable = false;
-        const std::u16string once = rewritten(chars, used, flags, comparable);
-        if (!comparable)
-            continue;
-        const bool lossless = used == Encoding::kUTF8 || used == Encoding::kUTF16LE ||
-                              used == Encoding::kUTF16BE || used == Encoding::kLatin1;
-        if (lossless) {
-            FUZZ_CHECK(once == chars, "characters written and read back differ");
-        } else {
-            const std::u16string twice = rewritten(once, used, flags, comparable);
-            FUZZ_CHECK(!comparable || twice == once,
-                       "characters written and read back differ in the second round");
-        }
+    uint32 used = 0;
+    const std::u16string chars = readChars(bytes, encoding, 1 << 30, used);
+    uint32 usedInPieces = 0;
+    FUZZ_CHECK(readChars(bytes, encoding, int32(1 + size % 5), usedInPieces) == chars && usedInPieces == used,
+               "reading in pieces differs");
+    checkLines(bytes, encoding, chars);
+
+    bool comparable = false;
+    const std::u16string once = rewritten(chars, used, flags, comparable);
+    if (!comparable)
+        return 0;
+    const bool lossless = used == Encoding::kUTF8 || used == Encoding::kUTF16LE ||
+                          used == Encoding::kUTF16BE || used == Encoding::kLatin1;
+    if (lossless) {
+        FUZZ_CHECK(once == chars, "characters written and read back differ");
+    } else {
+        const std::u16string twice = rewritten(once, used, flags, comparable);
+        FUZZ_CHECK(!comparable || twice == once,
+                   "characters written and read back differ in the second round");
     }
     return 0;
 }

@@ -79,10 +79,11 @@ Result push(IDataTransformer* transformer, const std::string& input, int32 chunk
     for (size_t at = 0; at < input.size() && result.ok; at += size_t(chunk)) {
         const int32 n = int32(std::min(input.size() - at, size_t(chunk)));
         const int32 written = stream->write(input.data() + at, n);
+        FUZZ_CHECK(written <= n, "write took " + std::to_string(written) + " of " + std::to_string(n));
         if (written < 0)
             result.ok = false;
-        else
-            FUZZ_CHECK(written == n, "write took " + std::to_string(written) + " of " + std::to_string(n));
+        else if (written < n)
+            break;  // the transformer takes nothing more (bytes behind the end of a zlib stream)
     }
     void* out = nullptr;
     FUZZ_CHECK(stream->queryInterface(ITransformStream::iid, &out) == kResultOk, "no ITransformStream");

@@ -1,7 +1,7 @@
 // XML parser: any bytes are read without harm. Elements end in the order they began; a
 // document that reads has one root element that is closed at the end. Reading the stream in
-// small pieces gives the same result and message as reading it in large ones, and for a
-// document that reads, the same events.
+// small pieces gives the same result as reading it in large ones, and for a document that
+// reads, the same events.
 #include "fuzz_support.h"
 #include "test_xml.h"
 
@@ -106,10 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool namespaces = size % 2 == 1;
     const Outcome whole = parse(document, namespaces, 1 << 30);
     const Outcome pieces = parse(document, namespaces, int32(1 + size % 7));
-    FUZZ_CHECK(whole.result == pieces.result && whole.message == pieces.message,
-               "whole: " + std::to_string(whole.result) + " " + whole.message +
-                   "\npieces: " + std::to_string(pieces.result) + " " + pieces.message);
-    // Before an error expat may deliver more or less of the text, depending on the pieces.
+    // Where expat places an error may depend on the pieces (a line end split between two of
+    // them), and so may the text it delivers before the error: only results are compared then.
+    FUZZ_CHECK(whole.result == pieces.result, "whole: " + std::to_string(whole.result) + " " + whole.message +
+                                                  "\npieces: " + std::to_string(pieces.result) + " " +
+                                                  pieces.message);
     if (whole.result == 0 && whole.events != pieces.events) {
         size_t i = 0;
         while (i < whole.events.size() && i < pieces.events.size() && whole.events[i] == pieces.events[i])
