@@ -24,7 +24,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$build" -j "$(nproc)"
 
 list="$build/fuzz/fuzzers.txt"
-runs="$build/fuzz-runs"
+runs="$(cd "$build" && pwd)/fuzz-runs"
 mkdir -p "$runs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -41,8 +41,13 @@ run_one() {
   [ -n "$dictionary" ] && options+=(-dict="$dictionary")
   # shellcheck disable=SC2206
   options+=(${FUZZ_ARGS:-})
-  if "$executable" "${options[@]}" "$work/corpus" >"$work/log" 2>&1; then
-    echo "ok      $name: $(grep -m1 -o 'number_of_executed_units: [0-9]*' "$work/log" | grep -o '[0-9]*' || echo '?') runs"
+  # In the work folder, where libFuzzer also puts the logs of its jobs (-jobs=N).
+  if (cd "$work" && "$executable" "${options[@]}" "$work/corpus" >"$work/log" 2>&1) &&
+     [ -z "$(ls -A "$work/artifacts")" ]; then
+    local executed
+    executed=$(cat "$work"/log "$work"/fuzz-*.log 2>/dev/null | grep -o 'number_of_executed_units: [0-9]*' |
+               awk '{ n += $2 } END { print n + 0 }')
+    echo "ok      $name: $executed runs"
   else
     echo "FAILED  $name (log: $work/log)"
     touch "$work/failed"
