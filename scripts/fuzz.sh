@@ -45,12 +45,12 @@ run_one() {
   if (cd "$work" && "$executable" "${options[@]}" "$work/corpus" >"$work/log" 2>&1) &&
      [ -z "$(ls -A "$work/artifacts")" ]; then
     local executed
-    executed=$(cat "$work"/log "$work"/fuzz-*.log 2>/dev/null | grep -o 'number_of_executed_units: [0-9]*' |
-               awk '{ n += $2 } END { print n + 0 }')
+    executed=$( (cat "$work"/log "$work"/fuzz-*.log 2>/dev/null || true) |
+               grep -o 'number_of_executed_units: [0-9]*' | awk '{ n += $2 } END { print n + 0 }' || true)
     echo "ok      $name: $executed runs"
+    touch "$work/passed"
   else
     echo "FAILED  $name (log: $work/log)"
-    touch "$work/failed"
   fi
 }
 
@@ -78,7 +78,7 @@ wait
 
 failed=0
 for name in "${names[@]}"; do
-  if [ -e "$runs/$name/failed" ]; then
+  if ! [ -e "$runs/$name/passed" ]; then
     failed=$((failed + 1))
     echo
     echo "---- $name: end of $runs/$name/log"
