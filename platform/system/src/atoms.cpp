@@ -102,6 +102,16 @@ public:
         return found == objects.end() ? nullptr : found->second;
     }
 
+    IUnknown* getObjectByUrl(const IUrl& url) override {
+        const String& protocol = url.getProtocol();
+        if (!protocol.isEmpty() && toUTF8(protocol) != "object")
+            return nullptr;
+        std::string name = toUTF8(url.getHostName());
+        if (!url.getPath().isEmpty())
+            name += "/" + toUTF8(url.getPath());
+        return getObjectByName(name.c_str());
+    }
+
     void shutdown() { releaseAll(lock, objects); }
 
 private:

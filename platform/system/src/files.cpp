@@ -1,17 +1,22 @@
-// Files, modules and the system: existence tests, the built-in file types, images of
-// loaded modules, locations and local time.
+// Files, modules and the system: the file system of native Urls, the built-in file types,
+// unique names, display texts, images of loaded modules, locations and local time.
 #include "service.h"
 
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <cstdio>
+
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,37 +30,142 @@ std::string toUTF8(const String& text) {
 
 namespace {
 
+// The native path of a Url, or "" when the Url is not a native one.
+std::string nativePath(const IUrl& url) {
+    std::string path;
+    getPosixPath(url, path);
+    return path;
+}
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0;
+}
+
+// One plain name: not empty, not "." or "..", without "/" (and without "\", which the
+// Windows forms of a Url read as a separator).
+bool isPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
+// rename(2) that never replaces an existing entry.
+bool renameNoReplace(const std::string& from, const std::string& to, int& error) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    error = errno;
+    if (error != EINVAL && error != ENOSYS)
+        return false;
+    // A file system without the flag: test, then rename.
+    if (exists(to)) {
+        error = EEXIST;
+        return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    error = errno;
+    return false;
+}
+
+// Copies a file or a whole folder to a destination that does not exist yet; what was
+// copied goes again when the copy fails half-way.
+bool copyEntry(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    if (!exists(from) || exists(to))
+        return false;
+    std::error_code error;
+    fs::copy(fs::path(from), fs::path(to), fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+             error);
+    if (!error)
+        return true;
+    std::error_code ignored;
+    fs::remove_all(fs::path(to), ignored);
+    return false;
+}
+
 class FileSystem : public StaticService<IFileSystem> {
 public:
-    bool fileExists(const String& nativePath) override {
-        std::string path = toUTF8(nativePath);
-        struct stat info;
-        return !path.empty() && ::stat(path.c_str(), &info) == 0;
+    bool fileExists(const IUrl& url) override { return exists(nativePath(url)); }
+    bool isCaseSensitive() override { return caseSensitive.load(std::memory_order_relaxed); }
+    void setCaseSensitive(bool value) override { caseSensitive.store(value, std::memory_order_relaxed); }
+
+    bool removeFile(const IUrl& url, int32) override {
+        std::string path = nativePath(url);
+        return !path.empty() && ::unlink(path.c_str()) == 0;
     }
-    bool isCaseSensitive() override { return true; }
+
+    bool removeFolder(const IUrl& url, int32 flags) override {
+        std::string path = nativePath(url);
+        struct stat info;
+        if (path.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return false;
+        if ((flags & kRecursive) == 0)
+            return ::rmdir(path.c_str()) == 0;
+        std::error_code error;
+        std::filesystem::remove_all(std::filesystem::path(path), error);
+        return !error;
+    }
+
+    bool renameFile(const IUrl& url, const String& newName, int32) override {
+        std::string path = nativePath(url);
+        std::string name = toUTF8(newName);
+        if (path.empty() || !isPlainName(name))
+            return false;
+        size_t slash = path.find_last_of('/');
+        std::string target = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+        int error = 0;
+        return renameNoReplace(path, target, error);
+    }
+
+    bool moveFile(const IUrl& destination, const IUrl& source, int32, IUnknown*) override {
+        std::string from = nativePath(source);
+        std::string to = nativePath(destination);
+        if (from.empty() || to.empty())
+            return false;
+        int error = 0;
+        if (renameNoReplace(from, to, error))
+            return true;
+        if (error != EXDEV || !copyEntry(from, to))
+            return false;
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(from), ignored);
+        return true;
+    }
+
+    bool copyFile(const IUrl& destination, const IUrl& source, int32, IUnknown*) override {
+        std::string from = nativePath(source);
+        std::string to = nativePath(destination);
+        return !from.empty() && !to.empty() && copyEntry(from, to);
+    }
+
+private:
+    std::atomic<bool> caseSensitive{true};
 };
 
-const FileTypeInfo kBuiltInTypes[IFileTypeRegistry::kNumBuiltInTypes] = {
-    {"Folder", "", ""},
-    {"All Files", "*", ""},
-    {"XML File", "xml", "text/xml"},
-    {"HTML File", "html", "text/html"},
-    {"JSON File", "json", "application/json"},
-    {"ZIP Archive", "zip", "application/zip"},
-    {"PNG Image", "png", "image/png"},
-    {"JPEG Image", "jpg", "image/jpeg"},
-    {"PDF Document", "pdf", "application/pdf"},
-    {"Log File", "log", "text/plain"},
-    {"Configuration File", "ini", "text/plain"},
-    {"CSV File", "csv", "text/csv"},
-    {"Text File", "txt", "text/plain"},
-};
+// Types 1, 2 and 12 are the plain-text, XML and JSON types that the framework asks for
+// by number.
+const FileType* builtInTypes() {
+    static const FileType types[IFileTypeRegistry::kNumBuiltInTypes] = {
+        {"Folder", "", ""},
+        {"Text File", "txt", "text/plain"},
+        {"XML File", "xml", "text/xml"},
+        {"HTML File", "html", "text/html"},
+        {"All Files", "*", ""},
+        {"ZIP Archive", "zip", "application/zip"},
+        {"PNG Image", "png", "image/png"},
+        {"JPEG Image", "jpg", "image/jpeg"},
+        {"PDF Document", "pdf", "application/pdf"},
+        {"Log File", "log", "text/plain"},
+        {"Configuration File", "ini", "text/plain"},
+        {"CSV File", "csv", "text/csv"},
+        {"JSON File", "json", "application/json"},
+    };
+    return types;
+}
 
-bool equalsIgnoringAsciiCase(const std::string& a, const char* b) {
-    size_t length = std::strlen(b);
-    if (a.size() != length)
+bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < length; i++) {
+    for (size_t i = 0; i < a.size(); i++) {
         char x = a[i], y = b[i];
         if (x >= 'A' && x <= 'Z')
             x = static_cast<char>(x - 'A' + 'a');
@@ -69,30 +179,103 @@ bool equalsIgnoringAsciiCase(const std::string& a, const char* b) {
 
 class FileTypeRegistry : public StaticService<IFileTypeRegistry> {
 public:
-    const FileTypeInfo* getBuiltInFileType(int32 number) override {
-        return number >= 0 && number < kNumBuiltInTypes ? &kBuiltInTypes[number] : nullptr;
+    const FileType* getBuiltInFileType(int32 number) override {
+        return number >= 0 && number < kNumBuiltInTypes ? &builtInTypes()[number] : nullptr;
     }
-    const FileTypeInfo* findFileTypeByExtension(const String& extension) override {
+
+    const FileType* findFileTypeByExtension(const String& extension) override {
         std::string text = toUTF8(extension);
         if (text.empty())
             return nullptr;
-        for (const FileTypeInfo& type : kBuiltInTypes)
-            if (type.extension[0] && equalsIgnoringAsciiCase(text, type.extension))
-                return &type;
+        const FileType* types = builtInTypes();
+        for (int32 i = 0; i < kNumBuiltInTypes; i++)
+            if (!types[i].extension.isEmpty() && equalsIgnoringAsciiCase(text, toUTF8(types[i].extension)))
+                return &types[i];
         return nullptr;
+    }
+
+    const FileType* findFileType(const IUrl& url) override {
+        if (url.getType() == IUrl::kFolder)
+            return nullptr;
+        String extension;
+        return url.getExtension(extension) ? findFileTypeByExtension(extension) : nullptr;
     }
 };
 
-class FileUtilities : public StaticService<IFileUtilities> {};
-class FileManager : public StaticService<IFileManager> {};
+// "name (n)" gives "name" and n; any other name itself and 1.
+void splitNumberSuffix(std::string& base, int& number) {
+    number = 1;
+    if (base.size() < 4 || base.back() != ')')
+        return;
+    size_t open = base.find_last_of('(');
+    if (open == std::string::npos || open < 2 || base[open - 1] != ' ' || open + 2 >= base.size())
+        return;
+    int value = 0;
+    for (size_t i = open + 1; i + 1 < base.size(); i++) {
+        if (base[i] < '0' || base[i] > '9' || value > 100000)
+            return;
+        value = value * 10 + (base[i] - '0');
+    }
+    base.erase(open - 1);
+    number = value;
+}
+
+class FileUtilities : public StaticService<IFileUtilities> {
+public:
+    void makeUnique(IFileSystem& fileSystem, IUrl& url, bool forceSuffix) override {
+        if (!forceSuffix && !fileSystem.fileExists(url))
+            return;
+        String nameText;
+        url.getName(nameText, true);
+        std::string base = toUTF8(nameText);
+        std::string extension;
+        size_t dot = base.find_last_of('.');
+        if (url.getType() != IUrl::kFolder && dot != std::string::npos && dot > 0) {
+            extension = base.substr(dot);
+            base.erase(dot);
+        }
+        int number = 1;
+        splitNumberSuffix(base, number);
+        IUrl* candidate = url.clone(nullptr);
+        if (!candidate)
+            return;
+        for (int attempt = 0; attempt < kMaxAttempts; attempt++) {
+            std::string name = base + " (" + std::to_string(++number) + ")" + extension;
+            String text = String::fromUTF8(name.c_str());
+            candidate->setName(text, IUrl::kKeep);
+            if (!fileSystem.fileExists(*candidate)) {
+                url.setName(text, IUrl::kKeep);
+                break;
+            }
+        }
+        candidate->release();
+    }
+
+private:
+    static constexpr int kMaxAttempts = 10000;
+};
+
+class FileManager : public StaticService<IFileManager> {
+public:
+    void getDisplayString(String& text, const IUrl& url, int32) override {
+        if (!url.isNativePath()) {
+            url.getUrl(text, false);
+            return;
+        }
+        std::string path = url.getPath().isEmpty() ? std::string("/") : toPosixPathText(url);
+        if (!url.getHostName().isEmpty())
+            path = "//" + toUTF8(url.getHostName()) + (path[0] == '/' ? "" : "/") + path;
+        text = String::fromUTF8(path.c_str());
+    }
+};
 
 class ExecutableImage : public StaticService<IExecutableImage> {
 public:
     explicit ExecutableImage(std::string path) : path(std::move(path)) {}
-    bool getPath(String& out) override {
+    bool getPath(IUrl& url) override {
         if (path.empty())
             return false;
-        out = String::fromUTF8(path.c_str());
+        url.fromPosixPath(path.c_str(), IUrl::kFile);
         return true;
     }
     const std::string& getPathText() const { return path; }
@@ -174,7 +357,8 @@ private:
     }
 };
 
-// Makes the folder and its missing parents.
+// Makes the folder and its missing parents (readable by the owner only, as the base
+// directory rules ask).
 bool makeFolders(const std::string& path) {
     struct stat info;
     if (::stat(path.c_str(), &info) == 0)
@@ -182,37 +366,43 @@ bool makeFolders(const std::string& path) {
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash)))
         return false;
-    return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-std::string appsFolder() {
-    const char* overridden = std::getenv("TESSALY_APPS_DIR");
+// $override when set; else $xdgVariable when it holds an absolute path (relative values
+// are to be ignored), else $HOME/homeFallback; then the application's folder below it.
+std::string baseFolder(const char* override, const char* xdgVariable, const char* homeFallback) {
+    const char* overridden = std::getenv(override);
     if (overridden && overridden[0])
         return overridden;
-    std::string data;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/')  // relative values are to be ignored
-        data = xdg;
+    std::string base;
+    const char* xdg = std::getenv(xdgVariable);
+    if (xdg && xdg[0] == '/')
+        base = xdg;
     else {
         const char* home = std::getenv("HOME");
         if (!home || !home[0])
             return std::string();
-        data = std::string(home) + "/.local/share";
+        base = std::string(home) + "/" + homeFallback;
     }
-    return data + "/Tessaly Remote";
+    return base + "/Tessaly Remote";
 }
 
 class SystemService : public StaticService<ISystem> {
 public:
-    bool getLocation(String& path, uint32 location) override {
-        if (location != kAppsLocation)
+    bool getLocation(IUrl& url, uint32 location) override {
+        std::string folder;
+        if (location == kSettingsLocation)
+            folder = baseFolder("TESSALY_SETTINGS_DIR", "XDG_CONFIG_HOME", ".config");
+        else if (location == kAppsLocation || location == kSharedAppsLocation)
+            folder = baseFolder("TESSALY_APPS_DIR", "XDG_DATA_HOME", ".local/share");
+        else
             return false;
-        std::string folder = appsFolder();
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
         if (folder.empty() || !makeFolders(folder))
             return false;
-        path = String::fromUTF8(folder.c_str());
+        url.fromPosixPath(folder.c_str(), IUrl::kFolder);
         return true;
     }
 
@@ -268,11 +458,10 @@ IExecutableLoader* GetExecutableLoader() {
 }
 
 tresult GetModuleIdentifier(String& text, ModuleRef module) {
-    IExecutableImage* image = System::loader().getImage(module);
-    String path;
-    if (!image || !image->getPath(path))
+    auto* image = static_cast<System::ExecutableImage*>(System::loader().getImage(module));
+    if (!image || image->getPathText().empty())
         return kResultFailed;
-    std::string file = System::toUTF8(path);
+    std::string file = image->getPathText();
     size_t slash = file.find_last_of('/');
     if (slash != std::string::npos)
         file.erase(0, slash + 1);

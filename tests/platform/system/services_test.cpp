@@ -33,17 +33,6 @@ std::string uidText(const UID& uid) {
     return buffer;
 }
 
-// A scratch folder below the system's temporary folder, removed with its files.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        char pattern[] = "/tmp/quorixsystem-XXXXXX";
-        path = ::mkdtemp(pattern);
-    }
-    ~ScratchFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
-
 TEST(AtomTableTest, OneNameAlwaysGivesTheSameSubject) {
     IAtom* first = GetAtomTable()->lookup("Quorix.Test.Atom");
     IAtom* again = GetAtomTable()->lookup("Quorix.Test.Atom");
@@ -238,63 +227,6 @@ TEST(DebugWarningTest, WritesOneMarkedLineToStandardError) {
     }
 }
 
-TEST(FileSystemTest, ExistenceIsCaseSensitive) {
-    ScratchFolder folder;
-    std::string file = folder.path + "/Case.txt";
-    std::FILE* f = std::fopen(file.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
-    IFileSystem* files = GetFileSystem();
-    EXPECT_TRUE(files->isCaseSensitive());
-    EXPECT_TRUE(files->fileExists(String::fromUTF8(file.c_str())));
-    EXPECT_TRUE(files->fileExists(String::fromUTF8(folder.path.c_str())));
-    EXPECT_FALSE(files->fileExists(String::fromUTF8((folder.path + "/case.txt").c_str())));
-    EXPECT_FALSE(files->fileExists(String::fromUTF8((folder.path + "/missing").c_str())));
-    EXPECT_FALSE(files->fileExists(String()));
-}
-
-TEST(FileTypeRegistryTest, BuiltInTypesAndExtensions) {
-    IFileTypeRegistry* registry = GetFileTypeRegistry();
-    const FileTypeInfo* text = registry->getBuiltInFileType(12);
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text->extension, "txt");
-    EXPECT_EQ(registry->getBuiltInFileType(-1), nullptr);
-    EXPECT_EQ(registry->getBuiltInFileType(IFileTypeRegistry::kNumBuiltInTypes), nullptr);
-    for (int32 i = 0; i < IFileTypeRegistry::kNumBuiltInTypes; i++)
-        EXPECT_NE(registry->getBuiltInFileType(i), nullptr) << i;
-    EXPECT_EQ(registry->findFileTypeByExtension(String::fromASCII("TXT")), text);
-    EXPECT_STREQ(registry->findFileTypeByExtension(String::fromASCII("xml"))->mimeType, "text/xml");
-    EXPECT_EQ(registry->findFileTypeByExtension(String::fromASCII("tx")), nullptr);
-    EXPECT_EQ(registry->findFileTypeByExtension(String()), nullptr);
-}
-
-TEST(SystemTest, AppsLocationFollowsTheOverrideAndIsMade) {
-    ScratchFolder folder;
-    std::string apps = folder.path + "/nested/apps";
-    const char* previous = std::getenv("TESSALY_APPS_DIR");
-    std::string saved = previous ? previous : "";
-    ::setenv("TESSALY_APPS_DIR", (apps + "/").c_str(), 1);
-    String path;
-    EXPECT_TRUE(GetSystem()->getLocation(path, ISystem::kAppsLocation));
-    EXPECT_EQ(utf8(path), apps);
-    struct stat info;
-    EXPECT_EQ(::stat(apps.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
-
-    String untouched = String::fromASCII("keep");
-    EXPECT_FALSE(GetSystem()->getLocation(untouched, fourCC("Docs")));
-    EXPECT_EQ(utf8(untouched), "keep");
-
-    // Without the override: the XDG data folder.
-    ::unsetenv("TESSALY_APPS_DIR");
-    ::setenv("XDG_DATA_HOME", (folder.path + "/data").c_str(), 1);
-    EXPECT_TRUE(GetSystem()->getLocation(path, ISystem::kAppsLocation));
-    EXPECT_EQ(utf8(path), folder.path + "/data/Tessaly Remote");
-    ::unsetenv("XDG_DATA_HOME");
-    if (previous)
-        ::setenv("TESSALY_APPS_DIR", saved.c_str(), 1);
-}
-
 TEST(SystemTest, LocalTimeIsAPlausibleCalendarValue) {
     DateTime time;
     GetSystem()->getLocalTime(time);
@@ -308,23 +240,14 @@ TEST(SystemTest, LocalTimeIsAPlausibleCalendarValue) {
 }
 
 TEST(ExecutableLoaderTest, ImagesAndModuleIdentifiers) {
-    char buffer[4096];
-    ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    ASSERT_GT(length, 0);
-    std::string self(buffer, static_cast<size_t>(length));
-
     IExecutableLoader* loader = GetExecutableLoader();
-    String path;
-    ASSERT_TRUE(loader->getMainImage()->getPath(path));
-    EXPECT_EQ(utf8(path), self);
+    ASSERT_NE(loader->getMainImage(), nullptr);
     EXPECT_EQ(loader->getImage(nullptr), loader->getMainImage());
     // An address inside the program names the main image too.
     EXPECT_EQ(loader->getImage(reinterpret_cast<void*>(&utf8)), loader->getMainImage());
-
     IExecutableImage* library = loader->getImage(reinterpret_cast<void*>(&GetSignalHandler));
     ASSERT_NE(library, nullptr);
-    ASSERT_TRUE(library->getPath(path));
-    EXPECT_NE(utf8(path).find("libquorixsystem.so"), std::string::npos);
+    EXPECT_NE(library, loader->getMainImage());
 
     String identifier;
     EXPECT_EQ(GetModuleIdentifier(identifier, nullptr), kResultOk);

@@ -2,11 +2,13 @@
 // services that the library keeps (no reference for the caller); Create... functions
 // answer one reference for the caller.
 //
-// Operations that take a Url, a FileType or a LogRecord join the interfaces once those
-// types exist; until then paths travel as native path text (UTF-16, '/' separated).
+// Locations travel as IUrl objects (quorix/system/location.h); the file services read
+// and write native paths of "file" Urls in their POSIX form. Operations that take a
+// LogRecord join the interfaces once that type exists.
 #pragma once
 
 #include "quorix/system/datetime.h"
+#include "quorix/system/location.h"
 #include "quorix/system/messaging.h"
 
 // Marks the exported entry points of quorixsystem (built with hidden visibility).
@@ -104,8 +106,12 @@ struct IObjectTable : IUnknown {
     // already answers kResultFalse and changes nothing.
     virtual tresult registerObject(IUnknown* object, const char* name) = 0;
     virtual tresult unregisterObject(const char* name) = 0;
-    // A borrowed pointer or null. (Lookup by Url joins when Url exists.)
+    // A borrowed pointer or null.
     virtual IUnknown* getObjectByName(const char* name) = 0;
+    // The object registered under the Url's host name, or, when the path is not empty,
+    // under host "/" path; only for the protocols "object" and "" (empty). A borrowed
+    // pointer or null.
+    virtual IUnknown* getObjectByUrl(const IUrl& url) = 0;
 
 protected:
     ~IObjectTable() = default;
@@ -148,30 +154,41 @@ protected:
 // Files
 //------------------------------------------------------------------------------------------
 
+// The file system of native ("file") Urls without a host; every other Url is refused
+// (false). Nothing is overwritten: a rename, move or copy onto an existing entry fails.
 struct IFileSystem : IUnknown {
     QUORIX_DECLARE_IID(0x3448A06A, 0x6400, 0x4A2B, 0x93, 0x7E, 0x6A, 0x4C, 0x7A, 0xD5, 0x7A, 0x95)
-    virtual bool fileExists(const String& nativePath) = 0;  // a file or a folder
+
+    enum RemoveFlags : int32 { kRecursive = 1 };
+
+    virtual bool fileExists(const IUrl& url) = 0;  // a file or a folder
+    // True here (Linux); tests switch it off to check the rules for file systems that
+    // ignore case.
     virtual bool isCaseSensitive() = 0;
+    virtual void setCaseSensitive(bool caseSensitive) = 0;
+    virtual bool removeFile(const IUrl& url, int32 flags) = 0;
+    // With kRecursive the folder goes with everything in it; else it must be empty.
+    virtual bool removeFolder(const IUrl& url, int32 flags) = 0;
+    // Renames the entry within its folder; newName is one plain name (no "/", not "." or
+    // "..", not empty).
+    virtual bool renameFile(const IUrl& url, const String& newName, int32 flags) = 0;
+    // Moves or copies a file or a whole folder to the destination path (also across file
+    // systems); progress may be null.
+    virtual bool moveFile(const IUrl& destination, const IUrl& source, int32 flags, IUnknown* progress) = 0;
+    virtual bool copyFile(const IUrl& destination, const IUrl& source, int32 flags, IUnknown* progress) = 0;
 
 protected:
     ~IFileSystem() = default;
-};
-
-// A file type as the registry describes it (plain texts that live as long as the process).
-struct FileTypeInfo {
-    const char* description;
-    const char* extension;  // without the dot
-    const char* mimeType;   // may be ""
 };
 
 struct IFileTypeRegistry : IUnknown {
     QUORIX_DECLARE_IID(0x1ECF47BC, 0x551D, 0x4F11, 0x82, 0xEE, 0x33, 0xF9, 0x48, 0x86, 0x1F, 0x11)
     enum BuiltInType {
         kFolderType = 0,
-        kAnyFileType = 1,
+        kTextType = 1,
         kXmlType = 2,
         kHtmlType = 3,
-        kJsonType = 4,
+        kAnyFileType = 4,
         kZipType = 5,
         kPngType = 6,
         kJpegType = 7,
@@ -179,29 +196,40 @@ struct IFileTypeRegistry : IUnknown {
         kLogType = 9,
         kIniType = 10,
         kCsvType = 11,
-        kTextType = 12,
+        kJsonType = 12,
         kNumBuiltInTypes = 13
     };
-    // Always a valid type for 0 .. kNumBuiltInTypes - 1, else null.
-    virtual const FileTypeInfo* getBuiltInFileType(int32 number) = 0;
-    // The built-in type with that extension (compared ignoring ASCII case), or null.
-    virtual const FileTypeInfo* findFileTypeByExtension(const String& extension) = 0;
+    // Always a valid type for 0 .. kNumBuiltInTypes - 1, else null. The types live as
+    // long as the process.
+    virtual const FileType* getBuiltInFileType(int32 number) = 0;
+    // The built-in type with that extension (compared ignoring case), or null.
+    virtual const FileType* findFileTypeByExtension(const String& extension) = 0;
+    // The type of the location by its extension; null for a folder and for an unknown
+    // extension.
+    virtual const FileType* findFileType(const IUrl& url) = 0;
 
 protected:
     ~IFileTypeRegistry() = default;
 };
 
-// makeUnique(file system, url, forceSuffix) joins when Url exists.
 struct IFileUtilities : IUnknown {
     QUORIX_DECLARE_IID(0x2CC74ECD, 0x803B, 0x4C92, 0xA2, 0x7D, 0xBB, 0x8F, 0xA9, 0x96, 0x3C, 0x8B)
+
+    // Renames url in place so that its name is free in its folder: "name.ext" becomes
+    // "name (2).ext", "name (3).ext", ... (a folder's whole name takes the number). A free
+    // name stays unless forceSuffix is set. Nothing changes when no free name is found.
+    virtual void makeUnique(IFileSystem& fileSystem, IUrl& url, bool forceSuffix) = 0;
 
 protected:
     ~IFileUtilities() = default;
 };
 
-// getDisplayString(text, url, flags) joins when Url exists.
 struct IFileManager : IUnknown {
     QUORIX_DECLARE_IID(0xC34E371F, 0xC618, 0x4007, 0x82, 0x13, 0x60, 0xC6, 0x0F, 0xAA, 0x2A, 0x54)
+
+    // The text that shows the location to the user: the POSIX path of a native Url, else
+    // the text form without parameters. No flag changes the form here.
+    virtual void getDisplayString(String& text, const IUrl& url, int32 flags) = 0;
 
 protected:
     ~IFileManager() = default;
@@ -213,8 +241,8 @@ protected:
 
 struct IExecutableImage : IUnknown {
     QUORIX_DECLARE_IID(0x9FCA39C4, 0x5E0E, 0x42D1, 0xB4, 0xBB, 0x5B, 0xED, 0x0D, 0x37, 0x5A, 0x0E)
-    // The absolute native path of the image file; false when it is not known.
-    virtual bool getPath(String& path) = 0;
+    // The image file as a native Url; false (url untouched) when it is not known.
+    virtual bool getPath(IUrl& url) = 0;
 
 protected:
     ~IExecutableImage() = default;
@@ -235,12 +263,16 @@ struct ISystem : IUnknown {
     QUORIX_DECLARE_IID(0x977F90B6, 0xF8B6, 0x4301, 0xBF, 0x99, 0xBD, 0x16, 0x21, 0xD2, 0x05, 0xE5)
 
     // Location codes.
-    static constexpr uint32 kAppsLocation = fourCC("Apps");  // the application's own files
+    static constexpr uint32 kSettingsLocation = fourCC("Sett");    // the user's settings
+    static constexpr uint32 kAppsLocation = fourCC("Apps");        // the application's own files
+    static constexpr uint32 kSharedAppsLocation = fourCC("xAps");  // the same, shared
 
-    // The folder's native path (made when missing); false for an unknown code or when the
-    // folder cannot be made. 'Apps' is $TESSALY_APPS_DIR when set, else
-    // $XDG_DATA_HOME/Tessaly Remote (default ~/.local/share).
-    virtual bool getLocation(String& path, uint32 location) = 0;
+    // The folder as a native folder Url (made when missing); false (url untouched) for an
+    // unknown code or when the folder cannot be made. 'Sett' is $TESSALY_SETTINGS_DIR when
+    // set, else $XDG_CONFIG_HOME/Tessaly Remote (default ~/.config); 'Apps' and 'xAps' are
+    // $TESSALY_APPS_DIR when set, else $XDG_DATA_HOME/Tessaly Remote (default
+    // ~/.local/share).
+    virtual bool getLocation(IUrl& url, uint32 location) = 0;
     virtual void getLocalTime(DateTime& time) = 0;
 
 protected:

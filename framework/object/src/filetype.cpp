@@ -1,0 +1,103 @@
+// The file type value's text-format test and Boxed::FileType.
+#include "quorix/object/filetype.h"
+#include "quorix/system/system.h"
+
+namespace Quorix {
+
+namespace {
+
+bool hasPrefix(const String& text, const char16_t* prefix) {
+    const uchar* units = text.text();
+    if (!units)
+        return false;
+    for (int32 i = 0; prefix[i] != 0; i++)
+        if (units[i] != prefix[i])
+            return false;
+    return true;
+}
+
+bool hasSuffix(const String& text, const char16_t* suffix) {
+    const int32 n = text.length();
+    int32 m = 0;
+    while (suffix[m] != 0)
+        m++;
+    if (n < m)
+        return false;
+    const uchar* units = text.text() + (n - m);
+    for (int32 i = 0; i < m; i++)
+        if (units[i] != suffix[i])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool FileType::isTextFormat() const {
+    if (hasPrefix(mimeType, u"text/") || hasSuffix(mimeType, u"+xml") || hasSuffix(mimeType, u"+json"))
+        return true;
+    const FileType* json = GetFileTypeRegistry()->getBuiltInFileType(IFileTypeRegistry::kJsonType);
+    return json && extension.compare(json->extension, StringFlags::kIgnoreCase) == 0;
+}
+
+namespace {
+
+constexpr uint32 kStringProperty = PropertyDefinition::kValue | PropertyDefinition::kString;
+
+const PropertyDefinition kFileTypeProperties[] = {
+    {"description", kStringProperty, nullptr, nullptr},
+    {"extension", kStringProperty, nullptr, nullptr},
+    {"mimetype", kStringProperty, nullptr, nullptr},
+    {nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+DEFINE_CLASS_PERSISTENT(Boxed::FileType, Object, "FileType")
+
+namespace {
+
+const bool fileTypeTablesSet = [] {
+    Boxed::FileType::metaClass.properties = kFileTypeProperties;
+    return true;
+}();
+
+}  // namespace
+
+namespace Boxed {
+
+bool FileType::equals(const Object& other) const {
+    if (this == &other)
+        return true;
+    if (!other.canCast(&FileType::metaClass))
+        return false;
+    return value.isSameFormat(static_cast<const FileType&>(other).value);
+}
+
+bool FileType::toString(String& text, int32) const {
+    text = value.description;
+    return true;
+}
+
+int32 FileType::getHashCode(int32 size) const {
+    if (size == 0)
+        return 0;
+    return int32(value.extension.hashCode() & 0x7FFFFFFFu) % size;
+}
+
+bool FileType::getProperty(Variant& out, const CString& name) {
+    const String* field = nullptr;
+    if (name == CString("description"))
+        field = &value.description;
+    else if (name == CString("extension"))
+        field = &value.extension;
+    else if (name == CString("mimetype"))
+        field = &value.mimeType;
+    else
+        return false;
+    out = *field;
+    out.share();
+    return true;
+}
+
+}  // namespace Boxed
+}  // namespace Quorix
