@@ -5,6 +5,13 @@ namespace Quorix {
 
 namespace {
 
+// The text conversion of a script argument (numbers as digits, objects as a marker).
+String textOf(const Variant& value) {
+    String text;
+    value.toString(text);
+    return text;
+}
+
 const PropertyDefinition kUrlProperties[] = {
     {"name", 0, nullptr, nullptr},     {"url", 0, nullptr, nullptr},      {"extension", 0, nullptr, nullptr},
     {"protocol", 0, nullptr, nullptr}, {"hostname", 0, nullptr, nullptr}, {nullptr, 0, nullptr, nullptr},
@@ -62,7 +69,7 @@ bool Url::invokeMethod(Variant& result, const IMessage& message) {
     if (method == CString("ascend")) {
         result = int32(ascend() ? 1 : 0);
     } else if (method == CString("descend")) {
-        result = int32(descend(message.getArg(0).asString(), folderArgument(message)) ? 1 : 0);
+        result = int32(descend(textOf(message.getArg(0)), folderArgument(message)) ? 1 : 0);
     } else if (method == CString("makeUnique")) {
         makeUnique(message.getArgCount() > 0 && message.getArg(0).asBool());
     } else if (method == CString("toDisplayString")) {
@@ -70,7 +77,7 @@ bool Url::invokeMethod(Variant& result, const IMessage& message) {
         toDisplayString(text, 0);
         setSharedString(result, text);
     } else if (method == CString("fromDisplayString")) {
-        fromDisplayString(message.getArg(0).asString(), folderArgument(message));
+        fromDisplayString(textOf(message.getArg(0)), folderArgument(message));
     } else if (method == CString("contains")) {
         const Variant& argument = message.getArg(0);
         if (IUrl* child = argument.isObject() ? queryInterfaceOf<IUrl>(argument.objectValue()) : nullptr) {

@@ -5,7 +5,10 @@
 #include <new>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace Quorix {
 
@@ -72,17 +75,23 @@ tresult FileStream::queryInterface(const UID& iid, void** object) {
 
 }  // namespace
 
-IStream* openFileStream(const String& path, FileOpenMode mode) {
-    MutableCString nativePath(path, Encoding::kUTF8);
-    if (nativePath.isEmpty())
+IStream* openFileStream(const IUrl& url, FileOpenMode mode, bool ownerOnly) {
+    std::string nativePath;
+    if (!getPosixPath(url, nativePath))
         return nullptr;
-    int flags = O_CLOEXEC | (mode == FileOpenMode::kCreate ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY);
+    const bool create = mode == FileOpenMode::kCreate;
+    int flags = O_CLOEXEC | (create ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY);
     int descriptor;
     do
-        descriptor = ::open(nativePath.text(), flags, 0666);
+        descriptor = ::open(nativePath.c_str(), flags, ownerOnly ? 0600 : 0666);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
         return nullptr;
+    // A file that existed before keeps its mode through open: narrow it.
+    if (create && ownerOnly && ::fchmod(descriptor, 0600) != 0) {
+        ::close(descriptor);
+        return nullptr;
+    }
     auto* stream = new (std::nothrow) FileStream(descriptor);
     if (stream == nullptr) {
         ::close(descriptor);

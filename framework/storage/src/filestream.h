@@ -3,7 +3,7 @@
 #pragma once
 
 #include "quorix/istream.h"
-#include "quorix/strings.h"
+#include "quorix/system/location.h"
 
 namespace Quorix {
 
@@ -12,8 +12,10 @@ enum class FileOpenMode {
     kCreate  // created or emptied, for writing
 };
 
-// The stream of the file at the native path (UTF-16, '/' separated) with one reference, or
-// null when the file cannot be opened. Closing happens with the last release.
-IStream* openFileStream(const String& path, FileOpenMode mode);
+// The stream of the file at a native ("file") Url with one reference, or null when the
+// file cannot be opened (or the Url is no native one). Closing happens with the last
+// release. With ownerOnly a created file is readable and writable by its owner only, also
+// when it existed before.
+IStream* openFileStream(const IUrl& url, FileOpenMode mode, bool ownerOnly = false);
 
 }  // namespace Quorix

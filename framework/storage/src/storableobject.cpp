@@ -7,8 +7,18 @@
 
 namespace Quorix {
 
+namespace {
+
+const MethodDefinition kStorableObjectMethods[] = {
+    {"saveToFile", "path", "bool"},
+    {"loadFromFile", "path", "bool"},
+    {nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
 // Static record: not in the class registry.
-DEFINE_CLASS_STATIC(StorableObject, Object, nullptr, nullptr)
+DEFINE_CLASS_STATIC(StorableObject, Object, kStorableObjectMethods, nullptr)
 DEFINE_CLASS_CLONE(StorableObject)
 
 bool StorableObject::save(IStream&) const {
@@ -19,11 +29,11 @@ bool StorableObject::load(IStream&) {
     return false;
 }
 
-bool StorableObject::saveToFile(const String& path) const {
+bool StorableObject::saveToFile(const IUrl& location) const {
     MemoryStream content;
     if (!save(static_cast<IStream&>(content)))
         return false;
-    IStream* file = openFileStream(path, FileOpenMode::kCreate);
+    IStream* file = openFileStream(location, FileOpenMode::kCreate);
     if (file == nullptr)
         return false;
     const int32 size = content.getSize();
@@ -32,13 +42,28 @@ bool StorableObject::saveToFile(const String& path) const {
     return written;
 }
 
-bool StorableObject::loadFromFile(const String& path) {
-    IStream* file = openFileStream(path, FileOpenMode::kRead);
+bool StorableObject::loadFromFile(const IUrl& location) {
+    IStream* file = openFileStream(location, FileOpenMode::kRead);
     if (file == nullptr)
         return false;
     const bool loaded = load(*file);
     file->release();
     return loaded;
+}
+
+bool StorableObject::invokeMethod(Variant& result, const IMessage& message) {
+    const CString& method = message.getID();
+    const bool save = method == CString("saveToFile");
+    if (!save && method != CString("loadFromFile"))
+        return Object::invokeMethod(result, message);
+    const Variant& argument = message.getArg(0);
+    bool done = false;
+    if (IUrl* location = argument.isObject() ? queryInterfaceOf<IUrl>(argument.objectValue()) : nullptr) {
+        done = save ? saveToFile(*location) : loadFromFile(*location);
+        location->release();
+    }
+    result.setBool(done);
+    return true;
 }
 
 }  // namespace Quorix

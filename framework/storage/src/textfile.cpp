@@ -1,15 +1,36 @@
-// Text files written through the text streamer.
+// Text files written through the text streamer, and their script face.
 #include "quorix/storage/textfile.h"
 
 #include "filestream.h"
 
 namespace Quorix {
 
+namespace {
+
+// The text conversion of a script argument (numbers as digits, objects as a marker).
+String textOf(const Variant& value) {
+    String text;
+    value.toString(text);
+    return text;
+}
+
+const PropertyDefinition kTextFileProperties[] = {
+    {"endOfStream", 0, nullptr, nullptr},
+    {nullptr, 0, nullptr, nullptr},
+};
+
+const MethodDefinition kTextFileMethods[] = {
+    {"readLine", nullptr, nullptr}, {"writeLine", nullptr, nullptr}, {"writeString", nullptr, nullptr},
+    {"close", nullptr, nullptr},    {nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
 // Static record: not in the class registry.
-DEFINE_CLASS_STATIC(TextFile, Object, nullptr, nullptr)
+DEFINE_CLASS_STATIC(TextFile, Object, kTextFileMethods, kTextFileProperties)
 DEFINE_CLASS_CLONE(TextFile)
 
-TextFile::TextFile(const TextFile& other) : Object(other), path(other.path), streamer(other.streamer) {
+TextFile::TextFile(const TextFile& other) : Object(other), url(other.url), streamer(other.streamer) {
     if (streamer)
         streamer->retain();
 }
@@ -18,10 +39,10 @@ TextFile::~TextFile() {
     close();
 }
 
-bool TextFile::create(const String& newPath) {
+bool TextFile::create(const IUrl& location, bool ownerOnly) {
     // Pending lines of a previous file reach it before a new file (maybe the same) opens.
     close();
-    IStream* stream = openFileStream(newPath, FileOpenMode::kCreate);
+    IStream* stream = openFileStream(location, FileOpenMode::kCreate, ownerOnly);
     if (stream == nullptr)
         return false;
     streamer =
@@ -29,12 +50,39 @@ bool TextFile::create(const String& newPath) {
     stream->release();  // the streamer holds the only reference
     if (streamer == nullptr)
         return false;
-    path = newPath;
+    url.assign(location);
     return true;
 }
 
 void TextFile::close() {
     safeRelease(streamer);
+}
+
+bool TextFile::getProperty(Variant& value, const CString& name) {
+    if (name == CString("endOfStream")) {
+        value = int32(!streamer || streamer->isEndOfStream() ? 1 : 0);
+        return true;
+    }
+    return Object::getProperty(value, name);
+}
+
+bool TextFile::invokeMethod(Variant& result, const IMessage& message) {
+    const CString& method = message.getID();
+    if (method == CString("readLine")) {
+        String line;
+        if (streamer)
+            streamer->readLine(line);
+        result = line;
+        result.share();
+    } else if (method == CString("writeLine") || method == CString("writeString")) {
+        const bool newline = method == CString("writeLine");
+        result = int32(streamer && streamer->writeString(textOf(message.getArg(0)), newline) ? 1 : 0);
+    } else if (method == CString("close")) {
+        close();
+    } else {
+        return Object::invokeMethod(result, message);
+    }
+    return true;
 }
 
 }  // namespace Quorix

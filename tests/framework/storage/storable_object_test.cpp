@@ -1,6 +1,7 @@
 #include "storage_test_support.h"
 
 #include "quorix/object/classregistry.h"
+#include "quorix/object/message.h"
 #include "quorix/storage/asyncoperation.h"
 #include "quorix/storage/outputstorage.h"
 #include "quorix/storage/storableobject.h"
@@ -39,17 +40,17 @@ TEST_F(StorableObjectTest, SaveToFileAndLoadFromFileGoThroughTheStreamFormat) {
     auto path = file("object.bin");
     TextObject source;
     source.text = std::string("line\r\n\0binary\xFF", 14) + std::string(20000, 'z');
-    ASSERT_TRUE(source.saveToFile(nativePath(path)));
+    ASSERT_TRUE(source.saveToFile(nativeUrl(path)));
     EXPECT_EQ(readBytes(path), source.text);
 
     TextObject target;
     target.text = "old";
-    ASSERT_TRUE(target.loadFromFile(nativePath(path)));
+    ASSERT_TRUE(target.loadFromFile(nativeUrl(path)));
     EXPECT_EQ(target.text, source.text);
 
     // An empty save makes an empty file.
     TextObject empty;
-    ASSERT_TRUE(empty.saveToFile(nativePath(path)));
+    ASSERT_TRUE(empty.saveToFile(nativeUrl(path)));
     EXPECT_EQ(readBytes(path), "");
 }
 
@@ -57,26 +58,59 @@ TEST_F(StorableObjectTest, FailedSaveLeavesTheFileAsItWas) {
     auto path = file("settings.xml");
     writeBytes(path, "precious");
     StorableObject plain;  // has no file format: its save answers false
-    EXPECT_FALSE(plain.saveToFile(nativePath(path)));
+    EXPECT_FALSE(plain.saveToFile(nativeUrl(path)));
     EXPECT_EQ(readBytes(path), "precious");
 
     auto fresh = file("fresh.xml");
-    EXPECT_FALSE(plain.saveToFile(nativePath(fresh)));
+    EXPECT_FALSE(plain.saveToFile(nativeUrl(fresh)));
     EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
 TEST_F(StorableObjectTest, MissingOrUnwritableFilesAnswerFalse) {
     TextObject object;
     object.text = "x";
-    EXPECT_FALSE(object.loadFromFile(nativePath(file("missing.bin"))));
+    EXPECT_FALSE(object.loadFromFile(nativeUrl(file("missing.bin"))));
     EXPECT_EQ(object.text, "x") << "load is not called without a file";
-    EXPECT_FALSE(object.saveToFile(nativePath(file("no such folder/object.bin"))));
-    EXPECT_FALSE(object.saveToFile(String()));
+    EXPECT_FALSE(object.saveToFile(nativeUrl(file("no such folder/object.bin"))));
+    EXPECT_FALSE(object.saveToFile(Url()));
 
     StorableObject plain;
     auto path = file("plain.bin");
     writeBytes(path, "data");
-    EXPECT_FALSE(plain.loadFromFile(nativePath(path)));
+    EXPECT_FALSE(plain.loadFromFile(nativeUrl(path)));
+}
+
+TEST_F(StorableObjectTest, ScriptMethodsTakeAUrlObject) {
+    auto path = file("script.bin");
+    TextObject object;
+    object.text = "scripted";
+    Variant location;
+    Url* url = new Url(nativeUrl(path));
+    location.setObject(url->asUnknown());
+    url->release();
+
+    Variant result;
+    ASSERT_TRUE(object.invokeMethod(result, Message("saveToFile", location)));
+    EXPECT_TRUE(result.isBoolValue());
+    EXPECT_TRUE(result.asBool());
+    EXPECT_EQ(readBytes(path), "scripted");
+    TextObject target;
+    ASSERT_TRUE(target.invokeMethod(result, Message("loadFromFile", location)));
+    EXPECT_TRUE(result.asBool());
+    EXPECT_EQ(target.text, "scripted");
+
+    ASSERT_TRUE(target.invokeMethod(result, Message("loadFromFile", Variant("/etc/hostname"))));
+    EXPECT_FALSE(result.asBool()) << "only a Url object names a file";
+    EXPECT_FALSE(target.invokeMethod(result, Message("save")));
+
+    const MethodDefinition* methods = StorableObject::metaClass.methods;
+    ASSERT_NE(methods, nullptr);
+    EXPECT_STREQ(methods[0].name, "saveToFile");
+    EXPECT_STREQ(methods[0].arguments, "path");
+    EXPECT_STREQ(methods[0].resultType, "bool");
+    EXPECT_STREQ(methods[1].name, "loadFromFile");
+    EXPECT_EQ(methods[2].name, nullptr);
+    EXPECT_EQ(StorableObject::metaClass.properties, nullptr);
 }
 
 TEST(StorageRecordsTest, RecordsOfTheStorageClasses) {

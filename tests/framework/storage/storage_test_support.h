@@ -1,7 +1,7 @@
 // A temporary folder for the file tests of the storage classes.
 #pragma once
 
-#include "quorix/strings.h"
+#include "quorix/object/url.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,12 @@ protected:
     }
 
     std::filesystem::path file(const char* name) const { return folder / name; }
-    static String nativePath(const std::filesystem::path& path) { return String::fromUTF8(path.c_str()); }
+    // The native Url of a path.
+    static Url nativeUrl(const std::filesystem::path& path) {
+        Url url;
+        url.fromPosixPath(path.c_str(), IUrl::kFile);
+        return url;
+    }
 
     static std::string readBytes(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);

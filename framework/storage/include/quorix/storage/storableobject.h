@@ -2,7 +2,7 @@
 #pragma once
 
 #include "quorix/istream.h"
-#include "quorix/object/object.h"
+#include "quorix/object/url.h"
 
 namespace Quorix {
 
@@ -18,13 +18,16 @@ public:
     virtual bool save(IStream& stream) const;
     virtual bool load(IStream& stream);
 
-    // The file at the native path (UTF-16, '/' separated; the location stands as a path
-    // until Url exists). The object is saved in memory first: the file is created or
-    // overwritten only when save succeeded, so a failed save leaves an existing file as
+    // The file at a native Url. The object is saved in memory first: the file is created
+    // or overwritten only when save succeeded, so a failed save leaves an existing file as
     // it was. Answers whether the save succeeded and the file took every byte.
-    bool saveToFile(const String& path) const;
+    bool saveToFile(const IUrl& location) const;
     // False when the file cannot be opened, else the answer of load.
-    bool loadFromFile(const String& path);
+    bool loadFromFile(const IUrl& location);
+
+    // Script methods "saveToFile" and "loadFromFile": argument 0 is a Url object; the
+    // result is true or false (false also for any other argument).
+    bool invokeMethod(Variant& result, const IMessage& message) override;
 };
 
 }  // namespace Quorix

@@ -2,7 +2,7 @@
 // and CR LF line ends; each line reaches the file when it is written.
 #pragma once
 
-#include "quorix/object/object.h"
+#include "quorix/object/url.h"
 #include "quorix/textstreamer.h"
 
 namespace Quorix {
@@ -12,27 +12,33 @@ public:
     DECLARE_CLASS(TextFile, Object)
 
     TextFile() = default;
-    // A copy shares the open streamer (with a reference of its own) and copies the path.
+    // A copy shares the open streamer (with a reference of its own) and copies the Url.
     TextFile(const TextFile& other);
     TextFile& operator=(const TextFile&) = delete;
     ~TextFile() override;
 
-    // Creates or overwrites the file at the native path (UTF-16, '/' separated; the
-    // location stands as a path until Url exists) and opens the streamer on it. A file
+    // Creates or overwrites the file at a native Url and opens the streamer on it. A file
     // open before is closed first. On failure the file stays closed (null streamer) and
-    // the path is not changed.
-    bool create(const String& path);
+    // the Url is not changed. With ownerOnly the file is readable and writable by its
+    // owner only (also when it existed before).
+    bool create(const IUrl& location, bool ownerOnly = false);
     // Releases the streamer; the file closes with its last reference.
     void close();
 
     bool isOpen() const { return streamer != nullptr; }
-    const String& getPath() const { return path; }
+    const Url& getUrl() const { return url; }
     // The open streamer (no reference added), null when the file is closed. Write lines
     // with writeString(line, true).
     ITextStreamer* getStreamer() const { return streamer; }
 
+    // Script face: property "endOfStream" (1 when closed or at the end of the stream);
+    // methods "readLine" (the next line, "" when closed or at the end), "writeLine" and
+    // "writeString" (argument 0 as text; 1 when the streamer took it, else 0) and "close".
+    bool getProperty(Variant& value, const CString& name) override;
+    bool invokeMethod(Variant& result, const IMessage& message) override;
+
 protected:
-    String path;
+    Url url;
     ITextStreamer* streamer = nullptr;
 };
 

@@ -1,0 +1,298 @@
+// The system library's services that take and fill Urls.
+#include "url_test_support.h"
+
+#include "quorix/system/system.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace Quorix;
+using namespace Quorix::Test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScratchFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "quorixurl-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    Url url(const std::string& relative, int32 type = IUrl::kFile) const {
+        Url result;
+        result.fromPosixPath((folder / relative).c_str(), type);
+        return result;
+    }
+    void touch(const std::string& relative, const char* content = "x") const {
+        std::ofstream(folder / relative) << content;
+    }
+    bool present(const std::string& relative) const { return fs::exists(folder / relative); }
+
+    fs::path folder;
+};
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name(name) {
+        if (const char* old = std::getenv(name)) {
+            previous = old;
+            hadValue = true;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (hadValue)
+            ::setenv(name, previous.c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::string previous;
+    bool hadValue = false;
+};
+
+//------------------------------------------------------------------------------------------
+// File system
+//------------------------------------------------------------------------------------------
+
+using FileSystemTest = ScratchFolder;
+
+TEST_F(FileSystemTest, ExistenceOfNativeUrlsOnly) {
+    touch("Case.txt");
+    touch("what?.txt");
+    IFileSystem* files = GetFileSystem();
+    EXPECT_TRUE(files->isCaseSensitive());
+    EXPECT_TRUE(files->fileExists(url("Case.txt")));
+    EXPECT_TRUE(files->fileExists(url("", IUrl::kFolder)));
+    EXPECT_FALSE(files->fileExists(url("case.txt")));
+    EXPECT_FALSE(files->fileExists(url("missing")));
+    EXPECT_TRUE(files->fileExists(url("what?.txt")));
+    // Saved as text and read back, a name with "?" still names the file.
+    String text;
+    url("what?.txt").getUrl(text, true);
+    EXPECT_TRUE(files->fileExists(Url(text, IUrl::kFile)));
+
+    Url package(u8("package"), String(), url("Case.txt").getPath());
+    EXPECT_FALSE(files->fileExists(package));
+    Url withHost = url("Case.txt");
+    withHost.setHostName(u8("server"));
+    EXPECT_FALSE(files->fileExists(withHost));
+    EXPECT_FALSE(files->fileExists(Url()));
+}
+
+TEST_F(FileSystemTest, RemoveRenameMoveAndCopyNeverOverwrite) {
+    IFileSystem* files = GetFileSystem();
+    touch("a.txt", "first");
+    touch("b.txt", "second");
+    fs::create_directories(folder / "dir/sub");
+    touch("dir/sub/x.txt");
+
+    EXPECT_FALSE(files->renameFile(url("a.txt"), u8("b.txt"), 0)) << "b.txt exists";
+    EXPECT_FALSE(files->renameFile(url("a.txt"), u8("../a.txt"), 0));
+    EXPECT_FALSE(files->renameFile(url("a.txt"), u8("dir/a.txt"), 0));
+    EXPECT_FALSE(files->renameFile(url("a.txt"), u8(".."), 0));
+    EXPECT_FALSE(files->renameFile(url("a.txt"), String(), 0));
+    EXPECT_TRUE(files->renameFile(url("a.txt"), u8("c.txt"), 0));
+    EXPECT_FALSE(present("a.txt"));
+    EXPECT_TRUE(present("c.txt"));
+
+    EXPECT_FALSE(files->moveFile(url("b.txt"), url("c.txt"), 0, nullptr));
+    EXPECT_TRUE(files->moveFile(url("dir/c.txt"), url("c.txt"), 0, nullptr));
+    EXPECT_TRUE(present("dir/c.txt"));
+    EXPECT_FALSE(files->copyFile(url("b.txt"), url("dir/c.txt"), 0, nullptr));
+    EXPECT_TRUE(files->copyFile(url("copy", IUrl::kFolder), url("dir", IUrl::kFolder), 0, nullptr));
+    EXPECT_TRUE(present("copy/sub/x.txt"));
+    EXPECT_TRUE(present("copy/c.txt"));
+    EXPECT_FALSE(files->copyFile(url("more"), url("missing"), 0, nullptr));
+
+    EXPECT_FALSE(files->removeFolder(url("dir", IUrl::kFolder), 0)) << "not empty";
+    EXPECT_FALSE(files->removeFolder(url("b.txt"), IFileSystem::kRecursive)) << "no folder";
+    EXPECT_TRUE(files->removeFolder(url("dir", IUrl::kFolder), IFileSystem::kRecursive));
+    EXPECT_FALSE(present("dir"));
+    EXPECT_FALSE(files->removeFile(url("copy", IUrl::kFolder), 0));
+    EXPECT_TRUE(files->removeFile(url("b.txt"), 0));
+    EXPECT_FALSE(files->removeFile(url("b.txt"), 0));
+    EXPECT_TRUE(present("copy/sub/x.txt"));
+}
+
+TEST_F(FileSystemTest, MakeUniqueFindsAFreeName) {
+    touch("a.txt");
+    touch("a (2).txt");
+    fs::create_directories(folder / "dir.v1");
+    struct Case {
+        const char* name;
+        int32 type;
+        bool force;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"free.txt", IUrl::kFile, false, "free.txt"},   {"free.txt", IUrl::kFile, true, "free (2).txt"},
+        {"a.txt", IUrl::kFile, false, "a (3).txt"},     {"a (2).txt", IUrl::kFile, false, "a (3).txt"},
+        {"dir.v1", IUrl::kFolder, false, "dir.v1 (2)"}, {".hidden", IUrl::kFile, true, ".hidden (2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Url location = url(c.name, c.type);
+        location.makeUnique(c.force);
+        String name;
+        location.getName(name, true);
+        EXPECT_EQ(u8(name), c.result);
+        EXPECT_EQ(location.getType(), c.type);
+    }
+}
+
+//------------------------------------------------------------------------------------------
+// File types, display texts, objects by Url
+//------------------------------------------------------------------------------------------
+
+TEST(FileTypeRegistryTest, BuiltInTypesAndLookups) {
+    IFileTypeRegistry* registry = GetFileTypeRegistry();
+    EXPECT_EQ(u8(registry->getBuiltInFileType(1)->extension), "txt");
+    EXPECT_EQ(u8(registry->getBuiltInFileType(2)->extension), "xml");
+    EXPECT_EQ(u8(registry->getBuiltInFileType(12)->extension), "json");
+    EXPECT_EQ(registry->getBuiltInFileType(-1), nullptr);
+    EXPECT_EQ(registry->getBuiltInFileType(IFileTypeRegistry::kNumBuiltInTypes), nullptr);
+    for (int32 i = 0; i < IFileTypeRegistry::kNumBuiltInTypes; i++)
+        EXPECT_NE(registry->getBuiltInFileType(i), nullptr) << i;
+    EXPECT_EQ(registry->findFileTypeByExtension(u8("TXT")), registry->getBuiltInFileType(1));
+    EXPECT_EQ(registry->findFileTypeByExtension(u8("tx")), nullptr);
+    EXPECT_EQ(registry->findFileTypeByExtension(String()), nullptr);
+    EXPECT_EQ(registry->findFileType(Url(u8("p://h/a.Json"))), registry->getBuiltInFileType(12));
+    EXPECT_EQ(registry->findFileType(Url(u8("p://h/a.json/"))), nullptr);
+    EXPECT_EQ(registry->findFileType(Url(u8("p://h/a"))), nullptr);
+}
+
+TEST(FileManagerTest, DisplayTexts) {
+    struct Case {
+        const char* url;
+        const char* display;
+    };
+    const Case cases[] = {
+        {"file:///home/me/a.txt", "/home/me/a.txt"},
+        {"file:///home/me/what%3F.txt", "/home/me/what?.txt"},
+        {"file:///", "/"},
+        {"file:///./x", "./x"},
+        {"file://server/share/x", "//server/share/x"},
+        {"package://pack/a/b?x=1", "package://pack/a/b"},
+        {"http://h/a%20b", "http://h/a%20b"},
+    };
+    for (const Case& c : cases) {
+        String text;
+        Url(u8(c.url)).toDisplayString(text, 0);
+        EXPECT_EQ(u8(text), c.display) << c.url;
+    }
+}
+
+TEST(ObjectTableTest, ObjectsByUrl) {
+    auto* app = new Object;
+    auto* mixer = new Object;
+    IObjectTable* table = GetObjectTable();
+    ASSERT_EQ(table->registerObject(app->asUnknown(), "com.tessaly.test"), kResultOk);
+    ASSERT_EQ(table->registerObject(mixer->asUnknown(), "com.tessaly.test/mixer"), kResultOk);
+    EXPECT_EQ(table->getObjectByUrl(Url(u8("object://com.tessaly.test"))), app->asUnknown());
+    EXPECT_EQ(table->getObjectByUrl(Url(u8("://com.tessaly.test"))), app->asUnknown());
+    EXPECT_EQ(table->getObjectByUrl(Url(u8("object://com.tessaly.test/mixer"))), mixer->asUnknown());
+    EXPECT_EQ(table->getObjectByUrl(Url(u8("file://com.tessaly.test"))), nullptr);
+    EXPECT_EQ(table->getObjectByUrl(Url(u8("object://com.tessaly.test/other"))), nullptr);
+    EXPECT_EQ(table->getObjectByUrl(Url(u8("object://other"))), nullptr);
+    table->unregisterObject("com.tessaly.test");
+    table->unregisterObject("com.tessaly.test/mixer");
+    app->release();
+    mixer->release();
+}
+
+//------------------------------------------------------------------------------------------
+// Locations and images
+//------------------------------------------------------------------------------------------
+
+using LocationTest = ScratchFolder;
+
+TEST_F(LocationTest, FoldersFollowTheOverridesAndTheBaseDirectories) {
+    ScopedVariable home("HOME", (folder / "home").string());
+    ScopedVariable apps("TESSALY_APPS_DIR", "");
+    ScopedVariable settings("TESSALY_SETTINGS_DIR", "");
+    ScopedVariable data("XDG_DATA_HOME", "");
+    ScopedVariable config("XDG_CONFIG_HOME", "relative/ignored");
+    struct Case {
+        uint32 code;
+        std::string expected;
+    };
+    const Case defaults[] = {
+        {ISystem::kAppsLocation, (folder / "home/.local/share/Tessaly Remote").string()},
+        {ISystem::kSharedAppsLocation, (folder / "home/.local/share/Tessaly Remote").string()},
+        {ISystem::kSettingsLocation, (folder / "home/.config/Tessaly Remote").string()},
+    };
+    for (const Case& c : defaults) {
+        Url location;
+        ASSERT_TRUE(GetSystem()->getLocation(location, c.code));
+        EXPECT_EQ(location.getType(), IUrl::kFolder);
+        EXPECT_TRUE(location.isNativePath());
+        std::string path;
+        ASSERT_TRUE(getPosixPath(location, path));
+        EXPECT_EQ(path, c.expected);
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+
+    ScopedVariable xdgData("XDG_DATA_HOME", (folder / "data").string());
+    ScopedVariable xdgConfig("XDG_CONFIG_HOME", (folder / "config").string());
+    Url location;
+    ASSERT_TRUE(GetSystem()->getLocation(location, ISystem::kAppsLocation));
+    EXPECT_EQ(u8(location.getPath()), (folder / "data/Tessaly Remote").string().substr(1));
+    ASSERT_TRUE(GetSystem()->getLocation(location, ISystem::kSettingsLocation));
+    EXPECT_EQ(u8(location.getPath()), (folder / "config/Tessaly Remote").string().substr(1));
+
+    ScopedVariable appsOverride("TESSALY_APPS_DIR", (folder / "apps/").string());
+    ScopedVariable settingsOverride("TESSALY_SETTINGS_DIR", (folder / "sett").string());
+    ASSERT_TRUE(GetSystem()->getLocation(location, ISystem::kAppsLocation));
+    EXPECT_EQ(u8(location.getPath()), (folder / "apps").string().substr(1));
+    ASSERT_TRUE(GetSystem()->getLocation(location, ISystem::kSettingsLocation));
+    EXPECT_EQ(u8(location.getPath()), (folder / "sett").string().substr(1));
+
+    Url untouched(u8("p://keep/this"));
+    EXPECT_FALSE(GetSystem()->getLocation(untouched, fourCC("Docs")));
+    EXPECT_EQ(textForm(untouched), "p://keep/this");
+}
+
+TEST(ExecutableImageTest, ImagePathsAreNativeUrls) {
+    char buffer[4096];
+    ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    ASSERT_GT(length, 0);
+    std::string self(buffer, size_t(length));
+
+    Url image;
+    ASSERT_TRUE(GetExecutableLoader()->getMainImage()->getPath(image));
+    EXPECT_EQ(image.getType(), IUrl::kFile);
+    std::string path;
+    ASSERT_TRUE(getPosixPath(image, path));
+    EXPECT_EQ(path, self);
+    String name;
+    image.getName(name, false);
+    EXPECT_EQ(u8(name), "framework_object_tests");
+
+    IExecutableImage* library = GetExecutableLoader()->getImage(reinterpret_cast<void*>(&GetSignalHandler));
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(library->getPath(image));
+    image.getName(name, true);
+    EXPECT_EQ(u8(name).rfind("libquorixsystem.so", 0), 0u);
+}
+
+}  // namespace
