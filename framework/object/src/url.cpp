@@ -2,7 +2,7 @@
 // and the query parameters.
 #include "quorix/object/url.h"
 #include "quorix/quorixtext.h"
-#include "quorix/storage/urlencoder.h"
+#include "quorix/object/urlencoder.h"
 #include "quorix/system/system.h"
 
 #include "urltext.h"

@@ -1,5 +1,5 @@
 // Percent-encoding of URL query parameters.
-#include "quorix/storage/urlencoder.h"
+#include "quorix/object/urlencoder.h"
 
 #include <string>
 

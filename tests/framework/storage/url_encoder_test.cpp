@@ -1,4 +1,4 @@
-#include "quorix/storage/urlencoder.h"
+#include "quorix/object/urlencoder.h"
 
 #include <gtest/gtest.h>
 
