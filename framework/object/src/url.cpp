@@ -64,6 +64,13 @@ String fromUnits(const std::u16string& units) {
     return units.empty() ? String() : String::fromUnits(units.data(), int32(units.size()));
 }
 
+void assignUnits(String& target, const uchar* units, int32 count) {
+    if (count <= 0)
+        target.empty();
+    else if (target.makeUnique())
+        target.getObject()->assign(units, count);
+}
+
 String replaced(const String& text, uchar from, uchar to) {
     if (findFirst(text, from) < 0)
         return text;
@@ -91,13 +98,15 @@ namespace {
 
 // The path of the text form: "%" as "%25" and "?" as "%3F".
 void appendEscapedPath(std::u16string& out, const String& path) {
-    for (const uchar* p = chars(path); *p != 0; p++) {
-        if (*p == u'%')
-            out += u"%25";
-        else if (*p == u'?')
-            out += u"%3F";
-        else
-            out += *p;
+    const uchar* run = chars(path);
+    for (const uchar* p = run;; p++) {
+        if (*p != 0 && *p != u'%' && *p != u'?')
+            continue;
+        out.append(run, size_t(p - run));
+        if (*p == 0)
+            return;
+        out += *p == u'%' ? u"%25" : u"%3F";
+        run = p + 1;
     }
 }
 
@@ -105,8 +114,12 @@ bool isHexPair(const uchar* p, char16_t high, char16_t low) {
     return p[0] == high && (p[1] == low || (low >= u'A' && p[1] == low + (u'a' - u'A')));
 }
 
-// Reads "%25" and "%3F" (or "%3f") back; every other character stays as it is.
-String unescapePath(const uchar* units, int32 count) {
+// Reads "%25" and "%3F" (or "%3f") back into path; every other character stays as it is.
+void assignUnescapedPath(String& path, const uchar* units, int32 count) {
+    if (std::char_traits<char16_t>::find(units, size_t(count), u'%') == nullptr) {
+        assignUnits(path, units, count);
+        return;
+    }
     std::u16string out;
     out.reserve(size_t(count));
     for (int32 i = 0; i < count; i++) {
@@ -124,7 +137,7 @@ String unescapePath(const uchar* units, int32 count) {
         }
         out += units[i];
     }
-    return fromUnits(out);
+    assignUnits(path, out.data(), int32(out.size()));
 }
 
 bool equalsIgnoringAsciiCase(const String& text, const char16_t* lowerLiteral) {
@@ -264,50 +277,67 @@ void Url::getUrl(String& out, bool withParameters) const {
             text += chars(query);
         }
     }
-    out = fromUnits(text);
+    assignUnits(out, text.data(), int32(text.size()));
 }
 
 void Url::setUrl(const String& text, int32 newType) {
-    const uchar* units = chars(text);
-    int32 end = text.length();
+    // text may be one of this Url's own fields: its units stay with this value.
+    const String source = text;
+    const uchar* units = chars(source);
+    int32 end = 0;
+    int32 question = -1;
+    for (; units[end] != 0; end++)
+        if (units[end] == u'?' && question < 0)
+            question = end;
     if (end == 0) {
         protocol.empty();
         hostName.empty();
         path.empty();
     } else {
-        int32 question = findFirst(text, u'?');
         if (question >= 0) {
-            setParameters(text.subString(question + 1));
+            setParameters(source.subString(question + 1));
             end = question;
         }
         int32 start = 0;
         protocol.empty();
         for (int32 i = 0; i + 2 < end; i++)
             if (units[i] == u':' && units[i + 1] == u'/' && units[i + 2] == u'/') {
-                protocol = text.subString(0, i);
+                setProtocolText(units, i);
                 start = i + 3;
                 break;
             }
-        int32 slash = -1;
-        for (int32 i = start; i < end; i++)
-            if (units[i] == u'/') {
-                slash = i;
-                break;
-            }
-        if (slash < 0) {
-            hostName = text.subString(start, end - start);
+        int32 slash = start;
+        while (slash < end && units[slash] != u'/')
+            slash++;
+        assignUnits(hostName, units + start, slash - start);
+        if (slash >= end)
             path.empty();
-        } else {
-            hostName = text.subString(start, slash - start);
-            const int32 pathStart = slash + 1;
-            if (escapesPath())
-                path = unescapePath(units + pathStart, end - pathStart);
-            else
-                path = text.subString(pathStart, end - pathStart);
-        }
+        else if (escapesPath())
+            assignUnescapedPath(path, units + slash + 1, end - slash - 1);
+        else
+            assignUnits(path, units + slash + 1, end - slash - 1);
     }
     fileType.clear();
     applyType(newType);
+}
+
+void Url::setProtocolText(const uchar* units, int32 count) {
+    // The protocols in everyday use share the interned constants.
+    static const char* const known[] = {"file", "package", "resource", "object", "http", "https"};
+    static const String* const constants[] = {&GetConstantString(known[0]), &GetConstantString(known[1]),
+                                              &GetConstantString(known[2]), &GetConstantString(known[3]),
+                                              &GetConstantString(known[4]), &GetConstantString(known[5])};
+    for (int32 k = 0; k < 6; k++) {
+        const char* name = known[k];
+        int32 i = 0;
+        while (i < count && name[i] != 0 && units[i] == uchar(name[i]))
+            i++;
+        if (i == count && name[i] == 0) {
+            protocol = *constants[k];
+            return;
+        }
+    }
+    assignUnits(protocol, units, count);
 }
 
 void Url::applyType(int32 newType) {
@@ -328,9 +358,12 @@ void Url::applyType(int32 newType) {
             return;
     }
     // Only the root path "/" ends with "/".
-    int32 n = path.length();
-    if (n > 1 && path.at(n - 1) == u'/') {
-        while (n > 1 && path.at(n - 1) == u'/')
+    const uchar* units = chars(path);
+    int32 n = 0;
+    while (units[n] != 0)
+        n++;
+    if (n > 1 && units[n - 1] == u'/') {
+        while (n > 1 && units[n - 1] == u'/')
             n--;
         path.truncate(n);
     }

@@ -103,14 +103,16 @@ void UrlEncoder::decodeQuery(IStringDictionary& out, const String& query) const 
         const char c = *p;
         if (c != 0 && !isDelimiter(c))
             continue;
-        const bool empty = p == tokenStart;
+        // A token that unescapes to nothing ("%00") counts as empty: it could not be written
+        // again.
+        const String token = p == tokenStart ? String() : unescape(tokenStart, p, encoding);
+        const bool empty = token.isEmpty();
         if (c == '=') {
             if (!empty) {
-                pendingKey = unescape(tokenStart, p, encoding);
+                pendingKey = token;
                 hasPendingKey = true;
             }
         } else if (!empty) {
-            String token = unescape(tokenStart, p, encoding);
             if (hasPendingKey)
                 out.append(pendingKey, token);
             else

@@ -20,6 +20,9 @@ bool endsWith(const String& text, uchar c);
 // flags).
 bool startsWithPrefix(const String& text, const String& prefix, int32 flags);
 String fromUnits(const std::u16string& units);
+// target = the count units, written into target's own string object when nobody shares it
+// (so that a value that is set again and again keeps its storage).
+void assignUnits(String& target, const uchar* units, int32 count);
 // text with every unit from replaced by to.
 String replaced(const String& text, uchar from, uchar to);
 

@@ -107,8 +107,10 @@ public:
         if (!protocol.isEmpty() && toUTF8(protocol) != "object")
             return nullptr;
         std::string name = toUTF8(url.getHostName());
-        if (!url.getPath().isEmpty())
-            name += "/" + toUTF8(url.getPath());
+        if (!url.getPath().isEmpty()) {
+            name += '/';
+            name += toUTF8(url.getPath());
+        }
         return getObjectByName(name.c_str());
     }
 

@@ -263,8 +263,13 @@ public:
             return;
         }
         std::string path = url.getPath().isEmpty() ? std::string("/") : toPosixPathText(url);
-        if (!url.getHostName().isEmpty())
-            path = "//" + toUTF8(url.getHostName()) + (path[0] == '/' ? "" : "/") + path;
+        if (!url.getHostName().isEmpty()) {
+            std::string network = "//";
+            network += toUTF8(url.getHostName());
+            if (path[0] != '/')
+                network += '/';
+            path = network + path;
+        }
         text = String::fromUTF8(path.c_str());
     }
 };

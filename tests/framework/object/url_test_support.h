@@ -30,8 +30,10 @@ inline std::string parameterText(const IUrl& url) {
         if (i > 0)
             out += '&';
         out += toUTF8(list.keyAt(i));
-        if (!list.valueAt(i).isEmpty())
-            out += "=" + toUTF8(list.valueAt(i));
+        if (!list.valueAt(i).isEmpty()) {
+            out += '=';
+            out += toUTF8(list.valueAt(i));
+        }
     }
     return out;
 }

@@ -123,6 +123,7 @@ protected:
     void applyType(int32 newType);
     // Whether "?" and "%" are escaped in the path of the text form.
     bool escapesPath() const;
+    void setProtocolText(const uchar* units, int32 count);
 };
 
 // A file inside a package: protocol "package", host the package id.

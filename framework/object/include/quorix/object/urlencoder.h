@@ -28,8 +28,9 @@ public:
     // it ends the token. A token that ends at "&", ";" or the end is the value of the
     // token before it when that one ended at "=", else a key with an empty value. A key
     // ended by "=" and followed directly by "&", ";" or the end gets an empty value.
-    // Zero bytes are left out: a String holds no U+0000. Characters of the query beyond
-    // ASCII stand for their bytes in the encoding.
+    // Zero bytes are left out: a String holds no U+0000, and a token that holds nothing
+    // else counts as an empty one. Characters of the query beyond ASCII stand for their
+    // bytes in the encoding.
     void decodeQuery(IStringDictionary& out, const String& query) const;
 
     int32 mode;

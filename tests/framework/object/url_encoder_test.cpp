@@ -138,6 +138,9 @@ TEST(UrlEncoderTest, DecodeQueryUnescapesTokens) {
         {"k=%", {{"k", ""}}},
         // Zero bytes are left out; the text behind them stays.
         {"file=a.txt%00.jpg&z=%zzB", {{"file", "a.txt.jpg"}, {"z", "B"}}},
+        // A token of nothing but zero bytes is an empty token: no key without text.
+        {"%00=y&x=%00", {{"y", ""}, {"x", ""}}},
+        {"k=%00=v&%00%00", {{"k", "v"}}},
         // Bytes that are no UTF-8 become U+FFFD; the text around them stays.
         {"k=a%FFb",
          {{"k",
