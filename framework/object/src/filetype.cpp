@@ -1,5 +1,7 @@
 // The file type value's text-format test and Boxed::FileType.
 #include "quorix/object/filetype.h"
+#include "quorix/object/attributes.h"
+#include "quorix/object/storage.h"
 #include "quorix/system/system.h"
 
 namespace Quorix {
@@ -96,6 +98,29 @@ bool FileType::getProperty(Variant& out, const CString& name) {
         return false;
     out = *field;
     out.share();
+    return true;
+}
+
+bool FileType::save(const Storage& storage) const {
+    Attributes* attributes = storage.getAttributes();
+    if (!attributes)
+        return false;
+    if (!value.description.isEmpty())
+        attributes->setString("description", value.description);
+    if (!value.extension.isEmpty())
+        attributes->setString("extension", value.extension);
+    if (!value.mimeType.isEmpty())
+        attributes->setString("mimeType", value.mimeType);
+    return true;
+}
+
+bool FileType::load(const Storage& storage) {
+    Attributes* attributes = storage.getAttributes();
+    if (!attributes)
+        return false;
+    value.description = attributes->getString("description");
+    value.extension = attributes->getString("extension");
+    value.mimeType = attributes->getString("mimeType");
     return true;
 }
 

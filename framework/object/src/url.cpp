@@ -1,6 +1,8 @@
 // Url: the value, its text form, the type rule, equality, path edits, the cached file type
 // and the query parameters.
 #include "quorix/object/url.h"
+#include "quorix/object/attributes.h"
+#include "quorix/object/storage.h"
 #include "quorix/quorixtext.h"
 #include "quorix/object/urlencoder.h"
 #include "quorix/system/system.h"
@@ -520,6 +522,27 @@ bool Url::equals(const Object& other) const {
     if (!other.canCast(&Url::metaClass))
         return this == &other;
     return isEqualUrl(static_cast<const Url&>(other), true);
+}
+
+bool Url::save(const Storage& storage) const {
+    Attributes* attributes = storage.getAttributes();
+    if (!attributes)
+        return false;
+    String text;
+    getUrl(text, true);
+    attributes->setInt("type", type);
+    attributes->setString("url", text);
+    return true;
+}
+
+bool Url::load(const Storage& storage) {
+    Attributes* attributes = storage.getAttributes();
+    if (!attributes)
+        return false;
+    int32 storedType = kDetect;
+    attributes->getInt("type", storedType);
+    setUrl(attributes->getString("url"), storedType);
+    return true;
 }
 
 PackageUrl::PackageUrl(const String& packageId, const String& path, int32 type)

@@ -1,5 +1,7 @@
 // The script face of Url, the titled Url and the file type filter.
 #include "quorix/object/url.h"
+#include "quorix/object/attributes.h"
+#include "quorix/object/storage.h"
 
 namespace Quorix {
 
@@ -114,6 +116,22 @@ int32 UrlWithTitle::compare(const Object& other) const {
     other.toString(theirs, 0);
     const int32 order = mine.compare(theirs);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+bool UrlWithTitle::save(const Storage& storage) const {
+    Attributes* attributes = storage.getAttributes();
+    if (!attributes)
+        return false;
+    attributes->setString("title", title);
+    return Url::save(storage);
+}
+
+bool UrlWithTitle::load(const Storage& storage) {
+    Attributes* attributes = storage.getAttributes();
+    if (!attributes)
+        return false;
+    attributes->getString("title", title);
+    return Url::load(storage);
 }
 
 tresult FileTypeFilter::queryInterface(const UID& iid, void** object) {

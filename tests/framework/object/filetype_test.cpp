@@ -1,6 +1,8 @@
 #include "url_test_support.h"
 
+#include "quorix/object/attributes.h"
 #include "quorix/object/classregistry.h"
+#include "quorix/object/storage.h"
 #include "quorix/object/filetype.h"
 #include "quorix/system/system.h"
 
@@ -104,6 +106,33 @@ TEST(BoxedFileTypeTest, EqualityHashTextAndProperties) {
     EXPECT_TRUE(clone->equals(upper));
     EXPECT_EQ(u8(clone->value.mimeType), "text/xml");
     clone->release();
+}
+
+TEST(BoxedFileTypeTest, StorageFormHasOnlyTheFieldsThatAreSet) {
+    Boxed::FileType onlyExtension(FileType(nullptr, "preset", nullptr));
+    Attributes attributes;
+    ASSERT_TRUE(onlyExtension.save(Storage(&attributes)));
+    EXPECT_EQ(attributes.countAttributes(), 1);
+    EXPECT_EQ(u8(attributes.getString("extension")), "preset");
+
+    Boxed::FileType loaded(FileType("Old", "old", "text/old"));
+    ASSERT_TRUE(loaded.load(Storage(&attributes)));
+    EXPECT_TRUE(loaded.value.description.isEmpty());
+    EXPECT_EQ(u8(loaded.value.extension), "preset");
+    EXPECT_TRUE(loaded.value.mimeType.isEmpty());
+
+    Boxed::FileType full(FileType("User Settings", "settings", "text/xml"));
+    Attributes all;
+    ASSERT_TRUE(full.save(Storage(&all)));
+    const char* names[] = {"description", "extension", "mimeType"};
+    for (int32 i = 0; i < 3; i++) {
+        MutableCString name;
+        all.getAttributeName(name, i);
+        EXPECT_STREQ(name.text(), names[i]);
+    }
+    ASSERT_TRUE(loaded.load(Storage(&all)));
+    EXPECT_EQ(u8(loaded.value.mimeType), "text/xml");
+    EXPECT_EQ(u8(loaded.value.description), "User Settings");
 }
 
 TEST(BoxedFileTypeTest, RecordIsKnownByItsPersistentName) {

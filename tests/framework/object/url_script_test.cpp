@@ -1,6 +1,8 @@
 #include "url_test_support.h"
 
+#include "quorix/object/attributes.h"
 #include "quorix/object/classregistry.h"
+#include "quorix/object/storage.h"
 #include "quorix/object/filetype.h"
 #include "quorix/object/message.h"
 
@@ -176,6 +178,31 @@ TEST(UrlWithTitleTest, TitleShowsInTextAndOrderButNotInEquality) {
 
     Variant value;
     EXPECT_FALSE(titled.getProperty(value, CString("title")));
+}
+
+TEST(UrlWithTitleTest, StorageFormCarriesTheTitleFirst) {
+    UrlWithTitle untitled(Url(u8("p://h/a/")), String());
+    Attributes attributes;
+    ASSERT_TRUE(untitled.save(Storage(&attributes)));
+    EXPECT_EQ(attributes.countAttributes(), 3);
+    MutableCString name;
+    attributes.getAttributeName(name, 0);
+    EXPECT_STREQ(name.text(), "title") << "written also when empty";
+    EXPECT_TRUE(attributes.containsAttribute("type"));
+    EXPECT_EQ(u8(attributes.getString("url")), "p://h/a/");
+
+    attributes.setString("title", u8("Shown"));
+    UrlWithTitle loaded;
+    ASSERT_TRUE(loaded.load(Storage(&attributes)));
+    EXPECT_EQ(u8(loaded.getTitle()), "Shown");
+    EXPECT_TRUE(loaded.isEqualUrl(untitled, true));
+    EXPECT_EQ(loaded.getType(), IUrl::kFolder);
+
+    attributes.removeAttribute("title");
+    attributes.setString("url", u8("q://g/b"));
+    ASSERT_TRUE(loaded.load(Storage(&attributes)));
+    EXPECT_EQ(u8(loaded.getTitle()), "Shown") << "no title stored: the title stays";
+    EXPECT_EQ(textForm(loaded), "q://g/b/");
 }
 
 //------------------------------------------------------------------------------------------

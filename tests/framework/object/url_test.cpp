@@ -1,5 +1,7 @@
 #include "url_test_support.h"
 
+#include "quorix/object/attributes.h"
+#include "quorix/object/storage.h"
 #include "quorix/system/system.h"
 
 #include <gtest/gtest.h>
@@ -440,6 +442,58 @@ TEST(UrlValueTest, ParametersEncodeAndDecode) {
     Url fresh(u8("p://h/a"));
     fresh.getParameters(query);
     EXPECT_TRUE(query.isEmpty());
+}
+
+//------------------------------------------------------------------------------------------
+// Storage form
+//------------------------------------------------------------------------------------------
+
+TEST(UrlStorageTest, SavesTypeAndTextAndLoadsThemBack) {
+    struct Case {
+        const char* text;  // a POSIX path when it begins with "/"
+        int32 type;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"package://pack/Presets/?sort=name&x", kDetect, "package://pack/Presets/?sort=name&x"},
+        {"/home/me/what?.txt", kFile, "file:///home/me/what%3F.txt"},
+        {"p://h/", kFile, "p://h/"},
+        {"", kDetect, ":///"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Url url;
+        if (c.text[0] == '/')
+            url.fromPosixPath(c.text, c.type);
+        else
+            url.setUrl(u8(c.text), c.type);
+        Attributes attributes;
+        ASSERT_TRUE(url.save(Storage(&attributes)));
+        EXPECT_EQ(attributes.countAttributes(), 2);
+        MutableCString name;
+        attributes.getAttributeName(name, 0);
+        EXPECT_STREQ(name.text(), "type");
+        EXPECT_EQ(attributes.getInt("type"), url.getType());
+        EXPECT_EQ(u8(attributes.getString("url")), c.stored);
+
+        Url loaded;
+        ASSERT_TRUE(loaded.load(Storage(&attributes)));
+        EXPECT_TRUE(loaded.equals(url));
+        EXPECT_EQ(loaded.getType(), url.getType());
+        EXPECT_EQ(u8(loaded.getPath()), u8(url.getPath()));
+    }
+
+    // Without "type" the type is detected from the text; without anything the Url is empty.
+    Attributes textOnly;
+    textOnly.setString("url", u8("p://h/folder/"));
+    Url loaded(u8("x://y/z"));
+    ASSERT_TRUE(loaded.load(Storage(&textOnly)));
+    EXPECT_EQ(loaded.getType(), kFolder);
+    Attributes nothing;
+    ASSERT_TRUE(loaded.load(Storage(&nothing)));
+    EXPECT_TRUE(loaded.isEmpty());
+    EXPECT_FALSE(loaded.save(Storage()));
+    EXPECT_FALSE(loaded.load(Storage()));
 }
 
 }  // namespace

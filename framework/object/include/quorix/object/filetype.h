@@ -35,6 +35,12 @@ public:
 
     bool getProperty(Variant& out, const CString& name) override;
 
+    // Stored as the strings "description", "extension" and "mimeType", each only when not
+    // empty; a missing one reads as empty.
+    bool load(const Storage& storage) override;
+    using Object::save;
+    bool save(const Storage& storage) const override;
+
     ::Quorix::FileType value;
 };
 

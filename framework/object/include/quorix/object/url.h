@@ -100,8 +100,12 @@ public:
     // path without its trailing "/"s ("a//" gives "a", "/" the empty String).
     static String removeTrailingSlashes(const String& path);
 
-    // Object: equal to another Url (parameters included).
+    // Object: equal to another Url (parameters included). Stored as the integer "type" and
+    // the string "url" (the text form with parameters); an absent type reads as kDetect.
     bool equals(const Object& other) const override;
+    bool load(const Storage& storage) override;
+    using Object::save;
+    bool save(const Storage& storage) const override;
 
     // Script face: properties "name", "url", "extension", "protocol", "hostname"; methods
     // "ascend", "descend", "makeUnique", "toDisplayString", "fromDisplayString", "contains",
@@ -155,6 +159,11 @@ public:
 
     int32 compare(const Object& other) const override;
     bool toString(String& text, int32 flags = 0) const override;
+    // Stored as "title" (also when empty) before the Url's "type" and "url"; a stored
+    // location without "title" keeps the title.
+    bool load(const Storage& storage) override;
+    using Url::save;
+    bool save(const Storage& storage) const override;
 
 protected:
     String title;
