@@ -1,0 +1,304 @@
+// Triggers, their actions and property references.
+#include "quorix/object/trigger.h"
+#include "quorix/object/identifiers.h"
+#include "quorix/object/iterator.h"
+#include "quorix/object/message.h"
+#include "quorix/object/url.h"
+#include "quorix/system/system.h"
+
+#include <cstring>
+
+namespace Quorix {
+
+namespace {
+
+// A copy of the value that holds its own reference of a string (objects stay as given).
+Variant keptValue(const Variant& value) {
+    Variant copy(value);
+    if (copy.isString())
+        copy.share();
+    return copy;
+}
+
+// A call's id and arguments as a message on the stack (copied into a Message).
+struct ArgumentView : IMessage {
+    ArgumentView(const CString& id, const Variant* arguments, int32 count)
+        : id(id), arguments(arguments), count(count) {}
+    virtual ~ArgumentView() = default;
+    tresult queryInterface(const UID&, void** object) override {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+    const CString& getID() const override { return id; }
+    int32 getArgCount() const override { return count; }
+    const Variant& getArg(int32 index) const override { return arguments[index]; }
+
+    const CString& id;
+    const Variant* arguments;
+    int32 count;
+};
+
+// The IObject of an object value, with one reference, or null.
+IObject* objectOf(const Variant& value) {
+    return value.isObject() ? queryInterfaceOf<IObject>(value.objectValue()) : nullptr;
+}
+
+}  // namespace
+
+//------------------------------------------------------------------------------------------
+// Property
+//------------------------------------------------------------------------------------------
+
+Property::Property(IObject* anchor, const CString& path) {
+    if (!anchor) {
+        name = path;
+        return;
+    }
+    const char* text = path.text();
+    if (std::strncmp(text, "://", 3) != 0) {
+        resolvePath(anchor, path);
+        return;
+    }
+    const char* dot = std::strchr(text, '.');
+    if (!dot)
+        return;
+    Url url(String::fromUTF8(text, int32(dot - text)), IUrl::kDetect);
+    IObject* start = queryInterfaceOf<IObject>(GetObjectTable()->getObjectByUrl(url));
+    if (!start)
+        return;
+    resolvePath(start, CString(dot + 1));
+    start->release();
+}
+
+Property::Property(const Property& other) : name(other.name) {
+    setHolder(other.holder);
+}
+
+Property& Property::operator=(const Property& other) {
+    if (this != &other) {
+        setHolder(other.holder);
+        name = other.name;
+    }
+    return *this;
+}
+
+Property::~Property() {
+    setHolder(nullptr);
+}
+
+void Property::setHolder(IObject* object) {
+    if (object)
+        object->retain();
+    if (holder)
+        holder->release();
+    holder = object;
+}
+
+void Property::resolvePath(IObject* start, const CString& path) {
+    const char* text = path.text();
+    IObject* current = start;
+    if (current)
+        current->retain();
+    int32 depth = 0;
+    const char* segment = text;
+    for (const char* p = text; *p != 0; p++) {
+        if (*p == '[') {
+            depth++;
+        } else if (*p == ']') {
+            if (depth > 0)
+                depth--;
+        } else if (*p == '.' && depth == 0) {
+            // A segment followed by ".": the object it names becomes the current one.
+            Variant value;
+            IObject* next = nullptr;
+            if (current) {
+                MutableCString property;
+                property.append(segment, int32(p - segment));
+                if (current->getProperty(value, property))
+                    next = objectOf(value);
+                current->release();
+            }
+            current = next;
+            segment = p + 1;
+        }
+    }
+    setHolder(current);
+    if (current)
+        current->release();
+    name = MutableCString();
+    name.append(segment);
+}
+
+bool Property::get(Variant& value) const {
+    return holder && holder->getProperty(value, name);
+}
+
+bool Property::set(const Variant& value) const {
+    return holder && holder->setProperty(name, value);
+}
+
+//------------------------------------------------------------------------------------------
+// Triggers
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(Trigger, Object)
+DEFINE_CLASS(PropertyTrigger, Trigger)
+DEFINE_CLASS(EventTrigger, Trigger)
+DEFINE_CLASS_ABSTRACT(DeferredTrigger, Object)
+
+Trigger::Trigger(const Trigger& other) : Object(other), actions(other.actions) {}
+
+Trigger::~Trigger() {
+    if (targetSubject)
+        targetSubject->removeObserver(asObserver());
+}
+
+void Trigger::attach(IObject* newTarget) {
+    detach();
+    if (!newTarget)
+        return;
+    ISubject* subject = queryInterfaceOf<ISubject>(newTarget);
+    if (!subject)
+        return;
+    target = newTarget;
+    targetSubject = subject;
+    subject->release();  // the target outlives the registration: it says "destroyed"
+    retain();            // held by the registration
+    targetSubject->addObserver(asObserver());
+}
+
+void Trigger::detach() {
+    if (!targetSubject)
+        return;
+    targetSubject->removeObserver(asObserver());
+    targetSubject = nullptr;
+    target = nullptr;
+    release();  // the registration's reference; may be the last
+}
+
+void Trigger::addAction(Object* action) {
+    if (action && !actions.add(action))
+        action->release();
+}
+
+void Trigger::fire() {
+    Iterator* iterator = actions.newIterator();
+    if (!iterator)
+        return;
+    while (Object* action = iterator->next()) {
+        ITriggerAction* runnable = queryInterfaceOf<ITriggerAction>(action->asUnknown());
+        if (runnable) {
+            runnable->execute(target);
+            runnable->release();
+        }
+    }
+    iterator->release();
+}
+
+void Trigger::notify(ISubject*, const IMessage& message) {
+    if (message.getID() == Signals::kDestroyed)
+        detach();
+}
+
+PropertyTrigger::PropertyTrigger(const CString& property, const Variant& value)
+    : property(property), value(keptValue(value)) {}
+
+void PropertyTrigger::notify(ISubject* subject, const IMessage& message) {
+    if (message.getID() != Signals::kPropertyChanged) {
+        Trigger::notify(subject, message);
+        return;
+    }
+    const String text = String::fromUTF8(property.text());
+    if (message.getArg(0) != Variant(text) || !target)
+        return;
+    Variant current;
+    if (target->getProperty(current, property) && current == value)
+        fire();
+}
+
+EventTrigger::EventTrigger(const EventTrigger& other) : Trigger(), events(other.events) {}
+
+void EventTrigger::addEvent(const CString& id) {
+    if (!id.isEmpty())
+        events.add(MutableCString(id));
+}
+
+void EventTrigger::addEvents(const CString& list) {
+    const char* text = list.text();
+    while (*text != 0) {
+        while (*text == ' ')
+            text++;
+        const char* end = text;
+        while (*end != 0 && *end != ' ')
+            end++;
+        if (end > text) {
+            MutableCString id;
+            id.append(text, int32(end - text));
+            events.add(id);
+        }
+        text = end;
+    }
+}
+
+void EventTrigger::notify(ISubject* subject, const IMessage& message) {
+    for (const MutableCString& id : events)
+        if (message.getID() == id) {
+            fire();
+            return;
+        }
+    Trigger::notify(subject, message);
+}
+
+//------------------------------------------------------------------------------------------
+// Actions
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS_ABSTRACT(TriggerAction, Object)
+DEFINE_CLASS(MethodInvoker, TriggerAction)
+DEFINE_CLASS(PropertySetter, TriggerAction)
+
+tresult TriggerAction::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ITriggerAction)
+    return Object::queryInterface(iid, object);
+}
+
+MethodInvoker::MethodInvoker(const CString& targetPath, const CString& method)
+    : targetPath(targetPath), method(method) {}
+
+void MethodInvoker::addArgument(const Variant& argument) {
+    if (argumentCount < 8)
+        arguments[argumentCount++] = keptValue(argument);
+}
+
+void MethodInvoker::execute(IObject* target) {
+    if (method.isEmpty() || !target)
+        return;
+    IObject* receiver = nullptr;
+    if (targetPath.isEmpty()) {
+        receiver = target;
+        receiver->retain();
+    } else {
+        Variant value;
+        if (Property(target, targetPath).get(value))
+            receiver = objectOf(value);
+    }
+    if (!receiver)
+        return;
+    Message call(ArgumentView{method, arguments, argumentCount});
+    Variant result;
+    receiver->invokeMethod(result, call);
+    receiver->release();
+}
+
+PropertySetter::PropertySetter(const CString& propertyPath, const Variant& value)
+    : propertyPath(propertyPath), value(keptValue(value)) {}
+
+void PropertySetter::execute(IObject* target) {
+    if (propertyPath.isEmpty())
+        return;
+    Property(target, propertyPath).set(value);
+}
+
+}  // namespace Quorix
