@@ -1,0 +1,234 @@
+#include "quorix/component/runtimeenvironment.h"
+#include "quorix/gui/gui.h"
+#include "quorix/object/classregistry.h"
+#include "quorix/object/identifiers.h"
+#include "quorix/object/startup.h"
+#include "quorix/object/trigger.h"
+#include "test_text.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace Quorix;
+
+namespace {
+
+std::string text(const String& value) {
+    return Test::toUTF8(value);
+}
+
+String str(const char* value) {
+    return String::fromUTF8(value);
+}
+
+// A child that records its life cycle.
+class Child : public Component {
+public:
+    Child(const char* name, std::vector<std::string>& events) : Component(str(name)), events(events) {}
+    tresult initialize(IUnknown* newContext) override {
+        events.push_back("init " + text(getName()) + (newContext ? " with context" : ""));
+        return Component::initialize(newContext);
+    }
+    tresult terminate() override {
+        events.push_back("term " + text(getName()));
+        return Component::terminate();
+    }
+    std::vector<std::string>& events;
+};
+
+// Records the messages of the subjects it watches.
+class Listener : public Object {
+public:
+    void notify(ISubject*, const IMessage& message) override { ids.push_back(message.getID().text()); }
+    std::vector<std::string> ids;
+};
+
+// A host description registered under "hostapp".
+class HostApp : public Unknown, public IHostApplication {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    void getInfo(HostAppInfo& info) override {
+        info.applicationId = str("com.example.host");
+        info.title = str("Host");
+    }
+};
+
+tresult HostApp::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IHostApplication)
+    return Unknown::queryInterface(iid, object);
+}
+
+// Puts the identity back as the runtime environment had it when the test began.
+class RuntimeTest : public ::testing::Test {
+protected:
+    RuntimeEnvironment& root = RuntimeEnvironment::instance();
+    void TearDown() override {
+        root.setTitle(String());
+        root.setVersion(String());
+        root.setCompany(String());
+        root.setApplicationId(CString());
+    }
+};
+
+TEST_F(RuntimeTest, RootAndItsRecord) {
+    EXPECT_EQ(text(root.getName()), "root");
+    EXPECT_EQ(&RuntimeEnvironment::instance(), &root);
+    EXPECT_TRUE(root.getTitle().isEmpty());
+    EXPECT_FALSE(root.isQuitting());
+    EXPECT_FALSE(root.isRestartRequested());
+    EXPECT_EQ(root.getClass(), &RuntimeEnvironment::metaClass);
+    EXPECT_EQ(RuntimeEnvironment::metaClass.getParent(), &Component::metaClass);
+    EXPECT_EQ(ClassRegistry::instance().findClass("RuntimeEnvironment"), nullptr);
+    EXPECT_EQ(RuntimeEnvironment::metaClass.createObject(), nullptr);
+    IHostApplication* host = queryInterfaceOf<IHostApplication>(root.asUnknown());
+    EXPECT_EQ(host, root.asHostApplication());
+    host->release();
+    IComponent* component = queryInterfaceOf<IComponent>(root.asUnknown());
+    EXPECT_EQ(component, root.asComponent());
+    component->release();
+}
+
+TEST_F(RuntimeTest, InfoAndObjectUrls) {
+    HostAppInfo info;
+    root.getInfo(info);
+    EXPECT_EQ(text(info.title), "root");
+
+    root.setApplicationId("com.tessaly.remote");
+    root.setTitle(str("Remote"));
+    root.setVersion(str("1.2.3"));
+    root.setCompany(str("Tessaly"));
+    root.getInfo(info);
+    EXPECT_EQ(text(info.applicationId), "com.tessaly.remote");
+    EXPECT_EQ(text(info.title), "Remote");
+    EXPECT_EQ(text(info.version), "1.2.3");
+    EXPECT_EQ(text(info.company), "Tessaly");
+
+    Url url(str("file:///x/"));
+    EXPECT_EQ(&root.makeObjectUrl(url, str("mixer/ch1")), &url);
+    EXPECT_EQ(text(url.getProtocol()), "object");
+    EXPECT_EQ(text(url.getHostName()), "com.tessaly.remote");
+    EXPECT_EQ(text(url.getPath()), "mixer/ch1");
+    EXPECT_EQ(url.getType(), IUrl::kFolder) << "the path type stays";
+    String printed;
+    url.getUrl(printed, false);
+    EXPECT_EQ(text(printed), "object://com.tessaly.remote/mixer/ch1/");
+}
+
+TEST_F(RuntimeTest, HostApplicationComesFromTheObjectTable) {
+    HostAppInfo info;
+    info.title = str("untouched");
+    EXPECT_FALSE(RuntimeEnvironment::getHostAppInfo(info));
+    EXPECT_EQ(text(info.title), "untouched");
+
+    auto* host = new HostApp;
+    ASSERT_EQ(GetObjectTable()->registerObject(host->unknown(), "hostapp"), kResultOk);
+    EXPECT_TRUE(RuntimeEnvironment::getHostAppInfo(info));
+    EXPECT_EQ(text(info.title), "Host");
+    EXPECT_EQ(text(info.applicationId), "com.example.host");
+    GetObjectTable()->unregisterObject("hostapp");
+    host->release();
+
+    auto* plain = new Object;
+    GetObjectTable()->registerObject(plain->asUnknown(), "hostapp");
+    EXPECT_FALSE(RuntimeEnvironment::getHostAppInfo(info));
+    GetObjectTable()->unregisterObject("hostapp");
+    plain->release();
+}
+
+// The generator is made once per process: each case runs in a fresh process.
+TEST_F(RuntimeTest, GeneratorIsTitleSlashVersion) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            root.setTitle(str("Remote"));
+            root.setVersion(str("1.2.3"));
+            const bool made = text(root.getGenerator()) == "Remote/1.2.3";
+            root.setTitle(str("Other"));
+            std::exit(made && text(root.getGenerator()) == "Remote/1.2.3" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            root.setVersion(str("1.2.3"));
+            std::exit(text(root.getGenerator()) == "root/1.2.3" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(RuntimeTest, RuntimeHookInitialisesAndDropsTheTree) {
+    std::vector<std::string> events;
+    auto* application = new Child("app", events);
+    application->addChild(new Child("mixer", events));
+    ASSERT_TRUE(root.addChild(application));
+    Listener listener;
+    root.addObserver(listener.asObserver());
+
+    ASSERT_TRUE(runInitializers());
+    EXPECT_EQ(events, (std::vector<std::string>{"init app with context", "init mixer with context"}));
+    EXPECT_EQ(root.getContext(), root.asComponent()) << "the root is its own context";
+
+    events.clear();
+    terminate();
+    EXPECT_EQ(events, (std::vector<std::string>{"term app", "term mixer"}));
+    EXPECT_EQ(listener.ids, (std::vector<std::string>{"destroyed"}));
+    EXPECT_EQ(root.countChildren(), 0);
+    root.removeObserver(listener.asObserver());
+}
+
+TEST_F(RuntimeTest, ThemeIsFoundBesideTheExecutableOrBuiltIn) {
+    namespace fs = std::filesystem;
+    IThemeManager* themes = GetThemeManager();
+    EXPECT_EQ(text(themes->getThemeFileType().extension), "theme");
+    root.setApplicationId("com.tessaly.test");
+    auto location = [] {
+        auto* theme = static_cast<ITheme*>(nullptr);
+        IUnknown* current = Component().getTheme();
+        if (current)
+            theme = queryInterfaceOf<ITheme>(current);
+        String where;
+        if (theme) {
+            theme->getLocation(where);
+            theme->release();
+        }
+        return text(where);
+    };
+
+    // Nothing given and nothing beside the executable: the built-in default.
+    ASSERT_TRUE(root.loadTheme(Url()));
+    EXPECT_EQ(location(), "resource://framework_component_tests/default.theme");
+
+    // A location that exists wins.
+    std::string scratch = (fs::temp_directory_path() / "quorixtheme-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
+    std::ofstream(scratch + "/custom.theme") << "x";
+    Url custom;
+    custom.fromPosixPath((scratch + "/custom.theme").c_str(), IUrl::kFile);
+    ASSERT_TRUE(root.loadTheme(custom));
+    EXPECT_EQ(location(), "file://" + scratch + "/custom.theme");
+
+    // A missing location falls back to the folder beside the executable. (The executable has
+    // no extension: the file named with the theme extension would be that same path.)
+    char self[4096];
+    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    fs::path executable(std::string(self, size_t(length)));
+    fs::path folder = executable.parent_path() / "framework_component_tests.theme";
+    Url missing;
+    missing.fromPosixPath((scratch + "/missing.theme").c_str(), IUrl::kFile);
+    fs::create_directory(folder);
+    ASSERT_TRUE(root.loadTheme(missing));
+    EXPECT_EQ(location(), "file://" + folder.string() + "/");
+    fs::remove(folder);
+    ASSERT_TRUE(root.loadTheme(missing));
+    EXPECT_EQ(location(), "resource://framework_component_tests/default.theme");
+    fs::remove_all(scratch);
+}
+
+}  // namespace
