@@ -205,7 +205,7 @@ TEST(TriggerTest, ClonesCopyActionsOrEventsButNoTarget) {
     EXPECT_EQ(copy->getTarget(), nullptr);
     EXPECT_EQ(copy->getActions().count(), 1);
     EXPECT_NE(copy->getActions().at(0), original.getActions().at(0));
-    EXPECT_STREQ(copy->getProperty().text(), "value");
+    EXPECT_STREQ(copy->getWatchedProperty().text(), "value");
     EXPECT_TRUE(copy->getValue() == Variant("on"));
     copy->fire();
     EXPECT_EQ(runs, 1);

@@ -101,7 +101,7 @@ public:
     PropertyTrigger(const CString& property, const Variant& value);
     PropertyTrigger(const PropertyTrigger& other) = default;
 
-    const MutableCString& getProperty() const { return property; }
+    const MutableCString& getWatchedProperty() const { return property; }
     const Variant& getValue() const { return value; }
 
     void notify(ISubject* subject, const IMessage& message) override;
