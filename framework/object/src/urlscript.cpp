@@ -7,10 +7,10 @@ namespace Quorix {
 
 namespace {
 
-// The text conversion of a script argument (numbers as digits, objects as a marker).
-String textOf(const Variant& value) {
+// Argument 0 in its text form (numbers as digits).
+String nameArgument(const IMessage& message) {
     String text;
-    value.toString(text);
+    message.getArg(0).toString(text);
     return text;
 }
 
@@ -71,7 +71,7 @@ bool Url::invokeMethod(Variant& result, const IMessage& message) {
     if (method == CString("ascend")) {
         result = int32(ascend() ? 1 : 0);
     } else if (method == CString("descend")) {
-        result = int32(descend(textOf(message.getArg(0)), folderArgument(message)) ? 1 : 0);
+        result = int32(descend(nameArgument(message), folderArgument(message)) ? 1 : 0);
     } else if (method == CString("makeUnique")) {
         makeUnique(message.getArgCount() > 0 && message.getArg(0).asBool());
     } else if (method == CString("toDisplayString")) {
@@ -79,7 +79,7 @@ bool Url::invokeMethod(Variant& result, const IMessage& message) {
         toDisplayString(text, 0);
         setSharedString(result, text);
     } else if (method == CString("fromDisplayString")) {
-        fromDisplayString(textOf(message.getArg(0)), folderArgument(message));
+        fromDisplayString(nameArgument(message), folderArgument(message));
     } else if (method == CString("contains")) {
         const Variant& argument = message.getArg(0);
         if (IUrl* child = argument.isObject() ? queryInterfaceOf<IUrl>(argument.objectValue()) : nullptr) {

@@ -6,13 +6,6 @@ namespace Quorix {
 
 namespace {
 
-// The text conversion of a script argument (numbers as digits, objects as a marker).
-String textOf(const Variant& value) {
-    String text;
-    value.toString(text);
-    return text;
-}
-
 const PropertyDefinition kFileProperties[] = {
     {"path", 0, nullptr, nullptr},
     {nullptr, 0, nullptr, nullptr},
@@ -127,7 +120,9 @@ bool File::invokeMethod(Variant& result, const IMessage& message) {
             flags |= IFileSystem::kRecursive;
         done = remove(flags);
     } else if (method == CString("rename")) {
-        done = rename(textOf(message.getArg(0)));
+        String newName;
+        message.getArg(0).toString(newName);
+        done = rename(newName);
     } else if (method == CString("moveTo") || method == CString("copyTo")) {
         if (IUrl* destination = urlArgument(message.getArg(0))) {
             done = method == CString("moveTo") ? moveTo(*destination) : copyTo(*destination);

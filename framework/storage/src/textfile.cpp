@@ -7,13 +7,6 @@ namespace Quorix {
 
 namespace {
 
-// The text conversion of a script argument (numbers as digits, objects as a marker).
-String textOf(const Variant& value) {
-    String text;
-    value.toString(text);
-    return text;
-}
-
 const PropertyDefinition kTextFileProperties[] = {
     {"endOfStream", 0, nullptr, nullptr},
     {nullptr, 0, nullptr, nullptr},
@@ -76,7 +69,9 @@ bool TextFile::invokeMethod(Variant& result, const IMessage& message) {
         result.share();
     } else if (method == CString("writeLine") || method == CString("writeString")) {
         const bool newline = method == CString("writeLine");
-        result = int32(streamer && streamer->writeString(textOf(message.getArg(0)), newline) ? 1 : 0);
+        String text;
+        message.getArg(0).toString(text);
+        result = int32(streamer && streamer->writeString(text, newline) ? 1 : 0);
     } else if (method == CString("close")) {
         close();
     } else {

@@ -16,12 +16,6 @@ constexpr int32 kDetect = IUrl::kDetect;
 constexpr int32 kFile = IUrl::kFile;
 constexpr int32 kFolder = IUrl::kFolder;
 
-class CaselessFileSystem {
-public:
-    CaselessFileSystem() { GetFileSystem()->setCaseSensitive(false); }
-    ~CaselessFileSystem() { GetFileSystem()->setCaseSensitive(true); }
-};
-
 Url pathUrl(const char* protocol, const char* host, const char* path, int32 type = kFile) {
     return Url(u8(protocol), u8(host), u8(path), type);
 }

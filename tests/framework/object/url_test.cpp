@@ -18,13 +18,6 @@ constexpr int32 kDetect = IUrl::kDetect;
 constexpr int32 kFile = IUrl::kFile;
 constexpr int32 kFolder = IUrl::kFolder;
 
-// Switches the file system to names that ignore case for one test.
-class CaselessFileSystem {
-public:
-    CaselessFileSystem() { GetFileSystem()->setCaseSensitive(false); }
-    ~CaselessFileSystem() { GetFileSystem()->setCaseSensitive(true); }
-};
-
 //------------------------------------------------------------------------------------------
 // Text form
 //------------------------------------------------------------------------------------------

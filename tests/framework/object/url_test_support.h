@@ -2,6 +2,7 @@
 #pragma once
 
 #include "quorix/object/url.h"
+#include "quorix/system/system.h"
 #include "test_text.h"
 
 #include <string>
@@ -37,6 +38,15 @@ inline std::string parameterText(const IUrl& url) {
     }
     return out;
 }
+
+// Switches the file system to names that ignore case for one scope.
+class CaselessFileSystem {
+public:
+    CaselessFileSystem() { GetFileSystem()->setCaseSensitive(false); }
+    ~CaselessFileSystem() { GetFileSystem()->setCaseSensitive(true); }
+    CaselessFileSystem(const CaselessFileSystem&) = delete;
+    CaselessFileSystem& operator=(const CaselessFileSystem&) = delete;
+};
 
 inline const char* typeName(int32 type) {
     return type == IUrl::kFile ? "file" : type == IUrl::kFolder ? "folder" : "other";
