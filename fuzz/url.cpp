@@ -1,27 +1,29 @@
-// Url text form: any text parses; what it prints parses back to the same value and prints
-// the same text again.
+// Url text form: any text parses; what it prints parses back to the same value (unit for
+// unit) and prints the same text again; the relations run on whatever came in.
 //
-// Input: the first byte picks the path type handed to setUrl (keep, detect, file,
-// folder), the rest is UTF-8 text.
+// Input: the first byte picks the path type handed to setUrl (keep, detect, file, folder),
+// the rest is the text as UTF-8.
+#include "fuzz_support.h"
+
 #include "quorix/object/url.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-
 using namespace Quorix;
+using namespace Quorix::Fuzz;
 
 namespace {
 
-// Unit by unit, stricter than the String comparison that isEqualUrl uses.
-bool sameUnits(const String& a, const String& b) {
-    const int32 length = a.length();
-    if (length != b.length())
-        return false;
-    for (int32 i = 0; i < length; i++)
-        if (a.at(i) != b.at(i))
-            return false;
-    return true;
+std::string parameterText(const IUrl& url) {
+    std::string out;
+    const IStringDictionary& list = url.getParameterList();
+    for (int32 i = 0; i < list.count(); i++)
+        out += "[" + escaped(toUTF8(list.keyAt(i))) + "=" + escaped(toUTF8(list.valueAt(i))) + "]";
+    return out;
+}
+
+std::string describe(const IUrl& url) {
+    return "protocol " + escaped(toUTF8(url.getProtocol())) + "\nhost " + escaped(toUTF8(url.getHostName())) +
+           "\npath " + escaped(toUTF8(url.getPath())) + "\ntype " + std::to_string(url.getType()) +
+           "\nparameters " + parameterText(url);
 }
 
 bool sameParameters(const IUrl& a, const IUrl& b) {
@@ -30,14 +32,10 @@ bool sameParameters(const IUrl& a, const IUrl& b) {
     if (first.count() != second.count())
         return false;
     for (int32 i = 0; i < first.count(); i++)
-        if (!sameUnits(first.keyAt(i), second.keyAt(i)) || !sameUnits(first.valueAt(i), second.valueAt(i)))
+        if (unitsOf(first.keyAt(i)) != unitsOf(second.keyAt(i)) ||
+            unitsOf(first.valueAt(i)) != unitsOf(second.valueAt(i)))
             return false;
     return true;
-}
-
-void check(bool condition) {
-    if (!condition)
-        std::abort();
 }
 
 }  // namespace
@@ -53,20 +51,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parsed.getUrl(printed, true);
 
     Url again(printed, parsed.getType());
-    check(again.isEqualUrl(parsed, true));
-    check(again.getType() == parsed.getType());
-    check(sameUnits(again.getProtocol(), parsed.getProtocol()));
-    check(sameUnits(again.getHostName(), parsed.getHostName()));
-    check(sameUnits(again.getPath(), parsed.getPath()));
-    check(sameParameters(again, parsed));
+    const std::string detail = "text " + escaped(toUTF8(text)) + "\nprinted " + escaped(toUTF8(printed)) +
+                               "\nfirst\n" + describe(parsed) + "\nagain\n" + describe(again);
+    FUZZ_CHECK(again.isEqualUrl(parsed, true), detail);
+    FUZZ_CHECK(unitsOf(again.getProtocol()) == unitsOf(parsed.getProtocol()), detail);
+    FUZZ_CHECK(unitsOf(again.getHostName()) == unitsOf(parsed.getHostName()), detail);
+    FUZZ_CHECK(unitsOf(again.getPath()) == unitsOf(parsed.getPath()), detail);
+    FUZZ_CHECK(sameParameters(again, parsed), detail);
 
     String reprinted;
     again.getUrl(reprinted, true);
-    check(sameUnits(reprinted, printed));
+    FUZZ_CHECK(unitsOf(reprinted) == unitsOf(printed), detail + "\nreprinted " + escaped(toUTF8(reprinted)));
 
-    // The relations never fail on what came in.
+    // The relations never fail on what came in; normalising twice changes nothing more.
     Url normalized(parsed);
     normalized.normalize(1);
-    parsed.contains(again);
+    Url twice(normalized);
+    twice.normalize(1);
+    FUZZ_CHECK(unitsOf(twice.getPath()) == unitsOf(normalized.getPath()), detail);
+    // A folder with a path never contains itself (an empty path stands for everything).
+    FUZZ_CHECK(parsed.getPath().isEmpty() || !parsed.contains(again), detail);
     return 0;
 }

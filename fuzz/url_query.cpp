@@ -5,7 +5,7 @@
 #include "fuzz_support.h"
 
 #include "quorix/dictionary.h"
-#include "quorix/storage/urlencoder.h"
+#include "quorix/object/urlencoder.h"
 
 using namespace Quorix;
 using namespace Quorix::Fuzz;
@@ -67,15 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const String query = String::fromUTF8(reinterpret_cast<const char*>(data) + 1, int32(size - 1));
     const Pairs first = decode(encoder, query);
     FUZZ_CHECK(first.size() <= size_t(query.length()), "more pairs than characters");
-    bool emptyKey = false;
     for (const auto& [key, value] : first) {
         FUZZ_CHECK(key.find(u'\0') == std::u16string::npos && value.find(u'\0') == std::u16string::npos,
                    "U+0000 in a pair");
-        emptyKey = emptyKey || key.empty();
+        // A token that decodes to nothing is dropped: a key always has a text.
+        FUZZ_CHECK(!key.empty(), "empty key from " + escaped(toUTF8(query)));
     }
-    // A pair with an empty key has no query form of its own ("=v" reads as the key v).
-    if (emptyKey)
-        return 0;
 
     const String encoded = encode(encoder, first);
     const Pairs second = decode(encoder, encoded);
@@ -85,9 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         "\ndecodes to " + show(second));
         return 0;
     }
-    for (const auto& [key, value] : second)
-        if (key.empty())
-            return 0;
     const Pairs third = decode(encoder, encode(encoder, second));
     FUZZ_CHECK(third == second, "second round: " + show(second) + "\ndecodes to " + show(third));
     return 0;
