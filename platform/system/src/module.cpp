@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace Quorix::System {
 namespace {
@@ -27,7 +29,75 @@ tresult SyncPrimitive::queryInterface(const UID& iid, void** object) {
     return Unknown::queryInterface(iid, object);
 }
 
-class Logger : public StaticService<ILogger> {};
+class Logger : public StaticService<ILogger> {
+public:
+    explicit Logger(bool console) : console(console) {}
+
+    void report(const LogRecord& record) override {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (reporters.empty()) {
+            if (console)
+                writeLine(record);
+            return;
+        }
+        // Reporters added or removed by a reporter take effect with the next record.
+        std::vector<ILogReporter*> current = reporters;
+        for (ILogReporter* reporter : current)
+            reporter->retain();
+        for (ILogReporter* reporter : current) {
+            reporter->reportEvent(record);
+            reporter->release();
+        }
+    }
+
+    void addReporter(ILogReporter* reporter) override {
+        if (!reporter)
+            return;
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        reporter->retain();
+        reporters.push_back(reporter);
+    }
+
+    void removeReporter(ILogReporter* reporter) override {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        for (auto it = reporters.begin(); it != reporters.end(); ++it)
+            if (*it == reporter) {
+                reporters.erase(it);
+                reporter->release();
+                return;
+            }
+    }
+
+    void shutdown() {
+        std::vector<ILogReporter*> released;
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            released.swap(reporters);
+        }
+        for (ILogReporter* reporter : released)
+            reporter->release();
+    }
+
+private:
+    bool console;
+    std::recursive_mutex lock;
+    std::vector<ILogReporter*> reporters;
+
+    static void writeLine(const LogRecord& record) {
+        static const char* const tags[] = {"[Info]", "[Warning]", "[Error]"};
+        std::string line = record.type >= 0 && record.type <= 2 ? tags[record.type] : "";
+        line += ' ';
+        if (!record.module.isEmpty()) {
+            line += '(';
+            line += toUTF8(record.module);
+            line += ") ";
+        }
+        line += toUTF8(record.message);
+        line += '\n';
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+    }
+};
 
 // Fills the buffer with bytes from the kernel's random source.
 void fillRandom(void* buffer, size_t size) {
@@ -56,7 +126,7 @@ inline uint32 rotateLeft(uint32 x, int r) {
 using namespace Quorix;
 
 // Attach (1) needs nothing; detach (2) drops what the services still hold: pending
-// deliveries, observers, atoms, named objects and plug-in factories.
+// deliveries, observers, atoms, named objects, plug-in factories and log reporters.
 extern "C" QUORIX_SYSTEM_API bool QuorixModuleMain(void* moduleHandle, int reason) {
     (void)moduleHandle;
     if (reason == 2) {
@@ -64,6 +134,7 @@ extern "C" QUORIX_SYSTEM_API bool QuorixModuleMain(void* moduleHandle, int reaso
         System::shutdownPlugInManager();
         System::shutdownObjectTable();
         System::shutdownAtoms();
+        System::shutdownLoggers();
     }
     return true;
 }
@@ -138,12 +209,32 @@ void DebugReportWarning(ModuleRef module, const char* text) {
     std::fflush(stderr);
 }
 
+namespace Quorix::System {
+namespace {
+
+Logger& logger() {
+    static Logger* theLogger = new Logger(false);
+    return *theLogger;
+}
+
+Logger& console() {
+    static Logger* theConsole = new Logger(true);
+    return *theConsole;
+}
+
+}  // namespace
+
+void shutdownLoggers() {
+    logger().shutdown();
+    console().shutdown();
+}
+
+}  // namespace Quorix::System
+
 ILogger* GetLogger() {
-    static System::Logger* logger = new System::Logger;
-    return logger;
+    return &System::logger();
 }
 
 ILogger* GetConsole() {
-    static System::Logger* console = new System::Logger;
-    return console;
+    return &System::console();
 }

@@ -29,6 +29,7 @@ void shutdownSignalHandler();
 void shutdownAtoms();
 void shutdownObjectTable();
 void shutdownPlugInManager();
+void shutdownLoggers();
 
 // UTF-8 text of a String.
 std::string toUTF8(const String& text);

@@ -3,12 +3,12 @@
 // answer one reference for the caller.
 //
 // Locations travel as IUrl objects (quorix/system/location.h); the file services read
-// and write native paths of "file" Urls in their POSIX form. Operations that take a
-// LogRecord join the interfaces once that type exists.
+// and write native paths of "file" Urls in their POSIX form.
 #pragma once
 
 #include "quorix/system/datetime.h"
 #include "quorix/system/location.h"
+#include "quorix/system/logging.h"
 #include "quorix/system/messaging.h"
 
 // Marks the exported entry points of quorixsystem (built with hidden visibility).
@@ -289,9 +289,17 @@ protected:
     ~ISyncPrimitive() = default;
 };
 
-// Logger and console: report(LogRecord) joins when log records exist.
+// Logger and console: report hands a record to every reporter added (in the order they
+// were added); the console without reporters writes the record as one line to the
+// standard error output ("[Warning] (module) message"). Any thread may report; reporters
+// are called one record at a time.
 struct ILogger : IUnknown {
     QUORIX_DECLARE_IID(0x0140B5B6, 0x3158, 0x48F8, 0x89, 0xB4, 0x2B, 0xD8, 0xAD, 0xDF, 0x37, 0x84)
+
+    virtual void report(const LogRecord& record) = 0;
+    // The logger holds a reference to each reporter until it is removed.
+    virtual void addReporter(ILogReporter* reporter) = 0;
+    virtual void removeReporter(ILogReporter* reporter) = 0;
 
 protected:
     ~ILogger() = default;
