@@ -4,7 +4,7 @@
 #pragma once
 
 #include "quorix/json.h"
-#include "quorix/object/object.h"
+#include "quorix/object/container.h"
 
 namespace Quorix {
 
@@ -16,6 +16,12 @@ public:
     explicit OutputStorage(IJsonHandler* writer = nullptr) : writer(writer) {}
 
     IJsonHandler* getWriter() const { return writer; }
+
+    // Writes the objects, in the container's order, as the array "events": one JSON object
+    // per object, filled by its save to an OutputStorage over the same writer. The first
+    // object that fails (or a null place) ends the call with false, leaving the object and
+    // the array open.
+    bool writeEvents(const Container& objects) const;
 
     IJsonHandler* writer;
 };

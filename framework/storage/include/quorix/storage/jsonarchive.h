@@ -1,0 +1,126 @@
+// JSON and UBJSON archives, and the two translators between attribute lists and the JSON
+// events of the text library's readers and writers (also used without an archive file, for
+// protocol messages and for objects that write themselves through an OutputStorage).
+//
+// Values map to events as follows: empty -> null, integer -> integer, double -> number,
+// string -> string, a nested Attributes list -> object, an AttributeQueue -> array of its
+// values, any other object -> an object with its saved state and a last member "__typeid"
+// (its class) when the archive has kTypeIds, else null.
+#pragma once
+
+#include "quorix/json.h"
+#include "quorix/object/attributes.h"
+#include "quorix/storage/archive.h"
+
+namespace Quorix {
+
+class AttributeQueue;
+
+// "__typeid": the member that names the class of a nested object.
+const CString& getTypeIdName();
+// "application/json": the MIME type of JSON documents.
+const CString& getJsonMimeType();
+
+// Walks an attribute list and sends its events to a JSON or UBJSON writer.
+class JsonAttributeWriter {
+public:
+    // archive gives the flags (kTypeIds decides how objects are written) and is handed to
+    // the objects saved; it may be null (objects are then written as null).
+    JsonAttributeWriter(Archive* archive, IJsonHandler* writer) : archive(archive), writer(writer) {}
+
+    // The list as one object under the name (empty for the document's root). False when a
+    // writer call or an object's save fails, or the list nests deeper than
+    // Archive::kMaxDepth; the document is then unfinished.
+    bool writeObject(const String& name, const Attributes& list);
+
+private:
+    Archive* archive;
+    IJsonHandler* writer;
+
+    bool writeObject(const String& name, const Attributes& list, int32 depth);
+    bool writeValue(const CString& name, const Variant& value, int32 depth);
+    bool writeQueue(const String& name, const AttributeQueue& queue, int32 depth);
+};
+
+// Builds an attribute list from JSON events: objects become nested Attributes lists, arrays
+// AttributeQueues, member names attribute names. When the reader goes and its archive has
+// kTypeIds, every nested list with a "__typeid" of an allowed class is replaced by a new
+// object of that class loaded from the list (an empty object value when the class is
+// unknown, not allowed or its load fails).
+class JsonAttributeReader : public Object, public IJsonHandler {
+public:
+    DECLARE_CLASS_ABSTRACT(JsonAttributeReader, Object)
+
+    // root is filled (not retained: it must outlive the reader). With rootOpen the root is
+    // open from the start, so the first object event makes a nested list in it.
+    JsonAttributeReader(Attributes* root, bool rootOpen, Archive* archive = nullptr);
+    JsonAttributeReader(const JsonAttributeReader&) = delete;
+    JsonAttributeReader& operator=(const JsonAttributeReader&) = delete;
+    ~JsonAttributeReader() override;
+
+    // IUnknown: IJsonHandler, then the interfaces of Object.
+    tresult queryInterface(const UID& iid, void** object) override;
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+
+    // IJsonHandler: every event answers true, except an object or array that would nest
+    // deeper than Archive::kMaxDepth (false: the reader stops the document there).
+    bool beginObject(const String& name) override;
+    bool endObject(const String& name) override;
+    bool beginArray(const String& name) override;
+    bool endArray(const String& name) override;
+    bool setValue(const char* name, const Variant& value) override;
+    bool setValue(const String& name, const Variant& value) override;
+
+    IJsonHandler* asJsonHandler() { return this; }
+
+private:
+    struct Entry {
+        Object* container = nullptr;  // Attributes (isList) or AttributeQueue; not counted
+        bool isList = false;
+    };
+
+    Vector<Entry> stack{16};
+    Attributes* root;
+    Archive* archive;
+
+    bool push(Object* container, bool isList);
+    void store(const CString& name, const Variant& value, int32 flags);
+    void resolveTypeIds(Attributes& list);
+    void resolveEntry(Attribute& entry);
+};
+
+// The JSON form of an archive. Flags: kCompact, kTypeIds.
+class JsonArchive : public Archive {
+public:
+    explicit JsonArchive(IStream* stream, IAttributeList* context = nullptr) : Archive(stream, context) {}
+
+    int32 getFormat() const override { return kJsonFormat; }
+    bool omitsTypeIds() const override { return (flags & kTypeIds) == 0; }
+    // The list as one anonymous object; the root name is not written.
+    bool save(const CString& rootName, const Attributes& attributes) override;
+    // A new JSON writer on the stream (one reference), compact with kCompact; null when
+    // none can be made.
+    IJsonHandler* createWriter();
+
+protected:
+    // The root name is not checked.
+    bool loadDocument(const CString& rootName, Attributes& attributes) override;
+};
+
+// The UBJSON form of an archive. Flags: kTypeIds, kDoublePrecision (without it doubles are
+// written as 32-bit values).
+class UBJsonArchive : public Archive {
+public:
+    explicit UBJsonArchive(IStream* stream, IAttributeList* context = nullptr) : Archive(stream, context) {}
+
+    int32 getFormat() const override { return kUBJsonFormat; }
+    bool omitsTypeIds() const override { return (flags & kTypeIds) == 0; }
+    bool save(const CString& rootName, const Attributes& attributes) override;
+    IJsonHandler* createWriter();
+
+protected:
+    bool loadDocument(const CString& rootName, Attributes& attributes) override;
+};
+
+}  // namespace Quorix

@@ -1,0 +1,191 @@
+// The archive base, the allowed classes and the events writer of OutputStorage.
+#include "quorix/storage/archive.h"
+#include "quorix/storage/outputstorage.h"
+
+#include "quorix/object/attributequeue.h"
+#include "quorix/object/classregistry.h"
+#include "quorix/object/iterator.h"
+#include "quorix/object/storage.h"
+#include "quorix/quorixtext.h"
+
+#include <cstring>
+
+namespace Quorix {
+
+//------------------------------------------------------------------------------------------
+// AllowedClasses
+//------------------------------------------------------------------------------------------
+
+AllowedClasses::AllowedClasses(std::initializer_list<const char*> list) {
+    for (const char* name : list)
+        addName(name);
+}
+
+AllowedClasses& AllowedClasses::addBaseClass(const MetaClass* baseClass) {
+    if (baseClass)
+        baseClasses.add(baseClass);
+    return *this;
+}
+
+AllowedClasses& AllowedClasses::addName(const char* name) {
+    if (name && name[0])
+        names.add(name);
+    return *this;
+}
+
+bool AllowedClasses::allows(const MetaClass* record) const {
+    if (!record)
+        return false;
+    for (int32 i = 0; i < baseClasses.count(); i++)
+        if (isSubclassOf(record, baseClasses.at(i)))
+            return true;
+    const char* key = record->getKey();
+    for (int32 i = 0; i < names.count(); i++)
+        if (std::strcmp(names.at(i), key) == 0)
+            return true;
+    return false;
+}
+
+//------------------------------------------------------------------------------------------
+// Archive
+//------------------------------------------------------------------------------------------
+
+Archive::Archive(IStream* stream, IAttributeList* context) : stream(stream) {
+    setContext(context);
+}
+
+Archive::~Archive() {
+    safeRelease(context);
+}
+
+void Archive::setContext(IAttributeList* newContext) {
+    if (newContext)
+        newContext->retain();
+    safeRelease(context);
+    context = newContext;
+}
+
+bool Archive::load(const CString& rootName, Attributes& attributes, const AllowedClasses& allowedClasses) {
+    const AllowedClasses* previous = allowed;
+    allowed = &allowedClasses;
+    bool result = loadDocument(rootName, attributes);
+    allowed = previous;
+    return result;
+}
+
+bool Archive::saveObject(const CString& rootName, const Object& object) {
+    auto* list = new Attributes;
+    if (!list)
+        return false;
+    Storage storage(list, this);
+    bool result = object.save(storage) && save(rootName, *list);
+    list->release();
+    return result;
+}
+
+bool Archive::loadObject(const CString& rootName, Object& object, const AllowedClasses& allowedClasses) {
+    auto* list = new Attributes;
+    if (!list)
+        return false;
+    bool result = false;
+    if (load(rootName, *list, allowedClasses)) {
+        // Objects that the object's own load creates through this archive meet the same list.
+        const AllowedClasses* previous = allowed;
+        allowed = &allowedClasses;
+        Storage storage(list, this);
+        result = object.load(storage);
+        allowed = previous;
+    }
+    list->release();
+    return result;
+}
+
+Object* Archive::createStoredObject(const char* className) const {
+    if (!className || !className[0] || !allowed)
+        return nullptr;
+    MetaClass* record = ClassRegistry::instance().findClass(className);
+    if (!record || !(allowed->allows(record) || isSubclassOf(record, &Attributes::metaClass)))
+        return nullptr;
+    return record->createObject();
+}
+
+bool Archive::loadStoredObject(Object& object, Attributes& list) {
+    if (object.canCast(&Attributes::metaClass))
+        if (auto* target = dynamic_cast<Attributes*>(&object)) {
+            target->copyFrom(list);
+            return true;
+        }
+    Storage storage(&list, this);
+    return object.load(storage);
+}
+
+Attributes* Archive::saveStoredObject(const Object& object) {
+    if (object.canCast(&Attributes::metaClass))
+        if (auto* list = dynamic_cast<Attributes*>(const_cast<Object*>(&object))) {
+            list->retain();
+            return list;
+        }
+    auto* list = new Attributes;
+    if (!list)
+        return nullptr;
+    Storage storage(list, this);
+    if (!object.save(storage)) {
+        list->release();
+        return nullptr;
+    }
+    return list;
+}
+
+const char* Archive::getStoredName(const Object& object) {
+    return object.getClass()->getKey();
+}
+
+Attributes* Archive::asAttributes(const Variant& value) {
+    if (!value.isObject())
+        return nullptr;
+    Object* object = nativeObjectCast(value.objectValue());
+    if (!object || !object->canCast(&Attributes::metaClass))
+        return nullptr;
+    return dynamic_cast<Attributes*>(object);
+}
+
+AttributeQueue* Archive::asQueue(const Variant& value) {
+    if (!value.isObject())
+        return nullptr;
+    Object* object = nativeObjectCast(value.objectValue());
+    if (!object || !object->canCast(&AttributeQueue::metaClass))
+        return nullptr;
+    return dynamic_cast<AttributeQueue*>(object);
+}
+
+//------------------------------------------------------------------------------------------
+// OutputStorage
+//------------------------------------------------------------------------------------------
+
+bool OutputStorage::writeEvents(const Container& objects) const {
+    static const String& eventsName = GetConstantString("events");
+    String emptyName;
+    if (!writer)
+        return false;
+    writer->beginArray(eventsName);
+    bool result = true;
+    if (Iterator* iterator = objects.newIterator()) {
+        while (!iterator->done()) {
+            Object* object = iterator->next();
+            writer->beginObject(emptyName);
+            OutputStorage inner(writer);
+            if (!object || !object->save(inner)) {
+                result = false;
+                break;
+            }
+            writer->endObject(emptyName);
+        }
+        iterator->release();
+    }
+    if (!result)
+        return false;
+    writer->endArray(eventsName);
+    return true;
+}
+
+}  // namespace Quorix

@@ -1,0 +1,16 @@
+// Attribute names between the 8-bit form of the lists and the UTF-16 form of the documents
+// (internal to the archives). Names travel as UTF-8, which is ASCII for the names that the
+// program writes; a name read from a document never grows the table of names.
+#pragma once
+
+#include "quorix/object/attributes.h"
+
+namespace Quorix {
+
+// The attribute name of a text read from a document.
+CString attributeNameOf(const String& text);
+CString attributeNameOf(const uchar* units, int32 length);
+// The document form of an attribute name.
+String stringOfName(const CString& name);
+
+}  // namespace Quorix

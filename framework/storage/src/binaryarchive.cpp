@@ -1,0 +1,393 @@
+// The binary attribute archive.
+#include "quorix/storage/binaryarchive.h"
+
+#include "quorix/object/attributequeue.h"
+
+#include <cstring>
+
+namespace Quorix {
+
+namespace {
+
+constexpr char kMagic[4] = {'.', 'q', 'r', 'x'};
+constexpr char kChunkTag[4] = {'a', 't', 't', 'r'};
+constexpr uint32 kVersion = 1;
+constexpr uint32 kMaxLength = uint32(1) << 28;  // four 7-bit groups
+constexpr int32 kPieceSize = 512;
+
+enum Kind : uint16 {
+    kIntKind = 1,
+    kFloatKind = 2,
+    kUnitsKind = 3,
+    kObjectKind = 4,
+    kQueueKind = 16,
+    kStringKind = 17,
+};
+
+IUnknown* objectPointer(Object* object) {
+    return object ? static_cast<IUnknown*>(object->asObject()) : nullptr;
+}
+
+//------------------------------------------------------------------------------------------
+// Writing
+//------------------------------------------------------------------------------------------
+
+class BinaryWriter {
+public:
+    BinaryWriter(BinaryArchive& archive, IStream* stream) : archive(archive), stream(stream) {}
+
+    bool writeDocument(const CString& rootName, const Attributes& list) {
+        uint8 version[4];
+        put32(version, kVersion);
+        return writeBytes(kMagic, 4) && writeBytes(version, 4) &&
+               writeText(rootName.text(), rootName.length()) && writeChunk(list, 1);
+    }
+
+private:
+    BinaryArchive& archive;
+    IStream* stream;
+
+    static void put16(uint8* out, uint16 value) {
+        out[0] = uint8(value);
+        out[1] = uint8(value >> 8);
+    }
+    static void put32(uint8* out, uint32 value) {
+        for (int32 i = 0; i < 4; i++)
+            out[i] = uint8(value >> (8 * i));
+    }
+    static void put64(uint8* out, uint64 value) {
+        for (int32 i = 0; i < 8; i++)
+            out[i] = uint8(value >> (8 * i));
+    }
+
+    bool writeBytes(const void* data, int32 size) {
+        return size == 0 || (stream && stream->write(data, size) == size);
+    }
+    bool writeKind(uint16 kind) {
+        uint8 bytes[2];
+        put16(bytes, kind);
+        return writeBytes(bytes, 2);
+    }
+    bool writeCount(uint32 count) {
+        uint8 bytes[4];
+        put32(bytes, count);
+        return writeBytes(bytes, 4);
+    }
+    bool writeLength(uint32 length) {
+        if (length >= kMaxLength)
+            return false;
+        uint8 bytes[4];
+        int32 count = 0;
+        for (int32 shift = 21; shift > 0; shift -= 7)
+            if (count > 0 || (length >> shift) != 0)
+                bytes[count++] = uint8(0x80 | ((length >> shift) & 0x7F));
+        bytes[count++] = uint8(length & 0x7F);
+        return writeBytes(bytes, count);
+    }
+    bool writeText(const char* text, int32 length) {
+        return writeLength(uint32(length)) && writeBytes(text, length);
+    }
+
+    bool writeChunk(const Attributes& list, int32 depth);
+    bool writeObject(const Object& object, int32 depth);
+};
+
+bool BinaryWriter::writeChunk(const Attributes& list, int32 depth) {
+    if (depth > Archive::kMaxDepth)
+        return false;
+    int32 count = const_cast<Attributes&>(list).countAttributes();
+    if (!writeBytes(kChunkTag, 4) || !writeCount(uint32(count)))
+        return false;
+    for (int32 i = 0; i < count; i++) {
+        Attribute* entry = list.getAttributeAt(i);
+        const CString& name = entry->getName();
+        const Variant& value = entry->getValue();
+        if (!writeText(name.text(), name.length()))
+            return false;
+        switch (value.getKind()) {
+            case Variant::kInt:
+            case Variant::kFloat: {
+                uint8 bytes[8];
+                uint64 bits;
+                if (value.isInt()) {
+                    bits = uint64(value.intValue());
+                } else {
+                    double number = value.floatValue();
+                    std::memcpy(&bits, &number, 8);
+                }
+                put64(bytes, bits);
+                if (!writeKind(uint16(value.getKind())) || !writeBytes(bytes, 8))
+                    return false;
+                break;
+            }
+            case Variant::kString: {
+                MutableCString text(value.asString(), Encoding::kUTF8);
+                if (!writeKind(kStringKind) || !writeText(text.text(), text.length()))
+                    return false;
+                break;
+            }
+            case Variant::kObject: {
+                if (AttributeQueue* queue = Archive::asQueue(value)) {
+                    if (!writeKind(kQueueKind) || !writeCount(uint32(queue->count())))
+                        return false;
+                    for (Object* element : *queue) {
+                        Object* object =
+                            nativeObjectCast(static_cast<Attribute*>(element)->getValue().objectValue());
+                        if (!static_cast<Attribute*>(element)->getValue().isObject() || !object ||
+                            !writeObject(*object, depth + 1))
+                            return false;
+                    }
+                    break;
+                }
+                Object* object = nativeObjectCast(value.objectValue());
+                if (!object || !writeObject(*object, depth + 1))
+                    return false;
+                break;
+            }
+            default:
+                writeKind(uint16(value.getKind()));
+                return false;
+        }
+    }
+    return true;
+}
+
+bool BinaryWriter::writeObject(const Object& object, int32 depth) {
+    const char* className = Archive::getStoredName(object);
+    if (!writeKind(kObjectKind) || !writeText(className, int32(std::strlen(className))))
+        return false;
+    Attributes* state = archive.saveStoredObject(object);
+    if (!state)
+        return false;
+    bool result = writeChunk(*state, depth);
+    state->release();
+    return result;
+}
+
+//------------------------------------------------------------------------------------------
+// Reading
+//------------------------------------------------------------------------------------------
+
+class BinaryReader {
+public:
+    BinaryReader(BinaryArchive& archive, IStream* stream) : archive(archive), stream(stream) {}
+
+    bool readDocument(const CString& rootName, Attributes& list) {
+        uint8 header[8];
+        if (!readBytes(header, 8) || std::memcmp(header, kMagic, 4) != 0 || get32(header + 4) != kVersion)
+            return false;
+        MutableCString name;
+        if (!readText(name) || std::strcmp(name.text(), rootName.text()) != 0 ||
+            name.length() != rootName.length())
+            return false;
+        return readChunk(list, 1);
+    }
+
+private:
+    BinaryArchive& archive;
+    IStream* stream;
+
+    static uint16 get16(const uint8* in) { return uint16(in[0] | (in[1] << 8)); }
+    static uint32 get32(const uint8* in) {
+        return uint32(in[0]) | (uint32(in[1]) << 8) | (uint32(in[2]) << 16) | (uint32(in[3]) << 24);
+    }
+    static uint64 get64(const uint8* in) {
+        uint64 value = 0;
+        for (int32 i = 7; i >= 0; i--)
+            value = (value << 8) | in[i];
+        return value;
+    }
+
+    bool readBytes(void* buffer, int32 size) {
+        auto* out = static_cast<uint8*>(buffer);
+        while (size > 0) {
+            int32 n = stream ? stream->read(out, size) : 0;
+            if (n <= 0)
+                return false;
+            out += n;
+            size -= n;
+        }
+        return true;
+    }
+    bool readKind(uint16& kind) {
+        uint8 bytes[2];
+        if (!readBytes(bytes, 2))
+            return false;
+        kind = get16(bytes);
+        return true;
+    }
+    bool readCount(uint32& count) {
+        uint8 bytes[4];
+        if (!readBytes(bytes, 4))
+            return false;
+        count = get32(bytes);
+        return true;
+    }
+    // At most four bytes, whatever the fourth says.
+    bool readLength(uint32& length) {
+        length = 0;
+        for (int32 i = 0; i < 4; i++) {
+            uint8 byte;
+            if (!readBytes(&byte, 1))
+                return false;
+            length = (length << 7) | (byte & 0x7F);
+            if ((byte & 0x80) == 0)
+                break;
+        }
+        return true;
+    }
+    // A length-prefixed text, read in pieces.
+    bool readText(MutableCString& out) {
+        uint32 length;
+        if (!readLength(length))
+            return false;
+        char piece[kPieceSize];
+        while (length > 0) {
+            int32 n = length < uint32(kPieceSize) ? int32(length) : kPieceSize;
+            if (!readBytes(piece, n))
+                return false;
+            out.append(piece, n);
+            length -= uint32(n);
+        }
+        return true;
+    }
+    bool readName(CString& name) {
+        MutableCString text;
+        if (!readText(text))
+            return false;
+        name = makeAttributeName(text.text(), text.length());
+        return true;
+    }
+    bool readUnits(String& out) {
+        uint32 length;
+        if (!readLength(length))
+            return false;
+        uint8 bytes[2 * kPieceSize];
+        uchar units[kPieceSize];
+        while (length > 0) {
+            int32 n = length < uint32(kPieceSize) ? int32(length) : kPieceSize;
+            if (!readBytes(bytes, 2 * n))
+                return false;
+            for (int32 i = 0; i < n; i++)
+                units[i] = get16(bytes + 2 * i);
+            out.append(units, n);
+            length -= uint32(n);
+        }
+        return true;
+    }
+
+    bool readChunk(Attributes& list, int32 depth);
+    Object* readObject(int32 depth);
+};
+
+bool BinaryReader::readChunk(Attributes& list, int32 depth) {
+    if (depth > Archive::kMaxDepth)
+        return false;
+    uint8 tag[4];
+    uint32 count;
+    if (!readBytes(tag, 4) || std::memcmp(tag, kChunkTag, 4) != 0 || !readCount(count))
+        return false;
+    for (uint32 i = 0; i < count; i++) {
+        CString name;
+        uint16 kind;
+        if (!readName(name) || !readKind(kind))
+            return false;
+        switch (kind) {
+            case kIntKind:
+            case kFloatKind: {
+                uint8 bytes[8];
+                if (!readBytes(bytes, 8))
+                    return false;
+                uint64 bits = get64(bytes);
+                Variant value;
+                if (kind == kIntKind) {
+                    value = int64(bits);
+                } else {
+                    double number;
+                    std::memcpy(&number, &bits, 8);
+                    value = number;
+                }
+                list.setAttribute(name, value, 0);
+                break;
+            }
+            case kUnitsKind: {
+                String text;
+                if (!readUnits(text))
+                    return false;
+                list.setAttribute(name, Variant(text), 0);
+                break;
+            }
+            case kStringKind: {
+                MutableCString bytes;
+                if (!readText(bytes))
+                    return false;
+                list.setAttribute(name, Variant(String::fromUTF8(bytes.text(), bytes.length())), 0);
+                break;
+            }
+            case kObjectKind: {
+                Object* object = readObject(depth + 1);
+                if (!object)
+                    return false;
+                list.setAttribute(name, Variant(objectPointer(object)), IAttributeList::kTakeOver);
+                break;
+            }
+            case kQueueKind: {
+                uint32 entries;
+                if (!readCount(entries))
+                    return false;
+                auto* queue = new AttributeQueue;
+                if (!queue)
+                    return false;
+                list.setAttribute(name, Variant(objectPointer(queue)), IAttributeList::kTakeOver);
+                for (uint32 j = 0; j < entries; j++) {
+                    uint16 entryKind;
+                    if (!readKind(entryKind) || entryKind != kObjectKind)
+                        return false;
+                    Object* object = readObject(depth + 1);
+                    if (!object)
+                        return false;
+                    queue->addValue(Variant(objectPointer(object)), IAttributeList::kTakeOver);
+                }
+                break;
+            }
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+Object* BinaryReader::readObject(int32 depth) {
+    MutableCString className;
+    if (!readText(className) || className.isEmpty())
+        return nullptr;
+    if (std::strcmp(className.text(), Attributes::metaClass.getKey()) == 0) {
+        auto* list = new Attributes;
+        if (list && !readChunk(*list, depth)) {
+            list->release();
+            return nullptr;
+        }
+        return list;
+    }
+    Object* object = archive.createStoredObject(className.text());
+    if (!object)
+        return nullptr;
+    auto* state = new Attributes;
+    bool loaded = state && readChunk(*state, depth) && archive.loadStoredObject(*object, *state);
+    safeRelease(state);
+    if (!loaded)
+        safeRelease(object);
+    return object;
+}
+
+}  // namespace
+
+bool BinaryArchive::save(const CString& rootName, const Attributes& attributes) {
+    return BinaryWriter(*this, getStream()).writeDocument(rootName, attributes);
+}
+
+bool BinaryArchive::loadDocument(const CString& rootName, Attributes& attributes) {
+    return BinaryReader(*this, getStream()).readDocument(rootName, attributes);
+}
+
+}  // namespace Quorix

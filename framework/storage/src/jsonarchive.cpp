@@ -1,0 +1,249 @@
+// JSON and UBJSON archives with the attribute writer and reader.
+#include "quorix/storage/jsonarchive.h"
+
+#include "archivenames.h"
+
+#include "quorix/object/attributequeue.h"
+#include "quorix/object/storage.h"
+#include "quorix/quorixtext.h"
+
+namespace Quorix {
+
+const CString& getTypeIdName() {
+    static const CString& name = GetConstantCString("__typeid");
+    return name;
+}
+
+const CString& getJsonMimeType() {
+    static const CString& type = GetConstantCString("application/json");
+    return type;
+}
+
+namespace {
+
+IUnknown* objectPointer(Object* object) {
+    return object ? static_cast<IUnknown*>(object->asObject()) : nullptr;
+}
+
+// Writes the list through a new writer of the archive and releases the writer.
+bool saveThrough(Archive& archive, IJsonHandler* writer, const Attributes& list) {
+    if (!writer)
+        return false;
+    bool result = JsonAttributeWriter(&archive, writer).writeObject(String(), list);
+    if (result)
+        if (auto* flushable = queryInterfaceOf<IJsonWriter>(writer)) {
+            result = flushable->flush() == kResultOk;
+            flushable->release();
+        }
+    writer->release();
+    return result;
+}
+
+}  // namespace
+
+//------------------------------------------------------------------------------------------
+// JsonAttributeWriter
+//------------------------------------------------------------------------------------------
+
+bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list) {
+    return writeObject(name, list, 1);
+}
+
+bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list, int32 depth) {
+    if (!writer || depth > Archive::kMaxDepth || !writer->beginObject(name))
+        return false;
+    for (int32 i = 0, count = const_cast<Attributes&>(list).countAttributes(); i < count; i++) {
+        Attribute* entry = list.getAttributeAt(i);
+        if (!writeValue(entry->getName(), entry->getValue(), depth))
+            return false;
+    }
+    return writer->endObject(name);
+}
+
+bool JsonAttributeWriter::writeQueue(const String& name, const AttributeQueue& queue, int32 depth) {
+    if (depth > Archive::kMaxDepth || !writer->beginArray(name))
+        return false;
+    for (Object* element : queue)
+        if (!writeValue(CString(), static_cast<Attribute*>(element)->getValue(), depth))
+            return false;
+    return writer->endArray(name);
+}
+
+bool JsonAttributeWriter::writeValue(const CString& name, const Variant& value, int32 depth) {
+    if (!value.isObject())
+        return writer->setValue(name.text(), value);
+    if (Attributes* list = Archive::asAttributes(value))
+        return writeObject(stringOfName(name), *list, depth + 1);
+    if (AttributeQueue* queue = Archive::asQueue(value))
+        return writeQueue(stringOfName(name), *queue, depth + 1);
+    Object* object = nativeObjectCast(value.objectValue());
+    if (!object || !archive || (archive->flags & Archive::kTypeIds) == 0)
+        return writer->setValue(name.text(), Variant());
+    auto* state = new Attributes;
+    if (!state)
+        return false;
+    Storage storage(state, archive);
+    bool result = object->save(storage);
+    if (result) {
+        state->setCString(getTypeIdName(), CString(Archive::getStoredName(*object)), Encoding::kASCII);
+        result = writeObject(stringOfName(name), *state, depth + 1);
+    }
+    state->release();
+    return result;
+}
+
+//------------------------------------------------------------------------------------------
+// JsonAttributeReader
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS_STATIC(JsonAttributeReader, Object, nullptr, nullptr)
+
+JsonAttributeReader::JsonAttributeReader(Attributes* root, bool rootOpen, Archive* archive)
+    : root(root), archive(archive) {
+    if (rootOpen && root)
+        push(root, true);
+}
+
+JsonAttributeReader::~JsonAttributeReader() {
+    if (root && archive && (archive->flags & Archive::kTypeIds))
+        resolveTypeIds(*root);
+}
+
+tresult JsonAttributeReader::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IJsonHandler)
+    return Object::queryInterface(iid, object);
+}
+
+bool JsonAttributeReader::push(Object* container, bool isList) {
+    return stack.add(Entry{container, isList});
+}
+
+void JsonAttributeReader::store(const CString& name, const Variant& value, int32 flags) {
+    Entry& top = stack.at(stack.count() - 1);
+    if (top.isList)
+        static_cast<Attributes*>(top.container)->setAttribute(name, value, flags);
+    else
+        static_cast<AttributeQueue*>(top.container)->addValue(value, flags);
+}
+
+bool JsonAttributeReader::beginObject(const String& name) {
+    if (stack.isEmpty()) {
+        if (!root)
+            return false;
+        return push(root, true);
+    }
+    if (stack.count() >= Archive::kMaxDepth)
+        return false;
+    auto* list = new Attributes;
+    if (!list)
+        return false;
+    store(attributeNameOf(name), Variant(objectPointer(list)), IAttributeList::kTakeOver);
+    return push(list, true);
+}
+
+bool JsonAttributeReader::beginArray(const String& name) {
+    if (stack.count() >= Archive::kMaxDepth || (stack.isEmpty() && !root))
+        return false;
+    auto* queue = new AttributeQueue;
+    if (!queue)
+        return false;
+    Variant value(objectPointer(queue));
+    if (stack.isEmpty())
+        root->setAttribute(CString(), value, IAttributeList::kTakeOver);
+    else
+        store(attributeNameOf(name), value, IAttributeList::kTakeOver);
+    return push(queue, false);
+}
+
+bool JsonAttributeReader::endObject(const String&) {
+    if (!stack.isEmpty())
+        stack.removeAt(stack.count() - 1);
+    return true;
+}
+
+bool JsonAttributeReader::endArray(const String& name) {
+    return endObject(name);
+}
+
+bool JsonAttributeReader::setValue(const char* name, const Variant& value) {
+    if (!stack.isEmpty())
+        store(makeAttributeName(name), value, 0);
+    return true;
+}
+
+bool JsonAttributeReader::setValue(const String& name, const Variant& value) {
+    if (!stack.isEmpty())
+        store(attributeNameOf(name), value, 0);
+    return true;
+}
+
+void JsonAttributeReader::resolveTypeIds(Attributes& list) {
+    for (int32 i = 0, count = list.countAttributes(); i < count; i++) {
+        Attribute* entry = list.getAttributeAt(i);
+        if (AttributeQueue* queue = Archive::asQueue(entry->getValue())) {
+            for (Object* element : *queue)
+                resolveEntry(*static_cast<Attribute*>(element));
+        } else {
+            resolveEntry(*entry);
+        }
+    }
+}
+
+void JsonAttributeReader::resolveEntry(Attribute& entry) {
+    Attributes* list = Archive::asAttributes(entry.getValue());
+    if (!list)
+        return;
+    resolveTypeIds(*list);
+    MutableCString typeId = list->getCString(getTypeIdName(), Encoding::kASCII);
+    if (typeId.isEmpty())
+        return;
+    Object* object = archive->createStoredObject(typeId.text());
+    if (object && !archive->loadStoredObject(*object, *list)) {
+        object->release();
+        object = nullptr;
+    }
+    if (object)
+        entry.setValue(Variant(objectPointer(object)), IAttributeList::kTakeOver);
+    else
+        entry.setValue(Variant(static_cast<IUnknown*>(nullptr)), 0);
+}
+
+//------------------------------------------------------------------------------------------
+// JsonArchive, UBJsonArchive
+//------------------------------------------------------------------------------------------
+
+IJsonHandler* JsonArchive::createWriter() {
+    return JsonStringify(getStream(), (flags & kCompact) ? JsonFlags::kCompact : 0);
+}
+
+bool JsonArchive::save(const CString&, const Attributes& attributes) {
+    return saveThrough(*this, createWriter(), attributes);
+}
+
+bool JsonArchive::loadDocument(const CString&, Attributes& attributes) {
+    auto* reader = new JsonAttributeReader(&attributes, false, this);
+    if (!reader)
+        return false;
+    bool result = JsonParse(getStream(), reader->asJsonHandler()) == kResultOk;
+    reader->release();  // resolves the type ids
+    return result;
+}
+
+IJsonHandler* UBJsonArchive::createWriter() {
+    return UBJsonWrite(getStream(), (flags & kDoublePrecision) ? UBJsonFlags::kDoublePrecision : 0);
+}
+
+bool UBJsonArchive::save(const CString&, const Attributes& attributes) {
+    return saveThrough(*this, createWriter(), attributes);
+}
+
+bool UBJsonArchive::loadDocument(const CString&, Attributes& attributes) {
+    auto* reader = new JsonAttributeReader(&attributes, false, this);
+    if (!reader)
+        return false;
+    bool result = UBJsonParse(getStream(), reader->asJsonHandler()) == kResultOk;
+    reader->release();
+    return result;
+}
+
+}  // namespace Quorix

@@ -1,0 +1,445 @@
+// The XML archive: writing lists as elements and reading them back.
+#include "quorix/storage/xmlarchive.h"
+
+#include "archivenames.h"
+
+#include "quorix/memorystream.h"
+#include "quorix/object/attributequeue.h"
+#include "quorix/quorixtext.h"
+#include "quorix/xml.h"
+
+namespace Quorix {
+
+namespace {
+
+constexpr uchar kStringMark = 0xFFF9;
+
+const String& idName() {
+    static const String& name = GetConstantString("x:id");
+    return name;
+}
+
+const String& listName() {
+    static const String& name = GetConstantString("List");
+    return name;
+}
+
+const String& dataName() {
+    static const String& name = GetConstantString("Data");
+    return name;
+}
+
+const String& valueName() {
+    static const String& name = GetConstantString("value");
+    return name;
+}
+
+const CString& textName() {
+    static const CString& name = GetConstantCString("CDATA");
+    return name;
+}
+
+IUnknown* objectPointer(Object* object) {
+    return object ? static_cast<IUnknown*>(object->asObject()) : nullptr;
+}
+
+// Whether text is exactly the ASCII literal.
+bool isText(const String& text, const char* literal) {
+    const uchar* units = text.text();
+    if (!units)
+        return literal[0] == 0;
+    int32 i = 0;
+    for (; literal[i]; i++)
+        if (units[i] != uchar(uint8(literal[i])))
+            return false;
+    return units[i] == 0;
+}
+
+//------------------------------------------------------------------------------------------
+// Writing
+//------------------------------------------------------------------------------------------
+
+class XmlListWriter {
+public:
+    XmlListWriter(XmlArchive& archive, IXmlWriter& writer, IStringDictionary& attributes)
+        : archive(archive), writer(writer), attributes(attributes) {}
+
+    bool writeList(const String& elementName, const String& id, const Attributes& list, int32 depth);
+
+private:
+    XmlArchive& archive;
+    IXmlWriter& writer;
+    IStringDictionary& attributes;  // filled anew for every element
+
+    bool writeObject(const String& id, Object& object, int32 depth);
+    bool writeQueue(const CString& name, const AttributeQueue& queue, int32 depth);
+    bool writeText(IUnknown* content);
+    static void valueText(String& text, const Variant& value);
+};
+
+// The text of a plain value; a string that would read back as something else gets the mark.
+void XmlListWriter::valueText(String& text, const Variant& value) {
+    value.toString(text);
+    if (!value.isString())
+        return;
+    const uchar* units = text.text();
+    bool mark = units && units[0] == kStringMark;  // the reader would take it for the mark
+    if (!mark) {
+        Variant parsed;
+        ParseVariantString(parsed, text);
+        if (!parsed.isString()) {
+            String printed;
+            parsed.toString(printed);
+            mark = printed != text;
+        }
+    }
+    if (mark) {
+        String marked;
+        marked.append(&kStringMark, 1);
+        marked.append(text);
+        text = marked;
+    }
+}
+
+bool XmlListWriter::writeList(const String& elementName, const String& id, const Attributes& list,
+                              int32 depth) {
+    if (depth > Archive::kMaxDepth)
+        return false;
+    attributes.removeAll();
+    if ((archive.flags & Archive::kDeclareNamespace) && writer.getDepth() == 0)
+        attributes.append(GetConstantString("xmlns:x"), XmlArchive::getNamespaceUri());
+    if (!id.isEmpty())
+        attributes.append(idName(), id);
+    int32 count = const_cast<Attributes&>(list).countAttributes();
+    int32 objects = 0;
+    for (int32 i = 0; i < count; i++) {
+        Attribute* entry = list.getAttributeAt(i);
+        const Variant& value = entry->getValue();
+        if (value.isObject()) {
+            objects++;
+            continue;
+        }
+        String text;
+        valueText(text, value);
+        attributes.append(stringOfName(entry->getName()), text);
+    }
+    if (objects == 0)
+        return writer.writeElement(elementName, &attributes, String()) == kResultOk;
+
+    if (writer.startElement(elementName, &attributes) != kResultOk)
+        return false;
+    for (int32 i = 0; i < count; i++) {
+        Attribute* entry = list.getAttributeAt(i);
+        const Variant& value = entry->getValue();
+        if (!value.isObject())
+            continue;
+        bool written = true;
+        if (AttributeQueue* queue = Archive::asQueue(value))
+            written = writeQueue(entry->getName(), *queue, depth + 1);
+        else if (entry->getName() == textName())
+            written = (archive.flags & Archive::kKeepText) == 0 || writeText(value.objectValue());
+        else if (Object* object = nativeObjectCast(value.objectValue()))
+            written = writeObject(stringOfName(entry->getName()), *object, depth + 1);
+        // An empty object value, or an object of no class of this program: nothing to write.
+        if (!written)
+            return false;
+    }
+    return writer.endElement(elementName) == kResultOk;
+}
+
+bool XmlListWriter::writeObject(const String& id, Object& object, int32 depth) {
+    Attributes* state = archive.saveStoredObject(object);
+    if (!state)
+        return false;
+    bool result = writeList(String::fromASCII(Archive::getStoredName(object)), id, *state, depth);
+    state->release();
+    return result;
+}
+
+bool XmlListWriter::writeQueue(const CString& name, const AttributeQueue& queue, int32 depth) {
+    if (queue.isEmpty())
+        return true;
+    if (depth > Archive::kMaxDepth)
+        return false;
+    bool wrapped = !name.isEmpty();
+    if (wrapped) {
+        attributes.removeAll();
+        attributes.append(idName(), stringOfName(name));
+        if (writer.startElement(listName(), &attributes) != kResultOk)
+            return false;
+    }
+    for (Object* element : queue) {
+        const Variant& value = static_cast<Attribute*>(element)->getValue();
+        if (value.isObject()) {
+            Object* object = nativeObjectCast(value.objectValue());
+            if (object && !writeObject(String(), *object, depth + 1))
+                return false;
+            continue;
+        }
+        String text;
+        value.toString(text);
+        attributes.removeAll();
+        attributes.append(valueName(), text);
+        if (writer.writeElement(dataName(), &attributes, String()) != kResultOk)
+            return false;
+    }
+    return !wrapped || writer.endElement(listName()) == kResultOk;
+}
+
+bool XmlListWriter::writeText(IUnknown* content) {
+    auto* stream = queryInterfaceOf<IStream>(content);
+    if (!stream)
+        return true;  // no text to write
+    tresult result =
+        writer.writeCDATA(stream, (archive.flags & Archive::kUtf8Text) ? Encoding::kUTF8 : uint32(0));
+    stream->release();
+    return result == kResultOk;
+}
+
+//------------------------------------------------------------------------------------------
+// Reading
+//------------------------------------------------------------------------------------------
+
+class XmlListReader : public IXmlContentHandler {
+public:
+    XmlListReader(XmlArchive& archive, Attributes& target, const String& rootName);
+    XmlListReader(const XmlListReader&) = delete;
+    XmlListReader& operator=(const XmlListReader&) = delete;
+    ~XmlListReader();
+
+    // IUnknown: lives on the stack.
+    tresult queryInterface(const UID&, void** object) override {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+
+    // IXmlContentHandler
+    int32 startElement(const String& name, IStringDictionary* attributes) override;
+    int32 endElement(const String& name) override;
+    int32 characterData(const uchar* text, int32 length) override;
+    int32 processingInstruction(const String&, const String&) override { return 0; }
+    int32 startNamespace(const String&, const String&) override { return 0; }
+    int32 endNamespace(const String&) override { return 0; }
+
+private:
+    enum Kind : int32 { kDocument = 0, kRoot = 1, kObject = 2, kList = 3 };
+
+    struct Context {
+        Kind kind = kDocument;
+        Attributes* list = nullptr;  // counted for kObject
+        String name;
+        CString id;
+    };
+
+    XmlArchive& archive;
+    Attributes& target;
+    String rootName;
+    Vector<Context> contexts{16};
+
+    bool push(Kind kind, Attributes* list, const String& name);
+    void readAttributes(Context& context, IStringDictionary* attributes);
+    void place(const Context& parent, const Context& child, Object* object);
+};
+
+XmlListReader::XmlListReader(XmlArchive& archive, Attributes& target, const String& rootName)
+    : archive(archive), target(target), rootName(rootName) {
+    push(kDocument, &target, String());
+}
+
+XmlListReader::~XmlListReader() {
+    for (int32 i = 0; i < contexts.count(); i++)
+        if (contexts.at(i).kind == kObject)
+            safeRelease(contexts.at(i).list);
+}
+
+bool XmlListReader::push(Kind kind, Attributes* list, const String& name) {
+    Context context;
+    context.kind = kind;
+    context.list = list;
+    context.name = name;
+    return contexts.add(context);
+}
+
+void XmlListReader::readAttributes(Context& context, IStringDictionary* attributes) {
+    if (!attributes)
+        return;
+    for (int32 i = 0, count = attributes->count(); i < count; i++) {
+        const String& key = attributes->keyAt(i);
+        const String& text = attributes->valueAt(i);
+        if (key == idName()) {
+            context.id = attributeNameOf(text);
+            continue;
+        }
+        Variant value;
+        const uchar* units = text.text();
+        if (units && units[0] == kStringMark)
+            value = text.subString(1);
+        else
+            ParseVariantString(value, text);
+        context.list->setAttribute(attributeNameOf(key), value, 0);
+    }
+}
+
+int32 XmlListReader::startElement(const String& name, IStringDictionary* attributes) {
+    Context& top = contexts.at(contexts.count() - 1);
+    if (top.kind == kDocument) {
+        if (name != rootName || !push(kRoot, &target, name))
+            return 1;
+        readAttributes(contexts.at(contexts.count() - 1), attributes);
+        return 0;
+    }
+    // The document context does not count: the root element is the first level.
+    if (contexts.count() > Archive::kMaxDepth)
+        return 1;
+    if (name == listName()) {
+        Attributes* list = top.list;
+        if (!push(kList, list, name))
+            return 1;
+        Context& context = contexts.at(contexts.count() - 1);
+        if (attributes)
+            context.id = attributeNameOf(attributes->lookup(idName()));
+        return 0;
+    }
+    auto* list = new Attributes;
+    if (!list)
+        return 1;
+    if (!push(kObject, list, name)) {
+        list->release();
+        return 1;
+    }
+    readAttributes(contexts.at(contexts.count() - 1), attributes);
+    return 0;
+}
+
+int32 XmlListReader::endElement(const String&) {
+    if (contexts.count() <= 1)
+        return 0;
+    Context child = contexts.at(contexts.count() - 1);
+    contexts.removeAt(contexts.count() - 1);
+    if (child.kind != kObject)
+        return 0;
+    const Context& parent = contexts.at(contexts.count() - 1);
+    Attributes* list = child.list;  // the reference that the context held
+    if (isText(child.name, "Data")) {
+        Variant value;
+        list->getAttribute(value, "value");
+        parent.list->queueAttribute(parent.kind == kList ? parent.id : CString(), value,
+                                    IAttributeList::kShare);
+        list->release();
+        return 0;
+    }
+    Object* object = nullptr;
+    if (isText(child.name, "Attributes")) {
+        object = list;
+    } else {
+        MutableCString className(child.name, Encoding::kUTF8);
+        object = archive.createStoredObject(className.text());
+        if (object && !archive.loadStoredObject(*object, *list)) {
+            object->release();
+            object = nullptr;
+        }
+        list->release();
+    }
+    if (object)
+        place(parent, child, object);  // unknown, not allowed or not loaded: dropped
+    return 0;
+}
+
+void XmlListReader::place(const Context& parent, const Context& child, Object* object) {
+    Variant value(objectPointer(object));
+    if (parent.kind == kList)
+        parent.list->queueAttribute(parent.id, value, IAttributeList::kTakeOver);
+    else if (!child.id.isEmpty())
+        parent.list->setAttribute(child.id, value, IAttributeList::kTakeOver);
+    else
+        parent.list->queueAttribute(CString(), value, IAttributeList::kTakeOver);
+}
+
+int32 XmlListReader::characterData(const uchar* text, int32 length) {
+    if ((archive.flags & Archive::kKeepText) == 0 || length <= 0)
+        return 0;
+    Attributes* list = contexts.at(contexts.count() - 1).list;
+    IMemoryStream* stream = nullptr;
+    Variant stored;
+    if (list->getAttribute(stored, textName()) && stored.isObject())
+        stream = queryInterfaceOf<IMemoryStream>(stored.objectValue());
+    if (!stream) {
+        stream = new MemoryStream;
+        if (!stream)
+            return 1;
+        stream->retain();  // one for the list, one for this call
+        list->setAttribute(textName(), Variant(static_cast<IUnknown*>(stream)), IAttributeList::kTakeOver);
+    }
+    bool written;
+    if (archive.flags & Archive::kUtf8Text) {
+        MutableCString bytes(String::fromUnits(text, length), Encoding::kUTF8);
+        written = bytes.length() == 0 || stream->write(bytes.text(), bytes.length()) == bytes.length();
+    } else {
+        int32 size = length * int32(sizeof(uchar));
+        written = stream->write(text, size) == size;
+    }
+    stream->release();
+    return written ? 0 : 1;
+}
+
+}  // namespace
+
+//------------------------------------------------------------------------------------------
+// XmlArchive
+//------------------------------------------------------------------------------------------
+
+const String& XmlArchive::getNamespaceUri() {
+    static const String& uri = GetConstantString("http://www.tessaly.com/quorix/archive");
+    return uri;
+}
+
+bool XmlArchive::save(const CString& rootName, const Attributes& attributes) {
+    IXmlWriter* writer = CreateXmlWriter();
+    if (!writer)
+        return false;
+    IStringDictionary* dictionary = CreateStringDictionary();
+    bool result = dictionary && writer->beginDocument(getStream(), Encoding::kUTF8) == kResultOk;
+    if (result) {
+        XmlListWriter listWriter(*this, *writer, *dictionary);
+        bool written = listWriter.writeList(String::fromASCII(rootName.text()), String(), attributes, 1);
+        result = writer->endDocument() == kResultOk && written;
+    }
+    safeRelease(dictionary);
+    writer->release();
+    return result;
+}
+
+bool XmlArchive::loadDocument(const CString& rootName, Attributes& attributes) {
+    IXmlParser* parser = CreateXmlParser(false);
+    if (!parser)
+        return false;
+    parser->setQuiet((flags & kQuietParser) != 0);
+    XmlListReader reader(*this, attributes, String::fromASCII(rootName.text()));
+    parser->setHandler(&reader);
+    bool parsed = parser->parse(getStream()) == 0;
+    parser->release();
+    return parsed || (flags & kTolerateErrors) != 0;
+}
+
+bool XmlArchive::getText(String& text, IUnknown* element) {
+    text.empty();
+    auto* list = queryInterfaceOf<IAttributeList>(element);
+    if (!list)
+        return false;
+    Variant stored;
+    IMemoryStream* stream = nullptr;
+    if (list->getAttribute(stored, textName()) && stored.isObject())
+        stream = queryInterfaceOf<IMemoryStream>(stored.objectValue());
+    list->release();
+    if (!stream)
+        return false;
+    int32 units = stream->getSize() / int32(sizeof(uchar));
+    if (units > 0)
+        text.append(static_cast<const uchar*>(stream->getMemoryAddress()), units);
+    stream->release();
+    return true;
+}
+
+}  // namespace Quorix
