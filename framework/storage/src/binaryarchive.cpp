@@ -131,10 +131,9 @@ bool BinaryWriter::writeChunk(const Attributes& list, int32 depth) {
                     if (!writeKind(kQueueKind) || !writeCount(uint32(queue->count())))
                         return false;
                     for (Object* element : *queue) {
-                        Object* object =
-                            nativeObjectCast(static_cast<Attribute*>(element)->getValue().objectValue());
-                        if (!static_cast<Attribute*>(element)->getValue().isObject() || !object ||
-                            !writeObject(*object, depth + 1))
+                        const Variant& entry = static_cast<Attribute*>(element)->getValue();
+                        Object* object = entry.isObject() ? nativeObjectCast(entry.objectValue()) : nullptr;
+                        if (!object || !writeObject(*object, depth + 1))
                             return false;
                     }
                     break;

@@ -19,6 +19,11 @@ const String& idName() {
     return name;
 }
 
+const String& namespaceName() {
+    static const String& name = GetConstantString("xmlns:x");
+    return name;
+}
+
 const String& listName() {
     static const String& name = GetConstantString("List");
     return name;
@@ -106,8 +111,11 @@ bool XmlListWriter::writeList(const String& elementName, const String& id, const
     if (depth > Archive::kMaxDepth)
         return false;
     attributes.removeAll();
-    if ((archive.flags & Archive::kDeclareNamespace) && writer.getDepth() == 0)
-        attributes.append(GetConstantString("xmlns:x"), XmlArchive::getNamespaceUri());
+    // The declaration of the root element; a list read from such a document holds it as a
+    // plain attribute, which the declaration then replaces.
+    bool declare = (archive.flags & Archive::kDeclareNamespace) && writer.getDepth() == 0;
+    if (declare)
+        attributes.append(namespaceName(), XmlArchive::getNamespaceUri());
     if (!id.isEmpty())
         attributes.append(idName(), id);
     int32 count = const_cast<Attributes&>(list).countAttributes();
@@ -119,9 +127,12 @@ bool XmlListWriter::writeList(const String& elementName, const String& id, const
             objects++;
             continue;
         }
+        String name = stringOfName(entry->getName());
+        if (declare && name == namespaceName())
+            continue;
         String text;
         valueText(text, value);
-        attributes.append(stringOfName(entry->getName()), text);
+        attributes.append(name, text);
     }
     if (objects == 0)
         return writer.writeElement(elementName, &attributes, String()) == kResultOk;

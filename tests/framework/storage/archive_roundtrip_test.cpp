@@ -1,0 +1,174 @@
+// The same object tree saved and loaded through every archive format.
+#include "archive_test_support.h"
+
+#include "quorix/storage/binaryarchive.h"
+#include "quorix/storage/jsonarchive.h"
+#include "quorix/storage/xmlarchive.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+using namespace Quorix;
+using namespace Quorix::Test;
+
+namespace {
+
+struct FormatCase {
+    const char* name;
+    std::function<std::unique_ptr<Archive>(IStream*)> make;
+    int32 flags;
+    bool plainQueueValues;  // queues of plain values can be written
+};
+
+std::ostream& operator<<(std::ostream& out, const FormatCase& format) {
+    return out << format.name;
+}
+
+const FormatCase kFormats[] = {
+    {"Xml", [](IStream* s) { return std::make_unique<XmlArchive>(s); }, 0, true},
+    {"XmlNamespace", [](IStream* s) { return std::make_unique<XmlArchive>(s); }, Archive::kDeclareNamespace,
+     true},
+    {"Json", [](IStream* s) { return std::make_unique<JsonArchive>(s); }, Archive::kTypeIds, true},
+    {"JsonCompact", [](IStream* s) { return std::make_unique<JsonArchive>(s); },
+     Archive::kTypeIds | Archive::kCompact, true},
+    {"UBJson", [](IStream* s) { return std::make_unique<UBJsonArchive>(s); },
+     Archive::kTypeIds | Archive::kDoublePrecision, true},
+    {"Binary", [](IStream* s) { return std::make_unique<BinaryArchive>(s); }, 0, false},
+};
+
+class ArchiveRoundTripTest : public ::testing::TestWithParam<FormatCase> {
+protected:
+    // Every kind of value that all formats keep: numbers at their limits, strings outside ASCII
+    // and with markup characters, nested lists, stored objects, queues of objects and lists.
+    static Attributes* makeTree(bool plainQueueValues) {
+        auto* root = new Attributes;
+        root->setInt("small", 5);
+        root->setInt("negative", -9007199254740993LL);
+        root->setInt("largest", INT64_MAX);
+        root->setInt("smallest", INT64_MIN);
+        root->setBool("flag", true);
+        root->setFloat("half", 2.5);
+        root->setFloat("tenth", 0.1);
+        root->setFloat("tiny", -1.2345678901234567e-300);
+        root->setFloat("huge", 1.7976931348623157e308);
+        root->setString("word", String::fromUTF8("hello"));
+        root->setString("accented", String::fromUTF8("Grüße aus Köln € 𝄞"));
+        root->setString("markup", String::fromUTF8("a<b & \"c\" 'd' >"));
+        root->setString("spaces", String::fromUTF8("  two  words  "));
+        root->setString("lines", String::fromUTF8("first\tsecond"));
+
+        auto* child = new Attributes;
+        child->setInt("level", 2);
+        child->setString("title", String::fromUTF8("Mixer"));
+        auto* grandchild = new Attributes;
+        grandchild->setFloat("volume", 0.75);
+        child->setObject("inner", grandchild, IAttributeList::kTakeOver);
+        root->setObject("child", child, IAttributeList::kTakeOver);
+
+        auto* item = new TestItem("main", 42, -3.25);
+        item->extra = new Attributes;
+        item->extra->setString("note", String::fromUTF8("extra list of an object"));
+        root->setObject("item", item, IAttributeList::kTakeOver);
+
+        root->queueObject("items", new TestItem("first", 1, 0.5), IAttributeList::kTakeOver);
+        auto* queued = new Attributes;
+        queued->setString("kind", String::fromUTF8("list in a queue"));
+        root->queueObject("items", queued, IAttributeList::kTakeOver);
+        root->queueObject("items", new TestItem("third", 3, 1.5), IAttributeList::kTakeOver);
+
+        if (plainQueueValues) {
+            root->queueAttribute("values", Variant(int64(7)), 0);
+            root->queueAttribute("values", Variant(2.5), 0);
+            root->queueAttribute("values", Variant(String::fromUTF8("text")), 0);
+        }
+        return root;
+    }
+
+    static bool save(const FormatCase& format, MemoryStream& stream, const Attributes& tree) {
+        auto archive = format.make(&stream);
+        archive->flags = format.flags;
+        return archive->save("Tree", tree);
+    }
+
+    static bool load(const FormatCase& format, MemoryStream& stream, Attributes& tree) {
+        stream.seek(0, IStream::kSeekSet);
+        auto archive = format.make(&stream);
+        archive->flags = format.flags;
+        return archive->load("Tree", tree, AllowedClasses({"TestItem"}));
+    }
+};
+
+TEST_P(ArchiveRoundTripTest, TreeWithEveryKindOfValueComesBackEqual) {
+    const FormatCase& format = GetParam();
+    Ref<Attributes> tree(makeTree(format.plainQueueValues));
+    MemoryStream stream;
+    ASSERT_TRUE(save(format, stream, *tree.get()));
+
+    Ref<Attributes> loaded(new Attributes);
+    ASSERT_TRUE(load(format, stream, *loaded.get()));
+
+    // Saved again, the loaded tree gives the same document.
+    MemoryStream again;
+    ASSERT_TRUE(save(format, again, *loaded.get()));
+    EXPECT_EQ(bytesOf(again), bytesOf(stream));
+
+    // The namespace declaration of the root element reads as a string attribute.
+    if (format.flags & Archive::kDeclareNamespace && std::string(format.name).starts_with("Xml")) {
+        EXPECT_EQ(toUTF8(loaded->getString("xmlns:x")), toUTF8(XmlArchive::getNamespaceUri()));
+        loaded->removeAttribute("xmlns:x");
+    }
+    EXPECT_TRUE(sameTree(*tree.get(), *loaded.get()));
+}
+
+TEST_P(ArchiveRoundTripTest, ObjectSavedAndLoadedAsWholeDocument) {
+    const FormatCase& format = GetParam();
+    TestItem source("whole", 9, 0.125);
+    MemoryStream stream;
+    auto writer = format.make(&stream);
+    writer->flags = format.flags;
+    ASSERT_TRUE(writer->saveObject("TestItem", source));
+
+    stream.seek(0, IStream::kSeekSet);
+    auto reader = format.make(&stream);
+    reader->flags = format.flags;
+    TestItem target;
+    ASSERT_TRUE(reader->loadObject("TestItem", target, AllowedClasses()));
+    EXPECT_TRUE(target.equals(source));
+}
+
+TEST_P(ArchiveRoundTripTest, FailingStreamFailsTheSave) {
+    const FormatCase& format = GetParam();
+    Ref<Attributes> tree(makeTree(format.plainQueueValues));
+    for (int32 room : {0, 10, 100}) {
+        TestStream stream;
+        stream.room = room;
+        EXPECT_FALSE(save(format, stream, *tree.get())) << room << " bytes of room";
+    }
+}
+
+TEST_P(ArchiveRoundTripTest, NestingIsLimited) {
+    const FormatCase& format = GetParam();
+    Ref<Attributes> deepest(makeDeepList(Archive::kMaxDepth));
+    MemoryStream stream;
+    ASSERT_TRUE(save(format, stream, *deepest.get()));
+    Ref<Attributes> loaded(new Attributes);
+    ASSERT_TRUE(load(format, stream, *loaded.get()));
+    EXPECT_EQ(countLevels(*loaded.get()), Archive::kMaxDepth);
+
+    Ref<Attributes> tooDeep(makeDeepList(Archive::kMaxDepth + 1));
+    MemoryStream refused;
+    EXPECT_FALSE(save(format, refused, *tooDeep.get()));
+
+    // A list that holds itself would never end.
+    Ref<Attributes> loop(new Attributes);
+    loop->setObject("self", loop.get(), 0);
+    MemoryStream endless;
+    EXPECT_FALSE(save(format, endless, *loop.get()));
+    loop->removeAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ArchiveRoundTripTest, ::testing::ValuesIn(kFormats),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+
+}  // namespace
