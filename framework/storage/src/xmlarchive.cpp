@@ -284,11 +284,14 @@ void XmlListReader::readAttributes(Context& context, IStringDictionary* attribut
             continue;
         }
         Variant value;
+        String rest;  // holds the string while the list takes its own reference
         const uchar* units = text.text();
-        if (units && units[0] == kStringMark)
-            value = text.subString(1);
-        else
+        if (units && units[0] == kStringMark) {
+            rest = text.subString(1);
+            value = rest;
+        } else {
             ParseVariantString(value, text);
+        }
         context.list->setAttribute(attributeNameOf(key), value, 0);
     }
 }

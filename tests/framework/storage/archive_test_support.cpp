@@ -35,9 +35,9 @@ bool TestItem::save(const Storage& storage) const {
 
 bool TestItem::load(const Storage& storage) {
     loadCalls++;
-    if (failLoad)
-        return false;
     Attributes* list = storage.getAttributes();
+    if (list->containsAttribute("refuse"))
+        return false;
     label = list->getString("label");
     count = list->getInt("count");
     gain = list->getFloat("gain");
@@ -71,12 +71,13 @@ std::string describe(const Variant& value) {
 
 ::testing::AssertionResult sameValue(const Variant& expected, const Variant& actual) {
     if (expected.getKind() != actual.getKind())
-        return ::testing::AssertionFailure() << "expected " << describe(expected) << ", got " << describe(actual);
+        return ::testing::AssertionFailure()
+               << "expected " << describe(expected) << ", got " << describe(actual);
     if (!expected.isObject()) {
         bool equal = expected.isFloat() ? expected.floatValue() == actual.floatValue() : expected == actual;
         if (!equal)
-            return ::testing::AssertionFailure() << "expected " << describe(expected) << ", got "
-                                                 << describe(actual);
+            return ::testing::AssertionFailure()
+                   << "expected " << describe(expected) << ", got " << describe(actual);
         return ::testing::AssertionSuccess();
     }
     Object* a = nativeObjectCast(expected.objectValue());
@@ -91,8 +92,8 @@ std::string describe(const Variant& value) {
         if (!other)
             return ::testing::AssertionFailure() << "a queue and a " << b->getClass()->getName();
         if (queue->count() != other->count())
-            return ::testing::AssertionFailure() << "queue of " << queue->count() << " entries, got "
-                                                 << other->count();
+            return ::testing::AssertionFailure()
+                   << "queue of " << queue->count() << " entries, got " << other->count();
         for (int32 i = 0; i < queue->count(); i++) {
             auto result = sameValue(static_cast<Attribute*>(queue->at(i))->getValue(),
                                     static_cast<Attribute*>(other->at(i))->getValue());
@@ -102,8 +103,8 @@ std::string describe(const Variant& value) {
         return ::testing::AssertionSuccess();
     }
     if (a->getClass() != b->getClass())
-        return ::testing::AssertionFailure() << "a " << a->getClass()->getName() << " and a "
-                                             << b->getClass()->getName();
+        return ::testing::AssertionFailure()
+               << "a " << a->getClass()->getName() << " and a " << b->getClass()->getName();
     if (auto* list = dynamic_cast<Attributes*>(a))
         return sameTree(*list, *dynamic_cast<Attributes*>(b));
     if (!a->equals(*b))

@@ -17,13 +17,15 @@
 namespace Quorix::Test {
 
 // A registered class with the persistent name "TestItem" that stores a label, a count, a gain
-// and an optional nested list. loadCalls counts the loads of every instance.
+// and an optional nested list. Its load fails for a list that holds "refuse"; loadCalls counts
+// the loads of every instance.
 class TestItem : public Object {
 public:
     DECLARE_CLASS(TestItem, Object)
 
     TestItem() = default;
-    TestItem(const char* label, int64 count, double gain) : label(String::fromUTF8(label)), count(count), gain(gain) {}
+    TestItem(const char* label, int64 count, double gain)
+        : label(String::fromUTF8(label)), count(count), gain(gain) {}
     TestItem(const TestItem& other);
     ~TestItem() override;
 
@@ -37,7 +39,6 @@ public:
     double gain = 0;
     Attributes* extra = nullptr;  // owned, may be null
     bool failSave = false;
-    bool failLoad = false;
 
     static int loadCalls;
 };

@@ -1,0 +1,295 @@
+// The JSON and UBJSON archives, the attribute writer and reader, and the archive base.
+#include "archive_test_support.h"
+
+#include "quorix/object/objectarray.h"
+#include "quorix/storage/jsonarchive.h"
+#include "quorix/storage/outputstorage.h"
+#include "quorix/storage/xmlarchive.h"
+#include "quorix/storage/binaryarchive.h"
+
+#include <cmath>
+
+using namespace Quorix;
+using namespace Quorix::Test;
+
+namespace {
+
+class JsonArchiveTest : public ::testing::Test {
+protected:
+    static std::string save(const Attributes& list, int32 flags) {
+        MemoryStream stream;
+        JsonArchive archive(&stream);
+        archive.flags = flags;
+        EXPECT_TRUE(archive.save("ignored", list));
+        return bytesOf(stream);
+    }
+    static bool load(const std::string& text, Attributes& list, int32 flags,
+                     const AllowedClasses& allowed = AllowedClasses({"TestItem"})) {
+        TestStream stream(text);
+        JsonArchive archive(&stream);
+        archive.flags = flags;
+        return archive.load("other", list, allowed);
+    }
+};
+
+TEST_F(JsonArchiveTest, FormatsAndTypeIds) {
+    MemoryStream stream;
+    struct Case {
+        std::unique_ptr<Archive> archive;
+        int32 flags;
+        int32 format;
+        bool omits;
+    };
+    Case cases[] = {
+        {std::make_unique<JsonArchive>(&stream), 0, Archive::kJsonFormat, true},
+        {std::make_unique<JsonArchive>(&stream), Archive::kTypeIds, Archive::kJsonFormat, false},
+        {std::make_unique<UBJsonArchive>(&stream), 0, Archive::kUBJsonFormat, true},
+        {std::make_unique<UBJsonArchive>(&stream), Archive::kTypeIds, Archive::kUBJsonFormat, false},
+        {std::make_unique<XmlArchive>(&stream), 0, Archive::kXmlFormat, false},
+        {std::make_unique<XmlArchive>(&stream), 31, Archive::kXmlFormat, false},
+        {std::make_unique<BinaryArchive>(&stream), 0, Archive::kBinaryFormat, false},
+        {std::make_unique<BinaryArchive>(&stream), 31, Archive::kBinaryFormat, false},
+    };
+    for (Case& c : cases) {
+        c.archive->flags = c.flags;
+        EXPECT_EQ(c.archive->getFormat(), c.format);
+        EXPECT_EQ(c.archive->omitsTypeIds(), c.omits) << c.format << " flags " << c.flags;
+    }
+}
+
+TEST_F(JsonArchiveTest, ObjectsWithAndWithoutTypeIds) {
+    Ref<Attributes> list(new Attributes);
+    list->setInt("a", 1);
+    list->setObject("item", new TestItem("x", 2, 0.5), IAttributeList::kTakeOver);
+    list->setString("b", String::fromUTF8("last"));
+
+    // Without type ids an object is null and comes back as an empty value.
+    std::string plain = save(*list.get(), Archive::kCompact);
+    EXPECT_EQ(plain, "{\"a\": 1,\"item\": null,\"b\": \"last\"}");
+    Ref<Attributes> loaded(new Attributes);
+    ASSERT_TRUE(load(plain, *loaded.get(), 0));
+    Variant value;
+    ASSERT_TRUE(loaded->getAttribute(value, "item"));
+    EXPECT_TRUE(value.isEmpty());
+
+    // With them, "__typeid" is the object's last member.
+    std::string typed = save(*list.get(), Archive::kCompact | Archive::kTypeIds);
+    EXPECT_EQ(typed,
+              "{\"a\": 1,\"item\": {\"label\": \"x\",\"count\": 2,\"gain\": 0.5,\"__typeid\": \"TestItem\"},"
+              "\"b\": \"last\"}");
+    Ref<Attributes> objects(new Attributes);
+    ASSERT_TRUE(load(typed, *objects.get(), Archive::kTypeIds));
+    auto* item = nativeCast<TestItem>(objects->getObject("item"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(toUTF8(item->label), "x");
+
+    // Read without type ids: the nested list still holds "__typeid".
+    Ref<Attributes> lists(new Attributes);
+    ASSERT_TRUE(load(typed, *lists.get(), 0));
+    ASSERT_NE(lists->getAttributes("item"), nullptr);
+    EXPECT_EQ(toUTF8(lists->getAttributes("item")->getString("__typeid")), "TestItem");
+
+    // Without line breaks only when compact.
+    EXPECT_EQ(plain.find('\n'), std::string::npos);
+    EXPECT_NE(save(*list.get(), 0).find("\r\n"), std::string::npos);
+}
+
+// "__typeid" lets a document choose a class: only allowed classes are created; any other name
+// leaves an empty object value, as an unknown class does, and the load still succeeds.
+TEST_F(JsonArchiveTest, TypeIdsCreateOnlyAllowedClasses) {
+    std::string text =
+        "{\"allowed\":{\"label\":\"a\",\"__typeid\":\"TestItem\"},"
+        "\"forbidden\":{\"label\":\"f\",\"__typeid\":\"ForbiddenItem\"},"
+        "\"unknown\":{\"__typeid\":\"NoSuchClass\"},"
+        "\"refused\":{\"refuse\":1,\"__typeid\":\"TestItem\"},"
+        "\"plain\":{\"x\":1},"
+        "\"queue\":[{\"__typeid\":\"ForbiddenItem\"},{\"label\":\"q\",\"__typeid\":\"TestItem\"},{\"y\":2},3]"
+        "}";
+    int created = ForbiddenItem::created;
+    Ref<Attributes> loaded(new Attributes);
+    ASSERT_TRUE(load(text, *loaded.get(), Archive::kTypeIds));
+    EXPECT_EQ(ForbiddenItem::created, created);
+
+    EXPECT_NE(nativeCast<TestItem>(loaded->getObject("allowed")), nullptr);
+    for (const char* name : {"forbidden", "unknown", "refused"}) {
+        Variant value;
+        ASSERT_TRUE(loaded->getAttribute(value, name)) << name;
+        EXPECT_TRUE(value.isObject()) << name;
+        EXPECT_EQ(value.objectValue(), nullptr) << name;
+    }
+    EXPECT_NE(loaded->getAttributes("plain"), nullptr);
+
+    auto* queue = Archive::asQueue(*std::make_unique<Variant>(loaded->getObject("queue")));
+    ASSERT_NE(queue, nullptr);
+    ASSERT_EQ(queue->count(), 4);
+    EXPECT_EQ(static_cast<Attribute*>(queue->at(0))->getValue().objectValue(), nullptr);
+    EXPECT_NE(nativeCast<TestItem>(static_cast<Attribute*>(queue->at(1))->getValue().objectValue()), nullptr);
+    EXPECT_NE(Archive::asAttributes(static_cast<Attribute*>(queue->at(2))->getValue()), nullptr);
+    EXPECT_EQ(static_cast<Attribute*>(queue->at(3))->getValue().asLargeInt(), 3);
+
+    Ref<Attributes> withBase(new Attributes);
+    ASSERT_TRUE(load(text, *withBase.get(), Archive::kTypeIds, AllowedClasses(&TestItem::metaClass)));
+    EXPECT_NE(nativeCast<ForbiddenItem>(withBase->getObject("forbidden")), nullptr);
+}
+
+TEST_F(JsonArchiveTest, DocumentShapes) {
+    struct Case {
+        const char* text;
+        bool parses;
+        const char* check;  // "name=value" of the root list after loading
+    } const cases[] = {
+        {"[1,2]", true, ""},                 // a root array: the queue under the empty name
+        {"{\"a\":1,\"a\":2}", true, "a=2"},  // the later member wins
+        {"5", false, nullptr},               // no object or array: refused, nothing read
+        {"{\"a\":1,\"b\":", false, "a=1"},   // what was read before the error stays
+        {"{\"t\":true,\"n\":null}", true, "t=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Ref<Attributes> loaded(new Attributes);
+        EXPECT_EQ(load(c.text, *loaded.get(), 0), c.parses);
+        if (!c.check) {
+            EXPECT_TRUE(loaded->isEmpty());
+        } else if (c.check[0] == 0) {
+            AttributeQueue* queue = Archive::asQueue(*std::make_unique<Variant>(loaded->getObject("")));
+            ASSERT_NE(queue, nullptr);
+            EXPECT_EQ(queue->count(), 2);
+        } else {
+            std::string check = c.check;
+            std::string name = check.substr(0, check.find('='));
+            EXPECT_EQ(loaded->getInt(name.c_str()), std::stoi(check.substr(check.find('=') + 1)));
+        }
+    }
+}
+
+TEST_F(JsonArchiveTest, UBJsonKeepsDoublesOnlyWithDoublePrecision) {
+    Ref<Attributes> list(new Attributes);
+    list->setFloat("tenth", 0.1);
+    list->setInt("big", int64(1) << 40);
+    for (int32 flags : {0, int32(Archive::kDoublePrecision)}) {
+        MemoryStream stream;
+        UBJsonArchive writer(&stream);
+        writer.flags = flags;
+        ASSERT_TRUE(writer.save("", *list.get()));
+        stream.seek(0, IStream::kSeekSet);
+        UBJsonArchive reader(&stream);
+        Ref<Attributes> loaded(new Attributes);
+        ASSERT_TRUE(reader.load("", *loaded.get(), AllowedClasses()));
+        EXPECT_EQ(loaded->getFloat("tenth"), flags ? 0.1 : double(0.1f));
+        EXPECT_EQ(loaded->getInt("big"), int64(1) << 40);
+    }
+}
+
+TEST_F(JsonArchiveTest, ReaderWithOpenRootAndEventsOfOutputStorage) {
+    // An object that writes itself as events becomes attributes of a storage's list.
+    class EventObject : public Object {
+    public:
+        explicit EventObject(int64 value, bool fail = false) : value(value), fail(fail) {}
+        using Object::save;
+        bool save(const OutputStorage& storage) const override {
+            storage.getWriter()->setValue("value", Variant(value));
+            return !fail;
+        }
+        int64 value;
+        bool fail;
+    };
+    ObjectArray events;
+    events.setOwnsObjects(true);
+    events.add(new EventObject(1));
+    events.add(new EventObject(2));
+
+    Ref<Attributes> list(new Attributes);
+    {
+        Ref<JsonAttributeReader> reader(new JsonAttributeReader(list.get(), true));
+        OutputStorage storage(reader->asJsonHandler());
+        EXPECT_TRUE(storage.writeEvents(events));
+    }
+    AttributeQueue* queue = Archive::asQueue(*std::make_unique<Variant>(list->getObject("events")));
+    ASSERT_NE(queue, nullptr);
+    ASSERT_EQ(queue->count(), 2);
+    EXPECT_EQ(Archive::asAttributes(static_cast<Attribute*>(queue->at(1))->getValue())->getInt("value"), 2);
+
+    // As JSON text, an empty container gives an empty array.
+    MemoryStream stream;
+    IJsonHandler* writer = JsonStringify(&stream, JsonFlags::kCompact);
+    ObjectArray none;
+    writer->beginObject(String());
+    EXPECT_TRUE(OutputStorage(writer).writeEvents(none));
+    writer->endObject(String());
+    writer->release();
+    EXPECT_EQ(bytesOf(stream), "{\"events\": []}");
+
+    // The first object that fails ends the array; those after it are not written.
+    events.add(new EventObject(3, true));
+    events.add(new EventObject(4));
+    Ref<Attributes> partial(new Attributes);
+    {
+        Ref<JsonAttributeReader> reader(new JsonAttributeReader(partial.get(), true));
+        EXPECT_FALSE(OutputStorage(reader->asJsonHandler()).writeEvents(events));
+    }
+    queue = Archive::asQueue(*std::make_unique<Variant>(partial->getObject("events")));
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(queue->count(), 3);
+}
+
+// saveObject and loadObject put an attribute list between the object and the format.
+TEST_F(JsonArchiveTest, SaveObjectAndLoadObject) {
+    TestItem failing("x", 1, 1);
+    failing.failSave = true;
+    MemoryStream stream;
+    JsonArchive writer(&stream);
+    EXPECT_FALSE(writer.saveObject("", failing));
+    EXPECT_EQ(stream.getSize(), 0);
+
+    for (const char* malformed : {"{\"label\":", "<xml/>", ""}) {
+        TestStream input(malformed);
+        JsonArchive reader(&input);
+        TestItem target;
+        TestItem::loadCalls = 0;
+        EXPECT_FALSE(reader.loadObject("", target, AllowedClasses()));
+        EXPECT_EQ(TestItem::loadCalls, 0) << malformed;
+    }
+    {
+        TestStream input("<Root><TestItem");
+        XmlArchive reader(&input);
+        TestItem target;
+        TestItem::loadCalls = 0;
+        EXPECT_FALSE(reader.loadObject("Root", target, AllowedClasses()));
+        EXPECT_EQ(TestItem::loadCalls, 0);
+    }
+
+    // The archive's context travels with it and is retained.
+    Ref<Attributes> context(new Attributes);
+    {
+        JsonArchive withContext(&stream, context.get());
+        EXPECT_EQ(withContext.getContext(), context->asAttributeList());
+        EXPECT_EQ(context->getRetainCount(), 2u);
+    }
+    EXPECT_EQ(context->getRetainCount(), 1u);
+}
+
+TEST_F(JsonArchiveTest, DeepDocumentIsRefused) {
+    auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; i++)
+            text += "{\"c\":";
+        text += "1";
+        for (int i = 0; i < levels; i++)
+            text += "}";
+        return text;
+    };
+    Ref<Attributes> deepest(new Attributes);
+    EXPECT_TRUE(load(nested(Archive::kMaxDepth), *deepest.get(), Archive::kTypeIds));
+    Ref<Attributes> tooDeep(new Attributes);
+    EXPECT_FALSE(load(nested(Archive::kMaxDepth + 1), *tooDeep.get(), Archive::kTypeIds));
+
+    // Fed straight to a reader (no parser in between), the reader refuses on its own.
+    Ref<Attributes> list(new Attributes);
+    Ref<JsonAttributeReader> reader(new JsonAttributeReader(list.get(), false));
+    int32 accepted = 0;
+    while (accepted < Archive::kMaxDepth + 10 && reader->beginObject(String::fromUTF8("c")))
+        accepted++;
+    EXPECT_EQ(accepted, Archive::kMaxDepth);
+}
+
+}  // namespace
