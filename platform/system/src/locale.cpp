@@ -4,6 +4,7 @@
 
 #include <unicode/ucal.h>
 #include <unicode/udat.h>
+#include <unicode/uloc.h>
 
 #include <charconv>
 #include <cmath>
@@ -181,6 +182,11 @@ public:
         locale = name ? name : "";
     }
 
+    std::string getLocale() {
+        std::lock_guard<std::mutex> guard(lock);
+        return locale;
+    }
+
 private:
     std::mutex lock;
     std::string locale;
@@ -224,6 +230,17 @@ class LocaleManager : public StaticService<ILocaleManager> {
 public:
     ITextFormat* getTextFormat() override { return &textFormat; }
     void setLocale(const char* name) override { textFormat.setLocale(name); }
+
+    void getLanguage(String& code) override {
+        std::string name = textFormat.getLocale();
+        char language[ULOC_LANG_CAPACITY] = {};
+        UErrorCode status = U_ZERO_ERROR;
+        int32 length = uloc_getLanguage(name.empty() ? uloc_getDefault() : name.c_str(), language,
+                                        ULOC_LANG_CAPACITY, &status);
+        code.empty();
+        if (U_SUCCESS(status) && length > 0 && length < ULOC_LANG_CAPACITY)
+            code.appendASCII(language);
+    }
 
 private:
     TextFormat textFormat;

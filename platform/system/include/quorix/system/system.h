@@ -145,6 +145,9 @@ struct ILocaleManager : IUnknown {
     virtual ITextFormat* getTextFormat() = 0;  // kept by the manager
     // The ICU locale of the texts ("en_US"); null or "" selects the process default.
     virtual void setLocale(const char* locale) = 0;
+    // The language of the current locale as its ASCII code ("en", "de"); empty when the
+    // locale names none.
+    virtual void getLanguage(String& code) = 0;
 
 protected:
     ~ILocaleManager() = default;

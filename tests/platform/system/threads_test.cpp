@@ -1,0 +1,169 @@
+// Ticks, thread-local slots, native threads, the debug output and the language code.
+#include "quorix/system/threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+using namespace Quorix;
+
+namespace {
+
+TEST(SystemTicksTest, NeverRunBackwardsAndFollowTheClock) {
+    int64 first = GetSystemTicks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int64 second = GetSystemTicks();
+    EXPECT_GE(second - first, 20);
+    EXPECT_LT(second - first, 5000);
+}
+
+std::atomic<int> cleanedValues{0};
+void countCleanup(void* data) {
+    cleanedValues += *static_cast<int*>(data);
+}
+
+TEST(ThreadLocalSlotTest, EachThreadHasItsOwnValueAndCleansItUp) {
+    ThreadLocalSlot slot = CreateThreadLocalSlot(countCleanup);
+    ASSERT_NE(slot, kNoThreadLocalSlot);
+    int mine = 1;
+    EXPECT_EQ(GetThreadLocalData(slot), nullptr);
+    ASSERT_TRUE(SetThreadLocalData(slot, &mine));
+
+    cleanedValues = 0;
+    int theirs = 10;
+    void* seenBefore = &theirs;
+    std::thread worker([&] {
+        seenBefore = GetThreadLocalData(slot);
+        SetThreadLocalData(slot, &theirs);
+    });
+    worker.join();
+    EXPECT_EQ(seenBefore, nullptr);
+    EXPECT_EQ(cleanedValues, 10);  // the ended thread's value, once
+    EXPECT_EQ(GetThreadLocalData(slot), &mine);
+
+    // A thread that stores nothing (or null) is not cleaned up.
+    std::thread idle([&] { SetThreadLocalData(slot, nullptr); });
+    idle.join();
+    EXPECT_EQ(cleanedValues, 10);
+    SetThreadLocalData(slot, nullptr);
+
+    EXPECT_EQ(GetThreadLocalData(kNoThreadLocalSlot), nullptr);
+    EXPECT_FALSE(SetThreadLocalData(kNoThreadLocalSlot, &mine));
+}
+
+// A worker that blocks until told to go, recording what it saw.
+struct Worker {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool go = false;
+    bool ran = false;
+    bool finished = false;
+    std::string name;
+
+    static void run(void* holder) {
+        auto* self = static_cast<Worker*>(holder);
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        std::unique_lock<std::mutex> guard(self->lock);
+        self->name = name;
+        self->ran = true;
+        self->wake.notify_all();
+        self->wake.wait(guard, [self] { return self->go; });
+        self->finished = true;
+    }
+};
+
+TEST(NativeThreadTest, RunsTheEntryWithItsHolderAndName) {
+    Worker worker;
+    INativeThread* thread = CreateNativeThread(Worker::run, "Search and more text", &worker);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(thread->wait(0)) << "not started: nothing to wait for";
+    thread->setPriority(INativeThread::kLowPriority);
+    ASSERT_TRUE(thread->start());
+    EXPECT_FALSE(thread->start());
+    {
+        std::unique_lock<std::mutex> guard(worker.lock);
+        worker.wake.wait(guard, [&] { return worker.ran; });
+    }
+    EXPECT_EQ(worker.name, "Search and more");  // 15 bytes
+    EXPECT_FALSE(thread->wait(30));
+    {
+        std::lock_guard<std::mutex> guard(worker.lock);
+        worker.go = true;
+    }
+    worker.wake.notify_all();
+    EXPECT_TRUE(thread->wait(-1));
+    EXPECT_TRUE(worker.finished);
+    EXPECT_FALSE(thread->terminate());
+    thread->release();
+}
+
+TEST(NativeThreadTest, TerminateNeverKillsTheThread) {
+    Worker worker;
+    INativeThread* thread = CreateNativeThread(Worker::run, nullptr, &worker);
+    ASSERT_TRUE(thread->start());
+    {
+        std::unique_lock<std::mutex> guard(worker.lock);
+        worker.wake.wait(guard, [&] { return worker.ran; });
+    }
+    EXPECT_FALSE(thread->terminate());
+    EXPECT_FALSE(thread->wait(20));
+    {
+        std::lock_guard<std::mutex> guard(worker.lock);
+        worker.go = true;
+    }
+    worker.wake.notify_all();
+    EXPECT_TRUE(thread->wait(5000));
+    EXPECT_TRUE(worker.finished);
+    thread->release();
+}
+
+TEST(NativeThreadTest, ReleasedWhileRunningFinishesOnItsOwn) {
+    static std::atomic<bool> done{false};
+    done = false;
+    INativeThread* thread = CreateNativeThread(
+        [](void*) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            done = true;
+        },
+        "Short", nullptr);
+    ASSERT_TRUE(thread->start());
+    thread->release();
+    for (int i = 0; i < 500 && !done; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(CreateNativeThread(nullptr, "x", nullptr), nullptr);
+}
+
+TEST(DebugOutputTest, WritesTheTextAsItIs) {
+    testing::internal::CaptureStderr();
+    DebugPrintCString("line one\n");
+    DebugPrintCString(nullptr);
+    DebugPrintCString("100% done");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "line one\n100% done");
+}
+
+TEST(LocaleManagerTest, LanguageOfTheLocale) {
+    ILocaleManager* manager = GetLocaleManager();
+    struct Case {
+        const char* locale;
+        const char* language;
+    } const cases[] = {{"de_AT", "de"}, {"en_US", "en"}, {"fr", "fr"}, {"pt-BR", "pt"}};
+    for (const Case& c : cases) {
+        manager->setLocale(c.locale);
+        String code;
+        manager->getLanguage(code);
+        EXPECT_EQ(std::string(MutableCString(code, Encoding::kASCII).text()), c.language) << c.locale;
+    }
+    manager->setLocale(nullptr);
+    String fallback;
+    manager->getLanguage(fallback);  // the process default: some code, or none for the root locale
+    EXPECT_LE(fallback.length(), 8);
+}
+
+}  // namespace
