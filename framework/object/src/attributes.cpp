@@ -604,6 +604,14 @@ bool Attributes::setAttribute(const CString& name, const Variant& value, int32 f
     return true;
 }
 
+bool Attributes::appendAttribute(const CString& name, const Variant& value, int32 flags) {
+    Attribute* entry = addEntry(name);
+    if (!entry)
+        return false;
+    entry->setValue(value, flags);
+    return true;
+}
+
 bool Attributes::getAttribute(Variant& out, const CString& name) {
     Attribute* entry = lookup(name);
     if (!entry)

@@ -1,6 +1,9 @@
 // Attribute names of the archives.
 #include "archivenames.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace Quorix {
 
 CString attributeNameOf(const uchar* units, int32 length) {
@@ -22,6 +25,33 @@ CString attributeNameOf(const uchar* units, int32 length) {
 
 CString attributeNameOf(const String& text) {
     return attributeNameOf(text.text(), text.length());
+}
+
+const CString& AttributeNameCache::get(const String& text) {
+    // The parsers hand out one string object for a repeated name: found by its address first.
+    // A text held here is never changed in place (its object is shared) nor freed.
+    auto address = reinterpret_cast<uintptr_t>(text.getObject());
+    Slot& known = byObject[(address >> 4) & (kSlots - 1)];
+    if (known.text.getObject() == text.getObject() && address)
+        return known.name;
+    const uchar* units = text.text();
+    int32 length = 0;
+    uint32 hash = 2166136261u;
+    if (units)
+        for (; units[length]; length++)
+            hash = (hash ^ units[length]) * 16777619u;
+    Slot& slot = byText[(hash ^ (hash >> 8)) & (kSlots - 1)];
+    const uchar* kept = slot.text.text();
+    bool same = length == 0 ? slot.text.getObject() && !kept
+                            : kept && std::memcmp(kept, units, size_t(length) * sizeof(uchar)) == 0 &&
+                                  kept[length] == 0;
+    if (!same) {
+        slot.name = attributeNameOf(units, length);
+        slot.text = text;
+    }
+    known.text = text;
+    known.name = slot.name;
+    return known.name;
 }
 
 String stringOfName(const CString& name) {

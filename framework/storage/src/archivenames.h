@@ -13,4 +13,20 @@ CString attributeNameOf(const uchar* units, int32 length);
 // The document form of an attribute name.
 String stringOfName(const CString& name);
 
+// The names of a document repeat: a reader keeps the attribute name made for each text, so
+// that a repeated text costs a comparison. Texts are kept with a reference of their own.
+class AttributeNameCache {
+public:
+    const CString& get(const String& text);
+
+private:
+    static constexpr int32 kSlots = 256;
+    struct Slot {
+        String text;
+        CString name;
+    };
+    Slot byObject[kSlots];
+    Slot byText[kSlots];
+};
+
 }  // namespace Quorix

@@ -248,6 +248,7 @@ private:
     Attributes& target;
     String rootName;
     Vector<Context> contexts{16};
+    AttributeNameCache names;
 
     bool push(Kind kind, Attributes* list, const String& name);
     void readAttributes(Context& context, IStringDictionary* attributes);
@@ -276,11 +277,13 @@ bool XmlListReader::push(Kind kind, Attributes* list, const String& name) {
 void XmlListReader::readAttributes(Context& context, IStringDictionary* attributes) {
     if (!attributes)
         return;
+    // The names of a new list come once each (XML allows no repeated attribute).
+    bool fresh = context.kind == kObject;
     for (int32 i = 0, count = attributes->count(); i < count; i++) {
         const String& key = attributes->keyAt(i);
         const String& text = attributes->valueAt(i);
-        if (key == idName()) {
-            context.id = attributeNameOf(text);
+        if (isText(key, "x:id")) {
+            context.id = names.get(text);
             continue;
         }
         Variant value;
@@ -292,7 +295,10 @@ void XmlListReader::readAttributes(Context& context, IStringDictionary* attribut
         } else {
             ParseVariantString(value, text);
         }
-        context.list->setAttribute(attributeNameOf(key), value, 0);
+        if (fresh)
+            context.list->appendAttribute(names.get(key), value, 0);
+        else
+            context.list->setAttribute(names.get(key), value, 0);
     }
 }
 
@@ -307,13 +313,16 @@ int32 XmlListReader::startElement(const String& name, IStringDictionary* attribu
     // The document context does not count: the root element is the first level.
     if (contexts.count() > Archive::kMaxDepth)
         return 1;
-    if (name == listName()) {
+    if (isText(name, "List")) {
         Attributes* list = top.list;
         if (!push(kList, list, name))
             return 1;
         Context& context = contexts.at(contexts.count() - 1);
-        if (attributes)
-            context.id = attributeNameOf(attributes->lookup(idName()));
+        for (int32 i = 0, count = attributes ? attributes->count() : 0; i < count; i++)
+            if (isText(attributes->keyAt(i), "x:id")) {
+                context.id = names.get(attributes->valueAt(i));
+                break;
+            }
         return 0;
     }
     auto* list = new Attributes;

@@ -246,6 +246,11 @@ public:
     using AttributeAccessor::getString;
     using AttributeAccessor::setObject;
 
+    // Appends an entry without looking for one of that name, for readers that know each name
+    // of the list comes once (of equal names, lookups find the first). False when memory runs
+    // out.
+    bool appendAttribute(const CString& name, const Variant& value, int32 flags = 0);
+
     // Typed members of the list.
     bool setObject(const CString& name, Object* object, int32 flags);
     // The nested list of that name (Attributes or derived), or null; no reference added.
