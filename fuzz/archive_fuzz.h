@@ -1,0 +1,141 @@
+// Pieces of the archive fuzz targets (one target per program includes this once): a stored class
+// that the loads allow, a registered class that they never allow, and the checks every loaded
+// tree must pass.
+#pragma once
+
+#include "quorix/memorystream.h"
+#include "quorix/object/attributequeue.h"
+#include "quorix/object/storage.h"
+#include "quorix/storage/archive.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cstdint>
+#include <string>
+
+namespace Quorix::Fuzz {
+
+[[noreturn]] inline void fail(const char* what) {
+    std::fprintf(stderr, "check failed: %s\n", what);
+    std::abort();
+}
+
+inline void check(bool condition, const char* what) {
+    if (!condition)
+        fail(what);
+}
+
+// The class a document may create: keeps a label and a count.
+class FuzzItem : public Object {
+public:
+    DECLARE_CLASS(FuzzItem, Object)
+    using Object::save;
+    bool save(const Storage& storage) const override {
+        storage.getAttributes()->setString("label", label);
+        storage.getAttributes()->setInt("count", count);
+        return true;
+    }
+    bool load(const Storage& storage) override {
+        label = storage.getAttributes()->getString("label");
+        count = storage.getAttributes()->getInt("count");
+        return true;
+    }
+    String label;
+    int64 count = 0;
+};
+
+// Registered, never allowed: a document that names it must not get one made.
+class ForbiddenItem : public FuzzItem {
+public:
+    DECLARE_CLASS(ForbiddenItem, FuzzItem)
+    ForbiddenItem() { fail("a class outside the allowed ones was created"); }
+};
+
+DEFINE_CLASS_PERSISTENT(FuzzItem, Object, "FuzzItem")
+DEFINE_CLASS(ForbiddenItem, FuzzItem)
+
+inline const AllowedClasses& allowedClasses() {
+    static const AllowedClasses allowed({"FuzzItem"});
+    return allowed;
+}
+
+// Every object of a loaded tree is a list, a queue or of the allowed class, and the tree nests
+// no deeper than the archives allow (the root list is the first level).
+inline void checkValue(const Variant& value, int32 depth) {
+    if (!value.isObject())
+        return;
+    if (Attributes* list = Archive::asAttributes(value)) {
+        check(depth + 1 <= Archive::kMaxDepth, "nesting beyond the limit");
+        for (int32 i = 0, count = list->countAttributes(); i < count; i++)
+            checkValue(list->getAttributeAt(i)->getValue(), depth + 1);
+    } else if (AttributeQueue* queue = Archive::asQueue(value)) {
+        check(depth + 1 <= Archive::kMaxDepth, "nesting beyond the limit");
+        for (Object* element : *queue)
+            checkValue(static_cast<Attribute*>(element)->getValue(), depth + 1);
+    } else if (Object* object = nativeObjectCast(value.objectValue())) {
+        check(object->isClass(&FuzzItem::metaClass), "object of a class outside the allowed ones");
+    }
+}
+
+inline void checkTree(Attributes& root) {
+    for (int32 i = 0, count = root.countAttributes(); i < count; i++)
+        checkValue(root.getAttributeAt(i)->getValue(), 1);
+}
+
+inline std::string bytesOf(MemoryStream& stream) {
+    const auto* bytes = static_cast<const char*>(stream.getMemoryAddress());
+    return bytes ? std::string(bytes, size_t(stream.getSize())) : std::string();
+}
+
+using ArchiveMaker = Archive* (*)(IStream* stream);
+
+// The tree a document loads to (one reference; never null), and whether the load succeeded.
+inline Attributes* load(ArchiveMaker make, int32 flags, const void* data, size_t size, bool& loaded) {
+    MemoryStream stream;
+    if (size)
+        stream.write(data, int32(size));
+    stream.seek(0, IStream::kSeekSet);
+    Archive* archive = make(&stream);
+    archive->flags = flags;
+    auto* tree = new Attributes;
+    loaded = archive->load("Root", *tree, allowedClasses());
+    delete archive;
+    checkTree(*tree);
+    return tree;
+}
+
+inline bool save(ArchiveMaker make, int32 flags, Attributes& tree, std::string& out) {
+    MemoryStream stream;
+    Archive* archive = make(&stream);
+    archive->flags = flags;
+    bool saved = archive->save("Root", tree);
+    delete archive;
+    out = bytesOf(stream);
+    return saved;
+}
+
+// Loads the input; a tree that saves must load again from what was written, and from then on
+// saving and loading reach a fixed point (the first pass may turn texts into the values they
+// stand for, such as "-0" into 0).
+inline void loadAndRoundTrip(ArchiveMaker make, int32 flags, const uint8_t* data, size_t size) {
+    bool loaded = false;
+    Attributes* tree = load(make, flags, data, size, loaded);
+    std::string first;
+    if (save(make, flags, *tree, first)) {
+        Attributes* again = load(make, flags, first.data(), first.size(), loaded);
+        check(loaded, "a saved tree does not load");
+        std::string second;
+        check(save(make, flags, *again, second), "a loaded tree does not save");
+        Attributes* third = load(make, flags, second.data(), second.size(), loaded);
+        check(loaded, "a saved tree does not load");
+        std::string last;
+        check(save(make, flags, *third, last), "a loaded tree does not save");
+        check(last == second, "saving and loading reach no fixed point");
+        third->release();
+        again->release();
+    }
+    tree->release();
+}
+
+}  // namespace Quorix::Fuzz
