@@ -105,7 +105,21 @@ bool Container::load(const Storage& storage) {
 
 tresult Container::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IContainer)
+    QUORIX_QUERY_INTERFACE(iid, object, IMutableContainer)
     return Object::queryInterface(iid, object);
+}
+
+bool Container::addObject(IUnknown* object, int32) {
+    Object* element = nativeObjectCast(object);
+    if (!element)
+        return false;
+    if (ownsObjects())
+        element->retain();
+    if (add(element))
+        return true;
+    if (ownsObjects())
+        element->release();
+    return false;
 }
 
 IIterator* Container::createIterator() {

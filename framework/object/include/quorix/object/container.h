@@ -32,7 +32,20 @@ protected:
     ~IContainer() = default;
 };
 
-class Container : public Object, public IContainer {
+// A collection that others may add to.
+struct IMutableContainer : IUnknown {
+    QUORIX_DECLARE_IID(0x6F0D3B9E, 0x21C4, 0x4B7A, 0x9E, 0x52, 0x8A, 0x1D, 0x47, 0xC3, 0x05, 0xB6)
+
+    // Appends the object (flags are reserved, 0). A container that owns its elements keeps a
+    // reference of its own; the caller keeps its reference either way. False for an object of
+    // no class of this program, or when the container cannot grow.
+    virtual bool addObject(IUnknown* object, int32 flags) = 0;
+
+protected:
+    ~IMutableContainer() = default;
+};
+
+class Container : public Object, public IContainer, public IMutableContainer {
 public:
     DECLARE_CLASS_ABSTRACT(Container, Object)  // "Container", static record, not registered
 
@@ -78,13 +91,16 @@ public:
     bool load(const Storage& storage) override;
     bool save(const Storage& storage) const override;
 
-    // IUnknown: IContainer first, then the interfaces of Object.
+    // IUnknown: IContainer and IMutableContainer first, then the interfaces of Object.
     tresult queryInterface(const UID& iid, void** object) override;
     uint32 retain() override { return Object::retain(); }
     uint32 release() override { return Object::release(); }
 
     // IContainer
     IIterator* createIterator() override;
+
+    // IMutableContainer
+    bool addObject(IUnknown* object, int32 flags) override;
 
     // IObject
     bool getProperty(Variant& value, const CString& name) override;

@@ -1,0 +1,298 @@
+// Settings and their sections.
+#include "quorix/storage/settings.h"
+
+#include "quorix/object/attributequeue.h"
+#include "quorix/object/iterator.h"
+#include "quorix/object/message.h"
+#include "quorix/object/storage.h"
+#include "quorix/quorixtext.h"
+
+#include <cstring>
+#include <new>
+
+namespace Quorix {
+
+namespace {
+
+IUnknown* objectPointer(Object* object) {
+    return object ? static_cast<IUnknown*>(object->asObject()) : nullptr;
+}
+
+// The same text, unit by unit.
+// Calls visit for each section in order until it answers false.
+template <class Visit>
+void forEachSection(const ObjectList& sections, Visit visit) {
+    Iterator* iterator = sections.newIterator();
+    if (!iterator)
+        return;
+    while (!iterator->done())
+        if (!visit(iterator->next()))
+            break;
+    iterator->release();
+}
+
+bool sameText(const String& a, const String& b) {
+    int32 length = a.length();
+    if (length != b.length())
+        return false;
+    return length == 0 || std::memcmp(a.text(), b.text(), size_t(length) * sizeof(uchar)) == 0;
+}
+
+String currentLanguage() {
+    String code;
+    if (ILocaleManager* manager = GetLocaleManager())
+        manager->getLanguage(code);
+    return code;
+}
+
+constexpr MethodDefinition kSettingsMethods[] = {
+    {"getAttributes", "section: string", "Attributes"},
+    {nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+//------------------------------------------------------------------------------------------
+// Settings::Section
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS_PERSISTENT(Settings::Section, Object, "Section")
+
+Settings::Section::Section(const String& name) : name(name) {}
+
+Settings::Section::Section(const Section& other) : Object(other), name(other.name) {
+    if (other.attributes)
+        attributes = new Attributes(*other.attributes);
+}
+
+Settings::Section::~Section() {
+    safeRelease(attributes);
+}
+
+Attributes* Settings::Section::getAttributes() {
+    if (!attributes)
+        attributes = new Attributes;
+    return attributes;
+}
+
+bool Settings::Section::equals(const Object& other) const {
+    if (const auto* section = dynamic_cast<const Section*>(&other))
+        return sameText(name, section->name);
+    return this == &other;
+}
+
+int32 Settings::Section::compare(const Object& other) const {
+    if (const auto* section = dynamic_cast<const Section*>(&other)) {
+        int32 result = name.compare(section->name);
+        return result < 0 ? -1 : result > 0 ? 1 : 0;
+    }
+    return this == &other ? 0 : this > &other ? 1 : -1;
+}
+
+bool Settings::Section::save(const Storage& storage) const {
+    Attributes* list = storage.getAttributes();
+    if (!list)
+        return false;
+    list->setString("path", name);
+    if (attributes && !attributes->isEmpty())
+        list->queueObject(CString(), attributes, IAttributeList::kShare);
+    return true;
+}
+
+bool Settings::Section::load(const Storage& storage) {
+    Attributes* list = storage.getAttributes();
+    if (!list)
+        return false;
+    name = list->getString("path");
+    safeRelease(attributes);
+    if (Object* first = list->unqueueObject(CString(), &Attributes::metaClass))
+        attributes = static_cast<Attributes*>(first);  // the queue's reference passes on
+    return true;
+}
+
+//------------------------------------------------------------------------------------------
+// Settings
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(Settings, Object)
+
+namespace {
+
+const bool settingsRecordSet = [] {
+    Settings::metaClass.methods = kSettingsMethods;
+    return true;
+}();
+
+}  // namespace
+
+Settings::Settings(const String& name) : name(name) {
+    sections.setOwnsObjects(true);
+}
+
+Settings::Settings(const Settings& other)
+    : Object(other),
+      name(other.name),
+      outerFolder(other.outerFolder),
+      innerFolder(other.innerFolder),
+      version(other.version),
+      flags(other.flags) {
+    sections.copyFrom(other.sections);  // owned sections are cloned
+}
+
+Settings::~Settings() {
+    disconnectSignal();
+    for (int32 i = 0; i < savers.count(); i++)
+        savers.at(i)->release();
+    savers.resize(0);
+}
+
+void Settings::setFolders(const String& outer, const String& inner) {
+    outerFolder = outer;
+    innerFolder = inner;
+}
+
+void Settings::setFlag(uint32 flag, bool state) {
+    flags = state ? (flags | flag) : (flags & ~flag);
+}
+
+Settings::Section* Settings::findSection(const String& sectionName) const {
+    Section* found = nullptr;
+    forEachSection(sections, [&](Object* object) {
+        auto* section = dynamic_cast<Section*>(object);
+        if (section && sameText(section->getName(), sectionName))
+            found = section;
+        return found == nullptr;
+    });
+    return found;
+}
+
+Settings::Section* Settings::getSection(const String& sectionName, bool create) {
+    Section* section = findSection(sectionName);
+    if (section || !create)
+        return section;
+    section = new Section(sectionName);
+    if (!section)
+        return nullptr;
+    if (!sections.add(section)) {
+        section->release();
+        return nullptr;
+    }
+    return section;
+}
+
+Attributes* Settings::getAttributes(const String& sectionName) {
+    Section* section = getSection(sectionName, true);
+    return section ? section->getAttributes() : nullptr;
+}
+
+void Settings::addSaver(ISettingsSaver* saver) {
+    if (!saver)
+        return;
+    if (!savers.add(saver)) {
+        saver->release();
+        return;
+    }
+    saver->restore(*this);
+}
+
+void Settings::restoreSavers() {
+    for (int32 i = 0; i < savers.count(); i++)
+        savers.at(i)->restore(*this);
+}
+
+void Settings::storeSavers() {
+    for (int32 i = 0; i < savers.count(); i++)
+        savers.at(i)->store(*this);
+}
+
+bool Settings::restore() {
+    return false;
+}
+
+bool Settings::flush() {
+    return false;
+}
+
+void Settings::connectSignal() {
+    if (signalSink)
+        return;
+    signalSink = new (std::nothrow) SignalSink("Quorix.Settings", asObserver());
+    if (signalSink)
+        signalSink->enable(true);
+}
+
+void Settings::disconnectSignal() {
+    delete signalSink;  // disables the sink
+    signalSink = nullptr;
+}
+
+void Settings::signalAutoSave() {
+    SignalSource source("Quorix.Settings");
+    source.signal(Message("AutoSaveSettings"));
+}
+
+const AllowedClasses& Settings::getAllowedClasses() {
+    static const AllowedClasses allowed(&Section::metaClass);
+    return allowed;
+}
+
+bool Settings::save(const Storage& storage) const {
+    Attributes* list = storage.getAttributes();
+    if (!list)
+        return false;
+    if (!name.isEmpty())
+        list->setString("name", name);
+    list->setInt("version", version);
+    if (flags & kCheckLanguage)
+        list->setString("language", currentLanguage());
+    forEachSection(sections, [&](Object* section) {
+        list->queueObject(CString(), section, IAttributeList::kShare);
+        return true;
+    });
+    return true;
+}
+
+bool Settings::save(const OutputStorage&) const {
+    return false;
+}
+
+bool Settings::load(const Storage& storage) {
+    Attributes* list = storage.getAttributes();
+    if (!list)
+        return false;
+    String storedName = list->getString("name");
+    int32 storedVersion = 0;
+    list->getInt("version", storedVersion);
+    if ((flags & kCheckName) && !sameText(storedName, name))
+        return false;
+    if ((flags & kCheckVersion) && storedVersion != version)
+        return false;
+    if (flags & kCheckLanguage) {
+        MutableCString stored = list->getCString("language", Encoding::kASCII);
+        MutableCString current(currentLanguage(), Encoding::kASCII);
+        if (std::strcmp(stored.text(), current.text()) != 0)
+            return false;
+    }
+    name = storedName;
+    version = storedVersion;
+    sections.removeAll();
+    while (Object* section = list->unqueueObject(CString(), &Section::metaClass))
+        if (!sections.add(section))
+            section->release();
+    return true;
+}
+
+void Settings::notify(ISubject*, const IMessage& message) {
+    if (isMessageID(message, "AutoSaveSettings") && (flags & kAutoSave))
+        flush();
+}
+
+bool Settings::invokeMethod(Variant& result, const IMessage& message) {
+    if (std::strcmp(message.getID().text(), "getAttributes") != 0)
+        return Object::invokeMethod(result, message);
+    Attributes* list = getAttributes(message.getArg(0).asString());
+    result.setObject(objectPointer(list));
+    return true;
+}
+
+}  // namespace Quorix
