@@ -41,10 +41,8 @@ const CString& AttributeNameCache::get(const String& text) {
         for (; units[length]; length++)
             hash = (hash ^ units[length]) * 16777619u;
     Slot& slot = byText[(hash ^ (hash >> 8)) & (kSlots - 1)];
-    const uchar* kept = slot.text.text();
-    bool same = length == 0 ? slot.text.getObject() && !kept
-                            : kept && std::memcmp(kept, units, size_t(length) * sizeof(uchar)) == 0 &&
-                                  kept[length] == 0;
+    bool same = slot.text.length() == length &&
+                (length == 0 || std::memcmp(slot.text.text(), units, size_t(length) * sizeof(uchar)) == 0);
     if (!same) {
         slot.name = attributeNameOf(units, length);
         slot.text = text;

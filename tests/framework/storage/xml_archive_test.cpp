@@ -260,6 +260,39 @@ TEST_F(XmlArchiveTest, ObjectWhoseLoadFailsIsDropped) {
     EXPECT_TRUE(loaded->containsAttribute("next"));
 }
 
+// Names repeat across elements and share slots of the reader's memory of names: each must come
+// back as itself, whatever names came before it.
+TEST_F(XmlArchiveTest, ManyNamesComeBackAsThemselves) {
+    std::string body = "<Root>";
+    for (int element = 0; element < 3; element++) {
+        body += "<Attributes x:id=\"e" + std::to_string(element) + "\"";
+        std::string prefix;
+        for (int i = 0; i < 600; i++) {
+            if (i % 40 == 0)
+                prefix.clear();
+            prefix += char('a' + i % 26);  // names that are prefixes of one another
+            body += " " + prefix + std::to_string(i) + "=\"" + std::to_string(i * (element + 1)) + "\"";
+        }
+        body += "/>";
+    }
+    Ref<Attributes> loaded(new Attributes);
+    ASSERT_TRUE(load(document(body + "</Root>"), *loaded.get()));
+    for (int element = 0; element < 3; element++) {
+        Attributes* list = loaded->getAttributes(makeAttributeName(("e" + std::to_string(element)).c_str()));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->countAttributes(), 600);
+        std::string prefix;
+        for (int i = 0; i < 600; i++) {
+            if (i % 40 == 0)
+                prefix.clear();
+            prefix += char('a' + i % 26);
+            std::string name = prefix + std::to_string(i);
+            ASSERT_EQ(std::string(list->getAttributeAt(i)->getName().text()), name);
+            ASSERT_EQ(list->getAttributeAt(i)->getValue().asLargeInt(), i * (element + 1));
+        }
+    }
+}
+
 TEST_F(XmlArchiveTest, DeepDocumentIsRefused) {
     auto nested = [](int levels) {
         std::string body = "<Root>";
