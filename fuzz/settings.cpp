@@ -1,0 +1,76 @@
+// Loads the user settings file from arbitrary bytes as the settings do (XML archive, root
+// "Settings", the settings' allowed classes): only sections and attribute lists are made, a
+// failed load leaves the sections as they were, and loaded settings save and load again to a
+// fixed point.
+//
+// Input: byte 0 the settings' check flags (name, version, language), then the file.
+#include "archive_fuzz.h"
+
+#include "quorix/storage/settings.h"
+#include "quorix/storage/xmlarchive.h"
+
+using namespace Quorix;
+
+namespace {
+
+bool loadSettings(Settings& settings, const void* data, size_t size) {
+    MemoryStream stream;
+    if (size)
+        stream.write(data, int32(size));
+    stream.seek(0, IStream::kSeekSet);
+    XmlArchive archive(&stream);
+    return archive.loadObject("Settings", settings, Settings::getAllowedClasses());
+}
+
+std::string saveSettings(const Settings& settings) {
+    MemoryStream stream;
+    XmlArchive archive(&stream);
+    archive.flags = Archive::kDeclareNamespace;
+    Fuzz::check(archive.saveObject("Settings", settings), "loaded settings do not save");
+    return Fuzz::bytesOf(stream);
+}
+
+void checkSections(Settings& settings) {
+    const ObjectList& sections = settings.getSections();
+    for (int32 i = 0; i < sections.count(); i++) {
+        auto* section = dynamic_cast<Settings::Section*>(sections.at(i));
+        Fuzz::check(section != nullptr, "a section list holds something else");
+        if (Attributes* list = section->findAttributes())
+            Fuzz::checkValue(Variant(list->asAttributeList()), 1);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    uint32 flags = data[0] & (Settings::kCheckName | Settings::kCheckVersion | Settings::kCheckLanguage);
+    auto* settings = new Settings(String::fromASCII("Tessaly Remote"));
+    settings->setFlags(flags);
+    settings->getAttributes(String::fromASCII("Defaults"))->setInt("kept", 1);
+    if (!loadSettings(*settings, data + 1, size - 1)) {
+        Fuzz::check(
+            settings->getSections().count() == 1 && settings->findSection(String::fromASCII("Defaults")),
+            "a failed load changed the sections");
+        settings->release();
+        return 0;
+    }
+    checkSections(*settings);
+    std::string first = saveSettings(*settings);
+    auto* again = new Settings(settings->getName());
+    again->setFlags(flags);
+    again->setVersion(settings->getVersion());
+    Fuzz::check(loadSettings(*again, first.data(), first.size()), "saved settings do not load");
+    checkSections(*again);
+    std::string second = saveSettings(*again);
+    auto* last = new Settings(again->getName());
+    last->setFlags(flags);
+    last->setVersion(again->getVersion());
+    Fuzz::check(loadSettings(*last, second.data(), second.size()), "saved settings do not load");
+    Fuzz::check(saveSettings(*last) == second, "saving and loading reach no fixed point");
+    last->release();
+    again->release();
+    settings->release();
+    return 0;
+}
