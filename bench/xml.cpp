@@ -7,10 +7,8 @@
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
 
-#ifndef XML_UNICODE
-#define XML_UNICODE
-#endif
-#include <expat.h>
+#include "test_xml.h"
+#include "xml_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,27 +105,11 @@ const std::string& document() {
     return text;
 }
 
-class NoOpHandler : public Quorix::IXmlContentHandler {
-public:
-    Quorix::tresult queryInterface(const Quorix::UID&, void** object) override {
-        *object = nullptr;
-        return Quorix::kNoInterface;
-    }
-    Quorix::uint32 retain() override { return 1; }
-    Quorix::uint32 release() override { return 1; }
-    Quorix::int32 startElement(const Quorix::String&, Quorix::IStringDictionary*) override { return 0; }
-    Quorix::int32 endElement(const Quorix::String&) override { return 0; }
-    Quorix::int32 characterData(const Quorix::uchar*, Quorix::int32) override { return 0; }
-    Quorix::int32 processingInstruction(const Quorix::String&, const Quorix::String&) override { return 0; }
-    Quorix::int32 startNamespace(const Quorix::String&, const Quorix::String&) override { return 0; }
-    Quorix::int32 endNamespace(const Quorix::String&) override { return 0; }
-};
-
 void BM_XmlParser(benchmark::State& state) {
     const std::string& text = document();
     Quorix::MemoryStream stream;
     stream.write(text.data(), int(text.size()));
-    NoOpHandler handler;
+    Quorix::Test::XmlHandler handler;
     for (auto _ : state) {
         stream.seek(0, Quorix::IStream::kSeekSet);
         Quorix::IXmlParser* parser = CreateXmlParser(false);
@@ -139,52 +121,11 @@ void BM_XmlParser(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
-void XMLCALL rawStart(void*, const XML_Char*, const XML_Char**) {}
-void XMLCALL rawEnd(void*, const XML_Char*) {}
-void XMLCALL rawText(void*, const XML_Char*, int) {}
-void XMLCALL rawInstruction(void*, const XML_Char*, const XML_Char*) {}
-void XMLCALL rawSkipped(void*, const XML_Char*, int) {}
-
-// The parser's built-in entity declarations, read for every external entity.
-const char kEntities[] =
-    "<!ENTITY tab \"&#9;\">\r\n<!ENTITY nl \"&#10;\">\r\n<!ENTITY cr \"&#13;\">\r\n"
-    "<!ENTITY nbsp \"&#160;\">\r\n<!ENTITY copy \"&#169;\">\r\n<!ENTITY reg \"&#174;\">\r\n"
-    "<!ENTITY euro \"&#8364;\">\r\n<!ENTITY trade \"&#8482;\">\r\n<!ENTITY heart \"&#10084;\">\r\n";
-
-int XMLCALL rawExternalEntity(XML_Parser parser, const XML_Char* context, const XML_Char*, const XML_Char*,
-                              const XML_Char*) {
-    XML_Parser entityParser = XML_ExternalEntityParserCreate(parser, context, nullptr);
-    if (!entityParser)
-        return XML_STATUS_ERROR;
-    int result = XML_Parse(entityParser, kEntities, int(sizeof(kEntities) - 1), XML_TRUE);
-    XML_ParserFree(entityParser);
-    return result;
-}
-
 void BM_RawExpat(benchmark::State& state) {
     const std::string& text = document();
-    for (auto _ : state) {
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetElementHandler(parser, rawStart, rawEnd);
-        XML_SetCharacterDataHandler(parser, rawText);
-        XML_SetProcessingInstructionHandler(parser, rawInstruction);
-        XML_UseForeignDTD(parser, XML_TRUE);
-        XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_UNLESS_STANDALONE);
-        XML_SetExternalEntityRefHandler(parser, rawExternalEntity);
-        XML_SetSkippedEntityHandler(parser, rawSkipped);
-        size_t position = 0;
-        bool ok = true;
-        while (ok && position < text.size()) {
-            size_t n = std::min<size_t>(8192, text.size() - position);
-            void* buffer = XML_GetBuffer(parser, 8192);
-            std::memcpy(buffer, text.data() + position, n);
-            position += n;
-            ok = XML_ParseBuffer(parser, int(n), XML_FALSE) == XML_STATUS_OK;
-        }
-        if (!ok || XML_Parse(parser, nullptr, 0, XML_TRUE) != XML_STATUS_OK)
+    for (auto _ : state)
+        if (!Bench::parseWithExpat(text))
             state.SkipWithError("parse failed");
-        XML_ParserFree(parser);
-    }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 

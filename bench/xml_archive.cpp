@@ -24,10 +24,8 @@
 #include <cstring>
 #include <string>
 
-#ifndef XML_UNICODE
-#define XML_UNICODE
-#endif
-#include <expat.h>
+#include "test_xml.h"
+#include "xml_support.h"
 
 namespace {
 
@@ -113,27 +111,11 @@ void BM_XmlArchiveLoad(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
-class NoOpHandler : public IXmlContentHandler {
-public:
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
-    int32 startElement(const String&, IStringDictionary*) override { return 0; }
-    int32 endElement(const String&) override { return 0; }
-    int32 characterData(const uchar*, int32) override { return 0; }
-    int32 processingInstruction(const String&, const String&) override { return 0; }
-    int32 startNamespace(const String&, const String&) override { return 0; }
-    int32 endNamespace(const String&) override { return 0; }
-};
-
 void BM_XmlParser(benchmark::State& state) {
     const std::string& text = document();
     MemoryStream stream;
     stream.write(text.data(), int32(text.size()));
-    NoOpHandler handler;
+    Test::XmlHandler handler;
     for (auto _ : state) {
         stream.seek(0, IStream::kSeekSet);
         IXmlParser* parser = CreateXmlParser(false);
@@ -145,29 +127,11 @@ void BM_XmlParser(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
-void XMLCALL rawStart(void*, const XML_Char*, const XML_Char**) {}
-void XMLCALL rawEnd(void*, const XML_Char*) {}
-void XMLCALL rawText(void*, const XML_Char*, int) {}
-
 void BM_RawExpat(benchmark::State& state) {
     const std::string& text = document();
-    for (auto _ : state) {
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetElementHandler(parser, rawStart, rawEnd);
-        XML_SetCharacterDataHandler(parser, rawText);
-        size_t position = 0;
-        bool ok = true;
-        while (ok && position < text.size()) {
-            size_t n = std::min<size_t>(8192, text.size() - position);
-            void* buffer = XML_GetBuffer(parser, 8192);
-            std::memcpy(buffer, text.data() + position, n);
-            position += n;
-            ok = XML_ParseBuffer(parser, int(n), XML_FALSE) == XML_STATUS_OK;
-        }
-        if (!ok || XML_Parse(parser, nullptr, 0, XML_TRUE) != XML_STATUS_OK)
+    for (auto _ : state)
+        if (!Bench::parseWithExpat(text))
             state.SkipWithError("parse failed");
-        XML_ParserFree(parser);
-    }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
