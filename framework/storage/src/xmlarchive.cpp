@@ -252,6 +252,7 @@ private:
 
     bool push(Kind kind, Attributes* list, const String& name);
     void readAttributes(Context& context, IStringDictionary* attributes);
+    static void store(Context& context, bool fresh, const CString& name, const Variant& value);
     void place(const Context& parent, const Context& child, Object* object);
 };
 
@@ -274,6 +275,13 @@ bool XmlListReader::push(Kind kind, Attributes* list, const String& name) {
     return contexts.add(context);
 }
 
+void XmlListReader::store(Context& context, bool fresh, const CString& name, const Variant& value) {
+    if (fresh)
+        context.list->appendAttribute(name, value, 0);
+    else
+        context.list->setAttribute(name, value, 0);
+}
+
 void XmlListReader::readAttributes(Context& context, IStringDictionary* attributes) {
     if (!attributes)
         return;
@@ -286,19 +294,16 @@ void XmlListReader::readAttributes(Context& context, IStringDictionary* attribut
             context.id = names.get(text);
             continue;
         }
-        Variant value;
-        String rest;  // holds the string while the list takes its own reference
+        const CString& name = names.get(key);
         const uchar* units = text.text();
         if (units && units[0] == kStringMark) {
-            rest = text.subString(1);
-            value = rest;
+            String rest = text.subString(1);  // alive while the list takes its own reference
+            store(context, fresh, name, Variant(rest));
         } else {
+            Variant value;
             ParseVariantString(value, text);
+            store(context, fresh, name, value);
         }
-        if (fresh)
-            context.list->appendAttribute(names.get(key), value, 0);
-        else
-            context.list->setAttribute(names.get(key), value, 0);
     }
 }
 
