@@ -3,28 +3,18 @@
 // tree must pass.
 #pragma once
 
+#include "fuzz_support.h"
+
 #include "quorix/memorystream.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/storage.h"
 #include "quorix/storage/archive.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <cstdint>
 #include <string>
 
 namespace Quorix::Fuzz {
-
-[[noreturn]] inline void fail(const char* what) {
-    std::fprintf(stderr, "check failed: %s\n", what);
-    std::abort();
-}
-
-inline void check(bool condition, const char* what) {
-    if (!condition)
-        fail(what);
-}
 
 // The class a document may create: keeps a label and a count.
 class FuzzItem : public Object {
@@ -49,7 +39,7 @@ public:
 class ForbiddenItem : public FuzzItem {
 public:
     DECLARE_CLASS(ForbiddenItem, FuzzItem)
-    ForbiddenItem() { fail("a class outside the allowed ones was created"); }
+    ForbiddenItem() { FUZZ_CHECK(false, "a class outside the allowed ones was created"); }
 };
 
 DEFINE_CLASS_PERSISTENT(FuzzItem, Object, "FuzzItem")
@@ -62,19 +52,19 @@ inline const AllowedClasses& allowedClasses() {
 
 // Every object of a loaded tree is a list, a queue or of the allowed class, and the tree nests
 // no deeper than the archives allow (the root list is the first level).
-inline void checkValue(const Variant& value, int32 depth) {
+inline void checkValue(const Variant& value, int32 depth, const MetaClass* allowed = &FuzzItem::metaClass) {
     if (!value.isObject())
         return;
     if (Attributes* list = Archive::asAttributes(value)) {
-        check(depth + 1 <= Archive::kMaxDepth, "nesting beyond the limit");
+        FUZZ_CHECK(depth + 1 <= Archive::kMaxDepth, "nesting beyond the limit");
         for (int32 i = 0, count = list->countAttributes(); i < count; i++)
-            checkValue(list->getAttributeAt(i)->getValue(), depth + 1);
+            checkValue(list->getAttributeAt(i)->getValue(), depth + 1, allowed);
     } else if (AttributeQueue* queue = Archive::asQueue(value)) {
-        check(depth + 1 <= Archive::kMaxDepth, "nesting beyond the limit");
+        FUZZ_CHECK(depth + 1 <= Archive::kMaxDepth, "nesting beyond the limit");
         for (Object* element : *queue)
-            checkValue(static_cast<Attribute*>(element)->getValue(), depth + 1);
+            checkValue(static_cast<Attribute*>(element)->getValue(), depth + 1, allowed);
     } else if (Object* object = nativeObjectCast(value.objectValue())) {
-        check(object->isClass(&FuzzItem::metaClass), "object of a class outside the allowed ones");
+        FUZZ_CHECK(object->isClass(allowed), "object of a class outside the allowed ones");
     }
 }
 
@@ -124,14 +114,14 @@ inline void loadAndRoundTrip(ArchiveMaker make, int32 flags, const uint8_t* data
     std::string first;
     if (save(make, flags, *tree, first)) {
         Attributes* again = load(make, flags, first.data(), first.size(), loaded);
-        check(loaded, "a saved tree does not load");
+        FUZZ_CHECK(loaded, "a saved tree does not load");
         std::string second;
-        check(save(make, flags, *again, second), "a loaded tree does not save");
+        FUZZ_CHECK(save(make, flags, *again, second), "a loaded tree does not save");
         Attributes* third = load(make, flags, second.data(), second.size(), loaded);
-        check(loaded, "a saved tree does not load");
+        FUZZ_CHECK(loaded, "a saved tree does not load");
         std::string last;
-        check(save(make, flags, *third, last), "a loaded tree does not save");
-        check(last == second, "saving and loading reach no fixed point");
+        FUZZ_CHECK(save(make, flags, *third, last), "a loaded tree does not save");
+        FUZZ_CHECK(last == second, "saving and loading reach no fixed point");
         third->release();
         again->release();
     }

@@ -1,7 +1,7 @@
 // Loads the user settings file from arbitrary bytes as the settings do (XML archive, root
-// "Settings", the settings' allowed classes): only sections and attribute lists are made, a
-// failed load leaves the sections as they were, and loaded settings save and load again to a
-// fixed point.
+// "Settings", the settings' allowed classes): only sections and attribute lists are made (a
+// section may also stand inside a section's list), a failed load leaves the sections as they
+// were, and loaded settings save and load again to a fixed point.
 //
 // Input: byte 0 the settings' check flags (name, version, language), then the file.
 #include "archive_fuzz.h"
@@ -26,7 +26,7 @@ std::string saveSettings(const Settings& settings) {
     MemoryStream stream;
     XmlArchive archive(&stream);
     archive.flags = Archive::kDeclareNamespace;
-    Fuzz::check(archive.saveObject("Settings", settings), "loaded settings do not save");
+    FUZZ_CHECK(archive.saveObject("Settings", settings), "loaded settings do not save");
     return Fuzz::bytesOf(stream);
 }
 
@@ -34,9 +34,9 @@ void checkSections(Settings& settings) {
     const ObjectList& sections = settings.getSections();
     for (int32 i = 0; i < sections.count(); i++) {
         auto* section = dynamic_cast<Settings::Section*>(sections.at(i));
-        Fuzz::check(section != nullptr, "a section list holds something else");
+        FUZZ_CHECK(section != nullptr, "a section list holds something else");
         if (Attributes* list = section->findAttributes())
-            Fuzz::checkValue(Variant(list->asAttributeList()), 1);
+            Fuzz::checkValue(Variant(list->asAttributeList()), 2, &Settings::Section::metaClass);
     }
 }
 
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings->setFlags(flags);
     settings->getAttributes(String::fromASCII("Defaults"))->setInt("kept", 1);
     if (!loadSettings(*settings, data + 1, size - 1)) {
-        Fuzz::check(
+        FUZZ_CHECK(
             settings->getSections().count() == 1 && settings->findSection(String::fromASCII("Defaults")),
             "a failed load changed the sections");
         settings->release();
@@ -61,14 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* again = new Settings(settings->getName());
     again->setFlags(flags);
     again->setVersion(settings->getVersion());
-    Fuzz::check(loadSettings(*again, first.data(), first.size()), "saved settings do not load");
+    FUZZ_CHECK(loadSettings(*again, first.data(), first.size()), "saved settings do not load");
     checkSections(*again);
     std::string second = saveSettings(*again);
     auto* last = new Settings(again->getName());
     last->setFlags(flags);
     last->setVersion(again->getVersion());
-    Fuzz::check(loadSettings(*last, second.data(), second.size()), "saved settings do not load");
-    Fuzz::check(saveSettings(*last) == second, "saving and loading reach no fixed point");
+    FUZZ_CHECK(loadSettings(*last, second.data(), second.size()), "saved settings do not load");
+    FUZZ_CHECK(saveSettings(*last) == second, "saving and loading reach no fixed point");
     last->release();
     again->release();
     settings->release();

@@ -126,37 +126,47 @@ void JsonAttributeReader::store(const CString& name, const Variant& value, int32
         static_cast<AttributeQueue*>(top.container)->addValue(value, flags);
 }
 
+bool JsonAttributeReader::refuse() {
+    failed = true;
+    skipped++;
+    return false;
+}
+
 bool JsonAttributeReader::beginObject(const String& name) {
-    if (stack.isEmpty()) {
-        if (!root)
-            return false;
-        return push(root, true);
-    }
+    if (skipped > 0)
+        return refuse();
+    if (stack.isEmpty())
+        return root ? push(root, true) || refuse() : refuse();
     if (stack.count() >= Archive::kMaxDepth)
-        return false;
+        return refuse();
     auto* list = new Attributes;
     if (!list)
-        return false;
+        return refuse();
     store(attributeNameOf(name), Variant(objectPointer(list)), IAttributeList::kTakeOver);
-    return push(list, true);
+    return push(list, true) || refuse();
 }
 
 bool JsonAttributeReader::beginArray(const String& name) {
-    if (stack.count() >= Archive::kMaxDepth || (stack.isEmpty() && !root))
-        return false;
+    if (skipped > 0)
+        return refuse();
+    // A root array goes into the root list under the empty name: the list is the first level.
+    bool documentRoot = stack.isEmpty();
+    if (documentRoot && (!root || !push(root, true)))
+        return refuse();
+    if (stack.count() >= Archive::kMaxDepth)
+        return refuse();
     auto* queue = new AttributeQueue;
     if (!queue)
-        return false;
-    Variant value(objectPointer(queue));
-    if (stack.isEmpty())
-        root->setAttribute(CString(), value, IAttributeList::kTakeOver);
-    else
-        store(attributeNameOf(name), value, IAttributeList::kTakeOver);
-    return push(queue, false);
+        return refuse();
+    store(documentRoot ? CString() : attributeNameOf(name), Variant(objectPointer(queue)),
+          IAttributeList::kTakeOver);
+    return push(queue, false) || refuse();
 }
 
 bool JsonAttributeReader::endObject(const String&) {
-    if (!stack.isEmpty())
+    if (skipped > 0)
+        skipped--;
+    else if (!stack.isEmpty())
         stack.removeAt(stack.count() - 1);
     return true;
 }
@@ -166,13 +176,13 @@ bool JsonAttributeReader::endArray(const String& name) {
 }
 
 bool JsonAttributeReader::setValue(const char* name, const Variant& value) {
-    if (!stack.isEmpty())
+    if (skipped == 0 && !stack.isEmpty())
         store(makeAttributeName(name), value, 0);
     return true;
 }
 
 bool JsonAttributeReader::setValue(const String& name, const Variant& value) {
-    if (!stack.isEmpty())
+    if (skipped == 0 && !stack.isEmpty())
         store(attributeNameOf(name), value, 0);
     return true;
 }
@@ -224,7 +234,7 @@ bool JsonArchive::loadDocument(const CString&, Attributes& attributes) {
     auto* reader = new JsonAttributeReader(&attributes, false, this);
     if (!reader)
         return false;
-    bool result = JsonParse(getStream(), reader->asJsonHandler()) == kResultOk;
+    bool result = JsonParse(getStream(), reader->asJsonHandler()) == kResultOk && !reader->hasFailed();
     reader->release();  // resolves the type ids
     return result;
 }
@@ -241,7 +251,7 @@ bool UBJsonArchive::loadDocument(const CString&, Attributes& attributes) {
     auto* reader = new JsonAttributeReader(&attributes, false, this);
     if (!reader)
         return false;
-    bool result = UBJsonParse(getStream(), reader->asJsonHandler()) == kResultOk;
+    bool result = UBJsonParse(getStream(), reader->asJsonHandler()) == kResultOk && !reader->hasFailed();
     reader->release();
     return result;
 }

@@ -283,6 +283,15 @@ TEST_F(JsonArchiveTest, DeepDocumentIsRefused) {
     Ref<Attributes> tooDeep(new Attributes);
     EXPECT_FALSE(load(nested(Archive::kMaxDepth + 1), *tooDeep.get(), Archive::kTypeIds));
 
+    // A root array stands in the root list: the list is the first level.
+    auto arrays = [](int levels) {
+        return std::string(size_t(levels), '[') + std::string(size_t(levels), ']');
+    };
+    Ref<Attributes> deepestArrays(new Attributes);
+    EXPECT_TRUE(load(arrays(Archive::kMaxDepth - 1), *deepestArrays.get(), 0));
+    Ref<Attributes> tooDeepArrays(new Attributes);
+    EXPECT_FALSE(load(arrays(Archive::kMaxDepth), *tooDeepArrays.get(), 0));
+
     // Fed straight to a reader (no parser in between), the reader refuses on its own.
     Ref<Attributes> list(new Attributes);
     Ref<JsonAttributeReader> reader(new JsonAttributeReader(list.get(), false));

@@ -64,7 +64,8 @@ public:
     uint32 release() override { return Object::release(); }
 
     // IJsonHandler: every event answers true, except an object or array that would nest
-    // deeper than Archive::kMaxDepth (false: the reader stops the document there).
+    // deeper than Archive::kMaxDepth: it answers false and the reader skips it with all it
+    // holds, and has failed.
     bool beginObject(const String& name) override;
     bool endObject(const String& name) override;
     bool beginArray(const String& name) override;
@@ -73,6 +74,8 @@ public:
     bool setValue(const String& name, const Variant& value) override;
 
     IJsonHandler* asJsonHandler() { return this; }
+    // Whether something was refused (the list lacks it).
+    bool hasFailed() const { return failed; }
 
 private:
     struct Entry {
@@ -83,8 +86,11 @@ private:
     Vector<Entry> stack{16};
     Attributes* root;
     Archive* archive;
+    int32 skipped = 0;  // open containers of a refused part
+    bool failed = false;
 
     bool push(Object* container, bool isList);
+    bool refuse();
     void store(const CString& name, const Variant& value, int32 flags);
     void resolveTypeIds(Attributes& list);
     void resolveEntry(Attribute& entry);
