@@ -1,7 +1,8 @@
 // Objects stored as whole files.
 #include "quorix/storage/storableobject.h"
 
-#include "filestream.h"
+#include "quorix/system/filestream.h"
+#include "quorix/system/system.h"
 
 #include "quorix/memorystream.h"
 
@@ -33,7 +34,7 @@ bool StorableObject::saveToFile(const IUrl& location) const {
     MemoryStream content;
     if (!save(static_cast<IStream&>(content)))
         return false;
-    IStream* file = openFileStream(location, FileOpenMode::kCreate);
+    IStream* file = GetFileSystem()->openStream(location, FileMode::kCreate, 0);
     if (file == nullptr)
         return false;
     const int32 size = content.getSize();
@@ -43,7 +44,7 @@ bool StorableObject::saveToFile(const IUrl& location) const {
 }
 
 bool StorableObject::loadFromFile(const IUrl& location) {
-    IStream* file = openFileStream(location, FileOpenMode::kRead);
+    IStream* file = GetFileSystem()->openStream(location, FileMode::kRead, 0);
     if (file == nullptr)
         return false;
     const bool loaded = load(*file);

@@ -1,7 +1,8 @@
 // Text files written through the text streamer, and their script face.
 #include "quorix/storage/textfile.h"
 
-#include "filestream.h"
+#include "quorix/system/filestream.h"
+#include "quorix/system/system.h"
 
 namespace Quorix {
 
@@ -35,7 +36,8 @@ TextFile::~TextFile() {
 bool TextFile::create(const IUrl& location, bool ownerOnly) {
     // Pending lines of a previous file reach it before a new file (maybe the same) opens.
     close();
-    IStream* stream = openFileStream(location, FileOpenMode::kCreate, ownerOnly);
+    IStream* stream =
+        GetFileSystem()->openStream(location, FileMode::kCreate, ownerOnly ? IFileSystem::kOwnerOnly : 0);
     if (stream == nullptr)
         return false;
     streamer =

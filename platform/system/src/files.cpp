@@ -1,5 +1,7 @@
 // Files, modules and the system: the file system of native Urls, the built-in file types,
 // unique names, display texts, images of loaded modules, locations and local time.
+#include "fileutilities.h"
+#include "filestreams.h"
 #include "service.h"
 
 #include <link.h>
@@ -116,6 +118,17 @@ public:
         return renameNoReplace(path, target, error);
     }
 
+    IStream* openStream(const IUrl& url, int32 mode, int32 flags) override {
+        return openFile(nativePath(url), mode, flags);
+    }
+    bool createFolder(const IUrl& url) override { return makeFolders(nativePath(url)); }
+    bool replaceFile(const IUrl& target, const IUrl& replacement, int32) override {
+        return replaceEntry(nativePath(replacement), nativePath(target));
+    }
+    IFileIterator* newIterator(const IUrl& folder, int32 mode) override {
+        return listFolder(folder, nativePath(folder), mode);
+    }
+
     bool moveFile(const IUrl& destination, const IUrl& source, int32, IUnknown*) override {
         std::string from = nativePath(source);
         std::string to = nativePath(destination);
@@ -222,6 +235,18 @@ void splitNumberSuffix(std::string& base, int& number) {
 
 class FileUtilities : public StaticService<IFileUtilities> {
 public:
+    void makeValidFileName(String& name) override { System::makeValidFileName(name); }
+
+    bool copyStream(IStream* destination, IStream* source, IUnknown*, int64 count) override {
+        return destination && source && copyStreamBytes(*destination, *source, count);
+    }
+
+    IUnknown* copy(const IUrl& source, const IUrl& destination) override {
+        if (!GetFileSystem()->copyFile(destination, source, 0, nullptr))
+            return nullptr;
+        return new (std::nothrow) Unknown;
+    }
+
     void makeUnique(IFileSystem& fileSystem, IUrl& url, bool forceSuffix) override {
         if (!forceSuffix && !fileSystem.fileExists(url))
             return;
@@ -362,18 +387,6 @@ private:
     }
 };
 
-// Makes the folder and its missing parents (readable by the owner only, as the base
-// directory rules ask).
-bool makeFolders(const std::string& path) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode);
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash)))
-        return false;
-    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 // $override when set; else $xdgVariable when it holds an absolute path (relative values
 // are to be ignored), else $HOME/homeFallback; then the application's folder below it.
 std::string baseFolder(const char* override, const char* xdgVariable, const char* homeFallback) {
@@ -405,7 +418,8 @@ public:
             return false;
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
-        if (folder.empty() || !makeFolders(folder))
+        // Missing folders are readable by the owner only, as the base directory rules ask.
+        if (folder.empty() || !makeFolders(folder, 0700))
             return false;
         url.fromPosixPath(folder.c_str(), IUrl::kFolder);
         return true;

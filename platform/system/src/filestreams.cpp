@@ -3,11 +3,13 @@
 
 #include "quorix/system/filestream.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 namespace Quorix::System {
@@ -85,12 +87,57 @@ tresult FileStream::queryInterface(const UID& iid, void** object) {
     return Unknown::queryInterface(iid, object);
 }
 
-int openDescriptor(const std::string& path, int flags) {
+int openDescriptor(const std::string& path, int flags, mode_t permissions = 0666) {
     int descriptor;
     do
-        descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        descriptor = ::open(path.c_str(), flags | O_CLOEXEC, permissions);
     while (descriptor < 0 && errno == EINTR);
     return descriptor;
+}
+
+class FileIterator : public Unknown, public IFileIterator {
+public:
+    FileIterator(DIR* folder, IUrl* url, std::string path, int32 mode)
+        : folder(folder), url(url), path(std::move(path)), mode(mode) {}
+    ~FileIterator() override {
+        ::closedir(folder);
+        url->release();
+    }
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    bool next(IUrl& out) override {
+        while (dirent* entry = ::readdir(folder)) {
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            bool isFolder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+                struct stat info;
+                std::string entryPath = path + "/" + name;
+                if (::stat(entryPath.c_str(), &info) != 0)
+                    continue;  // a broken link or an entry that went meanwhile
+                isFolder = S_ISDIR(info.st_mode);
+            }
+            if (!(mode & (isFolder ? IFileSystem::kFolders : IFileSystem::kFiles)))
+                continue;
+            out.assign(*url);
+            out.descend(String::fromUTF8(name), isFolder ? IUrl::kFolder : IUrl::kFile);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    DIR* folder;
+    IUrl* url;  // counted
+    std::string path;
+    int32 mode;
+};
+
+tresult FileIterator::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IFileIterator)
+    return Unknown::queryInterface(iid, object);
 }
 
 // The folder part of a path ("." for a plain name).
@@ -103,16 +150,19 @@ std::string parentOf(const std::string& path) {
 
 }  // namespace
 
-IStream* openFile(const std::string& path, int32 mode) {
+IStream* openFile(const std::string& path, int32 mode, int32 flags) {
     if (path.empty())
         return nullptr;
     bool writing = (mode & FileMode::kWrite) != 0;
-    int flags = writing ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
-    int descriptor = openDescriptor(path, flags);
+    bool ownerOnly = writing && (flags & IFileSystem::kOwnerOnly) != 0;
+    int descriptor =
+        openDescriptor(path, writing ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY, ownerOnly ? 0600 : 0666);
     if (descriptor < 0)
         return nullptr;
     struct stat info;
-    if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+    // A file that existed before keeps its mode through open: narrowed for kOwnerOnly.
+    if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode) ||
+        (ownerOnly && ::fchmod(descriptor, 0600) != 0)) {
         ::close(descriptor);
         return nullptr;
     }
@@ -124,16 +174,32 @@ IStream* openFile(const std::string& path, int32 mode) {
     return static_cast<IStream*>(stream);
 }
 
-bool makeFolders(const std::string& path) {
+IFileIterator* listFolder(const IUrl& folder, const std::string& path, int32 mode) {
+    if (path.empty())
+        return nullptr;
+    DIR* handle = ::opendir(path.c_str());
+    if (!handle)
+        return nullptr;
+    IUrl* url = folder.clone(nullptr);
+    auto* iterator = url ? new (std::nothrow) FileIterator(handle, url, path, mode) : nullptr;
+    if (!iterator) {
+        ::closedir(handle);
+        safeRelease(url);
+        return nullptr;
+    }
+    return iterator;
+}
+
+bool makeFolders(const std::string& path, unsigned permissions) {
     if (path.empty())
         return false;
     struct stat info;
     if (::stat(path.c_str(), &info) == 0)
         return S_ISDIR(info.st_mode);
     std::string parent = parentOf(path);
-    if (parent != path && parent != "." && parent != "/" && !makeFolders(parent))
+    if (parent != path && parent != "." && parent != "/" && !makeFolders(parent, permissions))
         return false;
-    if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST)
+    if (::mkdir(path.c_str(), mode_t(permissions)) == 0 || errno == EEXIST)
         return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     return false;
 }

@@ -51,6 +51,11 @@ public:
         return result;
     }
 
+    void releaseInstance(IUnknown* object) override {
+        if (object)
+            object->release();
+    }
+
     void shutdown() {
         std::vector<IObjectFactory*> released;
         released.swap(factories);

@@ -1,4 +1,5 @@
 // The system library's services that take and fill Urls.
+#include "scoped_variable.h"
 #include "url_test_support.h"
 
 #include "quorix/system/system.h"
@@ -42,29 +43,6 @@ protected:
     bool present(const std::string& relative) const { return fs::exists(folder / relative); }
 
     fs::path folder;
-};
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name(name) {
-        if (const char* old = std::getenv(name)) {
-            previous = old;
-            hadValue = true;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (hadValue)
-            ::setenv(name, previous.c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-
-private:
-    const char* name;
-    std::string previous;
-    bool hadValue = false;
 };
 
 //------------------------------------------------------------------------------------------

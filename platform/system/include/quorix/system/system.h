@@ -7,6 +7,7 @@
 #pragma once
 
 #include "quorix/system/datetime.h"
+#include "quorix/istream.h"
 #include "quorix/system/location.h"
 #include "quorix/system/logging.h"
 #include "quorix/system/messaging.h"
@@ -159,6 +160,18 @@ protected:
 
 // The file system of native ("file") Urls without a host; every other Url is refused
 // (false). Nothing is overwritten: a rename, move or copy onto an existing entry fails.
+// The entries of a folder, one after the other.
+struct IFileIterator : IUnknown {
+    QUORIX_DECLARE_IID(0x4B7E2D15, 0x9C36, 0x4A80, 0x8E, 0x1F, 0x27, 0xD9, 0x5A, 0x60, 0xB3, 0x4C)
+
+    // url becomes the next entry (the folder's Url with the entry's name, a file or a folder);
+    // false, with url untouched, after the last.
+    virtual bool next(IUrl& url) = 0;
+
+protected:
+    ~IFileIterator() = default;
+};
+
 struct IFileSystem : IUnknown {
     QUORIX_DECLARE_IID(0x3448A06A, 0x6400, 0x4A2B, 0x93, 0x7E, 0x6A, 0x4C, 0x7A, 0xD5, 0x7A, 0x95)
 
@@ -179,6 +192,27 @@ struct IFileSystem : IUnknown {
     // systems); progress may be null.
     virtual bool moveFile(const IUrl& destination, const IUrl& source, int32 flags, IUnknown* progress) = 0;
     virtual bool copyFile(const IUrl& destination, const IUrl& source, int32 flags, IUnknown* progress) = 0;
+
+    enum OpenFlags : int32 {
+        kOwnerOnly = 1  // a created file is readable and writable by its owner only, also when
+                        // it existed before
+    };
+    // The file opened in one of the FileMode modes (quorix/system/filestream.h): an existing
+    // file for reading, or a file created or emptied for writing. The stream (one reference)
+    // also answers IFileStream; releasing it closes the file. Null when the file cannot be
+    // opened (a folder cannot).
+    virtual IStream* openStream(const IUrl& url, int32 mode, int32 flags) = 0;
+    // Makes the folder and every missing folder above it; true when it exists afterwards.
+    virtual bool createFolder(const IUrl& url) = 0;
+    // Gives replacement the place of target in one step: an existing target is replaced, and
+    // at no moment is there neither; the change of the folder reaches the storage device
+    // before the answer. Both must lie in one folder (or one file system).
+    virtual bool replaceFile(const IUrl& target, const IUrl& replacement, int32 flags) = 0;
+
+    enum IteratorMode : int32 { kFiles = 1, kFolders = 2, kFilesAndFolders = 3 };
+    // The entries of the folder ("." and ".." left out) in no set order, one reference; null
+    // when the folder cannot be read.
+    virtual IFileIterator* newIterator(const IUrl& folder, int32 mode) = 0;
 
 protected:
     ~IFileSystem() = default;
@@ -222,6 +256,17 @@ struct IFileUtilities : IUnknown {
     // "name (2).ext", "name (3).ext", ... (a folder's whole name takes the number). A free
     // name stays unless forceSuffix is set. Nothing changes when no free name is found.
     virtual void makeUnique(IFileSystem& fileSystem, IUrl& url, bool forceSuffix) = 0;
+    // Makes name, in place, usable as the name of one file on every system the framework runs
+    // on: control characters and \ / : * ? " < > | become "_", blanks at both ends and dots
+    // at the end go ("." and ".." become empty), and at most 255 characters stay.
+    virtual void makeValidFileName(String& name) = 0;
+    // Copies count bytes (all up to the end for a negative count) from source to destination;
+    // false when a read or a write fails, or the source ends before count bytes. progress may
+    // be null.
+    virtual bool copyStream(IStream* destination, IStream* source, IUnknown* progress, int64 count) = 0;
+    // Copies the file or folder as IFileSystem::copyFile does; the answer (one reference, for
+    // the caller to release) is a token of the finished copy, null when the copy failed.
+    virtual IUnknown* copy(const IUrl& source, const IUrl& destination) = 0;
 
 protected:
     ~IFileUtilities() = default;
@@ -331,6 +376,8 @@ struct IPlugInManager : IUnknown {
     // Asks the factories in registration order; kClassNotRegistered when none makes the
     // class (object is then untouched).
     virtual tresult createInstance(const UID& classID, const UID& iid, void** object) = 0;
+    // Gives back an instance that createInstance made (its reference is released).
+    virtual void releaseInstance(IUnknown* object) = 0;
 
 protected:
     ~IPlugInManager() = default;
