@@ -2,10 +2,14 @@
 #include "quorix/storage/settings.h"
 
 #include "quorix/object/attributequeue.h"
+#include "quorix/object/classregistry.h"
+#include "quorix/object/container.h"
 #include "quorix/object/iterator.h"
 #include "quorix/object/message.h"
 #include "quorix/object/storage.h"
 #include "quorix/quorixtext.h"
+#include "quorix/storage/xmlarchive.h"
+#include "quorix/system/filestream.h"
 
 #include <cstring>
 #include <new>
@@ -287,12 +291,153 @@ void Settings::notify(ISubject*, const IMessage& message) {
         flush();
 }
 
+bool Settings::loadFrom(const IUrl& url) {
+    IStream* stream = GetFileSystem()->openStream(url, FileMode::kRead, 0);
+    if (!stream)
+        return false;
+    XmlArchive archive(stream);
+    bool loaded = archive.loadObject("Settings", *this, getAllowedClasses());
+    stream->release();
+    return loaded;
+}
+
+bool Settings::saveTo(const IUrl& url) {
+    IFileSystem* files = GetFileSystem();
+    Url temporary(url);
+    temporary.setName(String::fromASCII("tempfile"), IUrl::kFile);
+    Url folder(url);
+    if (url.getPath().isEmpty() || !folder.ascend() || !files->createFolder(folder))
+        return false;
+    IStream* stream = files->openStream(temporary, FileMode::kCreate, 0);
+    if (!stream)
+        return false;
+    bool written;
+    {
+        XmlArchive archive(stream);
+        archive.flags = Archive::kDeclareNamespace;
+        written = archive.saveObject("Settings", *this);
+    }
+    if (written) {
+        auto* file = queryInterfaceOf<IFileStream>(stream);
+        written = file && file->synchronize();
+        safeRelease(file);
+    }
+    stream->release();  // closes the file
+    if (written && files->replaceFile(url, temporary, 0))
+        return true;
+    files->removeFile(temporary, 0);
+    return false;
+}
+
+XmlSettings& Settings::getUserSettings() {
+    static XmlSettings* settings = [] {
+        auto* made = new XmlSettings;
+        made->setFlag(kAutoSave, true);
+        made->connectSignal();
+        ClassRegistry::instance().keepObject(made);
+        return made;
+    }();
+    return *settings;
+}
+
+const FileType& Settings::getFileType() {
+    static const FileType* type = new FileType("User Settings", "settings", "text/xml");
+    return *type;
+}
+
 bool Settings::invokeMethod(Variant& result, const IMessage& message) {
     if (std::strcmp(message.getID().text(), "getAttributes") != 0)
         return Object::invokeMethod(result, message);
     Attributes* list = getAttributes(message.getArg(0).asString());
     result.setObject(objectPointer(list));
     return true;
+}
+
+}  // namespace Quorix
+
+namespace Quorix {
+
+//------------------------------------------------------------------------------------------
+// XmlSettings
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(XmlSettings, Settings)
+
+XmlSettings::XmlSettings(const String& name) : Settings(name) {}
+
+XmlSettings::XmlSettings(const XmlSettings& other)
+    : Settings(other), location(other.location), hasLocation(other.hasLocation) {}
+
+XmlSettings::~XmlSettings() = default;
+
+const Url& XmlSettings::getLocation() {
+    if (hasLocation)
+        return location;
+    String fileName = name;
+    GetFileUtilities()->makeValidFileName(fileName);
+    if (fileName.isEmpty())
+        fileName = String::fromASCII("UserSettings");
+    Url folder;
+    bool found;
+    if (!outerFolder.isEmpty() || !innerFolder.isEmpty()) {
+        found = GetSystem()->getLocation(folder, ISystem::kSettingsLocation);
+        for (const String* part : {&outerFolder, &innerFolder})
+            if (found && !part->isEmpty())
+                found = folder.descend(*part, IUrl::kFolder);
+    } else {
+        found = GetSystem()->getLocation(
+            folder, (flags & kSharedLocation) ? ISystem::kSharedAppsLocation : ISystem::kAppsLocation);
+    }
+    if (!found)
+        return location;  // empty; tried again next time
+    location.assign(folder);
+    location.descend(fileName, IUrl::kFile);
+    location.setFileType(getFileType(), true);
+    hasLocation = true;
+    return location;
+}
+
+bool XmlSettings::restore() {
+    const Url& file = getLocation();
+    IFileSystem* files = GetFileSystem();
+    if (file.isEmpty() || !files->fileExists(file))
+        return true;
+    if (loadFrom(file)) {
+        restoreSavers();
+        return true;
+    }
+    // The next flush writes the current state over it: kept beside first.
+    Url backup(file);
+    String name;
+    file.getName(name, true);
+    name.appendASCII(".bak");
+    backup.setName(name, IUrl::kFile);
+    files->replaceFile(backup, file, 0);
+    return false;
+}
+
+bool XmlSettings::flush() {
+    storeSavers();
+    const Url& file = getLocation();
+    return !file.isEmpty() && saveTo(file);
+}
+
+void XmlSettings::notify(ISubject* subject, const IMessage& message) {
+    if (!isMessageID(message, "BackupSettings")) {
+        Settings::notify(subject, message);
+        return;
+    }
+    if (!(flags & kBackup) || !message.getArg(0).isObject())
+        return;
+    auto* container = queryInterfaceOf<IMutableContainer>(message.getArg(0).objectValue());
+    if (!container)
+        return;
+    const Url& file = getLocation();
+    if (auto* copy = new Url(file)) {
+        container->addObject(copy->asUnknown(), 0);
+        copy->release();
+    }
+    container->release();
 }
 
 }  // namespace Quorix

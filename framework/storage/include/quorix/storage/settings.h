@@ -13,11 +13,13 @@
 #include "quorix/object/attributes.h"
 #include "quorix/object/objectlist.h"
 #include "quorix/object/signals.h"
+#include "quorix/object/url.h"
 #include "quorix/storage/archive.h"
 
 namespace Quorix {
 
 class Settings;
+class XmlSettings;
 
 // Copies an object's state between itself and the settings.
 struct ISettingsSaver : IUnknown {
@@ -113,6 +115,21 @@ public:
     virtual bool restore();
     virtual bool flush();
 
+    // Reads the whole set from the XML file; false when the file cannot be opened or read, or
+    // the load refuses it (then the settings stay as they were).
+    bool loadFrom(const IUrl& url);
+    // Writes the whole set as an XML file without ever leaving a half-written one: the file
+    // "tempfile" in the same folder (made when missing) takes the settings and reaches the
+    // storage device, then replaces the target in one step. On any failure the temporary file
+    // goes, an existing file stays as it was, and the answer is false.
+    bool saveTo(const IUrl& url);
+
+    // The user settings: made on first use (empty name, kAutoSave, connected to
+    // "Quorix.Settings") and released by the class registry at shut-down.
+    static XmlSettings& getUserSettings();
+    // "User Settings", extension "settings", "text/xml".
+    static const FileType& getFileType();
+
     // Connects to or disconnects from the named signal "Quorix.Settings".
     void connectSignal();
     void disconnectSignal();
@@ -148,6 +165,39 @@ protected:
 
     void restoreSavers();
     void storeSavers();
+};
+
+// Settings kept in an XML file of their own: named after the settings ("UserSettings" without
+// a name) with the extension "settings", in the system folder 'Apps' ('xAps' with
+// kSharedLocation), or below the settings folder 'Sett' in the outer and inner folders when
+// either is set.
+class XmlSettings : public Settings {
+public:
+    DECLARE_CLASS(XmlSettings, Settings)
+
+    explicit XmlSettings(const String& name = String());
+    // A copy has the same location once it is built.
+    XmlSettings(const XmlSettings& other);
+    ~XmlSettings() override;
+
+    // The file, built on first use and kept; empty while the system has no such folder.
+    const Url& getLocation();
+
+    // Reads the file and tells the savers (restore). A missing file is no error: true, and
+    // no saver is told. A file that cannot be read or is refused (another name or version)
+    // is kept beside as "<file name>.bak" before the next flush writes the current state;
+    // the answer is false and the savers keep their state.
+    bool restore() override;
+    // Asks the savers to store their state, then writes the file as saveTo does.
+    bool flush() override;
+
+    // IObserver: besides "AutoSaveSettings", "BackupSettings" with kBackup adds a Url of the
+    // file to the mutable container in the message's first argument.
+    void notify(ISubject* subject, const IMessage& message) override;
+
+private:
+    Url location;
+    bool hasLocation = false;
 };
 
 }  // namespace Quorix
