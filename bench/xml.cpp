@@ -7,7 +7,6 @@
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
 
-#include "test_xml.h"
 #include "xml_support.h"
 
 #include <benchmark/benchmark.h>
@@ -106,27 +105,11 @@ const std::string& document() {
 }
 
 void BM_XmlParser(benchmark::State& state) {
-    const std::string& text = document();
-    Quorix::MemoryStream stream;
-    stream.write(text.data(), int(text.size()));
-    Quorix::Test::XmlHandler handler;
-    for (auto _ : state) {
-        stream.seek(0, Quorix::IStream::kSeekSet);
-        Quorix::IXmlParser* parser = CreateXmlParser(false);
-        parser->setHandler(&handler);
-        if (parser->parse(&stream) != 0)
-            state.SkipWithError("parse failed");
-        parser->release();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    Bench::runXmlParser(state, document());
 }
 
 void BM_RawExpat(benchmark::State& state) {
-    const std::string& text = document();
-    for (auto _ : state)
-        if (!Bench::parseWithExpat(text))
-            state.SkipWithError("parse failed");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    Bench::runRawExpat(state, document());
 }
 
 BENCHMARK(BM_XmlParser)->Unit(benchmark::kMillisecond);

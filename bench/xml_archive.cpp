@@ -7,10 +7,11 @@
 //                       outside the measured time).
 //   BM_XmlParser        the text library's XML parser (which the archive reads with) on the same
 //                       bytes with a handler that does nothing: the parser's share of a load.
-//   BM_RawExpat         expat (16-bit characters, the build the archive reads with) parses the
-//                       same bytes from memory in pieces of 8192 bytes with handlers that do
-//                       nothing: the floor of any reader on that parser.
-//   BM_RawExpatUtf8     the same with expat's default 8-bit build, for comparison.
+//   BM_RawExpat         expat (16-bit characters, the build the archive reads with, set up as
+//                       the parser sets it up) parses the same bytes from memory in pieces of
+//                       8192 bytes with callbacks that do nothing: the floor of any reader on
+//                       that parser. The archive's load is to run at least half this speed.
+//   BM_RawExpatUtf8     expat's default 8-bit build with its default set-up, for comparison.
 #include "quorix/memorystream.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/storage/xmlarchive.h"
@@ -24,7 +25,6 @@
 #include <cstring>
 #include <string>
 
-#include "test_xml.h"
 #include "xml_support.h"
 
 namespace {
@@ -112,27 +112,11 @@ void BM_XmlArchiveLoad(benchmark::State& state) {
 }
 
 void BM_XmlParser(benchmark::State& state) {
-    const std::string& text = document();
-    MemoryStream stream;
-    stream.write(text.data(), int32(text.size()));
-    Test::XmlHandler handler;
-    for (auto _ : state) {
-        stream.seek(0, IStream::kSeekSet);
-        IXmlParser* parser = CreateXmlParser(false);
-        parser->setHandler(&handler);
-        if (parser->parse(&stream) != 0)
-            state.SkipWithError("parse failed");
-        parser->release();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    Bench::runXmlParser(state, document());
 }
 
 void BM_RawExpat(benchmark::State& state) {
-    const std::string& text = document();
-    for (auto _ : state)
-        if (!Bench::parseWithExpat(text))
-            state.SkipWithError("parse failed");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    Bench::runRawExpat(state, document());
 }
 
 // expat's 8-bit build, loaded by name so that its symbols do not meet the 16-bit build's.

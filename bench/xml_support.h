@@ -9,6 +9,13 @@
 #endif
 #include <expat.h>
 
+#include "test_xml.h"
+
+#include "quorix/memorystream.h"
+#include "quorix/quorixtext.h"
+
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -53,6 +60,30 @@ inline bool parseWithExpat(const std::string& text) {
     ok = ok && XML_Parse(parser, nullptr, 0, XML_TRUE) == XML_STATUS_OK;
     XML_ParserFree(parser);
     return ok;
+}
+
+// The measured loop of the text library's XML parser with a handler that does nothing.
+inline void runXmlParser(benchmark::State& state, const std::string& text) {
+    Quorix::MemoryStream stream;
+    stream.write(text.data(), int(text.size()));
+    Quorix::Test::XmlHandler handler;
+    for (auto _ : state) {
+        stream.seek(0, Quorix::IStream::kSeekSet);
+        Quorix::IXmlParser* parser = CreateXmlParser(false);
+        parser->setHandler(&handler);
+        if (parser->parse(&stream) != 0)
+            state.SkipWithError("parse failed");
+        parser->release();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// The measured loop of parseWithExpat.
+inline void runRawExpat(benchmark::State& state, const std::string& text) {
+    for (auto _ : state)
+        if (!parseWithExpat(text))
+            state.SkipWithError("parse failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
 }  // namespace Bench
