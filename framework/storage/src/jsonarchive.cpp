@@ -39,6 +39,17 @@ bool saveThrough(Archive& archive, IJsonHandler* writer, const Attributes& list)
     return result;
 }
 
+// Reads the archive's document with the parser into the list; the type ids are resolved when
+// the reader goes.
+bool loadThrough(Archive& archive, Attributes& list, tresult (*parse)(IStream*, IJsonHandler*)) {
+    auto* reader = new JsonAttributeReader(&list, false, &archive);
+    if (!reader)
+        return false;
+    bool result = parse(archive.getStream(), reader->asJsonHandler()) == kResultOk && !reader->hasFailed();
+    reader->release();
+    return result;
+}
+
 }  // namespace
 
 //------------------------------------------------------------------------------------------
@@ -231,12 +242,7 @@ bool JsonArchive::save(const CString&, const Attributes& attributes) {
 }
 
 bool JsonArchive::loadDocument(const CString&, Attributes& attributes) {
-    auto* reader = new JsonAttributeReader(&attributes, false, this);
-    if (!reader)
-        return false;
-    bool result = JsonParse(getStream(), reader->asJsonHandler()) == kResultOk && !reader->hasFailed();
-    reader->release();  // resolves the type ids
-    return result;
+    return loadThrough(*this, attributes, JsonParse);
 }
 
 IJsonHandler* UBJsonArchive::createWriter() {
@@ -248,12 +254,7 @@ bool UBJsonArchive::save(const CString&, const Attributes& attributes) {
 }
 
 bool UBJsonArchive::loadDocument(const CString&, Attributes& attributes) {
-    auto* reader = new JsonAttributeReader(&attributes, false, this);
-    if (!reader)
-        return false;
-    bool result = UBJsonParse(getStream(), reader->asJsonHandler()) == kResultOk && !reader->hasFailed();
-    reader->release();
-    return result;
+    return loadThrough(*this, attributes, UBJsonParse);
 }
 
 }  // namespace Quorix
