@@ -1,14 +1,34 @@
 // The parameter container.
 #include "quorix/params/paramcontainer.h"
+#include "quorix/params/aliasparam.h"
+#include "quorix/params/objectparams.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/storage.h"
-#include "quorix/system/system.h"
+
+#include "numbers.h"
 
 #include <cstring>
 
 namespace Quorix {
 
 namespace {
+
+constexpr MethodDefinition kContainerMethods[] = {
+    {"add", "param: Parameter", "Parameter"},
+    {"addParam", "name: string", "Parameter"},
+    {"addFloat", "min: float, max: float, name: string", "FloatParam"},
+    {"addInteger", "min: int, max: int, name: string", "IntParam"},
+    {"addString", "name: string", "StringParam"},
+    {"addList", "name: string", "ListParam"},
+    {"addMenu", "name: string", "MenuParam"},
+    {"addCommand", "commandCategory: string, commandName: string, name: string", "CommandParam"},
+    {"addColor", "name: string", "ColorParam"},
+    {"addAlias", "name: string", "AliasParam"},
+    {"addImage", "name: string", "ImageProvider"},
+    {"remove", "name: string", "Parameter"},
+    {"lookup", "name: string", "Parameter"},
+    {nullptr, nullptr, nullptr},
+};
 
 // The "@list[index]" form: list name and index; false for any other text.
 bool parseListReference(const char* text, MutableCString& listName, int64& index) {
@@ -46,6 +66,11 @@ void releaseAll(Vector<IParameter*>& list) {
     list.removeAll();
 }
 
+bool removeFrom(Vector<IParameter*>& list, IParameter* parameter) {
+    int32 position = list.index(parameter);
+    return position >= 0 && list.removeAt(position);
+}
+
 // The key under which a parameter is stored in the list: its name, made valid by a plain
 // Attributes list.
 MutableCString storageKey(IAttributeList& attributes, IParameter* parameter) {
@@ -57,16 +82,51 @@ MutableCString storageKey(IAttributeList& attributes, IParameter* parameter) {
     return key;
 }
 
+// Script arguments: texts as ASCII, integers as they are or cut toward zero, floats narrowed.
+MutableCString textArgument(const IMessage& message, int32 index) {
+    String text;
+    message.getArg(index).toString(text);
+    return MutableCString(text, Encoding::kASCII);
+}
+
+int32 integerArgument(const IMessage& message, int32 index) {
+    int32 value = 0;
+    const Variant& argument = message.getArg(index);
+    if (!ParamNumbers::readInteger(argument, value))
+        return 0;
+    return value;
+}
+
+double floatArgument(const IMessage& message, int32 index) {
+    const Variant& argument = message.getArg(index);
+    if (argument.isFloat())
+        return double(float(argument.floatValue()));
+    if (argument.isInt())
+        return double(float(argument.intValue()));
+    return 0.0;
+}
+
+IParameter* parameterOf(IUnknown* unknown) {
+    IParameter* parameter = queryInterfaceOf<IParameter>(unknown);
+    if (parameter)
+        parameter->release();  // the container's reference answers for it
+    return parameter;
+}
+
 }  // namespace
 
 IParameter* ParameterList::createParameter(const UID& classID) {
-    void* object = nullptr;
-    if (GetPlugInManager()->createInstance(classID, IParameter::iid, &object) != kResultOk)
-        return nullptr;
-    return static_cast<IParameter*>(object);
+    return createParameterInstance(classID);
 }
 
 DEFINE_CLASS(ParamContainer, Object)
+
+namespace {
+const bool containerMethods = [] {
+    ParamContainer::metaClass.methods = kContainerMethods;
+    return true;
+}();
+}  // namespace
 
 ParamContainer::ParamContainer() = default;
 
@@ -92,6 +152,34 @@ ParamContainer::~ParamContainer() {
     removeAll();
 }
 
+IParameter* ParamContainer::createParameter(const UID& classID) {
+    Parameter* made = nullptr;
+    if (classID == ParamClassID::kParameter)
+        made = new Parameter;
+    else if (classID == ParamClassID::kAliasParam) {
+        auto* alias = new AliasParam;
+        return alias ? alias->asParameter() : nullptr;
+    } else if (classID == ParamClassID::kIntParam)
+        made = new IntParam(0, 100);
+    else if (classID == ParamClassID::kFloatParam)
+        made = new FloatParam(0.0, 100.0);
+    else if (classID == ParamClassID::kStringParam)
+        made = new StringParam;
+    else if (classID == ParamClassID::kCommandParam)
+        made = new CommandParam;
+    else if (classID == ParamClassID::kScrollParam)
+        made = new ScrollParam;
+    else if (classID == ParamClassID::kColorParam)
+        made = new ColorParam;
+    else if (classID == ParamClassID::kImageProvider)
+        made = new ImageProvider;
+    else if (classID == ParamClassID::kTextModelProvider)
+        made = new TextModelProvider;
+    else
+        return ParameterList::createParameter(classID);
+    return made ? made->asParameter() : nullptr;
+}
+
 IParameter* ParamContainer::add(IParameter* parameter, int32 tag) {
     if (!parameter)
         return nullptr;
@@ -101,6 +189,83 @@ IParameter* ParamContainer::add(IParameter* parameter, int32 tag) {
         return nullptr;
     }
     return parameter;
+}
+
+IParameter* ParamContainer::addNew(const UID& classID, const CString& name, int32 tag) {
+    IParameter* parameter = createParameter(classID);
+    if (!parameter)
+        return nullptr;
+    parameter->setName(name);
+    return add(parameter, tag);
+}
+
+IParameter* ParamContainer::addParam(const CString& name, int32 tag) {
+    return addNew(ParamClassID::kParameter, name, tag);
+}
+
+IParameter* ParamContainer::addInteger(int32 min, int32 max, const CString& name, int32 tag) {
+    IParameter* parameter = createParameter(ParamClassID::kIntParam);
+    if (!parameter)
+        return nullptr;
+    parameter->setMin(Variant(min));
+    parameter->setMax(Variant(max));
+    parameter->setName(name);
+    return add(parameter, tag);
+}
+
+IParameter* ParamContainer::addFloat(double min, double max, const CString& name, int32 tag) {
+    IParameter* parameter = createParameter(ParamClassID::kFloatParam);
+    if (!parameter)
+        return nullptr;
+    parameter->setMin(Variant(min));
+    parameter->setMax(Variant(max));
+    parameter->setName(name);
+    return add(parameter, tag);
+}
+
+IParameter* ParamContainer::addString(const CString& name, int32 tag) {
+    return addNew(ParamClassID::kStringParam, name, tag);
+}
+
+IParameter* ParamContainer::addList(const CString& name, int32 tag) {
+    return addNew(ParamClassID::kListParam, name, tag);
+}
+
+IParameter* ParamContainer::addMenu(const CString& name, int32 tag) {
+    return addNew(ParamClassID::kMenuParam, name, tag);
+}
+
+IParameter* ParamContainer::addColor(const CString& name, int32 tag) {
+    return addNew(ParamClassID::kColorParam, name, tag);
+}
+
+IParameter* ParamContainer::addCommand(const CString& commandCategory, const CString& commandName,
+                                       const CString& name, int32 tag) {
+    IParameter* parameter = createParameter(ParamClassID::kCommandParam);
+    if (!parameter)
+        return nullptr;
+    if (ICommandParameter* command = queryInterfaceOf<ICommandParameter>(parameter)) {
+        command->setCommand(commandCategory, commandName);
+        command->release();
+    }
+    parameter->setName(name);
+    return add(parameter, tag);
+}
+
+IImageProvider* ParamContainer::addImage(const CString& name, int32 tag) {
+    IParameter* parameter = addNew(ParamClassID::kImageProvider, name, tag);
+    IImageProvider* provider = queryInterfaceOf<IImageProvider>(parameter);
+    if (provider)
+        provider->release();  // the container's reference answers for it
+    return provider;
+}
+
+IAliasParam* ParamContainer::addAlias(const CString& name, int32 tag) {
+    IParameter* parameter = addNew(ParamClassID::kAliasParam, name, tag);
+    IAliasParam* alias = queryInterfaceOf<IAliasParam>(parameter);
+    if (alias)
+        alias->release();
+    return alias;
 }
 
 IParameter* ParamContainer::addToList(const CString& listName, IParameter* parameter, int32 tag) {
@@ -129,6 +294,17 @@ IParameter* ParamContainer::addToList(const CString& listName, IParameter* param
     return parameter;
 }
 
+bool ParamContainer::remove(IParameter* parameter) {
+    if (!parameter)
+        return false;
+    if (removeFrom(parameters, parameter))
+        return true;
+    for (NamedList* list : namedLists)
+        if (removeFrom(list->parameters, parameter))
+            return true;
+    return false;
+}
+
 void ParamContainer::removeAll() {
     releaseAll(parameters);
     for (NamedList* list : namedLists) {
@@ -136,6 +312,14 @@ void ParamContainer::removeAll() {
         delete list;
     }
     namedLists.removeAll();
+}
+
+void ParamContainer::updateCommandStates() {
+    for (IParameter* parameter : parameters)
+        if (ICommandParameter* command = queryInterfaceOf<ICommandParameter>(parameter)) {
+            command->updateEnabled();
+            command->release();
+        }
 }
 
 IParameter* ParamContainer::getParameterAt(int32 index) {
@@ -195,7 +379,7 @@ bool ParamContainer::restoreParameter(IAttributeList& attributes, IParameter* pa
     Variant value;
     if (!attributes.getAttribute(value, key))
         return false;
-    parameter->setValue(value, update);
+    Parameter::setValueFromVariant(parameter, value, update);
     return true;
 }
 
@@ -214,6 +398,66 @@ bool ParamContainer::save(const Storage& storage) const {
 tresult ParamContainer::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IController)
     return Object::queryInterface(iid, object);
+}
+
+bool ParamContainer::invokeMethod(Variant& result, const IMessage& message) {
+    const char* method = message.getID().text();
+    int32 tag = countParameters() + 101;
+    IParameter* added = nullptr;
+    bool image = false;
+    if (std::strcmp(method, "add") == 0) {
+        const Variant& argument = message.getArg(0);
+        if (IParameter* parameter =
+                argument.isObject() ? queryInterfaceOf<IParameter>(argument.objectValue()) : nullptr)
+            added = add(parameter, 0);  // the query's reference becomes the container's
+        if (!added) {
+            result = static_cast<IUnknown*>(nullptr);
+            return true;
+        }
+    } else if (std::strcmp(method, "addParam") == 0)
+        added = addParam(textArgument(message, 0), tag);
+    else if (std::strcmp(method, "addFloat") == 0)
+        added = addFloat(floatArgument(message, 0), floatArgument(message, 1), textArgument(message, 2), tag);
+    else if (std::strcmp(method, "addInteger") == 0)
+        added = addInteger(integerArgument(message, 0), integerArgument(message, 1), textArgument(message, 2),
+                           tag);
+    else if (std::strcmp(method, "addString") == 0)
+        added = addString(textArgument(message, 0), tag);
+    else if (std::strcmp(method, "addList") == 0)
+        added = addList(textArgument(message, 0), tag);
+    else if (std::strcmp(method, "addMenu") == 0)
+        added = addMenu(textArgument(message, 0), tag);
+    else if (std::strcmp(method, "addColor") == 0)
+        added = addColor(textArgument(message, 0), tag);
+    else if (std::strcmp(method, "addAlias") == 0)
+        added = parameterOf(addAlias(textArgument(message, 0), tag));
+    else if (std::strcmp(method, "addImage") == 0) {
+        added = parameterOf(addImage(textArgument(message, 0), tag));
+        image = true;
+    } else if (std::strcmp(method, "addCommand") == 0)
+        added = addCommand(textArgument(message, 0), textArgument(message, 1), textArgument(message, 2), 0);
+    else if (std::strncmp(method, "add", 3) == 0) {
+        result = static_cast<IUnknown*>(nullptr);
+        return false;
+    } else if (std::strcmp(method, "remove") == 0) {
+        if (IParameter* parameter = findParameter(textArgument(message, 0))) {
+            remove(parameter);
+            parameter->release();
+            result = int32(1);
+        }
+        return true;
+    } else if (std::strcmp(method, "lookup") == 0) {
+        result = static_cast<IUnknown*>(findParameter(textArgument(message, 0)));
+        return true;
+    } else
+        return false;
+
+    if (added) {
+        added->setFlag(ParamFlags::kStorable, !image);
+        added->setFlag(ParamFlags::kPublic, true);
+    }
+    result = static_cast<IUnknown*>(added);
+    return true;
 }
 
 }  // namespace Quorix

@@ -14,7 +14,7 @@
 #include <vector>
 
 using namespace Quorix;
-using Quorix::Test::TestParameter;
+using Quorix::Test::makeParameter;
 
 namespace component_test {
 
@@ -179,7 +179,7 @@ TEST_F(ComponentTest, NamedObjectsAndText) {
 
 TEST_F(ComponentTest, CopiesHaveNoContextAndNoNamedObjects) {
     Object context;
-    auto* parameter = new TestParameter("p", Variant(int64(1)));
+    auto* parameter = makeParameter("p", Variant(int64(1)));
     {
         Component source(str("source"), str("Source"));
         parameter->retain();  // the test's own reference; the list takes over this one
@@ -213,7 +213,7 @@ TEST_F(ComponentTest, ChildrenStateIsSavedAndLoaded) {
     auto* silent = new Probe("silent");  // saves nothing
     auto* withParams = new Component(str("params"));
     withParams->getParameters().add(
-        (new TestParameter("level", Variant(0.25), ParamFlags::kStorable))->asParameter(), 1);
+        makeParameter("level", Variant(0.25), ParamFlags::kStorable)->asParameter(), 1);
     root.addChild(left);
     root.addChild(silent);
     root.addChild(withParams);
@@ -248,11 +248,11 @@ TEST_F(ComponentTest, PropertyPaths) {
     root.addChild(numbered);
     auto* transport = new Component(str("transport"), str("Transport"));
     root.addChild(transport);
-    root.getParameters().add((new TestParameter("gain", Variant(0.5)))->asParameter(), 1);
-    root.getParameters().add(
-        (new TestParameter("locked", Variant(int64(2)), ParamFlags::kReadOnly))->asParameter(), 2);
-    root.getParameters().add((new TestParameter("off", Variant(int64(3)), 0, false))->asParameter(), 3);
-    root.getParameters().addToList("steps", (new TestParameter("s0", Variant(int64(4))))->asParameter(), 4);
+    root.getParameters().add(makeParameter("gain", Variant(0.5))->asParameter(), 1);
+    root.getParameters().add(makeParameter("locked", Variant(int64(2)), ParamFlags::kReadOnly)->asParameter(),
+                             2);
+    root.getParameters().add(makeParameter("off", Variant(int64(3)), 0, false)->asParameter(), 3);
+    root.getParameters().addToList("steps", makeParameter("s0", Variant(int64(4)))->asParameter(), 4);
     Object named;
     root.addObject("helper", named.asUnknown());
 
@@ -294,8 +294,8 @@ TEST_F(ComponentTest, PropertyPaths) {
         {"paramEnabled[gain]", true, "int", 1, nullptr, nullptr},
         {"paramEnabled[off]", true, "int", 0, nullptr, nullptr},
         {"paramEnabled[missing]", true, "int", 0, nullptr, nullptr},
-        {"paramMin[gain]", true, "int", 0, nullptr, nullptr},
-        {"paramMax[gain]", true, "int", 100, nullptr, nullptr},
+        {"paramMin[gain]", true, "float", 0, nullptr, nullptr},
+        {"paramMax[gain]", true, "float", 100, nullptr, nullptr},
         {"paramMin[missing]", false, nullptr, 0, nullptr, nullptr},
         {"paramMax[missing]", false, nullptr, 0, nullptr, nullptr},
         {"paramEditable[gain]", true, "int", 1, nullptr, nullptr},
@@ -322,7 +322,7 @@ TEST_F(ComponentTest, PropertyPaths) {
             EXPECT_EQ(value.intValue(), c.number);
         } else if (kind == "float") {
             ASSERT_TRUE(value.isFloat());
-            EXPECT_EQ(value.floatValue(), 0.5);
+            EXPECT_EQ(value.floatValue(), c.textValue ? std::stod(c.textValue) : double(c.number));
         } else if (kind == "string") {
             ASSERT_TRUE(value.isString());
             EXPECT_EQ(text(value.asString()), c.textValue);
@@ -345,9 +345,9 @@ TEST_F(ComponentTest, PropertyPaths) {
 
 TEST_F(ComponentTest, ScriptMethodsAndClassRecord) {
     Component root(str("root"));
-    auto* gain = new TestParameter("gain", Variant(0.5));
+    auto* gain = makeParameter("gain", Variant(0.5));
     root.getParameters().add(gain->asParameter(), 1);
-    root.getParameters().addToList("steps", (new TestParameter("s0", Variant(int64(4))))->asParameter(), 2);
+    root.getParameters().addToList("steps", makeParameter("s0", Variant(int64(4)))->asParameter(), 2);
     root.addChild(new Component(str("child")));
 
     struct {

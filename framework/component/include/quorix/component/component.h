@@ -43,16 +43,6 @@ protected:
     ~IComponent() = default;
 };
 
-// Named services that a component offers to the objects it controls ("Resolver").
-struct IExtensionProvider : IUnknown {
-    QUORIX_DECLARE_IID(0xE28156BC, 0x674A, 0x4663, 0x81, 0xE3, 0x77, 0x27, 0x46, 0x37, 0xF2, 0x26)
-
-    virtual IUnknown* getExtension(const CString& name) = 0;
-
-protected:
-    ~IExtensionProvider() = default;
-};
-
 // Views that only the component of a form can make.
 struct IViewFactory : IUnknown {
     QUORIX_DECLARE_IID(0x94FD1217, 0x5A3B, 0x4AA1, 0x9A, 0x4A, 0x06, 0x7E, 0x57, 0x05, 0x2B, 0x95)
@@ -62,16 +52,6 @@ struct IViewFactory : IUnknown {
 
 protected:
     ~IViewFactory() = default;
-};
-
-struct ICommandHandler : IUnknown {
-    QUORIX_DECLARE_IID(0xCB8108A9, 0xDC88, 0x4152, 0xAD, 0xE0, 0xC3, 0xAE, 0x48, 0x9D, 0x75, 0xB5)
-
-    virtual bool checkCommandCategory(const CommandMsg& message) = 0;
-    virtual bool interpretCommand(const CommandMsg& message) = 0;
-
-protected:
-    ~ICommandHandler() = default;
 };
 
 struct IContextMenuHandler : IUnknown {

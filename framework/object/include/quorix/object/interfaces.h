@@ -96,6 +96,16 @@ protected:
     ~IObject() = default;
 };
 
+// Named objects that an owner offers to the objects it controls (a component: "Resolver").
+struct IExtensionProvider : IUnknown {
+    QUORIX_DECLARE_IID(0xE28156BC, 0x674A, 0x4663, 0x81, 0xE3, 0x77, 0x27, 0x46, 0x37, 0xF2, 0x26)
+
+    virtual IUnknown* getExtension(const CString& name) = 0;
+
+protected:
+    ~IExtensionProvider() = default;
+};
+
 // Walks the elements of a container (or the records of the class library).
 struct IIterator : IUnknown {
     QUORIX_DECLARE_IID(0xCEC32585, 0x7E3F, 0x44A2, 0xBD, 0x59, 0xD1, 0xD8, 0xCC, 0xB2, 0x58, 0x7D)

@@ -80,4 +80,15 @@ struct CommandMsg {
     bool isCheckOnly() const { return (flags & kCheckOnly) != 0; }
 };
 
+// Handles commands: the component tree, and anything a command parameter reports to.
+struct ICommandHandler : IUnknown {
+    QUORIX_DECLARE_IID(0xCB8108A9, 0xDC88, 0x4152, 0xAD, 0xE0, 0xC3, 0xAE, 0x48, 0x9D, 0x75, 0xB5)
+
+    virtual bool checkCommandCategory(const CommandMsg& message) = 0;
+    virtual bool interpretCommand(const CommandMsg& message) = 0;
+
+protected:
+    ~ICommandHandler() = default;
+};
+
 }  // namespace Quorix

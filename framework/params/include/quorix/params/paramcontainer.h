@@ -1,9 +1,18 @@
-// ParamContainer: the parameter list that an owner holds (every Component embeds one). It
-// owns one reference per parameter, connects the parameters it receives to its controller,
-// finds them by name or tag, and saves and loads the values of the storable ones.
+// ParamContainer: the parameter list that an owner holds (every Component embeds one, with
+// itself as controller; dialogs and other owners make standalone ones). It makes parameters of
+// the built-in kinds by class id, names them, connects them to its controller with a tag, owns
+// one reference per parameter, finds them by name or tag, removes them, and saves and loads the
+// values of the storable ones; scripts reach the same through its methods.
 //
 // Besides its own parameters it keeps named parameter lists, whose elements are reached as
 // "@list[index]" by findParameter and by tag through getParameterByTag.
+//
+//     ParamContainer params;
+//     params.setController(this);
+//     params.addFloat(0., 1., "volume", 100)->setFlag(ParamFlags::kStorable, true);
+//     IParameter* volume = params.getParameterByTag(100);
+//
+// Names and tags are not checked for duplicates: lookups answer the first match.
 #pragma once
 
 #include "quorix/object/object.h"
@@ -14,6 +23,8 @@ namespace Quorix {
 
 class Attributes;
 struct IAttributeList;
+struct IImageProvider;
+struct IAliasParam;
 
 // The list part of a parameter container: how it makes parameters.
 class ParameterList {
@@ -36,30 +47,59 @@ public:
     // of its own; the same controller.
     ParamContainer(const ParamContainer& other);
     ParamContainer& operator=(const ParamContainer&) = delete;
-    // Releases each parameter once: the own ones in order, then those of each named list.
+    // Releases each parameter once: the own ones in order, then those of each named list. The
+    // parameters keep their controller.
     ~ParamContainer() override;
 
     IParamObserver* getController() const { return controller; }
     // The controller of the parameters added from now on.
     void setController(IParamObserver* observer) { controller = observer; }
 
-    // Takes over the caller's reference, connects the parameter to the controller with the
-    // tag and appends it; answers it (the container's reference), null for null or when the
-    // list cannot grow (the reference is then released).
+    // Makes the built-in kinds directly (with an empty name), any other class through the
+    // plug-in manager.
+    IParameter* createParameter(const UID& classID) override;
+
+    // The adders answer the new parameter (the container's reference; the caller gets none),
+    // or null when it could not be made or listed. Each names the parameter, connects it to
+    // the controller with the tag and appends it.
+    //
+    // Takes over the caller's reference (released again when it cannot be listed).
     IParameter* add(IParameter* parameter, int32 tag);
-    // The same into the named list of that name (made on first use).
+    IParameter* addParam(const CString& name, int32 tag);  // a toggle
+    IParameter* addInteger(int32 min, int32 max, const CString& name, int32 tag);
+    IParameter* addFloat(double min, double max, const CString& name, int32 tag);
+    IParameter* addString(const CString& name, int32 tag);
+    IParameter* addList(const CString& name, int32 tag);
+    IParameter* addMenu(const CString& name, int32 tag);
+    IParameter* addColor(const CString& name, int32 tag);
+    IParameter* addCommand(const CString& commandCategory, const CString& commandName, const CString& name,
+                           int32 tag);
+    IImageProvider* addImage(const CString& name, int32 tag);
+    // The caller then gives the alias its original.
+    IAliasParam* addAlias(const CString& name, int32 tag);
+    // Into the named list of that name (made on first use); takes over the caller's reference.
     IParameter* addToList(const CString& listName, IParameter* parameter, int32 tag);
+
+    // Takes the parameter out of the own list (or else out of the first named list holding
+    // it) without releasing it; false when it is in no list.
+    bool remove(IParameter* parameter);
     // Releases every parameter and deletes the named lists.
     void removeAll();
 
-    // Saves (loads) the value of every storable parameter under its name; a plain Attributes
-    // list receives names made valid by its makeValidName. Strings are stored with flag 2.
+    // Every own parameter that is a command parameter enables or disables itself by whether
+    // its command can be carried out now.
+    void updateCommandStates();
+
+    // Saves (loads) the value of every storable own parameter under its name; a plain
+    // Attributes list receives names made valid by its makeValidName. Strings are stored with
+    // flag kClone; values are restored through Parameter::setValueFromVariant.
     void storeParameters(IAttributeList& attributes) const;
     void restoreParameters(IAttributeList& attributes, bool update = true);
     static void storeParameter(IAttributeList& attributes, IParameter* parameter);
+    // False, and the parameter unchanged, when the list holds no value for it.
     static bool restoreParameter(IAttributeList& attributes, IParameter* parameter, bool update);
 
-    // Object
+    // Object: load and save are restoreParameters (update true) and storeParameters.
     using Object::save;
     bool load(const Storage& storage) override;
     bool save(const Storage& storage) const override;
@@ -68,6 +108,12 @@ public:
     tresult queryInterface(const UID& iid, void** object) override;
     uint32 retain() override { return Object::retain(); }
     uint32 release() override { return Object::release(); }
+
+    // IObject: the methods "add", "addParam", "addFloat", "addInteger", "addString",
+    // "addList", "addMenu", "addCommand", "addColor", "addAlias", "addImage" (tag: number of
+    // own parameters + 101; "add" and "addCommand" tag 0; the new parameter is storable, except
+    // an image, and public), "remove" and "lookup" by name.
+    bool invokeMethod(Variant& result, const IMessage& message) override;
 
     // IController
     int32 countParameters() override { return parameters.count(); }
@@ -85,6 +131,9 @@ private:
     Vector<IParameter*> parameters{5};  // one reference each
     Vector<NamedList*> namedLists{5};
     IParamObserver* controller = nullptr;  // not counted
+
+    // createParameter, then setName, connect and append.
+    IParameter* addNew(const UID& classID, const CString& name, int32 tag);
 };
 
 }  // namespace Quorix

@@ -1,5 +1,8 @@
 // Services of the GUI library quorixgui (headless stand-in). The getters hand out
-// process-wide services that the library keeps (no reference for the caller).
+// process-wide services that the library keeps (no reference for the caller); the Create
+// functions answer one reference for the caller. No window system is involved: the command
+// table, palettes, images and text models hold their data and answer what they hold. All of
+// it is used on the GUI thread only.
 #pragma once
 
 #include "quorix/system/system.h"
@@ -38,10 +41,138 @@ protected:
     ~IThemeManager() = default;
 };
 
+
+// A 32-bit colour: alpha in the highest byte, then red, green and blue.
+struct Color {
+    uint32 argb = 0xFF000000u;  // opaque black
+
+    constexpr Color() = default;
+    constexpr explicit Color(uint32 argb) : argb(argb) {}
+    constexpr Color(uint8 red, uint8 green, uint8 blue, uint8 alpha = 0xFF)
+        : argb((uint32(alpha) << 24) | (uint32(red) << 16) | (uint32(green) << 8) | uint32(blue)) {}
+
+    constexpr uint8 getAlpha() const { return uint8(argb >> 24); }
+    constexpr uint8 getRed() const { return uint8(argb >> 16); }
+    constexpr uint8 getGreen() const { return uint8(argb >> 8); }
+    constexpr uint8 getBlue() const { return uint8(argb); }
+
+    constexpr bool operator==(const Color& other) const { return argb == other.argb; }
+    constexpr bool operator!=(const Color& other) const { return argb != other.argb; }
+};
+
+// One command as the table received it.
+struct CommandRecord {
+    MutableCString category;
+    MutableCString name;
+    int32 flags = 0;       // the command message's flags (1: check only)
+    bool execute = false;  // carried out (true) or only asked about
+};
+
+// The application's commands. The stand-in knows the commands registered with setCommand and
+// records every command handed to it, in order.
+struct ICommandTable : IUnknown {
+    QUORIX_DECLARE_IID(0x71A35290, 0x1DBE, 0x4CC0, 0x9F, 0xE8, 0x3B, 0xED, 0x72, 0x1D, 0x19, 0xB1)
+
+    // A command message's parts: execute true carries the command out, false only asks whether
+    // it could be; either way the answer is whether the table knows the command and it is
+    // enabled.
+    virtual bool interpretCommand(const CString& category, const CString& name, IUnknown* invoker, int32 flags,
+                                  bool execute) = 0;
+
+    // Registers the command, or changes the state of a registered one.
+    virtual void setCommand(const CString& category, const CString& name, bool enabled) = 0;
+    virtual void removeAll() = 0;  // commands and records
+    virtual int32 countRecords() = 0;
+    // False outside 0 .. countRecords() - 1.
+    virtual bool getRecord(CommandRecord& record, int32 index) = 0;
+
+protected:
+    ~ICommandTable() = default;
+};
+
+struct IGraphicsHelper : IUnknown {
+    QUORIX_DECLARE_IID(0xC6F4198B, 0x1E6F, 0x49CE, 0x8A, 0xC5, 0x00, 0x61, 0xEC, 0x30, 0x50, 0x3E)
+
+    static constexpr int32 kMaxColorText = 255;  // characters of a colour text
+
+    // Writes "#AARRGGBB" (upper-case digits) and a terminator into buffer of size bytes;
+    // false (buffer emptied when it has room for the terminator) when it does not fit.
+    virtual bool colorToCString(char* buffer, int32 size, const Color& color) = 0;
+    // Reads "#AARRGGBB", or "#RRGGBB" keeping the alpha of color; hexadecimal digits of either
+    // case, nothing else. False with color unchanged for any other text.
+    virtual bool colorFromCString(Color& color, const char* text) = 0;
+
+protected:
+    ~IGraphicsHelper() = default;
+};
+
+// Colours to step through. The palette object also answers ISubject: its observers hear
+// "changed" at once after every change.
+struct IColorPalette : IUnknown {
+    QUORIX_DECLARE_IID(0xF1B7737D, 0x26CA, 0x45CE, 0x93, 0x38, 0x1C, 0x69, 0x3B, 0x17, 0xD6, 0x50)
+
+    virtual int32 countColors() = 0;
+    // False and out unchanged outside 0 .. countColors() - 1.
+    virtual bool getColorAt(Color& out, int32 index) = 0;
+    // The colour after (before) the first entry equal to current, wrapping around at the end
+    // (start); the first (last) colour when current is not in the palette. False and out
+    // unchanged for an empty palette.
+    virtual bool getNextColor(Color& out, const Color& current) = 0;
+    virtual bool getPreviousColor(Color& out, const Color& current) = 0;
+    virtual void addColor(const Color& color) = 0;
+    virtual void removeAll() = 0;
+
+protected:
+    ~IColorPalette() = default;
+};
+
+// An image held in memory: width × height colours, rows from the top.
+struct IImage : IUnknown {
+    QUORIX_DECLARE_IID(0x184C6791, 0x8392, 0x4569, 0xA1, 0x5D, 0x88, 0x3E, 0xA9, 0x5A, 0x6D, 0xC5)
+
+    virtual int32 getWidth() = 0;
+    virtual int32 getHeight() = 0;
+    virtual const Color* getPixels() = 0;  // null for an empty image
+    virtual bool setPixel(int32 x, int32 y, const Color& color) = 0;  // false outside the image
+
+protected:
+    ~IImage() = default;
+};
+
+// A text model holding one text.
+struct ITextModel : IUnknown {
+    QUORIX_DECLARE_IID(0xD1C7DCB2, 0x71D8, 0x44B0, 0xA7, 0x1D, 0x32, 0x17, 0xF3, 0xB9, 0x03, 0xAE)
+
+    virtual void getText(String& out) = 0;
+    virtual void setText(const String& text) = 0;
+
+protected:
+    ~ITextModel() = default;
+};
+
 }  // namespace Quorix
 
 extern "C" {
 
 QUORIX_GUI_API Quorix::IThemeManager* GetThemeManager();
+QUORIX_GUI_API Quorix::ICommandTable* GetCommandTable();
+QUORIX_GUI_API Quorix::IGraphicsHelper* GetGraphicsHelper();
+// A new empty palette.
+QUORIX_GUI_API Quorix::IColorPalette* CreateColorPalette();
+// A new image of transparent black pixels; a side of 0 or less makes an empty image.
+QUORIX_GUI_API Quorix::IImage* CreateImage(Quorix::int32 width, Quorix::int32 height);
+QUORIX_GUI_API Quorix::ITextModel* CreateTextModel(const Quorix::String& text);
 
 }  // extern "C"
+
+namespace Quorix {
+
+// The graphics helper's text form of the colour.
+inline void colorToString(const Color& color, String& out) {
+    char buffer[IGraphicsHelper::kMaxColorText + 1];
+    out.empty();
+    if (GetGraphicsHelper()->colorToCString(buffer, int32(sizeof buffer), color))
+        out.appendASCII(buffer);
+}
+
+}  // namespace Quorix

@@ -1,0 +1,49 @@
+// Conversions of the parameter code from numbers to integers: a double is cut toward zero and
+// saturated at the limits of the integer; NaN and infinities are refused.
+#pragma once
+
+#include "quorix/variant.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace Quorix::ParamNumbers {
+
+inline int32 saturate(int64 value) {
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32(value);
+}
+
+// False for NaN and infinities (out untouched).
+inline bool truncate(double value, int64& out) {
+    if (!std::isfinite(value))
+        return false;
+    out = Variant::truncateToInt64(value);
+    return true;
+}
+
+inline bool truncate(double value, int32& out) {
+    int64 wide = 0;
+    if (!truncate(value, wide))
+        return false;
+    out = saturate(wide);
+    return true;
+}
+
+// A value as the integer kinds read it: an integer as it is, a double cut toward zero, any
+// other type 0. False for a double that is NaN or infinite.
+inline bool readInteger(const Variant& value, int64& out) {
+    if (value.isFloat())
+        return truncate(value.floatValue(), out);
+    out = value.isInt() ? value.intValue() : 0;
+    return true;
+}
+
+inline bool readInteger(const Variant& value, int32& out) {
+    int64 wide = 0;
+    if (!readInteger(value, wide))
+        return false;
+    out = saturate(wide);
+    return true;
+}
+
+}  // namespace Quorix::ParamNumbers

@@ -1,0 +1,738 @@
+// Parameter, IntParam, FloatParam, ScrollParam and StringParam.
+#include "quorix/params/parameters.h"
+#include "quorix/params/curvedvalue.h"
+#include "quorix/params/paramcurve.h"
+#include "quorix/object/identifiers.h"
+#include "quorix/object/message.h"
+#include "quorix/quorixtext.h"
+#include "quorix/system/system.h"
+
+#include "formatter_pending.h"
+#include "numbers.h"
+
+namespace Quorix {
+
+// Ahead of the program's initialisers of default priority, like the shared identifiers.
+#define QUORIX_PARAM_ID(name, text) \
+    const CString name __attribute__((init_priority(1000))) = GetConstantCString(text);
+
+QUORIX_PARAM_ID(ParamSignals::kBeginEdit, "beginEdit")
+QUORIX_PARAM_ID(ParamSignals::kEndEdit, "endEdit")
+QUORIX_PARAM_ID(ParamSignals::kRangeChanged, "rangeChanged")
+QUORIX_PARAM_ID(ParamSignals::kOriginalDestroyed, "originalDestroyed")
+QUORIX_PARAM_ID(ParamSignals::kExtendMenu, "extendMenu")
+
+namespace {
+
+// The text's floating-point number; false (value 0) when it holds none.
+bool readFloat(const String& text, double& value) {
+    value = 0;
+    IStringFormat* format = queryInterfaceOf<IStringFormat>(text.getObject());
+    if (!format)
+        return false;
+    bool read = format->getFloat(value) == kResultOk;
+    format->release();
+    return read;
+}
+
+}  // namespace
+
+IParameter* createParameterInstance(const UID& classID) {
+    void* object = nullptr;
+    const UID& id = classID.isValid() ? classID : IParameter::iid;
+    if (GetPlugInManager()->createInstance(id, IParameter::iid, &object) != kResultOk)
+        return nullptr;
+    return static_cast<IParameter*>(object);
+}
+
+//------------------------------------------------------------------------------------------
+// Parameter
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(Parameter, Object)
+
+Parameter::Parameter(const CString& name) : name(name) {}
+
+Parameter::Parameter(const Parameter& other)
+    : Object(other),
+      IParameter(),
+      tag(other.tag),
+      flags(other.flags),
+      state(other.state),
+      name(other.name),
+      curve(other.curve),
+      formatter(other.formatter) {
+    if (curve)
+        curve->retain();
+    if (formatter)
+        formatter->retain();
+}
+
+Parameter::~Parameter() {
+    signalNow(Signals::kDestroyed);
+    safeRelease(formatter);
+    safeRelease(curve);
+}
+
+void Parameter::setValueFromVariant(IParameter* parameter, const Variant& value, bool update) {
+    if (!parameter)
+        return;
+    int32 type = parameter->getType();
+    bool number = value.isInt() || value.isFloat();
+    if (type == ParamType::kString) {
+        String text;
+        value.toString(text);
+        parameter->fromString(text, update);
+        return;
+    }
+    if (!number && (type == ParamType::kToggle || type == ParamType::kInteger || type == ParamType::kList)) {
+        String text;
+        value.toString(text);
+        int64 integer = 0;
+        if (text.getIntValue(integer))
+            parameter->setValue(Variant(integer), update);
+        else
+            parameter->fromString(text, update);
+        return;
+    }
+    if (!number && type == ParamType::kFloat) {
+        String text;
+        value.toString(text);
+        double number = 0;
+        if (readFloat(text, number))
+            parameter->setValue(Variant(number), update);
+        else
+            parameter->fromString(text, update);
+        return;
+    }
+    parameter->setValue(value, update);
+}
+
+void Parameter::rangeChanged() {
+    notifyControllerObserver(ParamSignals::kRangeChanged);
+    signalNow(ParamSignals::kRangeChanged);
+}
+
+void Parameter::deferChanged() {
+    notifyControllerObserver(Signals::kChanged);
+    Object::deferChanged();
+}
+
+bool Parameter::toString(String& text, int32) const {
+    static_cast<const IParameter*>(this)->toString(text);
+    return true;
+}
+
+tresult Parameter::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IParameter)
+    return Object::queryInterface(iid, object);
+}
+
+void Parameter::signal(const IMessage& message) {
+    if (auto* copy = new Message(message))
+        Object::deferSignal(copy->asMessage());
+}
+
+void Parameter::signalNow(const CString& id) {
+    GetSignalHandler()->signal(asSubject(), Message(id));
+}
+
+void Parameter::notifyControllerObserver(const CString& id) {
+    if (!(flags & ParamFlags::kObservedByController) || !controller)
+        return;
+    if (IObserver* observer = queryInterfaceOf<IObserver>(controller)) {
+        observer->notify(asSubject(), Message(id));
+        observer->release();
+    }
+}
+
+void Parameter::notifyBeforeChange(bool update) {
+    if (!update)
+        return;
+    if ((flags & ParamFlags::kNotifyBeforeChange) ||
+        ((flags & ParamFlags::kNotifyBeforeChangeIdle) && !(flags & ParamFlags::kEditing)))
+        notifyController();
+}
+
+void Parameter::changed(bool update) {
+    deferChanged();
+    if (update)
+        notifyController();
+}
+
+void Parameter::unchanged(bool update) {
+    if (flags & ParamFlags::kSignalAlways)
+        changed(update);
+}
+
+void Parameter::enable(bool newState) {
+    if (newState == isEnabled())
+        return;
+    if (newState)
+        flags &= ~ParamFlags::kDisabled;
+    else
+        flags |= ParamFlags::kDisabled;
+    deferChanged();
+}
+
+void Parameter::setFlag(uint32 mask, bool newState) {
+    if (isFlag(mask) == newState)
+        return;
+    if (newState)
+        flags |= mask;
+    else
+        flags &= ~mask;
+    if (mask & (ParamFlags::kBipolar | ParamFlags::kReverse | ParamFlags::kAppearance))
+        deferChanged();
+}
+
+void Parameter::setState(int32 newState) {
+    if (newState == state)
+        return;
+    state = newState;
+    deferChanged();
+}
+
+void Parameter::connect(IParamObserver* observer, int32 newTag) {
+    controller = observer;
+    tag = newTag;
+}
+
+void Parameter::notifyController() {
+    if (controller)
+        controller->paramChanged(this);
+}
+
+void Parameter::beginEdit() {
+    flags |= ParamFlags::kEditing;
+    if (controller)
+        controller->paramEdit(this, true);
+    signalNow(ParamSignals::kBeginEdit);
+}
+
+void Parameter::endEdit() {
+    flags &= ~ParamFlags::kEditing;
+    if (controller)
+        controller->paramEdit(this, false);
+    signalNow(ParamSignals::kEndEdit);
+}
+
+IUnknown* Parameter::resolve() {
+    if (!controller)
+        return nullptr;
+    IParamResolver* resolver = queryInterfaceOf<IParamResolver>(controller);
+    if (!resolver)
+        if (IExtensionProvider* provider = queryInterfaceOf<IExtensionProvider>(controller)) {
+            resolver = queryInterfaceOf<IParamResolver>(provider->getExtension(Signals::kResolver));
+            provider->release();
+        }
+    if (!resolver)
+        return nullptr;
+    IUnknown* result = resolver->resolveParameter(this);
+    resolver->release();
+    return result;
+}
+
+void Parameter::getValue(Variant& value) const {
+    value = int32((flags & ParamFlags::kToggleValue) ? 1 : 0);
+}
+
+void Parameter::setValue(const Variant& value, bool update) {
+    flags &= ~ParamFlags::kTransmitMark;
+    int64 integer = 0;
+    if (!ParamNumbers::readInteger(value, integer))
+        return;
+    bool on = integer >= 1;
+    if (on == isFlag(ParamFlags::kToggleValue)) {
+        unchanged(update);
+        return;
+    }
+    notifyBeforeChange(update);
+    if (on)
+        flags |= ParamFlags::kToggleValue;
+    else
+        flags &= ~ParamFlags::kToggleValue;
+    changed(update);
+}
+
+void Parameter::getMin(Variant& value) const {
+    value = int32(0);
+}
+
+void Parameter::getMax(Variant& value) const {
+    value = int32(1);
+}
+
+void Parameter::getDefault(Variant& value) const {
+    value = int32((flags & ParamFlags::kToggleDefault) ? 1 : 0);
+}
+
+void Parameter::setDefault(const Variant& value) {
+    int64 integer = 0;
+    if (!ParamNumbers::readInteger(value, integer))
+        return;
+    if (integer != 0)
+        flags |= ParamFlags::kToggleDefault;
+    else
+        flags &= ~ParamFlags::kToggleDefault;
+}
+
+void Parameter::boundValue(Variant& out, const Variant& in) const {
+    int64 integer = 0;
+    if (!ParamNumbers::readInteger(in, integer)) {
+        getValue(out);
+        return;
+    }
+    out = int32(integer < 0 ? 0 : integer > 1 ? 1 : integer);
+}
+
+void Parameter::increment() {
+    Variant value, max;
+    getValue(value);
+    getMax(max);
+    if (value.asLargeInt() < max.asLargeInt())
+        setValue(Variant(value.asLargeInt() + 1), true);
+}
+
+void Parameter::decrement() {
+    Variant value, min;
+    getValue(value);
+    getMin(min);
+    if (value.asLargeInt() > min.asLargeInt())
+        setValue(Variant(value.asLargeInt() - 1), true);
+}
+
+void Parameter::takeValue(IParameter* other, bool update) {
+    if (!other)
+        return;
+    Variant value;
+    if (getType() == ParamType::kString) {
+        other->getValue(value);
+        setValue(value, update);
+        return;
+    }
+    Variant min, max, otherMin, otherMax;
+    getMin(min);
+    getMax(max);
+    other->getMin(otherMin);
+    other->getMax(otherMax);
+    if (min == otherMin && max == otherMax) {
+        other->getValue(value);
+        setValue(value, update);
+    } else
+        setNormalized(other->getNormalized(), update);
+}
+
+float Parameter::getNormalized() const {
+    Variant value;
+    getValue(value);
+    return valueToNormalized(value);
+}
+
+void Parameter::setNormalized(float normalized, bool update) {
+    Variant value;
+    normalizedToValue(value, normalized);
+    setValue(value, update);
+}
+
+float Parameter::valueToNormalized(const Variant& value) const {
+    Variant min, max;
+    getMin(min);
+    getMax(max);
+    double low = min.asDouble(), high = max.asDouble();
+    if (high == low)
+        return 0.f;
+    return float((value.asDouble() - low) / (high - low));
+}
+
+void Parameter::normalizedToValue(Variant& out, float normalized) const {
+    Variant min, max;
+    getMin(min);
+    getMax(max);
+    double low = min.asDouble(), high = max.asDouble();
+    out = double(normalized) * (high - low) + low;
+}
+
+void Parameter::setCurve(IParamCurve* newCurve) {
+    if (newCurve == curve)
+        return;
+    if (newCurve)
+        newCurve->retain();
+    if (curve)
+        curve->release();
+    curve = newCurve;
+    deferChanged();
+}
+
+void Parameter::setFormatter(IFormatter* newFormatter) {
+    if (newFormatter == formatter)
+        return;
+    if (newFormatter)
+        newFormatter->retain();
+    if (formatter)
+        formatter->release();
+    formatter = newFormatter;
+    deferChanged();
+}
+
+bool Parameter::printWithFormatter(String& out, const Variant& value) const {
+    if (!formatter)
+        return false;
+    if (formatter->getFlags() & IFormatter::kNormalized)
+        formatter->printString(out, Variant(double(valueToNormalized(value))));
+    else
+        formatter->printString(out, value);
+    return true;
+}
+
+bool Parameter::scanWithFormatter(const String& text, bool update) {
+    if (!formatter)
+        return false;
+    Variant value;
+    if (formatter->scanString(value, text)) {
+        if (formatter->getFlags() & IFormatter::kNormalized)
+            setNormalized(value.asFloat(), update);
+        else
+            setValue(value, update);
+    }
+    return true;
+}
+
+void Parameter::printValue(String& out, const Variant& value) const {
+    out.empty();
+    if (!printWithFormatter(out, value))
+        value.toString(out);
+}
+
+void Parameter::toString(String& out) const {
+    Variant value;
+    getValue(value);
+    printValue(out, value);
+}
+
+void Parameter::fromString(const String& text, bool update) {
+    if (scanWithFormatter(text, update))
+        return;
+    Variant parsed;
+    parsed.fromString(text);
+    int64 integer = 0;
+    bool on = ParamNumbers::readInteger(parsed, integer) && integer == 1;
+    setValue(Variant(int32(on ? 1 : 0)), update);
+}
+
+//------------------------------------------------------------------------------------------
+// IntParam
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(IntParam, Parameter)
+
+IntParam::IntParam(int32 min, int32 max, const CString& name)
+    : Parameter(name), minValue(min), maxValue(max), value(min), defaultValue(min) {}
+
+int32 IntParam::bound(int32 v) const {
+    int32 limited = v < maxValue ? v : maxValue;
+    return limited > minValue ? limited : minValue;
+}
+
+void IntParam::setIntValue(int32 v, bool update) {
+    int32 bounded = bound(v);
+    if (bounded == value) {
+        unchanged(update);
+        return;
+    }
+    notifyBeforeChange(update);
+    value = bounded;
+    changed(update);
+}
+
+void IntParam::setValue(const Variant& newValue, bool update) {
+    flags &= ~ParamFlags::kTransmitMark;
+    int32 integer = 0;
+    if (ParamNumbers::readInteger(newValue, integer))
+        setIntValue(integer, update);
+}
+
+void IntParam::setMin(const Variant& newMin) {
+    int32 min = 0;
+    if (!ParamNumbers::readInteger(newMin, min) || min == minValue)
+        return;
+    minValue = min;
+    if (value < minValue)
+        setValue(Variant(value), false);
+    else
+        deferChanged();
+}
+
+void IntParam::setMax(const Variant& newMax) {
+    int32 max = 0;
+    if (!ParamNumbers::readInteger(newMax, max) || max == maxValue)
+        return;
+    maxValue = max;
+    if (value > maxValue)
+        setValue(Variant(max), false);
+    else
+        deferChanged();
+}
+
+void IntParam::setDefault(const Variant& newDefault) {
+    ParamNumbers::readInteger(newDefault, defaultValue);
+}
+
+void IntParam::boundValue(Variant& out, const Variant& in) const {
+    int32 integer = value;
+    ParamNumbers::readInteger(in, integer);
+    out = bound(integer);
+}
+
+int32 IntParam::getPrecision() const {
+    int64 steps = int64(maxValue) - int64(minValue);
+    return steps < 1 ? 1 : ParamNumbers::saturate(steps);
+}
+
+float IntParam::valueToNormalized(const Variant& v) const {
+    int32 integer = 0;
+    if (maxValue == minValue || !ParamNumbers::readInteger(v, integer))
+        return 0.f;
+    return float(int64(integer) - minValue) / float(int64(maxValue) - minValue);
+}
+
+void IntParam::normalizedToValue(Variant& out, float normalized) const {
+    // In float, as the stored positions were made: (max - min) * n + 0.5, cut toward zero.
+    float position = float(int64(maxValue) - minValue) * normalized + 0.5f;
+    int64 steps = 0;
+    if (!ParamNumbers::truncate(double(position), steps)) {
+        out = value;
+        return;
+    }
+    constexpr int64 kLimit = int64(1) << 33;  // beyond any sum that can still fit
+    steps = steps > kLimit ? kLimit : steps < -kLimit ? -kLimit : steps;
+    out = ParamNumbers::saturate(steps + minValue);
+}
+
+void IntParam::printValue(String& out, const Variant& v) const {
+    out.empty();
+    if (!printWithFormatter(out, v))
+        v.toString(out);
+}
+
+void IntParam::fromString(const String& text, bool update) {
+    if (scanWithFormatter(text, update))
+        return;
+    int64 integer = 0;
+    if (text.getIntValue(integer))
+        setValue(Variant(integer), update);
+}
+
+//------------------------------------------------------------------------------------------
+// FloatParam
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(FloatParam, Parameter)
+
+FloatParam::FloatParam(double min, double max, const CString& name)
+    : Parameter(name), minValue(min), maxValue(max), value(min), defaultValue(min) {}
+
+double FloatParam::bound(double v) const {
+    double limited = v < maxValue ? v : maxValue;
+    return limited > minValue ? limited : minValue;
+}
+
+void FloatParam::setFloatValue(double v, bool update) {
+    double bounded = bound(v);
+    if (bounded == value) {
+        unchanged(update);
+        return;
+    }
+    notifyBeforeChange(update);
+    value = bounded;
+    changed(update);
+}
+
+void FloatParam::setValue(const Variant& newValue, bool update) {
+    flags &= ~ParamFlags::kTransmitMark;
+    double number = newValue.asDouble();
+    if (!std::isnan(number))
+        setFloatValue(number, update);
+}
+
+void FloatParam::setMin(const Variant& newMin) {
+    double min = newMin.asDouble();
+    if (std::isnan(min) || min == minValue)
+        return;
+    minValue = min;
+    if (value < minValue)
+        setValue(Variant(value), false);
+    else
+        deferChanged();
+}
+
+void FloatParam::setMax(const Variant& newMax) {
+    double max = newMax.asDouble();
+    if (std::isnan(max) || max == maxValue)
+        return;
+    maxValue = max;
+    if (value > maxValue)
+        setValue(Variant(max), false);
+    else
+        deferChanged();
+}
+
+void FloatParam::boundValue(Variant& out, const Variant& in) const {
+    double number = in.asDouble();
+    out = std::isnan(number) ? value : bound(number);
+}
+
+bool FloatParam::setPrecision(int32 steps) {
+    if (steps == 0)
+        return false;
+    precision = steps;
+    return true;
+}
+
+float FloatParam::valueToNormalized(const Variant& v) const {
+    double number = v.asDouble();
+    if (maxValue == minValue || !(number > minValue))
+        return 0.f;
+    return float((number - minValue) / (maxValue - minValue));
+}
+
+void FloatParam::normalizedToValue(Variant& out, float normalized) const {
+    out = double(normalized) * (maxValue - minValue) + minValue;
+}
+
+void FloatParam::printValue(String& out, const Variant& v) const {
+    out.empty();
+    if (printWithFormatter(out, v))
+        return;
+    if (v.isFloat())
+        out.appendFloatValue(v.floatValue(), 2);
+    else
+        v.toString(out);
+}
+
+void FloatParam::fromString(const String& text, bool update) {
+    if (scanWithFormatter(text, update))
+        return;
+    double number = 0;
+    if (readFloat(text, number))
+        setValue(Variant(number), update);
+}
+
+void FloatParam::step(int32 direction) {
+    ParamAccessor accessor(this);
+    double position = accessor.normalizedToCurved(getNormalized());
+    if ((direction > 0 && position >= 1.0) || (direction < 0 && position <= 0.0))
+        return;
+    double steps = precision;
+    double unit = 1.0 / steps;
+    for (int32 attempt = 1; attempt <= 2; attempt++) {
+        double target = position + attempt * direction * unit;
+        target = target < 0.0 ? 0.0 : target > 1.0 ? 1.0 : target;
+        target = roundToNearest(target * steps) * unit;  // onto the grid of steps
+        setNormalized(float(accessor.curvedToNormalized(target)), true);
+        if (accessor.normalizedToCurved(getNormalized()) != position)
+            return;
+    }
+}
+
+//------------------------------------------------------------------------------------------
+// ScrollParam
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(ScrollParam, IntParam)
+
+tresult ScrollParam::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IScrollParameter)
+    return IntParam::queryInterface(iid, object);
+}
+
+int32 ScrollParam::getStep() const {
+    // A twelfth of a page in range units, computed in float.
+    float range = float(int64(maxValue) - minValue);
+    int32 steps = 0;
+    if (!ParamNumbers::truncate(double(range * pageSize * 0.083333336f), steps) || steps < 1)
+        return 1;
+    return steps;
+}
+
+void ScrollParam::increment() {
+    setValue(Variant(int64(value) + getStep()), true);
+}
+
+void ScrollParam::decrement() {
+    setValue(Variant(int64(value) - getStep()), true);
+}
+
+void ScrollParam::setPageSize(float size) {
+    if (size == pageSize)
+        return;
+    bool silent = pageSize > 1.f && size > 1.f;
+    pageSize = size;
+    if (!silent)
+        deferChanged();
+}
+
+void ScrollParam::setRange(int32 max, float size) {
+    if (max == maxValue && size == pageSize)
+        return;
+    bool needed = !(max == maxValue && (pageSize > 1.f) == (size > 1.f));
+    pageSize = size;
+    minValue = 0;
+    maxValue = max;
+    if (value > max)
+        value = max;
+    if (needed)
+        deferChanged();
+}
+
+//------------------------------------------------------------------------------------------
+// StringParam
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(StringParam, Parameter)
+
+void StringParam::getValue(Variant& out) const {
+    out = text;
+    out.share();
+}
+
+void StringParam::setValue(const Variant& value, bool update) {
+    flags &= ~ParamFlags::kTransmitMark;
+    if (value.isString())
+        fromString(value.asString(), update);
+}
+
+void StringParam::getDefault(Variant& out) const {
+    out = defaultText;
+    out.share();
+}
+
+void StringParam::setDefault(const Variant& value) {
+    value.toString(defaultText);
+}
+
+void StringParam::printValue(String& out, const Variant&) const {
+    out = text;
+}
+
+void StringParam::fromString(const String& newText, bool update) {
+    if (newText == text) {
+        unchanged(update);
+        return;
+    }
+    notifyBeforeChange(update);
+    text = newText;
+    changed(update);
+}
+
+// Class ids of the records.
+const bool parameterClassIDs = [] {
+    Parameter::metaClass.classID = ParamClassID::kParameter;
+    IntParam::metaClass.classID = ParamClassID::kIntParam;
+    FloatParam::metaClass.classID = ParamClassID::kFloatParam;
+    ScrollParam::metaClass.classID = ParamClassID::kScrollParam;
+    StringParam::metaClass.classID = ParamClassID::kStringParam;
+    return true;
+}();
+
+}  // namespace Quorix

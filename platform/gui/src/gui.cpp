@@ -1,0 +1,312 @@
+// The headless command table, colour texts, palettes, images and text models.
+#include "quorix/gui/gui.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace Quorix::Gui {
+namespace {
+
+//------------------------------------------------------------------------------------------
+// Command table
+//------------------------------------------------------------------------------------------
+
+class CommandTable : public ICommandTable {
+public:
+    virtual ~CommandTable() = default;
+
+    tresult queryInterface(const UID& iid, void** object) override {
+        if (iid == ICommandTable::iid || iid == IUnknown::iid) {
+            *object = static_cast<ICommandTable*>(this);
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+
+    bool interpretCommand(const CString& category, const CString& name, IUnknown*, int32 flags,
+                          bool execute) override {
+        CommandRecord record;
+        record.category = category;
+        record.name = name;
+        record.flags = flags;
+        record.execute = execute;
+        records.push_back(record);
+        for (const Command& command : commands)
+            if (command.category == category && command.name == name)
+                return command.enabled;
+        return false;
+    }
+
+    void setCommand(const CString& category, const CString& name, bool enabled) override {
+        for (Command& command : commands)
+            if (command.category == category && command.name == name) {
+                command.enabled = enabled;
+                return;
+            }
+        commands.push_back(Command{category, name, enabled});
+    }
+
+    void removeAll() override {
+        commands.clear();
+        records.clear();
+    }
+
+    int32 countRecords() override { return int32(records.size()); }
+
+    bool getRecord(CommandRecord& record, int32 index) override {
+        if (index < 0 || index >= countRecords())
+            return false;
+        record = records[size_t(index)];
+        return true;
+    }
+
+private:
+    struct Command {
+        MutableCString category;
+        MutableCString name;
+        bool enabled = false;
+    };
+    std::vector<Command> commands;
+    std::vector<CommandRecord> records;
+};
+
+//------------------------------------------------------------------------------------------
+// Graphics helper
+//------------------------------------------------------------------------------------------
+
+class GraphicsHelper : public IGraphicsHelper {
+public:
+    virtual ~GraphicsHelper() = default;
+
+    tresult queryInterface(const UID& iid, void** object) override {
+        if (iid == IGraphicsHelper::iid || iid == IUnknown::iid) {
+            *object = static_cast<IGraphicsHelper*>(this);
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+
+    bool colorToCString(char* buffer, int32 size, const Color& color) override {
+        if (!buffer || size <= 0)
+            return false;
+        if (size < 10) {
+            buffer[0] = 0;
+            return false;
+        }
+        std::snprintf(buffer, size_t(size), "#%08X", unsigned(color.argb));
+        return true;
+    }
+
+    bool colorFromCString(Color& color, const char* text) override {
+        if (!text || text[0] != '#')
+            return false;
+        const char* digits = text + 1;
+        size_t length = std::strlen(digits);
+        if (length != 6 && length != 8)
+            return false;
+        for (size_t i = 0; i < length; i++)
+            if (!std::isxdigit(static_cast<unsigned char>(digits[i])))
+                return false;
+        uint32 value = 0;
+        std::from_chars(digits, digits + length, value, 16);
+        color.argb = length == 8 ? value : (color.argb & 0xFF000000u) | value;
+        return true;
+    }
+};
+
+//------------------------------------------------------------------------------------------
+// Colour palette
+//------------------------------------------------------------------------------------------
+
+const Variant& emptyVariant() {
+    static const Variant* empty = new Variant;
+    return *empty;
+}
+
+// "changed" without arguments.
+class ChangedMessage : public IMessage {
+public:
+    virtual ~ChangedMessage() = default;
+    tresult queryInterface(const UID& iid, void** object) override {
+        if (iid == IMessage::iid || iid == IUnknown::iid) {
+            *object = static_cast<IMessage*>(this);
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+    const CString& getID() const override { return id; }
+    int32 getArgCount() const override { return 0; }
+    const Variant& getArg(int32) const override { return emptyVariant(); }
+
+private:
+    CString id{"changed"};
+};
+
+class ColorPalette : public Unknown, public IColorPalette, public ISubject {
+public:
+    // Nothing pending or registered for the palette outlives it.
+    ~ColorPalette() override {
+        ISignalHandler* handler = GetSignalHandler();
+        handler->cancelSignals(asSubject());
+        handler->removeObservers(asSubject());
+    }
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    ISubject* asSubject() { return this; }
+
+    int32 countColors() override { return int32(colors.size()); }
+
+    bool getColorAt(Color& out, int32 index) override {
+        if (index < 0 || index >= countColors())
+            return false;
+        out = colors[size_t(index)];
+        return true;
+    }
+
+    bool getNextColor(Color& out, const Color& current) override {
+        if (colors.empty())
+            return false;
+        size_t position = find(current);
+        out = position < colors.size() ? colors[(position + 1) % colors.size()] : colors.front();
+        return true;
+    }
+
+    bool getPreviousColor(Color& out, const Color& current) override {
+        if (colors.empty())
+            return false;
+        size_t position = find(current);
+        out = position < colors.size() ? colors[(position + colors.size() - 1) % colors.size()] : colors.back();
+        return true;
+    }
+
+    void addColor(const Color& color) override {
+        colors.push_back(color);
+        changed();
+    }
+
+    void removeAll() override {
+        colors.clear();
+        changed();
+    }
+
+    // ISubject
+    void addObserver(IObserver* observer) override { GetSignalHandler()->addObserver(asSubject(), observer); }
+    void removeObserver(IObserver* observer) override {
+        GetSignalHandler()->removeObserver(asSubject(), observer);
+    }
+    void signal(const IMessage& message) override { GetSignalHandler()->signal(asSubject(), message); }
+    void deferSignal(IMessage* message) override { GetSignalHandler()->deferSignal(asSubject(), message); }
+
+private:
+    std::vector<Color> colors;
+
+    size_t find(const Color& color) const {
+        size_t position = 0;
+        while (position < colors.size() && colors[position] != color)
+            position++;
+        return position;
+    }
+
+    void changed() {
+        static ChangedMessage message;
+        signal(message);
+    }
+};
+
+tresult ColorPalette::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IColorPalette)
+    QUORIX_QUERY_INTERFACE(iid, object, ISubject)
+    return Unknown::queryInterface(iid, object);
+}
+
+//------------------------------------------------------------------------------------------
+// Image, text model
+//------------------------------------------------------------------------------------------
+
+class Image : public Unknown, public IImage {
+public:
+    Image(int32 width, int32 height)
+        : width(width > 0 && height > 0 ? width : 0), height(width > 0 && height > 0 ? height : 0) {
+        pixels.assign(size_t(this->width) * size_t(this->height), Color(0u));
+    }
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    int32 getWidth() override { return width; }
+    int32 getHeight() override { return height; }
+    const Color* getPixels() override { return pixels.empty() ? nullptr : pixels.data(); }
+
+    bool setPixel(int32 x, int32 y, const Color& color) override {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return false;
+        pixels[size_t(y) * size_t(width) + size_t(x)] = color;
+        return true;
+    }
+
+private:
+    int32 width;
+    int32 height;
+    std::vector<Color> pixels;
+};
+
+tresult Image::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IImage)
+    return Unknown::queryInterface(iid, object);
+}
+
+class TextModel : public Unknown, public ITextModel {
+public:
+    explicit TextModel(const String& text) : text(text) {}
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    void getText(String& out) override { out = text; }
+    void setText(const String& newText) override { text = newText; }
+
+private:
+    String text;
+};
+
+tresult TextModel::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ITextModel)
+    return Unknown::queryInterface(iid, object);
+}
+
+}  // namespace
+}  // namespace Quorix::Gui
+
+Quorix::ICommandTable* GetCommandTable() {
+    static Quorix::Gui::CommandTable* table = new Quorix::Gui::CommandTable;  // lives as long as the process
+    return table;
+}
+
+Quorix::IGraphicsHelper* GetGraphicsHelper() {
+    static Quorix::Gui::GraphicsHelper* helper = new Quorix::Gui::GraphicsHelper;
+    return helper;
+}
+
+Quorix::IColorPalette* CreateColorPalette() {
+    return new (std::nothrow) Quorix::Gui::ColorPalette;
+}
+
+Quorix::IImage* CreateImage(Quorix::int32 width, Quorix::int32 height) {
+    return new (std::nothrow) Quorix::Gui::Image(width, height);
+}
+
+Quorix::ITextModel* CreateTextModel(const Quorix::String& text) {
+    return new (std::nothrow) Quorix::Gui::TextModel(text);
+}

@@ -1,0 +1,412 @@
+// The parameter container: making parameters by class id, adding, finding by name, list
+// reference and tag, removing, copies, command states, saving and loading the storable values,
+// and the script methods.
+#include "quorix/params/aliasparam.h"
+#include "quorix/params/objectparams.h"
+#include "quorix/params/paramcontainer.h"
+#include "quorix/object/attributequeue.h"
+#include "quorix/object/classregistry.h"
+#include "quorix/object/storage.h"
+
+#include "params_test_support.h"
+#include "test_ref.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace Quorix;
+using namespace Quorix::Test;
+
+namespace param_container_test {
+
+IParameter* makeInt(const char* name, int32 value = 0, uint32 flags = 0) {
+    auto* parameter = new IntParam(0, 100, name);
+    parameter->setValue(Variant(value), false);
+    parameter->setFlag(flags, true);
+    return parameter->asParameter();
+}
+
+TEST(ParamContainer, MakesTheBuiltInKindsByClassID) {
+    ParamContainer container;
+    struct Case {
+        UID classID;
+        int32 type;
+        const char* className;
+    } cases[] = {
+        {ParamClassID::kParameter, ParamType::kToggle, "Parameter"},
+        {ParamClassID::kIntParam, ParamType::kInteger, "IntParam"},
+        {ParamClassID::kFloatParam, ParamType::kFloat, "FloatParam"},
+        {ParamClassID::kStringParam, ParamType::kString, "StringParam"},
+        {ParamClassID::kCommandParam, ParamType::kCommand, "CommandParam"},
+        {ParamClassID::kScrollParam, ParamType::kScroll, "ScrollParam"},
+        {ParamClassID::kColorParam, ParamType::kColor, "ColorParam"},
+        {ParamClassID::kImageProvider, ParamType::kImage, "ImageProvider"},
+        {ParamClassID::kTextModelProvider, ParamType::kTextModel, "TextModelProvider"},
+        {ParamClassID::kAliasParam, 0, "AliasParam"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        Ref<IParameter> parameter(container.createParameter(c.classID));
+        ASSERT_NE(parameter.get(), nullptr);
+        EXPECT_EQ(parameter->getType(), c.type);
+        EXPECT_STREQ(parameter->getName().text(), "");
+        Object* object = nativeObjectCast(parameter.get());
+        ASSERT_NE(object, nullptr);
+        EXPECT_STREQ(object->getClass()->getName(), c.className);
+        EXPECT_EQ(object->getClass()->classID, c.classID);
+        MetaClass* record = ClassRegistry::instance().findClass(c.className);
+        EXPECT_EQ(record, object->getClass());
+    }
+    Ref<IParameter> integer(container.createParameter(ParamClassID::kIntParam));
+    Variant max;
+    integer->getMax(max);
+    EXPECT_EQ(max, Variant(int32(100)));
+
+    // Other ids go to the plug-in manager, which knows none of them here.
+    const UID unknown{0x12345678, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(container.createParameter(unknown), nullptr);
+    EXPECT_EQ(createParameterInstance(UID()), nullptr);
+    EXPECT_EQ(container.countParameters(), 0);
+}
+
+TEST(ParamContainer, AddersNameConnectAndAppend) {
+    RecordingController controller;
+    ParamContainer container;
+    container.setController(controller.asController());
+    IParameter* toggle = container.addParam("toggle", 1);
+    IParameter* integer = container.addInteger(-5, 5, "int", 2);
+    IParameter* number = container.addFloat(0.5, 2.0, "float", 3);
+    IParameter* string = container.addString("string", 4);
+    IParameter* color = container.addColor("color", 5);
+    IParameter* command = container.addCommand("Transport", "Start", "start", 6);
+    IImageProvider* image = container.addImage("image", 7);
+    IAliasParam* alias = container.addAlias("alias", 8);
+    ASSERT_TRUE(toggle && integer && number && string && color && command && image && alias);
+    EXPECT_EQ(container.countParameters(), 8);
+
+    const char* names[] = {"toggle", "int", "float", "string", "color", "start", "image", "alias"};
+    for (int32 i = 0; i < 8; i++) {
+        IParameter* parameter = container.getParameterAt(i);
+        EXPECT_STREQ(parameter->getName().text(), names[i]);
+        EXPECT_EQ(parameter->getTag(), i + 1);
+        EXPECT_EQ(parameter->getController(), controller.asController());
+        EXPECT_FALSE(parameter->isFlag(ParamFlags::kStorable));
+    }
+    Variant min, max, value;
+    integer->getMin(min);
+    integer->getMax(max);
+    integer->getValue(value);
+    EXPECT_EQ(min, Variant(int32(-5)));
+    EXPECT_EQ(max, Variant(int32(5)));
+    EXPECT_EQ(value, Variant(int32(0)));  // moved into the new range
+    number->getMin(min);
+    number->getMax(max);
+    EXPECT_EQ(min, Variant(0.5));
+    EXPECT_EQ(max, Variant(2.0));
+    Ref<ICommandParameter> commandInterface(queryInterfaceOf<ICommandParameter>(command));
+    ASSERT_NE(commandInterface.get(), nullptr);
+    EXPECT_STREQ(commandInterface->getCategory().text(), "Transport");
+    EXPECT_STREQ(commandInterface->getCommandName().text(), "Start");
+    EXPECT_EQ(nativeObjectCast(image), nativeObjectCast(container.getParameterAt(6)));
+    EXPECT_EQ(nativeObjectCast(alias), nativeObjectCast(container.getParameterAt(7)));
+    EXPECT_FALSE(alias->hasOriginal());
+
+    // A parameter added later keeps the controller it got; setController affects later ones.
+    RecordingController other;
+    container.setController(other.asController());
+    IParameter* later = container.add(makeInt("later"), 9);
+    EXPECT_EQ(later->getController(), other.asController());
+    EXPECT_EQ(toggle->getController(), controller.asController());
+    EXPECT_EQ(container.add(nullptr, 10), nullptr);
+    EXPECT_EQ(container.countParameters(), 9);
+}
+
+TEST(ParamContainer, FindsParametersByNameListReferenceAndTag) {
+    ParamContainer container;
+    IParameter* first = container.add(makeInt("gain"), 1);
+    IParameter* second = container.add(makeInt("gain"), 2);
+    IParameter* pan = container.add(makeInt("pan"), 3);
+    IParameter* step0 = container.addToList("steps", makeInt("s0"), 10);
+    container.addToList("steps", makeInt("s1"), 11);
+    IParameter* step2 = container.addToList("steps", makeInt("s2"), 3);
+    IParameter* plainSteps = container.add(makeInt("@steps"), 12);
+
+    EXPECT_EQ(container.countParameters(), 4);
+    EXPECT_EQ(container.getParameterAt(2), pan);
+    EXPECT_EQ(container.getParameterAt(4), nullptr);
+    EXPECT_EQ(container.getParameterAt(-1), nullptr);
+    struct {
+        const char* name;
+        IParameter* expected;
+    } cases[] = {
+        {"gain", first},       {"pan", pan},           {"Pan", nullptr},       {"s0", nullptr},
+        {"@steps[2]", step2},  {"@steps[0]", step0},   {"@steps[9]", nullptr}, {"@steps[-1]", nullptr},
+        {"@steps[x]", step0},  {"@other[0]", nullptr}, {"@steps", plainSteps}, {"@steps]0[", nullptr},
+        {"@steps[ 2]", step2}, {"", nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(container.findParameter(c.name), c.expected) << c.name;
+    EXPECT_EQ(container.getParameterByTag(2), second);
+    EXPECT_EQ(container.getParameterByTag(3), pan);  // the own one before the list's
+    EXPECT_EQ(container.getParameterByTag(11), container.findParameter("@steps[1]"));
+    EXPECT_EQ(container.getParameterByTag(99), nullptr);
+    EXPECT_EQ(container.getObject("gain", IParameter::iid), nullptr);
+
+    // Removing keeps the order and hands the reference to the caller.
+    ASSERT_TRUE(container.remove(first));
+    EXPECT_EQ(container.findParameter("gain"), second);
+    EXPECT_EQ(container.getParameterAt(1), pan);
+    EXPECT_FALSE(container.remove(first));
+    first->release();
+    ASSERT_TRUE(container.remove(step0));
+    EXPECT_EQ(container.findParameter("@steps[0]"), container.getParameterByTag(11));
+    step0->release();
+    EXPECT_FALSE(container.remove(nullptr));
+}
+
+TEST(ParamContainer, CopiesHoldReferencesOfTheirOwn) {
+    auto* parameter = new IntParam(0, 10, "p");
+    RecordingController controller;
+    {
+        ParamContainer container;
+        container.setController(controller.asController());
+        parameter->retain();
+        container.add(parameter->asParameter(), 5);
+        EXPECT_EQ(parameter->getController(), controller.asController());
+        EXPECT_EQ(parameter->getTag(), 5);
+        parameter->retain();
+        container.addToList("list", parameter->asParameter(), 6);
+        EXPECT_EQ(parameter->getRetainCount(), 3u);
+        {
+            auto* copy = static_cast<ParamContainer*>(container.clone());
+            EXPECT_EQ(parameter->getRetainCount(), 5u);
+            EXPECT_EQ(copy->findParameter("@list[0]"), parameter->asParameter());
+            EXPECT_EQ(copy->getController(), controller.asController());
+            copy->release();
+        }
+        EXPECT_EQ(parameter->getRetainCount(), 3u);
+    }
+    EXPECT_EQ(parameter->getRetainCount(), 1u);
+    EXPECT_EQ(parameter->getController(), controller.asController());  // not disconnected
+    parameter->release();
+}
+
+TEST(ParamContainer, CommandStatesFollowTheCommandTable) {
+    CommandTable::instance().removeAll();
+    CommandTable::instance().setCommand("Transport", "Start", true);
+    ParamContainer container;
+    IParameter* start = container.addCommand("Transport", "Start", "start", 0);
+    IParameter* stop = container.addCommand("Transport", "Stop", "stop", 0);
+    IParameter* plain = container.addParam("plain", 0);
+    plain->enable(false);
+    container.addToList("list", new CommandParam("listed"), 0);
+    container.updateCommandStates();
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_FALSE(plain->isEnabled());                               // skipped
+    EXPECT_TRUE(container.findParameter("@list[0]")->isEnabled());  // named lists are not visited
+    EXPECT_EQ(CommandTable::instance().getRecords().size(), 2u);
+    CommandTable::instance().removeAll();
+}
+
+TEST(ParamContainer, SavesAndLoadsStorableValues) {
+    RecordingController controller;
+    ParamContainer container;
+    container.setController(controller.asController());
+    IParameter* volume = container.addFloat(0.0, 1.0, "focus.volume", 1);
+    IParameter* label = container.addString("label", 2);
+    IParameter* steps = container.addInteger(0, 10, "steps", 3);
+    IParameter* transient = container.addInteger(0, 10, "transient", 4);
+    volume->setValue(Variant(0.5), false);
+    label->fromString(String::fromASCII("text"), false);
+    steps->setValue(Variant(int32(4)), false);
+    transient->setValue(Variant(int32(1)), false);
+    for (IParameter* parameter : {volume, label, steps})
+        parameter->setFlag(ParamFlags::kStorable, true);
+
+    Attributes plain;
+    Storage plainStorage(&plain);
+    ASSERT_TRUE(container.save(plainStorage));
+    EXPECT_EQ(plain.countAttributes(), 3);
+    EXPECT_EQ(plain.getFloat("focus_volume"), 0.5);  // a plain list makes names valid
+    EXPECT_EQ(text(plain.getString("label")), "text");
+    EXPECT_FALSE(plain.containsAttribute("transient"));
+
+    PersistentAttributes persistent;
+    container.storeParameters(persistent);
+    EXPECT_TRUE(persistent.containsAttribute("focus.volume"));
+    EXPECT_FALSE(persistent.containsAttribute("focus_volume"));
+
+    plain.setFloat("focus_volume", 0.75);
+    plain.setString("steps", String::fromASCII("7"));  // texts are read by the kind
+    plain.setInt("transient", 9);
+    plain.setString("label", String::fromASCII("text"));  // unchanged: no call
+    controller.log.clear();
+    ASSERT_TRUE(container.load(plainStorage));
+    Variant value;
+    volume->getValue(value);
+    EXPECT_EQ(value.floatValue(), 0.75);
+    steps->getValue(value);
+    EXPECT_EQ(value.intValue(), 7);
+    transient->getValue(value);
+    EXPECT_EQ(value.intValue(), 1);  // not storable: untouched
+    EXPECT_EQ(controller.log, (Log{"changed focus.volume", "changed steps"}));
+
+    EXPECT_TRUE(ParamContainer::restoreParameter(persistent, volume, false));
+    volume->getValue(value);
+    EXPECT_EQ(value.floatValue(), 0.5);
+    IntParam absent(0, 10, "absent");
+    absent.setValue(Variant(int32(3)), false);
+    EXPECT_FALSE(ParamContainer::restoreParameter(plain, absent.asParameter(), true));
+    absent.getValue(value);
+    EXPECT_EQ(value.intValue(), 3);
+}
+
+TEST(ParamContainer, AnswersItsInterfaces) {
+    ParamContainer container;
+    Ref<IController> controller(queryInterfaceOf<IController>(container.asUnknown()));
+    EXPECT_NE(controller.get(), nullptr);
+    controller.reset();
+    for (const UID& iid : {ISubject::iid, IObserver::iid, IObject::iid, IUnknown::iid}) {
+        void* out = nullptr;
+        EXPECT_EQ(container.queryInterface(iid, &out), kResultOk);
+        static_cast<IUnknown*>(out)->release();
+    }
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(container.queryInterface(IParameter::iid, &out), kNoInterface);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(container.getRetainCount(), 1u);
+    String text;
+    EXPECT_FALSE(container.toString(text));
+}
+
+//------------------------------------------------------------------------------------------
+// Script methods
+//------------------------------------------------------------------------------------------
+
+TEST(ParamContainerScript, AddMethodsTagAndFlagTheNewParameter) {
+    struct Case {
+        const char* method;
+        int32 type;
+        bool storable;
+    } cases[] = {
+        {"addParam", ParamType::kToggle, true}, {"addString", ParamType::kString, true},
+        {"addColor", ParamType::kColor, true},  {"addAlias", 0, true},
+        {"addImage", ParamType::kImage, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        ParamContainer container;
+        container.addParam("a", 1);
+        container.addParam("b", 2);
+        Variant result;
+        ASSERT_TRUE(container.invokeMethod(result, Message(c.method, Variant("new"))));
+        ASSERT_TRUE(result.isObject());
+        EXPECT_FALSE(result.isShared());  // the container owns it
+        IParameter* parameter = container.getParameterAt(2);
+        ASSERT_NE(parameter, nullptr);
+        EXPECT_EQ(result.objectValue(), static_cast<IUnknown*>(parameter));
+        EXPECT_STREQ(parameter->getName().text(), "new");
+        EXPECT_EQ(parameter->getTag(), 103);
+        EXPECT_EQ(parameter->getType(), c.type);
+        EXPECT_EQ(parameter->isFlag(ParamFlags::kStorable), c.storable);
+        EXPECT_TRUE(parameter->isFlag(ParamFlags::kPublic));
+    }
+}
+
+TEST(ParamContainerScript, NumbersAndCommands) {
+    ParamContainer container;
+    Variant result;
+    ASSERT_TRUE(container.invokeMethod(
+        result, Message("addFloat", Variant(0.1), Variant(int32(2)), Variant("gain"))));
+    IParameter* gain = container.findParameter("gain");
+    ASSERT_NE(gain, nullptr);
+    Variant min, max;
+    gain->getMin(min);
+    gain->getMax(max);
+    EXPECT_EQ(min.floatValue(), 0.10000000149011612);  // narrowed to single precision
+    EXPECT_EQ(max.floatValue(), 2.0);
+    EXPECT_EQ(gain->getTag(), 101);
+
+    struct Case {
+        Variant min;
+        Variant max;
+        int32 expectedMin;
+        int32 expectedMax;
+    } cases[] = {
+        {Variant(int32(-3)), Variant(int32(9)), -3, 9},
+        {Variant(-3.9), Variant(9.9), -3, 9},
+        {Variant("5"), Variant(int32(9)), 0, 9},
+        {Variant(std::numeric_limits<double>::quiet_NaN()), Variant(1e20), 0, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        ParamContainer integers;
+        ASSERT_TRUE(integers.invokeMethod(result, Message("addInteger", c.min, c.max, Variant("i"))));
+        IParameter* integer = integers.findParameter("i");
+        ASSERT_NE(integer, nullptr);
+        integer->getMin(min);
+        integer->getMax(max);
+        EXPECT_EQ(min.intValue(), c.expectedMin);
+        EXPECT_EQ(max.intValue(), c.expectedMax);
+    }
+
+    ASSERT_TRUE(container.invokeMethod(
+        result, Message("addCommand", Variant("Transport"), Variant("Stop"), Variant("stop"))));
+    IParameter* stop = container.findParameter("stop");
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->getTag(), 0);
+    EXPECT_TRUE(stop->isFlag(ParamFlags::kStorable | ParamFlags::kPublic));
+    Ref<ICommandParameter> command(queryInterfaceOf<ICommandParameter>(stop));
+    EXPECT_STREQ(command->getCommandName().text(), "Stop");
+}
+
+TEST(ParamContainerScript, AddRemoveLookupAndUnknownNames) {
+    ParamContainer container;
+    auto* outside = new IntParam(0, 10, "outside");
+    Variant result;
+    ASSERT_TRUE(container.invokeMethod(result, Message("add", Variant(outside->asUnknown()))));
+    EXPECT_EQ(result.objectValue(), static_cast<IUnknown*>(outside->asParameter()));
+    EXPECT_EQ(outside->getRetainCount(), 2u);
+    EXPECT_EQ(outside->getTag(), 0);
+    EXPECT_TRUE(outside->isFlag(ParamFlags::kPublic));
+    outside->release();
+
+    Object notAParameter;
+    result = int32(5);
+    ASSERT_TRUE(container.invokeMethod(result, Message("add", Variant(notAParameter.asUnknown()))));
+    EXPECT_TRUE(result.isObject());
+    EXPECT_EQ(result.objectValue(), nullptr);
+
+    result = int32(5);
+    EXPECT_FALSE(container.invokeMethod(result, Message("addSomething", Variant("x"))));
+    EXPECT_TRUE(result.isObject());
+    EXPECT_EQ(result.objectValue(), nullptr);
+    result = int32(5);
+    EXPECT_FALSE(container.invokeMethod(result, Message("bogus")));
+    EXPECT_EQ(result, Variant(int32(5)));
+
+    ASSERT_TRUE(container.invokeMethod(result, Message("lookup", Variant("outside"))));
+    EXPECT_EQ(result.objectValue(), static_cast<IUnknown*>(container.getParameterAt(0)));
+    ASSERT_TRUE(container.invokeMethod(result, Message("lookup", Variant("nothing"))));
+    EXPECT_TRUE(result.isObject());
+    EXPECT_EQ(result.objectValue(), nullptr);
+
+    result = int32(5);
+    ASSERT_TRUE(container.invokeMethod(result, Message("remove", Variant("nothing"))));
+    EXPECT_EQ(result, Variant(int32(5)));
+    ASSERT_TRUE(container.invokeMethod(result, Message("remove", Variant("outside"))));
+    EXPECT_EQ(result, Variant(int32(1)));
+    EXPECT_EQ(container.countParameters(), 0);
+
+    MetaClass* record = ClassRegistry::instance().findClass("ParamContainer");
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->getParent()->getName(), "Object");
+    int32 methods = 0;
+    while (record->methods[methods].name)
+        methods++;
+    EXPECT_EQ(methods, 13);
+    EXPECT_STREQ(record->methods[2].arguments, "min: float, max: float, name: string");
+    EXPECT_STREQ(record->methods[12].name, "lookup");
+}
+
+}  // namespace param_container_test
