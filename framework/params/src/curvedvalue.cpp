@@ -7,7 +7,7 @@
 namespace Quorix {
 
 double roundToNearest(double x) {
-    return x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
+    return x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5) + 0.0;  // + 0.0: no negative zero
 }
 
 //------------------------------------------------------------------------------------------

@@ -49,6 +49,8 @@ public:
     void notify(ISubject* subject, const IMessage& message) override {
         subjects.push_back(subject);
         log.push_back("notify " + messageText(message));
+        if (observerFirst)
+            observerSizes.push_back(observerFirst->size());
     }
 
     tresult queryInterface(const UID& iid, void** object) override {
@@ -63,6 +65,9 @@ public:
     Log log;
     std::vector<ISubject*> subjects;
     std::function<void(IParameter*)> onChanged;
+    // When set, notify records how long that log was: whether others heard it first.
+    const Log* observerFirst = nullptr;
+    std::vector<size_t> observerSizes;
 };
 
 // Writes every message it is told ("id:arg...") into its log.
