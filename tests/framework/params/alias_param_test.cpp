@@ -14,7 +14,7 @@ using namespace Quorix::Test;
 
 namespace alias_param_test {
 
-const std::string kOriginalChanged = "changed:" + std::to_string(AliasParam::kOriginalChanged);
+const std::string kOriginalChanged = std::string("changed:").append(std::to_string(AliasParam::kOriginalChanged));
 
 int64 intValue(IParameter* parameter) {
     Variant value;
@@ -189,7 +189,7 @@ TEST(AliasParam, PassesOnTheOriginalsAnnouncements) {
     EXPECT_TRUE(aliasController.log.empty());
     EXPECT_EQ(alias.getOriginalParameter(), original.asParameter());
     alias.setOriginal(nullptr);
-    EXPECT_EQ(aliasController.log, Log{"notify " + kOriginalChanged});
+    EXPECT_EQ(aliasController.log, Log{std::string("notify ").append(kOriginalChanged)});
     EXPECT_EQ(GetSignalHandler()->countObservers(original.asSubject()), 0);
 }
 

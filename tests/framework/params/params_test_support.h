@@ -28,7 +28,7 @@ inline std::string messageText(const IMessage& message) {
     for (int32 i = 0; i < message.getArgCount(); i++) {
         String argument;
         message.getArg(i).toString(argument);
-        text += ":" + toUTF8(argument);
+        text.append(":").append(toUTF8(argument));
     }
     return text;
 }
@@ -48,7 +48,7 @@ public:
     }
     void notify(ISubject* subject, const IMessage& message) override {
         subjects.push_back(subject);
-        log.push_back("notify " + messageText(message));
+        log.push_back(std::string("notify ").append(messageText(message)));
         if (observerFirst)
             observerSizes.push_back(observerFirst->size());
     }

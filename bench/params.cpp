@@ -1,0 +1,120 @@
+// One parameter change as a fader produces it, against a plain callback doing the same work.
+//   Parameter/Observer    a FloatParam 0..1 with one observer: setValue(value, update false)
+//                         bounds the value, compares it with the stored one, stores it and
+//                         announces the change; the event loop turn (the signal handler's
+//                         flush) delivers "changed" to the observer, which reads the value back
+//                         into a sink.
+//   Parameter/Controller  the same with update true and the observer as the parameter's
+//                         controller: paramChanged reads the value back at once; the event loop
+//                         turn still runs each round (with nobody observing the notice).
+//   Function              a plain struct {min, max, value, std::function<void(double)>}: bounds
+//                         the value, compares it with the stored one, stores it and calls the
+//                         callback, which stores the value into a sink.
+// Every round sets a different value, so every round is a change. items_per_second is the
+// number of changes per second; the ratio of the rows is the cost of the framework's path.
+#include "quorix/params/parameters.h"
+#include "quorix/system/system.h"
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+using namespace Quorix;
+
+namespace {
+
+double sink = 0;
+
+class ValueObserver : public Object, public IParamObserver {
+public:
+    explicit ValueObserver(IParameter* parameter) : parameter(parameter) {}
+    void notify(ISubject*, const IMessage&) override { readBack(); }
+    bool paramChanged(IParameter*) override {
+        readBack();
+        return true;
+    }
+    void paramEdit(IParameter*, bool) override {}
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IParamObserver)
+        return Object::queryInterface(iid, object);
+    }
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+
+private:
+    IParameter* parameter;
+    void readBack() {
+        Variant value;
+        parameter->getValue(value);
+        sink = value.floatValue();
+        benchmark::DoNotOptimize(sink);
+    }
+};
+
+// The next value of a fader move: never twice the same.
+double nextValue(int64 round) {
+    return double(round % 1000) / 1000.0;
+}
+
+void Parameter_Observer(benchmark::State& state) {
+    FloatParam parameter(0.0, 1.0, "volume");
+    ValueObserver observer(parameter.asParameter());
+    parameter.addObserver(observer.asObserver());
+    ISignalHandler* handler = GetSignalHandler();
+    int64 round = 0;
+    for (auto _ : state) {
+        parameter.setValue(Variant(nextValue(++round)), false);
+        handler->flush();
+    }
+    parameter.removeObserver(observer.asObserver());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Parameter_Observer);
+
+void Parameter_Controller(benchmark::State& state) {
+    FloatParam parameter(0.0, 1.0, "volume");
+    ValueObserver controller(parameter.asParameter());
+    parameter.connect(&controller, 100);
+    ISignalHandler* handler = GetSignalHandler();
+    int64 round = 0;
+    for (auto _ : state) {
+        parameter.setValue(Variant(nextValue(++round)), true);
+        handler->flush();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Parameter_Controller);
+
+struct PlainValue {
+    double min = 0.0;
+    double max = 1.0;
+    double value = 0.0;
+    std::function<void(double)> changed;
+
+    void set(double newValue) {
+        double bounded = newValue < max ? newValue : max;
+        bounded = bounded > min ? bounded : min;
+        if (bounded == value)
+            return;
+        value = bounded;
+        changed(value);
+    }
+};
+
+void Function(benchmark::State& state) {
+    PlainValue plain;
+    plain.changed = [](double value) {
+        sink = value;
+        benchmark::DoNotOptimize(sink);
+    };
+    int64 round = 0;
+    for (auto _ : state) {
+        double next = nextValue(++round);
+        benchmark::DoNotOptimize(next);
+        plain.set(next);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Function);
+
+}  // namespace
