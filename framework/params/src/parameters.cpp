@@ -2,12 +2,12 @@
 #include "quorix/params/parameters.h"
 #include "quorix/params/curvedvalue.h"
 #include "quorix/params/paramcurve.h"
+#include "quorix/object/formatter.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
 #include "quorix/quorixtext.h"
 #include "quorix/system/system.h"
 
-#include "formatter_pending.h"
 #include "numbers.h"
 
 namespace Quorix {
@@ -21,21 +21,6 @@ QUORIX_PARAM_ID(ParamSignals::kEndEdit, "endEdit")
 QUORIX_PARAM_ID(ParamSignals::kRangeChanged, "rangeChanged")
 QUORIX_PARAM_ID(ParamSignals::kOriginalDestroyed, "originalDestroyed")
 QUORIX_PARAM_ID(ParamSignals::kExtendMenu, "extendMenu")
-
-namespace {
-
-// The text's floating-point number; false (value 0) when it holds none.
-bool readFloat(const String& text, double& value) {
-    value = 0;
-    IStringFormat* format = queryInterfaceOf<IStringFormat>(text.getObject());
-    if (!format)
-        return false;
-    bool read = format->getFloat(value) == kResultOk;
-    format->release();
-    return read;
-}
-
-}  // namespace
 
 IParameter* createParameterInstance(const UID& classID) {
     void* object = nullptr;
@@ -99,7 +84,7 @@ void Parameter::setValueFromVariant(IParameter* parameter, const Variant& value,
         String text;
         value.toString(text);
         double number = 0;
-        if (readFloat(text, number))
+        if (text.getFloatValue(number))
             parameter->setValue(Variant(number), update);
         else
             parameter->fromString(text, update);
@@ -614,7 +599,7 @@ void FloatParam::fromString(const String& text, bool update) {
     if (scanWithFormatter(text, update))
         return;
     double number = 0;
-    if (readFloat(text, number))
+    if (text.getFloatValue(number))
         setValue(Variant(number), update);
 }
 

@@ -14,7 +14,8 @@ using namespace Quorix::Test;
 
 namespace alias_param_test {
 
-const std::string kOriginalChanged = std::string("changed:").append(std::to_string(AliasParam::kOriginalChanged));
+const std::string kOriginalChanged =
+    std::string("changed:").append(std::to_string(AliasParam::kOriginalChanged));
 
 int64 intValue(IParameter* parameter) {
     Variant value;
