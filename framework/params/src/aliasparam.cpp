@@ -1,5 +1,6 @@
 // AliasParam.
 #include "quorix/params/aliasparam.h"
+#include "quorix/params/listparam.h"
 #include "quorix/params/objectparams.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
@@ -55,7 +56,7 @@ bool mergeAliasMethods() {
     if (!table.empty())
         return true;
     appendMethods(table, kAliasMethods);
-    for (const MetaClass* record : {&Parameter::metaClass, &ImageProvider::metaClass})
+    for (const MetaClass* record : {&Parameter::metaClass, &ListParam::metaClass, &ImageProvider::metaClass})
         appendMethods(table, record->methods);
     table.push_back(MethodDefinition{nullptr, nullptr, nullptr});
     AliasParam::metaClass.methods = table.data();

@@ -1,6 +1,7 @@
 // The parameter container.
 #include "quorix/params/paramcontainer.h"
 #include "quorix/params/aliasparam.h"
+#include "quorix/params/listparam.h"
 #include "quorix/params/objectparams.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/storage.h"
@@ -165,6 +166,12 @@ IParameter* ParamContainer::createParameter(const UID& classID) {
         made = new FloatParam(0.0, 100.0);
     else if (classID == ParamClassID::kStringParam)
         made = new StringParam;
+    else if (classID == ParamClassID::kListParam)
+        made = new ListParam;
+    else if (classID == ParamClassID::kMenuParam)
+        made = new MenuParam;
+    else if (classID == ParamClassID::kPaletteParam)
+        made = new PaletteParam;
     else if (classID == ParamClassID::kCommandParam)
         made = new CommandParam;
     else if (classID == ParamClassID::kScrollParam)

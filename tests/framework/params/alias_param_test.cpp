@@ -1,6 +1,7 @@
 // AliasParam: forwarding to the original, the alias's own identity, announcements of the
 // original, the loss of the original, scripts and the merged method table.
 #include "quorix/params/aliasparam.h"
+#include "quorix/params/listparam.h"
 #include "quorix/params/objectparams.h"
 #include "quorix/object/startup.h"
 
@@ -361,7 +362,7 @@ TEST(AliasParam, ClassRecordAndMergedMethods) {
     while (merged[count].name)
         count++;
     int32 expected = 3;
-    for (const MetaClass* kind : {&Parameter::metaClass, &ImageProvider::metaClass})
+    for (const MetaClass* kind : {&Parameter::metaClass, &ListParam::metaClass, &ImageProvider::metaClass})
         for (const MethodDefinition* m = kind->methods; m && m->name; m++)
             expected++;
     EXPECT_EQ(count, expected);

@@ -2,6 +2,7 @@
 // reference and tag, removing, copies, command states, saving and loading the storable values,
 // and the script methods.
 #include "quorix/params/aliasparam.h"
+#include "quorix/params/listparam.h"
 #include "quorix/params/objectparams.h"
 #include "quorix/params/paramcontainer.h"
 #include "quorix/object/attributequeue.h"
@@ -37,6 +38,9 @@ TEST(ParamContainer, MakesTheBuiltInKindsByClassID) {
         {ParamClassID::kIntParam, ParamType::kInteger, "IntParam"},
         {ParamClassID::kFloatParam, ParamType::kFloat, "FloatParam"},
         {ParamClassID::kStringParam, ParamType::kString, "StringParam"},
+        {ParamClassID::kListParam, ParamType::kList, "ListParam"},
+        {ParamClassID::kMenuParam, ParamType::kList, "MenuParam"},
+        {ParamClassID::kPaletteParam, ParamType::kList, "PaletteParam"},
         {ParamClassID::kCommandParam, ParamType::kCommand, "CommandParam"},
         {ParamClassID::kScrollParam, ParamType::kScroll, "ScrollParam"},
         {ParamClassID::kColorParam, ParamType::kColor, "ColorParam"},
@@ -81,11 +85,14 @@ TEST(ParamContainer, AddersNameConnectAndAppend) {
     IParameter* command = container.addCommand("Transport", "Start", "start", 6);
     IImageProvider* image = container.addImage("image", 7);
     IAliasParam* alias = container.addAlias("alias", 8);
-    ASSERT_TRUE(toggle && integer && number && string && color && command && image && alias);
-    EXPECT_EQ(container.countParameters(), 8);
+    IParameter* list = container.addList("list", 9);
+    IParameter* menu = container.addMenu("menu", 10);
+    ASSERT_TRUE(toggle && integer && number && string && color && command && image && alias && list && menu);
+    EXPECT_EQ(container.countParameters(), 10);
 
-    const char* names[] = {"toggle", "int", "float", "string", "color", "start", "image", "alias"};
-    for (int32 i = 0; i < 8; i++) {
+    const char* names[] = {"toggle", "int",   "float", "string", "color",
+                           "start",  "image", "alias", "list",   "menu"};
+    for (int32 i = 0; i < 10; i++) {
         IParameter* parameter = container.getParameterAt(i);
         EXPECT_STREQ(parameter->getName().text(), names[i]);
         EXPECT_EQ(parameter->getTag(), i + 1);
@@ -110,15 +117,17 @@ TEST(ParamContainer, AddersNameConnectAndAppend) {
     EXPECT_EQ(nativeObjectCast(image), nativeObjectCast(container.getParameterAt(6)));
     EXPECT_EQ(nativeObjectCast(alias), nativeObjectCast(container.getParameterAt(7)));
     EXPECT_FALSE(alias->hasOriginal());
+    EXPECT_STREQ(nativeObjectCast(list)->getClass()->getName(), "ListParam");
+    EXPECT_STREQ(nativeObjectCast(menu)->getClass()->getName(), "MenuParam");
 
     // A parameter added later keeps the controller it got; setController affects later ones.
     RecordingController other;
     container.setController(other.asController());
-    IParameter* later = container.add(makeInt("later"), 9);
+    IParameter* later = container.add(makeInt("later"), 11);
     EXPECT_EQ(later->getController(), other.asController());
     EXPECT_EQ(toggle->getController(), controller.asController());
-    EXPECT_EQ(container.add(nullptr, 10), nullptr);
-    EXPECT_EQ(container.countParameters(), 9);
+    EXPECT_EQ(container.add(nullptr, 12), nullptr);
+    EXPECT_EQ(container.countParameters(), 11);
 }
 
 TEST(ParamContainer, FindsParametersByNameListReferenceAndTag) {

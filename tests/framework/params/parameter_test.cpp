@@ -3,9 +3,11 @@
 #include "quorix/params/objectparams.h"
 #include "quorix/params/paramcurve.h"
 #include "quorix/params/parameters.h"
+#include "quorix/object/formatter.h"
 #include "quorix/object/identifiers.h"
 
 #include "params_test_support.h"
+#include "test_ref.h"
 
 #include <cmath>
 #include <limits>
@@ -424,6 +426,60 @@ TEST(Parameter, SetValueFromVariantReadsTextsByKind) {
         EXPECT_EQ(text(out), c.expected);
     }
     Parameter::setValueFromVariant(nullptr, Variant(int32(1)), true);  // nothing
+}
+
+}  // namespace parameter_test
+
+namespace parameter_test {
+
+// Formatters: a normalised one (percent of the range) and a plain one (a unit format).
+TEST(Parameter, PrintsAndReadsThroughFormatters) {
+    Ref<IFormatter> percent(FormatterFactory::createFormatter("System.Percent"));
+    ASSERT_NE(percent.get(), nullptr);
+    ASSERT_TRUE(percent->getFlags() & IFormatter::kNormalized);
+
+    IntParam integer(0, 10, "i");
+    Watch watch(integer.asParameter());
+    integer.setFormatter(percent.get());
+    EXPECT_EQ(integer.getFormatter(), percent.get());
+    EXPECT_EQ(watch.flushed(), Log{"changed"});
+    integer.setFormatter(percent.get());  // the same: nothing
+    EXPECT_EQ(watch.flushed().size(), 1u);
+    String out;
+    integer.printValue(out, Variant(int32(5)));
+    EXPECT_EQ(text(out), "50%");
+    integer.fromString(String::fromASCII("30%"), false);
+    EXPECT_EQ(integer.getIntValue(), 3);
+    integer.fromString(String::fromASCII("abc"), false);
+    EXPECT_EQ(integer.getIntValue(), 3);
+
+    Parameter toggle("t");
+    toggle.setFormatter(percent.get());
+    toggle.fromString(String::fromASCII("100%"), false);
+    EXPECT_EQ(valueOf(toggle.asParameter()), 1);
+    toggle.asParameter()->toString(out);
+    EXPECT_EQ(text(out), "100%");
+
+    Ref<IFormatter> plain(FormatterFactory::createFormatter("float"));
+    ASSERT_NE(plain.get(), nullptr);
+    FloatParam number(0.0, 10.0, "f");
+    number.setFormatter(plain.get());
+    number.printValue(out, Variant(2.5));
+    EXPECT_EQ(text(out), "2.50");
+    number.fromString(String::fromASCII("3.25"), false);
+    EXPECT_EQ(number.getFloatValue(), 3.25);
+    number.fromString(String::fromASCII("x"), false);
+    EXPECT_EQ(number.getFloatValue(), 3.25);
+
+    // Copies share the formatter; the last holder releases it.
+    auto* copy = static_cast<IntParam*>(integer.clone());
+    EXPECT_EQ(copy->getFormatter(), percent.get());
+    copy->release();
+    integer.setFormatter(nullptr);
+    toggle.setFormatter(nullptr);
+    EXPECT_EQ(integer.getFormatter(), nullptr);
+    integer.printValue(out, Variant(int32(5)));
+    EXPECT_EQ(text(out), "5");
 }
 
 }  // namespace parameter_test
