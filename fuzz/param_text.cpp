@@ -2,23 +2,15 @@
 // rest is the text (Latin-1 bytes as UTF-16 units), set through fromString and through
 // Parameter::setValueFromVariant. Beyond "no crash": the value stays inside the range of the
 // numeric kinds, and a colour prints to a text that reads back as the same colour.
+#include "fuzz_support.h"
+
 #include "quorix/params/objectparams.h"
 #include "quorix/system/system.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 using namespace Quorix;
-
-namespace {
-
-void check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
@@ -30,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             IntParam parameter(-50, 50, "i");
             parameter.fromString(text, true);
             Parameter::setValueFromVariant(parameter.asParameter(), Variant(text), true);
-            check(parameter.getIntValue() >= -50 && parameter.getIntValue() <= 50);
+            FUZZ_CHECK(parameter.getIntValue() >= -50 && parameter.getIntValue() <= 50, Test::toUTF8(text));
             break;
         }
         case 1: {
@@ -38,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             parameter.fromString(text, true);
             Parameter::setValueFromVariant(parameter.asParameter(), Variant(text), true);
             double value = parameter.getFloatValue();
-            check(!std::isnan(value) && value >= -1.0 && value <= 1.0);
+            FUZZ_CHECK(!std::isnan(value) && value >= -1.0 && value <= 1.0, Test::toUTF8(text));
             break;
         }
         case 2: {
@@ -46,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             toggle.fromString(text, true);
             Variant value;
             toggle.getValue(value);
-            check(value.intValue() == 0 || value.intValue() == 1);
+            FUZZ_CHECK(value.intValue() == 0 || value.intValue() == 1, Test::toUTF8(text));
             break;
         }
         case 3: {
@@ -60,13 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             again.fromString(printed, true);
             Color reread;
             again.getColor(reread);
-            check(reread == color);
+            FUZZ_CHECK(reread == color, Test::toUTF8(printed));
             break;
         }
         default: {
             StringParam parameter("s");
             Parameter::setValueFromVariant(parameter.asParameter(), Variant(text), true);
-            check(parameter.getText() == text);
+            FUZZ_CHECK(parameter.getText() == text, Test::toUTF8(text));
             break;
         }
     }
