@@ -2,6 +2,8 @@
 #include "quorix/params/curvedvalue.h"
 #include "quorix/params/paramcurve.h"
 
+#include "holding.h"
+
 #include <cmath>
 
 namespace Quorix {
@@ -70,17 +72,11 @@ MeterAnimator::~MeterAnimator() {
 }
 
 void MeterAnimator::setLevelParameter(IParameter* parameter) {
-    if (parameter)
-        parameter->retain();
-    safeRelease(level);
-    level = parameter;
+    hold(level, parameter);
 }
 
 void MeterAnimator::setPeakParameter(IParameter* parameter) {
-    if (parameter)
-        parameter->retain();
-    safeRelease(peak);
-    peak = parameter;
+    hold(peak, parameter);
 }
 
 double MeterAnimator::shown(IParameter* parameter) const {

@@ -4,6 +4,7 @@
 #include "quorix/object/formatter.h"
 #include "quorix/object/message.h"
 
+#include "holding.h"
 #include "numbers.h"
 
 #include <cmath>
@@ -310,10 +311,7 @@ tresult PaletteParam::queryInterface(const UID& iid, void** object) {
 }
 
 void PaletteParam::setPalette(IUnknown* newPalette) {
-    if (newPalette)
-        newPalette->retain();
-    safeRelease(palette);
-    palette = newPalette;
+    hold(palette, newPalette);
     if (isFlag(ParamFlags::kMutable))
         rangeChanged();
 }

@@ -2,6 +2,7 @@
 #include "quorix/params/objectparams.h"
 #include "quorix/object/identifiers.h"
 
+#include "holding.h"
 #include "numbers.h"
 
 namespace Quorix {
@@ -156,10 +157,7 @@ void ColorParam::setPalette(IUnknown* newPalette) {
     if (paletteSubject)
         paletteSubject->removeObserver(asObserver());
     paletteSubject = nullptr;
-    if (newPalette)
-        newPalette->retain();
-    safeRelease(palette);
-    palette = newPalette;
+    hold(palette, newPalette);
     if (isFlag(ParamFlags::kMutable))
         rangeChanged();
     if (ISubject* subject = queryInterfaceOf<ISubject>(palette)) {
@@ -209,20 +207,14 @@ void ImageProvider::setValue(const Variant& value, bool update) {
 void ImageProvider::setImage(IImage* newImage, bool update) {
     if (newImage == image)
         return;
-    if (newImage)
-        newImage->retain();
-    safeRelease(image);
-    image = newImage;
+    hold(image, newImage);
     deferChanged();
     if (update)
         notifyController();
 }
 
 void ImageProvider::setPalette(IUnknown* newPalette) {
-    if (newPalette)
-        newPalette->retain();
-    safeRelease(palette);
-    palette = newPalette;
+    hold(palette, newPalette);
     if (isFlag(ParamFlags::kMutable))
         rangeChanged();
 }
@@ -280,10 +272,7 @@ void TextModelProvider::fromString(const String& text, bool update) {
 void TextModelProvider::setTextModel(ITextModel* model, bool update) {
     if (model == textModel)
         return;
-    if (model)
-        model->retain();
-    safeRelease(textModel);
-    textModel = model;
+    hold(textModel, model);
     deferChanged();
     if (update)
         notifyController();

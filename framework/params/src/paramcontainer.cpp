@@ -210,24 +210,23 @@ IParameter* ParamContainer::addParam(const CString& name, int32 tag) {
     return addNew(ParamClassID::kParameter, name, tag);
 }
 
-IParameter* ParamContainer::addInteger(int32 min, int32 max, const CString& name, int32 tag) {
-    IParameter* parameter = createParameter(ParamClassID::kIntParam);
+IParameter* ParamContainer::addRanged(const UID& classID, const Variant& min, const Variant& max,
+                                      const CString& name, int32 tag) {
+    IParameter* parameter = createParameter(classID);
     if (!parameter)
         return nullptr;
-    parameter->setMin(Variant(min));
-    parameter->setMax(Variant(max));
+    parameter->setMin(min);
+    parameter->setMax(max);
     parameter->setName(name);
     return add(parameter, tag);
 }
 
+IParameter* ParamContainer::addInteger(int32 min, int32 max, const CString& name, int32 tag) {
+    return addRanged(ParamClassID::kIntParam, Variant(min), Variant(max), name, tag);
+}
+
 IParameter* ParamContainer::addFloat(double min, double max, const CString& name, int32 tag) {
-    IParameter* parameter = createParameter(ParamClassID::kFloatParam);
-    if (!parameter)
-        return nullptr;
-    parameter->setMin(Variant(min));
-    parameter->setMax(Variant(max));
-    parameter->setName(name);
-    return add(parameter, tag);
+    return addRanged(ParamClassID::kFloatParam, Variant(min), Variant(max), name, tag);
 }
 
 IParameter* ParamContainer::addString(const CString& name, int32 tag) {

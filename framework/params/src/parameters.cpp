@@ -8,6 +8,7 @@
 #include "quorix/quorixtext.h"
 #include "quorix/system/system.h"
 
+#include "holding.h"
 #include "numbers.h"
 
 namespace Quorix {
@@ -131,23 +132,22 @@ void Parameter::notifyControllerObserver(const CString& id) {
     }
 }
 
-void Parameter::notifyBeforeChange(bool update) {
-    if (!update)
-        return;
-    if ((flags & ParamFlags::kNotifyBeforeChange) ||
-        ((flags & ParamFlags::kNotifyBeforeChangeIdle) && !(flags & ParamFlags::kEditing)))
+bool Parameter::prepareChange(bool unchangedValue, bool update) {
+    if (unchangedValue) {
+        if (flags & ParamFlags::kSignalAlways)
+            changed(update);
+        return false;
+    }
+    if (update && ((flags & ParamFlags::kNotifyBeforeChange) ||
+                   ((flags & ParamFlags::kNotifyBeforeChangeIdle) && !(flags & ParamFlags::kEditing))))
         notifyController();
+    return true;
 }
 
 void Parameter::changed(bool update) {
     deferChanged();
     if (update)
         notifyController();
-}
-
-void Parameter::unchanged(bool update) {
-    if (flags & ParamFlags::kSignalAlways)
-        changed(update);
 }
 
 void Parameter::enable(bool newState) {
@@ -228,11 +228,8 @@ void Parameter::setValue(const Variant& value, bool update) {
     if (!ParamNumbers::readInteger(value, integer))
         return;
     bool on = integer >= 1;
-    if (on == isFlag(ParamFlags::kToggleValue)) {
-        unchanged(update);
+    if (!prepareChange(on == isFlag(ParamFlags::kToggleValue), update))
         return;
-    }
-    notifyBeforeChange(update);
     if (on)
         flags |= ParamFlags::kToggleValue;
     else
@@ -341,22 +338,14 @@ void Parameter::normalizedToValue(Variant& out, float normalized) const {
 void Parameter::setCurve(IParamCurve* newCurve) {
     if (newCurve == curve)
         return;
-    if (newCurve)
-        newCurve->retain();
-    if (curve)
-        curve->release();
-    curve = newCurve;
+    hold(curve, newCurve);
     deferChanged();
 }
 
 void Parameter::setFormatter(IFormatter* newFormatter) {
     if (newFormatter == formatter)
         return;
-    if (newFormatter)
-        newFormatter->retain();
-    if (formatter)
-        formatter->release();
-    formatter = newFormatter;
+    hold(formatter, newFormatter);
     deferChanged();
 }
 
@@ -421,11 +410,8 @@ int32 IntParam::bound(int32 v) const {
 
 void IntParam::setIntValue(int32 v, bool update) {
     int32 bounded = bound(v);
-    if (bounded == value) {
-        unchanged(update);
+    if (!prepareChange(bounded == value, update))
         return;
-    }
-    notifyBeforeChange(update);
     value = bounded;
     changed(update);
 }
@@ -524,11 +510,8 @@ double FloatParam::bound(double v) const {
 
 void FloatParam::setFloatValue(double v, bool update) {
     double bounded = bound(v);
-    if (bounded == value) {
-        unchanged(update);
+    if (!prepareChange(bounded == value, update))
         return;
-    }
-    notifyBeforeChange(update);
     value = bounded;
     changed(update);
 }
@@ -701,11 +684,8 @@ void StringParam::printValue(String& out, const Variant&) const {
 }
 
 void StringParam::fromString(const String& newText, bool update) {
-    if (newText == text) {
-        unchanged(update);
+    if (!prepareChange(newText == text, update))
         return;
-    }
-    notifyBeforeChange(update);
     text = newText;
     changed(update);
 }

@@ -132,8 +132,10 @@ private:
     Vector<NamedList*> namedLists{5};
     IParamObserver* controller = nullptr;  // not counted
 
-    // createParameter, then setName, connect and append.
+    // createParameter, then setName, connect and append; addRanged sets the range first.
     IParameter* addNew(const UID& classID, const CString& name, int32 tag);
+    IParameter* addRanged(const UID& classID, const Variant& min, const Variant& max, const CString& name,
+                          int32 tag);
 };
 
 }  // namespace Quorix

@@ -134,14 +134,13 @@ protected:
     IParamCurve* curve = nullptr;          // counted
     IFormatter* formatter = nullptr;       // counted
 
-    // Steps of the common setValue sequence once the bounded value differs from the current
-    // one: the controller before the change (with kNotifyBeforeChange, or
-    // kNotifyBeforeChangeIdle outside an edit), and after the change has been stored the
-    // announcement and, with update, the controller.
-    void notifyBeforeChange(bool update);
+    // Steps of the common setValue sequence once the value is bounded. prepareChange: for an
+    // unchanged value, the announcement with kSignalAlways (and false); for a new one, the
+    // controller before the change with kNotifyBeforeChange (or kNotifyBeforeChangeIdle outside
+    // an edit) and true: the caller stores the value and calls changed, which announces and,
+    // with update, tells the controller.
+    bool prepareChange(bool unchangedValue, bool update);
     void changed(bool update);
-    // The same for a value equal to the current one: announced only with kSignalAlways.
-    void unchanged(bool update);
 
     // Signals a message without arguments to the observers at once.
     void signalNow(const CString& id);
