@@ -23,6 +23,28 @@ QUORIX_PARAM_ID(ParamSignals::kRangeChanged, "rangeChanged")
 QUORIX_PARAM_ID(ParamSignals::kOriginalDestroyed, "originalDestroyed")
 QUORIX_PARAM_ID(ParamSignals::kExtendMenu, "extendMenu")
 
+namespace {
+
+// min(v, max), then max(that, min): with min above max every value becomes min.
+template <class T>
+T limitTo(T v, T min, T max) {
+    T limited = v < max ? v : max;
+    return limited > min ? limited : min;
+}
+
+// A new minimum (lower) or maximum of a numeric kind, stored already: a value left outside the
+// range moves onto the bound through setValue without update; otherwise the change is
+// announced.
+template <class T>
+void boundChanged(Parameter& parameter, bool lower, T bound, T value) {
+    if (lower ? value < bound : value > bound)
+        parameter.setValue(Variant(lower ? value : bound), false);
+    else
+        parameter.deferChanged();
+}
+
+}  // namespace
+
 IParameter* createParameterInstance(const UID& classID) {
     void* object = nullptr;
     const UID& id = classID.isValid() ? classID : IParameter::iid;
@@ -404,8 +426,7 @@ IntParam::IntParam(int32 min, int32 max, const CString& name)
     : Parameter(name), minValue(min), maxValue(max), value(min), defaultValue(min) {}
 
 int32 IntParam::bound(int32 v) const {
-    int32 limited = v < maxValue ? v : maxValue;
-    return limited > minValue ? limited : minValue;
+    return limitTo(v, minValue, maxValue);
 }
 
 void IntParam::setIntValue(int32 v, bool update) {
@@ -428,10 +449,7 @@ void IntParam::setMin(const Variant& newMin) {
     if (!ParamNumbers::readInteger(newMin, min) || min == minValue)
         return;
     minValue = min;
-    if (value < minValue)
-        setValue(Variant(value), false);
-    else
-        deferChanged();
+    boundChanged(*this, true, min, value);
 }
 
 void IntParam::setMax(const Variant& newMax) {
@@ -439,10 +457,7 @@ void IntParam::setMax(const Variant& newMax) {
     if (!ParamNumbers::readInteger(newMax, max) || max == maxValue)
         return;
     maxValue = max;
-    if (value > maxValue)
-        setValue(Variant(max), false);
-    else
-        deferChanged();
+    boundChanged(*this, false, max, value);
 }
 
 void IntParam::setDefault(const Variant& newDefault) {
@@ -504,8 +519,7 @@ FloatParam::FloatParam(double min, double max, const CString& name)
     : Parameter(name), minValue(min), maxValue(max), value(min), defaultValue(min) {}
 
 double FloatParam::bound(double v) const {
-    double limited = v < maxValue ? v : maxValue;
-    return limited > minValue ? limited : minValue;
+    return limitTo(v, minValue, maxValue);
 }
 
 void FloatParam::setFloatValue(double v, bool update) {
@@ -528,10 +542,7 @@ void FloatParam::setMin(const Variant& newMin) {
     if (std::isnan(min) || min == minValue)
         return;
     minValue = min;
-    if (value < minValue)
-        setValue(Variant(value), false);
-    else
-        deferChanged();
+    boundChanged(*this, true, min, value);
 }
 
 void FloatParam::setMax(const Variant& newMax) {
@@ -539,10 +550,7 @@ void FloatParam::setMax(const Variant& newMax) {
     if (std::isnan(max) || max == maxValue)
         return;
     maxValue = max;
-    if (value > maxValue)
-        setValue(Variant(max), false);
-    else
-        deferChanged();
+    boundChanged(*this, false, max, value);
 }
 
 void FloatParam::boundValue(Variant& out, const Variant& in) const {
