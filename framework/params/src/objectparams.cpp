@@ -1,6 +1,7 @@
 // CommandParam, ColorParam, ImageProvider and TextModelProvider.
 #include "quorix/params/objectparams.h"
 #include "quorix/object/identifiers.h"
+#include "quorix/object/message.h"
 
 #include "holding.h"
 #include "numbers.h"
@@ -30,7 +31,8 @@ bool CommandParam::interpret(bool checkOnly) {
         handler->release();
         return result;
     }
-    bool result = GetCommandTable()->interpretCommand(message, !checkOnly);
+    bool result = GetCommandTable()->interpretCommand(message.category, message.name, message.invoker,
+                                                      message.flags, !checkOnly);
     return checkOnly ? result : true;
 }
 

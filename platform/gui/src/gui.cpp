@@ -189,7 +189,8 @@ public:
         if (colors.empty())
             return false;
         size_t position = find(current);
-        out = position < colors.size() ? colors[(position + colors.size() - 1) % colors.size()] : colors.back();
+        out =
+            position < colors.size() ? colors[(position + colors.size() - 1) % colors.size()] : colors.back();
         return true;
     }
 

@@ -12,6 +12,12 @@ using namespace Quorix::Test;
 
 namespace object_params_test {
 
+// The references an object holds now.
+uint32 countOf(IUnknown* object) {
+    object->retain();
+    return object->release();
+}
+
 //------------------------------------------------------------------------------------------
 // CommandParam
 //------------------------------------------------------------------------------------------
@@ -86,26 +92,30 @@ TEST(CommandParam, EnabledFollowsTheCommand) {
 }
 
 TEST(CommandParam, WithoutAHandlerTheCommandTableAnswers) {
-    CommandTable& table = CommandTable::instance();
-    table.removeAll();
+    ICommandTable* table = GetCommandTable();
+    table->removeAll();
     RecordingController controller;  // no command handler
     CommandParam parameter("undo");
     parameter.setCommand("Edit", "Undo");
     parameter.connect(controller.asController(), 1);
     parameter.updateEnabled();
     EXPECT_FALSE(parameter.isEnabled());
-    table.setCommand("Edit", "Undo", true);
+    table->setCommand("Edit", "Undo", true);
     parameter.updateEnabled();
     EXPECT_TRUE(parameter.isEnabled());
     parameter.setValue(Variant(int32(1)), true);
-    ASSERT_EQ(table.getRecords().size(), 3u);
-    EXPECT_FALSE(table.getRecords()[0].execute);
-    EXPECT_EQ(table.getRecords()[0].flags, CommandMsg::kCheckOnly);
-    EXPECT_TRUE(table.getRecords()[2].execute);
-    EXPECT_EQ(table.getRecords()[2].flags, 0);
-    EXPECT_STREQ(table.getRecords()[2].name.text(), "Undo");
+    ASSERT_EQ(table->countRecords(), 3);
+    CommandRecord record;
+    ASSERT_TRUE(table->getRecord(record, 0));
+    EXPECT_FALSE(record.execute);
+    EXPECT_EQ(record.flags, CommandMsg::kCheckOnly);
+    ASSERT_TRUE(table->getRecord(record, 2));
+    EXPECT_TRUE(record.execute);
+    EXPECT_EQ(record.flags, 0);
+    EXPECT_STREQ(record.category.text(), "Edit");
+    EXPECT_STREQ(record.name.text(), "Undo");
     EXPECT_TRUE(controller.log.empty());  // paramChanged is never called
-    table.removeAll();
+    table->removeAll();
 }
 
 //------------------------------------------------------------------------------------------
@@ -219,7 +229,7 @@ TEST(ColorParam, TextsAndColorChanges) {
 }
 
 TEST(ColorParam, StepsThroughAndObservesItsPalette) {
-    auto* palette = new ColorPalette;
+    IColorPalette* palette = CreateColorPalette();
     palette->addColor(Color(0xFFFF0000u));
     palette->addColor(Color(0xFF00FF00u));
     ColorParam parameter("c");
@@ -233,9 +243,9 @@ TEST(ColorParam, StepsThroughAndObservesItsPalette) {
 
     parameter.setFlag(ParamFlags::kMutable, true);
     Watch watch(parameter.asParameter());
-    parameter.setPalette(palette->asUnknown());
-    EXPECT_EQ(parameter.getPalette(), palette->asUnknown());
-    EXPECT_EQ(palette->getRetainCount(), 2u);
+    parameter.setPalette(palette);
+    EXPECT_EQ(parameter.getPalette(), palette);
+    EXPECT_EQ(countOf(palette), 2u);
     EXPECT_EQ(watch.observer.log, Log{"rangeChanged"});  // at once
     EXPECT_TRUE(parameter.canIncrement());
     parameter.increment();
@@ -251,8 +261,8 @@ TEST(ColorParam, StepsThroughAndObservesItsPalette) {
 
     // A copy shares the palette but does not observe it.
     auto* copy = static_cast<ColorParam*>(parameter.clone());
-    EXPECT_EQ(copy->getPalette(), palette->asUnknown());
-    EXPECT_EQ(palette->getRetainCount(), 3u);
+    EXPECT_EQ(copy->getPalette(), palette);
+    EXPECT_EQ(countOf(palette), 3u);
     Watch copyWatch(copy->asParameter());
     palette->addColor(Color(0xFF00FFFFu));
     EXPECT_TRUE(copyWatch.observer.log.empty());
@@ -262,11 +272,13 @@ TEST(ColorParam, StepsThroughAndObservesItsPalette) {
     parameter.setFlag(ParamFlags::kMutable, false);
     watch.clear();
     palette->addColor(Color(0xFFFFFFFFu));
-    parameter.setPalette(palette->asUnknown());
+    parameter.setPalette(palette);
     EXPECT_TRUE(watch.observer.log.empty());
     parameter.setPalette(nullptr);
-    EXPECT_EQ(palette->getRetainCount(), 1u);
-    EXPECT_EQ(GetSignalHandler()->countObservers(palette->asSubject()), 0);
+    EXPECT_EQ(countOf(palette), 1u);
+    Ref<ISubject> subject(queryInterfaceOf<ISubject>(palette));
+    EXPECT_EQ(GetSignalHandler()->countObservers(subject.get()), 0);
+    subject.reset();
     palette->release();
 }
 
@@ -276,13 +288,13 @@ TEST(ColorParam, StepsThroughAndObservesItsPalette) {
 
 TEST(ImageProvider, HoldsAnImage) {
     RecordingController controller;
-    auto* image = new Image(2, 2);
+    IImage* image = CreateImage(2, 2);
     ImageProvider parameter("image");
     parameter.connect(controller.asController(), 1);
     EXPECT_EQ(parameter.getType(), ParamType::kImage);
-    parameter.setValue(Variant(image->asUnknown()), true);
-    EXPECT_EQ(parameter.getImage(), static_cast<IImage*>(image));
-    EXPECT_EQ(image->getRetainCount(), 2u);
+    parameter.setValue(Variant(image), true);
+    EXPECT_EQ(parameter.getImage(), image);
+    EXPECT_EQ(countOf(image), 2u);
     EXPECT_EQ(controller.log, Log{"changed image"});
     parameter.setImage(image, true);  // the same: nothing
     EXPECT_EQ(controller.log.size(), 1u);
@@ -290,7 +302,7 @@ TEST(ImageProvider, HoldsAnImage) {
     Variant value;
     parameter.getValue(value);
     ASSERT_TRUE(value.isObject());
-    EXPECT_EQ(value.objectValue(), static_cast<IUnknown*>(static_cast<IImage*>(image)));
+    EXPECT_EQ(value.objectValue(), static_cast<IUnknown*>(image));
     value.clear();
 
     String out(String::fromASCII("x"));
@@ -298,8 +310,8 @@ TEST(ImageProvider, HoldsAnImage) {
     EXPECT_TRUE(out.isEmpty());
 
     auto* copy = static_cast<ImageProvider*>(parameter.clone());
-    EXPECT_EQ(copy->getImage(), static_cast<IImage*>(image));
-    EXPECT_EQ(image->getRetainCount(), 3u);
+    EXPECT_EQ(copy->getImage(), image);
+    EXPECT_EQ(countOf(image), 3u);
     copy->release();
 
     Object notAnImage;
@@ -308,7 +320,7 @@ TEST(ImageProvider, HoldsAnImage) {
     parameter.setImage(image, false);
     parameter.fromString(String::fromASCII("1"), false);  // a text sets no image
     EXPECT_EQ(parameter.getImage(), nullptr);
-    EXPECT_EQ(image->getRetainCount(), 1u);
+    EXPECT_EQ(countOf(image), 1u);
     image->release();
 
     Object palette;
@@ -329,11 +341,11 @@ TEST(TextModelProvider, TextsGoThroughTheModel) {
     EXPECT_TRUE(watch.flushed().empty());
     EXPECT_TRUE(controller.log.empty());
 
-    auto* model = new TextModel(String::fromASCII("verse"));
+    ITextModel* model = CreateTextModel(String::fromASCII("verse"));
     parameter.setValue(Variant(int32(3)), true);  // not an object: nothing
     EXPECT_EQ(parameter.getTextModel(), nullptr);
-    parameter.setValue(Variant(model->asUnknown()), false);
-    EXPECT_EQ(parameter.getTextModel(), static_cast<ITextModel*>(model));
+    parameter.setValue(Variant(model), false);
+    EXPECT_EQ(parameter.getTextModel(), model);
     EXPECT_EQ(watch.flushed(), Log{"changed"});
     String out;
     parameter.asParameter()->toString(out);
@@ -346,12 +358,12 @@ TEST(TextModelProvider, TextsGoThroughTheModel) {
     EXPECT_EQ(watch.flushed().size(), 2u);
 
     auto* copy = static_cast<TextModelProvider*>(parameter.clone());
-    EXPECT_EQ(copy->getTextModel(), static_cast<ITextModel*>(model));
+    EXPECT_EQ(copy->getTextModel(), model);
     copy->release();
     Object notAModel;
     parameter.setValue(Variant(notAModel.asUnknown()), false);
     EXPECT_EQ(parameter.getTextModel(), nullptr);
-    EXPECT_EQ(model->getRetainCount(), 1u);
+    EXPECT_EQ(countOf(model), 1u);
     model->release();
 }
 

@@ -201,8 +201,9 @@ TEST(ParamContainer, CopiesHoldReferencesOfTheirOwn) {
 }
 
 TEST(ParamContainer, CommandStatesFollowTheCommandTable) {
-    CommandTable::instance().removeAll();
-    CommandTable::instance().setCommand("Transport", "Start", true);
+    ICommandTable* table = GetCommandTable();
+    table->removeAll();
+    table->setCommand("Transport", "Start", true);
     ParamContainer container;
     IParameter* start = container.addCommand("Transport", "Start", "start", 0);
     IParameter* stop = container.addCommand("Transport", "Stop", "stop", 0);
@@ -214,8 +215,8 @@ TEST(ParamContainer, CommandStatesFollowTheCommandTable) {
     EXPECT_FALSE(stop->isEnabled());
     EXPECT_FALSE(plain->isEnabled());                               // skipped
     EXPECT_TRUE(container.findParameter("@list[0]")->isEnabled());  // named lists are not visited
-    EXPECT_EQ(CommandTable::instance().getRecords().size(), 2u);
-    CommandTable::instance().removeAll();
+    EXPECT_EQ(table->countRecords(), 2);
+    table->removeAll();
 }
 
 TEST(ParamContainer, SavesAndLoadsStorableValues) {

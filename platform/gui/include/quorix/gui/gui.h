@@ -41,7 +41,6 @@ protected:
     ~IThemeManager() = default;
 };
 
-
 // A 32-bit colour: alpha in the highest byte, then red, green and blue.
 struct Color {
     uint32 argb = 0xFF000000u;  // opaque black
@@ -76,8 +75,8 @@ struct ICommandTable : IUnknown {
     // A command message's parts: execute true carries the command out, false only asks whether
     // it could be; either way the answer is whether the table knows the command and it is
     // enabled.
-    virtual bool interpretCommand(const CString& category, const CString& name, IUnknown* invoker, int32 flags,
-                                  bool execute) = 0;
+    virtual bool interpretCommand(const CString& category, const CString& name, IUnknown* invoker,
+                                  int32 flags, bool execute) = 0;
 
     // Registers the command, or changes the state of a registered one.
     virtual void setCommand(const CString& category, const CString& name, bool enabled) = 0;
@@ -132,7 +131,7 @@ struct IImage : IUnknown {
 
     virtual int32 getWidth() = 0;
     virtual int32 getHeight() = 0;
-    virtual const Color* getPixels() = 0;  // null for an empty image
+    virtual const Color* getPixels() = 0;                             // null for an empty image
     virtual bool setPixel(int32 x, int32 y, const Color& color) = 0;  // false outside the image
 
 protected:
