@@ -4,7 +4,9 @@
 #include "quorix/params/listparam.h"
 #include "quorix/params/objectparams.h"
 #include "quorix/object/attributes.h"
+#include "quorix/object/attributequeue.h"
 #include "quorix/object/storage.h"
+#include "quorix/storage/settings.h"
 
 #include "numbers.h"
 
@@ -387,6 +389,21 @@ bool ParamContainer::restoreParameter(IAttributeList& attributes, IParameter* pa
         return false;
     Parameter::setValueFromVariant(parameter, value, update);
     return true;
+}
+
+void ParamContainer::restoreSettings(const String& sectionName) {
+    Settings& settings = Settings::getUserSettings();
+    Settings::Section* section = settings.findSection(sectionName);
+    Attributes* sectionList = section ? section->findAttributes() : nullptr;
+    if (!sectionList || sectionList->isEmpty() || countParameters() == 0)
+        return;
+    Variant stored;
+    if (!sectionList->getAttribute(stored, "params") || !stored.isObject())
+        return;
+    Object* object = nativeObjectCast(stored.objectValue());
+    if (object && object->canCast(&PersistentAttributes::metaClass))
+        if (auto* list = dynamic_cast<PersistentAttributes*>(object))
+            restoreParameters(*list, true);
 }
 
 bool ParamContainer::load(const Storage& storage) {

@@ -8,6 +8,7 @@
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/classregistry.h"
 #include "quorix/object/storage.h"
+#include "quorix/storage/settings.h"
 
 #include "params_test_support.h"
 #include "test_ref.h"
@@ -417,6 +418,58 @@ TEST(ParamContainerScript, AddRemoveLookupAndUnknownNames) {
     EXPECT_EQ(methods, 13);
     EXPECT_STREQ(record->methods[2].arguments, "min: float, max: float, name: string");
     EXPECT_STREQ(record->methods[12].name, "lookup");
+}
+
+}  // namespace param_container_test
+
+namespace param_container_test {
+
+// The storable values that an owner keeps in a section of the user settings.
+TEST(ParamContainer, RestoresItsValuesFromTheUserSettings) {
+    Settings& settings = Settings::getUserSettings();
+    settings.removeAllSections();
+    RecordingController controller;
+    ParamContainer container;
+    container.setController(controller.asController());
+    IParameter* zoom = container.addFloat(0.0, 10.0, "zoom", 1);
+    IParameter* transient = container.addInteger(0, 10, "transient", 2);
+    zoom->setFlag(ParamFlags::kStorable, true);
+
+    const String section = String::fromASCII("Arrangement");
+    container.restoreSettings(section);  // no section: nothing
+    EXPECT_EQ(settings.findSection(section), nullptr);
+    settings.getSection(section, true);
+    container.restoreSettings(section);  // a section without values: nothing
+
+    // The owner stores its list as the object attribute "params".
+    auto* stored = new PersistentAttributes;
+    zoom->setValue(Variant(2.5), false);
+    transient->setValue(Variant(int32(4)), false);
+    container.storeParameters(*stored);
+    stored->setInt("transient", 9);  // not storable: ignored on the way back
+    settings.getAttributes(section)->setObject("params", stored->asUnknown(), IAttributeList::kTakeOver);
+    zoom->setValue(Variant(0.0), false);
+
+    ParamContainer empty;
+    empty.restoreSettings(section);  // no parameters: nothing
+    container.restoreSettings(section);
+    Variant value;
+    zoom->getValue(value);
+    EXPECT_EQ(value, Variant(2.5));
+    transient->getValue(value);
+    EXPECT_EQ(value, Variant(int32(4)));
+    EXPECT_EQ(controller.log, Log{"changed zoom"});  // restored with update
+
+    // "params" of another kind is ignored.
+    auto* plain = new Attributes;
+    plain->setFloat("zoom", 7.0);
+    settings.getAttributes(section)->setObject("params", plain->asUnknown(), IAttributeList::kTakeOver);
+    container.restoreSettings(section);
+    zoom->getValue(value);
+    EXPECT_EQ(value, Variant(2.5));
+    settings.getAttributes(section)->setInt("params", 1);
+    container.restoreSettings(section);
+    settings.removeAllSections();
 }
 
 }  // namespace param_container_test

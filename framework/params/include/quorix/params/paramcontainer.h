@@ -99,6 +99,12 @@ public:
     // False, and the parameter unchanged, when the list holds no value for it.
     static bool restoreParameter(IAttributeList& attributes, IParameter* parameter, bool update);
 
+    // The storable values kept in the user settings: the section's object attribute "params",
+    // a PersistentAttributes list, is restored (update true). Nothing happens for a missing or
+    // empty section, a container without parameters, or "params" of any other kind. The owner
+    // writes the list there itself before the settings are saved.
+    void restoreSettings(const String& sectionName);
+
     // Object: load and save are restoreParameters (update true) and storeParameters.
     using Object::save;
     bool load(const Storage& storage) override;
