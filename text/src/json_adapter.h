@@ -3,6 +3,7 @@
 
 #include "json_internal.h"
 #include "string_object.h"
+#include "text_slot.h"
 
 #include "quorix/json.h"
 
@@ -84,8 +85,7 @@ private:
     };
 
     uint32 slotOf(uint64 head, uint64 tail, size_t length) const {
-        uint64 h = (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ length;
-        return (uint32(h >> 32) ^ uint32(h)) & (size - 1);
+        return textSlotHash(head, tail, length) & (size - 1);
     }
 
     // A larger table keeps the strings of the smaller one.

@@ -1,5 +1,6 @@
 // XML parser: expat in its UTF-16 form behind IXmlParser.
 #include "xml_parser.h"
+#include "text_slot.h"
 
 #include "quorix/containers.h"
 #include "quorix/quorixtext.h"
@@ -96,8 +97,7 @@ public:
             for (int32 i = 0; i < length; i++)
                 head = (head << 16) | chars[i];
         }
-        uint64 h = (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ uint64(length);
-        Slot& slot = slots[(uint32(h >> 32) ^ uint32(h)) & (kSlots - 1)];
+        Slot& slot = slots[textSlotHash(head, tail, uint64(length)) & (kSlots - 1)];
         if (slot.length == length && slot.head == head && slot.tail == tail &&
             (length <= 8 || std::memcmp(slot.name.text(), chars, size_t(length) * sizeof(uchar)) == 0)) {
             slot.element = element;

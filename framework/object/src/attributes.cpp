@@ -21,6 +21,35 @@ namespace {
 
 // Names the program uses as literal texts, each held once by a string object of the table.
 // Entries are never removed; the table lives as long as the process.
+// The first and the last eight bytes of a text (all of a text of up to 16 bytes).
+struct TextKey {
+    uint64 head;
+    uint64 tail;
+
+    bool operator==(const TextKey& other) const { return head == other.head && tail == other.tail; }
+
+    // A slot number in which every byte of the key and the length count.
+    uint32 slot(size_t length) const {
+        uint64 h = head ^ (tail * 0x9E3779B97F4A7C15u) ^ (uint64(length) << 56);
+        h ^= h >> 32;
+        h *= 0xD6E8FEB86659FD93u;
+        h ^= h >> 29;
+        return uint32(h);
+    }
+};
+
+TextKey keyOf(const char* text, size_t length) {
+    TextKey key{0, 0};
+    if (length >= 8) {
+        std::memcpy(&key.head, text, 8);
+        std::memcpy(&key.tail, text + length - 8, 8);
+    } else {
+        for (size_t i = 0; i < length; i++)
+            key.head |= uint64(uint8(text[i])) << (8 * i);
+    }
+    return key;
+}
+
 class NameTable {
 public:
     // The table's text of name; entered when it is new. Null when memory is short.
@@ -45,17 +74,29 @@ public:
     }
 
     // The table's text equal to the length bytes at text, or null; never enters anything.
-    // A small cache per thread remembers the names found lately (entries never go away).
+    // A small cache per thread remembers the names found lately (entries never go away),
+    // two in each pair of slots.
     const CString* find(const char* text, size_t length) {
-        uint32 hash = hashText(text, length);
-        static thread_local const CString* recent[256];
-        const CString*& slot = recent[hash & 255];
-        if (slot && equalText(slot->text(), text, length))
-            return slot;
+        TextKey key = keyOf(text, length);
+        struct Recent {
+            const CString* name;
+            size_t length;
+            TextKey key;
+        };
+        static thread_local Recent recent[256];
+        Recent* pair = &recent[key.slot(length) & 254];
+        for (int i = 0; i < 2; i++) {
+            const Recent& slot = pair[i];
+            if (slot.name && slot.length == length && slot.key == key &&
+                (length <= 16 || std::memcmp(slot.name->text() + 8, text + 8, length - 16) == 0))
+                return slot.name;
+        }
         std::lock_guard<std::mutex> guard(lock);
-        const CString* found = findLocked(text, length, hash);
-        if (found)
-            slot = found;
+        const CString* found = findLocked(text, length, hashText(text, length));
+        if (found) {
+            pair[1] = pair[0];
+            pair[0] = Recent{found, length, key};
+        }
         return found;
     }
 
@@ -140,13 +181,20 @@ const CString* internLiteral(const char* text) {
         const char* literal;
         const CString* name;
     };
-    static thread_local CacheSlot cache[128];
-    CacheSlot& slot = cache[(reinterpret_cast<std::uintptr_t>(text) >> 3) & 127];
-    if (slot.literal == text && std::strcmp(slot.name->text(), text) == 0)
-        return slot.name;
+    static thread_local CacheSlot cache[256];
+    auto address = reinterpret_cast<std::uintptr_t>(text);
+    CacheSlot* pair = &cache[((address >> 3) ^ (address >> 11)) & 254];
+    for (int i = 0; i < 2; i++) {
+        const CacheSlot& slot = pair[i];
+        // The table's own text (the name of an entry read from outside data) needs no compare.
+        if (slot.literal == text && (slot.name->text() == text || std::strcmp(slot.name->text(), text) == 0))
+            return slot.name;
+    }
     const CString* name = nameTable().intern(text);
-    if (name)
-        slot = CacheSlot{text, name};
+    if (name) {
+        pair[1] = pair[0];
+        pair[0] = CacheSlot{text, name};
+    }
     return name;
 }
 
@@ -156,7 +204,12 @@ IUnknown* objectPointer(Object* object) {
 }
 
 bool namesEqual(const char* a, const char* b) {
-    return a == b || (a[0] == b[0] && std::strcmp(a, b) == 0);
+    if (a == b)
+        return true;
+    for (; *a == *b; a++, b++)
+        if (*a == 0)
+            return true;
+    return false;
 }
 
 // A name that refers to the table's text without counting: the table keeps its texts to the
@@ -225,16 +278,23 @@ int32 countAttributeNames() {
 
 DEFINE_CLASS(Attribute, Object)
 
-Attribute::Attribute(const CString& name) {
+namespace {
+
+// The name an entry keeps: text of the caller's own is shared and never entered in the table;
+// a literal text is the table's.
+CString entryName(const CString& name) {
     if (name.getObject())
-        this->name = name;  // text of the caller's own: shared, never entered in the table
-    else if (!name.isEmpty()) {
-        if (const CString* known = internLiteral(name.text()))
-            this->name = tableName(*known);
-        else
-            this->name = MutableCString(name);  // memory is short: a copy of its own
-    }
+        return name;
+    if (name.isEmpty())
+        return CString();
+    if (const CString* known = internLiteral(name.text()))
+        return tableName(*known);
+    return MutableCString(name);  // memory is short: a copy of its own
 }
+
+}  // namespace
+
+Attribute::Attribute(const CString& name) : name(entryName(name)) {}
 
 Attribute::Attribute(const Attribute& other) : Object(other), name(other.name), value(other.value) {
     if (value.isString())
@@ -459,9 +519,8 @@ Attributes::~Attributes() = default;
 
 Attribute* Attributes::lookup(const CString& name) const {
     const char* text = name.text();
-    const Vector<Object*>& items = entries.getObjects();
-    for (int32 i = 0, count = items.count(); i < count; i++) {
-        auto* entry = static_cast<Attribute*>(items[i]);
+    for (Object* element : entries.getObjects()) {
+        auto* entry = static_cast<Attribute*>(element);
         if (namesEqual(entry->getName().text(), text))
             return entry;
     }

@@ -1,5 +1,6 @@
 // Object: counting, interfaces and the defaults of the virtual operations.
 #include "quorix/object/object.h"
+#include "objectheap.h"
 #include "quorix/quorixtext.h"
 #include "quorix/system/system.h"
 
@@ -32,13 +33,11 @@ Object::~Object() {
 }
 
 void* Object::operator new(std::size_t size) noexcept {
-    if (size > UINT32_MAX)
-        return nullptr;
-    return core_malloc(static_cast<uint32>(size));
+    return ObjectHeap::allocate(size);
 }
 
-void Object::operator delete(void* block) {
-    core_free(block);
+void Object::operator delete(void* block, std::size_t size) {
+    ObjectHeap::free(block, size);
 }
 
 tresult Object::queryInterface(const UID& iid, void** object) {
@@ -65,7 +64,11 @@ uint32 Object::retain() {
 }
 
 uint32 Object::release() {
-    uint32 previous = refCount.fetch_sub(1, std::memory_order_acq_rel);
+    // The only holder needs no atomic read-modify-write: nobody else can add a reference, and
+    // the acquiring read sees whatever the other holders did before their releases.
+    uint32 previous = refCount.load(std::memory_order_acquire);
+    if (previous != 1)
+        previous = refCount.fetch_sub(1, std::memory_order_acq_rel);
     if (previous == 1) {
         refCount.store(kDeadObjectMarker, std::memory_order_relaxed);
         delete this;

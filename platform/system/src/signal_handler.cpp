@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -35,7 +36,10 @@ public:
         if (!subject || !observer)
             return;
         std::lock_guard<std::mutex> guard(observerLock);
-        observers[subject].push_back(observer);
+        auto [found, added] = observers.try_emplace(subject);
+        found->second.push_back(observer);
+        if (added)
+            observedIn(subject).fetch_add(1, std::memory_order_relaxed);
     }
 
     void removeObserver(ISubject* subject, IObserver* observer) override {
@@ -48,12 +52,17 @@ public:
         if (position != list.end())
             list.erase(position);
         if (list.empty())
-            observers.erase(found);
+            forgetLocked(found);
     }
 
     void removeObservers(ISubject* subject) override {
+        // Every object asks when it dies; most never had an observer.
+        if (observedIn(subject).load(std::memory_order_acquire) == 0)
+            return;
         std::lock_guard<std::mutex> guard(observerLock);
-        observers.erase(subject);
+        auto found = observers.find(subject);
+        if (found != observers.end())
+            forgetLocked(found);
     }
 
     void signal(ISubject* subject, const IMessage& message) override {
@@ -178,6 +187,8 @@ public:
         removeWhere([](const Entry&) { return true; });
         std::lock_guard<std::mutex> guard(observerLock);
         observers.clear();
+        for (auto& count : observedCounts)
+            count.store(0, std::memory_order_relaxed);
     }
 
 private:
@@ -191,8 +202,14 @@ private:
         uint64 sequence = 0;
     };
 
+    using ObserverMap = std::unordered_map<ISubject*, std::vector<IObserver*>>;
+
     std::mutex observerLock;
-    std::unordered_map<ISubject*, std::vector<IObserver*>> observers;
+    ObserverMap observers;
+    // The number of subjects in observers, counted by a hash of their addresses: a subject
+    // whose count is 0 has no observers, found without the lock.
+    static constexpr size_t kObservedCounts = 1024;
+    std::atomic<uint32> observedCounts[kObservedCounts] = {};
     std::mutex queueLock;
     std::vector<Entry> queue;  // sorted by due time, then sequence
     uint64 nextSequence = 0;
@@ -206,6 +223,17 @@ private:
     }
 
     int64 currentTime() const { return manualClock.load() ? manualTime.load() : systemTime(); }
+
+    std::atomic<uint32>& observedIn(ISubject* subject) {
+        auto address = reinterpret_cast<uintptr_t>(subject);
+        return observedCounts[((address >> 4) ^ (address >> 14)) % kObservedCounts];
+    }
+
+    void forgetLocked(ObserverMap::iterator found) {
+        ISubject* subject = found->first;
+        observers.erase(found);
+        observedIn(subject).fetch_sub(1, std::memory_order_relaxed);
+    }
 
     bool isObserving(ISubject* subject, IObserver* observer) {
         std::lock_guard<std::mutex> guard(observerLock);

@@ -219,6 +219,40 @@ TEST_F(SignalHandlerTest, ObserverPairsCountEachRegistration) {
     EXPECT_EQ(handler->countPending(), 0);
 }
 
+// Subjects without observers are told apart without the lock; many subjects share each quick
+// check, so every way of dropping observers must keep the checks of the others right.
+TEST_F(SignalHandlerTest, RemoveObserversForgetsEverySubjectAmongThousands) {
+    constexpr int kSubjects = 5000;
+    std::vector<TestSubject> subjects(kSubjects);
+    RecordingObserver first("first", log);
+    RecordingObserver second("second", log);
+    for (int i = 0; i < kSubjects; i++) {
+        handler->addObserver(&subjects[i], &first);
+        if (i % 2)
+            handler->addObserver(&subjects[i], &second);
+    }
+    // A third loses its observers one by one and gets one back; the others keep theirs.
+    for (int i = 0; i < kSubjects; i += 3) {
+        handler->removeObserver(&subjects[i], &first);
+        handler->removeObserver(&subjects[i], &second);
+        EXPECT_EQ(handler->countObservers(&subjects[i]), 0);
+        if (i % 2 == 0)
+            handler->addObserver(&subjects[i], &second);
+    }
+    for (int i = 0; i < kSubjects; i++) {
+        int expected = i % 3 == 0 ? (i % 2 == 0 ? 1 : 0) : (i % 2 ? 2 : 1);
+        ASSERT_EQ(handler->countObservers(&subjects[i]), expected) << i;
+    }
+    for (int i = 0; i < kSubjects; i++)
+        handler->removeObservers(&subjects[i]);
+    for (int i = 0; i < kSubjects; i++)
+        ASSERT_EQ(handler->countObservers(&subjects[i]), 0) << i;
+    // Observed again after being forgotten.
+    handler->addObserver(&subjects[7], &first);
+    handler->removeObservers(&subjects[7]);
+    EXPECT_EQ(handler->countObservers(&subjects[7]), 0);
+}
+
 TEST_F(SignalHandlerTest, ClockIsManualUntilTheSystemClockIsChosenAgain) {
     handler->setTime(42);
     EXPECT_EQ(handler->getTime(), 42);

@@ -177,8 +177,8 @@ public:
     uint32 release() override { return Object::release(); }
 
     // IAttribute
-    const CString& getName() const override { return name; }
-    const Variant& getValue() const override { return value; }
+    const CString& getName() const final { return name; }
+    const Variant& getValue() const final { return value; }
 
 private:
     static void applyFlags(Variant& value, int32 flags);

@@ -37,10 +37,11 @@ public:
     // the observers that are still registered with it.
     virtual ~Object();
 
-    // Memory of objects comes from the process-wide heap of quorixtext.
-    // Null when memory runs out (the new-expression then gives null).
+    // Memory of objects comes from the process-wide heap of quorixtext; small objects are
+    // kept in free lists of their size when they die and reused. Null when memory runs out
+    // (the new-expression then gives null). size is that of the object's own class.
     static void* operator new(std::size_t size) noexcept;
-    static void operator delete(void* block);
+    static void operator delete(void* block, std::size_t size);
 
     static MetaClass metaClass;  // "Object"
 

@@ -1,0 +1,167 @@
+// Memory of objects: objects of every size keep their bytes apart, are aligned for any
+// member, and may die on another thread than the one that made them.
+#include "quorix/object/object.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace Quorix;
+
+namespace {
+
+std::atomic<int> liveObjects{0};
+
+// An object with a payload that it fills with one byte and checks.
+class Payload : public Object {
+public:
+    explicit Payload(uint8 mark) : mark(mark) { liveObjects++; }
+    ~Payload() override { liveObjects--; }
+    virtual std::size_t size() const = 0;
+    virtual bool intact() const = 0;
+    uint8 mark;
+};
+
+template <std::size_t Bytes>
+class Sized : public Payload {
+public:
+    explicit Sized(uint8 mark) : Payload(mark) { std::memset(bytes, mark, Bytes); }
+    std::size_t size() const override { return sizeof(*this); }
+    bool intact() const override {
+        return std::all_of(bytes, bytes + Bytes, [this](uint8 b) { return b == mark; });
+    }
+    alignas(16) uint8 bytes[Bytes];
+};
+
+// Sizes around the steps of the free lists, and beyond the largest one.
+Payload* makeSized(int kind, uint8 mark) {
+    switch (kind % 9) {
+        case 0:
+            return new Sized<1>(mark);
+        case 1:
+            return new Sized<24>(mark);
+        case 2:
+            return new Sized<40>(mark);
+        case 3:
+            return new Sized<100>(mark);
+        case 4:
+            return new Sized<200>(mark);
+        case 5:
+            return new Sized<440>(mark);
+        case 6:
+            return new Sized<456>(mark);
+        case 7:
+            return new Sized<600>(mark);
+        default:
+            return new Sized<4000>(mark);
+    }
+}
+
+TEST(ObjectHeapTest, ObjectsOfEverySizeKeepTheirBytesApart) {
+    int before = liveObjects;
+    std::mt19937 random(7);
+    std::vector<Payload*> objects;
+    for (int round = 0; round < 3; round++) {
+        for (int i = 0; i < 3000; i++) {
+            Payload* object = makeSized(int(random()), uint8(random()));
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(object) % 16, 0u);
+            objects.push_back(object);
+        }
+        for (Payload* object : objects)
+            ASSERT_TRUE(object->intact()) << object->size();
+        // Half die in random order; their places are taken by the next round.
+        std::shuffle(objects.begin(), objects.end(), random);
+        for (size_t i = objects.size() / 2; i < objects.size(); i++)
+            objects[i]->release();
+        objects.resize(objects.size() / 2);
+    }
+    for (Payload* object : objects) {
+        EXPECT_TRUE(object->intact());
+        object->release();
+    }
+    EXPECT_EQ(liveObjects, before);
+}
+
+// Objects made on some threads die on others, and the threads end while others go on.
+TEST(ObjectHeapTest, ObjectsDieOnOtherThreadsThanTheirMakers) {
+    int before = liveObjects;
+    std::mutex lock;
+    std::condition_variable ready;
+    std::deque<Payload*> handed;
+    bool made = false;
+    constexpr int kMakers = 3;
+    constexpr int kPerMaker = 20000;
+    std::atomic<int> makersDone{0};
+    std::atomic<int> corrupted{0};
+
+    auto maker = [&](int seed) {
+        std::mt19937 random(seed);
+        for (int i = 0; i < kPerMaker; i++) {
+            Payload* object = makeSized(int(random() % 5), uint8(seed));
+            // Some die at once on their own thread, the others are handed on.
+            if (i % 4 == 0) {
+                object->release();
+                continue;
+            }
+            std::lock_guard<std::mutex> guard(lock);
+            handed.push_back(object);
+            ready.notify_one();
+        }
+        if (++makersDone == kMakers) {
+            std::lock_guard<std::mutex> guard(lock);
+            made = true;
+            ready.notify_all();
+        }
+    };
+    auto taker = [&] {
+        for (;;) {
+            Payload* object;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                ready.wait(guard, [&] { return !handed.empty() || made; });
+                if (handed.empty())
+                    return;
+                object = handed.front();
+                handed.pop_front();
+            }
+            if (!object->intact())
+                corrupted++;
+            object->release();
+        }
+    };
+
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kMakers; i++)
+        threads.emplace_back(maker, i + 1);
+    threads.emplace_back(taker);
+    threads.emplace_back(taker);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(corrupted, 0);
+    EXPECT_EQ(liveObjects, before);
+
+    // What the ended threads gave back serves the next ones.
+    std::thread later([] {
+        std::vector<Payload*> objects;
+        for (int i = 0; i < 5000; i++)
+            objects.push_back(makeSized(i, 0x5A));
+        for (Payload* object : objects) {
+            EXPECT_TRUE(object->intact());
+            object->release();
+        }
+    });
+    later.join();
+    EXPECT_EQ(liveObjects, before);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The caches of names and values of the JSON reader adapter, white-box.
+#include "json_adapter.h"
+
+#include "quorix/quorixtext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Quorix;
+
+namespace {
+
+// Text of a numbered pattern.
+std::string numbered(const char* format, int number) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, number);
+    return text;
+}
+
+struct TextSet {
+    const char* name;
+    std::function<std::string(int)> text;
+};
+
+// Sets of texts as documents repeat them: numbered names and titles whose first bytes agree and
+// whose differences lie in their last bytes, short and long.
+const TextSet kSets[] = {
+    {"short numbered", [](int i) { return numbered("p%d", i); }},
+    {"first eight bytes equal", [](int i) { return numbered("param%d", i); }},
+    {"titles", [](int i) { return numbered("Parameter %d", i); }},
+    {"long", [](int i) { return numbered("a rather long parameter title, number %d", i); }},
+    {"numbers first", [](int i) { return numbered("%d.0 dB", i * 3); }},
+};
+
+// Every text of the set as it stands in a reader's buffer, with other bytes behind it.
+std::vector<std::string> buffered(const TextSet& set, int count) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; i++)
+        texts.push_back(set.text(i).append("\",\"next\":12345678901234567890"));
+    return texts;
+}
+
+TEST(JsonStringCacheTest, RepeatedTextsOfADocumentAreMadeOnce) {
+    constexpr int kTexts = 200;
+    for (const TextSet& set : kSets) {
+        JsonStringCaches caches;
+        std::vector<std::string> texts = buffered(set, kTexts);
+        std::vector<const IString*> first(kTexts);
+        // The caches grow while they miss: the last pass finds them grown.
+        constexpr int kPasses = 10;
+        for (int pass = 0; pass < kPasses; pass++) {
+            int made = 0;
+            for (int i = 0; i < kTexts; i++) {
+                size_t length = set.text(i).size();
+                const String* value = caches.values.get(texts[i].c_str(), length, caches.scratch);
+                ASSERT_NE(value, nullptr);
+                ASSERT_EQ(value->length(), int32(length)) << set.name;
+                if (value->getObject() != first[i])
+                    made++;
+                first[i] = value->getObject();
+            }
+            if (pass == kPasses - 1) {
+                EXPECT_LE(made, kTexts / 20) << set.name << ": texts made again on the last pass";
+            }
+        }
+        // The names' cache is keyed the same way.
+        int made = 0;
+        std::vector<const IString*> names(kTexts);
+        for (int pass = 0; pass < kPasses; pass++) {
+            for (int i = 0; i < kTexts; i++) {
+                const String* name = caches.names.get(texts[i].c_str(), set.text(i).size(), caches.scratch);
+                ASSERT_NE(name, nullptr);
+                if (pass == kPasses - 1 && name->getObject() != names[i])
+                    made++;
+                names[i] = name->getObject();
+            }
+        }
+        EXPECT_LE(made, kTexts / 20) << set.name << ": names made again on the last pass";
+    }
+}
+
+}  // namespace
