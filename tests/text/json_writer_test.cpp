@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -87,6 +89,9 @@ TEST_F(JsonWriterTest, ValueTexts) {
         {Variant(-0.0), "-0.0"},
         {Variant(0.1), "0.1000000000000000055511151231257827021181583404541"},
         {Variant(1e20), "100000000000000000000.0"},
+        {Variant(-144.0), "-144.0"},
+        {Variant(9223372036854774784.0), "9223372036854774784.0"},  // the last below 2^63
+        {Variant(-9223372036854775808.0), "-9223372036854775808.0"},
         {Variant(-2.5e-7), "-2.499999999999999886870279564715646714034846809227e-07"},
         {Variant(escaped), "\"a\\tb\\\"c\\\\d/e\xC3\xA9\""},
         {Variant(controls), "\"\\b\\f\\n\\r\\u0001\""},
@@ -258,6 +263,24 @@ TEST_F(JsonWriterTest, FractionalDoublesPrintLikePercent50g) {
         std::memcpy(&value, &bits, 8);
         values.push_back(value);
     }
+    // Ties: odd multiples of 2^-n whose exact value has 51 significant digits, the last a 5,
+    // round to the even 50th digit; their neighbours with 52 to 64 digits round up or down.
+    int ties = 0;
+    for (int places = 40; places <= 64; ++places) {
+        for (int i = 0; i < 200; ++i) {
+            double value = std::ldexp(double((random() >> 11) | 1), -places);
+            char exact[160];
+            std::snprintf(exact, sizeof exact, "%.70f", value);
+            std::string digits(exact);
+            digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+            digits.erase(0, digits.find_first_not_of('0'));
+            digits.erase(digits.find_last_not_of('0') + 1);
+            if (digits.size() == 51)
+                ++ties;
+            values.push_back(value);
+        }
+    }
+    EXPECT_GT(ties, 100);
     std::vector<std::string> expected;
     for (double value : values) {
         if (!std::isfinite(value) || value == std::trunc(value))

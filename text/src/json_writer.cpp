@@ -40,9 +40,10 @@ inline void writeNineteenDigits(char* out, uint64 value) {
     writeEightDigits(out + 11, low);
 }
 
-// "%.50g" of a finite, non-integral double whose exact decimal value has at most 50
-// significant digits and at most 64 binary places after the point; false for any other.
-// Such a value is printed exactly, with no rounding, so the text equals printf's.
+// "%.50g" of a finite, non-integral double with at most 64 binary places after the point;
+// false for any other. The exact decimal value of such a double has at most 84 digits: it is
+// written out in full and rounded to 50 significant digits (half to even, as printf rounds),
+// so the text equals printf's.
 bool formatExactly(double value, char (&out)[64], int32& length) {
     uint64 bits;
     std::memcpy(&bits, &value, 8);
@@ -93,8 +94,33 @@ bool formatExactly(double value, char (&out)[64], int32& length) {
     if (integerDigits == 0)
         while (leading < count && digits[leading] == '0')
             ++leading;
-    if (count - leading > 50)
-        return false;
+    if (count - leading > 50) {
+        // The digit behind the 50th decides; a 5 with nothing behind it is a tie. The last
+        // digit is not 0, so anything behind that 5 makes it more than half.
+        int32 cut = leading + 50;
+        char next = digits[cut];
+        bool up = next > '5' || (next == '5' && (count > cut + 1 || (digits[cut - 1] - '0') % 2 == 1));
+        count = cut;
+        if (up) {
+            int32 i = count - 1;
+            while (i >= 0 && digits[i] == '9')
+                digits[i--] = '0';
+            if (i >= 0) {
+                digits[i]++;
+                if (i < leading)
+                    leading = i;  // a zero of the fraction became the first significant digit
+            } else {
+                // Carried out of the first digit: one more digit in front of the point.
+                std::memmove(digits + 1, digits, size_t(count));
+                digits[0] = '1';
+                ++count;
+                ++integerDigits;
+                leading = 0;
+            }
+        }
+        while (count > integerDigits && digits[count - 1] == '0')
+            --count;
+    }
 
     char* o = out;
     if (negative)
@@ -107,9 +133,11 @@ bool formatExactly(double value, char (&out)[64], int32& length) {
         } else {
             *o++ = '0';
         }
-        *o++ = '.';
-        std::memcpy(o, digits + integerDigits, size_t(count - integerDigits));
-        o += count - integerDigits;
+        if (count > integerDigits) {
+            *o++ = '.';
+            std::memcpy(o, digits + integerDigits, size_t(count - integerDigits));
+            o += count - integerDigits;
+        }
     } else {
         *o++ = digits[leading];
         if (count - leading > 1) {
@@ -138,6 +166,17 @@ int32 formatJsonDouble(double value, char (&out)[64]) {
     constexpr double kTwo63 = 9223372036854775808.0;
     bool integral = value >= kTwo63 || value < -kTwo63 || double(int64(value)) == value;
     char* last = out + 63;
+    if (integral && value > -kTwo63 && value < kTwo63) {
+        // The integer and ".0", as the fixed form with one decimal writes it ("-0.0" included).
+        char* o = out;
+        if (std::signbit(value))
+            *o++ = '-';
+        int64 whole = int64(value);
+        o = std::to_chars(o, last, uint64(whole < 0 ? -whole : whole)).ptr;
+        *o++ = '.';
+        *o++ = '0';
+        return int32(o - out);
+    }
     if (integral) {
         auto fixed = std::to_chars(out, last, value, std::chars_format::fixed, 1);
         if (fixed.ec == std::errc())
