@@ -118,31 +118,12 @@ private:
     std::vector<Frame> stack;
     Attributes* root = nullptr;
 
-    // The name as UTF-8 (ASCII names copied directly).
-    static CString nameOf(const String& name) {
-        char buffer[256];
-        int32 length = name.length();
-        if (length == 0)
-            return CString();
-        if (length < int32(sizeof buffer)) {
-            const uchar* chars = name.text();
-            int32 i = 0;
-            while (i < length && chars[i] < 0x80) {
-                buffer[i] = char(chars[i]);
-                i++;
-            }
-            if (i == length)
-                return makeAttributeName(buffer, length);
-        }
-        return MutableCString(name, Encoding::kUTF8);
-    }
-
     void add(const String& name, const Variant& value, int32 flags) {
         Frame& top = stack.back();
         if (top.queue)
             top.queue->addValue(value, flags);
         else
-            top.list->setAttribute(nameOf(name), value, flags);
+            top.list->setAttribute(makeAttributeName(name), value, flags);
     }
 
     bool pop() {

@@ -268,6 +268,53 @@ CString makeAttributeName(const char* text, int32 length) {
     return name;
 }
 
+namespace {
+
+// The name of a text converted from UTF-16.
+CString convertName(const String& text) {
+    const uchar* units = text.text();
+    int32 length = text.length();
+    if (!units || length <= 0)
+        return CString();
+    constexpr int32 kShort = 128;
+    if (length <= kShort) {
+        // ASCII names of ordinary length need no conversion object.
+        char buffer[kShort];
+        int32 i = 0;
+        for (; i < length && units[i] < 0x80; i++)
+            buffer[i] = char(units[i]);
+        if (i == length)
+            return makeAttributeName(buffer, length);
+    }
+    MutableCString utf8(text, Encoding::kUTF8);
+    return makeAttributeName(utf8.text(), utf8.length());
+}
+
+}  // namespace
+
+CString makeAttributeName(const String& text) {
+    // The names a thread met lately, by their string objects, two in each pair of slots. A
+    // slot holds a reference of its object, so the object stays and keeps its text (whoever
+    // changes a shared string changes a copy of it).
+    struct Slot {
+        String text;
+        CString name;
+    };
+    static thread_local Slot slots[256];
+    IString* object = text.getObject();
+    auto address = reinterpret_cast<std::uintptr_t>(object);
+    Slot* pair = &slots[((address >> 4) ^ (address >> 12)) & 254];
+    if (pair[0].text.getObject() == object)
+        return pair[0].name;
+    if (pair[1].text.getObject() == object)
+        return pair[1].name;
+    CString name = convertName(text);
+    pair[1] = pair[0];
+    pair[0].text = text;
+    pair[0].name = name;
+    return name;
+}
+
 int32 countAttributeNames() {
     return nameTable().count();
 }

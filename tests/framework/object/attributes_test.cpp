@@ -458,4 +458,40 @@ TEST_F(AttributesTest, LiteralNamesShareOneTextAndDecodedNamesDoNotEnterTheTable
     EXPECT_EQ(countAttributeNames(), before);
 }
 
+// Names read as strings: the parsers hand out one string object per repeated name, and the
+// name made for an object is remembered; what the object's holders do later never shows.
+TEST_F(AttributesTest, NamesReadAsStringsStayRightWhileTheirObjectsAreRemembered) {
+    Attributes list;
+    list.setInt("stringKnownName", 1);
+    String known = String::fromASCII("stringKnownName");
+    CString name = makeAttributeName(known);
+    EXPECT_EQ(name.text(), list.getAttributeAt(0)->getName().text()) << "the table's text";
+    EXPECT_EQ(makeAttributeName(known).text(), name.text());
+
+    int32 before = countAttributeNames();
+    CString unknown =
+        makeAttributeName(String::fromUTF8("gr\xC3\xBC\xC3\x9F"
+                                           "e"));
+    EXPECT_STREQ(unknown.text(),
+                 "gr\xC3\xBC\xC3\x9F"
+                 "e");
+    EXPECT_NE(unknown.getObject(), nullptr) << "a counted copy";
+    EXPECT_TRUE(makeAttributeName(String()).isEmpty());
+
+    // A name changed after it was asked for continues on an object of its own.
+    String changing = String::fromASCII("before");
+    EXPECT_STREQ(makeAttributeName(changing).text(), "before");
+    changing.appendASCII("After");
+    EXPECT_STREQ(makeAttributeName(changing).text(), "beforeAfter");
+
+    // More objects than are remembered, each asked again: always its own text.
+    std::vector<String> names;
+    for (int i = 0; i < 2000; i++)
+        names.push_back(String::fromASCII(("stringName" + std::to_string(i)).c_str()));
+    for (int pass = 0; pass < 2; pass++)
+        for (int i = 0; i < 2000; i++)
+            ASSERT_EQ(std::string(makeAttributeName(names[i]).text()), "stringName" + std::to_string(i));
+    EXPECT_EQ(countAttributeNames(), before);
+}
+
 }  // namespace attributes_test

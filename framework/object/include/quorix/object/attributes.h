@@ -145,6 +145,10 @@ protected:
 // the table of names has it, else a new counted copy. Never grows the table. length -1 reads
 // up to the terminating NUL.
 CString makeAttributeName(const char* text, int32 length = -1);
+// The same for a name read as a string (its UTF-8 form). The JSON and UBJSON parsers hand out
+// one string object for a name that repeats: a thread finds the names of the objects it met
+// lately without converting them again.
+CString makeAttributeName(const String& text);
 // The number of names in the process-wide table (names the program used as literal texts).
 int32 countAttributeNames();
 
