@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -167,6 +171,59 @@ TEST(JsonParse, RandomDecimalsMatchTheStandardConversion) {
         texts.push_back(text);
         document += std::string(",") + text;
     }
+    document += "]";
+    Recorder recorder;
+    ASSERT_EQ(parseJson(document, recorder), kResultOk);
+    ASSERT_EQ(recorder.events.size(), texts.size() + 2);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        double expected = 0;
+        std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), expected);
+        ASSERT_EQ(recorder.events[i + 1], "=f:" + doubleText(expected)) << texts[i];
+    }
+}
+
+// Decimals with more than 19 significant digits, as the writer prints doubles ("%.50g") and
+// exactly, and the exact midpoints between neighbouring doubles with their neighbours, read as
+// the standard library's correctly rounded conversion reads them.
+TEST(JsonParse, LongDecimalsMatchTheStandardConversion) {
+    std::mt19937_64 random(20261214);
+    std::vector<std::string> texts;
+    auto add = [&](const char* format, auto value) {
+        char text[160];
+        std::snprintf(text, sizeof(text), format, value);
+        if (std::strchr(text, '.') || std::strchr(text, 'e'))
+            texts.push_back(text);
+    };
+    for (int i = 0; i < 6000; ++i) {
+        double value;
+        if (i % 2) {
+            value = std::ldexp(double(random() >> 11), -int(random() % 70));
+        } else {
+            uint64 bits = random() & ~(uint64(0x7FF) << 52);
+            bits |= uint64(900 + random() % 250) << 52;  // about 1e-37 to 1e38
+            std::memcpy(&value, &bits, 8);
+        }
+        add("%.50g", value);
+        add("%.70g", value);
+        // The midpoint above the value is exact in the 64-bit significand of long double.
+        long double midpoint = (static_cast<long double>(value) + std::nextafter(value, HUGE_VAL)) / 2;
+        char exact[400];
+        std::snprintf(exact, sizeof(exact), "%.200Lf", midpoint);
+        std::string text = exact;
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            continue;  // no fraction
+        texts.push_back(text);
+        texts.push_back(text + "0000000000001");  // just above
+        char& last = text[text.find_last_not_of('0')];
+        if (last != '.' && last != '0') {
+            --last;  // just below
+            texts.push_back(text + "9");
+        }
+    }
+    std::string document = "[";
+    for (size_t i = 0; i < texts.size(); ++i)
+        document += (i ? "," : "") + texts[i];
     document += "]";
     Recorder recorder;
     ASSERT_EQ(parseJson(document, recorder), kResultOk);

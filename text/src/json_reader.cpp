@@ -649,9 +649,18 @@ private:
                     if (significand)
                         ++significantDigits;
                     --decimalExponent;
-                } else if (*q != '0') {
-                    significantDigits = 20;  // more digits than the fast conversion takes
+                    ++q;
+                    continue;
                 }
+                // Behind the 19 digits kept only whether one is not 0 counts: eight at a time.
+                if (limit - q >= 8 && (std::memcpy(&eight, q, 8), isEightDigits(eight))) {
+                    if (eight != 0x3030303030303030u)
+                        significantDigits = 20;  // more digits than the fast conversion takes
+                    q += 8;
+                    continue;
+                }
+                if (*q != '0')
+                    significantDigits = 20;
                 ++q;
             }
         }
@@ -689,7 +698,18 @@ private:
             return true;
         }
         double value = 0.0;
-        if (significantDigits > 19 || !decimalToDouble(significand, decimalExponent, value)) {
+        bool converted;
+        if (significantDigits <= 19) {
+            converted = decimalToDouble(significand, decimalExponent, value);
+        } else {
+            // Digits were cut off: the value lies between the 19 digits kept and the next number
+            // of 19 digits. When both convert to the same double, so does every number between.
+            double above = 0.0;
+            converted = significand < 9999999999999999999u &&
+                        decimalToDouble(significand, decimalExponent, value) &&
+                        decimalToDouble(significand + 1, decimalExponent, above) && value == above;
+        }
+        if (!converted) {
             auto parsed = std::from_chars(reinterpret_cast<const char*>(start),
                                           reinterpret_cast<const char*>(q), value);
             if (parsed.ec != std::errc() || parsed.ptr != reinterpret_cast<const char*>(q))

@@ -26,7 +26,7 @@ const void* Object::nativeTag() {
 }
 
 Object::~Object() {
-    ISignalHandler* handler = GetSignalHandler();
+    static ISignalHandler* const handler = GetSignalHandler();  // the same to the end of the process
     handler->cancelSignals(asSubject());
     handler->cancelMessages(asObserver());
     handler->removeObservers(asSubject());

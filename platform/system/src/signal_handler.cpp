@@ -57,12 +57,8 @@ public:
 
     void removeObservers(ISubject* subject) override {
         // Every object asks when it dies; most never had an observer.
-        if (observedIn(subject).load(std::memory_order_acquire) == 0)
-            return;
-        std::lock_guard<std::mutex> guard(observerLock);
-        auto found = observers.find(subject);
-        if (found != observers.end())
-            forgetLocked(found);
+        if (observedIn(subject).load(std::memory_order_acquire) != 0)
+            forgetSubject(subject);
     }
 
     void signal(ISubject* subject, const IMessage& message) override {
@@ -227,6 +223,13 @@ private:
     std::atomic<uint32>& observedIn(ISubject* subject) {
         auto address = reinterpret_cast<uintptr_t>(subject);
         return observedCounts[((address >> 4) ^ (address >> 14)) % kObservedCounts];
+    }
+
+    [[gnu::noinline]] void forgetSubject(ISubject* subject) {
+        std::lock_guard<std::mutex> guard(observerLock);
+        auto found = observers.find(subject);
+        if (found != observers.end())
+            forgetLocked(found);
     }
 
     void forgetLocked(ObserverMap::iterator found) {
