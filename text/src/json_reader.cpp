@@ -634,33 +634,28 @@ private:
         if (q < limit && *q == '.') {
             point = true;
             ++q;
-            // eight digits at a time while they fit into the significand
             uint64 eight;
-            while (significand != 0 && significantDigits <= 11 && limit - q >= 8 &&
-                   (std::memcpy(&eight, q, 8), isEightDigits(eight))) {
-                significand = significand * 100000000u + parseEightDigits(eight);
-                significantDigits += 8;
-                decimalExponent -= 8;
-                q += 8;
-            }
             while (q < limit && isDigit(*q)) {
-                if (significantDigits < 19) {
-                    significand = significand * 10 + uint64(*q - '0');
-                    if (significand)
-                        ++significantDigits;
-                    --decimalExponent;
-                    ++q;
+                bool eightDigits = limit - q >= 8 && (std::memcpy(&eight, q, 8), isEightDigits(eight));
+                if (significantDigits >= 19) {
+                    // Behind the 19 digits kept only whether one is not 0 counts.
+                    if (eightDigits ? eight != 0x3030303030303030u : *q != '0')
+                        significantDigits = 20;  // more digits than the fast conversion takes
+                    q += eightDigits ? 8 : 1;
                     continue;
                 }
-                // Behind the 19 digits kept only whether one is not 0 counts: eight at a time.
-                if (limit - q >= 8 && (std::memcpy(&eight, q, 8), isEightDigits(eight))) {
-                    if (eight != 0x3030303030303030u)
-                        significantDigits = 20;  // more digits than the fast conversion takes
+                if (eightDigits && significand != 0 && significantDigits <= 11) {
+                    // eight digits at a time while they fit into the significand
+                    significand = significand * 100000000u + parseEightDigits(eight);
+                    significantDigits += 8;
+                    decimalExponent -= 8;
                     q += 8;
                     continue;
                 }
-                if (*q != '0')
-                    significantDigits = 20;
+                significand = significand * 10 + uint64(*q - '0');
+                if (significand)
+                    ++significantDigits;
+                --decimalExponent;
                 ++q;
             }
         }

@@ -82,13 +82,11 @@ bool AttributeQueue::addValue(const Variant& value, int32 flags) {
     auto* entry = new Attribute;
     if (!entry)
         return false;
-    entry->setValue(value, flags);
-    int32 before = count();
-    add(entry);
-    if (count() == before) {
+    if (!add(entry)) {
         entry->release();
         return false;
     }
+    entry->setFirstValue(value, flags);
     return true;
 }
 

@@ -357,6 +357,11 @@ Attribute::Attribute(const Attribute& other) : Object(other), name(other.name), 
 
 Attribute::~Attribute() = default;
 
+void Attribute::setFirstValue(const Variant& newValue, int32 flags) {
+    value = newValue;
+    applyFlags(value, flags);
+}
+
 void Attribute::setValue(const Variant& newValue, int32 flags) {
     IUnknown* incoming = newValue.isString()   ? static_cast<IUnknown*>(newValue.stringValue())
                          : newValue.isObject() ? newValue.objectValue()
@@ -582,9 +587,7 @@ Attribute* Attributes::addEntry(const CString& name) {
     auto* entry = new Attribute(name);
     if (!entry)
         return nullptr;
-    int32 before = entries.count();
-    entries.add(entry);
-    if (entries.count() == before) {
+    if (!entries.add(entry)) {
         entry->release();
         return nullptr;
     }
@@ -703,10 +706,14 @@ bool Attributes::getAttributeValue(Variant& out, int32 index) {
 }
 
 bool Attributes::setAttribute(const CString& name, const Variant& value, int32 flags) {
-    Attribute* entry = lookup(name);
-    if (!entry && !(entry = addEntry(name)))
+    if (Attribute* entry = lookup(name)) {
+        entry->setValue(value, flags);
+        return true;
+    }
+    Attribute* entry = addEntry(name);
+    if (!entry)
         return false;
-    entry->setValue(value, flags);
+    entry->setFirstValue(value, flags);
     return true;
 }
 

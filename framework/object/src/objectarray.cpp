@@ -42,8 +42,18 @@ int32 ObjectArray::indexEqual(const Object& object) const {
     return -1;
 }
 
-bool ObjectArray::add(Object* object) {
+namespace {
+
+[[gnu::noinline]] bool addGrowing(Vector<Object*>& items, Object* object) {
     return items.add(object);
+}
+
+}  // namespace
+
+bool ObjectArray::add(Object* object) {
+    if (items.count() >= items.getCapacity())
+        return addGrowing(items, object);
+    return items.add(object);  // room for it: no growth
 }
 
 bool ObjectArray::remove(Object* object) {

@@ -185,7 +185,12 @@ public:
     const Variant& getValue() const final { return value; }
 
 private:
+    friend class Attributes;
+    friend class AttributeQueue;
+
     static void applyFlags(Variant& value, int32 flags);
+    // setValue for an entry that holds nothing yet.
+    void setFirstValue(const Variant& value, int32 flags);
 
     CString name;  // the table's text (kept to the end of the process) or a counted copy
     Variant value;
