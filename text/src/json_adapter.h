@@ -85,7 +85,7 @@ private:
     };
 
     uint32 slotOf(uint64 head, uint64 tail, size_t length) const {
-        return textSlotHash(head, tail, length) & (size - 1);
+        return textSlot(head, tail, length, __builtin_ctz(size));
     }
 
     // A larger table keeps the strings of the smaller one.

@@ -634,29 +634,39 @@ private:
         if (q < limit && *q == '.') {
             point = true;
             ++q;
+            // Zeros in front of the first significant digit only move the exponent.
+            if (significand == 0)
+                while (q < limit && *q == '0') {
+                    --decimalExponent;
+                    ++q;
+                }
+            // Eight digits at a time while they fit into the significand, then one at a time.
             uint64 eight;
-            while (q < limit && isDigit(*q)) {
-                bool eightDigits = limit - q >= 8 && (std::memcpy(&eight, q, 8), isEightDigits(eight));
-                if (significantDigits >= 19) {
-                    // Behind the 19 digits kept only whether one is not 0 counts.
-                    if (eightDigits ? eight != 0x3030303030303030u : *q != '0')
-                        significantDigits = 20;  // more digits than the fast conversion takes
-                    q += eightDigits ? 8 : 1;
-                    continue;
-                }
-                if (eightDigits && significand != 0 && significantDigits <= 11) {
-                    // eight digits at a time while they fit into the significand
-                    significand = significand * 100000000u + parseEightDigits(eight);
-                    significantDigits += 8;
-                    decimalExponent -= 8;
-                    q += 8;
-                    continue;
-                }
+            while (significantDigits <= 11 && limit - q >= 8 &&
+                   (std::memcpy(&eight, q, 8), isEightDigits(eight))) {
+                significand = significand * 100000000u + parseEightDigits(eight);
+                significantDigits += 8;
+                decimalExponent -= 8;
+                q += 8;
+            }
+            while (significantDigits < 19 && q < limit && isDigit(*q)) {
                 significand = significand * 10 + uint64(*q - '0');
-                if (significand)
-                    ++significantDigits;
+                ++significantDigits;
                 --decimalExponent;
                 ++q;
+            }
+            if (q < limit && isDigit(*q)) {
+                // Behind the 19 digits kept only whether one is not 0 counts: eight at a time.
+                while (limit - q >= 8 && (std::memcpy(&eight, q, 8), isEightDigits(eight))) {
+                    if (eight != 0x3030303030303030u)
+                        significantDigits = 20;  // more digits than the fast conversion takes
+                    q += 8;
+                }
+                while (q < limit && isDigit(*q)) {
+                    if (*q != '0')
+                        significantDigits = 20;
+                    ++q;
+                }
             }
         }
         if (q < limit && (*q == 'e' || *q == 'E')) {

@@ -5,17 +5,12 @@
 
 namespace Quorix {
 
-// A hash of a text known by its first and last bytes and its length. Every bit of the three
-// reaches the low bits, which pick the slot: texts that differ only in their last bytes
-// (numbered names) spread over the whole table.
-inline uint32 textSlotHash(uint64 head, uint64 tail, uint64 length) {
-    uint64 h = head ^ (tail * 0x9E3779B97F4A7C15u) ^ (length << 56) ^ length;
-    h ^= h >> 32;
-    h *= 0xD6E8FEB86659FD93u;
-    h ^= h >> 32;
-    h *= 0xD6E8FEB86659FD93u;
-    h ^= h >> 32;
-    return uint32(h);
+// The slot among 2^bits slots (bits 1 to 32) of a text known by its first and last bytes and
+// its length. The top bits of a product depend on every bit of the factor: texts that differ
+// only in their last bytes (numbered names) spread over the whole table.
+inline uint32 textSlot(uint64 head, uint64 tail, uint64 length, int bits) {
+    uint64 h = (head ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ length) * 0x9E3779B97F4A7C15u;
+    return uint32(h >> (64 - bits));
 }
 
 }  // namespace Quorix

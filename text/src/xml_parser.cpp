@@ -97,7 +97,7 @@ public:
             for (int32 i = 0; i < length; i++)
                 head = (head << 16) | chars[i];
         }
-        Slot& slot = slots[textSlotHash(head, tail, uint64(length)) & (kSlots - 1)];
+        Slot& slot = slots[textSlot(head, tail, uint64(length), __builtin_ctz(kSlots))];
         if (slot.length == length && slot.head == head && slot.tail == tail &&
             (length <= 8 || std::memcmp(slot.name.text(), chars, size_t(length) * sizeof(uchar)) == 0)) {
             slot.element = element;

@@ -217,6 +217,8 @@ void* allocate(std::size_t size) noexcept {
         return allocateSlow(sizeClass);
     list.head = block->next;
     list.count--;
+    // The next block of the class is the next one handed out: its first bytes are wanted then.
+    __builtin_prefetch(list.head, 1);
     return block;
 }
 
