@@ -19,8 +19,6 @@ namespace Quorix {
 
 namespace {
 
-// Names the program uses as literal texts, each held once by a string object of the table.
-// Entries are never removed; the table lives as long as the process.
 // The first and the last eight bytes of a text (all of a text of up to 16 bytes).
 struct TextKey {
     uint64 head;
@@ -28,13 +26,10 @@ struct TextKey {
 
     bool operator==(const TextKey& other) const { return head == other.head && tail == other.tail; }
 
-    // A slot number in which every byte of the key and the length count.
+    // One of 256 slots: the top byte of a product, which every bit of the key and the length
+    // reaches.
     uint32 slot(size_t length) const {
-        uint64 h = head ^ (tail * 0x9E3779B97F4A7C15u) ^ (uint64(length) << 56);
-        h ^= h >> 32;
-        h *= 0xD6E8FEB86659FD93u;
-        h ^= h >> 29;
-        return uint32(h);
+        return uint32(((head ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ length) * 0x9E3779B97F4A7C15u) >> 56);
     }
 };
 
@@ -50,6 +45,8 @@ TextKey keyOf(const char* text, size_t length) {
     return key;
 }
 
+// Names the program uses as literal texts, each held once by a string object of the table.
+// Entries are never removed; the table lives as long as the process.
 class NameTable {
 public:
     // The table's text of name; entered when it is new. Null when memory is short.
