@@ -144,11 +144,26 @@ TEST(JsonParse, FractionsAreCorrectlyRounded) {
     }
 }
 
-// Many random decimals of up to 20 significant digits, with and without exponents, read
-// exactly as the standard library's correctly rounded conversion reads them.
+// The texts as the numbers of one array read exactly as the standard library's correctly
+// rounded conversion reads them.
+void expectReadAsTheStandardConversion(const std::vector<std::string>& texts) {
+    std::string document = "[";
+    for (size_t i = 0; i < texts.size(); ++i)
+        document += (i ? "," : "") + texts[i];
+    document += "]";
+    Recorder recorder;
+    ASSERT_EQ(parseJson(document, recorder), kResultOk);
+    ASSERT_EQ(recorder.events.size(), texts.size() + 2);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        double expected = 0;
+        std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), expected);
+        ASSERT_EQ(recorder.events[i + 1], "=f:" + doubleText(expected)) << texts[i];
+    }
+}
+
+// Many random decimals of up to 20 significant digits, with and without exponents.
 TEST(JsonParse, RandomDecimalsMatchTheStandardConversion) {
     std::mt19937_64 random(20240531);
-    std::string document = "[";
     std::vector<std::string> texts;
     for (int i = 0; i < 20000; ++i) {
         std::string text = (random() & 1) ? "-" : "";
@@ -162,29 +177,17 @@ TEST(JsonParse, RandomDecimalsMatchTheStandardConversion) {
         if (random() % 3 == 0)
             text += "e" + std::to_string(int(random() % 61) - 30);
         texts.push_back(text);
-        document += (i ? "," : "") + text;
     }
     // halfway cases and their neighbours
     for (const char* text : {"9007199254740993.0", "9007199254740995.0",
                              "1.00000000000000011102230246251565404236316680908203125", "0.30000000000000004",
-                             "5e-324", "2.2250738585072014e-308"}) {
+                             "5e-324", "2.2250738585072014e-308"})
         texts.push_back(text);
-        document += std::string(",") + text;
-    }
-    document += "]";
-    Recorder recorder;
-    ASSERT_EQ(parseJson(document, recorder), kResultOk);
-    ASSERT_EQ(recorder.events.size(), texts.size() + 2);
-    for (size_t i = 0; i < texts.size(); ++i) {
-        double expected = 0;
-        std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), expected);
-        ASSERT_EQ(recorder.events[i + 1], "=f:" + doubleText(expected)) << texts[i];
-    }
+    expectReadAsTheStandardConversion(texts);
 }
 
 // Decimals with more than 19 significant digits, as the writer prints doubles ("%.50g") and
-// exactly, and the exact midpoints between neighbouring doubles with their neighbours, read as
-// the standard library's correctly rounded conversion reads them.
+// exactly, and the exact midpoints between neighbouring doubles with their neighbours.
 TEST(JsonParse, LongDecimalsMatchTheStandardConversion) {
     std::mt19937_64 random(20261214);
     std::vector<std::string> texts;
@@ -221,18 +224,7 @@ TEST(JsonParse, LongDecimalsMatchTheStandardConversion) {
             texts.push_back(text + "9");
         }
     }
-    std::string document = "[";
-    for (size_t i = 0; i < texts.size(); ++i)
-        document += (i ? "," : "") + texts[i];
-    document += "]";
-    Recorder recorder;
-    ASSERT_EQ(parseJson(document, recorder), kResultOk);
-    ASSERT_EQ(recorder.events.size(), texts.size() + 2);
-    for (size_t i = 0; i < texts.size(); ++i) {
-        double expected = 0;
-        std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), expected);
-        ASSERT_EQ(recorder.events[i + 1], "=f:" + doubleText(expected)) << texts[i];
-    }
+    expectReadAsTheStandardConversion(texts);
 }
 
 // A value with more digits than can matter is still rounded correctly: digits cut off

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -42,28 +43,17 @@ public:
     alignas(16) uint8 bytes[Bytes];
 };
 
+template <std::size_t Bytes>
+Payload* make(uint8 mark) {
+    return new Sized<Bytes>(mark);
+}
+
 // Sizes around the steps of the free lists, and beyond the largest one.
+Payload* (*const kMakers[])(uint8) = {make<1>,   make<24>,  make<40>,  make<100>, make<200>,
+                                      make<440>, make<456>, make<600>, make<4000>};
+
 Payload* makeSized(int kind, uint8 mark) {
-    switch (kind % 9) {
-        case 0:
-            return new Sized<1>(mark);
-        case 1:
-            return new Sized<24>(mark);
-        case 2:
-            return new Sized<40>(mark);
-        case 3:
-            return new Sized<100>(mark);
-        case 4:
-            return new Sized<200>(mark);
-        case 5:
-            return new Sized<440>(mark);
-        case 6:
-            return new Sized<456>(mark);
-        case 7:
-            return new Sized<600>(mark);
-        default:
-            return new Sized<4000>(mark);
-    }
+    return kMakers[unsigned(kind) % std::size(kMakers)](mark);
 }
 
 TEST(ObjectHeapTest, ObjectsOfEverySizeKeepTheirBytesApart) {
