@@ -8,7 +8,10 @@
 //                written again with rapidjson::Writer.
 // Each side does one parse and one write of the same document per round. "allocs" counts the
 // heap allocations (malloc, calloc, realloc) of one round; it is not available in sanitizer
-// builds. The Write and Read rows split the Attributes round into its halves.
+// builds. Framework objects of up to 512 bytes reuse blocks of the free lists that
+// Object::operator new keeps, so they show only when those lists grow; RapidJSON's
+// MemoryPoolAllocator likewise takes its chunks from the heap. The Write and Read rows split
+// the Attributes round into its halves.
 #include "attributes_json.h"
 
 #include <benchmark/benchmark.h>
