@@ -3,6 +3,8 @@
 //                to compact JSON through JsonStringify's event writer, and the text is read
 //                back through JsonParse into a new tree of Attributes (names read as outside
 //                data, as the protocol reads them).
+//   JsonArchive  the same round through the program's JSON archive: the tree saved as compact
+//                JSON and loaded into a new list (no type ids, no classes allowed).
 //   nlohmann     the same JSON text is parsed into nlohmann::json's DOM and dumped again.
 //   RapidJSON    the same JSON text is parsed into a rapidjson::Document (default flags) and
 //                written again with rapidjson::Writer.
@@ -13,6 +15,7 @@
 // MemoryPoolAllocator likewise takes its chunks from the heap. The Write and Read rows split
 // the Attributes round into its halves.
 #include "attributes_json.h"
+#include "quorix/storage/jsonarchive.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -202,6 +205,23 @@ void BM_JsonParse_EventsOnly(benchmark::State& state) {
     });
 }
 
+void BM_JsonArchive_RoundTrip(benchmark::State& state) {
+    const Fixture& f = fixture();
+    MemoryStream stream;
+    measure(state, [&] {
+        stream.seek(0, IStream::kSeekSet);
+        stream.setSize(0);
+        JsonArchive writer(&stream);
+        writer.flags = Archive::kCompact;
+        bool saved = writer.save(CString(), *f.tree);
+        stream.seek(0, IStream::kSeekSet);
+        Attributes back;
+        JsonArchive reader(&stream);
+        bool loaded = reader.load(CString(), back, AllowedClasses());
+        benchmark::DoNotOptimize(saved && loaded);
+    });
+}
+
 void BM_Nlohmann_RoundTrip(benchmark::State& state) {
     const Fixture& f = fixture();
     measure(state, [&] {
@@ -229,5 +249,6 @@ BENCHMARK(BM_Attributes_RoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Attributes_Write)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Attributes_Read)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JsonParse_EventsOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JsonArchive_RoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Nlohmann_RoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RapidJSON_RoundTrip)->Unit(benchmark::kMicrosecond);

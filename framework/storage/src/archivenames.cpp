@@ -6,27 +6,6 @@
 
 namespace Quorix {
 
-CString attributeNameOf(const uchar* units, int32 length) {
-    if (!units || length <= 0)
-        return CString();
-    // ASCII names of ordinary length need no conversion object.
-    constexpr int32 kShort = 128;
-    if (length <= kShort) {
-        char buffer[kShort];
-        int32 i = 0;
-        for (; i < length && units[i] < 0x80; i++)
-            buffer[i] = char(units[i]);
-        if (i == length)
-            return makeAttributeName(buffer, length);
-    }
-    MutableCString text(String::fromUnits(units, length), Encoding::kUTF8);
-    return makeAttributeName(text.text(), text.length());
-}
-
-CString attributeNameOf(const String& text) {
-    return attributeNameOf(text.text(), text.length());
-}
-
 const CString& AttributeNameCache::get(const String& text) {
     // The parsers hand out one string object for a repeated name: found by its address first.
     // A text held here is never changed in place (its object is shared) nor freed.
@@ -44,7 +23,7 @@ const CString& AttributeNameCache::get(const String& text) {
     bool same = slot.text.length() == length &&
                 (length == 0 || std::memcmp(slot.text.text(), units, size_t(length) * sizeof(uchar)) == 0);
     if (!same) {
-        slot.name = attributeNameOf(units, length);
+        slot.name = makeAttributeName(text);
         slot.text = text;
     }
     known.text = text;

@@ -7,9 +7,7 @@
 
 namespace Quorix {
 
-// The attribute name of a text read from a document.
-CString attributeNameOf(const String& text);
-CString attributeNameOf(const uchar* units, int32 length);
+// The attribute name of a text read from a document is makeAttributeName of the text.
 // The document form of an attribute name.
 String stringOfName(const CString& name);
 

@@ -153,7 +153,7 @@ bool JsonAttributeReader::beginObject(const String& name) {
     auto* list = new Attributes;
     if (!list)
         return refuse();
-    store(attributeNameOf(name), Variant(objectPointer(list)), IAttributeList::kTakeOver);
+    store(makeAttributeName(name), Variant(objectPointer(list)), IAttributeList::kTakeOver);
     return push(list, true) || refuse();
 }
 
@@ -169,7 +169,7 @@ bool JsonAttributeReader::beginArray(const String& name) {
     auto* queue = new AttributeQueue;
     if (!queue)
         return refuse();
-    store(documentRoot ? CString() : attributeNameOf(name), Variant(objectPointer(queue)),
+    store(documentRoot ? CString() : makeAttributeName(name), Variant(objectPointer(queue)),
           IAttributeList::kTakeOver);
     return push(queue, false) || refuse();
 }
@@ -194,7 +194,7 @@ bool JsonAttributeReader::setValue(const char* name, const Variant& value) {
 
 bool JsonAttributeReader::setValue(const String& name, const Variant& value) {
     if (skipped == 0 && !stack.isEmpty())
-        store(attributeNameOf(name), value, 0);
+        store(makeAttributeName(name), value, 0);
     return true;
 }
 
