@@ -147,12 +147,17 @@ void measure(benchmark::State& state, Round round) {
     state.SetBytesProcessed(int64_t(rounds) * int64_t(fixture().text.size()));
 }
 
+// An empty stream for the next text.
+void restart(MemoryStream& stream) {
+    stream.seek(0, IStream::kSeekSet);
+    stream.setSize(0);
+}
+
 void BM_Attributes_RoundTrip(benchmark::State& state) {
     const Fixture& f = fixture();
     MemoryStream stream;
     measure(state, [&] {
-        stream.seek(0, IStream::kSeekSet);
-        stream.setSize(0);
+        restart(stream);
         Quorix::Test::writeAttributesJson(*f.tree, stream);
         stream.seek(0, IStream::kSeekSet);
         Attributes* back = Quorix::Test::readAttributesJson(stream);
@@ -165,8 +170,7 @@ void BM_Attributes_Write(benchmark::State& state) {
     const Fixture& f = fixture();
     MemoryStream stream;
     measure(state, [&] {
-        stream.seek(0, IStream::kSeekSet);
-        stream.setSize(0);
+        restart(stream);
         Quorix::Test::writeAttributesJson(*f.tree, stream);
         benchmark::DoNotOptimize(stream.getSize());
     });
@@ -209,8 +213,7 @@ void BM_JsonArchive_RoundTrip(benchmark::State& state) {
     const Fixture& f = fixture();
     MemoryStream stream;
     measure(state, [&] {
-        stream.seek(0, IStream::kSeekSet);
-        stream.setSize(0);
+        restart(stream);
         JsonArchive writer(&stream);
         writer.flags = Archive::kCompact;
         bool saved = writer.save(CString(), *f.tree);
