@@ -42,6 +42,8 @@ TEST(MemoryStream, GrowsInWholeBlocksAboveTheEnd) {
                                                                          // one more block
         {{8000, 192}, 8192},  // filling the block exactly needs no growth
         {{8000, 193}, 16384}, {{8000, 100, 50}, 8192}, {{20000}, 24576}, {{0}, 0},
+        {{20000, 5000}, 40960},  // half as large again: 36864, rounded up to whole blocks
+        {{20000, 30000}, 57344},  // one block above the end is more than that
     };
     for (const Case& c : cases) {
         MemoryStream stream;
@@ -56,6 +58,23 @@ TEST(MemoryStream, GrowsInWholeBlocksAboveTheEnd) {
         EXPECT_EQ(stream.getSize(), total);
         EXPECT_EQ(stream.getPosition(), total);
     }
+}
+
+TEST(MemoryStream, ManySmallWritesGrowTheBlockAFewTimes) {
+    MemoryStream stream;
+    const std::string piece(100, 'x');
+    int growths = 0;
+    uint32 capacity = 0;
+    for (int i = 0; i < 200000; i++) {
+        ASSERT_EQ(stream.write(piece.data(), 100), 100);
+        if (stream.getCapacity() != capacity) {
+            capacity = stream.getCapacity();
+            growths++;
+        }
+    }
+    EXPECT_EQ(stream.getSize(), 20000000);
+    EXPECT_LE(growths, 40) << "not a copy per block of 8192 bytes";
+    EXPECT_LE(capacity, 30000000u);
 }
 
 TEST(MemoryStream, SeeksStayInsideTheData) {
@@ -162,6 +181,40 @@ TEST(MemoryStream, DetachBufferHandsOverExactlyTheWrittenBytes) {
     EXPECT_FALSE(stream.allocate(16));
     EXPECT_TRUE(stream.allocate(0));
     EXPECT_EQ(stream.write("", 0), 0);
+}
+
+TEST(MemoryStream, ReadsBorrowedBytesInPlaceAndRefusesWrites) {
+    const char bytes[] = "0123456789";
+    {
+        MemoryStream stream(bytes, 10);
+        EXPECT_EQ(stream.getMemoryAddress(), static_cast<const void*>(bytes));
+        EXPECT_EQ(stream.getSize(), 10);
+        char buffer[16] = {};
+        EXPECT_EQ(stream.read(buffer, 4), 4);
+        EXPECT_EQ(std::string(buffer, 4), "0123");
+        EXPECT_EQ(stream.seek(8, IStream::kSeekSet), 8);
+        EXPECT_EQ(stream.read(buffer, 16), 2);
+        EXPECT_EQ(std::string(buffer, 2), "89");
+
+        // Writes inside and beyond the bytes are refused; the bytes stay as they were.
+        EXPECT_EQ(stream.seek(0, IStream::kSeekSet), 0);
+        EXPECT_EQ(stream.write("ab", 2), -1);
+        EXPECT_EQ(stream.seek(0, IStream::kSeekEnd), 10);
+        EXPECT_EQ(stream.write("ab", 2), -1);
+        EXPECT_FALSE(stream.allocate(16));
+        EXPECT_EQ(std::string(bytes), "0123456789");
+    }
+    EXPECT_EQ(std::string(bytes), "0123456789");  // not freed (checked by the sanitizer)
+
+    for (int32 size : {0, -5}) {
+        MemoryStream empty(bytes, size);
+        char c;
+        EXPECT_EQ(empty.getSize(), 0);
+        EXPECT_EQ(empty.read(&c, 1), 0);
+    }
+    MemoryStream none(nullptr, 10);
+    EXPECT_EQ(none.getSize(), 0);
+    EXPECT_EQ(none.getMemoryAddress(), nullptr);
 }
 
 TEST(MemoryStream, AnswersItsInterfacesWithOnePointer) {

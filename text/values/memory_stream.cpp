@@ -42,16 +42,35 @@ tresult MemoryStream::queryInterface(const UID& iid, void** object) {
     return Unknown::queryInterface(iid, object);
 }
 
+MemoryStream::MemoryStream(const void* data, int32 size) : blockSize(0), readOnly(true) {
+    buffer.ownsMemory = false;
+    if (data && size > 0) {
+        buffer.data = static_cast<uint8*>(const_cast<void*>(data));
+        buffer.size = uint32(size);
+        length = size;
+    }
+}
+
 int32 MemoryStream::write(const void* source, int32 count) {
-    if (count > 0 && !source)
+    if (readOnly || (count > 0 && !source))
         return -1;
     if (int64(count) > int64(buffer.size) - position) {
         if (blockSize == 0)
             return -1;
         const uint64 end = uint64(position) + uint64(count);
-        const uint64 capacity = end - end % blockSize + blockSize;
+        uint64 capacity = end - end % blockSize + blockSize;
         // The data must stay addressable by the stream's 32-bit position and length.
-        if (capacity > uint64(INT32_MAX) + 1 || !buffer.resize(uint32(capacity)))
+        const uint64 limit = uint64(INT32_MAX) + 1;
+        if (capacity > limit)
+            return -1;
+        // A grown block is half as large again at least, so that a stream written in many
+        // pieces is copied a bounded number of times.
+        const uint64 grown = uint64(buffer.size) + buffer.size / 2;
+        if (capacity < grown)
+            capacity = grown % blockSize ? grown - grown % blockSize + blockSize : grown;
+        if (capacity > limit)
+            capacity = limit;
+        if (!buffer.resize(uint32(capacity)))
             return -1;
     }
     if (count > 0) {

@@ -1,7 +1,7 @@
-// Stored test classes, a deep comparison of attribute trees and archive helpers for the tests of
-// the archives and the settings.
+// Stored test classes and archive helpers for the tests of the archives and the settings.
 #pragma once
 
+#include "attribute_trees.h"
 #include "test_ref.h"
 #include "test_stream.h"
 #include "test_text.h"
@@ -52,23 +52,11 @@ public:
     ForbiddenItem() { created++; }
 };
 
-// Deep comparison: same names in the same order, values of the same kind and value; nested
-// lists and queues compared entry by entry, other objects by class and equals.
-::testing::AssertionResult sameTree(const Attributes& expected, const Attributes& actual);
-::testing::AssertionResult sameValue(const Variant& expected, const Variant& actual);
-
 // The bytes of a memory stream.
 inline std::string bytesOf(MemoryStream& stream) {
     const auto* bytes = static_cast<const char*>(stream.getMemoryAddress());
     return bytes ? std::string(bytes, size_t(stream.getSize())) : std::string();
 }
-
-// A list nested depth levels deep (the root counting as the first): each level holds "n" and the
-// next level under "c".
-Attributes* makeDeepList(int32 depth);
-
-// Counts the levels of a list made by makeDeepList (or read back from one).
-int32 countLevels(Attributes& list);
 
 inline IUnknown* objectValue(Object* object) {
     return object ? static_cast<IUnknown*>(object->asObject()) : nullptr;

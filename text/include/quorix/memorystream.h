@@ -41,13 +41,18 @@ protected:
     ~IMemoryStream() = default;
 };
 
-// In-memory stream: writes grow the block in steps of 8192 bytes; reads and seeks stay
-// inside the bytes written. Often embedded or made on the stack (its count stays at 1).
+// In-memory stream: writes grow the block in whole steps of 8192 bytes, to one step above
+// the end and by half its size at least; reads and seeks stay inside the bytes written. Often embedded or made on the stack (its count stays at 1).
+//
+// A stream made over borrowed bytes reads them in place: it neither copies nor frees them
+// (they must outlive the stream) and refuses every write.
 class MemoryStream : public Unknown, public IMemoryStream {
 public:
     static constexpr uint32 kBlockSize = 8192;
 
     MemoryStream() = default;
+    // Reads size bytes at data in place; a null data or a size below 1 gives an empty stream.
+    MemoryStream(const void* data, int32 size);
     ~MemoryStream() override = default;
     QUORIX_UNKNOWN_FORWARD(Unknown)
 
@@ -74,6 +79,7 @@ private:
     uint32 blockSize = kBlockSize;
     int32 position = 0;
     int32 length = 0;
+    bool readOnly = false;
 };
 
 // A finished block of memory.

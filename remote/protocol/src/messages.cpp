@@ -1,0 +1,345 @@
+// MessageAttributes, the message coding and the per-thread zlib codec.
+#include "quorix/protocol/messages.h"
+
+#include "quorix/quorixtext.h"
+#include "quorix/storage/jsonarchive.h"
+#include "quorix/system/threads.h"
+#include "quorix/transform.h"
+
+#include <new>
+
+namespace Quorix {
+
+namespace {
+
+// A zlib compressor (level 5) and a decompressor (output capped at kMaxMessageSize), each
+// behind a writing transform stream, made once per thread and reset after every message.
+class MessageCodec {
+public:
+    // The calling thread's codec, made on first use; null when it cannot be made. It is
+    // destroyed when the thread ends.
+    static MessageCodec* forThread();
+
+    MessageCodec();
+    MessageCodec(const MessageCodec&) = delete;
+    MessageCodec& operator=(const MessageCodec&) = delete;
+    ~MessageCodec();
+
+    bool compress(const void* data, int32 size, IStream& out) { return run(encoder, encoderStream, data, size, out); }
+    // False for corrupt or truncated bytes, bytes behind the end of the zlib stream, and an
+    // output beyond the cap.
+    bool inflate(const void* data, int32 size, IStream& out) { return run(decoder, decoderStream, data, size, out); }
+
+private:
+    IDataTransformer* encoder = nullptr;
+    IDataTransformer* decoder = nullptr;
+    ITransformStream* encoderStream = nullptr;
+    ITransformStream* decoderStream = nullptr;
+
+    bool isReady() const { return encoderStream && decoderStream; }
+    static ITransformStream* makeStream(IDataTransformer* transformer);
+    static bool run(IDataTransformer* transformer, ITransformStream* stream, const void* data, int32 size,
+                    IStream& out);
+};
+
+void destroyCodec(void* codec) {
+    delete static_cast<MessageCodec*>(codec);
+}
+
+ThreadLocalSlot codecSlot() {
+    static const ThreadLocalSlot slot = CreateThreadLocalSlot(destroyCodec);
+    return slot;
+}
+
+// The slot exists before the first message of any thread.
+[[maybe_unused]] const ThreadLocalSlot codecSlotAtStartUp = codecSlot();
+
+MessageCodec* MessageCodec::forThread() {
+    const ThreadLocalSlot slot = codecSlot();
+    if (auto* codec = static_cast<MessageCodec*>(GetThreadLocalData(slot)))
+        return codec;
+    auto* codec = new (std::nothrow) MessageCodec;
+    if (!codec || !codec->isReady() || !SetThreadLocalData(slot, codec)) {
+        delete codec;
+        return nullptr;
+    }
+    return codec;
+}
+
+MessageCodec::MessageCodec() {
+    encoder = CreateDataTransformer(ClassID::ZlibCompression, 1);
+    decoder = CreateDataTransformer(ClassID::ZlibCompression, 0);
+    if (auto* level = queryInterfaceOf<ICompressionLevel>(encoder)) {
+        level->setCompressionLevel(0.5f);  // zlib level 5
+        level->release();
+    }
+    if (auto* settings = queryInterfaceOf<IZlibSettings>(decoder)) {
+        settings->setOutputLimit(kMaxMessageSize);
+        settings->release();
+    } else {
+        safeRelease(decoder);  // no inflating without the cap
+    }
+    encoderStream = makeStream(encoder);
+    decoderStream = makeStream(decoder);
+}
+
+MessageCodec::~MessageCodec() {
+    safeRelease(encoderStream);
+    safeRelease(decoderStream);
+    safeRelease(encoder);
+    safeRelease(decoder);
+}
+
+ITransformStream* MessageCodec::makeStream(IDataTransformer* transformer) {
+    if (!transformer)
+        return nullptr;
+    IStream* stream = CreateTransformStream(nullptr, transformer, true);
+    auto* transformStream = queryInterfaceOf<ITransformStream>(stream);
+    safeRelease(stream);
+    return transformStream;
+}
+
+bool MessageCodec::run(IDataTransformer* transformer, ITransformStream* stream, const void* data, int32 size,
+                       IStream& out) {
+    stream->setStream(&out);
+    bool result = (size == 0 || stream->write(data, size) == size) && stream->flush() == kResultOk;
+    transformer->reset();
+    stream->setStream(nullptr);
+    return result;
+}
+
+// Passes JSON events on and refuses an object or an array nested deeper than
+// kMaxMessageDepth (the event answers false, which ends the document).
+class DepthGuard : public IJsonHandler {
+public:
+    explicit DepthGuard(IJsonHandler* inner) : inner(inner) {}
+
+    bool wasRefused() const { return refused; }
+
+    tresult queryInterface(const UID&, void** object) override {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+
+    bool beginObject(const String& name) override { return enter() && inner->beginObject(name); }
+    bool endObject(const String& name) override {
+        depth--;
+        return inner->endObject(name);
+    }
+    bool beginArray(const String& name) override { return enter() && inner->beginArray(name); }
+    bool endArray(const String& name) override {
+        depth--;
+        return inner->endArray(name);
+    }
+    bool setValue(const char* name, const Variant& value) override { return inner->setValue(name, value); }
+    bool setValue(const String& name, const Variant& value) override { return inner->setValue(name, value); }
+
+private:
+    IJsonHandler* inner;
+    int32 depth = 0;
+    bool refused = false;
+
+    bool enter() {
+        if (++depth <= kMaxMessageDepth)
+            return true;
+        refused = true;
+        return false;
+    }
+};
+
+// Writes the message as the whole text through a new writer of the archive (released here).
+bool writeMessage(Archive& archive, IJsonHandler* writer, const MessageAttributes& msg) {
+    if (!writer)
+        return false;
+    DepthGuard guard(writer);
+    bool result = JsonAttributeWriter(&archive, &guard).writeObject(String(), msg);
+    if (result)
+        if (auto* flushable = queryInterfaceOf<IJsonWriter>(writer)) {
+            result = flushable->flush() == kResultOk;
+            flushable->release();
+        }
+    writer->release();
+    return result;
+}
+
+bool writeMessage(IStream& out, const MessageAttributes& msg, bool binary) {
+    if (binary) {
+        UBJsonArchive archive(&out);
+        archive.flags = Archive::kTypeIds;  // doubles as 32-bit values
+        return writeMessage(archive, archive.createWriter(), msg);
+    }
+    JsonArchive archive(&out);
+    archive.flags = Archive::kCompact | Archive::kTypeIds;
+    return writeMessage(archive, archive.createWriter(), msg);
+}
+
+// Reads a message text into a list with the allowed classes, and tells a refused part (a
+// nesting beyond the cap, or memory running out) from a parse error.
+class MessageReader : public Archive {
+public:
+    MessageReader(IStream* stream, bool binary) : Archive(stream), binary(binary) { flags = kTypeIds; }
+
+    int32 getFormat() const override { return binary ? kUBJsonFormat : kJsonFormat; }
+    bool save(const CString&, const Attributes&) override { return false; }  // reads only
+
+    bool wasRefused() const { return refused; }
+
+protected:
+    bool loadDocument(const CString&, Attributes& list) override {
+        auto* reader = new JsonAttributeReader(&list, false, this);
+        if (!reader)
+            return refused = true, false;
+        DepthGuard guard(reader->asJsonHandler());
+        bool parsed = (binary ? UBJsonParse(getStream(), &guard) : JsonParse(getStream(), &guard)) == kResultOk;
+        refused = guard.wasRefused() || reader->hasFailed();
+        reader->release();  // makes the objects of the allowed classes
+        return parsed && !refused;
+    }
+
+private:
+    bool binary;
+    bool refused = false;
+};
+
+uint32 packetId(const Variant& id) {
+    return uint32(id.asLargeInt());
+}
+
+const void* packetData(const MessagePacket& packet) {
+    return reinterpret_cast<const void*>(uintptr_t(packet.data));
+}
+
+}  // namespace
+
+//------------------------------------------------------------------------------------------
+// MessageAttributes
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(MessageAttributes, Attributes)
+
+MessageAttributes::MessageAttributes(const char* name) : sender(int64(0)), receiver(int64(0)) {
+    if (name)
+        setCString(MessageKey::kId, name, Encoding::kASCII);
+}
+
+MessageAttributes::MessageAttributes(const MessagePacket& packet, const AllowedClasses& allowed) {
+    decodePacket(packet, allowed);
+}
+
+MessageAttributes::MessageAttributes(const MessageAttributes& other)
+    : Attributes(other),
+      IMessage(),
+      sender(other.sender),
+      receiver(other.receiver),
+      idValue(other.idValue),
+      idText(other.idText),
+      idKnown(other.idKnown) {
+    idValue.share();
+}
+
+MessageAttributes::~MessageAttributes() = default;
+
+const AllowedClasses& MessageAttributes::noClasses() {
+    static const AllowedClasses none;
+    return none;
+}
+
+tresult MessageAttributes::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IMessage)
+    return Attributes::queryInterface(iid, object);
+}
+
+const CString& MessageAttributes::getID() const {
+    static const Variant absent;
+    Attribute* entry = lookup(MessageKey::kId);
+    const Variant& value = entry ? entry->getValue() : absent;
+    if (!idKnown || value.getKind() != idValue.getKind() || value != idValue) {
+        idText = entry ? getCString(MessageKey::kId, Encoding::kASCII) : MutableCString();
+        idValue = value;
+        idValue.share();
+        idKnown = true;
+    }
+    return idText;
+}
+
+String& MessageAttributes::getUrl(String& out) const {
+    out = String();
+    getString(MessageKey::kUrl, out);
+    return out;
+}
+
+bool MessageAttributes::decodePacket(const MessagePacket& packet, const AllowedClasses& allowed) {
+    sender = int64(packet.header.sender);
+    receiver = int64(packet.header.receiver);
+    removeAll();
+
+    const uint32 code = packet.header.code;
+    const void* data = packetData(packet);
+    if (!isMessageCode(code) || packet.length > kMaxMessageSize || (packet.length > 0 && !data))
+        return false;
+    const bool binary = isBinaryMessageCode(code);
+    MemoryStream inflated;
+    MemoryStream inPlace(data, int32(packet.length));
+    IStream* text = &inPlace;
+    if (isCompressedMessageCode(code)) {
+        MessageCodec* codec = MessageCodec::forThread();
+        if (!codec || !inflated.allocate(MemoryStream::kBlockSize) ||
+            !codec->inflate(data, int32(packet.length), inflated))
+            return false;
+        inflated.seek(0, IStream::kSeekSet);
+        text = &inflated;
+    }
+    MessageReader reader(text, binary);
+    bool result = reader.load(CString(), *this, allowed);
+    if (reader.wasRefused()) {
+        removeAll();
+        return false;
+    }
+    return result;
+}
+
+MessageAttributes* castToMessageAttributes(IUnknown* object) {
+    return nativeCast<MessageAttributes>(object);
+}
+
+const MessageAttributes* castToMessageAttributes(const IMessage& message) {
+    return nativeCast<MessageAttributes>(const_cast<IMessage*>(&message));
+}
+
+//------------------------------------------------------------------------------------------
+// Encoding
+//------------------------------------------------------------------------------------------
+
+void EncodedMessage::free() {
+    buffer.resize(0);
+    packet.data = 0;
+    packet.length = 0;
+}
+
+EncodedMessage& encodeMessagePacket(EncodedMessage& out, const MessageAttributes& msg, uint32 code) {
+    out.free();
+    out.packet = MessagePacket{};
+    out.packet.header = PacketHeader{code, uint32(sizeof(MessagePacket)), packetId(msg.getSender()),
+                                     packetId(msg.getReceiver())};
+
+    MemoryStream text;
+    if (!writeMessage(text, msg, isBinaryMessageCode(code)))
+        return out;
+
+    if (isCompressedMessageCode(code)) {
+        MessageCodec* codec = MessageCodec::forThread();
+        MemoryStream compressed;
+        if (!codec || !codec->compress(text.getMemoryAddress(), text.getSize(), compressed))
+            return out;
+        compressed.detachBuffer(out.buffer);
+    } else {
+        text.detachBuffer(out.buffer);
+    }
+    out.packet.data = uint64(uintptr_t(out.buffer.data));
+    out.packet.length = out.buffer.size;
+    return out;
+}
+
+}  // namespace Quorix
