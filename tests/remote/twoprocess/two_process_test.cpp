@@ -19,13 +19,20 @@
 #include <string>
 #include <thread>
 
+#include "attribute_trees.h"
 #include "nembra_test_support.h"
+#include "synchronize_message.h"
+#include "test_ref.h"
+#include "quorix/protocol/messages.h"
 #include "quorix/protocol/packets.h"
 
 extern char** environ;
 
 using namespace Quorix;
 using namespace Nembra::Test;
+using Quorix::Test::makeSynchronizeMessage;
+using Quorix::Test::Ref;
+using Quorix::Test::sameTree;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -260,26 +267,35 @@ TEST_F(TwoProcessTest, DiscoverSubscribeAndExchange) {
     EXPECT_EQ(values, 10000);
     EXPECT_TRUE(ordered);
 
-    // A 4 MiB message both ways (its bytes are opaque to the network).
-    std::string big(4u << 20, '\0');
-    std::mt19937 random(7);
-    for (char& c : big)
-        c = char(random());
+    // A "Synchronize" of more than 4 MiB as 'MZ' to the host, which decodes it and sends it
+    // back as 'BZ': it arrives equal.
+    Ref<MessageAttributes> big(makeSynchronizeMessage(1450, 40));
+    EncodedMessage encoded;
+    ASSERT_TRUE(encodeMessagePacket(encoded, *big, PacketCode::kMJ).isEncoded());
+    EXPECT_GE(encoded.packet.length, 4u << 20) << "the message's text";
+    ASSERT_TRUE(encodeMessagePacket(encoded, *big, PacketCode::kMZ).isEncoded());
+    encoded.packet.header.sender = clientId;
+    encoded.packet.header.receiver = server;
     std::size_t before = client.packets.size();
-    send(server, big, PacketCode::kMZ);
-    ASSERT_TRUE(until(
-        [&] {
-            for (std::size_t i = before; i < client.packets.size(); i++)
-                if (client.packets[i].header.code == PacketCode::kMZ)
-                    return true;
-            return false;
-        },
-        20s));
-    for (std::size_t i = before; i < client.packets.size(); i++)
-        if (client.packets[i].header.code == PacketCode::kMZ) {
-            EXPECT_TRUE(client.packets[i].payload == std::vector<uint8>(big.begin(), big.end()));
-            EXPECT_TRUE(client.packets[i].payloadInPlace);
-        }
+    ASSERT_EQ(network->sendPacket(encoded.getHeader(), 0), Nembra::kResultOk);
+    encoded.free();
+    auto answer = [&]() -> const ReceivedPacket* {
+        for (std::size_t i = before; i < client.packets.size(); i++)
+            if (isCompressedMessageCode(client.packets[i].header.code))
+                return &client.packets[i];
+        return nullptr;
+    };
+    ASSERT_TRUE(until([&] { return answer() != nullptr; }, 20s));
+    const ReceivedPacket& echo = *answer();
+    EXPECT_EQ(echo.header.code, PacketCode::kBZ);
+    EXPECT_TRUE(echo.payloadInPlace);
+    MessagePacket packet;
+    std::memcpy(&packet, echo.record.data(), sizeof packet);
+    packet.data = uint64(uintptr_t(echo.payload.data()));
+    MessageAttributes decoded;
+    EXPECT_TRUE(decoded.decodePacket(packet));
+    EXPECT_TRUE(sameTree(*big, decoded));
+    EXPECT_EQ(decoded.getSender().asLargeInt(), int64(server));
     EXPECT_TRUE(errors.errors.empty());
 }
 

@@ -5,7 +5,8 @@
 //   "count"      answers "count N ordered B" for the value packets received since "subscribe"
 //   "stats"      answers "handled H foreign F": packets handled, and of those not from the subscriber
 //   "quit"       ends the program
-// An 'MZ' message is echoed with its bytes. Prints "ready" once published.
+// A compressed message ('MZ' or 'BZ') is decoded and sent back encoded with the other of the
+// two codes. Prints "ready" once published.
 #include <poll.h>
 #include <signal.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "quorix/protocol/messages.h"
 #include "quorix/protocol/packets.h"
 
 using namespace Quorix;
@@ -49,14 +51,22 @@ public:
             received++;
             return 0;
         }
-        if (packet->code != PacketCode::kMJ && packet->code != PacketCode::kMZ)
+        if (!isMessageCode(packet->code))
             return network->handlePacket(nullptr, packet);
         const auto* message = reinterpret_cast<const MessagePacket*>(packet);
-        const char* data = reinterpret_cast<const char*>(uintptr_t(message->data));
-        if (packet->code == PacketCode::kMZ) {
-            reply(PacketCode::kMZ, packet->sender, data, message->length);
+        if (isCompressedMessageCode(packet->code)) {
+            MessageAttributes decoded(*message);
+            EncodedMessage encoded;
+            encodeMessagePacket(encoded, decoded,
+                                packet->code == PacketCode::kMZ ? PacketCode::kBZ : PacketCode::kMZ);
+            encoded.packet.header.sender = id;
+            encoded.packet.header.receiver = packet->sender;
+            network->sendPacket(encoded.getHeader(), 0);
             return 0;
         }
+        if (packet->code != PacketCode::kMJ)
+            return 0;
+        const char* data = reinterpret_cast<const char*>(uintptr_t(message->data));
         std::string text(data, message->length);
         if (text == "subscribe") {
             subscriber = packet->sender;
