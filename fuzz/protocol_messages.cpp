@@ -81,11 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EncodedMessage encoded;
     FUZZ_CHECK(encodeMessagePacket(encoded, first, code).isEncoded(), "a decoded message does not encode");
     MessageAttributes second;
-    FUZZ_CHECK(second.decodePacket(encoded.packet, Fuzz::allowedClasses()), "an encoded message does not decode");
+    FUZZ_CHECK(second.decodePacket(encoded.packet, Fuzz::allowedClasses()),
+               "an encoded message does not decode");
     FUZZ_CHECK(encodeMessagePacket(encoded, second, code).isEncoded(), "a decoded message does not encode");
     const std::string secondBytes = bytesOf(encoded);
     MessageAttributes third;
-    FUZZ_CHECK(third.decodePacket(encoded.packet, Fuzz::allowedClasses()), "an encoded message does not decode");
+    FUZZ_CHECK(third.decodePacket(encoded.packet, Fuzz::allowedClasses()),
+               "an encoded message does not decode");
     FUZZ_CHECK(encodeMessagePacket(encoded, third, code).isEncoded(), "a decoded message does not encode");
     FUZZ_CHECK(bytesOf(encoded) == secondBytes, "encoding and decoding reach no fixed point");
     FUZZ_CHECK(countAttributeNames() == names, "a received message added names to the table");

@@ -21,8 +21,8 @@ inline Variant heldText(const std::string& text) {
 // The description of one channel with parameters parameters.
 inline Attributes* makeChannelDescription(int channel, int parameters) {
     auto* description = new Attributes;
-    description->setAttribute("classId", heldText("{4F1D2C3B-8A7E-4E21-9C55-0B6D8E1F2A" +
-                                                  std::to_string(10 + channel % 90) + "}"));
+    description->setAttribute(
+        "classId", heldText("{4F1D2C3B-8A7E-4E21-9C55-0B6D8E1F2A" + std::to_string(10 + channel % 90) + "}"));
     auto* values = new Attributes;
     auto* states = new Attributes;
     auto* ranges = new Attributes;
@@ -72,8 +72,8 @@ inline MessageAttributes* makeSynchronizeMessage(int channels, int parameters) {
     transport->setObject("values", transportValues, IAttributeList::kTakeOver);
     auto* mixerChildren = new Attributes;
     for (int c = 0; c < channels; c++)
-        mixerChildren->setObject(makeAttributeName(("Channel" + std::to_string(c + 1)).c_str()), makeChannelDescription(c, parameters),
-                                 IAttributeList::kTakeOver);
+        mixerChildren->setObject(makeAttributeName(("Channel" + std::to_string(c + 1)).c_str()),
+                                 makeChannelDescription(c, parameters), IAttributeList::kTakeOver);
     auto* mixer = new Attributes;
     mixer->setObject("children", mixerChildren, IAttributeList::kTakeOver);
     auto* children = new Attributes;

@@ -38,11 +38,16 @@ TEST(MemoryStream, GrowsInWholeBlocksAboveTheEnd) {
         std::vector<int32> writes;
         uint32 capacity;
     } cases[] = {
-        {{10}, 8192},         {{8191}, 8192},          {{8192}, 16384},  // an end on a block boundary gets
-                                                                         // one more block
+        {{10}, 8192},
+        {{8191}, 8192},
+        {{8192}, 16384},      // an end on a block boundary gets
+                              // one more block
         {{8000, 192}, 8192},  // filling the block exactly needs no growth
-        {{8000, 193}, 16384}, {{8000, 100, 50}, 8192}, {{20000}, 24576}, {{0}, 0},
-        {{20000, 5000}, 40960},  // half as large again: 36864, rounded up to whole blocks
+        {{8000, 193}, 16384},
+        {{8000, 100, 50}, 8192},
+        {{20000}, 24576},
+        {{0}, 0},
+        {{20000, 5000}, 40960},   // half as large again: 36864, rounded up to whole blocks
         {{20000, 30000}, 57344},  // one block above the end is more than that
     };
     for (const Case& c : cases) {

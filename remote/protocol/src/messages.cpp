@@ -25,10 +25,14 @@ public:
     MessageCodec& operator=(const MessageCodec&) = delete;
     ~MessageCodec();
 
-    bool compress(const void* data, int32 size, IStream& out) { return run(encoder, encoderStream, data, size, out); }
+    bool compress(const void* data, int32 size, IStream& out) {
+        return run(encoder, encoderStream, data, size, out);
+    }
     // False for corrupt or truncated bytes, bytes behind the end of the zlib stream, and an
     // output beyond the cap.
-    bool inflate(const void* data, int32 size, IStream& out) { return run(decoder, decoderStream, data, size, out); }
+    bool inflate(const void* data, int32 size, IStream& out) {
+        return run(decoder, decoderStream, data, size, out);
+    }
 
 private:
     IDataTransformer* encoder = nullptr;
@@ -192,7 +196,8 @@ protected:
         if (!reader)
             return refused = true, false;
         DepthGuard guard(reader->asJsonHandler());
-        bool parsed = (binary ? UBJsonParse(getStream(), &guard) : JsonParse(getStream(), &guard)) == kResultOk;
+        bool parsed =
+            (binary ? UBJsonParse(getStream(), &guard) : JsonParse(getStream(), &guard)) == kResultOk;
         refused = guard.wasRefused() || reader->hasFailed();
         reader->release();  // makes the objects of the allowed classes
         return parsed && !refused;

@@ -415,7 +415,8 @@ TEST(MessageDecoding, UnknownCodesAndMissingBytesGiveAnEmptyMessage) {
 }
 
 TEST(MessageDecoding, UncompressedMessagesAreReadInPlace) {
-    std::string json = "{\"id\":\"InvokeCommand\",\"commandName\":\"Stop\",\"commandCategory\":\"Transport\"}";
+    std::string json =
+        "{\"id\":\"InvokeCommand\",\"commandName\":\"Stop\",\"commandCategory\":\"Transport\"}";
     const std::string before = json;
     MessageAttributes message(packetOver(PacketCode::kMJ, json));
     EXPECT_EQ(json, before) << "the received bytes are only read";
@@ -449,7 +450,8 @@ TEST(MessageDecoding, ParseErrorsKeepWhatWasReadCorruptCompressionDropsAll) {
         std::string corrupt = packed;
         corrupt[corrupt.size() / 2] ^= 0x5A;
         corrupt[corrupt.size() - 2] ^= 0x33;
-        for (const std::string& bad : {corrupt, packed.substr(0, packed.size() - 3), packed + "trailing", whole}) {
+        for (const std::string& bad :
+             {corrupt, packed.substr(0, packed.size() - 3), packed + "trailing", whole}) {
             MessageAttributes dropped;
             EXPECT_FALSE(dropped.decodePacket(packetOver(code, bad)));
             EXPECT_TRUE(dropped.isEmpty());
@@ -468,7 +470,8 @@ TEST(MessageDecoding, InflatingStopsAt16MiB) {
         const uint32 plainCode = code == PacketCode::kMZ ? PacketCode::kMJ : PacketCode::kBU;
         auto textSize = [&](uint32 padding) {
             MessageAttributes message("Big");
-            message.setAttribute("pad", Variant(String::fromASCII(std::string(padding, 'x').c_str())).share());
+            message.setAttribute("pad",
+                                 Variant(String::fromASCII(std::string(padding, 'x').c_str())).share());
             EncodedMessage encoded;
             encodeMessagePacket(encoded, message, plainCode);
             return encoded.packet.length;
@@ -477,7 +480,8 @@ TEST(MessageDecoding, InflatingStopsAt16MiB) {
         for (uint32 extra : {0u, 1u}) {
             const uint32 padding = kMaxMessageSize - overhead + extra;
             MessageAttributes message("Big");
-            message.setAttribute("pad", Variant(String::fromASCII(std::string(padding, 'x').c_str())).share());
+            message.setAttribute("pad",
+                                 Variant(String::fromASCII(std::string(padding, 'x').c_str())).share());
             EncodedMessage encoded;
             ASSERT_TRUE(encodeMessagePacket(encoded, message, code).isEncoded());
             EXPECT_LT(encoded.packet.length, 64u * 1024);
@@ -511,7 +515,8 @@ TEST(MessageDecoding, NestingBeyondTheCapDropsTheMessage) {
                 EXPECT_TRUE(read) << depth;
                 EXPECT_STREQ(message.getMessageID().text(), "Deep");
                 int32 levels = 1;
-                for (Attributes* level = &message; level->getAttributes("c"); level = level->getAttributes("c"))
+                for (Attributes* level = &message; level->getAttributes("c");
+                     level = level->getAttributes("c"))
                     levels++;
                 EXPECT_EQ(levels + (depth > 1 ? 1 : 0), depth) << "the deepest level is the array";
             } else {
@@ -628,9 +633,12 @@ TEST(MessageCatalogue, CodesAndTheirChoice) {
     struct Row {
         uint32 announced, forOne, forAll;
     } rows[] = {
-        {PacketCode::kMJ, PacketCode::kMJ, PacketCode::kMZ}, {PacketCode::kBU, PacketCode::kBU, PacketCode::kBZ},
-        {PacketCode::kMZ, PacketCode::kMZ, PacketCode::kMZ}, {PacketCode::kBZ, PacketCode::kBZ, PacketCode::kBZ},
-        {0, PacketCode::kMZ, PacketCode::kMZ},               {PacketCode::kVP, PacketCode::kMZ, PacketCode::kMZ},
+        {PacketCode::kMJ, PacketCode::kMJ, PacketCode::kMZ},
+        {PacketCode::kBU, PacketCode::kBU, PacketCode::kBZ},
+        {PacketCode::kMZ, PacketCode::kMZ, PacketCode::kMZ},
+        {PacketCode::kBZ, PacketCode::kBZ, PacketCode::kBZ},
+        {0, PacketCode::kMZ, PacketCode::kMZ},
+        {PacketCode::kVP, PacketCode::kMZ, PacketCode::kMZ},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(chooseMessageCode(row.announced, kDefaultMessageCode), row.forOne) << row.announced;
