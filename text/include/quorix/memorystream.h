@@ -42,8 +42,8 @@ protected:
 };
 
 // In-memory stream: writes grow the block in whole steps of 8192 bytes, to one step above
-// the end and by half its size at least; reads and seeks stay inside the bytes written. Often embedded or
-// made on the stack (its count stays at 1).
+// the end and by half its size at least; reads and seeks stay inside the bytes written.
+// Often embedded or made on the stack (its count stays at 1).
 //
 // A stream made over borrowed bytes reads them in place: it neither copies nor frees them
 // (they must outlive the stream) and refuses every write.
