@@ -40,8 +40,8 @@ TEST(MemoryStream, GrowsInWholeBlocksAboveTheEnd) {
     } cases[] = {
         {{10}, 8192},
         {{8191}, 8192},
-        {{8192}, 16384},          // an end on a block boundary gets one more block
-        {{8000, 192}, 8192},      // filling the block exactly needs no growth
+        {{8192}, 16384},      // an end on a block boundary gets one more block
+        {{8000, 192}, 8192},  // filling the block exactly needs no growth
         {{8000, 193}, 16384},
         {{8000, 100, 50}, 8192},
         {{20000}, 24576},
