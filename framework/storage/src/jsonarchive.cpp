@@ -29,12 +29,7 @@ IUnknown* objectPointer(Object* object) {
 bool saveThrough(Archive& archive, IJsonHandler* writer, const Attributes& list) {
     if (!writer)
         return false;
-    bool result = JsonAttributeWriter(&archive, writer).writeObject(String(), list);
-    if (result)
-        if (auto* flushable = queryInterfaceOf<IJsonWriter>(writer)) {
-            result = flushable->flush() == kResultOk;
-            flushable->release();
-        }
+    bool result = JsonAttributeWriter(&archive, writer).writeDocument(list);
     writer->release();
     return result;
 }
@@ -58,6 +53,16 @@ bool loadThrough(Archive& archive, Attributes& list, tresult (*parse)(IStream*, 
 
 bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list) {
     return writeObject(name, list, 1);
+}
+
+bool JsonAttributeWriter::writeDocument(const Attributes& list) {
+    bool result = writeObject(String(), list, 1);
+    if (result)
+        if (auto* flushable = queryInterfaceOf<IJsonWriter>(writer)) {
+            result = flushable->flush() == kResultOk;
+            flushable->release();
+        }
+    return result;
 }
 
 bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list, int32 depth) {

@@ -120,7 +120,11 @@ public:
 
     bool wasRefused() const { return refused; }
 
-    tresult queryInterface(const UID&, void** object) override {
+    // A writer's flush goes to the writer; no other interface is answered, so that no event
+    // passes by the guard.
+    tresult queryInterface(const UID& iid, void** object) override {
+        if (iid == IJsonWriter::iid)
+            return inner->queryInterface(iid, object);
         *object = nullptr;
         return kNoInterface;
     }
@@ -158,12 +162,7 @@ bool writeMessage(Archive& archive, IJsonHandler* writer, const MessageAttribute
     if (!writer)
         return false;
     DepthGuard guard(writer);
-    bool result = JsonAttributeWriter(&archive, &guard).writeObject(String(), msg);
-    if (result)
-        if (auto* flushable = queryInterfaceOf<IJsonWriter>(writer)) {
-            result = flushable->flush() == kResultOk;
-            flushable->release();
-        }
+    bool result = JsonAttributeWriter(&archive, &guard).writeDocument(msg);
     writer->release();
     return result;
 }

@@ -32,6 +32,9 @@ public:
     // writer call or an object's save fails, or the list nests deeper than
     // Archive::kMaxDepth; the document is then unfinished.
     bool writeObject(const String& name, const Attributes& list);
+    // The list as the whole document (one anonymous object), then the writer flushed when it
+    // answers IJsonWriter. False when writing or flushing fails.
+    bool writeDocument(const Attributes& list);
 
 private:
     Archive* archive;
