@@ -1039,6 +1039,14 @@ void NetworkManager::serviceSockets() {
         std::lock_guard guard(lock);
         handleRequests();
     }
+    // The usual case of a remote talking to one host, or a host with one client: read that
+    // connection straight away, without asking epoll which socket woke the caller. When it
+    // held nothing, something else did, and epoll is asked; the other sockets stay ready
+    // (and keep the poll descriptor readable) until a later call.
+    if (inPollService && readSoleConnection()) {
+        cleanUpClosed();
+        return;
+    }
     epoll_event ready[64];
     int count = epoll_wait(epollFd, ready, 64, 0);
     for (int i = 0; i < count; i++) {
@@ -1051,11 +1059,30 @@ void NetworkManager::serviceSockets() {
             onConnectionEvent(static_cast<Connection*>(tag), ready[i].events);
         }
     }
+    cleanUpClosed();
+}
+
+void NetworkManager::cleanUpClosed() {
     if (closedSome) {
         std::lock_guard guard(lock);
         std::erase_if(connections, [](const auto& entry) { return entry.second->closed; });
         closedSome = false;
     }
+}
+
+bool NetworkManager::readSoleConnection() {
+    Connection* sole = nullptr;
+    {
+        std::lock_guard guard(lock);
+        if (connections.size() != 1)
+            return false;
+        Connection& connection = *connections.begin()->second;
+        if (connection.closed || connection.connecting || connection.paused || connection.writeArmed ||
+            connection.fd < 0)
+            return false;
+        sole = &connection;
+    }
+    return readConnection(sole);
 }
 
 void NetworkManager::handleRequests() {
@@ -1197,11 +1224,12 @@ void NetworkManager::onConnectionEvent(Connection* connection, uint32 flags) {
         readConnection(connection);
 }
 
-void NetworkManager::readConnection(Connection* connection) {
+bool NetworkManager::readConnection(Connection* connection) {
     std::size_t budget = kReadBudget;
+    bool took = false;
     while (budget > 0) {
         if (connection->closed)
-            return;
+            return true;
         {
             std::lock_guard guard(lock);
             if (queuedBytes > kMaxQueuedBytes) {
@@ -1211,32 +1239,34 @@ void NetworkManager::readConnection(Connection* connection) {
                 event.events = connection->writeArmed ? uint32(EPOLLOUT) : 0u;
                 event.data.ptr = connection;
                 epoll_ctl(epollFd, EPOLL_CTL_MOD, connection->fd, &event);
-                return;
+                return took;
             }
         }
         // Read into the thread's buffer: a connection's reader grows with what arrives only.
         static thread_local std::vector<uint8> scratch(kReadChunk);
         ssize_t n = recv(connection->fd, scratch.data(), scratch.size(), 0);
         if (n > 0) {
+            took = true;
             connection->reader.append(scratch.data(), std::size_t(n));
             budget -= std::min(budget, std::size_t(n));
             std::lock_guard guard(lock);
             if (!handleFrames(*connection))
-                return;
+                return true;
             if (std::size_t(n) < scratch.size())
-                return;  // drained; epoll tells when more comes
+                return true;  // drained; epoll tells when more comes
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
+            return took;
         std::lock_guard guard(lock);
         // An incoming connection that ends is a client going away; a server connection that
         // ends is a lost connection.
         closeConnection(connection, connection->outgoing ? kErrorConnectionLost : 0, "connection lost");
-        return;
+        return true;
     }
+    return took;
 }
 
 bool NetworkManager::handleFrames(Connection& connection) {

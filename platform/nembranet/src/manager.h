@@ -122,7 +122,12 @@ private:
     void onDatagrams();
     void handleDatagram(const uint8* data, std::size_t length, const sockaddr_in& from);
     void onConnectionEvent(Connection* connection, uint32 events);
-    void readConnection(Connection* connection);
+    // True when it took bytes from the connection or closed it.
+    bool readConnection(Connection* connection);
+    // Reads the only connection when there is exactly one that is open and idle for writing;
+    // false when there is none or it held nothing.
+    bool readSoleConnection();
+    void cleanUpClosed();
     bool handleFrames(Connection& connection);  // lock held; false when the connection was closed
     bool handleFrame(Connection& connection, const Wire::Frame& frame);
     void flushConnection(Connection& connection);
