@@ -113,7 +113,8 @@ bool MessageCodec::run(IDataTransformer* transformer, ITransformStream* stream, 
 }
 
 // Passes JSON events on and refuses an object or an array nested deeper than
-// kMaxMessageDepth (the event answers false, which ends the document).
+// kMaxMessageDepth. A root array counts as two levels, the message and the queue under its
+// empty name, as the archives count it. After a refusal no event passes (the parsers read on).
 class DepthGuard : public IJsonHandler {
 public:
     explicit DepthGuard(IJsonHandler* inner) : inner(inner) {}
@@ -131,29 +132,40 @@ public:
     uint32 retain() override { return 1; }
     uint32 release() override { return 1; }
 
-    bool beginObject(const String& name) override { return enter() && inner->beginObject(name); }
-    bool endObject(const String& name) override {
-        depth--;
-        return inner->endObject(name);
+    bool beginObject(const String& name) override { return enter(1) && inner->beginObject(name); }
+    bool endObject(const String& name) override { return leave() && inner->endObject(name); }
+    bool beginArray(const String& name) override {
+        return enter(depth == 0 ? 2 : 1) && inner->beginArray(name);
     }
-    bool beginArray(const String& name) override { return enter() && inner->beginArray(name); }
-    bool endArray(const String& name) override {
-        depth--;
-        return inner->endArray(name);
+    bool endArray(const String& name) override { return leave() && inner->endArray(name); }
+    bool setValue(const char* name, const Variant& value) override {
+        return !refused && inner->setValue(name, value);
     }
-    bool setValue(const char* name, const Variant& value) override { return inner->setValue(name, value); }
-    bool setValue(const String& name, const Variant& value) override { return inner->setValue(name, value); }
+    bool setValue(const String& name, const Variant& value) override {
+        return !refused && inner->setValue(name, value);
+    }
 
 private:
     IJsonHandler* inner;
     int32 depth = 0;
+    bool rootArray = false;
     bool refused = false;
 
-    bool enter() {
-        if (++depth <= kMaxMessageDepth)
+    bool enter(int32 levels) {
+        if (depth == 0)
+            rootArray = levels == 2;
+        depth += levels;
+        if (!refused && depth <= kMaxMessageDepth)
             return true;
         refused = true;
         return false;
+    }
+
+    bool leave() {
+        depth--;
+        if (depth == 1 && rootArray)
+            depth = 0;
+        return !refused;
     }
 };
 

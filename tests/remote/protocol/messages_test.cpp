@@ -527,6 +527,59 @@ TEST(MessageDecoding, NestingBeyondTheCapDropsTheMessage) {
     }
 }
 
+// A root array is the queue under the message's empty name: the message and the queue are
+// two levels, so arrays nest one level less at the root than inside the message.
+TEST(MessageDecoding, ARootArrayCountsTheMessageAsItsFirstLevel) {
+    auto rootArrays = [](uint32 code, int32 arrays) {
+        return messageBytes(code, [arrays](IJsonHandler& writer) {
+            const String none;
+            for (int32 i = 0; i < arrays; i++)
+                writer.beginArray(none);
+            writer.setValue(none, Variant(int64(1)));
+            for (int32 i = 0; i < arrays; i++)
+                writer.endArray(none);
+        });
+    };
+    auto innermost = [](MessageAttributes& message) {
+        Variant value;
+        message.getAttribute(value, CString());
+        AttributeQueue* queue = Archive::asQueue(value);
+        int32 levels = 1;
+        while (queue) {
+            levels++;
+            AttributeQueue* inner = nullptr;
+            for (Object* element : *queue)
+                if (AttributeQueue* nested = Archive::asQueue(static_cast<Attribute*>(element)->getValue()))
+                    inner = nested;
+            if (!inner)
+                break;
+            queue = inner;
+        }
+        return std::make_pair(queue, levels);
+    };
+    for (uint32 code : kCodes) {
+        SCOPED_TRACE(codeName(code));
+        MessageAttributes deepest;
+        std::string bytes = rootArrays(code, kMaxMessageDepth - 1);
+        ASSERT_TRUE(deepest.decodePacket(packetOver(code, bytes)));
+        auto [queue, levels] = innermost(deepest);
+        ASSERT_NE(queue, nullptr);
+        EXPECT_EQ(levels, kMaxMessageDepth);
+
+        MessageAttributes beyond;
+        bytes = rootArrays(code, kMaxMessageDepth);
+        EXPECT_FALSE(beyond.decodePacket(packetOver(code, bytes)));
+        EXPECT_TRUE(beyond.isEmpty());
+
+        // What is read is written again; one queue more is not.
+        EncodedMessage encoded;
+        EXPECT_TRUE(encodeMessagePacket(encoded, deepest, code).isEncoded());
+        queue->addValue(Variant(static_cast<IUnknown*>((new AttributeQueue)->asObject())),
+                        IAttributeList::kTakeOver);
+        EXPECT_FALSE(encodeMessagePacket(encoded, deepest, code).isEncoded());
+    }
+}
+
 TEST(MessageDecoding, OnlyAllowedClassesAreMade) {
     MessageAttributes message("MethodResponse");
     auto* item = new MessageItem;
