@@ -45,12 +45,6 @@ bool bracketArgument(const char* path, const char* keyword, MutableCString& argu
     return true;
 }
 
-String asciiString(const char* text) {
-    String result;
-    result.appendASCII(text);
-    return result;
-}
-
 void setString(Variant& value, const String& text) {
     value = text;
     value.share();
@@ -251,7 +245,7 @@ bool Component::loadChildren(const Storage& storage, bool loadMissing) {
 }
 
 void Component::signalPropertyChanged(const CString& propertyName, bool deferred) {
-    String path = asciiString(propertyName.text());
+    String path = String::fromASCII(propertyName.text());
     Variant argument(path);
     if (!deferred) {
         Message message(Signals::kPropertyChanged, argument);
@@ -305,7 +299,7 @@ bool Component::getProperty(Variant& value, const CString& pathText) {
     }
     MutableCString argument;
     if (bracketArgument(path, "children[", argument)) {
-        String childName = asciiString(argument.text());
+        String childName = String::fromASCII(argument.text());
         IObjectNode* child = findChild(childName);
         int64 index = 0;
         if (!child && childName.getIntValue(index))
@@ -314,7 +308,7 @@ bool Component::getProperty(Variant& value, const CString& pathText) {
         return true;
     }
     if (bracketArgument(path, "hasChild[", argument)) {
-        setTruth(value, lookupChild(asciiString(argument.text())) != nullptr);
+        setTruth(value, lookupChild(String::fromASCII(argument.text())) != nullptr);
         return true;
     }
     if (std::strncmp(path, "numChildren", 11) == 0) {

@@ -20,12 +20,6 @@ const bool rootBuilt = (RuntimeEnvironment::instance(), true);
 Initializer runtimeStart(RuntimeEnvironment::startRuntime, "Runtime", 900);
 Terminator runtimeStop(RuntimeEnvironment::stopRuntime, 900);
 
-String asciiString(const char* text) {
-    String result;
-    result.appendASCII(text);
-    return result;
-}
-
 // A location that is set and exists.
 bool exists(const IUrl& location) {
     return !location.isEmpty() && GetFileSystem()->fileExists(location);
@@ -38,7 +32,7 @@ RuntimeEnvironment& RuntimeEnvironment::instance() {
     return root;
 }
 
-RuntimeEnvironment::RuntimeEnvironment() : Component(asciiString("root")) {}
+RuntimeEnvironment::RuntimeEnvironment() : Component(String::fromASCII("root")) {}
 
 RuntimeEnvironment::~RuntimeEnvironment() {
     removeAllChildren();
@@ -50,7 +44,7 @@ tresult RuntimeEnvironment::queryInterface(const UID& iid, void** object) {
 }
 
 void RuntimeEnvironment::getInfo(HostAppInfo& info) {
-    info.applicationId = asciiString(applicationId.text());
+    info.applicationId = String::fromASCII(applicationId.text());
     info.title = title.isEmpty() ? getName() : title;
     info.version = version;
     info.company = company;
@@ -79,8 +73,8 @@ const String& RuntimeEnvironment::getGenerator() {
 }
 
 Url& RuntimeEnvironment::makeObjectUrl(Url& url, const String& objectPath) const {
-    url.setProtocol(asciiString("object"));
-    url.setHostName(asciiString(applicationId.text()));
+    url.setProtocol(String::fromASCII("object"));
+    url.setHostName(String::fromASCII(applicationId.text()));
     url.setPath(objectPath, IUrl::kKeep);
     return url;
 }
@@ -114,7 +108,7 @@ bool RuntimeEnvironment::loadTheme(const IUrl& location) {
         found = exists(themeLocation);
     }
     if (!found) {
-        ResourceUrl builtIn(asciiString("default"));
+        ResourceUrl builtIn(String::fromASCII("default"));
         builtIn.setFileType(themeType, true);
         themeLocation.assign(builtIn);
     }

@@ -87,15 +87,15 @@ bool Archive::loadObject(const CString& rootName, Object& object, const AllowedC
     auto* list = new Attributes;
     if (!list)
         return false;
-    bool result = false;
-    if (load(rootName, *list, allowedClasses)) {
-        // Objects that the object's own load creates through this archive meet the same list.
-        const AllowedClasses* previous = allowed;
-        allowed = &allowedClasses;
+    // Objects that the object's own load creates through this archive meet the same list.
+    const AllowedClasses* previous = allowed;
+    allowed = &allowedClasses;
+    bool result = loadDocument(rootName, *list);
+    if (result) {
         Storage storage(list, this);
         result = object.load(storage);
-        allowed = previous;
     }
+    allowed = previous;
     list->release();
     return result;
 }
@@ -107,6 +107,15 @@ Object* Archive::createStoredObject(const char* className) const {
     if (!record || !(allowed->allows(record) || isSubclassOf(record, &Attributes::metaClass)))
         return nullptr;
     return record->createObject();
+}
+
+Object* Archive::restoreStoredObject(const char* className, Attributes& list) {
+    Object* object = createStoredObject(className);
+    if (object && !loadStoredObject(*object, list)) {
+        object->release();
+        return nullptr;
+    }
+    return object;
 }
 
 bool Archive::loadStoredObject(Object& object, Attributes& list) {

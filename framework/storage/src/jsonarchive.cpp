@@ -4,7 +4,6 @@
 #include "archivenames.h"
 
 #include "quorix/object/attributequeue.h"
-#include "quorix/object/storage.h"
 #include "quorix/quorixtext.h"
 
 namespace Quorix {
@@ -66,7 +65,7 @@ bool JsonAttributeWriter::writeDocument(const Attributes& list) {
 }
 
 bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list, int32 depth) {
-    if (!writer || depth > Archive::kMaxDepth || !writer->beginObject(name))
+    if (!writer || depth > maxDepth() || !writer->beginObject(name))
         return false;
     for (int32 i = 0, count = const_cast<Attributes&>(list).countAttributes(); i < count; i++) {
         Attribute* entry = list.getAttributeAt(i);
@@ -77,7 +76,7 @@ bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list
 }
 
 bool JsonAttributeWriter::writeQueue(const String& name, const AttributeQueue& queue, int32 depth) {
-    if (depth > Archive::kMaxDepth || !writer->beginArray(name))
+    if (depth > maxDepth() || !writer->beginArray(name))
         return false;
     for (Object* element : queue)
         if (!writeValue(CString(), static_cast<Attribute*>(element)->getValue(), depth))
@@ -95,15 +94,12 @@ bool JsonAttributeWriter::writeValue(const CString& name, const Variant& value, 
     Object* object = nativeObjectCast(value.objectValue());
     if (!object || !archive || (archive->flags & Archive::kTypeIds) == 0)
         return writer->setValue(name.text(), Variant());
-    auto* state = new Attributes;
+    // A new list, never the object itself: lists were written above.
+    Attributes* state = archive->saveStoredObject(*object);
     if (!state)
         return false;
-    Storage storage(state, archive);
-    bool result = object->save(storage);
-    if (result) {
-        state->setCString(getTypeIdName(), CString(Archive::getStoredName(*object)), Encoding::kASCII);
-        result = writeObject(stringOfName(name), *state, depth + 1);
-    }
+    state->setCString(getTypeIdName(), CString(Archive::getStoredName(*object)), Encoding::kASCII);
+    bool result = writeObject(stringOfName(name), *state, depth + 1);
     state->release();
     return result;
 }
@@ -153,7 +149,7 @@ bool JsonAttributeReader::beginObject(const String& name) {
         return refuse();
     if (stack.isEmpty())
         return root ? push(root, true) || refuse() : refuse();
-    if (stack.count() >= Archive::kMaxDepth)
+    if (stack.count() >= maxDepth())
         return refuse();
     auto* list = new Attributes;
     if (!list)
@@ -169,7 +165,7 @@ bool JsonAttributeReader::beginArray(const String& name) {
     bool documentRoot = stack.isEmpty();
     if (documentRoot && (!root || !push(root, true)))
         return refuse();
-    if (stack.count() >= Archive::kMaxDepth)
+    if (stack.count() >= maxDepth())
         return refuse();
     auto* queue = new AttributeQueue;
     if (!queue)
@@ -223,12 +219,7 @@ void JsonAttributeReader::resolveEntry(Attribute& entry) {
     MutableCString typeId = list->getCString(getTypeIdName(), Encoding::kASCII);
     if (typeId.isEmpty())
         return;
-    Object* object = archive->createStoredObject(typeId.text());
-    if (object && !archive->loadStoredObject(*object, *list)) {
-        object->release();
-        object = nullptr;
-    }
-    if (object)
+    if (Object* object = archive->restoreStoredObject(typeId.text(), *list))
         entry.setValue(Variant(objectPointer(object)), IAttributeList::kTakeOver);
     else
         entry.setValue(Variant(static_cast<IUnknown*>(nullptr)), 0);

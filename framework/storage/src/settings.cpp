@@ -4,7 +4,6 @@
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/classregistry.h"
 #include "quorix/object/container.h"
-#include "quorix/object/iterator.h"
 #include "quorix/object/message.h"
 #include "quorix/object/storage.h"
 #include "quorix/quorixtext.h"
@@ -23,18 +22,6 @@ IUnknown* objectPointer(Object* object) {
 }
 
 // The same text, unit by unit.
-// Calls visit for each section in order until it answers false.
-template <class Visit>
-void forEachSection(const ObjectList& sections, Visit visit) {
-    Iterator* iterator = sections.newIterator();
-    if (!iterator)
-        return;
-    while (!iterator->done())
-        if (!visit(iterator->next()))
-            break;
-    iterator->release();
-}
-
 bool sameText(const String& a, const String& b) {
     int32 length = a.length();
     if (length != b.length())
@@ -160,14 +147,12 @@ void Settings::setFlag(uint32 flag, bool state) {
 }
 
 Settings::Section* Settings::findSection(const String& sectionName) const {
-    Section* found = nullptr;
-    forEachSection(sections, [&](Object* object) {
+    for (Object* object : ObjectListRange(sections)) {
         auto* section = dynamic_cast<Section*>(object);
         if (section && sameText(section->getName(), sectionName))
-            found = section;
-        return found == nullptr;
-    });
-    return found;
+            return section;
+    }
+    return nullptr;
 }
 
 Settings::Section* Settings::getSection(const String& sectionName, bool create) {
@@ -249,10 +234,8 @@ bool Settings::save(const Storage& storage) const {
     list->setInt("version", version);
     if (flags & kCheckLanguage)
         list->setString("language", currentLanguage());
-    forEachSection(sections, [&](Object* section) {
-        list->queueObject(CString(), section, IAttributeList::kShare);
-        return true;
-    });
+    if (!sections.isEmpty())
+        list->queueObjects(CString(), sections, IAttributeList::kShare);
     return true;
 }
 

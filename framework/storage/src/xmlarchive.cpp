@@ -363,11 +363,7 @@ int32 XmlListReader::endElement(const String&) {
         object = list;
     } else {
         MutableCString className(child.name, Encoding::kUTF8);
-        object = archive.createStoredObject(className.text());
-        if (object && !archive.loadStoredObject(*object, *list)) {
-            object->release();
-            object = nullptr;
-        }
+        object = archive.restoreStoredObject(className.text(), *list);
         list->release();
     }
     if (object)

@@ -112,89 +112,28 @@ bool MessageCodec::run(IDataTransformer* transformer, ITransformStream* stream, 
     return result;
 }
 
-// Passes JSON events on and refuses an object or an array nested deeper than
-// kMaxMessageDepth. A root array counts as two levels, the message and the queue under its
-// empty name, as the archives count it. After a refusal no event passes (the parsers read on).
-class DepthGuard : public IJsonHandler {
-public:
-    explicit DepthGuard(IJsonHandler* inner) : inner(inner) {}
-
-    bool wasRefused() const { return refused; }
-
-    // A writer's flush goes to the writer; no other interface is answered, so that no event
-    // passes by the guard.
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == IJsonWriter::iid)
-            return inner->queryInterface(iid, object);
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
-
-    bool beginObject(const String& name) override { return enter(1) && inner->beginObject(name); }
-    bool endObject(const String& name) override { return leave() && inner->endObject(name); }
-    bool beginArray(const String& name) override {
-        return enter(depth == 0 ? 2 : 1) && inner->beginArray(name);
-    }
-    bool endArray(const String& name) override { return leave() && inner->endArray(name); }
-    bool setValue(const char* name, const Variant& value) override {
-        return !refused && inner->setValue(name, value);
-    }
-    bool setValue(const String& name, const Variant& value) override {
-        return !refused && inner->setValue(name, value);
-    }
-
-private:
-    IJsonHandler* inner;
-    int32 depth = 0;
-    bool rootArray = false;
-    bool refused = false;
-
-    bool enter(int32 levels) {
-        if (depth == 0)
-            rootArray = levels == 2;
-        depth += levels;
-        if (!refused && depth <= kMaxMessageDepth)
-            return true;
-        refused = true;
-        return false;
-    }
-
-    bool leave() {
-        depth--;
-        if (depth == 1 && rootArray)
-            depth = 0;
-        return !refused;
-    }
-};
-
-// Writes the message as the whole text through a new writer of the archive (released here).
-bool writeMessage(Archive& archive, IJsonHandler* writer, const MessageAttributes& msg) {
-    if (!writer)
-        return false;
-    DepthGuard guard(writer);
-    bool result = JsonAttributeWriter(&archive, &guard).writeDocument(msg);
-    writer->release();
-    return result;
-}
-
+// The message as the whole text; false when it nests deeper than kMaxMessageDepth.
 bool writeMessage(IStream& out, const MessageAttributes& msg, bool binary) {
     if (binary) {
         UBJsonArchive archive(&out);
         archive.flags = Archive::kTypeIds;  // doubles as 32-bit values
-        return writeMessage(archive, archive.createWriter(), msg);
+        archive.maxDepth = kMaxMessageDepth;
+        return archive.save(CString(), msg);
     }
     JsonArchive archive(&out);
     archive.flags = Archive::kCompact | Archive::kTypeIds;
-    return writeMessage(archive, archive.createWriter(), msg);
+    archive.maxDepth = kMaxMessageDepth;
+    return archive.save(CString(), msg);
 }
 
 // Reads a message text into a list with the allowed classes, and tells a refused part (a
 // nesting beyond the cap, or memory running out) from a parse error.
 class MessageReader : public Archive {
 public:
-    MessageReader(IStream* stream, bool binary) : Archive(stream), binary(binary) { flags = kTypeIds; }
+    MessageReader(IStream* stream, bool binary) : Archive(stream), binary(binary) {
+        flags = kTypeIds;
+        maxDepth = kMaxMessageDepth;
+    }
 
     int32 getFormat() const override { return binary ? kUBJsonFormat : kJsonFormat; }
     bool save(const CString&, const Attributes&) override { return false; }  // reads only
@@ -206,10 +145,10 @@ protected:
         auto* reader = new JsonAttributeReader(&list, false, this);
         if (!reader)
             return refused = true, false;
-        DepthGuard guard(reader->asJsonHandler());
+        IJsonHandler* handler = reader->asJsonHandler();
         bool parsed =
-            (binary ? UBJsonParse(getStream(), &guard) : JsonParse(getStream(), &guard)) == kResultOk;
-        refused = guard.wasRefused() || reader->hasFailed();
+            (binary ? UBJsonParse(getStream(), handler) : JsonParse(getStream(), handler)) == kResultOk;
+        refused = reader->hasFailed();
         reader->release();  // makes the objects of the allowed classes
         return parsed && !refused;
     }

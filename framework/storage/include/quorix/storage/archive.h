@@ -95,6 +95,9 @@ public:
     void setContext(IAttributeList* context);  // retained
 
     int32 flags = 0;
+    // The nesting limit of the JSON and UBJSON forms, counted as kMaxDepth is (the other
+    // forms keep kMaxDepth).
+    int32 maxDepth = kMaxDepth;
     MutableCString name;  // given by the creator; the formats never read it
 
     // Helpers of the formats.
@@ -106,6 +109,10 @@ public:
     // they are (it was written with them), any other object loads itself from a Storage over
     // the list with this archive.
     bool loadStoredObject(Object& object, Attributes& list);
+    // A new object (one reference) of the class stored under that name, loaded from the list
+    // read for it; null when the class is unknown, cannot be created, is not allowed or its
+    // load fails.
+    Object* restoreStoredObject(const char* className, Attributes& list);
     // The list that holds a nested object's state (one reference for the caller): the object
     // itself when it is an attribute list, else a new list filled by its save to a Storage
     // with this archive; null when that save fails.

@@ -24,13 +24,14 @@ const CString& getJsonMimeType();
 // Walks an attribute list and sends its events to a JSON or UBJSON writer.
 class JsonAttributeWriter {
 public:
-    // archive gives the flags (kTypeIds decides how objects are written) and is handed to
-    // the objects saved; it may be null (objects are then written as null).
+    // archive gives the flags (kTypeIds decides how objects are written) and the nesting
+    // limit, and is handed to the objects saved; it may be null (objects are then written as
+    // null, the limit is Archive::kMaxDepth).
     JsonAttributeWriter(Archive* archive, IJsonHandler* writer) : archive(archive), writer(writer) {}
 
     // The list as one object under the name (empty for the document's root). False when a
-    // writer call or an object's save fails, or the list nests deeper than
-    // Archive::kMaxDepth; the document is then unfinished.
+    // writer call or an object's save fails, or the list nests deeper than the archive's
+    // maxDepth; the document is then unfinished.
     bool writeObject(const String& name, const Attributes& list);
     // The list as the whole document (one anonymous object), then the writer flushed when it
     // answers IJsonWriter. False when writing or flushing fails.
@@ -40,6 +41,7 @@ private:
     Archive* archive;
     IJsonHandler* writer;
 
+    int32 maxDepth() const { return archive ? archive->maxDepth : Archive::kMaxDepth; }
     bool writeObject(const String& name, const Attributes& list, int32 depth);
     bool writeValue(const CString& name, const Variant& value, int32 depth);
     bool writeQueue(const String& name, const AttributeQueue& queue, int32 depth);
@@ -67,8 +69,8 @@ public:
     uint32 release() override { return Object::release(); }
 
     // IJsonHandler: every event answers true, except an object or array that would nest
-    // deeper than Archive::kMaxDepth: it answers false and the reader skips it with all it
-    // holds, and has failed.
+    // deeper than the archive's maxDepth (Archive::kMaxDepth without an archive): it answers
+    // false and the reader skips it with all it holds, and has failed.
     bool beginObject(const String& name) override;
     bool endObject(const String& name) override;
     bool beginArray(const String& name) override;
@@ -92,6 +94,7 @@ private:
     int32 skipped = 0;  // open containers of a refused part
     bool failed = false;
 
+    int32 maxDepth() const { return archive ? archive->maxDepth : Archive::kMaxDepth; }
     bool push(Object* container, bool isList);
     bool refuse();
     void store(const CString& name, const Variant& value, int32 flags);
