@@ -11,6 +11,7 @@
 // our UBJSON writes doubles as 32-bit values (the protocol's precision), nlohmann's as 64-bit;
 // nlohmann sorts object members by name, our lists keep their order. "bytes" is the size of
 // the encoded message.
+#include "message_bytes.h"
 #include "synchronize_message.h"
 
 #include <benchmark/benchmark.h>
@@ -30,8 +31,7 @@ struct Fixture {
     Fixture() : message(Quorix::Test::makeSynchronizeMessage(64, 40)) {
         EncodedMessage encoded;
         encodeMessagePacket(encoded, *message, PacketCode::kMJ);
-        tree = nlohmann::json::parse(std::string(
-            reinterpret_cast<const char*>(uintptr_t(encoded.packet.data)), encoded.packet.length));
+        tree = nlohmann::json::parse(Quorix::Test::bytesOf(encoded));
     }
     ~Fixture() { message->release(); }
     MessageAttributes* message;

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <string>
 
+#include "test_stream.h"
 #include "xml_support.h"
 
 namespace {
@@ -73,7 +74,7 @@ const std::string& document() {
         XmlArchive archive(&stream);
         archive.save("Settings", *tree);
         tree->release();
-        return std::string(static_cast<const char*>(stream.getMemoryAddress()), size_t(stream.getSize()));
+        return Test::bytesOf(stream);
     }();
     return text;
 }

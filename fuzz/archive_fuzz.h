@@ -51,31 +51,27 @@ inline const AllowedClasses& allowedClasses() {
 }
 
 // Every object of a loaded tree is a list, a queue or of the allowed class, and the tree nests
-// no deeper than the archives allow (the root list is the first level).
-inline void checkValue(const Variant& value, int32 depth, const MetaClass* allowed = &FuzzItem::metaClass) {
+// no deeper than maxDepth levels (the root list is the first level).
+inline void checkValue(const Variant& value, int32 depth, const MetaClass* allowed = &FuzzItem::metaClass,
+                       int32 maxDepth = Archive::kMaxDepth) {
     if (!value.isObject())
         return;
     if (Attributes* list = Archive::asAttributes(value)) {
-        FUZZ_CHECK(depth + 1 <= Archive::kMaxDepth, "nesting beyond the limit");
+        FUZZ_CHECK(depth + 1 <= maxDepth, "nesting beyond the limit");
         for (int32 i = 0, count = list->countAttributes(); i < count; i++)
-            checkValue(list->getAttributeAt(i)->getValue(), depth + 1, allowed);
+            checkValue(list->getAttributeAt(i)->getValue(), depth + 1, allowed, maxDepth);
     } else if (AttributeQueue* queue = Archive::asQueue(value)) {
-        FUZZ_CHECK(depth + 1 <= Archive::kMaxDepth, "nesting beyond the limit");
+        FUZZ_CHECK(depth + 1 <= maxDepth, "nesting beyond the limit");
         for (Object* element : *queue)
-            checkValue(static_cast<Attribute*>(element)->getValue(), depth + 1, allowed);
+            checkValue(static_cast<Attribute*>(element)->getValue(), depth + 1, allowed, maxDepth);
     } else if (Object* object = nativeObjectCast(value.objectValue())) {
         FUZZ_CHECK(object->isClass(allowed), "object of a class outside the allowed ones");
     }
 }
 
-inline void checkTree(Attributes& root) {
+inline void checkTree(Attributes& root, int32 maxDepth = Archive::kMaxDepth) {
     for (int32 i = 0, count = root.countAttributes(); i < count; i++)
-        checkValue(root.getAttributeAt(i)->getValue(), 1);
-}
-
-inline std::string bytesOf(MemoryStream& stream) {
-    const auto* bytes = static_cast<const char*>(stream.getMemoryAddress());
-    return bytes ? std::string(bytes, size_t(stream.getSize())) : std::string();
+        checkValue(root.getAttributeAt(i)->getValue(), 1, &FuzzItem::metaClass, maxDepth);
 }
 
 using ArchiveMaker = Archive* (*)(IStream* stream);
@@ -101,7 +97,7 @@ inline bool save(ArchiveMaker make, int32 flags, Attributes& tree, std::string& 
     archive->flags = flags;
     bool saved = archive->save("Root", tree);
     delete archive;
-    out = bytesOf(stream);
+    out = Test::bytesOf(stream);
     return saved;
 }
 

@@ -1,10 +1,11 @@
 // Reads the input as a date-time in the portable and the ISO form and as a version number;
 // whatever reads prints back to a text that reads to the same value.
+#include "fuzz_support.h"
+
 #include "quorix/object/datetime.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 using namespace Quorix;
@@ -17,11 +18,6 @@ bool printsBack(const DateTime& value, bool withMilliseconds) {
            value.second >= 0 && (!withMilliseconds || value.millisecond >= 0);
 }
 
-void check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,27 +26,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     DateTime portable;
     bool portableRead = scanPortableDateTime(portable, text);
-    check(!portableRead || (portable.year >= -999 && portable.year <= 9999));
+    FUZZ_CHECK(!portableRead || (portable.year >= -999 && portable.year <= 9999),
+               "portable year out of range");
     if (printsBack(portable, true)) {
         DateTime again(1, 1, 1);
-        check(scanPortableDateTime(again, printPortableDateTime(portable)));
-        check(again == portable);
+        FUZZ_CHECK(scanPortableDateTime(again, printPortableDateTime(portable)),
+                   "printed portable form does not read");
+        FUZZ_CHECK(again == portable, "portable form reads back to another value");
     }
 
     DateTime iso;
     bool isoRead = scanISODateTime(iso, text);
-    check(iso.millisecond == 0);
+    FUZZ_CHECK(iso.millisecond == 0, "ISO form read milliseconds");
     (void)isoRead;
     if (printsBack(iso, false)) {
         DateTime again(1, 1, 1);
-        check(scanISODateTime(again, printISODateTime(iso)));
-        check(again == iso);
+        FUZZ_CHECK(scanISODateTime(again, printISODateTime(iso)), "printed ISO form does not read");
+        FUZZ_CHECK(again == iso, "ISO form reads back to another value");
     }
 
     VersionNumber version;
     version.scan(text);
     VersionNumber again{9, 9, 9, 9};
     again.scan(version.print(VersionNumber::kFull));
-    check(again == version);
+    FUZZ_CHECK(again == version, "version number reads back to another value");
     return 0;
 }

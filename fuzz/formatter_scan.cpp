@@ -1,5 +1,7 @@
 // Reads the input through a formatter or a unit format chosen by its first byte. A value
 // that reads prints to a text, and that text reads back to a value that prints the same.
+#include "fuzz_support.h"
+
 #include "quorix/object/boxed.h"
 #include "quorix/object/formatter.h"
 #include "quorix/object/unitformat.h"
@@ -7,7 +9,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -47,11 +48,6 @@ bool keepsPrecision(const char* name, const Variant& value) {
     return !(std::fabs(value.floatValue()) > 100.0);
 }
 
-void check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
 // Equal values; NaN equals NaN, and -0 equals 0 ("-0 %" and "0 %" read the same).
 bool sameValue(const Variant& a, const Variant& b) {
     if (a.isFloat() && b.isFloat()) {
@@ -87,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     String text = String::fromUTF8(bytes.c_str(), static_cast<int32>(bytes.size()));
 
     IFormatter* formatter = FormatterFactory::createFormatter(name);
-    check(formatter != nullptr);
+    FUZZ_CHECK(formatter != nullptr, name);
     if (IFormatterRange* range = queryInterfaceOf<IFormatterRange>(formatter)) {
         range->setRange(Variant(0.0), Variant(100.0));
         range->release();
@@ -96,15 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Variant value;
     if (scanFresh(formatter, value, text)) {
         String printed;
-        check(formatter->printString(printed, value));
+        FUZZ_CHECK(formatter->printString(printed, value), name);
         Variant first;
         if (printsStably(name) && scanFresh(formatter, first, printed) && keepsPrecision(name, first)) {
             String reprinted;
-            check(formatter->printString(reprinted, first));
+            FUZZ_CHECK(formatter->printString(reprinted, first), name);
             // (An end label of a composite format prints where a number printed before.)
             Variant second;
             if (scanFresh(formatter, second, reprinted))
-                check(sameValue(first, second));
+                FUZZ_CHECK(sameValue(first, second), name);
         }
     }
     formatter->release();
@@ -123,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             output.value = request.value;
             output.range = range;
             format->print(output);
-            check(std::strlen(buffer) < sizeof buffer);
+            FUZZ_CHECK(std::strlen(buffer) < sizeof buffer, name);
         }
     }
     return 0;

@@ -37,19 +37,6 @@ inline std::u16string unitsOf(const String& s) {
     return s.text() ? std::u16string(s.text(), size_t(s.length())) : std::u16string();
 }
 
-// A String of UTF-16 units taken from raw bytes, two per unit in little-endian order; a
-// U+0000 ends the text, as it ends every String.
-inline String stringFromUnits(const uint8* data, size_t size) {
-    std::u16string units;
-    for (size_t i = 0; i + 1 < size; i += 2) {
-        char16_t c = char16_t(data[i] | data[i + 1] << 8);
-        if (c == 0)
-            break;
-        units += c;
-    }
-    return String::fromUnits(units.c_str(), int32(units.size()));
-}
-
 // A printable form of bytes for failure reports.
 inline std::string escaped(const std::string& bytes, size_t limit = 400) {
     std::string out;

@@ -6,44 +6,17 @@
 // Input: byte 0 selects the code (its low two bits: 'MJ', 'BU', 'MZ', 'BZ'), then the bytes
 // the packet carries.
 #include "archive_fuzz.h"
+#include "message_bytes.h"
 
 #include "quorix/protocol/messages.h"
 
-#include <algorithm>
-
 using namespace Quorix;
+using Quorix::Test::bytesOf;
+using Quorix::Test::packetOver;
 
 namespace {
 
 constexpr uint32 kCodes[] = {PacketCode::kMJ, PacketCode::kBU, PacketCode::kMZ, PacketCode::kBZ};
-
-// Levels below value, the value itself counting as one when it is a list or a queue.
-int32 depthOf(const Variant& value) {
-    int32 deepest = 0;
-    if (Attributes* list = Archive::asAttributes(value)) {
-        for (int32 i = 0, count = list->countAttributes(); i < count; i++)
-            deepest = std::max(deepest, depthOf(list->getAttributeAt(i)->getValue()));
-        return deepest + 1;
-    }
-    if (AttributeQueue* queue = Archive::asQueue(value)) {
-        for (Object* element : *queue)
-            deepest = std::max(deepest, depthOf(static_cast<Attribute*>(element)->getValue()));
-        return deepest + 1;
-    }
-    return 0;
-}
-
-int32 depthOf(MessageAttributes& message) {
-    return depthOf(Variant(static_cast<IUnknown*>(message.asObject())));
-}
-
-MessagePacket packetOver(uint32 code, const void* data, size_t size) {
-    return MessagePacket{PacketHeader{code, 32, 3, 4}, uint64(uintptr_t(data)), uint32(size), 0};
-}
-
-std::string bytesOf(const EncodedMessage& encoded) {
-    return std::string(reinterpret_cast<const char*>(uintptr_t(encoded.packet.data)), encoded.packet.length);
-}
 
 }  // namespace
 
@@ -68,10 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32 names = countAttributeNames();
 
     MessageAttributes first;
-    first.decodePacket(packetOver(code, bytes.data(), bytes.size()), Fuzz::allowedClasses());
+    first.decodePacket(packetOver(code, bytes.data(), bytes.size(), 3, 4), Fuzz::allowedClasses());
     FUZZ_CHECK(countAttributeNames() == names, "a received message added names to the table");
-    Fuzz::checkTree(first);
-    FUZZ_CHECK(depthOf(first) <= kMaxMessageDepth, "a message nested beyond the cap");
+    Fuzz::checkTree(first, kMaxMessageDepth);
     FUZZ_CHECK(first.getSender().asLargeInt() == 3 && first.getReceiver().asLargeInt() == 4, "ids");
     if (first.isEmpty())
         return 0;

@@ -27,7 +27,7 @@ std::string saveSettings(const Settings& settings) {
     XmlArchive archive(&stream);
     archive.flags = Archive::kDeclareNamespace;
     FUZZ_CHECK(archive.saveObject("Settings", settings), "loaded settings do not save");
-    return Fuzz::bytesOf(stream);
+    return Test::bytesOf(stream);
 }
 
 void checkSections(Settings& settings) {

@@ -15,11 +15,8 @@ class Recorder : public Test::XmlHandler {
 public:
     int32 startElement(const String& name, IStringDictionary* attributes) override {
         flushText();
-        std::string event = "<" + toUTF8(name);
-        FUZZ_CHECK(attributes != nullptr, event);
-        for (int32 i = 0; i < attributes->count(); i++)
-            event += " " + toUTF8(attributes->keyAt(i)) + "=\"" + toUTF8(attributes->valueAt(i)) + "\"";
-        events.push_back(event + ">");
+        FUZZ_CHECK(attributes != nullptr, "<" + toUTF8(name));
+        events.push_back(Test::startTagText(name, attributes, "\"", "\""));
         if (open.empty())
             roots++;
         open.push_back(unitsOf(name));

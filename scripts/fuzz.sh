@@ -18,6 +18,7 @@ seconds=${FUZZ_SECONDS:-30}
 parallel=${FUZZ_PARALLEL:-$(nproc)}
 
 # -O1 keeps the build quick and the assertions on (no NDEBUG).
+# Tests and benchmarks too, on purpose: CI's check that everything builds warning-free with clang.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
       -DTESSALY_SANITIZE=ON -DTESSALY_BUILD_FUZZERS=ON -DTESSALY_WERROR="${TESSALY_WERROR:-OFF}"

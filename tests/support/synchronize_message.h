@@ -4,6 +4,8 @@
 // 32-bit doubles of UBJSON messages unchanged.
 #pragma once
 
+#include "test_text.h"
+
 #include "quorix/object/attributequeue.h"
 #include "quorix/protocol/messages.h"
 
@@ -11,18 +13,12 @@
 
 namespace Quorix::Test {
 
-inline Variant heldText(const std::string& text) {
-    String string = String::fromUTF8(text.c_str(), int32(text.size()));
-    Variant value(string);
-    value.share();
-    return value;
-}
-
 // The description of one channel with parameters parameters.
 inline Attributes* makeChannelDescription(int channel, int parameters) {
     auto* description = new Attributes;
     description->setAttribute(
-        "classId", heldText("{4F1D2C3B-8A7E-4E21-9C55-0B6D8E1F2A" + std::to_string(10 + channel % 90) + "}"));
+        "classId",
+        textValue(("{4F1D2C3B-8A7E-4E21-9C55-0B6D8E1F2A" + std::to_string(10 + channel % 90) + "}").c_str()));
     auto* values = new Attributes;
     auto* states = new Attributes;
     auto* ranges = new Attributes;
@@ -31,7 +27,8 @@ inline Attributes* makeChannelDescription(int channel, int parameters) {
         // Names made at run time are counted copies, as a reader makes them.
         const CString name = makeAttributeName(("param" + std::to_string(p)).c_str());
         if (p == 0)
-            values->setAttribute("label", heldText("Channel " + std::to_string(channel + 1) + " \xC3\xA9"));
+            values->setAttribute("label",
+                                 textValue(("Channel " + std::to_string(channel + 1) + " \xC3\xA9").c_str()));
         else if (p == 1)
             values->setInt("color", int64(0xFF000000u | uint32(channel * 2654435761u >> 8)));
         else
@@ -43,15 +40,16 @@ inline Attributes* makeChannelDescription(int channel, int parameters) {
             range->setFloat("min", p % 8 == 2 ? -144.0 : 0.0);
             range->setFloat("max", p % 8 == 2 ? 12.0 : 1.0);
             range->setFloat("def", 0.75);
-            range->setAttribute("units", heldText(p % 8 == 2 ? "gain.db" : "percent"));
-            range->setAttribute("curve", heldText("fader"));
+            range->setAttribute("units", textValue(p % 8 == 2 ? "gain.db" : "percent"));
+            range->setAttribute("curve", textValue("fader"));
             range->setFloat("mid", 0.5);
             ranges->setObject(name, range, IAttributeList::kTakeOver);
         }
         if (p % 8 == 3) {
             auto* entries = new AttributeQueue;
             for (int e = 0; e < 8; e++)
-                entries->addValue(heldText("Entry " + std::to_string(e) + " of " + name.text()), 0);
+                entries->addValue(textValue(("Entry " + std::to_string(e) + " of " + name.text()).c_str()),
+                                  0);
             strings->setObject(name, entries, IAttributeList::kTakeOver);
         }
     }

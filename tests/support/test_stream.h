@@ -8,6 +8,12 @@
 
 namespace Quorix::Test {
 
+// The bytes of a memory stream.
+inline std::string bytesOf(IMemoryStream& stream) {
+    const auto* bytes = static_cast<const char*>(stream.getMemoryAddress());
+    return bytes ? std::string(bytes, size_t(stream.getSize())) : std::string();
+}
+
 // A memory stream that can refuse to seek, hands out at most readChunk bytes per read and
 // takes at most writeChunk bytes per write and room bytes in all.
 class TestStream : public MemoryStream {
@@ -30,10 +36,7 @@ public:
     }
 
     // The bytes written so far.
-    std::string content() {
-        const auto* bytes = static_cast<const char*>(getMemoryAddress());
-        return bytes ? std::string(bytes, size_t(getSize())) : std::string();
-    }
+    std::string content() { return bytesOf(*this); }
 
     bool seekable = true;
     int32 readChunk = 1 << 30;

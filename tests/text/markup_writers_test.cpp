@@ -4,6 +4,7 @@
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
 #include "test_ref.h"
+#include "test_stream.h"
 #include "test_xml.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace Quorix;
+using Quorix::Test::bytesOf;
 using Quorix::Test::Ref;
 using Quorix::Test::toUTF8;
 
@@ -23,11 +25,6 @@ namespace {
 
 String S(const char* utf8) {
     return String::fromUTF8(utf8);
-}
-
-std::string bytesOf(MemoryStream& stream) {
-    const char* data = static_cast<const char*>(stream.getMemoryAddress());
-    return data ? std::string(data, size_t(stream.getSize())) : std::string();
 }
 
 // The writer of classId through its own interface W; null when it cannot be made.

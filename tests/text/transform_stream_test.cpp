@@ -2,6 +2,7 @@
 // sticky write errors and the output limit against expanding input.
 #include "quorix/memorystream.h"
 #include "quorix/transform.h"
+#include "test_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,9 @@ using namespace Quorix;
 
 namespace {
 
+// The bytes written so far, under the name the checks below use.
 std::string contentOf(MemoryStream& stream) {
-    const auto* bytes = static_cast<const char*>(stream.getMemoryAddress());
-    return bytes ? std::string(bytes, size_t(stream.getSize())) : std::string();
+    return Test::bytesOf(stream);
 }
 
 // A memory stream that reads back from the start.

@@ -1,6 +1,7 @@
 // Data transformers (base16, base32, base64, zlib) and CRC-32, through the exported factories.
 #include "quorix/memorystream.h"
 #include "quorix/transform.h"
+#include "test_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,6 @@ using namespace Quorix;
 namespace {
 
 constexpr UID kUnknownClass{0x12345678, 0x1234, 0x1234, 1, 2, 3, 4, 5, 6, 7, 8};
-
-std::string contentOf(MemoryStream& stream) {
-    const auto* bytes = static_cast<const char*>(stream.getMemoryAddress());
-    return bytes ? std::string(bytes, size_t(stream.getSize())) : std::string();
-}
 
 struct RunResult {
     std::string output;
@@ -80,7 +76,7 @@ std::string throughWritingStream(const UID& classId, int mode, const std::string
     transformer->release();
     EXPECT_EQ(stream->write(input.data(), int32(input.size())), int32(input.size()));
     stream->release();
-    return contentOf(target);
+    return Test::bytesOf(target);
 }
 
 struct Rfc4648Case {

@@ -3,6 +3,7 @@
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
 #include "test_ref.h"
+#include "test_stream.h"
 #include "test_xml.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 using namespace Quorix;
+using Quorix::Test::bytesOf;
 using Quorix::Test::Ref;
 
 namespace {
@@ -23,11 +25,6 @@ String S(const char* utf8) {
 
 std::string utf8(const String& s) {
     return s.isEmpty() ? std::string() : std::string(MutableCString(s, Encoding::kUTF8).text());
-}
-
-std::string bytesOf(MemoryStream& stream) {
-    const char* data = static_cast<const char*>(stream.getMemoryAddress());
-    return data ? std::string(data, size_t(stream.getSize())) : std::string();
 }
 
 std::string utf16(const std::string& ascii, bool littleEndian) {

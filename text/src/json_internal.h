@@ -175,6 +175,18 @@ private:
     int32 depth = 0;
 };
 
+// A name on a reader's name stack: offset and length in bytes (kNoName: the empty name).
+struct Name {
+    size_t offset;
+    size_t length;
+};
+constexpr Name kNoName{~size_t(0), 0};
+
+// The text of a name on the name stack names.
+inline const char* nameText(JsonTextBuffer& names, Name name) {
+    return name.offset == kNoName.offset ? "" : names.begin() + name.offset;
+}
+
 // The growable buffers of a reader: the keys of the open objects and the string value being
 // read. A thread keeps one set from parse to parse, so that small documents allocate nothing.
 struct JsonReaderBuffers {

@@ -18,12 +18,6 @@ namespace Quorix {
 namespace {
 
 constexpr int32 kInputSize = 4096;
-// A name on the reader's name stack: offset and length in bytes (kNoName: the empty name).
-struct Name {
-    size_t offset;
-    size_t length;
-};
-constexpr Name kNoName{~size_t(0), 0};
 
 // Digits kept for a floating-point conversion. Correct rounding never needs more than
 // 768 significant digits once a non-zero digit cut off behind them is marked.
@@ -264,10 +258,6 @@ private:
             error(message);
     }
 
-    const char* nameText(Name name) {
-        return name.offset == kNoName.offset ? "" : names.begin() + name.offset;
-    }
-
     __attribute__((always_inline)) void skipBlanks() {
         if (cur > ' ' && cur != '/')
             return;
@@ -335,7 +325,7 @@ private:
         take();
         if (!enter())
             return false;
-        sink.beginObject(nameText(name), name.length);
+        sink.beginObject(nameText(names, name), name.length);
         lenient = true;
         Name key{names.size(), 0};
         bool haveKey = false;
@@ -373,7 +363,7 @@ private:
         }
         lenient = false;
         names.resize(key.offset);
-        sink.endObject(nameText(name), name.length);
+        sink.endObject(nameText(names, name), name.length);
         skipBlanks();
         if (cur != '}')
             return false;
@@ -387,7 +377,7 @@ private:
         take();
         if (!enter())
             return false;
-        sink.beginArray(nameText(name), name.length);
+        sink.beginArray(nameText(names, name), name.length);
         lenient = true;
         for (bool first = true;; first = false) {
             skipBlanks();
@@ -408,7 +398,7 @@ private:
             }
             take();
         }
-        sink.endArray(nameText(name), name.length);
+        sink.endArray(nameText(names, name), name.length);
         skipBlanks();
         if (cur != ']')
             return false;
@@ -450,7 +440,7 @@ private:
                 if (stop < input + end && *stop == '"') {
                     *stop = 0;
                     pos = int32(stop - input);
-                    sink.stringValue(nameText(name), name.length, reinterpret_cast<const char*>(from),
+                    sink.stringValue(nameText(names, name), name.length, reinterpret_cast<const char*>(from),
                                      size_t(stop - from));
                     take();
                     return true;
@@ -458,7 +448,7 @@ private:
                 text.clear();
                 if (!readString(text) || !text.push(0))
                     return false;
-                sink.stringValue(nameText(name), name.length, text.begin(), std::strlen(text.begin()));
+                sink.stringValue(nameText(names, name), name.length, text.begin(), std::strlen(text.begin()));
                 return true;
             }
             case '{':
@@ -468,17 +458,17 @@ private:
             case 't':
                 if (!readLiteral("true"))
                     return false;
-                sink.boolValue(nameText(name), name.length, true);
+                sink.boolValue(nameText(names, name), name.length, true);
                 return true;
             case 'f':
                 if (!readLiteral("false"))
                     return false;
-                sink.boolValue(nameText(name), name.length, false);
+                sink.boolValue(nameText(names, name), name.length, false);
                 return true;
             case 'n':
                 if (!readLiteral("null"))
                     return false;
-                sink.nullValue(nameText(name), name.length);
+                sink.nullValue(nameText(names, name), name.length);
                 return true;
             default:
                 return readNumber(name);
@@ -699,7 +689,7 @@ private:
                 return false;  // a double
             pos = int32(q - input);
             cur = *q;
-            sink.intValue(nameText(name), name.length, negative ? int64(0 - integer) : int64(integer));
+            sink.intValue(nameText(names, name), name.length, negative ? int64(0 - integer) : int64(integer));
             return true;
         }
         double value = 0.0;
@@ -724,7 +714,7 @@ private:
         }
         pos = int32(q - input);
         cur = *q;
-        sink.floatValue(nameText(name), name.length, value);
+        sink.floatValue(nameText(names, name), name.length, value);
         return true;
     }
 
@@ -792,11 +782,11 @@ private:
         uint64 limit = negative ? uint64(1) << 63 : uint64(std::numeric_limits<int64>::max());
         if (!isFloat && !overflow && integer <= limit) {
             int64 value = negative ? int64(0 - integer) : int64(integer);
-            sink.intValue(nameText(name), name.length, value);
+            sink.intValue(nameText(names, name), name.length, value);
             return true;
         }
         double value = number.toDouble(exponent);
-        sink.floatValue(nameText(name), name.length, negative ? -value : value);
+        sink.floatValue(nameText(names, name), name.length, negative ? -value : value);
         return true;
     }
 

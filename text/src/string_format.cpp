@@ -47,8 +47,7 @@ public:
                 size = needed;
             }
         }
-        target[0] = 0;
-        if (!copyAscii(string, target, size) && string.toCString(Encoding::kASCII, target, size) != kResultOk)
+        if (string.toCString(Encoding::kASCII, target, size) != kResultOk)
             target[0] = 0;
         target[size - 1] = 0;
         text = target;
@@ -59,24 +58,6 @@ public:
     char* get() const { return text; }
 
 private:
-    // Text made of ASCII characters only needs no converter; false for any other text.
-    static bool copyAscii(const IString& string, char* target, int32 size) {
-        CharData data;
-        if (string.beginChars(data) != kResultOk)
-            return false;
-        bool ascii = true;
-        int32 i = 0;
-        if (data.chars)
-            for (; data.chars[i] && ascii; i++) {
-                ascii = data.chars[i] < 0x80 && i < size - 1;
-                target[i] = char(data.chars[i]);
-            }
-        string.endChars(data);
-        if (ascii)
-            target[i] = 0;
-        return ascii;
-    }
-
     char stackBuffer[256];
     std::unique_ptr<char[]> heapBuffer;
     char* text = nullptr;

@@ -413,12 +413,7 @@ public:
 protected:
     // Room for units units and the terminator, for a text that grows.
     bool makeRoom(int64 units) {
-        const uint64 bytes = uint64(units) * 2 + 2;
-        // the block stays: a large block with room, or a small one of the rule's size
-        if (units > 0 && bytes < capacity &&
-            (capacity > kGeometricFrom || (bytes + 32 >= capacity && capacity % 32 == 0)))
-            return true;
-        return resizeBlock(text, capacity, units, true);
+        return (units > 0 && blockKeeps(uint64(units))) || resizeBlock(text, capacity, units, true);
     }
     // A block of exactly the size of the growth rule.
     bool makeExactRoom(int64 units) { return resizeBlock(text, capacity, units); }
@@ -518,6 +513,21 @@ tresult UnicodeString::toCString(uint32 encoding, char* buffer, int32 size) cons
     if (isEmpty()) {
         buffer[0] = 0;
         return kResultOk;
+    }
+    // ASCII text reads the same in 'ASCI' and UTF-8: copied without the converter when it
+    // fits, ending in the two zero bytes the converter leaves. Any other text goes to the
+    // converter, which writes the ASCII start copied so far again with the same bytes.
+    if (encoding == Encoding::kASCII || encoding == Encoding::kUTF8) {
+        int32 n = 0;
+        for (; n < size - 1 && text[n] != 0 && text[n] < 0x80; n++)
+            buffer[n] = char(text[n]);
+        if (text[n] == 0) {
+            buffer[n] = 0;
+            if (n + 1 < size)
+                buffer[n + 1] = 0;
+            buffer[size - 1] = 0;
+            return kResultOk;
+        }
     }
     const int32 written = Nls::fromUnicode(encoding, text, -1, buffer, size);
     buffer[size - 1] = 0;

@@ -8,12 +8,6 @@ namespace Quorix {
 namespace {
 
 constexpr int32 kInputSize = 4096;
-// A name on the reader's name stack: offset and length in bytes (kNoName: the empty name).
-struct Name {
-    size_t offset;
-    size_t length;
-};
-constexpr Name kNoName{~size_t(0), 0};
 
 // Sink: a class with the operations of JsonEventSink, each name and text followed by its
 // length up to its first NUL.
@@ -113,10 +107,6 @@ private:
             errors.reportError(channel.getPosition() - (end - pos), message);
     }
 
-    const char* nameText(Name name) {
-        return name.offset == kNoName.offset ? "" : names.begin() + name.offset;
-    }
-
     // The payload of an integer marker; false for any other marker or a failed read.
     bool readInteger(int64& value) {
         uint64 raw = 0;
@@ -190,7 +180,7 @@ private:
         if (!enter())
             return false;
         nextMarker();
-        sink.beginObject(nameText(name), name.length);
+        sink.beginObject(nameText(names, name), name.length);
         lenient = true;
         Name key{names.size(), 0};
         for (;;) {
@@ -210,7 +200,7 @@ private:
         }
         lenient = false;
         names.resize(key.offset);
-        sink.endObject(nameText(name), name.length);
+        sink.endObject(nameText(names, name), name.length);
         if (marker != '}')
             return false;
         leave();
@@ -222,7 +212,7 @@ private:
         if (!enter())
             return false;
         nextMarker();
-        sink.beginArray(nameText(name), name.length);
+        sink.beginArray(nameText(names, name), name.length);
         lenient = true;
         bool ok = true;
         for (;;) {
@@ -236,7 +226,7 @@ private:
                 break;
         }
         lenient = false;
-        sink.endArray(nameText(name), name.length);
+        sink.endArray(nameText(names, name), name.length);
         if (!ok || marker != ']')
             return false;
         leave();
@@ -260,11 +250,11 @@ private:
     __attribute__((always_inline)) bool readValue(Name name) {
         switch (marker) {
             case 'Z':
-                sink.nullValue(nameText(name), name.length);
+                sink.nullValue(nameText(names, name), name.length);
                 break;
             case 'T':
             case 'F':
-                sink.boolValue(nameText(name), name.length, marker == 'T');
+                sink.boolValue(nameText(names, name), name.length, marker == 'T');
                 break;
             case 'i':
             case 'U':
@@ -274,7 +264,7 @@ private:
                 int64 value = 0;
                 if (!readInteger(value))
                     return false;
-                sink.intValue(nameText(name), name.length, value);
+                sink.intValue(nameText(names, name), name.length, value);
                 break;
             }
             case 'd': {
@@ -284,7 +274,7 @@ private:
                 uint32 bits = uint32(raw);
                 float single;
                 std::memcpy(&single, &bits, 4);
-                sink.floatValue(nameText(name), name.length, double(single));
+                sink.floatValue(nameText(names, name), name.length, double(single));
                 break;
             }
             case 'D': {
@@ -293,7 +283,7 @@ private:
                     return false;
                 double value;
                 std::memcpy(&value, &raw, 8);
-                sink.floatValue(nameText(name), name.length, value);
+                sink.floatValue(nameText(names, name), name.length, value);
                 break;
             }
             case 'C': {
@@ -301,7 +291,7 @@ private:
                 if (!readByte(byte))
                     return false;
                 char one[16] = {char(byte)};  // 16 bytes: the adapter may read that many
-                sink.stringValue(nameText(name), name.length, one, byte ? 1 : 0);
+                sink.stringValue(nameText(names, name), name.length, one, byte ? 1 : 0);
                 break;
             }
             case 'S': {
@@ -312,7 +302,7 @@ private:
                 text.clear();
                 if (!readText(text, length))
                     return false;
-                sink.stringValue(nameText(name), name.length, text.begin(),
+                sink.stringValue(nameText(names, name), name.length, text.begin(),
                                  textLength(text.begin(), size_t(length)));
                 break;
             }

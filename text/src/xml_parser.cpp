@@ -206,7 +206,7 @@ public:
         IStringDictionary* copy = CreateStringDictionary();
         if (!copy)
             return kOutOfMemory;
-        tresult result = fill(*copy);
+        tresult result = copy->copyFrom(*this);
         if (result == kResultOk)
             result = copy->convertInto(target, encoding);
         copy->release();
@@ -224,24 +224,14 @@ private:
         return empty;
     }
 
-    tresult fill(IStringDictionary& target) const {
-        for (const Entry& entry : entries) {
-            tresult result = target.append(*entry.key, *entry.value);
-            if (result != kResultOk)
-                return result;
-        }
-        return kResultOk;
-    }
-
     // Switches to the full dictionary; false when it cannot be made.
     bool materialize() {
         if (owned)
             return true;
         if (!own && !(own = CreateStringDictionary()))
             return false;
-        own->removeAll();
         own->setCaseSensitive(true);
-        if (fill(*own) != kResultOk) {
+        if (own->copyFrom(*this) != kResultOk) {
             own->removeAll();
             return false;
         }

@@ -111,13 +111,10 @@ bool AliasParam::toString(String& text, int32) const {
 tresult AliasParam::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IParameter)
     QUORIX_QUERY_INTERFACE(iid, object, IAliasParam)
-    if (iid == INativeObject::iid || iid == ISubject::iid || iid == IUnknown::iid || iid == IObserver::iid ||
-        iid == IObject::iid)
-        return Object::queryInterface(iid, object);
-    if (original)
-        return original->queryInterface(iid, object);
-    *object = nullptr;
-    return kNoInterface;
+    tresult result = Object::queryInterface(iid, object);
+    if (result == kResultOk || !original)
+        return result;
+    return original->queryInterface(iid, object);
 }
 
 void AliasParam::notifyControllerObserver(const IMessage& message) {

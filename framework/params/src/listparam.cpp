@@ -334,27 +334,21 @@ ParamObjectList::~ParamObjectList() {
 void ParamObjectList::add(IUnknown* object) {
     if (!object)
         return;
-    auto* node = new (std::nothrow) Node{object, nullptr};
-    if (!node) {
+    if (!objects)
+        objects = new (std::nothrow) Vector<IUnknown*>;
+    if (!objects || !objects->add(object))
         object->release();
-        return;
-    }
-    if (tail)
-        tail->next = node;
-    else
-        head = node;
-    tail = node;
 }
 
 void ParamObjectList::removeAll() {
-    Node* node = head;
-    head = tail = nullptr;
-    while (node) {
-        Node* next = node->next;
-        node->object->release();
-        delete node;
-        node = next;
-    }
+    // Detached first: a release may reach back into the list.
+    Vector<IUnknown*>* detached = objects;
+    objects = nullptr;
+    if (!detached)
+        return;
+    for (IUnknown* object : *detached)
+        object->release();
+    delete detached;
 }
 
 tresult ParamObjectList::queryInterface(const UID& iid, void** object) {
@@ -367,19 +361,11 @@ tresult ParamObjectList::queryInterface(const UID& iid, void** object) {
 }
 
 int32 ParamObjectList::count() {
-    int32 n = 0;
-    for (Node* node = head; node; node = node->next)
-        n++;
-    return n;
+    return objects ? objects->count() : 0;
 }
 
 IUnknown* ParamObjectList::getAt(int32 index) {
-    if (index < 0)
-        return nullptr;
-    for (Node* node = head; node; node = node->next)
-        if (index-- == 0)
-            return node->object;
-    return nullptr;
+    return objects && index >= 0 && index < objects->count() ? objects->at(index) : nullptr;
 }
 
 }  // namespace Quorix

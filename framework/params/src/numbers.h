@@ -29,20 +29,19 @@ inline bool truncate(double value, int32& out) {
     return true;
 }
 
-// A value as the integer kinds read it: an integer as it is, a double cut toward zero, any
-// other type 0. False for a double that is NaN or infinite.
+// A value as the integer kinds read it, by Variant::asLargeInt or asInt: an integer as it is,
+// a double cut toward zero, any other type 0. False (out untouched) for a NaN or infinite double.
 inline bool readInteger(const Variant& value, int64& out) {
-    if (value.isFloat())
-        return truncate(value.floatValue(), out);
-    out = value.isInt() ? value.intValue() : 0;
+    if (value.isFloat() && !std::isfinite(value.floatValue()))
+        return false;
+    out = value.asLargeInt();
     return true;
 }
 
 inline bool readInteger(const Variant& value, int32& out) {
-    int64 wide = 0;
-    if (!readInteger(value, wide))
+    if (value.isFloat() && !std::isfinite(value.floatValue()))
         return false;
-    out = saturate(wide);
+    out = value.asInt();
     return true;
 }
 

@@ -150,9 +150,7 @@ void ColorParam::setColor(const Color& newColor, bool update) {
     if (newColor == color)
         return;
     color = newColor;
-    deferChanged();
-    if (update)
-        notifyController();
+    changed(update);
 }
 
 void ColorParam::setPalette(IUnknown* newPalette) {
@@ -210,9 +208,7 @@ void ImageProvider::setImage(IImage* newImage, bool update) {
     if (newImage == image)
         return;
     hold(image, newImage);
-    deferChanged();
-    if (update)
-        notifyController();
+    changed(update);
 }
 
 void ImageProvider::setPalette(IUnknown* newPalette) {
@@ -266,18 +262,14 @@ void TextModelProvider::fromString(const String& text, bool update) {
     if (!textModel)
         return;
     textModel->setText(text);
-    deferChanged();
-    if (update)
-        notifyController();
+    changed(update);
 }
 
 void TextModelProvider::setTextModel(ITextModel* model, bool update) {
     if (model == textModel)
         return;
     hold(textModel, model);
-    deferChanged();
-    if (update)
-        notifyController();
+    changed(update);
 }
 
 const bool objectParamClassIDs = [] {

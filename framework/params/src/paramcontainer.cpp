@@ -400,10 +400,8 @@ void ParamContainer::restoreSettings(const String& sectionName) {
     Variant stored;
     if (!sectionList->getAttribute(stored, "params") || !stored.isObject())
         return;
-    Object* object = nativeObjectCast(stored.objectValue());
-    if (object && object->canCast(&PersistentAttributes::metaClass))
-        if (auto* list = dynamic_cast<PersistentAttributes*>(object))
-            restoreParameters(*list, true);
+    if (auto* list = nativeCast<PersistentAttributes>(stored.objectValue()))
+        restoreParameters(*list, true);
 }
 
 bool ParamContainer::load(const Storage& storage) {

@@ -495,12 +495,6 @@ void IntParam::normalizedToValue(Variant& out, float normalized) const {
     out = ParamNumbers::saturate(steps + minValue);
 }
 
-void IntParam::printValue(String& out, const Variant& v) const {
-    out.empty();
-    if (!printWithFormatter(out, v))
-        v.toString(out);
-}
-
 void IntParam::fromString(const String& text, bool update) {
     if (scanWithFormatter(text, update))
         return;

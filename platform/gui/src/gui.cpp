@@ -1,5 +1,6 @@
 // The headless command table, colour texts, palettes, images and text models.
 #include "quorix/gui/gui.h"
+#include "quorix/system/service.h"
 
 #include <cctype>
 #include <charconv>
@@ -15,21 +16,8 @@ namespace {
 // Command table
 //------------------------------------------------------------------------------------------
 
-class CommandTable : public ICommandTable {
+class CommandTable : public System::StaticService<ICommandTable> {
 public:
-    virtual ~CommandTable() = default;
-
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == ICommandTable::iid || iid == IUnknown::iid) {
-            *object = static_cast<ICommandTable*>(this);
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
-
     bool interpretCommand(const CString& category, const CString& name, IUnknown*, int32 flags,
                           bool execute) override {
         CommandRecord record;
@@ -81,21 +69,8 @@ private:
 // Graphics helper
 //------------------------------------------------------------------------------------------
 
-class GraphicsHelper : public IGraphicsHelper {
+class GraphicsHelper : public System::StaticService<IGraphicsHelper> {
 public:
-    virtual ~GraphicsHelper() = default;
-
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == IGraphicsHelper::iid || iid == IUnknown::iid) {
-            *object = static_cast<IGraphicsHelper*>(this);
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
-
     bool colorToCString(char* buffer, int32 size, const Color& color) override {
         if (!buffer || size <= 0)
             return false;
@@ -127,33 +102,6 @@ public:
 //------------------------------------------------------------------------------------------
 // Colour palette
 //------------------------------------------------------------------------------------------
-
-const Variant& emptyVariant() {
-    static const Variant* empty = new Variant;
-    return *empty;
-}
-
-// "changed" without arguments.
-class ChangedMessage : public IMessage {
-public:
-    virtual ~ChangedMessage() = default;
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == IMessage::iid || iid == IUnknown::iid) {
-            *object = static_cast<IMessage*>(this);
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
-    const CString& getID() const override { return id; }
-    int32 getArgCount() const override { return 0; }
-    const Variant& getArg(int32) const override { return emptyVariant(); }
-
-private:
-    CString id{"changed"};
-};
 
 class ColorPalette : public Unknown, public IColorPalette, public ISubject {
 public:
@@ -222,10 +170,7 @@ private:
         return position;
     }
 
-    void changed() {
-        static ChangedMessage message;
-        signal(message);
-    }
+    void changed() { signal(System::changedMessage()); }
 };
 
 tresult ColorPalette::queryInterface(const UID& iid, void** object) {

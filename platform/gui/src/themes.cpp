@@ -1,5 +1,6 @@
 // The theme manager: themes are records of where they came from.
 #include "quorix/gui/gui.h"
+#include "quorix/system/service.h"
 
 #include <new>
 #include <string>
@@ -38,21 +39,8 @@ bool isText(const String& text, const char* ascii) {
     return units[i] == 0;
 }
 
-class ThemeManager : public IThemeManager {
+class ThemeManager : public System::StaticService<IThemeManager> {
 public:
-    virtual ~ThemeManager() = default;
-
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == IThemeManager::iid || iid == IUnknown::iid) {
-            *object = static_cast<IThemeManager*>(this);
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
-
     const FileType& getThemeFileType() override {
         static const FileType type("Theme", "theme", "application/x-quorix-theme");
         return type;

@@ -1025,10 +1025,7 @@ void NetworkManager::run() {
             lastTimer = t;
             std::lock_guard guard(lock);
             onTimer(t / 1000);
-            if (closedSome) {
-                std::erase_if(connections, [](const auto& entry) { return entry.second->closed; });
-                closedSome = false;
-            }
+            eraseClosed();
         }
     }
 }
@@ -1065,6 +1062,12 @@ void NetworkManager::serviceSockets() {
 void NetworkManager::cleanUpClosed() {
     if (closedSome) {
         std::lock_guard guard(lock);
+        eraseClosed();
+    }
+}
+
+void NetworkManager::eraseClosed() {
+    if (closedSome) {
         std::erase_if(connections, [](const auto& entry) { return entry.second->closed; });
         closedSome = false;
     }

@@ -128,6 +128,7 @@ private:
     // false when there is none or it held nothing.
     bool readSoleConnection();
     void cleanUpClosed();
+    void eraseClosed();  // lock held; forgets the connections closed since the last call
     bool handleFrames(Connection& connection);  // lock held; false when the connection was closed
     bool handleFrame(Connection& connection, const Wire::Frame& frame);
     void flushConnection(Connection& connection);

@@ -1,6 +1,5 @@
 // Files, modules and the system: the file system of native Urls, the built-in file types,
-// unique names, display texts, images of loaded modules, locations and local time.
-#include "fileutilities.h"
+// display texts, images of loaded modules, locations and local time.
 #include "filestreams.h"
 #include "service.h"
 
@@ -11,6 +10,7 @@
 #include <fcntl.h>
 #include <cstdio>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -154,31 +154,46 @@ private:
     std::atomic<bool> caseSensitive{true};
 };
 
+struct BuiltInType {
+    const char* description;
+    const char* extension;
+    const char* mimeType;
+};
+
 // Types 1, 2 and 12 are the plain-text, XML and JSON types that the framework asks for
 // by number.
+constexpr BuiltInType kBuiltInTypes[IFileTypeRegistry::kNumBuiltInTypes] = {
+    {"Folder", "", ""},
+    {"Text File", "txt", "text/plain"},
+    {"XML File", "xml", "text/xml"},
+    {"HTML File", "html", "text/html"},
+    {"All Files", "*", ""},
+    {"ZIP Archive", "zip", "application/zip"},
+    {"PNG Image", "png", "image/png"},
+    {"JPEG Image", "jpg", "image/jpeg"},
+    {"PDF Document", "pdf", "application/pdf"},
+    {"Log File", "log", "text/plain"},
+    {"Configuration File", "ini", "text/plain"},
+    {"CSV File", "csv", "text/csv"},
+    {"JSON File", "json", "application/json"},
+};
+
 const FileType* builtInTypes() {
-    static const FileType types[IFileTypeRegistry::kNumBuiltInTypes] = {
-        {"Folder", "", ""},
-        {"Text File", "txt", "text/plain"},
-        {"XML File", "xml", "text/xml"},
-        {"HTML File", "html", "text/html"},
-        {"All Files", "*", ""},
-        {"ZIP Archive", "zip", "application/zip"},
-        {"PNG Image", "png", "image/png"},
-        {"JPEG Image", "jpg", "image/jpeg"},
-        {"PDF Document", "pdf", "application/pdf"},
-        {"Log File", "log", "text/plain"},
-        {"Configuration File", "ini", "text/plain"},
-        {"CSV File", "csv", "text/csv"},
-        {"JSON File", "json", "application/json"},
-    };
-    return types;
+    static const std::array<FileType, IFileTypeRegistry::kNumBuiltInTypes> types = [] {
+        std::array<FileType, IFileTypeRegistry::kNumBuiltInTypes> made;
+        for (int32 i = 0; i < IFileTypeRegistry::kNumBuiltInTypes; i++)
+            made[size_t(i)] =
+                FileType(kBuiltInTypes[i].description, kBuiltInTypes[i].extension, kBuiltInTypes[i].mimeType);
+        return made;
+    }();
+    return types.data();
 }
 
-bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
+bool equalsIgnoringAsciiCase(const std::string& a, const char* b) {
+    size_t length = std::strlen(b);
+    if (a.size() != length)
         return false;
-    for (size_t i = 0; i < a.size(); i++) {
+    for (size_t i = 0; i < length; i++) {
         char x = a[i], y = b[i];
         if (x >= 'A' && x <= 'Z')
             x = static_cast<char>(x - 'A' + 'a');
@@ -200,10 +215,10 @@ public:
         std::string text = toUTF8(extension);
         if (text.empty())
             return nullptr;
-        const FileType* types = builtInTypes();
         for (int32 i = 0; i < kNumBuiltInTypes; i++)
-            if (!types[i].extension.isEmpty() && equalsIgnoringAsciiCase(text, toUTF8(types[i].extension)))
-                return &types[i];
+            if (kBuiltInTypes[i].extension[0] != 0 &&
+                equalsIgnoringAsciiCase(text, kBuiltInTypes[i].extension))
+                return &builtInTypes()[i];
         return nullptr;
     }
 
@@ -213,71 +228,6 @@ public:
         String extension;
         return url.getExtension(extension) ? findFileTypeByExtension(extension) : nullptr;
     }
-};
-
-// "name (n)" gives "name" and n; any other name itself and 1.
-void splitNumberSuffix(std::string& base, int& number) {
-    number = 1;
-    if (base.size() < 4 || base.back() != ')')
-        return;
-    size_t open = base.find_last_of('(');
-    if (open == std::string::npos || open < 2 || base[open - 1] != ' ' || open + 2 >= base.size())
-        return;
-    int value = 0;
-    for (size_t i = open + 1; i + 1 < base.size(); i++) {
-        if (base[i] < '0' || base[i] > '9' || value > 100000)
-            return;
-        value = value * 10 + (base[i] - '0');
-    }
-    base.erase(open - 1);
-    number = value;
-}
-
-class FileUtilities : public StaticService<IFileUtilities> {
-public:
-    void makeValidFileName(String& name) override { System::makeValidFileName(name); }
-
-    bool copyStream(IStream* destination, IStream* source, IUnknown*, int64 count) override {
-        return destination && source && copyStreamBytes(*destination, *source, count);
-    }
-
-    IUnknown* copy(const IUrl& source, const IUrl& destination) override {
-        if (!GetFileSystem()->copyFile(destination, source, 0, nullptr))
-            return nullptr;
-        return new (std::nothrow) Unknown;
-    }
-
-    void makeUnique(IFileSystem& fileSystem, IUrl& url, bool forceSuffix) override {
-        if (!forceSuffix && !fileSystem.fileExists(url))
-            return;
-        String nameText;
-        url.getName(nameText, true);
-        std::string base = toUTF8(nameText);
-        std::string extension;
-        size_t dot = base.find_last_of('.');
-        if (url.getType() != IUrl::kFolder && dot != std::string::npos && dot > 0) {
-            extension = base.substr(dot);
-            base.erase(dot);
-        }
-        int number = 1;
-        splitNumberSuffix(base, number);
-        IUrl* candidate = url.clone(nullptr);
-        if (!candidate)
-            return;
-        for (int attempt = 0; attempt < kMaxAttempts; attempt++) {
-            std::string name = base + " (" + std::to_string(++number) + ")" + extension;
-            String text = String::fromUTF8(name.c_str());
-            candidate->setName(text, IUrl::kKeep);
-            if (!fileSystem.fileExists(*candidate)) {
-                url.setName(text, IUrl::kKeep);
-                break;
-            }
-        }
-        candidate->release();
-    }
-
-private:
-    static constexpr int kMaxAttempts = 10000;
 };
 
 class FileManager : public StaticService<IFileManager> {
@@ -459,11 +409,6 @@ IFileSystem* GetFileSystem() {
 
 IFileTypeRegistry* GetFileTypeRegistry() {
     static System::FileTypeRegistry* service = new System::FileTypeRegistry;
-    return service;
-}
-
-IFileUtilities* GetFileUtilities() {
-    static System::FileUtilities* service = new System::FileUtilities;
     return service;
 }
 

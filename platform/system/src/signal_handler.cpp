@@ -12,24 +12,6 @@
 namespace Quorix::System {
 namespace {
 
-const Variant& emptyVariant() {
-    static const Variant empty;
-    return empty;
-}
-
-// The "changed" notice: a static message without arguments.
-class ChangedMessage : public StaticService<IMessage> {
-public:
-    const CString& getID() const override { return id; }
-    int32 getArgCount() const override { return 0; }
-    const Variant& getArg(int32) const override { return emptyVariant(); }
-
-private:
-    CString id{"changed"};
-};
-
-ChangedMessage changedMessage;
-
 class SignalHandler : public StaticService<ISignalHandler> {
 public:
     void addObserver(ISubject* subject, IObserver* observer) override {
@@ -287,7 +269,7 @@ private:
                 signal(entry.subject, *entry.message);
                 break;
             case Entry::kChanged:
-                signal(entry.subject, changedMessage);
+                signal(entry.subject, changedMessage());
                 break;
             case Entry::kPost:
                 entry.observer->notify(nullptr, *entry.message);

@@ -52,12 +52,6 @@ public:
     ForbiddenItem() { created++; }
 };
 
-// The bytes of a memory stream.
-inline std::string bytesOf(MemoryStream& stream) {
-    const auto* bytes = static_cast<const char*>(stream.getMemoryAddress());
-    return bytes ? std::string(bytes, size_t(stream.getSize())) : std::string();
-}
-
 inline IUnknown* objectValue(Object* object) {
     return object ? static_cast<IUnknown*>(object->asObject()) : nullptr;
 }

@@ -1,3 +1,4 @@
+#include "scoped_variable.h"
 #include "storage_test_support.h"
 
 #include "quorix/object/attributequeue.h"
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <memory>
 
 using namespace Quorix;
 
@@ -29,22 +31,15 @@ class LogFileTest : public Test::TempFolder {
 protected:
     void SetUp() override {
         Quorix::Test::TempFolder::SetUp();
-        const char* old = std::getenv("TESSALY_APPS_DIR");
-        previous = old ? old : "";
-        hadValue = old != nullptr;
-        ::setenv("TESSALY_APPS_DIR", folder.c_str(), 1);
+        apps = std::make_unique<Quorix::Test::ScopedVariable>("TESSALY_APPS_DIR", folder.string());
     }
     void TearDown() override {
-        if (hadValue)
-            ::setenv("TESSALY_APPS_DIR", previous.c_str(), 1);
-        else
-            ::unsetenv("TESSALY_APPS_DIR");
+        apps.reset();
         Quorix::Test::TempFolder::TearDown();
     }
     std::filesystem::path logPath() const { return file("framework_storage_tests.log"); }
 
-    std::string previous;
-    bool hadValue = false;
+    std::unique_ptr<Quorix::Test::ScopedVariable> apps;
 };
 
 TEST_F(LogFileTest, WritesLinesOfRecordsWithAModuleIntoTheProgramsLog) {

@@ -11,8 +11,11 @@
 
 #include "attribute_trees.h"
 #include "memory_network.h"
+#include "message_bytes.h"
 #include "synchronize_message.h"
 #include "test_ref.h"
+#include "test_stream.h"
+#include "test_text.h"
 #include "quorix/object/classregistry.h"
 #include "quorix/object/message.h"
 #include "quorix/object/storage.h"
@@ -21,8 +24,11 @@
 #include "quorix/transform.h"
 
 using namespace Quorix;
+using Quorix::Test::bytesOf;
+using Quorix::Test::packetOver;
 using Quorix::Test::Ref;
 using Quorix::Test::sameTree;
+using Quorix::Test::textValue;
 
 namespace {
 
@@ -76,35 +82,28 @@ std::string codeName(uint32 code) {
     return {char(code & 0xFF), char(code >> 8 & 0xFF)};
 }
 
-Variant text(const char* utf8) {
-    String string = String::fromUTF8(utf8);
-    Variant value(string);
-    value.share();
-    return value;
-}
-
 // A message with every kind of value: integers at the edges, a double exact in 32 bits, texts
 // beyond ASCII, an empty value, nested lists, queues of values and of lists, and an object.
 MessageAttributes* makeRichMessage() {
     auto* message = new MessageAttributes("InvokeMethod");
-    message->setAttribute("url", text("Mixer/Channel1"));
+    message->setAttribute("url", textValue("Mixer/Channel1"));
     message->setInt("argc", 3);
     message->setInt("big", INT64_MAX);
     message->setInt("small", INT64_MIN);
     message->setFloat("gain", -0.796875);
-    message->setAttribute("arg0", text("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB9 \"quoted\"\n"));
+    message->setAttribute("arg0", textValue("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB9 \"quoted\"\n"));
     message->setAttribute("arg1", Variant());
-    message->setAttribute("arg2", text(""));
+    message->setAttribute("arg2", textValue(""));
     auto* nested = new Attributes;
     nested->setInt("deep", 1);
     auto* inner = new Attributes;
-    inner->setAttribute("name", text("inner"));
+    inner->setAttribute("name", textValue("inner"));
     nested->setObject("inner", inner, IAttributeList::kTakeOver);
     message->setObject("nested", nested, IAttributeList::kTakeOver);
     auto* colors = new AttributeQueue;
     for (int64 c : {int64(0xFF000000), int64(0xFF10E0A0), int64(0)})
         colors->addValue(Variant(c), 0);
-    colors->addValue(text("text in a queue"), 0);
+    colors->addValue(textValue("text in a queue"), 0);
     message->setObject("colors", colors, IAttributeList::kTakeOver);
     auto* lists = new AttributeQueue;
     for (int i = 0; i < 3; i++) {
@@ -119,22 +118,6 @@ MessageAttributes* makeRichMessage() {
     item->level = 7;
     message->setObject("item", item, IAttributeList::kTakeOver);
     return message;
-}
-
-// A packet over bytes that outlive it.
-MessagePacket packetOver(uint32 code, const std::string& bytes, uint32 sender = 7, uint32 receiver = 9) {
-    MessagePacket packet{PacketHeader{code, 32, sender, receiver}, uint64(uintptr_t(bytes.data())),
-                         uint32(bytes.size()), 0};
-    return packet;
-}
-
-std::string bytesOf(const EncodedMessage& encoded) {
-    return std::string(reinterpret_cast<const char*>(uintptr_t(encoded.packet.data)), encoded.packet.length);
-}
-
-std::string bytesOf(MemoryStream& stream) {
-    const auto* bytes = static_cast<const char*>(stream.getMemoryAddress());
-    return bytes ? std::string(bytes, size_t(stream.getSize())) : std::string();
 }
 
 // The bytes as a zlib stream, through the text library's compressor (its default level).
@@ -244,9 +227,9 @@ TEST(MessageAttributes, CloneCopiesAttributesIdsAndName) {
 TEST(MessageAttributes, NameFollowsTheIdAttribute) {
     MessageAttributes message;
     EXPECT_STREQ(message.getMessageID().text(), "") << "no id: matches no handler";
-    message.setAttribute("id", text("Synchronize"));
+    message.setAttribute("id", textValue("Synchronize"));
     EXPECT_STREQ(message.getMessageID().text(), "Synchronize");
-    message.setAttribute("id", text("SynchronizePart"));
+    message.setAttribute("id", textValue("SynchronizePart"));
     EXPECT_STREQ(message.getMessageID().text(), "SynchronizePart");
     message.setInt("id", 42);
     EXPECT_STREQ(message.getMessageID().text(), "42");
@@ -258,9 +241,9 @@ TEST(MessageAttributes, UrlAbsentEmptyAndSet) {
     String url;
     MessageAttributes message("InvokeCommand");
     EXPECT_TRUE(message.getUrl(url).isEmpty()) << "absent: the root";
-    message.setAttribute("url", text(""));
+    message.setAttribute("url", textValue(""));
     EXPECT_TRUE(message.getUrl(url).isEmpty()) << "empty: the root";
-    message.setAttribute("url", text("Mixer/Channel 3"));
+    message.setAttribute("url", textValue("Mixer/Channel 3"));
     EXPECT_EQ(Quorix::Test::toUTF8(message.getUrl(url)), "Mixer/Channel 3");
 }
 
@@ -282,7 +265,7 @@ TEST(MessageCoding, SubscribeAloneIsOneMemberOfJson) {
     EXPECT_EQ(encoded.packet.reserved, 0u);
     EXPECT_EQ(checkPacket(encoded.getHeader()), PacketCheck::kOk);
 
-    message.setReceiver(text("9"));  // neither integer nor double: 0
+    message.setReceiver(textValue("9"));  // neither integer nor double: 0
     encodeMessagePacket(encoded, message, PacketCode::kMJ);
     EXPECT_EQ(encoded.packet.header.receiver, 0u);
     encoded.free();

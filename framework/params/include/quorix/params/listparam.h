@@ -14,6 +14,7 @@
 //     channels.selectValue(Variant(int32(2)), true);  // selects 1
 #pragma once
 
+#include "quorix/containers.h"
 #include "quorix/object/objectarray.h"
 #include "quorix/params/parameters.h"
 
@@ -197,12 +198,8 @@ public:
     IUnknown* getAt(int32 index) override;
 
 private:
-    struct Node {
-        IUnknown* object;
-        Node* next;
-    };
-    Node* head = nullptr;
-    Node* tail = nullptr;
+    // Made by the first add; a pointer so that removeAll can detach the objects at once.
+    Vector<IUnknown*>* objects = nullptr;
 };
 
 }  // namespace Quorix

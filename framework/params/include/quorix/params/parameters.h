@@ -184,7 +184,6 @@ public:
     int32 getPrecision() const override;  // max - min, at least 1
     float valueToNormalized(const Variant& value) const override;
     void normalizedToValue(Variant& out, float normalized) const override;
-    void printValue(String& out, const Variant& value) const override;
     void fromString(const String& text, bool update) override;
 
 protected:
