@@ -707,18 +707,14 @@ bool Attributes::setAttribute(const CString& name, const Variant& value, int32 f
         entry->setValue(value, flags);
         return true;
     }
-    Attribute* entry = addEntry(name);
-    if (!entry)
-        return false;
-    entry->setFirstValue(value, flags);
-    return true;
+    return appendAttribute(name, value, flags);
 }
 
 bool Attributes::appendAttribute(const CString& name, const Variant& value, int32 flags) {
     Attribute* entry = addEntry(name);
     if (!entry)
         return false;
-    entry->setValue(value, flags);
+    entry->setFirstValue(value, flags);
     return true;
 }
 

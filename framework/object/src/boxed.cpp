@@ -1,6 +1,7 @@
 // Boxed values.
 #include "quorix/object/boxed.h"
 #include "quorix/object/attributes.h"
+#include "quorix/object/message.h"
 #include "quorix/object/storage.h"
 #include "quorix/system/system.h"
 
@@ -33,10 +34,6 @@ constexpr MethodDefinition formatterMethods[] = {
 [[maybe_unused]] const bool boxedMethodsAttached =
     (Boxed::UID::metaClass.methods = uidMethods, Boxed::DateTime::metaClass.methods = dateTimeMethods,
      Boxed::Formatter::metaClass.methods = formatterMethods, true);
-
-bool isMethod(const IMessage& message, const char* name) {
-    return std::strcmp(message.getID().text(), name) == 0;
-}
 
 // A hash code folded into 0 .. size - 1 (0 for a size of 0).
 int32 foldHash(uint32 hash, int32 size) {
@@ -123,16 +120,14 @@ int32 UID::getHashCode(int32 size) const {
 }
 
 bool UID::invokeMethod(Quorix::Variant& result, const IMessage& message) {
-    if (!isMethod(message, "equals"))
+    if (!isMessageID(message, "equals"))
         return Object::invokeMethod(result, message);
     const Quorix::Variant& argument = message.getArg(0);
     bool same = false;
     if (argument.isString()) {
         Quorix::UID other;
-        if (other.fromString(argument.asString())) {
-            UID box(other);
-            same = equals(box);
-        }
+        if (other.fromString(argument.asString()))
+            same = other == value;
     } else if (argument.isObject()) {
         Object* other = nativeObjectCast(argument.objectValue());
         same = other && equals(*other);
@@ -286,7 +281,7 @@ bool DateTime::setProperty(const CString& name, const Quorix::Variant& v) {
 }
 
 bool DateTime::invokeMethod(Quorix::Variant& result, const IMessage& message) {
-    if (!isMethod(message, "toSeconds"))
+    if (!isMessageID(message, "toSeconds"))
         return Object::invokeMethod(result, message);
     result = value.toSeconds();
     return true;
@@ -339,8 +334,8 @@ const char* Formatter::getFactoryName() {
 }
 
 bool Formatter::invokeMethod(Quorix::Variant& result, const IMessage& message) {
-    bool print = isMethod(message, "print");
-    if (!print && !isMethod(message, "scan"))
+    bool print = isMessageID(message, "print");
+    if (!print && !isMessageID(message, "scan"))
         return Object::invokeMethod(result, message);
     if (!formatter)
         return false;

@@ -348,11 +348,13 @@ bool scanByteSize(Variant& value, const String& text) {
     if (!readDouble(text, number))
         return false;
     static const struct {
-        const char* unit;
+        const String& unit;
         double factor;
-    } units[] = {{"KB", 1024.0}, {"MB", 1048576.0}, {"GB", 1073741824.0}};
+    } units[] = {{GetConstantString("KB"), 1024.0},
+                 {GetConstantString("MB"), 1048576.0},
+                 {GetConstantString("GB"), 1073741824.0}};
     for (const auto& unit : units) {
-        if (text.indexOf(GetConstantString(unit.unit)) >= 0) {
+        if (text.indexOf(unit.unit) >= 0) {
             number *= unit.factor;
             break;
         }

@@ -63,20 +63,24 @@ float LinearReverseInterpolator::valueToNormalized(float v) const {
     return (max - (v < max ? v : max)) / range;
 }
 
+LogInterpolator::LogInterpolator() : logMin(log2Of(min)), logMax(log2Of(max)) {}
+
+void LogInterpolator::setRange(float newMin, float newMax, float newScale) {
+    Interpolator::setRange(newMin, newMax, newScale);
+    logMin = log2Of(min);
+    logMax = log2Of(max);
+}
+
 float LogInterpolator::normalizedToValue(float x) const {
     if (!(max - min > 0.f && max > 0.f && min > 0.f))
         return 0.f;
-    float low = log2Of(min);
-    float high = log2Of(max);
-    return limit(std::pow(2.f, low + (high - low) * clamp01(x)), min, max);
+    return limit(std::pow(2.f, logMin + (logMax - logMin) * clamp01(x)), min, max);
 }
 
 float LogInterpolator::valueToNormalized(float v) const {
     if (!(max - min > 0.f && max > 0.f && min > 0.f))
         return 0.f;
-    float low = log2Of(min);
-    float high = log2Of(max);
-    return (log2Of(limit(v, min, max)) - low) / (high - low);
+    return (log2Of(limit(v, min, max)) - logMin) / (logMax - logMin);
 }
 
 void ZoomInterpolator::setRange(float newMin, float newMax, float newScale) {

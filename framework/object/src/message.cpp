@@ -40,6 +40,11 @@ const bool messageTablesSet = [] {
     return true;
 }();
 
+// An argument count clamped to the message's slots.
+int32 keptArgCount(int32 count) {
+    return count < 0 ? 0 : count > Message::kMaxArguments ? Message::kMaxArguments : count;
+}
+
 }  // namespace
 
 Message::Message() = default;
@@ -74,12 +79,15 @@ Message::Message(const CString& id, const Variant& a1, const Variant& a2, const 
     argCount = 4;
 }
 
+Message::Message(const CString& id, const Variant* arguments, int32 count) : id(id) {
+    count = keptArgCount(count);
+    for (int32 i = 0; i < count; i++)
+        setArg(i, arguments[i]);
+    argCount = count;
+}
+
 Message::Message(const IMessage& other) : id(other.getID()) {
-    int32 count = other.getArgCount();
-    if (count < 0)
-        count = 0;
-    if (count > kMaxArguments)
-        count = kMaxArguments;
+    const int32 count = keptArgCount(other.getArgCount());
     for (int32 i = 0; i < count; i++)
         setArg(i, other.getArg(i));
     argCount = count;

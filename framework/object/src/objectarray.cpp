@@ -42,18 +42,8 @@ int32 ObjectArray::indexEqual(const Object& object) const {
     return -1;
 }
 
-namespace {
-
-[[gnu::noinline]] bool addGrowing(Vector<Object*>& items, Object* object) {
-    return items.add(object);
-}
-
-}  // namespace
-
 bool ObjectArray::add(Object* object) {
-    if (items.count() >= items.getCapacity())
-        return addGrowing(items, object);
-    return items.add(object);  // room for it: no growth
+    return items.add(object);
 }
 
 bool ObjectArray::remove(Object* object) {

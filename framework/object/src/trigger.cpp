@@ -1,7 +1,6 @@
 // Triggers, their actions and property references.
 #include "quorix/object/trigger.h"
 #include "quorix/object/identifiers.h"
-#include "quorix/object/iterator.h"
 #include "quorix/object/message.h"
 #include "quorix/object/url.h"
 #include "quorix/system/system.h"
@@ -19,26 +18,6 @@ Variant keptValue(const Variant& value) {
         copy.share();
     return copy;
 }
-
-// A call's id and arguments as a message on the stack (copied into a Message).
-struct ArgumentView : IMessage {
-    ArgumentView(const CString& id, const Variant* arguments, int32 count)
-        : id(id), arguments(arguments), count(count) {}
-    virtual ~ArgumentView() = default;
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
-    const CString& getID() const override { return id; }
-    int32 getArgCount() const override { return count; }
-    const Variant& getArg(int32 index) const override { return arguments[index]; }
-
-    const CString& id;
-    const Variant* arguments;
-    int32 count;
-};
 
 // The IObject of an object value, with one reference, or null.
 IObject* objectOf(const Variant& value) {
@@ -184,17 +163,15 @@ void Trigger::addAction(Object* action) {
 }
 
 void Trigger::fire() {
-    Iterator* iterator = actions.newIterator();
-    if (!iterator)
-        return;
-    while (Object* action = iterator->next()) {
+    // By index over the live array: actions added meanwhile run too, and the walk ends at
+    // the first empty slot.
+    for (int32 i = 0; Object* action = actions.at(i); i++) {
         ITriggerAction* runnable = queryInterfaceOf<ITriggerAction>(action->asUnknown());
         if (runnable) {
             runnable->execute(target);
             runnable->release();
         }
     }
-    iterator->release();
 }
 
 void Trigger::notify(ISubject*, const IMessage& message) {
@@ -210,8 +187,7 @@ void PropertyTrigger::notify(ISubject* subject, const IMessage& message) {
         Trigger::notify(subject, message);
         return;
     }
-    const String text = String::fromUTF8(property.text());
-    if (message.getArg(0) != Variant(text) || !target)
+    if (!target || message.getArg(0) != Variant(propertyText))
         return;
     Variant current;
     if (target->getProperty(current, property) && current == value)
@@ -286,7 +262,7 @@ void MethodInvoker::execute(IObject* target) {
     }
     if (!receiver)
         return;
-    Message call(ArgumentView{method, arguments, argumentCount});
+    Message call(method, arguments, argumentCount);
     Variant result;
     receiver->invokeMethod(result, call);
     receiver->release();

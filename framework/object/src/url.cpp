@@ -158,7 +158,8 @@ bool equalsIgnoringAsciiCase(const String& text, const char16_t* lowerLiteral) {
 // A host that stands for the local machine in a "file" Url counts as empty.
 const String& comparableHost(const String& host, bool isFile, int32 flags) {
     static const String empty;
-    if (isFile && host.compare(GetConstantString("localhost"), flags) == 0)
+    static const String& localhost = GetConstantString("localhost");
+    if (isFile && host.compare(localhost, flags) == 0)
         return empty;
     return host;
 }
@@ -223,6 +224,14 @@ void Url::assign(const IUrl& other) {
     hostName = other.getHostName();
     path = other.getPath();
     fileType = other.getFileType();
+    // Parameter lists are made on demand: an absent one is empty.
+    if (const Url* url = dynamic_cast<const Url*>(&other)) {
+        if (url->parameters && url->parameters->count() > 0)
+            getParameterList().copyFrom(*url->parameters);
+        else if (parameters)
+            parameters->removeAll();
+        return;
+    }
     getParameterList().copyFrom(other.getParameterList());
 }
 
@@ -240,13 +249,14 @@ bool Url::isEqualUrl(const IUrl& other, bool withParameters) const {
         return false;
     if (!withParameters)
         return true;
-    const IStringDictionary& mine = getParameterList();
-    const IStringDictionary& theirs = other.getParameterList();
-    const int32 count = mine.count();
-    if (count != theirs.count())
+    const Url* otherUrl = dynamic_cast<const Url*>(&other);
+    const IStringDictionary* theirs = otherUrl ? otherUrl->parameters : &other.getParameterList();
+    const int32 count = parameters ? parameters->count() : 0;
+    if (count != (theirs ? theirs->count() : 0))
         return false;
     for (int32 i = 0; i < count; i++)
-        if (mine.keyAt(i).compare(theirs.keyAt(i)) != 0 || mine.valueAt(i).compare(theirs.valueAt(i)) != 0)
+        if (parameters->keyAt(i).compare(theirs->keyAt(i)) != 0 ||
+            parameters->valueAt(i).compare(theirs->valueAt(i)) != 0)
             return false;
     return true;
 }
@@ -420,6 +430,7 @@ bool Url::getExtension(String& out) const {
 }
 
 void Url::setExtension(const String& extension, bool replace) {
+    static const String& separator = GetConstantString(".");
     if (replace) {
         int32 dot = findLast(path, u'.');
         if (dot >= 0 && dot > findLast(path, u'/')) {
@@ -429,7 +440,7 @@ void Url::setExtension(const String& extension, bool replace) {
                 path.truncate(dot);
         }
         if (!extension.isEmpty())
-            path.append(GetConstantString(".")).append(extension);
+            path.append(separator).append(extension);
     } else {
         const int32 n = path.length();
         const int32 m = extension.length();
@@ -437,7 +448,7 @@ void Url::setExtension(const String& extension, bool replace) {
             (m == 0 || path.subString(n - m).compare(extension, StringFlags::kIgnoreCase) == 0))
             return;
         if (!extension.isEmpty())
-            path.append(GetConstantString(".")).append(extension);
+            path.append(separator).append(extension);
     }
     fileType.clear();
 }
@@ -489,8 +500,9 @@ bool Url::ascend() {
 }
 
 bool Url::descend(const String& name, int32 newType) {
+    static const String& slash = GetConstantString("/");
     if (!path.isEmpty() && !endsWith(path, u'/') && !startsWith(name, u"/"))
-        path.append(GetConstantString("/"));
+        path.append(slash);
     path.append(name);
     fileType.clear();
     applyType(newType);

@@ -90,6 +90,12 @@ bool endsWithDotSegment(const String& path) {
     return sameText(last, u".") || sameText(last, u"..");
 }
 
+// The interned "file" protocol.
+const String& fileProtocol() {
+    static const String& file = GetConstantString("file");
+    return file;
+}
+
 }  // namespace
 
 bool Url::isNativePath() const {
@@ -123,9 +129,11 @@ bool Url::makeAbsolute(const IUrl& base) {
 bool Url::makeRelative(const IUrl& base) {
     if (base.getProtocol().compare(protocol) != 0 || base.getHostName().compare(hostName) != 0)
         return false;
+    static const String& slash = GetConstantString("/");
+    static const String& current = GetConstantString(".");
     String prefix = base.getPath();
     if (!prefix.isEmpty() && !sameText(prefix, u"/"))
-        prefix.append(GetConstantString("/"));
+        prefix.append(slash);
     const int32 flags = isCaseSensitive() ? 0 : StringFlags::kIgnoreCase;
     if (prefix.isEmpty() || startsWithPrefix(path, prefix, flags)) {
         String rest = path.subString(prefix.length());
@@ -139,7 +147,7 @@ bool Url::makeRelative(const IUrl& base) {
         return true;
     }
     if (path.compare(base.getPath()) == 0) {
-        path = GetConstantString(".");
+        path = current;
         hostName.empty();
         return true;
     }
@@ -227,7 +235,7 @@ bool Url::toPosixPath(char* buffer, int32 size) const {
 }
 
 bool Url::fromPosixPath(const char* text, int32 newType) {
-    protocol = GetConstantString("file");
+    protocol = fileProtocol();
     hostName.empty();
     if (text && text[0] == '/')
         text++;
@@ -248,7 +256,7 @@ bool Url::fromDisplayString(const String& text, int32 newType) {
     } else if (startsWith(text, u"\\\\")) {
         setUrl(String::fromASCII("file:").append(replaced(text, u'\\', u'/')), newType);
     } else {
-        protocol = GetConstantString("file");
+        protocol = fileProtocol();
         hostName.empty();
         path = replaced(startsWith(text, u"/") ? text.subString(1) : text, u'\\', u'/');
         fileType.clear();

@@ -62,13 +62,8 @@ public:
 
     // item may be an element of this vector: it is copied before the storage moves.
     bool add(const T& item) {
-        if (itemCount >= capacity) {
-            T copy = item;
-            if (!resize(itemCount + 1))
-                return false;
-            items[itemCount++] = std::move(copy);
-            return true;
-        }
+        if (itemCount >= capacity)
+            return addGrowing(item);
         items[itemCount++] = item;
         return true;
     }
@@ -125,6 +120,15 @@ private:
     int32 itemCount = 0;
     int32 capacity = 0;
     int32 step;
+
+    // add's growing path, kept out of line so that the common one inlines small.
+    [[gnu::noinline]] bool addGrowing(const T& item) {
+        T copy = item;
+        if (!resize(itemCount + 1))
+            return false;
+        items[itemCount++] = std::move(copy);
+        return true;
+    }
 
     void copyFrom(const Vector& other) {
         if (other.itemCount > 0 && resize(other.itemCount)) {

@@ -54,8 +54,16 @@ public:
 // Even steps in log2 between min and max; 0 unless both are above 0.
 class LogInterpolator : public Interpolator {
 public:
+    LogInterpolator();
+
+    void setRange(float min, float max, float scale = 1.f) override;
     float normalizedToValue(float x) const override;
     float valueToNormalized(float v) const override;
+
+private:
+    // log2 of min and max, kept with the range.
+    float logMin;
+    float logMax;
 };
 
 // min + (max - min) * x^(1/scale), and back with the power scale.

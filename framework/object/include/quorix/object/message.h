@@ -23,6 +23,8 @@ public:
     Message(const CString& id, const Variant& a1, const Variant& a2);
     Message(const CString& id, const Variant& a1, const Variant& a2, const Variant& a3);
     Message(const CString& id, const Variant& a1, const Variant& a2, const Variant& a3, const Variant& a4);
+    // The id and the first eight of the count arguments at most.
+    Message(const CString& id, const Variant* arguments, int32 count);
     // The other's id and its first eight arguments at most.
     explicit Message(const IMessage& other);
     Message(const Message& other);

@@ -109,6 +109,8 @@ public:
 protected:
     MutableCString property;
     Variant value;
+    // The property as the String a "propertyChanged" message carries.
+    String propertyText = String::fromUTF8(property.text());
 };
 
 // Fires for every message whose id is one of its events.
