@@ -1,45 +1,10 @@
-// The file type value's text-format test and Boxed::FileType.
+// Boxed::FileType.
 #include "quorix/object/filetype.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/storage.h"
 #include "quorix/system/system.h"
 
 namespace Quorix {
-
-namespace {
-
-bool hasPrefix(const String& text, const char16_t* prefix) {
-    const uchar* units = text.text();
-    if (!units)
-        return false;
-    for (int32 i = 0; prefix[i] != 0; i++)
-        if (units[i] != prefix[i])
-            return false;
-    return true;
-}
-
-bool hasSuffix(const String& text, const char16_t* suffix) {
-    const int32 n = text.length();
-    int32 m = 0;
-    while (suffix[m] != 0)
-        m++;
-    if (n < m)
-        return false;
-    const uchar* units = text.text() + (n - m);
-    for (int32 i = 0; i < m; i++)
-        if (units[i] != suffix[i])
-            return false;
-    return true;
-}
-
-}  // namespace
-
-bool FileType::isTextFormat() const {
-    if (hasPrefix(mimeType, u"text/") || hasSuffix(mimeType, u"+xml") || hasSuffix(mimeType, u"+json"))
-        return true;
-    const FileType* json = GetFileTypeRegistry()->getBuiltInFileType(IFileTypeRegistry::kJsonType);
-    return json && extension.compare(json->extension, StringFlags::kIgnoreCase) == 0;
-}
 
 namespace {
 

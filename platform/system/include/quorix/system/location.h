@@ -6,6 +6,9 @@
 
 #include <string>
 
+// Marks the exported entry points of quorixsystem (built with hidden visibility).
+#define QUORIX_SYSTEM_API __attribute__((visibility("default")))
+
 namespace Quorix {
 
 // Names a kind of file: a description ("User Settings"), a file name extension without the
@@ -33,8 +36,8 @@ public:
         return extension.compare(other.extension, StringFlags::kIgnoreCase) == 0;
     }
     // A MIME type that begins with "text/" or ends with "+xml" or "+json", or the extension
-    // of the file type registry's built-in type 12. (Defined by the object framework.)
-    bool isTextFormat() const;
+    // of the file type registry's built-in type 12.
+    QUORIX_SYSTEM_API bool isTextFormat() const;
 
     String description;
     String extension;

@@ -12,9 +12,6 @@
 #include "quorix/system/logging.h"
 #include "quorix/system/messaging.h"
 
-// Marks the exported entry points of quorixsystem (built with hidden visibility).
-#define QUORIX_SYSTEM_API __attribute__((visibility("default")))
-
 namespace Quorix {
 
 // A module of the process: null, or an address inside the module (the program stores
