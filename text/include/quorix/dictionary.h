@@ -41,7 +41,7 @@ protected:
 // the dictionary is not case-sensitive. A literal text handed in is copied into an object of
 // the entry's own; a text held by an object is shared.
 struct ICStringDictionary : IUnknown {
-    QUORIX_DECLARE_IID(0xF60D4B7B, 0x5FF3, 0x4213, 0x8B, 0xD9, 0xD9, 0x65, 0x60, 0x64, 0xB8, 0x92)
+    QUORIX_DECLARE_IID(0xF60D4B7B, 0x5FF3, 0x4213, 0x8B, 0xDF, 0xD9, 0x65, 0x60, 0x64, 0xB8, 0x92)
 
     virtual bool isCaseSensitive() const = 0;
     virtual void setCaseSensitive(bool caseSensitive) = 0;

@@ -53,7 +53,7 @@ protected:
 
 // Gains of a fader's normalised value (1.0 stands for +10 dB) on a meter scale and in dB.
 struct IGainScale : IUnknown {
-    QUORIX_DECLARE_IID(0x8886800A, 0x17F9, 0x4FB4, 0x92, 0x76, 0x20, 0xC0, 0x5F, 0xAC, 0x42, 0x12)
+    QUORIX_DECLARE_IID(0x8886800A, 0x17F9, 0x4FE4, 0x92, 0x76, 0x20, 0xC0, 0x5F, 0xAC, 0x42, 0x12)
 
     // The meter scale: linear in gain over its first tenth (up to -48 dB), linear in dB from
     // -48 to +10 dB over the rest.

@@ -15,7 +15,7 @@ namespace Quorix {
 
 // A loaded theme.
 struct ITheme : IUnknown {
-    QUORIX_DECLARE_IID(0x764F6C16, 0x0A8B, 0x4799, 0x9F, 0x80, 0xE5, 0xAF, 0xDC, 0xE7, 0xBC, 0x26)
+    QUORIX_DECLARE_IID(0x9D9E7CB6, 0xFE4A, 0x426E, 0x86, 0x41, 0xBD, 0xDA, 0x45, 0x84, 0x84, 0x3B)
     // The text form of the location it was loaded from.
     virtual void getLocation(String& url) = 0;
     virtual const char* getApplicationId() = 0;
@@ -108,7 +108,7 @@ protected:
 // Colours to step through. The palette object also answers ISubject: its observers hear
 // "changed" at once after every change.
 struct IColorPalette : IUnknown {
-    QUORIX_DECLARE_IID(0xF1B7737D, 0x26CA, 0x45CE, 0x93, 0x38, 0x1C, 0x69, 0x3B, 0x17, 0xD6, 0x50)
+    QUORIX_DECLARE_IID(0xF1B7737D, 0x26CA, 0x45CE, 0x93, 0x38, 0x1C, 0x69, 0x3C, 0x17, 0xD6, 0x50)
 
     virtual int32 countColors() = 0;
     // False and out unchanged outside 0 .. countColors() - 1.
