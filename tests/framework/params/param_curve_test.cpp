@@ -7,7 +7,9 @@
 #include "test_ref.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 using namespace Quorix;
@@ -208,6 +210,48 @@ TEST(ParamCurve, FaderCurve) {
     auto* copy = curve.clone();
     EXPECT_NE(dynamic_cast<FaderCurve*>(copy), nullptr);
     copy->release();
+}
+
+TEST(ParamCurve, DecibelTextsOfAnyValue) {
+    FaderCurve curve;
+    const double huge = 1e57;
+    const double largest = std::numeric_limits<double>::max();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Text {
+        double dB;
+        const char* text;
+    } texts[] = {
+        {huge, "+1000000000000000048346692115553659057528394845890514255872.0 dB"},
+        {1e20, "+100000000000000000000.0 dB"},
+        {12345.25, "+12345.2 dB"},
+        {0.25, "+0.2 dB"},
+        {1e-300, "+0.0 dB"},
+        {std::numeric_limits<double>::denorm_min(), "+0.0 dB"},
+        {-1e-300, "-0.0 dB"},
+        {-0.05, "-0.1 dB"},
+        {-143.95, "-143.9 dB"},
+        {-1e57, "-oo dB"},
+        {-largest, "-oo dB"},
+        {-infinity, "-oo dB"},
+        {infinity, "+oo dB"},
+        {nan, "nan dB"},
+        {-nan, "nan dB"},
+    };
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.text);
+        String out(String::fromASCII("old"));
+        EXPECT_TRUE(curve.printDecibels(out, t.dB));
+        EXPECT_EQ(text(out), t.text);
+    }
+    // Every finite value above -144 dB reads as the C library prints it.
+    for (double dB : {largest, largest / 3, 1e300, 1e100, 3.0e15, -144.0, -100.05, -1e-20}) {
+        char expected[400];
+        std::snprintf(expected, sizeof expected, dB > 0 ? "%+.1f dB" : "%.1f dB", dB);
+        String out;
+        EXPECT_TRUE(curve.printDecibels(out, dB));
+        EXPECT_EQ(text(out), expected);
+    }
 }
 
 TEST(ParamCurve, ScaleMarks) {
