@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -33,25 +34,13 @@ std::unique_ptr<Interpolator> kind(const char* name) {
     return std::unique_ptr<Interpolator>(createCurve(name));
 }
 
-TEST(CurveKinds, RegisterAheadOfTheBuiltInOnes) {
-    const char* ours[] = {"skew",      "exp",       "ratio",      "bilinear",  "fader",
-                          "fadergain", "gaterange", "fadercurve", "metercurve"};
+TEST(CurveKinds, RegisterBehindTheBuiltInOnes) {
+    const char* order[] = {"linear", "linrev", "log",       "zoom",      "skew",       "exp",       "ratio",
+                           "bilinear", "fader", "fadergain", "gaterange", "fadercurve", "metercurve"};
     const Vector<CurveFunction>& table = getCurveFunctions();
-    int32 linear = -1;
+    ASSERT_EQ(table.count(), int32(std::size(order)));
     for (int32 i = 0; i < table.count(); i++)
-        if (std::strcmp(table[i].name, "linear") == 0)
-            linear = i;
-    ASSERT_GE(linear, 0);
-    int32 previous = -1;
-    for (const char* name : ours) {
-        int32 found = -1;
-        for (int32 i = 0; i < table.count() && found < 0; i++)
-            if (std::strcmp(table[i].name, name) == 0)
-                found = i;
-        EXPECT_GT(found, previous) << name;
-        EXPECT_LT(found, linear) << name;
-        previous = found;
-    }
+        EXPECT_STREQ(table[i].name, order[i]) << i;
     EXPECT_EQ(kind("skew")->getName(), std::string("skew"));
 }
 
