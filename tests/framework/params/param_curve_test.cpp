@@ -35,8 +35,8 @@ std::unique_ptr<Interpolator> kind(const char* name) {
 }
 
 TEST(CurveKinds, RegisterBehindTheBuiltInOnes) {
-    const char* order[] = {"linear", "linrev", "log",       "zoom",      "skew",       "exp",       "ratio",
-                           "bilinear", "fader", "fadergain", "gaterange", "fadercurve", "metercurve"};
+    const char* order[] = {"linear",   "linrev", "log",       "zoom",      "skew",       "exp",       "ratio",
+                           "bilinear", "fader",  "fadergain", "gaterange", "fadercurve", "metercurve"};
     const Vector<CurveFunction>& table = getCurveFunctions();
     ASSERT_EQ(table.count(), int32(std::size(order)));
     for (int32 i = 0; i < table.count(); i++)
