@@ -264,10 +264,12 @@ IFormatter* FormatterFactory::createFormatter(const CString& name) {
         if (std::strcmp(factoryName ? factoryName : "", wanted) == 0)
             return factory->create();
     }
-    UnitFormat* format = UnitFormatRegistry::instance().find(wanted);
-    if (!format)
-        return nullptr;
-    auto* adapter = new (std::nothrow) UnitFormatAdapter(format);
+    UnitFormatRegistry& registry = UnitFormatRegistry::instance();
+    UnitFormatAdapter* adapter = nullptr;
+    if (UnitFormat* format = registry.find(wanted))
+        adapter = new (std::nothrow) UnitFormatAdapter(format);
+    else if (std::unique_ptr<UnitFormat> composite = registry.makeComposite(wanted))
+        adapter = new (std::nothrow) UnitFormatAdapter(std::move(composite));  // the table is full
     return adapter ? adapter->asFormatter() : nullptr;
 }
 
@@ -278,6 +280,13 @@ IFormatter* FormatterFactory::createFormatter(const CString& name) {
 UnitFormatAdapter::UnitFormatAdapter(UnitFormat* format) : format(format) {
     name = format ? format->getName() : nullptr;
 }
+
+UnitFormatAdapter::UnitFormatAdapter(std::unique_ptr<UnitFormat> owned)
+    : ownedFormat(std::move(owned)), format(ownedFormat.get()) {
+    name = format ? format->getName() : nullptr;
+}
+
+UnitFormatAdapter::~UnitFormatAdapter() = default;
 
 tresult UnitFormatAdapter::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IFormatterRange)

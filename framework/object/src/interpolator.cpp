@@ -142,14 +142,24 @@ float PointCurve::valueToNormalized(float v) const {
 
 namespace {
 
-Vector<CurveFunction>& curveTable() {
-    static Vector<CurveFunction> table(5);
-    return table;
-}
-
 template <class Kind>
 Interpolator* createKind() {
     return new (std::nothrow) Kind;
+}
+
+// Made with the built-in kinds, so that every kind registered later comes behind them.
+struct CurveTable : Vector<CurveFunction> {
+    CurveTable() : Vector<CurveFunction>(5) {
+        add(CurveFunction{"linear", createKind<LinearInterpolator>});
+        add(CurveFunction{"linrev", createKind<LinearReverseInterpolator>});
+        add(CurveFunction{"log", createKind<LogInterpolator>});
+        add(CurveFunction{"zoom", createKind<ZoomInterpolator>});
+    }
+};
+
+Vector<CurveFunction>& curveTable() {
+    static CurveTable table;
+    return table;
 }
 
 }  // namespace
@@ -159,13 +169,6 @@ void addCurveFunction(const char* name, CurveCreateFunction create) {
 }
 
 const Vector<CurveFunction>& getCurveFunctions() {
-    static std::once_flag builtinsOnce;
-    std::call_once(builtinsOnce, [] {
-        addCurveFunction("linear", createKind<LinearInterpolator>);
-        addCurveFunction("linrev", createKind<LinearReverseInterpolator>);
-        addCurveFunction("log", createKind<LogInterpolator>);
-        addCurveFunction("zoom", createKind<ZoomInterpolator>);
-    });
     return curveTable();
 }
 

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace Quorix {
 
@@ -226,8 +228,18 @@ UnitFormat* UnitFormatRegistry::find(const char* name) {
     // Composite formats made earlier are found here by their whole name.
     if (UnitFormat* format = findRegistered(name))
         return format;
+    if (ownedFormats.count() >= kMaxCompositeFormats)
+        return nullptr;
+    std::unique_ptr<UnitFormat> format = makeComposite(name);
+    if (!format || !ownedFormats.add(format.get()))
+        return nullptr;
+    formats.add(format.get());
+    return format.release();
+}
 
-    const char* slash = std::strchr(name, '/');
+std::unique_ptr<UnitFormat> UnitFormatRegistry::makeComposite(const char* name) {
+    registerBuiltins();
+    const char* slash = name ? std::strchr(name, '/') : nullptr;
     if (!slash)
         return nullptr;
     char baseName[EndLabelUnitFormat::kMaxLabelLength + 1];
@@ -251,16 +263,8 @@ UnitFormat* UnitFormatRegistry::find(const char* name) {
         if (*p == '/')
             p++;
     }
-
     auto* format = new (std::nothrow) EndLabelUnitFormat(name, base, labels[0], labels[1]);
-    if (!format)
-        return nullptr;
-    if (!ownedFormats.add(format)) {
-        delete format;
-        return nullptr;
-    }
-    formats.add(format);
-    return format;
+    return std::unique_ptr<UnitFormat>(format);
 }
 
 }  // namespace Quorix

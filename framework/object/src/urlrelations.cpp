@@ -187,8 +187,10 @@ bool Url::contains(const IUrl& childUrl) const {
         return hostName.isEmpty() && path.isEmpty();
     if (path.isEmpty())
         return true;
+    // A folder whose path climbs above its root is no place at all: it contains nothing.
     std::vector<Segment> folder, child;
-    resolveSegments(path, folder);
+    if (!resolveSegments(path, folder))
+        return false;
     if (!resolveSegments(childUrl.getPath(), child) || child.size() <= folder.size())
         return false;
     const bool ignoreCase = !isCaseSensitive();

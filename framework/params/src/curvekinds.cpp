@@ -200,7 +200,7 @@ Interpolator* createMeterCurve() {
     return new (std::nothrow) GainTableInterpolator(kMeterCurve);
 }
 
-// Ahead of the built-in kinds, which the table adds on first use.
+// Behind the built-in kinds, with which the table starts.
 const bool kindsRegistered = [] {
     addCurveFunction("skew", createKind<SkewInterpolator>);
     addCurveFunction("exp", createKind<ExpInterpolator>);

@@ -10,6 +10,7 @@
 
 #include "numbers.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace Quorix {
@@ -43,22 +44,10 @@ bool parseListReference(const char* text, MutableCString& listName, int64& index
         return false;
     listName = MutableCString();
     listName.append(text + 1, int32(open - text - 1));
-    // A signed decimal number; text that does not read as one gives 0.
-    index = 0;
-    const char* p = open + 1;
-    while (p < close && (*p == ' ' || *p == '\t'))
-        p++;
-    bool negative = false;
-    if (p < close && (*p == '-' || *p == '+'))
-        negative = *p++ == '-';
-    uint64 magnitude = 0;
-    bool digits = false;
-    for (; p < close && *p >= '0' && *p <= '9'; p++) {
-        digits = true;
-        magnitude = magnitude * 10u + uint64(*p - '0');
-    }
-    if (digits)
-        index = negative ? int64(0 - magnitude) : int64(magnitude);
+    // A signed decimal number after white space, the rest ignored; text that does not read
+    // as one gives 0. The number ends at the ']' at the latest. One beyond 64 bits saturates,
+    // so it stays outside every list.
+    index = std::strtoll(open + 1, nullptr, 10);
     return true;
 }
 

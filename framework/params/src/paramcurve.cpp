@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace Quorix {
@@ -270,12 +271,24 @@ bool FaderCurve::printDecibels(String& out, double dB) {
         out.appendASCII("-oo dB");
         return true;
     }
-    char text[64];
+    if (std::isinf(dB)) {
+        out.appendASCII("+oo dB");
+        return true;
+    }
+    if (std::isnan(dB)) {
+        out.appendASCII("nan dB");
+        return true;
+    }
+    // The sign, up to 309 integer digits, the point and one decimal, " dB" and the terminator.
+    constexpr size_t kDigits = std::numeric_limits<double>::max_exponent10 + 1;
+    char text[1 + kDigits + 2 + sizeof " dB"];
     char* end = text;
     if (dB > 0)
         *end++ = '+';
-    end = std::to_chars(end, text + sizeof text - 4, dB, std::chars_format::fixed, 1).ptr;
-    std::memcpy(end, " dB", 4);
+    auto printed = std::to_chars(end, text + sizeof text - sizeof " dB", dB, std::chars_format::fixed, 1);
+    if (printed.ec != std::errc())
+        return false;
+    std::memcpy(printed.ptr, " dB", sizeof " dB");
     out.appendASCII(text);
     return true;
 }

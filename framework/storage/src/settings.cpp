@@ -11,6 +11,7 @@
 #include "quorix/system/filestream.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace Quorix {
@@ -312,15 +313,25 @@ bool Settings::saveTo(const IUrl& url) {
     return false;
 }
 
+namespace {
+
+// The user settings while they live: the class registry releases them at framework shut-down
+// when they were made after the start, and the next call makes them anew.
+std::mutex userSettingsLock;
+XmlSettings* userSettings = nullptr;
+
+}  // namespace
+
 XmlSettings& Settings::getUserSettings() {
-    static XmlSettings* settings = [] {
+    std::lock_guard<std::mutex> guard(userSettingsLock);
+    if (!userSettings) {
         auto* made = new XmlSettings;
         made->setFlag(kAutoSave, true);
         made->connectSignal();
         ClassRegistry::instance().keepObject(made);
-        return made;
-    }();
-    return *settings;
+        userSettings = made;
+    }
+    return *userSettings;
 }
 
 const FileType& Settings::getFileType() {
@@ -351,7 +362,11 @@ XmlSettings::XmlSettings(const String& name) : Settings(name) {}
 XmlSettings::XmlSettings(const XmlSettings& other)
     : Settings(other), location(other.location), hasLocation(other.hasLocation) {}
 
-XmlSettings::~XmlSettings() = default;
+XmlSettings::~XmlSettings() {
+    std::lock_guard<std::mutex> guard(userSettingsLock);
+    if (userSettings == this)
+        userSettings = nullptr;
+}
 
 const Url& XmlSettings::getLocation() {
     if (hasLocation)

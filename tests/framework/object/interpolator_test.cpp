@@ -150,25 +150,18 @@ TEST(InterpolatorTest, NaNArgumentsStayInsideTheRange) {
 }
 
 TEST(CurveTableTest, BuiltInKindsByName) {
+    // The built-in kinds lead the table, in this order.
     const Vector<CurveFunction>& table = getCurveFunctions();
-    int32 first = -1;
-    for (int32 i = 0; i < table.count(); i++) {
-        if (std::strcmp(table[i].name, "linear") == 0) {
-            first = i;
-            break;
-        }
-    }
-    ASSERT_GE(first, 0);
-    ASSERT_LE(first + 4, table.count());
     const char* order[] = {"linear", "linrev", "log", "zoom"};
+    ASSERT_GE(table.count(), 4);
     for (int32 i = 0; i < 4; i++)
-        EXPECT_STREQ(table[first + i].name, order[i]);
+        EXPECT_STREQ(table[i].name, order[i]) << i;
 
     std::unique_ptr<Interpolator> log(createCurve("log"));
     ASSERT_NE(log, nullptr);
     EXPECT_NE(dynamic_cast<LogInterpolator*>(log.get()), nullptr);
     EXPECT_STREQ(log->getName(), "log");
-    EXPECT_EQ(log->getName(), table[first + 2].name);  // the table's own text
+    EXPECT_EQ(log->getName(), table[2].name);  // the table's own text
     EXPECT_EQ(createCurve("Linear"), nullptr);
     EXPECT_EQ(createCurve(""), nullptr);
     EXPECT_EQ(createCurve(nullptr), nullptr);

@@ -1,11 +1,14 @@
 #include "quorix/object/unitformat.h"
+#include "quorix/object/formatter.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace Quorix;
 
@@ -284,6 +287,67 @@ TEST(UnitFormatRegistryTest, LongCompositeNamesAreFoundAgain) {
     const float range[2] = {0.f, 1.f};
     EXPECT_EQ(print(*format, 1.f, range), "Fully open position");
     EXPECT_EQ(print(*second, 1.f, range), "Half");
+}
+
+// Composite names come from component models that hosts send: the registry keeps a bounded
+// number of composite formats. A registry of the test's own, so that the process-wide one
+// keeps room for the other tests.
+TEST(UnitFormatRegistryTest, KeepsABoundedNumberOfCompositeFormats) {
+    constexpr int32 kMax = UnitFormatRegistry::kMaxCompositeFormats;
+    UnitFormatRegistry registry;
+    UnitFormat* early = registry.find("int/Off");
+    ASSERT_NE(early, nullptr);
+    const int32 plainCount = registry.countFormats() - 1;
+
+    std::vector<UnitFormat*> kept;
+    for (int32 i = 0; i < 100000; i++) {
+        std::string name = "float/Low/" + std::to_string(i);
+        if (UnitFormat* format = registry.find(name.c_str()))
+            kept.push_back(format);
+    }
+    ASSERT_EQ(int32(kept.size()), kMax - 1);
+    EXPECT_EQ(registry.countFormats(), plainCount + kMax);
+
+    // What was made is found again, the same object; plain names are found as before.
+    EXPECT_EQ(registry.find("int/Off"), early);
+    for (int32 i : {0, 1, kMax - 2}) {
+        std::string name = "float/Low/" + std::to_string(i);
+        EXPECT_EQ(registry.find(name.c_str()), kept[size_t(i)]) << name;
+        EXPECT_EQ(name, kept[size_t(i)]->getName());
+    }
+    EXPECT_NE(registry.find("percent.1"), nullptr);
+    EXPECT_EQ(registry.countFormats(), plainCount + kMax);
+
+    // A new composite name is then made for its caller alone.
+    EXPECT_EQ(registry.find("int/New/Max"), nullptr);
+    std::unique_ptr<UnitFormat> own = registry.makeComposite("int/New/Max");
+    ASSERT_NE(own, nullptr);
+    EXPECT_STREQ(own->getName(), "int/New/Max");
+    const float range[2] = {0.f, 10.f};
+    EXPECT_EQ(print(*own, 0.f, range), "New");
+    EXPECT_EQ(print(*own, 5.f, range), "5");
+    EXPECT_EQ(print(*own, 10.f, range), "Max");
+    EXPECT_EQ(registry.makeComposite("unknown/Off"), nullptr);
+    EXPECT_EQ(registry.makeComposite("int"), nullptr);
+    EXPECT_EQ(registry.makeComposite(nullptr), nullptr);
+    EXPECT_EQ(registry.countFormats(), plainCount + kMax);
+}
+
+// An adapter over a composite format made for it alone owns the format.
+TEST(UnitFormatRegistryTest, AdapterOwnsAFormatMadeForIt) {
+    UnitFormatRegistry registry;
+    auto* adapter = new UnitFormatAdapter(registry.makeComposite("int/Off/~"));
+    IFormatter* formatter = adapter->asFormatter();
+    EXPECT_STREQ(formatter->getFactoryName(), "int/Off/~");
+    String text;
+    EXPECT_TRUE(formatter->printString(text, Variant(0.0)));
+    EXPECT_EQ(text, String::fromASCII("Off"));
+    EXPECT_TRUE(formatter->printString(text, Variant(1.0)));
+    EXPECT_EQ(text, String::fromASCII("1"));
+    Variant value;
+    EXPECT_TRUE(formatter->scanString(value, String::fromASCII("7")));
+    EXPECT_EQ(value.asDouble(), 7.0);
+    formatter->release();
 }
 
 TEST(UnitFormatRegistryTest, LabelsAndBaseNamesAreCutTo31Characters) {

@@ -175,6 +175,14 @@ TEST(UrlRelationsTest, ContainsComparesResolvedPathsSegmentBySegment) {
         {"file:///a/./b/..", "file:///a/x", false, true},
         {"file:///a", "file:///a\x01/x", false, false},
         {"file:///a", "file:///a//x", false, true},
+        // A folder that climbs above its root contains nothing; one that resolves to the root
+        // contains what the root does.
+        {"file:///../x", "file:///etc/passwd", false, false},
+        {"file:///../x", "file:///../x/y", false, false},
+        {"file:///a/../../b", "file:///etc/passwd", false, false},
+        {"file:///a/../../b", "file:///b/x", false, false},
+        {"file:///./..", "file:///x", false, false},
+        {"file:///a/..", "file:///x", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + " contains " + c.child);

@@ -174,6 +174,43 @@ TEST(ParamContainer, FindsParametersByNameListReferenceAndTag) {
     EXPECT_FALSE(container.remove(nullptr));
 }
 
+// The index reads as a signed 64-bit decimal number (leading white space, a sign, digits; the
+// rest ignored, no number reads as 0); one beyond 64 bits stays beyond every list.
+TEST(ParamContainer, ListIndexesReadAsSigned64BitNumbers) {
+    ParamContainer container;
+    IParameter* step0 = container.addToList("steps", makeInt("s0"), 10);
+    IParameter* step1 = container.addToList("steps", makeInt("s1"), 11);
+    IParameter* step2 = container.addToList("steps", makeInt("s2"), 12);
+    struct {
+        const char* name;
+        IParameter* expected;
+    } cases[] = {
+        {"@steps[18446744073709551616]", nullptr},
+        {"@steps[18446744073709551617]", nullptr},
+        {"@steps[18446744073709551618]", nullptr},
+        {"@steps[99999999999999999999999999]", nullptr},
+        {"@steps[9223372036854775807]", nullptr},
+        {"@steps[9223372036854775808]", nullptr},
+        {"@steps[4294967296]", nullptr},
+        {"@steps[4294967297]", nullptr},
+        {"@steps[-18446744073709551615]", nullptr},
+        {"@steps[-18446744073709551616]", nullptr},
+        {"@steps[-9223372036854775808]", nullptr},
+        {"@steps[-1]", nullptr},
+        {"@steps[3]", nullptr},
+        {"@steps[00000000000000000000000000002]", step2},
+        {"@steps[+1]", step1},
+        {"@steps[-0]", step0},
+        {"@steps[1x]", step1},
+        {"@steps[ \t\n2]", step2},
+        {"@steps[]", step0},
+        {"@steps[--1]", step0},
+        {"@steps[- 1]", step0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(container.findParameter(c.name), c.expected) << c.name;
+}
+
 TEST(ParamContainer, CopiesHoldReferencesOfTheirOwn) {
     auto* parameter = new IntParam(0, 10, "p");
     RecordingController controller;

@@ -7,7 +7,10 @@
 #include "test_ref.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 
 using namespace Quorix;
@@ -31,25 +34,13 @@ std::unique_ptr<Interpolator> kind(const char* name) {
     return std::unique_ptr<Interpolator>(createCurve(name));
 }
 
-TEST(CurveKinds, RegisterAheadOfTheBuiltInOnes) {
-    const char* ours[] = {"skew",      "exp",       "ratio",      "bilinear",  "fader",
-                          "fadergain", "gaterange", "fadercurve", "metercurve"};
+TEST(CurveKinds, RegisterBehindTheBuiltInOnes) {
+    const char* order[] = {"linear",   "linrev", "log",       "zoom",      "skew",       "exp",       "ratio",
+                           "bilinear", "fader",  "fadergain", "gaterange", "fadercurve", "metercurve"};
     const Vector<CurveFunction>& table = getCurveFunctions();
-    int32 linear = -1;
+    ASSERT_EQ(table.count(), int32(std::size(order)));
     for (int32 i = 0; i < table.count(); i++)
-        if (std::strcmp(table[i].name, "linear") == 0)
-            linear = i;
-    ASSERT_GE(linear, 0);
-    int32 previous = -1;
-    for (const char* name : ours) {
-        int32 found = -1;
-        for (int32 i = 0; i < table.count() && found < 0; i++)
-            if (std::strcmp(table[i].name, name) == 0)
-                found = i;
-        EXPECT_GT(found, previous) << name;
-        EXPECT_LT(found, linear) << name;
-        previous = found;
-    }
+        EXPECT_STREQ(table[i].name, order[i]) << i;
     EXPECT_EQ(kind("skew")->getName(), std::string("skew"));
 }
 
@@ -208,6 +199,48 @@ TEST(ParamCurve, FaderCurve) {
     auto* copy = curve.clone();
     EXPECT_NE(dynamic_cast<FaderCurve*>(copy), nullptr);
     copy->release();
+}
+
+TEST(ParamCurve, DecibelTextsOfAnyValue) {
+    FaderCurve curve;
+    const double huge = 1e57;
+    const double largest = std::numeric_limits<double>::max();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Text {
+        double dB;
+        const char* text;
+    } texts[] = {
+        {huge, "+1000000000000000048346692115553659057528394845890514255872.0 dB"},
+        {1e20, "+100000000000000000000.0 dB"},
+        {12345.25, "+12345.2 dB"},
+        {0.25, "+0.2 dB"},
+        {1e-300, "+0.0 dB"},
+        {std::numeric_limits<double>::denorm_min(), "+0.0 dB"},
+        {-1e-300, "-0.0 dB"},
+        {-0.05, "-0.1 dB"},
+        {-143.95, "-143.9 dB"},
+        {-1e57, "-oo dB"},
+        {-largest, "-oo dB"},
+        {-infinity, "-oo dB"},
+        {infinity, "+oo dB"},
+        {nan, "nan dB"},
+        {-nan, "nan dB"},
+    };
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.text);
+        String out(String::fromASCII("old"));
+        EXPECT_TRUE(curve.printDecibels(out, t.dB));
+        EXPECT_EQ(text(out), t.text);
+    }
+    // Every finite value above -144 dB reads as the C library prints it.
+    for (double dB : {largest, largest / 3, 1e300, 1e100, 3.0e15, -144.0, -100.05, -1e-20}) {
+        char expected[400];
+        std::snprintf(expected, sizeof expected, dB > 0 ? "%+.1f dB" : "%.1f dB", dB);
+        String out;
+        EXPECT_TRUE(curve.printDecibels(out, dB));
+        EXPECT_EQ(text(out), expected);
+    }
 }
 
 TEST(ParamCurve, ScaleMarks) {

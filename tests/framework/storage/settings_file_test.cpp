@@ -6,6 +6,7 @@
 
 #include "quorix/object/message.h"
 #include "quorix/object/objectarray.h"
+#include "quorix/object/startup.h"
 #include "quorix/storage/settings.h"
 
 #include <unistd.h>
@@ -233,7 +234,10 @@ TEST_F(SettingsFileTest, BackupMessageHandsOutTheLocation) {
     files->release();
 }
 
+// The user settings of this program are made after a start, so the shut-down that ends each
+// test releases them and the next test gets a fresh set.
 TEST_F(SettingsFileTest, UserSettingsAreOneAutoSavingSet) {
+    ASSERT_TRUE(runInitializers());
     XmlSettings& user = Settings::getUserSettings();
     EXPECT_EQ(&user, &Settings::getUserSettings());
     EXPECT_TRUE(user.getName().isEmpty());
@@ -249,6 +253,24 @@ TEST_F(SettingsFileTest, UserSettingsAreOneAutoSavingSet) {
     // Later auto-saves of this process must not write into the removed folder.
     user.removeAllSections();
     user.setFlag(Settings::kAutoSave, false);
+    terminate();
+}
+
+// Made while the framework runs, the user settings are released at its shut-down; a later
+// call makes a new set instead of handing out the released one.
+TEST(UserSettingsTest, MadeAnewAfterAShutDown) {
+    ASSERT_TRUE(runInitializers());
+    XmlSettings& first = Settings::getUserSettings();
+    first.setName(text("FirstRun"));
+    first.getAttributes(text("Run"))->setInt("first", 1);
+    terminate();
+    ASSERT_TRUE(runInitializers());
+    XmlSettings& after = Settings::getUserSettings();
+    EXPECT_EQ(&after, &Settings::getUserSettings());
+    EXPECT_TRUE(after.getName().isEmpty());
+    EXPECT_TRUE(after.getFlags() & Settings::kAutoSave);
+    EXPECT_EQ(after.findSection(text("Run")), nullptr);
+    terminate();
 }
 
 TEST(SettingsFileTypeTest, TypeOfSettingsFiles) {

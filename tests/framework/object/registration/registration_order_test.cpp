@@ -1,6 +1,7 @@
 // The parameter code registers unit formats, formatter factories and curve kinds from static
-// initialisers, before the built-in ones. This program plays that part with stand-ins,
-// some of them under built-in names, and checks that lookups find them first.
+// initialisers: its unit formats and formatters come before the built-in ones, its curve kinds
+// after them. This program plays that part with stand-ins, some of them under built-in names,
+// and checks which of a name lookups find first.
 #include "quorix/object/formatter.h"
 #include "quorix/object/interpolator.h"
 #include "quorix/object/unitformat.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 using namespace Quorix;
@@ -102,15 +104,18 @@ TEST(RegistrationOrder, MediaFormattersComeBeforeSystemOnes) {
     adapter->release();
 }
 
-TEST(RegistrationOrder, CurveKindsOfTheParameterCodeComeFirst) {
+TEST(RegistrationOrder, CurveKindsOfTheParameterCodeComeAfterTheBuiltInOnes) {
     ASSERT_TRUE(curvesAdded);
     const Vector<CurveFunction>& table = getCurveFunctions();
-    ASSERT_EQ(table.count(), 6);
-    const char* order[] = {"skew", "linear", "linear", "linrev", "log", "zoom"};
-    for (int32 i = 0; i < 6; i++)
-        EXPECT_STREQ(table[i].name, order[i]);
+    const char* order[] = {"linear", "linrev", "log", "zoom", "skew", "linear"};
+    ASSERT_EQ(table.count(), int32(std::size(order)));
+    for (int32 i = 0; i < table.count(); i++)
+        EXPECT_STREQ(table[i].name, order[i]) << i;
+    // The first kind of a name wins: the built-in one.
     std::unique_ptr<Interpolator> linear(createCurve("linear"));
-    EXPECT_NE(dynamic_cast<StandInCurve*>(linear.get()), nullptr);
+    EXPECT_NE(dynamic_cast<LinearInterpolator*>(linear.get()), nullptr);
+    std::unique_ptr<Interpolator> skew(createCurve("skew"));
+    EXPECT_NE(dynamic_cast<StandInCurve*>(skew.get()), nullptr);
     std::unique_ptr<Interpolator> log(createCurve("log"));
     EXPECT_NE(dynamic_cast<LogInterpolator*>(log.get()), nullptr);
 }

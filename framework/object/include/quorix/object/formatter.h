@@ -19,6 +19,8 @@
 #include "quorix/containers.h"
 #include "quorix/variant.h"
 
+#include <memory>
+
 namespace Quorix {
 
 class UnitFormat;
@@ -114,6 +116,9 @@ class UnitFormatAdapter : public FormatterBase, public IFormatterRange {
 public:
     // format: lives until the process ends (not owned).
     explicit UnitFormatAdapter(UnitFormat* format);
+    // Owns a format made for it alone (a composite format the registry does not keep).
+    explicit UnitFormatAdapter(std::unique_ptr<UnitFormat> format);
+    ~UnitFormatAdapter() override;
 
     QUORIX_UNKNOWN_FORWARD(FormatterBase)
 
@@ -126,6 +131,7 @@ public:
     float getMax() const { return max; }
 
 private:
+    std::unique_ptr<UnitFormat> ownedFormat;
     UnitFormat* format;
     float min = 0.f;
     float max = 1.f;

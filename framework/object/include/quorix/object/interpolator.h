@@ -1,8 +1,8 @@
 // Value curves: map a normalized position (0 to 1) to a value in a range and back.
 //
-// Curve kinds are created by name from the curve table. The kinds that the parameter code
-// registers from static initialisers (addCurveFunction) come before the built-in kinds
-// "linear", "linrev", "log" and "zoom", which the table adds after them on first use.
+// Curve kinds are created by name from the curve table. It starts with the built-in kinds
+// "linear", "linrev", "log" and "zoom"; the kinds that the parameter code registers from
+// static initialisers (addCurveFunction) come after them.
 // An empty or inverted range (max <= min) makes every mapping give 0 unless a kind says
 // otherwise.
 #pragma once

@@ -8,11 +8,14 @@
 // A composite name, "<unit>/<low label>[/<high label>]", asks for a format that prints the
 // fixed labels at the two ends of a range and the unit's format in between ("int/Off",
 // "pan/~/R": "~" stands for no label). The registry makes such a format on the first
-// lookup of the name and keeps it until the process ends.
+// lookup of the name and keeps it until the process ends, up to kMaxCompositeFormats of
+// them: names come from component models that hosts send, so the table must not grow
+// without limit. Beyond that, makeComposite makes a format that its caller owns.
 #pragma once
 
 #include "quorix/containers.h"
 
+#include <memory>
 #include <string>
 
 namespace Quorix {
@@ -125,6 +128,9 @@ class UnitFormatRegistry {
 public:
     static UnitFormatRegistry& instance();
 
+    static constexpr int32 kMaxCompositeFormats = 256;
+
+    UnitFormatRegistry() = default;  // the process uses instance(); tests make their own
     UnitFormatRegistry(const UnitFormatRegistry&) = delete;
     UnitFormatRegistry& operator=(const UnitFormatRegistry&) = delete;
     ~UnitFormatRegistry();  // deletes the composite formats it made
@@ -132,9 +138,13 @@ public:
     // Appends a format that lives until the process ends (not owned).
     void add(UnitFormat* format);
     // The first format of that name, else a composite format made (or found again) for a
-    // composite name whose unit is known; null for an empty name, an unknown name and a
-    // composite name with an unknown or empty unit. Valid until the process ends.
+    // composite name whose unit is known, while fewer than kMaxCompositeFormats are kept;
+    // null for an empty name, an unknown name, a composite name with an unknown or empty
+    // unit and a new composite name once the table is full. Valid until the process ends.
     UnitFormat* find(const char* name);
+    // A new composite format for a composite name whose unit is known, owned by the caller
+    // and not kept (for a composite name that find no longer makes); else null.
+    std::unique_ptr<UnitFormat> makeComposite(const char* name);
     // Adds "int", "float", "percent", "percent.1" and "percent.2" behind the formats added
     // so far; later calls do nothing. find calls it.
     void registerBuiltins();
@@ -144,8 +154,6 @@ public:
     UnitFormat* getFormatAt(int32 index);
 
 private:
-    UnitFormatRegistry() = default;
-
     Vector<UnitFormat*> formats{5};
     Vector<UnitFormat*> ownedFormats{5};
     std::once_flag builtinsOnce;

@@ -84,7 +84,8 @@ public:
     // Name comparisons ignore case only for a "file" Url on a file system that does.
     bool isCaseSensitive() const;
     // Whether the child lies inside this folder: both paths are resolved fully (every "."
-    // and ".." segment; a child that climbs above its root lies nowhere) and compared
+    // and ".." segment; a folder or a child that climbs above its root is nowhere, so such a
+    // folder contains nothing and such a child lies in no folder) and compared
     // segment by segment, so "/a" contains "/a/b" but neither "/ab" nor "/a/../b". A Url
     // does not contain itself; one with an empty host and path contains every Url of its
     // protocol.

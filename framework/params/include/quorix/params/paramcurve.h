@@ -61,7 +61,8 @@ struct IGainScale : IUnknown {
     virtual double fromMeterPosition(double position) = 0;
     virtual double toDecibels(double normalized) = 0;  // -144 below the gain of -144 dB
     virtual double fromDecibels(double dB) = 0;
-    // "+%.1f dB" above 0, "%.1f dB" otherwise, "-oo dB" below -144 dB. True.
+    // "+%.1f dB" above 0, "%.1f dB" otherwise, "-oo dB" below -144 dB; "+oo dB" for an
+    // infinity above, "nan dB" for NaN. True.
     virtual bool printDecibels(String& out, double dB) = 0;
 
 protected:

@@ -125,7 +125,8 @@ public:
     bool saveTo(const IUrl& url);
 
     // The user settings: made on first use (empty name, kAutoSave, connected to
-    // "Quorix.Settings") and released by the class registry at shut-down.
+    // "Quorix.Settings") and released by the class registry at shut-down; the first use
+    // after a shut-down makes them anew.
     static XmlSettings& getUserSettings();
     // "User Settings", extension "settings", "text/xml".
     static const FileType& getFileType();
