@@ -1,5 +1,5 @@
 // The network manager's clock in milliseconds: the monotonic system clock, or a manual clock
-// that setTime and advanceTime switch to, so that tests drive the time-outs without sleeping.
+// that setTime switches to, so that tests drive the time-outs without sleeping.
 #pragma once
 
 #include <atomic>
@@ -18,16 +18,9 @@ inline int64 steadyMicroseconds() {
 class Clock {
 public:
     int64 now() const { return manual.load() ? manualTime.load() : steadyMicroseconds() / 1000; }
-    bool isManual() const { return manual.load(); }
     void setTime(int64 milliseconds) {
         manualTime.store(milliseconds);
         manual.store(true);
-    }
-    // From the current time, whichever clock gave it.
-    void advanceTime(int64 milliseconds) {
-        if (!manual.load())
-            setTime(now());
-        manualTime.fetch_add(milliseconds);
     }
     void useSystemClock() { manual.store(false); }
 

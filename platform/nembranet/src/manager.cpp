@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <random>
 
 #include "parts.h"
@@ -315,9 +316,10 @@ bool NetworkManager::openSockets(Sockets& opened) {
     if (bind(opened.discovery.get(), reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0)
         return false;
     if (lan) {
-        ifaddrs* interfaces = nullptr;
-        if (getifaddrs(&interfaces) == 0) {
-            for (ifaddrs* i = interfaces; i; i = i->ifa_next) {
+        ifaddrs* list = nullptr;
+        if (getifaddrs(&list) == 0) {
+            std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> interfaces(list, freeifaddrs);
+            for (ifaddrs* i = interfaces.get(); i; i = i->ifa_next) {
                 if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP) ||
                     !(i->ifa_flags & IFF_MULTICAST) || (i->ifa_flags & IFF_LOOPBACK))
                     continue;
@@ -327,7 +329,6 @@ bool NetworkManager::openSockets(Sockets& opened) {
                 setsockopt(opened.discovery.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership,
                            sizeof membership);
             }
-            freeifaddrs(interfaces);
         }
     }
     event.data.ptr = &discoveryTag;

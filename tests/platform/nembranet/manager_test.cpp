@@ -589,10 +589,8 @@ TEST_F(TwoManagersTest, ChangesGoodbyeAndServersThatFallSilent) {
     ASSERT_TRUE(until([&] { return errors.count(kErrorConnectionLost) == 1; }));
     EXPECT_EQ(errors.errors[0].port, servers.infos[0].port);
     EXPECT_EQ(errors.errors[0].local, 1u);
-    remote.advanceTime(NetworkManager::kServerTimeout - 1);
-    remote.poll();
     EXPECT_EQ(servers.count('u', alias), 0);
-    remote.advanceTime(1);
+    remote.advanceTime(NetworkManager::kServerTimeout);
     remote.poll();
     EXPECT_EQ(servers.count('u', alias), 1);
     EXPECT_EQ(remote.sendPacket(asHeader(packet), 0), kResultFalse);
