@@ -152,8 +152,9 @@ public:
     }
     int getPollDescriptor() override { return -1; }
     tresult setNetworkScope(int32 scope) override {
-        return scope == Nembra::kScopeThisMachine || scope == Nembra::kScopeLocalNetwork ? Nembra::kResultOk
-                                                                                          : Nembra::kInvalidArgument;
+        return scope == Nembra::kScopeThisMachine || scope == Nembra::kScopeLocalNetwork
+                   ? Nembra::kResultOk
+                   : Nembra::kInvalidArgument;
     }
 
     // IFileTransferManager (handlePacket serves both interfaces)

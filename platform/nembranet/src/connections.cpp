@@ -37,7 +37,9 @@ bool NetworkManager::makeRoom(bool now) {
     const int64 t = clock.now();
     std::size_t open = 0;
     Connection* victim = nullptr;
-    auto rank = [&](const Connection& c) { return c.helloReceived ? std::pair(1, c.lastFrameAt) : std::pair(0, c.openedAt); };
+    auto rank = [&](const Connection& c) {
+        return c.helloReceived ? std::pair(1, c.lastFrameAt) : std::pair(0, c.openedAt);
+    };
     for (auto& [number, connection] : connections) {
         if (!connection.isOpen())
             continue;
@@ -229,7 +231,8 @@ void NetworkManager::beginConnect(Connection& connection) {
 void NetworkManager::closeRequested() {
     for (auto& [number, connection] : connections)
         if (connection.closeRequest >= 0 && !connection.closed)
-            closeConnection(&connection, connection.closeRequest, connection.closeRequest > 0 ? "closed" : nullptr);
+            closeConnection(&connection, connection.closeRequest,
+                            connection.closeRequest > 0 ? "closed" : nullptr);
 }
 
 // Reading resumes once poll has taken enough of the queue.
@@ -554,9 +557,11 @@ void NetworkManager::timeOutConnections(int64 now) {
         const char* why = nullptr;
         if (connection.frameUnfinished && now - connection.frameBeganAt >= kFrameTimeout)
             why = "frame did not complete in time";
-        else if (!connection.outgoing && !connection.helloReceived && now - connection.openedAt >= kHelloTimeout)
+        else if (!connection.outgoing && !connection.helloReceived &&
+                 now - connection.openedAt >= kHelloTimeout)
             why = "no hello in time";
-        else if (!connection.outgoing && connection.helloReceived && now - connection.lastFrameAt >= kIdleTimeout)
+        else if (!connection.outgoing && connection.helloReceived &&
+                 now - connection.lastFrameAt >= kIdleTimeout)
             why = "idle";
         if (!why)
             continue;

@@ -172,8 +172,8 @@ void NetworkManager::onDatagrams() {
     for (int i = 0; i < 256; i++) {
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        ssize_t n = recvfrom(sockets.discovery.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
-                             &length);
+        ssize_t n = recvfrom(sockets.discovery.get(), buffer, sizeof buffer, 0,
+                             reinterpret_cast<sockaddr*>(&from), &length);
         if (n < 0)
             return;
         std::lock_guard guard(lock);
@@ -288,7 +288,8 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
 // connection. Lock held, turn held.
 void NetworkManager::timeOutServers(int64 t) {
     for (auto& [id, endpoint] : endpoints) {
-        if (endpoint.kind != Endpoint::kRemoteServer || endpoint.gone || t - endpoint.lastHeard < kServerTimeout)
+        if (endpoint.kind != Endpoint::kRemoteServer || endpoint.gone ||
+            t - endpoint.lastHeard < kServerTimeout)
             continue;
         endpoint.gone = true;
         if (endpoint.peer)

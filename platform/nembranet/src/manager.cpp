@@ -552,7 +552,8 @@ void NetworkManager::run() {
         // thread sleeps until it is asked for something or the timers are due; when nobody
         // polls, the thread waits on the sockets itself. Who reads is a matter of the
         // system clock, whatever clock the time-outs run on.
-        bool callerPolls = steadyMicroseconds() - lastPoll.load(std::memory_order_relaxed) < kCallerPolls * 1000;
+        bool callerPolls =
+            steadyMicroseconds() - lastPoll.load(std::memory_order_relaxed) < kCallerPolls * 1000;
         if (callerPolls == sockets.threadWatchesSockets) {
             sockets.threadWatchesSockets = !callerPolls;
             epoll_event socketSet{};

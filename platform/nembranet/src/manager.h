@@ -47,10 +47,10 @@ public:
     };
 
     struct Statistics {
-        uint64 malformedFrames = 0;      // connections closed for a bad frame
-        uint64 skippedFrames = 0;        // packet frames of a code without a fixed size, dropped
-        uint64 droppedPackets = 0;       // unknown receiver or sender, or a closed connection
-        uint64 ignoredDatagrams = 0;     // malformed or of another namespace
+        uint64 malformedFrames = 0;   // connections closed for a bad frame
+        uint64 skippedFrames = 0;     // packet frames of a code without a fixed size, dropped
+        uint64 droppedPackets = 0;    // unknown receiver or sender, or a closed connection
+        uint64 ignoredDatagrams = 0;  // malformed or of another namespace
         uint64 acceptedConnections = 0;
         uint64 timedOutConnections = 0;  // no hello, no frame, or a frame that did not complete
         uint64 evictedConnections = 0;   // closed to make room, or for holding too many bytes
@@ -167,7 +167,7 @@ private:
     void queueFrame(Connection& connection, const uint8* data, std::size_t length);
     void attach(Connection& connection, uint32 localId);
     void flushConnection(Connection& connection);
-    void onAccept();                 // turn held
+    void onAccept();  // turn held
     void beginConnect(Connection& connection);
     void onConnectionEvent(Connection* connection, uint32 events);  // turn held
     // True when it took bytes from the connection or closed it; turn held.

@@ -15,7 +15,7 @@
 
 namespace Nembra {
 
-constexpr int64 kQueryAnswerGap = 200;  // ms between two answers to queries
+constexpr int64 kQueryAnswerGap = 200;   // ms between two answers to queries
 constexpr int64 kNever = INT64_MIN / 4;  // a time long past
 constexpr int kTimerStep = 100;          // ms the I/O thread sleeps at most
 constexpr int64 kTimerCheck = 50;        // ms between two looks at the timers
@@ -27,7 +27,7 @@ constexpr std::size_t kMaxAttachedEnds = 256;  // per connection
 constexpr std::size_t kMaxRemoteServers = 1024;
 constexpr std::size_t kMaxQueuedBytes = 256u << 20;  // reading pauses beyond
 constexpr std::size_t kMaxUnsentBytes = 64u << 20;   // per connection
-constexpr int kAcceptBatch = 64;  // connections accepted per look at the listening socket
+constexpr int kAcceptBatch = 64;                     // connections accepted per look at the listening socket
 constexpr std::size_t kReadChunk = 64u << 10;
 constexpr std::size_t kReadBudget = 1u << 20;  // per connection and wake-up
 constexpr std::size_t kMaxWriterKeep = 1u << 20;

@@ -128,7 +128,8 @@ TEST_F(ConnectionLimitsTest, UnfinishedFramesShareOneBudget) {
     // Twenty connections each send 8 MiB of a frame that says 16 MiB.
     constexpr std::size_t kSent = 8u << 20;
     std::vector<uint8> opening = greeting();
-    std::vector<uint8> prefix = frameOfType(uint32(Wire::FrameType::kPacket), uint32(Wire::kMaxFrameBody + 4));
+    std::vector<uint8> prefix =
+        frameOfType(uint32(Wire::FrameType::kPacket), uint32(Wire::kMaxFrameBody + 4));
     prefix.resize(8);
     std::vector<uint8> record = valuePacket(7, serverId, 0);
     opening.insert(opening.end(), prefix.begin(), prefix.end());

@@ -45,8 +45,10 @@ inline std::vector<uint8> frameOfType(uint32 type, uint32 length) {
     return f;
 }
 
-inline std::vector<uint8> packetFrame(const std::vector<uint8>& record, const std::vector<uint8>& payload = {}) {
-    std::vector<uint8> frame = frameOfType(uint32(Wire::FrameType::kPacket), uint32(4 + record.size() + payload.size()));
+inline std::vector<uint8> packetFrame(const std::vector<uint8>& record,
+                                      const std::vector<uint8>& payload = {}) {
+    std::vector<uint8> frame =
+        frameOfType(uint32(Wire::FrameType::kPacket), uint32(4 + record.size() + payload.size()));
     std::memcpy(frame.data() + 8, record.data(), record.size());
     if (!payload.empty())
         std::memcpy(frame.data() + 8 + record.size(), payload.data(), payload.size());

@@ -474,8 +474,9 @@ TEST_F(FrameTest, FramesOfCodesWithoutAFixedSizeArePassedOver) {
     ASSERT_EQ(feed(connection, stream), connection);
     uint32 second = feed(0, greeting());
     for (std::size_t at = 0; at < stream.size(); at += 97)
-        ASSERT_EQ(manager.feedIncoming(second, stream.data() + at, std::min<std::size_t>(97, stream.size() - at)),
-                  second);
+        ASSERT_EQ(
+            manager.feedIncoming(second, stream.data() + at, std::min<std::size_t>(97, stream.size() - at)),
+            second);
     manager.poll();
     EXPECT_TRUE(errors.errors.empty());
     ASSERT_EQ(server.packets.size(), 2 * std::size(frames));

@@ -8,6 +8,9 @@
 // The library binds, announces and connects on the loopback network only, unless the program
 // widens it with setNetworkScope(kScopeLocalNetwork); no option or publish flag does. A server
 // published without kPublishAnnounce never leaves the program.
+//
+// A connection to a published server is closed when it sends no hello within 5 s, no frame
+// for 30 s, or does not complete a frame within 10 s of its start.
 #pragma once
 
 #include <cstddef>
@@ -190,8 +193,8 @@ enum Option : int32 {
 
 // Where the manager binds, announces and connects: setNetworkScope's only two values.
 enum NetworkScope : int32 {
-    kScopeThisMachine = 0,              // the loopback network only (the default)
-    kScopeLocalNetwork = 0x4C414E31,    // 'LAN1': also the local network (multicast, TTL 1)
+    kScopeThisMachine = 0,            // the loopback network only (the default)
+    kScopeLocalNetwork = 0x4C414E31,  // 'LAN1': also the local network (multicast, TTL 1)
 };
 
 // The last argument of publish. 0 and kPublishThisProgram are the same.
