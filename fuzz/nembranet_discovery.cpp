@@ -1,6 +1,8 @@
 // Discovery datagrams: a datagram that decodes encodes to the same bytes, and handing any
-// datagram to a listening manager announces only servers with well-formed records.
+// datagram to a listening manager announces only servers with well-formed records, whose
+// events (available, changed, gone on a goodbye or after their time-out) come in order.
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "manager.h"
@@ -11,13 +13,20 @@ using namespace Nembra;
 namespace {
 
 struct Listener : IServerListener {
+    std::set<uint32> listed;
     void serverAvailable(uint32 id, const ServiceRecord& record) override {
         if (id == 0 || !record.name || std::strlen(record.name) > Wire::kMaxServiceName ||
-            !Wire::isValidUtf8(record.name, std::strlen(record.name)))
+            !Wire::isValidUtf8(record.name, std::strlen(record.name)) || !listed.insert(id).second)
             __builtin_trap();
     }
-    void serverUnavailable(uint32) override {}
-    void serverChanged(uint32) override {}
+    void serverUnavailable(uint32 id) override {
+        if (!listed.erase(id))
+            __builtin_trap();
+    }
+    void serverChanged(uint32 id) override {
+        if (!listed.count(id))
+            __builtin_trap();
+    }
 };
 
 struct Fixture {
@@ -28,7 +37,11 @@ struct Fixture {
         return settings;
     }()};
     Listener listener;
-    Fixture() { manager.addServerListener(&listener); }
+    Fixture() {
+        manager.addServerListener(&listener);
+        manager.listenWithoutSockets();
+        manager.setTime(0);
+    }
 };
 
 }  // namespace
@@ -45,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
             __builtin_trap();
     }
     fixture.manager.feedDatagram(data, size);
+    fixture.manager.poll();
+    // Servers not announced again are gone after a few inputs.
+    fixture.manager.advanceTime(NetworkManager::kServerTimeout / 4);
     fixture.manager.poll();
     return 0;
 }

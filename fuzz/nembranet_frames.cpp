@@ -1,7 +1,8 @@
 // Byte streams into an incoming connection of the network manager: frame cutting, record
 // checks, sender stamping and delivery. Whatever arrives, only whole records of their code's
 // size reach the server, with their payload behind them and a sender of the connection's
-// own; and the same bytes cut into other pieces deliver the same packets.
+// own; the same bytes cut into other pieces deliver the same packets; and a closed connection
+// holds no bytes of an unfinished frame.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ std::vector<std::vector<uint8>> run(Fixture& f, const uint8* data, std::size_t s
     }
     if (connection)
         f.manager.closeIncoming(connection);
+    // A closed connection keeps nothing.
+    if (f.manager.getOpenConnectionCount() != 0 || f.manager.getHeldFrameBytes() != 0)
+        __builtin_trap();
     f.manager.poll();
     return f.server.packets;
 }

@@ -151,6 +151,11 @@ public:
         return count;
     }
     int getPollDescriptor() override { return -1; }
+    tresult setNetworkScope(int32 scope) override {
+        return scope == Nembra::kScopeThisMachine || scope == Nembra::kScopeLocalNetwork
+                   ? Nembra::kResultOk
+                   : Nembra::kInvalidArgument;
+    }
 
     // IFileTransferManager (handlePacket serves both interfaces)
     void cancelTransfers(uint32 id, int32) override { cancelledTransfers.push_back(id); }

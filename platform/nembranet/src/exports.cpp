@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "manager.h"
-#include "report.h"
+#include "services.h"
 
 namespace Nembra {
 
@@ -28,14 +28,24 @@ void reportLine(const char* text) {
         function(text);
 }
 
+NetworkManager& getProcessNetworkManager() {
+    // Made on first use and kept for the life of the process: its I/O thread must not end
+    // while static objects are destroyed.
+    static NetworkManager* manager = new NetworkManager;
+    return *manager;
+}
+
+void resetProcessServices() {
+    reportFunction.store(nullptr, std::memory_order_release);
+    getProcessNetworkManager().reset();
+}
+
 }  // namespace Nembra
 
 extern "C" {
 
 NEMBRA_API Nembra::INetworkManager* NembraGetNetworkManager() {
-    // Kept for the life of the process.
-    static Nembra::NetworkManager* manager = new Nembra::NetworkManager;
-    return manager;
+    return &Nembra::getProcessNetworkManager();
 }
 
 NEMBRA_API Nembra::IFileTransferManager* NembraGetFileTransferManager() {

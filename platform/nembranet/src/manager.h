@@ -12,20 +12,26 @@
 // published servers, servers heard of by discovery, and the ends that peers attach to
 // their connections. A packet's sender is the id of the end it came from on its
 // connection, whatever its header says.
+//
+// Time-outs run on the manager's clock (clock.h): the system clock, or a manual one that
+// tests move with setTime and advanceTime.
+//
+// The code is split by subject: manager.cpp (settings, start and stop, ends, sending, the I/O
+// thread), connections.cpp, discovery.cpp and events.cpp; parts.h holds what they share.
 #pragma once
 
 #include <netinet/in.h>
 
 #include <atomic>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "clock.h"
+#include "descriptor.h"
 #include "nembra/nembranet.h"
 #include "wire.h"
 
@@ -42,10 +48,23 @@ public:
 
     struct Statistics {
         uint64 malformedFrames = 0;   // connections closed for a bad frame
+        uint64 skippedFrames = 0;     // packet frames of a code without a fixed size, dropped
         uint64 droppedPackets = 0;    // unknown receiver or sender, or a closed connection
         uint64 ignoredDatagrams = 0;  // malformed or of another namespace
         uint64 acceptedConnections = 0;
+        uint64 timedOutConnections = 0;  // no hello, no frame, or a frame that did not complete
+        uint64 evictedConnections = 0;   // closed to make room, or for holding too many bytes
     };
+
+    // Time-outs in milliseconds.
+    static constexpr int64 kAnnouncePeriod = 1000;  // between two announcements of a server
+    static constexpr int64 kServerTimeout = 3000;   // of silence after which a server is gone
+    static constexpr int64 kHelloTimeout = 5000;    // for an incoming connection to say hello
+    static constexpr int64 kIdleTimeout = 30000;    // without a frame on an incoming connection
+    static constexpr int64 kFrameTimeout = 10000;   // for a frame to complete once it began
+    // Limits.
+    static constexpr std::size_t kMaxConnections = 1024;
+    static constexpr std::size_t kMaxHeldFrameBytes = 64u << 20;  // of unfinished frames, all connections
 
     explicit NetworkManager(const Settings& settings = Settings::fromEnvironment());
     ~NetworkManager();
@@ -54,6 +73,7 @@ public:
     void stop() override;
     void setLocalName(const char* name) override;
     void setOption(int32 option) override;
+    tresult setNetworkScope(int32 scope) override;
     tresult startDiscovery(int32 flags) override;
     void stopDiscovery() override;
     void rescan(int32 full) override;
@@ -74,11 +94,24 @@ public:
     bool isLocalClient(uint32 clientId) override;
     int32 handlePacket(PacketSource* source, const PacketHeader* packet) override;
     int32 poll() override;
-    int getPollDescriptor() override { return pollSet; }
+    int getPollDescriptor() override { return pollSet.get(); }
 
     uint16 getListenPort();
     Statistics getStatistics();
     std::size_t getQueuedEventCount();
+    std::size_t getOpenConnectionCount();
+    std::size_t getHeldFrameBytes();
+
+    // The clock, as the system library's signal handler has it. Moving a manual clock first
+    // takes in what the sockets hold already, then runs the time-outs that fell due.
+    int64 getTime() { return clock.now(); }
+    void setTime(int64 milliseconds);
+    void advanceTime(int64 milliseconds);
+    void useSystemClock() { clock.useSystemClock(); }
+
+    // Back to the state of a new manager, for tests: stopped, without ends, listeners,
+    // servers, options or queued events, on the system clock.
+    void reset();
 
     // Hands bytes to a connection without a socket, as if a peer had sent them on an
     // incoming connection (0 opens one); answers the connection's number, or 0 once the
@@ -87,59 +120,90 @@ public:
     void closeIncoming(uint32 connection);
     // Hands a datagram to discovery as if it had come from 127.0.0.1.
     void feedDatagram(const uint8* data, std::size_t length);
+    // Discovery without sockets: what feedDatagram hands over is heard as on a started
+    // manager. For fuzzing and tests of discovery.
+    void listenWithoutSockets();
 
 private:
     struct Connection;
-    struct Event;
     struct Endpoint;
     struct Peer;
+    struct Event;
     struct ServiceText {
         std::string name, category, classId, persistentId;
         uint32 flags = 0;
         bool operator==(const ServiceText&) const = default;
     };
+    // What start opens and stop closes; owned by the I/O thread while running.
+    struct Sockets {
+        Descriptor epoll;        // every socket, and the wake-up
+        Descriptor threadEpoll;  // the wake-up, and the sockets' set while nobody polls
+        Descriptor listen;
+        Descriptor discovery;  // receives
+        Descriptor send;       // sends datagrams (used under lock)
+        uint16 listenPort = 0;
+        sockaddr_in discoveryTarget{};
+        bool threadWatchesSockets = false;
+    };
 
-    // Caller side (lock held).
+    // manager.cpp
     uint32 newId();
-    Connection* connectionFor(Peer& peer, bool mayReconnect);
+    bool openSockets(Sockets& opened);
+    void closeSockets();
+    void wakeIoThread();
+    void run();
+    void serviceSockets();
+    void handleRequests();
+    void reopenDiscoverySocket();
+    void onTimer(int64 now);  // lock held
+    void moveClock(int64 to);
+    bool isLocalNetwork() const { return scope == kScopeLocalNetwork; }
+    std::string announcedHostName() const;
+
+    // connections.cpp (lock held unless said otherwise)
+    Connection* connectionFor(Peer& peer);
+    Connection& addConnection(bool outgoing);
+    bool makeRoom(bool now);  // false when every slot is taken by a connection that must stay
     void queueFrame(Connection& connection, const uint8* data, std::size_t length);
     void attach(Connection& connection, uint32 localId);
-    void pushEvent(Event&& event);
-    void pushError(int32 code, const in_addr& address, uint16 port);
-    void pushReport(std::string text);
+    void flushConnection(Connection& connection);
+    void onAccept();  // turn held
+    void beginConnect(Connection& connection);
+    void onConnectionEvent(Connection* connection, uint32 events);  // turn held
+    // True when it took bytes from the connection or closed it; turn held.
+    bool readConnection(Connection* connection);
+    // Reads the only connection when there is exactly one that is open and idle for writing;
+    // false when there is none or it held nothing. Turn held.
+    bool readSoleConnection();
+    bool handleFrames(Connection& connection);  // false when the connection was closed
+    bool handleFrame(Connection& connection, const Wire::Frame& frame);
+    void holdFrameBytes(Connection& connection, bool completedFrames);
+    void closeConnection(Connection* connection, int32 errorCode, const char* why);
+    void closeRequested();
+    void resumePaused();
+    void timeOutConnections(int64 now);
+    void cleanUpClosed();  // turn held
+    void eraseClosed();    // forgets the connections closed since the last call
+
+    // discovery.cpp (lock held)
     void announce(uint32 serverId, const Endpoint& endpoint, Wire::DatagramKind kind);
+    void announceOwnServers();
     void sendQuery();
     void sendDatagram(const std::vector<uint8>& bytes);
     void queueOwnServers();
     void forgetRemoteServers();
-    void wakeIoThread();
-
-    // I/O thread.
-    void run();
-    bool openSockets();
-    void closeSockets();
-    void onAccept();
-    void onDatagrams();
+    void onDatagrams();  // turn held, lock not
     void handleDatagram(const uint8* data, std::size_t length, const sockaddr_in& from);
-    void onConnectionEvent(Connection* connection, uint32 events);
-    // True when it took bytes from the connection or closed it.
-    bool readConnection(Connection* connection);
-    // Reads the only connection when there is exactly one that is open and idle for writing;
-    // false when there is none or it held nothing.
-    bool readSoleConnection();
-    void cleanUpClosed();
-    void eraseClosed();  // lock held; forgets the connections closed since the last call
-    bool handleFrames(Connection& connection);  // lock held; false when the connection was closed
-    bool handleFrame(Connection& connection, const Wire::Frame& frame);
-    void flushConnection(Connection& connection);
-    void beginConnect(Connection& connection);
-    void closeConnection(Connection* connection, int32 errorCode, const char* why);
-    void serviceSockets();
-    void handleRequests();
-    void onTimer(int64 now);
+    void timeOutServers(int64 now);
+
+    // events.cpp (lock held)
+    void pushEvent(Event&& event);
+    void pushError(int32 code, const in_addr& address, uint16 port);
+    void pushReport(std::string text);
 
     Settings settings;
     uint64 instance = 0;
+    Clock clock;
     std::mutex lock;
     // Whoever holds the turn may read and handle the sockets: the I/O thread, or poll() on
     // the caller's thread. Taken before lock.
@@ -147,18 +211,21 @@ private:
 
     // Guarded by lock.
     int32 options = 0;
+    int32 scope = kScopeThisMachine;
     bool running = false;
     bool discovering = false;
     bool quit = false;
     std::string localName;
     uint32 lastId = 0;
-    std::unordered_map<uint32, std::unique_ptr<Endpoint>> endpoints;
+    // Node maps: the values stay where they are while the map changes.
+    std::unordered_map<uint32, Endpoint> endpoints;
     std::unordered_map<IPacketHandler*, uint32> handlerIds;
-    std::unordered_map<uint64, std::unique_ptr<Peer>> peers;
-    std::unordered_map<uint32, std::unique_ptr<Connection>> connections;  // by number
+    std::unordered_map<uint64, Peer> peers;
+    std::unordered_map<uint32, Connection> connections;  // by number
     std::vector<Connection*> pendingConnects;
     std::deque<Event> events;
     std::size_t queuedBytes = 0;
+    std::size_t heldFrameBytes = 0;
     bool pollSignalled = false;
     std::vector<IServerListener*> serverListeners;
     std::vector<INetworkErrorListener*> errorListeners;
@@ -170,23 +237,17 @@ private:
     bool closedSome = false;
     std::atomic<bool> requested{false};  // work for the I/O thread besides its sockets
 
-    // Owned by the I/O thread while running; created and closed by start and stop.
-    int epollFd = -1;      // every socket, and the wake-up
-    int threadEpoll = -1;  // the wake-up, and the sockets' set while nobody polls
-    bool threadWatchesSockets = false;
-    int wakeEvent = -1;
-    int pollEvent = -1;  // events queued for poll()
-    int pollSet = -1;    // the caller's descriptor: pollEvent and the sockets
-    int listenSocket = -1;
-    int discoverySocket = -1;  // receives
-    int sendSocket = -1;       // sends datagrams (used under lock)
-    uint16 listenPort = 0;
+    // Made by the constructor.
+    Descriptor wakeEvent;
+    Descriptor pollEvent;  // events queued for poll()
+    Descriptor pollSet;    // the caller's descriptor: pollEvent and the sockets
+
+    Sockets sockets;
     int32 requestedPort = 0;
-    sockaddr_in discoveryTarget{};
     std::thread ioThread;
     bool inPoll = false;
     std::atomic<bool> inPollService{false};  // poll() handles the sockets
-    std::atomic<int64> lastPoll{0};          // µs
+    std::atomic<int64> lastPoll{0};          // µs of the system clock: who reads the sockets
 };
 
 }  // namespace Nembra

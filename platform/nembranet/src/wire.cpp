@@ -1,5 +1,6 @@
 #include "wire.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Nembra::Wire {
@@ -10,7 +11,7 @@ constexpr uint32 kHelloMagic = 0x484D424E;     // "NBMH"
 constexpr uint32 kDatagramMagic = 0x444D424E;  // "NBMD"
 constexpr std::size_t kHelloFixedSize = 17;    // magic, version, 3 reserved, instance, space length
 constexpr std::size_t kDatagramFixedSize = 24;
-constexpr std::size_t kKeptBufferSize = 256u << 10;
+constexpr std::size_t kKeptBufferSize = 96u << 10;  // a read of 64 KiB and its margin
 
 uint32 readU32(const uint8* p) {
     uint32 v;
@@ -211,15 +212,21 @@ uint8* FrameReader::prepare(std::size_t minimum, std::size_t& available) {
     }
     if (start == end) {
         start = end = 0;
-        if (buffer.size() > kKeptBufferSize)  // after a large frame
+        if (buffer.capacity() > kKeptBufferSize)  // after a large frame
             std::vector<uint8>().swap(buffer);
     } else if (start > 0 && (buffer.size() - end < minimum || start >= buffer.size() / 2)) {
         std::memmove(buffer.data(), buffer.data() + start, end - start);
         end -= start;
         start = 0;
     }
-    if (buffer.size() - end < minimum)
-        buffer.resize(end + minimum);
+    std::size_t needed = end + minimum;
+    if (buffer.size() < needed) {
+        // A quarter more than before, not double: the reader's memory stays close to what
+        // it holds.
+        if (buffer.capacity() < needed)
+            buffer.reserve(std::max(needed, buffer.capacity() + buffer.capacity() / 4));
+        buffer.resize(needed);
+    }
     available = buffer.size() - end;
     return buffer.data() + end;
 }

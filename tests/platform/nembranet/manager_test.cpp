@@ -2,7 +2,10 @@
 // that find each other and talk over loopback as two programs would.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstring>
@@ -10,7 +13,9 @@
 #include <thread>
 
 #include "manager.h"
+#include "manager_fixtures.h"
 #include "nembra_test_support.h"
+#include "services.h"
 #include "wire.h"
 
 using namespace Nembra;
@@ -19,32 +24,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr uint32 kVP = packetCode('V', 'P');
-constexpr uint32 kMJ = packetCode('M', 'J');
-constexpr uint32 kOB = packetCode('O', 'B');
-
-NetworkManager::Settings settingsOf(const TestSpace& space) {
-    NetworkManager::Settings settings;
-    settings.discoveryPort = space.port;
-    settings.space = space.name;
-    return settings;
-}
-
 bool isReadable(int fd) {
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, 0) == 1;
-}
-
-std::vector<uint8> valuePacket(uint32 sender, uint32 receiver, float value) {
-    std::vector<uint8> record = makeRecord(kVP, sender, receiver);
-    std::memcpy(record.data() + 148, &value, 4);
-    return record;
-}
-
-float valueOf(const ReceivedPacket& packet) {
-    float value;
-    std::memcpy(&value, packet.record.data() + 148, 4);
-    return value;
 }
 
 //------------------------------------------------------------------------------------------
@@ -225,52 +207,110 @@ TEST(NembraPublish, ChecksTheServiceRecord) {
     ServiceRecord good = makeServiceRecord("Tessaly/3");
     EXPECT_EQ(manager.publish(&id, &server, &good, 1), kResultOk);
     EXPECT_EQ(manager.publish(&id, &server, &good, 1), kInvalidArgument) << "twice";
+    PacketLog other;
+    EXPECT_EQ(manager.publish(&id, &other, &good, kPublishThisProgram | kPublishAnnounce), kInvalidArgument);
+    EXPECT_EQ(manager.publish(&id, &other, &good, 2), kInvalidArgument) << "an unknown flag";
+    EXPECT_EQ(manager.publish(&id, &other, &good, kPublishAnnounce), kResultOk);
+}
+
+// The addresses of this process's sockets that are bound beyond the loopback network.
+std::vector<std::string> boundBeyondLoopback() {
+    std::vector<std::string> found;
+    DIR* directory = opendir("/proc/self/fd");
+    if (!directory)
+        return {"/proc/self/fd unreadable"};
+    while (dirent* entry = readdir(directory)) {
+        int fd = std::atoi(entry->d_name);
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (entry->d_name[0] == '.' || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            continue;
+        if (address.ss_family == AF_INET6) {
+            found.push_back("an IPv6 socket");
+        } else if (address.ss_family == AF_INET) {
+            const auto& in = reinterpret_cast<const sockaddr_in&>(address);
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &in.sin_addr, text, sizeof text);
+            if ((ntohl(in.sin_addr.s_addr) >> 24) != 127)
+                found.push_back(text);
+        }
+    }
+    closedir(directory);
+    return found;
+}
+
+// The program's callers pass fixed values: the host list setOption(2) before discovery, the
+// demo host publish(..., 1). In either order neither widens where the manager binds, nor
+// announces the demo to other programs; the program's own discovery lists it.
+TEST(NembraLocalOnly, TheCallersFixedArgumentsKeepEverythingInThisProgram) {
+    for (bool optionFirst : {true, false}) {
+        SCOPED_TRACE(optionFirst ? "option before start" : "option after start");
+        TestSpace space = makeTestSpace();
+        // What another program on this computer hears on the discovery port.
+        Descriptor ear(socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        int one = 1;
+        setsockopt(ear.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        setsockopt(ear.get(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+        sockaddr_in port{};
+        port.sin_family = AF_INET;
+        port.sin_port = htons(space.port);
+        port.sin_addr.s_addr = htonl(0x7FFFFFFF);
+        ASSERT_EQ(bind(ear.get(), reinterpret_cast<sockaddr*>(&port), sizeof port), 0);
+
+        NetworkManager manager{settingsOf(space)};
+        if (optionFirst)
+            manager.setOption(2);
+        ASSERT_EQ(manager.start(0, 0, 1), kResultOk);
+        if (!optionFirst)
+            manager.setOption(2);
+        PacketLog demo;
+        uint32 demoId = 0;
+        ServiceRecord record = makeServiceRecord("Tessaly/3.0.0.0 (Demo Mode)");
+        ASSERT_EQ(manager.publish(&demoId, &demo, &record, 1), kResultOk);
+        ServerLog servers;
+        servers.manager = &manager;
+        manager.addServerListener(&servers);
+        ASSERT_EQ(manager.startDiscovery(0), kResultOk);
+        manager.setOption(2);
+        manager.poll();
+        ASSERT_EQ(servers.events.size(), 1u);
+        EXPECT_EQ(servers.events[0].id, demoId);
+        EXPECT_EQ(servers.infos[0].context, kContextThisProgram);
+
+        // Another program asks every server to announce itself; rescan announces the own
+        // servers and asks too. Datagrams on loopback arrive as they are sent.
+        Wire::Datagram query;
+        query.kind = Wire::DatagramKind::kQuery;
+        query.instance = 0x5EED;
+        query.space = space.name;
+        std::vector<uint8> bytes = Wire::encodeDatagram(query);
+        manager.feedDatagram(bytes.data(), bytes.size());
+        manager.rescan(1);
+        int queries = 0, others = 0;
+        uint8 datagram[Wire::kMaxDatagramSize + 1];
+        for (ssize_t n; (n = recv(ear.get(), datagram, sizeof datagram, 0)) > 0;) {
+            Wire::Datagram heard;
+            ASSERT_TRUE(Wire::decodeDatagram(datagram, std::size_t(n), heard));
+            (heard.kind == Wire::DatagramKind::kQuery ? queries : others)++;
+        }
+        EXPECT_EQ(queries, 2) << "startDiscovery's and rescan's";
+        EXPECT_EQ(others, 0) << "the demo was announced";
+        EXPECT_EQ(boundBeyondLoopback(), std::vector<std::string>{});
+
+        // The local network is a setting of its own that no such value reaches.
+        for (int32 value : {1, 2, int32(kPublishAnnounce), -1})
+            EXPECT_EQ(manager.setNetworkScope(value), kInvalidArgument) << value;
+        EXPECT_EQ(manager.setNetworkScope(kScopeThisMachine), kResultOk);
+        EXPECT_EQ(boundBeyondLoopback(), std::vector<std::string>{});
+        manager.removeServerListener(&servers);
+    }
 }
 
 //------------------------------------------------------------------------------------------
 // Frames handed to a connection without a socket
 //------------------------------------------------------------------------------------------
 
-class FrameTest : public ::testing::Test {
-protected:
-    TestSpace space = makeTestSpace();
-    NetworkManager manager{settingsOf(space)};
-    PacketLog server;
-    uint32 serverId = 0;
-    ErrorLog errors;
-
-    void SetUp() override {
-        ServiceRecord record = makeServiceRecord("Host/1");
-        ASSERT_EQ(manager.publish(&serverId, &server, &record, kPublishAnnounce), kResultOk);
-        manager.addErrorListener(&errors);
-    }
-
-    std::vector<uint8> hello(const std::string& name) {
-        std::vector<uint8> bytes;
-        Wire::appendHello(bytes, {0x1234, name});
-        return bytes;
-    }
-    std::vector<uint8> greeting() {
-        std::vector<uint8> bytes = hello(space.name);
-        Wire::appendEndpointFrame(bytes, Wire::FrameType::kAttach, 7);
-        return bytes;
-    }
-    static std::vector<uint8> packetFrame(const std::vector<uint8>& record,
-                                          const std::vector<uint8>& payload = {}) {
-        uint32 length = uint32(4 + record.size() + payload.size());
-        uint32 type = uint32(Wire::FrameType::kPacket);
-        std::vector<uint8> frame(8 + record.size() + payload.size());
-        std::memcpy(frame.data(), &length, 4);
-        std::memcpy(frame.data() + 4, &type, 4);
-        std::memcpy(frame.data() + 8, record.data(), record.size());
-        if (!payload.empty())
-            std::memcpy(frame.data() + 8 + record.size(), payload.data(), payload.size());
-        return frame;
-    }
-    uint32 feed(uint32 connection, const std::vector<uint8>& bytes) {
-        return manager.feedIncoming(connection, bytes.data(), bytes.size());
-    }
-};
+using FrameTest = FedConnectionTest;
 
 TEST_F(FrameTest, SenderIsStampedFromTheConnection) {
     uint32 a = feed(0, greeting());
@@ -316,13 +356,16 @@ TEST_F(FrameTest, ForgedAndMisaddressedPacketsAreDroppedWithoutClosing) {
     EXPECT_EQ(manager.getStatistics().droppedPackets, 5u);
 
     // A server published for this program only is not reachable from outside.
-    PacketLog hidden;
-    uint32 hiddenId = 0;
-    ServiceRecord record = makeServiceRecord("Hidden/1");
-    manager.publish(&hiddenId, &hidden, &record, 0);
-    feed(connection, packetFrame(valuePacket(7, hiddenId, 0.5f)));
-    manager.poll();
-    EXPECT_TRUE(hidden.packets.empty());
+    for (int32 flags : {0, int32(kPublishThisProgram)}) {
+        PacketLog hidden;
+        uint32 hiddenId = 0;
+        ServiceRecord record = makeServiceRecord("Hidden/1");
+        ASSERT_EQ(manager.publish(&hiddenId, &hidden, &record, flags), kResultOk);
+        feed(connection, packetFrame(valuePacket(7, hiddenId, 0.5f)));
+        manager.poll();
+        EXPECT_TRUE(hidden.packets.empty()) << flags;
+        manager.unpublish(&hidden);
+    }
 }
 
 TEST_F(FrameTest, MalformedFramesCloseTheirConnectionOnly) {
@@ -331,12 +374,6 @@ TEST_F(FrameTest, MalformedFramesCloseTheirConnectionOnly) {
         std::vector<uint8> r = vp;
         std::memcpy(r.data() + 4, &size, 4);
         return r;
-    };
-    auto frameOfType = [](uint32 type, uint32 length) {
-        std::vector<uint8> f(8 + (length > 4 ? length - 4 : 0));
-        std::memcpy(f.data(), &length, 4);
-        std::memcpy(f.data() + 4, &type, 4);
-        return f;
     };
     std::vector<uint8> message = makeRecord(kMJ, 7, serverId);
     uint32 claimed = 5;
@@ -359,7 +396,6 @@ TEST_F(FrameTest, MalformedFramesCloseTheirConnectionOnly) {
         {"VP claiming 16 bytes", packetFrame(withSize(16)), true},
         {"VP claiming 404 bytes", packetFrame(withSize(404)), true},
         {"bytes behind a VP", packetFrame(vp, {1, 2, 3}), true},
-        {"unknown code", packetFrame(makeRecord(packetCode('Q', 'Q'), 7, serverId)), true},
         {"payload shorter than claimed", packetFrame(message, {1, 2, 3}), true},
         {"payload longer than claimed", packetFrame(message, {1, 2, 3, 4, 5, 6}), true},
         {"attach of id 0",
@@ -411,6 +447,45 @@ TEST_F(FrameTest, FramesSplitAnywhereArriveWhole) {
         EXPECT_EQ(valueOf(server.packets[i]), float(i));
 }
 
+TEST_F(FrameTest, FramesOfCodesWithoutAFixedSizeArePassedOver) {
+    // 'RL' and 'BD' have no record size of their own; 'QQ' is no code at all. Each frame
+    // says how long it is: the connection skips it and goes on.
+    auto record = [&](uint32 code, std::size_t size) {
+        std::vector<uint8> r(size);
+        PacketHeader header{code, uint32(size), 7, serverId};
+        std::memcpy(r.data(), &header, sizeof header);
+        return r;
+    };
+    const std::vector<uint8> frames[] = {
+        packetFrame(record(packetCode('R', 'L'), 16)),
+        packetFrame(record(packetCode('R', 'L'), 300), std::vector<uint8>(5000, 0xAB)),
+        packetFrame(record(packetCode('B', 'D'), 64)),
+        packetFrame(record(packetCode('Q', 'Q'), 16)),
+        packetFrame(record(0, 40)),
+    };
+    uint32 connection = feed(0, greeting());
+    std::vector<uint8> stream;
+    for (const auto& frame : frames) {
+        stream.insert(stream.end(), frame.begin(), frame.end());
+        std::vector<uint8> value = packetFrame(valuePacket(7, serverId, float(stream.size())));
+        stream.insert(stream.end(), value.begin(), value.end());
+    }
+    // Whole, then in small pieces on a second connection.
+    ASSERT_EQ(feed(connection, stream), connection);
+    uint32 second = feed(0, greeting());
+    for (std::size_t at = 0; at < stream.size(); at += 97)
+        ASSERT_EQ(
+            manager.feedIncoming(second, stream.data() + at, std::min<std::size_t>(97, stream.size() - at)),
+            second);
+    manager.poll();
+    EXPECT_TRUE(errors.errors.empty());
+    ASSERT_EQ(server.packets.size(), 2 * std::size(frames));
+    for (std::size_t i = 0; i < server.packets.size(); i++)
+        EXPECT_EQ(server.packets[i].header.code, kVP) << i;
+    EXPECT_EQ(manager.getStatistics().skippedFrames, 2 * std::size(frames));
+    EXPECT_EQ(manager.getStatistics().malformedFrames, 0u);
+}
+
 //------------------------------------------------------------------------------------------
 // Two managers over loopback
 //------------------------------------------------------------------------------------------
@@ -426,6 +501,8 @@ protected:
     uint32 serverId = 0, clientId = 0;
 
     void SetUp() override {
+        // The remote's time-outs run on its manual clock; the host announces on the system's.
+        remote.setTime(1000000);
         ASSERT_EQ(host->start(0, 0, 1), kResultOk);
         ASSERT_EQ(remote.start(0, 0, 1), kResultOk);
         ServiceRecord record = makeServiceRecord("Tessaly/3.1", "DAW", 0x10);
@@ -503,38 +580,41 @@ TEST_F(TwoManagersTest, ChangesGoodbyeAndServersThatFallSilent) {
     ASSERT_TRUE(until([&] { return servers.count('u', otherAlias) == 1; }));
     EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
 
-    // Silence: gone 3 s after the last announcement; the connection loss is reported.
+    // Silence: the connection loss is reported at once, and the server is gone 3 s after
+    // its last announcement.
     remote.setSubscription(clientId, alias, 0, true, false);
     std::vector<uint8> packet = valuePacket(clientId, alias, 0.5f);
     remote.sendPacket(asHeader(packet), 0);
     ASSERT_TRUE(until([&] { return server.packets.size() == 1; }));
     host.reset();
-    before = std::chrono::steady_clock::now();
     ASSERT_TRUE(until([&] { return errors.count(kErrorConnectionLost) == 1; }));
     EXPECT_EQ(errors.errors[0].port, servers.infos[0].port);
     EXPECT_EQ(errors.errors[0].local, 1u);
-    ASSERT_TRUE(until([&] { return servers.count('u', alias) == 1; }, 6s));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 3500ms);
+    EXPECT_EQ(servers.count('u', alias), 0);
+    remote.advanceTime(NetworkManager::kServerTimeout);
+    remote.poll();
+    EXPECT_EQ(servers.count('u', alias), 1);
     EXPECT_EQ(remote.sendPacket(asHeader(packet), 0), kResultFalse);
 }
 
-TEST_F(TwoManagersTest, ReconnectsOnlyAfterTheServerIsAnnouncedAgain) {
+TEST_F(TwoManagersTest, ALostConnectionIsOpenedAgainByTheNextPacket) {
     ASSERT_TRUE(until([&] { return servers.find("Tessaly/3.1") != 0; }));
     uint32 alias = servers.find("Tessaly/3.1");
     std::vector<uint8> packet = valuePacket(clientId, alias, 0.5f);
     remote.sendPacket(asHeader(packet), 0);
     ASSERT_TRUE(until([&] { return server.packets.size() == 1; }));
 
-    remote.simulateErrors();
-    ASSERT_TRUE(until([&] { return errors.count(kErrorConnectionLost) == 1; }));
-    // Until the next announcement nothing is sent and nothing is retried.
-    EXPECT_EQ(remote.sendPacket(asHeader(packet), 0), kResultFalse);
-    host->rescan(1);
-    ASSERT_TRUE(until([&] { return remote.sendPacket(asHeader(packet), 0) == kResultOk; }, 3s));
-    ASSERT_TRUE(until([&] { return server.packets.size() == 2; }));
-    // The server sees a new end: the client subscribes again after a lost connection.
-    EXPECT_NE(server.packets[1].header.sender, server.packets[0].header.sender);
+    for (std::size_t round = 1; round <= 2; round++) {
+        remote.simulateErrors();
+        ASSERT_TRUE(until([&] { return errors.count(kErrorConnectionLost) == int(round); }));
+        // No announcement needed: the client's next packet (its new subscription) connects.
+        ASSERT_EQ(remote.sendPacket(asHeader(packet), 0), kResultOk);
+        ASSERT_TRUE(until([&] { return server.packets.size() == round + 1; }));
+        // The server sees a new end: the client subscribes again after a lost connection.
+        EXPECT_NE(server.packets[round].header.sender, server.packets[round - 1].header.sender);
+    }
     EXPECT_EQ(servers.count('u', alias), 0);
+    EXPECT_EQ(errors.count(kErrorConnectionRefused), 0);
 }
 
 TEST_F(TwoManagersTest, TheIoThreadReadsWhileNobodyPolls) {
@@ -558,10 +638,10 @@ TEST_F(TwoManagersTest, TheIoThreadReadsWhileNobodyPolls) {
     EXPECT_EQ(errors.count(kErrorConnectionLost), 1);
 }
 
-TEST_F(TwoManagersTest, RefusedConnectionsAreReported) {
+TEST_F(TwoManagersTest, ARefusedConnectionWaitsForTheNextAnnouncement) {
     ASSERT_TRUE(until([&] { return servers.find("Tessaly/3.1") != 0; }));
     uint32 alias = servers.find("Tessaly/3.1");
-    // A listener on the port, closed at once: the port refuses connections.
+    // The host stops: its port refuses connections.
     host->stop();
     std::vector<uint8> packet = valuePacket(clientId, alias, 0.5f);
     EXPECT_EQ(remote.sendPacket(asHeader(packet), 0), kResultOk);
@@ -569,6 +649,14 @@ TEST_F(TwoManagersTest, RefusedConnectionsAreReported) {
     EXPECT_STREQ(errors.errors[0].address, "127.0.0.1");
     EXPECT_EQ(errors.errors[0].port, servers.infos[0].port);
     EXPECT_EQ(remote.sendPacket(asHeader(packet), 0), kResultFalse);
+    EXPECT_EQ(errors.count(kErrorConnectionRefused), 1) << "nothing is retried";
+
+    // Back on another port, announced: the next packet connects there.
+    ASSERT_EQ(host->start(0, 0, 1), kResultOk);
+    host->rescan(1);
+    ASSERT_TRUE(until([&] { return remote.sendPacket(asHeader(packet), 0) == kResultOk; }));
+    ASSERT_TRUE(until([&] { return server.packets.size() == 1; }));
+    EXPECT_EQ(errors.count(kErrorConnectionRefused), 1);
 }
 
 TEST(NembraNamespaces, ManagersOfAnotherNamespaceDoNotHearEachOther) {
@@ -585,20 +673,108 @@ TEST(NembraNamespaces, ManagersOfAnotherNamespaceDoNotHearEachOther) {
     ServerLog servers;
     remote.addServerListener(&servers);
     remote.startDiscovery(0);
-    pollUntil(
-        {&host, &remote}, [] { return false; }, 1500ms);
+    host.rescan(1);
+    EXPECT_TRUE(pollUntil(
+        {&host, &remote}, [&] { return remote.getStatistics().ignoredDatagrams > 0; }, 5s));
     EXPECT_TRUE(servers.events.empty());
-    EXPECT_GT(remote.getStatistics().ignoredDatagrams, 0u);
 }
 
-TEST(NembraReport, LinesReachTheReportFunction) {
-    static std::vector<std::string> lines;
-    NembraSetReportFunction([](const char* text) { lines.push_back(text); });
+// Another program's server as discovery hears of it, on the manager's manual clock.
+TEST(NembraDiscovery, ServersAreGoneAfterAGoodbyeOrThreeSecondsOfSilence) {
+    TestSpace space = makeTestSpace();
+    NetworkManager manager{settingsOf(space)};
+    ServerLog servers;
+    manager.addServerListener(&servers);
+    manager.listenWithoutSockets();
+    manager.setTime(0);
+    auto hear = [&](Wire::DatagramKind kind, uint32 serverId, const char* name) {
+        Wire::Datagram datagram;
+        datagram.kind = kind;
+        datagram.port = 4000;
+        datagram.instance = 0xABC;
+        datagram.serverId = serverId;
+        datagram.space = space.name;
+        datagram.hostName = "studio";
+        datagram.name = name;
+        std::vector<uint8> bytes = Wire::encodeDatagram(datagram);
+        manager.feedDatagram(bytes.data(), bytes.size());
+        manager.poll();
+    };
+    hear(Wire::DatagramKind::kAnnounce, 1, "Tessaly/3.1");
+    hear(Wire::DatagramKind::kAnnounce, 2, "Other/1");
+    uint32 first = servers.find("Tessaly/3.1"), second = servers.find("Other/1");
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+
+    hear(Wire::DatagramKind::kGoodbye, 2, "Other/1");
+    EXPECT_EQ(servers.count('u', second), 1) << "a goodbye takes effect at once";
+
+    // Each announcement starts the three seconds anew.
+    manager.advanceTime(NetworkManager::kServerTimeout - 1);
+    hear(Wire::DatagramKind::kAnnounce, 1, "Tessaly/3.1");
+    manager.advanceTime(NetworkManager::kServerTimeout - 1);
+    manager.poll();
+    EXPECT_EQ(servers.count('u', first), 0);
+    manager.advanceTime(1);
+    manager.poll();
+    EXPECT_EQ(servers.count('u', first), 1);
+    EXPECT_EQ(servers.count('a', first), 1);
+    manager.removeServerListener(&servers);
+}
+
+// The library's process-wide services start afresh in every test.
+class NembraProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetProcessServices(); }
+    void TearDown() override { resetProcessServices(); }
+};
+
+std::vector<std::string>* reportedLines = nullptr;
+
+TEST_F(NembraProcessTest, LinesReachTheReportFunction) {
+    std::vector<std::string> lines;
+    reportedLines = &lines;
+    NembraSetReportFunction([](const char* text) { reportedLines->push_back(text); });
     NembraReportMessage(0, "Client %d attached to server %d", 3, 1);
     NembraSetReportFunction(nullptr);
     NembraReportMessage(0, "not seen");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "Client 3 attached to server 1");
+
+    NembraSetReportFunction([](const char* text) { reportedLines->push_back(text); });
+    resetProcessServices();
+    NembraReportMessage(0, "not seen after a reset");
+    EXPECT_EQ(lines.size(), 1u);
+    reportedLines = nullptr;
+}
+
+TEST_F(NembraProcessTest, AResetLeavesNothingOfThePreviousUse) {
+    INetworkManager* network = NembraGetNetworkManager();
+    ASSERT_EQ(network, &getProcessNetworkManager());
+    PacketLog server, client;
+    ServerLog servers;
+    uint32 serverId = 0, clientId = 0;
+    ServiceRecord record = makeServiceRecord("Demo/1");
+    ASSERT_EQ(network->start(0, 0, 1), kResultOk);
+    ASSERT_EQ(network->publish(&serverId, &server, &record, kPublishThisProgram), kResultOk);
+    ASSERT_EQ(network->registerPacketHandler(&clientId, &client), kResultOk);
+    network->addServerListener(&servers);
+    ASSERT_EQ(network->startDiscovery(0), kResultOk);
+    std::vector<uint8> packet = valuePacket(clientId, serverId, 0.5f);
+    ASSERT_EQ(network->sendPacket(asHeader(packet), 0), kResultOk);
+
+    resetProcessServices();
+    EXPECT_EQ(network->poll(), 0) << "nothing queued is delivered";
+    EXPECT_TRUE(server.packets.empty());
+    EXPECT_TRUE(servers.events.empty());
+    EXPECT_EQ(network->startDiscovery(0), kNotInitialized) << "stopped";
+    ServerInfo info{};
+    info.size = sizeof info;
+    EXPECT_EQ(network->getServerInfo(info, serverId), kResultFalse);
+    EXPECT_EQ(network->sendPacket(asHeader(packet), 0), kInvalidArgument) << "the sender is gone";
+    // The same handlers register again.
+    ASSERT_EQ(network->publish(&serverId, &server, &record, kPublishThisProgram), kResultOk);
+    ASSERT_EQ(network->registerPacketHandler(&clientId, &client), kResultOk);
 }
 
 }  // namespace

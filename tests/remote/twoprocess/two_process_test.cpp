@@ -148,11 +148,15 @@ protected:
         network->addErrorListener(&errors);
         ASSERT_EQ(network->startDiscovery(0), Nembra::kResultOk);
     }
+    // Stops the manager and drains its queue, so that nothing of this case (a killed host's
+    // lost connection, say) reaches the next one.
     void TearDown() override {
         network->removeServerListener(&servers);
         network->removeErrorListener(&errors);
         network->unregisterPacketHandler(&client);
         network->stopDiscovery();
+        network->stop();
+        network->poll();
     }
 
     bool until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -308,7 +312,6 @@ TEST_F(TwoProcessTest, HostKilledAndRestarted) {
 
     auto killed = Clock::now();
     host->kill(SIGKILL);
-    // (An earlier test's host may be reported too.)
     auto lost = [&] {
         for (const Nembra::NetworkErrorRecord& e : errors.errors)
             if (e.code == Nembra::kErrorConnectionLost && e.port == info.port &&

@@ -5,8 +5,12 @@
 // events, errors) runs inside INetworkManager::poll on the thread that calls it, one at a
 // time; getPollDescriptor answers a descriptor that becomes readable when poll has work.
 //
-// By default the library binds, announces and connects on the loopback network only; the
-// option kOptionLan opens it to the local network.
+// The library binds, announces and connects on the loopback network only, unless the program
+// widens it with setNetworkScope(kScopeLocalNetwork); no option or publish flag does. A server
+// published without kPublishAnnounce never leaves the program.
+//
+// A connection to a published server is closed when it sends no hello within 5 s, no frame
+// for 30 s, or does not complete a frame within 10 s of its start.
 #pragma once
 
 #include <cstddef>
@@ -162,6 +166,8 @@ struct ServerInfo {
 };
 static_assert(sizeof(ServerInfo) == 144);
 
+// After kErrorConnectionLost the next packet to the server connects again at once; after
+// kErrorConnectionRefused packets to it are dropped until the server announces itself again.
 enum ErrorCode : int32 {
     kErrorConnectionLost = 1003,     // an established connection ended
     kErrorConnectionRefused = 1004,  // a connection could not be opened
@@ -177,14 +183,29 @@ struct NetworkErrorRecord {
     uint32 local;
 };
 
-// Options of start and setOption.
+// Options of start and setOption: bits that are turned on and stay on; other bits are
+// ignored. None of them widens where the manager binds, announces or connects.
 enum Option : int32 {
-    kOptionLan = 2,  // bind, announce and connect on the local network (multicast, TTL 1)
+    // Listen for servers that programs on this computer announce (on the loopback network).
+    // The manager does so in any case: the option only states it.
+    kOptionThisMachine = 2,
 };
 
-// The last argument of publish.
+// Where the manager binds, announces and connects: setNetworkScope's only two values.
+enum NetworkScope : int32 {
+    kScopeThisMachine = 0,            // the loopback network only (the default)
+    kScopeLocalNetwork = 0x4C414E31,  // 'LAN1': also the local network (multicast, TTL 1)
+};
+
+// The last argument of publish. 0 and kPublishThisProgram are the same.
 enum PublishFlags : int32 {
-    kPublishAnnounce = 1,  // announce the server by discovery; otherwise it is reached in-process only
+    // Published for this program only: listed to its own discovery under kContextThisProgram,
+    // never announced outside the process and not reachable from other programs, whatever the
+    // options and the scope.
+    kPublishThisProgram = 1,
+    // Announced by discovery to other programs (on this computer, or on the local network
+    // when the scope says so) and reachable from them; listed to the own discovery as well.
+    kPublishAnnounce = 0x10000,
 };
 
 //------------------------------------------------------------------------------------------
@@ -224,12 +245,12 @@ struct INetworkManager {
     // Starts the I/O thread: options as for setOption, port the TCP port for published
     // servers (0: any free port). Calling it again changes nothing.
     virtual tresult start(int32 options, int32 port, int32 reserved) = 0;
-    // Ends the I/O thread and closes every connection; handlers and listeners stay.
+    // Ends the I/O thread and closes every connection quietly; handlers, listeners and what is
+    // queued for poll stay.
     virtual void stop() = 0;
 
     virtual void setLocalName(const char* name) = 0;  // announced as the servers' host name
-    // Turns an option on; kOptionLan on a started manager binds its sockets anew (connections
-    // and discovered servers are dropped, published servers stay).
+    // Turns options on (Option).
     virtual void setOption(int32 option) = 0;
     // Listens for servers. 0 when listening.
     virtual tresult startDiscovery(int32 flags) = 0;
@@ -247,7 +268,8 @@ struct INetworkManager {
     // kResultFalse for an unknown server id.
     virtual tresult getServerInfo(ServerInfo& info, uint32 serverId) = 0;
 
-    // Registers a server and assigns its id; with kPublishAnnounce it is announced.
+    // Registers a server and assigns its id; flags are PublishFlags (kInvalidArgument for
+    // other bits, or for both together). Only kPublishAnnounce announces it.
     virtual tresult publish(uint32* serverId, IPacketHandler* server, const ServiceRecord* record,
                             int32 flags) = 0;
     virtual tresult unpublish(IPacketHandler* server) = 0;  // says goodbye; no packets after the call
@@ -268,6 +290,11 @@ struct INetworkManager {
     // Delivers what was pending when the call began; answers the number of callbacks.
     virtual int32 poll() = 0;
     virtual int getPollDescriptor() = 0;
+
+    // Sets where the manager binds, announces and connects (NetworkScope; kInvalidArgument for
+    // any other value). A change on a started manager binds its sockets anew: connections and
+    // discovered servers are dropped, published servers stay.
+    virtual tresult setNetworkScope(int32 scope) = 0;
 
 protected:
     ~INetworkManager() = default;

@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
     if (host.network->start(0, 0, 1) != Nembra::kResultOk)
         return 2;
     Nembra::ServiceRecord record{sizeof record, 0, name, "DAW", nullptr, nullptr, 0, 0};
+    // Announced to other programs: the test program finds the host by discovery.
     if (host.network->publish(&host.id, &host, &record, Nembra::kPublishAnnounce) != Nembra::kResultOk)
         return 3;
     std::printf("ready\n");

@@ -1,0 +1,316 @@
+// Discovery: announcing the own servers, listening for others', their time-out, the server
+// listeners and the server info they ask for.
+#include <sys/socket.h>
+
+#include "parts.h"
+
+namespace Nembra {
+
+//------------------------------------------------------------------------------------------
+// Caller side
+//------------------------------------------------------------------------------------------
+
+tresult NetworkManager::startDiscovery(int32) {
+    std::lock_guard guard(lock);
+    if (!running)
+        return kNotInitialized;
+    if (!discovering) {
+        discovering = true;
+        queueOwnServers();
+        sendQuery();
+    }
+    return kResultOk;
+}
+
+void NetworkManager::stopDiscovery() {
+    std::lock_guard guard(lock);
+    if (!discovering)
+        return;
+    discovering = false;
+    forgetRemoteServers();
+    std::erase_if(events, [](const Event& e) {
+        return e.kind == Event::kAvailable || e.kind == Event::kUnavailable || e.kind == Event::kChanged;
+    });
+    for (auto& [id, endpoint] : endpoints)
+        endpoint.delivered = false;
+}
+
+void NetworkManager::forgetRemoteServers() {
+    std::erase_if(endpoints, [](const auto& entry) { return entry.second.kind == Endpoint::kRemoteServer; });
+    for (auto& [key, peer] : peers) {
+        if (Connection* connection = peer.connection) {
+            connection->peer = nullptr;
+            if (connection->closeRequest < 0)
+                connection->closeRequest = 0;
+        }
+    }
+    peers.clear();
+    if (running)
+        wakeIoThread();
+}
+
+void NetworkManager::rescan(int32) {
+    std::lock_guard guard(lock);
+    if (!running)
+        return;
+    announceOwnServers();
+    if (discovering)
+        sendQuery();
+    reopenDiscovery = true;
+    wakeIoThread();
+}
+
+// The own servers, to this program's listeners.
+void NetworkManager::queueOwnServers() {
+    for (auto& [id, endpoint] : endpoints)
+        if (endpoint.kind == Endpoint::kLocalServer)
+            pushEvent(Event::about(Event::kAvailable, id));
+}
+
+// The own servers published with kPublishAnnounce, to other programs.
+void NetworkManager::announceOwnServers() {
+    for (auto& [id, endpoint] : endpoints)
+        if (endpoint.kind == Endpoint::kLocalServer && endpoint.announced)
+            announce(id, endpoint, Wire::DatagramKind::kAnnounce);
+}
+
+void NetworkManager::announce(uint32 serverId, const Endpoint& endpoint, Wire::DatagramKind kind) {
+    Wire::Datagram datagram;
+    datagram.kind = kind;
+    datagram.port = sockets.listenPort;
+    datagram.instance = instance;
+    datagram.serverId = serverId;
+    datagram.flags = endpoint.service.flags;
+    datagram.space = settings.space;
+    datagram.hostName = localName;
+    datagram.name = endpoint.service.name;
+    datagram.category = endpoint.service.category;
+    datagram.classId = endpoint.service.classId;
+    datagram.persistentId = endpoint.service.persistentId;
+    sendDatagram(Wire::encodeDatagram(datagram));
+}
+
+void NetworkManager::sendQuery() {
+    Wire::Datagram datagram;
+    datagram.kind = Wire::DatagramKind::kQuery;
+    datagram.instance = instance;
+    datagram.space = settings.space;
+    sendDatagram(Wire::encodeDatagram(datagram));
+}
+
+void NetworkManager::sendDatagram(const std::vector<uint8>& bytes) {
+    if (!sockets.send.isOpen())
+        return;
+    sendto(sockets.send.get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+           reinterpret_cast<const sockaddr*>(&sockets.discoveryTarget), sizeof sockets.discoveryTarget);
+}
+
+void NetworkManager::addServerListener(IServerListener* listener) {
+    if (!listener)
+        return;
+    std::lock_guard guard(lock);
+    serverListeners.push_back(listener);
+    // Servers the other listeners heard of already.
+    for (auto& [id, endpoint] : endpoints) {
+        if (!endpoint.delivered || endpoint.gone)
+            continue;
+        Event event = Event::about(Event::kAvailable, id);
+        event.target = listener;
+        pushEvent(std::move(event));
+    }
+}
+
+void NetworkManager::removeServerListener(IServerListener* listener) {
+    std::lock_guard guard(lock);
+    std::erase(serverListeners, listener);
+    std::erase_if(events, [listener](const Event& e) { return e.target == listener; });
+}
+
+void NetworkManager::addErrorListener(INetworkErrorListener* listener) {
+    if (!listener)
+        return;
+    std::lock_guard guard(lock);
+    errorListeners.push_back(listener);
+}
+
+void NetworkManager::removeErrorListener(INetworkErrorListener* listener) {
+    std::lock_guard guard(lock);
+    std::erase(errorListeners, listener);
+}
+
+tresult NetworkManager::getServerInfo(ServerInfo& info, uint32 serverId) {
+    if (info.size < sizeof(ServerInfo))
+        return kInvalidArgument;
+    std::lock_guard guard(lock);
+    auto it = endpoints.find(serverId);
+    if (it == endpoints.end())
+        return kResultFalse;
+    const Endpoint& endpoint = it->second;
+    if (endpoint.kind == Endpoint::kLocalServer) {
+        info.context = kContextThisProgram;
+        copyText(info.hostAddress, sizeof info.hostAddress, "127.0.0.1");
+        copyText(info.hostName, sizeof info.hostName, localName);
+        info.port = sockets.listenPort;
+    } else if (endpoint.kind == Endpoint::kRemoteServer && endpoint.peer) {
+        info.context = isLoopback(endpoint.peer->address) ? kContextThisMachine : kContextRemote;
+        copyText(info.hostAddress, sizeof info.hostAddress, addressText(endpoint.peer->address));
+        copyText(info.hostName, sizeof info.hostName, endpoint.hostName);
+        info.port = endpoint.port;
+    } else {
+        return kResultFalse;
+    }
+    info.flags = endpoint.service.flags;
+    return kResultOk;
+}
+
+//------------------------------------------------------------------------------------------
+// Datagrams
+//------------------------------------------------------------------------------------------
+
+void NetworkManager::onDatagrams() {
+    uint8 buffer[Wire::kMaxDatagramSize + 1];
+    for (int i = 0; i < 256; i++) {
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        ssize_t n = recvfrom(sockets.discovery.get(), buffer, sizeof buffer, 0,
+                             reinterpret_cast<sockaddr*>(&from), &length);
+        if (n < 0)
+            return;
+        std::lock_guard guard(lock);
+        handleDatagram(buffer, std::size_t(n), from);
+    }
+}
+
+void NetworkManager::feedDatagram(const uint8* data, std::size_t length) {
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::lock_guard guard(lock);
+    handleDatagram(data, length, from);
+}
+
+void NetworkManager::listenWithoutSockets() {
+    std::lock_guard guard(lock);
+    if (!discovering) {
+        discovering = true;
+        queueOwnServers();
+    }
+}
+
+void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const sockaddr_in& from) {
+    Wire::Datagram datagram;
+    if (!Wire::decodeDatagram(data, length, datagram) || datagram.space != settings.space ||
+        (!isLocalNetwork() && !isLoopback(from.sin_addr))) {
+        statistics.ignoredDatagrams++;
+        return;
+    }
+    if (datagram.instance == instance)
+        return;
+    int64 t = clock.now();
+    if (datagram.kind == Wire::DatagramKind::kQuery) {
+        if (t - lastQueryAnswer >= kQueryAnswerGap) {
+            lastQueryAnswer = t;
+            announceOwnServers();
+        }
+        return;
+    }
+    if (!discovering)
+        return;
+    auto found = peers.find(datagram.instance);
+    if (datagram.kind == Wire::DatagramKind::kGoodbye) {
+        if (found == peers.end())
+            return;
+        auto server = found->second.servers.find(datagram.serverId);
+        if (server == found->second.servers.end())
+            return;
+        auto endpoint = endpoints.find(server->second);
+        if (endpoint != endpoints.end()) {
+            endpoint->second.gone = true;
+            pushEvent(Event::about(Event::kUnavailable, server->second));
+        }
+        found->second.servers.erase(server);
+        return;
+    }
+
+    std::size_t remoteServers = 0;
+    for (auto& [key, peer] : peers)
+        remoteServers += peer.servers.size();
+    if (found == peers.end()) {
+        if (remoteServers >= kMaxRemoteServers)
+            return;
+        Peer& peer = peers[datagram.instance];
+        peer.instance = datagram.instance;
+        peer.address = from.sin_addr;
+        peer.port = datagram.port;
+        found = peers.find(datagram.instance);
+    }
+    Peer& peer = found->second;
+    peer.mayConnect = true;
+    if (peer.address.s_addr != from.sin_addr.s_addr || peer.port != datagram.port) {
+        if (peer.connection && peer.connection->closeRequest < 0) {
+            peer.connection->closeRequest = 0;
+            wakeIoThread();
+        }
+        peer.address = from.sin_addr;
+        peer.port = datagram.port;
+    }
+    ServiceText service{datagram.name, datagram.category, datagram.classId, datagram.persistentId,
+                        datagram.flags};
+    auto server = peer.servers.find(datagram.serverId);
+    if (server == peer.servers.end()) {
+        if (remoteServers >= kMaxRemoteServers)
+            return;
+        uint32 id = newId();
+        Endpoint& endpoint = endpoints[id];
+        endpoint.kind = Endpoint::kRemoteServer;
+        endpoint.peer = &peer;
+        endpoint.remoteId = datagram.serverId;
+        endpoint.lastHeard = t;
+        endpoint.hostName = datagram.hostName;
+        endpoint.port = datagram.port;
+        endpoint.service = std::move(service);
+        peer.servers[datagram.serverId] = id;
+        pushEvent(Event::about(Event::kAvailable, id));
+        return;
+    }
+    Endpoint& endpoint = endpoints[server->second];
+    endpoint.lastHeard = t;
+    if (!(endpoint.service == service) || endpoint.hostName != datagram.hostName ||
+        endpoint.port != datagram.port) {
+        endpoint.service = std::move(service);
+        endpoint.hostName = datagram.hostName;
+        endpoint.port = datagram.port;
+        pushEvent(Event::about(Event::kChanged, server->second));
+    }
+}
+
+// Servers silent for kServerTimeout are gone; a peer without servers is forgotten, with its
+// connection. Lock held, turn held.
+void NetworkManager::timeOutServers(int64 t) {
+    for (auto& [id, endpoint] : endpoints) {
+        if (endpoint.kind != Endpoint::kRemoteServer || endpoint.gone ||
+            t - endpoint.lastHeard < kServerTimeout)
+            continue;
+        endpoint.gone = true;
+        if (endpoint.peer)
+            endpoint.peer->servers.erase(endpoint.remoteId);
+        pushEvent(Event::about(Event::kUnavailable, id));
+    }
+    for (auto it = peers.begin(); it != peers.end();) {
+        Peer& peer = it->second;
+        if (!peer.servers.empty()) {
+            ++it;
+            continue;
+        }
+        for (auto& [id, endpoint] : endpoints)
+            if (endpoint.peer == &peer)
+                endpoint.peer = nullptr;
+        if (Connection* connection = peer.connection) {
+            connection->peer = nullptr;
+            closeConnection(connection, 0, nullptr);
+        }
+        it = peers.erase(it);
+    }
+}
+
+}  // namespace Nembra

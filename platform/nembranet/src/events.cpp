@@ -1,0 +1,153 @@
+// The event queue: what the sockets and the in-process route bring, delivered by poll() on
+// the caller's thread.
+#include <unistd.h>
+
+#include "parts.h"
+#include "services.h"
+
+namespace Nembra {
+
+void NetworkManager::pushEvent(Event&& event) {
+    queuedBytes += event.data.size();
+    events.push_back(std::move(event));
+    // Inside poll() the event is taken by the same call: no signal needed.
+    if (!pollSignalled && !inPollService) {
+        pollSignalled = true;
+        uint64 one = 1;
+        [[maybe_unused]] ssize_t written = write(pollEvent.get(), &one, sizeof one);
+    }
+}
+
+void NetworkManager::pushError(int32 code, const in_addr& address, uint16 port) {
+    Event event = Event::about(Event::kError, 0);
+    event.error.size = sizeof(NetworkErrorRecord);
+    event.error.code = code;
+    copyText(event.error.address, sizeof event.error.address, addressText(address));
+    event.error.port = port;
+    event.error.local = isLoopback(address) ? 1 : 0;
+    pushEvent(std::move(event));
+}
+
+void NetworkManager::pushReport(std::string text) {
+    Event event = Event::about(Event::kReport, 0);
+    event.text = std::move(text);
+    pushEvent(std::move(event));
+}
+
+int32 NetworkManager::poll() {
+    if (inPoll)
+        return 0;
+    inPoll = true;
+    lastPoll.store(steadyMicroseconds(), std::memory_order_relaxed);
+    // Read what the sockets hold now, so that a packet that woke the caller is delivered in
+    // this call rather than after the I/O thread's turn.
+    {
+        std::lock_guard turn(ioTurn);
+        if (sockets.epoll.isOpen()) {
+            inPollService = true;
+            serviceSockets();
+            inPollService = false;
+        }
+    }
+    std::deque<Event> batch;
+    {
+        std::lock_guard guard(lock);
+        batch.swap(events);
+        if (pollSignalled) {
+            uint64 value;
+            [[maybe_unused]] ssize_t n = read(pollEvent.get(), &value, sizeof value);
+        }
+        pollSignalled = false;
+        queuedBytes = 0;
+        for (auto& [number, connection] : connections)
+            if (connection.paused) {
+                wakeIoThread();
+                break;
+            }
+    }
+    int32 count = 0;
+    PacketSource* source = reinterpret_cast<PacketSource*>(this);
+    for (Event& event : batch) {
+        switch (event.kind) {
+            case Event::kPacket: {
+                IPacketHandler* handler = nullptr;
+                {
+                    std::lock_guard guard(lock);
+                    auto it = endpoints.find(event.id);
+                    if (it != endpoints.end() && it->second.isLocal())
+                        handler = it->second.handler;
+                }
+                if (handler) {
+                    handler->onPacket(source, reinterpret_cast<const PacketHeader*>(event.data.data()));
+                    count++;
+                }
+                break;
+            }
+            case Event::kAvailable: {
+                ServiceText service;
+                std::vector<IServerListener*> listeners;
+                {
+                    std::lock_guard guard(lock);
+                    auto it = endpoints.find(event.id);
+                    if (it == endpoints.end() || !discovering)
+                        break;
+                    it->second.delivered = true;
+                    service = it->second.service;
+                    if (event.target)
+                        listeners.push_back(event.target);
+                    else
+                        listeners = serverListeners;
+                }
+                ServiceRecord record{sizeof(ServiceRecord),   0,
+                                     service.name.c_str(),    service.category.c_str(),
+                                     service.classId.c_str(), service.persistentId.c_str(),
+                                     service.flags,           0};
+                for (IServerListener* listener : listeners) {
+                    listener->serverAvailable(event.id, record);
+                    count++;
+                }
+                break;
+            }
+            case Event::kUnavailable:
+            case Event::kChanged: {
+                std::vector<IServerListener*> listeners;
+                {
+                    std::lock_guard guard(lock);
+                    auto it = endpoints.find(event.id);
+                    bool heard = event.delivered || (it != endpoints.end() && it->second.delivered);
+                    if (event.kind == Event::kUnavailable && it != endpoints.end() && it->second.gone)
+                        endpoints.erase(it);
+                    if (heard)
+                        listeners = serverListeners;
+                }
+                for (IServerListener* listener : listeners) {
+                    if (event.kind == Event::kUnavailable)
+                        listener->serverUnavailable(event.id);
+                    else
+                        listener->serverChanged(event.id);
+                    count++;
+                }
+                break;
+            }
+            case Event::kError: {
+                std::vector<INetworkErrorListener*> listeners;
+                {
+                    std::lock_guard guard(lock);
+                    listeners = errorListeners;
+                }
+                for (INetworkErrorListener* listener : listeners) {
+                    listener->errorReported(event.error);
+                    count++;
+                }
+                break;
+            }
+            case Event::kReport:
+                reportLine(event.text.c_str());
+                break;
+        }
+    }
+    inPoll = false;
+    return count;
+}
+
+}  // namespace Nembra

@@ -1,0 +1,128 @@
+// What the parts of the network manager share: the records it keeps of connections, ends,
+// peers and queued events, its inner limits, and small helpers.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "manager.h"
+
+namespace Nembra {
+
+constexpr int64 kQueryAnswerGap = 200;   // ms between two answers to queries
+constexpr int64 kNever = INT64_MIN / 4;  // a time long past
+constexpr int kTimerStep = 100;          // ms the I/O thread sleeps at most
+constexpr int64 kTimerCheck = 50;        // ms between two looks at the timers
+constexpr int64 kCallerPolls = 100;      // ms after a poll() in which the caller reads the sockets
+// ms without a frame after which a greeted connection may be closed to make room: twice the
+// period in which clients acknowledge.
+constexpr int64 kIdleToMakeRoom = 3000;
+constexpr std::size_t kMaxAttachedEnds = 256;  // per connection
+constexpr std::size_t kMaxRemoteServers = 1024;
+constexpr std::size_t kMaxQueuedBytes = 256u << 20;  // reading pauses beyond
+constexpr std::size_t kMaxUnsentBytes = 64u << 20;   // per connection
+constexpr int kAcceptBatch = 64;                     // connections accepted per look at the listening socket
+constexpr std::size_t kReadChunk = 64u << 10;
+constexpr std::size_t kReadBudget = 1u << 20;  // per connection and wake-up
+constexpr std::size_t kMaxWriterKeep = 1u << 20;
+constexpr uint32 kLanGroup = 0xEFFF4D4E;  // 239.255.77.78
+
+inline bool isLoopback(const in_addr& address) {
+    return (ntohl(address.s_addr) >> 24) == 127;
+}
+
+inline std::string addressText(const in_addr& address) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    return text;
+}
+
+inline void copyText(char* out, std::size_t width, const std::string& text) {
+    std::size_t n = text.size() < width - 1 ? text.size() : width - 1;
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+}
+
+// Epoll tags besides connections.
+inline char wakeTag, listenTag, discoveryTag, socketsTag;
+
+struct NetworkManager::Connection {
+    uint32 number = 0;
+    Descriptor fd;  // none for a connection fed without a socket, and once closed
+    bool outgoing = false;
+    bool connecting = false;
+    bool closed = false;
+    bool helloReceived = false;
+    bool writeArmed = false;
+    bool paused = false;
+    int32 closeRequest = -1;  // error code to close with (0: quietly); -1: none
+    uint64 peerInstance = 0;
+    Peer* peer = nullptr;  // outgoing: the peer it reaches, while the peer is known
+    in_addr address{};
+    uint16 port = 0;
+    int64 openedAt = 0;
+    int64 lastFrameAt = 0;  // or when it opened
+    bool frameUnfinished = false;
+    int64 frameBeganAt = 0;     // of the unfinished frame
+    std::size_t heldBytes = 0;  // the reader's memory while a frame is unfinished
+    std::vector<uint8> out;
+    std::size_t outPos = 0;
+    Wire::FrameReader reader;
+    std::unordered_map<uint32, uint32> clients;  // incoming: the peer's end -> our id
+    std::unordered_set<uint32> attached;         // outgoing: our ends announced to the peer
+
+    bool isOpen() const { return !closed && closeRequest < 0; }
+};
+
+struct NetworkManager::Endpoint {
+    enum Kind { kLocalHandler, kLocalServer, kRemoteServer, kRemoteClient } kind = kLocalHandler;
+    IPacketHandler* handler = nullptr;  // local ends
+    bool announced = false;             // local servers
+    bool delivered = false;             // listeners heard of the server
+    ServiceText service;
+    // Remote servers.
+    Peer* peer = nullptr;
+    uint32 remoteId = 0;
+    int64 lastHeard = 0;
+    bool gone = false;
+    std::string hostName;
+    uint16 port = 0;
+    // Remote clients.
+    Connection* connection = nullptr;
+
+    bool isLocal() const { return kind == kLocalHandler || kind == kLocalServer; }
+};
+
+struct NetworkManager::Peer {
+    uint64 instance = 0;
+    in_addr address{};
+    uint16 port = 0;
+    Connection* connection = nullptr;
+    bool mayConnect = true;                      // cleared by a refused connect, set by the next announcement
+    std::unordered_map<uint32, uint32> servers;  // the peer's server id -> our id
+};
+
+struct NetworkManager::Event {
+    enum Kind { kPacket, kAvailable, kUnavailable, kChanged, kError, kReport } kind = kPacket;
+    uint32 id = 0;
+    std::vector<uint8> data;            // a packet's record and payload
+    IServerListener* target = nullptr;  // only this listener (a late listener's catch-up)
+    bool delivered = false;             // unavailable of a server listeners heard of
+    NetworkErrorRecord error{};
+    std::string text;
+
+    static Event about(Kind kind, uint32 id) {
+        Event event;
+        event.kind = kind;
+        event.id = id;
+        return event;
+    }
+};
+
+}  // namespace Nembra

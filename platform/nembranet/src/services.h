@@ -1,0 +1,18 @@
+// The library's process-wide services: the report line and the network manager that
+// NembraGetNetworkManager hands out.
+#pragma once
+
+namespace Nembra {
+
+class NetworkManager;
+
+// Hands a line to NembraSetReportFunction's function, if any.
+void reportLine(const char* text);
+
+NetworkManager& getProcessNetworkManager();
+
+// Back to the state of a new process, for tests: no report function, and the network manager
+// reset (NetworkManager::reset).
+void resetProcessServices();
+
+}  // namespace Nembra
