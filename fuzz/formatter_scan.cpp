@@ -5,6 +5,8 @@
 #include "quorix/object/boxed.h"
 #include "quorix/object/formatter.h"
 #include "quorix/object/unitformat.h"
+#include "quorix/params/unitformats.h"
+#include "quorix/protocol/unitformats.h"
 
 #include <cmath>
 #include <cstddef>
@@ -33,6 +35,34 @@ const char* const kFormatters[] = {
     "float",
     "int/Off/Max",
     "float/~/Full",
+    // The parameters library's unit formats.
+    "freq",
+    "freq.0",
+    "eqq",
+    "gain",
+    "gain.0",
+    "gain.1",
+    "gain.0.value",
+    "gain.1.value",
+    "gain.value",
+    "gain.db",
+    "gain.db.value",
+    "time",
+    "ms",
+    "ms.fine",
+    "ratio",
+    "pan",
+    "pan.100",
+    "bpm",
+    "bpm.value",
+    "count",
+    // The protocol's.
+    "onoff",
+    "yesno",
+    "lowhigh",
+    "fahrenheit",
+    "celsius",
+    "ch_name",
 };
 constexpr size_t kCount = sizeof kFormatters / sizeof kFormatters[0];
 
@@ -76,6 +106,8 @@ bool scanFresh(IFormatter* formatter, Variant& value, const String& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool registered = (registerParamUnitFormats(), registerExtraUnitFormats(), true);
+    (void)registered;
     if (size == 0)
         return 0;
     const char* name = kFormatters[data[0] % kCount];

@@ -482,9 +482,9 @@ TEST(MutableCStringValue, ConversionFromStrings) {
     EXPECT_TRUE(m.isEmpty());
 }
 
-// ---- FixedCString128 ------------------------------------------------------------------
+// ---- FixedCString32 and FixedCString128 ----------------------------------------------
 
-TEST(FixedCString128Value, FormatsAndCutsAt127Characters) {
+TEST(FixedCStringValue, FormatsAndCutsAtCapacity) {
     FixedCString128 f;
     f.appendFormat("%d-%s", 5, "x").appendFormat("%s", "");
     EXPECT_STREQ(f.text(), "5-x");
@@ -497,13 +497,57 @@ TEST(FixedCString128Value, FormatsAndCutsAt127Characters) {
     EXPECT_EQ(nearlyFull.length(), 127);
 
     FixedCString128 huge;
-    huge.appendFormat("%5000d", 1);
+    huge.appendFormat("%5000d", 1);  // the scratch text holds 4095 characters of it
     EXPECT_EQ(huge.length(), 127);
     EXPECT_EQ(std::string(huge.text()), std::string(127, ' '));
 
     FixedCString128 cut(std::string(300, 'b').c_str());
     EXPECT_EQ(cut.length(), 127);
     EXPECT_STREQ(FixedCString128(nullptr).text(), "");
+
+    FixedCString32 small;
+    EXPECT_STREQ(small.text(), "");
+    small.appendFormat("%s=%d", "volume", 42);
+    EXPECT_STREQ(small.text(), "volume=42");
+    small.appendFormat("%s", std::string(40, 'z').c_str());
+    EXPECT_EQ(small.length(), 31);
+    EXPECT_EQ(std::string(small.text()), "volume=42" + std::string(22, 'z'));
+    small.appendFormat("z");
+    EXPECT_EQ(small.length(), 31);
+    EXPECT_EQ(FixedCString32(std::string(31, 'q').c_str()).length(), 31);
+    EXPECT_EQ(FixedCString32(std::string(32, 'q').c_str()).length(), 31);
+}
+
+// A UTF-8 sequence that would not fit whole is left out whole.
+TEST(FixedCStringValue, CutsAtAWholeCharacter) {
+    struct Case {
+        int32 fill;          // 'a' characters in the buffer first
+        const char* append;  // UTF-8
+        const char* kept;    // what of it is appended
+    } cases[] = {
+        {29, "\xC3\xA9", "\xC3\xA9"},                // two bytes, fits exactly
+        {30, "\xC3\xA9", ""},                        // one byte of room
+        {28, "x\xE2\x82\xAC", "x"},                  // a three-byte character, two bytes of room
+        {27, "\xE2\x82\xAC\xE2\x82\xAC", "\xE2\x82\xAC"},  // the second one does not fit
+        {27, "\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},      // four bytes, fits exactly
+        {28, "\xF0\x9F\x8E\xB5", ""},
+        {29, "ab\x80\x80\x80\x80", "ab"},             // not UTF-8: cut at the byte
+        {0, "", ""},
+    };
+    for (const Case& c : cases) {
+        FixedCString32 text(std::string(size_t(c.fill), 'a').c_str());
+        text.appendFormat("%s", c.append);
+        EXPECT_EQ(std::string(text.text()), std::string(size_t(c.fill), 'a') + c.kept) << c.fill << " " << c.append;
+    }
+    FixedCString128 wide;
+    std::string notes;
+    for (int32 i = 0; i < 40; i++)
+        notes += "\xE2\x99\xAA";  // 120 bytes
+    wide.appendFormat("%s%s", "1234567", notes.c_str());
+    EXPECT_EQ(wide.length(), 7 + 120);
+    wide = FixedCString128("12345678");
+    wide.appendFormat("%s", notes.c_str());
+    EXPECT_EQ(wide.length(), 8 + 117);  // the 40th note is left out whole
 }
 
 }  // namespace

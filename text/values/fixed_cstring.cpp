@@ -1,44 +1,44 @@
-// FixedCString128: a 128-byte buffer for short formatted texts.
+// FixedCString: fixed-size buffers for short formatted texts.
 #include "quorix/strings.h"
 
-#include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
-namespace Quorix {
+namespace Quorix::FixedText {
 
 namespace {
-constexpr size_t kCapacity = 128;
 constexpr size_t kScratchSize = 4096;
+
+bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 }  // namespace
 
-FixedCString128::FixedCString128(const char* text) {
-    buffer[0] = 0;
-    if (text) {
-        std::strncat(buffer, text, kCapacity - 1);
-        buffer[kCapacity - 1] = 0;
-    }
-}
-
-FixedCString128& FixedCString128::appendFormat(const char* format, ...) {
-    if (!format)
-        return *this;
-    char scratch[kScratchSize];
-    va_list arguments;
-    va_start(arguments, format);
-    int written = std::vsnprintf(scratch, sizeof scratch, format, arguments);
-    va_end(arguments);
-    if (written <= 0)
-        return *this;  // nothing produced, or an encoding error
+void append(char* buffer, int32 size, const char* text, size_t length) {
+    if (!buffer || size < 1 || !text || length == 0)
+        return;
     size_t used = std::strlen(buffer);
-    // Longer results are cut silently to what still fits.
-    std::strncat(buffer, scratch, kCapacity - 1 - used);
-    buffer[kCapacity - 1] = 0;
-    return *this;
+    size_t room = size_t(size) - 1 - used;
+    if (length > room) {
+        // The first byte left out continues a UTF-8 sequence: leave out its lead byte too
+        // (a sequence has at most three continuation bytes). Text that is not UTF-8 there is
+        // cut at the byte.
+        size_t cut = room;
+        for (int32 step = 0; step < 3 && cut > 0 && isContinuation(text[cut]); step++)
+            cut--;
+        length = cut < room && static_cast<unsigned char>(text[cut]) >= 0xC0 ? cut : room;
+    }
+    std::memcpy(buffer + used, text, length);
+    buffer[used + length] = 0;
 }
 
-int32 FixedCString128::length() const {
-    return static_cast<int32>(std::strlen(buffer));
+void appendFormat(char* buffer, int32 size, const char* format, va_list arguments) {
+    if (!format)
+        return;
+    char scratch[kScratchSize];
+    int written = std::vsnprintf(scratch, sizeof scratch, format, arguments);
+    if (written <= 0)
+        return;  // nothing produced, or an encoding error
+    append(buffer, size, scratch, std::strlen(scratch));
 }
 
-}  // namespace Quorix
+}  // namespace Quorix::FixedText

@@ -4,6 +4,7 @@
 #include "numbers.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,7 +14,6 @@ namespace Quorix {
 
 namespace {
 
-constexpr int32 kPrintBufferSize = 128;
 constexpr int32 kScanBufferSize = 128;  // 127 characters and the terminator
 
 // Copies at most 127 characters of text (null as "") into buffer, ',' replaced by '.'.
@@ -24,23 +24,6 @@ void copyForScan(char (&buffer)[kScanBufferSize], const char* text) {
             buffer[length] = text[length] == ',' ? '.' : text[length];
     }
     buffer[length] = 0;
-}
-
-// Appends a number with a fixed count of decimals ("%.<decimals>f") at p.
-char* appendFixed(char* p, char* end, double value, int32 decimals) {
-    auto result = std::to_chars(p, end, value, std::chars_format::fixed, decimals);
-    return result.ec == std::errc() ? result.ptr : p;
-}
-
-// Appends " <suffix>" when a suffix is set; stops at end.
-char* appendSuffix(char* p, char* end, const char* suffix) {
-    if (!suffix)
-        return p;
-    if (p < end)
-        *p++ = ' ';
-    while (*suffix && p < end)
-        *p++ = *suffix++;
-    return p;
 }
 
 void copyLabel(char (&label)[EndLabelUnitFormat::kMaxLabelLength + 1], const char* text, size_t length) {
@@ -69,16 +52,87 @@ void UnitFormat::writeText(UnitFormatRequest& request, const char* text, int32 l
     request.text[length] = 0;
 }
 
-bool UnitFormat::scanFloat(float& out, const char* text) {
+bool UnitFormat::scanFloat(float& out, const char* text, bool* notFinite) {
     char buffer[kScanBufferSize];
     copyForScan(buffer, text);
     out = 0.f;
+    if (notFinite)
+        *notFinite = false;
     char* end = buffer;
     float value = strtof_l(buffer, &end, cLocale());
     if (end == buffer)
         return false;
+    if (!std::isfinite(value)) {
+        if (notFinite)
+            *notFinite = true;
+        return false;
+    }
     out = value;
     return true;
+}
+
+bool UnitFormat::scanInteger(float& out, const char* text) {
+    const char* input = text ? text : "";
+    char* end = nullptr;
+    long long value = strtoll_l(input, &end, 10, cLocale());
+    if (end == input)
+        return false;
+    out = static_cast<float>(value);
+    return true;
+}
+
+int32 UnitFormat::truncateValue(double value) {
+    return truncateToInt32(value);
+}
+
+//------------------------------------------------------------------------------------------
+// UnitText
+//------------------------------------------------------------------------------------------
+
+UnitText& UnitText::append(const char* text) {
+    while (text && *text && count < kMaxLength)
+        buffer[count++] = *text++;
+    buffer[count] = 0;
+    return *this;
+}
+
+UnitText& UnitText::appendFixed(double value, int32 decimals) {
+    auto result = std::to_chars(buffer + count, buffer + kMaxLength, value, std::chars_format::fixed, decimals);
+    if (result.ec == std::errc())
+        count = int32(result.ptr - buffer);
+    buffer[count] = 0;
+    return *this;
+}
+
+UnitText& UnitText::appendInt(int64 value, int32 width) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const char* p = digits;
+    if (*p == '-') {
+        append("-");
+        p++;
+        width--;
+    }
+    for (int32 pad = width - int32(end - p); pad > 0 && count < kMaxLength; pad--)
+        buffer[count++] = '0';
+    while (p < end && count < kMaxLength)
+        buffer[count++] = *p++;
+    buffer[count] = 0;
+    return *this;
+}
+
+UnitText& UnitText::trimEnd(char c, int32 maxCount) {
+    for (; maxCount > 0 && count > 0 && buffer[count - 1] == c; maxCount--)
+        buffer[--count] = 0;
+    return *this;
+}
+
+void UnitText::writeTo(UnitFormatRequest& request) const {
+    if (!request.text || request.textSize < 1)
+        return;
+    int32 length = count < request.textSize - 1 ? count : request.textSize - 1;
+    std::memcpy(request.text, buffer, size_t(length));
+    request.text[length] = 0;
 }
 
 //------------------------------------------------------------------------------------------
@@ -86,29 +140,23 @@ bool UnitFormat::scanFloat(float& out, const char* text) {
 //------------------------------------------------------------------------------------------
 
 void IntUnitFormat::print(UnitFormatRequest& request) const {
-    char buffer[kPrintBufferSize];
-    char* end = buffer + sizeof buffer - 1;
-    char* p = std::to_chars(buffer, end, truncateToInt32(request.value)).ptr;
-    p = appendSuffix(p, end, suffix);
-    writeText(request, buffer, int32(p - buffer));
+    UnitText text;
+    text.appendInt(truncateToInt32(request.value));
+    if (suffix)
+        text.append(" ").append(suffix);
+    text.writeTo(request);
 }
 
 bool IntUnitFormat::scan(UnitFormatRequest& request) const {
-    const char* text = request.text ? request.text : "";
-    char* end = nullptr;
-    long long value = std::strtoll(text, &end, 10);
-    if (end == text)
-        return false;
-    request.value = static_cast<float>(value);
-    return true;
+    return scanInteger(request.value, request.text);
 }
 
 void FloatUnitFormat::print(UnitFormatRequest& request) const {
-    char buffer[kPrintBufferSize];
-    char* end = buffer + sizeof buffer - 1;
-    char* p = appendFixed(buffer, end, double(request.value), 2);
-    p = appendSuffix(p, end, suffix);
-    writeText(request, buffer, int32(p - buffer));
+    UnitText text;
+    text.appendFixed(double(request.value), 2);
+    if (suffix)
+        text.append(" ").append(suffix);
+    text.writeTo(request);
 }
 
 bool FloatUnitFormat::scan(UnitFormatRequest& request) const {
@@ -126,11 +174,9 @@ void PercentUnitFormat::print(UnitFormatRequest& request) const {
     float value = request.value;
     float tenths = value >= 0 ? value * 1000.f + 0.5f : value * 1000.f - 0.5f;
     float percent = float(truncateToInt32(double(tenths))) * 0.1f;
-    char buffer[kPrintBufferSize];
-    char* end = buffer + sizeof buffer - 1;
-    char* p = appendFixed(buffer, end, double(percent), decimals);
-    p = appendSuffix(p, end, "%");
-    writeText(request, buffer, int32(p - buffer));
+    UnitText text;
+    text.appendFixed(double(percent), decimals).append(" %");
+    text.writeTo(request);
 }
 
 bool PercentUnitFormat::scan(UnitFormatRequest& request) const {

@@ -114,6 +114,11 @@ TEST(UnitFormatTest, BuiltInFormatsScan) {
         {"float", "-1e3", true, -1000.f},
         {"float", " .25", true, 0.25f},
         {"float", "x", false, 0.f},  // set to 0 before reading
+        {"float", "inf", false, 0.f},  // numbers that are not finite do not read
+        {"float", "-Infinity", false, 0.f},
+        {"float", "nan", false, 0.f},
+        {"float", "1e39", false, 0.f},  // beyond the float range
+        {"float", "1e-50", true, 0.f},
         {"float", nullptr, false, 0.f},
         {"percent", "50", true, 0.5f},
         {"percent", "50 %", true, 0.5f},
@@ -121,6 +126,8 @@ TEST(UnitFormatTest, BuiltInFormatsScan) {
         {"percent", "-100", true, -1.f},
         {"percent", "%", false, 7.f},
         {"percent.2", "", false, 7.f},
+        {"percent", "inf %", false, 7.f},
+        {"int", "inf", false, 7.f},
     };
     for (const Row& row : rows) {
         UnitFormat* format = find(row.format);
@@ -129,6 +136,22 @@ TEST(UnitFormatTest, BuiltInFormatsScan) {
         EXPECT_EQ(result.ok, row.ok) << row.format << " '" << (row.text ? row.text : "(null)") << "'";
         EXPECT_FLOAT_EQ(result.value, row.value)
             << row.format << " '" << (row.text ? row.text : "(null)") << "'";
+    }
+}
+
+TEST(UnitFormatTest, ScanFloatTellsNumbersThatAreNotFinite) {
+    struct Row {
+        const char* text;
+        bool ok;
+        bool notFinite;
+    };
+    for (const Row& row : {Row{"1.5", true, false}, Row{"abc", false, false}, Row{"", false, false},
+                           Row{"inf", false, true}, Row{"NAN", false, true}, Row{"-1e40", false, true}}) {
+        float value = 3.f;
+        bool notFinite = !row.notFinite;
+        EXPECT_EQ(UnitFormat::scanFloat(value, row.text, &notFinite), row.ok) << row.text;
+        EXPECT_EQ(notFinite, row.notFinite) << row.text;
+        EXPECT_EQ(value, row.ok ? 1.5f : 0.f) << row.text;
     }
 }
 

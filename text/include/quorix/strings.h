@@ -5,6 +5,7 @@
 #include "quorix/istring.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <cstddef>
 #include <cstring>
 
@@ -159,18 +160,47 @@ public:
     bool makeUnique();
 };
 
-// Fixed 128-byte buffer for short formatted texts; longer results are cut silently.
-class FixedCString128 {
+// Fixed-size buffers for short formatted texts: at most Size - 1 bytes and a terminator,
+// starting empty. What does not fit is cut before the first character that would not fit
+// whole, so a UTF-8 sequence is never split.
+namespace FixedText {
+// Appends length bytes of text to the zero-terminated text in buffer (size bytes), cut as
+// above.
+void append(char* buffer, int32 size, const char* text, size_t length);
+// Formats printf-style into a 4096-byte scratch text (at most 4095 characters) and appends
+// that; an empty result or an encoding error changes nothing.
+void appendFormat(char* buffer, int32 size, const char* format, va_list arguments);
+}  // namespace FixedText
+
+template <int32 Size>
+class FixedCString {
 public:
-    FixedCString128() { buffer[0] = 0; }
-    explicit FixedCString128(const char* text);
-    FixedCString128& appendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    static_assert(Size > 1);
+    static constexpr int32 kMaxLength = Size - 1;
+
+    FixedCString() { buffer[0] = 0; }
+    explicit FixedCString(const char* text) {
+        buffer[0] = 0;
+        if (text)
+            FixedText::append(buffer, Size, text, std::strlen(text));
+    }
+
+    __attribute__((format(printf, 2, 3))) FixedCString& appendFormat(const char* format, ...) {
+        va_list arguments;
+        va_start(arguments, format);
+        FixedText::appendFormat(buffer, Size, format, arguments);
+        va_end(arguments);
+        return *this;
+    }
     const char* text() const { return buffer; }
-    int32 length() const;
+    int32 length() const { return static_cast<int32>(std::strlen(buffer)); }
 
 private:
-    char buffer[128];
+    char buffer[Size];
 };
+
+using FixedCString32 = FixedCString<32>;
+using FixedCString128 = FixedCString<128>;
 
 // Holds the characters of a String for reading; hands them back when destroyed.
 class StringChars {

@@ -50,8 +50,17 @@ public:
     const char* getName() const { return name; }
 
     // The shared float reader: the first 127 characters, ',' read as '.', then a C "%f"
-    // (in the "C" locale). out is 0 unless a number was read.
-    static bool scanFloat(float& out, const char* text);
+    // (in the "C" locale). False for a text without a number and for a number that is not
+    // finite ("inf", "nan", "1e39"), which notFinite (when given) then tells; out is 0 unless
+    // a finite number was read.
+    static bool scanFloat(float& out, const char* text, bool* notFinite = nullptr);
+    // The shared integer reader: a decimal 64-bit integer at the start of the text (leading
+    // blanks and one sign taken, limited to the 64-bit range, the rest ignored), as a float.
+    // False and out unchanged when there is none.
+    static bool scanInteger(float& out, const char* text);
+    // A value cut toward zero for a text: NaN gives 0, values beyond the 32-bit range the
+    // nearest limit.
+    static int32 truncateValue(double value);
 
 protected:
     const char* name;
@@ -60,8 +69,36 @@ protected:
     static void writeText(UnitFormatRequest& request, const char* text, int32 length);
 };
 
+// A unit format's text while it is built: at most 127 characters, numbers in the "C"
+// locale; what does not fit is left out.
+class UnitText {
+public:
+    static constexpr int32 kMaxLength = 127;
+
+    UnitText() { buffer[0] = 0; }
+    UnitText(const UnitText&) = delete;
+    UnitText& operator=(const UnitText&) = delete;
+
+    UnitText& append(const char* text);
+    // printf's "%.<decimals>f" ("nan" and "inf" as to_chars writes them).
+    UnitText& appendFixed(double value, int32 decimals);
+    // printf's "%0<width>d": zeros after the sign up to width characters in all.
+    UnitText& appendInt(int64 value, int32 width = 0);
+    // Takes at most maxCount characters c off the end.
+    UnitText& trimEnd(char c, int32 maxCount);
+
+    const char* text() const { return buffer; }
+    int32 length() const { return count; }
+    // Copies the text into the request's buffer within its size.
+    void writeTo(UnitFormatRequest& request) const;
+
+private:
+    char buffer[kMaxLength + 1];
+    int32 count = 0;
+};
+
 // "%d" or "%d <suffix>" of the value cut toward zero (NaN as 0, clamped to 32 bits);
-// reads a decimal integer ("42abc" reads 42).
+// reads with scanInteger ("42abc" reads 42).
 class IntUnitFormat : public UnitFormat {
 public:
     explicit IntUnitFormat(const char* name, const char* suffix = nullptr)

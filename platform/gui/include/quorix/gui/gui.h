@@ -1,8 +1,8 @@
 // Services of the GUI library quorixgui (headless stand-in). The getters hand out
 // process-wide services that the library keeps (no reference for the caller); the Create
-// functions answer one reference for the caller. No window system is involved: the command
-// table, palettes, images and text models hold their data and answer what they hold. All of
-// it is used on the GUI thread only.
+// functions answer one reference for the caller. No window system is involved: the idle
+// task list runs when its pass is called, and the command table, palettes, images and text
+// models hold their data and answer what they hold. All of it is used on the GUI thread only.
 #pragma once
 
 #include "quorix/system/system.h"
@@ -12,6 +12,38 @@
 #define QUORIX_GUI_API __attribute__((visibility("default")))
 
 namespace Quorix {
+
+// One task of the GUI's idle loop.
+struct IIdleTask : IUnknown {
+    QUORIX_DECLARE_IID(0x184CA2ED, 0x6137, 0x42F7, 0x98, 0x6D, 0x5F, 0x13, 0x43, 0x86, 0x55, 0xA7)
+
+    // One idle pass.
+    virtual void onIdle() = 0;
+
+protected:
+    ~IIdleTask() = default;
+};
+
+// The GUI library itself.
+struct IGUI : IUnknown {
+    QUORIX_DECLARE_IID(0x0F19F208, 0x3231, 0x4351, 0x97, 0xCA, 0x67, 0x38, 0xDD, 0xD9, 0xF6, 0xCD)
+
+    // The task runs on every idle pass until it is removed; the list holds no reference, so a
+    // task removes itself before it goes away. False (nothing changes) for null or a task
+    // that is listed already.
+    virtual bool addIdleTask(IIdleTask* task) = 0;
+    // False when the task is not listed. A task removed during a pass is not called any more,
+    // so it may be destroyed at once, even by itself from its onIdle.
+    virtual bool removeIdleTask(IIdleTask* task) = 0;
+    // One idle pass, run by the event loop (and by tests): calls each task that was listed
+    // when the pass began and is listed still, in the order added; tasks added during the pass
+    // wait for the next one. Answers the number of tasks called.
+    virtual int32 runIdleTasks() = 0;
+    virtual int32 countIdleTasks() = 0;
+
+protected:
+    ~IGUI() = default;
+};
 
 // A loaded theme.
 struct ITheme : IUnknown {
@@ -153,6 +185,7 @@ protected:
 
 extern "C" {
 
+QUORIX_GUI_API Quorix::IGUI* GetGUI();
 QUORIX_GUI_API Quorix::IThemeManager* GetThemeManager();
 QUORIX_GUI_API Quorix::ICommandTable* GetCommandTable();
 QUORIX_GUI_API Quorix::IGraphicsHelper* GetGraphicsHelper();

@@ -1,0 +1,55 @@
+// A periodic task of the GUI's idle loop, embedded in the object that owns it: the owner
+// derives from IdleTimer next to its IUnknown base (forwarding the IUnknown operations to
+// it) and overrides onTimer.
+//
+//   class Poller : public Object, public IdleTimer {
+//       ...
+//       void onTimer() override { poll(); }
+//   };
+//   poller->start(50);  // onTimer about every 50 ms from the idle loop
+//
+// Time is the signal handler's clock (ISignalHandler::getTime), so that tests run timers on
+// its manual clock.
+#pragma once
+
+#include "quorix/gui/gui.h"
+
+namespace Quorix {
+
+class QUORIX_GUI_API IdleTimer : public IIdleTask {
+public:
+    IdleTimer() = default;
+    IdleTimer(const IdleTimer&) = delete;
+    IdleTimer& operator=(const IdleTimer&) = delete;
+    // Unregisters the timer.
+    virtual ~IdleTimer();
+
+    // Runs onTimer every periodMs from now on (a period of 0 or less: on every idle pass) and
+    // registers the timer with the idle loop unless it is registered already. Starting a
+    // running timer changes its period and due time.
+    void start(int64 periodMs);
+    // No more onTimer calls: unregisters the timer. May be called from onTimer.
+    void stop();
+
+    bool isRunning() const { return repeat; }
+    bool isRegistered() const { return registered; }
+    int64 getPeriod() const { return period; }
+    // The clock time of the next onTimer (0 with a period of 0).
+    int64 getDueTime() const { return due; }
+
+    // With a period: nothing before the due time; from there the next due time becomes now
+    // plus the period (a late pass fires once, not once per missed period) and onTimer runs.
+    // With a period of 0: onTimer on every pass.
+    void onIdle() override;
+    // The owner's work. It may stop, restart or destroy the timer: nothing of the timer is
+    // touched after it.
+    virtual void onTimer() {}
+
+private:
+    int64 period = 0;
+    int64 due = 0;
+    bool repeat = false;
+    bool registered = false;
+};
+
+}  // namespace Quorix
