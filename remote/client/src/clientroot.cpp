@@ -19,10 +19,6 @@ namespace Quorix {
 
 namespace {
 
-bool isNamed(const IMessage& message, const char* name) {
-    return std::strcmp(message.getID().text(), name) == 0;
-}
-
 // Sends "InvokeMenu" for the menu of one parameter when the user chooses an item.
 class ClientMenuHandler : public Object, public ICommandHandler {
 public:
@@ -376,16 +372,7 @@ bool ClientRootComponent::writeValues(Attributes& out, RemoteComponent* componen
         IParameter* parameter = parameters.getParameterAt(i);
         if (!parameter->isFlag(ParamFlags::kPublic))
             continue;
-        const CString name = parameter->getName();
-        if (parameter->getType() == ParamType::kColor) {
-            values->setInt(name, int64(exportColor(parameter)));
-        } else if (parameter->getType() == ParamType::kString) {
-            String text;
-            parameter->toString(text);
-            values->setString(name, text);
-        } else {
-            values->setFloat(name, exportValue(parameter));
-        }
+        writeDescribedValue(*values, parameter);
     }
     const bool wroteValues = !values->isEmpty();
     if (wroteValues)
@@ -455,9 +442,9 @@ void ClientRootComponent::notify(ISubject* subject, const IMessage& message) {
         RemoteComponent::notify(subject, message);
         return;
     }
-    if (isNamed(message, MessageName::kSynchronize)) {
+    if (isMessageID(message, MessageName::kSynchronize)) {
         applySynchronize(attributes);
-    } else if (isNamed(message, MessageName::kSynchronizePart)) {
+    } else if (isMessageID(message, MessageName::kSynchronizePart)) {
         String part;
         attributes->getString(MessageKey::kPart, part);
         auto* component = dynamic_cast<RemoteComponent*>(nativeObjectCast(findNodeByPath(part)));
@@ -465,7 +452,7 @@ void ClientRootComponent::notify(ISubject* subject, const IMessage& message) {
             component = checkClass(this, component, *attributes);
         if (component)
             readDescription(this, component, *attributes, getSharedStrings(*attributes));
-    } else if (isNamed(message, MessageName::kUpdateMenu)) {
+    } else if (isMessageID(message, MessageName::kUpdateMenu)) {
         String path;
         attributes->getString(MessageKey::kParamName, path);
         IParameter* parameter = findParameterByPath(path);
@@ -474,7 +461,7 @@ void ClientRootComponent::notify(ISubject* subject, const IMessage& message) {
         auto handler = adopt(new ClientMenuHandler(this, path));
         if (handler)
             onMenuReceived(parameter, *attributes, handler->asUnknown());
-    } else if (isNamed(message, MessageName::kUpdatePalette)) {
+    } else if (isMessageID(message, MessageName::kUpdatePalette)) {
         String path;
         attributes->getString(MessageKey::kParam, path);
         IParameter* parameter = findParameterByPath(path);

@@ -5,16 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "quorix/object/message.h"
+
 #include "quorix/client/remotemethods.h"
 #include "quorix/protocol/paramcodec.h"
 
 namespace Quorix {
 
 namespace {
-
-bool isNamed(const CString& name, const char* text) {
-    return std::strcmp(name.text(), text) == 0;
-}
 
 void cancelPendingCalls(uint32 clientId, uint32 serverId) {
     if (RemoteMethodManager* manager = RemoteMethodManager::existingInstance())
@@ -178,12 +176,11 @@ void ComponentClient::handleMessage(const MessageAttributes& message) {
     IUnknown* target = findComponent(url);
     if (!target)
         return;
-    const CString& name = message.getMessageID();
-    if (isNamed(name, MessageName::kMethodResponse))
+    if (isMessageID(message, MessageName::kMethodResponse))
         RemoteMethodManager::instance().handleMethodResponse(message);
-    else if (isNamed(name, MessageName::kSubscriptionReply))
+    else if (isMessageID(message, MessageName::kSubscriptionReply))
         onSubscriptionReply(message);
-    else if (isNamed(name, MessageName::kSubscriptionLost))
+    else if (isMessageID(message, MessageName::kSubscriptionLost))
         onSubscriptionLost(message);
     else if (auto observer = adopt(queryInterfaceOf<IObserver>(target)))
         observer->notify(nullptr, message);

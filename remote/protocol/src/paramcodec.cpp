@@ -130,6 +130,24 @@ AutoPtr<AttributeQueue> exportPalette(IParameter* parameter) {
     return queue;
 }
 
+void writeDescribedValue(Attributes& values, IParameter* parameter) {
+    const CString name = parameter->getName();
+    switch (parameter->getType()) {
+        case ParamType::kColor:
+            values.setInt(name, int64(exportColor(parameter)));
+            break;
+        case ParamType::kString: {
+            String text;
+            parameter->toString(text);
+            values.setString(name, text);
+            break;
+        }
+        default:
+            values.setFloat(name, exportValue(parameter));
+            break;
+    }
+}
+
 uint16 exportPacketFlags(IParameter* parameter, bool withTransmitMark) {
     uint16 flags = 0;
     if (!parameter->isEnabled())

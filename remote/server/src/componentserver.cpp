@@ -11,10 +11,6 @@ namespace Quorix {
 
 namespace {
 
-bool isNamed(const CString& name, const char* text) {
-    return std::strcmp(name.text(), text) == 0;
-}
-
 // The attribute's text as UTF-8, cut at a whole character to the subscriber limit.
 std::string subscriberText(const MessageAttributes& message, const char* key) {
     String text;
@@ -241,16 +237,15 @@ void ComponentServer::handleMessage(const MessageAttributes& message) {
     IUnknown* target = findComponent(url);
     if (!target)
         return;
-    const CString& name = message.getMessageID();
-    if (isNamed(name, MessageName::kSubscribe)) {
+    if (isMessageID(message, MessageName::kSubscribe)) {
         handleSubscribe(message);
         return;
     }
     if (!isSubscribed(receivedUint32(message.getSender())))
         return;
-    if (isNamed(name, MessageName::kInvokeMethod)) {
+    if (isMessageID(message, MessageName::kInvokeMethod)) {
         handleInvokeMethod(target, message);
-    } else if (isNamed(name, MessageName::kUnsubscribe)) {
+    } else if (isMessageID(message, MessageName::kUnsubscribe)) {
         handleUnsubscribe(message);
     } else if (auto observer = adopt(queryInterfaceOf<IObserver>(target))) {
         observer->notify(nullptr, message);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "quorix/object/message.h"
+
 #include "quorix/object/identifiers.h"
 #include "quorix/params/aliasparam.h"
 #include "quorix/params/curvedvalue.h"
@@ -14,10 +16,6 @@
 namespace Quorix {
 
 namespace {
-
-bool isNamed(const IMessage& message, const char* name) {
-    return std::strcmp(message.getID().text(), name) == 0;
-}
 
 // The named nested list of a list, made and put in on first use.
 Attributes* sublist(Attributes& out, AutoPtr<Attributes>& list, const char* name) {
@@ -82,7 +80,7 @@ tresult ServerComponent::initialize(IUnknown* context) {
 }
 
 void ServerComponent::notify(ISubject* subject, const IMessage& message) {
-    if (isNamed(message, Signals::kChanged.text()) || isNamed(message, ParamSignals::kRangeChanged.text())) {
+    if (isMessageID(message, Signals::kChanged) || isMessageID(message, ParamSignals::kRangeChanged)) {
         auto parameter = adopt(queryInterfaceOf<IParameter>(subject));
         if (!parameter)
             return;
@@ -90,7 +88,7 @@ void ServerComponent::notify(ISubject* subject, const IMessage& message) {
             root->sendParameter(parameter, message);
         return;
     }
-    if (isNamed(message, MessageName::kInvokeCommand)) {
+    if (isMessageID(message, MessageName::kInvokeCommand)) {
         const MessageAttributes* attributes = castToMessageAttributes(message);
         if (!attributes)
             return;
@@ -131,22 +129,17 @@ bool ServerComponent::writeDescription(Attributes& out, ServerComponent* compone
             continue;
         const CString name = parameter->getName();
         const bool rangeMayChange = parameter->isFlag(ParamFlags::kMutable);
+        writeDescribedValue(*values, parameter);
         switch (parameter->getType()) {
             case ParamType::kColor:
-                values->setInt(name, int64(exportColor(parameter)));
                 if (rangeMayChange)
                     if (AutoPtr<AttributeQueue> palette = exportPalette(parameter))
                         if (Attributes* list = sublist(out, ranges, DescriptionKey::kRanges))
                             list->setObject(name, palette.get(), IAttributeList::kShare);
                 break;
-            case ParamType::kString: {
-                String text;
-                parameter->toString(text);
-                values->setString(name, text);
+            case ParamType::kString:
                 break;
-            }
             default:
-                values->setFloat(name, exportValue(parameter));
                 if (rangeMayChange) {
                     if (parameter->getType() == ParamType::kList) {
                         if (Attributes* list = sublist(out, strings, DescriptionKey::kStrings))

@@ -3,6 +3,8 @@
 #include "quorix/server/serverroot.h"
 
 #include <cstring>
+
+#include "quorix/object/message.h"
 #include <string>
 
 #include "quorix/object/identifiers.h"
@@ -13,10 +15,6 @@
 namespace Quorix {
 
 namespace {
-
-bool isNamed(const IMessage& message, const char* name) {
-    return std::strcmp(message.getID().text(), name) == 0;
-}
 
 // Steps the parameter at most count times, stopping once a step changes nothing.
 void stepParameter(IParameter* parameter, int32 steps) {
@@ -90,7 +88,7 @@ void ServerRootComponent::sendParameter(IParameter* parameter, const IMessage& m
     const MutableCString pathAscii(pathText, Encoding::kASCII);
     const std::string_view path(pathAscii.text());
 
-    if (!isNamed(message, ParamSignals::kRangeChanged.text())) {
+    if (!isMessageID(message, ParamSignals::kRangeChanged)) {
         ParamValuePacket packet;
         sendToAll(buildParamValuePacket(packet, path, parameter, true), 0);
         return;
@@ -212,7 +210,7 @@ void ServerRootComponent::onClientDetached(ClientRecord& client) {
 
 void ServerRootComponent::notify(ISubject* subject, const IMessage& message) {
     const MessageAttributes* attributes = castToMessageAttributes(message);
-    if (attributes && isNamed(message, MessageName::kSynchronize)) {
+    if (attributes && isMessageID(message, MessageName::kSynchronize)) {
         ClientRecord* client = findClient(receivedUint32(attributes->getSender()));
         if (!client)
             return;
@@ -222,11 +220,11 @@ void ServerRootComponent::notify(ISubject* subject, const IMessage& message) {
             client->lastSeen = now();
         return;
     }
-    if (attributes && isNamed(message, MessageName::kUpdateMenu)) {
+    if (attributes && isMessageID(message, MessageName::kUpdateMenu)) {
         handleMenuMessage(*attributes, false);
         return;
     }
-    if (attributes && isNamed(message, MessageName::kInvokeMenu)) {
+    if (attributes && isMessageID(message, MessageName::kInvokeMenu)) {
         handleMenuMessage(*attributes, true);
         return;
     }

@@ -68,6 +68,10 @@ AutoPtr<AttributeQueue> exportPalette(IParameter* parameter);
 // The mid value of the parameter's curve when it is a curve over a value curve, else 0.
 float exportCurveMid(IParameter* parameter);
 
+// The parameter's entry of a description's "values": the colour as an integer, the text, or
+// the curved position.
+void writeDescribedValue(Attributes& values, IParameter* parameter);
+
 // The flags of a packet that carries the parameter's state: disabled, and for 'VP', 'RP'
 // and 'LP' the transmit mark.
 uint16 exportPacketFlags(IParameter* parameter, bool withTransmitMark);
