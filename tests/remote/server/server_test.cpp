@@ -380,27 +380,42 @@ TEST_F(ServerTest, TheEditsOfAClientThatLeavesAreEnded) {
 }
 
 TEST_F(ServerTest, StepsStopWhereTheValueStopsChanging) {
+    // A host parameter that steps through setValue at its ends too and announces every value.
+    class SteppingParam : public IntParam {
+    public:
+        SteppingParam() : IntParam(0, 100, "steps") { setFlag(ParamFlags::kSignalAlways | ParamFlags::kPublic, true); }
+        void increment() override { setValue(Variant(getIntValue() + 1), true); }
+        void decrement() override { setValue(Variant(getIntValue() - 1), true); }
+    };
+    IParameter* stepping = ch1->getParameters().add(new SteppingParam, 107);
+    stepping->setFlag(ParamFlags::kObservedByController, true);
+
     struct Case {
+        const char* path;
         int32 start;
         int16 steps;
         int64 expected;
         size_t broadcasts;
     };
     const Case cases[] = {
-        {5, -3, 2, 3},
-        {5, -9, 0, 5},
-        {5, 32767, 100, 95},
-        {100, 1, 100, 0},
+        {"mixer/ch1/volume", 5, -3, 2, 3},
+        {"mixer/ch1/volume", 5, -9, 0, 5},
+        {"mixer/ch1/volume", 5, 32767, 100, 95},
+        {"mixer/ch1/volume", 100, 1, 100, 0},
+        // One packet of 32767 steps: 95 changes and the step that found the end, not 32767.
+        {"mixer/ch1/steps", 5, 32767, 100, 96},
+        {"mixer/ch1/steps", 5, -32768, 0, 6},
     };
     ProtocolPeer peer;
     subscribe(peer);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.steps);
-        tree.volume->setValue(Variant(c.start), false);
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.steps));
+        IParameter* parameter = root->findParameterByPath(String::fromASCII(c.path));
+        parameter->setValue(Variant(c.start), false);
         net.deliverAll();
         const size_t before = peer.ofCode(PacketCode::kVP).size();
-        sendSteps(peer, "mixer/ch1/volume", c.steps);
-        EXPECT_EQ(intValue(tree.volume), c.expected);
+        sendSteps(peer, c.path, c.steps);
+        EXPECT_EQ(intValue(parameter), c.expected);
         EXPECT_EQ(peer.ofCode(PacketCode::kVP).size() - before, c.broadcasts);
     }
 }
