@@ -377,21 +377,14 @@ bool ClientRootComponent::writeValues(Attributes& out, RemoteComponent* componen
     const bool wroteValues = !values->isEmpty();
     if (wroteValues)
         out.setObject(DescriptionKey::kValues, values.get(), IAttributeList::kShare);
-    auto children = adopt(new Attributes);
-    bool wroteChild = false;
-    for (int32 i = 0; children && i < component->countChildren(); i++) {
-        auto* child = dynamic_cast<RemoteComponent*>(nativeObjectCast(component->getChildAt(i)));
-        if (!child)
-            continue;
-        auto description = adopt(new Attributes);
-        if (description && writeValues(*description, child)) {
-            children->setObject(MutableCString(child->getName(), Encoding::kASCII), description.get(),
-                                IAttributeList::kShare);
-            wroteChild = true;
-        }
-    }
-    if (wroteChild)
-        out.setObject(DescriptionKey::kChildren, children.get(), IAttributeList::kShare);
+    const bool wroteChild =
+        writeChildDescriptions(out, component->countChildren(), [&](Attributes& list, int32 i, MutableCString& name) {
+            auto* child = dynamic_cast<RemoteComponent*>(nativeObjectCast(component->getChildAt(i)));
+            if (!child || !writeValues(list, child))
+                return false;
+            name = MutableCString(child->getName(), Encoding::kASCII);
+            return true;
+        });
     return wroteValues || wroteChild;
 }
 

@@ -158,21 +158,14 @@ bool ServerComponent::writeDescription(Attributes& out, ServerComponent* compone
     if (wroteValues)
         out.setObject(DescriptionKey::kValues, values.get(), IAttributeList::kShare);
 
-    auto children = adopt(new Attributes);
-    bool wroteChild = false;
-    for (int32 i = 0; children && i < component->countChildren(); i++) {
-        auto* child = dynamic_cast<ServerComponent*>(component->childAt(i));
-        if (!child || child->isHidden())
-            continue;
-        auto description = adopt(new Attributes);
-        if (description && writeDescription(*description, child)) {
-            children->setObject(MutableCString(child->getName(), Encoding::kASCII), description.get(),
-                                IAttributeList::kShare);
-            wroteChild = true;
-        }
-    }
-    if (wroteChild)
-        out.setObject(DescriptionKey::kChildren, children.get(), IAttributeList::kShare);
+    const bool wroteChild =
+        writeChildDescriptions(out, component->countChildren(), [&](Attributes& list, int32 i, MutableCString& name) {
+            auto* child = dynamic_cast<ServerComponent*>(component->childAt(i));
+            if (!child || child->isHidden() || !writeDescription(list, child))
+                return false;
+            name = MutableCString(child->getName(), Encoding::kASCII);
+            return true;
+        });
     return wroteValues || wroteChild || wroteClass;
 }
 

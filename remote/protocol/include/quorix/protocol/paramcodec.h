@@ -72,6 +72,26 @@ float exportCurveMid(IParameter* parameter);
 // the curved position.
 void writeDescribedValue(Attributes& values, IParameter* parameter);
 
+// Puts "children" into out when at least one child wrote something: describe(list, index,
+// name) fills a new list for the child at index and names it, answering false when it wrote
+// nothing. Answers whether "children" was put in.
+template <class Describe>
+bool writeChildDescriptions(Attributes& out, int32 count, Describe describe) {
+    auto children = adopt(new Attributes);
+    bool wrote = false;
+    for (int32 i = 0; children && i < count; i++) {
+        auto description = adopt(new Attributes);
+        MutableCString name;
+        if (description && describe(*description, i, name)) {
+            children->setObject(name, description.get(), IAttributeList::kShare);
+            wrote = true;
+        }
+    }
+    if (wrote)
+        out.setObject(DescriptionKey::kChildren, children.get(), IAttributeList::kShare);
+    return wrote;
+}
+
 // The flags of a packet that carries the parameter's state: disabled, and for 'VP', 'RP'
 // and 'LP' the transmit mark.
 uint16 exportPacketFlags(IParameter* parameter, bool withTransmitMark);
