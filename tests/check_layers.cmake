@@ -14,7 +14,9 @@ set(layers
     "storage|framework/storage|quorix/storage/|object"
     "params|framework/params|quorix/params/|storage gui"
     "component|framework/component|quorix/component/|params"
-    "protocol|remote/protocol|quorix/protocol/|storage nembranet")
+    "protocol|remote/protocol|quorix/protocol/|params nembranet"
+    "server|remote/server|quorix/server/|protocol component"
+    "client|remote/client|quorix/client/|protocol component")
 
 cmake_minimum_required(VERSION 3.25)
 

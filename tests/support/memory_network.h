@@ -31,14 +31,28 @@ public:
     std::vector<std::vector<unsigned char>> sent;  // every accepted record, payload behind it
     std::vector<uint32> cancelledTransfers;
 
-    // Puts the bus in place of nembranet's managers while it lives.
+    // Puts the bus in place of nembranet's managers, and its clock (now) in place of the
+    // system's tick count, while it lives.
     MemoryNetwork() {
         NetworkServices services{this, this};
+        services.ticks = [](void* bus) { return static_cast<MemoryNetwork*>(bus)->now; };
+        services.ticksContext = this;
         setNetworkServices(&services);
     }
     ~MemoryNetwork() { setNetworkServices(nullptr); }
 
     void advance(int64 milliseconds) { now += milliseconds; }
+    // Polls until nothing is due any more (bounded: answers the callbacks made).
+    int32 deliverAll(int32 maxRounds = 1000) {
+        int32 total = 0;
+        for (int32 round = 0; round < maxRounds; round++) {
+            int32 count = poll();
+            if (count == 0)
+                break;
+            total += count;
+        }
+        return total;
+    }
 
     // A server of another program; announce again to keep it, or let it time out.
     uint32 announceServer(const std::string& name, const std::string& category = "DAW", uint32 flags = 0) {

@@ -2,12 +2,16 @@
 
 #include <atomic>
 
+#include "quorix/system/threads.h"
+
 namespace Quorix {
 
 namespace {
 
 std::atomic<Nembra::INetworkManager*> networkOverride{nullptr};
 std::atomic<Nembra::IFileTransferManager*> fileTransferOverride{nullptr};
+std::atomic<int64_t (*)(void*)> ticksOverride{nullptr};
+std::atomic<void*> ticksContextOverride{nullptr};
 
 }  // namespace
 
@@ -15,6 +19,8 @@ NetworkServices getNetworkServices() {
     NetworkServices services;
     services.network = networkOverride.load();
     services.fileTransfer = fileTransferOverride.load();
+    services.ticks = ticksOverride.load();
+    services.ticksContext = ticksContextOverride.load();
     if (!services.network)
         services.network = NembraGetNetworkManager();
     if (!services.fileTransfer)
@@ -25,6 +31,12 @@ NetworkServices getNetworkServices() {
 void setNetworkServices(const NetworkServices* services) {
     networkOverride = services ? services->network : nullptr;
     fileTransferOverride = services ? services->fileTransfer : nullptr;
+    ticksContextOverride = services ? services->ticksContext : nullptr;
+    ticksOverride = services ? services->ticks : nullptr;
+}
+
+int64_t NetworkServices::now() const {
+    return ticks ? ticks(ticksContext) : GetSystemTicks();
 }
 
 }  // namespace Quorix

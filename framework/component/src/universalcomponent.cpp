@@ -1,0 +1,195 @@
+// UniversalComponent: paths, parameter lookup by path, the idle tick, descriptions of
+// parameters, and storage through the archive's filter.
+#include "quorix/component/universalcomponent.h"
+
+#include "quorix/object/storage.h"
+#include "quorix/storage/archive.h"
+
+#include <cstring>
+
+namespace Quorix {
+
+namespace {
+
+constexpr char kClassIdKey[] = "__classid";
+constexpr char kFilterKey[] = "filter";
+constexpr char kComponentKind[] = "Component";
+constexpr char kParameterKind[] = "Parameter";
+constexpr uchar kSlash = '/';
+
+MutableCString asciiOf(const String& text) {
+    return MutableCString(text, Encoding::kASCII);
+}
+
+// The position of the last "/" of text, -1 when none.
+int32 lastSlash(const String& text) {
+    for (int32 i = text.length() - 1; i >= 0; i--)
+        if (text.at(i) == kSlash)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+DEFINE_CLASS(UniversalComponent, Component)
+
+UniversalComponent::UniversalComponent(const String& name) : Component(name) {}
+
+UniversalComponent::UniversalComponent(const UniversalComponent& other)
+    : Component(other),
+      group(other.group),
+      classUID(other.classUID),
+      storageTag(other.storageTag),
+      paramTitles(other.paramTitles) {}
+
+UniversalComponent::~UniversalComponent() = default;
+
+String UniversalComponent::getParamTitle(const CString& name) const {
+    String title;
+    paramTitles.getString(name, title);
+    return title;
+}
+
+void UniversalComponent::getComponentPath(String& out) const {
+    out.empty();
+    for (const IObjectNode* node = this; node; node = node->getParent()) {
+        const String& name = node->getName();
+        if (name.isEmpty())
+            break;
+        if (out.isEmpty()) {
+            out = name;
+        } else {
+            String joined(name);
+            joined.appendASCII("/");
+            joined.append(out);
+            out = joined;
+        }
+    }
+}
+
+MutableCString UniversalComponent::getPathText() const {
+    String path;
+    getComponentPath(path);
+    return asciiOf(path);
+}
+
+void UniversalComponent::getParamPath(String& out, IParameter* parameter) const {
+    getComponentPath(out);
+    if (!out.isEmpty())
+        out.appendASCII("/");
+    out.appendASCII(parameter->getName().text());
+}
+
+IObjectNode* UniversalComponent::findNodeByPath(const String& path) const {
+    const IObjectNode* node = this;
+    int32 length = path.length();
+    int32 start = 0;
+    while (node && start <= length) {
+        int32 end = start;
+        while (end < length && path.at(end) != kSlash)
+            end++;
+        if (end > start)
+            node = node->findChild(path.subString(start, end - start));
+        start = end + 1;
+    }
+    return const_cast<IObjectNode*>(node);
+}
+
+IParameter* UniversalComponent::findParameterByPath(const String& path) const {
+    int32 slash = lastSlash(path);
+    MutableCString name = asciiOf(slash < 0 ? path : path.subString(slash + 1));
+    if (slash < 0)
+        return const_cast<ParamContainer&>(parameters).findParameter(name);
+    IObjectNode* node = findNodeByPath(path.subString(0, slash));
+    auto* component = dynamic_cast<UniversalComponent*>(nativeObjectCast(node));
+    return component ? component->findParameter(name) : nullptr;
+}
+
+void UniversalComponent::applyData(const Attributes&) {}
+
+void UniversalComponent::onIdle(int64 now) {
+    for (int32 i = 0; i < countChildren(); i++)
+        if (auto* child = dynamic_cast<UniversalComponent*>(childAt(i)))
+            child->onIdle(now);
+}
+
+IParameter* UniversalComponent::addParameter(const ParamDescription& description, IParameter* parameter) {
+    if (!parameter)
+        return nullptr;
+    if (!parameters.add(parameter, description.tag))
+        return nullptr;
+    if (!description.displayName.isEmpty())
+        paramTitles.setCString(parameter->getName(), description.displayName, Encoding::kASCII);
+    return parameter;
+}
+
+AutoPtr<IStorageFilter> UniversalComponent::getStorageFilter(const Storage& storage) {
+    Archive* archive = storage.getArchive();
+    IAttributeList* context = archive ? archive->getContext() : nullptr;
+    Variant filter;
+    if (!context || !context->getAttribute(filter, kFilterKey) || !filter.isObject())
+        return nullptr;
+    return adopt(queryInterfaceOf<IStorageFilter>(filter.objectValue()));
+}
+
+bool UniversalComponent::load(const Storage& storage) {
+    AutoPtr<IStorageFilter> filter = getStorageFilter(storage);
+    if (filter && !filter->canLoad(kComponentKind, asciiOf(name), asObject()))
+        return true;
+    if (Attributes* attributes = storage.getAttributes()) {
+        for (int32 i = 0; i < parameters.countParameters(); i++) {
+            IParameter* parameter = parameters.getParameterAt(i);
+            if (!parameter->isFlag(ParamFlags::kStorable))
+                continue;
+            if (filter && !filter->canLoad(kParameterKind, parameter->getName(), parameter))
+                continue;
+            if (!ParamContainer::restoreParameter(*attributes, parameter, true)) {
+                Variant value;
+                parameter->getDefault(value);
+                parameter->setValue(value, true);
+            }
+        }
+    }
+    return loadChildren(storage, true);
+}
+
+bool UniversalComponent::save(const Storage& storage) const {
+    AutoPtr<IStorageFilter> filter = getStorageFilter(storage);
+    auto* self = const_cast<UniversalComponent*>(this);
+    if (filter && !filter->canSave(kComponentKind, asciiOf(name), self->asObject()))
+        return true;
+    Attributes* attributes = storage.getAttributes();
+    if (attributes && isMutable() && getClassID().isValid()) {
+        MutableCString text;
+        getClassID().toCString(text);
+        attributes->setCString(kClassIdKey, text, Encoding::kASCII);
+    }
+    if (attributes) {
+        for (int32 i = 0; i < self->parameters.countParameters(); i++) {
+            IParameter* parameter = self->parameters.getParameterAt(i);
+            if (!parameter->isFlag(ParamFlags::kStorable))
+                continue;
+            if (filter && !filter->canSave(kParameterKind, parameter->getName(), parameter))
+                continue;
+            ParamContainer::storeParameter(*attributes, parameter);
+        }
+    }
+    return saveChildren(storage);
+}
+
+const UID& UniversalComponent::getClassID() const {
+    return classUID.isValid() ? classUID : Component::getClassID();
+}
+
+bool UniversalComponent::getProperty(Variant& value, const CString& name) {
+    if (std::strcmp(name.text(), "classUID") == 0) {
+        String text;
+        getClassID().toString(text);
+        value = text;
+        value.share();
+        return true;
+    }
+    return Component::getProperty(value, name);
+}
+
+}  // namespace Quorix

@@ -1,0 +1,97 @@
+// ClientRootComponent: the root of the client-side mirror of one server's tree and the client
+// end of the connection. It is the controller of every parameter of its tree: local changes
+// become parameter packets; the server's packets and messages are applied with update off,
+// so nothing is echoed back. A value from the server is ignored while the user edits that
+// parameter and, for integer and float parameters, within kRecentChangeTime of the end of a
+// local edit unless the packet carries the transmit mark.
+//
+// Received numbers that are not finite are refused (checkPacket for records, readFiniteNumber
+// for descriptions); curved positions are saturated to 0 .. 1 and colours to 32 bits.
+//
+//     auto root = adopt(new ClientRootComponent);
+//     ... build the tree, root->initialize(nullptr) ...
+//     root->subscribe(serverId, 0);
+//     every idle tick: root->onIdle(now);
+//     root->unsubscribe(true);   // before the owner lets the root go
+#pragma once
+
+#include "quorix/client/componentclient.h"
+#include "quorix/client/remotecomponent.h"
+
+namespace Quorix {
+
+class AttributeQueue;
+
+class ClientRootComponent : public RemoteComponent, public ComponentClient {
+public:
+    DECLARE_CLASS(ClientRootComponent, RemoteComponent)
+
+    // The connection's names are the host application's title and id.
+    explicit ClientRootComponent(const String& name = String());
+    // The tree's copy with a connection of its own (not subscribed).
+    ClientRootComponent(const ClientRootComponent& other);
+    ~ClientRootComponent() override;
+
+    ComponentClient& getConnection() { return *this; }
+    // Edit begin and end travel as 'EP' only when set.
+    bool getSendEditPackets() const { return sendEditPackets; }
+    void setSendEditPackets(bool state) { sendEditPackets = state; }
+
+    // The path that packets carry for a parameter: its controller's parameter path, empty when
+    // the controller is no RemoteComponent.
+    static MutableCString getPacketPath(IParameter* parameter);
+
+    // Hooks: a description to apply ("Synchronize"); after each value packet sent (outgoing)
+    // or applied; after a component was made anew for another class; a menu that the server
+    // sent for a parameter (by default the parameter signals "updateMenu" to its observers
+    // with the menu message and the command handler that sends the user's choice back).
+    virtual void applySynchronize(const MessageAttributes* message);
+    virtual void onParamTransfer(const String& path, IParameter* parameter, bool outgoing);
+    virtual void onComponentReplaced(const String& path, const UID& classId);
+    virtual void onMenuReceived(IParameter* parameter, const MessageAttributes& menu, IUnknown* handler);
+
+    // Sends "InvokeMenu" for the parameter at path.
+    void sendMenuCommand(const String& path, const CString& category, const CString& name);
+
+    // Descriptions (see the top of this file for what is refused).
+    static void readDescription(ClientRootComponent* root, RemoteComponent* component,
+                                const Attributes& description, AttributeQueue* shared);
+    static bool writeValues(Attributes& out, RemoteComponent* component);
+    // The component to apply a description to: component itself when the description's
+    // "classId" names its class, else a component made anew for that class in its place.
+    static RemoteComponent* checkClass(ClientRootComponent* root, RemoteComponent* component,
+                                       const Attributes& description);
+    // "shared"/"strings" of a message, or null.
+    static AttributeQueue* getSharedStrings(const Attributes& message);
+    // Range, default, unit format and curve of an 'RP' record (numbers already checked).
+    static void applyRangePacket(IParameter* parameter, const RangePacket& packet);
+    // Colours (an attribute queue of integers) as the parameter's palette; refused when one
+    // of them is not a finite number.
+    static void applyPalette(IParameter* parameter, const Variant& colors);
+
+    // RemoteComponent
+    ClientRootComponent* getClientRoot() override { return this; }
+    // UniversalComponent: the keep-alive, then the tree's tick.
+    void onIdle(int64 now) override;
+
+    // IParamObserver: local changes and edits of the tree's public parameters.
+    bool paramChanged(IParameter* parameter) override;
+    void paramEdit(IParameter* parameter, bool begin) override;
+    // IParamEventHandler: send a value without touching the parameter (2), fetch a string
+    // parameter's menu (4).
+    void onParamEvent(IParameter* parameter, const ParamEvent& event) override;
+    // IObserver: "Synchronize", "SynchronizePart", "UpdateMenu", "UpdatePalette".
+    void notify(ISubject* subject, const IMessage& message) override;
+
+    // ComponentClient
+    void onParamPacket(const ParamPacket& packet) override;
+    void sendSynchronize() override;
+    IUnknown* findComponent(const String& url) override;
+
+protected:
+    bool sendEditPackets = false;
+
+    void sendValue(IParameter* parameter, const MutableCString& path, PacketHeader* packet);
+};
+
+}  // namespace Quorix

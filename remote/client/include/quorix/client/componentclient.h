@@ -1,0 +1,121 @@
+// ComponentClient: the client end of one connection to a server. It registers itself with the
+// device network as a packet handler, keeps the ids of both ends, subscribes and
+// unsubscribes, sends the keep-alive, dispatches every arriving packet by its code to its
+// operations, routes decoded messages to the components of its tree, and keeps the table of
+// parameters whose edits ended a moment ago, which protects fresh local edits from stale
+// values of the server.
+//
+// What a peer may do: the packets the client handles itself (messages, parameter, DAW and
+// meter packets) are dropped unless their sender is the server it subscribed to; file
+// transfers and unknown codes go to the device network as they are. A record must have the
+// size of its code and finite numbers (checkPacket) before any field is read.
+//
+// Times are the device network services' clock (NetworkServices::now) in milliseconds.
+// handleMessage takes a decoded message directly (the packet path decodes and calls it).
+#pragma once
+
+#include <vector>
+
+#include "quorix/params/parameter.h"
+#include "quorix/protocol/messages.h"
+#include "quorix/protocol/network.h"
+#include "quorix/protocol/packets.h"
+
+namespace Quorix {
+
+class ComponentClient : public Nembra::IPacketHandler {
+public:
+    static constexpr uint32 kWanConnection = 0x1000;  // connection flag
+    static constexpr int64 kKeepAliveInterval = 1500;  // ms
+    static constexpr int64 kRecentChangeTime = 1000;   // ms
+    static constexpr int32 kRecentChangeCount = 64;
+
+    // Registers with the device network, which assigns the own id.
+    explicit ComponentClient(const String& clientName = String(), const String& internalName = String());
+    ComponentClient(const ComponentClient&) = delete;
+    ComponentClient& operator=(const ComponentClient&) = delete;
+    // Unregisters; it does not unsubscribe (the owner does that first).
+    virtual ~ComponentClient();
+
+    uint32 getClientId() const { return clientId; }
+    uint32 getServerId() const { return serverId; }
+    uint32 getConnectionFlags() const { return connectionFlags; }
+    bool isSuspended() const { return suspended; }
+    void setSuspended(bool state) { suspended = state; }
+    uint32 getMessageCode() const { return messageCode; }
+    void setMessageCode(uint32 code) { messageCode = code; }
+
+    // The texts that "Subscribe" announces.
+    void setClientName(const String& text) { clientName = text; }
+    void setClientInternalName(const String& text) { clientInternalName = text; }
+    void setClientType(const String& text) { clientType = text; }
+    void setClientDescription(const String& text) { clientDescription = text; }
+    void setClientIdentifier(const String& text) { clientIdentifier = text; }
+    void setClientOptions(const CString& text) { clientOptions = text; }
+
+    // Sends "Subscribe" ('MJ'), stores the server id and the flags and tells the network's
+    // bookkeeping. The server answers with "Synchronize", then "SubscriptionReply".
+    void subscribe(uint32 serverId, uint32 connectionFlags);
+    // Cancels pending method calls; with sendMessage sends "Unsubscribe" and tells the
+    // bookkeeping; ends the own file transfers; clears the server id and the flags.
+    void unsubscribe(bool sendMessage);
+    // 'AK' when kKeepAliveInterval has passed since the last one.
+    void sendKeepAlive();
+
+    // The recent-change table: at most kRecentChangeCount parameters, oldest first, each once.
+    // The keys are never dereferenced.
+    void recordChange(IParameter* key);
+    bool isRecentlyChanged(IParameter* key);
+    void forgetChange(IParameter* key);
+
+    // Sends a built packet (sender: the own id, receiver: the server).
+    tresult sendPacket(PacketHeader* packet);
+    // Codes message with code and sends it to the server.
+    tresult sendMessage(const MessageAttributes& message, uint32 code);
+
+    // Routing of a decoded message (see the top of this file).
+    void handleMessage(const MessageAttributes& message);
+
+    // IPacketHandler: dispatch by code.
+    int32 onPacket(Nembra::PacketSource* source, const PacketHeader* packet) override;
+
+    // Operations a client root or its owner replaces.
+    virtual int64 now();
+    virtual void onMeterPacket(const MeterPacket& packet);  // 'BM', 'SM'
+    virtual void onRLPacket(const PacketHeader& packet);
+    virtual void onBDPacket(const PacketHeader& packet);
+    virtual void onOBPacket(const DataPacket& packet);
+    virtual void onMessagePacket(const MessagePacket& packet);
+    virtual void onParamPacket(const ParamPacket& packet);  // 'VP', 'SP', 'CP', 'RP', 'LP'
+    virtual void onCTPacket(const ControlPacket& packet);
+    virtual void sendSynchronize();
+    // The component at the url (empty: the root), or null; no reference added.
+    virtual IUnknown* findComponent(const String& url) = 0;
+    virtual void onSubscriptionReply(const MessageAttributes& message);
+    // Subscribes again to the same server (when subscribed).
+    virtual void onSubscriptionLost(const MessageAttributes& message);
+
+protected:
+    struct RecentChange {
+        IParameter* key;
+        int64 time;
+    };
+
+    NetworkServices services;
+    uint32 connectionFlags = 0;
+    uint32 serverId = 0;
+    uint32 clientId = 0;
+    bool suspended = false;
+    uint32 messageCode = PacketCode::kMZ;
+    int64 lastKeepAlive = 0;
+    bool subscribedBefore = false;
+    bool registered = false;
+    std::vector<RecentChange> recentChanges;
+    String clientType, clientName, clientInternalName, clientDescription, clientIdentifier;
+    MutableCString clientOptions;
+
+    // Whether a packet the client handles itself comes from its server.
+    bool isFromServer(const PacketHeader* packet) const;
+};
+
+}  // namespace Quorix

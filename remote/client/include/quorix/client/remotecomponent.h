@@ -1,0 +1,42 @@
+// RemoteComponent: the base of every client-side component. It holds no state of its own: what
+// its parameters report (changes, edits, events) goes to the client root of its tree, which
+// alone talks to the server. A component whose parent chain reaches no client root sends
+// nothing.
+#pragma once
+
+#include "quorix/component/universalcomponent.h"
+
+namespace Quorix {
+
+class ClientRootComponent;
+
+class RemoteComponent : public UniversalComponent, public IParamEventHandler {
+public:
+    DECLARE_CLASS(RemoteComponent, UniversalComponent)
+
+    explicit RemoteComponent(const String& name = String());
+    RemoteComponent(const RemoteComponent& other);
+
+    // The client root of the tree: the parent's when the parent is a RemoteComponent, else
+    // null; the client root answers itself.
+    virtual ClientRootComponent* getClientRoot();
+
+    // Puts a component of the class (registered under that class id, else a plain
+    // RemoteComponent carrying the id) in old's place among its parent's children: same name,
+    // mutable, initialised with old's context; old is terminated and released. Answers the new
+    // component (no reference added), null when old has no parent.
+    static RemoteComponent* replaceComponent(RemoteComponent* old, const UID& classId);
+
+    // IUnknown: IParamEventHandler, then those of UniversalComponent.
+    tresult queryInterface(const UID& iid, void** object) override;
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+
+    // IParamObserver: forwarded to the client root.
+    bool paramChanged(IParameter* parameter) override;
+    void paramEdit(IParameter* parameter, bool begin) override;
+    // IParamEventHandler: forwarded to the client root.
+    void onParamEvent(IParameter* parameter, const ParamEvent& event) override;
+};
+
+}  // namespace Quorix

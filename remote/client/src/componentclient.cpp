@@ -1,0 +1,209 @@
+// ComponentClient: registration, subscription, keep-alive, packet dispatch, message routing and
+// the recent-change table.
+#include "quorix/client/componentclient.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "quorix/object/message.h"
+
+#include "quorix/client/remotemethods.h"
+#include "quorix/protocol/paramcodec.h"
+
+namespace Quorix {
+
+namespace {
+
+void cancelPendingCalls(uint32 clientId, uint32 serverId) {
+    if (RemoteMethodManager* manager = RemoteMethodManager::existingInstance())
+        manager->cancelCalls(clientId, serverId);
+}
+
+}  // namespace
+
+ComponentClient::ComponentClient(const String& clientName, const String& internalName)
+    : services(getNetworkServices()), clientName(clientName), clientInternalName(internalName) {
+    registered = services.network->registerPacketHandler(&clientId, this) == Nembra::kResultOk;
+    recentChanges.reserve(kRecentChangeCount);
+}
+
+ComponentClient::~ComponentClient() {
+    if (registered)
+        services.network->unregisterPacketHandler(this);
+}
+
+void ComponentClient::subscribe(uint32 server, uint32 flags) {
+    MessageAttributes message(MessageName::kSubscribe);
+    message.setString(MessageKey::kClientName, clientName);
+    message.setString(MessageKey::kClientInternalName, clientInternalName);
+    message.setString(MessageKey::kClientType, clientType);
+    message.setString(MessageKey::kClientDescription, clientDescription);
+    message.setString(MessageKey::kClientIdentifier, clientIdentifier);
+    message.setCString(MessageKey::kClientOptions, clientOptions, Encoding::kASCII);
+    message.setInt(MessageKey::kClientEncoding, messageCode);
+    if (flags & kWanConnection)
+        message.setInt(MessageKey::kClientWANConnection, 1);
+    serverId = server;
+    connectionFlags = flags;
+    services.network->setSubscription(clientId, serverId, connectionFlags, true, subscribedBefore);
+    subscribedBefore = true;
+    sendMessage(message, PacketCode::kMJ);
+}
+
+void ComponentClient::unsubscribe(bool send) {
+    cancelPendingCalls(clientId, serverId);
+    if (send) {
+        MessageAttributes message(MessageName::kUnsubscribe);
+        services.network->setSubscription(clientId, serverId, connectionFlags, false, subscribedBefore);
+        subscribedBefore = false;
+        sendMessage(message, PacketCode::kMJ);
+    }
+    services.fileTransfer->cancelTransfers(clientId, 0);
+    connectionFlags = 0;
+    serverId = 0;
+}
+
+void ComponentClient::sendKeepAlive() {
+    const int64 t = now();
+    if (t - lastKeepAlive < kKeepAliveInterval)
+        return;
+    PacketHeader keepAlive = makePacketHeader(PacketCode::kAK);
+    sendPacket(&keepAlive);
+    lastKeepAlive = t;
+}
+
+void ComponentClient::recordChange(IParameter* key) {
+    const int64 t = now();
+    auto at = std::find_if(recentChanges.begin(), recentChanges.end(),
+                           [&](const RecentChange& change) { return change.key == key; });
+    if (at != recentChanges.end())
+        recentChanges.erase(at);
+    else if (int32(recentChanges.size()) >= kRecentChangeCount)
+        recentChanges.erase(recentChanges.begin());
+    recentChanges.push_back({key, t});
+}
+
+bool ComponentClient::isRecentlyChanged(IParameter* key) {
+    const int64 t = now();
+    for (const RecentChange& change : recentChanges)
+        if (change.key == key && t - change.time < kRecentChangeTime)
+            return true;
+    return false;
+}
+
+void ComponentClient::forgetChange(IParameter* key) {
+    std::erase_if(recentChanges, [&](const RecentChange& change) { return change.key == key; });
+}
+
+tresult ComponentClient::sendPacket(PacketHeader* packet) {
+    packet->sender = clientId;
+    packet->receiver = serverId;
+    return services.network->sendPacket(packet, 0);
+}
+
+tresult ComponentClient::sendMessage(const MessageAttributes& message, uint32 code) {
+    EncodedMessage encoded;
+    if (!encodeMessagePacket(encoded, message, code).isEncoded())
+        return Nembra::kResultFailed;
+    return sendPacket(encoded.getHeader());
+}
+
+bool ComponentClient::isFromServer(const PacketHeader* packet) const {
+    return serverId != 0 && packet->sender == serverId;
+}
+
+int32 ComponentClient::onPacket(Nembra::PacketSource* source, const PacketHeader* packet) {
+    if (!packet)
+        return Nembra::kResultFalse;
+    switch (packet->code) {
+        case PacketCode::kSF:
+        case PacketCode::kAF:
+        case PacketCode::kDF:
+            return services.fileTransfer->handlePacket(source, packet);
+        case PacketCode::kMJ:
+        case PacketCode::kBU:
+        case PacketCode::kMZ:
+        case PacketCode::kBZ:
+        case PacketCode::kVP:
+        case PacketCode::kSP:
+        case PacketCode::kCP:
+        case PacketCode::kRP:
+        case PacketCode::kLP:
+        case PacketCode::kCT:
+        case PacketCode::kBM:
+        case PacketCode::kSM:
+        case PacketCode::kOB:
+            break;
+        case PacketCode::kRL:
+        case PacketCode::kBD:
+            if (isFromServer(packet))
+                packet->code == PacketCode::kRL ? onRLPacket(*packet) : onBDPacket(*packet);
+            return 0;
+        default:
+            return services.network->handlePacket(source, packet);
+    }
+    if (!isFromServer(packet) || checkPacket(packet) != PacketCheck::kOk)
+        return 0;
+    switch (packet->code) {
+        case PacketCode::kCT:
+            onCTPacket(*reinterpret_cast<const ControlPacket*>(packet));
+            break;
+        case PacketCode::kBM:
+        case PacketCode::kSM:
+            onMeterPacket(*reinterpret_cast<const MeterPacket*>(packet));
+            break;
+        case PacketCode::kOB:
+            onOBPacket(*reinterpret_cast<const DataPacket*>(packet));
+            break;
+        default:
+            if (isMessageCode(packet->code))
+                onMessagePacket(*reinterpret_cast<const MessagePacket*>(packet));
+            else
+                onParamPacket(*reinterpret_cast<const ParamPacket*>(packet));
+            break;
+    }
+    return 0;
+}
+
+void ComponentClient::onMessagePacket(const MessagePacket& packet) {
+    MessageAttributes message(packet);
+    handleMessage(message);
+}
+
+void ComponentClient::handleMessage(const MessageAttributes& message) {
+    String url;
+    message.getUrl(url);
+    IUnknown* target = findComponent(url);
+    if (!target)
+        return;
+    if (isMessageID(message, MessageName::kMethodResponse))
+        RemoteMethodManager::instance().handleMethodResponse(message);
+    else if (isMessageID(message, MessageName::kSubscriptionReply))
+        onSubscriptionReply(message);
+    else if (isMessageID(message, MessageName::kSubscriptionLost))
+        onSubscriptionLost(message);
+    else if (auto observer = adopt(queryInterfaceOf<IObserver>(target)))
+        observer->notify(nullptr, message);
+}
+
+void ComponentClient::onSubscriptionLost(const MessageAttributes&) {
+    if (serverId == 0)
+        return;
+    cancelPendingCalls(clientId, serverId);
+    subscribe(serverId, connectionFlags);
+}
+
+int64 ComponentClient::now() {
+    return services.now();
+}
+
+void ComponentClient::onMeterPacket(const MeterPacket&) {}
+void ComponentClient::onRLPacket(const PacketHeader&) {}
+void ComponentClient::onBDPacket(const PacketHeader&) {}
+void ComponentClient::onOBPacket(const DataPacket&) {}
+void ComponentClient::onParamPacket(const ParamPacket&) {}
+void ComponentClient::onCTPacket(const ControlPacket&) {}
+void ComponentClient::sendSynchronize() {}
+void ComponentClient::onSubscriptionReply(const MessageAttributes&) {}
+
+}  // namespace Quorix

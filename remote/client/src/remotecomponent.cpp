@@ -1,0 +1,73 @@
+#include "quorix/client/remotecomponent.h"
+
+#include "quorix/client/clientroot.h"
+#include "quorix/object/classregistry.h"
+
+namespace Quorix {
+
+DEFINE_CLASS(RemoteComponent, UniversalComponent)
+
+RemoteComponent::RemoteComponent(const String& name) : UniversalComponent(name) {}
+
+RemoteComponent::RemoteComponent(const RemoteComponent& other) : UniversalComponent(other), IParamEventHandler() {}
+
+ClientRootComponent* RemoteComponent::getClientRoot() {
+    auto* parent = dynamic_cast<RemoteComponent*>(getParentNode());
+    return parent ? parent->getClientRoot() : nullptr;
+}
+
+tresult RemoteComponent::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IParamEventHandler)
+    return UniversalComponent::queryInterface(iid, object);
+}
+
+bool RemoteComponent::paramChanged(IParameter* parameter) {
+    ClientRootComponent* root = getClientRoot();
+    if (root && root != this)
+        root->paramChanged(parameter);
+    return true;
+}
+
+void RemoteComponent::paramEdit(IParameter* parameter, bool begin) {
+    ClientRootComponent* root = getClientRoot();
+    if (root && root != this)
+        root->paramEdit(parameter, begin);
+}
+
+void RemoteComponent::onParamEvent(IParameter* parameter, const ParamEvent& event) {
+    ClientRootComponent* root = getClientRoot();
+    if (root && root != this)
+        root->onParamEvent(parameter, event);
+}
+
+RemoteComponent* RemoteComponent::replaceComponent(RemoteComponent* old, const UID& classId) {
+    ObjectNode* parent = old->getParentNode();
+    if (!parent)
+        return nullptr;
+    AutoPtr<RemoteComponent> fresh;
+    if (classId.isValid())
+        if (ITypeInfo* type = ClassRegistry::instance().findClassByID(classId)) {
+            auto object = adopt(type->createInstance());
+            fresh = share(nativeCast<RemoteComponent>(object));
+        }
+    if (!fresh)
+        fresh = adopt(new RemoteComponent);
+    if (!fresh)
+        return nullptr;
+    fresh->name = old->name;
+    fresh->setClassID(classId);
+    fresh->setMutable(true);
+
+    const int32 index = parent->getChildIndex(old);
+    auto previous = adopt<RemoteComponent>(parent->removeChild(old) ? old : nullptr);
+    if (!previous || !parent->insertChildAt(index, fresh.get()))
+        return nullptr;
+    RemoteComponent* result = fresh.detach();  // the parent's reference now
+    result->initialize(previous->getContext());
+    if (auto* component = dynamic_cast<Component*>(parent))
+        component->signalHasChildChanged(result->getName());
+    previous->terminate();
+    return result;
+}
+
+}  // namespace Quorix

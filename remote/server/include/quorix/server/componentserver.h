@@ -1,0 +1,143 @@
+// ComponentServer: the host end of the remote protocol. It is the packet handler that the
+// host publishes with the device network; it keeps the subscribed clients with the time each
+// was last heard of, removes clients that fall silent, answers subscriptions and file
+// requests, routes messages to the components of the host tree and sends messages to one
+// client or to all of them in the encoding each asked for.
+//
+// What a peer may do:
+// - a packet is handled only when its receiver is this server's id; a record must have the
+//   size of its code and finite numbers (checkPacket) before any field is read;
+// - every message but "Subscribe" is dropped unless its sender is a subscribed client;
+// - "InvokeMethod" runs a script method only when isMethodAllowed says so.
+//
+// Times are the device network services' clock (NetworkServices::now) in milliseconds.
+// handleMessage takes a decoded message directly (the packet path decodes and calls it).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quorix/protocol/messages.h"
+#include "quorix/protocol/network.h"
+#include "quorix/protocol/packets.h"
+
+namespace Quorix {
+
+struct IObject;
+
+// One subscribed client.
+struct ClientRecord {
+    uint32 clientId = 0;  // the sender id of its packets; never 0
+    int64 lastSeen = 0;   // ms
+    bool local = false;   // the network manager's isLocalClient at subscription
+    bool wanConnection = false;
+    uint32 encoding = 0;  // the message code it asked for; 0: none
+    // The texts of "Subscribe" as UTF-8, each cut to kSubscriberTextLimit bytes.
+    std::string clientName;
+    std::string clientInternalName;
+    std::string clientType;
+    std::string clientIdentifier;
+    std::string clientDescription;
+    std::string clientOptions;
+};
+
+class ComponentServer : public Nembra::IPacketHandler {
+public:
+    static constexpr int32 kDefaultClientTimeout = 6000;  // ms of silence
+    static constexpr int64 kSweepInterval = 1500;         // ms between time-out sweeps
+    static constexpr int64 kSweepGap = 3000;              // a longer pause extends every client
+
+    ComponentServer();
+    ComponentServer(const ComponentServer&) = delete;
+    ComponentServer& operator=(const ComponentServer&) = delete;
+    // Frees the client records without sending anything; unpublishes when still published.
+    virtual ~ComponentServer();
+
+    // Registers the server with the device network (the id it assigns becomes getServerId)
+    // and unregisters it. publish answers the network manager's result.
+    tresult publish(const Nembra::ServiceRecord* record, int32 flags);
+    void unpublish();
+
+    uint32 getServerId() const { return serverId; }
+    // For a server that is registered by other means (and for fuzz targets).
+    void setServerId(uint32 id) { serverId = id; }
+    uint32 getMessageCode() const { return messageCode; }
+    void setMessageCode(uint32 code) { messageCode = code; }
+    int32 getClientTimeout() const { return clientTimeout; }
+    void setClientTimeout(int32 milliseconds) { clientTimeout = milliseconds; }
+    int64 getLastSweep() const { return lastSweep; }
+
+    // Clients in order of subscription.
+    int32 countClients() const { return int32(clients.size()); }
+    ClientRecord* getClientAt(int32 index) const;
+    ClientRecord* findClient(uint32 id) const;
+    bool isSubscribed(uint32 id) const { return findClient(id) != nullptr; }
+    // The record of the id, made and appended when there is none; null for id 0.
+    ClientRecord* addClient(uint32 id);
+    // The sender's lastSeen = now(), when it is a client.
+    void touchClient(const PacketHeader* packet);
+
+    // Sends message to client in its encoding (or messageCode), or without a client to every
+    // client: 'BZ' to those that asked for 'BU' or 'BZ', messageCode to the others, each
+    // group's packet coded once.
+    void broadcastMessage(const MessageAttributes& message, ClientRecord* client);
+    // Sends message coded with code to one receiver (sender: the server), then afterPacket.
+    void sendMessage(const MessageAttributes& message, uint32 code, uint32 receiver);
+    // Sends packet to each client (sender the server, receiver the client; flag 0 for a
+    // wide-area client); answers the last send's result, 0 without clients. With flags 0
+    // afterPacket runs once after the loop.
+    tresult sendToAll(PacketHeader* packet, int32 flags);
+    // The time-out sweep (called from the root's tick).
+    void checkClientTimeouts();
+
+    // Routing of a decoded message (see the top of this file).
+    void handleMessage(const MessageAttributes& message);
+
+    // IPacketHandler: dispatch by code, then afterPacket.
+    int32 onPacket(Nembra::PacketSource* source, const PacketHeader* packet) override;
+
+    // Operations a root or a host replaces.
+    virtual int64 now();
+    virtual void onIMPacket(const MusicInputPacket& packet);
+    virtual void onCTPacket(const ControlPacket& packet);
+    virtual void onFileRequest(const FilePacket& packet);
+    virtual void onOBPacket(const DataPacket& packet);
+    virtual void onMessagePacket(const MessagePacket& packet);
+    virtual void onParamPacket(const ParamPacket& packet);
+    virtual void synchronizeAll();
+    // A client removed after its time-out: "SubscriptionLost" to it.
+    virtual void onClientRemoved(ClientRecord& client);
+    virtual void onClientsChanged();
+    virtual void afterPacket();
+    // The component at the path (empty: the root), or null; no reference added.
+    virtual IUnknown* findComponent(const String& path) = 0;
+    // Whether a subscribing client is accepted (every client by default).
+    virtual bool acceptClient(ClientRecord& client);
+    virtual void synchronizeClient(ClientRecord& client);
+    // Any client leaves (unsubscribed, timed out or refused), just before its record goes.
+    virtual void onClientDetached(ClientRecord& client);
+    // Whether a peer may call method on target (nothing by default).
+    virtual bool isMethodAllowed(IUnknown* target, const CString& method);
+
+protected:
+    NetworkServices services;
+    uint32 serverId = 0;
+    uint32 messageCode = kDefaultMessageCode;
+    int32 clientTimeout = kDefaultClientTimeout;
+    std::vector<std::unique_ptr<ClientRecord>> clients;
+    int64 lastSweep = 0;
+    bool published = false;
+
+    void handleSubscribe(const MessageAttributes& message);
+    void handleUnsubscribe(const MessageAttributes& message);
+    // Runs an allowed method on target and answers "MethodResponse" when the call has a
+    // "callid"; a refused method is answered as a failed one.
+    void handleInvokeMethod(IUnknown* target, const MessageAttributes& message);
+    // Takes the record out of the list and frees it, after onClientDetached.
+    void removeClient(ClientRecord* client);
+    void removeTimedOutClients(const std::vector<uint32>& ids);
+    tresult send(const PacketHeader* packet, int32 flags);
+};
+
+}  // namespace Quorix

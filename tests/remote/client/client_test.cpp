@@ -1,0 +1,556 @@
+// The client end alone, driven by a bare server peer on the in-memory network: subscription,
+// keep-alive, the recent-change table and the echo guard, who may send to the client, values,
+// ranges, lists, palettes and menus from the server, descriptions both ways and the
+// replacement of components whose class differs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "memory_network.h"
+#include "protocol_peer.h"
+#include "remote_tree.h"
+#include "test_ref.h"
+#include "quorix/client/clientroot.h"
+#include "quorix/object/attributequeue.h"
+#include "quorix/object/message.h"
+#include "quorix/params/objectparams.h"
+#include "quorix/params/paramcurve.h"
+#include "quorix/protocol/paramcodec.h"
+
+using namespace Quorix;
+using Quorix::Test::MemoryNetwork;
+using Quorix::Test::ProtocolPeer;
+using Quorix::Test::Ref;
+using Quorix::Test::RemoteTree;
+
+namespace {
+
+// A client component class registered under a class id of its own.
+class TestChannel : public RemoteComponent {
+public:
+    DECLARE_CLASS(TestChannel, RemoteComponent)
+    using RemoteComponent::RemoteComponent;
+};
+
+DEFINE_CLASS(TestChannel, RemoteComponent)
+
+constexpr UID kTestChannelID{0x1A2B3C4D, 0x1111, 0x2222, 0x33, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x66};
+const bool testChannelID = [] {
+    TestChannel::metaClass.classID = kTestChannelID;
+    return true;
+}();
+
+class TestClientRoot : public ClientRootComponent {
+public:
+    std::vector<std::string> transfers;  // "<path> out|in"
+    std::vector<std::string> replaced;
+    int replies = 0;
+    AutoPtr<IUnknown> menuHandler;
+
+    void onParamTransfer(const String& path, IParameter*, bool outgoing) override {
+        transfers.push_back(std::string(MutableCString(path, Encoding::kASCII).text()) + (outgoing ? " out" : " in"));
+    }
+    void onComponentReplaced(const String& path, const UID&) override {
+        replaced.push_back(MutableCString(path, Encoding::kASCII).text());
+    }
+    void onSubscriptionReply(const MessageAttributes&) override { replies++; }
+    void onMenuReceived(IParameter*, const MessageAttributes&, IUnknown* handler) override {
+        menuHandler = share(handler);
+    }
+};
+
+class ClientTest : public ::testing::Test {
+protected:
+    MemoryNetwork net;
+    ProtocolPeer server;
+    AutoPtr<TestClientRoot> root = adopt(new TestClientRoot);
+    RemoteTree tree = Quorix::Test::buildRemoteTree<RemoteComponent>(*root);
+
+    void SetUp() override {
+        ASSERT_EQ(root->initialize(nullptr), kResultOk);
+        root->subscribe(server.id, 0);
+        net.deliverAll();
+    }
+    void TearDown() override {
+        root->unsubscribe(false);
+        root->terminate();
+    }
+
+    uint32 client() const { return root->getClientId(); }
+    void fromServer(PacketHeader* packet) {
+        server.send(packet, client());
+        net.deliverAll();
+    }
+    void fromServer(const MessageAttributes& message, uint32 code = PacketCode::kMZ) {
+        server.sendMessage(message, code, client());
+        net.deliverAll();
+    }
+    void sendValue(const char* path, float value, uint16 flags = 0) {
+        ValuePacket packet;
+        buildValuePacket(packet, path, flags, value);
+        fromServer(&packet.param.header);
+    }
+    // The records the client sent to the server.
+    std::vector<const ProtocolPeer::Received*> sent(uint32 code) { return server.ofCode(code); }
+    int64 intValue(IParameter* parameter) {
+        Variant value;
+        parameter->getValue(value);
+        return value.asLargeInt();
+    }
+    // A local edit as a control makes it: begin, a change with update, end.
+    void edit(IParameter* parameter, const Variant& value) {
+        parameter->beginEdit();
+        parameter->setValue(value, true);
+        parameter->endEdit();
+    }
+};
+
+//------------------------------------------------------------------------------------------
+// Connection
+//------------------------------------------------------------------------------------------
+
+TEST_F(ClientTest, SubscribeAnnouncesTheClientInPlainJson) {
+    ASSERT_EQ(server.received.size(), 1u);
+    EXPECT_EQ(server.received[0].header().code, PacketCode::kMJ);
+    Ref<MessageAttributes> subscribe(server.received[0].message());
+    EXPECT_EQ(subscribe->getMessageID(), CString("Subscribe"));
+    EXPECT_EQ(subscribe->getInt(MessageKey::kClientEncoding), 23117);
+    EXPECT_FALSE(subscribe->lookup(MessageKey::kClientWANConnection));
+    EXPECT_EQ(subscribe->countAttributes(), 8);  // "id" and the seven texts and numbers
+
+    root->subscribe(server.id, ComponentClient::kWanConnection);
+    net.deliverAll();
+    Ref<MessageAttributes> wide(server.received.back().message());
+    EXPECT_EQ(wide->getInt(MessageKey::kClientWANConnection), 1);
+    ASSERT_EQ(net.subscriptions.size(), 2u);
+    EXPECT_TRUE(net.subscriptions[1].subscribe);
+}
+
+TEST_F(ClientTest, KeepAlivesGoEvery1500ms) {
+    struct Case {
+        int64 gap;
+        size_t keepAlives;
+    };
+    for (const Case& c : {Case{1499, 1}, Case{1500, 2}}) {
+        SCOPED_TRACE(c.gap);
+        const size_t before = sent(PacketCode::kAK).size();
+        net.now += 10000;
+        root->onIdle(net.now);
+        net.now += c.gap;
+        root->onIdle(net.now);
+        net.deliverAll();
+        EXPECT_EQ(sent(PacketCode::kAK).size() - before, c.keepAlives);
+    }
+}
+
+TEST_F(ClientTest, TheRecentChangeTableKeeps64ParametersForOneSecond) {
+    std::vector<int> keys(66);
+    auto key = [&](int i) { return reinterpret_cast<IParameter*>(&keys[size_t(i)]); };
+    for (int i = 0; i < 64; i++)
+        root->recordChange(key(i));
+    root->recordChange(key(10));  // already there: moves to the end, nothing evicted
+    EXPECT_TRUE(root->isRecentlyChanged(key(0)));
+    root->recordChange(key(64));  // the 65th: the oldest goes
+    EXPECT_FALSE(root->isRecentlyChanged(key(0)));
+    EXPECT_TRUE(root->isRecentlyChanged(key(1)));
+    net.now += 999;
+    EXPECT_TRUE(root->isRecentlyChanged(key(64)));
+    net.now += 1;
+    EXPECT_FALSE(root->isRecentlyChanged(key(64)));
+    root->forgetChange(key(1));
+    net.now -= 1000;
+    EXPECT_FALSE(root->isRecentlyChanged(key(1)));
+}
+
+TEST_F(ClientTest, PacketsFromAnotherSenderThanTheServerAreDropped) {
+    ProtocolPeer stranger;
+    ValuePacket packet;
+    buildValuePacket(packet, "mixer/ch1/volume", 0, 1.f);
+    stranger.send(&packet.param.header, client());
+    MessageAttributes sync(MessageName::kSynchronize);
+    auto* values = new Attributes;
+    values->setFloat("tempo", 1.0);
+    sync.setObject("values", values, IAttributeList::kTakeOver);
+    stranger.sendMessage(sync, PacketCode::kMJ, client());
+    net.deliverAll();
+    EXPECT_EQ(intValue(tree.volume), 0);
+    EXPECT_DOUBLE_EQ(tree.tempo->getNormalized(), 0.0);
+    // Codes the client does not handle go to the network as they are.
+    PacketHeader keepAlive{PacketCode::kAK, 16, server.id, client()};
+    EXPECT_EQ(root->onPacket(nullptr, &keepAlive), Nembra::kResultFalse);
+}
+
+TEST_F(ClientTest, ALostSubscriptionSubscribesAgain) {
+    const size_t before = server.messageNames().size();
+    fromServer(MessageAttributes(MessageName::kSubscriptionLost), PacketCode::kMJ);
+    EXPECT_EQ(server.messageNames().size(), before + 1);
+    EXPECT_EQ(server.messageNames().back(), "Subscribe");
+    fromServer(MessageAttributes(MessageName::kSubscriptionReply), PacketCode::kMJ);
+    EXPECT_EQ(root->replies, 1);
+
+    root->unsubscribe(true);
+    net.deliverAll();
+    EXPECT_EQ(server.messageNames().back(), "Unsubscribe");
+    EXPECT_EQ(root->getServerId(), 0u);
+    root->onSubscriptionLost(MessageAttributes(MessageName::kSubscriptionLost));
+    net.deliverAll();
+    EXPECT_EQ(server.messageNames().back(), "Unsubscribe");
+}
+
+//------------------------------------------------------------------------------------------
+// Local changes
+//------------------------------------------------------------------------------------------
+
+TEST_F(ClientTest, LocalChangesOfPublicParametersTravelWithoutFlags) {
+    tree.volume->setValue(Variant(int32(40)), true);
+    tree.label->fromString(String::fromASCII("Keys"), true);
+    tree.secret->setValue(Variant(0.5), true);
+    root->setSuspended(true);
+    tree.volume->setValue(Variant(int32(41)), true);
+    root->setSuspended(false);
+    tree.volume->enable(false);
+    tree.volume->setValue(Variant(int32(42)), true);
+    net.deliverAll();
+
+    auto values = sent(PacketCode::kVP);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_STREQ(values[0]->as<ValuePacket>().param.path, "mixer/ch1/volume");
+    EXPECT_FLOAT_EQ(values[0]->as<ValuePacket>().value, 0.4f);
+    EXPECT_EQ(values[1]->as<ValuePacket>().param.flags, 0);  // the client never sends its state
+    ASSERT_EQ(sent(PacketCode::kSP).size(), 1u);
+    EXPECT_STREQ(sent(PacketCode::kSP)[0]->as<StringPacket>().text, "Keys");
+    EXPECT_EQ(root->transfers, (std::vector<std::string>{"mixer/ch1/volume out", "mixer/ch1/label out",
+                                                         "mixer/ch1/volume out"}));
+}
+
+TEST_F(ClientTest, EditsTravelOnlyWhenAsked) {
+    edit(tree.volume, Variant(int32(10)));
+    net.deliverAll();
+    EXPECT_TRUE(sent(PacketCode::kEP).empty());
+    root->setSendEditPackets(true);
+    tree.volume->beginEdit();
+    EXPECT_TRUE(tree.volume->isFlag(ParamFlags::kRemoteEditing));
+    tree.volume->endEdit();
+    net.deliverAll();
+    auto edits = sent(PacketCode::kEP);
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits[0]->as<ParamPacket>().flags, kParamPacketEditBegins);
+    EXPECT_EQ(edits[1]->as<ParamPacket>().flags, 0);
+}
+
+TEST_F(ClientTest, AColourEventSendsTheCurrentColour) {
+    auto colorParam = adopt(queryInterfaceOf<IColorParam>(tree.color));
+    colorParam->setColor(Color(0xFF00FF00u), false);
+    ParamEvent event;
+    event.type = ParamEvent::kSendValue;
+    event.value = int32(0x12345678);
+    static_cast<RemoteComponent*>(tree.ch1)->onParamEvent(tree.color, event);
+    net.deliverAll();
+    ASSERT_EQ(sent(PacketCode::kCP).size(), 1u);
+    EXPECT_EQ(sent(PacketCode::kCP)[0]->as<ColorPacket>().color, 0xFF00FF00u);
+}
+
+//------------------------------------------------------------------------------------------
+// Values from the server
+//------------------------------------------------------------------------------------------
+
+// The echo guard: what a value packet does right after a local edit.
+TEST_F(ClientTest, ValuesAfterALocalEditFollowTheEchoGuard) {
+    struct Case {
+        const char* name;
+        IParameter* RemoteTree::*parameter;
+        const char* path;
+        uint16 flags;
+        int64 afterEdit;  // ms after the edit ended; -1: the edit is still open
+        bool applied;
+    };
+    const Case cases[] = {
+        {"integer 500 ms after", &RemoteTree::volume, "mixer/ch1/volume", 0, 500, false},
+        {"integer 1000 ms after", &RemoteTree::volume, "mixer/ch1/volume", 0, 1000, true},
+        {"integer with the transmit mark", &RemoteTree::volume, "mixer/ch1/volume", kParamPacketTransmitMark, 500, true},
+        {"float 999 ms after", &RemoteTree::gain, "mixer/ch1/gain", 0, 999, false},
+        {"toggle right after", &RemoteTree::muted, "mixer/ch1/muted", 0, 0, true},
+        {"list right after", &RemoteTree::mode, "mixer/ch1/mode", 0, 0, true},
+        {"integer while edited", &RemoteTree::volume, "mixer/ch1/volume", kParamPacketTransmitMark, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IParameter* parameter = tree.*c.parameter;
+        parameter->beginEdit();
+        parameter->setNormalized(0.f, true);
+        if (c.afterEdit >= 0)
+            parameter->endEdit();
+        net.now += std::max<int64>(c.afterEdit, 0);
+        sendValue(c.path, 1.f, c.flags);
+        EXPECT_EQ(parameter->getNormalized() == 1.f, c.applied);
+        if (c.afterEdit < 0)
+            parameter->endEdit();
+        net.now += 5000;
+    }
+}
+
+TEST_F(ClientTest, TheTransmitMarkClearsTheGuardForTheNextValue) {
+    edit(tree.volume, Variant(int32(10)));
+    net.now += 100;
+    sendValue("mixer/ch1/volume", 0.5f, kParamPacketTransmitMark);
+    sendValue("mixer/ch1/volume", 0.25f);
+    EXPECT_EQ(intValue(tree.volume), 25);
+}
+
+TEST_F(ClientTest, AppliedValuesSetTheStateAndSendNothingBack) {
+    const size_t before = net.sent.size();
+    sendValue("mixer/ch1/volume", 0.5f, kParamPacketDisabled);
+    EXPECT_EQ(intValue(tree.volume), 50);
+    EXPECT_FALSE(tree.volume->isEnabled());
+    sendValue("mixer/ch1/volume", 0.75f);
+    EXPECT_TRUE(tree.volume->isEnabled());
+    StringPacket text;
+    buildStringPacket(text, "mixer/ch1/label", 0, "Pad");
+    fromServer(&text.param.header);
+    ColorPacket color;
+    buildColorPacket(color, "mixer/ch1/color", 0, 0x80112233u);
+    fromServer(&color.param.header);
+    sendValue("secret", 1.f);  // private: dropped
+    EXPECT_EQ(exportColor(tree.color), 0x80112233u);
+    EXPECT_EQ(exportText(tree.label), "Pad");
+    EXPECT_DOUBLE_EQ(tree.secret->getNormalized(), 0.0);
+    EXPECT_EQ(net.sent.size(), before + 5);  // the server's five packets, nothing from the client
+    EXPECT_EQ(root->transfers.back(), "mixer/ch1/color in");
+}
+
+TEST_F(ClientTest, RangeAndListPackets) {
+    RangePacket range;
+    buildRangePacket(range, "mixer/ch1/gain", 0, 0.5f, -10.f, 10.f, 0.f, 0.f, "log", "percent");
+    fromServer(&range.param.header);
+    Variant max;
+    tree.gain->getMax(max);
+    EXPECT_DOUBLE_EQ(max.asDouble(), 10.0);
+    EXPECT_TRUE(tree.gain->getCurve());
+    buildRangePacket(range, "mixer/ch1/gain", 0, 0.5f, 0.f, 1.f, 0.f, 0.f, "", "");
+    fromServer(&range.param.header);
+    EXPECT_FALSE(tree.gain->getCurve());
+    EXPECT_FALSE(tree.gain->getFormatter());
+    // A range with a number that is not finite is refused whole.
+    buildRangePacket(range, "mixer/ch1/gain", 0, 0.5f, 0.f, NAN, 0.f, 0.f, "", "");
+    fromServer(&range.param.header);
+    tree.gain->getMax(max);
+    EXPECT_DOUBLE_EQ(max.asDouble(), 1.0);
+
+    ListPacket list;
+    buildListPacket(list, "mixer/ch1/mode", 0, 1.f, {"A", "", "B"});
+    fromServer(&list.param.header);
+    auto* mode = dynamic_cast<ListParam*>(tree.mode);
+    ASSERT_EQ(mode->countEntries(), 2);
+    EXPECT_EQ(intValue(tree.mode), 1);
+}
+
+TEST_F(ClientTest, APaletteTakesTheColoursItIsSent) {
+    tree.color->setFlag(ParamFlags::kMutable, true);
+    auto palette = adopt(CreateColorPalette());
+    for (uint32 i = 0; i < 5; i++)
+        palette->addColor(Color(0xFF000000u | i));
+    adopt(queryInterfaceOf<IPaletteProvider>(tree.color))->setPalette(palette);
+    MessageAttributes update(MessageName::kUpdatePalette);
+    update.setCString(MessageKey::kParam, "mixer/ch1/color", Encoding::kASCII);
+    auto* colors = new AttributeQueue;
+    colors->addValue(Variant(int64(0xFFAA0000u)), 0);
+    colors->addValue(Variant(int64(0xFF00AA00u)), 0);
+    update.setObject(MessageKey::kColors, colors, IAttributeList::kTakeOver);
+    fromServer(update);
+    ASSERT_EQ(palette->countColors(), 2);
+    Color second;
+    palette->getColorAt(second, 1);
+    EXPECT_EQ(second.argb, 0xFF00AA00u);
+}
+
+TEST_F(ClientTest, AMenuFromTheServerSendsTheUsersChoiceBack) {
+    MessageAttributes menu(MessageName::kUpdateMenu);
+    menu.setCString(MessageKey::kParamName, "mixer/ch1/label", Encoding::kASCII);
+    fromServer(menu);
+    auto handler = adopt(queryInterfaceOf<ICommandHandler>(root->menuHandler.get()));
+    ASSERT_TRUE(handler);
+    EXPECT_TRUE(handler->interpretCommand(CommandMsg("Edit", "Clear", nullptr, CommandMsg::kCheckOnly)));
+    net.deliverAll();
+    EXPECT_EQ(server.messageNames().back(), "Subscribe");
+    handler->interpretCommand(CommandMsg("Edit", "Clear"));
+    net.deliverAll();
+    Ref<MessageAttributes> invoke(server.received.back().message());
+    EXPECT_EQ(invoke->getMessageID(), CString("InvokeMenu"));
+    EXPECT_EQ(invoke->getCString(MessageKey::kCommandName, Encoding::kASCII), CString("Clear"));
+    EXPECT_EQ(invoke->getCString(MessageKey::kParamName, Encoding::kASCII), CString("mixer/ch1/label"));
+}
+
+//------------------------------------------------------------------------------------------
+// Descriptions
+//------------------------------------------------------------------------------------------
+
+// "Synchronize" of the tree: values below "children" of mixer and ch1.
+struct Description {
+    Ref<MessageAttributes> message{new MessageAttributes(MessageName::kSynchronize)};
+    Attributes* channel = new Attributes;
+    Attributes* values = new Attributes;
+
+    Description() {
+        channel->setObject("values", values, IAttributeList::kTakeOver);
+        auto* channels = new Attributes;
+        channels->setObject("ch1", channel, IAttributeList::kTakeOver);
+        auto* mixer = new Attributes;
+        mixer->setObject("children", channels, IAttributeList::kTakeOver);
+        auto* children = new Attributes;
+        children->setObject("mixer", mixer, IAttributeList::kTakeOver);
+        message->setObject("children", children, IAttributeList::kTakeOver);
+    }
+    Attributes* list(const char* name) {
+        auto* made = new Attributes;
+        channel->setObject(name, made, IAttributeList::kTakeOver);
+        return made;
+    }
+};
+
+TEST_F(ClientTest, ADescriptionSetsValuesAndStatesOfTheListedParametersOnly) {
+    tree.volume2->enable(false);
+    Description description;
+    description.values->setFloat("volume", 0.5);
+    description.values->setFloat("gain", 0.25);
+    description.values->setCString("label", "Bass", Encoding::kASCII);
+    description.values->setInt("color", int64(0xFF123456u));
+    description.list("states")->setInt("gain", 1);
+    fromServer(*description.message);
+    EXPECT_EQ(intValue(tree.volume), 50);
+    EXPECT_TRUE(tree.volume->isEnabled());
+    EXPECT_FALSE(tree.gain->isEnabled());
+    EXPECT_EQ(exportText(tree.label), "Bass");
+    EXPECT_EQ(exportColor(tree.color), 0xFF123456u);
+    EXPECT_FALSE(tree.volume2->isEnabled());  // not listed: kept as it was
+    EXPECT_TRUE(sent(PacketCode::kVP).empty());
+}
+
+TEST_F(ClientTest, NumbersThatAreNotFiniteAreRefusedAndHugeOnesSaturate) {
+    Description description;
+    description.values->setFloat("volume", NAN);
+    description.values->setFloat("gain", 1e300);
+    description.values->setFloat("color", 1e300);
+    description.list("states")->setInt("volume", 1);
+    Attributes* ranges = description.list("ranges");
+    auto* range = new Attributes;
+    range->setFloat("min", 0.0);
+    range->setFloat("max", INFINITY);
+    ranges->setObject("gain", range, IAttributeList::kTakeOver);
+    // Applied directly: JSON has no text for NaN.
+    root->applySynchronize(description.message.get());
+    EXPECT_EQ(intValue(tree.volume), 0);
+    EXPECT_TRUE(tree.volume->isEnabled());
+    EXPECT_DOUBLE_EQ(tree.gain->getNormalized(), 1.0);
+    Variant max;
+    tree.gain->getMax(max);
+    EXPECT_DOUBLE_EQ(max.asDouble(), 1.0);
+    EXPECT_EQ(exportColor(tree.color), 0xFFFFFFFFu);
+}
+
+TEST_F(ClientTest, MutableParametersTakeRangesAndEntriesInlineOrShared) {
+    Description description;
+    description.values->setFloat("mode", 0.0);
+    description.values->setFloat("gain", 0.5);
+    auto* range = new Attributes;
+    range->setFloat("min", 0.0);
+    range->setFloat("max", 4.0);
+    range->setCString("curve", "log", Encoding::kASCII);
+    description.list("ranges")->setObject("gain", range, IAttributeList::kTakeOver);
+    description.list("strings")->setInt("mode", 1);
+    auto* shared = new Attributes;
+    auto* lists = new AttributeQueue;
+    for (int n = 0; n < 2; n++) {
+        auto* entries = new AttributeQueue;
+        for (const char* text : {"X", "Y", n == 1 ? "Z" : "W", "V"})
+            entries->addValue(Variant(String::fromASCII(text)).share(), 0);
+        lists->addValue(Variant(entries->asUnknown()), IAttributeList::kTakeOver);
+    }
+    shared->setObject("strings", lists, IAttributeList::kTakeOver);
+    description.message->setObject("shared", shared, IAttributeList::kTakeOver);
+    fromServer(*description.message);
+
+    auto* mode = dynamic_cast<ListParam*>(tree.mode);
+    ASSERT_EQ(mode->countEntries(), 4);
+    String third;
+    mode->printValue(third, Variant(int32(2)));
+    EXPECT_EQ(third, String::fromASCII("Z"));
+    Variant max;
+    tree.gain->getMax(max);
+    EXPECT_DOUBLE_EQ(max.asDouble(), 4.0);
+    auto* curve = nativeCast<InterpolatorCurve>(tree.gain->getCurve());
+    ASSERT_TRUE(curve);
+    EXPECT_FLOAT_EQ(curve->getInterpolator()->getScale(), 0.f);  // no "mid": 0
+}
+
+TEST_F(ClientTest, AMutableComponentIsMadeAnewForAnotherClass) {
+    struct Case {
+        const char* classId;
+        bool registered;
+    };
+    for (const Case& c : {Case{"{1A2B3C4D-1111-2222-3333-444455556666}", true},
+                          Case{"{99999999-1111-2222-3333-444455556666}", false}}) {
+        SCOPED_TRACE(c.classId);
+        auto* channel = new RemoteComponent(String::fromASCII("ch3"));
+        channel->setMutable(true);
+        tree.mixer->addChild(channel);
+        Description description;
+        auto* ch3 = new Attributes;
+        ch3->setCString("classId", c.classId, Encoding::kASCII);
+        description.message->getAttributes("children")
+            ->getAttributes("mixer")
+            ->getAttributes("children")
+            ->setObject("ch3", ch3, IAttributeList::kTakeOver);
+        root->replaced.clear();
+        fromServer(*description.message);
+
+        auto* now = dynamic_cast<RemoteComponent*>(tree.mixer->findChildComponent(String::fromASCII("ch3")));
+        ASSERT_TRUE(now);
+        EXPECT_NE(now, channel);
+        EXPECT_EQ(dynamic_cast<TestChannel*>(now) != nullptr, c.registered);
+        UID expected;
+        expected.scan(c.classId);
+        EXPECT_EQ(now->getClassID(), expected);
+        EXPECT_TRUE(now->isMutable());
+        EXPECT_EQ(now->getClientRoot(), root.get());
+        EXPECT_EQ(root->replaced, (std::vector<std::string>{"mixer/ch3"}));
+        // The same class again keeps the component.
+        fromServer(*description.message);
+        EXPECT_EQ(tree.mixer->findChildComponent(String::fromASCII("ch3")), now);
+        tree.mixer->removeChild(now);
+        now->terminate();
+        now->release();
+    }
+}
+
+TEST_F(ClientTest, AComponentThatIsNotMutableKeepsItsClass) {
+    Description description;
+    description.channel->setCString("classId", "{1A2B3C4D-1111-2222-3333-444455556666}", Encoding::kASCII);
+    fromServer(*description.message);
+    EXPECT_EQ(tree.mixer->findChildComponent(String::fromASCII("ch1")), tree.ch1);
+    EXPECT_TRUE(root->replaced.empty());
+}
+
+TEST_F(ClientTest, TheClientDescriptionNestsChildrenAndHoldsPublicValuesOnly) {
+    tree.volume->setValue(Variant(int32(30)), false);
+    Attributes out;
+    ASSERT_TRUE(ClientRootComponent::writeValues(out, root));
+    EXPECT_TRUE(out.getAttributes("values")->lookup("tempo"));
+    EXPECT_FALSE(out.getAttributes("values")->lookup("secret"));
+    Attributes* ch1 = out.getAttributes("children")->getAttributes("mixer")->getAttributes("children")->getAttributes("ch1");
+    ASSERT_TRUE(ch1);
+    EXPECT_DOUBLE_EQ(ch1->getAttributes("values")->getFloat("volume"), 0.3f);
+    // A tree whose public parameters all lie under grandchildren has no "values" at the top.
+    Attributes mixerOnly;
+    ASSERT_TRUE(ClientRootComponent::writeValues(mixerOnly, static_cast<RemoteComponent*>(tree.mixer)));
+    EXPECT_FALSE(mixerOnly.lookup("values"));
+    EXPECT_TRUE(mixerOnly.getAttributes("children")->getAttributes("ch1"));
+
+    root->sendSynchronize();
+    net.deliverAll();
+    EXPECT_EQ(server.received.back().header().code, PacketCode::kMZ);
+    EXPECT_EQ(server.received.back().messageName(), "Synchronize");
+}
+
+}  // namespace

@@ -1,0 +1,658 @@
+// The host end alone, driven by bare peers on the in-memory network: subscriptions, the
+// time-out sweep, encodings, parameter packets, edits held by clients, steps, identity and the
+// gate on what unsubscribed senders may do, method calls, menus, descriptions and file requests.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "memory_network.h"
+#include "protocol_peer.h"
+#include "remote_tree.h"
+#include "test_ref.h"
+#include "quorix/object/message.h"
+#include "quorix/params/curvedvalue.h"
+#include "quorix/params/objectparams.h"
+#include "quorix/params/paramcurve.h"
+#include "quorix/protocol/paramcodec.h"
+#include "quorix/server/serverroot.h"
+
+using namespace Quorix;
+using Quorix::Test::MemoryNetwork;
+using Quorix::Test::ProtocolPeer;
+using Quorix::Test::Ref;
+using Quorix::Test::RemoteTree;
+
+namespace {
+
+// A server component that counts the edits of its parameters, records the commands it is given
+// and answers the script method "ping" with 42.
+class CountingComponent : public ServerComponent {
+public:
+    using ServerComponent::ServerComponent;
+    int begins = 0, ends = 0;
+    std::vector<std::string> commands;
+    int pings = 0;
+
+    void paramEdit(IParameter*, bool begin) override { (begin ? begins : ends)++; }
+    bool interpretCommand(const CommandMsg& command) override {
+        commands.push_back(std::string(command.category.text()) + "/" + command.name.text());
+        return true;
+    }
+    bool invokeMethod(Variant& result, const IMessage& message) override {
+        if (std::string(message.getID().text()) == "ping") {
+            pings++;
+            result = int32(42);
+            return true;
+        }
+        return ServerComponent::invokeMethod(result, message);
+    }
+};
+
+class TestRoot : public ServerRootComponent {
+public:
+    bool refuse = false;
+    int afterPackets = 0, clientsChanged = 0;
+    std::vector<std::string> menuCommands;
+
+    bool acceptClient(ClientRecord&) override { return !refuse; }
+    void afterPacket() override { afterPackets++; }
+    void onClientsChanged() override { clientsChanged++; }
+    bool writeParamMenu(IParameter*, MessageAttributes& reply) override {
+        reply.setInt("items", 2);
+        return true;
+    }
+    bool invokeParamMenu(IParameter*, const CString& category, const CString& name) override {
+        menuCommands.push_back(std::string(category.text()) + "/" + name.text());
+        return true;
+    }
+};
+
+class ServerTest : public ::testing::Test {
+protected:
+    MemoryNetwork net;
+    AutoPtr<TestRoot> root = adopt(new TestRoot);
+    RemoteTree tree = Quorix::Test::buildRemoteTree<CountingComponent>(*root);
+    CountingComponent* ch1 = static_cast<CountingComponent*>(tree.ch1);
+
+    void SetUp() override {
+        ASSERT_EQ(root->initialize(nullptr), kResultOk);
+        ASSERT_EQ(root->publish(nullptr, 0), kResultOk);
+    }
+    void TearDown() override { root->terminate(); }
+
+    uint32 server() const { return root->getServerId(); }
+
+    void subscribe(ProtocolPeer& peer, int64 encoding = 0, const char* name = "Remote") {
+        MessageAttributes message(MessageName::kSubscribe);
+        message.setCString(MessageKey::kClientName, name, Encoding::kASCII);
+        if (encoding != 0)
+            message.setInt(MessageKey::kClientEncoding, encoding);
+        peer.sendMessage(message, PacketCode::kMJ, server());
+        net.deliverAll();
+    }
+    void sendValue(ProtocolPeer& peer, const char* path, float position) {
+        ValuePacket packet;
+        buildValuePacket(packet, path, 0, position);
+        peer.send(&packet.param.header, server());
+        net.deliverAll();
+    }
+    void sendEdit(ProtocolPeer& peer, const char* path, bool begins) {
+        ParamPacket packet;
+        buildEditPacket(packet, path, begins);
+        peer.send(&packet.header, server());
+        net.deliverAll();
+    }
+    void sendSteps(ProtocolPeer& peer, const char* path, int16 steps) {
+        IncrementPacket packet{};
+        initParamPacket(packet.param, PacketCode::kIP, path);
+        packet.steps = steps;
+        peer.send(&packet.param.header, server());
+        net.deliverAll();
+    }
+    void sendCommand(ProtocolPeer& peer, const char* url) {
+        MessageAttributes message(MessageName::kInvokeCommand);
+        message.setCString(MessageKey::kUrl, url, Encoding::kASCII);
+        message.setCString(MessageKey::kCommandCategory, "Transport", Encoding::kASCII);
+        message.setCString(MessageKey::kCommandName, "Start", Encoding::kASCII);
+        peer.sendMessage(message, PacketCode::kMJ, server());
+        net.deliverAll();
+    }
+    int64 intValue(IParameter* parameter) {
+        Variant value;
+        parameter->getValue(value);
+        return value.asLargeInt();
+    }
+    // The sweep at a time: the clock moves there, then the root ticks.
+    void tickAt(int64 time) {
+        net.now = time;
+        root->onIdle(time);
+        net.deliverAll();
+    }
+};
+
+//------------------------------------------------------------------------------------------
+// Subscription
+//------------------------------------------------------------------------------------------
+
+TEST_F(ServerTest, SubscribeSynchronizesBeforeTheReplyAndKeepsTheTexts) {
+    ProtocolPeer peer;
+    const std::string longName(80, 'n');
+    subscribe(peer, PacketCode::kBU, longName.c_str());
+
+    ASSERT_EQ(root->countClients(), 1);
+    ClientRecord* client = root->getClientAt(0);
+    EXPECT_EQ(client->clientId, peer.id);
+    EXPECT_EQ(client->clientName, std::string(63, 'n'));
+    EXPECT_EQ(client->encoding, PacketCode::kBU);
+    EXPECT_TRUE(client->local);
+    EXPECT_EQ(peer.messageNames(), (std::vector<std::string>{"Synchronize", "SubscriptionReply"}));
+    // "Synchronize" in the client's encoding, the reply always as plain JSON.
+    EXPECT_EQ(peer.received[0].header().code, PacketCode::kBU);
+    EXPECT_EQ(peer.received[1].header().code, PacketCode::kMJ);
+    Ref<MessageAttributes> reply(peer.received[1].message());
+    EXPECT_FALSE(reply->lookup(MessageKey::kForbidden));
+    EXPECT_EQ(root->clientsChanged, 1);
+}
+
+TEST_F(ServerTest, ARefusingOverrideAnswersForbiddenAndKeepsNoRecord) {
+    root->refuse = true;
+    ProtocolPeer peer;
+    subscribe(peer);
+    EXPECT_EQ(root->countClients(), 0);
+    ASSERT_EQ(peer.messageNames(), (std::vector<std::string>{"SubscriptionReply"}));
+    Ref<MessageAttributes> reply(peer.received[0].message());
+    EXPECT_EQ(reply->getInt(MessageKey::kForbidden), 1);
+}
+
+TEST_F(ServerTest, AnEncodingOutOfRangeSaturatesAndFallsBackToTheServerCode) {
+    ProtocolPeer peer;
+    MessageAttributes message(MessageName::kSubscribe);
+    message.setFloat(MessageKey::kClientEncoding, 1e300);
+    peer.sendMessage(message, PacketCode::kMJ, server());
+    net.deliverAll();
+    ASSERT_EQ(root->countClients(), 1);
+    EXPECT_EQ(root->getClientAt(0)->encoding, 0xFFFFFFFFu);
+    EXPECT_EQ(peer.received[0].header().code, PacketCode::kMZ);
+}
+
+TEST_F(ServerTest, UnsubscribeRemovesTheClientAndStopsTheSweeps) {
+    ProtocolPeer peer;
+    subscribe(peer);
+    tickAt(2000);
+    EXPECT_EQ(root->getLastSweep(), 2000);
+    MessageAttributes leave(MessageName::kUnsubscribe);
+    peer.sendMessage(leave, PacketCode::kMJ, server());
+    net.deliverAll();
+    EXPECT_EQ(root->countClients(), 0);
+    EXPECT_EQ(root->getLastSweep(), 0);
+    EXPECT_EQ(net.cancelledTransfers, (std::vector<uint32>{peer.id}));
+}
+
+//------------------------------------------------------------------------------------------
+// Time-outs
+//------------------------------------------------------------------------------------------
+
+TEST_F(ServerTest, SweepsRunEvery1500msAndAGapExtendsEveryClient) {
+    ProtocolPeer peer;
+    subscribe(peer);                   // lastSeen 0
+    tickAt(5999);                      // first sweep: 5999 ms of silence is not enough
+    EXPECT_EQ(root->countClients(), 1);
+    tickAt(7498);                      // 1499 ms later: no sweep
+    EXPECT_EQ(root->getLastSweep(), 5999);
+    tickAt(17498);                     // a gap of 10 s: every client extended to now
+    EXPECT_EQ(root->countClients(), 1);
+    EXPECT_EQ(root->getClientAt(0)->lastSeen, 17498);
+    tickAt(18998);
+    tickAt(20498);
+    tickAt(21998);
+    EXPECT_EQ(root->countClients(), 1);  // 4500 ms since the extension
+    tickAt(23498);                       // 6000 ms since the extension
+    EXPECT_EQ(root->countClients(), 0);
+    EXPECT_EQ(root->getLastSweep(), 0);
+    EXPECT_EQ(peer.messageNames().back(), "SubscriptionLost");
+}
+
+TEST_F(ServerTest, KeepAlivesKeepAClientCommandsDoNot) {
+    ProtocolPeer alive, busy;
+    subscribe(alive);
+    subscribe(busy);
+    for (int64 t = 1500; t <= 12000; t += 1500) {
+        net.now = t;
+        PacketHeader keepAlive = makePacketHeader(PacketCode::kAK);
+        alive.send(&keepAlive, server());
+        sendCommand(busy, "mixer");
+        tickAt(t);
+    }
+    ASSERT_EQ(root->countClients(), 1);
+    EXPECT_EQ(root->getClientAt(0)->clientId, alive.id);
+    EXPECT_EQ(busy.messageNames().back(), "SubscriptionLost");
+}
+
+//------------------------------------------------------------------------------------------
+// Encodings
+//------------------------------------------------------------------------------------------
+
+TEST_F(ServerTest, ABroadcastCodesOncePerGroup) {
+    ProtocolPeer ubjson, json, none;
+    subscribe(ubjson, PacketCode::kBU);
+    subscribe(json, PacketCode::kMJ);
+    subscribe(none);
+    const size_t before = net.sent.size();
+    root->synchronizeAll();
+    net.deliverAll();
+    ASSERT_EQ(net.sent.size(), before + 3);
+    EXPECT_EQ(ubjson.received.back().header().code, PacketCode::kBZ);
+    EXPECT_EQ(json.received.back().header().code, PacketCode::kMZ);
+    EXPECT_EQ(none.received.back().header().code, PacketCode::kMZ);
+    // One coding per group: the two 'MZ' packets carry the same bytes.
+    EXPECT_EQ(json.received.back().payload, none.received.back().payload);
+    // A message for one client keeps its own code.
+    root->synchronizeClient(*root->findClient(ubjson.id));
+    net.deliverAll();
+    EXPECT_EQ(ubjson.received.back().header().code, PacketCode::kBU);
+}
+
+//------------------------------------------------------------------------------------------
+// Parameter packets
+//------------------------------------------------------------------------------------------
+
+TEST_F(ServerTest, AValueIsAppliedAndSentBackToEveryClient) {
+    ProtocolPeer a, b;
+    subscribe(a);
+    subscribe(b);
+    sendValue(a, "mixer/ch1/volume", 0.5f);
+    EXPECT_EQ(intValue(tree.volume), 50);
+    for (ProtocolPeer* peer : {&a, &b}) {
+        auto values = peer->ofCode(PacketCode::kVP);
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_STREQ(values[0]->as<ValuePacket>().param.path, "mixer/ch1/volume");
+        EXPECT_FLOAT_EQ(values[0]->as<ValuePacket>().value, 0.5f);
+    }
+}
+
+TEST_F(ServerTest, PacketsThatMayNotChangeAParameterAreDropped) {
+    ProtocolPeer peer, stranger;
+    subscribe(peer);
+    tree.volume->setValue(Variant(int32(10)), false);
+    tree.locked->setValue(Variant(int32(10)), false);
+    sendValue(stranger, "mixer/ch1/volume", 1.f);   // not subscribed
+    sendValue(peer, "mixer/ch1/locked", 1.f);        // readonly
+    sendValue(peer, "secret", 1.f);                  // private
+    sendValue(peer, "mixer/ch1/nothing", 1.f);       // no such parameter
+    sendValue(peer, "../mixer/ch1/volume", 1.f);     // a path never climbs
+    EXPECT_EQ(intValue(tree.volume), 10);
+    EXPECT_EQ(intValue(tree.locked), 10);
+    EXPECT_DOUBLE_EQ(tree.secret->getNormalized(), 0.0);
+}
+
+TEST_F(ServerTest, APacketForAnotherReceiverIsDropped) {
+    ProtocolPeer peer;
+    subscribe(peer);
+    ValuePacket packet;
+    buildValuePacket(packet, "mixer/ch1/volume", 0, 1.f);
+    packet.param.header.sender = peer.id;
+    packet.param.header.receiver = server() + 100;
+    EXPECT_EQ(root->onPacket(nullptr, &packet.param.header), Nembra::kResultFalse);
+    EXPECT_EQ(intValue(tree.volume), 0);
+    packet.param.header.receiver = server();
+    root->onPacket(nullptr, &packet.param.header);
+    EXPECT_EQ(intValue(tree.volume), 100);
+}
+
+TEST_F(ServerTest, ChangesWithoutClientsOrOfPrivateParametersSendNothing) {
+    tree.volume->setValue(Variant(int32(30)), true);
+    ProtocolPeer peer;
+    subscribe(peer);
+    const size_t before = peer.received.size();
+    tree.secret->setValue(Variant(0.5), true);
+    net.deliverAll();
+    EXPECT_EQ(peer.received.size(), before);
+}
+
+TEST_F(ServerTest, ADisabledParameterTakesOnlyTheEndOfAnEdit) {
+    ProtocolPeer peer;
+    subscribe(peer);
+    sendEdit(peer, "mixer/ch1/volume", true);
+    tree.volume->enable(false);
+    sendValue(peer, "mixer/ch1/volume", 1.f);
+    EXPECT_EQ(intValue(tree.volume), 0);
+    sendEdit(peer, "mixer/ch1/volume", false);
+    EXPECT_EQ(ch1->begins, 1);
+    EXPECT_EQ(ch1->ends, 1);
+    EXPECT_FALSE(tree.volume->isFlag(ParamFlags::kRemoteEditing));
+}
+
+TEST_F(ServerTest, EditsOpenOnceAndCloseOnlyWhenOpen) {
+    ProtocolPeer peer;
+    subscribe(peer);
+    sendEdit(peer, "mixer/ch1/volume", false);
+    EXPECT_EQ(ch1->ends, 0);
+    sendEdit(peer, "mixer/ch1/volume", true);
+    sendEdit(peer, "mixer/ch1/volume", true);
+    EXPECT_EQ(ch1->begins, 1);
+    EXPECT_TRUE(tree.volume->isFlag(ParamFlags::kRemoteEditing));
+    sendEdit(peer, "mixer/ch1/volume", false);
+    sendEdit(peer, "mixer/ch1/volume", false);
+    EXPECT_EQ(ch1->ends, 1);
+    EXPECT_EQ(root->countOpenEdits(), 0);
+}
+
+// A client that goes away while it edits leaves no edit open behind it.
+TEST_F(ServerTest, TheEditsOfAClientThatLeavesAreEnded) {
+    struct Case {
+        const char* name;
+        bool timesOut;
+    };
+    for (const Case& c : {Case{"unsubscribes", false}, Case{"times out", true}}) {
+        SCOPED_TRACE(c.name);
+        ProtocolPeer editor, other;
+        subscribe(editor);
+        subscribe(other);
+        sendEdit(editor, "mixer/ch1/volume", true);
+        sendEdit(other, "mixer/ch1/label", true);
+        const int begins = ch1->begins, ends = ch1->ends;
+        if (c.timesOut) {
+            const int64 start = net.now;
+            for (int64 t = start + 1500; t <= start + 7500; t += 1500) {
+                PacketHeader keepAlive = makePacketHeader(PacketCode::kAK);
+                net.now = t;
+                other.send(&keepAlive, server());
+                tickAt(t);
+            }
+        } else {
+            MessageAttributes leave(MessageName::kUnsubscribe);
+            editor.sendMessage(leave, PacketCode::kMJ, server());
+            net.deliverAll();
+        }
+        EXPECT_FALSE(root->isSubscribed(editor.id));
+        EXPECT_EQ(ch1->begins, begins);
+        EXPECT_EQ(ch1->ends, ends + 1);
+        EXPECT_FALSE(tree.volume->isFlag(ParamFlags::kRemoteEditing));
+        EXPECT_TRUE(tree.label->isFlag(ParamFlags::kRemoteEditing));  // the other client's edit stays
+        sendEdit(other, "mixer/ch1/label", false);
+        MessageAttributes leave(MessageName::kUnsubscribe);
+        other.sendMessage(leave, PacketCode::kMJ, server());
+        net.deliverAll();
+        EXPECT_EQ(root->countOpenEdits(), 0);
+    }
+}
+
+TEST_F(ServerTest, StepsStopWhereTheValueStopsChanging) {
+    // A host parameter that steps through setValue at its ends too and announces every value.
+    class SteppingParam : public IntParam {
+    public:
+        SteppingParam() : IntParam(0, 100, "steps") { setFlag(ParamFlags::kSignalAlways | ParamFlags::kPublic, true); }
+        void increment() override { setValue(Variant(getIntValue() + 1), true); }
+        void decrement() override { setValue(Variant(getIntValue() - 1), true); }
+    };
+    IParameter* stepping = ch1->getParameters().add(new SteppingParam, 107);
+    stepping->setFlag(ParamFlags::kObservedByController, true);
+
+    struct Case {
+        const char* path;
+        int32 start;
+        int16 steps;
+        int64 expected;
+        size_t broadcasts;
+    };
+    const Case cases[] = {
+        {"mixer/ch1/volume", 5, -3, 2, 3},
+        {"mixer/ch1/volume", 5, -9, 0, 5},
+        {"mixer/ch1/volume", 5, 32767, 100, 95},
+        {"mixer/ch1/volume", 100, 1, 100, 0},
+        // One packet of 32767 steps: 95 changes and the step that found the end, not 32767.
+        {"mixer/ch1/steps", 5, 32767, 100, 96},
+        {"mixer/ch1/steps", 5, -32768, 0, 6},
+    };
+    ProtocolPeer peer;
+    subscribe(peer);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.steps));
+        IParameter* parameter = root->findParameterByPath(String::fromASCII(c.path));
+        parameter->setValue(Variant(c.start), false);
+        net.deliverAll();
+        const size_t before = peer.ofCode(PacketCode::kVP).size();
+        sendSteps(peer, c.path, c.steps);
+        EXPECT_EQ(intValue(parameter), c.expected);
+        EXPECT_EQ(peer.ofCode(PacketCode::kVP).size() - before, c.broadcasts);
+    }
+}
+
+TEST_F(ServerTest, TheParameterPacketsOfEachKind) {
+    ProtocolPeer peer;
+    subscribe(peer);
+    StringPacket text;
+    buildStringPacket(text, "mixer/ch1/label", 0, "Bass \xC3\xA9");
+    peer.send(&text.param.header, server());
+    ColorPacket color;
+    buildColorPacket(color, "mixer/ch1/color", 0, 0x80FF0000u);
+    peer.send(&color.param.header, server());
+    net.deliverAll();
+    String label;
+    tree.label->toString(label);
+    EXPECT_EQ(label, String::fromUTF8("Bass \xC3\xA9"));
+    EXPECT_EQ(exportColor(tree.color), 0x80FF0000u);
+    ASSERT_EQ(peer.ofCode(PacketCode::kSP).size(), 1u);
+    ASSERT_EQ(peer.ofCode(PacketCode::kCP).size(), 1u);
+    EXPECT_EQ(peer.ofCode(PacketCode::kCP)[0]->as<ColorPacket>().color, 0x80FF0000u);
+    // 'MP' on a plain server component changes nothing.
+    MenuPacket menu{};
+    initParamPacket(menu.param, PacketCode::kMP, "mixer/ch1/label");
+    std::strcpy(menu.text, "x");
+    peer.send(&menu.param.header, server());
+    net.deliverAll();
+    tree.label->toString(label);
+    EXPECT_EQ(label, String::fromUTF8("Bass \xC3\xA9"));
+}
+
+TEST_F(ServerTest, RangeChangesTravelAsRangeListAndPalettePackets) {
+    ProtocolPeer binary;
+    subscribe(binary, PacketCode::kBU);
+    tree.gain->setMax(Variant(2.0));
+    static_cast<Parameter*>(tree.gain)->rangeChanged();
+    auto* mode = dynamic_cast<ListParam*>(tree.mode);
+    mode->appendString(String::fromASCII("Mute"), -1);
+    static_cast<Parameter*>(tree.mode)->rangeChanged();
+    auto palette = adopt(CreateColorPalette());
+    palette->addColor(Color(0xFF112233u));
+    auto provider = adopt(queryInterfaceOf<IPaletteProvider>(tree.color));
+    tree.color->setFlag(ParamFlags::kMutable, true);
+    provider->setPalette(palette);
+    net.deliverAll();
+
+    auto ranges = binary.ofCode(PacketCode::kRP);
+    ASSERT_FALSE(ranges.empty());
+    EXPECT_STREQ(ranges.back()->as<RangePacket>().param.path, "mixer/ch1/gain");
+    EXPECT_FLOAT_EQ(ranges.back()->as<RangePacket>().maximum, 2.f);
+    auto lists = binary.ofCode(PacketCode::kLP);
+    ASSERT_FALSE(lists.empty());
+    EXPECT_EQ(splitListText(lists.back()->as<ListPacket>()),
+              (std::vector<std::string>{"Off", "On", "Solo", "Mute"}));
+    // The palette goes in the server's own code, whatever the client asked for.
+    auto palettes = binary.ofCode(PacketCode::kMZ);
+    ASSERT_EQ(palettes.size(), 1u);
+    EXPECT_EQ(palettes[0]->messageName(), "UpdatePalette");
+}
+
+//------------------------------------------------------------------------------------------
+// Messages: the gate, commands, methods, menus, descriptions
+//------------------------------------------------------------------------------------------
+
+TEST_F(ServerTest, OnlySubscribedClientsReachTheTree) {
+    ProtocolPeer stranger, peer;
+    sendCommand(stranger, "mixer/ch1");
+    MessageAttributes menu(MessageName::kUpdateMenu);
+    menu.setCString(MessageKey::kParamName, "mixer/ch1/label", Encoding::kASCII);
+    stranger.sendMessage(menu, PacketCode::kMJ, server());
+    MessageAttributes invoke(MessageName::kInvokeMenu);
+    invoke.setCString(MessageKey::kParamName, "mixer/ch1/label", Encoding::kASCII);
+    stranger.sendMessage(invoke, PacketCode::kMJ, server());
+    MessageAttributes call(MessageName::kInvokeMethod);
+    call.setCString(MessageKey::kUrl, "mixer/ch1", Encoding::kASCII);
+    call.setCString(MessageKey::kMethod, "ping", Encoding::kASCII);
+    call.setInt(MessageKey::kCallId, 7);
+    ch1->allowRemoteMethod("ping");
+    stranger.sendMessage(call, PacketCode::kMJ, server());
+    net.deliverAll();
+    EXPECT_TRUE(ch1->commands.empty());
+    EXPECT_TRUE(root->menuCommands.empty());
+    EXPECT_EQ(ch1->pings, 0);
+    EXPECT_TRUE(stranger.received.empty());
+
+    subscribe(peer);
+    sendCommand(peer, "mixer/ch1");
+    EXPECT_EQ(ch1->commands, (std::vector<std::string>{"Transport/Start"}));
+}
+
+TEST_F(ServerTest, MethodsRunOnlyFromTheAllowList) {
+    ProtocolPeer peer;
+    subscribe(peer);
+    auto call = [&](const char* method, int64 callId) {
+        MessageAttributes message(MessageName::kInvokeMethod);
+        message.setCString(MessageKey::kUrl, "mixer/ch1", Encoding::kASCII);
+        message.setCString(MessageKey::kMethod, method, Encoding::kASCII);
+        message.setInt(MessageKey::kCallId, callId);
+        peer.sendMessage(message, PacketCode::kMJ, server());
+        net.deliverAll();
+        return Ref<MessageAttributes>(peer.received.back().message());
+    };
+    {
+        Ref<MessageAttributes> refused(call("ping", 7));
+        EXPECT_EQ(refused->getMessageID(), CString("MethodResponse"));
+        EXPECT_EQ(refused->getInt(MessageKey::kFailed), 1);
+        EXPECT_EQ(ch1->pings, 0);
+    }
+    ch1->allowRemoteMethod("ping");
+    {
+        Ref<MessageAttributes> answered(call("ping", 8));
+        EXPECT_EQ(answered->getInt(MessageKey::kCallId), 8);
+        EXPECT_EQ(answered->getInt(MessageKey::kResult), 42);
+        EXPECT_FALSE(answered->lookup(MessageKey::kFailed));
+        EXPECT_EQ(ch1->pings, 1);
+    }
+    {
+        // A method of the framework is no more callable than any other that is not listed.
+        Ref<MessageAttributes> framework(call("interpretCommand", 9));
+        EXPECT_EQ(framework->getInt(MessageKey::kFailed), 1);
+    }
+}
+
+TEST_F(ServerTest, MenusAnswerOnlyTheRequester) {
+    ProtocolPeer asker, other;
+    subscribe(asker);
+    subscribe(other);
+    const size_t otherBefore = other.received.size();
+    MessageAttributes request(MessageName::kUpdateMenu);
+    request.setCString(MessageKey::kParamName, "mixer/ch1/label", Encoding::kASCII);
+    asker.sendMessage(request, PacketCode::kMJ, server());
+    MessageAttributes invoke(MessageName::kInvokeMenu);
+    invoke.setCString(MessageKey::kParamName, "mixer/ch1/label", Encoding::kASCII);
+    invoke.setCString(MessageKey::kCommandCategory, "Edit", Encoding::kASCII);
+    invoke.setCString(MessageKey::kCommandName, "Clear", Encoding::kASCII);
+    asker.sendMessage(invoke, PacketCode::kMJ, server());
+    net.deliverAll();
+    EXPECT_EQ(asker.messageNames().back(), "UpdateMenu");
+    EXPECT_EQ(other.received.size(), otherBefore);
+    EXPECT_EQ(root->menuCommands, (std::vector<std::string>{"Edit/Clear"}));
+}
+
+TEST_F(ServerTest, TheDescriptionLeavesOutPrivateAndHiddenPartsAndListsStates) {
+    auto* hidden = new ServerComponent(String::fromASCII("hidden"));
+    hidden->setHidden(true);
+    Quorix::Test::makePublic(hidden->getParameters().addInteger(0, 1, "shown", 100));
+    root->addChild(hidden);
+    tree.gain->enable(false);
+    tree.gain->setCurve(adopt(ParamCurve::createCurve("log")));
+
+    MessageAttributes message(MessageName::kSynchronize);
+    root->makeSynchronize(message);
+    Attributes* values = message.getAttributes("values");
+    ASSERT_TRUE(values);
+    EXPECT_TRUE(values->lookup("tempo"));
+    EXPECT_FALSE(values->lookup("secret"));
+    Attributes* children = message.getAttributes("children");
+    ASSERT_TRUE(children);
+    EXPECT_FALSE(children->lookup("hidden"));
+    Attributes* channel = children->getAttributes("mixer")->getAttributes("children")->getAttributes("ch1");
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(channel->getAttributes("states")->getInt("gain"), 1);
+    EXPECT_FALSE(channel->getAttributes("states")->lookup("volume"));
+    Attributes* range = channel->getAttributes("ranges")->getAttributes("gain");
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->getCString("curve", Encoding::kASCII), CString("log"));
+    EXPECT_TRUE(range->lookup("mid"));
+    EXPECT_TRUE(channel->getAttributes("strings")->lookup("mode"));
+}
+
+TEST_F(ServerTest, AClientsSynchronizeIsAppliedOnlyFromASubscriber) {
+    ProtocolPeer peer, stranger;
+    subscribe(peer);
+    auto makeValues = [](double volume, double locked) {
+        auto* message = new MessageAttributes(MessageName::kSynchronize);
+        auto* channel = new Attributes;
+        auto* values = new Attributes;
+        values->setFloat("volume", volume);
+        values->setFloat("locked", locked);
+        values->setCString("label", "Lead", Encoding::kASCII);
+        channel->setObject("values", values, IAttributeList::kTakeOver);
+        auto* ch = new Attributes;
+        ch->setObject("ch1", channel, IAttributeList::kTakeOver);
+        auto* mixer = new Attributes;
+        mixer->setObject("children", ch, IAttributeList::kTakeOver);
+        auto* children = new Attributes;
+        children->setObject("mixer", mixer, IAttributeList::kTakeOver);
+        message->setObject("children", children, IAttributeList::kTakeOver);
+        return Ref<MessageAttributes>(message);
+    };
+    stranger.sendMessage(*makeValues(0.25, 0.25), PacketCode::kMJ, server());
+    net.deliverAll();
+    EXPECT_EQ(intValue(tree.volume), 0);
+
+    net.now = 500;
+    peer.sendMessage(*makeValues(0.25, 0.25), PacketCode::kMZ, server());
+    net.deliverAll();
+    EXPECT_EQ(intValue(tree.volume), 25);
+    EXPECT_EQ(intValue(tree.locked), 0);  // readonly
+    String label;
+    tree.label->toString(label);
+    EXPECT_EQ(label, String::fromASCII("Lead"));
+    EXPECT_EQ(root->findClient(peer.id)->lastSeen, 500);
+
+    // Numbers that are not finite are refused.
+    peer.sendMessage(*makeValues(std::nan(""), 0.0), PacketCode::kMJ, server());
+    peer.sendMessage(*makeValues(INFINITY, 0.0), PacketCode::kBU, server());
+    net.deliverAll();
+    EXPECT_EQ(intValue(tree.volume), 25);
+    // A huge number saturates at the end of the range.
+    peer.sendMessage(*makeValues(1e300, 0.0), PacketCode::kMJ, server());
+    net.deliverAll();
+    EXPECT_EQ(intValue(tree.volume), 100);
+}
+
+TEST_F(ServerTest, FileRequestsAreAnsweredByWhetherTheSenderIsSubscribed) {
+    ProtocolPeer peer;
+    FilePacket request{};
+    request.header = makePacketHeader(PacketCode::kRF);
+    request.request = 77;
+    peer.send(&request.header, server());
+    net.deliverAll();
+    subscribe(peer);
+    peer.send(&request.header, server());
+    net.deliverAll();
+    auto answers = peer.ofCode(PacketCode::kDF);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0]->as<FilePacket>().status, kFileAnswerUnknownClient);
+    EXPECT_EQ(answers[1]->as<FilePacket>().status, kFileAnswerSubscribed);
+    EXPECT_EQ(answers[1]->as<FilePacket>().request, 77u);
+}
+
+TEST_F(ServerTest, UnknownCodesGoToTheNetworkAndStillEndWithAfterPacket) {
+    PacketHeader unknown{packetCode('X', 'X'), 16, 5, server()};
+    const int before = root->afterPackets;
+    EXPECT_EQ(root->onPacket(nullptr, &unknown), Nembra::kResultFalse);
+    EXPECT_EQ(root->afterPackets, before + 1);
+}
+
+}  // namespace
