@@ -3,7 +3,7 @@
 // with its expected text in tests/data/text/markup/.
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 #include "test_stream.h"
 #include "test_xml.h"
 
@@ -18,7 +18,6 @@
 
 using namespace Quorix;
 using Quorix::Test::bytesOf;
-using Quorix::Test::Ref;
 using Quorix::Test::toUTF8;
 
 namespace {
@@ -113,7 +112,7 @@ struct NodeCase {
 };
 
 void checkNodes(const UID& classId, const std::vector<NodeCase>& cases) {
-    Ref<IMarkupRenderer> renderer(createRenderer(classId));
+    auto renderer = adopt(createRenderer(classId));
     ASSERT_NE(renderer.get(), nullptr);
     for (const NodeCase& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -149,7 +148,7 @@ TEST(MarkupWriters, Interfaces) {
          {IHtmlWriter::iid, IRtfWriter::iid}},
     };
     for (const auto& c : cases) {
-        Ref<ITextWriter> writer(CreateTextWriter(c.classId));
+        auto writer = adopt(CreateTextWriter(c.classId));
         ASSERT_NE(writer.get(), nullptr);
         for (const UID& iid : c.answered) {
             void* out = nullptr;
@@ -177,12 +176,12 @@ TEST(MarkupWriters, RenderersKeepTheirLineFormat) {
         {ClassID::DocBookWriter, true, ""},
     };
     for (const auto& c : cases) {
-        Ref<ITextWriter> writer(CreateTextWriter(c.classId));
+        auto writer = adopt(CreateTextWriter(c.classId));
         ASSERT_NE(writer.get(), nullptr);
         writer->setLineFormat(LineFormat::kCRLF);
-        Ref<IMarkupRenderer> first(rendererOf(*writer.get()));
+        auto first = adopt(rendererOf(*writer.get()));
         writer->setLineFormat(LineFormat::kCR);
-        Ref<IMarkupRenderer> second(rendererOf(*writer.get()));
+        auto second = adopt(rendererOf(*writer.get()));
         ASSERT_NE(first.get(), nullptr);
         ASSERT_NE(second.get(), nullptr);
         EXPECT_EQ(first.get() == second.get(), c.kept);
@@ -321,9 +320,9 @@ TEST(MarkupRenderers, Tables) {
          "</tbody>\n</tgroup>\n</table>\n"},
     };
     for (const auto& c : cases) {
-        Ref<IMarkupRenderer> renderer(createRenderer(c.classId));
+        auto renderer = adopt(createRenderer(c.classId));
         ASSERT_NE(renderer.get(), nullptr);
-        Ref<IMarkupTable> table(sampleTable(*renderer.get()));
+        auto table = adopt(sampleTable(*renderer.get()));
         ASSERT_NE(table.get(), nullptr);
         tresult result = kResultFailed;
         EXPECT_EQ(rendered(*renderer.get(), node(MarkupNodeType::kTable, "", Variant(table.get())), &result),
@@ -333,9 +332,9 @@ TEST(MarkupRenderers, Tables) {
 }
 
 TEST(MarkupRenderers, TableShapeAndSharedEmptyParts) {
-    Ref<IMarkupRenderer> renderer(createRenderer(ClassID::HtmlWriter));
+    auto renderer = adopt(createRenderer(ClassID::HtmlWriter));
     ASSERT_NE(renderer.get(), nullptr);
-    Ref<IMarkupTable> table(renderer->createTable());
+    auto table = adopt(renderer->createTable());
     ASSERT_NE(table.get(), nullptr);
 
     int32 rows = -1, columns = -1;
@@ -359,7 +358,7 @@ TEST(MarkupRenderers, TableShapeAndSharedEmptyParts) {
     ASSERT_NE(emptyRow, nullptr);
     EXPECT_EQ(table->getRow(-1), emptyRow);
     EXPECT_NE(table->getRow(1), emptyRow);
-    Ref<IMarkupTable> other(renderer->createTable());
+    auto other = adopt(renderer->createTable());
     EXPECT_EQ(other->getRow(0), emptyRow);
     IMarkupTableCell* emptyCell = emptyRow->getCell(0);
     EXPECT_EQ(table->getRow(0)->getCell(2), emptyCell);
@@ -398,8 +397,8 @@ TEST(MarkupRenderers, TableShapeAndSharedEmptyParts) {
 TEST(MarkupRenderers, TablesKeepTheirRendererAndNest) {
     IMarkupRenderer* renderer = createRenderer(ClassID::HtmlWriter);
     ASSERT_NE(renderer, nullptr);
-    Ref<IMarkupTable> inner(renderer->createTable());
-    Ref<IMarkupTable> outer(renderer->createTable());
+    auto inner = adopt(renderer->createTable());
+    auto outer = adopt(renderer->createTable());
     renderer->release();  // the tables hold it now
     inner->setSize(1, 1);
     inner->getRow(0)->getCell(0)->setText(node(MarkupNodeType::kText, "in"));
@@ -418,7 +417,7 @@ protected:
         return bytesOf(stream);
     }
 
-    Ref<IHtmlWriter> writer{createWriter<IHtmlWriter>(ClassID::HtmlWriter)};
+    AutoPtr<IHtmlWriter> writer = adopt(createWriter<IHtmlWriter>(ClassID::HtmlWriter));
     MemoryStream stream;
 };
 
@@ -493,7 +492,7 @@ TEST_F(HtmlWriterTest, SecondDocumentDeclaresOnlyItsOwnCharacterSet) {
 }
 
 TEST(RtfWriter, Escaping) {
-    Ref<IRtfWriter> writer(createWriter<IRtfWriter>(ClassID::RtfWriter));
+    auto writer = adopt(createWriter<IRtfWriter>(ClassID::RtfWriter));
     ASSERT_NE(writer.get(), nullptr);
     const struct {
         std::u16string text;
@@ -524,9 +523,9 @@ TEST(RtfWriter, Escaping) {
 }
 
 TEST(RtfWriter, Documents) {
-    Ref<IRtfWriter> writer(createWriter<IRtfWriter>(ClassID::RtfWriter));
+    auto writer = adopt(createWriter<IRtfWriter>(ClassID::RtfWriter));
     ASSERT_NE(writer.get(), nullptr);
-    Ref<IMarkupRenderer> renderer(writer->getRenderer());
+    auto renderer = adopt(writer->getRenderer());
     ASSERT_NE(renderer.get(), nullptr);
 
     // Header line, the rendered text with its braces escaped, the closing brace.
@@ -565,7 +564,7 @@ protected:
         return end == std::string::npos ? all : all.substr(all.find_first_not_of("\r\n", end + 2));
     }
 
-    Ref<IDocBookWriter> writer{createWriter<IDocBookWriter>(ClassID::DocBookWriter)};
+    AutoPtr<IDocBookWriter> writer = adopt(createWriter<IDocBookWriter>(ClassID::DocBookWriter));
     MemoryStream stream;
 };
 
@@ -665,17 +664,17 @@ IMarkupTable* priceTable(IMarkupRenderer& renderer) {
 template <class W>
 struct SampleDocument {
     explicit SampleDocument(const UID& classId)
-        : writer(createWriter<W>(classId)),
+        : writer(adopt(createWriter<W>(classId))),
           open(begin()),
-          renderer(writer.get() ? writer->getRenderer() : nullptr),
-          table(renderer.get() ? priceTable(*renderer.get()) : nullptr) {}
+          renderer(adopt(writer ? writer->getRenderer() : nullptr)),
+          table(adopt(renderer ? priceTable(*renderer) : nullptr)) {}
     bool ready() const { return open && table.get(); }
 
-    Ref<W> writer;
+    AutoPtr<W> writer;
     MemoryStream stream;
     bool open = false;
-    Ref<IMarkupRenderer> renderer;
-    Ref<IMarkupTable> table;
+    AutoPtr<IMarkupRenderer> renderer;
+    AutoPtr<IMarkupTable> table;
 
 private:
     bool begin() {
@@ -696,11 +695,11 @@ void writeRendered(IMarkupWriter& writer, IMarkupRenderer& renderer, const Marku
     }
 }
 
-Ref<IStringDictionary> attributes(std::initializer_list<std::pair<const char*, const char*>> entries) {
+AutoPtr<IStringDictionary> attributes(std::initializer_list<std::pair<const char*, const char*>> entries) {
     IStringDictionary* d = CreateStringDictionary();
     for (const auto& [key, value] : entries)
         d->append(S(key), S(value));
-    return Ref<IStringDictionary>(d);
+    return adopt(d);
 }
 
 // The tags of an HTML text nest properly: every element is closed in order, except those
@@ -874,7 +873,7 @@ TEST(SampleDocuments, DocBook) {
     EXPECT_EQ(xml, readFixture("sample.docbook.xml"));
 
     // Well-formed: the project's parser reads it back with its texts intact.
-    Ref<IXmlParser> parser(CreateXmlParser(false));
+    auto parser = adopt(CreateXmlParser(false));
     TextCollector collector;
     parser->setHandler(&collector);
     MemoryStream input;

@@ -1,7 +1,7 @@
 // CreateRegularExpression: compiling, the two match tests, the replace operations with their
 // "$" references, empty matches, and searches that run into the match limits.
 #include "quorix/quorixtext.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 #include "test_text.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include <vector>
 
 using namespace Quorix;
-using Quorix::Test::Ref;
 using Quorix::Test::toUTF8;
 
 namespace {
@@ -35,7 +34,7 @@ IRegularExpression* compiled(const std::u16string& pattern, int32 flags = 0) {
 }
 
 TEST(RegularExpression, Interfaces) {
-    Ref<IRegularExpression> expression(CreateRegularExpression());
+    auto expression = adopt(CreateRegularExpression());
     ASSERT_NE(expression.get(), nullptr);
     void* out = nullptr;
     ASSERT_EQ(expression->queryInterface(IRegularExpression::iid, &out), kResultOk);
@@ -86,7 +85,7 @@ TEST(RegularExpression, MatchTests) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(toUTF8(S(test.pattern)) + " on " + toUTF8(S(test.subject)));
-        Ref<IRegularExpression> expression(compiled(test.pattern, test.flags));
+        auto expression = adopt(compiled(test.pattern, test.flags));
         ASSERT_NE(expression.get(), nullptr);
         EXPECT_EQ(expression->containsMatch(S(test.subject)), test.contains);
         EXPECT_EQ(expression->matchesAtEnd(S(test.subject)), test.atEnd);
@@ -94,7 +93,7 @@ TEST(RegularExpression, MatchTests) {
 }
 
 TEST(RegularExpression, PatternsThatDoNotCompile) {
-    Ref<IRegularExpression> expression(CreateRegularExpression());
+    auto expression = adopt(CreateRegularExpression());
     ASSERT_NE(expression.get(), nullptr);
     String subject = S(u"abc(");
 
@@ -123,7 +122,7 @@ TEST(RegularExpression, PatternsThatDoNotCompile) {
 
 // A subject that is not valid UTF-16 is refused by the replace operations as well.
 TEST(RegularExpression, ReplaceRefusesInvalidSubjects) {
-    Ref<IRegularExpression> expression(compiled(u"a"));
+    auto expression = adopt(compiled(u"a"));
     ASSERT_NE(expression.get(), nullptr);
     const std::u16string invalid = std::u16string(u"ba") + char16_t(0xDFFF) + u"a";
     String subject = S(invalid);
@@ -133,7 +132,7 @@ TEST(RegularExpression, ReplaceRefusesInvalidSubjects) {
 
     // A pattern that matches single units ends inside a surrogate pair; searching on from there
     // is refused rather than run on a split character.
-    Ref<IRegularExpression> units16(compiled(u"\\C"));
+    auto units16 = adopt(compiled(u"\\C"));
     ASSERT_NE(units16.get(), nullptr);
     const std::u16string pair = u"\U0001F600";
     subject = S(pair);
@@ -146,7 +145,7 @@ TEST(RegularExpression, ReplaceRefusesInvalidSubjects) {
 // A pattern that compiles alone but not inside the end-anchored group still serves the
 // other operations; matchesAtEnd answers false.
 TEST(RegularExpression, PatternThatCannotBeAnchored) {
-    Ref<IRegularExpression> expression(compiled(u"a\\Q"));  // quotes the closing group
+    auto expression = adopt(compiled(u"a\\Q"));  // quotes the closing group
     ASSERT_NE(expression.get(), nullptr);
     EXPECT_TRUE(expression->containsMatch(S(u"xa")));
     EXPECT_FALSE(expression->matchesAtEnd(S(u"xa")));
@@ -192,7 +191,7 @@ TEST(RegularExpression, Replace) {
     for (const auto& test : cases) {
         SCOPED_TRACE(toUTF8(S(test.pattern)) + " on " + toUTF8(S(test.subject)) + " by " +
                      toUTF8(S(test.replacement)));
-        Ref<IRegularExpression> expression(compiled(test.pattern));
+        auto expression = adopt(compiled(test.pattern));
         ASSERT_NE(expression.get(), nullptr);
         String subject = S(test.subject);
         String copy = subject;
@@ -241,7 +240,7 @@ TEST(RegularExpression, ReplacementTemplatesAgreeWithStepwiseConstruction) {
     const std::u16string before = u"<";
     const std::u16string match = u"$^1ab$1cdefghi$&jkl";
     const std::u16string after = u">";
-    Ref<IRegularExpression> expression(compiled(pattern));
+    auto expression = adopt(compiled(pattern));
     ASSERT_NE(expression.get(), nullptr);
 
     const std::u16string alphabet = u"$$$$^0112239`'&x";
@@ -261,7 +260,7 @@ TEST(RegularExpression, ReplacementTemplatesAgreeWithStepwiseConstruction) {
 // A pattern that backtracks without end stops at the match limit: the tests answer false
 // and the replace operations report the failure and leave the subject alone.
 TEST(RegularExpression, CatastrophicBacktrackingEndsInAnError) {
-    Ref<IRegularExpression> expression(compiled(u"(a+)+$"));
+    auto expression = adopt(compiled(u"(a+)+$"));
     ASSERT_NE(expression.get(), nullptr);
     const std::u16string text = std::u16string(30, u'a') + u"b";
     EXPECT_FALSE(expression->containsMatch(S(text)));
@@ -280,7 +279,7 @@ TEST(RegularExpression, CatastrophicBacktrackingEndsInAnError) {
 
 // Deep nesting of backtracking points on a long subject ends in a result, never in a crash.
 TEST(RegularExpression, LongSubjectsWithDeepBacktracking) {
-    Ref<IRegularExpression> expression(compiled(u"(?:a|b)*c"));
+    auto expression = adopt(compiled(u"(?:a|b)*c"));
     ASSERT_NE(expression.get(), nullptr);
     std::u16string text(200000, u'a');
     EXPECT_FALSE(expression->containsMatch(S(text)));

@@ -2,7 +2,7 @@
 // invalid input, surrogates and refused output.
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 #include "test_stream.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include <string>
 
 using namespace Quorix;
-using Quorix::Test::Ref;
 using Quorix::Test::TestStream;
 
 namespace {
@@ -21,10 +20,10 @@ using Bytes = std::string;
 using Units = std::u16string;
 
 // Holds one reference of a streamer.
-class Streamer : public Ref<ITextStreamer> {
+class Streamer : public AutoPtr<ITextStreamer> {
 public:
     Streamer(IStream* stream, uint32 encoding, int lineFormat = LineFormat::kCRLF, int flags = 0)
-        : Ref(CreateTextStreamer(stream, encoding, lineFormat, flags)) {}
+        : AutoPtr(adopt(CreateTextStreamer(stream, encoding, lineFormat, flags))) {}
 };
 
 Units readAll(ITextStreamer* streamer) {

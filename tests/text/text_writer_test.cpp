@@ -1,7 +1,7 @@
 // The plain text writer and the markup escaping, through CreateTextWriter.
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 #include "test_stream.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include <string>
 
 using namespace Quorix;
-using Quorix::Test::Ref;
 using Quorix::Test::TestStream;
 
 namespace {
@@ -25,7 +24,7 @@ String utf8(const char* text) {
 
 TEST(CreateTextWriter, ClassIds) {
     EXPECT_EQ(CreateTextWriter(kUnknownClass), nullptr);
-    Ref<ITextWriter> writer(CreateTextWriter(ClassID::PlainTextWriter));
+    auto writer = adopt(CreateTextWriter(ClassID::PlainTextWriter));
     ASSERT_NE(writer.get(), nullptr);
 
     void* out = nullptr;
@@ -58,7 +57,7 @@ TEST(PlainTextWriter, Documents) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        Ref<ITextWriter> writer(CreateTextWriter(ClassID::PlainTextWriter));
+        auto writer = adopt(CreateTextWriter(ClassID::PlainTextWriter));
         if (test.lineFormat >= 0)
             writer->setLineFormat(test.lineFormat);
         TestStream stream;
@@ -71,7 +70,7 @@ TEST(PlainTextWriter, Documents) {
 }
 
 TEST(PlainTextWriter, DocumentStates) {
-    Ref<ITextWriter> writer(CreateTextWriter(ClassID::PlainTextWriter));
+    auto writer = adopt(CreateTextWriter(ClassID::PlainTextWriter));
     TestStream first, second, third;
     EXPECT_EQ(writer->writeLine(String::fromASCII("x")), kUnexpected);
     EXPECT_EQ(writer->endDocument(), kResultOk);
@@ -100,7 +99,7 @@ TEST(PlainTextWriter, DocumentStates) {
 }
 
 TEST(PlainTextWriter, RefusedOutputIsReportedUntilTheDocumentEnds) {
-    Ref<ITextWriter> writer(CreateTextWriter(ClassID::PlainTextWriter));
+    auto writer = adopt(CreateTextWriter(ClassID::PlainTextWriter));
 
     // Refused while writing: characters go out 512 at a time.
     TestStream full;
@@ -130,7 +129,7 @@ TEST(PlainTextWriter, RefusedOutputIsReportedUntilTheDocumentEnds) {
 class MarkupEscaping : public testing::Test {
 protected:
     void SetUp() override {
-        Ref<ITextWriter> writer(CreateTextWriter(ClassID::XmlWriter));
+        auto writer = adopt(CreateTextWriter(ClassID::XmlWriter));
         void* out = nullptr;
         if (!writer.get() || writer->queryInterface(IMarkupWriter::iid, &out) != kResultOk)
             GTEST_SKIP() << "no markup writer";

@@ -10,11 +10,10 @@
 
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 #include "test_stream.h"
 
 using namespace Quorix;
-using Quorix::Test::Ref;
 using Quorix::Test::TestStream;
 
 namespace {
@@ -30,9 +29,9 @@ String u(const char* utf8Text) {
 }
 
 // Holds one reference of a table.
-class Table : public Ref<ITranslationTable> {
+class Table : public AutoPtr<ITranslationTable> {
 public:
-    Table() : Ref(CreateTranslationTable()) {}
+    Table() : AutoPtr(adopt(CreateTranslationTable())) {}
 
     // The text for key in context, with the operation's result.
     std::pair<std::string, tresult> lookup(const char* context, const char* key) const {

@@ -2,7 +2,7 @@
 // comments, CDATA sections, refused names, refused output, and a round trip through the parser.
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 #include "test_stream.h"
 #include "test_xml.h"
 
@@ -15,7 +15,6 @@
 
 using namespace Quorix;
 using Quorix::Test::bytesOf;
-using Quorix::Test::Ref;
 
 namespace {
 
@@ -36,11 +35,11 @@ std::string utf16(const std::string& ascii, bool littleEndian) {
     return out;
 }
 
-Ref<IStringDictionary> dictionary(std::initializer_list<std::pair<const char*, const char*>> entries) {
+AutoPtr<IStringDictionary> dictionary(std::initializer_list<std::pair<const char*, const char*>> entries) {
     IStringDictionary* d = CreateStringDictionary();
     for (const auto& [key, value] : entries)
         d->append(S(key), S(value));
-    return Ref<IStringDictionary>(d);
+    return adopt(d);
 }
 
 const char* const kUtf8Declaration = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
@@ -66,7 +65,7 @@ protected:
         return end == std::string::npos ? std::string() : all.substr(end);
     }
 
-    Ref<IXmlWriter> writer{CreateXmlWriter()};
+    AutoPtr<IXmlWriter> writer = adopt(CreateXmlWriter());
     MemoryStream stream;
 };
 
@@ -89,7 +88,7 @@ TEST_F(XmlWriterTest, DeclarationNamesTheEncodingBehindItsByteOrderMark) {
         {Encoding::kLatin1, with("ISO-8859-1")},
     };
     for (const Case& c : cases) {
-        Ref<IXmlWriter> w(CreateXmlWriter());
+        auto w = adopt(CreateXmlWriter());
         MemoryStream out;
         EXPECT_EQ(w->beginDocument(&out, c.encoding), kResultOk);
         EXPECT_EQ(w->endDocument(), kResultOk);
@@ -148,7 +147,7 @@ TEST_F(XmlWriterTest, LineFormatsAndIndentationSwitch) {
         {LineFormat::kNone, false, "<a><b>t</b></a>"},
     };
     for (const Case& c : cases) {
-        Ref<IXmlWriter> w(CreateXmlWriter());
+        auto w = adopt(CreateXmlWriter());
         MemoryStream out;
         w->setLineFormat(c.lineFormat);
         w->setIndentation(c.indentation);
@@ -188,7 +187,7 @@ TEST_F(XmlWriterTest, LongAttributeListsWrapUnderTheFirstAttribute) {
         IStringDictionary* d = CreateStringDictionary();
         for (int i = 0; i < count; i++)
             d->append(S(("k" + std::to_string(i)).c_str()), S(std::string(20, char('a' + i)).c_str()));
-        return Ref<IStringDictionary>(d);
+        return adopt(d);
     };
     auto attribute = [](int i) {
         return " k" + std::to_string(i) + "=\"" + std::string(20, char('a' + i)) + "\"";
@@ -240,7 +239,7 @@ TEST_F(XmlWriterTest, DocumentTypeDeclaration) {
         {"", "a\"b.dtd", "", "<!DOCTYPE book SYSTEM 'a\"b.dtd'>"},
     };
     for (const Case& c : cases) {
-        Ref<IXmlWriter> w(CreateXmlWriter());
+        auto w = adopt(CreateXmlWriter());
         MemoryStream out;
         ASSERT_EQ(w->beginDocument(&out, Encoding::kASCII), kResultOk);
         w->startElement(S("indented"), nullptr);  // the declaration is never indented
@@ -368,7 +367,7 @@ TEST_F(XmlWriterTest, CDataFromBytesInTheDocumentEncoding) {
          le("<p><![CDATA[") + std::string("\x5D\x5D\x5D\x3E", 4) + le("]]>\r\n")},
     };
     for (const Case& c : cases) {
-        Ref<IXmlWriter> w(CreateXmlWriter());
+        auto w = adopt(CreateXmlWriter());
         MemoryStream out;
         ASSERT_EQ(w->beginDocument(&out, c.encoding), kResultOk);
         // Characters still waiting in the writer go out before the raw bytes.
@@ -506,7 +505,7 @@ TEST_F(XmlWriterTest, RefusedOutputIsReportedByEveryLaterOperation) {
     for (int32 room : {0, 10, 700, 5000}) {
         SCOPED_TRACE(room);
         FullDisk disk(room);
-        Ref<IXmlWriter> w(CreateXmlWriter());
+        auto w = adopt(CreateXmlWriter());
         // The byte-order mark goes out at once: without room the declaration fails already.
         tresult begun = w->beginDocument(&disk, Encoding::kUTF8);
         EXPECT_EQ(begun, room == 0 ? kResultFalse : kResultOk);
@@ -533,8 +532,8 @@ TEST_F(XmlWriterTest, RefusedOutputIsReportedByEveryLaterOperation) {
 }
 
 TEST(XmlWriter, IsMadeByBothFactoriesAndAnswersItsInterfaces) {
-    Ref<ITextWriter> fromClassId(CreateTextWriter(ClassID::XmlWriter));
-    Ref<IXmlWriter> direct(CreateXmlWriter());
+    auto fromClassId = adopt(CreateTextWriter(ClassID::XmlWriter));
+    auto direct = adopt(CreateXmlWriter());
     for (IUnknown* writer :
          {static_cast<IUnknown*>(fromClassId.get()), static_cast<IUnknown*>(direct.get())}) {
         ASSERT_NE(writer, nullptr);
@@ -591,7 +590,7 @@ TEST(XmlWriter, DocumentsReadBackThroughTheParser) {
          {Encoding::kUTF8, Encoding::kUTF16LE, Encoding::kUTF16BE, Encoding::kASCII, Encoding::kLatin1}) {
         SCOPED_TRACE(encoding);
         const char* tricky = "a<b>&c\"d'e\tf\ng \xC2\xA0\xC2\xA9\xC2\xAE\xE2\x82\xAC\xE2\x84\xA2\xE2\x9D\xA4";
-        Ref<IXmlWriter> w(CreateXmlWriter());
+        auto w = adopt(CreateXmlWriter());
         MemoryStream out;
         ASSERT_EQ(w->beginDocument(&out, encoding), kResultOk);
         ASSERT_EQ(w->writeDocType(S("root"), String(), String(), String()), kResultOk);
@@ -607,7 +606,7 @@ TEST(XmlWriter, DocumentsReadBackThroughTheParser) {
         ASSERT_EQ(w->endElement(S("root")), kResultOk);
         ASSERT_EQ(w->endDocument(), kResultOk);
 
-        Ref<IXmlParser> parser(CreateXmlParser(false));
+        auto parser = adopt(CreateXmlParser(false));
         EventLog log;
         parser->setHandler(&log);
         out.seek(0, IStream::kSeekSet);

@@ -70,7 +70,6 @@ const MarkupFormat kDocBookFormat = {
 class DocBookWriter final : public XmlWriterImpl<IDocBookWriter> {
 public:
     DocBookWriter() : XmlWriterImpl<IDocBookWriter>(XmlEscaper::instance()) {}
-    ~DocBookWriter() override { safeRelease(renderer); }
 
     using XmlWriterImpl<IDocBookWriter>::endElement;
     using XmlWriterImpl<IDocBookWriter>::startElement;
@@ -92,7 +91,7 @@ public:
     tresult endReferenceEntry() override;
 
 private:
-    IMarkupRenderer* renderer = nullptr;
+    AutoPtr<IMarkupRenderer> renderer;  // made on first use
 };
 
 tresult DocBookWriter::beginDocument(IStream* target, uint32 encoding) {
@@ -106,10 +105,8 @@ tresult DocBookWriter::beginDocument(IStream* target, uint32 encoding) {
 
 IMarkupRenderer* DocBookWriter::getRenderer() {
     if (!renderer)
-        renderer = new (std::nothrow) MarkupRenderer(kDocBookFormat, escaper, lineFormat);
-    if (renderer)
-        renderer->retain();
-    return renderer;
+        renderer = adopt(new (std::nothrow) MarkupRenderer(kDocBookFormat, escaper, lineFormat));
+    return share(renderer.get()).detach();
 }
 
 tresult DocBookWriter::startElement(const char* name, const MarkupNode& content) {
@@ -118,12 +115,11 @@ tresult DocBookWriter::startElement(const char* name, const MarkupNode& content)
     tresult result = ElementOutput::startElement(state(), escaper, ascii(name), nullptr);
     if (result != kResultOk || content.text.isEmpty())
         return result;
-    IMarkupRenderer* contentRenderer = getRenderer();
+    auto contentRenderer = adopt(getRenderer());
     if (!contentRenderer)
         return kOutOfMemory;
     String fragment;
     tresult rendered = contentRenderer->render(fragment, content);
-    contentRenderer->release();
     result = writeToDocument(fragment, false);
     // Content of a type the renderer does not know is reported, not dropped silently.
     return result == kResultOk ? rendered : result;

@@ -120,7 +120,7 @@ tresult HtmlWriter::beginDocument(IStream* target, uint32 encoding) {
 
 // A start tag without end tag.
 tresult HtmlWriter::writeMeta(const MetaEntry& entry) {
-    IStringDictionary* attributes = CreateStringDictionary();
+    auto attributes = adopt(CreateStringDictionary());
     if (!attributes)
         return kOutOfMemory;
     attributes->append(ascii(entry.httpEquiv ? "http-equiv" : "name"), entry.name);
@@ -128,7 +128,6 @@ tresult HtmlWriter::writeMeta(const MetaEntry& entry) {
     int32 openElements = depth;
     tresult result = ElementOutput::startElement(state(), escaper, ascii("meta"), attributes);
     depth = openElements;
-    attributes->release();
     return result;
 }
 

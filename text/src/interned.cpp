@@ -244,14 +244,13 @@ const CString& cstringFallback() {
 }
 
 struct EmptyStringHolder {
-    EmptyStringHolder() : object(createStringObject()) {
+    EmptyStringHolder() : object(adopt(createStringObject())) {
         if (!object) {
             std::fputs("quorixtext: cannot make the empty string\n", stderr);
             std::abort();
         }
     }
-    ~EmptyStringHolder() { safeRelease(object); }
-    IString* object;
+    AutoPtr<IString> object;
 };
 
 // The empty string exists from load time on, before any other thread can ask for it.
@@ -281,21 +280,17 @@ extern "C" const String& GetConstantString(const char* asciiText) {
     if (!stringTable->reserve(key))
         return stringFallback();
 
-    IString* object = createStringObject();
+    auto object = adopt(createStringObject());
     if (!object)
         return stringFallback();
-    if (key.length > 0 && assignASCII(object, key.text) != kResultOk) {
-        object->release();
+    if (key.length > 0 && assignASCII(object, key.text) != kResultOk)
         return stringFallback();
-    }
     void* memory = stringTable->allocate(sizeof(StringEntry) + key.length + 1);
-    if (!memory) {
-        object->release();
+    if (!memory)
         return stringFallback();
-    }
     char* copy = static_cast<char*>(memory) + sizeof(StringEntry);
     std::memcpy(copy, key.text, key.length + 1);
-    auto* entry = new (memory) StringEntry(copy, key.length, object);
+    auto* entry = new (memory) StringEntry(copy, key.length, object.detach());
     stringTable->append(key, entry);
     return entry->value;
 }
@@ -322,16 +317,14 @@ extern "C" const CString& GetConstantCString(const char* text) {
         cstringTable->append(key, entry);
         return entry->value;
     }
-    IMutableCString* object = CreateMutableCString(key.text);
+    auto object = adopt(CreateMutableCString(key.text));
     if (!object)
         return cstringFallback();
     char* objectText = object->text();
     void* memory = objectText ? cstringTable->allocate(sizeof(CStringEntry)) : nullptr;
-    if (!memory) {
-        object->release();
+    if (!memory)
         return cstringFallback();
-    }
-    auto* entry = new (memory) CStringEntry(objectText, key.length, object);
+    auto* entry = new (memory) CStringEntry(objectText, key.length, object.detach());
     cstringTable->append(key, entry);
     return entry->value;
 }

@@ -247,17 +247,8 @@ namespace {
 // handler has none.
 class HandlerErrorSink final : public JsonErrorSink {
 public:
-    explicit HandlerErrorSink(IJsonHandler* handler) {
-        void* object = nullptr;
-        if (handler->queryInterface(IJsonErrorHandler::iid, &object) == kResultOk)
-            target = static_cast<IJsonErrorHandler*>(object);
-    }
-    ~HandlerErrorSink() override {
-        if (target)
-            target->release();
-    }
-    HandlerErrorSink(const HandlerErrorSink&) = delete;
-    HandlerErrorSink& operator=(const HandlerErrorSink&) = delete;
+    explicit HandlerErrorSink(IJsonHandler* handler)
+        : target(queryInterfacePtr<IJsonErrorHandler>(handler)) {}
 
     void reportError(int64 position, const char* message) override {
         if (target)
@@ -265,7 +256,7 @@ public:
     }
 
 private:
-    IJsonErrorHandler* target = nullptr;
+    AutoPtr<IJsonErrorHandler> target;
 };
 
 // What a parse keeps for the next one on the same thread: the reader's buffers and the
@@ -304,8 +295,7 @@ bool parseWithState(Reader read, JsonStreamChannel& channel, IJsonHandler* handl
 tresult parseWith(Reader read, IStream* stream, IJsonHandler* handler) {
     if (!stream || !handler)
         return kResultFailed;
-    stream->retain();
-    JsonStreamChannel channel(stream);
+    JsonStreamChannel channel(share(stream));
     ParseState& state = threadParseState();
     bool ok;
     if (state.busy) {
@@ -328,7 +318,7 @@ tresult parseWith(Reader read, IStream* stream, IJsonHandler* handler) {
 class NameTexts {
 public:
     NameTexts() = default;
-    ~NameTexts() { clear(); }
+    ~NameTexts() { delete[] entries; }
     NameTexts(const NameTexts&) = delete;
     NameTexts& operator=(const NameTexts&) = delete;
 
@@ -349,10 +339,7 @@ public:
         const char* text = utf8Of(object, scratch, length);
         if (length > kMaxLength)
             return text;
-        object->retain();
-        if (e.object)
-            e.object->release();
-        e.object = object;
+        e.object = share(object);
         e.length = uint32(length);
         std::memcpy(e.text, text, length + 1);
         return e.text;
@@ -363,25 +350,16 @@ private:
     static constexpr uint32 kLastSize = 1024;
     static constexpr size_t kMaxLength = 47;
     struct Entry {
-        IString* object = nullptr;
+        AutoPtr<IString> object;
         uint32 length = 0;
         char text[kMaxLength + 1];
     };
 
-    void clear() {
-        for (uint32 i = 0; i < size; ++i) {
-            if (entries[i].object)
-                entries[i].object->release();
-        }
-        delete[] entries;
-        entries = nullptr;
-        size = 0;
-    }
     bool resize(uint32 newSize) {
         auto* fresh = new (std::nothrow) Entry[newSize];
         if (!fresh)
             return false;
-        clear();
+        delete[] entries;
         entries = fresh;
         size = newSize;
         misses = 0;
@@ -398,7 +376,7 @@ private:
 template <class Writer>
 class JsonWriterHandler final : public Unknown, public IJsonHandler, public IJsonWriter {
 public:
-    explicit JsonWriterHandler(IStream* stream) : channel(stream) { stream->retain(); }
+    explicit JsonWriterHandler(IStream* stream) : channel(share(stream)) {}
     ~JsonWriterHandler() override { delete writer; }  // writes out what is buffered; then the stream goes
 
     bool attach(Writer* formatWriter) {
@@ -486,14 +464,10 @@ template <class Writer, class Make>
 IJsonHandler* createWriter(IStream* stream, Make make) {
     if (!stream)
         return nullptr;
-    auto* handler = new (std::nothrow) JsonWriterHandler<Writer>(stream);
-    if (!handler)
+    auto handler = adopt(new (std::nothrow) JsonWriterHandler<Writer>(stream));
+    if (!handler || !handler->attach(make(handler->getChannel())))
         return nullptr;
-    if (!handler->attach(make(handler->getChannel()))) {
-        handler->release();
-        return nullptr;
-    }
-    return static_cast<IJsonHandler*>(handler);
+    return static_cast<IJsonHandler*>(handler.detach());
 }
 
 }  // namespace

@@ -37,11 +37,7 @@ public:
 // Holds one reference to a stream; every operation is exactly one call to the stream.
 class JsonStreamChannel {
 public:
-    explicit JsonStreamChannel(IStream* adopted) : stream(adopted) {}  // takes over one reference
-    ~JsonStreamChannel() {
-        if (stream)
-            stream->release();
-    }
+    explicit JsonStreamChannel(AutoPtr<IStream> stream) : stream(std::move(stream)) {}
     JsonStreamChannel(const JsonStreamChannel&) = delete;
     JsonStreamChannel& operator=(const JsonStreamChannel&) = delete;
 
@@ -54,7 +50,7 @@ public:
     int32 write(const void* data, int32 size) { return stream->write(data, size); }
 
 private:
-    IStream* stream;
+    AutoPtr<IStream> stream;
 };
 
 // Nesting of objects and arrays beyond this fails a parse.

@@ -67,11 +67,8 @@ private:
 
 class MarkupTable final : public Unknown, public IMarkupTable {
 public:
-    explicit MarkupTable(MarkupRenderer* renderer) : renderer(renderer) { renderer->retain(); }
-    ~MarkupTable() override {
-        removeRows();
-        renderer->release();
-    }
+    explicit MarkupTable(MarkupRenderer* renderer) : renderer(share(renderer)) {}
+    ~MarkupTable() override { removeRows(); }
 
     uint32 retain() override { return Unknown::retain(); }
     uint32 release() override { return Unknown::release(); }
@@ -109,8 +106,8 @@ public:
     MarkupRenderer& getRenderer() { return *renderer; }
 
 private:
-    MarkupRenderer* renderer;
-    Vector<MarkupTableRow*> rows{5};
+    AutoPtr<MarkupRenderer> renderer;
+    Vector<MarkupTableRow*> rows{5};  // deleted with the table
     String caption;
 
     void removeRows() {
@@ -307,11 +304,10 @@ String MarkupRenderer::content(const MarkupNode& node) const {
 tresult MarkupRenderer::renderTable(String& out, const MarkupNode& node) {
     if (node.value.isEmpty() || (node.value.isObject() && !node.value.objectValue()))
         return kResultOk;
-    auto* table = node.value.isObject() ? queryInterfaceOf<IMarkupTable>(node.value.objectValue()) : nullptr;
+    auto table = queryInterfacePtr<IMarkupTable>(node.value.isObject() ? node.value.objectValue() : nullptr);
     if (!table)
         return kInvalidArgument;
     format.table(*this, out, *table);
-    table->release();
     return kResultOk;
 }
 

@@ -320,12 +320,8 @@ bool RegularExpression::replace(String& subject, const String& replacement, bool
 using namespace Quorix;
 
 IRegularExpression* CreateRegularExpression() {
-    auto* expression = new (std::nothrow) RegularExpression();
-    if (!expression)
+    auto expression = adopt(new (std::nothrow) RegularExpression());
+    if (!expression || !expression->init())
         return nullptr;
-    if (!expression->init()) {
-        expression->release();
-        return nullptr;
-    }
-    return expression;
+    return expression.detach();
 }

@@ -400,14 +400,12 @@ bool scanValue(const uchar*& input, const Placeholder& placeholder, Variant& val
         int64 limit = placeholder.option >= 0 ? placeholder.option : std::numeric_limits<int64>::max();
         while (*input && input - start < limit && !unicode->isWhitespace(*input))
             input++;
-        IString* object = createStringObject();
+        auto object = adopt(createStringObject());
         if (!object)
             return false;
-        if (input > start && object->append(start, static_cast<int32>(input - start)) != kResultOk) {
-            object->release();
+        if (input > start && object->append(start, static_cast<int32>(input - start)) != kResultOk)
             return false;
-        }
-        String text(object);
+        String text(object.detach());
         value = text;
         value.share();
         return true;
@@ -446,24 +444,6 @@ bool scanValue(const uchar*& input, const Placeholder& placeholder, Variant& val
     }
     return true;
 }
-
-// Keeps an object alive while its text is read (a cleared value may have held it).
-class Retained {
-public:
-    explicit Retained(IUnknown* object) : held(object) {
-        if (held)
-            held->retain();
-    }
-    ~Retained() {
-        if (held)
-            held->release();
-    }
-    Retained(const Retained&) = delete;
-    Retained& operator=(const Retained&) = delete;
-
-private:
-    IUnknown* held;
-};
 
 }  // namespace
 
@@ -569,12 +549,12 @@ tresult stringAppendFormat(IString& string, IString* format, const Variant* argu
     if (!arguments || count < 0)
         count = 0;
 
-    Retained keepFormat(format);
+    auto keepFormat = share(format);  // alive while its text is read (a cleared argument may have held it)
     TextBlock formatText(*format);
     const uchar* p = formatText.get();
     if (!p)
         return kResultFalse;
-    IString* output = createStringObject();
+    auto output = adopt(createStringObject());
     if (!output)
         return kOutOfMemory;
 
@@ -612,7 +592,6 @@ tresult stringAppendFormat(IString& string, IString* format, const Variant* argu
         result = kResultFalse;
     else if (result >= 0)
         result = string.append(output);
-    output->release();
     return result;
 }
 
@@ -622,8 +601,9 @@ int32 stringScanFormat(const IString& string, IString* format, Variant* values, 
     if (!values || count < 0)
         count = 0;
 
-    Retained keepFormat(format);
-    Retained keepString(const_cast<IString*>(&string));
+    // Both alive while their texts are read (a cleared value may have held them).
+    auto keepFormat = share(format);
+    auto keepString = share(const_cast<IString*>(&string));
     TextBlock inputText(string);
     TextBlock formatText(*format);
     const uchar* input = inputText.get();

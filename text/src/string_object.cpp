@@ -858,15 +858,11 @@ IString* UnicodeString::substring(int32 start, int32 count) const {
     // A count beyond the end gives the rest; the new block is sized for what is copied.
     if (count < 0 || count > n - start)
         count = n - start;
-    WindowsString* result = new (std::nothrow) WindowsString();
-    if (result == nullptr)
+    auto* result = new (std::nothrow) WindowsString();
+    auto string = adopt<IString>(result);
+    if (result == nullptr || result->assign(text + start, count) != kResultOk)
         return nullptr;
-    IString* string = result;
-    if (result->assign(text + start, count) != kResultOk) {
-        string->release();
-        return nullptr;
-    }
-    return string;
+    return string.detach();
 }
 
 IString* WindowsString::clone() const {
@@ -955,12 +951,11 @@ IString* createStringObject() {
 
 IString* createStringObject(int32 units, uchar*& chars) {
     auto* object = new (std::nothrow) WindowsString();
+    auto string = adopt<IString>(object);
     chars = object != nullptr ? object->makeUnits(units) : nullptr;
-    if (chars == nullptr && object != nullptr) {
-        static_cast<IString*>(object)->release();
+    if (chars == nullptr)
         return nullptr;
-    }
-    return object;
+    return string.detach();
 }
 
 tresult assignASCII(IString* string, const char* text) {

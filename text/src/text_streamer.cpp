@@ -43,16 +43,11 @@ TextStreamer::TextStreamer(IStream* stream, uint32 encoding, int32 lineFormat, i
       lineFormat(lineFormat),
       writeByteOrderMark((flags & TextStreamerFlags::kNoByteOrderMark) == 0),
       lineWriteThrough((flags & TextStreamerFlags::kLineWriteThrough) != 0),
-      stream(stream) {
-    if (stream)
-        stream->retain();
-}
+      stream(share(stream)) {}
 
 TextStreamer::~TextStreamer() {
     if (encoder)
         flush();
-    if (stream)
-        stream->release();
     delete decoder;
     delete encoder;
     delete[] input;

@@ -50,14 +50,14 @@ public:
     // byte-order mark when nothing was written yet). False when any output was refused.
     bool writeRaw(const void* bytes, int32 size);
     bool hasWriteFailed() const { return writeFailed; }
-    IStream* getStream() const { return stream; }
+    IStream* getStream() const { return stream.get(); }
 
 private:
     uint32 encoding;
     int32 lineFormat;
     bool writeByteOrderMark;
     bool lineWriteThrough;
-    IStream* stream;
+    AutoPtr<IStream> stream;
 
     // Reading.
     CharacterConverter* decoder = nullptr;

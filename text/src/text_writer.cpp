@@ -16,12 +16,10 @@ TextWriterState::~TextWriterState() {
 tresult TextWriterState::openDocument(IStream* target, uint32 encoding) {
     if (streamer)
         return kUnexpected;
-    streamer = new (std::nothrow) TextStreamer(target, encoding, lineFormat, 0);
+    streamer = adopt(new (std::nothrow) TextStreamer(target, encoding, lineFormat, 0));
     if (!streamer)
         return kOutOfMemory;
-    stream = target;
-    if (stream)
-        stream->retain();
+    stream = share(target);
     return kResultOk;
 }
 
@@ -29,12 +27,8 @@ tresult TextWriterState::closeDocument() {
     if (!streamer)
         return kResultOk;
     bool complete = streamer->flush();
-    streamer->release();
-    streamer = nullptr;
-    if (stream) {
-        stream->release();
-        stream = nullptr;
-    }
+    streamer.reset();
+    stream.reset();
     return complete ? kResultOk : kResultFalse;
 }
 

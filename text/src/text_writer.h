@@ -26,8 +26,8 @@ public:
 
     bool isOpen() const { return streamer != nullptr; }
     // The open document's streamer and byte stream; null without a document.
-    TextStreamer* getStreamer() const { return streamer; }
-    IStream* getStream() const { return stream; }
+    TextStreamer* getStreamer() const { return streamer.get(); }
+    IStream* getStream() const { return stream.get(); }
 
     // kUnexpected when a document is open; else opens one over stream in encoding, with
     // lineFormat and a byte-order mark for the Unicode encodings: kResultOk.
@@ -43,8 +43,8 @@ public:
     String indentation() const;
 
 private:
-    TextStreamer* streamer = nullptr;
-    IStream* stream = nullptr;
+    AutoPtr<TextStreamer> streamer;
+    AutoPtr<IStream> stream;
 };
 
 template <class Interface>

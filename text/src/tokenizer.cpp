@@ -16,22 +16,15 @@ namespace {
 class StringTokenizer final : public Unknown, public IStringTokenizer {
 public:
     StringTokenizer() = default;
-    ~StringTokenizer() override {
-        for (auto* node = tokens.getHead(); node; node = node->next)
-            node->item->release();
-    }
 
     QUORIX_UNKNOWN_FORWARD(Unknown)
 
-    // Takes over the token's reference; on failure the token is released.
-    bool addToken(IString* token, uchar delimiter) {
-        if (!delimiters.add(delimiter)) {
-            token->release();
+    // False when memory ran out.
+    bool addToken(AutoPtr<IString> token, uchar delimiter) {
+        if (!delimiters.add(delimiter))
             return false;
-        }
-        if (!tokens.append(token)) {
+        if (!tokens.append(std::move(token))) {
             delimiters.removeAt(delimiters.count() - 1);
-            token->release();
             return false;
         }
         return true;
@@ -59,7 +52,7 @@ public:
     }
 
 private:
-    using TokenList = LinkedList<IString*>;
+    using TokenList = LinkedList<AutoPtr<IString>>;
     struct Iterator {
         TokenList* list = nullptr;
         TokenList::Node* current = nullptr;
@@ -99,7 +92,7 @@ bool isDelimiter(uchar unit, const uchar* delimiters) {
 
 // Splits text at the delimiter units into tokenizer; false when memory ran out.
 bool splitText(StringTokenizer& tokenizer, const uchar* text, const uchar* delimiters, bool keepEmpty) {
-    IString* accumulator = createStringObject();
+    auto accumulator = adopt(createStringObject());
     if (!accumulator)
         return false;
     constexpr int32 kBufferSize = 256;
@@ -112,8 +105,8 @@ bool splitText(StringTokenizer& tokenizer, const uchar* text, const uchar* delim
         buffered = 0;
     };
     auto addToken = [&](uchar delimiter) {
-        IString* token = accumulator->clone();
-        if (!token || !tokenizer.addToken(token, delimiter))
+        auto token = adopt(accumulator->clone());
+        if (!token || !tokenizer.addToken(std::move(token), delimiter))
             ok = false;
     };
 
@@ -134,7 +127,6 @@ bool splitText(StringTokenizer& tokenizer, const uchar* text, const uchar* delim
         if (ok && !accumulator->isEmpty())
             addToken(0);
     }
-    accumulator->release();
     return ok;
 }
 
@@ -148,15 +140,13 @@ IStringTokenizer* stringTokenize(const IString& string, IString* delimiters, int
     if (!text.get() || !delimiterUnits.get())
         return nullptr;
 
-    auto* tokenizer = new (std::nothrow) StringTokenizer;
+    auto tokenizer = adopt(new (std::nothrow) StringTokenizer);
     if (!tokenizer)
         return nullptr;
     bool keepEmpty = (flags & StringFlags::kKeepEmptyTokens) != 0;
-    if (!splitText(*tokenizer, text.get(), delimiterUnits.get(), keepEmpty)) {
-        tokenizer->release();
+    if (!splitText(*tokenizer, text.get(), delimiterUnits.get(), keepEmpty))
         return nullptr;
-    }
-    return tokenizer;
+    return tokenizer.detach();
 }
 
 }  // namespace Quorix

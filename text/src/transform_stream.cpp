@@ -34,8 +34,8 @@ private:
     // Clamps what a transform round reports to what it was given.
     static void clampRound(int32& consumed, int32& produced, int32 inputSize, int32 outputSize);
 
-    IDataTransformer* transformer = nullptr;
-    IStream* stream = nullptr;  // source or target
+    AutoPtr<IDataTransformer> transformer;
+    AutoPtr<IStream> stream;  // source or target
     int64 total = 0;
     TransformData data;
     uint8* buffer = nullptr;
@@ -62,11 +62,8 @@ tresult TransformStream::queryInterface(const UID& iid, void** object) {
 bool TransformStream::attach(IStream* s, IDataTransformer* t) {
     if (!t)
         return false;
-    transformer = t;
-    transformer->retain();
-    stream = s;
-    if (stream)
-        stream->retain();
+    transformer = share(t);
+    stream = share(s);
     total = 0;
 
     int32 inputSize = 16384;
@@ -87,8 +84,8 @@ bool TransformStream::attach(IStream* s, IDataTransformer* t) {
         attached = transformer->begin(inputSize, outputSize) == kResultOk;
     }
     if (!attached) {
-        safeRelease(transformer);
-        safeRelease(stream);
+        transformer.reset();
+        stream.reset();
     }
     return attached;
 }
@@ -100,16 +97,12 @@ TransformStream::~TransformStream() {
                 flush();
             transformer->end();
             // Chained transform streams flush in order.
-            if (auto* next = queryInterfaceOf<ITransformStream>(stream)) {
+            if (auto next = queryInterfacePtr<ITransformStream>(stream))
                 next->flush();
-                next->release();
-            }
         } else {
             transformer->end();
         }
     }
-    safeRelease(transformer);
-    safeRelease(stream);
     std::free(buffer);
 }
 
@@ -238,12 +231,7 @@ tresult TransformStream::flush() {
 }
 
 tresult TransformStream::setStream(IStream* target) {
-    if (target)
-        target->retain();
-    IStream* old = stream;
-    stream = target;
-    if (old)
-        old->release();
+    stream = share(target);
     failed = false;
     return kResultOk;
 }
@@ -257,12 +245,8 @@ extern "C" QUORIX_TEXT_API IStream* CreateTransformStream(IStream* stream, IData
                                                           bool writeMode) {
     if (!transformer || (!writeMode && !stream))
         return nullptr;
-    auto* object = new (std::nothrow) TransformStream(writeMode);
-    if (!object)
+    auto object = adopt(new (std::nothrow) TransformStream(writeMode));
+    if (!object || !object->attach(stream, transformer))
         return nullptr;
-    if (!object->attach(stream, transformer)) {
-        object->release();
-        return nullptr;
-    }
-    return static_cast<ITransformStream*>(object);
+    return static_cast<ITransformStream*>(object.detach());
 }

@@ -279,11 +279,8 @@ tresult readCatalogue(IStream* stream, std::vector<CatalogueEntry>& entries) {
 
 class TranslationTable final : public Unknown, public ITranslationTable {
 public:
-    TranslationTable(HashTable* messages, HashTable* variables) : messages(messages), variables(variables) {}
-    ~TranslationTable() override {
-        messages->release();
-        variables->release();
-    }
+    TranslationTable(AutoPtr<HashTable> messages, AutoPtr<HashTable> variables)
+        : messages(std::move(messages)), variables(std::move(variables)) {}
 
     uint32 retain() override { return Unknown::retain(); }
     uint32 release() override { return Unknown::release(); }
@@ -301,8 +298,8 @@ public:
     tresult savePO(IStream* stream, bool omitHeader) override;
 
 private:
-    HashTable* messages;
-    HashTable* variables;
+    AutoPtr<HashTable> messages;
+    AutoPtr<HashTable> variables;
 
     String expandVariables(const String& text) const;
     const String* findVariable(const char* name) const;
@@ -470,7 +467,7 @@ tresult TranslationTable::loadMO(IStream* stream, ITranslationListener* listener
 }
 
 tresult TranslationTable::savePO(IStream* stream, bool omitHeader) {
-    auto* streamer = new (std::nothrow) TextStreamer(stream, Encoding::kUTF8, LineFormat::kLF, 0);
+    auto streamer = adopt(new (std::nothrow) TextStreamer(stream, Encoding::kUTF8, LineFormat::kLF, 0));
     if (!streamer)
         return kOutOfMemory;
     bool ok = true;
@@ -506,7 +503,6 @@ tresult TranslationTable::savePO(IStream* stream, bool omitHeader) {
     // Lines wait in the streamer: a refusal may only show when they are flushed.
     if (!streamer->flush())
         ok = false;
-    streamer->release();
     return ok ? kResultOk : kResultFailed;
 }
 
@@ -516,20 +512,13 @@ tresult TranslationTable::savePO(IStream* stream, bool omitHeader) {
 using namespace Quorix;
 
 ITranslationTable* CreateTranslationTable() {
-    HashTable* messages = nullptr;
-    HashTable* variables = nullptr;
+    AutoPtr<HashTable> messages;
+    AutoPtr<HashTable> variables;
     try {
-        messages = new HashTable(kBucketCount, entryBucket);
-        variables = new HashTable(kBucketCount, entryBucket);
+        messages = adopt(new HashTable(kBucketCount, entryBucket));
+        variables = adopt(new HashTable(kBucketCount, entryBucket));
     } catch (const std::bad_alloc&) {
-        safeRelease(messages);
         return nullptr;
     }
-    auto* table = new (std::nothrow) TranslationTable(messages, variables);
-    if (!table) {
-        messages->release();
-        variables->release();
-        return nullptr;
-    }
-    return table;
+    return new (std::nothrow) TranslationTable(std::move(messages), std::move(variables));
 }

@@ -53,12 +53,10 @@ const uchar* units(const XML_Char* s) {
 
 // A new string object with the units (no detour through the shared empty string's count).
 String makeString(const uchar* chars, int32 length) {
-    IString* object = GetEmptyString()->clone();
-    if (object && length > 0 && object->assign(chars, length) != kResultOk) {
-        object->release();
-        object = nullptr;
-    }
-    return String(object);
+    auto object = adopt(GetEmptyString()->clone());
+    if (object && length > 0 && object->assign(chars, length) != kResultOk)
+        object.reset();
+    return String(object.detach());
 }
 
 String toString(const XML_Char* s) {
@@ -141,8 +139,6 @@ private:
 // full dictionary made from the view, used until the call ends.
 class ElementAttributes final : public Unknown, public IStringDictionary {
 public:
-    ~ElementAttributes() override { safeRelease(own); }
-
     QUORIX_UNKNOWN_FORWARD(Unknown)
 
     // Empty and case-sensitive again, for the next element.
@@ -203,13 +199,12 @@ public:
     tresult convertInto(ICStringDictionary& target, uint32 encoding) const override {
         if (owned)
             return own->convertInto(target, encoding);
-        IStringDictionary* copy = CreateStringDictionary();
+        auto copy = adopt(CreateStringDictionary());
         if (!copy)
             return kOutOfMemory;
         tresult result = copy->copyFrom(*this);
         if (result == kResultOk)
             result = copy->convertInto(target, encoding);
-        copy->release();
         return result;
     }
 
@@ -228,7 +223,7 @@ private:
     bool materialize() {
         if (owned)
             return true;
-        if (!own && !(own = CreateStringDictionary()))
+        if (!own && !(own = adopt(CreateStringDictionary())))
             return false;
         own->setCaseSensitive(true);
         if (own->copyFrom(*this) != kResultOk) {
@@ -240,7 +235,7 @@ private:
     }
 
     std::vector<Entry> entries;
-    IStringDictionary* own = nullptr;  // made on the first change, kept for later elements
+    AutoPtr<IStringDictionary> own;    // made on the first change, kept for later elements
     bool owned = false;                // own holds the attributes of the current element
 };
 
@@ -255,7 +250,6 @@ public:
     ~XmlParser() override {
         if (parser)
             XML_ParserFree(parser);
-        safeRelease(attributes);
     }
 
     bool initialize();
@@ -290,7 +284,7 @@ private:
     bool aborted = false;
     bool quiet = false;
 
-    ElementAttributes* attributes = nullptr;  // handed to startElement, emptied after each call
+    AutoPtr<ElementAttributes> attributes;  // handed to startElement, emptied after each call
     NameCache names;
     // Attribute values by position, refilled for every element: a value that the handler
     // kept a copy of is shared and gets a new object when it is refilled.
@@ -409,7 +403,7 @@ void XMLCALL XmlParser::onStartElement(void* data, const XML_Char* name, const X
     if (!self->active())
         return;
     if (!self->attributes) {
-        self->attributes = new (std::nothrow) ElementAttributes();
+        self->attributes = adopt(new (std::nothrow) ElementAttributes());
         if (!self->attributes) {
             self->failInCallback(XML_ERROR_NO_MEMORY);
             return;
@@ -522,12 +516,8 @@ int XMLCALL XmlParser::onExternalEntity(XML_Parser parser, const XML_Char* conte
 using namespace Quorix;
 
 IXmlParser* CreateXmlParser(bool namespaces) {
-    auto* parser = new (std::nothrow) XmlParser(namespaces);
-    if (!parser)
+    auto parser = adopt(new (std::nothrow) XmlParser(namespaces));
+    if (!parser || !parser->initialize())
         return nullptr;
-    if (!parser->initialize()) {
-        parser->release();
-        return nullptr;
-    }
-    return parser;
+    return parser.detach();
 }

@@ -401,18 +401,17 @@ tresult writeCDATA(TextWriterState& writer, IStream* content, uint32 encoding) {
         return kInvalidArgument;
     // The arguments are checked before anything is written, so that a refused call leaves
     // no open section behind.
-    IMemoryStream* memory = nullptr;
+    AutoPtr<IMemoryStream> memory;
     if (encoding != 0) {
         if (encoding != writer.getStreamer()->getEncoding())
             return kInvalidArgument;
-        memory = queryInterfaceOf<IMemoryStream>(content);
+        memory = queryInterfacePtr<IMemoryStream>(content);
         if (!memory)
             return kNotImplemented;
     }
     tresult result = writer.writeToDocument(ascii("<![CDATA["), false);
     if (result == kResultOk)
         result = memory ? writeCDataBytes(writer, memory) : writeCDataUnits(writer, content);
-    safeRelease(memory);
     if (result != kResultOk)
         return result;
     return writer.writeToDocument(ascii("]]>"), true);

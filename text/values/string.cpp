@@ -14,16 +14,13 @@ IString* retainedEmptyString() {
     return empty;
 }
 
-// Calls an IStringFormat operation on a string object and releases the interface again.
+// Calls an IStringFormat operation on a string object.
 template <class Call>
 tresult withFormat(IString* string, Call call) {
-    void* out = nullptr;
-    if (string->queryInterface(IStringFormat::iid, &out) != kResultOk || !out)
+    auto format = queryInterfacePtr<IStringFormat>(string);
+    if (!format)
         return kNoInterface;
-    auto* format = static_cast<IStringFormat*>(out);
-    tresult result = call(*format);
-    format->release();
-    return result;
+    return call(*format);
 }
 
 }  // namespace

@@ -41,20 +41,16 @@ int64 Variant::truncateToInt64(double value) {
 }
 
 Variant::Variant(const char* asciiText) {
-    IString* text = nullptr;
+    AutoPtr<IString> text;
     if (asciiText && asciiText[0] != 0) {
-        text = GetEmptyString()->clone();
-        if (text && text->appendCString(Encoding::kASCII, asciiText, -1) != kResultOk) {
-            text->release();
-            text = nullptr;
-        }
+        text = adopt(GetEmptyString()->clone());
+        if (text && text->appendCString(Encoding::kASCII, asciiText, -1) != kResultOk)
+            text.reset();
     }
-    if (!text) {
-        text = GetEmptyString();
-        text->retain();
-    }
+    if (!text)
+        text = Quorix::share(GetEmptyString());
     type = kString | kShared;
-    string = text;
+    string = text.detach();
 }
 
 Variant::Variant(const Variant& other) : type(other.type) {

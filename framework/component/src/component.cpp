@@ -100,7 +100,6 @@ Component::Component(const Component& other)
 }
 
 Component::~Component() {
-    safeRelease(context);
     namedObjects.removeAll();
 }
 
@@ -138,11 +137,7 @@ Component* Component::findChildComponent(const String& name) const {
 }
 
 tresult Component::initialize(IUnknown* newContext) {
-    if (newContext)
-        newContext->retain();
-    if (context)
-        context->release();
-    context = newContext;
+    context = share(newContext);
     int32 count = countChildren();
     for (int32 i = 0; i < count; i++) {
         Component* child = componentAt(i);
@@ -153,7 +148,7 @@ tresult Component::initialize(IUnknown* newContext) {
             for (int32 j = i - 1; j >= 0; j--)
                 if (Component* done = componentAt(j))
                     done->terminate();
-            safeRelease(context);
+            context.reset();
             return result;
         }
     }
@@ -164,7 +159,7 @@ tresult Component::terminate() {
     for (int32 i = countChildren() - 1; i >= 0; i--)
         if (Component* child = componentAt(i))
             child->terminate();
-    safeRelease(context);
+    context.reset();
     return kResultOk;
 }
 
@@ -210,14 +205,13 @@ bool Component::saveChildren(const Storage& storage) const {
         Component* child = componentAt(i);
         if (!child)
             continue;
-        auto* state = new Attributes;
+        auto state = adopt(new Attributes);
         if (!state)
             return true;
         Storage childStorage(state, storage.getArchive());
         if (child->save(childStorage) && !state->isEmpty() && attributes)
-            attributes->setObject(MutableCString(child->getName(), Encoding::kASCII), state,
+            attributes->setObject(MutableCString(child->getName(), Encoding::kASCII), state.get(),
                                   IAttributeList::kShare);
-        state->release();
     }
     return true;
 }

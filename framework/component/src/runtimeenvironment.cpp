@@ -51,11 +51,10 @@ void RuntimeEnvironment::getInfo(HostAppInfo& info) {
 }
 
 bool RuntimeEnvironment::getHostAppInfo(HostAppInfo& info) {
-    IHostApplication* host = queryInterfaceOf<IHostApplication>(GetObjectTable()->getObjectByName("hostapp"));
+    auto host = queryInterfacePtr<IHostApplication>(GetObjectTable()->getObjectByName("hostapp"));
     if (!host)
         return false;
     host->getInfo(info);
-    host->release();
     return true;
 }
 
@@ -116,10 +115,9 @@ bool RuntimeEnvironment::loadTheme(const IUrl& location) {
     ITheme* theme = nullptr;
     const tresult result = themes->loadTheme(theme, themeLocation, applicationId.text(),
                                              getApplicationTranslationTable(), getModuleReference());
-    static ITheme* current = nullptr;  // the process-wide theme, kept to the end
-    if (current)
-        current->release();
-    current = theme;
+    // The process-wide theme, kept to the end (the holder itself is never destroyed).
+    static AutoPtr<ITheme>& current = *new AutoPtr<ITheme>;
+    current = adopt(theme);
     Component::setApplicationTheme(theme);
     return result == kResultOk;
 }

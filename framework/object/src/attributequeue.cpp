@@ -113,7 +113,7 @@ bool Attributes::queueAttribute(const CString& name, const Variant& value, int32
 
 bool Attributes::unqueueAttribute(const CString& name, Variant& out) {
     AttributeQueue* queue = queueOf(*this, name);
-    Attribute* entry = queue ? queue->takeFirst() : nullptr;
+    auto entry = adopt(queue ? queue->takeFirst() : nullptr);
     if (!entry)
         return false;
     const Variant& value = entry->getValue();
@@ -126,7 +126,6 @@ bool Attributes::unqueueAttribute(const CString& name, Variant& out) {
             object->retain();
     }
     out = entry->getValue();
-    entry->release();
     return true;
 }
 
@@ -138,10 +137,9 @@ bool Attributes::queueObjects(const CString& name, const Container& objects, int
     AttributeQueue* queue = makeQueue(*this, name);
     if (!queue)
         return false;
-    if (Iterator* iterator = objects.newIterator()) {
+    if (auto iterator = adopt(objects.newIterator())) {
         while (!iterator->done())
             queue->addValue(Variant(objectPointer(iterator->next())), flags);
-        iterator->release();
     }
     return true;
 }
@@ -149,23 +147,17 @@ bool Attributes::queueObjects(const CString& name, const Container& objects, int
 bool Attributes::queueObjectStates(const CString& name, const Container& objects, Archive* archive) {
     ObjectArray states;
     states.setOwnsObjects(true);
-    if (Iterator* iterator = objects.newIterator()) {
+    if (auto iterator = adopt(objects.newIterator())) {
         while (!iterator->done()) {
             Object* object = iterator->next();
-            auto* state = new Attributes;
-            if (!state) {
-                iterator->release();
+            auto state = adopt(new Attributes);
+            if (!state)
                 return false;
-            }
             Storage storage(state, archive);
-            if (!object || !object->save(storage)) {
-                state->release();
-                iterator->release();
+            if (!object || !object->save(storage))
                 return false;
-            }
-            states.add(state);
+            states.add(state.detach());
         }
-        iterator->release();
     }
     return queueObjects(name, states, kShare);
 }
@@ -175,30 +167,22 @@ Object* Attributes::unqueueObject(const CString& name, const MetaClass* type) {
     while (unqueueAttribute(name, value)) {
         if (!value.isObject())
             return nullptr;  // taken and lost
-        IUnknown* unknown = value.objectValue();
-        if (!unknown)
-            return nullptr;
+        auto unknown = adopt(value.objectValue());  // the reference handed over by the queue
         Object* object = nativeObjectCast(unknown);
-        if (!object) {
-            unknown->release();  // the reference handed over by the queue
+        if (!object)
             return nullptr;
-        }
         if (object->canCast(type))
-            return object;
-        object->release();
+            return nativeObjectCast(unknown.detach());
     }
     return nullptr;
 }
 
 Iterator* Attributes::newQueueIterator(const CString& name, const MetaClass* type) const {
     AttributeQueue* queue = queueOf(*this, name);
-    Iterator* iterator = queue ? queue->newIterator() : nullptr;
+    auto iterator = adopt(queue ? queue->newIterator() : nullptr);
     if (!iterator || type == &Attribute::metaClass)
-        return iterator;
-    auto* converting = new QueueObjectIterator(iterator, type);
-    if (!converting)
-        iterator->release();
-    return converting;
+        return iterator.detach();
+    return new QueueObjectIterator(std::move(iterator), type);
 }
 
 //------------------------------------------------------------------------------------------
@@ -245,9 +229,8 @@ bool PersistentAttributes::load(const Storage& storage) {
     if (!source)
         return true;
     while (Object* object = source->unqueueObject(CString(), &Attribute::metaClass)) {
-        auto* entry = static_cast<Attribute*>(object);
+        auto entry = adopt(static_cast<Attribute*>(object));
         setAttribute(entry->getName(), entry->getValue(), kShare);
-        entry->release();
     }
     return true;
 }

@@ -58,14 +58,12 @@ public:
             return found;
         if (!growLocked())
             return nullptr;
-        IMutableCString* object = CreateMutableCString(text);
+        auto object = adopt(CreateMutableCString(text));
         if (!object)
             return nullptr;
-        auto* name = new (std::nothrow) CString(CString::adopt(object));
-        if (!name) {
-            object->release();
+        auto* name = new (std::nothrow) CString(CString::adopt(object.detach()));
+        if (!name)
             return nullptr;
-        }
         insertLocked(name, hash);
         return name;
     }
@@ -664,13 +662,13 @@ tresult Attributes::queryInterface(const UID& iid, void** object) {
 tresult Attributes::createInstance(const UID& classID, const UID& iid, void** object) {
     if (!object)
         return kInvalidArgument;
-    Object* made = nullptr;
+    AutoPtr<Object> made;
     if (classID == Attributes::kClassID)
-        made = new Attributes;
+        made = adopt(new Attributes);
     else if (classID == AttributeQueue::kClassID)
-        made = new AttributeQueue;
+        made = adopt(new AttributeQueue);
     else if (classID == PersistentAttributes::kClassID)
-        made = new PersistentAttributes;
+        made = adopt(new PersistentAttributes);
     else {
         *object = nullptr;
         return kNoInterface;
@@ -679,9 +677,7 @@ tresult Attributes::createInstance(const UID& classID, const UID& iid, void** ob
         *object = nullptr;
         return kOutOfMemory;
     }
-    tresult result = made->queryInterface(iid, object);
-    made->release();
-    return result;
+    return made->queryInterface(iid, object);
 }
 
 bool Attributes::getAttributeName(MutableCString& out, int32 index) {
@@ -755,13 +751,12 @@ void Attributes::copyFrom(IAttributeList* other) {
         other->getAttributeName(name, i);
         other->getAttributeValue(value, i);
         if (value.isObject())
-            if (auto* nested = queryInterfaceOf<IAttributeList>(value.objectValue())) {
+            if (auto nested = queryInterfacePtr<IAttributeList>(value.objectValue())) {
                 auto* copy = new Attributes;
                 if (copy) {
-                    copy->copyFrom(nested);
+                    copy->copyFrom(nested.get());
                     setAttribute(name, objectPointer(copy), kTakeOver);
                 }
-                nested->release();
                 continue;
             }
         setAttribute(name, value, kShare);
@@ -808,10 +803,9 @@ uint32 Attributes::getHexValue(const CString& name) const {
         return static_cast<uint32>(value.asLargeInt());
     if (value.isString() && value.stringValue()) {
         int64 number = 0;
-        if (auto* format = queryInterfaceOf<IStringFormat>(value.stringValue())) {
+        if (auto format = queryInterfacePtr<IStringFormat>(value.stringValue())) {
             if (format->getHex(number) != kResultOk)
                 number = 0;
-            format->release();
         }
         return static_cast<uint32>(number);
     }
@@ -833,15 +827,13 @@ bool Attributes::getString(const CString& name, String& out) const {
 bool Attributes::saveObject(const CString& name, const Object& object, bool asClone) {
     Object* stored = asClone ? object.clone() : nullptr;
     if (!stored) {
-        auto* list = new Attributes;
+        auto list = adopt(new Attributes);
         if (!list)
             return false;
         Storage storage(list);
-        if (!object.save(storage)) {
-            list->release();
+        if (!object.save(storage))
             return false;
-        }
-        stored = list;
+        stored = list.detach();
     }
     return setAttribute(name, Variant(objectPointer(stored)), kTakeOver);
 }
@@ -906,19 +898,13 @@ bool Attributes::invokeMethod(Variant& result, const IMessage& message) {
         return true;
     }
     if (std::strcmp(method, "newQueueIterator") == 0) {
-        Iterator* inner = newQueueIterator(argumentName(message, 0), &Object::metaClass);
-        if (!inner) {
-            result = static_cast<IUnknown*>(nullptr);
-            return true;
-        }
-        auto* iterator = new RetainingIterator(inner, this);
+        auto inner = adopt(newQueueIterator(argumentName(message, 0), &Object::metaClass));
+        auto iterator = adopt(inner ? new RetainingIterator(std::move(inner), this) : nullptr);
         if (!iterator) {
-            inner->release();
             result = static_cast<IUnknown*>(nullptr);
             return true;
         }
-        result.setObject(iterator->asObject());
-        iterator->release();  // the result holds the one reference now
+        result.setObject(iterator->asObject());  // the result holds a reference of its own
         return true;
     }
     return false;

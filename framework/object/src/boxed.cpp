@@ -291,25 +291,12 @@ bool DateTime::invokeMethod(Quorix::Variant& result, const IMessage& message) {
 // Boxed::Formatter
 //------------------------------------------------------------------------------------------
 
-Formatter::Formatter(IFormatter* formatter) : formatter(formatter) {
-    if (formatter)
-        formatter->retain();
-}
+Formatter::Formatter(IFormatter* formatter) : formatter(share(formatter)) {}
 
-Formatter::Formatter(const Formatter& other) : Object(other), IFormatter(), formatter(other.formatter) {
-    if (formatter)
-        formatter->retain();
-}
-
-Formatter::~Formatter() {
-    safeRelease(formatter);
-}
+Formatter::Formatter(const Formatter& other) : Object(other), IFormatter(), formatter(other.formatter) {}
 
 void Formatter::setFormatter(IFormatter* newFormatter) {
-    if (newFormatter)
-        newFormatter->retain();
-    safeRelease(formatter);
-    formatter = newFormatter;
+    formatter = share(newFormatter);
 }
 
 tresult Formatter::queryInterface(const Quorix::UID& iid, void** object) {

@@ -28,10 +28,6 @@ ClassFactory* applicationFactory = nullptr;
 
 }  // namespace
 
-ClassFactory::ClassEntry::~ClassEntry() {
-    safeRelease(attributes);
-}
-
 ClassFactory::ClassFactory() : classes(5), classIndex(kIndexBucketCount, hashIndexNode) {}
 
 ClassFactory::~ClassFactory() {
@@ -83,9 +79,7 @@ bool ClassFactory::registerClass(const ClassDescription& description, ClassCreat
     entry->description = description;
     entry->create = create;
     entry->userData = userData;
-    entry->attributes = attributes;
-    if (attributes)
-        attributes->retain();
+    entry->attributes = share(attributes);
     node->classID = description.classID;
     node->entry = entry;
     if (!classIndex.insert(node)) {
@@ -113,12 +107,10 @@ tresult ClassFactory::createInstance(const UID& classID, const UID& iid, void** 
     const ClassEntry* entry = findDescription(classID);
     if (!entry || !entry->create)
         return kClassNotRegistered;
-    IUnknown* instance = entry->create(classID, entry->userData);
+    auto instance = adopt(entry->create(classID, entry->userData));
     if (!instance)
         return kClassNotRegistered;
-    tresult result = instance->queryInterface(iid, object);
-    instance->release();
-    return result;
+    return instance->queryInterface(iid, object);
 }
 
 bool ClassFactory::getClassDescription(ClassDescription& description, int32 index) {

@@ -192,29 +192,27 @@ void ClassRegistry::keepObject(Object* object, bool keepToEnd) {
     if (!object)
         return;
     if (started && !keepToEnd)
-        keptUntilTerminate.append(object);
+        keptUntilTerminate.append(adopt(object));
     else
-        keptObjects.append(object);
+        keptObjects.append(adopt(object));
 }
 
 void ClassRegistry::deferDestruction(IUnknown* object) {
-    if (!object)
+    // The message holds a reference of its own; without a message the object goes at once
+    // rather than never.
+    auto held = adopt(object);
+    if (!held)
         return;
     auto* message = new (std::nothrow) DestructionMessage(object);
     if (message)
         GetSignalHandler()->postMessage(observerObject.asObserver(), message, 0);
-    // Without a message the object goes at once rather than never.
-    object->release();
 }
 
-void ClassRegistry::releaseObjects(LinkedList<Object*>& list) {
-    // One at a time from the tail: a release may reach back into the list.
-    while (auto* node = list.getTail()) {
-        Object* object = node->item;
+void ClassRegistry::releaseObjects(LinkedList<AutoPtr<Object>>& list) {
+    // One at a time from the tail, each node unlinked before its object goes: a release may
+    // reach back into the list.
+    while (auto* node = list.getTail())
         list.removeNode(node);
-        if (object)
-            object->release();
-    }
 }
 
 }  // namespace Quorix

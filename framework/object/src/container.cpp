@@ -35,7 +35,7 @@ void Container::copyFrom(const Container& other) {
     if (&other == this)
         return;
     bool owning = other.ownsObjects();
-    if (Iterator* iterator = other.newIterator()) {
+    if (auto iterator = adopt(other.newIterator())) {
         while (!iterator->done()) {
             Object* element = iterator->next();
             if (!element)
@@ -48,7 +48,6 @@ void Container::copyFrom(const Container& other) {
                 add(element);
             }
         }
-        iterator->release();
     }
     setOwnsObjects(owning);
 }
@@ -58,13 +57,12 @@ bool Container::save(const Storage& storage) const {
     if (!list)
         return true;
     list->setInt("count", count());
-    if (Iterator* iterator = newIterator()) {
+    if (auto iterator = adopt(newIterator())) {
         while (!iterator->done()) {
             Object* element = iterator->next();
             list->queueAttribute("items",
                                  Variant(static_cast<IUnknown*>(element ? element->asObject() : nullptr)), 0);
         }
-        iterator->release();
     }
     return true;
 }
@@ -73,11 +71,10 @@ bool Container::load(const Storage& storage) {
     if (!ownsObjects()) {
         // From now on the container releases its elements: take a reference of the ones it
         // only borrowed so far.
-        if (Iterator* iterator = newIterator()) {
+        if (auto iterator = adopt(newIterator())) {
             while (!iterator->done())
                 if (Object* element = iterator->next())
                     element->retain();
-            iterator->release();
         }
         setOwnsObjects(true);
     }
@@ -152,7 +149,7 @@ bool Container::invokeMethod(Variant& result, const IMessage& message) {
         argument.toString(text);
         if (text.isEmpty())
             return true;
-        if (Iterator* iterator = newIterator()) {
+        if (auto iterator = adopt(newIterator())) {
             while (!iterator->done()) {
                 Object* element = iterator->next();
                 String elementText;
@@ -161,21 +158,17 @@ bool Container::invokeMethod(Variant& result, const IMessage& message) {
                     break;
                 }
             }
-            iterator->release();
         }
         return true;
     }
     if (std::strcmp(method, "newIterator") == 0) {
-        Iterator* inner = newIterator();
-        RetainingIterator* iterator = inner ? new RetainingIterator(inner, this) : nullptr;
+        auto inner = adopt(newIterator());
+        auto iterator = adopt(inner ? new RetainingIterator(std::move(inner), this) : nullptr);
         if (!iterator) {
-            if (inner)
-                inner->release();
             setObjectResult(result, nullptr);
             return true;
         }
-        result.setObject(iterator->asObject());
-        iterator->release();  // the value holds the one reference now
+        result.setObject(iterator->asObject());  // the value holds a reference of its own
         return true;
     }
     return false;

@@ -126,26 +126,24 @@ public:
 class DateTimeFormatterBase : public FormatterBase {
 public:
     bool printString(String& text, const Variant& value) override {
-        IBoxedDateTime* box = boxOf(value);
+        auto box = boxOf(value);
         if (!box) {
             text.empty();
             return true;
         }
         DateTime dateTime;
         box->getDateTime(dateTime);
-        box->release();
         text = print(dateTime);
         return true;
     }
     bool scanString(Variant& value, const String& text) override {
-        IBoxedDateTime* box = boxOf(value);
+        auto box = boxOf(value);
         if (!box)
             return false;
         DateTime dateTime;
         bool read = scan(dateTime, text);
         if (read)
             box->setDateTime(dateTime);
-        box->release();
         return read;
     }
 
@@ -154,8 +152,8 @@ protected:
     virtual bool scan(DateTime&, const String&) { return false; }
 
 private:
-    static IBoxedDateTime* boxOf(const Variant& value) {
-        return value.isObject() ? queryInterfaceOf<IBoxedDateTime>(value.objectValue()) : nullptr;
+    static AutoPtr<IBoxedDateTime> boxOf(const Variant& value) {
+        return queryInterfacePtr<IBoxedDateTime>(value.isObject() ? value.objectValue() : nullptr);
     }
 };
 
@@ -379,12 +377,6 @@ bool PercentFormatter::printString(String& text, const Variant& value) {
 
 bool PercentFormatter::scanString(Variant& value, const String& text) {
     return scanPercent(value, text);
-}
-
-BipolarFormatter::BipolarFormatter(IFormatter* inner) : inner(inner) {}
-
-BipolarFormatter::~BipolarFormatter() {
-    safeRelease(inner);
 }
 
 bool BipolarFormatter::printString(String& text, const Variant& value) {

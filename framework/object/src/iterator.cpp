@@ -71,18 +71,6 @@ Object* ObjectArrayIterator::previous() {
 
 // ForwardingIterator
 
-ForwardingIterator::~ForwardingIterator() {
-    releaseInner();
-}
-
-void ForwardingIterator::releaseInner() {
-    if (inner) {
-        Iterator* released = inner;
-        inner = nullptr;
-        released->release();
-    }
-}
-
 void ForwardingIterator::first() {
     if (inner)
         inner->first();
@@ -105,49 +93,10 @@ bool ForwardingIterator::done() {
     return inner ? inner->done() : true;
 }
 
-// RetainingIterator
-
-RetainingIterator::RetainingIterator(Iterator* inner, Object* container)
-    : ForwardingIterator(inner), container(container) {
-    if (container)
-        container->retain();
-}
-
-RetainingIterator::~RetainingIterator() {
-    // The inner iterator may read the container while it goes.
-    releaseInner();
-    if (container)
-        container->release();
-}
-
 // IteratorRange
 
-IteratorRange::Position::Position(Iterator* iterator) : iterator(iterator) {
-    if (iterator) {
-        iterator->retain();
-        current = iterator->next();
-    }
-}
-
-IteratorRange::Position::Position(const Position& other) : iterator(other.iterator), current(other.current) {
-    if (iterator)
-        iterator->retain();
-}
-
-IteratorRange::Position& IteratorRange::Position::operator=(const Position& other) {
-    if (other.iterator)
-        other.iterator->retain();
-    if (iterator)
-        iterator->release();
-    iterator = other.iterator;
-    current = other.current;
-    return *this;
-}
-
-IteratorRange::Position::~Position() {
-    if (iterator)
-        iterator->release();
-}
+IteratorRange::Position::Position(Iterator* iterator)
+    : iterator(share(iterator)), current(iterator ? iterator->next() : nullptr) {}
 
 IteratorRange::Position& IteratorRange::Position::operator++() {
     current = iterator ? iterator->next() : nullptr;

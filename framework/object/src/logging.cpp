@@ -69,13 +69,12 @@ bool LogEvent::toString(String&, int32) const {
 // LogBuffer
 //------------------------------------------------------------------------------------------
 
-LogBuffer::LogBuffer() : lock(CreateSyncPrimitive(kLogLockKind)) {
+LogBuffer::LogBuffer() : lock(adopt(CreateSyncPrimitive(kLogLockKind))) {
     lines.setOwnsObjects(true);
 }
 
 LogBuffer::~LogBuffer() {
     lines.removeAll();
-    safeRelease(lock);
 }
 
 tresult LogBuffer::queryInterface(const UID& iid, void** object) {

@@ -184,14 +184,7 @@ bool Object::invokeMethod(Variant&, const IMessage&) {
 bool isSameObject(IUnknown* a, IUnknown* b) {
     if (!a || !b)
         return a == b;
-    IUnknown* first = queryInterfaceOf<IUnknown>(a);
-    IUnknown* second = queryInterfaceOf<IUnknown>(b);
-    bool same = first == second;
-    if (first)
-        first->release();
-    if (second)
-        second->release();
-    return same;
+    return queryInterfacePtr<IUnknown>(a) == queryInterfacePtr<IUnknown>(b);
 }
 
 Object* nativeObjectCast(IUnknown* unknown) {

@@ -133,15 +133,10 @@ Object* ObjectListIterator::previous() {
 
 // ObjectListRange
 
-ObjectListRange::ObjectListRange(const ObjectList& list) : iterator(new ObjectListIterator(list)) {}
-
-ObjectListRange::~ObjectListRange() {
-    if (iterator)
-        iterator->release();
-}
+ObjectListRange::ObjectListRange(const ObjectList& list) : iterator(adopt(new ObjectListIterator(list))) {}
 
 ObjectListRange::Position ObjectListRange::begin() const {
-    Position position(iterator);
+    Position position(iterator.get());
     ++position;
     return position;
 }
@@ -293,7 +288,7 @@ namespace {
 // Walks the nodes of an UnknownList.
 class UnknownListIterator : public Unknown, public IIterator {
 public:
-    explicit UnknownListIterator(const LinkedList<IUnknown*>& list) : node(list.getHead()) {}
+    explicit UnknownListIterator(const LinkedList<AutoPtr<IUnknown>>& list) : node(list.getHead()) {}
 
     QUORIX_UNKNOWN_FORWARD(Unknown)
 
@@ -307,7 +302,7 @@ public:
     }
 
 private:
-    LinkedList<IUnknown*>::Node* node;
+    LinkedList<AutoPtr<IUnknown>>::Node* node;
 };
 
 tresult UnknownListIterator::queryInterface(const UID& iid, void** object) {
@@ -316,10 +311,6 @@ tresult UnknownListIterator::queryInterface(const UID& iid, void** object) {
 }
 
 }  // namespace
-
-UnknownList::~UnknownList() {
-    removeAll();
-}
 
 tresult UnknownList::queryInterface(const UID& iid, void** object) {
     if (iid == IUnknownList::iid || iid == IContainer::iid) {
@@ -350,21 +341,24 @@ bool UnknownList::contains(IUnknown* object) {
 }
 
 bool UnknownList::add(IUnknown* object, bool share) {
-    if (!list.append(object))
+    auto* node = list.append(nullptr);  // the caller keeps its reference when this fails
+    if (!node)
         return false;
-    if (share && object)
-        object->retain();
+    node->item = share ? Quorix::share(object) : adopt(object);
     return true;
 }
 
 bool UnknownList::remove(IUnknown* object) {
-    return list.remove(object);
+    for (auto* node = list.getHead(); node; node = node->next)
+        if (node->item == object) {
+            [[maybe_unused]] IUnknown* handedOver = node->item.detach();  // to the caller
+            list.removeNode(node);
+            return true;
+        }
+    return false;
 }
 
 void UnknownList::removeAll() {
-    for (auto* node = list.getHead(); node; node = node->next)
-        if (node->item)
-            node->item->release();
     list.removeAll();
 }
 

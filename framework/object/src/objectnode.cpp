@@ -47,8 +47,6 @@ ObjectNode::~ObjectNode() {
         for (int32 i = 0; i < children->count(); i++)
             if (ObjectNode* child = childAt(i))
                 child->parent = nullptr;
-        children->release();
-        children = nullptr;
     }
 }
 
@@ -63,7 +61,7 @@ tresult ObjectNode::queryInterface(const UID& iid, void** object) {
 
 ObjectArray& ObjectNode::getChildArray() {
     if (!children) {
-        children = new ObjectArray;
+        children = adopt(new ObjectArray);
         children->setOwnsObjects(true);
     }
     return *children;
@@ -170,11 +168,10 @@ void ObjectNode::notifyChildren(ISubject* subject, const IMessage& message, bool
         ObjectNode* child = childAt(i);
         if (!child)
             continue;
-        child->retain();
+        auto held = share(child);
         child->notify(subject, message);
         if (deep)
             child->notifyChildren(subject, message, true);
-        child->release();
     }
 }
 

@@ -8,17 +8,12 @@ namespace Quorix {
 
 namespace {
 
-// The subject of the named atom with one reference, or null.
-ISubject* findSignalSubject(const CString& name) {
+// The subject of the named atom, or null.
+AutoPtr<ISubject> findSignalSubject(const CString& name) {
     IAtomTable* table = GetAtomTable();
     if (!table)
         return nullptr;
-    IAtom* atom = table->lookup(name.text());
-    if (!atom)
-        return nullptr;
-    ISubject* subject = queryInterfaceOf<ISubject>(atom);
-    atom->release();
-    return subject;
+    return queryInterfacePtr<ISubject>(adopt(table->lookup(name.text())));
 }
 
 // The object's subject interface without a reference (the object keeps it), or null.
@@ -34,17 +29,13 @@ ISubject* subjectOf(Object* object) {
 }  // namespace
 
 void addSignalObserver(const CString& name, IObserver* observer) {
-    if (ISubject* subject = findSignalSubject(name)) {
+    if (auto subject = findSignalSubject(name))
         subject->addObserver(observer);
-        subject->release();
-    }
 }
 
 void removeSignalObserver(const CString& name, IObserver* observer) {
-    if (ISubject* subject = findSignalSubject(name)) {
+    if (auto subject = findSignalSubject(name))
         subject->removeObserver(observer);
-        subject->release();
-    }
 }
 
 //------------------------------------------------------------------------------------------
@@ -53,14 +44,10 @@ void removeSignalObserver(const CString& name, IObserver* observer) {
 
 SignalSource::SignalSource(const CString& name) : name(name) {}
 
-SignalSource::~SignalSource() {
-    safeRelease(subject);
-}
-
 ISubject* SignalSource::getSubject() {
     if (!subject)
         subject = findSignalSubject(name);
-    return subject;
+    return subject.get();
 }
 
 void SignalSource::signal(const IMessage& message) {

@@ -39,7 +39,7 @@ void queueAssociation(Attributes& list, const String& key, const String& value) 
 template <class Add>
 void readAssociations(const Storage& storage, Add add) {
     Attributes* list = storage.getAttributes();
-    Iterator* iterator = list ? list->newQueueIterator(CString(), &Object::metaClass) : nullptr;
+    auto iterator = adopt(list ? list->newQueueIterator(CString(), &Object::metaClass) : nullptr);
     if (!iterator)
         return;
     while (!iterator->done()) {
@@ -48,7 +48,6 @@ void readAssociations(const Storage& storage, Add add) {
             if (auto* association = dynamic_cast<Association*>(element))
                 add(*association);
     }
-    iterator->release();
 }
 
 }  // namespace
@@ -59,16 +58,12 @@ void readAssociations(const Storage& storage, Add add) {
 
 DEFINE_CLASS(StringDictionary, Object)
 
-StringDictionary::StringDictionary() : dictionary(CreateStringDictionary()) {}
+StringDictionary::StringDictionary() : dictionary(adopt(CreateStringDictionary())) {}
 
 StringDictionary::StringDictionary(const StringDictionary& other)
-    : Object(other), IStringDictionary(), dictionary(CreateStringDictionary()) {
+    : Object(other), IStringDictionary(), dictionary(adopt(CreateStringDictionary())) {
     if (dictionary && other.dictionary)
         dictionary->copyFrom(*other.dictionary);
-}
-
-StringDictionary::~StringDictionary() {
-    safeRelease(dictionary);
 }
 
 bool StringDictionary::equals(const Object& other) const {
@@ -160,16 +155,12 @@ tresult StringDictionary::convertInto(ICStringDictionary& target, uint32 encodin
 
 DEFINE_CLASS(CStringDictionary, Object)
 
-CStringDictionary::CStringDictionary() : dictionary(CreateCStringDictionary()) {}
+CStringDictionary::CStringDictionary() : dictionary(adopt(CreateCStringDictionary())) {}
 
 CStringDictionary::CStringDictionary(const CStringDictionary& other)
-    : Object(other), ICStringDictionary(), dictionary(CreateCStringDictionary()) {
+    : Object(other), ICStringDictionary(), dictionary(adopt(CreateCStringDictionary())) {
     if (dictionary && other.dictionary)
         dictionary->copyFrom(*other.dictionary);
-}
-
-CStringDictionary::~CStringDictionary() {
-    safeRelease(dictionary);
 }
 
 bool CStringDictionary::equals(const Object& other) const {

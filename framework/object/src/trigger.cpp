@@ -19,9 +19,9 @@ Variant keptValue(const Variant& value) {
     return copy;
 }
 
-// The IObject of an object value, with one reference, or null.
-IObject* objectOf(const Variant& value) {
-    return value.isObject() ? queryInterfaceOf<IObject>(value.objectValue()) : nullptr;
+// The IObject of an object value, or null.
+AutoPtr<IObject> objectOf(const Variant& value) {
+    return queryInterfacePtr<IObject>(value.isObject() ? value.objectValue() : nullptr);
 }
 
 }  // namespace
@@ -44,42 +44,15 @@ Property::Property(IObject* anchor, const CString& path) {
     if (!dot)
         return;
     Url url(String::fromUTF8(text, int32(dot - text)), IUrl::kDetect);
-    IObject* start = queryInterfaceOf<IObject>(GetObjectTable()->getObjectByUrl(url));
+    auto start = queryInterfacePtr<IObject>(GetObjectTable()->getObjectByUrl(url));
     if (!start)
         return;
     resolvePath(start, CString(dot + 1));
-    start->release();
-}
-
-Property::Property(const Property& other) : name(other.name) {
-    setHolder(other.holder);
-}
-
-Property& Property::operator=(const Property& other) {
-    if (this != &other) {
-        setHolder(other.holder);
-        name = other.name;
-    }
-    return *this;
-}
-
-Property::~Property() {
-    setHolder(nullptr);
-}
-
-void Property::setHolder(IObject* object) {
-    if (object)
-        object->retain();
-    if (holder)
-        holder->release();
-    holder = object;
 }
 
 void Property::resolvePath(IObject* start, const CString& path) {
     const char* text = path.text();
-    IObject* current = start;
-    if (current)
-        current->retain();
+    auto current = share(start);
     int32 depth = 0;
     const char* segment = text;
     for (const char* p = text; *p != 0; p++) {
@@ -91,21 +64,18 @@ void Property::resolvePath(IObject* start, const CString& path) {
         } else if (*p == '.' && depth == 0) {
             // A segment followed by ".": the object it names becomes the current one.
             Variant value;
-            IObject* next = nullptr;
+            AutoPtr<IObject> next;
             if (current) {
                 MutableCString property;
                 property.append(segment, int32(p - segment));
                 if (current->getProperty(value, property))
                     next = objectOf(value);
-                current->release();
             }
-            current = next;
+            current = std::move(next);
             segment = p + 1;
         }
     }
-    setHolder(current);
-    if (current)
-        current->release();
+    holder = std::move(current);
     name = MutableCString();
     name.append(segment);
 }
@@ -166,11 +136,8 @@ void Trigger::fire() {
     // By index over the live array: actions added meanwhile run too, and the walk ends at
     // the first empty slot.
     for (int32 i = 0; Object* action = actions.at(i); i++) {
-        ITriggerAction* runnable = queryInterfaceOf<ITriggerAction>(action->asUnknown());
-        if (runnable) {
+        if (auto runnable = queryInterfacePtr<ITriggerAction>(action->asUnknown()))
             runnable->execute(target);
-            runnable->release();
-        }
     }
 }
 
@@ -251,10 +218,9 @@ void MethodInvoker::addArgument(const Variant& argument) {
 void MethodInvoker::execute(IObject* target) {
     if (method.isEmpty() || !target)
         return;
-    IObject* receiver = nullptr;
+    AutoPtr<IObject> receiver;
     if (targetPath.isEmpty()) {
-        receiver = target;
-        receiver->retain();
+        receiver = share(target);
     } else {
         Variant value;
         if (Property(target, targetPath).get(value))
@@ -265,7 +231,6 @@ void MethodInvoker::execute(IObject* target) {
     Message call(method, arguments, argumentCount);
     Variant result;
     receiver->invokeMethod(result, call);
-    receiver->release();
 }
 
 PropertySetter::PropertySetter(const CString& propertyPath, const Variant& value)

@@ -194,10 +194,6 @@ Url& Url::operator=(const Url& other) {
     return *this;
 }
 
-Url::~Url() {
-    safeRelease(parameters);
-}
-
 const Url& Url::emptyUrl() {
     static const Url* empty = new Url;
     return *empty;
@@ -515,7 +511,7 @@ void Url::getParameters(String& out) const {
 
 IStringDictionary& Url::getParameterList() const {
     if (!parameters) {
-        parameters = CreateStringDictionary();
+        parameters = adopt(CreateStringDictionary());
         if (!parameters)
             std::abort();  // out of memory: there is no list to answer
     }

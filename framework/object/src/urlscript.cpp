@@ -82,10 +82,8 @@ bool Url::invokeMethod(Variant& result, const IMessage& message) {
         fromDisplayString(nameArgument(message), folderArgument(message));
     } else if (method == CString("contains")) {
         const Variant& argument = message.getArg(0);
-        if (IUrl* child = argument.isObject() ? queryInterfaceOf<IUrl>(argument.objectValue()) : nullptr) {
+        if (auto child = queryInterfacePtr<IUrl>(argument.isObject() ? argument.objectValue() : nullptr))
             result = int32(contains(*child) ? 1 : 0);
-            child->release();
-        }
     } else if (method == CString("getName")) {
         String text;
         getName(text, !(message.getArgCount() > 0 && !message.getArg(0).asBool()));

@@ -120,10 +120,8 @@ tresult AliasParam::queryInterface(const UID& iid, void** object) {
 void AliasParam::notifyControllerObserver(const IMessage& message) {
     if (!(ownFlags & ParamFlags::kObservedByController) || !controller)
         return;
-    if (IObserver* observer = queryInterfaceOf<IObserver>(controller)) {
+    if (auto observer = queryInterfacePtr<IObserver>(controller))
         observer->notify(asSubject(), message);
-        observer->release();
-    }
 }
 
 void AliasParam::setOriginal(IParameter* newOriginal) {
@@ -163,32 +161,20 @@ void AliasParam::notify(ISubject* subject, const IMessage& message) {
 }
 
 bool AliasParam::getProperty(Variant& value, const CString& propertyName) {
-    IObject* object = queryInterfaceOf<IObject>(original);
-    if (!object)
-        return false;
-    bool handled = object->getProperty(value, propertyName);
-    object->release();
-    return handled;
+    auto object = queryInterfacePtr<IObject>(original);
+    return object && object->getProperty(value, propertyName);
 }
 
 bool AliasParam::setProperty(const CString& propertyName, const Variant& value) {
-    IObject* object = queryInterfaceOf<IObject>(original);
-    if (!object)
-        return false;
-    bool handled = object->setProperty(propertyName, value);
-    object->release();
-    return handled;
+    auto object = queryInterfacePtr<IObject>(original);
+    return object && object->setProperty(propertyName, value);
 }
 
 bool AliasParam::invokeMethod(Variant& result, const IMessage& message) {
     const char* method = message.getID().text();
     if (std::strcmp(method, "setOriginal") == 0) {
         const Variant& argument = message.getArg(0);
-        IParameter* parameter =
-            argument.isObject() ? queryInterfaceOf<IParameter>(argument.objectValue()) : nullptr;
-        setOriginal(parameter);
-        if (parameter)
-            parameter->release();
+        setOriginal(queryInterfacePtr<IParameter>(argument.isObject() ? argument.objectValue() : nullptr));
         return true;
     }
     if (std::strcmp(method, "hasOriginal") == 0) {
@@ -200,12 +186,8 @@ bool AliasParam::invokeMethod(Variant& result, const IMessage& message) {
         setFlag(ParamFlags::kObservedByController, argument.asLargeInt() != 0);
         return true;
     }
-    IObject* object = queryInterfaceOf<IObject>(original);
-    if (!object)
-        return false;
-    bool handled = object->invokeMethod(result, message);
-    object->release();
-    return handled;
+    auto object = queryInterfacePtr<IObject>(original);
+    return object && object->invokeMethod(result, message);
 }
 
 int32 AliasParam::getType() const {

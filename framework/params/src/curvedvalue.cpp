@@ -2,8 +2,6 @@
 #include "quorix/params/curvedvalue.h"
 #include "quorix/params/paramcurve.h"
 
-#include "holding.h"
-
 #include <cmath>
 
 namespace Quorix {
@@ -66,17 +64,12 @@ void ParamAccessor::setCurvedValue(double position, bool update) const {
 // MeterAnimator
 //------------------------------------------------------------------------------------------
 
-MeterAnimator::~MeterAnimator() {
-    safeRelease(peak);
-    safeRelease(level);
-}
-
 void MeterAnimator::setLevelParameter(IParameter* parameter) {
-    hold(level, parameter);
+    level = share(parameter);
 }
 
 void MeterAnimator::setPeakParameter(IParameter* parameter) {
-    hold(peak, parameter);
+    peak = share(parameter);
 }
 
 double MeterAnimator::shown(IParameter* parameter) const {

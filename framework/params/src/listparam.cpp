@@ -4,11 +4,11 @@
 #include "quorix/object/formatter.h"
 #include "quorix/object/message.h"
 
-#include "holding.h"
 #include "numbers.h"
 
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace Quorix {
 
@@ -286,24 +286,14 @@ tresult MenuParam::queryInterface(const UID& iid, void** object) {
 }
 
 void MenuParam::extendMenu(IUnknown* menu) {
-    IObserver* observer = queryInterfaceOf<IObserver>(controller);
-    if (!observer)
-        return;
-    observer->notify(asSubject(), Message(ParamSignals::kExtendMenu, Variant(menu)));
-    observer->release();
+    if (auto observer = queryInterfacePtr<IObserver>(controller))
+        observer->notify(asSubject(), Message(ParamSignals::kExtendMenu, Variant(menu)));
 }
 
 DEFINE_CLASS(PaletteParam, ListParam)
 
 PaletteParam::PaletteParam(const PaletteParam& other)
-    : ListParam(other), IPaletteProvider(), palette(other.palette) {
-    if (palette)
-        palette->retain();
-}
-
-PaletteParam::~PaletteParam() {
-    safeRelease(palette);
-}
+    : ListParam(other), IPaletteProvider(), palette(other.palette) {}
 
 tresult PaletteParam::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IPaletteProvider)
@@ -311,7 +301,7 @@ tresult PaletteParam::queryInterface(const UID& iid, void** object) {
 }
 
 void PaletteParam::setPalette(IUnknown* newPalette) {
-    hold(palette, newPalette);
+    palette = share(newPalette);
     if (isFlag(ParamFlags::kMutable))
         rangeChanged();
 }
@@ -327,27 +317,23 @@ const bool listParamClassIDs = [] {
 // ParamObjectList
 //------------------------------------------------------------------------------------------
 
-ParamObjectList::~ParamObjectList() {
-    removeAll();
-}
-
 void ParamObjectList::add(IUnknown* object) {
+    auto taken = adopt(object);  // the caller's reference; the list adds one of its own
     if (!object)
         return;
     if (!objects)
-        objects = new (std::nothrow) Vector<IUnknown*>;
-    if (!objects || !objects->add(object))
-        object->release();
+        objects = new (std::nothrow) AutoPtrVector<IUnknown>;
+    if (objects)
+        objects->add(object);
 }
 
 void ParamObjectList::removeAll() {
-    // Detached first: a release may reach back into the list.
-    Vector<IUnknown*>* detached = objects;
-    objects = nullptr;
+    // Detached first: a release may reach back into the list. Released in order.
+    AutoPtrVector<IUnknown>* detached = std::exchange(objects, nullptr);
     if (!detached)
         return;
-    for (IUnknown* object : *detached)
-        object->release();
+    for (AutoPtr<IUnknown>& object : *detached)
+        object.reset();
     delete detached;
 }
 

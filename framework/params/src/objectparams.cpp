@@ -3,7 +3,6 @@
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
 
-#include "holding.h"
 #include "numbers.h"
 
 namespace Quorix {
@@ -26,11 +25,8 @@ void CommandParam::setCommand(const CString& newCategory, const CString& newName
 
 bool CommandParam::interpret(bool checkOnly) {
     CommandMsg message(category, commandName, asObject(), checkOnly ? CommandMsg::kCheckOnly : 0);
-    if (ICommandHandler* handler = queryInterfaceOf<ICommandHandler>(controller)) {
-        bool result = handler->interpretCommand(message);
-        handler->release();
-        return result;
-    }
+    if (auto handler = queryInterfacePtr<ICommandHandler>(controller))
+        return handler->interpretCommand(message);
     bool result = GetCommandTable()->interpretCommand(message.category, message.name, message.invoker,
                                                       message.flags, !checkOnly);
     return checkOnly ? result : true;
@@ -54,15 +50,11 @@ void CommandParam::updateEnabled() {
 DEFINE_CLASS(ColorParam, Parameter)
 
 ColorParam::ColorParam(const ColorParam& other)
-    : Parameter(other), IColorParam(), IPaletteProvider(), palette(other.palette), color(other.color) {
-    if (palette)
-        palette->retain();
-}
+    : Parameter(other), IColorParam(), IPaletteProvider(), palette(other.palette), color(other.color) {}
 
 ColorParam::~ColorParam() {
     if (paletteSubject)
         paletteSubject->removeObserver(asObserver());
-    safeRelease(palette);
 }
 
 tresult ColorParam::queryInterface(const UID& iid, void** object) {
@@ -89,29 +81,21 @@ void ColorParam::setValue(const Variant& value, bool update) {
 }
 
 bool ColorParam::canIncrement() const {
-    IColorPalette* colors = queryInterfaceOf<IColorPalette>(palette);
-    if (!colors)
-        return false;
-    colors->release();
-    return true;
+    return queryInterfacePtr<IColorPalette>(palette).get() != nullptr;
 }
 
 void ColorParam::increment() {
-    if (IColorPalette* colors = queryInterfaceOf<IColorPalette>(palette)) {
+    if (auto colors = queryInterfacePtr<IColorPalette>(palette)) {
         Color next = color;
-        bool found = colors->getNextColor(next, color);
-        colors->release();
-        if (found)
+        if (colors->getNextColor(next, color))
             setColor(next, true);
     }
 }
 
 void ColorParam::decrement() {
-    if (IColorPalette* colors = queryInterfaceOf<IColorPalette>(palette)) {
+    if (auto colors = queryInterfacePtr<IColorPalette>(palette)) {
         Color previous = color;
-        bool found = colors->getPreviousColor(previous, color);
-        colors->release();
-        if (found)
+        if (colors->getPreviousColor(previous, color))
             setColor(previous, true);
     }
 }
@@ -157,7 +141,7 @@ void ColorParam::setPalette(IUnknown* newPalette) {
     if (paletteSubject)
         paletteSubject->removeObserver(asObserver());
     paletteSubject = nullptr;
-    hold(palette, newPalette);
+    palette = share(newPalette);
     if (isFlag(ParamFlags::kMutable))
         rangeChanged();
     if (ISubject* subject = queryInterfaceOf<ISubject>(palette)) {
@@ -174,17 +158,7 @@ void ColorParam::setPalette(IUnknown* newPalette) {
 DEFINE_CLASS(ImageProvider, Parameter)
 
 ImageProvider::ImageProvider(const ImageProvider& other)
-    : Parameter(other), IImageProvider(), IPaletteProvider(), palette(other.palette), image(other.image) {
-    if (palette)
-        palette->retain();
-    if (image)
-        image->retain();
-}
-
-ImageProvider::~ImageProvider() {
-    safeRelease(image);
-    safeRelease(palette);
-}
+    : Parameter(other), IImageProvider(), IPaletteProvider(), palette(other.palette), image(other.image) {}
 
 tresult ImageProvider::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IImageProvider)
@@ -198,21 +172,18 @@ void ImageProvider::getValue(Variant& out) const {
 
 void ImageProvider::setValue(const Variant& value, bool update) {
     flags &= ~ParamFlags::kTransmitMark;
-    IImage* newImage = value.isObject() ? queryInterfaceOf<IImage>(value.objectValue()) : nullptr;
-    setImage(newImage, update);
-    if (newImage)
-        newImage->release();
+    setImage(queryInterfacePtr<IImage>(value.isObject() ? value.objectValue() : nullptr), update);
 }
 
 void ImageProvider::setImage(IImage* newImage, bool update) {
     if (newImage == image)
         return;
-    hold(image, newImage);
+    image = share(newImage);
     changed(update);
 }
 
 void ImageProvider::setPalette(IUnknown* newPalette) {
-    hold(palette, newPalette);
+    palette = share(newPalette);
     if (isFlag(ParamFlags::kMutable))
         rangeChanged();
 }
@@ -224,14 +195,7 @@ void ImageProvider::setPalette(IUnknown* newPalette) {
 DEFINE_CLASS(TextModelProvider, Parameter)
 
 TextModelProvider::TextModelProvider(const TextModelProvider& other)
-    : Parameter(other), ITextModelProvider(), textModel(other.textModel) {
-    if (textModel)
-        textModel->retain();
-}
-
-TextModelProvider::~TextModelProvider() {
-    safeRelease(textModel);
-}
+    : Parameter(other), ITextModelProvider(), textModel(other.textModel) {}
 
 tresult TextModelProvider::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, ITextModelProvider)
@@ -246,10 +210,7 @@ void TextModelProvider::setValue(const Variant& value, bool update) {
     flags &= ~ParamFlags::kTransmitMark;
     if (!value.isObject())
         return;
-    ITextModel* model = queryInterfaceOf<ITextModel>(value.objectValue());
-    setTextModel(model, update);
-    if (model)
-        model->release();
+    setTextModel(queryInterfacePtr<ITextModel>(value.objectValue()), update);
 }
 
 void TextModelProvider::printValue(String& out, const Variant&) const {
@@ -268,7 +229,7 @@ void TextModelProvider::fromString(const String& text, bool update) {
 void TextModelProvider::setTextModel(ITextModel* model, bool update) {
     if (model == textModel)
         return;
-    hold(textModel, model);
+    textModel = share(model);
     changed(update);
 }
 

@@ -51,16 +51,20 @@ bool parseListReference(const char* text, MutableCString& listName, int64& index
     return true;
 }
 
-void releaseAll(Vector<IParameter*>& list) {
-    for (IParameter* parameter : list)
-        if (parameter)
-            parameter->release();
+// Releases the parameters in order.
+void releaseAll(AutoPtrVector<IParameter>& list) {
+    for (AutoPtr<IParameter>& parameter : list)
+        parameter.reset();
     list.removeAll();
 }
 
-bool removeFrom(Vector<IParameter*>& list, IParameter* parameter) {
+// Takes parameter out of the list; the caller receives the list's reference.
+bool removeFrom(AutoPtrVector<IParameter>& list, IParameter* parameter) {
     int32 position = list.index(parameter);
-    return position >= 0 && list.removeAt(position);
+    if (position < 0)
+        return false;
+    [[maybe_unused]] IParameter* handedOver = list.getItems()[position].detach();
+    return list.removeAt(position);
 }
 
 // The key under which a parameter is stored in the list: its name, made valid by a plain
@@ -125,18 +129,14 @@ ParamContainer::ParamContainer() = default;
 ParamContainer::ParamContainer(const ParamContainer& other)
     : Object(other), ParameterList(other), IController(), controller(other.controller) {
     for (IParameter* parameter : other.parameters)
-        if (parameters.add(parameter) && parameter)
-            parameter->retain();
+        parameters.add(parameter);
     for (NamedList* list : other.namedLists) {
         auto* copy = new NamedList;
         copy->name = list->name;
         for (IParameter* parameter : list->parameters)
-            if (copy->parameters.add(parameter) && parameter)
-                parameter->retain();
-        if (!namedLists.add(copy)) {
-            releaseAll(copy->parameters);
+            copy->parameters.add(parameter);
+        if (!namedLists.add(copy))
             delete copy;
-        }
     }
 }
 
@@ -179,13 +179,12 @@ IParameter* ParamContainer::createParameter(const UID& classID) {
 }
 
 IParameter* ParamContainer::add(IParameter* parameter, int32 tag) {
+    auto taken = adopt(parameter);  // the caller's reference; the list adds one of its own
     if (!parameter)
         return nullptr;
     parameter->connect(controller, tag);
-    if (!parameters.add(parameter)) {
-        parameter->release();
+    if (!parameters.add(parameter))
         return nullptr;
-    }
     return parameter;
 }
 
@@ -241,10 +240,8 @@ IParameter* ParamContainer::addCommand(const CString& commandCategory, const CSt
     IParameter* parameter = createParameter(ParamClassID::kCommandParam);
     if (!parameter)
         return nullptr;
-    if (ICommandParameter* command = queryInterfaceOf<ICommandParameter>(parameter)) {
+    if (auto command = queryInterfacePtr<ICommandParameter>(parameter))
         command->setCommand(commandCategory, commandName);
-        command->release();
-    }
     parameter->setName(name);
     return add(parameter, tag);
 }
@@ -266,6 +263,7 @@ IAliasParam* ParamContainer::addAlias(const CString& name, int32 tag) {
 }
 
 IParameter* ParamContainer::addToList(const CString& listName, IParameter* parameter, int32 tag) {
+    auto taken = adopt(parameter);  // the caller's reference; the list adds one of its own
     if (!parameter)
         return nullptr;
     NamedList* list = nullptr;
@@ -279,15 +277,12 @@ IParameter* ParamContainer::addToList(const CString& listName, IParameter* param
         list->name = listName;
         if (!namedLists.add(list)) {
             delete list;
-            parameter->release();
             return nullptr;
         }
     }
     parameter->connect(controller, tag);
-    if (!list->parameters.add(parameter)) {
-        parameter->release();
+    if (!list->parameters.add(parameter))
         return nullptr;
-    }
     return parameter;
 }
 
@@ -313,10 +308,8 @@ void ParamContainer::removeAll() {
 
 void ParamContainer::updateCommandStates() {
     for (IParameter* parameter : parameters)
-        if (ICommandParameter* command = queryInterfaceOf<ICommandParameter>(parameter)) {
+        if (auto command = queryInterfacePtr<ICommandParameter>(parameter))
             command->updateEnabled();
-            command->release();
-        }
 }
 
 IParameter* ParamContainer::getParameterAt(int32 index) {

@@ -156,7 +156,7 @@ InterpolatorCurve::InterpolatorCurve(Interpolator* curve) {
     auto* range = new (std::nothrow) LinearInterpolator;
     if (range)
         range->setRange(curve->getMin(), curve->getMax(), 1.f);
-    shared = range ? new (std::nothrow) Shared(curve, range) : nullptr;
+    shared = adopt(range ? new (std::nothrow) Shared(curve, range) : nullptr);
     if (!shared) {
         delete range;
         delete curve;
@@ -164,14 +164,9 @@ InterpolatorCurve::InterpolatorCurve(Interpolator* curve) {
 }
 
 InterpolatorCurve::InterpolatorCurve(const InterpolatorCurve& other)
-    : ParamCurve(other), shared(other.shared) {
-    if (shared)
-        shared->retain();
-}
+    : ParamCurve(other), shared(other.shared) {}
 
-InterpolatorCurve::~InterpolatorCurve() {
-    safeRelease(shared);
-}
+InterpolatorCurve::~InterpolatorCurve() = default;  // where Shared is known
 
 Interpolator* InterpolatorCurve::getInterpolator() const {
     return shared ? shared->curve : nullptr;

@@ -8,7 +8,6 @@
 #include "quorix/quorixtext.h"
 #include "quorix/system/system.h"
 
-#include "holding.h"
 #include "numbers.h"
 
 namespace Quorix {
@@ -69,17 +68,10 @@ Parameter::Parameter(const Parameter& other)
       state(other.state),
       name(other.name),
       curve(other.curve),
-      formatter(other.formatter) {
-    if (curve)
-        curve->retain();
-    if (formatter)
-        formatter->retain();
-}
+      formatter(other.formatter) {}
 
 Parameter::~Parameter() {
     signalNow(Signals::kDestroyed);
-    safeRelease(formatter);
-    safeRelease(curve);
 }
 
 void Parameter::setValueFromVariant(IParameter* parameter, const Variant& value, bool update) {
@@ -148,10 +140,8 @@ void Parameter::signalNow(const CString& id) {
 void Parameter::notifyControllerObserver(const CString& id) {
     if (!(flags & ParamFlags::kObservedByController) || !controller)
         return;
-    if (IObserver* observer = queryInterfaceOf<IObserver>(controller)) {
+    if (auto observer = queryInterfacePtr<IObserver>(controller))
         observer->notify(asSubject(), Message(id));
-        observer->release();
-    }
 }
 
 bool Parameter::prepareChange(bool unchangedValue, bool update) {
@@ -227,17 +217,13 @@ void Parameter::endEdit() {
 IUnknown* Parameter::resolve() {
     if (!controller)
         return nullptr;
-    IParamResolver* resolver = queryInterfaceOf<IParamResolver>(controller);
+    auto resolver = queryInterfacePtr<IParamResolver>(controller);
     if (!resolver)
-        if (IExtensionProvider* provider = queryInterfaceOf<IExtensionProvider>(controller)) {
-            resolver = queryInterfaceOf<IParamResolver>(provider->getExtension(Signals::kResolver));
-            provider->release();
-        }
+        if (auto provider = queryInterfacePtr<IExtensionProvider>(controller))
+            resolver = queryInterfacePtr<IParamResolver>(provider->getExtension(Signals::kResolver));
     if (!resolver)
         return nullptr;
-    IUnknown* result = resolver->resolveParameter(this);
-    resolver->release();
-    return result;
+    return resolver->resolveParameter(this);
 }
 
 void Parameter::getValue(Variant& value) const {
@@ -360,14 +346,14 @@ void Parameter::normalizedToValue(Variant& out, float normalized) const {
 void Parameter::setCurve(IParamCurve* newCurve) {
     if (newCurve == curve)
         return;
-    hold(curve, newCurve);
+    curve = share(newCurve);
     deferChanged();
 }
 
 void Parameter::setFormatter(IFormatter* newFormatter) {
     if (newFormatter == formatter)
         return;
-    hold(formatter, newFormatter);
+    formatter = share(newFormatter);
     deferChanged();
 }
 

@@ -8,16 +8,17 @@
 namespace Quorix::System {
 namespace {
 
-// Empties a table under its lock, then releases the references it kept, outside the lock.
+// Empties a table under its lock, then releases the references it kept, in name order,
+// outside the lock.
 template <class T>
-void releaseAll(std::mutex& lock, std::map<std::string, T*>& table) {
-    std::map<std::string, T*> released;
+void releaseAll(std::mutex& lock, std::map<std::string, AutoPtr<T>>& table) {
+    std::map<std::string, AutoPtr<T>> released;
     {
         std::lock_guard<std::mutex> guard(lock);
         released.swap(table);
     }
     for (auto& entry : released)
-        entry.second->release();
+        entry.second.reset();
 }
 
 // A named subject; its observers live in the signal handler.
@@ -53,7 +54,7 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         auto found = atoms.find(name);
         if (found == atoms.end())
-            found = atoms.emplace(name, new Atom(name)).first;  // the table keeps this reference
+            found = atoms.emplace(name, adopt(new Atom(name))).first;
         found->second->retain();
         return found->second;
     }
@@ -62,7 +63,7 @@ public:
 
 private:
     std::mutex lock;
-    std::map<std::string, Atom*> atoms;
+    std::map<std::string, AutoPtr<Atom>> atoms;
 };
 
 class ObjectTable : public StaticService<IObjectTable> {
@@ -73,24 +74,22 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         if (objects.count(name))
             return kResultFalse;
-        object->retain();
-        objects.emplace(name, object);
+        objects.emplace(name, share(object));
         return kResultOk;
     }
 
     tresult unregisterObject(const char* name) override {
         if (!name)
             return kInvalidArgument;
-        IUnknown* object = nullptr;
+        AutoPtr<IUnknown> object;  // released outside the lock
         {
             std::lock_guard<std::mutex> guard(lock);
             auto found = objects.find(name);
             if (found == objects.end())
                 return kResultFalse;
-            object = found->second;
+            object = std::move(found->second);
             objects.erase(found);
         }
-        object->release();
         return kResultOk;
     }
 
@@ -99,7 +98,7 @@ public:
             return nullptr;
         std::lock_guard<std::mutex> guard(lock);
         auto found = objects.find(name);
-        return found == objects.end() ? nullptr : found->second;
+        return found == objects.end() ? nullptr : found->second.get();
     }
 
     IUnknown* getObjectByUrl(const IUrl& url) override {
@@ -118,7 +117,7 @@ public:
 
 private:
     std::mutex lock;
-    std::map<std::string, IUnknown*> objects;
+    std::map<std::string, AutoPtr<IUnknown>> objects;
 };
 
 AtomTable& atomTable() {

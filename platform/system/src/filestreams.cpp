@@ -97,12 +97,9 @@ int openDescriptor(const std::string& path, int flags, mode_t permissions = 0666
 
 class FileIterator : public Unknown, public IFileIterator {
 public:
-    FileIterator(DIR* folder, IUrl* url, std::string path, int32 mode)
-        : folder(folder), url(url), path(std::move(path)), mode(mode) {}
-    ~FileIterator() override {
-        ::closedir(folder);
-        url->release();
-    }
+    FileIterator(DIR* folder, AutoPtr<IUrl> url, std::string path, int32 mode)
+        : folder(folder), url(std::move(url)), path(std::move(path)), mode(mode) {}
+    ~FileIterator() override { ::closedir(folder); }
 
     QUORIX_UNKNOWN_FORWARD(Unknown)
 
@@ -130,7 +127,7 @@ public:
 
 private:
     DIR* folder;
-    IUrl* url;  // counted
+    AutoPtr<IUrl> url;
     std::string path;
     int32 mode;
 };
@@ -180,11 +177,10 @@ IFileIterator* listFolder(const IUrl& folder, const std::string& path, int32 mod
     DIR* handle = ::opendir(path.c_str());
     if (!handle)
         return nullptr;
-    IUrl* url = folder.clone(nullptr);
-    auto* iterator = url ? new (std::nothrow) FileIterator(handle, url, path, mode) : nullptr;
+    auto url = adopt(folder.clone(nullptr));
+    auto* iterator = url ? new (std::nothrow) FileIterator(handle, std::move(url), path, mode) : nullptr;
     if (!iterator) {
         ::closedir(handle);
-        safeRelease(url);
         return nullptr;
     }
     return iterator;

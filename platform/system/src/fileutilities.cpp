@@ -100,7 +100,7 @@ public:
         }
         int number = 1;
         splitNumberSuffix(base, number);
-        IUrl* candidate = url.clone(nullptr);
+        auto candidate = adopt(url.clone(nullptr));
         if (!candidate)
             return;
         for (int attempt = 0; attempt < kMaxAttempts; attempt++) {
@@ -112,7 +112,6 @@ public:
                 break;
             }
         }
-        candidate->release();
     }
 
 private:

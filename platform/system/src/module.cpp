@@ -41,47 +41,40 @@ public:
             return;
         }
         // Reporters added or removed by a reporter take effect with the next record.
-        std::vector<ILogReporter*> current = reporters;
+        std::vector<AutoPtr<ILogReporter>> current = reporters;
         for (ILogReporter* reporter : current)
-            reporter->retain();
-        for (ILogReporter* reporter : current) {
             reporter->reportEvent(record);
-            reporter->release();
-        }
     }
 
     void addReporter(ILogReporter* reporter) override {
         if (!reporter)
             return;
         std::lock_guard<std::recursive_mutex> guard(lock);
-        reporter->retain();
-        reporters.push_back(reporter);
+        reporters.push_back(share(reporter));
     }
 
     void removeReporter(ILogReporter* reporter) override {
         std::lock_guard<std::recursive_mutex> guard(lock);
         for (auto it = reporters.begin(); it != reporters.end(); ++it)
-            if (*it == reporter) {
+            if (it->get() == reporter) {
+                AutoPtr<ILogReporter> removed = std::move(*it);  // released once the list is whole
                 reporters.erase(it);
-                reporter->release();
                 return;
             }
     }
 
     void shutdown() {
-        std::vector<ILogReporter*> released;
+        std::vector<AutoPtr<ILogReporter>> released;  // released outside the lock
         {
             std::lock_guard<std::recursive_mutex> guard(lock);
             released.swap(reporters);
         }
-        for (ILogReporter* reporter : released)
-            reporter->release();
     }
 
 private:
     bool console;
     std::recursive_mutex lock;
-    std::vector<ILogReporter*> reporters;
+    std::vector<AutoPtr<ILogReporter>> reporters;
 
     static void writeLine(const LogRecord& record) {
         static const char* const tags[] = {"[Info]", "[Warning]", "[Error]"};

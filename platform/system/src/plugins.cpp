@@ -9,27 +9,23 @@ namespace {
 class PlugInManager : public StaticService<IPlugInManager> {
 public:
     tresult registerFactory(IUnknown* factory) override {
-        IObjectFactory* objectFactory = queryInterfaceOf<IObjectFactory>(factory);
+        auto objectFactory = queryInterfacePtr<IObjectFactory>(factory);
         if (!objectFactory)
             return kNoInterface;
         for (IObjectFactory* known : factories)
-            if (known == objectFactory) {
-                objectFactory->release();
+            if (known == objectFactory)
                 return kResultFalse;
-            }
-        factories.push_back(objectFactory);  // the query's reference is the one kept
+        factories.push_back(std::move(objectFactory));
         return kResultOk;
     }
 
     tresult unregisterFactory(IUnknown* factory) override {
-        IObjectFactory* objectFactory = queryInterfaceOf<IObjectFactory>(factory);
+        auto objectFactory = queryInterfacePtr<IObjectFactory>(factory);
         if (!objectFactory)
             return kNoInterface;
-        objectFactory->release();
         for (auto position = factories.begin(); position != factories.end(); ++position)
-            if (*position == objectFactory) {
+            if (position->get() == objectFactory) {
                 factories.erase(position);
-                objectFactory->release();
                 return kResultOk;
             }
         return kResultFalse;
@@ -39,15 +35,11 @@ public:
         if (!object)
             return kInvalidArgument;
         // A factory may go away while it creates: ask a counted copy of the list.
-        std::vector<IObjectFactory*> snapshot = factories;
-        for (IObjectFactory* factory : snapshot)
-            factory->retain();
+        std::vector<AutoPtr<IObjectFactory>> snapshot = factories;
         tresult result = kClassNotRegistered;
-        for (IObjectFactory* factory : snapshot) {
+        for (IObjectFactory* factory : snapshot)
             if (result == kClassNotRegistered)
                 result = factory->createInstance(classID, iid, object);
-            factory->release();
-        }
         return result;
     }
 
@@ -57,14 +49,12 @@ public:
     }
 
     void shutdown() {
-        std::vector<IObjectFactory*> released;
+        std::vector<AutoPtr<IObjectFactory>> released;
         released.swap(factories);
-        for (IObjectFactory* factory : released)
-            factory->release();
     }
 
 private:
-    std::vector<IObjectFactory*> factories;
+    std::vector<AutoPtr<IObjectFactory>> factories;
 };
 
 PlugInManager& manager() {

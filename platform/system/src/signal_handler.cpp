@@ -60,13 +60,10 @@ public:
     }
 
     void deferSignal(ISubject* subject, IMessage* message) override {
-        if (!message)
+        auto taken = adopt(message);
+        if (!message || !subject)
             return;
-        if (!subject) {
-            message->release();
-            return;
-        }
-        enqueue(Entry{Entry::kSignal, subject, nullptr, message, 0, 0});
+        enqueue(Entry{Entry::kSignal, subject, nullptr, std::move(taken), 0, 0});
     }
 
     void deferChanged(ISubject* subject) override {
@@ -91,13 +88,10 @@ public:
     }
 
     void postMessage(IObserver* observer, IMessage* message, int32 delay) override {
-        if (!message)
+        auto taken = adopt(message);
+        if (!message || !observer)
             return;
-        if (!observer) {
-            message->release();
-            return;
-        }
-        enqueue(Entry{Entry::kPost, nullptr, observer, message, delay > 0 ? delay : 0, 0});
+        enqueue(Entry{Entry::kPost, nullptr, observer, std::move(taken), delay > 0 ? delay : 0, 0});
     }
 
     int32 flush() override {
@@ -120,11 +114,11 @@ public:
                 // nothing is due.
                 if (position == queue.end() || position->due > now)
                     break;
-                entry = *position;
+                entry = std::move(*position);
                 queue.erase(position);
                 pendingCount.store(static_cast<int32>(queue.size()), std::memory_order_relaxed);
             }
-            deliver(entry);
+            deliver(entry);  // the entry's message goes with it, outside the lock
             delivered++;
         }
         return delivered;
@@ -175,7 +169,7 @@ private:
         Kind kind = kSignal;
         ISubject* subject = nullptr;
         IObserver* observer = nullptr;
-        IMessage* message = nullptr;  // one reference held; null for a change notice
+        AutoPtr<IMessage> message;    // null for a change notice
         int64 due = 0;                // on enqueue: the delay
         uint64 sequence = 0;
     };
@@ -230,14 +224,14 @@ private:
     void enqueue(Entry entry) {
         std::lock_guard<std::mutex> guard(queueLock);
         entry.due += currentTime();
-        insertLocked(entry);
+        insertLocked(std::move(entry));
     }
 
     void insertLocked(Entry entry) {
         entry.sequence = nextSequence++;
         auto position = std::upper_bound(queue.begin(), queue.end(), entry.due,
                                          [](int64 due, const Entry& e) { return due < e.due; });
-        queue.insert(position, entry);
+        queue.insert(position, std::move(entry));
         pendingCount.store(static_cast<int32>(queue.size()), std::memory_order_relaxed);
     }
 
@@ -245,22 +239,17 @@ private:
     void removeWhere(Predicate predicate) {
         if (pendingCount.load(std::memory_order_relaxed) == 0)
             return;
-        std::vector<IMessage*> dropped;
+        // Releasing a message may release objects that cancel their own entries: the messages
+        // of the dropped entries are taken out first and go after the lock.
+        std::vector<AutoPtr<IMessage>> dropped;
         {
             std::lock_guard<std::mutex> guard(queueLock);
-            auto end = std::remove_if(queue.begin(), queue.end(), [&](const Entry& entry) {
-                if (!predicate(entry))
-                    return false;
-                if (entry.message)
-                    dropped.push_back(entry.message);
-                return true;
-            });
-            queue.erase(end, queue.end());
+            for (Entry& entry : queue)
+                if (entry.message && predicate(entry))
+                    dropped.push_back(std::move(entry.message));
+            queue.erase(std::remove_if(queue.begin(), queue.end(), predicate), queue.end());
             pendingCount.store(static_cast<int32>(queue.size()), std::memory_order_relaxed);
         }
-        // Releasing a message may release objects that cancel their own entries.
-        for (IMessage* message : dropped)
-            message->release();
     }
 
     void deliver(const Entry& entry) {
@@ -275,8 +264,6 @@ private:
                 entry.observer->notify(nullptr, *entry.message);
                 break;
         }
-        if (entry.message)
-            entry.message->release();
     }
 };
 

@@ -74,22 +74,21 @@ private:
     bool started = false;
     bool ended = false;
 
-    // Marks the end and drops the thread's reference.
+    // Marks the end, then drops the thread's reference.
     struct EndGuard {
-        NativeThread* self;
+        AutoPtr<NativeThread> self;
         ~EndGuard() {
             {
                 std::lock_guard<std::mutex> guard(self->lock);
                 self->ended = true;
             }
             self->endedSignal.notify_all();
-            self->release();
         }
     };
 
     static void* run(void* argument) {
         auto* self = static_cast<NativeThread*>(argument);
-        EndGuard guard{self};
+        EndGuard guard{adopt(self)};  // the reference start took for the thread
         if (!self->name.empty())
             pthread_setname_np(pthread_self(), self->name.c_str());
         self->entry(self->holder);

@@ -23,7 +23,6 @@ public:
     MessageCodec();
     MessageCodec(const MessageCodec&) = delete;
     MessageCodec& operator=(const MessageCodec&) = delete;
-    ~MessageCodec();
 
     bool compress(const void* data, int32 size, IStream& out) {
         return run(encoder, encoderStream, data, size, out);
@@ -35,13 +34,13 @@ public:
     }
 
 private:
-    IDataTransformer* encoder = nullptr;
-    IDataTransformer* decoder = nullptr;
-    ITransformStream* encoderStream = nullptr;
-    ITransformStream* decoderStream = nullptr;
+    AutoPtr<IDataTransformer> encoder;
+    AutoPtr<IDataTransformer> decoder;
+    AutoPtr<ITransformStream> encoderStream;  // the streams go before the transformers
+    AutoPtr<ITransformStream> decoderStream;
 
     bool isReady() const { return encoderStream && decoderStream; }
-    static ITransformStream* makeStream(IDataTransformer* transformer);
+    static AutoPtr<ITransformStream> makeStream(IDataTransformer* transformer);
     static bool run(IDataTransformer* transformer, ITransformStream* stream, const void* data, int32 size,
                     IStream& out);
 };
@@ -71,36 +70,22 @@ MessageCodec* MessageCodec::forThread() {
 }
 
 MessageCodec::MessageCodec() {
-    encoder = CreateDataTransformer(ClassID::ZlibCompression, 1);
-    decoder = CreateDataTransformer(ClassID::ZlibCompression, 0);
-    if (auto* level = queryInterfaceOf<ICompressionLevel>(encoder)) {
+    encoder = adopt(CreateDataTransformer(ClassID::ZlibCompression, 1));
+    decoder = adopt(CreateDataTransformer(ClassID::ZlibCompression, 0));
+    if (auto level = queryInterfacePtr<ICompressionLevel>(encoder))
         level->setCompressionLevel(0.5f);  // zlib level 5
-        level->release();
-    }
-    if (auto* settings = queryInterfaceOf<IZlibSettings>(decoder)) {
+    if (auto settings = queryInterfacePtr<IZlibSettings>(decoder))
         settings->setOutputLimit(kMaxMessageSize);
-        settings->release();
-    } else {
-        safeRelease(decoder);  // no inflating without the cap
-    }
+    else
+        decoder.reset();  // no inflating without the cap
     encoderStream = makeStream(encoder);
     decoderStream = makeStream(decoder);
 }
 
-MessageCodec::~MessageCodec() {
-    safeRelease(encoderStream);
-    safeRelease(decoderStream);
-    safeRelease(encoder);
-    safeRelease(decoder);
-}
-
-ITransformStream* MessageCodec::makeStream(IDataTransformer* transformer) {
+AutoPtr<ITransformStream> MessageCodec::makeStream(IDataTransformer* transformer) {
     if (!transformer)
         return nullptr;
-    IStream* stream = CreateTransformStream(nullptr, transformer, true);
-    auto* transformStream = queryInterfaceOf<ITransformStream>(stream);
-    safeRelease(stream);
-    return transformStream;
+    return queryInterfacePtr<ITransformStream>(adopt(CreateTransformStream(nullptr, transformer, true)));
 }
 
 bool MessageCodec::run(IDataTransformer* transformer, ITransformStream* stream, const void* data, int32 size,
@@ -142,14 +127,14 @@ public:
 
 protected:
     bool loadDocument(const CString&, Attributes& list) override {
-        auto* reader = new JsonAttributeReader(&list, false, this);
+        // Makes the objects of the allowed classes when it goes.
+        auto reader = adopt(new JsonAttributeReader(&list, false, this));
         if (!reader)
             return refused = true, false;
         IJsonHandler* handler = reader->asJsonHandler();
         bool parsed =
             (binary ? UBJsonParse(getStream(), handler) : JsonParse(getStream(), handler)) == kResultOk;
         refused = reader->hasFailed();
-        reader->release();  // makes the objects of the allowed classes
         return parsed && !refused;
     }
 

@@ -4,7 +4,7 @@
 #include "quorix/object/message.h"
 #include "quorix/object/storage.h"
 #include "quorix/system/system.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 #include "test_text.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 #include <string>
 
 using namespace Quorix;
-using Test::Ref;
 using Test::text;
 using Test::textValue;
 using Test::toUTF8;
@@ -57,19 +56,19 @@ TEST(BoxedTest, RecordsMakeDefaultBoxes) {
         else
             EXPECT_EQ(record->getPersistentName(), nullptr);
         EXPECT_EQ(record->getParent(), &Object::metaClass);
-        Ref<Object> object(record->createObject());
+        auto object = adopt(record->createObject());
         ASSERT_NE(object.get(), nullptr);
         EXPECT_EQ(object->getClass(), record);
     }
-    Ref<Object> uid(Boxed::UID::metaClass.createObject());
+    auto uid = adopt(Boxed::UID::metaClass.createObject());
     EXPECT_EQ(static_cast<Boxed::UID*>(uid.get())->getValue(), UID());
-    Ref<Object> variant(Boxed::Variant::metaClass.createObject());
+    auto variant = adopt(Boxed::Variant::metaClass.createObject());
     EXPECT_TRUE(static_cast<Boxed::Variant*>(variant.get())->getValue().isEmpty());
-    Ref<Object> string(Boxed::String::metaClass.createObject());
+    auto string = adopt(Boxed::String::metaClass.createObject());
     EXPECT_TRUE(static_cast<Boxed::String*>(string.get())->getText().isEmpty());
-    Ref<Object> dateTime(Boxed::DateTime::metaClass.createObject());
+    auto dateTime = adopt(Boxed::DateTime::metaClass.createObject());
     EXPECT_EQ(static_cast<Boxed::DateTime*>(dateTime.get())->getValue(), DateTime(1900, 1, 1));
-    Ref<Object> formatter(Boxed::Formatter::metaClass.createObject());
+    auto formatter = adopt(Boxed::Formatter::metaClass.createObject());
     EXPECT_EQ(static_cast<Boxed::Formatter*>(formatter.get())->getFormatter(), nullptr);
 }
 
@@ -89,10 +88,10 @@ TEST(BoxedTest, MethodTables) {
 }
 
 TEST(BoxedTest, OwnInterfacesComeFirst) {
-    Ref<Boxed::UID> uid(new Boxed::UID(kSample));
-    Ref<Boxed::Variant> variant(new Boxed::Variant(Variant(int32(4))));
-    Ref<Boxed::DateTime> dateTime(new Boxed::DateTime);
-    Ref<Boxed::Formatter> formatter(new Boxed::Formatter);
+    auto uid = adopt(new Boxed::UID(kSample));
+    auto variant = adopt(new Boxed::Variant(Variant(int32(4))));
+    auto dateTime = adopt(new Boxed::DateTime);
+    auto formatter = adopt(new Boxed::Formatter);
 
     IBoxedUID* boxedUID = queryInterfaceOf<IBoxedUID>(uid->asUnknown());
     ASSERT_NE(boxedUID, nullptr);
@@ -126,10 +125,10 @@ TEST(BoxedTest, OwnInterfacesComeFirst) {
 //------------------------------------------------------------------------------------------
 
 TEST(BoxedTest, UIDComparesTextAndHash) {
-    Ref<Boxed::UID> a(new Boxed::UID(kSample));
-    Ref<Boxed::UID> b(new Boxed::UID(kSample));
-    Ref<Boxed::UID> zero(new Boxed::UID);
-    Ref<Boxed::String> string(new Boxed::String(text("{0195FA1D-DEAE-4E94-B9AF-5F8D741A628E}")));
+    auto a = adopt(new Boxed::UID(kSample));
+    auto b = adopt(new Boxed::UID(kSample));
+    auto zero = adopt(new Boxed::UID);
+    auto string = adopt(new Boxed::String(text("{0195FA1D-DEAE-4E94-B9AF-5F8D741A628E}")));
     EXPECT_TRUE(a->equals(*a));
     EXPECT_TRUE(a->equals(*b));
     EXPECT_FALSE(a->equals(*zero));
@@ -143,16 +142,16 @@ TEST(BoxedTest, UIDComparesTextAndHash) {
         EXPECT_GE(hash, 0);
         EXPECT_LT(hash, size);
     }
-    Ref<Object> copy(a->clone());
+    auto copy = adopt(a->clone());
     EXPECT_TRUE(copy->isClass(&Boxed::UID::metaClass));
     EXPECT_NE(copy.get(), a.get());
     EXPECT_TRUE(copy->equals(*a));
 }
 
 TEST(BoxedTest, UIDScriptEquals) {
-    Ref<Boxed::UID> box(new Boxed::UID);
-    Ref<Boxed::UID> same(new Boxed::UID);
-    Ref<Boxed::UID> other(new Boxed::UID(kSample));
+    auto box = adopt(new Boxed::UID);
+    auto same = adopt(new Boxed::UID);
+    auto other = adopt(new Boxed::UID(kSample));
     struct Row {
         Variant argument;
         bool succeeds;
@@ -190,11 +189,11 @@ TEST(BoxedTest, UIDScriptEquals) {
 //------------------------------------------------------------------------------------------
 
 TEST(BoxedTest, VariantEqualityAndOrder) {
-    Ref<Boxed::Variant> three(new Boxed::Variant(Variant(int32(3))));
-    Ref<Boxed::Variant> threeAgain(new Boxed::Variant(Variant(int64(3))));
-    Ref<Boxed::Variant> five(new Boxed::Variant(Variant(5.0)));
-    Ref<Boxed::Variant> word(new Boxed::Variant(textValue("word")));
-    Ref<Boxed::String> string(new Boxed::String(text("word")));
+    auto three = adopt(new Boxed::Variant(Variant(int32(3))));
+    auto threeAgain = adopt(new Boxed::Variant(Variant(int64(3))));
+    auto five = adopt(new Boxed::Variant(Variant(5.0)));
+    auto word = adopt(new Boxed::Variant(textValue("word")));
+    auto string = adopt(new Boxed::String(text("word")));
     EXPECT_TRUE(three->equals(*threeAgain));
     EXPECT_FALSE(three->equals(*five));
     EXPECT_FALSE(word->equals(*string));  // a Boxed::String is no Boxed::Variant
@@ -211,15 +210,15 @@ TEST(BoxedTest, VariantEqualityAndOrder) {
 }
 
 TEST(BoxedTest, VariantsOfObjectsUseTheObjects) {
-    Ref<Boxed::UID> first(new Boxed::UID(kSample));
-    Ref<Boxed::UID> second(new Boxed::UID(kSample));
-    Ref<Boxed::Variant> a(new Boxed::Variant(Variant(first->asUnknown())));
-    Ref<Boxed::Variant> b(new Boxed::Variant(Variant(second->asUnknown())));
+    auto first = adopt(new Boxed::UID(kSample));
+    auto second = adopt(new Boxed::UID(kSample));
+    auto a = adopt(new Boxed::Variant(Variant(first->asUnknown())));
+    auto b = adopt(new Boxed::Variant(Variant(second->asUnknown())));
     EXPECT_TRUE(a->equals(*b));  // through Boxed::UID::equals, not by address
     EXPECT_EQ(textOf(*a), "{0195FA1D-DEAE-4E94-B9AF-5F8D741A628E}");
-    Ref<Boxed::Variant> plain(new Boxed::Variant(Variant(first->asUnknown())));
-    Ref<Object> noText(new Object);
-    Ref<Boxed::Variant> silent(new Boxed::Variant(Variant(noText->asUnknown())));
+    auto plain = adopt(new Boxed::Variant(Variant(first->asUnknown())));
+    auto noText = adopt(new Object);
+    auto silent = adopt(new Boxed::Variant(Variant(noText->asUnknown())));
     EXPECT_EQ(textOf(*silent), "<false>");  // the object's own answer
     struct Row {
         Variant value;
@@ -228,20 +227,20 @@ TEST(BoxedTest, VariantsOfObjectsUseTheObjects) {
     const Row rows[] = {
         {Variant(int32(42)), "42"}, {Variant(0.5), "0.5"}, {textValue("hi"), "hi"}, {Variant(), ""}};
     for (const Row& row : rows) {
-        Ref<Boxed::Variant> box(new Boxed::Variant(row.value));
+        auto box = adopt(new Boxed::Variant(row.value));
         EXPECT_EQ(textOf(*box), row.text);
     }
 }
 
 TEST(BoxedTest, VariantOwnershipFollowsAssignment) {
-    Ref<Boxed::UID> held(new Boxed::UID);
+    auto held = adopt(new Boxed::UID);
     Variant owned(held->asUnknown());
     owned.share();
     EXPECT_EQ(held->getRetainCount(), 2u);
     {
-        Ref<Boxed::Variant> box(new Boxed::Variant(owned));
+        auto box = adopt(new Boxed::Variant(owned));
         EXPECT_EQ(held->getRetainCount(), 3u);
-        Ref<Object> copy(box->clone());
+        auto copy = adopt(box->clone());
         EXPECT_EQ(held->getRetainCount(), 4u);
         Variant out;
         box->getVariant(out);
@@ -249,18 +248,18 @@ TEST(BoxedTest, VariantOwnershipFollowsAssignment) {
         EXPECT_EQ(held->getRetainCount(), 5u);
     }
     EXPECT_EQ(held->getRetainCount(), 2u);
-    Ref<Boxed::Variant> borrowed(new Boxed::Variant(Variant(held->asUnknown())));
+    auto borrowed = adopt(new Boxed::Variant(Variant(held->asUnknown())));
     EXPECT_EQ(held->getRetainCount(), 2u);
 }
 
 TEST(BoxedTest, VariantWithTitle) {
-    Ref<Boxed::VariantWithTitle> titled(new Boxed::VariantWithTitle(Variant(int32(7)), text("Seven")));
+    auto titled = adopt(new Boxed::VariantWithTitle(Variant(int32(7)), text("Seven")));
     EXPECT_EQ(textOf(*titled), "Seven");
     EXPECT_EQ(titled->getClass(), &Boxed::Variant::metaClass);
     EXPECT_TRUE(titled->isClass(&Boxed::Variant::metaClass));
-    Ref<Boxed::Variant> plain(new Boxed::Variant(Variant(int32(7))));
+    auto plain = adopt(new Boxed::Variant(Variant(int32(7))));
     EXPECT_TRUE(titled->equals(*plain));
-    Ref<Object> copy(titled->clone());
+    auto copy = adopt(titled->clone());
     EXPECT_EQ(textOf(*copy), "7");
     EXPECT_EQ(dynamic_cast<Boxed::VariantWithTitle*>(copy.get()), nullptr);
 }
@@ -270,13 +269,13 @@ TEST(BoxedTest, VariantWithTitle) {
 //------------------------------------------------------------------------------------------
 
 TEST(BoxedTest, StringsCompareWithStringsAndVariants) {
-    Ref<Boxed::String> apple(new Boxed::String(text("apple")));
-    Ref<Boxed::String> appleAgain(new Boxed::String(text("apple")));
-    Ref<Boxed::String> pear(new Boxed::String(text("pear")));
-    Ref<Boxed::String> empty(new Boxed::String);
-    Ref<Boxed::Variant> appleVariant(new Boxed::Variant(textValue("apple")));
-    Ref<Boxed::Variant> number(new Boxed::Variant(Variant(int32(42))));
-    Ref<Boxed::UID> uid(new Boxed::UID);
+    auto apple = adopt(new Boxed::String(text("apple")));
+    auto appleAgain = adopt(new Boxed::String(text("apple")));
+    auto pear = adopt(new Boxed::String(text("pear")));
+    auto empty = adopt(new Boxed::String);
+    auto appleVariant = adopt(new Boxed::Variant(textValue("apple")));
+    auto number = adopt(new Boxed::Variant(Variant(int32(42))));
+    auto uid = adopt(new Boxed::UID);
     EXPECT_TRUE(apple->equals(*appleAgain));
     EXPECT_FALSE(apple->equals(*pear));
     EXPECT_TRUE(apple->equals(*appleVariant));
@@ -293,7 +292,7 @@ TEST(BoxedTest, StringsCompareWithStringsAndVariants) {
     EXPECT_EQ(apple->getHashCode(0), 0);
     EXPECT_EQ(apple->getHashCode(97), appleAgain->getHashCode(97));
     EXPECT_EQ(apple->getHashCode(97), int32((text("apple").hashCode() & 0x7FFFFFFF) % 97));
-    Ref<Object> copy(apple->clone());
+    auto copy = adopt(apple->clone());
     EXPECT_TRUE(copy->equals(*apple));
     EXPECT_EQ(static_cast<Boxed::String*>(copy.get())->getText().getObject(), apple->getText().getObject());
 }
@@ -303,10 +302,10 @@ TEST(BoxedTest, StringsCompareWithStringsAndVariants) {
 //------------------------------------------------------------------------------------------
 
 TEST(BoxedTest, DateTimesCompareBySeconds) {
-    Ref<Boxed::DateTime> early(new Boxed::DateTime(DateTime(2024, 5, 6, 7, 8, 9, 1)));
-    Ref<Boxed::DateTime> late(new Boxed::DateTime(DateTime(2024, 5, 6, 7, 8, 9, 999)));
-    Ref<Boxed::DateTime> next(new Boxed::DateTime(DateTime(2024, 5, 6, 7, 8, 10)));
-    Ref<Boxed::String> string(new Boxed::String);
+    auto early = adopt(new Boxed::DateTime(DateTime(2024, 5, 6, 7, 8, 9, 1)));
+    auto late = adopt(new Boxed::DateTime(DateTime(2024, 5, 6, 7, 8, 9, 999)));
+    auto next = adopt(new Boxed::DateTime(DateTime(2024, 5, 6, 7, 8, 10)));
+    auto string = adopt(new Boxed::String);
     EXPECT_TRUE(early->equals(*late));
     EXPECT_EQ(early->compare(*late), 0);
     EXPECT_EQ(early->compare(*next), -1);
@@ -314,12 +313,12 @@ TEST(BoxedTest, DateTimesCompareBySeconds) {
     EXPECT_FALSE(early->equals(*string));
     EXPECT_TRUE(early->equals(*early));
     EXPECT_EQ(textOf(*early), "<false>");
-    Ref<Object> copy(late->clone());
+    auto copy = adopt(late->clone());
     EXPECT_EQ(static_cast<Boxed::DateTime*>(copy.get())->getValue().millisecond, 999);
 }
 
 TEST(BoxedTest, DateTimeProperties) {
-    Ref<Boxed::DateTime> box(new Boxed::DateTime(DateTime(2024, 5, 6, 7, 8, 9, 10)));
+    auto box = adopt(new Boxed::DateTime(DateTime(2024, 5, 6, 7, 8, 9, 10)));
     struct Row {
         const char* name;
         int32 value;
@@ -361,7 +360,7 @@ TEST(BoxedTest, DateTimeProperties) {
 
 TEST(BoxedTest, DateTimeScriptToSeconds) {
     DateTime value(2024, 5, 6, 7, 8, 9, 10);
-    Ref<Boxed::DateTime> box(new Boxed::DateTime(value));
+    auto box = adopt(new Boxed::DateTime(value));
     Variant result;
     EXPECT_TRUE(box->invokeMethod(result, Message("toSeconds")));
     EXPECT_TRUE(result.isInt());
@@ -376,7 +375,7 @@ TEST(BoxedTest, DateTimeScriptToSeconds) {
 TEST(BoxedTest, FormatterBoxForwards) {
     IFormatter* percent = FormatterFactory::createFormatter("System.Percent");
     ASSERT_NE(percent, nullptr);
-    Ref<Boxed::Formatter> box(new Boxed::Formatter(percent));
+    auto box = adopt(new Boxed::Formatter(percent));
     percent->release();  // the box keeps its own reference
     EXPECT_EQ(box->getFlags(), 1);
     EXPECT_STREQ(box->getFactoryName(), "System.Percent");
@@ -400,12 +399,12 @@ TEST(BoxedTest, FormatterBoxForwards) {
     EXPECT_TRUE(result.isEmpty());
     EXPECT_FALSE(box->invokeMethod(result, Message("format")));
 
-    Ref<Object> copy(box->clone());
+    auto copy = adopt(box->clone());
     EXPECT_EQ(static_cast<Boxed::Formatter*>(copy.get())->getFormatter(), box->getFormatter());
 }
 
 TEST(BoxedTest, EmptyFormatterBoxDoesNothing) {
-    Ref<Boxed::Formatter> box(new Boxed::Formatter);
+    auto box = adopt(new Boxed::Formatter);
     EXPECT_EQ(box->getFlags(), 0);
     EXPECT_EQ(box->getFactoryName(), nullptr);
     String printed = text("keep");
@@ -447,8 +446,8 @@ Object* restore(const char* persistentName, Attributes& attributes) {
 }  // namespace
 
 TEST(BoxedArchiveTest, UIDSavesItsTextForm) {
-    Ref<Boxed::UID> box(new Boxed::UID(kSample));
-    Ref<Attributes> attributes(new Attributes);
+    auto box = adopt(new Boxed::UID(kSample));
+    auto attributes = adopt(new Attributes);
     Storage storage(attributes.get());
     EXPECT_TRUE(box->save(storage));
     EXPECT_EQ(attributes->countAttributes(), 1);
@@ -457,7 +456,7 @@ TEST(BoxedArchiveTest, UIDSavesItsTextForm) {
     EXPECT_TRUE(stored.isString());
     EXPECT_EQ(toUTF8(stored.asString()), "{0195FA1D-DEAE-4E94-B9AF-5F8D741A628E}");
 
-    Ref<Object> restored(restore("UID", *attributes));
+    auto restored = adopt(restore("UID", *attributes));
     ASSERT_NE(restored.get(), nullptr);
     EXPECT_TRUE(restored->equals(*box));
 
@@ -467,31 +466,31 @@ TEST(BoxedArchiveTest, UIDSavesItsTextForm) {
     };
     const Row rows[] = {{textValue("not a uid"), false}, {Variant(int32(5)), false}, {textValue(""), false}};
     for (const Row& row : rows) {
-        Ref<Attributes> bad(new Attributes);
+        auto bad = adopt(new Attributes);
         bad->setAttribute("uid", row.stored);
-        Ref<Boxed::UID> target(new Boxed::UID(kSample));
+        auto target = adopt(new Boxed::UID(kSample));
         Storage badStorage(bad.get());
         EXPECT_EQ(target->load(badStorage), row.loads);
         EXPECT_EQ(target->getValue(), kSample);  // unchanged
     }
-    Ref<Attributes> empty(new Attributes);
+    auto empty = adopt(new Attributes);
     Storage emptyStorage(empty.get());
-    Ref<Boxed::UID> target(new Boxed::UID(kSample));
+    auto target = adopt(new Boxed::UID(kSample));
     EXPECT_FALSE(target->load(emptyStorage));
     // The text may be a boxed string, read through its toString.
-    Ref<Boxed::String> boxedText(new Boxed::String(text("{00000001-0002-0003-0405-060708090A0B}")));
+    auto boxedText = adopt(new Boxed::String(text("{00000001-0002-0003-0405-060708090A0B}")));
     empty->setObject("uid", boxedText.get(), Attributes::kShare);
     EXPECT_TRUE(target->load(emptyStorage));
     EXPECT_EQ(target->getValue(), (UID{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
 TEST(BoxedArchiveTest, StringSavesItsText) {
-    Ref<Boxed::String> box(new Boxed::String(text("hello")));
-    Ref<Attributes> attributes(new Attributes);
+    auto box = adopt(new Boxed::String(text("hello")));
+    auto attributes = adopt(new Attributes);
     Storage storage(attributes.get());
     EXPECT_TRUE(box->save(storage));
     EXPECT_EQ(toUTF8(attributes->getString("text")), "hello");
-    Ref<Object> restored(restore("String", *attributes));
+    auto restored = adopt(restore("String", *attributes));
     ASSERT_NE(restored.get(), nullptr);
     EXPECT_TRUE(restored->equals(*box));
 
@@ -501,14 +500,14 @@ TEST(BoxedArchiveTest, StringSavesItsText) {
     };
     const Row rows[] = {{Variant(int32(42)), "42"}, {Variant(0.5), "0.5"}, {textValue("x"), "x"}};
     for (const Row& row : rows) {
-        Ref<Attributes> list(new Attributes);
+        auto list = adopt(new Attributes);
         list->setAttribute("text", row.stored);
-        Ref<Boxed::String> target(new Boxed::String(text("old")));
+        auto target = adopt(new Boxed::String(text("old")));
         Storage listStorage(list.get());
         EXPECT_TRUE(target->load(listStorage));
         EXPECT_EQ(toUTF8(target->getText()), row.text);
     }
-    Ref<Attributes> empty(new Attributes);
+    auto empty = adopt(new Attributes);
     Storage emptyStorage(empty.get());
     EXPECT_TRUE(box->load(emptyStorage));
     EXPECT_TRUE(box->getText().isEmpty());
@@ -517,38 +516,38 @@ TEST(BoxedArchiveTest, StringSavesItsText) {
 TEST(BoxedArchiveTest, DateTimeSavesThePortableForm) {
     const DateTime values[] = {{2024, 5, 6, 7, 8, 9, 10}, {0, 1, 1}, {9999, 12, 31, 23, 59, 59, 999}, {}};
     for (const DateTime& value : values) {
-        Ref<Boxed::DateTime> box(new Boxed::DateTime(value));
-        Ref<Attributes> attributes(new Attributes);
+        auto box = adopt(new Boxed::DateTime(value));
+        auto attributes = adopt(new Attributes);
         Storage storage(attributes.get());
         EXPECT_TRUE(box->save(storage));
         EXPECT_EQ(toUTF8(attributes->getString("time")), toUTF8(printPortableDateTime(value)));
-        Ref<Object> restored(restore("DateTime", *attributes));
+        auto restored = adopt(restore("DateTime", *attributes));
         ASSERT_NE(restored.get(), nullptr);
         EXPECT_EQ(static_cast<Boxed::DateTime*>(restored.get())->getValue(), value);
     }
-    Ref<Attributes> empty(new Attributes);
-    Ref<Object> restored(restore("DateTime", *empty));
+    auto empty = adopt(new Attributes);
+    auto restored = adopt(restore("DateTime", *empty));
     EXPECT_EQ(static_cast<Boxed::DateTime*>(restored.get())->getValue(), DateTime(0, 0, 0, 0, 0, 0, 0));
 }
 
 TEST(BoxedArchiveTest, VariantsAndFormattersStoreNothing) {
-    Ref<Boxed::Variant> variant(new Boxed::Variant(Variant(int32(3))));
-    Ref<Boxed::Formatter> formatter(new Boxed::Formatter);
-    Ref<Attributes> attributes(new Attributes);
+    auto variant = adopt(new Boxed::Variant(Variant(int32(3))));
+    auto formatter = adopt(new Boxed::Formatter);
+    auto attributes = adopt(new Attributes);
     Storage storage(attributes.get());
     EXPECT_TRUE(variant->save(storage));
     EXPECT_TRUE(formatter->save(storage));
     EXPECT_TRUE(attributes->isEmpty());
-    Ref<Object> restored(restore("Variant", *attributes));
+    auto restored = adopt(restore("Variant", *attributes));
     ASSERT_NE(restored.get(), nullptr);
     EXPECT_TRUE(static_cast<Boxed::Variant*>(restored.get())->getValue().isEmpty());
 }
 
 TEST(BoxedArchiveTest, StorageWithoutAListSavesNothing) {
     Storage storage;
-    Ref<Boxed::UID> uid(new Boxed::UID(kSample));
-    Ref<Boxed::String> string(new Boxed::String(text("x")));
-    Ref<Boxed::DateTime> dateTime(new Boxed::DateTime);
+    auto uid = adopt(new Boxed::UID(kSample));
+    auto string = adopt(new Boxed::String(text("x")));
+    auto dateTime = adopt(new Boxed::DateTime);
     EXPECT_FALSE(uid->save(storage));
     EXPECT_FALSE(string->save(storage));
     EXPECT_FALSE(dateTime->save(storage));

@@ -388,10 +388,10 @@ protected:
     void TearDown() override { registry().started = savedStarted; }
     bool savedStarted = false;
 
-    static std::vector<std::string> names(const LinkedList<Object*>& list) {
+    static std::vector<std::string> names(const LinkedList<AutoPtr<Object>>& list) {
         std::vector<std::string> result;
         for (auto* node = list.getHead(); node; node = node->next)
-            result.push_back(static_cast<Named*>(node->item)->name);
+            result.push_back(static_cast<Named*>(node->item.get())->name);
         return result;
     }
 };

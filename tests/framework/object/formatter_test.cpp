@@ -353,7 +353,7 @@ TEST_F(FormatterTest, DateTimesReadIntoTheBoxedValue) {
 //------------------------------------------------------------------------------------------
 
 TEST_F(FormatterTest, BipolarOverPercent) {
-    BipolarFormatter* bipolar = new BipolarFormatter(new PercentFormatter);
+    BipolarFormatter* bipolar = new BipolarFormatter(adopt<IFormatter>(new PercentFormatter));
     Made formatter(bipolar->asFormatter());
     EXPECT_EQ(formatter->getFlags(), IFormatter::kNormalized);
     EXPECT_EQ(formatter->getFactoryName(), nullptr);

@@ -71,9 +71,9 @@ const Kind kinds[] = {
     {"ObjectListIterator", [] { return new ObjectList; }, [](Container& c) { return c.newIterator(); }},
     {"LinkableListIterator", [] { return new LinkableList; }, [](Container& c) { return c.newIterator(); }},
     {"ForwardingIterator", [] { return new ObjectArray; },
-     [](Container& c) -> Iterator* { return new ForwardingIterator(c.newIterator()); }},
+     [](Container& c) -> Iterator* { return new ForwardingIterator(adopt(c.newIterator())); }},
     {"RetainingIterator", [] { return new ObjectList; },
-     [](Container& c) -> Iterator* { return new RetainingIterator(c.newIterator(), &c); }},
+     [](Container& c) -> Iterator* { return new RetainingIterator(adopt(c.newIterator()), &c); }},
 };
 
 TEST(IteratorTest, StepSequencesOverEveryKindOfContainer) {
@@ -224,7 +224,7 @@ public:
 
 TEST(IteratorTest, WrappingIteratorsOwnTheirInnerIterator) {
     destroyed.clear();
-    auto* forwarding = new ForwardingIterator(new LoggedIterator);
+    auto* forwarding = new ForwardingIterator(adopt<Iterator>(new LoggedIterator));
     EXPECT_TRUE(forwarding->done());
     forwarding->release();
     EXPECT_EQ(destroyed, (std::vector<std::string>{"iterator"}));
@@ -235,7 +235,7 @@ TEST(IteratorTest, WrappingIteratorsOwnTheirInnerIterator) {
 
     destroyed.clear();
     auto* container = new LoggedArray;
-    auto* retaining = new RetainingIterator(new LoggedIterator, container);
+    auto* retaining = new RetainingIterator(adopt<Iterator>(new LoggedIterator), container);
     EXPECT_EQ(container->getRetainCount(), 2u);
     container->release();
     EXPECT_TRUE(destroyed.empty());

@@ -465,9 +465,9 @@ TEST(SharedObjectListTest, ReleasesItsElementsWhenDestroyed) {
     liveEvents = 0;
     {
         SharedObjectList list;
-        list.append(new ListEvent('a'));
+        list.append(adopt(new ListEvent('a')));
         list.append(nullptr);
-        list.append(new ListEvent('b'));
+        list.append(adopt(new ListEvent('b')));
         EXPECT_EQ(liveEvents, 2);
     }
     EXPECT_EQ(liveEvents, 0);

@@ -116,7 +116,7 @@ protected:
     bool savedStarted = false;
     std::vector<InitializerEntry> savedInitializers, savedDoneInitializers;
     std::vector<TerminatorEntry> savedTerminators, savedDoneTerminators;
-    std::vector<Object*> savedKept, savedKeptUntilTerminate;
+    std::vector<AutoPtr<Object>> savedKept, savedKeptUntilTerminate;
 };
 
 TEST_F(StartupTest, HooksRunByPriorityAndShutDownInReverse) {

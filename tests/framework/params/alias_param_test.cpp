@@ -6,7 +6,7 @@
 #include "quorix/object/startup.h"
 
 #include "params_test_support.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 
 #include <cstring>
 
@@ -236,14 +236,14 @@ TEST(AliasParam, InterfacesOfTheOriginal) {
     ColorParam color("color");
     AliasParam alias("alias");
     alias.setOriginal(color.asParameter());
-    Ref<IColorParam> colorInterface(queryInterfaceOf<IColorParam>(alias.asParameter()));
+    auto colorInterface = adopt(queryInterfaceOf<IColorParam>(alias.asParameter()));
     ASSERT_NE(colorInterface.get(), nullptr);
     EXPECT_EQ(colorInterface.get(), color.asColorParam());
-    Ref<IParameter> parameter(queryInterfaceOf<IParameter>(alias.asUnknown()));
+    auto parameter = adopt(queryInterfaceOf<IParameter>(alias.asUnknown()));
     EXPECT_EQ(parameter.get(), alias.asParameter());  // its own
-    Ref<IAliasParam> aliasInterface(queryInterfaceOf<IAliasParam>(alias.asUnknown()));
+    auto aliasInterface = adopt(queryInterfaceOf<IAliasParam>(alias.asUnknown()));
     EXPECT_EQ(aliasInterface.get(), alias.asAliasParam());
-    Ref<ISubject> subject(queryInterfaceOf<ISubject>(alias.asParameter()));
+    auto subject = adopt(queryInterfaceOf<ISubject>(alias.asParameter()));
     EXPECT_EQ(subject.get(), alias.asSubject());
     EXPECT_EQ(nativeObjectCast(alias.asParameter()), &alias);
 }

@@ -5,7 +5,7 @@
 #include "quorix/params/parameters.h"
 
 #include "params_test_support.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 
 #include <cmath>
 
@@ -27,8 +27,8 @@ TEST(RoundToNearest, HalvesGoAwayFromZero) {
 }
 
 TEST(ParamCurve, ConcaveAndConvex) {
-    Ref<ConcaveCurve> concave(new ConcaveCurve);
-    Ref<ConvexCurve> convex(new ConvexCurve);
+    auto concave = adopt(new ConcaveCurve);
+    auto convex = adopt(new ConvexCurve);
     struct Case {
         double x;
         double concaveLinear;
@@ -45,9 +45,9 @@ TEST(ParamCurve, ConcaveAndConvex) {
     EXPECT_EQ(concave->moveRelative(0.9, 0.2, 0.6), 0.0);
     EXPECT_EQ(concave->getName(), nullptr);
     EXPECT_STREQ(ConcaveCurve::metaClass.getParent()->getName(), "ParamCurve");
-    Ref<IParamCurve> curve(queryInterfaceOf<IParamCurve>(convex->asUnknown()));
+    auto curve = adopt(queryInterfaceOf<IParamCurve>(convex->asUnknown()));
     EXPECT_EQ(curve.get(), convex->asCurve());
-    Ref<IParameter> none(queryInterfaceOf<IParameter>(convex->asUnknown()));
+    auto none = adopt(queryInterfaceOf<IParameter>(convex->asUnknown()));
     EXPECT_EQ(none.get(), nullptr);
 }
 
@@ -72,7 +72,7 @@ TEST(ParamAccessor, CurvedPositions) {
     };
     for (const Case& c : cases) {
         FloatParam parameter(0.0, 1.0, "p");
-        Ref<ConcaveCurve> curve(c.concave ? new ConcaveCurve : nullptr);
+        auto curve = adopt(c.concave ? new ConcaveCurve : nullptr);
         if (curve.get())
             parameter.setCurve(curve->asCurve());
         parameter.setFlag(c.flags, true);
@@ -122,7 +122,7 @@ protected:
     double shown() const { return level->getFloatValue(); }
 
     RecordingController controller;
-    Ref<FloatParam> level{new FloatParam(0.0, 1.0, "level")};
+    AutoPtr<FloatParam> level = adopt(new FloatParam(0.0, 1.0, "level"));
     MeterAnimator animator;
 };
 
@@ -194,7 +194,7 @@ TEST_F(MeterAnimatorTest, LowerLevelsFallToTheirTarget) {
     EXPECT_EQ(animator.state, MeterAnimator::kFalling);
     EXPECT_EQ(animator.fallTarget, 0.0);
     MeterAnimator resting;
-    Ref<FloatParam> other(new FloatParam(0.0, 1.0, "other"));
+    auto other = adopt(new FloatParam(0.0, 1.0, "other"));
     resting.setLevelParameter(other->asParameter());
     resting.setLevel(now(), 0.005f);
     EXPECT_EQ(resting.state, MeterAnimator::kAtRest);
@@ -202,7 +202,7 @@ TEST_F(MeterAnimatorTest, LowerLevelsFallToTheirTarget) {
 }
 
 TEST_F(MeterAnimatorTest, PeaksHoldForThreeSeconds) {
-    Ref<FloatParam> peak(new FloatParam(0.0, 1.0, "peak"));
+    auto peak = adopt(new FloatParam(0.0, 1.0, "peak"));
     animator.setPeakParameter(peak->asParameter());
     EXPECT_EQ(peak->getRetainCount(), 2u);
     int64 set = now();
@@ -222,7 +222,7 @@ TEST_F(MeterAnimatorTest, PeaksHoldForThreeSeconds) {
 }
 
 TEST_F(MeterAnimatorTest, PassiveAnimatorsOnlyHoldPeaks) {
-    Ref<FloatParam> peak(new FloatParam(0.0, 1.0, "peak"));
+    auto peak = adopt(new FloatParam(0.0, 1.0, "peak"));
     animator.setPeakParameter(peak->asParameter());
     animator.state = MeterAnimator::kPassive;
     level->setValue(Variant(0.4), false);
@@ -237,7 +237,7 @@ TEST_F(MeterAnimatorTest, PassiveAnimatorsOnlyHoldPeaks) {
 }
 
 TEST_F(MeterAnimatorTest, CurvedMetersAndMissingParameters) {
-    Ref<ConcaveCurve> curve(new ConcaveCurve);
+    auto curve = adopt(new ConcaveCurve);
     level->setCurve(curve->asCurve());
     animator.setLevel(now(), 0.5f);  // a curved position
     EXPECT_DOUBLE_EQ(shown(), 0.25);

@@ -5,7 +5,7 @@
 #include "quorix/params/parameters.h"
 
 #include "params_test_support.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 
 #include <limits>
 
@@ -353,7 +353,7 @@ TEST(FloatParam, SteppingOnTheCurvedGrid) {
     };
     for (const Case& c : cases) {
         FloatParam stepped(0.0, 1.0, "s");
-        Ref<ConcaveCurve> curve(c.concave ? new ConcaveCurve : nullptr);
+        auto curve = adopt(c.concave ? new ConcaveCurve : nullptr);
         if (curve.get())
             stepped.setCurve(curve->asCurve());
         stepped.setFlag(c.flags, true);
@@ -435,7 +435,7 @@ TEST(ScrollParam, RangeAndPageSize) {
         EXPECT_EQ(parameter.canScroll(), s.canScroll) << s.pageSize;
     }
 
-    Ref<IScrollParameter> scroll(queryInterfaceOf<IScrollParameter>(parameter.asParameter()));
+    auto scroll = adopt(queryInterfaceOf<IScrollParameter>(parameter.asParameter()));
     ASSERT_NE(scroll.get(), nullptr);
     scroll->setPageSize(0.4f);
     auto* copy = static_cast<ScrollParam*>(parameter.clone());

@@ -3,7 +3,7 @@
 #include "quorix/object/identifiers.h"
 
 #include "params_test_support.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 
 #include <limits>
 
@@ -276,7 +276,7 @@ TEST(ColorParam, StepsThroughAndObservesItsPalette) {
     EXPECT_TRUE(watch.observer.log.empty());
     parameter.setPalette(nullptr);
     EXPECT_EQ(countOf(palette), 1u);
-    Ref<ISubject> subject(queryInterfaceOf<ISubject>(palette));
+    auto subject = adopt(queryInterfaceOf<ISubject>(palette));
     EXPECT_EQ(GetSignalHandler()->countObservers(subject.get()), 0);
     subject.reset();
     palette->release();

@@ -11,7 +11,7 @@
 #include "quorix/storage/settings.h"
 
 #include "params_test_support.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 
 #include <cmath>
 #include <limits>
@@ -51,7 +51,7 @@ TEST(ParamContainer, MakesTheBuiltInKindsByClassID) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
-        Ref<IParameter> parameter(container.createParameter(c.classID));
+        auto parameter = adopt(container.createParameter(c.classID));
         ASSERT_NE(parameter.get(), nullptr);
         EXPECT_EQ(parameter->getType(), c.type);
         EXPECT_STREQ(parameter->getName().text(), "");
@@ -62,7 +62,7 @@ TEST(ParamContainer, MakesTheBuiltInKindsByClassID) {
         MetaClass* record = ClassRegistry::instance().findClass(c.className);
         EXPECT_EQ(record, object->getClass());
     }
-    Ref<IParameter> integer(container.createParameter(ParamClassID::kIntParam));
+    auto integer = adopt(container.createParameter(ParamClassID::kIntParam));
     Variant max;
     integer->getMax(max);
     EXPECT_EQ(max, Variant(int32(100)));
@@ -111,7 +111,7 @@ TEST(ParamContainer, AddersNameConnectAndAppend) {
     number->getMax(max);
     EXPECT_EQ(min, Variant(0.5));
     EXPECT_EQ(max, Variant(2.0));
-    Ref<ICommandParameter> commandInterface(queryInterfaceOf<ICommandParameter>(command));
+    auto commandInterface = adopt(queryInterfaceOf<ICommandParameter>(command));
     ASSERT_NE(commandInterface.get(), nullptr);
     EXPECT_STREQ(commandInterface->getCategory().text(), "Transport");
     EXPECT_STREQ(commandInterface->getCommandName().text(), "Start");
@@ -312,7 +312,7 @@ TEST(ParamContainer, SavesAndLoadsStorableValues) {
 
 TEST(ParamContainer, AnswersItsInterfaces) {
     ParamContainer container;
-    Ref<IController> controller(queryInterfaceOf<IController>(container.asUnknown()));
+    auto controller = adopt(queryInterfaceOf<IController>(container.asUnknown()));
     EXPECT_NE(controller.get(), nullptr);
     controller.reset();
     for (const UID& iid : {ISubject::iid, IObserver::iid, IObject::iid, IUnknown::iid}) {
@@ -404,7 +404,7 @@ TEST(ParamContainerScript, NumbersAndCommands) {
     ASSERT_NE(stop, nullptr);
     EXPECT_EQ(stop->getTag(), 0);
     EXPECT_TRUE(stop->isFlag(ParamFlags::kStorable | ParamFlags::kPublic));
-    Ref<ICommandParameter> command(queryInterfaceOf<ICommandParameter>(stop));
+    auto command = adopt(queryInterfaceOf<ICommandParameter>(stop));
     EXPECT_STREQ(command->getCommandName().text(), "Stop");
 }
 

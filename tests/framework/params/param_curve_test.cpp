@@ -4,7 +4,7 @@
 #include "quorix/object/startup.h"
 
 #include "params_test_support.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 
 #include <cmath>
 #include <cstdio>
@@ -119,21 +119,21 @@ TEST(CurveKinds, EmptyRangesGiveZero) {
 
 TEST(ParamCurve, CreatedByName) {
     // A name that the curve registry does not hold is a value curve kind.
-    Ref<IParamCurve> skew(ParamCurve::createCurve("skew"));
+    auto skew = adopt(ParamCurve::createCurve("skew"));
     ASSERT_NE(skew.get(), nullptr);
     EXPECT_STREQ(skew->getName(), "skew");
     EXPECT_TRUE(objectOf(skew.get())->isClass(&InterpolatorCurve::metaClass));
     EXPECT_FALSE(answers(skew.get(), IScaleMarks::iid));
 
     ASSERT_TRUE(runInitializers());
-    Ref<IParamCurve> faderCurve(ParamCurve::createCurve("fadercurve"));
+    auto faderCurve = adopt(ParamCurve::createCurve("fadercurve"));
     ASSERT_NE(faderCurve.get(), nullptr);
     EXPECT_EQ(objectOf(faderCurve.get())->getClass(), &ParamCurve::metaClass);
     EXPECT_EQ(faderCurve->getName(), nullptr);
     EXPECT_TRUE(answers(faderCurve.get(), IGainScale::iid));
     EXPECT_TRUE(answers(faderCurve.get(), IScaleMarks::iid));
 
-    Ref<IParamCurve> meter(ParamCurve::createCurve("metercurve"));
+    auto meter = adopt(ParamCurve::createCurve("metercurve"));
     ASSERT_NE(meter.get(), nullptr);
     EXPECT_STREQ(meter->getName(), "metercurve");
     EXPECT_TRUE(objectOf(meter.get())->isClass(&InterpolatorCurve::metaClass));
@@ -141,7 +141,7 @@ TEST(ParamCurve, CreatedByName) {
     EXPECT_FALSE(answers(meter.get(), IGainScale::iid));
 
     for (const char* name : {"fader", "fadergain"}) {
-        Ref<IParamCurve> curve(ParamCurve::createCurve(name));
+        auto curve = adopt(ParamCurve::createCurve(name));
         ASSERT_NE(curve.get(), nullptr);
         EXPECT_STREQ(curve->getName(), name);
         EXPECT_TRUE(objectOf(curve.get())->isClass(&InterpolatorCurve::metaClass));
@@ -268,7 +268,7 @@ TEST(ParamCurve, ScaleMarks) {
     EXPECT_EQ(position, -1);
     EXPECT_EQ(text(label), "x9");
 
-    Ref<FaderInterpolatorCurve> fader(new FaderInterpolatorCurve(createCurve("fadergain")));
+    auto fader = adopt(new FaderInterpolatorCurve(createCurve("fadergain")));
     EXPECT_EQ(fader->countMarks(0), 11);
     EXPECT_EQ(fader->countMarks(1), 94);
     label = String();
@@ -283,7 +283,7 @@ TEST(ParamCurve, ScaleMarks) {
 }
 
 TEST(ParamCurve, InterpolatorCurves) {
-    Ref<IParamCurve> linear(ParamCurve::createCurve("linear"));
+    auto linear = adopt(ParamCurve::createCurve("linear"));
     auto* curve = dynamic_cast<InterpolatorCurve*>(objectOf(linear.get()));
     ASSERT_NE(curve, nullptr);
     curve->setRange(0.f, 100.f, 1.f);
@@ -292,7 +292,7 @@ TEST(ParamCurve, InterpolatorCurves) {
     EXPECT_EQ(curve->getInterpolator()->getMax(), 100.f);
 
     // A log curve: equal steps of position are equal ratios of value.
-    Ref<IParamCurve> log(ParamCurve::createCurve("log"));
+    auto log = adopt(ParamCurve::createCurve("log"));
     auto* logCurve = dynamic_cast<InterpolatorCurve*>(objectOf(log.get()));
     logCurve->setRange(1.f, 1000.f, 1.f);
     EXPECT_NEAR(log->curveToLinear(1.0 / 3), (10.0 - 1) / 999, 1e-5);
@@ -302,13 +302,13 @@ TEST(ParamCurve, InterpolatorCurves) {
     EXPECT_NEAR(log->curveToLinear(log->moveRelative(from, to, to)), (19.0 - 1) / 999, 1e-4);
 
     // The gain tables keep their dB range, so the linear curve spans -144 .. +10.
-    Ref<IParamCurve> gains(ParamCurve::createCurve("metercurve"));
+    auto gains = adopt(ParamCurve::createCurve("metercurve"));
     auto* gainCurve = dynamic_cast<InterpolatorCurve*>(objectOf(gains.get()));
     gainCurve->setRange(0.f, 1.f, 1.f);
     EXPECT_EQ(gainCurve->getInterpolator()->getMin(), -144.f);
 
     // A curve made by its class record has no value curve.
-    Ref<Object> empty(InterpolatorCurve::metaClass.createObject());
+    auto empty = adopt(InterpolatorCurve::metaClass.createObject());
     auto* emptyCurve = dynamic_cast<InterpolatorCurve*>(empty.get());
     ASSERT_NE(emptyCurve, nullptr);
     EXPECT_EQ(emptyCurve->curveToLinear(0.5), 0.0);

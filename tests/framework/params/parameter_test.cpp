@@ -7,7 +7,7 @@
 #include "quorix/object/identifiers.h"
 
 #include "params_test_support.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 
 #include <cmath>
 #include <limits>
@@ -434,7 +434,7 @@ namespace parameter_test {
 
 // Formatters: a normalised one (percent of the range) and a plain one (a unit format).
 TEST(Parameter, PrintsAndReadsThroughFormatters) {
-    Ref<IFormatter> percent(FormatterFactory::createFormatter("System.Percent"));
+    auto percent = adopt(FormatterFactory::createFormatter("System.Percent"));
     ASSERT_NE(percent.get(), nullptr);
     ASSERT_TRUE(percent->getFlags() & IFormatter::kNormalized);
 
@@ -460,7 +460,7 @@ TEST(Parameter, PrintsAndReadsThroughFormatters) {
     toggle.asParameter()->toString(out);
     EXPECT_EQ(text(out), "100%");
 
-    Ref<IFormatter> plain(FormatterFactory::createFormatter("float"));
+    auto plain = adopt(FormatterFactory::createFormatter("float"));
     ASSERT_NE(plain.get(), nullptr);
     FloatParam number(0.0, 10.0, "f");
     number.setFormatter(plain.get());

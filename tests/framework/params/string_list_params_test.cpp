@@ -4,7 +4,7 @@
 #include "quorix/object/formatter.h"
 
 #include "params_test_support.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -181,7 +181,7 @@ TEST(ListParam, AppendingAndSelectingTexts) {
 }
 
 TEST(ListParam, RemovingKeepsTheSelectionInside) {
-    Ref<ListParam> list(letters("list", {"A", "B", "C"}));
+    auto list = adopt(letters("list", {"A", "B", "C"}));
     RecordingController controller;
     list->connect(controller.asController(), 1);
     list->setValue(Variant(int32(2)), false);
@@ -205,7 +205,7 @@ TEST(ListParam, RemovingKeepsTheSelectionInside) {
 }
 
 TEST(ListParam, SteppingSkipsSeparators) {
-    Ref<ListParam> list(letters("list", {"A", "-", "B", "-", "-"}));
+    auto list = adopt(letters("list", {"A", "-", "B", "-", "-"}));
     list->increment();
     EXPECT_EQ(list->getIntValue(), 2);
     list->increment();  // only separators above
@@ -280,7 +280,7 @@ TEST(ListParam, ValueEntries) {
 }
 
 TEST(ListParam, NumbersThatCannotBeIndexesLeaveTheSelection) {
-    Ref<ListParam> list(letters("list", {"A", "B", "C"}));
+    auto list = adopt(letters("list", {"A", "B", "C"}));
     list->setValue(Variant(int32(1)), false);
     for (double bad : {std::nan(""), 1.0 / 0.0, -1.0 / 0.0}) {
         list->setValue(Variant(bad), true);
@@ -317,7 +317,7 @@ public:
 
 TEST(ListParam, FormattersPrintAndReadEntryValues) {
     ListParam list("frequency");
-    Ref<HertzFormatter> formatter(new HertzFormatter);
+    auto formatter = adopt(new HertzFormatter);
     list.setFormatter(formatter->asFormatter());
     String out;
     list.printValue(out, Variant(int32(440)));  // empty: the value itself
@@ -339,7 +339,7 @@ TEST(ListParam, FormattersPrintAndReadEntryValues) {
 }
 
 TEST(ListParam, CopiesCloneTheEntries) {
-    Ref<ListParam> list(letters("list", {"A", "B"}));
+    auto list = adopt(letters("list", {"A", "B"}));
     list->appendValue(Variant(int32(3)), -1);
     list->setValue(Variant(int32(1)), false);
     auto* copy = static_cast<ListParam*>(list->clone());
@@ -362,12 +362,12 @@ TEST(MenuParam, ExtendMenuTellsTheControllersObserver) {
     menu.extendMenu(items.asUnknown());  // no controller: nothing
     RecordingController controller;
     menu.connect(controller.asController(), 1);
-    Ref<IMenuParameter> extender(queryInterfaceOf<IMenuParameter>(menu.asParameter()));
+    auto extender = adopt(queryInterfaceOf<IMenuParameter>(menu.asParameter()));
     ASSERT_NE(extender.get(), nullptr);
     extender->extendMenu(items.asUnknown());
     EXPECT_EQ(controller.log, Log{"notify extendMenu:[OBJECT]"});
     EXPECT_EQ(controller.subjects.back(), menu.asSubject());
-    Ref<IListParameter> list(queryInterfaceOf<IListParameter>(menu.asParameter()));
+    auto list = adopt(queryInterfaceOf<IListParameter>(menu.asParameter()));
     EXPECT_NE(list.get(), nullptr);
     EXPECT_EQ(menu.getType(), ParamType::kList);
 }

@@ -101,11 +101,11 @@ protected:
 
 TEST_P(ArchiveRoundTripTest, TreeWithEveryKindOfValueComesBackEqual) {
     const FormatCase& format = GetParam();
-    Ref<Attributes> tree(makeTree(format.plainQueueValues));
+    auto tree = adopt(makeTree(format.plainQueueValues));
     MemoryStream stream;
     ASSERT_TRUE(save(format, stream, *tree.get()));
 
-    Ref<Attributes> loaded(new Attributes);
+    auto loaded = adopt(new Attributes);
     ASSERT_TRUE(load(format, stream, *loaded.get()));
 
     // Saved again, the loaded tree gives the same document.
@@ -139,7 +139,7 @@ TEST_P(ArchiveRoundTripTest, ObjectSavedAndLoadedAsWholeDocument) {
 
 TEST_P(ArchiveRoundTripTest, FailingStreamFailsTheSave) {
     const FormatCase& format = GetParam();
-    Ref<Attributes> tree(makeTree(format.plainQueueValues));
+    auto tree = adopt(makeTree(format.plainQueueValues));
     for (int32 room : {0, 10, 100}) {
         TestStream stream;
         stream.room = room;
@@ -149,19 +149,19 @@ TEST_P(ArchiveRoundTripTest, FailingStreamFailsTheSave) {
 
 TEST_P(ArchiveRoundTripTest, NestingIsLimited) {
     const FormatCase& format = GetParam();
-    Ref<Attributes> deepest(makeDeepList(Archive::kMaxDepth));
+    auto deepest = adopt(makeDeepList(Archive::kMaxDepth));
     MemoryStream stream;
     ASSERT_TRUE(save(format, stream, *deepest.get()));
-    Ref<Attributes> loaded(new Attributes);
+    auto loaded = adopt(new Attributes);
     ASSERT_TRUE(load(format, stream, *loaded.get()));
     EXPECT_EQ(countLevels(*loaded.get()), Archive::kMaxDepth);
 
-    Ref<Attributes> tooDeep(makeDeepList(Archive::kMaxDepth + 1));
+    auto tooDeep = adopt(makeDeepList(Archive::kMaxDepth + 1));
     MemoryStream refused;
     EXPECT_FALSE(save(format, refused, *tooDeep.get()));
 
     // A list that holds itself would never end.
-    Ref<Attributes> loop(new Attributes);
+    auto loop = adopt(new Attributes);
     loop->setObject("self", loop.get(), 0);
     MemoryStream endless;
     EXPECT_FALSE(save(format, endless, *loop.get()));

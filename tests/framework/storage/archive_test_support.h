@@ -2,7 +2,7 @@
 #pragma once
 
 #include "attribute_trees.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 #include "test_stream.h"
 #include "test_text.h"
 

@@ -36,11 +36,11 @@ protected:
 };
 
 TEST_F(BinaryArchiveTest, EmptyListLayout) {
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     std::string bytes;
     ASSERT_TRUE(save(*list.get(), bytes));
     EXPECT_EQ(bytes, header("X") + "attr" + count(0));
-    Ref<Attributes> loaded(new Attributes);
+    auto loaded = adopt(new Attributes);
     EXPECT_TRUE(load(bytes, *loaded.get()));
 }
 
@@ -60,7 +60,7 @@ TEST_F(BinaryArchiveTest, LengthPrefixes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
-        Ref<Attributes> list(new Attributes);
+        auto list = adopt(new Attributes);
         std::string value(c.length, 'v');
         list->setString("s", String::fromUTF8(value.c_str()));
         std::string bytes;
@@ -68,14 +68,14 @@ TEST_F(BinaryArchiveTest, LengthPrefixes) {
         std::string expected = header("X") + "attr" + count(1) + text("s") + kind(17) + c.prefix;
         EXPECT_EQ(bytes.substr(0, expected.size()), expected);
         EXPECT_EQ(bytes.size(), expected.size() + c.length);
-        Ref<Attributes> loaded(new Attributes);
+        auto loaded = adopt(new Attributes);
         ASSERT_TRUE(load(bytes, *loaded.get()));
         EXPECT_EQ(toUTF8(loaded->getString("s")), value);
     }
 }
 
 TEST_F(BinaryArchiveTest, ValuesAndObjectsLayout) {
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     list->setInt("i", -2);
     list->setFloat("f", 1.0);
     list->setString("u", String::fromUTF8("\xC3\xA9"));  // é: two bytes, one character
@@ -94,17 +94,17 @@ TEST_F(BinaryArchiveTest, ValuesAndObjectsLayout) {
 }
 
 TEST_F(BinaryArchiveTest, SaveFailures) {
-    Ref<Attributes> empty(new Attributes);
+    auto empty = adopt(new Attributes);
     empty->setAttribute("e", Variant(), 0);
     std::string bytes;
     EXPECT_FALSE(save(*empty.get(), bytes));
 
-    Ref<Attributes> plainInQueue(new Attributes);
+    auto plainInQueue = adopt(new Attributes);
     plainInQueue->queueObject("q", new Attributes, IAttributeList::kTakeOver);
     plainInQueue->queueAttribute("q", Variant(int64(7)), 0);
     EXPECT_FALSE(save(*plainInQueue.get(), bytes));
 
-    Ref<Attributes> failingObject(new Attributes);
+    auto failingObject = adopt(new Attributes);
     auto* item = new TestItem("x", 1, 1);
     item->failSave = true;
     failingObject->setObject("o", item, IAttributeList::kTakeOver);
@@ -112,7 +112,7 @@ TEST_F(BinaryArchiveTest, SaveFailures) {
 }
 
 TEST_F(BinaryArchiveTest, QueuesAndUtf16Strings) {
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     auto* first = new Attributes;
     first->setInt("n", 1);
     auto* second = new Attributes;
@@ -122,20 +122,20 @@ TEST_F(BinaryArchiveTest, QueuesAndUtf16Strings) {
     list->queueObject("q", new TestItem("t", 3, 0.5), IAttributeList::kTakeOver);
     std::string bytes;
     ASSERT_TRUE(save(*list.get(), bytes));
-    Ref<Attributes> loaded(new Attributes);
+    auto loaded = adopt(new Attributes);
     ASSERT_TRUE(load(bytes, *loaded.get()));
     EXPECT_TRUE(sameTree(*list.get(), *loaded.get()));
 
     // Kind 3, UTF-16 units, is read though never written.
     std::string units = std::string("h\0\xE9\0", 4);
     std::string document = header("X") + "attr" + count(1) + text("w") + kind(3) + char(2) + units;
-    Ref<Attributes> utf16(new Attributes);
+    auto utf16 = adopt(new Attributes);
     ASSERT_TRUE(load(document, *utf16.get()));
     EXPECT_EQ(toUTF8(utf16->getString("w")), "h\xC3\xA9");
 }
 
 TEST_F(BinaryArchiveTest, RefusedDocuments) {
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     list->setInt("a", 1);
     std::string good;
     ASSERT_TRUE(save(*list.get(), good));
@@ -179,7 +179,7 @@ TEST_F(BinaryArchiveTest, RefusedDocuments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int created = ForbiddenItem::created;
-        Ref<Attributes> loaded(new Attributes);
+        auto loaded = adopt(new Attributes);
         EXPECT_FALSE(load(c.bytes, *loaded.get(), c.root));
         EXPECT_EQ(loaded->containsAttribute("a"), c.keepsA);
         EXPECT_EQ(ForbiddenItem::created, created);
@@ -188,7 +188,7 @@ TEST_F(BinaryArchiveTest, RefusedDocuments) {
     // The class a document names is created when allowed.
     std::string allowed = header("X") + "attr" + count(1) + text("o") + kind(4) + text("ForbiddenItem") +
                           "attr" + count(1) + text("label") + kind(17) + text("f");
-    Ref<Attributes> loaded(new Attributes);
+    auto loaded = adopt(new Attributes);
     ASSERT_TRUE(load(allowed, *loaded.get(), "X", AllowedClasses({"ForbiddenItem"})));
     auto* item = nativeCast<ForbiddenItem>(loaded->getObject("o"));
     ASSERT_NE(item, nullptr);
@@ -203,10 +203,10 @@ TEST_F(BinaryArchiveTest, DeepDocumentIsRefused) {
         bytes += "attr" + count(0);
         return bytes;
     };
-    Ref<Attributes> deepest(new Attributes);
+    auto deepest = adopt(new Attributes);
     EXPECT_TRUE(load(nested(Archive::kMaxDepth), *deepest.get()));
     EXPECT_EQ(countLevels(*deepest.get()), Archive::kMaxDepth);
-    Ref<Attributes> tooDeep(new Attributes);
+    auto tooDeep = adopt(new Attributes);
     EXPECT_FALSE(load(nested(Archive::kMaxDepth + 1), *tooDeep.get()));
 }
 

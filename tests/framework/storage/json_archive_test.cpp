@@ -58,7 +58,7 @@ TEST_F(JsonArchiveTest, FormatsAndTypeIds) {
 }
 
 TEST_F(JsonArchiveTest, ObjectsWithAndWithoutTypeIds) {
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     list->setInt("a", 1);
     list->setObject("item", new TestItem("x", 2, 0.5), IAttributeList::kTakeOver);
     list->setString("b", String::fromUTF8("last"));
@@ -66,7 +66,7 @@ TEST_F(JsonArchiveTest, ObjectsWithAndWithoutTypeIds) {
     // Without type ids an object is null and comes back as an empty value.
     std::string plain = save(*list.get(), Archive::kCompact);
     EXPECT_EQ(plain, "{\"a\": 1,\"item\": null,\"b\": \"last\"}");
-    Ref<Attributes> loaded(new Attributes);
+    auto loaded = adopt(new Attributes);
     ASSERT_TRUE(load(plain, *loaded.get(), 0));
     Variant value;
     ASSERT_TRUE(loaded->getAttribute(value, "item"));
@@ -77,14 +77,14 @@ TEST_F(JsonArchiveTest, ObjectsWithAndWithoutTypeIds) {
     EXPECT_EQ(typed,
               "{\"a\": 1,\"item\": {\"label\": \"x\",\"count\": 2,\"gain\": 0.5,\"__typeid\": \"TestItem\"},"
               "\"b\": \"last\"}");
-    Ref<Attributes> objects(new Attributes);
+    auto objects = adopt(new Attributes);
     ASSERT_TRUE(load(typed, *objects.get(), Archive::kTypeIds));
     auto* item = nativeCast<TestItem>(objects->getObject("item"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(toUTF8(item->label), "x");
 
     // Read without type ids: the nested list still holds "__typeid".
-    Ref<Attributes> lists(new Attributes);
+    auto lists = adopt(new Attributes);
     ASSERT_TRUE(load(typed, *lists.get(), 0));
     ASSERT_NE(lists->getAttributes("item"), nullptr);
     EXPECT_EQ(toUTF8(lists->getAttributes("item")->getString("__typeid")), "TestItem");
@@ -106,7 +106,7 @@ TEST_F(JsonArchiveTest, TypeIdsCreateOnlyAllowedClasses) {
         "\"queue\":[{\"__typeid\":\"ForbiddenItem\"},{\"label\":\"q\",\"__typeid\":\"TestItem\"},{\"y\":2},3]"
         "}";
     int created = ForbiddenItem::created;
-    Ref<Attributes> loaded(new Attributes);
+    auto loaded = adopt(new Attributes);
     ASSERT_TRUE(load(text, *loaded.get(), Archive::kTypeIds));
     EXPECT_EQ(ForbiddenItem::created, created);
 
@@ -127,7 +127,7 @@ TEST_F(JsonArchiveTest, TypeIdsCreateOnlyAllowedClasses) {
     EXPECT_NE(Archive::asAttributes(static_cast<Attribute*>(queue->at(2))->getValue()), nullptr);
     EXPECT_EQ(static_cast<Attribute*>(queue->at(3))->getValue().asLargeInt(), 3);
 
-    Ref<Attributes> withBase(new Attributes);
+    auto withBase = adopt(new Attributes);
     ASSERT_TRUE(load(text, *withBase.get(), Archive::kTypeIds, AllowedClasses(&TestItem::metaClass)));
     EXPECT_NE(nativeCast<ForbiddenItem>(withBase->getObject("forbidden")), nullptr);
 }
@@ -146,7 +146,7 @@ TEST_F(JsonArchiveTest, DocumentShapes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Ref<Attributes> loaded(new Attributes);
+        auto loaded = adopt(new Attributes);
         EXPECT_EQ(load(c.text, *loaded.get(), 0), c.parses);
         if (!c.check) {
             EXPECT_TRUE(loaded->isEmpty());
@@ -163,7 +163,7 @@ TEST_F(JsonArchiveTest, DocumentShapes) {
 }
 
 TEST_F(JsonArchiveTest, UBJsonKeepsDoublesOnlyWithDoublePrecision) {
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     list->setFloat("tenth", 0.1);
     list->setInt("big", int64(1) << 40);
     for (int32 flags : {0, int32(Archive::kDoublePrecision)}) {
@@ -173,7 +173,7 @@ TEST_F(JsonArchiveTest, UBJsonKeepsDoublesOnlyWithDoublePrecision) {
         ASSERT_TRUE(writer.save("", *list.get()));
         stream.seek(0, IStream::kSeekSet);
         UBJsonArchive reader(&stream);
-        Ref<Attributes> loaded(new Attributes);
+        auto loaded = adopt(new Attributes);
         ASSERT_TRUE(reader.load("", *loaded.get(), AllowedClasses()));
         EXPECT_EQ(loaded->getFloat("tenth"), flags ? 0.1 : double(0.1f));
         EXPECT_EQ(loaded->getInt("big"), int64(1) << 40);
@@ -198,9 +198,9 @@ TEST_F(JsonArchiveTest, ReaderWithOpenRootAndEventsOfOutputStorage) {
     events.add(new EventObject(1));
     events.add(new EventObject(2));
 
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     {
-        Ref<JsonAttributeReader> reader(new JsonAttributeReader(list.get(), true));
+        auto reader = adopt(new JsonAttributeReader(list.get(), true));
         OutputStorage storage(reader->asJsonHandler());
         EXPECT_TRUE(storage.writeEvents(events));
     }
@@ -222,9 +222,9 @@ TEST_F(JsonArchiveTest, ReaderWithOpenRootAndEventsOfOutputStorage) {
     // The first object that fails ends the array; those after it are not written.
     events.add(new EventObject(3, true));
     events.add(new EventObject(4));
-    Ref<Attributes> partial(new Attributes);
+    auto partial = adopt(new Attributes);
     {
-        Ref<JsonAttributeReader> reader(new JsonAttributeReader(partial.get(), true));
+        auto reader = adopt(new JsonAttributeReader(partial.get(), true));
         EXPECT_FALSE(OutputStorage(reader->asJsonHandler()).writeEvents(events));
     }
     queue = Archive::asQueue(*std::make_unique<Variant>(partial->getObject("events")));
@@ -259,7 +259,7 @@ TEST_F(JsonArchiveTest, SaveObjectAndLoadObject) {
     }
 
     // The archive's context travels with it and is retained.
-    Ref<Attributes> context(new Attributes);
+    auto context = adopt(new Attributes);
     {
         JsonArchive withContext(&stream, context.get());
         EXPECT_EQ(withContext.getContext(), context->asAttributeList());
@@ -278,23 +278,23 @@ TEST_F(JsonArchiveTest, DeepDocumentIsRefused) {
             text += "}";
         return text;
     };
-    Ref<Attributes> deepest(new Attributes);
+    auto deepest = adopt(new Attributes);
     EXPECT_TRUE(load(nested(Archive::kMaxDepth), *deepest.get(), Archive::kTypeIds));
-    Ref<Attributes> tooDeep(new Attributes);
+    auto tooDeep = adopt(new Attributes);
     EXPECT_FALSE(load(nested(Archive::kMaxDepth + 1), *tooDeep.get(), Archive::kTypeIds));
 
     // A root array stands in the root list: the list is the first level.
     auto arrays = [](int levels) {
         return std::string(size_t(levels), '[') + std::string(size_t(levels), ']');
     };
-    Ref<Attributes> deepestArrays(new Attributes);
+    auto deepestArrays = adopt(new Attributes);
     EXPECT_TRUE(load(arrays(Archive::kMaxDepth - 1), *deepestArrays.get(), 0));
-    Ref<Attributes> tooDeepArrays(new Attributes);
+    auto tooDeepArrays = adopt(new Attributes);
     EXPECT_FALSE(load(arrays(Archive::kMaxDepth), *tooDeepArrays.get(), 0));
 
     // Fed straight to a reader (no parser in between), the reader refuses on its own.
-    Ref<Attributes> list(new Attributes);
-    Ref<JsonAttributeReader> reader(new JsonAttributeReader(list.get(), false));
+    auto list = adopt(new Attributes);
+    auto reader = adopt(new JsonAttributeReader(list.get(), false));
     int32 accepted = 0;
     while (accepted < Archive::kMaxDepth + 10 && reader->beginObject(String::fromUTF8("c")))
         accepted++;

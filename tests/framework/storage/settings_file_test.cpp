@@ -1,7 +1,7 @@
 // Settings files: where they live, the safe write and what happens to a file that cannot be read.
 #include "scoped_variable.h"
 #include "storage_test_support.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 #include "test_text.h"
 
 #include "quorix/object/message.h"
@@ -145,11 +145,11 @@ TEST_F(SettingsFileTest, FlushAndRestoreThroughTheFile) {
 TEST_F(SettingsFileTest, FailedWritesKeepTheOldFile) {
     auto target = folder / "apps" / "App.settings";
     fs::create_directories(target.parent_path());
-    Ref<Settings> old(filled("App", 1));
+    auto old = adopt(filled("App", 1));
     ASSERT_TRUE(old->saveTo(nativeUrl(target)));
     std::string before = readBytes(target);
     ASSERT_FALSE(before.empty());
-    Ref<Settings> current(filled("App", 2));
+    auto current = adopt(filled("App", 2));
 
     // A temporary file whose every write fails (the device is full).
     fs::create_symlink("/dev/full", target.parent_path() / "tempfile");

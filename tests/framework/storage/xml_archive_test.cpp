@@ -35,14 +35,14 @@ protected:
 };
 
 TEST_F(XmlArchiveTest, PlainValuesAreAttributesOfTheElement) {
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     list->setInt("count", 5);
     list->setFloat("gain", 2.5);
     list->setString("name", String::fromUTF8("letters"));
     std::string text = save(*list.get());
     EXPECT_NE(text.find("<Root count=\"5\" gain=\"2.5\" name=\"letters\"/>"), std::string::npos) << text;
 
-    Ref<Attributes> loaded(new Attributes);
+    auto loaded = adopt(new Attributes);
     ASSERT_TRUE(load(text, *loaded.get()));
     EXPECT_TRUE(sameTree(*list.get(), *loaded.get()));
 }
@@ -73,12 +73,12 @@ TEST_F(XmlArchiveTest, StringsThatWouldNotReadBackCarryTheMark) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         String original = String::fromUTF8(c.text);
-        Ref<Attributes> list(new Attributes);
+        auto list = adopt(new Attributes);
         list->setString("v", original);
         std::string text = save(*list.get());
         EXPECT_EQ(text.find(std::string("v=\"") + kMarkUtf8) != std::string::npos, c.marked) << text;
 
-        Ref<Attributes> loaded(new Attributes);
+        auto loaded = adopt(new Attributes);
         ASSERT_TRUE(load(text, *loaded.get()));
         Variant value;
         ASSERT_TRUE(loaded->getAttribute(value, "v"));
@@ -90,9 +90,9 @@ TEST_F(XmlArchiveTest, StringsThatWouldNotReadBackCarryTheMark) {
     }
 
     // Queue entries carry no mark: the text 1.50 comes back as the number 1.5.
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     list->queueAttribute("q", Variant(String::fromUTF8("1.50")), 0);
-    Ref<Attributes> loaded(new Attributes);
+    auto loaded = adopt(new Attributes);
     ASSERT_TRUE(load(save(*list.get()), *loaded.get()));
     Variant entry;
     ASSERT_TRUE(loaded->unqueueAttribute("q", entry));
@@ -101,7 +101,7 @@ TEST_F(XmlArchiveTest, StringsThatWouldNotReadBackCarryTheMark) {
 }
 
 TEST_F(XmlArchiveTest, ObjectsAndQueuesBecomeElements) {
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     list->setObject("child", new TestItem("c", 1, 0.5), IAttributeList::kTakeOver);
     list->queueObject("items", new TestItem("a", 2, 1), IAttributeList::kTakeOver);
     list->queueObject("items", new TestItem("b", 3, 1), IAttributeList::kTakeOver);
@@ -126,21 +126,21 @@ TEST_F(XmlArchiveTest, ObjectsAndQueuesBecomeElements) {
     }
     EXPECT_EQ(text.find("empty"), std::string::npos) << "an empty queue leaves no trace";
 
-    Ref<Attributes> loaded(new Attributes);
+    auto loaded = adopt(new Attributes);
     ASSERT_TRUE(load(text, *loaded.get()));
     list->removeAttribute("empty");
     EXPECT_TRUE(sameTree(*list.get(), *loaded.get()));
 }
 
 TEST_F(XmlArchiveTest, NamespaceDeclarationOnTheRootOnly) {
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     list->setObject("child", new Attributes, IAttributeList::kTakeOver);
     std::string text = save(*list.get(), Archive::kDeclareNamespace);
     EXPECT_NE(text.find("<Root xmlns:x=\""), std::string::npos) << text;
     EXPECT_EQ(text.find("xmlns:x", text.find("xmlns:x") + 1), std::string::npos) << text;
     EXPECT_EQ(save(*list.get()).find("xmlns"), std::string::npos);
 
-    Ref<Attributes> loaded(new Attributes);
+    auto loaded = adopt(new Attributes);
     ASSERT_TRUE(load(text, *loaded.get()));
     EXPECT_TRUE(loaded->containsAttribute("xmlns:x"));
 }
@@ -148,13 +148,13 @@ TEST_F(XmlArchiveTest, NamespaceDeclarationOnTheRootOnly) {
 TEST_F(XmlArchiveTest, ElementTextIsKeptOnlyWhenAsked) {
     std::string text = document("<Root>top<Attributes x:id=\"note\">inner &amp; more</Attributes></Root>");
     {
-        Ref<Attributes> loaded(new Attributes);
+        auto loaded = adopt(new Attributes);
         ASSERT_TRUE(load(text, *loaded.get()));
         EXPECT_FALSE(loaded->containsAttribute("CDATA"));
         String inner;
         EXPECT_FALSE(XmlArchive::getText(inner, loaded->getObject("note")));
     }
-    Ref<Attributes> loaded(new Attributes);
+    auto loaded = adopt(new Attributes);
     ASSERT_TRUE(load(text, *loaded.get(), Archive::kKeepText));
     String top;
     String inner;
@@ -166,13 +166,13 @@ TEST_F(XmlArchiveTest, ElementTextIsKeptOnlyWhenAsked) {
     // Written back as CDATA sections, and read back the same.
     std::string again = save(*loaded.get(), Archive::kKeepText);
     EXPECT_NE(again.find("<![CDATA[inner & more]]>"), std::string::npos) << again;
-    Ref<Attributes> reloaded(new Attributes);
+    auto reloaded = adopt(new Attributes);
     ASSERT_TRUE(load(again, *reloaded.get(), Archive::kKeepText));
     ASSERT_TRUE(XmlArchive::getText(inner, reloaded->getObject("note")));
     EXPECT_NE(toUTF8(inner).find("inner & more"), std::string::npos);
 
     // As UTF-8 bytes with kUtf8Text.
-    Ref<Attributes> utf8(new Attributes);
+    auto utf8 = adopt(new Attributes);
     ASSERT_TRUE(load(document("<Root>\xC3\xA9t\xC3\xA9</Root>"), *utf8.get(),
                      Archive::kKeepText | Archive::kUtf8Text));
     auto* stream = queryInterfaceOf<IMemoryStream>(utf8->getObject("CDATA"));
@@ -184,7 +184,7 @@ TEST_F(XmlArchiveTest, ElementTextIsKeptOnlyWhenAsked) {
 
 TEST_F(XmlArchiveTest, WrongRootOrMalformedDocument) {
     std::string other = document("<Other a=\"1\"/>");
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     EXPECT_FALSE(load(other, *list.get()));
     EXPECT_TRUE(list->isEmpty());
     EXPECT_TRUE(load(other, *list.get(), Archive::kTolerateErrors | Archive::kQuietParser));
@@ -193,14 +193,14 @@ TEST_F(XmlArchiveTest, WrongRootOrMalformedDocument) {
     // Broken after the first child: what was read stays.
     std::string broken =
         document("<Root a=\"1\"><Attributes x:id=\"first\" b=\"2\"/><Attributes x:id=\"second\"");
-    Ref<Attributes> partial(new Attributes);
+    auto partial = adopt(new Attributes);
     EXPECT_FALSE(load(broken, *partial.get()));
     EXPECT_EQ(partial->getInt("a"), 1);
     ASSERT_NE(partial->getAttributes("first"), nullptr);
     EXPECT_EQ(partial->getAttributes("first")->getInt("b"), 2);
     EXPECT_FALSE(partial->containsAttribute("second"));
 
-    Ref<Attributes> tolerated(new Attributes);
+    auto tolerated = adopt(new Attributes);
     EXPECT_TRUE(load(broken, *tolerated.get(), Archive::kTolerateErrors));
     EXPECT_EQ(tolerated->getInt("a"), 1);
 }
@@ -217,7 +217,7 @@ TEST_F(XmlArchiveTest, OnlyAllowedClassesAreCreated) {
         "<List x:id=\"queue\"><ForbiddenItem/><TestItem label=\"q\"/></List>"
         "</Root>");
     int created = ForbiddenItem::created;
-    Ref<Attributes> loaded(new Attributes);
+    auto loaded = adopt(new Attributes);
     ASSERT_TRUE(load(text, *loaded.get()));
     EXPECT_EQ(ForbiddenItem::created, created);
     EXPECT_FALSE(loaded->containsAttribute("forbidden"));
@@ -238,12 +238,12 @@ TEST_F(XmlArchiveTest, OnlyAllowedClassesAreCreated) {
     EXPECT_FALSE(loaded->unqueueAttribute("queue", first));
 
     // The same document with the base class allowed creates the derived class as well.
-    Ref<Attributes> all(new Attributes);
+    auto all = adopt(new Attributes);
     ASSERT_TRUE(load(text, *all.get(), 0, AllowedClasses(&TestItem::metaClass)));
     EXPECT_NE(nativeCast<ForbiddenItem>(all->getObject("forbidden")), nullptr);
 
     // Nothing allowed: plain lists only.
-    Ref<Attributes> none(new Attributes);
+    auto none = adopt(new Attributes);
     ASSERT_TRUE(load(text, *none.get(), 0, AllowedClasses()));
     EXPECT_FALSE(none->containsAttribute("allowed"));
     EXPECT_TRUE(none->containsAttribute("persistent"));
@@ -253,7 +253,7 @@ TEST_F(XmlArchiveTest, ObjectWhoseLoadFailsIsDropped) {
     std::string text =
         document("<Root><TestItem x:id=\"item\" refuse=\"1\"/><TestItem x:id=\"next\" label=\"n\"/></Root>");
     TestItem::loadCalls = 0;
-    Ref<Attributes> loaded(new Attributes);
+    auto loaded = adopt(new Attributes);
     ASSERT_TRUE(load(text, *loaded.get()));
     EXPECT_EQ(TestItem::loadCalls, 2);
     EXPECT_FALSE(loaded->containsAttribute("item"));
@@ -275,7 +275,7 @@ TEST_F(XmlArchiveTest, ManyNamesComeBackAsThemselves) {
         }
         body += "/>";
     }
-    Ref<Attributes> loaded(new Attributes);
+    auto loaded = adopt(new Attributes);
     ASSERT_TRUE(load(document(body + "</Root>"), *loaded.get()));
     for (int element = 0; element < 3; element++) {
         Attributes* list = loaded->getAttributes(makeAttributeName(("e" + std::to_string(element)).c_str()));
@@ -302,12 +302,12 @@ TEST_F(XmlArchiveTest, DeepDocumentIsRefused) {
             body += "</Attributes>";
         return document(body + "</Root>");
     };
-    Ref<Attributes> deepest(new Attributes);
+    auto deepest = adopt(new Attributes);
     EXPECT_TRUE(load(nested(Archive::kMaxDepth), *deepest.get()));
     EXPECT_EQ(countLevels(*deepest.get()), Archive::kMaxDepth);
-    Ref<Attributes> tooDeep(new Attributes);
+    auto tooDeep = adopt(new Attributes);
     EXPECT_FALSE(load(nested(Archive::kMaxDepth + 1), *tooDeep.get()));
-    Ref<Attributes> veryDeep(new Attributes);
+    auto veryDeep = adopt(new Attributes);
     EXPECT_FALSE(load(nested(100000), *veryDeep.get()));
 }
 

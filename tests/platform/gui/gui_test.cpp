@@ -1,6 +1,6 @@
 // The headless GUI services: colour texts, palettes, the command table, images and text models.
 #include "quorix/gui/gui.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 #include "test_text.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <vector>
 
 using namespace Quorix;
-using Quorix::Test::Ref;
 using Quorix::Test::toUTF8;
 
 namespace gui_test {
@@ -73,8 +72,8 @@ public:
 };
 
 TEST(ColorPalette, StepsThroughItsColorsAndSignalsChanges) {
-    Ref<IColorPalette> palette(CreateColorPalette());
-    Ref<ISubject> subject(queryInterfaceOf<ISubject>(palette.get()));
+    auto palette = adopt(CreateColorPalette());
+    auto subject = adopt(queryInterfaceOf<ISubject>(palette.get()));
     ASSERT_NE(subject.get(), nullptr);
     Recorder recorder;
     subject->addObserver(&recorder);
@@ -140,7 +139,7 @@ TEST(CommandTable, RecordsAndAnswers) {
 }
 
 TEST(ImageAndTextModel, HoldTheirData) {
-    Ref<IImage> image(CreateImage(2, 3));
+    auto image = adopt(CreateImage(2, 3));
     EXPECT_EQ(image->getWidth(), 2);
     EXPECT_EQ(image->getHeight(), 3);
     EXPECT_TRUE(image->setPixel(1, 2, Color(0xFF123456u)));
@@ -148,12 +147,12 @@ TEST(ImageAndTextModel, HoldTheirData) {
     EXPECT_FALSE(image->setPixel(0, -1, Color()));
     EXPECT_EQ(image->getPixels()[5], Color(0xFF123456u));
     EXPECT_EQ(image->getPixels()[0], Color(0u));
-    Ref<IImage> empty(CreateImage(-1, 4));
+    auto empty = adopt(CreateImage(-1, 4));
     EXPECT_EQ(empty->getWidth(), 0);
     EXPECT_EQ(empty->getHeight(), 0);
     EXPECT_EQ(empty->getPixels(), nullptr);
 
-    Ref<ITextModel> model(CreateTextModel(String::fromASCII("one")));
+    auto model = adopt(CreateTextModel(String::fromASCII("one")));
     String text;
     model->getText(text);
     EXPECT_EQ(toUTF8(text), "one");

@@ -13,7 +13,7 @@
 #include "memory_network.h"
 #include "message_bytes.h"
 #include "synchronize_message.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 #include "test_stream.h"
 #include "test_text.h"
 #include "quorix/object/classregistry.h"
@@ -26,7 +26,6 @@
 using namespace Quorix;
 using Quorix::Test::bytesOf;
 using Quorix::Test::packetOver;
-using Quorix::Test::Ref;
 using Quorix::Test::sameTree;
 using Quorix::Test::textValue;
 
@@ -195,14 +194,14 @@ TEST(MessageAttributes, NameIdsAndTheMessageFace) {
     // A plain message and a plain list are no MessageAttributes.
     Message plain(CString("Subscribe"));
     EXPECT_EQ(castToMessageAttributes(*plain.asMessage()), nullptr);
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     EXPECT_EQ(castToMessageAttributes(list->asAttributeList()), nullptr);
     EXPECT_EQ(castToMessageAttributes(nullptr), nullptr);
 
     // The record is registered and makes a message without a name.
     MetaClass* record = ClassRegistry::instance().findClass("MessageAttributes");
     ASSERT_EQ(record, &MessageAttributes::metaClass);
-    Ref<Object> made(record->createObject());
+    auto made = adopt(record->createObject());
     auto* madeMessage = dynamic_cast<MessageAttributes*>(made.operator->());
     ASSERT_NE(madeMessage, nullptr);
     EXPECT_TRUE(madeMessage->isEmpty());
@@ -210,11 +209,11 @@ TEST(MessageAttributes, NameIdsAndTheMessageFace) {
 }
 
 TEST(MessageAttributes, CloneCopiesAttributesIdsAndName) {
-    Ref<MessageAttributes> message(makeRichMessage());
+    auto message = adopt(makeRichMessage());
     message->setSender(Variant(int64(5)));
     message->setReceiver(Variant(6.9));
     EXPECT_STREQ(message->getMessageID().text(), "InvokeMethod");
-    Ref<Object> copy(message->clone());
+    auto copy = adopt(message->clone());
     auto* clone = castToMessageAttributes(copy->asObject());
     ASSERT_NE(clone, nullptr);
     EXPECT_TRUE(sameTree(*message, *clone));
@@ -274,7 +273,7 @@ TEST(MessageCoding, SubscribeAloneIsOneMemberOfJson) {
 }
 
 TEST(MessageCoding, EveryCodeRoundTripsEveryKindOfValue) {
-    Ref<MessageAttributes> message(makeRichMessage());
+    auto message = adopt(makeRichMessage());
     message->setSender(Variant(int64(70000)));
     message->setReceiver(Variant(int64(4)));
     for (uint32 code : kCodes) {
@@ -298,7 +297,7 @@ TEST(MessageCoding, EveryCodeRoundTripsEveryKindOfValue) {
 }
 
 TEST(MessageCoding, SynchronizeRoundTripsAndCompresses) {
-    Ref<MessageAttributes> message(Quorix::Test::makeSynchronizeMessage(64, 40));
+    auto message = adopt(Quorix::Test::makeSynchronizeMessage(64, 40));
     uint32 sizes[4] = {};
     for (int i = 0; i < 4; i++) {
         SCOPED_TRACE(codeName(kCodes[i]));
@@ -329,7 +328,7 @@ TEST(MessageCoding, DoublesInUbjsonCodesComeBackWith32BitPrecision) {
 }
 
 TEST(MessageCoding, CompressedCodesAreZlibStreamsAtLevelFive) {
-    Ref<MessageAttributes> message(Quorix::Test::makeSynchronizeMessage(8, 40));
+    auto message = adopt(Quorix::Test::makeSynchronizeMessage(8, 40));
     EncodedMessage plain, packed;
     encodeMessagePacket(plain, *message, PacketCode::kMJ);
     encodeMessagePacket(packed, *message, PacketCode::kMZ);
@@ -355,7 +354,7 @@ TEST(MessageCoding, CompressedCodesAreZlibStreamsAtLevelFive) {
 
 TEST(MessageCoding, AnEncodingThatCannotBeWrittenCarriesNoBytes) {
     // Nested deeper than a receiver reads.
-    Ref<Attributes> deep(Quorix::Test::makeDeepList(kMaxMessageDepth));
+    auto deep = adopt(Quorix::Test::makeDeepList(kMaxMessageDepth));
     MessageAttributes message("Deep");
     message.setObject("c", deep.operator->(), IAttributeList::kShare);
     EncodedMessage encoded;
@@ -366,7 +365,7 @@ TEST(MessageCoding, AnEncodingThatCannotBeWrittenCarriesNoBytes) {
     }
     // One level less is written.
     MessageAttributes shallower("Deep");
-    Ref<Attributes> less(Quorix::Test::makeDeepList(kMaxMessageDepth - 1));
+    auto less = adopt(Quorix::Test::makeDeepList(kMaxMessageDepth - 1));
     shallower.setObject("c", less.operator->(), IAttributeList::kShare);
     EXPECT_TRUE(encodeMessagePacket(encoded, shallower, PacketCode::kBZ).isEncoded());
     MessageAttributes decoded(encoded.packet);
@@ -641,7 +640,7 @@ TEST(MessageDecoding, NamesOfReceivedMessagesStayOutOfTheNameTable) {
 TEST(MessageDecoding, EachThreadCodesWithItsOwnCodec) {
     // Threads encode and decode compressed messages at the same time; every thread's codec
     // goes with the thread (the leak checker sees one that stays).
-    Ref<MessageAttributes> message(Quorix::Test::makeSynchronizeMessage(4, 40));
+    auto message = adopt(Quorix::Test::makeSynchronizeMessage(4, 40));
     std::atomic<int> equal{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; t++)
@@ -707,7 +706,7 @@ TEST(MessageTravel, EncodedMessagesCrossTheNetworkInEveryCode) {
     services.network->publish(&serverId, &server, &record, 1);
     services.network->registerPacketHandler(&clientId, &client);
 
-    Ref<MessageAttributes> message(Quorix::Test::makeSynchronizeMessage(16, 40));
+    auto message = adopt(Quorix::Test::makeSynchronizeMessage(16, 40));
     for (uint32 code : kCodes) {
         EncodedMessage encoded;
         ASSERT_TRUE(encodeMessagePacket(encoded, *message, code).isEncoded());

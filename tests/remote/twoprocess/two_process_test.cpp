@@ -22,7 +22,7 @@
 #include "attribute_trees.h"
 #include "nembra_test_support.h"
 #include "synchronize_message.h"
-#include "test_ref.h"
+#include "quorix/autoptr.h"
 #include "quorix/protocol/messages.h"
 #include "quorix/protocol/packets.h"
 
@@ -31,7 +31,6 @@ extern char** environ;
 using namespace Quorix;
 using namespace Nembra::Test;
 using Quorix::Test::makeSynchronizeMessage;
-using Quorix::Test::Ref;
 using Quorix::Test::sameTree;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -273,7 +272,7 @@ TEST_F(TwoProcessTest, DiscoverSubscribeAndExchange) {
 
     // A "Synchronize" of more than 4 MiB as 'MZ' to the host, which decodes it and sends it
     // back as 'BZ': it arrives equal.
-    Ref<MessageAttributes> big(makeSynchronizeMessage(1450, 40));
+    auto big = adopt(makeSynchronizeMessage(1450, 40));
     EncodedMessage encoded;
     ASSERT_TRUE(encodeMessagePacket(encoded, *big, PacketCode::kMJ).isEncoded());
     EXPECT_GE(encoded.packet.length, 4u << 20) << "the message's text";

@@ -2,6 +2,8 @@
 // result codes, 16-byte interface ids, IUnknown, the counted Unknown base and locks.
 #pragma once
 
+#include "quorix/autoptr.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -178,12 +180,19 @@ inline void safeRelease(T*& p) {
     }
 }
 
+// The interface T of unknown with one reference for the caller; null when it has none.
 template <class T>
 inline T* queryInterfaceOf(IUnknown* unknown) {
     void* out = nullptr;
     if (unknown && unknown->queryInterface(T::iid, &out) == kResultOk)
         return static_cast<T*>(out);
     return nullptr;
+}
+
+// The same reference held by an AutoPtr.
+template <class T>
+inline AutoPtr<T> queryInterfacePtr(IUnknown* unknown) {
+    return adopt(queryInterfaceOf<T>(unknown));
 }
 
 // Lock objects.

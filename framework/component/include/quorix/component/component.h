@@ -83,7 +83,7 @@ public:
 
     const String& getTitle() const { return title; }
     void setTitle(const String& text) { title = text; }
-    IUnknown* getContext() const { return context; }
+    IUnknown* getContext() const { return context.get(); }
     ParamContainer& getParameters() { return parameters; }
     SignalSlotList& getSignalSlots() { return signalSlots; }
     int32 getFlags() const { return flags; }
@@ -166,7 +166,7 @@ protected:
         IUnknown* object = nullptr;  // not counted
     };
 
-    IUnknown* context = nullptr;  // counted
+    AutoPtr<IUnknown> context;
     String title;
     ParamContainer parameters;
     SignalSlotList signalSlots;

@@ -56,7 +56,8 @@ public:
 // are not skipped).
 class QueueObjectIterator : public ForwardingIterator {
 public:
-    QueueObjectIterator(Iterator* inner, const MetaClass* type) : ForwardingIterator(inner), type(type) {}
+    QueueObjectIterator(AutoPtr<Iterator> inner, const MetaClass* type)
+        : ForwardingIterator(std::move(inner)), type(type) {}
 
     Object* next() override { return convert(ForwardingIterator::next()); }
     Object* previous() override { return convert(ForwardingIterator::previous()); }

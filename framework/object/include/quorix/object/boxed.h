@@ -186,9 +186,8 @@ public:
     // Shares formatter (adds a reference of its own).
     explicit Formatter(IFormatter* formatter = nullptr);
     Formatter(const Formatter& other);
-    ~Formatter() override;
 
-    IFormatter* getFormatter() const { return formatter; }
+    IFormatter* getFormatter() const { return formatter.get(); }
     void setFormatter(IFormatter* newFormatter);  // shares the new one
 
     tresult queryInterface(const Quorix::UID& iid, void** object) override;
@@ -206,7 +205,7 @@ public:
     bool invokeMethod(Quorix::Variant& result, const IMessage& message) override;
 
 private:
-    IFormatter* formatter = nullptr;
+    AutoPtr<IFormatter> formatter;
 };
 
 }  // namespace Boxed

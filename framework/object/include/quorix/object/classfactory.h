@@ -60,12 +60,11 @@ public:
         ClassEntry() = default;
         ClassEntry(const ClassEntry&) = delete;
         ClassEntry& operator=(const ClassEntry&) = delete;
-        ~ClassEntry();  // releases the attributes
 
         ClassDescription description;
         ClassCreateFunction create = nullptr;
         void* userData = nullptr;
-        IAttributeList* attributes = nullptr;  // attached to the class, one reference held
+        AutoPtr<IAttributeList> attributes;  // attached to the class
     };
 
     static constexpr int32 kIndexBucketCount = 256;

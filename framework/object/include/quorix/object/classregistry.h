@@ -82,10 +82,10 @@ public:
     // "deferDestruction" message holding the object is posted to observerObject.
     void deferDestruction(IUnknown* object);
     // Releases the objects of the list, last kept first, and empties it.
-    static void releaseObjects(LinkedList<Object*>& list);
+    static void releaseObjects(LinkedList<AutoPtr<Object>>& list);
 
-    LinkedList<Object*> keptObjects;
-    LinkedList<Object*> keptUntilTerminate;
+    LinkedList<AutoPtr<Object>> keptObjects;
+    LinkedList<AutoPtr<Object>> keptUntilTerminate;
     Object observerObject;  // addressee of the deferred destruction messages
     ClassLibrary classLibrary;
     LinkedList<InitializerEntry> initializers;

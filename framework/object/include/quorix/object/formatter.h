@@ -149,16 +149,15 @@ public:
 // [0, 1]: over a PercentFormatter 0 prints "-100%", 0.5 "0%" and 1 "100%".
 class BipolarFormatter : public FormatterBase {
 public:
-    // Takes over one reference of inner (null: prints and reads nothing).
-    explicit BipolarFormatter(IFormatter* inner);
-    ~BipolarFormatter() override;
+    // inner null: prints and reads nothing.
+    explicit BipolarFormatter(AutoPtr<IFormatter> inner) : inner(std::move(inner)) {}
 
     int32 getFlags() override { return kNormalized; }
     bool printString(String& text, const Variant& value) override;
     bool scanString(Variant& value, const String& text) override;
 
 private:
-    IFormatter* inner;
+    AutoPtr<IFormatter> inner;
 };
 
 // The number of the value times 100, rounded half away from zero to a whole number (NaN

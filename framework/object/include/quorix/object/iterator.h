@@ -5,10 +5,9 @@
 // position it. No iterator adds a reference to an element it returns, and only
 // RetainingIterator keeps its container alive: the container must outlive the others.
 //
-//     Iterator* iterator = container.newIterator();
+//     auto iterator = adopt(container.newIterator());
 //     for (Object* object : IteratorRange(iterator))  // stops at the first null element
 //         ...
-//     iterator->release();
 #pragma once
 
 #include "quorix/object/object.h"
@@ -73,16 +72,15 @@ public:
     bool done() override { return true; }
 };
 
-// Forwards every step to an inner iterator whose reference it takes over (a null inner
-// iterator walks nothing).
+// Forwards every step to an inner iterator that it holds (a null inner iterator walks
+// nothing).
 class ForwardingIterator : public Iterator {
 public:
-    explicit ForwardingIterator(Iterator* inner) : inner(inner) {}
+    explicit ForwardingIterator(AutoPtr<Iterator> inner) : inner(std::move(inner)) {}
     ForwardingIterator(const ForwardingIterator&) = delete;
     ForwardingIterator& operator=(const ForwardingIterator&) = delete;
-    ~ForwardingIterator() override;
 
-    Iterator* getInner() const { return inner; }
+    Iterator* getInner() const { return inner.get(); }
 
     void first() override;
     void last() override;
@@ -92,21 +90,22 @@ public:
 
 protected:
     // Drops the inner iterator (also done by the destructor).
-    void releaseInner();
+    void releaseInner() { inner.reset(); }
 
 private:
-    Iterator* inner;
+    AutoPtr<Iterator> inner;
 };
 
 // A forwarding iterator that also holds a reference to its container, so that a holder of
 // the iterator alone (a script) keeps the container alive.
 class RetainingIterator : public ForwardingIterator {
 public:
-    RetainingIterator(Iterator* inner, Object* container);
-    ~RetainingIterator() override;  // the inner iterator first, then the container
+    RetainingIterator(AutoPtr<Iterator> inner, Object* container)
+        : ForwardingIterator(std::move(inner)), container(share(container)) {}
+    ~RetainingIterator() override { releaseInner(); }  // first: the inner iterator may read the container
 
 private:
-    Object* container;
+    AutoPtr<Object> container;
 };
 
 // Range over an iterator for loops: holds a reference to the iterator while the loop runs
@@ -117,16 +116,13 @@ public:
     public:
         Position() = default;
         explicit Position(Iterator* iterator);  // one reference added; current = next()
-        Position(const Position& other);
-        Position& operator=(const Position& other);
-        ~Position();
 
         Object* operator*() const { return current; }
         Position& operator++();
         bool operator==(const Position& other) const { return current == other.current; }
 
     private:
-        Iterator* iterator = nullptr;
+        AutoPtr<Iterator> iterator;
         Object* current = nullptr;
     };
 

@@ -67,7 +67,7 @@ private:
     };
 
     MutableCString title;
-    ISyncPrimitive* lock;
+    AutoPtr<ISyncPrimitive> lock;
     LinkableList lines;
     int32 maxLines = 30;
     int32 options = LogLineOptions::kTypeTag | LogLineOptions::kModule;

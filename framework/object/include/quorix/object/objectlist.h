@@ -99,7 +99,6 @@ public:
     explicit ObjectListRange(const ObjectList& list);
     ObjectListRange(const ObjectListRange&) = delete;
     ObjectListRange& operator=(const ObjectListRange&) = delete;
-    ~ObjectListRange();
 
     class Position {
     public:
@@ -119,7 +118,7 @@ public:
     Position end() const { return Position(nullptr); }
 
 private:
-    ObjectListIterator* iterator;
+    AutoPtr<ObjectListIterator> iterator;
 };
 
 class LinkableList;
@@ -223,10 +222,9 @@ protected:
 class UnknownList : public Unknown, public IUnknownList {
 public:
     UnknownList() = default;
-    ~UnknownList() override;  // releases every element
 
     IUnknownList* asUnknownList() { return this; }
-    const LinkedList<IUnknown*>& getList() const { return list; }
+    const LinkedList<AutoPtr<IUnknown>>& getList() const { return list; }
 
     QUORIX_UNKNOWN_FORWARD(Unknown)
 
@@ -244,18 +242,10 @@ public:
     void removeAll() override;
 
 private:
-    LinkedList<IUnknown*> list;
+    LinkedList<AutoPtr<IUnknown>> list;
 };
 
-// A linked list of counted objects that releases every element when destroyed.
-class SharedObjectList : public LinkedList<Object*> {
-public:
-    SharedObjectList() = default;
-    ~SharedObjectList() {
-        for (Node* node = getHead(); node; node = node->next)
-            if (node->item)
-                node->item->release();
-    }
-};
+// A linked list of counted objects, one reference held per element.
+using SharedObjectList = LinkedList<AutoPtr<Object>>;
 
 }  // namespace Quorix

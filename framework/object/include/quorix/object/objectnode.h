@@ -103,7 +103,7 @@ protected:
     String name;
     mutable UID uid;
     ObjectNode* parent = nullptr;  // not counted
-    ObjectArray* children = nullptr;
+    AutoPtr<ObjectArray> children;  // made with the first child
 
     // Shared refusal rule of the attaching operations.
     bool canAttach(const ObjectNode* child) const;

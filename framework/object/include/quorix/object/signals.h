@@ -27,7 +27,6 @@ public:
     explicit SignalSource(const CString& name);
     SignalSource(const SignalSource&) = delete;
     SignalSource& operator=(const SignalSource&) = delete;
-    ~SignalSource();  // releases the cached subject
 
     // The subject of the named atom, found on first use and kept (no reference for the
     // caller); null while there is no such atom (the next call tries again).
@@ -38,7 +37,7 @@ public:
     const CString& getName() const { return name; }
 
 private:
-    ISubject* subject = nullptr;  // one reference once found
+    AutoPtr<ISubject> subject;  // once found
     MutableCString name;
 };
 

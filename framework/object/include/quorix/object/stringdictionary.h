@@ -20,7 +20,6 @@ public:
     StringDictionary();
     StringDictionary(const StringDictionary& other);
     StringDictionary& operator=(const StringDictionary&) = delete;
-    ~StringDictionary() override;
 
     // Object
     // Another StringDictionary with as many entries, each key of this one giving an equal
@@ -52,7 +51,7 @@ public:
     IStringDictionary* asDictionary() { return this; }
 
 private:
-    IStringDictionary* dictionary;  // owned
+    AutoPtr<IStringDictionary> dictionary;
 };
 
 // 8-bit pairs ("CStringDictionary"); saved as ASCII text.
@@ -63,7 +62,6 @@ public:
     CStringDictionary();
     CStringDictionary(const CStringDictionary& other);
     CStringDictionary& operator=(const CStringDictionary&) = delete;
-    ~CStringDictionary() override;
 
     // Object
     bool equals(const Object& other) const override;
@@ -93,7 +91,7 @@ public:
     ICStringDictionary* asDictionary() { return this; }
 
 private:
-    ICStringDictionary* dictionary;  // owned
+    AutoPtr<ICStringDictionary> dictionary;
 };
 
 // One key and one value, saved as the strings "key" and "value" ("Association").

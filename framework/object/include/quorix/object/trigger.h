@@ -5,10 +5,9 @@
 // Property: one property of one object, reached by a dotted path from an anchor object
 // ("parent.parent.title", "children[a.b].title", "://hostapp.title").
 //
-//     auto* trigger = new PropertyTrigger("value", Variant(int32(1)));
+//     auto trigger = adopt(new PropertyTrigger("value", Variant(int32(1))));
 //     trigger->addAction(new PropertySetter("parent.title", Variant("on")));
 //     trigger->attach(target);  // the registration holds the trigger until "destroyed"
-//     trigger->release();
 #pragma once
 
 #include "quorix/object/objectarray.h"
@@ -34,25 +33,20 @@ public:
     // name; a path that begins with "://" names its first object by Url (the text up to
     // the first ".") through the system's object table.
     Property(IObject* anchor, const CString& path);
-    Property(const Property& other);
-    Property& operator=(const Property& other);
-    ~Property();
 
     // Walks path from start: every segment followed by "." (outside "[...]") must be a
     // property whose value is an object; the last segment is the name.
     void resolvePath(IObject* start, const CString& path);
 
-    IObject* getHolder() const { return holder; }
+    IObject* getHolder() const { return holder.get(); }
     const MutableCString& getName() const { return name; }
     // The holder's getProperty / setProperty of the name; false without a holder.
     bool get(Variant& value) const;
     bool set(const Variant& value) const;
 
 private:
-    IObject* holder = nullptr;
+    AutoPtr<IObject> holder;
     MutableCString name;
-
-    void setHolder(IObject* object);
 };
 
 // The base of the triggers: a target (not counted) and the actions (owned, run in order).

@@ -26,8 +26,6 @@ public:
     Url(const Url& other);
     explicit Url(const IUrl& other);
     Url& operator=(const Url& other);
-    // Releases the parameter list.
-    ~Url() override;
 
     // The process-wide empty Url.
     static const Url& emptyUrl();
@@ -122,7 +120,7 @@ protected:
     String hostName;
     String path;
     mutable FileType fileType;
-    mutable IStringDictionary* parameters = nullptr;
+    mutable AutoPtr<IStringDictionary> parameters;  // made on demand
 
     // The type rule for the path.
     void applyType(int32 newType);

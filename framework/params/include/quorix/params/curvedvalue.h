@@ -47,13 +47,12 @@ public:
     MeterAnimator() = default;
     MeterAnimator(const MeterAnimator&) = delete;
     MeterAnimator& operator=(const MeterAnimator&) = delete;
-    ~MeterAnimator() override;  // releases the peak parameter, then the level parameter
 
     // Both release the parameter held before and retain the new one (null: none).
     void setLevelParameter(IParameter* parameter);
     void setPeakParameter(IParameter* parameter);
-    IParameter* getLevelParameter() const { return level; }
-    IParameter* getPeakParameter() const { return peak; }
+    IParameter* getLevelParameter() const { return level.get(); }
+    IParameter* getPeakParameter() const { return peak.get(); }
 
     // A new level position.
     void setLevel(int64 now, float position);
@@ -73,8 +72,8 @@ public:
     int32 state = kAtRest;
 
 private:
-    IParameter* level = nullptr;  // counted
-    IParameter* peak = nullptr;   // counted
+    AutoPtr<IParameter> level;
+    AutoPtr<IParameter> peak;  // goes before level
 
     double shown(IParameter* parameter) const;
 };

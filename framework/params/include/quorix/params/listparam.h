@@ -15,6 +15,7 @@
 #pragma once
 
 #include "quorix/containers.h"
+#include "quorix/object/autoptrvector.h"
 #include "quorix/object/objectarray.h"
 #include "quorix/params/parameters.h"
 
@@ -149,7 +150,6 @@ public:
 
     explicit PaletteParam(const CString& name = CString()) : ListParam(name) {}
     PaletteParam(const PaletteParam& other);  // shares the palette
-    ~PaletteParam() override;
 
     tresult queryInterface(const UID& iid, void** object) override;
     uint32 retain() override { return Object::retain(); }
@@ -157,11 +157,11 @@ public:
 
     // IPaletteProvider: with kMutable a new palette is announced as "rangeChanged"; the
     // palette itself is not observed.
-    IUnknown* getPalette() override { return palette; }
+    IUnknown* getPalette() override { return palette.get(); }
     void setPalette(IUnknown* newPalette) override;
 
 protected:
-    IUnknown* palette = nullptr;  // counted
+    AutoPtr<IUnknown> palette;
 };
 
 //------------------------------------------------------------------------------------------
@@ -184,7 +184,7 @@ public:
     ParamObjectList() = default;
     ParamObjectList(const ParamObjectList&) = delete;
     ParamObjectList& operator=(const ParamObjectList&) = delete;
-    virtual ~ParamObjectList();  // releases every object
+    virtual ~ParamObjectList() { removeAll(); }
 
     // Appends the object, taking over the caller's reference (null is ignored).
     void add(IUnknown* object);
@@ -199,7 +199,7 @@ public:
 
 private:
     // Made by the first add; a pointer so that removeAll can detach the objects at once.
-    Vector<IUnknown*>* objects = nullptr;
+    AutoPtrVector<IUnknown>* objects = nullptr;
 };
 
 }  // namespace Quorix

@@ -146,11 +146,11 @@ public:
     void setColor(const Color& newColor, bool update) override;
 
     // IPaletteProvider
-    IUnknown* getPalette() override { return palette; }
+    IUnknown* getPalette() override { return palette.get(); }
     void setPalette(IUnknown* newPalette) override;
 
 protected:
-    IUnknown* palette = nullptr;         // counted
+    AutoPtr<IUnknown> palette;
     ISubject* paletteSubject = nullptr;  // the palette while observed; not counted
     Color color;
 };
@@ -167,7 +167,6 @@ public:
 
     explicit ImageProvider(const CString& name = CString()) : Parameter(name) {}
     ImageProvider(const ImageProvider& other);  // shares the image and the palette
-    ~ImageProvider() override;
 
     IImageProvider* asImageProvider() { return this; }
 
@@ -184,16 +183,16 @@ public:
     void printValue(String& out, const Variant&) const override { out.empty(); }
 
     // IImageProvider
-    IImage* getImage() const override { return image; }
+    IImage* getImage() const override { return image.get(); }
     void setImage(IImage* newImage, bool update) override;
 
     // IPaletteProvider: with kMutable a new palette is announced as "rangeChanged".
-    IUnknown* getPalette() override { return palette; }
+    IUnknown* getPalette() override { return palette.get(); }
     void setPalette(IUnknown* newPalette) override;
 
 protected:
-    IUnknown* palette = nullptr;  // counted
-    IImage* image = nullptr;      // counted
+    AutoPtr<IUnknown> palette;
+    AutoPtr<IImage> image;
 };
 
 // A text model for views; its value is the model (an object value), its text the model's text.
@@ -203,7 +202,6 @@ public:
 
     explicit TextModelProvider(const CString& name = CString()) : Parameter(name) {}
     TextModelProvider(const TextModelProvider& other);  // shares the text model
-    ~TextModelProvider() override;
 
     ITextModelProvider* asTextModelProvider() { return this; }
 
@@ -223,11 +221,11 @@ public:
     void fromString(const String& text, bool update) override;
 
     // ITextModelProvider
-    ITextModel* getTextModel() const override { return textModel; }
+    ITextModel* getTextModel() const override { return textModel.get(); }
     void setTextModel(ITextModel* model, bool update) override;
 
 protected:
-    ITextModel* textModel = nullptr;  // counted
+    AutoPtr<ITextModel> textModel;
 };
 
 }  // namespace Quorix

@@ -15,6 +15,7 @@
 // Names and tags are not checked for duplicates: lookups answer the first match.
 #pragma once
 
+#include "quorix/object/autoptrvector.h"
 #include "quorix/object/object.h"
 #include "quorix/params/parameter.h"
 #include "quorix/containers.h"
@@ -131,11 +132,11 @@ public:
 private:
     struct NamedList {
         MutableCString name;
-        Vector<IParameter*> parameters{5};  // one reference each
+        AutoPtrVector<IParameter> parameters{5};
     };
 
-    Vector<IParameter*> parameters{5};  // one reference each
-    Vector<NamedList*> namedLists{5};
+    AutoPtrVector<IParameter> parameters{5};
+    Vector<NamedList*> namedLists{5};      // deleted by removeAll
     IParamObserver* controller = nullptr;  // not counted
 
     // createParameter, then setName, connect and append; addRanged sets the range first.

@@ -9,9 +9,8 @@
 // This library adds the kinds "skew", "exp", "ratio", "bilinear", "fader", "fadergain",
 // "gaterange", "fadercurve" and "metercurve" to the value curves.
 //
-//     IParamCurve* curve = ParamCurve::createCurve("fadercurve");
-//     parameter.setCurve(curve);
-//     curve->release();
+//     auto curve = adopt(ParamCurve::createCurve("fadercurve"));
+//     parameter.setCurve(curve);  // the parameter adds a reference of its own
 #pragma once
 
 #include "quorix/object/interpolator.h"
@@ -142,7 +141,7 @@ public:
 
 private:
     struct Shared;
-    Shared* shared = nullptr;  // counted
+    AutoPtr<Shared> shared;
 };
 
 // The channel fader's curve: the normalised value is a linear gain in which 1.0 stands for

@@ -117,9 +117,9 @@ public:
     void setNormalized(float value, bool update) override;
     float valueToNormalized(const Variant& value) const override;
     void normalizedToValue(Variant& out, float normalized) const override;
-    IParamCurve* getCurve() const override { return curve; }
+    IParamCurve* getCurve() const override { return curve.get(); }
     void setCurve(IParamCurve* newCurve) override;
-    IFormatter* getFormatter() const override { return formatter; }
+    IFormatter* getFormatter() const override { return formatter.get(); }
     void setFormatter(IFormatter* newFormatter) override;
     void printValue(String& out, const Variant& value) const override;
     void toString(String& out) const override;
@@ -131,8 +131,8 @@ protected:
     int32 state = 0;
     MutableCString name;
     IParamObserver* controller = nullptr;  // not counted
-    IParamCurve* curve = nullptr;          // counted
-    IFormatter* formatter = nullptr;       // counted
+    AutoPtr<IParamCurve> curve;
+    AutoPtr<IFormatter> formatter;
 
     // Steps of the common setValue sequence once the value is bounded. prepareChange: for an
     // unchanged value, the announcement with kSignalAlways (and false); for a new one, the
