@@ -11,7 +11,6 @@
 #include "memory_network.h"
 #include "protocol_peer.h"
 #include "remote_tree.h"
-#include "test_ref.h"
 #include "quorix/client/clientroot.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/message.h"
@@ -22,7 +21,6 @@
 using namespace Quorix;
 using Quorix::Test::MemoryNetwork;
 using Quorix::Test::ProtocolPeer;
-using Quorix::Test::Ref;
 using Quorix::Test::RemoteTree;
 
 namespace {
@@ -114,7 +112,7 @@ protected:
 TEST_F(ClientTest, SubscribeAnnouncesTheClientInPlainJson) {
     ASSERT_EQ(server.received.size(), 1u);
     EXPECT_EQ(server.received[0].header().code, PacketCode::kMJ);
-    Ref<MessageAttributes> subscribe(server.received[0].message());
+    auto subscribe = adopt(server.received[0].message());
     EXPECT_EQ(subscribe->getMessageID(), CString("Subscribe"));
     EXPECT_EQ(subscribe->getInt(MessageKey::kClientEncoding), 23117);
     EXPECT_FALSE(subscribe->lookup(MessageKey::kClientWANConnection));
@@ -122,7 +120,7 @@ TEST_F(ClientTest, SubscribeAnnouncesTheClientInPlainJson) {
 
     root->subscribe(server.id, ComponentClient::kWanConnection);
     net.deliverAll();
-    Ref<MessageAttributes> wide(server.received.back().message());
+    auto wide = adopt(server.received.back().message());
     EXPECT_EQ(wide->getInt(MessageKey::kClientWANConnection), 1);
     ASSERT_EQ(net.subscriptions.size(), 2u);
     EXPECT_TRUE(net.subscriptions[1].subscribe);
@@ -376,7 +374,7 @@ TEST_F(ClientTest, AMenuFromTheServerSendsTheUsersChoiceBack) {
     EXPECT_EQ(server.messageNames().back(), "Subscribe");
     handler->interpretCommand(CommandMsg("Edit", "Clear"));
     net.deliverAll();
-    Ref<MessageAttributes> invoke(server.received.back().message());
+    auto invoke = adopt(server.received.back().message());
     EXPECT_EQ(invoke->getMessageID(), CString("InvokeMenu"));
     EXPECT_EQ(invoke->getCString(MessageKey::kCommandName, Encoding::kASCII), CString("Clear"));
     EXPECT_EQ(invoke->getCString(MessageKey::kParamName, Encoding::kASCII), CString("mixer/ch1/label"));
@@ -388,7 +386,7 @@ TEST_F(ClientTest, AMenuFromTheServerSendsTheUsersChoiceBack) {
 
 // "Synchronize" of the tree: values below "children" of mixer and ch1.
 struct Description {
-    Ref<MessageAttributes> message{new MessageAttributes(MessageName::kSynchronize)};
+    AutoPtr<MessageAttributes> message = adopt(new MessageAttributes(MessageName::kSynchronize));
     Attributes* channel = new Attributes;
     Attributes* values = new Attributes;
 

@@ -10,7 +10,6 @@
 #include "memory_network.h"
 #include "protocol_peer.h"
 #include "remote_tree.h"
-#include "test_ref.h"
 #include "quorix/object/message.h"
 #include "quorix/params/curvedvalue.h"
 #include "quorix/params/objectparams.h"
@@ -21,7 +20,6 @@
 using namespace Quorix;
 using Quorix::Test::MemoryNetwork;
 using Quorix::Test::ProtocolPeer;
-using Quorix::Test::Ref;
 using Quorix::Test::RemoteTree;
 
 namespace {
@@ -151,7 +149,7 @@ TEST_F(ServerTest, SubscribeSynchronizesBeforeTheReplyAndKeepsTheTexts) {
     // "Synchronize" in the client's encoding, the reply always as plain JSON.
     EXPECT_EQ(peer.received[0].header().code, PacketCode::kBU);
     EXPECT_EQ(peer.received[1].header().code, PacketCode::kMJ);
-    Ref<MessageAttributes> reply(peer.received[1].message());
+    auto reply = adopt(peer.received[1].message());
     EXPECT_FALSE(reply->lookup(MessageKey::kForbidden));
     EXPECT_EQ(root->clientsChanged, 1);
 }
@@ -162,7 +160,7 @@ TEST_F(ServerTest, ARefusingOverrideAnswersForbiddenAndKeepsNoRecord) {
     subscribe(peer);
     EXPECT_EQ(root->countClients(), 0);
     ASSERT_EQ(peer.messageNames(), (std::vector<std::string>{"SubscriptionReply"}));
-    Ref<MessageAttributes> reply(peer.received[0].message());
+    auto reply = adopt(peer.received[0].message());
     EXPECT_EQ(reply->getInt(MessageKey::kForbidden), 1);
 }
 
@@ -516,17 +514,17 @@ TEST_F(ServerTest, MethodsRunOnlyFromTheAllowList) {
         message.setInt(MessageKey::kCallId, callId);
         peer.sendMessage(message, PacketCode::kMJ, server());
         net.deliverAll();
-        return Ref<MessageAttributes>(peer.received.back().message());
+        return adopt(peer.received.back().message());
     };
     {
-        Ref<MessageAttributes> refused(call("ping", 7));
+        auto refused = call("ping", 7);
         EXPECT_EQ(refused->getMessageID(), CString("MethodResponse"));
         EXPECT_EQ(refused->getInt(MessageKey::kFailed), 1);
         EXPECT_EQ(ch1->pings, 0);
     }
     ch1->allowRemoteMethod("ping");
     {
-        Ref<MessageAttributes> answered(call("ping", 8));
+        auto answered = call("ping", 8);
         EXPECT_EQ(answered->getInt(MessageKey::kCallId), 8);
         EXPECT_EQ(answered->getInt(MessageKey::kResult), 42);
         EXPECT_FALSE(answered->lookup(MessageKey::kFailed));
@@ -534,7 +532,7 @@ TEST_F(ServerTest, MethodsRunOnlyFromTheAllowList) {
     }
     {
         // A method of the framework is no more callable than any other that is not listed.
-        Ref<MessageAttributes> framework(call("interpretCommand", 9));
+        auto framework = call("interpretCommand", 9);
         EXPECT_EQ(framework->getInt(MessageKey::kFailed), 1);
     }
 }
@@ -604,7 +602,7 @@ TEST_F(ServerTest, AClientsSynchronizeIsAppliedOnlyFromASubscriber) {
         auto* children = new Attributes;
         children->setObject("mixer", mixer, IAttributeList::kTakeOver);
         message->setObject("children", children, IAttributeList::kTakeOver);
-        return Ref<MessageAttributes>(message);
+        return adopt(message);
     };
     stranger.sendMessage(*makeValues(0.25, 0.25), PacketCode::kMJ, server());
     net.deliverAll();
