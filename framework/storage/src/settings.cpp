@@ -53,16 +53,12 @@ Settings::Section::Section(const String& name) : name(name) {}
 
 Settings::Section::Section(const Section& other) : Object(other), name(other.name) {
     if (other.attributes)
-        attributes = new Attributes(*other.attributes);
-}
-
-Settings::Section::~Section() {
-    safeRelease(attributes);
+        attributes = adopt(new Attributes(*other.attributes));
 }
 
 Attributes* Settings::Section::getAttributes() {
     if (!attributes)
-        attributes = new Attributes;
+        attributes = adopt(new Attributes);
     return attributes;
 }
 
@@ -95,9 +91,8 @@ bool Settings::Section::load(const Storage& storage) {
     if (!list)
         return false;
     name = list->getString("path");
-    safeRelease(attributes);
-    if (Object* first = list->unqueueObject(CString(), &Attributes::metaClass))
-        attributes = static_cast<Attributes*>(first);  // the queue's reference passes on
+    // The queue's reference passes on.
+    attributes = adopt(static_cast<Attributes*>(list->unqueueObject(CString(), &Attributes::metaClass)));
     return true;
 }
 
@@ -132,9 +127,6 @@ Settings::Settings(const Settings& other)
 
 Settings::~Settings() {
     disconnectSignal();
-    for (int32 i = 0; i < savers.count(); i++)
-        savers.at(i)->release();
-    savers.resize(0);
 }
 
 void Settings::setFolders(const String& outer, const String& inner) {
@@ -175,13 +167,9 @@ Attributes* Settings::getAttributes(const String& sectionName) {
 }
 
 void Settings::addSaver(ISettingsSaver* saver) {
-    if (!saver)
-        return;
-    if (!savers.add(saver)) {
-        saver->release();
-        return;
-    }
-    saver->restore(*this);
+    AutoPtr<ISettingsSaver> added = adopt(saver);
+    if (added && savers.Base::add(added))
+        saver->restore(*this);
 }
 
 void Settings::restoreSavers() {
@@ -205,14 +193,13 @@ bool Settings::flush() {
 void Settings::connectSignal() {
     if (signalSink)
         return;
-    signalSink = new (std::nothrow) SignalSink("Quorix.Settings", asObserver());
+    signalSink.reset(new (std::nothrow) SignalSink("Quorix.Settings", asObserver()));
     if (signalSink)
         signalSink->enable(true);
 }
 
 void Settings::disconnectSignal() {
-    delete signalSink;  // disables the sink
-    signalSink = nullptr;
+    signalSink.reset();  // disables the sink
 }
 
 void Settings::signalAutoSave() {

@@ -10,11 +10,15 @@
 // file of a set and where it lives; Settings::getUserSettings is the program's own set.
 #pragma once
 
+#include "quorix/autoptr.h"
 #include "quorix/object/attributes.h"
+#include "quorix/object/autoptrvector.h"
 #include "quorix/object/objectlist.h"
 #include "quorix/object/signals.h"
 #include "quorix/object/url.h"
 #include "quorix/storage/archive.h"
+
+#include <memory>
 
 namespace Quorix {
 
@@ -55,7 +59,6 @@ public:
         // Copies the name and the attribute list.
         Section(const Section& other);
         Section& operator=(const Section&) = delete;
-        ~Section() override;
 
         const String& getName() const { return name; }
         void setName(const String& value) { name = value; }
@@ -75,7 +78,7 @@ public:
 
     private:
         String name;
-        Attributes* attributes = nullptr;  // owned
+        AutoPtr<Attributes> attributes;
     };
 
     // Empty sections and savers, version 1, flags kCheckName | kCheckVersion.
@@ -160,8 +163,8 @@ protected:
     int32 version = 1;
     uint32 flags = kCheckName | kCheckVersion;
     ObjectList sections;  // owning
-    Vector<ISettingsSaver*> savers;
-    SignalSink* signalSink = nullptr;
+    AutoPtrVector<ISettingsSaver> savers;
+    std::unique_ptr<SignalSink> signalSink;
 
     void restoreSavers();
     void storeSavers();
