@@ -310,6 +310,20 @@ XmlSettings& Settings::getUserSettings() {
     return *settings;
 }
 
+void Settings::resetUserSettings() {
+    XmlSettings& user = getUserSettings();
+    user.name = String();
+    user.outerFolder = String();
+    user.innerFolder = String();
+    user.version = 1;
+    user.flags = kCheckName | kCheckVersion | kAutoSave;
+    user.sections.removeAll();
+    user.savers.removeAll();
+    user.location = Url();
+    user.hasLocation = false;
+    user.connectSignal();
+}
+
 const FileType& Settings::getFileType() {
     static const FileType* type = new FileType("User Settings", "settings", "text/xml");
     return *type;

@@ -25,14 +25,19 @@ String text(const char* utf8) {
     return String::fromUTF8(utf8);
 }
 
+// The user settings start as first use makes them, their location in the folder of the test,
+// and end deaf to auto-saves, so that no later test writes them elsewhere.
 class SettingsFileTest : public TempFolder {
 protected:
     void SetUp() override {
         TempFolder::SetUp();
         apps = std::make_unique<ScopedVariable>("TESSALY_APPS_DIR", (folder / "apps").string());
         settings = std::make_unique<ScopedVariable>("TESSALY_SETTINGS_DIR", (folder / "config").string());
+        Settings::resetUserSettings();
     }
     void TearDown() override {
+        Settings::resetUserSettings();
+        Settings::getUserSettings().disconnectSignal();
         apps.reset();
         settings.reset();
         TempFolder::TearDown();
@@ -246,9 +251,6 @@ TEST_F(SettingsFileTest, UserSettingsAreOneAutoSavingSet) {
     Settings check(text("UserSettingsTest"));
     ASSERT_TRUE(check.loadFrom(nativeUrl(folder / "apps" / "UserSettingsTest.settings")));
     EXPECT_EQ(check.getAttributes(text("Options"))->getInt("autoSaved"), 1);
-    // Later auto-saves of this process must not write into the removed folder.
-    user.removeAllSections();
-    user.setFlag(Settings::kAutoSave, false);
 }
 
 TEST(SettingsFileTypeTest, TypeOfSettingsFiles) {

@@ -130,6 +130,10 @@ public:
     // The user settings: made on first use (empty name, kAutoSave, connected to
     // "Quorix.Settings") and released by the class registry at shut-down.
     static XmlSettings& getUserSettings();
+    // For tests: puts the user settings back as first use makes them (no name, folders,
+    // sections or savers, version 1, flags kCheckName | kCheckVersion | kAutoSave, the
+    // location built anew), connected.
+    static void resetUserSettings();
     // "User Settings", extension "settings", "text/xml".
     static const FileType& getFileType();
 
@@ -199,6 +203,8 @@ public:
     void notify(ISubject* subject, const IMessage& message) override;
 
 private:
+    friend class Settings;  // resetUserSettings
+
     Url location;
     bool hasLocation = false;
 };
