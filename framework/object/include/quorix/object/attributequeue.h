@@ -37,7 +37,7 @@ public:
     ~AttributeQueue() override;
 
     // Takes the oldest entry out of the queue (the caller receives the queue's reference of
-    // the entry); null when the queue is empty.
+    // the entry) in constant time; null when the queue is empty.
     Attribute* takeFirst();
 
     // IUnknown: IAttributeQueue, then IContainer and the interfaces of Object.
