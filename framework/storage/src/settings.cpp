@@ -299,15 +299,22 @@ bool Settings::saveTo(const IUrl& url) {
     return false;
 }
 
+namespace {
+
+// Owned by the class registry; forgotten when the registry releases it (shut-down), so that a
+// later use makes a new set.
+XmlSettings* userSettings = nullptr;
+
+}  // namespace
+
 XmlSettings& Settings::getUserSettings() {
-    static XmlSettings* settings = [] {
-        auto* made = new XmlSettings;
-        made->setFlag(kAutoSave, true);
-        made->connectSignal();
-        ClassRegistry::instance().keepObject(made);
-        return made;
-    }();
-    return *settings;
+    if (!userSettings) {
+        userSettings = new XmlSettings;
+        userSettings->setFlag(kAutoSave, true);
+        userSettings->connectSignal();
+        ClassRegistry::instance().keepObject(userSettings);
+    }
+    return *userSettings;
 }
 
 void Settings::resetUserSettings() {
@@ -352,7 +359,10 @@ XmlSettings::XmlSettings(const String& name) : Settings(name) {}
 XmlSettings::XmlSettings(const XmlSettings& other)
     : Settings(other), location(other.location), hasLocation(other.hasLocation) {}
 
-XmlSettings::~XmlSettings() = default;
+XmlSettings::~XmlSettings() {
+    if (userSettings == this)
+        userSettings = nullptr;
+}
 
 const Url& XmlSettings::getLocation() {
     if (hasLocation)

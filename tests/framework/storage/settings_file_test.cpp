@@ -6,6 +6,7 @@
 
 #include "quorix/object/message.h"
 #include "quorix/object/objectarray.h"
+#include "quorix/object/startup.h"
 #include "quorix/storage/settings.h"
 
 #include <unistd.h>
@@ -251,6 +252,25 @@ TEST_F(SettingsFileTest, UserSettingsAreOneAutoSavingSet) {
     Settings check(text("UserSettingsTest"));
     ASSERT_TRUE(check.loadFrom(nativeUrl(folder / "apps" / "UserSettingsTest.settings")));
     EXPECT_EQ(check.getAttributes(text("Options"))->getInt("autoSaved"), 1);
+}
+
+// Made once the framework has started, the user settings go when it shuts down; the next use
+// makes them anew. Run in a process of its own, where they are made here.
+TEST(UserSettingsShutDownTest, UserSettingsAreMadeAnewAfterShutDown) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!runInitializers())
+                std::exit(2);
+            Settings::getUserSettings().setName(text("Before"));
+            terminate();  // releases them
+            XmlSettings& user = Settings::getUserSettings();
+            bool fresh = user.getName().isEmpty() && (user.getFlags() & Settings::kAutoSave) &&
+                         &user == &Settings::getUserSettings();
+            Settings::getUserSettings().disconnectSignal();
+            std::exit(fresh ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SettingsFileTypeTest, TypeOfSettingsFiles) {

@@ -128,7 +128,8 @@ public:
     bool saveTo(const IUrl& url);
 
     // The user settings: made on first use (empty name, kAutoSave, connected to
-    // "Quorix.Settings") and released by the class registry at shut-down.
+    // "Quorix.Settings") and released by the class registry at shut-down; a use after that
+    // makes them anew.
     static XmlSettings& getUserSettings();
     // For tests: puts the user settings back as first use makes them (no name, folders,
     // sections or savers, version 1, flags kCheckName | kCheckVersion | kAutoSave, the
