@@ -73,6 +73,17 @@ Attribute* AttributeQueue::takeFirst() {
     return entry;
 }
 
+bool AttributeQueue::load(const Storage& storage) {
+    Attributes* list = storage.getAttributes();
+    if (!list)
+        return true;
+    // Only Attribute entries: every other member of the queue takes its elements for them.
+    while (Object* entry = list->unqueueObject("items", &Attribute::metaClass))
+        if (!add(entry))
+            entry->release();
+    return true;
+}
+
 tresult AttributeQueue::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IAttributeQueue)
     return ObjectArray::queryInterface(iid, object);

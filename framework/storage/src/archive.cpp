@@ -100,11 +100,21 @@ bool Archive::loadObject(const CString& rootName, Object& object, const AllowedC
     return result;
 }
 
+namespace {
+
+// Attribute lists, queues and the entries of queues hold data only: every load reads them.
+bool isDataClass(const MetaClass* record) {
+    return isSubclassOf(record, &Attributes::metaClass) || record == &AttributeQueue::metaClass ||
+           record == &Attribute::metaClass;
+}
+
+}  // namespace
+
 Object* Archive::createStoredObject(const char* className) const {
     if (!className || !className[0] || !allowed)
         return nullptr;
     MetaClass* record = ClassRegistry::instance().findClass(className);
-    if (!record || !(allowed->allows(record) || isSubclassOf(record, &Attributes::metaClass)))
+    if (!record || !(allowed->allows(record) || isDataClass(record)))
         return nullptr;
     return record->createObject();
 }

@@ -89,7 +89,9 @@ private:
     }
 
     bool writeChunk(const Attributes& list, int32 depth);
+    bool writeValue(const Variant& value, int32 depth);
     bool writeObject(const Object& object, int32 depth);
+    bool writeNestedQueue(const AttributeQueue& queue, int32 depth);
 };
 
 bool BinaryWriter::writeChunk(const Attributes& list, int32 depth) {
@@ -101,52 +103,86 @@ bool BinaryWriter::writeChunk(const Attributes& list, int32 depth) {
     for (int32 i = 0; i < count; i++) {
         Attribute* entry = list.getAttributeAt(i);
         const CString& name = entry->getName();
-        const Variant& value = entry->getValue();
         if (!writeText(name.text(), name.length()))
             return false;
-        switch (value.getKind()) {
-            case Variant::kInt:
-            case Variant::kFloat: {
-                uint8 bytes[8];
-                uint64 bits;
-                if (value.isInt()) {
-                    bits = uint64(value.intValue());
-                } else {
-                    double number = value.floatValue();
-                    std::memcpy(&bits, &number, 8);
-                }
-                put64(bytes, bits);
-                if (!writeKind(uint16(value.getKind())) || !writeBytes(bytes, 8))
-                    return false;
-                break;
-            }
-            case Variant::kString: {
-                MutableCString text(value.asString(), Encoding::kUTF8);
-                if (!writeKind(kStringKind) || !writeText(text.text(), text.length()))
-                    return false;
-                break;
-            }
-            case Variant::kObject: {
-                if (AttributeQueue* queue = Archive::asQueue(value)) {
-                    if (!writeKind(kQueueKind) || !writeCount(uint32(queue->count())))
+        const Variant& value = entry->getValue();
+        if (AttributeQueue* queue = Archive::asQueue(value)) {
+            if (!writeKind(kQueueKind) || !writeCount(uint32(queue->count())))
+                return false;
+            for (Object* element : *queue) {
+                const Variant& queued = static_cast<Attribute*>(element)->getValue();
+                if (AttributeQueue* inner = Archive::asQueue(queued)) {
+                    if (!writeNestedQueue(*inner, depth + 1))
                         return false;
-                    for (Object* element : *queue) {
-                        const Variant& entry = static_cast<Attribute*>(element)->getValue();
-                        Object* object = entry.isObject() ? nativeObjectCast(entry.objectValue()) : nullptr;
-                        if (!object || !writeObject(*object, depth + 1))
-                            return false;
-                    }
-                    break;
+                    continue;
                 }
-                Object* object = nativeObjectCast(value.objectValue());
+                Object* object = queued.isObject() ? nativeObjectCast(queued.objectValue()) : nullptr;
                 if (!object || !writeObject(*object, depth + 1))
                     return false;
-                break;
             }
-            default:
-                writeKind(uint16(value.getKind()));
-                return false;
+        } else if (!writeValue(value, depth)) {
+            return false;
         }
+    }
+    return true;
+}
+
+// Any value but a queue: a number, a string or an object record.
+bool BinaryWriter::writeValue(const Variant& value, int32 depth) {
+    switch (value.getKind()) {
+        case Variant::kInt:
+        case Variant::kFloat: {
+            uint8 bytes[8];
+            uint64 bits;
+            if (value.isInt()) {
+                bits = uint64(value.intValue());
+            } else {
+                double number = value.floatValue();
+                std::memcpy(&bits, &number, 8);
+            }
+            put64(bytes, bits);
+            return writeKind(uint16(value.getKind())) && writeBytes(bytes, 8);
+        }
+        case Variant::kString: {
+            MutableCString text(value.asString(), Encoding::kUTF8);
+            return writeKind(kStringKind) && writeText(text.text(), text.length());
+        }
+        case Variant::kObject: {
+            Object* object = nativeObjectCast(value.objectValue());
+            return object && writeObject(*object, depth + 1);
+        }
+        default:
+            writeKind(uint16(value.getKind()));
+            return false;
+    }
+}
+
+// A queue inside a queue, as the object record in which the queue saves itself
+// (AttributeQueue::load rebuilds it): "count" and, for its entries, the queue "items" of
+// Attribute records with the id "" and the value, another queue again in this form.
+bool BinaryWriter::writeNestedQueue(const AttributeQueue& queue, int32 depth) {
+    static const char* const queueName = AttributeQueue::metaClass.getKey();
+    static const char* const entryName = Attribute::metaClass.getKey();
+    if (depth > Archive::kMaxDepth)
+        return false;
+    int32 count = queue.count();
+    if (!writeKind(kObjectKind) || !writeText(queueName, int32(std::strlen(queueName))) ||
+        !writeBytes(kChunkTag, 4) || !writeCount(count > 0 ? 2 : 1) || !writeText("count", 5) ||
+        !writeValue(Variant(int64(count)), depth))
+        return false;
+    if (count == 0)
+        return true;
+    if (!writeText("items", 5) || !writeKind(kQueueKind) || !writeCount(uint32(count)) || depth + 1 > Archive::kMaxDepth)
+        return false;
+    for (Object* element : queue) {
+        const Variant& value = static_cast<Attribute*>(element)->getValue();
+        if (!writeKind(kObjectKind) || !writeText(entryName, int32(std::strlen(entryName))) ||
+            !writeBytes(kChunkTag, 4) || !writeCount(2) || !writeText("id", 2) ||
+            !writeValue(Variant(String()), depth + 1) || !writeText("value", 5))
+            return false;
+        AttributeQueue* inner = Archive::asQueue(value);
+        if (!(inner ? writeNestedQueue(*inner, depth + 2) : writeValue(value, depth + 1)))
+            return false;
     }
     return true;
 }

@@ -200,18 +200,18 @@ bool JsonAttributeReader::setValue(const String& name, const Variant& value) {
 }
 
 void JsonAttributeReader::resolveTypeIds(Attributes& list) {
-    for (int32 i = 0, count = list.countAttributes(); i < count; i++) {
-        Attribute* entry = list.getAttributeAt(i);
-        if (AttributeQueue* queue = Archive::asQueue(entry->getValue())) {
-            for (Object* element : *queue)
-                resolveEntry(*static_cast<Attribute*>(element));
-        } else {
-            resolveEntry(*entry);
-        }
-    }
+    for (int32 i = 0, count = list.countAttributes(); i < count; i++)
+        resolveEntry(*list.getAttributeAt(i));
 }
 
+// A nested list with a type id becomes the object; a queue has its entries resolved, the
+// entries of queues inside it too.
 void JsonAttributeReader::resolveEntry(Attribute& entry) {
+    if (AttributeQueue* queue = Archive::asQueue(entry.getValue())) {
+        for (Object* element : *queue)
+            resolveEntry(*static_cast<Attribute*>(element));
+        return;
+    }
     Attributes* list = Archive::asAttributes(entry.getValue());
     if (!list)
         return;

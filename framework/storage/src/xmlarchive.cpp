@@ -78,6 +78,7 @@ private:
 
     bool writeObject(const String& id, Object& object, int32 depth);
     bool writeQueue(const CString& name, const AttributeQueue& queue, int32 depth);
+    bool writeNestedQueue(const String& id, const AttributeQueue& queue, int32 depth);
     bool writeText(IUnknown* content);
     static void valueText(String& text, const Variant& value);
 };
@@ -181,6 +182,11 @@ bool XmlListWriter::writeQueue(const CString& name, const AttributeQueue& queue,
     }
     for (Object* element : queue) {
         const Variant& value = static_cast<Attribute*>(element)->getValue();
+        if (AttributeQueue* inner = Archive::asQueue(value)) {
+            if (!writeNestedQueue(String(), *inner, depth + 1))
+                return false;
+            continue;
+        }
         if (value.isObject()) {
             Object* object = nativeObjectCast(value.objectValue());
             if (object && !writeObject(String(), *object, depth + 1))
@@ -195,6 +201,61 @@ bool XmlListWriter::writeQueue(const CString& name, const AttributeQueue& queue,
             return false;
     }
     return !wrapped || writer.endElement(listName()) == kResultOk;
+}
+
+// A queue inside a queue, as the queue saves itself (AttributeQueue::load rebuilds it): the
+// element "AttributeQueue" with "count" and, for its entries, the "List" "items" of Attribute
+// elements, each with the id "" and the value: plain as the text of "value", an object as
+// its child element with the id "value", another queue the same way. An empty queue is kept.
+bool XmlListWriter::writeNestedQueue(const String& id, const AttributeQueue& queue, int32 depth) {
+    static const String& queueName = GetConstantString("AttributeQueue");
+    static const String& entryName = GetConstantString("Attribute");
+    static const String& countName = GetConstantString("count");
+    static const String& entryIdName = GetConstantString("id");
+    static const String& itemsName = GetConstantString("items");
+    static const String& entryValueName = GetConstantString("value");
+    // The element, its "List" and the Attribute elements in it are three levels.
+    if (depth + (queue.isEmpty() ? 0 : 2) > Archive::kMaxDepth)
+        return false;
+    attributes.removeAll();
+    if (!id.isEmpty())
+        attributes.append(idName(), id);
+    String count;
+    valueText(count, Variant(int64(queue.count())));
+    attributes.append(countName, count);
+    if (queue.isEmpty())
+        return writer.writeElement(queueName, &attributes, String()) == kResultOk;
+    if (writer.startElement(queueName, &attributes) != kResultOk)
+        return false;
+    attributes.removeAll();
+    attributes.append(idName(), itemsName);
+    if (writer.startElement(listName(), &attributes) != kResultOk)
+        return false;
+    for (Object* element : queue) {
+        const Variant& value = static_cast<Attribute*>(element)->getValue();
+        attributes.removeAll();
+        attributes.append(entryIdName, String());
+        AttributeQueue* inner = Archive::asQueue(value);
+        Object* object = inner || !value.isObject() ? nullptr : nativeObjectCast(value.objectValue());
+        if (!inner && !object) {
+            // A plain value, or an empty object value (read back as an empty value).
+            if (!value.isObject()) {
+                String text;
+                valueText(text, value);
+                attributes.append(entryValueName, text);
+            }
+            if (writer.writeElement(entryName, &attributes, String()) != kResultOk)
+                return false;
+            continue;
+        }
+        if (writer.startElement(entryName, &attributes) != kResultOk)
+            return false;
+        bool written = inner ? writeNestedQueue(entryValueName, *inner, depth + 3)
+                             : writeObject(entryValueName, *object, depth + 3);
+        if (!written || writer.endElement(entryName) != kResultOk)
+            return false;
+    }
+    return writer.endElement(listName()) == kResultOk && writer.endElement(queueName) == kResultOk;
 }
 
 bool XmlListWriter::writeText(IUnknown* content) {

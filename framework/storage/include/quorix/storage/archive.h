@@ -28,8 +28,8 @@ struct IAttributeList;
 // The stored classes that a load may create by name: every class derived from one of the
 // base classes (the base included), and every class whose persistent name (else class name)
 // is one of the names. Attribute lists (Attributes and derived classes, which take the entries
-// read as they are) and attribute queues are data, not classes: every load reads them. A
-// stored class outside the list counts as unknown to the load.
+// read as they are), attribute queues and their Attribute entries are data, not classes:
+// every load reads them. A stored class outside the list counts as unknown to the load.
 class AllowedClasses {
 public:
     AllowedClasses() = default;  // no class
