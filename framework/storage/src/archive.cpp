@@ -50,6 +50,23 @@ bool AllowedClasses::allows(const MetaClass* record) const {
 // Archive
 //------------------------------------------------------------------------------------------
 
+namespace {
+
+// "<class> refused its stored state".
+String refusal(const char* className) {
+    String message = String::fromASCII(className);
+    message.appendASCII(" refused its stored state");
+    return message;
+}
+
+// Attribute lists, queues and the entries of queues hold data only: every load reads them.
+bool isDataClass(const MetaClass* record) {
+    return isSubclassOf(record, &Attributes::metaClass) || record == &AttributeQueue::metaClass ||
+           record == &Attribute::metaClass;
+}
+
+}  // namespace
+
 Archive::Archive(IStream* stream, IAttributeList* context) : stream(stream) {
     setContext(context);
 }
@@ -65,12 +82,34 @@ void Archive::setContext(IAttributeList* newContext) {
     context = newContext;
 }
 
-bool Archive::load(const CString& rootName, Attributes& attributes, const AllowedClasses& allowedClasses) {
-    const AllowedClasses* previous = allowed;
+bool Archive::readDocument(const CString& rootName, Attributes& attributes,
+                           const AllowedClasses& allowedClasses) {
+    error = ArchiveError();
+    if (!stream) {
+        fail(ArchiveError::kCannotOpen, String::fromASCII("There is no stream to read"));
+        return false;
+    }
     allowed = &allowedClasses;
     bool result = loadDocument(rootName, attributes);
+    if (!result && !error.failed())
+        fail(ArchiveError::kMalformed, String::fromASCII("The document cannot be read"));
+    return result;
+}
+
+bool Archive::load(const CString& rootName, Attributes& attributes, const AllowedClasses& allowedClasses) {
+    const AllowedClasses* previous = allowed;
+    bool result = readDocument(rootName, attributes, allowedClasses);
     allowed = previous;
     return result;
+}
+
+void Archive::fail(ArchiveError::Code code, const String& message, int32 line, int64 offset) {
+    if (error.failed())
+        return;
+    error.code = code;
+    error.message = message;
+    error.line = line;
+    error.offset = offset;
 }
 
 bool Archive::saveObject(const CString& rootName, const Object& object) {
@@ -89,26 +128,17 @@ bool Archive::loadObject(const CString& rootName, Object& object, const AllowedC
         return false;
     // Objects that the object's own load creates through this archive meet the same list.
     const AllowedClasses* previous = allowed;
-    allowed = &allowedClasses;
-    bool result = loadDocument(rootName, *list);
+    bool result = readDocument(rootName, *list, allowedClasses);
     if (result) {
         Storage storage(list, this);
         result = object.load(storage);
+        if (!result)
+            fail(ArchiveError::kRefusedObject, refusal(getStoredName(object)));
     }
     allowed = previous;
     list->release();
     return result;
 }
-
-namespace {
-
-// Attribute lists, queues and the entries of queues hold data only: every load reads them.
-bool isDataClass(const MetaClass* record) {
-    return isSubclassOf(record, &Attributes::metaClass) || record == &AttributeQueue::metaClass ||
-           record == &Attribute::metaClass;
-}
-
-}  // namespace
 
 Object* Archive::createStoredObject(const char* className) const {
     if (!className || !className[0] || !allowed)

@@ -4,6 +4,7 @@
 #include "quorix/object/attributequeue.h"
 
 #include <cstring>
+#include <string>
 
 namespace Quorix {
 
@@ -172,7 +173,8 @@ bool BinaryWriter::writeNestedQueue(const AttributeQueue& queue, int32 depth) {
         return false;
     if (count == 0)
         return true;
-    if (!writeText("items", 5) || !writeKind(kQueueKind) || !writeCount(uint32(count)) || depth + 1 > Archive::kMaxDepth)
+    if (!writeText("items", 5) || !writeKind(kQueueKind) || !writeCount(uint32(count)) ||
+        depth + 1 > Archive::kMaxDepth)
         return false;
     for (Object* element : queue) {
         const Variant& value = static_cast<Attribute*>(element)->getValue();
@@ -209,18 +211,33 @@ public:
 
     bool readDocument(const CString& rootName, Attributes& list) {
         uint8 header[8];
-        if (!readBytes(header, 8) || std::memcmp(header, kMagic, 4) != 0 || get32(header + 4) != kVersion)
+        if (!readBytes(header, 8))
             return false;
+        if (std::memcmp(header, kMagic, 4) != 0)
+            return fail(ArchiveError::kMalformed, "The document is no binary attribute archive", 0);
+        if (get32(header + 4) != kVersion)
+            return fail(ArchiveError::kMalformed, "The archive has a version other than 1", 4);
         MutableCString name;
-        if (!readText(name) || std::strcmp(name.text(), rootName.text()) != 0 ||
-            name.length() != rootName.length())
+        if (!readText(name))
             return false;
+        if (std::strcmp(name.text(), rootName.text()) != 0 || name.length() != rootName.length())
+            return fail(ArchiveError::kWrongRoot,
+                        "The archive's root type is \"" + std::string(name.text()) + "\", not \"" +
+                            rootName.text() + "\"",
+                        8);
         return readChunk(list, 1);
     }
 
 private:
     BinaryArchive& archive;
     IStream* stream;
+    int64 position = 0;  // bytes read
+
+    // Records the reason with the offset at which the failing part begins; false.
+    bool fail(ArchiveError::Code code, const std::string& message, int64 offset) {
+        archive.fail(code, String::fromUTF8(message.c_str()), 0, offset);
+        return false;
+    }
 
     static uint16 get16(const uint8* in) { return uint16(in[0] | (in[1] << 8)); }
     static uint32 get32(const uint8* in) {
@@ -238,9 +255,10 @@ private:
         while (size > 0) {
             int32 n = stream ? stream->read(out, size) : 0;
             if (n <= 0)
-                return false;
+                return fail(ArchiveError::kTruncated, "The archive ends early", position);
             out += n;
             size -= n;
+            position += n;
         }
         return true;
     }
@@ -317,10 +335,15 @@ private:
 
 bool BinaryReader::readChunk(Attributes& list, int32 depth) {
     if (depth > Archive::kMaxDepth)
-        return false;
+        return fail(ArchiveError::kTooDeep,
+                    "Lists nest deeper than " + std::to_string(Archive::kMaxDepth) + " levels", position);
     uint8 tag[4];
     uint32 count;
-    if (!readBytes(tag, 4) || std::memcmp(tag, kChunkTag, 4) != 0 || !readCount(count))
+    if (!readBytes(tag, 4))
+        return false;
+    if (std::memcmp(tag, kChunkTag, 4) != 0)
+        return fail(ArchiveError::kMalformed, "An attribute chunk (\"attr\") is expected", position - 4);
+    if (!readCount(count))
         return false;
     for (uint32 i = 0; i < count; i++) {
         CString name;
@@ -376,8 +399,12 @@ bool BinaryReader::readChunk(Attributes& list, int32 depth) {
                 list.setAttribute(name, Variant(objectPointer(queue)), IAttributeList::kTakeOver);
                 for (uint32 j = 0; j < entries; j++) {
                     uint16 entryKind;
-                    if (!readKind(entryKind) || entryKind != kObjectKind)
+                    if (!readKind(entryKind))
                         return false;
+                    if (entryKind != kObjectKind)
+                        return fail(ArchiveError::kMalformed,
+                                    "A queue entry of kind " + std::to_string(entryKind) + " is no object",
+                                    position - 2);
                     Object* object = readObject(depth + 1);
                     if (!object)
                         return false;
@@ -386,7 +413,8 @@ bool BinaryReader::readChunk(Attributes& list, int32 depth) {
                 break;
             }
             default:
-                return false;
+                return fail(ArchiveError::kMalformed, "Unknown value kind " + std::to_string(kind),
+                            position - 2);
         }
     }
     return true;
@@ -394,8 +422,13 @@ bool BinaryReader::readChunk(Attributes& list, int32 depth) {
 
 Object* BinaryReader::readObject(int32 depth) {
     MutableCString className;
-    if (!readText(className) || className.isEmpty())
+    int64 start = position;
+    if (!readText(className))
         return nullptr;
+    if (className.isEmpty()) {
+        fail(ArchiveError::kMalformed, "An object without a class name", start);
+        return nullptr;
+    }
     if (std::strcmp(className.text(), Attributes::metaClass.getKey()) == 0) {
         auto* list = new Attributes;
         if (list && !readChunk(*list, depth)) {
@@ -405,10 +438,17 @@ Object* BinaryReader::readObject(int32 depth) {
         return list;
     }
     Object* object = archive.createStoredObject(className.text());
-    if (!object)
+    if (!object) {
+        fail(ArchiveError::kRefusedClass,
+             "The class \"" + std::string(className.text()) + "\" is unknown or not allowed here", start);
         return nullptr;
+    }
     auto* state = new Attributes;
-    bool loaded = state && readChunk(*state, depth) && archive.loadStoredObject(*object, *state);
+    bool read = state && readChunk(*state, depth);
+    bool loaded = read && archive.loadStoredObject(*object, *state);
+    if (read && !loaded)
+        fail(ArchiveError::kRefusedObject, std::string(className.text()) + " refused its stored state",
+             start);
     safeRelease(state);
     if (!loaded)
         safeRelease(object);

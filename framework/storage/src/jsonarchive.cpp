@@ -3,6 +3,7 @@
 
 #include "archivenames.h"
 
+#include "quorix/autoptr.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/quorixtext.h"
 
@@ -36,11 +37,14 @@ bool saveThrough(Archive& archive, IJsonHandler* writer, const Attributes& list)
 // Reads the archive's document with the parser into the list; the type ids are resolved when
 // the reader goes.
 bool loadThrough(Archive& archive, Attributes& list, tresult (*parse)(IStream*, IJsonHandler*)) {
-    auto* reader = new JsonAttributeReader(&list, false, &archive);
+    auto reader = adopt(new JsonAttributeReader(&list, false, &archive));
     if (!reader)
         return false;
     bool result = parse(archive.getStream(), reader->asJsonHandler()) == kResultOk && !reader->hasFailed();
-    reader->release();
+    if (!result && reader->getError().failed()) {
+        const ArchiveError& error = reader->getError();
+        archive.fail(error.code, error.message, 0, error.offset);
+    }
     return result;
 }
 
@@ -123,7 +127,16 @@ JsonAttributeReader::~JsonAttributeReader() {
 
 tresult JsonAttributeReader::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IJsonHandler)
+    QUORIX_QUERY_INTERFACE(iid, object, IJsonErrorHandler)
     return Object::queryInterface(iid, object);
+}
+
+void JsonAttributeReader::reportError(int64 offset, const char* message) {
+    if (error.failed())
+        return;
+    error.code = ArchiveError::kMalformed;
+    error.message = String::fromUTF8(message ? message : "");
+    error.offset = offset;
 }
 
 bool JsonAttributeReader::push(Object* container, bool isList) {
@@ -138,19 +151,33 @@ void JsonAttributeReader::store(const CString& name, const Variant& value, int32
         static_cast<AttributeQueue*>(top.container)->addValue(value, flags);
 }
 
-bool JsonAttributeReader::refuse() {
+bool JsonAttributeReader::refuse(ArchiveError::Code code, const char* message) {
+    // The first refusal is the reason; the parts inside a refused one follow from it.
+    if (!failed) {
+        error.code = code;
+        error.message = String::fromASCII(message);
+        error.line = 0;
+        error.offset = -1;
+    }
     failed = true;
     skipped++;
     return false;
 }
 
+namespace {
+
+// The reason of a refused container that would nest too deep.
+constexpr const char* kTooDeepMessage = "Objects and arrays nest deeper than the archive allows";
+
+}  // namespace
+
 bool JsonAttributeReader::beginObject(const String& name) {
     if (skipped > 0)
         return refuse();
     if (stack.isEmpty())
-        return root ? push(root, true) || refuse() : refuse();
+        return root ? push(root, true) || refuse() : refuse(ArchiveError::kMalformed, "No list to read into");
     if (stack.count() >= maxDepth())
-        return refuse();
+        return refuse(ArchiveError::kTooDeep, kTooDeepMessage);
     auto* list = new Attributes;
     if (!list)
         return refuse();
@@ -163,10 +190,12 @@ bool JsonAttributeReader::beginArray(const String& name) {
         return refuse();
     // A root array goes into the root list under the empty name: the list is the first level.
     bool documentRoot = stack.isEmpty();
-    if (documentRoot && (!root || !push(root, true)))
+    if (documentRoot && !root)
+        return refuse(ArchiveError::kMalformed, "No list to read into");
+    if (documentRoot && !push(root, true))
         return refuse();
     if (stack.count() >= maxDepth())
-        return refuse();
+        return refuse(ArchiveError::kTooDeep, kTooDeepMessage);
     auto* queue = new AttributeQueue;
     if (!queue)
         return refuse();

@@ -237,15 +237,32 @@ bool Settings::load(const Storage& storage) {
     String storedName = list->getString("name");
     int32 storedVersion = 0;
     list->getInt("version", storedVersion);
+    // A refusal tells the archive why.
+    auto refuse = [&storage](String message) {
+        if (Archive* archive = storage.getArchive())
+            archive->fail(ArchiveError::kRefusedObject, message);
+        return false;
+    };
     if ((flags & kCheckName) && !sameText(storedName, name))
-        return false;
+        return refuse(String::fromASCII("The settings are named \"")
+                          .append(storedName)
+                          .appendASCII("\", not \"")
+                          .append(name)
+                          .appendASCII("\""));
     if ((flags & kCheckVersion) && storedVersion != version)
-        return false;
+        return refuse(String::fromASCII("The settings have version ")
+                          .appendIntValue(storedVersion)
+                          .appendASCII(", not ")
+                          .appendIntValue(version));
     if (flags & kCheckLanguage) {
         MutableCString stored = list->getCString("language", Encoding::kASCII);
         MutableCString current(currentLanguage(), Encoding::kASCII);
         if (std::strcmp(stored.text(), current.text()) != 0)
-            return false;
+            return refuse(String::fromASCII("The settings are for the language \"")
+                              .appendASCII(stored.text())
+                              .appendASCII("\", not \"")
+                              .appendASCII(current.text())
+                              .appendASCII("\""));
     }
     name = storedName;
     version = storedVersion;
@@ -261,13 +278,20 @@ void Settings::notify(ISubject*, const IMessage& message) {
         flush();
 }
 
-bool Settings::loadFrom(const IUrl& url) {
-    IStream* stream = GetFileSystem()->openStream(url, FileMode::kRead, 0);
-    if (!stream)
+bool Settings::loadFrom(const IUrl& url, ArchiveError* error) {
+    auto stream = adopt(GetFileSystem()->openStream(url, FileMode::kRead, 0));
+    if (!stream) {
+        if (error) {
+            *error = ArchiveError();
+            error->code = ArchiveError::kCannotOpen;
+            error->message = String::fromASCII("The settings file cannot be opened");
+        }
         return false;
+    }
     XmlArchive archive(stream);
     bool loaded = archive.loadObject("Settings", *this, getAllowedClasses());
-    stream->release();
+    if (error)
+        *error = archive.getError();
     return loaded;
 }
 

@@ -48,6 +48,10 @@ IUnknown* objectPointer(Object* object) {
     return object ? static_cast<IUnknown*>(object->asObject()) : nullptr;
 }
 
+String outOfMemory() {
+    return String::fromASCII("Out of memory");
+}
+
 // Whether text is exactly the ASCII literal.
 bool isText(const String& text, const char* literal) {
     const uchar* units = text.text();
@@ -274,7 +278,8 @@ bool XmlListWriter::writeText(IUnknown* content) {
 
 class XmlListReader : public IXmlContentHandler {
 public:
-    XmlListReader(XmlArchive& archive, Attributes& target, const String& rootName);
+    // The parser gives the position of a refused element.
+    XmlListReader(XmlArchive& archive, IXmlParser& parser, Attributes& target, const String& rootName);
     XmlListReader(const XmlListReader&) = delete;
     XmlListReader& operator=(const XmlListReader&) = delete;
     ~XmlListReader();
@@ -306,20 +311,29 @@ private:
     };
 
     XmlArchive& archive;
+    IXmlParser& parser;
     Attributes& target;
     String rootName;
     Vector<Context> contexts{16};
     AttributeNameCache names;
 
     bool push(Kind kind, Attributes* list, const String& name);
+    int32 refuse(ArchiveError::Code code, const String& message);
     void readAttributes(Context& context, IStringDictionary* attributes);
     static void store(Context& context, bool fresh, const CString& name, const Variant& value);
     void place(const Context& parent, const Context& child, Object* object);
 };
 
-XmlListReader::XmlListReader(XmlArchive& archive, Attributes& target, const String& rootName)
-    : archive(archive), target(target), rootName(rootName) {
+XmlListReader::XmlListReader(XmlArchive& archive, IXmlParser& parser, Attributes& target,
+                             const String& rootName)
+    : archive(archive), parser(parser), target(target), rootName(rootName) {
     push(kDocument, &target, String());
+}
+
+// Stops the parse, the reason and the element's position kept by the archive.
+int32 XmlListReader::refuse(ArchiveError::Code code, const String& message) {
+    archive.fail(code, message, parser.getLineNumber(), parser.getBytePosition());
+    return 1;
 }
 
 XmlListReader::~XmlListReader() {
@@ -371,18 +385,26 @@ void XmlListReader::readAttributes(Context& context, IStringDictionary* attribut
 int32 XmlListReader::startElement(const String& name, IStringDictionary* attributes) {
     Context& top = contexts.at(contexts.count() - 1);
     if (top.kind == kDocument) {
-        if (name != rootName || !push(kRoot, &target, name))
-            return 1;
+        if (name != rootName) {
+            String message = String::fromASCII("The root element is <");
+            message.append(name).appendASCII(">, not <").append(rootName).appendASCII(">");
+            return refuse(ArchiveError::kWrongRoot, message);
+        }
+        if (!push(kRoot, &target, name))
+            return refuse(ArchiveError::kMalformed, outOfMemory());
         readAttributes(contexts.at(contexts.count() - 1), attributes);
         return 0;
     }
     // The document context does not count: the root element is the first level.
-    if (contexts.count() > Archive::kMaxDepth)
-        return 1;
+    if (contexts.count() > Archive::kMaxDepth) {
+        String message = String::fromASCII("Elements nest deeper than ");
+        message.appendIntValue(Archive::kMaxDepth).appendASCII(" levels");
+        return refuse(ArchiveError::kTooDeep, message);
+    }
     if (isText(name, "List")) {
         Attributes* list = top.list;
         if (!push(kList, list, name))
-            return 1;
+            return refuse(ArchiveError::kMalformed, outOfMemory());
         Context& context = contexts.at(contexts.count() - 1);
         for (int32 i = 0, count = attributes ? attributes->count() : 0; i < count; i++)
             if (isText(attributes->keyAt(i), "x:id")) {
@@ -393,10 +415,10 @@ int32 XmlListReader::startElement(const String& name, IStringDictionary* attribu
     }
     auto* list = new Attributes;
     if (!list)
-        return 1;
+        return refuse(ArchiveError::kMalformed, outOfMemory());
     if (!push(kObject, list, name)) {
         list->release();
-        return 1;
+        return refuse(ArchiveError::kMalformed, outOfMemory());
     }
     readAttributes(contexts.at(contexts.count() - 1), attributes);
     return 0;
@@ -498,12 +520,21 @@ bool XmlArchive::save(const CString& rootName, const Attributes& attributes) {
 
 bool XmlArchive::loadDocument(const CString& rootName, Attributes& attributes) {
     IXmlParser* parser = CreateXmlParser(false);
-    if (!parser)
+    if (!parser) {
+        fail(ArchiveError::kMalformed, outOfMemory());
         return false;
+    }
     parser->setQuiet((flags & kQuietParser) != 0);
-    XmlListReader reader(*this, attributes, String::fromASCII(rootName.text()));
+    XmlListReader reader(*this, *parser, attributes, String::fromASCII(rootName.text()));
     parser->setHandler(&reader);
     bool parsed = parser->parse(getStream()) == 0;
+    if (!parsed) {
+        // The reader's own refusal was recorded; otherwise the parser's reason.
+        String message = parser->getErrorMessage();
+        if (message.isEmpty())
+            message = String::fromASCII("The XML document is not well-formed");
+        fail(ArchiveError::kMalformed, message, parser->getLineNumber(), parser->getBytePosition());
+    }
     parser->release();
     return parsed || (flags & kTolerateErrors) != 0;
 }

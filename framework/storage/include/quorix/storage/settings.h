@@ -119,8 +119,9 @@ public:
     virtual bool flush();
 
     // Reads the whole set from the XML file; false when the file cannot be opened or read, or
-    // the load refuses it (then the settings stay as they were).
-    bool loadFrom(const IUrl& url);
+    // the load refuses it (then the settings stay as they were). error, when given, tells why
+    // (code kNone after a load that succeeded).
+    bool loadFrom(const IUrl& url, ArchiveError* error = nullptr);
     // Writes the whole set as an XML file without ever leaving a half-written one: the file
     // "tempfile" in the same folder (made when missing) takes the settings and reaches the
     // storage device, then replaces the target in one step. On any failure the temporary file
