@@ -1,6 +1,7 @@
 // The binary attribute archive.
 #include "quorix/storage/binaryarchive.h"
 
+#include "quorix/autoptr.h"
 #include "quorix/object/attributequeue.h"
 
 #include <cstring>
@@ -193,12 +194,8 @@ bool BinaryWriter::writeObject(const Object& object, int32 depth) {
     const char* className = Archive::getStoredName(object);
     if (!writeKind(kObjectKind) || !writeText(className, int32(std::strlen(className))))
         return false;
-    Attributes* state = archive.saveStoredObject(object);
-    if (!state)
-        return false;
-    bool result = writeChunk(*state, depth);
-    state->release();
-    return result;
+    AutoPtr<Attributes> state = archive.saveStoredObject(object);
+    return state && writeChunk(*state, depth);
 }
 
 //------------------------------------------------------------------------------------------
@@ -330,7 +327,7 @@ private:
     }
 
     bool readChunk(Attributes& list, int32 depth);
-    Object* readObject(int32 depth);
+    AutoPtr<Object> readObject(int32 depth);
 };
 
 bool BinaryReader::readChunk(Attributes& list, int32 depth) {
@@ -383,20 +380,20 @@ bool BinaryReader::readChunk(Attributes& list, int32 depth) {
                 break;
             }
             case kObjectKind: {
-                Object* object = readObject(depth + 1);
+                AutoPtr<Object> object = readObject(depth + 1);
                 if (!object)
                     return false;
-                list.setAttribute(name, Variant(objectPointer(object)), IAttributeList::kTakeOver);
+                list.setAttribute(name, Variant(objectPointer(object)), IAttributeList::kShare);
                 break;
             }
             case kQueueKind: {
                 uint32 entries;
                 if (!readCount(entries))
                     return false;
-                auto* queue = new AttributeQueue;
+                auto queue = adopt(new AttributeQueue);
                 if (!queue)
                     return false;
-                list.setAttribute(name, Variant(objectPointer(queue)), IAttributeList::kTakeOver);
+                list.setAttribute(name, Variant(objectPointer(queue)), IAttributeList::kShare);
                 for (uint32 j = 0; j < entries; j++) {
                     uint16 entryKind;
                     if (!readKind(entryKind))
@@ -405,10 +402,10 @@ bool BinaryReader::readChunk(Attributes& list, int32 depth) {
                         return fail(ArchiveError::kMalformed,
                                     "A queue entry of kind " + std::to_string(entryKind) + " is no object",
                                     position - 2);
-                    Object* object = readObject(depth + 1);
+                    AutoPtr<Object> object = readObject(depth + 1);
                     if (!object)
                         return false;
-                    queue->addValue(Variant(objectPointer(object)), IAttributeList::kTakeOver);
+                    queue->addValue(Variant(objectPointer(object)), IAttributeList::kShare);
                 }
                 break;
             }
@@ -420,7 +417,7 @@ bool BinaryReader::readChunk(Attributes& list, int32 depth) {
     return true;
 }
 
-Object* BinaryReader::readObject(int32 depth) {
+AutoPtr<Object> BinaryReader::readObject(int32 depth) {
     MutableCString className;
     int64 start = position;
     if (!readText(className))
@@ -430,28 +427,25 @@ Object* BinaryReader::readObject(int32 depth) {
         return nullptr;
     }
     if (std::strcmp(className.text(), Attributes::metaClass.getKey()) == 0) {
-        auto* list = new Attributes;
-        if (list && !readChunk(*list, depth)) {
-            list->release();
+        auto list = adopt(new Attributes);
+        if (!list || !readChunk(*list, depth))
             return nullptr;
-        }
         return list;
     }
-    Object* object = archive.createStoredObject(className.text());
+    AutoPtr<Object> object = archive.createStoredObject(className.text());
     if (!object) {
         fail(ArchiveError::kRefusedClass,
              "The class \"" + std::string(className.text()) + "\" is unknown or not allowed here", start);
         return nullptr;
     }
-    auto* state = new Attributes;
-    bool read = state && readChunk(*state, depth);
-    bool loaded = read && archive.loadStoredObject(*object, *state);
-    if (read && !loaded)
+    auto state = adopt(new Attributes);
+    if (!state || !readChunk(*state, depth))
+        return nullptr;
+    if (!archive.loadStoredObject(*object, *state)) {
         fail(ArchiveError::kRefusedObject, std::string(className.text()) + " refused its stored state",
              start);
-    safeRelease(state);
-    if (!loaded)
-        safeRelease(object);
+        return nullptr;
+    }
     return object;
 }
 

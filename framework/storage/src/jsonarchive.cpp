@@ -25,13 +25,10 @@ IUnknown* objectPointer(Object* object) {
     return object ? static_cast<IUnknown*>(object->asObject()) : nullptr;
 }
 
-// Writes the list through a new writer of the archive and releases the writer.
-bool saveThrough(Archive& archive, IJsonHandler* writer, const Attributes& list) {
-    if (!writer)
-        return false;
-    bool result = JsonAttributeWriter(&archive, writer).writeDocument(list);
-    writer->release();
-    return result;
+// Writes the list through a new writer of the archive (whose reference it takes over).
+bool saveThrough(Archive& archive, IJsonHandler* newWriter, const Attributes& list) {
+    auto writer = adopt(newWriter);
+    return writer && JsonAttributeWriter(&archive, writer).writeDocument(list);
 }
 
 // Reads the archive's document with the parser into the list; the type ids are resolved when
@@ -59,13 +56,10 @@ bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list
 }
 
 bool JsonAttributeWriter::writeDocument(const Attributes& list) {
-    bool result = writeObject(String(), list, 1);
-    if (result)
-        if (auto* flushable = queryInterfaceOf<IJsonWriter>(writer)) {
-            result = flushable->flush() == kResultOk;
-            flushable->release();
-        }
-    return result;
+    if (!writeObject(String(), list, 1))
+        return false;
+    auto flushable = adopt(queryInterfaceOf<IJsonWriter>(writer));
+    return !flushable || flushable->flush() == kResultOk;
 }
 
 bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list, int32 depth) {
@@ -99,13 +93,11 @@ bool JsonAttributeWriter::writeValue(const CString& name, const Variant& value, 
     if (!object || !archive || (archive->flags & Archive::kTypeIds) == 0)
         return writer->setValue(name.text(), Variant());
     // A new list, never the object itself: lists were written above.
-    Attributes* state = archive->saveStoredObject(*object);
+    AutoPtr<Attributes> state = archive->saveStoredObject(*object);
     if (!state)
         return false;
     state->setCString(getTypeIdName(), CString(Archive::getStoredName(*object)), Encoding::kASCII);
-    bool result = writeObject(stringOfName(name), *state, depth + 1);
-    state->release();
-    return result;
+    return writeObject(stringOfName(name), *state, depth + 1);
 }
 
 //------------------------------------------------------------------------------------------
@@ -248,10 +240,8 @@ void JsonAttributeReader::resolveEntry(Attribute& entry) {
     MutableCString typeId = list->getCString(getTypeIdName(), Encoding::kASCII);
     if (typeId.isEmpty())
         return;
-    if (Object* object = archive->restoreStoredObject(typeId.text(), *list))
-        entry.setValue(Variant(objectPointer(object)), IAttributeList::kTakeOver);
-    else
-        entry.setValue(Variant(static_cast<IUnknown*>(nullptr)), 0);
+    AutoPtr<Object> object = archive->restoreStoredObject(typeId.text(), *list);
+    entry.setValue(Variant(objectPointer(object)), object ? IAttributeList::kShare : 0);
 }
 
 //------------------------------------------------------------------------------------------

@@ -151,14 +151,10 @@ Settings::Section* Settings::getSection(const String& sectionName, bool create) 
     Section* section = findSection(sectionName);
     if (section || !create)
         return section;
-    section = new Section(sectionName);
-    if (!section)
+    auto made = adopt(new Section(sectionName));
+    if (!made || !sections.add(made))
         return nullptr;
-    if (!sections.add(section)) {
-        section->release();
-        return nullptr;
-    }
-    return section;
+    return made.detach();  // the list holds the reference
 }
 
 Attributes* Settings::getAttributes(const String& sectionName) {
@@ -267,9 +263,9 @@ bool Settings::load(const Storage& storage) {
     name = storedName;
     version = storedVersion;
     sections.removeAll();
-    while (Object* section = list->unqueueObject(CString(), &Section::metaClass))
-        if (!sections.add(section))
-            section->release();
+    while (auto section = adopt(list->unqueueObject(CString(), &Section::metaClass)))
+        if (sections.add(section))
+            (void)section.detach();  // the list holds the reference
     return true;
 }
 
@@ -302,7 +298,7 @@ bool Settings::saveTo(const IUrl& url) {
     Url folder(url);
     if (url.getPath().isEmpty() || !folder.ascend() || !files->createFolder(folder))
         return false;
-    IStream* stream = files->openStream(temporary, FileMode::kCreate, 0);
+    auto stream = adopt(files->openStream(temporary, FileMode::kCreate, 0));
     if (!stream)
         return false;
     bool written;
@@ -312,11 +308,10 @@ bool Settings::saveTo(const IUrl& url) {
         written = archive.saveObject("Settings", *this);
     }
     if (written) {
-        auto* file = queryInterfaceOf<IFileStream>(stream);
+        auto file = adopt(queryInterfaceOf<IFileStream>(stream));
         written = file && file->synchronize();
-        safeRelease(file);
     }
-    stream->release();  // closes the file
+    stream = nullptr;  // closes the file
     if (written && files->replaceFile(url, temporary, 0))
         return true;
     files->removeFile(temporary, 0);
@@ -447,15 +442,11 @@ void XmlSettings::notify(ISubject* subject, const IMessage& message) {
     }
     if (!(flags & kBackup) || !message.getArg(0).isObject())
         return;
-    auto* container = queryInterfaceOf<IMutableContainer>(message.getArg(0).objectValue());
+    auto container = adopt(queryInterfaceOf<IMutableContainer>(message.getArg(0).objectValue()));
     if (!container)
         return;
-    const Url& file = getLocation();
-    if (auto* copy = new Url(file)) {
+    if (auto copy = adopt(new Url(getLocation())))
         container->addObject(copy->asUnknown(), 0);
-        copy->release();
-    }
-    container->release();
 }
 
 }  // namespace Quorix

@@ -3,6 +3,7 @@
 
 #include "archivenames.h"
 
+#include "quorix/autoptr.h"
 #include "quorix/memorystream.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/quorixtext.h"
@@ -164,12 +165,8 @@ bool XmlListWriter::writeList(const String& elementName, const String& id, const
 }
 
 bool XmlListWriter::writeObject(const String& id, Object& object, int32 depth) {
-    Attributes* state = archive.saveStoredObject(object);
-    if (!state)
-        return false;
-    bool result = writeList(String::fromASCII(Archive::getStoredName(object)), id, *state, depth);
-    state->release();
-    return result;
+    AutoPtr<Attributes> state = archive.saveStoredObject(object);
+    return state && writeList(String::fromASCII(Archive::getStoredName(object)), id, *state, depth);
 }
 
 bool XmlListWriter::writeQueue(const CString& name, const AttributeQueue& queue, int32 depth) {
@@ -263,13 +260,11 @@ bool XmlListWriter::writeNestedQueue(const String& id, const AttributeQueue& que
 }
 
 bool XmlListWriter::writeText(IUnknown* content) {
-    auto* stream = queryInterfaceOf<IStream>(content);
+    auto stream = adopt(queryInterfaceOf<IStream>(content));
     if (!stream)
         return true;  // no text to write
-    tresult result =
-        writer.writeCDATA(stream, (archive.flags & Archive::kUtf8Text) ? Encoding::kUTF8 : uint32(0));
-    stream->release();
-    return result == kResultOk;
+    uint32 encoding = (archive.flags & Archive::kUtf8Text) ? Encoding::kUTF8 : uint32(0);
+    return writer.writeCDATA(stream, encoding) == kResultOk;
 }
 
 //------------------------------------------------------------------------------------------
@@ -282,7 +277,6 @@ public:
     XmlListReader(XmlArchive& archive, IXmlParser& parser, Attributes& target, const String& rootName);
     XmlListReader(const XmlListReader&) = delete;
     XmlListReader& operator=(const XmlListReader&) = delete;
-    ~XmlListReader();
 
     // IUnknown: lives on the stack.
     tresult queryInterface(const UID&, void** object) override {
@@ -305,7 +299,8 @@ private:
 
     struct Context {
         Kind kind = kDocument;
-        Attributes* list = nullptr;  // counted for kObject
+        Attributes* list = nullptr;  // takes what the element holds
+        AutoPtr<Attributes> made;    // kObject: its new list
         String name;
         CString id;
     };
@@ -317,11 +312,11 @@ private:
     Vector<Context> contexts{16};
     AttributeNameCache names;
 
-    bool push(Kind kind, Attributes* list, const String& name);
+    bool push(Kind kind, Attributes* list, const String& name, AutoPtr<Attributes> made = nullptr);
     int32 refuse(ArchiveError::Code code, const String& message);
     void readAttributes(Context& context, IStringDictionary* attributes);
     static void store(Context& context, bool fresh, const CString& name, const Variant& value);
-    void place(const Context& parent, const Context& child, Object* object);
+    void place(const Context& parent, const Context& child, AutoPtr<Object> object);
 };
 
 XmlListReader::XmlListReader(XmlArchive& archive, IXmlParser& parser, Attributes& target,
@@ -336,16 +331,11 @@ int32 XmlListReader::refuse(ArchiveError::Code code, const String& message) {
     return 1;
 }
 
-XmlListReader::~XmlListReader() {
-    for (int32 i = 0; i < contexts.count(); i++)
-        if (contexts.at(i).kind == kObject)
-            safeRelease(contexts.at(i).list);
-}
-
-bool XmlListReader::push(Kind kind, Attributes* list, const String& name) {
+bool XmlListReader::push(Kind kind, Attributes* list, const String& name, AutoPtr<Attributes> made) {
     Context context;
     context.kind = kind;
     context.list = list;
+    context.made = std::move(made);
     context.name = name;
     return contexts.add(context);
 }
@@ -413,13 +403,10 @@ int32 XmlListReader::startElement(const String& name, IStringDictionary* attribu
             }
         return 0;
     }
-    auto* list = new Attributes;
-    if (!list)
+    auto list = adopt(new Attributes);
+    Attributes* content = list;
+    if (!list || !push(kObject, content, name, std::move(list)))
         return refuse(ArchiveError::kMalformed, outOfMemory());
-    if (!push(kObject, list, name)) {
-        list->release();
-        return refuse(ArchiveError::kMalformed, outOfMemory());
-    }
     readAttributes(contexts.at(contexts.count() - 1), attributes);
     return 0;
 }
@@ -432,30 +419,28 @@ int32 XmlListReader::endElement(const String&) {
     if (child.kind != kObject)
         return 0;
     const Context& parent = contexts.at(contexts.count() - 1);
-    Attributes* list = child.list;  // the reference that the context held
     if (isText(child.name, "Data")) {
         Variant value;
-        list->getAttribute(value, "value");
+        child.list->getAttribute(value, "value");
         parent.list->queueAttribute(parent.kind == kList ? parent.id : CString(), value,
                                     IAttributeList::kShare);
-        list->release();
         return 0;
     }
-    Object* object = nullptr;
+    AutoPtr<Object> object;
     if (isText(child.name, "Attributes")) {
-        object = list;
+        object = std::move(child.made);
     } else {
         MutableCString className(child.name, Encoding::kUTF8);
-        object = archive.restoreStoredObject(className.text(), *list);
-        list->release();
+        object = archive.restoreStoredObject(className.text(), *child.list);
     }
     if (object)
-        place(parent, child, object);  // unknown, not allowed or not loaded: dropped
+        place(parent, child, std::move(object));  // unknown, not allowed or not loaded: dropped
     return 0;
 }
 
-void XmlListReader::place(const Context& parent, const Context& child, Object* object) {
-    Variant value(objectPointer(object));
+// The parent's list takes the object over.
+void XmlListReader::place(const Context& parent, const Context& child, AutoPtr<Object> object) {
+    Variant value(objectPointer(object.detach()));
     if (parent.kind == kList)
         parent.list->queueAttribute(parent.id, value, IAttributeList::kTakeOver);
     else if (!child.id.isEmpty())
@@ -468,16 +453,15 @@ int32 XmlListReader::characterData(const uchar* text, int32 length) {
     if ((archive.flags & Archive::kKeepText) == 0 || length <= 0)
         return 0;
     Attributes* list = contexts.at(contexts.count() - 1).list;
-    IMemoryStream* stream = nullptr;
+    AutoPtr<IMemoryStream> stream;
     Variant stored;
     if (list->getAttribute(stored, textName()) && stored.isObject())
-        stream = queryInterfaceOf<IMemoryStream>(stored.objectValue());
+        stream = adopt(queryInterfaceOf<IMemoryStream>(stored.objectValue()));
     if (!stream) {
-        stream = new MemoryStream;
+        stream = AutoPtr<IMemoryStream>::adopt(new MemoryStream);
         if (!stream)
             return 1;
-        stream->retain();  // one for the list, one for this call
-        list->setAttribute(textName(), Variant(static_cast<IUnknown*>(stream)), IAttributeList::kTakeOver);
+        list->setAttribute(textName(), Variant(static_cast<IUnknown*>(stream.get())), IAttributeList::kShare);
     }
     bool written;
     if (archive.flags & Archive::kUtf8Text) {
@@ -487,7 +471,6 @@ int32 XmlListReader::characterData(const uchar* text, int32 length) {
         int32 size = length * int32(sizeof(uchar));
         written = stream->write(text, size) == size;
     }
-    stream->release();
     return written ? 0 : 1;
 }
 
@@ -503,23 +486,17 @@ const String& XmlArchive::getNamespaceUri() {
 }
 
 bool XmlArchive::save(const CString& rootName, const Attributes& attributes) {
-    IXmlWriter* writer = CreateXmlWriter();
-    if (!writer)
+    auto writer = adopt(CreateXmlWriter());
+    auto dictionary = adopt(CreateStringDictionary());
+    if (!writer || !dictionary || writer->beginDocument(getStream(), Encoding::kUTF8) != kResultOk)
         return false;
-    IStringDictionary* dictionary = CreateStringDictionary();
-    bool result = dictionary && writer->beginDocument(getStream(), Encoding::kUTF8) == kResultOk;
-    if (result) {
-        XmlListWriter listWriter(*this, *writer, *dictionary);
-        bool written = listWriter.writeList(String::fromASCII(rootName.text()), String(), attributes, 1);
-        result = writer->endDocument() == kResultOk && written;
-    }
-    safeRelease(dictionary);
-    writer->release();
-    return result;
+    XmlListWriter listWriter(*this, *writer, *dictionary);
+    bool written = listWriter.writeList(String::fromASCII(rootName.text()), String(), attributes, 1);
+    return writer->endDocument() == kResultOk && written;
 }
 
 bool XmlArchive::loadDocument(const CString& rootName, Attributes& attributes) {
-    IXmlParser* parser = CreateXmlParser(false);
+    auto parser = adopt(CreateXmlParser(false));
     if (!parser) {
         fail(ArchiveError::kMalformed, outOfMemory());
         return false;
@@ -535,26 +512,21 @@ bool XmlArchive::loadDocument(const CString& rootName, Attributes& attributes) {
             message = String::fromASCII("The XML document is not well-formed");
         fail(ArchiveError::kMalformed, message, parser->getLineNumber(), parser->getBytePosition());
     }
-    parser->release();
     return parsed || (flags & kTolerateErrors) != 0;
 }
 
 bool XmlArchive::getText(String& text, IUnknown* element) {
     text.empty();
-    auto* list = queryInterfaceOf<IAttributeList>(element);
-    if (!list)
-        return false;
+    auto list = adopt(queryInterfaceOf<IAttributeList>(element));
     Variant stored;
-    IMemoryStream* stream = nullptr;
-    if (list->getAttribute(stored, textName()) && stored.isObject())
-        stream = queryInterfaceOf<IMemoryStream>(stored.objectValue());
-    list->release();
+    if (!list || !list->getAttribute(stored, textName()) || !stored.isObject())
+        return false;
+    auto stream = adopt(queryInterfaceOf<IMemoryStream>(stored.objectValue()));
     if (!stream)
         return false;
     int32 units = stream->getSize() / int32(sizeof(uchar));
     if (units > 0)
         text.append(static_cast<const uchar*>(stream->getMemoryAddress()), units);
-    stream->release();
     return true;
 }
 

@@ -13,6 +13,7 @@
 //     reader.loadObject("Settings", settings, AllowedClasses(&Settings::Section::metaClass));
 #pragma once
 
+#include "quorix/autoptr.h"
 #include "quorix/containers.h"
 #include "quorix/istream.h"
 #include "quorix/object/object.h"
@@ -127,21 +128,20 @@ public:
 
     // Helpers of the formats.
     //
-    // During a load: a new object (one reference) of the class stored under that name, or
-    // null when the class is unknown, cannot be created or is not allowed.
-    Object* createStoredObject(const char* className) const;
+    // During a load: a new object of the class stored under that name, or null when the
+    // class is unknown, cannot be created or is not allowed.
+    AutoPtr<Object> createStoredObject(const char* className) const;
     // Fills a new object from the list read for it: an attribute list takes the entries as
     // they are (it was written with them), any other object loads itself from a Storage over
     // the list with this archive.
     bool loadStoredObject(Object& object, Attributes& list);
-    // A new object (one reference) of the class stored under that name, loaded from the list
-    // read for it; null when the class is unknown, cannot be created, is not allowed or its
-    // load fails.
-    Object* restoreStoredObject(const char* className, Attributes& list);
-    // The list that holds a nested object's state (one reference for the caller): the object
-    // itself when it is an attribute list, else a new list filled by its save to a Storage
-    // with this archive; null when that save fails.
-    Attributes* saveStoredObject(const Object& object);
+    // A new object of the class stored under that name, loaded from the list read for it;
+    // null when the class is unknown, cannot be created, is not allowed or its load fails.
+    AutoPtr<Object> restoreStoredObject(const char* className, Attributes& list);
+    // The list that holds a nested object's state: the object itself when it is an attribute
+    // list, else a new list filled by its save to a Storage with this archive; null when that
+    // save fails.
+    AutoPtr<Attributes> saveStoredObject(const Object& object);
 
     // Records why the load fails; the first reason counts. An object whose load refuses the
     // state it is given may tell why through the archive of its Storage before it answers
@@ -160,7 +160,7 @@ protected:
 
 private:
     IStream* stream;
-    IAttributeList* context = nullptr;
+    AutoPtr<IAttributeList> context;
     const AllowedClasses* allowed = nullptr;  // set during a load
     ArchiveError error;
 
