@@ -410,12 +410,14 @@ const Url& XmlSettings::getLocation() {
     return location;
 }
 
-bool XmlSettings::restore() {
+bool XmlSettings::restore(ArchiveError* error) {
+    if (error)
+        *error = ArchiveError();
     const Url& file = getLocation();
     IFileSystem* files = GetFileSystem();
     if (file.isEmpty() || !files->fileExists(file))
         return true;
-    if (loadFrom(file)) {
+    if (loadFrom(file, error)) {
         restoreSavers();
         return true;
     }

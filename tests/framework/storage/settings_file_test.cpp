@@ -138,7 +138,10 @@ TEST_F(SettingsFileTest, FlushAndRestoreThroughTheFile) {
     auto* second = new ValueSaver;
     XmlSettings settings(text("App"));
     settings.addSaver(second);
-    EXPECT_TRUE(settings.restore());
+    ArchiveError error;
+    error.code = ArchiveError::kMalformed;
+    EXPECT_TRUE(settings.restore(&error));
+    EXPECT_FALSE(error.failed());
     EXPECT_EQ(second->restores, 2) << "once when added, once after the file was read";
     EXPECT_EQ(second->value, 42);
     EXPECT_EQ(toUTF8(settings.getAttributes(text("Window"))->getString("title")), "Grüße");
@@ -186,16 +189,20 @@ TEST_F(SettingsFileTest, FailedWritesKeepTheOldFile) {
 }
 
 // A file that cannot be read, or that another version wrote, is kept beside as "<name>.bak"
-// before the next flush writes the current state over it.
+// before the next flush writes the current state over it; restore tells why.
 TEST_F(SettingsFileTest, UnreadableFileIsKeptAsBackup) {
     struct Case {
         const char* what;
         std::string content;
+        ArchiveError::Code reason;
     } const cases[] = {
-        {"broken", "<?xml version=\"1.0\"?><Settings name=\"App\" version=\"1\"><Section"},
-        {"other version", "<?xml version=\"1.0\"?><Settings name=\"App\" version=\"7\"/>"},
-        {"other name", "<?xml version=\"1.0\"?><Settings name=\"Else\" version=\"1\"/>"},
-        {"not XML", std::string("\x00\x01\x02 binary", 10)},
+        {"broken", "<?xml version=\"1.0\"?><Settings name=\"App\" version=\"1\"><Section",
+         ArchiveError::kMalformed},
+        {"other version", "<?xml version=\"1.0\"?><Settings name=\"App\" version=\"7\"/>",
+         ArchiveError::kRefusedObject},
+        {"other name", "<?xml version=\"1.0\"?><Settings name=\"Else\" version=\"1\"/>",
+         ArchiveError::kRefusedObject},
+        {"not XML", std::string("\x00\x01\x02 binary", 10), ArchiveError::kMalformed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,7 +215,10 @@ TEST_F(SettingsFileTest, UnreadableFileIsKeptAsBackup) {
         XmlSettings settings(text("App"));
         settings.getAttributes(text("Defaults"));
         settings.addSaver(saver);
-        EXPECT_FALSE(settings.restore());
+        ArchiveError error;
+        EXPECT_FALSE(settings.restore(&error));
+        EXPECT_EQ(error.code, c.reason);
+        EXPECT_FALSE(error.message.isEmpty());
         EXPECT_EQ(saver->value, 0) << "restored once when added, not after the failed read";
         EXPECT_EQ(saver->restores, 1);
         EXPECT_NE(settings.findSection(text("Defaults")), nullptr);

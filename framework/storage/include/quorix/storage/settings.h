@@ -196,7 +196,9 @@ public:
     // no saver is told. A file that cannot be read or is refused (another name or version)
     // is kept beside as "<file name>.bak" before the next flush writes the current state;
     // the answer is false and the savers keep their state.
-    bool restore() override;
+    bool restore() override { return restore(nullptr); }
+    // The same; error, when given, tells why a file was not read (code kNone otherwise).
+    bool restore(ArchiveError* error);
     // Asks the savers to store their state, then writes the file as saveTo does.
     bool flush() override;
 
