@@ -14,6 +14,11 @@
 // Object::operator new keeps, so they show only when those lists grow; RapidJSON's
 // MemoryPoolAllocator likewise takes its chunks from the heap. The Write and Read rows split
 // the Attributes round into its halves.
+//
+// The Drain rows take 200,000 integers from the front of a queue, as an object that reads a
+// long array of a document does: through the list's unqueueAttribute, and popped from a
+// std::deque<Variant>. Filling the queues is not timed. Each value of an attribute queue is an
+// Attribute object of its own, which the take releases.
 #include "attributes_json.h"
 #include "quorix/storage/jsonarchive.h"
 
@@ -25,6 +30,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <string>
 
 using namespace Quorix;
@@ -246,6 +252,41 @@ void BM_RapidJSON_RoundTrip(benchmark::State& state) {
     });
 }
 
+constexpr int64 kQueuedValues = 200000;
+
+void BM_AttributeQueue_Drain(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Attributes list;
+        for (int64 i = 0; i < kQueuedValues; i++)
+            list.queueAttribute("values", Variant(i), 0);
+        state.ResumeTiming();
+        Variant value;
+        int64 sum = 0;
+        while (list.unqueueAttribute("values", value))
+            sum += value.intValue();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQueuedValues);
+}
+
+void BM_StdDeque_Drain(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::deque<Variant> queue;
+        for (int64 i = 0; i < kQueuedValues; i++)
+            queue.push_back(Variant(i));
+        state.ResumeTiming();
+        int64 sum = 0;
+        while (!queue.empty()) {
+            sum += queue.front().intValue();
+            queue.pop_front();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQueuedValues);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Attributes_RoundTrip)->Unit(benchmark::kMicrosecond);
@@ -255,3 +296,5 @@ BENCHMARK(BM_JsonParse_EventsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JsonArchive_RoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Nlohmann_RoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RapidJSON_RoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AttributeQueue_Drain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdDeque_Drain)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 // Loads the user settings file from arbitrary bytes as the settings do (XML archive, root
 // "Settings", the settings' allowed classes): only sections and attribute lists are made (a
 // section may also stand inside a section's list), a failed load leaves the sections as they
-// were, and loaded settings save and load again to a fixed point.
+// were, and loaded settings save and load again to a fixed point. The same bytes as a recipe
+// build a section's list (queues inside queues among lists and values) that comes back the same
+// from the settings file.
 //
 // Input: byte 0 the settings' check flags (name, version, language), then the file.
 #include "archive_fuzz.h"
@@ -40,11 +42,33 @@ void checkSections(Settings& settings) {
     }
 }
 
+// The list built from the bytes, in a section, comes back the same from the saved settings.
+void checkBuiltSection(const uint8_t* data, size_t size) {
+    Fuzz::TreeRules rules;
+    rules.objects = false;  // the settings make sections and lists only
+    rules.emptyListQueues = false;
+    AutoPtr<Attributes> tree = Fuzz::TreeBuilder(rules).build(data, size);
+    auto settings = adopt(new Settings(String::fromASCII("Built")));
+    settings->getAttributes(String::fromASCII("Section"))->copyFrom(*tree);
+    std::string document = saveSettings(*settings);
+    auto back = adopt(new Settings(settings->getName()));
+    FUZZ_CHECK(loadSettings(*back, document.data(), document.size()), "saved settings do not load");
+    Settings::Section* section = back->findSection(String::fromASCII("Section"));
+    FUZZ_CHECK(section != nullptr, "a section went missing");
+    auto empty = adopt(new Attributes);
+    Attributes* list = section->findAttributes() ? section->findAttributes() : empty.get();
+    std::string detail;
+    FUZZ_CHECK(Fuzz::sameValue(Variant(static_cast<IUnknown*>(tree->asObject())),
+                               Variant(static_cast<IUnknown*>(list->asObject())), detail),
+               "a section's list comes back changed: " + detail);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
+    checkBuiltSection(data + 1, size - 1);
     uint32 flags = data[0] & (Settings::kCheckName | Settings::kCheckVersion | Settings::kCheckLanguage);
     auto* settings = new Settings(String::fromASCII("Tessaly Remote"));
     settings->setFlags(flags);

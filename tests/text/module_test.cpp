@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,6 +265,51 @@ TEST(Vector, AddingOwnElementsSurvivesTheMoveOfTheStorage) {
         EXPECT_EQ(copy.count(), 7);
     }
     EXPECT_EQ(Counted::live, 0);
+}
+
+// A queue taken from the front: nothing moves on a take, and add uses the freed places again
+// once they are at least as many as the elements.
+TEST(Vector, RemovingTheFirstMovesNothingAndAddUsesItsPlacesAgain) {
+    Vector<std::shared_ptr<int>> v(5);
+    for (int i = 0; i < 10; i++)
+        ASSERT_TRUE(v.add(std::make_shared<int>(i)));
+    std::shared_ptr<int>* storage = v.getItems();
+    std::weak_ptr<int> first = v[0];
+    for (int i = 0; i < 6; i++)
+        ASSERT_TRUE(v.removeFirst());
+    EXPECT_TRUE(first.expired()) << "a removed element goes at once";
+    EXPECT_EQ(v.getItems(), storage + 6);
+    EXPECT_EQ(v.count(), 4);
+    EXPECT_EQ(v.getCapacity(), 4);
+    ASSERT_TRUE(v.add(v[1]));  // full: the elements move to the front, the storage stays
+    EXPECT_EQ(v.getItems(), storage);
+    EXPECT_EQ(v.getCapacity(), 10);
+    auto contents = [&v] {
+        std::vector<int> result;
+        for (const auto& element : v)
+            result.push_back(*element);
+        return result;
+    };
+    EXPECT_EQ(contents(), (std::vector<int>{6, 7, 8, 9, 7}));
+
+    // Fewer freed places than elements: the storage grows as before.
+    ASSERT_TRUE(v.removeFirst());
+    for (int i = 10; i < 16; i++)
+        ASSERT_TRUE(v.add(std::make_shared<int>(i)));
+    EXPECT_EQ(v.getCapacity(), 10);
+    ASSERT_TRUE(v.insertAt(0, std::make_shared<int>(-1)));
+    EXPECT_EQ(v.getCapacity(), 15);
+    EXPECT_EQ(contents(), (std::vector<int>{-1, 7, 8, 9, 7, 10, 11, 12, 13, 14, 15}));
+
+    // Emptied, the whole storage is free again.
+    std::weak_ptr<int> last = v[10];
+    while (v.removeFirst()) {
+    }
+    EXPECT_TRUE(last.expired());
+    EXPECT_EQ(v.count(), 0);
+    EXPECT_EQ(v.getCapacity(), 15);
+    ASSERT_TRUE(v.add(std::make_shared<int>(1)));
+    EXPECT_EQ(contents(), (std::vector<int>{1}));
 }
 
 TEST(LinkedList, AppendGoesToTheTail) {

@@ -69,8 +69,19 @@ Attribute* AttributeQueue::takeFirst() {
     if (items.isEmpty())
         return nullptr;
     auto* entry = static_cast<Attribute*>(items[0]);
-    items.removeAt(0);
+    items.removeFirst();  // the entries behind it stay where they are
     return entry;
+}
+
+bool AttributeQueue::load(const Storage& storage) {
+    Attributes* list = storage.getAttributes();
+    if (!list)
+        return true;
+    // Only Attribute entries: every other member of the queue takes its elements for them.
+    while (Object* entry = list->unqueueObject("items", &Attribute::metaClass))
+        if (!add(entry))
+            entry->release();
+    return true;
 }
 
 tresult AttributeQueue::queryInterface(const UID& iid, void** object) {
@@ -82,6 +93,11 @@ bool AttributeQueue::addValue(const Variant& value, int32 flags) {
     auto* entry = new Attribute;
     if (!entry)
         return false;
+    // The storage grows with the queue (by the growth step alone, filling a long queue would
+    // copy it over and over); a failure here leaves the growing to add.
+    int32 count = items.count();
+    if (count >= items.getCapacity())
+        items.resize(count + count / 2 + 1);
     if (!add(entry)) {
         entry->release();
         return false;

@@ -50,71 +50,99 @@ bool AllowedClasses::allows(const MetaClass* record) const {
 // Archive
 //------------------------------------------------------------------------------------------
 
-Archive::Archive(IStream* stream, IAttributeList* context) : stream(stream) {
-    setContext(context);
+namespace {
+
+// "<class> refused its stored state".
+String refusal(const char* className) {
+    String message = String::fromASCII(className);
+    message.appendASCII(" refused its stored state");
+    return message;
 }
 
-Archive::~Archive() {
-    safeRelease(context);
+// Attribute lists, queues and the entries of queues hold data only: every load reads them.
+bool isDataClass(const MetaClass* record) {
+    return isSubclassOf(record, &Attributes::metaClass) || record == &AttributeQueue::metaClass ||
+           record == &Attribute::metaClass;
 }
+
+}  // namespace
+
+Archive::Archive(IStream* stream, IAttributeList* context) : stream(stream), context(share(context)) {}
+
+Archive::~Archive() = default;
 
 void Archive::setContext(IAttributeList* newContext) {
-    if (newContext)
-        newContext->retain();
-    safeRelease(context);
-    context = newContext;
+    context = share(newContext);
+}
+
+bool Archive::readDocument(const CString& rootName, Attributes& attributes,
+                           const AllowedClasses& allowedClasses) {
+    error = ArchiveError();
+    if (!stream) {
+        fail(ArchiveError::kCannotOpen, String::fromASCII("There is no stream to read"));
+        return false;
+    }
+    allowed = &allowedClasses;
+    bool result = loadDocument(rootName, attributes);
+    if (!result && !error.failed())
+        fail(ArchiveError::kMalformed, String::fromASCII("The document cannot be read"));
+    return result;
 }
 
 bool Archive::load(const CString& rootName, Attributes& attributes, const AllowedClasses& allowedClasses) {
     const AllowedClasses* previous = allowed;
-    allowed = &allowedClasses;
-    bool result = loadDocument(rootName, attributes);
+    bool result = readDocument(rootName, attributes, allowedClasses);
     allowed = previous;
     return result;
 }
 
+void Archive::fail(ArchiveError::Code code, const String& message, int32 line, int64 offset) {
+    if (error.failed())
+        return;
+    error.code = code;
+    error.message = message;
+    error.line = line;
+    error.offset = offset;
+}
+
 bool Archive::saveObject(const CString& rootName, const Object& object) {
-    auto* list = new Attributes;
+    auto list = adopt(new Attributes);
     if (!list)
         return false;
     Storage storage(list, this);
-    bool result = object.save(storage) && save(rootName, *list);
-    list->release();
-    return result;
+    return object.save(storage) && save(rootName, *list);
 }
 
 bool Archive::loadObject(const CString& rootName, Object& object, const AllowedClasses& allowedClasses) {
-    auto* list = new Attributes;
+    auto list = adopt(new Attributes);
     if (!list)
         return false;
     // Objects that the object's own load creates through this archive meet the same list.
     const AllowedClasses* previous = allowed;
-    allowed = &allowedClasses;
-    bool result = loadDocument(rootName, *list);
+    bool result = readDocument(rootName, *list, allowedClasses);
     if (result) {
         Storage storage(list, this);
         result = object.load(storage);
+        if (!result)
+            fail(ArchiveError::kRefusedObject, refusal(getStoredName(object)));
     }
     allowed = previous;
-    list->release();
     return result;
 }
 
-Object* Archive::createStoredObject(const char* className) const {
+AutoPtr<Object> Archive::createStoredObject(const char* className) const {
     if (!className || !className[0] || !allowed)
         return nullptr;
     MetaClass* record = ClassRegistry::instance().findClass(className);
-    if (!record || !(allowed->allows(record) || isSubclassOf(record, &Attributes::metaClass)))
+    if (!record || !(allowed->allows(record) || isDataClass(record)))
         return nullptr;
-    return record->createObject();
+    return adopt(record->createObject());
 }
 
-Object* Archive::restoreStoredObject(const char* className, Attributes& list) {
-    Object* object = createStoredObject(className);
-    if (object && !loadStoredObject(*object, list)) {
-        object->release();
+AutoPtr<Object> Archive::restoreStoredObject(const char* className, Attributes& list) {
+    AutoPtr<Object> object = createStoredObject(className);
+    if (object && !loadStoredObject(*object, list))
         return nullptr;
-    }
     return object;
 }
 
@@ -128,20 +156,16 @@ bool Archive::loadStoredObject(Object& object, Attributes& list) {
     return object.load(storage);
 }
 
-Attributes* Archive::saveStoredObject(const Object& object) {
+AutoPtr<Attributes> Archive::saveStoredObject(const Object& object) {
     if (object.canCast(&Attributes::metaClass))
-        if (auto* list = dynamic_cast<Attributes*>(const_cast<Object*>(&object))) {
-            list->retain();
-            return list;
-        }
-    auto* list = new Attributes;
+        if (auto* list = dynamic_cast<Attributes*>(const_cast<Object*>(&object)))
+            return share(list);
+    auto list = adopt(new Attributes);
     if (!list)
         return nullptr;
     Storage storage(list, this);
-    if (!object.save(storage)) {
-        list->release();
+    if (!object.save(storage))
         return nullptr;
-    }
     return list;
 }
 
@@ -177,22 +201,16 @@ bool OutputStorage::writeEvents(const Container& objects) const {
     if (!writer)
         return false;
     writer->beginArray(eventsName);
-    bool result = true;
-    if (Iterator* iterator = objects.newIterator()) {
+    if (auto iterator = adopt(objects.newIterator())) {
         while (!iterator->done()) {
             Object* object = iterator->next();
             writer->beginObject(emptyName);
             OutputStorage inner(writer);
-            if (!object || !object->save(inner)) {
-                result = false;
-                break;
-            }
+            if (!object || !object->save(inner))
+                return false;
             writer->endObject(emptyName);
         }
-        iterator->release();
     }
-    if (!result)
-        return false;
     writer->endArray(eventsName);
     return true;
 }

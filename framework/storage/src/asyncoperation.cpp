@@ -10,18 +10,9 @@ namespace {
 class ChainedOperation : public AsyncOperation, public IAsyncCompletionHandler {
 public:
     ChainedOperation(IAsyncOperation* inner, IAsyncCompletionHandler* callback)
-        : inner(inner), callback(callback) {
-        inner->retain();
-        if (callback)
-            callback->retain();
-    }
+        : inner(share(inner)), callback(share(callback)) {}
 
     ChainedOperation(const ChainedOperation&) = delete;
-
-    ~ChainedOperation() override {
-        safeRelease(inner);
-        safeRelease(callback);
-    }
 
     // A copy follows nothing: a plain operation with the state and the result.
     Object* clone() const override { return new AsyncOperation(*this); }
@@ -37,7 +28,8 @@ public:
 
     // Called by the inner operation each time it goes into a finished state.
     void onCompleted(IAsyncOperation& operation) override {
-        retain();  // dropping inner may take this operation's last reference with it
+        // Dropping inner may take this operation's last reference with it.
+        AutoPtr<ChainedOperation> self = share(this);
         setState(kStarted);
         if (callback)
             callback->onCompleted(operation);
@@ -45,13 +37,12 @@ public:
         operation.getResult(innerResult);
         setResult(innerResult);
         setState(operation.getState());
-        safeRelease(inner);
-        release();
+        inner = nullptr;
     }
 
 private:
-    IAsyncOperation* inner = nullptr;
-    IAsyncCompletionHandler* callback = nullptr;
+    AutoPtr<IAsyncOperation> inner;
+    AutoPtr<IAsyncCompletionHandler> callback;
 };
 
 }  // namespace
@@ -60,11 +51,6 @@ DEFINE_CLASS(AsyncOperation, Object)
 
 AsyncOperation::AsyncOperation(const AsyncOperation& other)
     : Object(other), IAsyncOperation(), state(other.state), result(other.result) {}
-
-AsyncOperation::~AsyncOperation() {
-    safeRelease(attachedObject);
-    safeRelease(completionHandler);
-}
 
 tresult AsyncOperation::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IAsyncOperation)
@@ -78,12 +64,9 @@ void AsyncOperation::setState(int32 newState) {
     if (newState < kCompleted || completionHandler == nullptr)
         return;
     // The handler may release this operation or replace the handler while it runs.
-    IAsyncCompletionHandler* handler = completionHandler;
-    retain();
-    handler->retain();
+    AutoPtr<AsyncOperation> self = share(this);
+    AutoPtr<IAsyncCompletionHandler> handler = completionHandler;
     handler->onCompleted(*this);
-    handler->release();
-    release();
 }
 
 void AsyncOperation::getResult(Variant& out) {
@@ -104,56 +87,37 @@ void AsyncOperation::clearResult() {
 }
 
 void AsyncOperation::setCompletionHandler(IAsyncCompletionHandler* handler) {
-    if (handler)
-        handler->retain();
-    IAsyncCompletionHandler* previous = completionHandler;
-    completionHandler = handler;
-    if (previous)
-        previous->release();
-    if (handler && state >= kCompleted) {
-        retain();
-        handler->retain();
-        handler->onCompleted(*this);
-        handler->release();
-        release();
+    AutoPtr<IAsyncCompletionHandler> added = share(handler);
+    completionHandler = added;
+    if (added && state >= kCompleted) {
+        AutoPtr<AsyncOperation> self = share(this);
+        added->onCompleted(*this);
     }
 }
 
 void AsyncOperation::setAttachedObject(IUnknown* object) {
-    if (object)
-        object->retain();
-    IUnknown* previous = attachedObject;
-    attachedObject = object;
-    if (previous)
-        previous->release();
+    attachedObject = share(object);
 }
 
 IUnknown* AsyncOperation::getAttachedObject() {
     if (attachedObject)
         return attachedObject;
-    IAsyncOperation* chained = queryInterfaceOf<IAsyncOperation>(completionHandler);
-    if (chained == nullptr)
-        return nullptr;
-    IUnknown* object = chained->getAttachedObject();
-    chained->release();
-    return object;
+    auto chained = adopt(queryInterfaceOf<IAsyncOperation>(completionHandler));
+    return chained ? chained->getAttachedObject() : nullptr;
 }
 
 IAsyncOperation* AsyncOperation::chain(IAsyncOperation* inner, IAsyncCompletionHandler* callback) {
-    IAsyncOperation* source = nullptr;
-    if (inner)
-        inner->retain();
-    makeAsyncResult(source, inner);
-
-    auto* chained = source ? new ChainedOperation(source, callback) : nullptr;
-    if (chained == nullptr) {
-        safeRelease(source);
+    auto source = share(inner);
+    if (!source)
+        makeAsyncResult(*source.receive(), nullptr);  // one that has failed already
+    if (!source)
         return nullptr;
-    }
+    auto chained = adopt(new ChainedOperation(source, callback));
+    if (!chained)
+        return nullptr;
     // A source that has finished already calls back at once.
     source->setCompletionHandler(chained->asCompletionHandler());
-    source->release();
-    return chained->asAsyncOperation();
+    return chained.detach()->asAsyncOperation();
 }
 
 void makeAsyncResult(IAsyncOperation*& out, IAsyncOperation* operation) {

@@ -1,9 +1,11 @@
 // The binary attribute archive.
 #include "quorix/storage/binaryarchive.h"
 
+#include "quorix/autoptr.h"
 #include "quorix/object/attributequeue.h"
 
 #include <cstring>
+#include <string>
 
 namespace Quorix {
 
@@ -89,7 +91,9 @@ private:
     }
 
     bool writeChunk(const Attributes& list, int32 depth);
+    bool writeValue(const Variant& value, int32 depth);
     bool writeObject(const Object& object, int32 depth);
+    bool writeNestedQueue(const AttributeQueue& queue, int32 depth);
 };
 
 bool BinaryWriter::writeChunk(const Attributes& list, int32 depth) {
@@ -101,52 +105,87 @@ bool BinaryWriter::writeChunk(const Attributes& list, int32 depth) {
     for (int32 i = 0; i < count; i++) {
         Attribute* entry = list.getAttributeAt(i);
         const CString& name = entry->getName();
-        const Variant& value = entry->getValue();
         if (!writeText(name.text(), name.length()))
             return false;
-        switch (value.getKind()) {
-            case Variant::kInt:
-            case Variant::kFloat: {
-                uint8 bytes[8];
-                uint64 bits;
-                if (value.isInt()) {
-                    bits = uint64(value.intValue());
-                } else {
-                    double number = value.floatValue();
-                    std::memcpy(&bits, &number, 8);
-                }
-                put64(bytes, bits);
-                if (!writeKind(uint16(value.getKind())) || !writeBytes(bytes, 8))
-                    return false;
-                break;
-            }
-            case Variant::kString: {
-                MutableCString text(value.asString(), Encoding::kUTF8);
-                if (!writeKind(kStringKind) || !writeText(text.text(), text.length()))
-                    return false;
-                break;
-            }
-            case Variant::kObject: {
-                if (AttributeQueue* queue = Archive::asQueue(value)) {
-                    if (!writeKind(kQueueKind) || !writeCount(uint32(queue->count())))
+        const Variant& value = entry->getValue();
+        if (AttributeQueue* queue = Archive::asQueue(value)) {
+            if (!writeKind(kQueueKind) || !writeCount(uint32(queue->count())))
+                return false;
+            for (Object* element : *queue) {
+                const Variant& queued = static_cast<Attribute*>(element)->getValue();
+                if (AttributeQueue* inner = Archive::asQueue(queued)) {
+                    if (!writeNestedQueue(*inner, depth + 1))
                         return false;
-                    for (Object* element : *queue) {
-                        const Variant& entry = static_cast<Attribute*>(element)->getValue();
-                        Object* object = entry.isObject() ? nativeObjectCast(entry.objectValue()) : nullptr;
-                        if (!object || !writeObject(*object, depth + 1))
-                            return false;
-                    }
-                    break;
+                    continue;
                 }
-                Object* object = nativeObjectCast(value.objectValue());
+                Object* object = queued.isObject() ? nativeObjectCast(queued.objectValue()) : nullptr;
                 if (!object || !writeObject(*object, depth + 1))
                     return false;
-                break;
             }
-            default:
-                writeKind(uint16(value.getKind()));
-                return false;
+        } else if (!writeValue(value, depth)) {
+            return false;
         }
+    }
+    return true;
+}
+
+// Any value but a queue: a number, a string or an object record.
+bool BinaryWriter::writeValue(const Variant& value, int32 depth) {
+    switch (value.getKind()) {
+        case Variant::kInt:
+        case Variant::kFloat: {
+            uint8 bytes[8];
+            uint64 bits;
+            if (value.isInt()) {
+                bits = uint64(value.intValue());
+            } else {
+                double number = value.floatValue();
+                std::memcpy(&bits, &number, 8);
+            }
+            put64(bytes, bits);
+            return writeKind(uint16(value.getKind())) && writeBytes(bytes, 8);
+        }
+        case Variant::kString: {
+            MutableCString text(value.asString(), Encoding::kUTF8);
+            return writeKind(kStringKind) && writeText(text.text(), text.length());
+        }
+        case Variant::kObject: {
+            Object* object = nativeObjectCast(value.objectValue());
+            return object && writeObject(*object, depth + 1);
+        }
+        default:
+            writeKind(uint16(value.getKind()));
+            return false;
+    }
+}
+
+// A queue inside a queue, as the object record in which the queue saves itself
+// (AttributeQueue::load rebuilds it): "count" and, for its entries, the queue "items" of
+// Attribute records with the id "" and the value, another queue again in this form.
+bool BinaryWriter::writeNestedQueue(const AttributeQueue& queue, int32 depth) {
+    static const char* const queueName = AttributeQueue::metaClass.getKey();
+    static const char* const entryName = Attribute::metaClass.getKey();
+    if (depth > Archive::kMaxDepth)
+        return false;
+    int32 count = queue.count();
+    if (!writeKind(kObjectKind) || !writeText(queueName, int32(std::strlen(queueName))) ||
+        !writeBytes(kChunkTag, 4) || !writeCount(count > 0 ? 2 : 1) || !writeText("count", 5) ||
+        !writeValue(Variant(int64(count)), depth))
+        return false;
+    if (count == 0)
+        return true;
+    if (!writeText("items", 5) || !writeKind(kQueueKind) || !writeCount(uint32(count)) ||
+        depth + 1 > Archive::kMaxDepth)
+        return false;
+    for (Object* element : queue) {
+        const Variant& value = static_cast<Attribute*>(element)->getValue();
+        if (!writeKind(kObjectKind) || !writeText(entryName, int32(std::strlen(entryName))) ||
+            !writeBytes(kChunkTag, 4) || !writeCount(2) || !writeText("id", 2) ||
+            !writeValue(Variant(String()), depth + 1) || !writeText("value", 5))
+            return false;
+        AttributeQueue* inner = Archive::asQueue(value);
+        if (!(inner ? writeNestedQueue(*inner, depth + 2) : writeValue(value, depth + 1)))
+            return false;
     }
     return true;
 }
@@ -155,12 +194,8 @@ bool BinaryWriter::writeObject(const Object& object, int32 depth) {
     const char* className = Archive::getStoredName(object);
     if (!writeKind(kObjectKind) || !writeText(className, int32(std::strlen(className))))
         return false;
-    Attributes* state = archive.saveStoredObject(object);
-    if (!state)
-        return false;
-    bool result = writeChunk(*state, depth);
-    state->release();
-    return result;
+    AutoPtr<Attributes> state = archive.saveStoredObject(object);
+    return state && writeChunk(*state, depth);
 }
 
 //------------------------------------------------------------------------------------------
@@ -173,18 +208,33 @@ public:
 
     bool readDocument(const CString& rootName, Attributes& list) {
         uint8 header[8];
-        if (!readBytes(header, 8) || std::memcmp(header, kMagic, 4) != 0 || get32(header + 4) != kVersion)
+        if (!readBytes(header, 8))
             return false;
+        if (std::memcmp(header, kMagic, 4) != 0)
+            return fail(ArchiveError::kMalformed, "The document is no binary attribute archive", 0);
+        if (get32(header + 4) != kVersion)
+            return fail(ArchiveError::kMalformed, "The archive has a version other than 1", 4);
         MutableCString name;
-        if (!readText(name) || std::strcmp(name.text(), rootName.text()) != 0 ||
-            name.length() != rootName.length())
+        if (!readText(name))
             return false;
+        if (std::strcmp(name.text(), rootName.text()) != 0 || name.length() != rootName.length())
+            return fail(ArchiveError::kWrongRoot,
+                        "The archive's root type is \"" + std::string(name.text()) + "\", not \"" +
+                            rootName.text() + "\"",
+                        8);
         return readChunk(list, 1);
     }
 
 private:
     BinaryArchive& archive;
     IStream* stream;
+    int64 position = 0;  // bytes read
+
+    // Records the reason with the offset at which the failing part begins; false.
+    bool fail(ArchiveError::Code code, const std::string& message, int64 offset) {
+        archive.fail(code, String::fromUTF8(message.c_str()), 0, offset);
+        return false;
+    }
 
     static uint16 get16(const uint8* in) { return uint16(in[0] | (in[1] << 8)); }
     static uint32 get32(const uint8* in) {
@@ -202,9 +252,10 @@ private:
         while (size > 0) {
             int32 n = stream ? stream->read(out, size) : 0;
             if (n <= 0)
-                return false;
+                return fail(ArchiveError::kTruncated, "The archive ends early", position);
             out += n;
             size -= n;
+            position += n;
         }
         return true;
     }
@@ -276,15 +327,20 @@ private:
     }
 
     bool readChunk(Attributes& list, int32 depth);
-    Object* readObject(int32 depth);
+    AutoPtr<Object> readObject(int32 depth);
 };
 
 bool BinaryReader::readChunk(Attributes& list, int32 depth) {
     if (depth > Archive::kMaxDepth)
-        return false;
+        return fail(ArchiveError::kTooDeep,
+                    "Lists nest deeper than " + std::to_string(Archive::kMaxDepth) + " levels", position);
     uint8 tag[4];
     uint32 count;
-    if (!readBytes(tag, 4) || std::memcmp(tag, kChunkTag, 4) != 0 || !readCount(count))
+    if (!readBytes(tag, 4))
+        return false;
+    if (std::memcmp(tag, kChunkTag, 4) != 0)
+        return fail(ArchiveError::kMalformed, "An attribute chunk (\"attr\") is expected", position - 4);
+    if (!readCount(count))
         return false;
     for (uint32 i = 0; i < count; i++) {
         CString name;
@@ -324,58 +380,72 @@ bool BinaryReader::readChunk(Attributes& list, int32 depth) {
                 break;
             }
             case kObjectKind: {
-                Object* object = readObject(depth + 1);
+                AutoPtr<Object> object = readObject(depth + 1);
                 if (!object)
                     return false;
-                list.setAttribute(name, Variant(objectPointer(object)), IAttributeList::kTakeOver);
+                list.setAttribute(name, Variant(objectPointer(object)), IAttributeList::kShare);
                 break;
             }
             case kQueueKind: {
                 uint32 entries;
                 if (!readCount(entries))
                     return false;
-                auto* queue = new AttributeQueue;
+                auto queue = adopt(new AttributeQueue);
                 if (!queue)
                     return false;
-                list.setAttribute(name, Variant(objectPointer(queue)), IAttributeList::kTakeOver);
+                list.setAttribute(name, Variant(objectPointer(queue)), IAttributeList::kShare);
                 for (uint32 j = 0; j < entries; j++) {
                     uint16 entryKind;
-                    if (!readKind(entryKind) || entryKind != kObjectKind)
+                    if (!readKind(entryKind))
                         return false;
-                    Object* object = readObject(depth + 1);
+                    if (entryKind != kObjectKind)
+                        return fail(ArchiveError::kMalformed,
+                                    "A queue entry of kind " + std::to_string(entryKind) + " is no object",
+                                    position - 2);
+                    AutoPtr<Object> object = readObject(depth + 1);
                     if (!object)
                         return false;
-                    queue->addValue(Variant(objectPointer(object)), IAttributeList::kTakeOver);
+                    queue->addValue(Variant(objectPointer(object)), IAttributeList::kShare);
                 }
                 break;
             }
             default:
-                return false;
+                return fail(ArchiveError::kMalformed, "Unknown value kind " + std::to_string(kind),
+                            position - 2);
         }
     }
     return true;
 }
 
-Object* BinaryReader::readObject(int32 depth) {
+AutoPtr<Object> BinaryReader::readObject(int32 depth) {
     MutableCString className;
-    if (!readText(className) || className.isEmpty())
+    int64 start = position;
+    if (!readText(className))
         return nullptr;
+    if (className.isEmpty()) {
+        fail(ArchiveError::kMalformed, "An object without a class name", start);
+        return nullptr;
+    }
     if (std::strcmp(className.text(), Attributes::metaClass.getKey()) == 0) {
-        auto* list = new Attributes;
-        if (list && !readChunk(*list, depth)) {
-            list->release();
+        auto list = adopt(new Attributes);
+        if (!list || !readChunk(*list, depth))
             return nullptr;
-        }
         return list;
     }
-    Object* object = archive.createStoredObject(className.text());
-    if (!object)
+    AutoPtr<Object> object = archive.createStoredObject(className.text());
+    if (!object) {
+        fail(ArchiveError::kRefusedClass,
+             "The class \"" + std::string(className.text()) + "\" is unknown or not allowed here", start);
         return nullptr;
-    auto* state = new Attributes;
-    bool loaded = state && readChunk(*state, depth) && archive.loadStoredObject(*object, *state);
-    safeRelease(state);
-    if (!loaded)
-        safeRelease(object);
+    }
+    auto state = adopt(new Attributes);
+    if (!state || !readChunk(*state, depth))
+        return nullptr;
+    if (!archive.loadStoredObject(*object, *state)) {
+        fail(ArchiveError::kRefusedObject, std::string(className.text()) + " refused its stored state",
+             start);
+        return nullptr;
+    }
     return object;
 }
 

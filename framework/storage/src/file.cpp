@@ -1,5 +1,6 @@
 // File: existence, removal, renaming, moving and copying through the system's file system.
 #include "quorix/storage/file.h"
+#include "quorix/autoptr.h"
 #include "quorix/system/system.h"
 
 namespace Quorix {
@@ -45,8 +46,8 @@ bool isNonZeroNumber(const Variant& value) {
 }
 
 // The Url of an object argument, with one reference, or null.
-IUrl* urlArgument(const Variant& value) {
-    return value.isObject() ? queryInterfaceOf<IUrl>(value.objectValue()) : nullptr;
+AutoPtr<IUrl> urlArgument(const Variant& value) {
+    return adopt(value.isObject() ? queryInterfaceOf<IUrl>(value.objectValue()) : nullptr);
 }
 
 }  // namespace
@@ -87,22 +88,18 @@ bool File::copyTo(const IUrl& destination) const {
 bool File::getProperty(Variant& value, const CString& name) {
     if (name != CString("path"))
         return Object::getProperty(value, name);
-    Url* copy = new Url(url);
+    auto copy = adopt(new Url(url));
     value.setObject(copy ? copy->asUnknown() : nullptr);
-    if (copy)
-        copy->release();
     return true;
 }
 
 bool File::setProperty(const CString& name, const Variant& value) {
     if (name != CString("path"))
         return Object::setProperty(name, value);
-    if (IUrl* location = urlArgument(value)) {
+    if (auto location = urlArgument(value))
         url.assign(*location);
-        location->release();
-    } else {
+    else
         url.assign(Url::emptyUrl());
-    }
     return true;
 }
 
@@ -124,10 +121,8 @@ bool File::invokeMethod(Variant& result, const IMessage& message) {
         message.getArg(0).toString(newName);
         done = rename(newName);
     } else if (method == CString("moveTo") || method == CString("copyTo")) {
-        if (IUrl* destination = urlArgument(message.getArg(0))) {
+        if (auto destination = urlArgument(message.getArg(0)))
             done = method == CString("moveTo") ? moveTo(*destination) : copyTo(*destination);
-            destination->release();
-        }
     } else {
         return Object::invokeMethod(result, message);
     }

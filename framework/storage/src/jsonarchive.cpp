@@ -3,6 +3,7 @@
 
 #include "archivenames.h"
 
+#include "quorix/autoptr.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/quorixtext.h"
 
@@ -24,23 +25,23 @@ IUnknown* objectPointer(Object* object) {
     return object ? static_cast<IUnknown*>(object->asObject()) : nullptr;
 }
 
-// Writes the list through a new writer of the archive and releases the writer.
-bool saveThrough(Archive& archive, IJsonHandler* writer, const Attributes& list) {
-    if (!writer)
-        return false;
-    bool result = JsonAttributeWriter(&archive, writer).writeDocument(list);
-    writer->release();
-    return result;
+// Writes the list through a new writer of the archive (whose reference it takes over).
+bool saveThrough(Archive& archive, IJsonHandler* newWriter, const Attributes& list) {
+    auto writer = adopt(newWriter);
+    return writer && JsonAttributeWriter(&archive, writer).writeDocument(list);
 }
 
 // Reads the archive's document with the parser into the list; the type ids are resolved when
 // the reader goes.
 bool loadThrough(Archive& archive, Attributes& list, tresult (*parse)(IStream*, IJsonHandler*)) {
-    auto* reader = new JsonAttributeReader(&list, false, &archive);
+    auto reader = adopt(new JsonAttributeReader(&list, false, &archive));
     if (!reader)
         return false;
     bool result = parse(archive.getStream(), reader->asJsonHandler()) == kResultOk && !reader->hasFailed();
-    reader->release();
+    if (!result && reader->getError().failed()) {
+        const ArchiveError& error = reader->getError();
+        archive.fail(error.code, error.message, 0, error.offset);
+    }
     return result;
 }
 
@@ -55,13 +56,10 @@ bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list
 }
 
 bool JsonAttributeWriter::writeDocument(const Attributes& list) {
-    bool result = writeObject(String(), list, 1);
-    if (result)
-        if (auto* flushable = queryInterfaceOf<IJsonWriter>(writer)) {
-            result = flushable->flush() == kResultOk;
-            flushable->release();
-        }
-    return result;
+    if (!writeObject(String(), list, 1))
+        return false;
+    auto flushable = adopt(queryInterfaceOf<IJsonWriter>(writer));
+    return !flushable || flushable->flush() == kResultOk;
 }
 
 bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list, int32 depth) {
@@ -95,13 +93,11 @@ bool JsonAttributeWriter::writeValue(const CString& name, const Variant& value, 
     if (!object || !archive || (archive->flags & Archive::kTypeIds) == 0)
         return writer->setValue(name.text(), Variant());
     // A new list, never the object itself: lists were written above.
-    Attributes* state = archive->saveStoredObject(*object);
+    AutoPtr<Attributes> state = archive->saveStoredObject(*object);
     if (!state)
         return false;
     state->setCString(getTypeIdName(), CString(Archive::getStoredName(*object)), Encoding::kASCII);
-    bool result = writeObject(stringOfName(name), *state, depth + 1);
-    state->release();
-    return result;
+    return writeObject(stringOfName(name), *state, depth + 1);
 }
 
 //------------------------------------------------------------------------------------------
@@ -123,7 +119,16 @@ JsonAttributeReader::~JsonAttributeReader() {
 
 tresult JsonAttributeReader::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IJsonHandler)
+    QUORIX_QUERY_INTERFACE(iid, object, IJsonErrorHandler)
     return Object::queryInterface(iid, object);
+}
+
+void JsonAttributeReader::reportError(int64 offset, const char* message) {
+    if (error.failed())
+        return;
+    error.code = ArchiveError::kMalformed;
+    error.message = String::fromUTF8(message ? message : "");
+    error.offset = offset;
 }
 
 bool JsonAttributeReader::push(Object* container, bool isList) {
@@ -138,19 +143,33 @@ void JsonAttributeReader::store(const CString& name, const Variant& value, int32
         static_cast<AttributeQueue*>(top.container)->addValue(value, flags);
 }
 
-bool JsonAttributeReader::refuse() {
+bool JsonAttributeReader::refuse(ArchiveError::Code code, const char* message) {
+    // The first refusal is the reason; the parts inside a refused one follow from it.
+    if (!failed) {
+        error.code = code;
+        error.message = String::fromASCII(message);
+        error.line = 0;
+        error.offset = -1;
+    }
     failed = true;
     skipped++;
     return false;
 }
 
+namespace {
+
+// The reason of a refused container that would nest too deep.
+constexpr const char* kTooDeepMessage = "Objects and arrays nest deeper than the archive allows";
+
+}  // namespace
+
 bool JsonAttributeReader::beginObject(const String& name) {
     if (skipped > 0)
         return refuse();
     if (stack.isEmpty())
-        return root ? push(root, true) || refuse() : refuse();
+        return root ? push(root, true) || refuse() : refuse(ArchiveError::kMalformed, "No list to read into");
     if (stack.count() >= maxDepth())
-        return refuse();
+        return refuse(ArchiveError::kTooDeep, kTooDeepMessage);
     auto* list = new Attributes;
     if (!list)
         return refuse();
@@ -163,10 +182,12 @@ bool JsonAttributeReader::beginArray(const String& name) {
         return refuse();
     // A root array goes into the root list under the empty name: the list is the first level.
     bool documentRoot = stack.isEmpty();
-    if (documentRoot && (!root || !push(root, true)))
+    if (documentRoot && !root)
+        return refuse(ArchiveError::kMalformed, "No list to read into");
+    if (documentRoot && !push(root, true))
         return refuse();
     if (stack.count() >= maxDepth())
-        return refuse();
+        return refuse(ArchiveError::kTooDeep, kTooDeepMessage);
     auto* queue = new AttributeQueue;
     if (!queue)
         return refuse();
@@ -200,18 +221,18 @@ bool JsonAttributeReader::setValue(const String& name, const Variant& value) {
 }
 
 void JsonAttributeReader::resolveTypeIds(Attributes& list) {
-    for (int32 i = 0, count = list.countAttributes(); i < count; i++) {
-        Attribute* entry = list.getAttributeAt(i);
-        if (AttributeQueue* queue = Archive::asQueue(entry->getValue())) {
-            for (Object* element : *queue)
-                resolveEntry(*static_cast<Attribute*>(element));
-        } else {
-            resolveEntry(*entry);
-        }
-    }
+    for (int32 i = 0, count = list.countAttributes(); i < count; i++)
+        resolveEntry(*list.getAttributeAt(i));
 }
 
+// A nested list with a type id becomes the object; a queue has its entries resolved, the
+// entries of queues inside it too.
 void JsonAttributeReader::resolveEntry(Attribute& entry) {
+    if (AttributeQueue* queue = Archive::asQueue(entry.getValue())) {
+        for (Object* element : *queue)
+            resolveEntry(*static_cast<Attribute*>(element));
+        return;
+    }
     Attributes* list = Archive::asAttributes(entry.getValue());
     if (!list)
         return;
@@ -219,10 +240,8 @@ void JsonAttributeReader::resolveEntry(Attribute& entry) {
     MutableCString typeId = list->getCString(getTypeIdName(), Encoding::kASCII);
     if (typeId.isEmpty())
         return;
-    if (Object* object = archive->restoreStoredObject(typeId.text(), *list))
-        entry.setValue(Variant(objectPointer(object)), IAttributeList::kTakeOver);
-    else
-        entry.setValue(Variant(static_cast<IUnknown*>(nullptr)), 0);
+    AutoPtr<Object> object = archive->restoreStoredObject(typeId.text(), *list);
+    entry.setValue(Variant(objectPointer(object)), object ? IAttributeList::kShare : 0);
 }
 
 //------------------------------------------------------------------------------------------

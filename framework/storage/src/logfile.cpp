@@ -25,7 +25,7 @@ bool logLocation(Url& location) {
 
 }  // namespace
 
-LogFile::LogFile() : lock(CreateSyncPrimitive(kLogLockKind)) {
+LogFile::LogFile() : lock(adopt(CreateSyncPrimitive(kLogLockKind))) {
     Url location;
     if (logLocation(location))
         create(location, true);
@@ -35,12 +35,8 @@ LogFile::LogFile(const LogFile& other)
     : TextFile(other),
       ILogReporter(),
       moduleRequired(other.moduleRequired),
-      lock(CreateSyncPrimitive(kLogLockKind)),
+      lock(adopt(CreateSyncPrimitive(kLogLockKind))),
       options(other.options) {}
-
-LogFile::~LogFile() {
-    safeRelease(lock);
-}
 
 tresult LogFile::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, ILogReporter)
@@ -64,8 +60,9 @@ void LogFile::reportEvent(const LogRecord& record) {
 DEFINE_CLASS(LogEventList, StorableObject)
 
 void LogEventList::add(LogEvent* event) {
-    if (event && !events.add(event))
-        event->release();
+    auto added = adopt(event);
+    if (added && events.add(added))
+        (void)added.detach();  // the list holds the reference
 }
 
 bool LogEventList::load(const Storage&) {

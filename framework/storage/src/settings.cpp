@@ -54,16 +54,12 @@ Settings::Section::Section(const String& name) : name(name) {}
 
 Settings::Section::Section(const Section& other) : Object(other), name(other.name) {
     if (other.attributes)
-        attributes = new Attributes(*other.attributes);
-}
-
-Settings::Section::~Section() {
-    safeRelease(attributes);
+        attributes = adopt(new Attributes(*other.attributes));
 }
 
 Attributes* Settings::Section::getAttributes() {
     if (!attributes)
-        attributes = new Attributes;
+        attributes = adopt(new Attributes);
     return attributes;
 }
 
@@ -96,9 +92,8 @@ bool Settings::Section::load(const Storage& storage) {
     if (!list)
         return false;
     name = list->getString("path");
-    safeRelease(attributes);
-    if (Object* first = list->unqueueObject(CString(), &Attributes::metaClass))
-        attributes = static_cast<Attributes*>(first);  // the queue's reference passes on
+    // The queue's reference passes on.
+    attributes = adopt(static_cast<Attributes*>(list->unqueueObject(CString(), &Attributes::metaClass)));
     return true;
 }
 
@@ -133,9 +128,6 @@ Settings::Settings(const Settings& other)
 
 Settings::~Settings() {
     disconnectSignal();
-    for (int32 i = 0; i < savers.count(); i++)
-        savers.at(i)->release();
-    savers.resize(0);
 }
 
 void Settings::setFolders(const String& outer, const String& inner) {
@@ -160,14 +152,10 @@ Settings::Section* Settings::getSection(const String& sectionName, bool create) 
     Section* section = findSection(sectionName);
     if (section || !create)
         return section;
-    section = new Section(sectionName);
-    if (!section)
+    auto made = adopt(new Section(sectionName));
+    if (!made || !sections.add(made))
         return nullptr;
-    if (!sections.add(section)) {
-        section->release();
-        return nullptr;
-    }
-    return section;
+    return made.detach();  // the list holds the reference
 }
 
 Attributes* Settings::getAttributes(const String& sectionName) {
@@ -176,13 +164,9 @@ Attributes* Settings::getAttributes(const String& sectionName) {
 }
 
 void Settings::addSaver(ISettingsSaver* saver) {
-    if (!saver)
-        return;
-    if (!savers.add(saver)) {
-        saver->release();
-        return;
-    }
-    saver->restore(*this);
+    AutoPtr<ISettingsSaver> added = adopt(saver);
+    if (added && savers.Base::add(added))
+        saver->restore(*this);
 }
 
 void Settings::restoreSavers() {
@@ -206,14 +190,13 @@ bool Settings::flush() {
 void Settings::connectSignal() {
     if (signalSink)
         return;
-    signalSink = new (std::nothrow) SignalSink("Quorix.Settings", asObserver());
+    signalSink.reset(new (std::nothrow) SignalSink("Quorix.Settings", asObserver()));
     if (signalSink)
         signalSink->enable(true);
 }
 
 void Settings::disconnectSignal() {
-    delete signalSink;  // disables the sink
-    signalSink = nullptr;
+    signalSink.reset();  // disables the sink
 }
 
 void Settings::signalAutoSave() {
@@ -251,22 +234,39 @@ bool Settings::load(const Storage& storage) {
     String storedName = list->getString("name");
     int32 storedVersion = 0;
     list->getInt("version", storedVersion);
+    // A refusal tells the archive why.
+    auto refuse = [&storage](String message) {
+        if (Archive* archive = storage.getArchive())
+            archive->fail(ArchiveError::kRefusedObject, message);
+        return false;
+    };
     if ((flags & kCheckName) && !sameText(storedName, name))
-        return false;
+        return refuse(String::fromASCII("The settings are named \"")
+                          .append(storedName)
+                          .appendASCII("\", not \"")
+                          .append(name)
+                          .appendASCII("\""));
     if ((flags & kCheckVersion) && storedVersion != version)
-        return false;
+        return refuse(String::fromASCII("The settings have version ")
+                          .appendIntValue(storedVersion)
+                          .appendASCII(", not ")
+                          .appendIntValue(version));
     if (flags & kCheckLanguage) {
         MutableCString stored = list->getCString("language", Encoding::kASCII);
         MutableCString current(currentLanguage(), Encoding::kASCII);
         if (std::strcmp(stored.text(), current.text()) != 0)
-            return false;
+            return refuse(String::fromASCII("The settings are for the language \"")
+                              .appendASCII(stored.text())
+                              .appendASCII("\", not \"")
+                              .appendASCII(current.text())
+                              .appendASCII("\""));
     }
     name = storedName;
     version = storedVersion;
     sections.removeAll();
-    while (Object* section = list->unqueueObject(CString(), &Section::metaClass))
-        if (!sections.add(section))
-            section->release();
+    while (auto section = adopt(list->unqueueObject(CString(), &Section::metaClass)))
+        if (sections.add(section))
+            (void)section.detach();  // the list holds the reference
     return true;
 }
 
@@ -275,13 +275,20 @@ void Settings::notify(ISubject*, const IMessage& message) {
         flush();
 }
 
-bool Settings::loadFrom(const IUrl& url) {
-    IStream* stream = GetFileSystem()->openStream(url, FileMode::kRead, 0);
-    if (!stream)
+bool Settings::loadFrom(const IUrl& url, ArchiveError* error) {
+    auto stream = adopt(GetFileSystem()->openStream(url, FileMode::kRead, 0));
+    if (!stream) {
+        if (error) {
+            *error = ArchiveError();
+            error->code = ArchiveError::kCannotOpen;
+            error->message = String::fromASCII("The settings file cannot be opened");
+        }
         return false;
+    }
     XmlArchive archive(stream);
     bool loaded = archive.loadObject("Settings", *this, getAllowedClasses());
-    stream->release();
+    if (error)
+        *error = archive.getError();
     return loaded;
 }
 
@@ -292,7 +299,7 @@ bool Settings::saveTo(const IUrl& url) {
     Url folder(url);
     if (url.getPath().isEmpty() || !folder.ascend() || !files->createFolder(folder))
         return false;
-    IStream* stream = files->openStream(temporary, FileMode::kCreate, 0);
+    auto stream = adopt(files->openStream(temporary, FileMode::kCreate, 0));
     if (!stream)
         return false;
     bool written;
@@ -302,11 +309,10 @@ bool Settings::saveTo(const IUrl& url) {
         written = archive.saveObject("Settings", *this);
     }
     if (written) {
-        auto* file = queryInterfaceOf<IFileStream>(stream);
+        auto file = adopt(queryInterfaceOf<IFileStream>(stream));
         written = file && file->synchronize();
-        safeRelease(file);
     }
-    stream->release();  // closes the file
+    stream = nullptr;  // closes the file
     if (written && files->replaceFile(url, temporary, 0))
         return true;
     files->removeFile(temporary, 0);
@@ -332,6 +338,20 @@ XmlSettings& Settings::getUserSettings() {
         userSettings = made;
     }
     return *userSettings;
+}
+
+void Settings::resetUserSettings() {
+    XmlSettings& user = getUserSettings();
+    user.name = String();
+    user.outerFolder = String();
+    user.innerFolder = String();
+    user.version = 1;
+    user.flags = kCheckName | kCheckVersion | kAutoSave;
+    user.sections.removeAll();
+    user.savers.removeAll();
+    user.location = Url();
+    user.hasLocation = false;
+    user.connectSignal();
 }
 
 const FileType& Settings::getFileType() {
@@ -395,12 +415,14 @@ const Url& XmlSettings::getLocation() {
     return location;
 }
 
-bool XmlSettings::restore() {
+bool XmlSettings::restore(ArchiveError* error) {
+    if (error)
+        *error = ArchiveError();
     const Url& file = getLocation();
     IFileSystem* files = GetFileSystem();
     if (file.isEmpty() || !files->fileExists(file))
         return true;
-    if (loadFrom(file)) {
+    if (loadFrom(file, error)) {
         restoreSavers();
         return true;
     }
@@ -427,15 +449,11 @@ void XmlSettings::notify(ISubject* subject, const IMessage& message) {
     }
     if (!(flags & kBackup) || !message.getArg(0).isObject())
         return;
-    auto* container = queryInterfaceOf<IMutableContainer>(message.getArg(0).objectValue());
+    auto container = adopt(queryInterfaceOf<IMutableContainer>(message.getArg(0).objectValue()));
     if (!container)
         return;
-    const Url& file = getLocation();
-    if (auto* copy = new Url(file)) {
+    if (auto copy = adopt(new Url(getLocation())))
         container->addObject(copy->asUnknown(), 0);
-        copy->release();
-    }
-    container->release();
 }
 
 }  // namespace Quorix

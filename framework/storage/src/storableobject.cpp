@@ -4,6 +4,7 @@
 #include "quorix/system/filestream.h"
 #include "quorix/system/system.h"
 
+#include "quorix/autoptr.h"
 #include "quorix/memorystream.h"
 
 namespace Quorix {
@@ -34,22 +35,16 @@ bool StorableObject::saveToFile(const IUrl& location) const {
     MemoryStream content;
     if (!save(static_cast<IStream&>(content)))
         return false;
-    IStream* file = GetFileSystem()->openStream(location, FileMode::kCreate, 0);
+    auto file = adopt(GetFileSystem()->openStream(location, FileMode::kCreate, 0));
     if (file == nullptr)
         return false;
     const int32 size = content.getSize();
-    const bool written = size == 0 || file->write(content.getMemoryAddress(), size) == size;
-    file->release();
-    return written;
+    return size == 0 || file->write(content.getMemoryAddress(), size) == size;
 }
 
 bool StorableObject::loadFromFile(const IUrl& location) {
-    IStream* file = GetFileSystem()->openStream(location, FileMode::kRead, 0);
-    if (file == nullptr)
-        return false;
-    const bool loaded = load(*file);
-    file->release();
-    return loaded;
+    auto file = adopt(GetFileSystem()->openStream(location, FileMode::kRead, 0));
+    return file != nullptr && load(*file);
 }
 
 bool StorableObject::invokeMethod(Variant& result, const IMessage& message) {
@@ -59,10 +54,8 @@ bool StorableObject::invokeMethod(Variant& result, const IMessage& message) {
         return Object::invokeMethod(result, message);
     const Variant& argument = message.getArg(0);
     bool done = false;
-    if (IUrl* location = argument.isObject() ? queryInterfaceOf<IUrl>(argument.objectValue()) : nullptr) {
+    if (auto location = adopt(argument.isObject() ? queryInterfaceOf<IUrl>(argument.objectValue()) : nullptr))
         done = save ? saveToFile(*location) : loadFromFile(*location);
-        location->release();
-    }
     result.setBool(done);
     return true;
 }

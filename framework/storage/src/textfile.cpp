@@ -24,25 +24,18 @@ const MethodDefinition kTextFileMethods[] = {
 DEFINE_CLASS_STATIC(TextFile, Object, kTextFileMethods, kTextFileProperties)
 DEFINE_CLASS_CLONE(TextFile)
 
-TextFile::TextFile(const TextFile& other) : Object(other), url(other.url), streamer(other.streamer) {
-    if (streamer)
-        streamer->retain();
-}
-
-TextFile::~TextFile() {
-    close();
-}
+TextFile::TextFile(const TextFile& other) : Object(other), url(other.url), streamer(other.streamer) {}
 
 bool TextFile::create(const IUrl& location, bool ownerOnly) {
     // Pending lines of a previous file reach it before a new file (maybe the same) opens.
     close();
-    IStream* stream =
-        GetFileSystem()->openStream(location, FileMode::kCreate, ownerOnly ? IFileSystem::kOwnerOnly : 0);
+    auto stream = adopt(
+        GetFileSystem()->openStream(location, FileMode::kCreate, ownerOnly ? IFileSystem::kOwnerOnly : 0));
     if (stream == nullptr)
         return false;
-    streamer =
-        CreateTextStreamer(stream, Encoding::kUTF8, LineFormat::kCRLF, TextStreamerFlags::kLineWriteThrough);
-    stream->release();  // the streamer holds the only reference
+    // The streamer holds the only reference of the stream from here on.
+    streamer = adopt(
+        CreateTextStreamer(stream, Encoding::kUTF8, LineFormat::kCRLF, TextStreamerFlags::kLineWriteThrough));
     if (streamer == nullptr)
         return false;
     url.assign(location);
@@ -50,7 +43,7 @@ bool TextFile::create(const IUrl& location, bool ownerOnly) {
 }
 
 void TextFile::close() {
-    safeRelease(streamer);
+    streamer = nullptr;
 }
 
 bool TextFile::getProperty(Variant& value, const CString& name) {

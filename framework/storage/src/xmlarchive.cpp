@@ -3,6 +3,7 @@
 
 #include "archivenames.h"
 
+#include "quorix/autoptr.h"
 #include "quorix/memorystream.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/quorixtext.h"
@@ -48,6 +49,10 @@ IUnknown* objectPointer(Object* object) {
     return object ? static_cast<IUnknown*>(object->asObject()) : nullptr;
 }
 
+String outOfMemory() {
+    return String::fromASCII("Out of memory");
+}
+
 // Whether text is exactly the ASCII literal.
 bool isText(const String& text, const char* literal) {
     const uchar* units = text.text();
@@ -78,6 +83,7 @@ private:
 
     bool writeObject(const String& id, Object& object, int32 depth);
     bool writeQueue(const CString& name, const AttributeQueue& queue, int32 depth);
+    bool writeNestedQueue(const String& id, const AttributeQueue& queue, int32 depth);
     bool writeText(IUnknown* content);
     static void valueText(String& text, const Variant& value);
 };
@@ -159,12 +165,8 @@ bool XmlListWriter::writeList(const String& elementName, const String& id, const
 }
 
 bool XmlListWriter::writeObject(const String& id, Object& object, int32 depth) {
-    Attributes* state = archive.saveStoredObject(object);
-    if (!state)
-        return false;
-    bool result = writeList(String::fromASCII(Archive::getStoredName(object)), id, *state, depth);
-    state->release();
-    return result;
+    AutoPtr<Attributes> state = archive.saveStoredObject(object);
+    return state && writeList(String::fromASCII(Archive::getStoredName(object)), id, *state, depth);
 }
 
 bool XmlListWriter::writeQueue(const CString& name, const AttributeQueue& queue, int32 depth) {
@@ -181,6 +183,11 @@ bool XmlListWriter::writeQueue(const CString& name, const AttributeQueue& queue,
     }
     for (Object* element : queue) {
         const Variant& value = static_cast<Attribute*>(element)->getValue();
+        if (AttributeQueue* inner = Archive::asQueue(value)) {
+            if (!writeNestedQueue(String(), *inner, depth + 1))
+                return false;
+            continue;
+        }
         if (value.isObject()) {
             Object* object = nativeObjectCast(value.objectValue());
             if (object && !writeObject(String(), *object, depth + 1))
@@ -197,14 +204,67 @@ bool XmlListWriter::writeQueue(const CString& name, const AttributeQueue& queue,
     return !wrapped || writer.endElement(listName()) == kResultOk;
 }
 
+// A queue inside a queue, as the queue saves itself (AttributeQueue::load rebuilds it): the
+// element "AttributeQueue" with "count" and, for its entries, the "List" "items" of Attribute
+// elements, each with the id "" and the value: plain as the text of "value", an object as
+// its child element with the id "value", another queue the same way. An empty queue is kept.
+bool XmlListWriter::writeNestedQueue(const String& id, const AttributeQueue& queue, int32 depth) {
+    static const String& queueName = GetConstantString("AttributeQueue");
+    static const String& entryName = GetConstantString("Attribute");
+    static const String& countName = GetConstantString("count");
+    static const String& entryIdName = GetConstantString("id");
+    static const String& itemsName = GetConstantString("items");
+    static const String& entryValueName = GetConstantString("value");
+    // The element, its "List" and the Attribute elements in it are three levels.
+    if (depth + (queue.isEmpty() ? 0 : 2) > Archive::kMaxDepth)
+        return false;
+    attributes.removeAll();
+    if (!id.isEmpty())
+        attributes.append(idName(), id);
+    String count;
+    valueText(count, Variant(int64(queue.count())));
+    attributes.append(countName, count);
+    if (queue.isEmpty())
+        return writer.writeElement(queueName, &attributes, String()) == kResultOk;
+    if (writer.startElement(queueName, &attributes) != kResultOk)
+        return false;
+    attributes.removeAll();
+    attributes.append(idName(), itemsName);
+    if (writer.startElement(listName(), &attributes) != kResultOk)
+        return false;
+    for (Object* element : queue) {
+        const Variant& value = static_cast<Attribute*>(element)->getValue();
+        attributes.removeAll();
+        attributes.append(entryIdName, String());
+        AttributeQueue* inner = Archive::asQueue(value);
+        Object* object = inner || !value.isObject() ? nullptr : nativeObjectCast(value.objectValue());
+        if (!inner && !object) {
+            // A plain value, or an empty object value (read back as an empty value).
+            if (!value.isObject()) {
+                String text;
+                valueText(text, value);
+                attributes.append(entryValueName, text);
+            }
+            if (writer.writeElement(entryName, &attributes, String()) != kResultOk)
+                return false;
+            continue;
+        }
+        if (writer.startElement(entryName, &attributes) != kResultOk)
+            return false;
+        bool written = inner ? writeNestedQueue(entryValueName, *inner, depth + 3)
+                             : writeObject(entryValueName, *object, depth + 3);
+        if (!written || writer.endElement(entryName) != kResultOk)
+            return false;
+    }
+    return writer.endElement(listName()) == kResultOk && writer.endElement(queueName) == kResultOk;
+}
+
 bool XmlListWriter::writeText(IUnknown* content) {
-    auto* stream = queryInterfaceOf<IStream>(content);
+    auto stream = adopt(queryInterfaceOf<IStream>(content));
     if (!stream)
         return true;  // no text to write
-    tresult result =
-        writer.writeCDATA(stream, (archive.flags & Archive::kUtf8Text) ? Encoding::kUTF8 : uint32(0));
-    stream->release();
-    return result == kResultOk;
+    uint32 encoding = (archive.flags & Archive::kUtf8Text) ? Encoding::kUTF8 : uint32(0);
+    return writer.writeCDATA(stream, encoding) == kResultOk;
 }
 
 //------------------------------------------------------------------------------------------
@@ -213,10 +273,10 @@ bool XmlListWriter::writeText(IUnknown* content) {
 
 class XmlListReader : public IXmlContentHandler {
 public:
-    XmlListReader(XmlArchive& archive, Attributes& target, const String& rootName);
+    // The parser gives the position of a refused element.
+    XmlListReader(XmlArchive& archive, IXmlParser& parser, Attributes& target, const String& rootName);
     XmlListReader(const XmlListReader&) = delete;
     XmlListReader& operator=(const XmlListReader&) = delete;
-    ~XmlListReader();
 
     // IUnknown: lives on the stack.
     tresult queryInterface(const UID&, void** object) override {
@@ -239,38 +299,43 @@ private:
 
     struct Context {
         Kind kind = kDocument;
-        Attributes* list = nullptr;  // counted for kObject
+        Attributes* list = nullptr;  // takes what the element holds
+        AutoPtr<Attributes> made;    // kObject: its new list
         String name;
         CString id;
     };
 
     XmlArchive& archive;
+    IXmlParser& parser;
     Attributes& target;
     String rootName;
     Vector<Context> contexts{16};
     AttributeNameCache names;
 
-    bool push(Kind kind, Attributes* list, const String& name);
+    bool push(Kind kind, Attributes* list, const String& name, AutoPtr<Attributes> made = nullptr);
+    int32 refuse(ArchiveError::Code code, const String& message);
     void readAttributes(Context& context, IStringDictionary* attributes);
     static void store(Context& context, bool fresh, const CString& name, const Variant& value);
-    void place(const Context& parent, const Context& child, Object* object);
+    void place(const Context& parent, const Context& child, AutoPtr<Object> object);
 };
 
-XmlListReader::XmlListReader(XmlArchive& archive, Attributes& target, const String& rootName)
-    : archive(archive), target(target), rootName(rootName) {
+XmlListReader::XmlListReader(XmlArchive& archive, IXmlParser& parser, Attributes& target,
+                             const String& rootName)
+    : archive(archive), parser(parser), target(target), rootName(rootName) {
     push(kDocument, &target, String());
 }
 
-XmlListReader::~XmlListReader() {
-    for (int32 i = 0; i < contexts.count(); i++)
-        if (contexts.at(i).kind == kObject)
-            safeRelease(contexts.at(i).list);
+// Stops the parse, the reason and the element's position kept by the archive.
+int32 XmlListReader::refuse(ArchiveError::Code code, const String& message) {
+    archive.fail(code, message, parser.getLineNumber(), parser.getBytePosition());
+    return 1;
 }
 
-bool XmlListReader::push(Kind kind, Attributes* list, const String& name) {
+bool XmlListReader::push(Kind kind, Attributes* list, const String& name, AutoPtr<Attributes> made) {
     Context context;
     context.kind = kind;
     context.list = list;
+    context.made = std::move(made);
     context.name = name;
     return contexts.add(context);
 }
@@ -310,18 +375,26 @@ void XmlListReader::readAttributes(Context& context, IStringDictionary* attribut
 int32 XmlListReader::startElement(const String& name, IStringDictionary* attributes) {
     Context& top = contexts.at(contexts.count() - 1);
     if (top.kind == kDocument) {
-        if (name != rootName || !push(kRoot, &target, name))
-            return 1;
+        if (name != rootName) {
+            String message = String::fromASCII("The root element is <");
+            message.append(name).appendASCII(">, not <").append(rootName).appendASCII(">");
+            return refuse(ArchiveError::kWrongRoot, message);
+        }
+        if (!push(kRoot, &target, name))
+            return refuse(ArchiveError::kMalformed, outOfMemory());
         readAttributes(contexts.at(contexts.count() - 1), attributes);
         return 0;
     }
     // The document context does not count: the root element is the first level.
-    if (contexts.count() > Archive::kMaxDepth)
-        return 1;
+    if (contexts.count() > Archive::kMaxDepth) {
+        String message = String::fromASCII("Elements nest deeper than ");
+        message.appendIntValue(Archive::kMaxDepth).appendASCII(" levels");
+        return refuse(ArchiveError::kTooDeep, message);
+    }
     if (isText(name, "List")) {
         Attributes* list = top.list;
         if (!push(kList, list, name))
-            return 1;
+            return refuse(ArchiveError::kMalformed, outOfMemory());
         Context& context = contexts.at(contexts.count() - 1);
         for (int32 i = 0, count = attributes ? attributes->count() : 0; i < count; i++)
             if (isText(attributes->keyAt(i), "x:id")) {
@@ -330,13 +403,10 @@ int32 XmlListReader::startElement(const String& name, IStringDictionary* attribu
             }
         return 0;
     }
-    auto* list = new Attributes;
-    if (!list)
-        return 1;
-    if (!push(kObject, list, name)) {
-        list->release();
-        return 1;
-    }
+    auto list = adopt(new Attributes);
+    Attributes* content = list;
+    if (!list || !push(kObject, content, name, std::move(list)))
+        return refuse(ArchiveError::kMalformed, outOfMemory());
     readAttributes(contexts.at(contexts.count() - 1), attributes);
     return 0;
 }
@@ -349,30 +419,28 @@ int32 XmlListReader::endElement(const String&) {
     if (child.kind != kObject)
         return 0;
     const Context& parent = contexts.at(contexts.count() - 1);
-    Attributes* list = child.list;  // the reference that the context held
     if (isText(child.name, "Data")) {
         Variant value;
-        list->getAttribute(value, "value");
+        child.list->getAttribute(value, "value");
         parent.list->queueAttribute(parent.kind == kList ? parent.id : CString(), value,
                                     IAttributeList::kShare);
-        list->release();
         return 0;
     }
-    Object* object = nullptr;
+    AutoPtr<Object> object;
     if (isText(child.name, "Attributes")) {
-        object = list;
+        object = std::move(child.made);
     } else {
         MutableCString className(child.name, Encoding::kUTF8);
-        object = archive.restoreStoredObject(className.text(), *list);
-        list->release();
+        object = archive.restoreStoredObject(className.text(), *child.list);
     }
     if (object)
-        place(parent, child, object);  // unknown, not allowed or not loaded: dropped
+        place(parent, child, std::move(object));  // unknown, not allowed or not loaded: dropped
     return 0;
 }
 
-void XmlListReader::place(const Context& parent, const Context& child, Object* object) {
-    Variant value(objectPointer(object));
+// The parent's list takes the object over.
+void XmlListReader::place(const Context& parent, const Context& child, AutoPtr<Object> object) {
+    Variant value(objectPointer(object.detach()));
     if (parent.kind == kList)
         parent.list->queueAttribute(parent.id, value, IAttributeList::kTakeOver);
     else if (!child.id.isEmpty())
@@ -385,16 +453,15 @@ int32 XmlListReader::characterData(const uchar* text, int32 length) {
     if ((archive.flags & Archive::kKeepText) == 0 || length <= 0)
         return 0;
     Attributes* list = contexts.at(contexts.count() - 1).list;
-    IMemoryStream* stream = nullptr;
+    AutoPtr<IMemoryStream> stream;
     Variant stored;
     if (list->getAttribute(stored, textName()) && stored.isObject())
-        stream = queryInterfaceOf<IMemoryStream>(stored.objectValue());
+        stream = adopt(queryInterfaceOf<IMemoryStream>(stored.objectValue()));
     if (!stream) {
-        stream = new MemoryStream;
+        stream = AutoPtr<IMemoryStream>::adopt(new MemoryStream);
         if (!stream)
             return 1;
-        stream->retain();  // one for the list, one for this call
-        list->setAttribute(textName(), Variant(static_cast<IUnknown*>(stream)), IAttributeList::kTakeOver);
+        list->setAttribute(textName(), Variant(static_cast<IUnknown*>(stream.get())), IAttributeList::kShare);
     }
     bool written;
     if (archive.flags & Archive::kUtf8Text) {
@@ -404,7 +471,6 @@ int32 XmlListReader::characterData(const uchar* text, int32 length) {
         int32 size = length * int32(sizeof(uchar));
         written = stream->write(text, size) == size;
     }
-    stream->release();
     return written ? 0 : 1;
 }
 
@@ -420,49 +486,47 @@ const String& XmlArchive::getNamespaceUri() {
 }
 
 bool XmlArchive::save(const CString& rootName, const Attributes& attributes) {
-    IXmlWriter* writer = CreateXmlWriter();
-    if (!writer)
+    auto writer = adopt(CreateXmlWriter());
+    auto dictionary = adopt(CreateStringDictionary());
+    if (!writer || !dictionary || writer->beginDocument(getStream(), Encoding::kUTF8) != kResultOk)
         return false;
-    IStringDictionary* dictionary = CreateStringDictionary();
-    bool result = dictionary && writer->beginDocument(getStream(), Encoding::kUTF8) == kResultOk;
-    if (result) {
-        XmlListWriter listWriter(*this, *writer, *dictionary);
-        bool written = listWriter.writeList(String::fromASCII(rootName.text()), String(), attributes, 1);
-        result = writer->endDocument() == kResultOk && written;
-    }
-    safeRelease(dictionary);
-    writer->release();
-    return result;
+    XmlListWriter listWriter(*this, *writer, *dictionary);
+    bool written = listWriter.writeList(String::fromASCII(rootName.text()), String(), attributes, 1);
+    return writer->endDocument() == kResultOk && written;
 }
 
 bool XmlArchive::loadDocument(const CString& rootName, Attributes& attributes) {
-    IXmlParser* parser = CreateXmlParser(false);
-    if (!parser)
+    auto parser = adopt(CreateXmlParser(false));
+    if (!parser) {
+        fail(ArchiveError::kMalformed, outOfMemory());
         return false;
+    }
     parser->setQuiet((flags & kQuietParser) != 0);
-    XmlListReader reader(*this, attributes, String::fromASCII(rootName.text()));
+    XmlListReader reader(*this, *parser, attributes, String::fromASCII(rootName.text()));
     parser->setHandler(&reader);
     bool parsed = parser->parse(getStream()) == 0;
-    parser->release();
+    if (!parsed) {
+        // The reader's own refusal was recorded; otherwise the parser's reason.
+        String message = parser->getErrorMessage();
+        if (message.isEmpty())
+            message = String::fromASCII("The XML document is not well-formed");
+        fail(ArchiveError::kMalformed, message, parser->getLineNumber(), parser->getBytePosition());
+    }
     return parsed || (flags & kTolerateErrors) != 0;
 }
 
 bool XmlArchive::getText(String& text, IUnknown* element) {
     text.empty();
-    auto* list = queryInterfaceOf<IAttributeList>(element);
-    if (!list)
-        return false;
+    auto list = adopt(queryInterfaceOf<IAttributeList>(element));
     Variant stored;
-    IMemoryStream* stream = nullptr;
-    if (list->getAttribute(stored, textName()) && stored.isObject())
-        stream = queryInterfaceOf<IMemoryStream>(stored.objectValue());
-    list->release();
+    if (!list || !list->getAttribute(stored, textName()) || !stored.isObject())
+        return false;
+    auto stream = adopt(queryInterfaceOf<IMemoryStream>(stored.objectValue()));
     if (!stream)
         return false;
     int32 units = stream->getSize() / int32(sizeof(uchar));
     if (units > 0)
         text.append(static_cast<const uchar*>(stream->getMemoryAddress()), units);
-    stream->release();
     return true;
 }
 

@@ -88,6 +88,41 @@ TEST_F(AttributeQueueTest, ValuesComeOutFirstInFirstOut) {
     EXPECT_FALSE(list.unqueueAttribute("missing", out));
 }
 
+// Taking from the front leaves the entries behind it where they are, so draining a long queue
+// costs as much as filling it; values added meanwhile still come after the older ones.
+TEST_F(AttributeQueueTest, DrainingALongQueueKeepsOrderAndMovesNoEntry) {
+    constexpr int64 kCount = 200000;
+    Attributes list;
+    for (int64 i = 0; i < kCount; i++)
+        list.queueAttribute("q", Variant(i), 0);
+    auto* queue = nativeCast<AttributeQueue>(list.getObject("q"));
+    ASSERT_NE(queue, nullptr);
+    Object* const* second = queue->getObjects().getItems() + 1;
+    Variant out;
+    ASSERT_TRUE(list.unqueueAttribute("q", out));
+    EXPECT_EQ(out.intValue(), 0);
+    EXPECT_EQ(queue->getObjects().getItems(), second) << "the remaining entries were moved";
+    EXPECT_EQ(queue->count(), kCount - 1);
+
+    int64 expected = 1;
+    int64 next = kCount;
+    for (int64 taken = 1; list.unqueueAttribute("q", out); taken++) {
+        ASSERT_EQ(out.intValue(), expected) << "take " << taken;
+        expected++;
+        // Now and then values join at the end while the front is being taken.
+        if (taken % 1000 == 0)
+            for (int i = 0; i < 3; i++)
+                list.queueAttribute("q", Variant(next++), 0);
+    }
+    EXPECT_EQ(expected, next);
+    EXPECT_TRUE(queue->isEmpty());
+
+    // Emptied, the queue is used as before.
+    list.queueAttribute("q", Variant(int64(-1)), 0);
+    ASSERT_EQ(queue->count(), 1);
+    EXPECT_EQ(static_cast<Attribute*>(queue->at(0))->getValue().intValue(), -1);
+}
+
 TEST_F(AttributeQueueTest, TakingHandsTheCallerOneReferenceOwnedOrBorrowed) {
     struct Case {
         const char* name;

@@ -121,6 +121,105 @@ TEST_P(ArchiveRoundTripTest, TreeWithEveryKindOfValueComesBackEqual) {
     EXPECT_TRUE(sameTree(*tree.get(), *loaded.get()));
 }
 
+// Queues inside queues, as every JSON document and message with nested arrays brings them.
+namespace nested {
+
+// Values made by these helpers hold a reference that the queue or list they go into takes over.
+Variant queue(std::initializer_list<Variant> values) {
+    auto* result = new AttributeQueue;
+    for (const Variant& value : values)
+        result->addValue(value, value.isObject() ? IAttributeList::kTakeOver : 0);
+    return Variant(objectValue(result));
+}
+
+Variant item(const char* label, int64 count) {
+    return Variant(objectValue(new TestItem(label, count, 0.5)));
+}
+
+Variant list(const char* name, const Variant& value) {
+    auto* result = new Attributes;
+    result->setAttribute(name, value, value.isObject() ? IAttributeList::kTakeOver : 0);
+    return Variant(objectValue(result));
+}
+
+Variant text(const char* utf8) {
+    String string = String::fromUTF8(utf8);
+    Variant value(string);
+    value.share();
+    return value;
+}
+
+struct Case {
+    const char* name;
+    std::function<void(Attributes&)> fill;
+    bool plainQueueValues;  // plain values directly in a queue of a list
+};
+
+void put(Attributes& root, const char* name, const Variant& value) {
+    root.setAttribute(name, value, IAttributeList::kTakeOver);
+}
+
+const Case kCases[] = {
+    {"ValueInQueueInQueue", [](Attributes& root) { put(root, "a", queue({queue({Variant(int64(1))})})); },
+     false},
+    {"SeveralDepths",
+     [](Attributes& root) {
+         put(root, "a", queue({queue({queue({queue({Variant(int64(4)), text("four")})}), Variant(2.5)})}));
+     },
+     false},
+    {"MixedWithObjectsAndValues",
+     [](Attributes& root) {
+         // Plain values first: XML keeps them before the elements.
+         root.setInt("plain", 1);
+         put(root, "a",
+             queue({item("first", 1),
+                    queue({item("inner", 2), list("n", Variant(int64(3))), text("1.50"), Variant(int64(-7)),
+                           queue({item("deep", 4), list("l", queue({queue({text("x")})}))})}),
+                    list("b", queue({queue({Variant(0.25)})}))}));
+     },
+     false},
+    {"EmptyInnerQueues",
+     [](Attributes& root) {
+         put(root, "a", queue({queue({}), queue({queue({}), queue({queue({})})}), item("x", 1)}));
+     },
+     false},
+    {"UnnamedQueueOfQueues",
+     [](Attributes& root) {
+         put(root, "", queue({queue({Variant(int64(1)), Variant(int64(2))}), queue({})}));
+     },
+     false},
+    {"ValuesBesideQueues",
+     [](Attributes& root) {
+         put(root, "a", queue({Variant(int64(1)), queue({Variant(int64(2))}), text("s")}));
+     },
+     true},
+};
+
+}  // namespace nested
+
+TEST_P(ArchiveRoundTripTest, NestedQueuesComeBackAsQueues) {
+    const FormatCase& format = GetParam();
+    for (const nested::Case& c : nested::kCases) {
+        if (c.plainQueueValues && !format.plainQueueValues)
+            continue;
+        SCOPED_TRACE(c.name);
+        Ref<Attributes> tree(new Attributes);
+        c.fill(*tree.get());
+        MemoryStream stream;
+        ASSERT_TRUE(save(format, stream, *tree.get()));
+        Ref<Attributes> loaded(new Attributes);
+        ASSERT_TRUE(load(format, stream, *loaded.get()));
+        if (format.flags & Archive::kDeclareNamespace && std::string(format.name).starts_with("Xml"))
+            loaded->removeAttribute("xmlns:x");
+        EXPECT_TRUE(sameTree(*tree.get(), *loaded.get()));
+
+        // Saved again, the loaded tree gives the same document.
+        MemoryStream again;
+        ASSERT_TRUE(save(format, again, *loaded.get()));
+        EXPECT_EQ(bytesOf(again), bytesOf(stream));
+    }
+}
+
 TEST_P(ArchiveRoundTripTest, ObjectSavedAndLoadedAsWholeDocument) {
     const FormatCase& format = GetParam();
     TestItem source("whole", 9, 0.125);

@@ -1,5 +1,6 @@
 // The binary attribute archive: its byte layout, refused documents and allowed classes.
 #include "archive_test_support.h"
+#include "attributes_json.h"
 
 #include "quorix/storage/binaryarchive.h"
 
@@ -132,6 +133,42 @@ TEST_F(BinaryArchiveTest, QueuesAndUtf16Strings) {
     auto utf16 = adopt(new Attributes);
     ASSERT_TRUE(load(document, *utf16.get()));
     EXPECT_EQ(toUTF8(utf16->getString("w")), "h\xC3\xA9");
+}
+
+// A queue in a queue is the object record in which the queue saves itself: "count" and its
+// Attribute entries in the queue "items". Such documents read back as queues.
+TEST_F(BinaryArchiveTest, QueuesInQueuesLayout) {
+    Ref<Attributes> list(new Attributes);
+    auto* inner = new AttributeQueue;
+    inner->addValue(Variant(int64(1)), 0);
+    list->queueObject("a", inner, IAttributeList::kTakeOver);
+    list->queueObject("a", new AttributeQueue, IAttributeList::kTakeOver);
+    std::string bytes;
+    ASSERT_TRUE(save(*list.get(), bytes));
+    std::string one = std::string("\1\0\0\0\0\0\0\0", 8);
+    std::string expected = header("X") + "attr" + count(1) + text("a") + kind(16) + count(2) +    //
+                           kind(4) + text("AttributeQueue") + "attr" + count(2) +                 //
+                           text("count") + kind(1) + one + text("items") + kind(16) + count(1) +  //
+                           kind(4) + text("Attribute") + "attr" + count(2) +                      //
+                           text("id") + kind(17) + text("") + text("value") + kind(1) + one +     //
+                           kind(4) + text("AttributeQueue") + "attr" + count(1) +                 //
+                           text("count") + kind(1) + std::string(8, '\0');
+    EXPECT_EQ(bytes, expected);
+    Ref<Attributes> loaded(new Attributes);
+    ASSERT_TRUE(load(bytes, *loaded.get(), "X", AllowedClasses()));
+    EXPECT_TRUE(sameTree(*list.get(), *loaded.get()));
+
+    // The entries of the queue record are Attribute records only: other objects there are
+    // left out of the queue.
+    std::string other = header("X") + "attr" + count(1) + text("a") + kind(16) + count(1) +  //
+                        kind(4) + text("AttributeQueue") + "attr" + count(1) +               //
+                        text("items") + kind(16) + count(2) +                                //
+                        kind(4) + text("TestItem") + "attr" + count(0) +                     //
+                        kind(4) + text("Attribute") + "attr" + count(1) + text("value") + kind(1) + one;
+    Ref<Attributes> filtered(new Attributes);
+    ASSERT_TRUE(load(other, *filtered.get()));
+    Ref<Attributes> onlyEntry(readAttributesJson(R"({"a":[[1]]})"));
+    EXPECT_TRUE(sameTree(*onlyEntry.get(), *filtered.get()));
 }
 
 TEST_F(BinaryArchiveTest, RefusedDocuments) {

@@ -26,14 +26,19 @@ String text(const char* utf8) {
     return String::fromUTF8(utf8);
 }
 
+// The user settings start as first use makes them, their location in the folder of the test,
+// and end deaf to auto-saves, so that no later test writes them elsewhere.
 class SettingsFileTest : public TempFolder {
 protected:
     void SetUp() override {
         TempFolder::SetUp();
         apps = std::make_unique<ScopedVariable>("TESSALY_APPS_DIR", (folder / "apps").string());
         settings = std::make_unique<ScopedVariable>("TESSALY_SETTINGS_DIR", (folder / "config").string());
+        Settings::resetUserSettings();
     }
     void TearDown() override {
+        Settings::resetUserSettings();
+        Settings::getUserSettings().disconnectSignal();
         apps.reset();
         settings.reset();
         TempFolder::TearDown();
@@ -133,7 +138,10 @@ TEST_F(SettingsFileTest, FlushAndRestoreThroughTheFile) {
     auto* second = new ValueSaver;
     XmlSettings settings(text("App"));
     settings.addSaver(second);
-    EXPECT_TRUE(settings.restore());
+    ArchiveError error;
+    error.code = ArchiveError::kMalformed;
+    EXPECT_TRUE(settings.restore(&error));
+    EXPECT_FALSE(error.failed());
     EXPECT_EQ(second->restores, 2) << "once when added, once after the file was read";
     EXPECT_EQ(second->value, 42);
     EXPECT_EQ(toUTF8(settings.getAttributes(text("Window"))->getString("title")), "Grüße");
@@ -181,16 +189,20 @@ TEST_F(SettingsFileTest, FailedWritesKeepTheOldFile) {
 }
 
 // A file that cannot be read, or that another version wrote, is kept beside as "<name>.bak"
-// before the next flush writes the current state over it.
+// before the next flush writes the current state over it; restore tells why.
 TEST_F(SettingsFileTest, UnreadableFileIsKeptAsBackup) {
     struct Case {
         const char* what;
         std::string content;
+        ArchiveError::Code reason;
     } const cases[] = {
-        {"broken", "<?xml version=\"1.0\"?><Settings name=\"App\" version=\"1\"><Section"},
-        {"other version", "<?xml version=\"1.0\"?><Settings name=\"App\" version=\"7\"/>"},
-        {"other name", "<?xml version=\"1.0\"?><Settings name=\"Else\" version=\"1\"/>"},
-        {"not XML", std::string("\x00\x01\x02 binary", 10)},
+        {"broken", "<?xml version=\"1.0\"?><Settings name=\"App\" version=\"1\"><Section",
+         ArchiveError::kMalformed},
+        {"other version", "<?xml version=\"1.0\"?><Settings name=\"App\" version=\"7\"/>",
+         ArchiveError::kRefusedObject},
+        {"other name", "<?xml version=\"1.0\"?><Settings name=\"Else\" version=\"1\"/>",
+         ArchiveError::kRefusedObject},
+        {"not XML", std::string("\x00\x01\x02 binary", 10), ArchiveError::kMalformed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,7 +215,10 @@ TEST_F(SettingsFileTest, UnreadableFileIsKeptAsBackup) {
         XmlSettings settings(text("App"));
         settings.getAttributes(text("Defaults"));
         settings.addSaver(saver);
-        EXPECT_FALSE(settings.restore());
+        ArchiveError error;
+        EXPECT_FALSE(settings.restore(&error));
+        EXPECT_EQ(error.code, c.reason);
+        EXPECT_FALSE(error.message.isEmpty());
         EXPECT_EQ(saver->value, 0) << "restored once when added, not after the failed read";
         EXPECT_EQ(saver->restores, 1);
         EXPECT_NE(settings.findSection(text("Defaults")), nullptr);
@@ -237,7 +252,6 @@ TEST_F(SettingsFileTest, BackupMessageHandsOutTheLocation) {
 // The user settings of this program are made after a start, so the shut-down that ends each
 // test releases them and the next test gets a fresh set.
 TEST_F(SettingsFileTest, UserSettingsAreOneAutoSavingSet) {
-    ASSERT_TRUE(runInitializers());
     XmlSettings& user = Settings::getUserSettings();
     EXPECT_EQ(&user, &Settings::getUserSettings());
     EXPECT_TRUE(user.getName().isEmpty());
@@ -250,27 +264,25 @@ TEST_F(SettingsFileTest, UserSettingsAreOneAutoSavingSet) {
     Settings check(text("UserSettingsTest"));
     ASSERT_TRUE(check.loadFrom(nativeUrl(folder / "apps" / "UserSettingsTest.settings")));
     EXPECT_EQ(check.getAttributes(text("Options"))->getInt("autoSaved"), 1);
-    // Later auto-saves of this process must not write into the removed folder.
-    user.removeAllSections();
-    user.setFlag(Settings::kAutoSave, false);
-    terminate();
 }
 
-// Made while the framework runs, the user settings are released at its shut-down; a later
-// call makes a new set instead of handing out the released one.
-TEST(UserSettingsTest, MadeAnewAfterAShutDown) {
-    ASSERT_TRUE(runInitializers());
-    XmlSettings& first = Settings::getUserSettings();
-    first.setName(text("FirstRun"));
-    first.getAttributes(text("Run"))->setInt("first", 1);
-    terminate();
-    ASSERT_TRUE(runInitializers());
-    XmlSettings& after = Settings::getUserSettings();
-    EXPECT_EQ(&after, &Settings::getUserSettings());
-    EXPECT_TRUE(after.getName().isEmpty());
-    EXPECT_TRUE(after.getFlags() & Settings::kAutoSave);
-    EXPECT_EQ(after.findSection(text("Run")), nullptr);
-    terminate();
+// Made once the framework has started, the user settings go when it shuts down; the next use
+// makes them anew. Run in a process of its own, where they are made here.
+TEST(UserSettingsShutDownTest, UserSettingsAreMadeAnewAfterShutDown) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!runInitializers())
+                std::exit(2);
+            Settings::getUserSettings().setName(text("Before"));
+            terminate();  // releases them
+            XmlSettings& user = Settings::getUserSettings();
+            bool fresh = user.getName().isEmpty() && (user.getFlags() & Settings::kAutoSave) &&
+                         &user == &Settings::getUserSettings();
+            Settings::getUserSettings().disconnectSignal();
+            std::exit(fresh ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SettingsFileTypeTest, TypeOfSettingsFiles) {

@@ -1,6 +1,7 @@
 // The XML archive: the document layout, the string mark, element text, errors and the classes
 // that a document may create.
 #include "archive_test_support.h"
+#include "attributes_json.h"
 
 #include "quorix/storage/xmlarchive.h"
 
@@ -130,6 +131,46 @@ TEST_F(XmlArchiveTest, ObjectsAndQueuesBecomeElements) {
     ASSERT_TRUE(load(text, *loaded.get()));
     list->removeAttribute("empty");
     EXPECT_TRUE(sameTree(*list.get(), *loaded.get()));
+}
+
+// A queue in a queue is written as the queue saves itself: its Attribute entries in the List
+// "items" of an element "AttributeQueue". Documents of that form, and of the form in which the
+// values of deeper queues were written as List elements, read back as queues.
+TEST_F(XmlArchiveTest, QueuesInQueuesReadBackAsQueues) {
+    Ref<Attributes> list(new Attributes);
+    auto* inner = new AttributeQueue;
+    inner->addValue(Variant(int64(1)), 0);
+    list->queueObject("a", inner, IAttributeList::kTakeOver);
+    std::string text = save(*list.get());
+    std::string elements;  // without the layout's line breaks and tabs
+    for (char c : text.substr(text.find("<Root>")))
+        if (c != '\r' && c != '\n' && c != '\t')
+            elements += c;
+    EXPECT_EQ(elements,
+              "<Root><List x:id=\"a\"><AttributeQueue count=\"1\"><List x:id=\"items\">"
+              "<Attribute id=\"\" value=\"1\"/></List></AttributeQueue></List></Root>");
+
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string json;  // the loaded list
+    } const cases[] = {
+        {"as written", elements, R"({"a":[[1]]})"},
+        {"values of a deeper queue in a List",
+         "<Root><List x:id=\"a\"><AttributeQueue count=\"1\"><List x:id=\"items\"><Attribute id=\"\">"
+         "<List x:id=\"value\"><Data value=\"5\"/><Data value=\"six\"/></List>"
+         "</Attribute></List></AttributeQueue></List></Root>",
+         R"({"a":[[[5,"six"]]]})"},
+        {"empty, in the unnamed queue", "<Root><AttributeQueue count=\"0\"/><AttributeQueue/></Root>",
+         R"({"":[[],[]]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<Attributes> loaded(new Attributes);
+        ASSERT_TRUE(load(document(c.body), *loaded.get()));
+        Ref<Attributes> expected(readAttributesJson(c.json));
+        EXPECT_TRUE(sameTree(*expected.get(), *loaded.get()));
+    }
 }
 
 TEST_F(XmlArchiveTest, NamespaceDeclarationOnTheRootOnly) {

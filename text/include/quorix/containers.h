@@ -9,7 +9,9 @@
 
 namespace Quorix {
 
-// Array whose capacity is always a whole multiple of its growth step.
+// Array whose storage is always a whole multiple of its growth step. removeFirst leaves the
+// places before the first element unused (and out of getCapacity) until add needs them or the
+// storage is made anew.
 template <class T>
 class Vector {
 public:
@@ -35,10 +37,11 @@ public:
     // Capacity for n elements, rounded up to the growth step; n <= 0 frees the storage.
     bool resize(int32 n) {
         if (n <= 0) {
-            delete[] items;
+            delete[] storage();
             items = nullptr;
             itemCount = 0;
             capacity = 0;
+            front = 0;
             return true;
         }
         int64 rounded = (int64(n - 1) / step + 1) * step;
@@ -53,10 +56,11 @@ public:
         int32 keep = itemCount < newCapacity ? itemCount : newCapacity;
         for (int32 i = 0; i < keep; i++)
             newItems[i] = items[i];
-        delete[] items;
+        delete[] storage();
         items = newItems;
         capacity = newCapacity;
         itemCount = keep;
+        front = 0;
         return true;
     }
 
@@ -90,6 +94,24 @@ public:
         return true;
     }
 
+    // Removes the first element without moving the others (a queue taken from the front).
+    bool removeFirst() {
+        if (itemCount == 0)
+            return false;
+        items[0] = T();
+        if (--itemCount == 0) {
+            // Empty: the whole storage is free again.
+            items -= front;
+            capacity += front;
+            front = 0;
+            return true;
+        }
+        items++;
+        capacity--;
+        front++;
+        return true;
+    }
+
     int32 index(const T& item) const {
         for (int32 i = 0; i < itemCount; i++)
             if (items[i] == item)
@@ -116,18 +138,35 @@ public:
     const T* end() const { return items + itemCount; }
 
 private:
-    T* items = nullptr;
+    T* items = nullptr;  // the first element; the storage begins front places before it
     int32 itemCount = 0;
-    int32 capacity = 0;
+    int32 capacity = 0;  // places from items on
     int32 step;
+    int32 front = 0;  // places freed by removeFirst
 
     // add's growing path, kept out of line so that the common one inlines small.
     [[gnu::noinline]] bool addGrowing(const T& item) {
         T copy = item;
-        if (!resize(itemCount + 1))
+        if (front > 0 && front >= itemCount)
+            moveToFront();  // costs no more than the removeFirst calls that freed the places
+        else if (!resize(itemCount + 1))
             return false;
         items[itemCount++] = std::move(copy);
         return true;
+    }
+
+    T* storage() const { return items - front; }
+
+    // Moves the elements to the beginning of the storage.
+    void moveToFront() {
+        T* first = storage();
+        for (int32 i = 0; i < itemCount; i++)
+            first[i] = std::move(items[i]);
+        for (int32 i = itemCount; i < itemCount + front; i++)
+            first[i] = T();
+        items = first;
+        capacity += front;
+        front = 0;
     }
 
     void copyFrom(const Vector& other) {

@@ -37,8 +37,13 @@ public:
     ~AttributeQueue() override;
 
     // Takes the oldest entry out of the queue (the caller receives the queue's reference of
-    // the entry); null when the queue is empty.
+    // the entry) in constant time; null when the queue is empty.
     Attribute* takeFirst();
+
+    // Appends the Attribute entries queued under "items" (the container's saved form) in
+    // their order, taking them out of that queue; objects of other classes there are
+    // dropped, and a value that is no object ends the entries.
+    bool load(const Storage& storage) override;
 
     // IUnknown: IAttributeQueue, then IContainer and the interfaces of Object.
     tresult queryInterface(const UID& iid, void** object) override;

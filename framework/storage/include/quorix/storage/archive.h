@@ -13,9 +13,11 @@
 //     reader.loadObject("Settings", settings, AllowedClasses(&Settings::Section::metaClass));
 #pragma once
 
+#include "quorix/autoptr.h"
 #include "quorix/containers.h"
 #include "quorix/istream.h"
 #include "quorix/object/object.h"
+#include "quorix/strings.h"
 
 #include <initializer_list>
 
@@ -28,8 +30,8 @@ struct IAttributeList;
 // The stored classes that a load may create by name: every class derived from one of the
 // base classes (the base included), and every class whose persistent name (else class name)
 // is one of the names. Attribute lists (Attributes and derived classes, which take the entries
-// read as they are) and attribute queues are data, not classes: every load reads them. A
-// stored class outside the list counts as unknown to the load.
+// read as they are), attribute queues and their Attribute entries are data, not classes:
+// every load reads them. A stored class outside the list counts as unknown to the load.
 class AllowedClasses {
 public:
     AllowedClasses() = default;  // no class
@@ -45,6 +47,27 @@ public:
 private:
     Vector<const MetaClass*> baseClasses;
     Vector<const char*> names;
+};
+
+// Why a load failed, and where in the document.
+struct ArchiveError {
+    enum Code : int32 {
+        kNone = 0,       // the whole document was read
+        kCannotOpen,     // no stream, or the file cannot be opened
+        kMalformed,      // not a document of the format: the message says what the reader found
+        kTruncated,      // the document ends before it is complete
+        kWrongRoot,      // the root element (XML) or root type name (binary) is another one
+        kRefusedClass,   // a stored class that is unknown, not allowed or cannot be made
+        kRefusedObject,  // a stored object, or the object being loaded, refused its state
+        kTooDeep         // nested deeper than the archive's limit
+    };
+
+    Code code = kNone;
+    String message;     // for a person: the reader's own text where it gives one
+    int32 line = 0;     // XML: the line of the error, from 1; 0 when not known
+    int64 offset = -1;  // the byte of the document at which the reader stopped; -1 when not known
+
+    bool failed() const { return code != kNone; }
 };
 
 class Archive {
@@ -89,6 +112,9 @@ public:
     // Loads the object from a whole document; the object is not called when the document
     // cannot be read.
     bool loadObject(const CString& rootName, Object& object, const AllowedClasses& allowed);
+    // Why the last load or loadObject stopped before the end of the document (code kNone
+    // when it read it all). An XML load with kTolerateErrors answers true and still tells.
+    const ArchiveError& getError() const { return error; }
 
     IStream* getStream() const { return stream; }
     IAttributeList* getContext() const { return context; }
@@ -102,21 +128,25 @@ public:
 
     // Helpers of the formats.
     //
-    // During a load: a new object (one reference) of the class stored under that name, or
-    // null when the class is unknown, cannot be created or is not allowed.
-    Object* createStoredObject(const char* className) const;
+    // During a load: a new object of the class stored under that name, or null when the
+    // class is unknown, cannot be created or is not allowed.
+    AutoPtr<Object> createStoredObject(const char* className) const;
     // Fills a new object from the list read for it: an attribute list takes the entries as
     // they are (it was written with them), any other object loads itself from a Storage over
     // the list with this archive.
     bool loadStoredObject(Object& object, Attributes& list);
-    // A new object (one reference) of the class stored under that name, loaded from the list
-    // read for it; null when the class is unknown, cannot be created, is not allowed or its
-    // load fails.
-    Object* restoreStoredObject(const char* className, Attributes& list);
-    // The list that holds a nested object's state (one reference for the caller): the object
-    // itself when it is an attribute list, else a new list filled by its save to a Storage
-    // with this archive; null when that save fails.
-    Attributes* saveStoredObject(const Object& object);
+    // A new object of the class stored under that name, loaded from the list read for it;
+    // null when the class is unknown, cannot be created, is not allowed or its load fails.
+    AutoPtr<Object> restoreStoredObject(const char* className, Attributes& list);
+    // The list that holds a nested object's state: the object itself when it is an attribute
+    // list, else a new list filled by its save to a Storage with this archive; null when that
+    // save fails.
+    AutoPtr<Attributes> saveStoredObject(const Object& object);
+
+    // Records why the load fails; the first reason counts. An object whose load refuses the
+    // state it is given may tell why through the archive of its Storage before it answers
+    // false.
+    void fail(ArchiveError::Code code, const String& message, int32 line = 0, int64 offset = -1);
 
     // The name under which a class is written: its persistent name, else its class name.
     static const char* getStoredName(const Object& object);
@@ -130,8 +160,11 @@ protected:
 
 private:
     IStream* stream;
-    IAttributeList* context = nullptr;
+    AutoPtr<IAttributeList> context;
     const AllowedClasses* allowed = nullptr;  // set during a load
+    ArchiveError error;
+
+    bool readDocument(const CString& rootName, Attributes& attributes, const AllowedClasses& allowed);
 };
 
 }  // namespace Quorix

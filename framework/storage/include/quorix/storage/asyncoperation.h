@@ -2,6 +2,7 @@
 // the operation has finished.
 #pragma once
 
+#include "quorix/autoptr.h"
 #include "quorix/object/object.h"
 
 namespace Quorix {
@@ -52,7 +53,6 @@ public:
     // A copy takes the state and the result; it has no handler and no attached object.
     AsyncOperation(const AsyncOperation& other);
     AsyncOperation& operator=(const AsyncOperation&) = delete;
-    ~AsyncOperation() override;
 
     // A new operation (one reference) that follows inner: when inner finishes, the new
     // operation goes to state 1, calls callback's onCompleted with inner, takes inner's
@@ -86,8 +86,8 @@ public:
 protected:
     int32 state = kNone;
     Variant result;
-    IAsyncCompletionHandler* completionHandler = nullptr;
-    IUnknown* attachedObject = nullptr;
+    AutoPtr<IAsyncCompletionHandler> completionHandler;
+    AutoPtr<IUnknown> attachedObject;
 };
 
 // out = operation (the caller's reference passes on); for a null operation, out becomes a

@@ -52,7 +52,7 @@ private:
 // kTypeIds, every nested list with a "__typeid" of an allowed class is replaced by a new
 // object of that class loaded from the list (an empty object value when the class is
 // unknown, not allowed or its load fails).
-class JsonAttributeReader : public Object, public IJsonHandler {
+class JsonAttributeReader : public Object, public IJsonHandler, public IJsonErrorHandler {
 public:
     DECLARE_CLASS_ABSTRACT(JsonAttributeReader, Object)
 
@@ -63,7 +63,7 @@ public:
     JsonAttributeReader& operator=(const JsonAttributeReader&) = delete;
     ~JsonAttributeReader() override;
 
-    // IUnknown: IJsonHandler, then the interfaces of Object.
+    // IUnknown: IJsonHandler, IJsonErrorHandler, then the interfaces of Object.
     tresult queryInterface(const UID& iid, void** object) override;
     uint32 retain() override { return Object::retain(); }
     uint32 release() override { return Object::release(); }
@@ -78,9 +78,14 @@ public:
     bool setValue(const char* name, const Variant& value) override;
     bool setValue(const String& name, const Variant& value) override;
 
+    // IJsonErrorHandler: the first error the parser reports is kept.
+    void reportError(int64 offset, const char* message) override;
+
     IJsonHandler* asJsonHandler() { return this; }
     // Whether something was refused (the list lacks it).
     bool hasFailed() const { return failed; }
+    // The first refusal, or else the first error the parser reported (code kNone: none).
+    const ArchiveError& getError() const { return error; }
 
 private:
     struct Entry {
@@ -93,10 +98,11 @@ private:
     Archive* archive;
     int32 skipped = 0;  // open containers of a refused part
     bool failed = false;
+    ArchiveError error;
 
     int32 maxDepth() const { return archive ? archive->maxDepth : Archive::kMaxDepth; }
     bool push(Object* container, bool isList);
-    bool refuse();
+    bool refuse(ArchiveError::Code code = ArchiveError::kMalformed, const char* message = "Out of memory");
     void store(const CString& name, const Variant& value, int32 flags);
     void resolveTypeIds(Attributes& list);
     void resolveEntry(Attribute& entry);

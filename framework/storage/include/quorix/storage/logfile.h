@@ -19,7 +19,6 @@ public:
     LogFile();
     // Shares the other's open file; a lock of its own.
     LogFile(const LogFile& other);
-    ~LogFile() override;
 
     int32 getOptions() const { return options; }
 
@@ -37,7 +36,7 @@ public:
 
 private:
     bool moduleRequired = true;
-    ISyncPrimitive* lock;
+    AutoPtr<ISyncPrimitive> lock;
     int32 options = LogLineOptions::kTime | LogLineOptions::kTypeTag | LogLineOptions::kModule;
 };
 

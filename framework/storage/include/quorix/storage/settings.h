@@ -10,11 +10,15 @@
 // file of a set and where it lives; Settings::getUserSettings is the program's own set.
 #pragma once
 
+#include "quorix/autoptr.h"
 #include "quorix/object/attributes.h"
+#include "quorix/object/autoptrvector.h"
 #include "quorix/object/objectlist.h"
 #include "quorix/object/signals.h"
 #include "quorix/object/url.h"
 #include "quorix/storage/archive.h"
+
+#include <memory>
 
 namespace Quorix {
 
@@ -55,7 +59,6 @@ public:
         // Copies the name and the attribute list.
         Section(const Section& other);
         Section& operator=(const Section&) = delete;
-        ~Section() override;
 
         const String& getName() const { return name; }
         void setName(const String& value) { name = value; }
@@ -75,7 +78,7 @@ public:
 
     private:
         String name;
-        Attributes* attributes = nullptr;  // owned
+        AutoPtr<Attributes> attributes;
     };
 
     // Empty sections and savers, version 1, flags kCheckName | kCheckVersion.
@@ -116,8 +119,9 @@ public:
     virtual bool flush();
 
     // Reads the whole set from the XML file; false when the file cannot be opened or read, or
-    // the load refuses it (then the settings stay as they were).
-    bool loadFrom(const IUrl& url);
+    // the load refuses it (then the settings stay as they were). error, when given, tells why
+    // (code kNone after a load that succeeded).
+    bool loadFrom(const IUrl& url, ArchiveError* error = nullptr);
     // Writes the whole set as an XML file without ever leaving a half-written one: the file
     // "tempfile" in the same folder (made when missing) takes the settings and reaches the
     // storage device, then replaces the target in one step. On any failure the temporary file
@@ -128,6 +132,10 @@ public:
     // "Quorix.Settings") and released by the class registry at shut-down; the first use
     // after a shut-down makes them anew.
     static XmlSettings& getUserSettings();
+    // For tests: puts the user settings back as first use makes them (no name, folders,
+    // sections or savers, version 1, flags kCheckName | kCheckVersion | kAutoSave, the
+    // location built anew), connected.
+    static void resetUserSettings();
     // "User Settings", extension "settings", "text/xml".
     static const FileType& getFileType();
 
@@ -161,8 +169,8 @@ protected:
     int32 version = 1;
     uint32 flags = kCheckName | kCheckVersion;
     ObjectList sections;  // owning
-    Vector<ISettingsSaver*> savers;
-    SignalSink* signalSink = nullptr;
+    AutoPtrVector<ISettingsSaver> savers;
+    std::unique_ptr<SignalSink> signalSink;
 
     void restoreSavers();
     void storeSavers();
@@ -188,7 +196,9 @@ public:
     // no saver is told. A file that cannot be read or is refused (another name or version)
     // is kept beside as "<file name>.bak" before the next flush writes the current state;
     // the answer is false and the savers keep their state.
-    bool restore() override;
+    bool restore() override { return restore(nullptr); }
+    // The same; error, when given, tells why a file was not read (code kNone otherwise).
+    bool restore(ArchiveError* error);
     // Asks the savers to store their state, then writes the file as saveTo does.
     bool flush() override;
 
@@ -197,6 +207,8 @@ public:
     void notify(ISubject* subject, const IMessage& message) override;
 
 private:
+    friend class Settings;  // resetUserSettings
+
     Url location;
     bool hasLocation = false;
 };

@@ -2,6 +2,7 @@
 // and CR LF line ends; each line reaches the file when it is written.
 #pragma once
 
+#include "quorix/autoptr.h"
 #include "quorix/object/url.h"
 #include "quorix/textstreamer.h"
 
@@ -15,7 +16,6 @@ public:
     // A copy shares the open streamer (with a reference of its own) and copies the Url.
     TextFile(const TextFile& other);
     TextFile& operator=(const TextFile&) = delete;
-    ~TextFile() override;
 
     // Creates or overwrites the file at a native Url and opens the streamer on it. A file
     // open before is closed first. On failure the file stays closed (null streamer) and
@@ -39,7 +39,7 @@ public:
 
 protected:
     Url url;
-    ITextStreamer* streamer = nullptr;
+    AutoPtr<ITextStreamer> streamer;
 };
 
 }  // namespace Quorix
