@@ -111,7 +111,7 @@ TEST_P(ArchiveErrorTest, LoadTellsWhyAndWhere) {
     stream.readChunk = 7;  // the reasons do not depend on how the bytes arrive
     auto archive = (*c.make)(&stream);
     archive->maxDepth = c.maxDepth;
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     EXPECT_FALSE(archive->load("X", *list.get(), AllowedClasses({"TestItem"})));
     const ArchiveError& error = archive->getError();
     EXPECT_EQ(error.code, c.code);
@@ -127,7 +127,7 @@ TEST(ArchiveErrorReasons, LoadsThatSucceedTellNoReason) {
     // A load after a failed one with the same archive starts afresh.
     TestStream stream("<?xml version=\"1.0\"?>\n<Y/>");
     XmlArchive archive(&stream);
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     EXPECT_FALSE(archive.load("X", *list.get(), AllowedClasses()));
     EXPECT_TRUE(archive.getError().failed());
     stream.seek(0, IStream::kSeekSet);

@@ -203,11 +203,11 @@ TEST_P(ArchiveRoundTripTest, NestedQueuesComeBackAsQueues) {
         if (c.plainQueueValues && !format.plainQueueValues)
             continue;
         SCOPED_TRACE(c.name);
-        Ref<Attributes> tree(new Attributes);
+        auto tree = adopt(new Attributes);
         c.fill(*tree.get());
         MemoryStream stream;
         ASSERT_TRUE(save(format, stream, *tree.get()));
-        Ref<Attributes> loaded(new Attributes);
+        auto loaded = adopt(new Attributes);
         ASSERT_TRUE(load(format, stream, *loaded.get()));
         if (format.flags & Archive::kDeclareNamespace && std::string(format.name).starts_with("Xml"))
             loaded->removeAttribute("xmlns:x");

@@ -138,7 +138,7 @@ TEST_F(BinaryArchiveTest, QueuesAndUtf16Strings) {
 // A queue in a queue is the object record in which the queue saves itself: "count" and its
 // Attribute entries in the queue "items". Such documents read back as queues.
 TEST_F(BinaryArchiveTest, QueuesInQueuesLayout) {
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     auto* inner = new AttributeQueue;
     inner->addValue(Variant(int64(1)), 0);
     list->queueObject("a", inner, IAttributeList::kTakeOver);
@@ -154,7 +154,7 @@ TEST_F(BinaryArchiveTest, QueuesInQueuesLayout) {
                            kind(4) + text("AttributeQueue") + "attr" + count(1) +                 //
                            text("count") + kind(1) + std::string(8, '\0');
     EXPECT_EQ(bytes, expected);
-    Ref<Attributes> loaded(new Attributes);
+    auto loaded = adopt(new Attributes);
     ASSERT_TRUE(load(bytes, *loaded.get(), "X", AllowedClasses()));
     EXPECT_TRUE(sameTree(*list.get(), *loaded.get()));
 
@@ -165,9 +165,9 @@ TEST_F(BinaryArchiveTest, QueuesInQueuesLayout) {
                         text("items") + kind(16) + count(2) +                                //
                         kind(4) + text("TestItem") + "attr" + count(0) +                     //
                         kind(4) + text("Attribute") + "attr" + count(1) + text("value") + kind(1) + one;
-    Ref<Attributes> filtered(new Attributes);
+    auto filtered = adopt(new Attributes);
     ASSERT_TRUE(load(other, *filtered.get()));
-    Ref<Attributes> onlyEntry(readAttributesJson(R"({"a":[[1]]})"));
+    auto onlyEntry = adopt(readAttributesJson(R"({"a":[[1]]})"));
     EXPECT_TRUE(sameTree(*onlyEntry.get(), *filtered.get()));
 }
 

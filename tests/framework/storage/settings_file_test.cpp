@@ -249,8 +249,7 @@ TEST_F(SettingsFileTest, BackupMessageHandsOutTheLocation) {
     files->release();
 }
 
-// The user settings of this program are made after a start, so the shut-down that ends each
-// test releases them and the next test gets a fresh set.
+// The process's user settings: one set, named and restored at start-up, written by auto-saves.
 TEST_F(SettingsFileTest, UserSettingsAreOneAutoSavingSet) {
     XmlSettings& user = Settings::getUserSettings();
     EXPECT_EQ(&user, &Settings::getUserSettings());

@@ -137,7 +137,7 @@ TEST_F(XmlArchiveTest, ObjectsAndQueuesBecomeElements) {
 // "items" of an element "AttributeQueue". Documents of that form, and of the form in which the
 // values of deeper queues were written as List elements, read back as queues.
 TEST_F(XmlArchiveTest, QueuesInQueuesReadBackAsQueues) {
-    Ref<Attributes> list(new Attributes);
+    auto list = adopt(new Attributes);
     auto* inner = new AttributeQueue;
     inner->addValue(Variant(int64(1)), 0);
     list->queueObject("a", inner, IAttributeList::kTakeOver);
@@ -166,9 +166,9 @@ TEST_F(XmlArchiveTest, QueuesInQueuesReadBackAsQueues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Ref<Attributes> loaded(new Attributes);
+        auto loaded = adopt(new Attributes);
         ASSERT_TRUE(load(document(c.body), *loaded.get()));
-        Ref<Attributes> expected(readAttributesJson(c.json));
+        auto expected = adopt(readAttributesJson(c.json));
         EXPECT_TRUE(sameTree(*expected.get(), *loaded.get()));
     }
 }
