@@ -43,12 +43,22 @@ inline bool isSessionEditTarget(int parameter) {
     return sessionKind(parameter) < 0;
 }
 
+// A prefix and a number. (Built by appending: g++ 12 reports a false -Wrestrict for a literal
+// plus a temporary string when it optimises.)
+inline std::string numbered(const char* prefix, int number) {
+    std::string text(prefix);
+    text += std::to_string(number);
+    return text;
+}
+
 inline std::string sessionChannelName(int channel) {
-    return "ch" + std::to_string(channel + 1);
+    return numbered("ch", channel + 1);
 }
 
 inline std::string sessionParamPath(int channel, int parameter) {
-    return sessionChannelName(channel) + "/p" + std::to_string(parameter);
+    std::string path = sessionChannelName(channel);
+    path += numbered("/p", parameter);
+    return path;
 }
 
 // Builds the channels below root with components of the class Node (a UniversalComponent).
@@ -60,7 +70,7 @@ void buildSessionTree(UniversalComponent& root, int channels = kSessionChannels,
         root.addChild(channel);
         ParamContainer& list = channel->getParameters();
         for (int p = 0; p < parameters; p++) {
-            const MutableCString name(("p" + std::to_string(p)).c_str());
+            const MutableCString name(numbered("p", p).c_str());
             IParameter* parameter = nullptr;
             switch (sessionKind(p)) {
                 case kSessionString:
@@ -78,8 +88,7 @@ void buildSessionTree(UniversalComponent& root, int channels = kSessionChannels,
                     parameter->setFlag(ParamFlags::kMutable, true);
                     if (auto* entries = dynamic_cast<ListParam*>(parameter))
                         for (int e = 0; e < 8; e++)
-                            entries->appendString(String::fromASCII(("Entry " + std::to_string(e)).c_str()),
-                                                  -1);
+                            entries->appendString(String::fromASCII(numbered("Entry ", e).c_str()), -1);
                     break;
                 case kSessionToggle:
                     parameter = list.addParam(name, p);
@@ -109,8 +118,7 @@ inline void setSessionValues(UniversalComponent& root, int seed, int channels = 
             switch (sessionKind(p)) {
                 case kSessionString:
                     parameter->fromString(
-                        String::fromUTF8(
-                            ("Ch " + std::to_string(c + 1) + " \xC3\xA9 " + std::to_string(seed)).c_str()),
+                        String::fromUTF8((numbered("Ch ", c + 1) + numbered(" \xC3\xA9 ", seed)).c_str()),
                         false);
                     break;
                 case kSessionInteger:

@@ -154,14 +154,15 @@ protected:
         network->poll();
     }
 
-    // Polls the network (and ticks the client while keepAlive holds) until done() or the time
-    // is up; answers done().
+    // The event loop: polls the network, ticks the client while keepAlive holds and flushes the
+    // signal handler, until done() or the time is up; answers done().
     bool until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
         return Nembra::Test::pollUntil(
             {network},
             [&] {
                 if (keepAlive)
                     client->onIdle(GetSystemTicks());
+                GetSignalHandler()->flush();
                 return done();
             },
             timeout);

@@ -1,6 +1,7 @@
 // The host of the remote session tests: publishes a ServerRootComponent over the session tree
 // (64 channels of 40 parameters, values from the seed) under the name given on the command
-// line, announced to other programs, and ticks it every 50 ms from the GUI's idle loop.
+// line, announced to other programs, and ticks it every 50 ms from the GUI's idle loop; its
+// event loop polls the network, runs the idle tasks and flushes the signal handler.
 //
 //   remote_session_host NAME [SEED]
 //
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
         ::poll(&fd, 1, int(wait));
         network->poll();
         GetGUI()->runIdleTasks();
+        GetSignalHandler()->flush();
     }
     ticker->stop();
     root->unpublish();
