@@ -191,4 +191,19 @@ inline void measureRawRoundTrips(benchmark::State& state) {
     stopHelper(helper);
 }
 
+// The main function of a round-trip benchmark: "--raw-echo PORT" runs the raw peer, the helper
+// flag runs helper with the next argument; otherwise the benchmarks run in a network space of
+// their own.
+inline int runRoundTripProgram(int argc, char** argv, const char* helperFlag, int (*helper)(const char*)) {
+    if (argc >= 3 && std::strcmp(argv[1], helperFlag) == 0)
+        return helper(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "--raw-echo") == 0)
+        return runRawEcho(std::atoi(argv[2]));
+    useOwnNetworkSpace();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace Bench

@@ -51,31 +51,32 @@ Fixture& fixture() {
     return *instance;
 }
 
-void Ends(benchmark::State& state) {
+// Finds the parameter of each packet's path in turn.
+template <class Find>
+void lookUp(benchmark::State& state, Find find) {
     Fixture& f = fixture();
     size_t next = 0, found = 0;
     for (auto _ : state) {
         const ParamPacket& packet = f.packets[next].param;
         const std::string path(readPacketText(packet.path, sizeof packet.path));
-        found += f.root->findParameterByPath(String::fromASCII(path.c_str())) != nullptr;
+        found += find(f, path) != nullptr;
         next = next + 1 == f.packets.size() ? 0 : next + 1;
     }
     if (found != size_t(state.iterations()))
         state.SkipWithError("a path was not found");
 }
 
+void Ends(benchmark::State& state) {
+    lookUp(state, [](Fixture& f, const std::string& path) {
+        return f.root->findParameterByPath(String::fromASCII(path.c_str()));
+    });
+}
+
 void UnorderedMap(benchmark::State& state) {
-    Fixture& f = fixture();
-    size_t next = 0, found = 0;
-    for (auto _ : state) {
-        const ParamPacket& packet = f.packets[next].param;
-        const std::string path(readPacketText(packet.path, sizeof packet.path));
+    lookUp(state, [](Fixture& f, const std::string& path) -> IParameter* {
         auto it = f.map.find(path);
-        found += it != f.map.end() && it->second != nullptr;
-        next = next + 1 == f.packets.size() ? 0 : next + 1;
-    }
-    if (found != size_t(state.iterations()))
-        state.SkipWithError("a path was not found");
+        return it != f.map.end() ? it->second : nullptr;
+    });
 }
 
 }  // namespace

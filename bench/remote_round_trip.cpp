@@ -108,23 +108,15 @@ void Edit(benchmark::State& state) {
     Bench::stopHelper(helper);
 }
 
-void RawTcp(benchmark::State& state) {
-    Bench::measureRawRoundTrips(state);
-}
-
 BENCHMARK(Edit)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(RawTcp)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Bench::measureRawRoundTrips)
+    ->Name("RawTcp")
+    ->Iterations(20000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "--host") == 0)
-        return runHost(argv[2]);
-    if (argc >= 3 && std::strcmp(argv[1], "--raw-echo") == 0)
-        return Bench::runRawEcho(std::atoi(argv[2]));
-    Bench::useOwnNetworkSpace();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Bench::runRoundTripProgram(argc, argv, "--host", runHost);
 }

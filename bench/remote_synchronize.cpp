@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "deflated.h"
 #include "memory_network.h"
 #include "session_tree.h"
 #include "quorix/client/clientroot.h"
@@ -161,15 +162,6 @@ void applyJson(const json& description, UniversalComponent& component) {
                 applyJson(child, *node);
 }
 
-std::string deflated(const std::string& text) {
-    uLongf length = compressBound(uLong(text.size()));
-    std::string out(length, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(text.data()),
-              uLong(text.size()), 5);
-    out.resize(length);
-    return out;
-}
-
 // Inflates without knowing the size: the buffer grows as our decoder's does.
 std::string inflated(const std::string& packed) {
     std::string out(packed.size() * 4, '\0');
@@ -202,7 +194,7 @@ std::string encode(const json& message, uint32 code) {
     } else {
         text = message.dump();
     }
-    return isCompressedMessageCode(code) ? deflated(text) : text;
+    return isCompressedMessageCode(code) ? Test::deflated(text) : text;
 }
 
 json decode(const std::string& bytes, uint32 code) {

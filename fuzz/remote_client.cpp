@@ -205,6 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
             FUZZ_CHECK(header->receiver == server.id, "the client sent to another than its server");
         }
         FUZZ_CHECK(positionsInRange(*root), "a position left 0 .. 1");
+        GetSignalHandler()->flush();  // the event loop between two packets
     }
 
     // The mirror's own description reads back; a fresh mirror takes its texts from it (its
@@ -226,5 +227,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
     fresh->terminate();
     root->unsubscribe(false);
     root->terminate();
+    GetSignalHandler()->flush();
     return 0;
 }

@@ -4,13 +4,12 @@
 // of a description with what it reads back as.
 #pragma once
 
-#include <zlib.h>
-
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "deflated.h"
 #include "fuzz_support.h"
 #include "quorix/component/universalcomponent.h"
 #include "quorix/object/attributequeue.h"
@@ -102,15 +101,6 @@ inline Delivery rawRecord(ByteReader& in, uint32 sender, uint32 receiver) {
     return record;
 }
 
-inline std::string deflated(const std::string& text) {
-    uLongf length = compressBound(uLong(text.size()));
-    std::string out(length, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(text.data()),
-              uLong(text.size()), 5);
-    out.resize(length);
-    return out;
-}
-
 // A message packet whose payload is text from the input (deflated first, for a compressed code,
 // when the input says so).
 inline Delivery textMessage(ByteReader& in, uint32 sender, uint32 receiver) {
@@ -118,7 +108,7 @@ inline Delivery textMessage(ByteReader& in, uint32 sender, uint32 receiver) {
     const bool deflate = in.u8() & 1;
     std::string text = in.bytes(in.u16() % 4096);
     if (isCompressedMessageCode(code) && deflate)
-        text = deflated(text);
+        text = Test::deflated(text);
     Delivery record(code, sender, receiver);
     record.setPayload(text);
     return record;

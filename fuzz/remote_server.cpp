@@ -186,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
             FUZZ_CHECK(id == client.id || id == stranger.id, "a client of another id is listed");
         }
         FUZZ_CHECK(positionsInRange(*root), "a position left 0 .. 1");
+        GetSignalHandler()->flush();  // the event loop between two packets
     }
     net.deliverAll();
 
@@ -195,5 +196,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
 
     root->unpublish();
     root->terminate();
+    GetSignalHandler()->flush();
     return 0;
 }
