@@ -191,6 +191,19 @@ inline void measureRawRoundTrips(benchmark::State& state) {
     stopHelper(helper);
 }
 
+// Registers the benchmark of a layer and the raw one, each timing 20,000 single round trips.
+inline bool registerRoundTrips(const char* name, void (*layer)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, layer)
+        ->Iterations(20000)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("RawTcp", measureRawRoundTrips)
+        ->Iterations(20000)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+    return true;
+}
+
 // The main function of a round-trip benchmark: "--raw-echo PORT" runs the raw peer, the helper
 // flag runs helper with the next argument; otherwise the benchmarks run in a network space of
 // their own.

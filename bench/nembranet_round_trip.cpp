@@ -99,12 +99,7 @@ void Layer(benchmark::State& state) {
     Bench::stopHelper(helper);
 }
 
-BENCHMARK(Layer)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(Bench::measureRawRoundTrips)
-    ->Name("RawTcp")
-    ->Iterations(20000)
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
+[[maybe_unused]] const bool registered = Bench::registerRoundTrips("Layer", Layer);
 
 }  // namespace
 

@@ -108,12 +108,7 @@ void Edit(benchmark::State& state) {
     Bench::stopHelper(helper);
 }
 
-BENCHMARK(Edit)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(Bench::measureRawRoundTrips)
-    ->Name("RawTcp")
-    ->Iterations(20000)
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
+[[maybe_unused]] const bool registered = Bench::registerRoundTrips("Edit", Edit);
 
 }  // namespace
 

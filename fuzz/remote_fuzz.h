@@ -77,11 +77,10 @@ struct Delivery {
     }
     // Puts payload behind the record, as the network does for the payload codes.
     void setPayload(const std::string& payload) {
-        const uint32 size = header()->size;
-        bytes.resize(std::max<std::size_t>(bytes.size(), sizeof(MessagePacket)));
+        const std::size_t at = std::max(bytes.size(), sizeof(MessagePacket));
+        bytes.resize(at);
         bytes.insert(bytes.end(), payload.begin(), payload.end());
-        const uint64 address =
-            uint64(uintptr_t(bytes.data() + std::max<uint32>(size, sizeof(MessagePacket))));
+        const uint64 address = uint64(uintptr_t(bytes.data() + at));
         const uint32 length = uint32(payload.size());
         std::memcpy(bytes.data() + Nembra::kPayloadAddressOffset, &address, 8);
         std::memcpy(bytes.data() + Nembra::kPayloadLengthOffset, &length, 4);
