@@ -3,12 +3,18 @@
 // the benchmark's own executable, and waits on the network manager's poll descriptor.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +101,122 @@ inline Nembra::uint32 findServer(Nembra::INetworkManager* network, const std::st
         network, [&] { return finder.found != 0; }, std::chrono::seconds(20));
     network->removeServerListener(&finder);
     return finder.found;
+}
+
+//------------------------------------------------------------------------------------------
+// Round trips
+//------------------------------------------------------------------------------------------
+
+constexpr int kRoundTripWarmUp = 2000;
+
+// Warms up, then times one round trip per iteration and reports p50 and p99.
+template <class RoundTrip>
+void measureRoundTrips(benchmark::State& state, RoundTrip roundTrip) {
+    for (int i = 0; i < kRoundTripWarmUp; i++)
+        roundTrip();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        roundTrip();
+        samples.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (samples.empty())
+        return;
+    std::sort(samples.begin(), samples.end());
+    state.counters["p50_us"] = samples[samples.size() / 2];
+    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
+}
+
+// The size of a 'VP' record: what the raw peers send back and forth.
+constexpr std::size_t kRawRecordSize = 152;
+
+// The raw peer of a helper program: connects to port on loopback and sends every record of
+// kRawRecordSize bytes back, with blocking calls, until the connection ends.
+inline int runRawEcho(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return 1;
+    char record[kRawRecordSize];
+    for (;;) {
+        std::size_t have = 0;
+        while (have < sizeof record) {
+            ssize_t n = recv(fd, record + have, sizeof record - have, 0);
+            if (n <= 0)
+                return 0;
+            have += std::size_t(n);
+        }
+        if (send(fd, record, sizeof record, MSG_NOSIGNAL) != ssize_t(sizeof record))
+            return 0;
+    }
+}
+
+// The raw side of a round-trip benchmark: kRawRecordSize bytes over one plain TCP connection
+// (TCP_NODELAY) to a helper program started with "--raw-echo PORT" (runRawEcho), the client
+// blocking in recv; p50 and p99 as measureRoundTrips reports them.
+inline void measureRawRoundTrips(benchmark::State& state) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 1);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    pid_t helper = startHelper({"--raw-echo", std::to_string(ntohs(address.sin_port))});
+    int fd = accept(listener, nullptr, nullptr);
+    close(listener);
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    char record[kRawRecordSize] = {};
+    char answer[kRawRecordSize];
+    auto roundTrip = [&] {
+        send(fd, record, sizeof record, MSG_NOSIGNAL);
+        std::size_t have = 0;
+        while (have < sizeof answer) {
+            ssize_t n = recv(fd, answer + have, sizeof answer - have, 0);
+            if (n <= 0)
+                return;
+            have += std::size_t(n);
+        }
+    };
+    measureRoundTrips(state, roundTrip);
+    close(fd);
+    stopHelper(helper);
+}
+
+// Registers the benchmark of a layer and the raw one, each timing 20,000 single round trips.
+inline bool registerRoundTrips(const char* name, void (*layer)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, layer)
+        ->Iterations(20000)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("RawTcp", measureRawRoundTrips)
+        ->Iterations(20000)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+    return true;
+}
+
+// The main function of a round-trip benchmark: "--raw-echo PORT" runs the raw peer, the helper
+// flag runs helper with the next argument; otherwise the benchmarks run in a network space of
+// their own.
+inline int runRoundTripProgram(int argc, char** argv, const char* helperFlag, int (*helper)(const char*)) {
+    if (argc >= 3 && std::strcmp(argv[1], helperFlag) == 0)
+        return helper(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "--raw-echo") == 0)
+        return runRawEcho(std::atoi(argv[2]));
+    useOwnNetworkSpace();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace Bench

@@ -7,12 +7,6 @@
 //     sets it) to a helper program that reads and writes them back with blocking calls; the
 //     client also blocks in recv.
 // Counters: p50_us and p99_us of the single round trips.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
@@ -20,29 +14,10 @@
 #include "quorix/protocol/packets.h"
 
 using namespace Quorix;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kWarmUp = 2000;
-
-// Warms up, then times one round trip per iteration and reports p50 and p99.
-template <class RoundTrip>
-void measureRoundTrips(benchmark::State& state, RoundTrip roundTrip) {
-    for (int i = 0; i < kWarmUp; i++)
-        roundTrip();
-    std::vector<double> samples;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        roundTrip();
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    if (samples.empty())
-        return;
-    std::sort(samples.begin(), samples.end());
-    state.counters["p50_us"] = samples[samples.size() / 2];
-    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
-}
+static_assert(sizeof(ValuePacket) == Bench::kRawRecordSize, "the raw peer sends what the layer sends");
 
 // The echo server of the helper program.
 class Echo : public Nembra::IPacketHandler {
@@ -78,30 +53,6 @@ int runLayerEcho(const char* name) {
     echo.network->unpublish(&echo);
     echo.network->stop();
     return 0;
-}
-
-int runRawEcho(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        return 1;
-    char record[sizeof(ValuePacket)];
-    for (;;) {
-        std::size_t have = 0;
-        while (have < sizeof record) {
-            ssize_t n = recv(fd, record + have, sizeof record - have, 0);
-            if (n <= 0)
-                return 0;
-            have += std::size_t(n);
-        }
-        if (send(fd, record, sizeof record, MSG_NOSIGNAL) != ssize_t(sizeof record))
-            return 0;
-    }
 }
 
 class Client : public Nembra::IPacketHandler {
@@ -142,57 +93,16 @@ void Layer(benchmark::State& state) {
             network->poll();
         }
     };
-    measureRoundTrips(state, roundTrip);
+    Bench::measureRoundTrips(state, roundTrip);
     network->unregisterPacketHandler(&client);
     network->stopDiscovery();
     Bench::stopHelper(helper);
 }
 
-void RawTcp(benchmark::State& state) {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener, 1);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    pid_t helper = Bench::startHelper({"--raw-echo", std::to_string(ntohs(address.sin_port))});
-    int fd = accept(listener, nullptr, nullptr);
-    close(listener);
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ValuePacket packet;
-    buildValuePacket(packet, "mixer/channel/ch1/volume", 0, 0.5f);
-    char answer[sizeof packet];
-    auto roundTrip = [&] {
-        send(fd, &packet, sizeof packet, MSG_NOSIGNAL);
-        std::size_t have = 0;
-        while (have < sizeof answer) {
-            ssize_t n = recv(fd, answer + have, sizeof answer - have, 0);
-            if (n <= 0)
-                return;
-            have += std::size_t(n);
-        }
-    };
-    measureRoundTrips(state, roundTrip);
-    close(fd);
-    Bench::stopHelper(helper);
-}
-
-BENCHMARK(Layer)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(RawTcp)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+[[maybe_unused]] const bool registered = Bench::registerRoundTrips("Layer", Layer);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "--layer-echo") == 0)
-        return runLayerEcho(argv[2]);
-    if (argc >= 3 && std::strcmp(argv[1], "--raw-echo") == 0)
-        return runRawEcho(std::atoi(argv[2]));
-    Bench::useOwnNetworkSpace();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Bench::runRoundTripProgram(argc, argv, "--layer-echo", runLayerEcho);
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -30,6 +31,15 @@ inline TestSpace makeTestSpace() {
     space.port = uint16(20000 + (pid * 31 + n * 7919) % 40000);
     space.name = "test-" + std::to_string(pid) + "-" + std::to_string(n) + "-" +
                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
+    return space;
+}
+
+// Puts a fresh test space into the environment (NEMBRA_DISCOVERY_PORT, NEMBRA_NAMESPACE) before
+// the network manager is first made; helper programs started afterwards share it.
+inline TestSpace useOwnTestSpace() {
+    TestSpace space = makeTestSpace();
+    setenv("NEMBRA_DISCOVERY_PORT", std::to_string(space.port).c_str(), 1);
+    setenv("NEMBRA_NAMESPACE", space.name.c_str(), 1);
     return space;
 }
 

@@ -25,6 +25,23 @@ const String& emptyName() {
     return empty;
 }
 
+// Whether the name holds printable ASCII only. Two such names are equal as texts exactly when
+// their units are: none of those characters is ignorable in collation.
+bool isPlainName(const String& name) {
+    const uchar* units = name.text();
+    for (int32 i = 0, length = units ? name.length() : 0; i < length; i++)
+        if (units[i] < 0x20 || units[i] > 0x7E)
+            return false;
+    return true;
+}
+
+bool sameUnits(const String& a, const String& b) {
+    const int32 length = a.text() ? a.length() : 0;
+    if (length != (b.text() ? b.length() : 0))
+        return false;
+    return length == 0 || std::memcmp(a.text(), b.text(), sizeof(uchar) * size_t(length)) == 0;
+}
+
 ObjectNode* asNode(Object* object) {
     return object && object->canCast(&ObjectNode::metaClass) ? static_cast<ObjectNode*>(object) : nullptr;
 }
@@ -150,9 +167,14 @@ ObjectNode* ObjectNode::findChildOfClass(const MetaClass* record) const {
 }
 
 ObjectNode* ObjectNode::findChildNode(const String& childName) const {
+    // Plain names are told apart by their units, without collating.
+    const bool plain = isPlainName(childName);
     for (int32 i = 0; i < countChildren(); i++) {
         ObjectNode* child = childAt(i);
-        if (child && child->getName() == childName)
+        if (!child)
+            continue;
+        const String& name = child->getName();
+        if (plain && isPlainName(name) ? sameUnits(name, childName) : name == childName)
             return child;
     }
     return nullptr;

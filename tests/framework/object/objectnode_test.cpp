@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,27 @@ TEST_F(ObjectNodeTree, FindingChildren) {
     EXPECT_EQ(root->getChildIndex(b), -1);
     EXPECT_EQ(toStdString(root->getChildName(c)), "c");
     EXPECT_TRUE(root->getChildName(nullptr).isEmpty());
+}
+
+// Names are compared as texts: plain ASCII names by their units, other names by collation,
+// which finds a canonically equivalent name too.
+TEST_F(ObjectNodeTree, ChildNamesAreComparedAsTexts) {
+    auto* accented = new ObjectNode(String::fromUTF8("caf\xC3\xA9"));
+    ASSERT_TRUE(root->addChild(accented));
+    EXPECT_EQ(root->findChildNode(String::fromUTF8("cafe\xCC\x81")), accented);
+    EXPECT_EQ(root->findChildNode(str("cafe")), nullptr);
+
+    // Printable ASCII texts are equal only when they are the same: every such text of up to
+    // two characters, sorted, has no equal neighbours.
+    std::vector<String> texts;
+    for (char a = 0x20; a < 0x7F; a++) {
+        texts.push_back(String::fromASCII(std::string(1, a).c_str()));
+        for (char b = 0x20; b < 0x7F; b++)
+            texts.push_back(String::fromASCII((std::string(1, a) + b).c_str()));
+    }
+    std::sort(texts.begin(), texts.end(), [](const String& x, const String& y) { return x.compare(y) < 0; });
+    for (size_t i = 1; i < texts.size(); i++)
+        ASSERT_NE(texts[i - 1].compare(texts[i]), 0) << i;
 }
 
 TEST_F(ObjectNodeTree, AttachingIsRefusedForNodesWithParentsAndForCycles) {

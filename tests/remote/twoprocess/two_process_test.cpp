@@ -6,27 +6,23 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "attribute_trees.h"
+#include "host_process.h"
 #include "nembra_test_support.h"
 #include "synchronize_message.h"
 #include "quorix/autoptr.h"
 #include "quorix/protocol/messages.h"
 #include "quorix/protocol/packets.h"
-
-extern char** environ;
 
 using namespace Quorix;
 using namespace Nembra::Test;
@@ -42,92 +38,14 @@ TestSpace space;
 // Sets this run's discovery port and namespace before the network manager is first made.
 class SpaceEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        space = makeTestSpace();
-        setenv("NEMBRA_DISCOVERY_PORT", std::to_string(space.port).c_str(), 1);
-        setenv("NEMBRA_NAMESPACE", space.name.c_str(), 1);
-    }
+    void SetUp() override { space = useOwnTestSpace(); }
 };
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new SpaceEnvironment);
 
 // The test host as a child program; killed at the end of its scope.
-class HostProcess {
+class HostProcess : public Quorix::Test::HostProcess {
 public:
-    explicit HostProcess(const std::string& name) {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        // Keep the allocator's quarantine small under AddressSanitizer, so that memory
-        // figures show what the host keeps, not what it freed a moment ago.
-        std::string asan = "ASAN_OPTIONS=quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
-        if (const char* options = getenv("ASAN_OPTIONS"))
-            asan += std::string(":") + options;
-        std::vector<std::string> variables;
-        for (char** e = environ; *e; e++)
-            if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
-                variables.push_back(*e);
-        variables.push_back(asan);
-        std::vector<char*> envp;
-        for (std::string& v : variables)
-            envp.push_back(v.data());
-        envp.push_back(nullptr);
-        std::string program = TESSALY_TEST_HOST;
-        char* argv[] = {program.data(), const_cast<char*>(name.c_str()), nullptr};
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        output = fds[0];
-    }
-    ~HostProcess() {
-        kill(SIGKILL);
-        if (output >= 0)
-            close(output);
-    }
-
-    // Waits for the host's "ready" line.
-    bool waitReady(std::chrono::milliseconds timeout) {
-        std::string line;
-        auto end = Clock::now() + timeout;
-        while (Clock::now() < end) {
-            pollfd fd{output, POLLIN, 0};
-            if (::poll(&fd, 1, 50) == 1) {
-                char c;
-                if (read(output, &c, 1) != 1)
-                    return false;
-                if (c == '\n')
-                    return line == "ready";
-                line += c;
-            }
-        }
-        return false;
-    }
-    void kill(int signal) {
-        if (pid > 0) {
-            ::kill(pid, signal);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-    bool isRunning() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
-    // Resident memory in KiB.
-    long residentKiB() const {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("VmRSS:", 0) == 0)
-                return std::stol(line.substr(6));
-        return -1;
-    }
-
-    pid_t pid = -1;
-
-private:
-    int output = -1;
+    explicit HostProcess(const std::string& name) : Quorix::Test::HostProcess(TESSALY_TEST_HOST, {name}) {}
 };
 
 // The test program's end: one client on nembranet's process-wide manager.

@@ -1,0 +1,303 @@
+// "Synchronize" of the session tree (64 channels of 40 parameters: values, states, ranges and
+// list entries), each side of the protocol on its own, in each message code:
+//   Server/Ends      ServerRootComponent::makeSynchronize (the tree's description from its
+//                    parameters), then encodeMessagePacket ('MJ' JSON, 'BU' UBJSON, 'MZ' and
+//                    'BZ' the same through zlib at level 5).
+//   Server/Nlohmann  the same description as an nlohmann::json tree (default, map-ordered
+//                    objects) read from the same parameters through the same export
+//                    functions, then dump or to_ubjson, and for 'MZ' and 'BZ' zlib's compress2
+//                    at level 5.
+//   Client/Ends      a MessageAttributes decoded from the packet (inflated for 'MZ' and 'BZ';
+//                    allowed classes and caps in force), then ClientRootComponent::
+//                    applySynchronize to a mirror of the tree (values, states, ranges, list
+//                    entries; update off).
+//   Client/Nlohmann  zlib's inflate into a growing buffer (the size is not known to a
+//                    receiver), parse or from_ubjson, then the same values, states, ranges and
+//                    list entries applied to a mirror through the same parameter operations.
+// Both clients end each round with the event loop's flush of the signal handler, which delivers
+// the change notices of the mirror's parameters. Differences that remain: our UBJSON writes doubles as 32-bit
+// values (the protocol's precision), nlohmann's as 64-bit; nlohmann sorts object members by name. "bytes" is
+// the size of the encoded message. The mirrors hold the same values after the first round, as a client that
+// is synchronised again does.
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "deflated.h"
+#include "memory_network.h"
+#include "session_tree.h"
+#include "quorix/client/clientroot.h"
+#include "quorix/params/curvedvalue.h"
+#include "quorix/protocol/paramcodec.h"
+#include "quorix/server/serverroot.h"
+
+using namespace Quorix;
+using nlohmann::json;
+
+namespace {
+
+constexpr uint32 kCodes[] = {PacketCode::kMJ, PacketCode::kBU, PacketCode::kMZ, PacketCode::kBZ};
+
+std::string utf8(const String& text) {
+    return MutableCString(text, Encoding::kUTF8).text();
+}
+
+//------------------------------------------------------------------------------------------
+// The nlohmann peer
+//------------------------------------------------------------------------------------------
+
+// The description of one component and its children, as the server writes it.
+bool describe(json& out, UniversalComponent& component) {
+    json values = json::object(), states = json::object(), ranges = json::object(), strings = json::object();
+    ParamContainer& parameters = component.getParameters();
+    for (int32 i = 0; i < parameters.countParameters(); i++) {
+        IParameter* parameter = parameters.getParameterAt(i);
+        if (!parameter->isFlag(ParamFlags::kPublic))
+            continue;
+        const std::string name = parameter->getName().text();
+        const bool rangeMayChange = parameter->isFlag(ParamFlags::kMutable);
+        switch (parameter->getType()) {
+            case ParamType::kColor:
+                values[name] = exportColor(parameter);
+                break;
+            case ParamType::kString:
+                values[name] = exportText(parameter);
+                break;
+            default:
+                values[name] = double(exportValue(parameter));
+                if (rangeMayChange && parameter->getType() == ParamType::kList) {
+                    json entries = json::array();
+                    Variant max;
+                    parameter->getMax(max);
+                    for (int32 e = 0; e <= max.asInt(); e++) {
+                        String text;
+                        parameter->printValue(text, Variant(e));
+                        entries.push_back(utf8(text));
+                    }
+                    strings[name] = std::move(entries);
+                } else if (rangeMayChange) {
+                    Variant min, max;
+                    parameter->getMin(min);
+                    parameter->getMax(max);
+                    ranges[name] = {
+                        {"min", min.asDouble()}, {"max", max.asDouble()}, {"def", exportDefault(parameter)}};
+                }
+                break;
+        }
+        if (!parameter->isEnabled())
+            states[name] = 1;
+    }
+    bool wrote = false;
+    for (auto [key, list] : {std::pair<const char*, json*>{"values", &values},
+                             {"states", &states},
+                             {"ranges", &ranges},
+                             {"strings", &strings}})
+        if (!list->empty()) {
+            out[key] = std::move(*list);
+            wrote = true;
+        }
+    json children = json::object();
+    for (int32 i = 0; i < component.countChildren(); i++)
+        if (auto* child = dynamic_cast<UniversalComponent*>(nativeObjectCast(component.getChildAt(i)))) {
+            json description = json::object();
+            if (describe(description, *child))
+                children[utf8(child->getName())] = std::move(description);
+        }
+    if (!children.empty()) {
+        out["children"] = std::move(children);
+        wrote = true;
+    }
+    return wrote;
+}
+
+// Applies a description to a mirror component as the client root does.
+void applyJson(const json& description, UniversalComponent& component) {
+    const json* values = description.contains("values") ? &description["values"] : nullptr;
+    const json* states = description.contains("states") ? &description["states"] : nullptr;
+    const json* ranges = description.contains("ranges") ? &description["ranges"] : nullptr;
+    const json* strings = description.contains("strings") ? &description["strings"] : nullptr;
+    if (values)
+        for (const auto& [name, value] : values->items()) {
+            IParameter* parameter = component.findParameter(name.c_str());
+            if (!parameter || !parameter->isFlag(ParamFlags::kPublic))
+                continue;
+            if (value.is_number()) {
+                if (parameter->isFlag(ParamFlags::kMutable)) {
+                    if (strings && strings->contains(name))
+                        if (auto list = adopt(queryInterfaceOf<IListParameter>(parameter))) {
+                            list->removeAll();
+                            for (const json& entry : (*strings)[name])
+                                list->appendString(
+                                    String::fromUTF8(entry.get_ref<const std::string&>().c_str()), -1);
+                        }
+                    if (ranges && ranges->contains(name)) {
+                        const json& range = (*ranges)[name];
+                        RangePacket packet;
+                        buildRangePacket(packet, "", 0, 0.f, float(range.value("min", 0.0)),
+                                         float(range.value("max", 0.0)), 0.f, float(range.value("def", 0.0)),
+                                         "", "");
+                        ClientRootComponent::applyRangePacket(parameter, packet);
+                    }
+                }
+                if (parameter->getType() == ParamType::kColor) {
+                    if (auto color = adopt(queryInterfaceOf<IColorParam>(parameter)))
+                        color->setColor(Color(value.get<uint32>()), false);
+                } else {
+                    ParamAccessor(parameter).setCurvedValue(receivedPosition(value.get<double>()), false);
+                }
+            } else if (value.is_string()) {
+                parameter->fromString(String::fromUTF8(value.get_ref<const std::string&>().c_str()), false);
+            } else {
+                continue;
+            }
+            parameter->enable(!(states && states->contains(name) && ((*states)[name].get<int>() & 1)));
+        }
+    if (description.contains("children"))
+        for (const auto& [name, child] : description["children"].items())
+            if (auto* node = dynamic_cast<UniversalComponent*>(
+                    component.findChildNode(String::fromUTF8(name.c_str()))))
+                applyJson(child, *node);
+}
+
+// Inflates without knowing the size: the buffer grows as our decoder's does.
+std::string inflated(const std::string& packed) {
+    std::string out(packed.size() * 4, '\0');
+    z_stream stream{};
+    inflateInit(&stream);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    stream.avail_in = uInt(packed.size());
+    size_t produced = 0;
+    for (;;) {
+        if (produced == out.size())
+            out.resize(out.size() * 2);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        stream.avail_out = uInt(out.size() - produced);
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        produced = out.size() - stream.avail_out;
+        if (result != Z_OK)
+            break;
+    }
+    inflateEnd(&stream);
+    out.resize(produced);
+    return out;
+}
+
+// The message as nlohmann's bytes for the code.
+std::string encode(const json& message, uint32 code) {
+    std::string text;
+    if (isBinaryMessageCode(code)) {
+        std::vector<uint8_t> binary = json::to_ubjson(message);
+        text.assign(binary.begin(), binary.end());
+    } else {
+        text = message.dump();
+    }
+    return isCompressedMessageCode(code) ? Test::deflated(text) : text;
+}
+
+json decode(const std::string& bytes, uint32 code) {
+    const std::string text = isCompressedMessageCode(code) ? inflated(bytes) : bytes;
+    return isBinaryMessageCode(code) ? json::from_ubjson(text) : json::parse(text);
+}
+
+//------------------------------------------------------------------------------------------
+// Both ends
+//------------------------------------------------------------------------------------------
+
+struct Fixture {
+    Test::MemoryNetwork net;
+    AutoPtr<ServerRootComponent> server = adopt(new ServerRootComponent);
+    AutoPtr<ClientRootComponent> client = adopt(new ClientRootComponent);
+    AutoPtr<RemoteComponent> mirror = adopt(new RemoteComponent);
+
+    Fixture() {
+        Test::buildSessionTree<ServerComponent>(*server);
+        Test::setSessionValues(*server, 1);
+        server->initialize(nullptr);
+        Test::buildSessionTree<RemoteComponent>(*client);
+        client->initialize(nullptr);
+        Test::buildSessionTree<RemoteComponent>(*mirror);
+        mirror->initialize(nullptr);
+        GetSignalHandler()->flush();
+    }
+    ~Fixture() {
+        server->terminate();
+        client->terminate();
+        mirror->terminate();
+    }
+};
+
+Fixture& fixture() {
+    static Fixture* instance = new Fixture;  // kept to the end: the network outlives the ends
+    return *instance;
+}
+
+void Server_Ends(benchmark::State& state) {
+    const uint32 code = kCodes[state.range(0)];
+    Fixture& f = fixture();
+    uint32 bytes = 0;
+    for (auto _ : state) {
+        MessageAttributes message(MessageName::kSynchronize);
+        f.server->makeSynchronize(message);
+        EncodedMessage encoded;
+        encodeMessagePacket(encoded, message, code);
+        bytes = encoded.packet.length;
+    }
+    state.counters["bytes"] = bytes;
+}
+
+void Server_Nlohmann(benchmark::State& state) {
+    const uint32 code = kCodes[state.range(0)];
+    Fixture& f = fixture();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        json message = {{"id", MessageName::kSynchronize}};
+        describe(message, *f.server);
+        bytes = encode(message, code).size();
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
+void Client_Ends(benchmark::State& state) {
+    const uint32 code = kCodes[state.range(0)];
+    Fixture& f = fixture();
+    MessageAttributes message(MessageName::kSynchronize);
+    f.server->makeSynchronize(message);
+    EncodedMessage encoded;
+    encodeMessagePacket(encoded, message, code);
+    for (auto _ : state) {
+        MessageAttributes received(encoded.packet);
+        f.client->applySynchronize(&received);
+        GetSignalHandler()->flush();
+    }
+    state.counters["bytes"] = encoded.packet.length;
+}
+
+void Client_Nlohmann(benchmark::State& state) {
+    const uint32 code = kCodes[state.range(0)];
+    Fixture& f = fixture();
+    json message = {{"id", MessageName::kSynchronize}};
+    describe(message, *f.server);
+    const std::string bytes = encode(message, code);
+    for (auto _ : state) {
+        applyJson(decode(bytes, code), *f.mirror);
+        GetSignalHandler()->flush();
+    }
+    state.counters["bytes"] = double(bytes.size());
+}
+
+void codeNames(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgName("code");
+    for (int i = 0; i < 4; i++)
+        benchmark->Arg(i);
+}
+
+}  // namespace
+
+// code 0 'MJ', 1 'BU', 2 'MZ', 3 'BZ'.
+BENCHMARK(Server_Ends)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Server_Nlohmann)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Client_Ends)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Client_Nlohmann)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
