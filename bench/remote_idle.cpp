@@ -12,9 +12,6 @@
 
 #include <time.h>
 
-#include <memory>
-#include <vector>
-
 #include "memory_network.h"
 #include "protocol_peer.h"
 #include "session_tree.h"
@@ -46,26 +43,23 @@ void ServerTick(benchmark::State& state) {
     Test::buildSessionTree<ServerComponent>(*root, kChannels);
     root->initialize(nullptr);
     root->publish(nullptr, 0);
-    std::vector<std::unique_ptr<Test::ProtocolPeer>> clients;
-    for (int i = 0; i < 4; i++) {
-        clients.push_back(std::make_unique<Test::ProtocolPeer>());
-        clients.back()->sendMessage(MessageAttributes(MessageName::kSubscribe), PacketCode::kMJ,
-                                    root->getServerId());
-    }
+    Test::ProtocolPeer clients[4];
+    for (Test::ProtocolPeer& client : clients)
+        client.sendMessage(MessageAttributes(MessageName::kSubscribe), PacketCode::kMJ, root->getServerId());
     net.deliverAll();
     double cpu = 0;
     for (auto _ : state) {
         net.now += kTick;
         if (net.now % 1500 == 0) {
             state.PauseTiming();
-            for (auto& client : clients) {
+            for (Test::ProtocolPeer& client : clients) {
                 PacketHeader keepAlive = makePacketHeader(PacketCode::kAK);
-                client->send(&keepAlive, root->getServerId());
+                client.send(&keepAlive, root->getServerId());
             }
             net.deliverAll();
             net.sent.clear();
-            for (auto& client : clients)
-                client->received.clear();
+            for (Test::ProtocolPeer& client : clients)
+                client.received.clear();
             state.ResumeTiming();
         }
         const double start = cpuMicroseconds();
