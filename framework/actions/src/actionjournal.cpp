@@ -215,6 +215,8 @@ bool ActionJournal::execute(Action* newAction, bool executeFirst) {
             addLog("mrge ", *action);
             lastChange = now;
             action.reset();
+            // Edits made by observers are edits of their own, not parts of this action.
+            current = previous;
             signalAction("merged", *older);
             return true;
         }
@@ -228,6 +230,7 @@ bool ActionJournal::execute(Action* newAction, bool executeFirst) {
     if (!enabled || busy)
         return true;
     lastChange = now;
+    current = previous;
     return record(std::move(action));
 }
 
