@@ -381,3 +381,29 @@ TEST(ProgressNotificationTest, MadeByWhoeverProvidesTheClass) {
 
 }  // namespace
 }  // namespace Quorix::Test
+
+namespace Quorix::Test {
+namespace {
+
+// The ids under which other modules look the interfaces and the progress class up.
+TEST(ActionIdsTest, IdsHaveTheirPublishedTextForm) {
+    struct Row {
+        const UID& id;
+        const char* text;
+    };
+    const Row rows[] = {
+        {IActionJournal::iid, "{D70F5DC5-D9BD-4230-B908-F557CC41793F}"},
+        {IActionJournalProvider::iid, "{63FFD68E-F46D-43E6-BE26-1457334A2377}"},
+        {IActionExecuter::iid, "{11A9FB1D-5338-4F70-AAC9-97393EB64AFD}"},
+        {IProgressNotify::iid, "{9FB64AD1-6465-4A59-AD63-694946D9A704}"},
+        {kProgressNotificationClass, "{70346F66-3984-45B3-A57C-A61000F239C0}"},
+    };
+    for (const Row& row : rows) {
+        char buffer[UID::kTextBufferSize] = {};
+        row.id.print(buffer);
+        EXPECT_STREQ(buffer, row.text);
+    }
+}
+
+}  // namespace
+}  // namespace Quorix::Test
