@@ -261,36 +261,31 @@ bool ActionJournal::record(AutoPtr<Action> action) {
 }
 
 bool ActionJournal::undo() {
-    if (undoStack.isEmpty() || busy)
-        return false;
-    auto self = share(this);
-    busy = true;
-    auto action = share(top(undoStack, 0));
-    addLog("undo ", *action);
-    action->undo();
-    // The action goes to the redo stack unless an observer or the action itself removed it.
-    if (undoStack.remove(action)) {
-        redoStack.add(action);  // takes over the undo stack's reference
-    }
-    lastChange = clock->getTicks();
-    signalAction("undone", *action);
-    busy = false;
-    return true;
+    return step(undoStack, redoStack, false);
 }
 
 bool ActionJournal::redo() {
-    if (redoStack.isEmpty() || busy)
+    return step(redoStack, undoStack, true);
+}
+
+bool ActionJournal::step(ObjectStack& from, ObjectStack& to, bool forward) {
+    if (from.isEmpty() || busy)
         return false;
     auto self = share(this);
     busy = true;
-    auto action = share(top(redoStack, 0));
-    addLog("redo ", *action);
-    signalAction("willRedo", *action);
-    action->redo();
-    if (redoStack.remove(action))
-        undoStack.add(action);  // takes over the redo stack's reference
+    auto action = share(top(from, 0));
+    addLog(forward ? "redo " : "undo ", *action);
+    if (forward) {
+        signalAction("willRedo", *action);
+        action->redo();
+    } else {
+        action->undo();
+    }
+    // The action changes stacks unless an observer or the action itself took it away.
+    if (from.remove(action))
+        to.add(action);  // takes over the reference of the stack it left
     lastChange = clock->getTicks();
-    signalAction("redone", *action);
+    signalAction(forward ? "redone" : "undone", *action);
     busy = false;
     return true;
 }

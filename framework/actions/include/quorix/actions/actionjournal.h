@@ -174,6 +174,8 @@ private:
     void addLog(const char* prefix, const Action& action);
     void offerToHandlers(Action& action);
     bool record(AutoPtr<Action> action);
+    // Undo (forward false) or redo: the top of from runs and goes to to.
+    bool step(ObjectStack& from, ObjectStack& to, bool forward);
     void signalAction(const char* id, Action& action);
     static Action* top(const ObjectStack& stack, int32 index);
 };
