@@ -104,8 +104,7 @@ bool Action::merge(Action* newer) {
             return false;
         if (isExecuted())
             newerSub->execute();
-        newerSub->retain();
-        addSubAction(newerSub);
+        addSubAction(share(newerSub).detach());
     }
     return true;
 }

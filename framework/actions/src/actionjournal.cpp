@@ -236,7 +236,9 @@ bool ActionJournal::execute(Action* newAction, bool executeFirst) {
 
 bool ActionJournal::record(AutoPtr<Action> action) {
     Action& recorded = *action;
-    undoStack.add(action.detach());
+    if (!undoStack.add(action))
+        return false;
+    (void)action.detach();  // the stack's reference now
 
     int32 limit = getUndoStackLimit();
     if (limit == 0)
@@ -295,10 +297,9 @@ MultiAction* ActionJournal::beginMultiple(const String& description, const Strin
     if (!group)
         return nullptr;
     group->setDetail(detail);
-    MultiAction* result = group;
-    if (!groupStack.add(group.detach()))
+    if (!groupStack.add(group))
         return nullptr;
-    return result;
+    return group.detach();  // the stack's reference now
 }
 
 bool ActionJournal::endMultiple(bool cancel, bool executeFirst) {
