@@ -235,7 +235,8 @@ bool ActionJournal::execute(Action* newAction, bool executeFirst) {
 }
 
 bool ActionJournal::record(AutoPtr<Action> action) {
-    Action& recorded = *action;
+    // Held to the end: an observer of "undoReduced" may move it off the stack meanwhile.
+    AutoPtr<Action> recorded = action;
     if (!undoStack.add(action))
         return false;
     (void)action.detach();  // the stack's reference now
@@ -246,7 +247,7 @@ bool ActionJournal::record(AutoPtr<Action> action) {
     if (limit > 0)
         while (undoStack.count() > limit) {
             auto* bottom = static_cast<Action*>(undoStack.at(0));
-            if (!bottom || bottom == &recorded || !undoStack.remove(bottom))
+            if (!bottom || bottom == recorded || !undoStack.remove(bottom))
                 break;
             auto oldest = adopt(bottom);  // the stack's reference, released after the signal
             signalAction("undoReduced", *oldest);
@@ -255,10 +256,10 @@ bool ActionJournal::record(AutoPtr<Action> action) {
     redoStack.removeAll();
     DateTime now;
     clock->getLocalTime(now);
-    recorded.setTime(now);
-    if (recorded.getDescription().isEmpty())
-        recorded.takeDescriptionFromSubActions();
-    signalAction("executed", recorded);
+    recorded->setTime(now);
+    if (recorded->getDescription().isEmpty())
+        recorded->takeDescriptionFromSubActions();
+    signalAction("executed", *recorded);
     return true;
 }
 

@@ -438,7 +438,14 @@ TEST_F(JournalTest, HandlersAddFollowUpsToActionsThatAskForThem) {
 // Observers and owners that go away while the journal works
 //------------------------------------------------------------------------------------------
 
-TEST(JournalLifetimeTest, ObserverMayReleaseTheJournalWhileItAnnounces) {
+// The limit is process-wide: each case starts and ends without one.
+class JournalLifetimeTest : public ::testing::Test {
+protected:
+    void SetUp() override { setUndoStackLimit(-1); }
+    void TearDown() override { setUndoStackLimit(-1); }
+};
+
+TEST_F(JournalLifetimeTest, ObserverMayReleaseTheJournalWhileItAnnounces) {
     ManualClock clock;
     int x = 0;
     for (const char* signal : {"executed", "undone", "redone", "merged"}) {
@@ -466,7 +473,7 @@ TEST(JournalLifetimeTest, ObserverMayReleaseTheJournalWhileItAnnounces) {
     }
 }
 
-TEST(JournalLifetimeTest, AnnouncedActionStaysAliveForEveryObserver) {
+TEST_F(JournalLifetimeTest, AnnouncedActionStaysAliveForEveryObserver) {
     ManualClock clock;
     int x = 0, y = 0;
     auto journal = adopt(new ActionJournal);
@@ -491,7 +498,7 @@ TEST(JournalLifetimeTest, AnnouncedActionStaysAliveForEveryObserver) {
     EXPECT_EQ(journal->countRedo(), 0);
 }
 
-TEST(JournalLifetimeTest, EditsMadeByObserversOfAnAnnouncementAreRunAndRecorded) {
+TEST_F(JournalLifetimeTest, EditsMadeByObserversOfAnAnnouncementAreRunAndRecorded) {
     for (const char* signal : {"executed", "merged"}) {
         ManualClock clock;
         int x = 0, y = 0;
@@ -516,7 +523,27 @@ TEST(JournalLifetimeTest, EditsMadeByObserversOfAnAnnouncementAreRunAndRecorded)
     }
 }
 
-TEST(JournalLifetimeTest, ReducedActionIsAliveWhileAnnounced) {
+TEST_F(JournalLifetimeTest, ObserverOfTheLimitMayUndoTheActionJustRecorded) {
+    setUndoStackLimit(1);
+    ManualClock clock;
+    int x = 0;
+    auto journal = adopt(new ActionJournal);
+    journal->setClock(&clock);
+    journal->execute(new MoveAction(&x, 1, "", nullptr, "First"));
+    auto recorder = adopt(new SignalRecorder(journal));
+    recorder->onSignal = [&](const IMessage& message) {
+        if (std::strcmp(message.getID().text(), "undoReduced") == 0)
+            journal->undo();  // the new action goes to the redo stack, which recording then empties
+    };
+    clock.advance(1000);
+    journal->execute(new MoveAction(&x, 2, "", nullptr, "Second"));
+    setUndoStackLimit(-1);
+    EXPECT_EQ(recorder->lines, (Trace{"undoReduced First", "undone Second", "executed Second"}));
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(journal->countUndo() + journal->countRedo(), 0);
+}
+
+TEST_F(JournalLifetimeTest, ReducedActionIsAliveWhileAnnounced) {
     setUndoStackLimit(1);
     ManualClock clock;
     int x = 0;
