@@ -441,20 +441,32 @@ TEST_F(JournalTest, HandlersAddFollowUpsToActionsThatAskForThem) {
 // The limit is process-wide: each case starts and ends without one.
 class JournalLifetimeTest : public ::testing::Test {
 protected:
-    void SetUp() override { setUndoStackLimit(-1); }
+    ManualClock clock;
+    AutoPtr<ActionJournal> journal = adopt(new ActionJournal);
+    int x = 0, y = 0;
+
+    void SetUp() override {
+        setUndoStackLimit(-1);
+        journal->setClock(&clock);
+    }
     void TearDown() override { setUndoStackLimit(-1); }
+
+    // Records a move a second after the last one.
+    bool record(int* slot, int value, const char* description = "Move") {
+        clock.advance(1000);
+        return journal->execute(new MoveAction(slot, value, "", nullptr, description));
+    }
+    static bool is(const IMessage& message, const char* id) { return std::strcmp(message.getID().text(), id) == 0; }
 };
 
 TEST_F(JournalLifetimeTest, ObserverMayReleaseTheJournalWhileItAnnounces) {
-    ManualClock clock;
-    int x = 0;
     for (const char* signal : {"executed", "undone", "redone", "merged"}) {
         auto provider = adopt(new OpenEndActionHandler);
-        ActionJournal* journal = provider->getActionJournal();
-        journal->setClock(&clock);
-        auto recorder = adopt(new SignalRecorder(journal));
+        ActionJournal* owned = provider->getActionJournal();
+        owned->setClock(&clock);
+        auto recorder = adopt(new SignalRecorder(owned));
         recorder->onSignal = [&](const IMessage& message) {
-            if (std::strcmp(message.getID().text(), signal) == 0) {
+            if (is(message, signal)) {
                 recorder->subject->removeObserver(recorder->asObserver());
                 recorder->subject = nullptr;
                 provider.reset();  // the journal's last reference
@@ -463,36 +475,30 @@ TEST_F(JournalLifetimeTest, ObserverMayReleaseTheJournalWhileItAnnounces) {
         for (int step = 0; provider && step < 4; step++) {
             clock.advance(step == 1 ? 100 : 1000);
             if (step < 2)
-                journal->execute(new MoveAction(&x, step + 1, "", nullptr));
+                owned->execute(new MoveAction(&x, step + 1, "", nullptr));
             else if (step == 2)
-                journal->undo();
+                owned->undo();
             else
-                journal->redo();
+                owned->redo();
         }
         EXPECT_FALSE(provider) << signal;
     }
 }
 
 TEST_F(JournalLifetimeTest, AnnouncedActionStaysAliveForEveryObserver) {
-    ManualClock clock;
-    int x = 0, y = 0;
-    auto journal = adopt(new ActionJournal);
-    journal->setClock(&clock);
     // The first observer undoes the new action and records another one, which empties the redo
     // stack and so lets the announced action go; the second observer still reads it.
     auto first = adopt(new SignalRecorder(journal));
     auto second = adopt(new SignalRecorder(journal));
     bool once = true;
     first->onSignal = [&](const IMessage& message) {
-        if (once && std::strcmp(message.getID().text(), "executed") == 0) {
+        if (once && is(message, "executed")) {
             once = false;
             journal->undo();
-            clock.advance(1000);
-            journal->execute(new MoveAction(&y, 1, "", nullptr, "Other"));
+            record(&y, 1, "Other");
         }
     };
-    clock.advance(1000);
-    EXPECT_TRUE(journal->execute(new MoveAction(&x, 1, "", nullptr, "First")));
+    EXPECT_TRUE(record(&x, 1, "First"));
     EXPECT_EQ(second->lines, (Trace{"undone First", "executed Other", "executed First"}));
     EXPECT_EQ(journal->countUndo(), 1);
     EXPECT_EQ(journal->countRedo(), 0);
@@ -500,24 +506,22 @@ TEST_F(JournalLifetimeTest, AnnouncedActionStaysAliveForEveryObserver) {
 
 TEST_F(JournalLifetimeTest, EditsMadeByObserversOfAnAnnouncementAreRunAndRecorded) {
     for (const char* signal : {"executed", "merged"}) {
-        ManualClock clock;
-        int x = 0, y = 0;
-        auto journal = adopt(new ActionJournal);
-        journal->setClock(&clock);
-        auto recorder = adopt(new SignalRecorder(journal));
+        auto fresh = adopt(new ActionJournal);
+        fresh->setClock(&clock);
+        auto recorder = adopt(new SignalRecorder(fresh));
         bool once = true;
         recorder->onSignal = [&](const IMessage& message) {
-            if (once && std::strcmp(message.getID().text(), signal) == 0) {
+            if (once && is(message, signal)) {
                 once = false;
                 clock.advance(1000);
-                EXPECT_TRUE(journal->execute(new MoveAction(&y, 5, "", nullptr, "Follow")));
+                EXPECT_TRUE(fresh->execute(new MoveAction(&y, 5, "", nullptr, "Follow")));
             }
         };
-        journal->execute(new MoveAction(&x, 1, "", nullptr));
+        fresh->execute(new MoveAction(&x, 1, "", nullptr));
         clock.advance(100);
-        journal->execute(new MoveAction(&x, 2, "", nullptr));
+        fresh->execute(new MoveAction(&x, 2, "", nullptr));
         EXPECT_EQ(y, 5) << signal;
-        while (journal->undo()) {
+        while (fresh->undo()) {
         }
         EXPECT_EQ(x + y, 0) << signal;
     }
@@ -525,36 +529,16 @@ TEST_F(JournalLifetimeTest, EditsMadeByObserversOfAnAnnouncementAreRunAndRecorde
 
 TEST_F(JournalLifetimeTest, ObserverOfTheLimitMayUndoTheActionJustRecorded) {
     setUndoStackLimit(1);
-    ManualClock clock;
-    int x = 0;
-    auto journal = adopt(new ActionJournal);
-    journal->setClock(&clock);
-    journal->execute(new MoveAction(&x, 1, "", nullptr, "First"));
+    record(&x, 1, "First");
     auto recorder = adopt(new SignalRecorder(journal));
     recorder->onSignal = [&](const IMessage& message) {
-        if (std::strcmp(message.getID().text(), "undoReduced") == 0)
+        if (is(message, "undoReduced"))
             journal->undo();  // the new action goes to the redo stack, which recording then empties
     };
-    clock.advance(1000);
-    journal->execute(new MoveAction(&x, 2, "", nullptr, "Second"));
-    setUndoStackLimit(-1);
+    record(&x, 2, "Second");
     EXPECT_EQ(recorder->lines, (Trace{"undoReduced First", "undone Second", "executed Second"}));
     EXPECT_EQ(x, 1);
     EXPECT_EQ(journal->countUndo() + journal->countRedo(), 0);
-}
-
-TEST_F(JournalLifetimeTest, ReducedActionIsAliveWhileAnnounced) {
-    setUndoStackLimit(1);
-    ManualClock clock;
-    int x = 0;
-    auto journal = adopt(new ActionJournal);
-    journal->setClock(&clock);
-    journal->execute(new MoveAction(&x, 1, "", nullptr, "First"));
-    auto recorder = adopt(new SignalRecorder(journal));
-    clock.advance(1000);
-    journal->execute(new MoveAction(&x, 2, "", nullptr, "Second"));
-    setUndoStackLimit(-1);
-    EXPECT_EQ(recorder->lines, (Trace{"undoReduced First", "executed Second"}));
 }
 
 }  // namespace
