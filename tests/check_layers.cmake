@@ -14,6 +14,7 @@ set(layers
     "storage|framework/storage|quorix/storage/|object"
     "params|framework/params|quorix/params/|storage gui"
     "component|framework/component|quorix/component/|params"
+    "actions|framework/actions|quorix/actions/|params"
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component")
