@@ -17,13 +17,6 @@ namespace Quorix {
 
 namespace ParamScript {
 
-namespace {
-constexpr uint32 kAnyValue = PropertyDefinition::kAnyValue;
-constexpr uint32 kIntValue = PropertyDefinition::kValue | PropertyDefinition::kInt;
-constexpr uint32 kStringValue = PropertyDefinition::kValue | PropertyDefinition::kString;
-constexpr uint32 kFlagValue = PropertyDefinition::kValue | PropertyDefinition::kFlag;
-}  // namespace
-
 // The argument texts are those the script hosts have always been shown.
 const MethodDefinition kParameterMethods[] = {
     {"setValue", "value: variant, update: bool = false", nullptr},

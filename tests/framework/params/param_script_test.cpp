@@ -1,6 +1,7 @@
 // The script properties and methods of the parameter classes, through IObject.
 #include "quorix/params/listparam.h"
 #include "quorix/params/objectparams.h"
+#include "quorix/params/paramcontainer.h"
 #include "quorix/params/paramcurve.h"
 #include "quorix/object/formatter.h"
 
@@ -592,6 +593,32 @@ TEST(ParamScript, DeclaredTables) {
     Parameter toggle("toggle");
     EXPECT_TRUE(toggle.getPropertyNames(toggleNames));
     EXPECT_EQ(toggleNames.text, properties);
+}
+
+// A script makes parameters through a container and works them through their own tables; the
+// container's controller hears only what the script asks to be told.
+TEST(ParamScript, ThroughTheContainer) {
+    RecordingController controller;
+    ParamContainer container;
+    container.setController(controller.asController());
+    Variant made;
+    ASSERT_TRUE(container.invokeMethod(made, Message("addList", Variant("mode"))));
+    auto* mode = nativeCast<Object>(made.objectValue());
+    ASSERT_NE(mode, nullptr);
+    Variant result;
+    ASSERT_TRUE(mode->invokeMethod(result, Message("appendString", Variant("off"))));
+    ASSERT_TRUE(mode->invokeMethod(result, Message("appendString", Variant("on"))));
+    ASSERT_TRUE(mode->setProperty("string", Variant("on")));
+    EXPECT_TRUE(controller.log.empty());
+    ASSERT_TRUE(mode->invokeMethod(result, Message("setValue", Variant(int32(0)), Variant(int32(1)))));
+    EXPECT_EQ(controller.log, (Log{"changed mode"}));
+
+    ASSERT_TRUE(container.invokeMethod(made, Message("lookup", Variant("mode"))));
+    Variant value;
+    ASSERT_TRUE(nativeCast<Object>(made.objectValue())->getProperty(value, "string"));
+    EXPECT_EQ(describe(value), "string:off");
+    ASSERT_TRUE(mode->invokeMethod(result, Message("isType", Variant("ListParam"))));
+    EXPECT_EQ(describe(result), "int:1");
 }
 
 }  // namespace param_script_test
