@@ -8,10 +8,6 @@
 
 namespace Quorix {
 
-namespace {
-const char* const kAliasedNodeName = "plugInUnknown";
-}  // namespace
-
 //------------------------------------------------------------------------------------------
 // ComponentAlias
 //------------------------------------------------------------------------------------------
@@ -158,7 +154,8 @@ bool ComponentAlias::getProperty(Variant& value, const CString& path) {
 }
 
 IObjectNode* ComponentAlias::findChild(const String& childName) const {
-    if (childName != String::fromASCII(kAliasedNodeName))
+    static const String aliasedNodeName = String::fromASCII("plugInUnknown");
+    if (childName != aliasedNodeName)
         return Component::findChild(childName);
     IObjectNode* node = queryInterfaceOf<IObjectNode>(aliased.get());
     if (node)
