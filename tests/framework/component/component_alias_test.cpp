@@ -234,6 +234,7 @@ TEST(ComponentAlias, RecordsAndClasses) {
 
 TEST(ComponentAlias, SetObjectTakesTheNodesNameAndId) {
     auto node = adopt(new ObjectNode(str("mixer")));
+    Object plain;
     auto alias = adopt(new ComponentAlias);
     EXPECT_TRUE(alias->setObject(node->asObjectNode()));
     EXPECT_EQ(text(alias->getName()), "mixer");
@@ -243,7 +244,6 @@ TEST(ComponentAlias, SetObjectTakesTheNodesNameAndId) {
     EXPECT_EQ(node->getRetainCount(), 2u);
 
     // An object without a node keeps the alias's name.
-    Object plain;
     EXPECT_TRUE(alias->setObject(plain.asUnknown()));
     EXPECT_EQ(text(alias->getName()), "mixer");
     EXPECT_EQ(node->getRetainCount(), 1u);  // the first object went
@@ -278,6 +278,7 @@ TEST(ComponentAlias, ChildNamedLikeTheObjectOnAPlainComponent) {
     EXPECT_EQ(plain.findChild(str("plugInUnknown")), child->asObjectNode());
 
     // An alias answers its object for that name, its own children for any other.
+    Object plainObject;  // outlives the alias, which holds it
     ComponentAlias alias;
     auto* own = new Component(str("own"));
     ASSERT_TRUE(alias.addChild(own));
@@ -285,7 +286,6 @@ TEST(ComponentAlias, ChildNamedLikeTheObjectOnAPlainComponent) {
     ASSERT_TRUE(alias.addChild(shadowed));
     EXPECT_EQ(alias.findChild(str("own")), own->asObjectNode());
     EXPECT_EQ(alias.findChild(str("plugInUnknown")), nullptr);
-    Object plainObject;
     alias.setObject(plainObject.asUnknown());
     EXPECT_EQ(alias.findChild(str("plugInUnknown")), nullptr);
 }
@@ -457,8 +457,8 @@ TEST_F(AliasOfPlugIn, TheObjectsFailureStopsTheInitialisation) {
 
 TEST(ComponentAlias, AnObjectWithoutLifeCycleLeavesTheComponentOne) {
     Log log;
+    Object plain;  // outlives the alias, which holds it
     ComponentAlias alias;
-    Object plain;
     alias.setObject(plain.asUnknown());
     ASSERT_TRUE(alias.addChild(new Probe("child", log)));
     Object context;
