@@ -6,6 +6,8 @@
 #include "quorix/object/message.h"
 #include "quorix/object/startup.h"
 
+#include "paramscript.h"
+
 #include <cstring>
 #include <vector>
 
@@ -20,10 +22,10 @@ constexpr MethodDefinition kAliasMethods[] = {
     {nullptr, nullptr, nullptr},
 };
 
-constexpr uint32 kAnyValue = PropertyDefinition::kAnyValue;
-constexpr uint32 kIntValue = PropertyDefinition::kValue | PropertyDefinition::kInt;
-constexpr uint32 kStringValue = PropertyDefinition::kValue | PropertyDefinition::kString;
-constexpr uint32 kFlagValue = PropertyDefinition::kValue | PropertyDefinition::kFlag;
+using ParamScript::kAnyValue;
+using ParamScript::kFlagValue;
+using ParamScript::kIntValue;
+using ParamScript::kStringValue;
 
 constexpr PropertyDefinition kAliasProperties[] = {
     {"value", kAnyValue, nullptr, nullptr},

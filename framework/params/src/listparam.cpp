@@ -5,6 +5,7 @@
 #include "quorix/object/message.h"
 
 #include "numbers.h"
+#include "paramscript.h"
 
 #include <cmath>
 #include <new>
@@ -308,6 +309,7 @@ void PaletteParam::setPalette(IUnknown* newPalette) {
 
 const bool listParamClassIDs = [] {
     ListParam::metaClass.classID = ParamClassID::kListParam;
+    ListParam::metaClass.methods = ParamScript::kListParamMethods;
     MenuParam::metaClass.classID = ParamClassID::kMenuParam;
     PaletteParam::metaClass.classID = ParamClassID::kPaletteParam;
     return true;

@@ -4,6 +4,7 @@
 #include "quorix/object/message.h"
 
 #include "numbers.h"
+#include "paramscript.h"
 
 namespace Quorix {
 
@@ -237,6 +238,7 @@ const bool objectParamClassIDs = [] {
     CommandParam::metaClass.classID = ParamClassID::kCommandParam;
     ColorParam::metaClass.classID = ParamClassID::kColorParam;
     ImageProvider::metaClass.classID = ParamClassID::kImageProvider;
+    ImageProvider::metaClass.methods = ParamScript::kImageProviderMethods;
     TextModelProvider::metaClass.classID = ParamClassID::kTextModelProvider;
     return true;
 }();

@@ -9,6 +9,7 @@
 #include "quorix/system/system.h"
 
 #include "numbers.h"
+#include "paramscript.h"
 
 namespace Quorix {
 
@@ -681,6 +682,8 @@ void StringParam::fromString(const String& newText, bool update) {
 // Class ids of the records.
 const bool parameterClassIDs = [] {
     Parameter::metaClass.classID = ParamClassID::kParameter;
+    Parameter::metaClass.methods = ParamScript::kParameterMethods;
+    Parameter::metaClass.properties = ParamScript::kParameterProperties;
     IntParam::metaClass.classID = ParamClassID::kIntParam;
     FloatParam::metaClass.classID = ParamClassID::kFloatParam;
     ScrollParam::metaClass.classID = ParamClassID::kScrollParam;

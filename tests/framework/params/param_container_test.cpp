@@ -340,7 +340,8 @@ TEST(ParamContainerScript, AddMethodsTagAndFlagTheNewParameter) {
     } cases[] = {
         {"addParam", ParamType::kToggle, true}, {"addString", ParamType::kString, true},
         {"addColor", ParamType::kColor, true},  {"addAlias", 0, true},
-        {"addImage", ParamType::kImage, false},
+        {"addImage", ParamType::kImage, false}, {"addList", ParamType::kList, true},
+        {"addMenu", ParamType::kList, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);

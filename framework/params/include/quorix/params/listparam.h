@@ -82,6 +82,10 @@ public:
     // Selects the entry by identity; false when it is not in the list.
     bool selectObject(Object* entry, bool update);
 
+    // IObject: also the script methods "appendString", "appendValue", "removeAll",
+    // "getValueAt", "getSelectedValue" and "selectValue".
+    bool invokeMethod(Variant& result, const IMessage& message) override;
+
     // IUnknown: IListParameter, then those of IntParam.
     tresult queryInterface(const UID& iid, void** object) override;
     uint32 retain() override { return Object::retain(); }

@@ -118,6 +118,11 @@ public:
     IColorParam* asColorParam() { return this; }
     IPaletteProvider* asPaletteProvider() { return this; }
 
+    // IObject: also the property "palette" (the palette object; written, an object's colour
+    // palette or none).
+    bool getProperty(Variant& value, const CString& name) override;
+    bool setProperty(const CString& name, const Variant& value) override;
+
     // IUnknown: IColorParam, IPaletteProvider, then those of Parameter.
     tresult queryInterface(const UID& iid, void** object) override;
     uint32 retain() override { return Object::retain(); }
@@ -169,6 +174,9 @@ public:
     ImageProvider(const ImageProvider& other);  // shares the image and the palette
 
     IImageProvider* asImageProvider() { return this; }
+
+    // IObject: also the script method "setImage" (an object's image or none, update).
+    bool invokeMethod(Variant& result, const IMessage& message) override;
 
     // IUnknown: IImageProvider, IPaletteProvider, then those of Parameter.
     tresult queryInterface(const UID& iid, void** object) override;

@@ -71,6 +71,15 @@ public:
     void deferChanged() override;
     bool toString(String& text, int32 flags) const override;  // the current value's text
 
+    // IObject: the script properties "type" (read only), "value", "min", "max", "default",
+    // "name", "string", "enabled", "signalAlways" and "reverse"; the script methods
+    // "setValue", "fromString", "setNormalized", "getNormalized", "setFormatter", "setCurve",
+    // "isType" and "setSignalAlways". Writes through properties never tell the controller.
+    // Other names are not handled.
+    bool getProperty(Variant& value, const CString& name) override;
+    bool setProperty(const CString& name, const Variant& value) override;
+    bool invokeMethod(Variant& result, const IMessage& message) override;
+
     // IUnknown: IParameter, then the interfaces of Object.
     tresult queryInterface(const UID& iid, void** object) override;
     uint32 retain() override { return Object::retain(); }
@@ -261,6 +270,10 @@ public:
     ScrollParam(const ScrollParam& other) : IntParam(other), IScrollParameter(), pageSize(other.pageSize) {}
 
     IScrollParameter* asScrollParameter() { return this; }
+
+    // IObject: also the read-only properties "numPages" (a double, 1 without a page size) and
+    // "currentPage" (an integer, 0 without a page size).
+    bool getProperty(Variant& value, const CString& name) override;
 
     // IUnknown: IScrollParameter, then those of IntParam.
     tresult queryInterface(const UID& iid, void** object) override;
