@@ -158,20 +158,20 @@ public:
                     ::epoll_ctl(epollDescriptor, EPOLL_CTL_DEL, signalDescriptor, nullptr);
                 ::close(signalDescriptor);
                 signalDescriptor = -1;
-                pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+                restoreSignals();
             }
             return true;
         }
         if (epollDescriptor < 0)
             return false;
         if (signalDescriptor < 0) {
-            pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+            pthread_sigmask(SIG_BLOCK, &signals, &previousMask);
             signalDescriptor = ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
             if (signalDescriptor < 0 || !watch(signalDescriptor)) {
                 if (signalDescriptor >= 0)
                     ::close(signalDescriptor);
                 signalDescriptor = -1;
-                pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+                restoreSignals();
                 return false;
             }
         }
@@ -191,6 +191,18 @@ private:
     int32 mode = 0;
     int64 nextIdle = 0;
     bool idleScheduled = false;
+
+    sigset_t previousMask{};  // the signal mask before the loop blocked SIGINT and SIGTERM
+
+    // Unblocks what the loop blocked; signals that were blocked before stay blocked.
+    void restoreSignals() {
+        sigset_t unblock;
+        sigemptyset(&unblock);
+        for (int number : {SIGINT, SIGTERM})
+            if (!sigismember(&previousMask, number))
+                sigaddset(&unblock, number);
+        pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    }
 
     static void wakeFromSignalHandler(void* loop) { static_cast<EventLoop*>(loop)->wakeUp(); }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -85,10 +86,23 @@ public:
         if (!file || !file[0] || !arguments || !arguments[0])
             return kInvalidArgument;
         pid_t pid = 0;
+        // The new program starts with no signal blocked and default actions, whatever the
+        // event loop of this one blocked.
+        posix_spawnattr_t attributes;
+        ::posix_spawnattr_init(&attributes);
+        sigset_t signals;
+        sigemptyset(&signals);
+        ::posix_spawnattr_setsigmask(&attributes, &signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        sigaddset(&signals, SIGPIPE);
+        ::posix_spawnattr_setsigdefault(&attributes, &signals);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         // posix_spawn takes char* const[]; it does not write through them.
         char* const* argv = const_cast<char* const*>(arguments);
-        const int error = searchPath ? ::posix_spawnp(&pid, file, nullptr, nullptr, argv, environ)
-                                     : ::posix_spawn(&pid, file, nullptr, nullptr, argv, environ);
+        const int error = searchPath ? ::posix_spawnp(&pid, file, nullptr, &attributes, argv, environ)
+                                     : ::posix_spawn(&pid, file, nullptr, &attributes, argv, environ);
+        ::posix_spawnattr_destroy(&attributes);
         return error == 0 ? kResultOk : kResultFailed;
     }
 };

@@ -83,7 +83,8 @@ struct IEventLoop : IUnknown {
     // Ends the current or next wait at once (any thread).
     virtual void wakeUp() = 0;
     // SIGINT and SIGTERM are blocked and taken from a signalfd; handler (not counted) hears
-    // about them on the loop's thread. Null gives the signals back to their default action.
+    // about them on the loop's thread. Null unblocks them again, unless they were blocked
+    // before (a program that blocks them first keeps them until it ends).
     virtual bool setTerminationHandler(ITerminationHandler* handler) = 0;
 
 protected:
