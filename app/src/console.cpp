@@ -9,7 +9,7 @@
 
 namespace Tessaly {
 
-Console::Console(int input) : input(input) {}
+Console::Console(int input, FILE* replies) : input(input), replies(replies) {}
 
 Console::~Console() {
     detach();
@@ -55,7 +55,7 @@ void Console::readInput() {
         if (watched)
             GetEventLoop()->removeDescriptor(input);
         watched = false;
-        if (!pending.empty())
+        if (!pending.empty() && !skipping)
             interpretLine(pending);
         pending.clear();
         requestQuit();
@@ -66,7 +66,16 @@ void Console::readInput() {
     while ((end = pending.find('\n')) != std::string::npos) {
         std::string line = pending.substr(0, end);
         pending.erase(0, end + 1);
-        interpretLine(line);
+        if (skipping)
+            skipping = false;  // the rest of an overlong line
+        else
+            interpretLine(line);
+    }
+    if (pending.size() > kMaxLine) {
+        // No command is this long: the text is dropped up to its next line end.
+        std::fprintf(replies, "Input line too long: ignored\n");
+        pending.clear();
+        skipping = true;
     }
     if (!watched)  // a file: the rest follows in the next pass
         GetSignalHandler()->postMessage(this, new Message("readInput"), 0);
@@ -82,9 +91,9 @@ void Console::interpretLine(const std::string& text) {
     if (line == "quit" || line == "exit")
         requestQuit();
     else if (line == "help")
-        std::fprintf(stderr, "Commands: quit, help\n");
+        std::fprintf(replies, "Commands: quit, help\n");
     else
-        std::fprintf(stderr, "Unknown command: %s (try \"help\")\n", line.c_str());
+        std::fprintf(replies, "Unknown command: %s (try \"help\")\n", line.c_str());
 }
 
 void Console::onTerminationRequest(int32) {

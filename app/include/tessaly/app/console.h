@@ -6,6 +6,7 @@
 #include "quorix/gui/eventloop.h"
 #include "quorix/object/object.h"
 
+#include <cstdio>
 #include <string>
 
 namespace Tessaly {
@@ -14,8 +15,9 @@ using namespace Quorix;
 
 class Console : public Object, public IDescriptorHandler, public ITerminationHandler {
 public:
-    // input: the descriptor to read (the standard input in the program).
-    explicit Console(int input);
+    // input: the descriptor to read (the standard input in the program); replies (help, unknown
+    // commands) go to the stream given.
+    explicit Console(int input, FILE* replies = stderr);
     ~Console() override;
 
     // Watches the input and the termination signals; input that cannot be watched (a regular
@@ -25,6 +27,8 @@ public:
 
     // One line of input, without its line end.
     void interpretLine(const std::string& line);
+    // The input ended (read up to its end, or failed).
+    bool hasEnded() const { return ended; }
 
     void onReadable(int32 descriptor) override;
     void onTerminationRequest(int32 signalNumber) override;
@@ -36,7 +40,10 @@ public:
 
 private:
     int input;
+    FILE* replies;
+    static constexpr size_t kMaxLine = 4096;
     bool watched = false;
+    bool skipping = false;  // within a line that was too long
     bool ended = false;
     std::string pending;
 
