@@ -10,8 +10,8 @@
 #include "quorix/system/process.h"
 
 #include "scoped_variable.h"
+#include "temporary_folder.h"
 
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -51,19 +51,7 @@ struct RecordingLauncher : Unknown, IProcessLauncher {
     void (*onLaunch)() = nullptr;
 };
 
-// A temporary folder removed with everything in it.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        char pattern[] = "/tmp/tessaly-app-test-XXXXXX";
-        path = ::mkdtemp(pattern);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-};
+using Quorix::Test::TemporaryFolder;
 
 // Environment of one test: settings and lock in folders of its own, the services reset.
 class ShellEnvironment {
@@ -88,8 +76,8 @@ public:
 
     std::string settingsFile(const char* title) const { return apps.path + "/" + title + ".settings"; }
 
-    TemporaryFolder apps;
-    TemporaryFolder runtime;
+    TemporaryFolder apps{"tessaly-app-test"};
+    TemporaryFolder runtime{"tessaly-app-test"};
     Quorix::Test::ScopedVariable appsVariable{"TESSALY_APPS_DIR", apps.path};
     Quorix::Test::ScopedVariable settingsVariable{"TESSALY_SETTINGS_DIR", apps.path};
     Quorix::Test::ScopedVariable runtimeVariable{"XDG_RUNTIME_DIR", runtime.path};

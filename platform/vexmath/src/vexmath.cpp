@@ -1,465 +1,348 @@
-// The operations as scalar loops, and their binding by name.
+// The operations as scalar loops (one template per operation, for float and double), and
+// their binding by name.
 #include "vexmath/vexmath.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace DSP::Vexmath {
 namespace {
 
 template <class T>
-T absolute(T v) { return v < 0 ? -v : v; }
+T absolute(T v) {
+    return v < 0 ? -v : v;
+}
+
 template <class T>
-T sign(T v) { return v > 0 ? T(1) : v < 0 ? T(-1) : T(0); }
-void opSet_float_d1_c1_num(float* d, float c, int32_t n) {
+T sign(T v) {
+    return v > 0 ? T(1) : v < 0 ? T(-1) : T(0);
+}
+
+template <class T>
+void set_d1_c1(T* d, T c, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = c;
 }
-void opSet_double_d1_c1_num(double* d, double c, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = c;
-}
-void opCopy_float_d1_s1_num(float* d, const float* s, int32_t n) {
+
+template <class T>
+void copy_d1_s1(T* d, const T* s, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = s[i];
 }
-void opCopy_double_d1_s1_num(double* d, const double* s, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = s[i];
-}
-void opAddInplace_float_d1_s1_num(float* d, const float* s, int32_t n) {
+
+template <class T>
+void addInplace_d1_s1(T* d, const T* s, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] += s[i];
 }
-void opAddInplace_double_d1_s1_num(double* d, const double* s, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] += s[i];
-}
-void opSubInplace_float_d1_s1_num(float* d, const float* s, int32_t n) {
+
+template <class T>
+void subInplace_d1_s1(T* d, const T* s, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] -= s[i];
 }
-void opSubInplace_double_d1_s1_num(double* d, const double* s, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] -= s[i];
-}
-void opMulInplace_float_d1_s1_num(float* d, const float* s, int32_t n) {
+
+template <class T>
+void mulInplace_d1_s1(T* d, const T* s, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] *= s[i];
 }
-void opMulInplace_double_d1_s1_num(double* d, const double* s, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] *= s[i];
-}
-void opAddCopy_float_d1_s1_s2_num(float* d, const float* s1, const float* s2, int32_t n) {
+
+template <class T>
+void addCopy_d1_s1_s2(T* d, const T* s1, const T* s2, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = s1[i] + s2[i];
 }
-void opAddCopy_double_d1_s1_s2_num(double* d, const double* s1, const double* s2, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = s1[i] + s2[i];
-}
-void opSubCopy_float_d1_s1_s2_num(float* d, const float* s1, const float* s2, int32_t n) {
+
+template <class T>
+void subCopy_d1_s1_s2(T* d, const T* s1, const T* s2, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = s1[i] - s2[i];
 }
-void opSubCopy_double_d1_s1_s2_num(double* d, const double* s1, const double* s2, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = s1[i] - s2[i];
-}
-void opMulCopy_float_d1_s1_s2_num(float* d, const float* s1, const float* s2, int32_t n) {
+
+template <class T>
+void mulCopy_d1_s1_s2(T* d, const T* s1, const T* s2, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = s1[i] * s2[i];
 }
-void opMulCopy_double_d1_s1_s2_num(double* d, const double* s1, const double* s2, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = s1[i] * s2[i];
-}
-void opMulConstConst_float_d1_s1_c1(float* d, const float* s, float c, int32_t n) {
+
+template <class T>
+void mulConstConst_d1_s1_c1(T* d, const T* s, T c, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = s[i] * c;
 }
-void opMulConstConst_double_d1_s1_c1(double* d, const double* s, double c, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = s[i] * c;
-}
-void opMulConst_float_d1_s0_c1(float* d, float c, int32_t n) {
+
+template <class T>
+void mulConst_d1_s0_c1(T* d, T c, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] *= c;
 }
-void opMulConst_double_d1_s0_c1(double* d, double c, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] *= c;
-}
-void opAddConst_float_d1_s0_c1(float* d, float c, int32_t n) {
+
+template <class T>
+void addConst_d1_s0_c1(T* d, T c, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] += c;
 }
-void opAddConst_double_d1_s0_c1(double* d, double c, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] += c;
-}
-void opBlend_float_d1_s0_c2(float* d, float c1, float c2, int32_t n) {
+
+template <class T>
+void blend_d1_s0_c2(T* d, T c1, T c2, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = d[i] * c1 + c2;
 }
-void opBlend_double_d1_s0_c2(double* d, double c1, double c2, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = d[i] * c1 + c2;
-}
-void opBlendCopy_float_d1_s1_c2(float* d, const float* s, float c1, float c2, int32_t n) {
+
+template <class T>
+void blendCopy_d1_s1_c2(T* d, const T* s, T c1, T c2, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = s[i] * c1 + c2;
 }
-void opBlendCopy_double_d1_s1_c2(double* d, const double* s, double c1, double c2, int32_t n) {
+
+template <class T>
+void ramp_d1_s0_c2(T* d, T c1, T c2, int32_t n) {
     for (int32_t i = 0; i < n; i++)
-        d[i] = s[i] * c1 + c2;
+        d[i] *= c1 + T(i) * c2;
 }
-void opRamp_float_d1_s0_c2(float* d, float c1, float c2, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] *= c1 + float(i) * c2;
-}
-void opRamp_double_d1_s0_c2(double* d, double c1, double c2, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] *= c1 + double(i) * c2;
-}
-void opAddBlended_float_d1_s1_c2(float* d, const float* s, float c1, float c2, int32_t n) {
+
+template <class T>
+void addBlended_d1_s1_c2(T* d, const T* s, T c1, T c2, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = d[i] * c1 + s[i] * c2;
 }
-void opAddBlended_double_d1_s1_c2(double* d, const double* s, double c1, double c2, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = d[i] * c1 + s[i] * c2;
-}
-void opAddScaled_float_d1_s1_c1(float* d, const float* s, float c, int32_t n) {
+
+template <class T>
+void addScaled_d1_s1_c1(T* d, const T* s, T c, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] += s[i] * c;
 }
-void opAddScaled_double_d1_s1_c1(double* d, const double* s, double c, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] += s[i] * c;
-}
-void opAddScaled_float_d1_s2_c1(float* d, const float* s1, const float* s2, float c, int32_t n) {
+
+template <class T>
+void addScaled_d1_s2_c1(T* d, const T* s1, const T* s2, T c, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] += (s1[i] + s2[i]) * c;
 }
-void opAddScaled_double_d1_s2_c1(double* d, const double* s1, const double* s2, double c, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] += (s1[i] + s2[i]) * c;
-}
-void opAddScaled_float_d1_s2_c2(float* d, const float* s1, const float* s2, float c1, float c2, int32_t n) {
+
+template <class T>
+void addScaled_d1_s2_c2(T* d, const T* s1, const T* s2, T c1, T c2, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] += s1[i] * c1 + s2[i] * c2;
 }
-void opAddScaled_double_d1_s2_c2(double* d, const double* s1, const double* s2, double c1, double c2, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] += s1[i] * c1 + s2[i] * c2;
-}
-void opAddScale_float_d1_s2_c1(float* d, const float* s1, const float* s2, float c, int32_t n) {
+
+template <class T>
+void addScale_d1_s2_c1(T* d, const T* s1, const T* s2, T c, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = (s1[i] + s2[i]) * c;
 }
-void opAddScale_double_d1_s2_c1(double* d, const double* s1, const double* s2, double c, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = (s1[i] + s2[i]) * c;
-}
-void opSubScale_float_d1_s2_c1(float* d, const float* s1, const float* s2, float c, int32_t n) {
+
+template <class T>
+void subScale_d1_s2_c1(T* d, const T* s1, const T* s2, T c, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = (s1[i] - s2[i]) * c;
 }
-void opSubScale_double_d1_s2_c1(double* d, const double* s1, const double* s2, double c, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = (s1[i] - s2[i]) * c;
-}
-void opComplement_float_d1_s0_c1(float* d, float c, int32_t n) {
+
+template <class T>
+void complement_d1_s0_c1(T* d, T c, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = c - d[i];
 }
-void opComplement_double_d1_s0_c1(double* d, double c, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = c - d[i];
-}
-void opOffRanged_float_d1_s0_c3(float* d, float offset, float low, float high, int32_t n) {
+
+template <class T>
+void offRanged_d1_s0_c3(T* d, T offset, T low, T high, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = std::clamp(d[i] + offset, low, high);
 }
-void opOffRanged_double_d1_s0_c3(double* d, double offset, double low, double high, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = std::clamp(d[i] + offset, low, high);
-}
-void opOffRanged_float_d1_s1_c3(float* d, const float* s, float offset, float low, float high, int32_t n) {
+
+template <class T>
+void offRanged_d1_s1_c3(T* d, const T* s, T offset, T low, T high, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = std::clamp(s[i] + offset, low, high);
 }
-void opOffRanged_double_d1_s1_c3(double* d, const double* s, double offset, double low, double high, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = std::clamp(s[i] + offset, low, high);
-}
-void opClampMax_float_d1_s0_c1(float* d, float c, int32_t n) {
+
+template <class T>
+void clampMax_d1_s0_c1(T* d, T c, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = std::min(d[i], c);
 }
-void opClampMax_double_d1_s0_c1(double* d, double c, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = std::min(d[i], c);
-}
-void opClampMin_float_d1_s0_c1(float* d, float c, int32_t n) {
+
+template <class T>
+void clampMin_d1_s0_c1(T* d, T c, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = std::max(d[i], c);
 }
-void opClampMin_double_d1_s0_c1(double* d, double c, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = std::max(d[i], c);
-}
-void opMax_float_d1_s1_c0(float* d, const float* s, int32_t n) {
+
+template <class T>
+void max_d1_s1_c0(T* d, const T* s, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = std::max(d[i], s[i]);
 }
-void opMax_double_d1_s1_c0(double* d, const double* s, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = std::max(d[i], s[i]);
-}
-void opMin_float_d1_s1_c0(float* d, const float* s, int32_t n) {
+
+template <class T>
+void min_d1_s1_c0(T* d, const T* s, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = std::min(d[i], s[i]);
 }
-void opMin_double_d1_s1_c0(double* d, const double* s, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = std::min(d[i], s[i]);
-}
-void opMaxAbs_float_d1_s2_c0(float* d, const float* s1, const float* s2, int32_t n) {
+
+template <class T>
+void maxAbs_d1_s2_c0(T* d, const T* s1, const T* s2, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = std::max(absolute(s1[i]), absolute(s2[i]));
 }
-void opMaxAbs_double_d1_s2_c0(double* d, const double* s1, const double* s2, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = std::max(absolute(s1[i]), absolute(s2[i]));
-}
-void opMaxAbs_float_d1_s1_c0(float* d, const float* s, int32_t n) {
+
+template <class T>
+void maxAbs_d1_s1_c0(T* d, const T* s, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = std::max(d[i], absolute(s[i]));
 }
-void opMaxAbs_double_d1_s1_c0(double* d, const double* s, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = std::max(d[i], absolute(s[i]));
-}
-void opAbsMax_float_d1_s2_c0(float* d, const float* s1, const float* s2, int32_t n) {
+
+template <class T>
+void absMax_d1_s2_c0(T* d, const T* s1, const T* s2, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = absolute(std::max(s1[i], s2[i]));
 }
-void opAbsMax_double_d1_s2_c0(double* d, const double* s1, const double* s2, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = absolute(std::max(s1[i], s2[i]));
-}
-void opAbsMax_float_d1_s1_c0(float* d, const float* s, int32_t n) {
+
+template <class T>
+void absMax_d1_s1_c0(T* d, const T* s, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = absolute(std::max(d[i], s[i]));
 }
-void opAbsMax_double_d1_s1_c0(double* d, const double* s, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = absolute(std::max(d[i], s[i]));
-}
-void opAbsCopy_float_d1_s1_c0(float* d, const float* s, int32_t n) {
+
+template <class T>
+void absCopy_d1_s1_c0(T* d, const T* s, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = absolute(s[i]);
 }
-void opAbsCopy_double_d1_s1_c0(double* d, const double* s, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = absolute(s[i]);
-}
-void opAbsInplace_float_d1_s0_c0(float* d, int32_t n) {
+
+template <class T>
+void absInplace_d1_s0_c0(T* d, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = absolute(d[i]);
 }
-void opAbsInplace_double_d1_s0_c0(double* d, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = absolute(d[i]);
-}
-void opSign_float_d1_s1_c0(float* d, const float* s, int32_t n) {
+
+template <class T>
+void sign_d1_s1_c0(T* d, const T* s, int32_t n) {
     for (int32_t i = 0; i < n; i++)
         d[i] = sign(s[i]);
 }
-void opSign_double_d1_s1_c0(double* d, const double* s, int32_t n) {
+
+template <class T>
+void clear_d1_s0_c0(T* d, int32_t n) {
     for (int32_t i = 0; i < n; i++)
-        d[i] = sign(s[i]);
+        d[i] = T(0);
 }
-void opClear_float_d1_s0_c0(float* d, int32_t n) {
+
+// Between element types: destination D, source S, constant C.
+template <class D, class S>
+void convert(D* d, const S* s, int32_t n) {
     for (int32_t i = 0; i < n; i++)
-        d[i] = float(0);
+        d[i] = D(s[i]);
 }
-void opClear_double_d1_s0_c0(double* d, int32_t n) {
+
+template <class D, class S, class C>
+void convertGain(D* d, const S* s, C c, int32_t n) {
     for (int32_t i = 0; i < n; i++)
-        d[i] = double(0);
+        d[i] = D(s[i] * c);
 }
-void opFloatToDouble_d1_s1_num(double* d, const float* s, int32_t n) {
+
+template <class D, class S, class C>
+void addScaledMixed(D* d, const S* s, C c, int32_t n) {
     for (int32_t i = 0; i < n; i++)
-        d[i] = double(s[i]);
+        d[i] += D(s[i] * c);
 }
-void opDoubleToFloat_d1_s1_num(float* d, const double* s, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = float(s[i]);
-}
-void opFloatToDoubleGain_d1_s1_c1_num(double* d, const float* s, double c, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = double(s[i]) * c;
-}
-void opDoubleToFloatGain_d1_s1_c1_num(float* d, const double* s, float c, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] = float(s[i] * c);
-}
-void opAddScaled_df1_sd1_cf1(float* d, const double* s, float c, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] += float(s[i] * c);
-}
-void opAddScaled_dd1_sf1_cf1(double* d, const float* s, float c, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
-        d[i] += double(s[i]) * c;
-}
-float opVu_float_d1_s0_c0_o1(const float* d, int32_t n) {
-    float peak = 0;
-    for (int32_t i = 0; i < n; i++)
-        peak = std::max(peak, absolute(d[i]));
-    return peak;
-}
-float opGainVu_float_d1_s0_c2_o1(float* d, float start, float step, int32_t n) {
-    float peak = 0;
+
+// The peak of the absolute values after a gain ramp from start by step per element.
+template <class T>
+T gainVu(T* d, T start, T step, int32_t n) {
+    T peak = 0;
     for (int32_t i = 0; i < n; i++) {
-        d[i] *= start + float(i) * step;
+        d[i] *= start + T(i) * step;
         peak = std::max(peak, absolute(d[i]));
     }
     return peak;
 }
-float opGainVu_float_d1_s0_c1_o1(float* d, float gain, int32_t n) {
-    float peak = 0;
-    for (int32_t i = 0; i < n; i++) {
-        d[i] *= gain;
-        peak = std::max(peak, absolute(d[i]));
-    }
-    return peak;
+
+template <class T>
+T constantGainVu(T* d, T gain, int32_t n) {
+    return gainVu(d, gain, T(0), n);
 }
-double opVu_double_d1_s0_c0_o1(const double* d, int32_t n) {
-    double peak = 0;
+
+template <class T>
+T vu(const T* d, int32_t n) {
+    T peak = 0;
     for (int32_t i = 0; i < n; i++)
         peak = std::max(peak, absolute(d[i]));
     return peak;
 }
-double opGainVu_double_d1_s0_c2_o1(double* d, double start, double step, int32_t n) {
-    double peak = 0;
-    for (int32_t i = 0; i < n; i++) {
-        d[i] *= start + double(i) * step;
-        peak = std::max(peak, absolute(d[i]));
-    }
-    return peak;
-}
-double opGainVu_double_d1_s0_c1_o1(double* d, double gain, int32_t n) {
-    double peak = 0;
-    for (int32_t i = 0; i < n; i++) {
-        d[i] *= gain;
-        peak = std::max(peak, absolute(d[i]));
-    }
-    return peak;
-}
+
 struct Binding {
     const char* name;
     Operation operation;
 };
 
-#define VEXMATH_OP(name) {#name, reinterpret_cast<Operation>(&name)}
+template <class Function>
+Operation operation(Function* function) {
+    return reinterpret_cast<Operation>(function);
+}
+
+// Both element types of one operation, in the table's order: float first.
+#define VEXMATH_PAIR(name, suffix, function)                                          \
+    {"op" #name "_float_" suffix, operation(&function<float>)},                       \
+    {                                                                                 \
+        "op" #name "_double_" suffix, operation(&function<double>)                    \
+    }
 
 const Binding bindings[] = {
-    VEXMATH_OP(opSet_float_d1_c1_num),
-    VEXMATH_OP(opSet_double_d1_c1_num),
-    VEXMATH_OP(opCopy_float_d1_s1_num),
-    VEXMATH_OP(opCopy_double_d1_s1_num),
-    VEXMATH_OP(opAddInplace_float_d1_s1_num),
-    VEXMATH_OP(opAddInplace_double_d1_s1_num),
-    VEXMATH_OP(opSubInplace_float_d1_s1_num),
-    VEXMATH_OP(opSubInplace_double_d1_s1_num),
-    VEXMATH_OP(opMulInplace_float_d1_s1_num),
-    VEXMATH_OP(opMulInplace_double_d1_s1_num),
-    VEXMATH_OP(opAddCopy_float_d1_s1_s2_num),
-    VEXMATH_OP(opAddCopy_double_d1_s1_s2_num),
-    VEXMATH_OP(opSubCopy_float_d1_s1_s2_num),
-    VEXMATH_OP(opSubCopy_double_d1_s1_s2_num),
-    VEXMATH_OP(opMulCopy_float_d1_s1_s2_num),
-    VEXMATH_OP(opMulCopy_double_d1_s1_s2_num),
-    VEXMATH_OP(opMulConstConst_float_d1_s1_c1),
-    VEXMATH_OP(opMulConstConst_double_d1_s1_c1),
-    VEXMATH_OP(opMulConst_float_d1_s0_c1),
-    VEXMATH_OP(opMulConst_double_d1_s0_c1),
-    VEXMATH_OP(opAddConst_float_d1_s0_c1),
-    VEXMATH_OP(opAddConst_double_d1_s0_c1),
-    VEXMATH_OP(opBlend_float_d1_s0_c2),
-    VEXMATH_OP(opBlend_double_d1_s0_c2),
-    VEXMATH_OP(opBlendCopy_float_d1_s1_c2),
-    VEXMATH_OP(opBlendCopy_double_d1_s1_c2),
-    VEXMATH_OP(opRamp_float_d1_s0_c2),
-    VEXMATH_OP(opRamp_double_d1_s0_c2),
-    VEXMATH_OP(opAddBlended_float_d1_s1_c2),
-    VEXMATH_OP(opAddBlended_double_d1_s1_c2),
-    VEXMATH_OP(opAddScaled_float_d1_s1_c1),
-    VEXMATH_OP(opAddScaled_double_d1_s1_c1),
-    VEXMATH_OP(opAddScaled_float_d1_s2_c1),
-    VEXMATH_OP(opAddScaled_double_d1_s2_c1),
-    VEXMATH_OP(opAddScaled_float_d1_s2_c2),
-    VEXMATH_OP(opAddScaled_double_d1_s2_c2),
-    VEXMATH_OP(opAddScale_float_d1_s2_c1),
-    VEXMATH_OP(opAddScale_double_d1_s2_c1),
-    VEXMATH_OP(opSubScale_float_d1_s2_c1),
-    VEXMATH_OP(opSubScale_double_d1_s2_c1),
-    VEXMATH_OP(opComplement_float_d1_s0_c1),
-    VEXMATH_OP(opComplement_double_d1_s0_c1),
-    VEXMATH_OP(opOffRanged_float_d1_s0_c3),
-    VEXMATH_OP(opOffRanged_double_d1_s0_c3),
-    VEXMATH_OP(opOffRanged_float_d1_s1_c3),
-    VEXMATH_OP(opOffRanged_double_d1_s1_c3),
-    VEXMATH_OP(opClampMax_float_d1_s0_c1),
-    VEXMATH_OP(opClampMax_double_d1_s0_c1),
-    VEXMATH_OP(opClampMin_float_d1_s0_c1),
-    VEXMATH_OP(opClampMin_double_d1_s0_c1),
-    VEXMATH_OP(opMax_float_d1_s1_c0),
-    VEXMATH_OP(opMax_double_d1_s1_c0),
-    VEXMATH_OP(opMin_float_d1_s1_c0),
-    VEXMATH_OP(opMin_double_d1_s1_c0),
-    VEXMATH_OP(opMaxAbs_float_d1_s2_c0),
-    VEXMATH_OP(opMaxAbs_double_d1_s2_c0),
-    VEXMATH_OP(opMaxAbs_float_d1_s1_c0),
-    VEXMATH_OP(opMaxAbs_double_d1_s1_c0),
-    VEXMATH_OP(opAbsMax_float_d1_s2_c0),
-    VEXMATH_OP(opAbsMax_double_d1_s2_c0),
-    VEXMATH_OP(opAbsMax_float_d1_s1_c0),
-    VEXMATH_OP(opAbsMax_double_d1_s1_c0),
-    VEXMATH_OP(opAbsCopy_float_d1_s1_c0),
-    VEXMATH_OP(opAbsCopy_double_d1_s1_c0),
-    VEXMATH_OP(opAbsInplace_float_d1_s0_c0),
-    VEXMATH_OP(opAbsInplace_double_d1_s0_c0),
-    VEXMATH_OP(opSign_float_d1_s1_c0),
-    VEXMATH_OP(opSign_double_d1_s1_c0),
-    VEXMATH_OP(opClear_float_d1_s0_c0),
-    VEXMATH_OP(opClear_double_d1_s0_c0),
-    VEXMATH_OP(opFloatToDouble_d1_s1_num),
-    VEXMATH_OP(opDoubleToFloat_d1_s1_num),
-    VEXMATH_OP(opFloatToDoubleGain_d1_s1_c1_num),
-    VEXMATH_OP(opDoubleToFloatGain_d1_s1_c1_num),
-    VEXMATH_OP(opAddScaled_df1_sd1_cf1),
-    VEXMATH_OP(opAddScaled_dd1_sf1_cf1),
-    VEXMATH_OP(opVu_float_d1_s0_c0_o1),
-    VEXMATH_OP(opGainVu_float_d1_s0_c2_o1),
-    VEXMATH_OP(opGainVu_float_d1_s0_c1_o1),
-    VEXMATH_OP(opVu_double_d1_s0_c0_o1),
-    VEXMATH_OP(opGainVu_double_d1_s0_c2_o1),
-    VEXMATH_OP(opGainVu_double_d1_s0_c1_o1),
+    VEXMATH_PAIR(Set, "d1_c1_num", set_d1_c1),
+    VEXMATH_PAIR(Copy, "d1_s1_num", copy_d1_s1),
+    VEXMATH_PAIR(AddInplace, "d1_s1_num", addInplace_d1_s1),
+    VEXMATH_PAIR(SubInplace, "d1_s1_num", subInplace_d1_s1),
+    VEXMATH_PAIR(MulInplace, "d1_s1_num", mulInplace_d1_s1),
+    VEXMATH_PAIR(AddCopy, "d1_s1_s2_num", addCopy_d1_s1_s2),
+    VEXMATH_PAIR(SubCopy, "d1_s1_s2_num", subCopy_d1_s1_s2),
+    VEXMATH_PAIR(MulCopy, "d1_s1_s2_num", mulCopy_d1_s1_s2),
+    {"opFloatToDouble_d1_s1_num", operation(&convert<double, float>)},
+    {"opDoubleToFloat_d1_s1_num", operation(&convert<float, double>)},
+    {"opFloatToDoubleGain_d1_s1_c1_num", operation(&convertGain<double, float, double>)},
+    {"opDoubleToFloatGain_d1_s1_c1_num", operation(&convertGain<float, double, float>)},
+    VEXMATH_PAIR(MulConstConst, "d1_s1_c1", mulConstConst_d1_s1_c1),
+    VEXMATH_PAIR(MulConst, "d1_s0_c1", mulConst_d1_s0_c1),
+    VEXMATH_PAIR(AddConst, "d1_s0_c1", addConst_d1_s0_c1),
+    VEXMATH_PAIR(Blend, "d1_s0_c2", blend_d1_s0_c2),
+    VEXMATH_PAIR(BlendCopy, "d1_s1_c2", blendCopy_d1_s1_c2),
+    VEXMATH_PAIR(Ramp, "d1_s0_c2", ramp_d1_s0_c2),
+    VEXMATH_PAIR(AddBlended, "d1_s1_c2", addBlended_d1_s1_c2),
+    VEXMATH_PAIR(AddScaled, "d1_s1_c1", addScaled_d1_s1_c1),
+    VEXMATH_PAIR(AddScaled, "d1_s2_c1", addScaled_d1_s2_c1),
+    VEXMATH_PAIR(AddScaled, "d1_s2_c2", addScaled_d1_s2_c2),
+    VEXMATH_PAIR(AddScale, "d1_s2_c1", addScale_d1_s2_c1),
+    VEXMATH_PAIR(SubScale, "d1_s2_c1", subScale_d1_s2_c1),
+    VEXMATH_PAIR(Complement, "d1_s0_c1", complement_d1_s0_c1),
+    VEXMATH_PAIR(OffRanged, "d1_s0_c3", offRanged_d1_s0_c3),
+    VEXMATH_PAIR(OffRanged, "d1_s1_c3", offRanged_d1_s1_c3),
+    VEXMATH_PAIR(ClampMax, "d1_s0_c1", clampMax_d1_s0_c1),
+    VEXMATH_PAIR(ClampMin, "d1_s0_c1", clampMin_d1_s0_c1),
+    VEXMATH_PAIR(Max, "d1_s1_c0", max_d1_s1_c0),
+    VEXMATH_PAIR(Min, "d1_s1_c0", min_d1_s1_c0),
+    VEXMATH_PAIR(MaxAbs, "d1_s2_c0", maxAbs_d1_s2_c0),
+    VEXMATH_PAIR(MaxAbs, "d1_s1_c0", maxAbs_d1_s1_c0),
+    VEXMATH_PAIR(AbsMax, "d1_s2_c0", absMax_d1_s2_c0),
+    VEXMATH_PAIR(AbsMax, "d1_s1_c0", absMax_d1_s1_c0),
+    VEXMATH_PAIR(AbsCopy, "d1_s1_c0", absCopy_d1_s1_c0),
+    VEXMATH_PAIR(AbsInplace, "d1_s0_c0", absInplace_d1_s0_c0),
+    VEXMATH_PAIR(Sign, "d1_s1_c0", sign_d1_s1_c0),
+    VEXMATH_PAIR(Clear, "d1_s0_c0", clear_d1_s0_c0),
+    {"opAddScaled_df1_sd1_cf1", operation(&addScaledMixed<float, double, float>)},
+    {"opAddScaled_dd1_sf1_cf1", operation(&addScaledMixed<double, float, float>)},
+    VEXMATH_PAIR(Vu, "d1_s0_c0_o1", vu),
+    VEXMATH_PAIR(GainVu, "d1_s0_c2_o1", gainVu),
+    VEXMATH_PAIR(GainVu, "d1_s0_c1_o1", constantGainVu),
 };
 
-#undef VEXMATH_OP
+#undef VEXMATH_PAIR
 
 }  // namespace
 
 Operation getBoundOperation(const VectorOpTableEntryRaw& entry) {
-    Operation operation = nullptr;
-    std::memcpy(&operation, entry.data, sizeof operation);
-    return operation;
+    Operation bound = nullptr;
+    std::memcpy(&bound, entry.data, sizeof bound);
+    return bound;
 }
 
 void vexmathraryInfo(LibraryInfo* info, int) {

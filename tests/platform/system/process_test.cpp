@@ -2,6 +2,7 @@
 #include "quorix/system/process.h"
 
 #include "scoped_variable.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +16,9 @@ using namespace Quorix;
 
 namespace process_test {
 
-// A folder of its own for each test, used as $XDG_RUNTIME_DIR.
-class RuntimeFolder {
-public:
-    RuntimeFolder() {
-        char pattern[] = "/tmp/quorix-process-test-XXXXXX";
-        path = ::mkdtemp(pattern);
-    }
-    ~RuntimeFolder() {
-        for (const char* name : {"app.lock", "other.lock"})
-            ::unlink((path + "/" + name).c_str());
-        ::rmdir(path.c_str());
-    }
-    std::string path;
-};
-
 class SemaphoreTest : public ::testing::Test {
 protected:
-    RuntimeFolder folder;
+    Quorix::Test::TemporaryFolder folder{"quorix-process-test"};  // $XDG_RUNTIME_DIR
     Quorix::Test::ScopedVariable runtime{"XDG_RUNTIME_DIR", folder.path};
 };
 
@@ -137,8 +123,8 @@ TEST(RelaunchTest, StartsTheProgramFileOnceWithTheGivenArgumentsAndNoShell) {
 }
 
 TEST(LauncherTest, StartsARealProgramWithItsArgumentsUntouchedByAnyShell) {
-    char pattern[] = "/tmp/quorix-launch-test-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+    Quorix::Test::TemporaryFolder made{"quorix-launch-test"};
+    const std::string& folder = made.path;
     // A shell would split this text and run the command inside; the launcher makes one file
     // of exactly this name.
     const std::string marker = folder + "/made $(echo injected); x";
@@ -147,8 +133,6 @@ TEST(LauncherTest, StartsARealProgramWithItsArgumentsUntouchedByAnyShell) {
     int status = 0;
     ::wait(&status);  // the launcher does not wait: the test reaps its child
     EXPECT_EQ(::access(marker.c_str(), F_OK), 0) << "one argument, one file, no shell";
-    ::unlink(marker.c_str());
-    ::rmdir(folder.c_str());
 }
 
 TEST(LauncherTest, AMissingProgramIsReportedAsFailure) {
