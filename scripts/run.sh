@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the project and runs it.
+# Installs what is missing, builds the program and runs it with this command's standard input:
+# type "quit" (or press Ctrl-D, or send SIGTERM) to end it. CI runs it with </dev/null, so
+# that it starts, logs its welcome and ends at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -9,5 +11,5 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_WERROR="${T
       -DTESSALY_BUILD_TESTS=OFF -DTESSALY_BUILD_BENCHMARKS=OFF
 cmake --build "$build" -j "$(nproc)"
 echo
-echo "Built the libraries in ${build}/ (quorixtext: ${build}/text/libquorixtext.so)."
-echo "The Tessaly Remote program itself is not built yet: only its libraries exist so far."
+echo "Starting ${build}/app/tessaly-remote (type \"quit\" to end it)."
+exec "${build}/app/tessaly-remote"

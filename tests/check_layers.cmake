@@ -10,6 +10,7 @@ set(layers
     "system|platform/system|quorix/system/|text"
     "gui|platform/gui|quorix/gui/|system"
     "nembranet|platform/nembranet|nembra/|"
+    "vexmath|platform/vexmath|vexmath/|"
     "object|framework/object|quorix/object/|system"
     "storage|framework/storage|quorix/storage/|object"
     "params|framework/params|quorix/params/|storage gui"

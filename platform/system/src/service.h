@@ -16,6 +16,9 @@ void shutdownObjectTable();
 void shutdownPlugInManager();
 void shutdownLoggers();
 
+// Runs the wake-up hook of quorix/system/process.h (from any thread).
+void wakeEventLoop();
+
 // UTF-8 text of a String.
 std::string toUTF8(const String& text);
 

@@ -233,6 +233,7 @@ private:
                                          [](int64 due, const Entry& e) { return due < e.due; });
         queue.insert(position, std::move(entry));
         pendingCount.store(static_cast<int32>(queue.size()), std::memory_order_relaxed);
+        wakeEventLoop();
     }
 
     template <class Predicate>

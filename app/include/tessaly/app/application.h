@@ -1,0 +1,129 @@
+// Application: the base of the program's application object. A component named
+// "Application", child of the runtime environment "root", that publishes the application's
+// identity, prepares the user settings and translations, registers the static commands,
+// answers its own commands (quit, about, help, options, keyboard shortcuts, settings folder,
+// web site) and handles requests to quit and to restart ("RequestQuit", "RequestRestart" on
+// the named signal "Quorix.Application").
+#pragma once
+
+#include "tessaly/app/commandregistry.h"
+#include "quorix/component/component.h"
+#include "quorix/object/signals.h"
+#include "quorix/system/system.h"
+
+namespace Tessaly {
+
+class ApplicationSpecifics;
+class DebugMenuComponent;
+
+// What the program entry and the GUI library ask of the application.
+struct IApplication : IUnknown {
+    QUORIX_DECLARE_IID(0x108DB946, 0xA7DC, 0x4ED4, 0x8A, 0xA3, 0xEB, 0x09, 0xBF, 0xB5, 0xA4, 0x97)
+
+    virtual const char* getApplicationName() = 0;
+    virtual const String& getApplicationTitle() = 0;  // the component name when the title is empty
+    virtual const char* getApplicationID() = 0;
+    virtual IUnknown* getApplicationTheme() = 0;
+    virtual IUnknown* createMenuBar() = 0;  // null: no menu bar builder here
+    // The program reads no options.
+    virtual void processCommandLine(int32 count, const String* arguments) = 0;
+    virtual void onUIInitialized() = 0;
+    virtual bool requestQuit() = 0;
+    virtual bool isQuitting() = 0;
+
+protected:
+    ~IApplication() = default;
+};
+
+class Application : public Component, public IApplication {
+public:
+    DECLARE_CLASS(Application, Component)
+
+    Application(const CString& applicationName = CString(), const String& company = String(),
+                const String& title = String(), const CString& applicationId = CString(),
+                const String& version = String());
+    Application(const Application& other);
+    ~Application() override;
+
+    // The process-wide application, or null.
+    static Application* getApplication();
+
+    bool isSingleInstance() const { return singleInstance; }
+    void setSingleInstance(bool state) { singleInstance = state; }
+    const String& getWebsite() const { return website; }
+    void setWebsite(const String& address) { website = address; }
+
+    // Settings, window state, translations and command definitions; run by the module start.
+    virtual void prepare();
+    // Logs the welcome, registers the static commands, scans the framework plug-ins.
+    virtual bool startup();
+    virtual void onQuit() {}
+    // Stores the user settings.
+    virtual bool shutdown();
+
+    // Text variables of the translations: APPNAME, APPCOMPANY (when not empty), APPVERSION
+    // (major.minor), COPYYEAR.
+    virtual void getTextVariables(ITranslationTable& table) const;
+    void setVersionInfo(const String& versionLine, const String& additionalVersion);
+
+    // Requests from "Quorix.Application".
+    virtual void onRequestRestart(const IMessage& message);
+    virtual void onRequestQuit(const IMessage& message);
+
+    // Command handlers (static table of the class).
+    virtual bool onQuitCommand(const CommandMsg& message);
+    virtual bool onAboutCommand(const CommandMsg& message);
+    virtual bool onHelpCommand(const CommandMsg& message);
+    virtual bool onKeyboardShortcutsHelpCommand(const CommandMsg& message);
+    virtual bool onWebsiteCommand(const CommandMsg& message);
+    virtual bool onOpenSettingsFolderCommand(const CommandMsg& message);
+    virtual bool onOptionsCommand(const CommandMsg& message);
+    virtual bool onKeyboardShortcutsCommand(const CommandMsg& message);
+    virtual bool onNavigationBackCommand(const CommandMsg& message);
+
+    // The key-command editor and the option pages are not part of the program yet: null and
+    // false; derived classes may supply them.
+    virtual IUnknown* createCommandEditor() { return nullptr; }
+    virtual bool hasOptionPage(const char* /*name*/) const { return false; }
+    virtual bool runOptionsDialog(const char* /*page*/) { return false; }
+
+    static const CommandTableRecord<Application> commands[];
+
+    // IApplication
+    const char* getApplicationName() override;
+    const String& getApplicationTitle() override;
+    const char* getApplicationID() override;
+    IUnknown* getApplicationTheme() override { return getTheme(); }
+    IUnknown* createMenuBar() override { return nullptr; }
+    void processCommandLine(int32, const String*) override {}
+    void onUIInitialized() override;
+    bool requestQuit() override;
+    bool isQuitting() override;
+
+    // IComponent: initialize runs startup first; terminate runs shutdown last.
+    tresult initialize(IUnknown* context) override;
+    tresult terminate() override;
+    // ICommandHandler: the own table, then the children.
+    bool checkCommandCategory(const CommandMsg& message) override;
+    bool interpretCommand(const CommandMsg& message) override;
+    // IObserver: the requests of "Quorix.Application".
+    void notify(ISubject* subject, const IMessage& message) override;
+
+    tresult queryInterface(const UID& iid, void** object) override;
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+
+    IApplication* asApplication() { return this; }
+
+private:
+    bool singleInstance = true;
+    String website;
+    SignalSink applicationSignal{"Quorix.Application", static_cast<IObserver*>(this)};
+    AutoPtr<ITranslationTable> translations;
+
+    void construct();
+    // Sets the restart flag and quits, when the desktop agrees.
+    void restartNow();
+};
+
+}  // namespace Tessaly

@@ -1,0 +1,38 @@
+// Tessaly Remote.
+#include "tessaly/app/console.h"
+#include "tessaly/app/mainmodule.h"
+#include "tessaly/app/morvaneapp.h"
+
+#include <csignal>
+#include <pthread.h>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    using namespace Tessaly;
+    // SIGINT and SIGTERM wait until the event loop takes them from its signalfd, so that one
+    // arriving during the start-up still ends the program through the application's quit.
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGINT);
+    sigaddset(&termination, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+
+    MainModule::Environment environment = MainModule::getDefaultEnvironment();
+    environment.globalSetup = &MorvaneApp::globalSetup;
+    auto module = adopt(new MainModule(environment));
+    auto reporter = adopt(new ConsoleLogReporter);
+    GetLogger()->addReporter(reporter.get());
+
+    Quorix::int32 result = 0;
+    if (!module->enter(argc, argv, result)) {
+        GetLogger()->removeReporter(reporter.get());
+        return result;
+    }
+    auto console = adopt(new Console(STDIN_FILENO));
+    console->attach();
+    result = GetEventLoop()->runEventLoop();
+    console->detach();
+    result = module->leave(result);
+    GetLogger()->removeReporter(reporter.get());
+    return result;
+}

@@ -1,0 +1,372 @@
+// The application base class.
+#include "tessaly/app/application.h"
+#include "tessaly/app/specifics.h"
+#include "quorix/component/runtimeenvironment.h"
+#include "quorix/gui/appservices.h"
+#include "quorix/gui/eventloop.h"
+#include "quorix/object/datetime.h"
+#include "quorix/object/localized.h"
+#include "quorix/object/message.h"
+#include "quorix/object/module.h"
+#include "quorix/object/url.h"
+#include "quorix/storage/settings.h"
+
+namespace Tessaly {
+
+DEFINE_CLASS(Application, Component)
+
+namespace {
+
+Application* theApplication = nullptr;
+
+const char* const kScope = "Application";
+
+// Window state kept with the user settings.
+class WindowStateSaver : public Unknown, public ISettingsSaver {
+public:
+    void restore(Settings&) override { GetWindowManager()->restoreWindowState(); }
+    void store(Settings&) override { GetWindowManager()->storeWindowState(); }
+
+    uint32 retain() override { return Unknown::retain(); }
+    uint32 release() override { return Unknown::release(); }
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, ISettingsSaver)
+        return Unknown::queryInterface(iid, object);
+    }
+};
+
+String translated(const char* text) {
+    return LocalizedString(kScope, text).getText();
+}
+
+}  // namespace
+
+const CommandTableRecord<Application> Application::commands[] = {
+    {"File", "Quit", &Application::onQuitCommand, 0, nullptr},
+    {"Help", "About", &Application::onAboutCommand, 0, nullptr},
+    {"Help", "Contents", &Application::onHelpCommand, 1, nullptr},
+    {"Help", "Context Help", &Application::onHelpCommand, 1, nullptr},
+    {"Help", "Keyboard Shortcuts", &Application::onKeyboardShortcutsHelpCommand, 0, nullptr},
+    {"Help", "Website", &Application::onWebsiteCommand, 0, nullptr},
+    {"Help", "Open Settings Folder", &Application::onOpenSettingsFolderCommand, 0, nullptr},
+    {"Application", "Options", &Application::onOptionsCommand, 0, nullptr},
+    {"Application", "Keyboard Shortcuts", &Application::onKeyboardShortcutsCommand, 0, nullptr},
+    {"Navigation", "Back", &Application::onNavigationBackCommand, 0, nullptr},
+    {nullptr, nullptr, nullptr, 0, nullptr}};
+
+static CommandTableRegistration<Application> applicationCommands(Application::commands);
+
+Application::Application(const CString& applicationName, const String& company, const String& title,
+                         const CString& applicationId, const String& version)
+    : Component(String::fromASCII("Application"), title) {
+    RuntimeEnvironment& root = RuntimeEnvironment::instance();
+    root.setApplicationName(applicationName);
+    root.setApplicationId(applicationId);
+    root.setTitle(title);
+    root.setCompany(company);
+    root.setVersion(version);
+    construct();
+}
+
+Application::Application(const Application& other)
+    : Component(other), singleInstance(other.singleInstance), website(other.website) {
+    construct();
+}
+
+void Application::construct() {
+    theApplication = this;
+    RuntimeEnvironment& root = RuntimeEnvironment::instance();
+    retain();  // the root's reference; the creator keeps its own
+    root.addChild(this);
+    GetAlertService()->setTitle(getApplicationTitle());
+    GetCommandDescriptions()->addHandler(root.asCommandHandler());
+    GetObjectTable()->registerObject(root.asComponent(), root.getApplicationName().text());
+    addChild(new LinuxApplicationSpecifics);
+    addChild(new DebugMenuComponent);
+    applicationSignal.enable(true);
+}
+
+Application::~Application() {
+    applicationSignal.enable(false);
+    if (theApplication == this)
+        theApplication = nullptr;
+    RuntimeEnvironment& root = RuntimeEnvironment::instance();
+    GetCommandDescriptions()->removeHandler(root.asCommandHandler());
+    if (getApplicationTranslationTable() == translations.get())
+        setApplicationTranslationTable(nullptr);
+    GetObjectTable()->unregisterObject(root.getApplicationName().text());
+}
+
+Application* Application::getApplication() {
+    return theApplication;
+}
+
+//------------------------------------------------------------------------------------------
+// Identity
+//------------------------------------------------------------------------------------------
+
+const char* Application::getApplicationName() {
+    return RuntimeEnvironment::instance().getApplicationName().text();
+}
+
+const String& Application::getApplicationTitle() {
+    return getTitle().isEmpty() ? getName() : getTitle();
+}
+
+const char* Application::getApplicationID() {
+    return RuntimeEnvironment::instance().getApplicationId().text();
+}
+
+void Application::getTextVariables(ITranslationTable& table) const {
+    const RuntimeEnvironment& root = RuntimeEnvironment::instance();
+    table.addVariable("APPNAME", root.getTitle().isEmpty() ? root.getName() : root.getTitle());
+    if (!root.getCompany().isEmpty())
+        table.addVariable("APPCOMPANY", root.getCompany());
+    table.addVariable("APPVERSION", VersionNumber().scan(root.getVersion()).print(VersionNumber::kMajorAndMinor));
+    table.addVariable("COPYYEAR", String::fromASCII("2023"));
+}
+
+void Application::setVersionInfo(const String& versionLine, const String& additionalVersion) {
+    for (auto [name, value] : {std::pair{"appNameAndVersion", &versionLine}, {"appAdditionalVersion", &additionalVersion}}) {
+        IParameter* parameter = getParameters().findParameter(name);
+        if (!parameter)
+            parameter = getParameters().addString(name, 0);
+        if (parameter)
+            parameter->fromString(*value, false);
+    }
+}
+
+//------------------------------------------------------------------------------------------
+// Life cycle
+//------------------------------------------------------------------------------------------
+
+void Application::prepare() {
+    XmlSettings& settings = Settings::getUserSettings();
+    settings.setFolders(String(), String());
+    settings.setName(getApplicationTitle());
+    settings.setVersion(1);
+    settings.restore();
+    settings.addSaver(new WindowStateSaver);
+
+    if (!getApplicationTranslationTable()) {
+        translations = adopt(CreateTranslationTable());
+        if (translations) {
+            getTextVariables(*translations);
+            setApplicationTranslationTable(translations.get());
+        }
+    }
+    ResourceUrl definitions(String::fromASCII("commands.xml"));
+    GetCommandDescriptions()->loadCommands(definitions, 1);
+}
+
+bool Application::startup() {
+    String welcome;
+    welcome.appendFormat(translated("Welcome to %(1)!"), Variant(getApplicationTitle()));
+    GetLogger()->report(LogRecord(welcome, LogRecord::kInformation));
+    CommandRegistry::registerAll();
+    return true;
+}
+
+bool Application::shutdown() {
+    Settings::getUserSettings().flush();
+    return true;
+}
+
+tresult Application::initialize(IUnknown* newContext) {
+    if (!startup())
+        return kResultFalse;
+    return Component::initialize(newContext);
+}
+
+tresult Application::terminate() {
+    Component::terminate();
+    return shutdown() ? kResultOk : kResultFalse;
+}
+
+//------------------------------------------------------------------------------------------
+// Quit and restart
+//------------------------------------------------------------------------------------------
+
+bool Application::isQuitting() {
+    return RuntimeEnvironment::instance().isQuitting();
+}
+
+bool Application::requestQuit() {
+    IEventLoop* loop = GetEventLoop();
+    if (loop->isQuitBlocked(0))
+        return true;
+    RuntimeEnvironment& root = RuntimeEnvironment::instance();
+    root.setQuitting(true);
+    if (!root.canTerminate()) {
+        root.setQuitting(false);
+        root.setRestartRequested(false);
+        return false;
+    }
+    onQuit();
+    loop->quitEventLoop(0);
+    return true;
+}
+
+void Application::restartNow() {
+    if (!GetDesktop()->canQuit())
+        return;
+    RuntimeEnvironment::instance().setRestartRequested(true);
+    requestQuit();
+}
+
+void Application::onRequestRestart(const IMessage& message) {
+    if (message.getArgCount() >= 2) {
+        const Variant& argument = message.getArg(1);
+        const int64 withoutAsking = argument.isString() ? argument.parseLargeInt() : argument.asLargeInt();
+        if (withoutAsking != 0) {
+            restartNow();
+            return;
+        }
+    }
+    String question;
+    if (message.getArgCount() >= 1) {
+        String reason;
+        message.getArg(0).toString(reason);
+        question.append(reason).appendASCII("\n\n");
+    }
+    question.append(translated("Do you want to restart $APPNAME now?"));
+    if (ITranslationTable* table = getApplicationTranslationTable()) {
+        String expanded;
+        table->getString(expanded, CString(), question);  // no entry: the text with its variables filled in
+        question = expanded;
+    }
+    if (GetAlertService()->ask(question) == IAlertService::kYes)
+        restartNow();
+}
+
+void Application::onRequestQuit(const IMessage& message) {
+    // A receiver of the answer: an object with the property "result".
+    AutoPtr<IObject> receiver;
+    if (IUnknown* object = message.getArg(0).isObject() ? message.getArg(0).objectValue() : nullptr)
+        object->queryInterface(IObject::iid, reinterpret_cast<void**>(receiver.receive()));
+    if (receiver)
+        receiver->setProperty("result", Variant(int64(0)));
+    if (GetDesktop()->canQuit()) {
+        const bool answer = requestQuit();
+        if (receiver)
+            receiver->setProperty("result", Variant(int64(answer ? 1 : 0)));
+    }
+}
+
+void Application::onUIInitialized() {
+    Message initialized("UIInitialized");
+    SignalSource(CString("Quorix.Application")).signal(initialized);
+}
+
+void Application::notify(ISubject* subject, const IMessage& message) {
+    if (isMessageID(message, "RequestRestart"))
+        onRequestRestart(message);
+    else if (isMessageID(message, "RequestQuit"))
+        onRequestQuit(message);
+    else
+        Component::notify(subject, message);
+}
+
+//------------------------------------------------------------------------------------------
+// Commands
+//------------------------------------------------------------------------------------------
+
+bool Application::checkCommandCategory(const CommandMsg& message) {
+    for (const char* category : {"File", "Help", "Application", "Navigation"})
+        if (message.category == CString(category))
+            return true;
+    return countChildren() > 0;
+}
+
+bool Application::interpretCommand(const CommandMsg& message) {
+    if (runCommandRecord(*this, commands, message))
+        return true;
+    return Component::interpretCommand(message);
+}
+
+bool Application::onQuitCommand(const CommandMsg& message) {
+    if (message.isCheckOnly())
+        return true;
+    if (!GetDesktop()->handleQuitCommand(asCommandHandler(), message.category, message.name))
+        requestQuit();
+    return true;
+}
+
+bool Application::onAboutCommand(const CommandMsg& message) {
+    // The About dialog is a form of the skin, which the headless front-end does not show.
+    if (!message.isCheckOnly())
+        GetWindowManager()->openWindow("AboutApplication", true);
+    return true;
+}
+
+bool Application::onHelpCommand(const CommandMsg& message) {
+    if (message.isCheckOnly())
+        return true;
+    if (message.name == CString("Context Help"))
+        GetHelpManager()->showContextHelp(0);
+    else if (message.name == CString("Contents"))
+        GetHelpManager()->showHelpTopic("Contents");
+    return true;
+}
+
+bool Application::onKeyboardShortcutsHelpCommand(const CommandMsg& message) {
+    if (message.isCheckOnly())
+        return true;
+    if (hasOptionPage("CommandSchemeOption"))
+        GetHelpManager()->showHelpTopic("Keyboard Shortcuts");
+    // Without a command editor there is no key-command listing to write and open.
+    return true;
+}
+
+bool Application::onWebsiteCommand(const CommandMsg& message) {
+    // Without an address there is nothing to open: the command is not available.
+    if (website.isEmpty())
+        return false;
+    if (!message.isCheckOnly()) {
+        Url location;
+        location.setUrl(website, Url::kFile);
+        GetSystemShell()->openLocation(location);
+    }
+    return true;
+}
+
+bool Application::onOpenSettingsFolderCommand(const CommandMsg& message) {
+    if (message.isCheckOnly())
+        return true;
+    Url folder;
+    if (GetSystem()->getLocation(folder, ISystem::kAppsLocation))
+        GetSystemShell()->openLocation(folder);
+    return true;
+}
+
+bool Application::onOptionsCommand(const CommandMsg& message) {
+    if (!message.isCheckOnly())
+        runOptionsDialog(nullptr);
+    return true;
+}
+
+bool Application::onKeyboardShortcutsCommand(const CommandMsg& message) {
+    if (hasOptionPage("CommandSchemeOption"))
+        return false;  // left to the option page's handler, also when only asked
+    if (message.isCheckOnly())
+        return true;
+    if (hasOptionPage("CommandEditorOption")) {
+        runOptionsDialog("CommandEditorOption");
+        return true;
+    }
+    // No editor means the editor is not available: nothing to run, nothing to save.
+    AutoPtr<IUnknown> editor = adopt(createCommandEditor());
+    (void)editor;
+    return true;
+}
+
+bool Application::onNavigationBackCommand(const CommandMsg&) {
+    return false;
+}
+
+tresult Application::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IApplication)
+    return Component::queryInterface(iid, object);
+}
+
+}  // namespace Tessaly

@@ -1,0 +1,57 @@
+// The application object of Tessaly Remote.
+#include "tessaly/app/morvaneapp.h"
+#include "quorix/gui/appservices.h"
+#include "quorix/gui/eventloop.h"
+
+#include <sys/utsname.h>
+
+namespace Tessaly {
+
+DEFINE_CLASS(MorvaneApp, Application)
+
+namespace {
+const char* const kVersion = "1.7.0.92811";
+
+// "x64" for x86_64, else the machine's own name ("aarch64").
+String machineName() {
+    utsname system{};
+    if (::uname(&system) != 0)
+        return String::fromASCII("unknown");
+    if (std::string(system.machine) == "x86_64")
+        return String::fromASCII("x64");
+    return String::fromASCII(system.machine);
+}
+}  // namespace
+
+MorvaneApp::MorvaneApp()
+    : Application("morvane", String::fromASCII("Veltrona"), String::fromASCII("Tessaly Remote"),
+                  "com.veltrona.tessalyremote", String::fromASCII(kVersion)) {
+    setVersionInfo(makeVersionLine(String::fromASCII(kVersion), __DATE__), String());
+}
+
+String MorvaneApp::makeVersionLine(const String& version, const char* buildDate) {
+    String line = String::fromASCII("Tessaly Remote ");
+    line.append(version).appendASCII(" Linux ").append(machineName());
+    line.appendASCII(" (Built on ").appendASCII(buildDate).appendASCII(")");
+    return line;
+}
+
+void MorvaneApp::globalSetup() {
+    auto application = adopt(new MorvaneApp);  // the runtime environment keeps its own reference
+}
+
+bool MorvaneApp::startup() {
+    if (!Application::startup())
+        return false;
+    GetEventLoop()->setMode(1);
+    GetWindowManager()->openWorkspace(true);
+    return true;
+}
+
+bool MorvaneApp::shutdown() {
+    GetEventLoop()->setMode(0);
+    GetWindowManager()->closeAll();
+    return Application::shutdown();
+}
+
+}  // namespace Tessaly

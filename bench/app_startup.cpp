@@ -1,0 +1,136 @@
+// tessaly-remote as a process: the start-up to its first idle pass (started with its input at
+// its end, it leaves at the first pass) with wall time and peak RSS, and the CPU share of its
+// idle loop over 10 s. The peer is this executable started as a minimal program that does the
+// same outside work (a line to the standard error output, then waiting on its input in epoll
+// until the input ends), so that the figures show what the program adds to any process.
+#include "program_process.h"
+#include "temporary_folder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/epoll.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const kPeerFlag = "--idle-peer";
+std::string self;
+
+// The peer: one line, then epoll on the standard input until it ends or says "quit".
+int runPeer() {
+    std::fprintf(stderr, "[Info] ready\n");
+    std::fflush(stderr);
+    const int poller = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = 0;
+    const bool watched = ::epoll_ctl(poller, EPOLL_CTL_ADD, 0, &event) == 0;
+    char buffer[256];
+    for (;;) {
+        if (watched) {
+            epoll_event ready;
+            if (::epoll_wait(poller, &ready, 1, -1) < 0)
+                continue;
+        }
+        const ssize_t got = ::read(0, buffer, sizeof buffer);
+        if (got <= 0 || std::string(buffer, size_t(got)).find("quit") != std::string::npos)
+            return 0;
+    }
+}
+
+// The program or the peer, with settings and lock in a folder of its own.
+class Process : public Quorix::Test::ProgramProcess {
+public:
+    Process(const std::string& program, const std::vector<std::string>& arguments, bool withInput)
+        : Process(program, arguments, withInput, std::make_unique<Quorix::Test::TemporaryFolder>("tessaly-bench")) {}
+
+private:
+    Process(const std::string& program, const std::vector<std::string>& arguments, bool withInput,
+            std::unique_ptr<Quorix::Test::TemporaryFolder> made)
+        : ProgramProcess(program, arguments, {{"XDG_RUNTIME_DIR", made->path}, {"TESSALY_APPS_DIR", made->path}},
+                         withInput),
+          folder(std::move(made)) {}
+
+    std::unique_ptr<Quorix::Test::TemporaryFolder> folder;
+};
+
+struct Subject {
+    std::string program;
+    std::vector<std::string> arguments;
+};
+
+Subject program() {
+    return {TESSALY_PROGRAM, {}};
+}
+Subject peer() {
+    return {self, {kPeerFlag}};
+}
+
+// Start-up to the first idle pass and out again: the input is at its end from the start.
+void startup(benchmark::State& state, Subject (*subject)()) {
+    long peakKiB = 0;
+    for (auto _ : state) {
+        Subject s = subject();
+        Process process(s.program, s.arguments, false);
+        rusage usage{};
+        if (process.wait(&usage) != 0) {
+            state.SkipWithError("the program did not end cleanly");
+            return;
+        }
+        peakKiB = std::max(peakKiB, usage.ru_maxrss);
+    }
+    state.counters["peak_rss_KiB"] = double(peakKiB);
+}
+
+// CPU share of 10 s of idling after the start-up.
+void idle(benchmark::State& state, Subject (*subject)()) {
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    double share = 0;
+    for (auto _ : state) {
+        Subject s = subject();
+        Process process(s.program, s.arguments, true);
+        if (!process.waitFor("\n")) {
+            state.SkipWithError("no line from the program");
+            return;
+        }
+        const long before = process.cpuTicks();
+        const auto start = std::chrono::steady_clock::now();
+        ::usleep(10 * 1000 * 1000);  // the idle time being measured
+        const long after = process.cpuTicks();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        share = double(after - before) / double(ticksPerSecond) / seconds;
+        state.SetIterationTime(seconds);
+        process.type("quit\n");
+        process.endInput();
+        if (process.wait() != 0) {
+            state.SkipWithError("the program did not end cleanly");
+            return;
+        }
+    }
+    state.counters["cpu_share_percent"] = share * 100.0;
+}
+
+BENCHMARK_CAPTURE(startup, TessalyRemote, &program)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(startup, MinimalPeer, &peer)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(idle, TessalyRemote, &program)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK_CAPTURE(idle, MinimalPeer, &peer)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], kPeerFlag) == 0)
+        return runPeer();
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    self = length > 0 ? std::string(path, size_t(length)) : std::string(argv[0]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

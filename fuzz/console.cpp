@@ -1,0 +1,43 @@
+// The program's console: any input, in chunks as a pipe delivers them, is read to its end
+// without harm, and its end asks the program to quit.
+#include "fuzz_support.h"
+#include "tessaly/app/console.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using namespace Quorix;
+using namespace Quorix::Fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 60000)  // within one pipe's buffer, so that the writer never blocks
+        return 0;
+    static FILE* replies = std::fopen("/dev/null", "w");
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return 0;
+    IEventLoop* loop = GetEventLoop();
+    loop->startup(nullptr, nullptr);  // a fresh quit state
+    {
+        auto console = adopt(new Tessaly::Console(ends[0], replies));
+        // The first byte splits the input into two writes, as a terminal's lines arrive.
+        const size_t split = size > 0 ? std::min<size_t>(data[0], size) : 0;
+        for (auto [from, to] : {std::pair{size_t(0), split}, std::pair{split, size}}) {
+            if (to > from && ::write(ends[1], data + from, to - from) != ssize_t(to - from))
+                break;
+            int waiting = 0;
+            while (::ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting > 0)
+                console->onReadable(ends[0]);
+        }
+        ::close(ends[1]);
+        console->onReadable(ends[0]);
+        FUZZ_CHECK(console->hasEnded(), "the end of the input was seen");
+        FUZZ_CHECK(loop->isQuitRequested(), "the end of the input quits");
+    }
+    ::close(ends[0]);
+    loop->terminate();
+    GetSignalHandler()->flush();
+    return 0;
+}

@@ -1,0 +1,265 @@
+// Alerts, the headless window manager, the system shell, the desktop, help and the command
+// descriptions.
+#include "quorix/gui/appservices.h"
+#include "quorix/istring.h"
+#include "quorix/system/process.h"
+#include "quorix/system/service.h"
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace Quorix::Gui {
+namespace {
+
+std::string toUTF8(const String& text) {
+    MutableCString converted(text, Encoding::kUTF8);
+    return converted.text();
+}
+
+//------------------------------------------------------------------------------------------
+// Alerts
+//------------------------------------------------------------------------------------------
+
+class AlertService : public System::StaticService<IAlertService> {
+public:
+    void setTitle(const String& text) override { title = text; }
+    void getTitle(String& text) override { text = title; }
+
+    void showAlert(const String& text, int32 type) override {
+        record(text, type);
+        const char* tag = type == kError ? "Error" : type == kWarning ? "Warning" : "Information";
+        std::fprintf(stderr, "[%s] %s\n", tag, toUTF8(text).c_str());
+        std::fflush(stderr);
+        GetLogger()->report(LogRecord(text, type == kError ? LogRecord::kError
+                                                : type == kWarning ? LogRecord::kWarning
+                                                                   : LogRecord::kInformation));
+    }
+
+    int32 ask(const String& question) override {
+        record(question, kQuestion);
+        if (!answers.empty()) {
+            const int32 answer = answers.front();
+            answers.pop_front();
+            return answer;
+        }
+        // Without a terminal to ask on (a service, CI, a pipe) the answer is "no".
+        if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO))
+            return kNo;
+        std::fprintf(stderr, "%s [y/N] ", toUTF8(question).c_str());
+        std::fflush(stderr);
+        char line[64];
+        if (!std::fgets(line, sizeof line, stdin))
+            return kNo;
+        return line[0] == 'y' || line[0] == 'Y' ? kYes : kNo;
+    }
+
+    void queueAnswer(int32 answer) override { answers.push_back(answer); }
+    int32 countShown() override { return int32(shown.size()); }
+
+    bool getShown(String& text, int32& type, int32 index) override {
+        if (index < 0 || index >= countShown())
+            return false;
+        text = shown[size_t(index)].text;
+        type = shown[size_t(index)].type;
+        return true;
+    }
+
+    void reset() override {
+        title = String();
+        answers.clear();
+        shown.clear();
+    }
+
+private:
+    static constexpr int32 kQuestion = 3;
+    struct Shown {
+        String text;
+        int32 type;
+    };
+    String title;
+    std::deque<int32> answers;
+    std::vector<Shown> shown;
+
+    void record(const String& text, int32 type) { shown.push_back(Shown{text, type}); }
+};
+
+//------------------------------------------------------------------------------------------
+// Window manager
+//------------------------------------------------------------------------------------------
+
+class WindowManager : public System::StaticService<IWindowManager> {
+public:
+    bool openWindow(const CString& name, bool visible) override {
+        if (name.isEmpty())
+            return false;
+        if (Window* window = find(name)) {
+            window->visible = visible;
+            return true;
+        }
+        windows.push_back(Window{name, visible});
+        return true;
+    }
+
+    bool closeWindow(const CString& name) override {
+        for (auto entry = windows.begin(); entry != windows.end(); ++entry)
+            if (entry->name == name) {
+                windows.erase(entry);
+                return true;
+            }
+        return false;
+    }
+
+    bool isWindowOpen(const CString& name) override { return find(name) != nullptr; }
+
+    bool isWindowVisible(const CString& name) override {
+        Window* window = find(name);
+        return window && window->visible;
+    }
+
+    int32 countOpenWindows() override { return int32(windows.size()); }
+
+    bool openWorkspace(bool visible) override {
+        if (isWindowOpen(kWorkspace))
+            return false;
+        return openWindow(kWorkspace, visible);
+    }
+
+    bool isWorkspaceOpen() override { return isWindowOpen(kWorkspace); }
+    void storeWindowState() override {}
+    void restoreWindowState() override {}
+    void closeAll() override { windows.clear(); }
+
+private:
+    static constexpr const char* kWorkspace = "Workspace";
+    struct Window {
+        MutableCString name;
+        bool visible;
+    };
+    std::vector<Window> windows;
+
+    Window* find(const CString& name) {
+        for (Window& window : windows)
+            if (window.name == name)
+                return &window;
+        return nullptr;
+    }
+};
+
+//------------------------------------------------------------------------------------------
+// System shell, desktop, help
+//------------------------------------------------------------------------------------------
+
+class SystemShell : public System::StaticService<ISystemShell> {
+public:
+    tresult openLocation(const IUrl& location) override {
+        if (location.isEmpty())
+            return kInvalidArgument;
+        String text;
+        if (location.getProtocol() == String::fromASCII("file") && location.getHostName().isEmpty())
+            GetFileManager()->getDisplayString(text, location, 0);
+        else
+            location.getUrl(text, true);
+        if (text.isEmpty())
+            return kInvalidArgument;
+        const std::string argument = toUTF8(text);
+        const char* arguments[] = {"xdg-open", argument.c_str(), nullptr};
+        return GetProcessLauncher()->launch("xdg-open", arguments, true);
+    }
+};
+
+class Desktop : public System::StaticService<IDesktop> {
+public:
+    bool handleQuitCommand(IUnknown*, const CString&, const CString&) override { return false; }
+    bool canQuit() override { return true; }
+};
+
+class HelpManager : public System::StaticService<IHelpManager> {
+public:
+    void showHelpTopic(const CString& topic) override {
+        last = topic;
+        shown++;
+    }
+    void showContextHelp(int32) override {
+        last = "";
+        shown++;
+    }
+    void getLastTopic(MutableCString& topic) override { topic = last; }
+    int32 countShown() override { return shown; }
+    void reset() override {
+        last = "";
+        shown = 0;
+    }
+
+private:
+    MutableCString last;
+    int32 shown = 0;
+};
+
+//------------------------------------------------------------------------------------------
+// Command descriptions
+//------------------------------------------------------------------------------------------
+
+class CommandDescriptions : public System::StaticService<ICommandDescriptions> {
+public:
+    tresult registerCommand(const CommandDescriptor& descriptor) override {
+        commands.push_back(descriptor);
+        return kResultOk;
+    }
+    int32 countCommands() override { return int32(commands.size()); }
+    bool getCommand(CommandDescriptor& descriptor, int32 index) override {
+        if (index < 0 || index >= countCommands())
+            return false;
+        descriptor = commands[size_t(index)];
+        return true;
+    }
+    bool addHandler(IUnknown* handler) override {
+        if (!handler)
+            return false;
+        for (IUnknown* listed : handlers)
+            if (listed == handler)
+                return false;
+        handlers.push_back(handler);
+        return true;
+    }
+    bool removeHandler(IUnknown* handler) override {
+        for (auto entry = handlers.begin(); entry != handlers.end(); ++entry)
+            if (*entry == handler) {
+                handlers.erase(entry);
+                return true;
+            }
+        return false;
+    }
+    int32 countHandlers() override { return int32(handlers.size()); }
+    bool loadCommands(const IUrl& location, int32) override {
+        return !location.isEmpty() && GetFileSystem()->fileExists(location);
+    }
+    void removeAll() override {
+        commands.clear();
+        handlers.clear();
+    }
+
+private:
+    std::vector<CommandDescriptor> commands;
+    std::vector<IUnknown*> handlers;  // not counted
+};
+
+template <class Service>
+Service* service() {
+    static Service* instance = new Service;  // lives as long as the process
+    return instance;
+}
+
+}  // namespace
+}  // namespace Quorix::Gui
+
+using namespace Quorix;
+
+IAlertService* GetAlertService() { return Gui::service<Gui::AlertService>(); }
+IWindowManager* GetWindowManager() { return Gui::service<Gui::WindowManager>(); }
+ISystemShell* GetSystemShell() { return Gui::service<Gui::SystemShell>(); }
+IDesktop* GetDesktop() { return Gui::service<Gui::Desktop>(); }
+IHelpManager* GetHelpManager() { return Gui::service<Gui::HelpManager>(); }
+ICommandDescriptions* GetCommandDescriptions() { return Gui::service<Gui::CommandDescriptions>(); }

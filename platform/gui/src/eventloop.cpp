@@ -1,0 +1,264 @@
+// The event loop on epoll, with an eventfd for wake-ups and a signalfd for SIGINT/SIGTERM.
+#include "quorix/gui/eventloop.h"
+#include "quorix/system/process.h"
+#include "quorix/system/service.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <map>
+#include <pthread.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace Quorix::Gui {
+namespace {
+
+class EventLoop : public System::StaticService<IEventLoop> {
+public:
+    bool startup(ModuleRef, IUnknown* module) override {
+        if (epollDescriptor >= 0)
+            return true;
+        epollDescriptor = ::epoll_create1(EPOLL_CLOEXEC);
+        wakeDescriptor = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (epollDescriptor < 0 || wakeDescriptor < 0 || !watch(wakeDescriptor)) {
+            closeDescriptors();
+            return false;
+        }
+        mainModule = share(module);
+        quitRequested.store(false, std::memory_order_relaxed);
+        idleScheduled = false;
+        SetSignalHandlerWakeUp(&EventLoop::wakeFromSignalHandler, this);
+        return true;
+    }
+
+    bool isStarted() override { return epollDescriptor >= 0; }
+
+    void terminate() override {
+        if (epollDescriptor < 0)
+            return;
+        SetSignalHandlerWakeUp(nullptr, nullptr);
+        setTerminationHandler(nullptr);
+        closeDescriptors();
+        handlers.clear();
+        mainModule = nullptr;
+        mode = 0;
+    }
+
+    IUnknown* getMainModule() override { return mainModule.get(); }
+    bool handleSecondInstance(bool) override { return false; }
+    bool isQuitBlocked(int32) override { return false; }
+    void setMode(int32 value) override { mode = value; }
+    int32 getMode() override { return mode; }
+
+    int32 runEventLoop() override {
+        if (epollDescriptor < 0)
+            return -1;
+        while (!quitRequested.load(std::memory_order_acquire))
+            runPass(-1);
+        quitRequested.store(false, std::memory_order_relaxed);
+        return quitResult.load(std::memory_order_relaxed);
+    }
+
+    void quitEventLoop(int32 result) override {
+        quitResult.store(result, std::memory_order_relaxed);
+        quitRequested.store(true, std::memory_order_release);
+        wakeUp();
+    }
+
+    bool isQuitRequested() override { return quitRequested.load(std::memory_order_acquire); }
+
+    int32 runPass(int64 maxWait) override {
+        int32 count = 0;
+        if (epollDescriptor >= 0) {
+            int64 wait = maxWait;
+            if (wait != 0) {
+                const int64 due = getWaitTime();
+                if (due >= 0 && (wait < 0 || due < wait))
+                    wait = due;
+            }
+            if (quitRequested.load(std::memory_order_acquire))
+                wait = 0;
+            count += waitAndDispatch(wait < 0 ? -1 : int(wait > INT_MAX ? INT_MAX : wait));
+        }
+
+        count += GetSignalHandler()->flush();
+
+        IGUI* gui = GetGUI();
+        if (gui->countIdleTasks() > 0) {
+            const int64 now = GetSignalHandler()->getTime();
+            if (!idleScheduled || now >= nextIdle) {
+                count += gui->runIdleTasks();
+                nextIdle = now + kIdleCadence;
+                idleScheduled = true;
+            }
+        } else {
+            idleScheduled = false;  // the next task registered runs at the next pass
+        }
+        return count;
+    }
+
+    int64 getWaitTime() override {
+        ISignalHandler* handler = GetSignalHandler();
+        const int64 now = handler->getTime();
+        int64 wait = -1;
+        int64 due = 0;
+        if (handler->getNextDueTime(due))
+            wait = due > now ? due - now : 0;
+        if (GetGUI()->countIdleTasks() > 0) {
+            const int64 idle = !idleScheduled || nextIdle <= now ? 0 : nextIdle - now;
+            if (wait < 0 || idle < wait)
+                wait = idle;
+        }
+        return wait;
+    }
+
+    int32 getDescriptor() override { return epollDescriptor; }
+
+    bool addDescriptor(int32 descriptor, IDescriptorHandler* handler) override {
+        if (epollDescriptor < 0 || descriptor < 0 || !handler || handlers.count(descriptor) ||
+            descriptor == wakeDescriptor || descriptor == signalDescriptor)
+            return false;
+        if (!watch(descriptor))
+            return false;
+        handlers[descriptor] = handler;
+        return true;
+    }
+
+    bool removeDescriptor(int32 descriptor) override {
+        auto entry = handlers.find(descriptor);
+        if (entry == handlers.end())
+            return false;
+        handlers.erase(entry);
+        ::epoll_ctl(epollDescriptor, EPOLL_CTL_DEL, descriptor, nullptr);
+        return true;
+    }
+
+    void wakeUp() override {
+        const int descriptor = wakeDescriptor;
+        if (descriptor >= 0) {
+            const uint64_t one = 1;
+            [[maybe_unused]] ssize_t written = ::write(descriptor, &one, sizeof one);  // full counter: awake anyway
+        }
+    }
+
+    bool setTerminationHandler(ITerminationHandler* handler) override {
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        if (!handler) {
+            terminationHandler = nullptr;
+            if (signalDescriptor >= 0) {
+                if (epollDescriptor >= 0)
+                    ::epoll_ctl(epollDescriptor, EPOLL_CTL_DEL, signalDescriptor, nullptr);
+                ::close(signalDescriptor);
+                signalDescriptor = -1;
+                restoreSignals();
+            }
+            return true;
+        }
+        if (epollDescriptor < 0)
+            return false;
+        if (signalDescriptor < 0) {
+            pthread_sigmask(SIG_BLOCK, &signals, &previousMask);
+            signalDescriptor = ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+            if (signalDescriptor < 0 || !watch(signalDescriptor)) {
+                if (signalDescriptor >= 0)
+                    ::close(signalDescriptor);
+                signalDescriptor = -1;
+                restoreSignals();
+                return false;
+            }
+        }
+        terminationHandler = handler;
+        return true;
+    }
+
+private:
+    int epollDescriptor = -1;
+    std::atomic<int> wakeDescriptor{-1};
+    int signalDescriptor = -1;
+    std::map<int32, IDescriptorHandler*> handlers;  // not counted
+    ITerminationHandler* terminationHandler = nullptr;
+    AutoPtr<IUnknown> mainModule;
+    std::atomic<bool> quitRequested{false};
+    std::atomic<int32> quitResult{0};
+    int32 mode = 0;
+    int64 nextIdle = 0;
+    bool idleScheduled = false;
+
+    sigset_t previousMask{};  // the signal mask before the loop blocked SIGINT and SIGTERM
+
+    // Unblocks what the loop blocked; signals that were blocked before stay blocked.
+    void restoreSignals() {
+        sigset_t unblock;
+        sigemptyset(&unblock);
+        for (int number : {SIGINT, SIGTERM})
+            if (!sigismember(&previousMask, number))
+                sigaddset(&unblock, number);
+        pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    }
+
+    static void wakeFromSignalHandler(void* loop) { static_cast<EventLoop*>(loop)->wakeUp(); }
+
+    bool watch(int descriptor) {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = descriptor;
+        return ::epoll_ctl(epollDescriptor, EPOLL_CTL_ADD, descriptor, &event) == 0;
+    }
+
+    void closeDescriptors() {
+        const int wake = wakeDescriptor.exchange(-1);
+        if (wake >= 0)
+            ::close(wake);
+        if (epollDescriptor >= 0)
+            ::close(epollDescriptor);
+        epollDescriptor = -1;
+    }
+
+    int32 waitAndDispatch(int timeout) {
+        epoll_event events[16];
+        int ready;
+        do
+            ready = ::epoll_wait(epollDescriptor, events, 16, timeout);
+        while (ready < 0 && errno == EINTR && timeout < 0);
+        int32 count = 0;
+        for (int i = 0; i < ready; i++) {
+            const int descriptor = events[i].data.fd;
+            if (descriptor == wakeDescriptor.load(std::memory_order_relaxed)) {
+                uint64_t value;
+                [[maybe_unused]] ssize_t got = ::read(descriptor, &value, sizeof value);
+            } else if (descriptor == signalDescriptor) {
+                signalfd_siginfo info;
+                while (::read(signalDescriptor, &info, sizeof info) == ssize_t(sizeof info)) {
+                    if (terminationHandler) {
+                        terminationHandler->onTerminationRequest(int32(info.ssi_signo));
+                        count++;
+                    }
+                }
+            } else {
+                // Looked up now: an earlier handler of this pass may have removed it.
+                auto entry = handlers.find(descriptor);
+                if (entry != handlers.end()) {
+                    entry->second->onReadable(descriptor);
+                    count++;
+                }
+            }
+        }
+        return count;
+    }
+};
+
+}  // namespace
+}  // namespace Quorix::Gui
+
+Quorix::IEventLoop* GetEventLoop() {
+    static Quorix::Gui::EventLoop* loop = new Quorix::Gui::EventLoop;  // lives as long as the process
+    return loop;
+}

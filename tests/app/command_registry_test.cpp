@@ -1,0 +1,106 @@
+// Static command tables: which rows reach the command descriptions, in which order and form,
+// and how a command finds its row.
+#include "tessaly/app/application.h"
+#include "tessaly/app/commandregistry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Tessaly;
+
+namespace command_registry_test {
+
+struct Handler {
+    bool first(const CommandMsg&) { return true; }
+    bool second(const CommandMsg&) { return false; }
+};
+
+const CommandTableRecord<Handler> kTable[] = {
+    {"Edit", "Cut", &Handler::first, 0, nullptr},
+    {"Edit", "Hidden", &Handler::first, kCommandUnregistered, nullptr},
+    {"Edit", "", &Handler::first, 0, nullptr},
+    {"Edit", nullptr, &Handler::first, 0, nullptr},
+    {"Edit", "Paste", &Handler::second, 2, "Replace"},
+    {"Show", "Select", &Handler::first, 1 | kCommandUnregistered, "Number"},
+    {"Navigation", "Back", &Handler::first, 1, nullptr},
+    {nullptr, nullptr, nullptr, 0, nullptr}};
+
+const CommandTableRecord<Handler> kSecondTable[] = {
+    {"Navigation", "Back", &Handler::second, 0, nullptr}, {nullptr, nullptr, nullptr, 0, nullptr}};
+
+const CommandTableRecord<Handler> kEmptyTable[] = {{nullptr, "Ignored", &Handler::first, 0, nullptr}};
+
+class CommandRegistryTest : public ::testing::Test {
+protected:
+    void TearDown() override { GetCommandDescriptions()->removeAll(); }
+
+    static std::vector<std::string> registered() {
+        std::vector<std::string> rows;
+        ICommandDescriptions* descriptions = GetCommandDescriptions();
+        for (int32 i = 0; i < descriptions->countCommands(); i++) {
+            CommandDescriptor descriptor;
+            descriptions->getCommand(descriptor, i);
+            rows.push_back(std::string(descriptor.category.text()) + "/" + descriptor.name.text() + "/" +
+                           descriptor.argument.text() + "/" + std::to_string(descriptor.flags));
+        }
+        return rows;
+    }
+};
+
+TEST_F(CommandRegistryTest, RowsWithoutNameOrWithTheUnregisteredFlagStayOutInTableOrder) {
+    CommandList list;
+    list.addTable(kTable);
+    list.addTable(kSecondTable);
+    list.addTable(kEmptyTable);
+    list.registerAll(*GetCommandDescriptions());
+    EXPECT_EQ(registered(), (std::vector<std::string>{"Edit/Cut//0", "Edit/Paste/Replace/2", "Navigation/Back//1",
+                                                      "Navigation/Back//0"}))
+        << "a repeated command is registered again; a null argument arrives empty";
+}
+
+TEST_F(CommandRegistryTest, DescriptorsCarryUntranslatedDisplayTextsWithoutTranslations) {
+    CommandList list;
+    list.add("Help", "Context Help", 1, nullptr);
+    list.registerAll(*GetCommandDescriptions());
+    CommandDescriptor descriptor;
+    ASSERT_TRUE(GetCommandDescriptions()->getCommand(descriptor, 0));
+    EXPECT_EQ(descriptor.displayCategory, String::fromASCII("Help"));
+    EXPECT_EQ(descriptor.displayName, String::fromASCII("Context Help"));
+    EXPECT_STREQ(descriptor.englishName.text(), "Context Help");
+    EXPECT_EQ(descriptor.classID, nullptr);
+}
+
+TEST_F(CommandRegistryTest, TheApplicationTableIsInTheProcessListWithItsFlags) {
+    std::vector<std::string> rows;
+    for (const CommandNode& node : CommandRegistry::getList().getNodes())
+        rows.push_back(std::string(node.category) + "/" + node.name + "/" + std::to_string(node.flags));
+    for (const char* expected : {"File/Quit/0", "Help/About/0", "Help/Contents/1", "Help/Context Help/1",
+                                 "Help/Keyboard Shortcuts/0", "Help/Website/0", "Help/Open Settings Folder/0",
+                                 "Application/Options/0", "Application/Keyboard Shortcuts/0", "Navigation/Back/0"})
+        EXPECT_NE(std::find(rows.begin(), rows.end(), expected), rows.end()) << expected;
+    for (const std::string& row : rows)
+        EXPECT_NE(row.rfind("Debug/", 0), 0u) << "the debug menu's table is not registered: " << row;
+}
+
+TEST(CommandRecordTest, ACommandFindsTheFirstRowOfItsCategoryWithItsNameOrNoName) {
+    const CommandTableRecord<Handler> table[] = {{"Edit", "Cut", &Handler::first, 0, nullptr},
+                                                 {"Edit", "", &Handler::second, 0, nullptr},
+                                                 {"Edit", "Paste", &Handler::first, 0, nullptr},
+                                                 {nullptr, nullptr, nullptr, 0, nullptr}};
+    struct Case {
+        const char* category;
+        const char* name;
+        int expectedRow;  // -1: none
+    } cases[] = {{"Edit", "Cut", 0}, {"Edit", "Paste", 1}, {"Edit", "Other", 1}, {"edit", "Cut", -1}, {"File", "Cut", -1}};
+    for (const Case& c : cases) {
+        const auto* record = findCommandRecord(table, CommandMsg(c.category, c.name));
+        EXPECT_EQ(record ? int(record - table) : -1, c.expectedRow) << c.category << "/" << c.name;
+    }
+    Handler handler;
+    EXPECT_TRUE(runCommandRecord(handler, table, CommandMsg("Edit", "Cut")));
+    EXPECT_FALSE(runCommandRecord(handler, table, CommandMsg("Edit", "Paste"))) << "the name-less row's handler";
+}
+
+}  // namespace command_registry_test
