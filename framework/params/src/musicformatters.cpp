@@ -40,6 +40,9 @@ int32 pitchClassOf(char letter) {
     }
 }
 
+// From here on a double no longer tells hundredths of a sixteenth apart (2^53 / 400).
+constexpr double kLargestFractionalLength = 2.25e13;
+
 // A note number kept to the 32-bit range.
 int64 noteNumber(double note) {
     return note > INT32_MAX ? INT32_MAX : note < INT32_MIN ? INT32_MIN : int64(note);
@@ -187,9 +190,24 @@ bool MusicMidiVelocityFormatter::makeValue(Variant& value, int32, float velocity
 bool MusicLengthFormatter::printString(String& text, const Variant& value) {
     const double quarters = numberOf(value);
     const double magnitude = std::fabs(quarters);
-    const int64 whole = truncated(magnitude);
-    const int64 sixteenths = truncated((magnitude - std::trunc(magnitude)) * 4) % 4;
-    const int64 hundredths = truncated(magnitude * 400) % 400 - sixteenths * 100;
+    int64 whole = 0;
+    int64 sixteenths = 0;
+    int64 hundredths = 0;
+    if (magnitude < kLargestFractionalLength) {
+        // Counted in hundredths of a sixteenth (1/400 quarter). A length read from a text is a
+        // sum of such steps that may land a rounding error below its step ("40.03.73" reads
+        // 40.9325 - 1e-14): within that error it counts as the step, so it prints as it read.
+        double steps = magnitude * 400;
+        const double nearest = std::round(steps);
+        if (std::fabs(steps - nearest) <= nearest * 1e-12)
+            steps = nearest;
+        const int64 total = truncated(steps);
+        whole = total / 400;
+        sixteenths = total % 400 / 100;
+        hundredths = total % 100;
+    } else {
+        whole = truncated(magnitude);  // beyond the resolution of a hundredth
+    }
     Builder builder;
     if (quarters < 0)
         builder.append('-');
@@ -199,18 +217,32 @@ bool MusicLengthFormatter::printString(String& text, const Variant& value) {
 }
 
 bool MusicLengthFormatter::scanString(Variant& value, const String& text) {
-    static const String pattern = String::fromASCII("%i(1).%i(2).%i(3)");
-    if (text.isEmpty())
-        return false;
-    Variant parts[3];
-    if (text.scanFormat(pattern, parts, 3) < 1)
+    // Up to three integers joined by '.' ("%i(1).%i(2).%i(3)"): each an optional sign and
+    // decimal digits, 0 for a sign alone; reading stops at the first part that is missing.
+    Ascii ascii(text);
+    const char* p = ascii.get();
+    int64 parts[3] = {0, 0, 0};
+    int32 count = 0;
+    while (count < 3) {
+        if (count > 0 && *p++ != '.')
+            break;
+        const char* start = p;
+        if (*p == '+' || *p == '-')
+            p++;
+        if (p == start && (*p < '0' || *p > '9'))
+            break;
+        readDecimal(start, parts[count]);
+        while (*p >= '0' && *p <= '9')
+            p++;
+        count++;
+    }
+    if (count == 0)
         return false;
     // A negative length is printed as "-" and its magnitude: the quarters read as a
     // magnitude too, so that "-1.02.00" reads -1.5.
-    const double quarters = double(parts[0].asLargeInt());
-    const double length = std::fabs(quarters) + double(parts[1].asLargeInt()) * 0.25 +
-                          double(parts[2].asLargeInt()) * 0.0025;
-    return storeNumber(value, text.at(0) == '-' ? -length : length);
+    const double length =
+        std::fabs(double(parts[0])) + double(parts[1]) * 0.25 + double(parts[2]) * 0.0025;
+    return storeNumber(value, ascii.get()[0] == '-' ? -length : length);
 }
 
 //------------------------------------------------------------------------------------------

@@ -386,6 +386,10 @@ TEST(MediaFormatters, MusicalTexts) {
         reads("Media.MusicLength", "-0.01.00", -0.25),
         reads("Media.MusicLength", "-1.02.00", -1.5),  // the quarters are a magnitude as printed
         reads("Media.MusicLength", "3", 3.0),
+        reads("Media.MusicLength", "2.1", 2.25),
+        reads("Media.MusicLength", "+1.02.00 bars", 1.5),
+        reads("Media.MusicLength", "1..50", 1.0),  // reading stops at the missing part
+        reads("Media.MusicLength", "99999999999999999999.00.00", 9223372036854775807.0),
         fails("Media.MusicLength", ""),
         fails("Media.MusicLength", "abc"),
         // Pitch intervals
@@ -408,6 +412,40 @@ TEST(MediaFormatters, MusicalTexts) {
         reads("Media.PitchSemitones", "2 st", integer(2)),
         fails("Media.PitchSemitones", "st"),
     });
+}
+
+// A text as a formatter prints it reads to a value that prints the same text.
+TEST(MediaFormatters, PrintedTextsReadBackAsPrinted) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Media.MusicLength", "40.03.73"},  // 40.9325 sums to just below its last hundredth
+        {"Media.MusicLength", "1.01.99"},
+        {"Media.MusicLength", "-2.03.99"},
+        {"Media.MusicLength", "0.00.01"},
+        {"Media.MusicLength", "1023.03.99"},
+        {"Media.PitchCents.Semitones", "-1 oct 2.50 st"},
+        {"Media.PitchCents.Semitones", "11.99 st"},
+        {"Media.SampleRate", "44.1 kHz"},
+        {"Media.SampleRate", "22.05 kHz"},
+        {"Media.Seconds", "12.50 s"},
+        {"Media.Tempo", "133.3333 BPM"},
+        {"Media.Ratio", "1 : 3.0"},
+        {"Media.StereoPan", "L1"},
+        {"Media.GainDB", "-143.9 dB"},
+        {"Media.MidiStatus", "NoteOn"},
+        {"Media.MidiChannel", "CH 16"},
+        {"Media.MusicNote", "C# 3"},
+        {"Media.MusicNote", "G 178956968"},
+        {"Media.PitchBendValue", "-0.50"},
+    };
+    for (const auto& [name, printed] : cases) {
+        SCOPED_TRACE(std::string(name) + " '" + printed + "'");
+        AutoPtr<IFormatter> formatter = create(name);
+        Variant value;
+        ASSERT_TRUE(formatter->scanString(value, String::fromUTF8(printed)));
+        String text;
+        formatter->printString(text, value);
+        EXPECT_EQ(toUTF8(text), printed);
+    }
 }
 
 TEST(MediaFormatters, NoteNamesWithFlags) {
