@@ -11,7 +11,7 @@ set(layers
     "gui|platform/gui|quorix/gui/|system"
     "nembranet|platform/nembranet|nembra/|"
     "object|framework/object|quorix/object/|system"
-    "storage|framework/storage|quorix/storage/|object"
+    "storage|framework/storage|quorix/storage/|object gui"
     "params|framework/params|quorix/params/|storage gui"
     "component|framework/component|quorix/component/|params"
     "protocol|remote/protocol|quorix/protocol/|params nembranet"

@@ -6,6 +6,7 @@
 #include "quorix/component/component.h"
 #include "quorix/component/runtimeenvironment.h"
 #include "quorix/dictionary.h"
+#include "quorix/gui/configuration.h"
 #include "quorix/gui/gui.h"
 #include "quorix/istream.h"
 #include "quorix/istring.h"
@@ -214,6 +215,7 @@ const UID* const kOwnIds[] = {
     &IThemeManager::iid,
     &ICommandTable::iid,
     &IGraphicsHelper::iid,
+    &IConfiguration::iid,
     &ITriggerAction::iid,
     &IMutableContainer::iid,
     &IAsyncCompletionHandler::iid,
