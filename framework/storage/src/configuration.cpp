@@ -18,18 +18,20 @@ namespace {
 std::mutex instanceLock;
 Registry* theInstance = nullptr;
 
-String sectionName(const CString& section) {
-    return String::fromASCII(section.text());
+// Names travel as UTF-8 (ASCII in the program's own names), so that no two names of a file
+// become one.
+String textOf(const CString& name) {
+    return String::fromUTF8(name.text());
 }
 
 bool isMessage(const IMessage& message, const char* id) {
     return std::strcmp(message.getID().text(), id) == 0;
 }
 
-// The ASCII form of a message argument (empty for anything but a string).
-MutableCString asciiArgument(const IMessage& message, int32 index) {
+// The name in a message argument (empty for anything but a string).
+MutableCString nameArgument(const IMessage& message, int32 index) {
     const Variant& argument = message.getArg(index);
-    return argument.isString() ? MutableCString(argument.asString(), Encoding::kASCII) : MutableCString();
+    return argument.isString() ? MutableCString(argument.asString(), Encoding::kUTF8) : MutableCString();
 }
 
 }  // namespace
@@ -69,7 +71,7 @@ void Registry::setDefaultValue(const CString& section, const CString& key, const
     Registry& registry = instance();
     if (!registry.store)
         return;
-    Attributes* values = registry.store->getAttributes(sectionName(section));
+    Attributes* values = registry.store->getAttributes(textOf(section));
     if (values && !values->containsAttribute(key))
         values->setAttribute(key, value, Attributes::kShare);
 }
@@ -81,11 +83,11 @@ void Registry::resetInstance() {
 }
 
 void Registry::setValue(const CString& section, const CString& key, const Variant& value) {
-    Attributes* values = store ? store->getAttributes(sectionName(section)) : nullptr;
+    Attributes* values = store ? store->getAttributes(textOf(section)) : nullptr;
     if (!values)
         return;
     values->setAttribute(key, value, Attributes::kShare);
-    signal(Message("changed", Variant(sectionName(section)), Variant(String::fromASCII(key.text()))));
+    signal(Message("changed", Variant(textOf(section)), Variant(textOf(key))));
 }
 
 void Registry::appendValue(const CString& section, const CString& key, const Variant& value) {
@@ -97,7 +99,7 @@ void Registry::appendValue(const CString& section, const CString& key, const Var
 bool Registry::getValue(Variant& out, const CString& section, const CString& key) {
     out.clear();
     // Looking a value up makes no section: scripts may ask for any name.
-    Settings::Section* found = store ? store->findSection(sectionName(section)) : nullptr;
+    Settings::Section* found = store ? store->findSection(textOf(section)) : nullptr;
     Attributes* values = found ? found->findAttributes() : nullptr;
     return values && values->getAttribute(out, key);
 }
@@ -110,8 +112,8 @@ tresult Registry::queryInterface(const UID& iid, void** object) {
 bool Registry::invokeMethod(Variant& result, const IMessage& message) {
     if (!isMessage(message, "getValue"))
         return Object::invokeMethod(result, message);
-    MutableCString section(message.getArg(0).asString(), Encoding::kASCII);
-    MutableCString key(message.getArg(1).asString(), Encoding::kASCII);
+    MutableCString section(message.getArg(0).asString(), Encoding::kUTF8);
+    MutableCString key(message.getArg(1).asString(), Encoding::kUTF8);
     getValue(result, section, key);
     result.share();
     return true;
@@ -151,7 +153,7 @@ void ConfigurationValue::notify(ISubject* subject, const IMessage& message) {
     if (!registry || !isSameObject(subject, registry->asSubject()))
         return;
     if (isMessage(message, "changed")) {
-        if (asciiArgument(message, 0) == section && asciiArgument(message, 1) == key) {
+        if (nameArgument(message, 0) == section && nameArgument(message, 1) == key) {
             cached = false;
             signal(Message("changed"));
         }
