@@ -5,7 +5,6 @@
 #include "quorix/object/classregistry.h"
 #include "quorix/object/message.h"
 #include "quorix/storage/xmlarchive.h"
-#include "quorix/system/filestream.h"
 #include "quorix/system/system.h"
 
 #include <cstring>
@@ -150,7 +149,7 @@ int32 ConfigurationValue::getInt() {
 }
 
 void ConfigurationValue::notify(ISubject* subject, const IMessage& message) {
-    if (!registry || !isSameObject(subject, registry->asSubject()))
+    if (!registry || subject != registry->asSubject())
         return;
     if (isMessage(message, "changed")) {
         if (nameArgument(message, 0) == section && nameArgument(message, 1) == key) {
@@ -191,21 +190,9 @@ bool Loader::load(const Storage& storage) {
 }
 
 bool Loader::loadFile(const IUrl& url, ArchiveError* error) {
-    auto stream = adopt(GetFileSystem()->openStream(url, FileMode::kRead, 0));
-    if (!stream) {
-        if (error) {
-            *error = ArchiveError();
-            error->code = ArchiveError::kCannotOpen;
-            error->message = String::fromASCII("The configuration file cannot be opened");
-        }
-        return false;
-    }
     auto loader = adopt(new Loader);
-    XmlArchive archive(stream);
-    bool loaded = loader && archive.loadObject("Configuration", *loader, getAllowedClasses());
-    if (error)
-        *error = archive.getError();
-    return loaded;
+    return loader && XmlArchive::loadObjectFromFile(url, "Configuration", *loader, getAllowedClasses(), error,
+                                                    "The configuration file cannot be opened");
 }
 
 const AllowedClasses& Loader::getAllowedClasses() {

@@ -3,6 +3,7 @@
 #include "storage_test_support.h"
 #include "test_text.h"
 
+#include "quorix/object/classregistry.h"
 #include "quorix/object/message.h"
 #include "quorix/storage/configuration.h"
 
@@ -262,6 +263,18 @@ TEST_F(ConfigurationTest, LoaderTellsEveryEntryAsItLoads) {
               (std::vector<std::string>{"changed(GUI,ApplicationType)", "changed(GUI.Theme,StatusBarHeight)",
                                         "changed(GUI.Theme,Scale)", "changed(GUI.Controls.Slider,mode)",
                                         "changed(Application.AutoSaver,enabled)", "changed(,leading)"}));
+}
+
+TEST_F(ConfigurationTest, RecordsOfTheConfigurationClasses) {
+    EXPECT_STREQ(Loader::metaClass.getName(), "Loader");
+    EXPECT_STREQ(Loader::metaClass.getPersistentName(), "Configuration");
+    EXPECT_EQ(Loader::metaClass.getParent(), &PersistentAttributes::metaClass);
+    EXPECT_EQ(ClassRegistry::instance().findClass("Configuration"), &Loader::metaClass);
+    EXPECT_EQ(ClassRegistry::instance().findClass("Registry"), &Registry::metaClass);
+    auto made = adopt(Registry::metaClass.createObject());
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made.get(), &Registry::instance()) << "the class makes new registries";
+    EXPECT_TRUE(made->isClass(&Registry::metaClass));
 }
 
 TEST_F(ConfigurationTest, RefusedFilesChangeNothing) {
