@@ -141,8 +141,13 @@ ConfigurationValue::~ConfigurationValue() {
 int32 ConfigurationValue::getInt() {
     if (cached)
         return value;
+    if (!registry) {
+        // The registry went; its successor is observed from now on.
+        registry = &Registry::instance();
+        registry->addObserver(asObserver());
+    }
     Variant stored;
-    if (Registry::instance().getValue(stored, section, key))
+    if (registry->getValue(stored, section, key))
         value = stored.isInt() || stored.isFloat() ? stored.asInt() : 0;
     cached = true;
     return value;

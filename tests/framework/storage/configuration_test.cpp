@@ -49,6 +49,19 @@ std::string valueOf(IConfiguration& configuration, const char* section, const ch
     return std::string(kinds[value.getKind()]) + " " + textOf(value);
 }
 
+// Lets the class registry drop the process-wide registry, as the framework's shut-down does.
+void destroyRegistry() {
+    Object* current = &Registry::instance();
+    auto& kept = ClassRegistry::instance().keptObjects;
+    for (auto* node = kept.getHead(); node; node = node->next)
+        if (node->item.get() == current) {
+            AutoPtr<Object> last = std::move(node->item);
+            kept.removeNode(node);
+            return;  // the registry goes with last
+        }
+    FAIL() << "the class registry does not keep the registry";
+}
+
 // Each case starts without configuration values and leaves none behind.
 class ConfigurationTest : public Test::TempFolder {
 protected:
@@ -211,6 +224,16 @@ TEST_F(ConfigurationTest, ConfigurationValueKeepsItsValueUntilItsEntryChanges) {
     Registry::resetInstance();
     Registry::instance().setValue("Application", "unrelated", Variant(int64(1)));
     EXPECT_EQ(limit.getInt(), 12);
+}
+
+TEST_F(ConfigurationTest, ConfigurationValueFollowsTheNextRegistry) {
+    Registry::instance().setValue("Application", "limit", Variant(int64(5)));
+    ConfigurationValue limit("Application", "limit");
+    EXPECT_EQ(limit.getInt(), 5);
+    destroyRegistry();
+    EXPECT_EQ(limit.getInt(), 5) << "a new registry without the entry leaves the value read";
+    Registry::instance().setValue("Application", "limit", Variant(int64(8)));
+    EXPECT_EQ(limit.getInt(), 8) << "changes of the new registry are heard";
 }
 
 TEST_F(ConfigurationTest, ConfigurationValueSetsItsDefault) {

@@ -79,6 +79,7 @@ public:
 
     // An integer as it is (limited to the 32-bit range), a floating-point value cut toward
     // zero, any other value 0. While the entry is missing, the value read last (0 at first).
+    // After the registry has gone, the first read makes and observes a new one.
     int32 getInt();
     // getInt() != 0: 0.7 and a text are false.
     bool getBool() { return getInt() != 0; }
