@@ -36,6 +36,7 @@
 #include "quorix/regexp.h"
 #include "quorix/storage/asyncoperation.h"
 #include "quorix/storage/settings.h"
+#include "quorix/storage/storableobject.h"
 #include "quorix/system/filestream.h"
 #include "quorix/system/location.h"
 #include "quorix/system/logging.h"
@@ -221,6 +222,7 @@ const UID* const kOwnIds[] = {
     &IAsyncCompletionHandler::iid,
     &IAsyncOperation::iid,
     &ISettingsSaver::iid,
+    &IStorable::iid,
     &IScrollParameter::iid,
 };
 
