@@ -12,7 +12,7 @@ set(layers
     "nembranet|platform/nembranet|nembra/|"
     "vexmath|platform/vexmath|vexmath/|"
     "object|framework/object|quorix/object/|system"
-    "storage|framework/storage|quorix/storage/|object"
+    "storage|framework/storage|quorix/storage/|object gui"
     "params|framework/params|quorix/params/|storage gui"
     "component|framework/component|quorix/component/|params"
     "actions|framework/actions|quorix/actions/|params"

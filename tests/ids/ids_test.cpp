@@ -6,6 +6,7 @@
 #include "quorix/component/component.h"
 #include "quorix/component/runtimeenvironment.h"
 #include "quorix/dictionary.h"
+#include "quorix/gui/configuration.h"
 #include "quorix/gui/gui.h"
 #include "quorix/istream.h"
 #include "quorix/istring.h"
@@ -35,6 +36,7 @@
 #include "quorix/regexp.h"
 #include "quorix/storage/asyncoperation.h"
 #include "quorix/storage/settings.h"
+#include "quorix/storage/storableobject.h"
 #include "quorix/system/filestream.h"
 #include "quorix/system/location.h"
 #include "quorix/system/logging.h"
@@ -214,11 +216,13 @@ const UID* const kOwnIds[] = {
     &IThemeManager::iid,
     &ICommandTable::iid,
     &IGraphicsHelper::iid,
+    &IConfiguration::iid,
     &ITriggerAction::iid,
     &IMutableContainer::iid,
     &IAsyncCompletionHandler::iid,
     &IAsyncOperation::iid,
     &ISettingsSaver::iid,
+    &IStorable::iid,
     &IScrollParameter::iid,
 };
 

@@ -1,6 +1,11 @@
 // Asynchronous operations and chained operations.
 #include "quorix/storage/asyncoperation.h"
 
+#include "quorix/object/message.h"
+#include "quorix/system/system.h"
+
+#include <cstring>
+
 namespace Quorix {
 
 namespace {
@@ -67,6 +72,30 @@ void AsyncOperation::setState(int32 newState) {
     AutoPtr<AsyncOperation> self = share(this);
     AutoPtr<IAsyncCompletionHandler> handler = completionHandler;
     handler->onCompleted(*this);
+}
+
+void AsyncOperation::postState(int32 newState) {
+    Variant self(asUnknown());
+    self.share();  // the message keeps the operation alive until it is delivered
+    auto message = adopt(new Message("setState", Variant(newState), self));
+    if (message)
+        GetSignalHandler()->postMessage(asObserver(), message.detach()->asMessage(), -1);
+}
+
+void AsyncOperation::notify(ISubject* subject, const IMessage& message) {
+    if (subject != nullptr || std::strcmp(message.getID().text(), "setState") != 0)
+        return Object::notify(subject, message);
+    const Variant& state = message.getArg(0);
+    setState(state.isInt() || state.isFloat() ? state.asInt() : 0);
+}
+
+AsyncOperation* AsyncOperation::createCompleted(const Variant& result) {
+    auto* operation = new AsyncOperation;
+    if (operation) {
+        operation->setResult(result);
+        operation->state = kCompleted;
+    }
+    return operation;
 }
 
 void AsyncOperation::getResult(Variant& out) {

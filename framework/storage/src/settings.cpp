@@ -276,20 +276,8 @@ void Settings::notify(ISubject*, const IMessage& message) {
 }
 
 bool Settings::loadFrom(const IUrl& url, ArchiveError* error) {
-    auto stream = adopt(GetFileSystem()->openStream(url, FileMode::kRead, 0));
-    if (!stream) {
-        if (error) {
-            *error = ArchiveError();
-            error->code = ArchiveError::kCannotOpen;
-            error->message = String::fromASCII("The settings file cannot be opened");
-        }
-        return false;
-    }
-    XmlArchive archive(stream);
-    bool loaded = archive.loadObject("Settings", *this, getAllowedClasses());
-    if (error)
-        *error = archive.getError();
-    return loaded;
+    return XmlArchive::loadObjectFromFile(url, "Settings", *this, getAllowedClasses(), error,
+                                          "The settings file cannot be opened");
 }
 
 bool Settings::saveTo(const IUrl& url) {

@@ -1,6 +1,9 @@
 // Objects stored as whole files.
 #include "quorix/storage/storableobject.h"
 
+#include "quorix/storage/jsonarchive.h"
+#include "quorix/storage/xmlarchive.h"
+
 #include "quorix/system/filestream.h"
 #include "quorix/system/system.h"
 
@@ -23,12 +26,33 @@ const MethodDefinition kStorableObjectMethods[] = {
 DEFINE_CLASS_STATIC(StorableObject, Object, kStorableObjectMethods, nullptr)
 DEFINE_CLASS_CLONE(StorableObject)
 
-bool StorableObject::save(IStream&) const {
-    return false;
+tresult StorableObject::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IStorable)
+    return Object::queryInterface(iid, object);
 }
 
-bool StorableObject::load(IStream&) {
-    return false;
+bool StorableObject::getFormat(FileType& format) const {
+    format = *GetFileTypeRegistry()->getBuiltInFileType(IFileTypeRegistry::kXmlType);
+    return true;
+}
+
+bool StorableObject::save(IStream& stream) const {
+    XmlArchive archive(&stream);
+    return archive.saveObject(Archive::getStoredName(*this), *this);
+}
+
+bool StorableObject::load(IStream& stream) {
+    return loadXml(stream);
+}
+
+bool StorableObject::loadXml(IStream& stream) {
+    XmlArchive archive(&stream);
+    return archive.loadObject(Archive::getStoredName(*this), *this, getAllowedClasses());
+}
+
+const AllowedClasses& StorableObject::getAllowedClasses() const {
+    static const AllowedClasses* none = new AllowedClasses;  // kept until exit
+    return *none;
 }
 
 bool StorableObject::saveToFile(const IUrl& location) const {
@@ -47,6 +71,11 @@ bool StorableObject::loadFromFile(const IUrl& location) {
     return file != nullptr && load(*file);
 }
 
+bool StorableObject::loadXmlFromFile(const IUrl& location) {
+    auto file = adopt(GetFileSystem()->openStream(location, FileMode::kRead, 0));
+    return file != nullptr && loadXml(*file);
+}
+
 bool StorableObject::invokeMethod(Variant& result, const IMessage& message) {
     const CString& method = message.getID();
     const bool save = method == CString("saveToFile");
@@ -58,6 +87,27 @@ bool StorableObject::invokeMethod(Variant& result, const IMessage& message) {
         done = save ? saveToFile(*location) : loadFromFile(*location);
     result.setBool(done);
     return true;
+}
+
+//------------------------------------------------------------------------------------------
+// JsonStorableObject
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(JsonStorableObject, StorableObject)
+
+bool JsonStorableObject::getFormat(FileType& format) const {
+    format = *GetFileTypeRegistry()->getBuiltInFileType(IFileTypeRegistry::kJsonType);
+    return true;
+}
+
+bool JsonStorableObject::save(IStream& stream) const {
+    JsonArchive archive(&stream);
+    return archive.saveObject(CString(), *this);
+}
+
+bool JsonStorableObject::load(IStream& stream) {
+    JsonArchive archive(&stream);
+    return archive.loadObject(CString(), *this, getAllowedClasses());
 }
 
 }  // namespace Quorix

@@ -7,6 +7,8 @@
 #include "quorix/memorystream.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/quorixtext.h"
+#include "quorix/system/filestream.h"
+#include "quorix/system/system.h"
 #include "quorix/xml.h"
 
 namespace Quorix {
@@ -528,6 +530,25 @@ bool XmlArchive::getText(String& text, IUnknown* element) {
     if (units > 0)
         text.append(static_cast<const uchar*>(stream->getMemoryAddress()), units);
     return true;
+}
+
+bool XmlArchive::loadObjectFromFile(const IUrl& url, const CString& rootName, Object& object,
+                                    const AllowedClasses& allowed, ArchiveError* error,
+                                    const char* cannotOpen) {
+    auto stream = adopt(GetFileSystem()->openStream(url, FileMode::kRead, 0));
+    if (!stream) {
+        if (error) {
+            *error = ArchiveError();
+            error->code = ArchiveError::kCannotOpen;
+            error->message = String::fromASCII(cannotOpen);
+        }
+        return false;
+    }
+    XmlArchive archive(stream);
+    bool loaded = archive.loadObject(rootName, object, allowed);
+    if (error)
+        *error = archive.getError();
+    return loaded;
 }
 
 }  // namespace Quorix

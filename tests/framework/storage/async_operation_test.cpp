@@ -1,7 +1,11 @@
 #include "quorix/storage/asyncoperation.h"
 
+#include "quorix/object/message.h"
+#include "quorix/system/system.h"
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace Quorix;
@@ -220,6 +224,150 @@ TEST(AsyncOperationTest, AttachedObjectIsFoundThroughTheChain) {
     chained->release();
     EXPECT_EQ(attachment->getRetainCount(), 1u);
     attachment->release();
+}
+
+}  // namespace
+
+namespace {
+
+// Writes what happens to it into a log that outlives it.
+class LoggingHandler : public Unknown, public IAsyncCompletionHandler {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    LoggingHandler(std::vector<std::string>& log, const char* name) : log(log), name(name) {}
+    ~LoggingHandler() override { log.push_back(name + " destroyed"); }
+
+    void onCompleted(IAsyncOperation& operation) override {
+        log.push_back(name + " called in state " + std::to_string(operation.getState()));
+        owned = nullptr;  // an owner lets its operation go once it has finished
+    }
+
+    IAsyncCompletionHandler* handler() { return this; }
+
+    std::vector<std::string>& log;
+    std::string name;
+    AutoPtr<AsyncOperation> owned;  // set when the handler owns the operation it observes
+};
+
+tresult LoggingHandler::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAsyncCompletionHandler)
+    return Unknown::queryInterface(iid, object);
+}
+
+// Nothing posted survives a case.
+class PostedStateTest : public ::testing::Test {
+protected:
+    void TearDown() override { GetSignalHandler()->flush(); }
+};
+
+TEST_F(PostedStateTest, CreateCompletedHoldsTheResult) {
+    auto operation = adopt(AsyncOperation::createCompleted(Variant(int64(7))));
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(operation->getState(), IAsyncOperation::kCompleted);
+    EXPECT_EQ(resultOf(operation->asAsyncOperation()), 7);
+    std::vector<std::string> log;
+    auto handler = adopt(new LoggingHandler(log, "handler"));
+    operation->setCompletionHandler(handler->handler());
+    EXPECT_EQ(log, std::vector<std::string>{"handler called in state 2"}) << "finished already";
+    operation->setCompletionHandler(nullptr);
+}
+
+TEST_F(PostedStateTest, PostedStateWaitsForTheEventLoop) {
+    auto operation = adopt(new AsyncOperation);
+    std::vector<std::string> log;
+    auto handler = adopt(new LoggingHandler(log, "handler"));
+    operation->setCompletionHandler(handler->handler());
+    operation->setState(IAsyncOperation::kStarted);
+    operation->postState(IAsyncOperation::kCompleted);
+    EXPECT_EQ(operation->getState(), IAsyncOperation::kStarted);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(GetSignalHandler()->flush(), 1);
+    EXPECT_EQ(operation->getState(), IAsyncOperation::kCompleted);
+    EXPECT_EQ(log, std::vector<std::string>{"handler called in state 2"});
+    EXPECT_EQ(operation->getRetainCount(), 1u) << "the delivered message let the operation go";
+    operation->setCompletionHandler(nullptr);
+}
+
+TEST_F(PostedStateTest, SetStateMessageArguments) {
+    struct Case {
+        const char* name;
+        Variant argument;
+        int32 expected;
+    };
+    const Case cases[] = {
+        {"integer", Variant(int32(3)), 3},
+        {"float", Variant(2.9), 2},
+        {"text", Variant("2"), 0},
+        {"none", Variant(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto operation = adopt(new AsyncOperation);
+        operation->setState(IAsyncOperation::kStarted);
+        operation->notify(nullptr, Message("setState", c.argument));
+        EXPECT_EQ(operation->getState(), c.expected);
+        operation->notify(nullptr, Message("other", Variant(int32(4))));
+        EXPECT_EQ(operation->getState(), c.expected) << "other messages are ignored";
+    }
+}
+
+// Whoever lets go while a state is posted, nothing is called after it is gone and nothing
+// stays behind.
+TEST_F(PostedStateTest, ReleasingTheObserverWhileAStateIsPending) {
+    struct Case {
+        const char* name;
+        bool observerOwnsOperation;  // the handler holds the operation (a cycle until it ends)
+        bool detachObserver;         // the observer takes itself off before it goes
+        bool releaseOperationFirst;  // the test lets the operation go before the delivery
+        std::vector<std::string> beforeDelivery;
+        std::vector<std::string> afterDelivery;
+    };
+    const Case cases[] = {
+        {"observer let go", false, false, false, {}, {"observer called in state 2"}},
+        {"observer and operation let go",
+         false,
+         false,
+         true,
+         {},
+         {"observer called in state 2", "observer destroyed"}},
+        {"observer owning the operation",
+         true,
+         false,
+         true,
+         {},
+         {"observer called in state 2", "observer destroyed"}},
+        {"observer detached", false, true, false, {"observer destroyed"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        auto operation = adopt(new AsyncOperation);
+        {
+            auto observer = adopt(new LoggingHandler(log, "observer"));
+            operation->setCompletionHandler(observer->handler());
+            if (c.observerOwnsOperation)
+                observer->owned = operation;
+            operation->setState(IAsyncOperation::kStarted);
+            operation->postState(IAsyncOperation::kCompleted);
+            if (c.detachObserver)
+                operation->setCompletionHandler(nullptr);
+        }  // the observer's creator lets it go
+        AsyncOperation* watched = operation.get();
+        if (c.releaseOperationFirst)
+            operation = nullptr;
+        EXPECT_EQ(log, c.beforeDelivery);
+        GetSignalHandler()->flush();
+        EXPECT_EQ(log, [&] {
+            std::vector<std::string> all = c.beforeDelivery;
+            all.insert(all.end(), c.afterDelivery.begin(), c.afterDelivery.end());
+            return all;
+        }());
+        if (operation) {
+            EXPECT_EQ(watched->getState(), IAsyncOperation::kCompleted);
+            EXPECT_EQ(watched->getRetainCount(), 1u);
+        }
+    }
 }
 
 }  // namespace

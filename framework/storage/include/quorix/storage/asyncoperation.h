@@ -61,10 +61,21 @@ public:
     // it alive). A null inner stands for an operation that has failed already; callback
     // may be null. Null only when memory runs out.
     static IAsyncOperation* chain(IAsyncOperation* inner, IAsyncCompletionHandler* callback);
+    // A new operation (one reference) that holds the result and has completed (state 2).
+    // Null only when memory runs out.
+    static AsyncOperation* createCompleted(const Variant& result);
 
     // Stores the state; a change into a finished state (2 or more) calls the completion
     // handler. Setting the current state again does nothing.
     virtual void setState(int32 state);
+    // The same, later: a message "setState" that holds a reference to this operation is
+    // posted to it and sets the state when the event loop delivers it. Until then the
+    // operation lives on even when every other holder lets it go.
+    virtual void postState(int32 state);
+
+    // IObserver: the posted "setState" (argument 0: the state; an integer as it is, a
+    // floating-point value cut toward zero, anything else 0).
+    void notify(ISubject* subject, const IMessage& message) override;
 
     // IUnknown: IAsyncOperation, then the ids of Object.
     tresult queryInterface(const UID& iid, void** object) override;

@@ -15,6 +15,7 @@
 
 #include "quorix/storage/archive.h"
 #include "quorix/strings.h"
+#include "quorix/system/location.h"
 
 namespace Quorix {
 
@@ -33,6 +34,13 @@ public:
 
     // The URI written with "xmlns:x".
     static const String& getNamespaceUri();
+
+    // Reads the object from the XML file as loadObject does. error, when given, tells why the
+    // load failed (kCannotOpen with the text cannotOpen when the file cannot be opened for
+    // reading), code kNone after a load that succeeded.
+    static bool loadObjectFromFile(const IUrl& url, const CString& rootName, Object& object,
+                                   const AllowedClasses& allowed, ArchiveError* error,
+                                   const char* cannotOpen);
 
 protected:
     // The root element must be named rootName (the document fails otherwise).
