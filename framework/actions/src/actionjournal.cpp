@@ -2,10 +2,10 @@
 // stack limit; the action handlers; the progress display.
 #include "quorix/actions/actionjournal.h"
 #include "quorix/object/message.h"
+#include "quorix/storage/configuration.h"
 #include "quorix/system/system.h"
 #include "quorix/system/threads.h"
 
-#include <atomic>
 
 namespace Quorix {
 
@@ -21,7 +21,11 @@ public:
     void getLocalTime(DateTime& time) override { GetSystem()->getLocalTime(time); }
 };
 
-std::atomic<int32> undoStackLimit{-1};
+// "undoStackLimit" of "Quorix.Actions", -1 (no limit) unless the configuration says otherwise.
+ConfigurationValue& undoStackLimit() {
+    static ConfigurationValue* value = new ConfigurationValue("Quorix.Actions", "undoStackLimit", Variant(-1));
+    return *value;
+}
 
 // The handlers, made on first use; their references go with the process.
 SharedObjectList& handlerList() {
@@ -37,11 +41,12 @@ IActionClock& getSystemActionClock() {
 }
 
 int32 getUndoStackLimit() {
-    return undoStackLimit.load(std::memory_order_relaxed);
+    return undoStackLimit().getInt();
 }
 
 void setUndoStackLimit(int32 limit) {
-    undoStackLimit.store(limit, std::memory_order_relaxed);
+    undoStackLimit();  // the default first, so that it never replaces this value
+    Registry::instance().setValue("Quorix.Actions", "undoStackLimit", Variant(limit));
 }
 
 //------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "actions_test_support.h"
 
 #include "quorix/actions/actionexecuter.h"
+#include "quorix/storage/configuration.h"
 #include "quorix/system/system.h"
 
 #include <algorithm>
@@ -169,6 +170,20 @@ TEST_F(JournalTest, LimitRemovesTheOldestBeforeAnnouncingTheNewest) {
     EXPECT_EQ(recorder->lines,
               (Trace{"executed First", "executed Second", "undoReduced First", "executed Third"}));
     EXPECT_EQ(toUTF8(journal->peekUndo(1)->getDescription()), "Second");
+}
+
+// The limit is the configuration value, however it got there: a loaded configuration file sets
+// it in the registry.
+TEST_F(JournalTest, LimitFollowsTheConfiguration) {
+    Registry::instance().setValue("Quorix.Actions", "undoStackLimit", Variant(1));
+    EXPECT_EQ(getUndoStackLimit(), 1);
+    moveAfter(1000, 1, "First");
+    moveAfter(1000, 2, "Second");
+    EXPECT_EQ(journal->countUndo(), 1);
+    Registry::instance().setValue("Quorix.Actions", "undoStackLimit", Variant(-1));
+    EXPECT_EQ(getUndoStackLimit(), -1);
+    moveAfter(1000, 3, "Third");
+    EXPECT_EQ(journal->countUndo(), 2);
 }
 
 TEST_F(JournalTest, UndoAndRedoSignalInOrder) {

@@ -32,9 +32,9 @@ protected:
 // The system's tick count and local time.
 IActionClock& getSystemActionClock();
 
-// The most actions an undo stack keeps: -1 (the default) for no limit, else at least 1. A value
-// of 0 keeps one action, other negative values mean no limit: the action just recorded always
-// stays.
+// The most actions an undo stack keeps, the configuration value "undoStackLimit" of section
+// "Quorix.Actions": -1 (the default) for no limit, else at least 1. A value of 0 keeps one
+// action, other negative values mean no limit: the action just recorded always stays.
 int32 getUndoStackLimit();
 void setUndoStackLimit(int32 limit);
 
