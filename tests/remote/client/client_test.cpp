@@ -16,6 +16,7 @@
 #include "quorix/object/message.h"
 #include "quorix/params/objectparams.h"
 #include "quorix/params/paramcurve.h"
+#include "quorix/params/parammenu.h"
 #include "quorix/protocol/paramcodec.h"
 
 using namespace Quorix;
@@ -45,7 +46,7 @@ public:
     std::vector<std::string> transfers;  // "<path> out|in"
     std::vector<std::string> replaced;
     int replies = 0;
-    AutoPtr<IUnknown> menuHandler;
+    AutoPtr<IMenu> menu;
 
     void onParamTransfer(const String& path, IParameter*, bool outgoing) override {
         transfers.push_back(std::string(MutableCString(path, Encoding::kASCII).text()) + (outgoing ? " out" : " in"));
@@ -54,9 +55,7 @@ public:
         replaced.push_back(MutableCString(path, Encoding::kASCII).text());
     }
     void onSubscriptionReply(const MessageAttributes&) override { replies++; }
-    void onMenuReceived(IParameter*, const MessageAttributes&, IUnknown* handler) override {
-        menuHandler = share(handler);
-    }
+    void onMenuReceived(IParameter*, IMenu* received) override { menu = share(received); }
 };
 
 class ClientTest : public ::testing::Test {
@@ -367,7 +366,8 @@ TEST_F(ClientTest, AMenuFromTheServerSendsTheUsersChoiceBack) {
     MessageAttributes menu(MessageName::kUpdateMenu);
     menu.setCString(MessageKey::kParamName, "mixer/ch1/label", Encoding::kASCII);
     fromServer(menu);
-    auto handler = adopt(queryInterfaceOf<ICommandHandler>(root->menuHandler.get()));
+    ASSERT_TRUE(root->menu);
+    ICommandHandler* handler = root->menu->getHandler();
     ASSERT_TRUE(handler);
     EXPECT_TRUE(handler->interpretCommand(CommandMsg("Edit", "Clear", nullptr, CommandMsg::kCheckOnly)));
     net.deliverAll();
@@ -378,6 +378,37 @@ TEST_F(ClientTest, AMenuFromTheServerSendsTheUsersChoiceBack) {
     EXPECT_EQ(invoke->getMessageID(), CString("InvokeMenu"));
     EXPECT_EQ(invoke->getCString(MessageKey::kCommandName, Encoding::kASCII), CString("Clear"));
     EXPECT_EQ(invoke->getCString(MessageKey::kParamName, Encoding::kASCII), CString("mixer/ch1/label"));
+}
+
+TEST_F(ClientTest, AMenuIsReadFromTheMessageAndAMalformedOneIsDropped) {
+    MessageAttributes menu(MessageName::kUpdateMenu);
+    menu.setCString(MessageKey::kParamName, "mixer/ch1/label", Encoding::kASCII);
+    auto* items = new AttributeQueue;
+    for (const char* name : {"Lead", "Bass"}) {
+        auto* item = new Attributes;
+        item->setCString("title", name, Encoding::kASCII);
+        item->setCString("category", "Label", Encoding::kASCII);
+        item->setCString("name", name, Encoding::kASCII);
+        items->addValue(Variant(item->asUnknown()), IAttributeList::kTakeOver);
+    }
+    menu.setObject("items", items, IAttributeList::kTakeOver);
+    fromServer(menu);
+    ASSERT_TRUE(root->menu);
+    ASSERT_EQ(root->menu->countItems(), 2);
+    ASSERT_TRUE(root->menu->invokeItem(root->menu->findItem(CString("Label"), CString("Bass"))));
+    net.deliverAll();
+    auto invoke = adopt(server.received.back().message());
+    EXPECT_EQ(invoke->getMessageID(), CString("InvokeMenu"));
+    EXPECT_EQ(invoke->getCString(MessageKey::kCommandCategory, Encoding::kASCII), CString("Label"));
+    EXPECT_EQ(invoke->getCString(MessageKey::kCommandName, Encoding::kASCII), CString("Bass"));
+
+    // "items" that is no list of items gives no menu at all.
+    root->menu = nullptr;
+    MessageAttributes broken(MessageName::kUpdateMenu);
+    broken.setCString(MessageKey::kParamName, "mixer/ch1/label", Encoding::kASCII);
+    broken.setInt("items", 3);
+    fromServer(broken);
+    EXPECT_FALSE(root->menu);
 }
 
 //------------------------------------------------------------------------------------------
