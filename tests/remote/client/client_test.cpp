@@ -125,6 +125,21 @@ TEST_F(ClientTest, SubscribeAnnouncesTheClientInPlainJson) {
     EXPECT_TRUE(net.subscriptions[1].subscribe);
 }
 
+TEST_F(ClientTest, TheClientIsAnnouncedByTheDevicesModelAndIdentifier) {
+    const std::string data = std::string(TESSALY_DATA_DIR) + "/system/";
+    SetDeviceInfoFiles((data + "machine-id").c_str(), (data + "product_name").c_str());
+    auto other = adopt(new ClientRootComponent);
+    SetDeviceInfoFiles(nullptr, nullptr);
+    other->subscribe(server.id, 0);
+    net.deliverAll();
+    auto subscribe = adopt(server.received.back().message());
+    EXPECT_EQ(subscribe->getCString(MessageKey::kClientType, Encoding::kUTF8), CString("Studio Box 3000"));
+    // The machine's id itself never leaves it.
+    EXPECT_EQ(subscribe->getCString(MessageKey::kClientIdentifier, Encoding::kASCII),
+              CString("e14324c8fe1fd6ba3bd248c82374562e2ed6fb052d4fa0857768d066f3d1331c"));
+    other->unsubscribe(false);
+}
+
 TEST_F(ClientTest, KeepAlivesGoEvery1500ms) {
     struct Case {
         int64 gap;
