@@ -560,23 +560,17 @@ TEST_F(ServerTest, MenusOfPrivateParametersAndCommandsForReadonlyOnesAreDropped)
     ProtocolPeer peer;
     subscribe(peer);
     const size_t before = peer.received.size();
-    for (const char* path : {"secret", "mixer/ch1/locked"}) {
-        SCOPED_TRACE(path);
-        MessageAttributes invoke(MessageName::kInvokeMenu);
-        invoke.setCString(MessageKey::kParamName, path, Encoding::kASCII);
-        invoke.setCString(MessageKey::kCommandCategory, "Edit", Encoding::kASCII);
-        invoke.setCString(MessageKey::kCommandName, "Clear", Encoding::kASCII);
-        peer.sendMessage(invoke, PacketCode::kMJ, server());
-        net.deliverAll();
-    }
-    EXPECT_TRUE(root->menuCommands.empty());
     // A read-only parameter still shows its menu; a private one stays unseen.
-    for (const char* path : {"secret", "mixer/ch1/locked"}) {
-        MessageAttributes request(MessageName::kUpdateMenu);
-        request.setCString(MessageKey::kParamName, path, Encoding::kASCII);
-        peer.sendMessage(request, PacketCode::kMJ, server());
-        net.deliverAll();
-    }
+    for (const char* name : {MessageName::kInvokeMenu, MessageName::kUpdateMenu})
+        for (const char* path : {"secret", "mixer/ch1/locked"}) {
+            MessageAttributes message(name);
+            message.setCString(MessageKey::kParamName, path, Encoding::kASCII);
+            message.setCString(MessageKey::kCommandCategory, "Edit", Encoding::kASCII);
+            message.setCString(MessageKey::kCommandName, "Clear", Encoding::kASCII);
+            peer.sendMessage(message, PacketCode::kMJ, server());
+            net.deliverAll();
+        }
+    EXPECT_TRUE(root->menuCommands.empty());
     ASSERT_EQ(peer.received.size(), before + 1);
     auto reply = adopt(peer.received.back().message());
     EXPECT_EQ(reply->getCString(MessageKey::kParamName, Encoding::kASCII), CString("mixer/ch1/locked"));
