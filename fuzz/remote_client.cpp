@@ -98,6 +98,21 @@ void buildMessage(ByteReader& in, MessageAttributes& message, const std::vector<
         message.setString(MessageKey::kPart, String::fromASCII(in.pick(kUrls)));
     } else if (std::strcmp(name, MessageName::kUpdateMenu) == 0) {
         message.setString(MessageKey::kParamName, path);
+        // The menu's items: lists of texts and flags, now and then something else.
+        auto items = adopt(new AttributeQueue);
+        for (int i = in.u8() % 6; i > 0; i--) {
+            if (in.u8() & 1) {
+                items->addValue(Variant(String::fromUTF8(in.bytes(in.u8() % 8).c_str())).share(), 0);
+                continue;
+            }
+            auto* item = new Attributes;
+            for (const char* key : {"title", "category", "name", "flags"})
+                if (in.u8() & 1)
+                    setValue(in, *item, key);
+            items->addValue(Variant(item->asUnknown()), IAttributeList::kTakeOver);
+        }
+        if (in.u8() & 1)
+            message.setObject("items", items.get(), IAttributeList::kShare);
     } else if (std::strcmp(name, MessageName::kUpdatePalette) == 0) {
         message.setString(MessageKey::kParam, path);
         auto* colors = new AttributeQueue;

@@ -5,6 +5,7 @@
 #include "quorix/base.h"
 #include "quorix/component/component.h"
 #include "quorix/component/runtimeenvironment.h"
+#include "quorix/component/universalcomponent.h"
 #include "quorix/dictionary.h"
 #include "quorix/gui/configuration.h"
 #include "quorix/gui/gui.h"
@@ -33,6 +34,7 @@
 #include "quorix/params/paramcurve.h"
 #include "quorix/params/parameter.h"
 #include "quorix/params/parameters.h"
+#include "quorix/params/parammenu.h"
 #include "quorix/regexp.h"
 #include "quorix/storage/asyncoperation.h"
 #include "quorix/storage/settings.h"
@@ -183,11 +185,17 @@ const IdRow kPublishedIds[] = {
     ID_ROW(IController::iid, "{46EE5C3A-6A49-4EBC-A074-4FC4C592EED9}"),
     ID_ROW(IParamResolver::iid, "{91B1C554-2717-447F-866A-376607F88106}"),
     ID_ROW(IPaletteProvider::iid, "{9226D84D-AE00-4BAA-B838-FFF01702B334}"),
+    ID_ROW(MenuClassID::kMenu, "{B2AF5314-D86D-4BBE-9290-712288790905}"),
+    ID_ROW(IMenu::iid, "{3549F3A9-D5D8-49EA-ADB6-D90A07EF178D}"),
+    ID_ROW(MenuClassID::kParamMenu, "{B56D5931-2225-42BF-8C93-E7618EF17135}"),
+    ID_ROW(IParamMenu::iid, "{8E75CC94-8A53-4FF3-87CE-79AB5F9CD3F1}"),
     // quorixcomponent
     ID_ROW(IHostApplication::iid, "{483F5B4B-EB8E-4E50-B5E1-294BC222782C}"),
     ID_ROW(IComponent::iid, "{11688BDB-F961-4535-ACDA-1D29758EC6C8}"),
     ID_ROW(IViewFactory::iid, "{94FD1217-5A3B-4AA1-9A4A-067E57052B95}"),
     ID_ROW(IContextMenuHandler::iid, "{BAE9709A-AF57-439B-9809-8E9808468DA2}"),
+    ID_ROW(IStorageFilter::iid, "{89794C6C-86B4-4566-8F63-38C1D4DE5AA6}"),
+    ID_ROW(IParamEventHandler::iid, "{B17E3F80-0E16-4FC8-852D-30F2F82AC8F9}"),
 };
 
 // Ids of the framework's own interfaces, published nowhere: they only must not collide.

@@ -13,6 +13,7 @@
 #include "quorix/params/listparam.h"
 #include "quorix/params/objectparams.h"
 #include "quorix/params/paramcurve.h"
+#include "quorix/params/parammenu.h"
 #include "quorix/protocol/paramcodec.h"
 
 namespace Quorix {
@@ -408,17 +409,10 @@ void ClientRootComponent::applySynchronize(const MessageAttributes* message) {
 void ClientRootComponent::onParamTransfer(const String&, IParameter*, bool) {}
 void ClientRootComponent::onComponentReplaced(const String&, const UID&) {}
 
-void ClientRootComponent::onMenuReceived(IParameter* parameter, const MessageAttributes& menu, IUnknown* handler) {
-    auto* subject = nativeCast<Parameter>(parameter);
-    if (!subject)
-        return;
-    auto copy = adopt(new MessageAttributes(menu));
-    if (!copy)
-        return;
-    Variant menuValue(copy->asUnknown());
-    Variant handlerValue(handler);
-    Message update("updateMenu", menuValue.share(), handlerValue.share());
-    subject->signal(update);
+void ClientRootComponent::onMenuReceived(IParameter* parameter, IMenu* menu) {
+    // Delivered later from the event loop: the message keeps the menu.
+    if (auto* subject = nativeCast<Parameter>(parameter))
+        subject->signal(Message("updateMenu", Variant(static_cast<IUnknown*>(menu)).share()));
 }
 
 void ClientRootComponent::sendMenuCommand(const String& path, const CString& category, const CString& name) {
@@ -451,9 +445,11 @@ void ClientRootComponent::notify(ISubject* subject, const IMessage& message) {
         IParameter* parameter = findParameterByPath(path);
         if (!parameter || !nativeCast<Parameter>(parameter))
             return;
-        auto handler = adopt(new ClientMenuHandler(this, path));
-        if (handler)
-            onMenuReceived(parameter, *attributes, handler->asUnknown());
+        auto menu = createPlugInInstance<IMenu>(MenuClassID::kMenu);
+        if (!menu || !menu->read(*attributes->getAttributes()))
+            return;
+        menu->setHandler(adopt(new ClientMenuHandler(this, path)).get());
+        onMenuReceived(parameter, menu.get());
     } else if (isMessageID(message, MessageName::kUpdatePalette)) {
         String path;
         attributes->getString(MessageKey::kParam, path);

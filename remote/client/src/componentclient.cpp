@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "quorix/dictionary.h"
 #include "quorix/object/message.h"
 
 #include "quorix/client/remotemethods.h"
@@ -25,6 +26,12 @@ ComponentClient::ComponentClient(const String& clientName, const String& interna
     : services(getNetworkServices()), clientName(clientName), clientInternalName(internalName) {
     registered = services.network->registerPacketHandler(&clientId, this) == Nembra::kResultOk;
     recentChanges.reserve(kRecentChangeCount);
+    // The host tells its remotes apart by these.
+    auto device = adopt(CreateStringDictionary());
+    if (device && GetDeviceInfo(*device) == kResultOk) {
+        clientType = device->lookup(String::fromASCII("DeviceModel"));
+        clientIdentifier = device->lookup(String::fromASCII("DeviceIdentifier"));
+    }
 }
 
 ComponentClient::~ComponentClient() {

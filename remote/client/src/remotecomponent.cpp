@@ -9,7 +9,8 @@ DEFINE_CLASS(RemoteComponent, UniversalComponent)
 
 RemoteComponent::RemoteComponent(const String& name) : UniversalComponent(name) {}
 
-RemoteComponent::RemoteComponent(const RemoteComponent& other) : UniversalComponent(other), IParamEventHandler() {}
+RemoteComponent::RemoteComponent(const RemoteComponent& other)
+    : UniversalComponent(other), IParamEventHandler(), IParamResolver() {}
 
 ClientRootComponent* RemoteComponent::getClientRoot() {
     auto* parent = dynamic_cast<RemoteComponent*>(getParentNode());
@@ -18,6 +19,7 @@ ClientRootComponent* RemoteComponent::getClientRoot() {
 
 tresult RemoteComponent::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IParamEventHandler)
+    QUORIX_QUERY_INTERFACE(iid, object, IParamResolver)
     return UniversalComponent::queryInterface(iid, object);
 }
 
@@ -38,6 +40,22 @@ void RemoteComponent::onParamEvent(IParameter* parameter, const ParamEvent& even
     ClientRootComponent* root = getClientRoot();
     if (root && root != this)
         root->onParamEvent(parameter, event);
+}
+
+IUnknown* RemoteComponent::getExtension(const CString& name) {
+    ClientRootComponent* root = getClientRoot();
+    if (!root || root == this)
+        return nullptr;
+    auto provider = queryInterfacePtr<IExtensionProvider>(root->asUnknown());
+    return provider ? provider->getExtension(name) : nullptr;
+}
+
+IUnknown* RemoteComponent::resolveParameter(IParameter* parameter) {
+    ClientRootComponent* root = getClientRoot();
+    if (!root || root == this)
+        return nullptr;
+    auto resolver = queryInterfacePtr<IParamResolver>(root->asUnknown());
+    return resolver ? resolver->resolveParameter(parameter) : nullptr;
 }
 
 RemoteComponent* RemoteComponent::replaceComponent(RemoteComponent* old, const UID& classId) {

@@ -10,6 +10,7 @@
 #include "quorix/object/identifiers.h"
 #include "quorix/params/curvedvalue.h"
 #include "quorix/params/objectparams.h"
+#include "quorix/params/parammenu.h"
 #include "quorix/protocol/paramcodec.h"
 
 namespace Quorix {
@@ -239,7 +240,9 @@ void ServerRootComponent::handleMenuMessage(const MessageAttributes& message, bo
     message.getString(MessageKey::kParamName, name);
     IParameter* parameter = findParameterByPath(name);
     IParameter* original = parameter ? parameter->getOriginal() : nullptr;
-    if (!original)
+    // A peer sees and changes only what is public, and never what is read-only.
+    if (!original || !parameter->isFlag(ParamFlags::kPublic) ||
+        (invoke && parameter->isFlag(ParamFlags::kReadOnly)))
         return;
     if (invoke) {
         invokeParamMenu(original, message.getCString(MessageKey::kCommandCategory, Encoding::kASCII),
@@ -252,12 +255,32 @@ void ServerRootComponent::handleMenuMessage(const MessageAttributes& message, bo
         sendMessage(reply, messageCode, sender);
 }
 
-bool ServerRootComponent::writeParamMenu(IParameter*, MessageAttributes&) {
-    return false;
+namespace {
+
+// The menu that the parameter-menu object builds for the parameter; holder keeps it alive.
+IMenu* buildParamMenu(IParameter* parameter, AutoPtr<IParamMenu>& holder) {
+    holder = createPlugInInstance<IParamMenu>(MenuClassID::kParamMenu);
+    if (!holder)
+        return nullptr;
+    holder->setParameter(parameter);
+    return holder->getMenu(0);
 }
 
-bool ServerRootComponent::invokeParamMenu(IParameter*, const CString&, const CString&) {
-    return false;
+}  // namespace
+
+bool ServerRootComponent::writeParamMenu(IParameter* parameter, MessageAttributes& reply) {
+    AutoPtr<IParamMenu> holder;
+    IMenu* menu = buildParamMenu(parameter, holder);
+    if (!menu)
+        return false;
+    menu->write(reply);
+    return true;
+}
+
+bool ServerRootComponent::invokeParamMenu(IParameter* parameter, const CString& category, const CString& name) {
+    AutoPtr<IParamMenu> holder;
+    IMenu* menu = buildParamMenu(parameter, holder);
+    return menu && menu->invokeItem(menu->findItem(category, name));
 }
 
 }  // namespace Quorix

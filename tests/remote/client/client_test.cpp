@@ -16,6 +16,7 @@
 #include "quorix/object/message.h"
 #include "quorix/params/objectparams.h"
 #include "quorix/params/paramcurve.h"
+#include "quorix/params/parammenu.h"
 #include "quorix/protocol/paramcodec.h"
 
 using namespace Quorix;
@@ -45,7 +46,7 @@ public:
     std::vector<std::string> transfers;  // "<path> out|in"
     std::vector<std::string> replaced;
     int replies = 0;
-    AutoPtr<IUnknown> menuHandler;
+    AutoPtr<IMenu> menu;
 
     void onParamTransfer(const String& path, IParameter*, bool outgoing) override {
         transfers.push_back(std::string(MutableCString(path, Encoding::kASCII).text()) + (outgoing ? " out" : " in"));
@@ -54,9 +55,7 @@ public:
         replaced.push_back(MutableCString(path, Encoding::kASCII).text());
     }
     void onSubscriptionReply(const MessageAttributes&) override { replies++; }
-    void onMenuReceived(IParameter*, const MessageAttributes&, IUnknown* handler) override {
-        menuHandler = share(handler);
-    }
+    void onMenuReceived(IParameter*, IMenu* received) override { menu = share(received); }
 };
 
 class ClientTest : public ::testing::Test {
@@ -124,6 +123,21 @@ TEST_F(ClientTest, SubscribeAnnouncesTheClientInPlainJson) {
     EXPECT_EQ(wide->getInt(MessageKey::kClientWANConnection), 1);
     ASSERT_EQ(net.subscriptions.size(), 2u);
     EXPECT_TRUE(net.subscriptions[1].subscribe);
+}
+
+TEST_F(ClientTest, TheClientIsAnnouncedByTheDevicesModelAndIdentifier) {
+    const std::string data = std::string(TESSALY_DATA_DIR) + "/system/";
+    SetDeviceInfoFiles((data + "machine-id").c_str(), (data + "product_name").c_str());
+    auto other = adopt(new ClientRootComponent);
+    SetDeviceInfoFiles(nullptr, nullptr);
+    other->subscribe(server.id, 0);
+    net.deliverAll();
+    auto subscribe = adopt(server.received.back().message());
+    EXPECT_EQ(subscribe->getCString(MessageKey::kClientType, Encoding::kUTF8), CString("Studio Box 3000"));
+    // The machine's id itself never leaves it.
+    EXPECT_EQ(subscribe->getCString(MessageKey::kClientIdentifier, Encoding::kASCII),
+              CString("e14324c8fe1fd6ba3bd248c82374562e2ed6fb052d4fa0857768d066f3d1331c"));
+    other->unsubscribe(false);
 }
 
 TEST_F(ClientTest, KeepAlivesGoEvery1500ms) {
@@ -367,7 +381,8 @@ TEST_F(ClientTest, AMenuFromTheServerSendsTheUsersChoiceBack) {
     MessageAttributes menu(MessageName::kUpdateMenu);
     menu.setCString(MessageKey::kParamName, "mixer/ch1/label", Encoding::kASCII);
     fromServer(menu);
-    auto handler = adopt(queryInterfaceOf<ICommandHandler>(root->menuHandler.get()));
+    ASSERT_TRUE(root->menu);
+    ICommandHandler* handler = root->menu->getHandler();
     ASSERT_TRUE(handler);
     EXPECT_TRUE(handler->interpretCommand(CommandMsg("Edit", "Clear", nullptr, CommandMsg::kCheckOnly)));
     net.deliverAll();
@@ -378,6 +393,37 @@ TEST_F(ClientTest, AMenuFromTheServerSendsTheUsersChoiceBack) {
     EXPECT_EQ(invoke->getMessageID(), CString("InvokeMenu"));
     EXPECT_EQ(invoke->getCString(MessageKey::kCommandName, Encoding::kASCII), CString("Clear"));
     EXPECT_EQ(invoke->getCString(MessageKey::kParamName, Encoding::kASCII), CString("mixer/ch1/label"));
+}
+
+TEST_F(ClientTest, AMenuIsReadFromTheMessageAndAMalformedOneIsDropped) {
+    MessageAttributes menu(MessageName::kUpdateMenu);
+    menu.setCString(MessageKey::kParamName, "mixer/ch1/label", Encoding::kASCII);
+    auto* items = new AttributeQueue;
+    for (const char* name : {"Lead", "Bass"}) {
+        auto* item = new Attributes;
+        item->setCString("title", name, Encoding::kASCII);
+        item->setCString("category", "Label", Encoding::kASCII);
+        item->setCString("name", name, Encoding::kASCII);
+        items->addValue(Variant(item->asUnknown()), IAttributeList::kTakeOver);
+    }
+    menu.setObject("items", items, IAttributeList::kTakeOver);
+    fromServer(menu);
+    ASSERT_TRUE(root->menu);
+    ASSERT_EQ(root->menu->countItems(), 2);
+    ASSERT_TRUE(root->menu->invokeItem(root->menu->findItem(CString("Label"), CString("Bass"))));
+    net.deliverAll();
+    auto invoke = adopt(server.received.back().message());
+    EXPECT_EQ(invoke->getMessageID(), CString("InvokeMenu"));
+    EXPECT_EQ(invoke->getCString(MessageKey::kCommandCategory, Encoding::kASCII), CString("Label"));
+    EXPECT_EQ(invoke->getCString(MessageKey::kCommandName, Encoding::kASCII), CString("Bass"));
+
+    // "items" that is no list of items gives no menu at all.
+    root->menu = nullptr;
+    MessageAttributes broken(MessageName::kUpdateMenu);
+    broken.setCString(MessageKey::kParamName, "mixer/ch1/label", Encoding::kASCII);
+    broken.setInt("items", 3);
+    fromServer(broken);
+    EXPECT_FALSE(root->menu);
 }
 
 //------------------------------------------------------------------------------------------

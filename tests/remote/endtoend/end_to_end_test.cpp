@@ -11,6 +11,7 @@
 #include "remote_tree.h"
 #include "quorix/client/clientroot.h"
 #include "quorix/params/listparam.h"
+#include "quorix/params/parammenu.h"
 #include "quorix/protocol/paramcodec.h"
 #include "quorix/server/serverroot.h"
 
@@ -49,13 +50,55 @@ public:
     }
 };
 
-// A host component that counts the edits of its parameters.
+// A host component that counts the edits of its parameters and offers the names of its
+// "label" in the label's menu (choosing one sets the label).
 class HostComponent : public ServerComponent {
 public:
     using ServerComponent::ServerComponent;
     int begins = 0, ends = 0;
     void paramEdit(IParameter*, bool begin) override { (begin ? begins : ends)++; }
+
+    void notify(ISubject* subject, const IMessage& message) override {
+        if (!isMessageID(message, ParamSignals::kExtendMenu) || !isSameObject(subject, findParameter("label"))) {
+            ServerComponent::notify(subject, message);
+            return;
+        }
+        auto menu = queryInterfacePtr<IMenu>(message.getArg(0).objectValue());
+        for (const char* name : {"Lead", "Bass"}) {
+            MenuItem item;
+            item.title = String::fromASCII(name);
+            item.category = "Label";
+            item.name = name;
+            menu->addItem(item);
+        }
+    }
+    bool interpretCommand(const CommandMsg& command) override {
+        if (command.category != CString("Label"))
+            return ServerComponent::interpretCommand(command);
+        if (!command.isCheckOnly())
+            findParameter("label")->fromString(String::fromASCII(command.name.text()), true);
+        return true;
+    }
 };
+
+// Keeps the menu that a parameter last announced with "updateMenu".
+class MenuWatcher : public Object {
+public:
+    AutoPtr<IMenu> menu;
+    void notify(ISubject*, const IMessage& message) override {
+        if (isMessageID(message, "updateMenu"))
+            menu = queryInterfacePtr<IMenu>(message.getArg(0).objectValue());
+    }
+};
+
+std::vector<std::string> menuTitles(IMenu& menu) {
+    std::vector<std::string> titles;
+    MenuItem item;
+    for (int32 i = 0; menu.getItem(item, i); i++)
+        titles.push_back(MutableCString(item.title, Encoding::kASCII).text() +
+                         std::string((item.flags & MenuItem::kChecked) ? "*" : ""));
+    return titles;
+}
 
 struct Client {
     AutoPtr<Remote> root = adopt(new Remote);
@@ -274,6 +317,81 @@ TEST_F(EndToEndTest, TheClientsSynchronizeSetsTheHostsValues) {
     EXPECT_EQ(intValue(hostTree.volume), 25);
     EXPECT_EQ(exportText(hostTree.label), "Brass");
     EXPECT_EQ(intValue(hostTree.locked), 0);
+}
+
+//------------------------------------------------------------------------------------------
+// Menus
+//------------------------------------------------------------------------------------------
+
+TEST_F(EndToEndTest, AListMenuTravelsToTheClientAndTheChoiceSelectsTheEntryEverywhere) {
+    auto menuWatcher = adopt(new MenuWatcher);  // outlives the parameter it observes
+    Client chooser, watcher;
+    connect(chooser);
+    connect(watcher);
+    hostTree.mode->setValue(Variant(int32(2)), true);
+    net.deliverAll();
+    static_cast<Parameter*>(chooser.tree.mode)->addObserver(menuWatcher->asObserver());
+
+    MessageAttributes request(MessageName::kUpdateMenu);
+    request.setCString(MessageKey::kParamName, "mixer/ch1/mode", Encoding::kASCII);
+    chooser.root->sendMessage(request, PacketCode::kMJ);
+    net.deliverAll();
+    GetSignalHandler()->flush();  // the parameter announces the menu from the event loop
+    ASSERT_TRUE(menuWatcher->menu);
+    EXPECT_EQ(menuTitles(*menuWatcher->menu), (std::vector<std::string>{"Off", "On", "Solo*"}));
+
+    ASSERT_TRUE(menuWatcher->menu->invokeItem(1));
+    net.deliverAll();
+    EXPECT_EQ(intValue(hostTree.mode), 1);
+    EXPECT_EQ(intValue(chooser.tree.mode), 1);
+    EXPECT_EQ(intValue(watcher.tree.mode), 1);
+}
+
+TEST_F(EndToEndTest, AStringParametersMenuComesFromTheHostComponent) {
+    auto menuWatcher = adopt(new MenuWatcher);  // outlives the parameter it observes
+    Client client;
+    connect(client);
+    static_cast<Parameter*>(client.tree.label)->addObserver(menuWatcher->asObserver());
+
+    // A control asks for the menu of its string parameter.
+    ParamEvent event;
+    event.type = ParamEvent::kUpdateMenu;
+    client.root->onParamEvent(client.tree.label, event);
+    net.deliverAll();
+    GetSignalHandler()->flush();
+    ASSERT_TRUE(menuWatcher->menu);
+    EXPECT_EQ(menuTitles(*menuWatcher->menu), (std::vector<std::string>{"Lead", "Bass"}));
+
+    const int32 bass = menuWatcher->menu->findItem(CString("Label"), CString("Bass"));
+    ASSERT_EQ(bass, 1);
+    ASSERT_TRUE(menuWatcher->menu->invokeItem(bass));
+    net.deliverAll();
+    EXPECT_EQ(exportText(hostTree.label), "Bass");
+    EXPECT_EQ(exportText(client.tree.label), "Bass");
+}
+
+TEST_F(EndToEndTest, AMenuChoiceNeverChangesAReadonlyOrDisabledParameter) {
+    Client client;
+    connect(client);
+    hostTree.mode->setFlag(ParamFlags::kReadOnly, true);
+    MessageAttributes invoke(MessageName::kInvokeMenu);
+    invoke.setCString(MessageKey::kParamName, "mixer/ch1/mode", Encoding::kASCII);
+    invoke.setCString(MessageKey::kCommandCategory, IParamMenu::kSelectCategory, Encoding::kASCII);
+    invoke.setCString(MessageKey::kCommandName, "1", Encoding::kASCII);
+    client.root->sendMessage(invoke, PacketCode::kMJ);
+    net.deliverAll();
+    EXPECT_EQ(intValue(hostTree.mode), 0);
+
+    hostTree.mode->setFlag(ParamFlags::kReadOnly, false);
+    hostTree.mode->enable(false);
+    client.root->sendMessage(invoke, PacketCode::kMJ);
+    net.deliverAll();
+    EXPECT_EQ(intValue(hostTree.mode), 0);
+
+    hostTree.mode->enable(true);
+    client.root->sendMessage(invoke, PacketCode::kMJ);
+    net.deliverAll();
+    EXPECT_EQ(intValue(hostTree.mode), 1);
 }
 
 }  // namespace

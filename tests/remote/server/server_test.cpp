@@ -556,6 +556,26 @@ TEST_F(ServerTest, MenusAnswerOnlyTheRequester) {
     EXPECT_EQ(root->menuCommands, (std::vector<std::string>{"Edit/Clear"}));
 }
 
+TEST_F(ServerTest, MenusOfPrivateParametersAndCommandsForReadonlyOnesAreDropped) {
+    ProtocolPeer peer;
+    subscribe(peer);
+    const size_t before = peer.received.size();
+    // A read-only parameter still shows its menu; a private one stays unseen.
+    for (const char* name : {MessageName::kInvokeMenu, MessageName::kUpdateMenu})
+        for (const char* path : {"secret", "mixer/ch1/locked"}) {
+            MessageAttributes message(name);
+            message.setCString(MessageKey::kParamName, path, Encoding::kASCII);
+            message.setCString(MessageKey::kCommandCategory, "Edit", Encoding::kASCII);
+            message.setCString(MessageKey::kCommandName, "Clear", Encoding::kASCII);
+            peer.sendMessage(message, PacketCode::kMJ, server());
+            net.deliverAll();
+        }
+    EXPECT_TRUE(root->menuCommands.empty());
+    ASSERT_EQ(peer.received.size(), before + 1);
+    auto reply = adopt(peer.received.back().message());
+    EXPECT_EQ(reply->getCString(MessageKey::kParamName, Encoding::kASCII), CString("mixer/ch1/locked"));
+}
+
 TEST_F(ServerTest, TheDescriptionLeavesOutPrivateAndHiddenPartsAndListsStates) {
     auto* hidden = new ServerComponent(String::fromASCII("hidden"));
     hidden->setHidden(true);

@@ -14,6 +14,8 @@
 
 namespace Quorix {
 
+struct IStringDictionary;
+
 // A module of the process: null, or an address inside the module (the program stores
 // its own in the framework's module reference). Null and the program's own reference
 // name the main program.
@@ -407,5 +409,12 @@ QUORIX_SYSTEM_API void DebugReportWarning(Quorix::ModuleRef module, const char* 
 QUORIX_SYSTEM_API Quorix::ILogger* GetLogger();
 QUORIX_SYSTEM_API Quorix::ILogger* GetConsole();
 QUORIX_SYSTEM_API Quorix::IPlugInManager* GetPlugInManager();
+// Sets "DeviceModel" (the machine's product name, else "Linux" and its architecture) and
+// "DeviceIdentifier" (64 hex digits that stay the same for the machine and reveal nothing of
+// it) in info; other entries stay. kResultFailed (info unchanged) when no identifier can be made.
+QUORIX_SYSTEM_API Quorix::tresult GetDeviceInfo(Quorix::IStringDictionary& info);
+// For tests: the files that the machine id and the model are read from; null or empty
+// restores the system's own.
+QUORIX_SYSTEM_API void SetDeviceInfoFiles(const char* machineIdPath, const char* modelPath);
 
 }  // extern "C"

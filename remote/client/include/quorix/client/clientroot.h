@@ -21,6 +21,7 @@
 namespace Quorix {
 
 class AttributeQueue;
+struct IMenu;
 
 class ClientRootComponent : public RemoteComponent, public ComponentClient {
 public:
@@ -44,11 +45,11 @@ public:
     // Hooks: a description to apply ("Synchronize"); after each value packet sent (outgoing)
     // or applied; after a component was made anew for another class; a menu that the server
     // sent for a parameter (by default the parameter signals "updateMenu" to its observers
-    // with the menu message and the command handler that sends the user's choice back).
+    // with the menu; invoking one of its items sends the user's choice back as "InvokeMenu").
     virtual void applySynchronize(const MessageAttributes* message);
     virtual void onParamTransfer(const String& path, IParameter* parameter, bool outgoing);
     virtual void onComponentReplaced(const String& path, const UID& classId);
-    virtual void onMenuReceived(IParameter* parameter, const MessageAttributes& menu, IUnknown* handler);
+    virtual void onMenuReceived(IParameter* parameter, IMenu* menu);
 
     // Sends "InvokeMenu" for the parameter at path.
     void sendMenuCommand(const String& path, const CString& category, const CString& name);

@@ -30,7 +30,8 @@ public:
     static constexpr int64 kRecentChangeTime = 1000;   // ms
     static constexpr int32 kRecentChangeCount = 64;
 
-    // Registers with the device network, which assigns the own id.
+    // Registers with the device network, which assigns the own id; clientType and
+    // clientIdentifier come from the system's device information (GetDeviceInfo).
     explicit ComponentClient(const String& clientName = String(), const String& internalName = String());
     ComponentClient(const ComponentClient&) = delete;
     ComponentClient& operator=(const ComponentClient&) = delete;

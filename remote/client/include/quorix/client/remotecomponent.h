@@ -1,7 +1,8 @@
 // RemoteComponent: the base of every client-side component. It holds no state of its own: what
 // its parameters report (changes, edits, events) goes to the client root of its tree, which
-// alone talks to the server. A component whose parent chain reaches no client root sends
-// nothing.
+// alone talks to the server; what they ask of their controller (named extensions, the resolver)
+// is the client root's answer. A component whose parent chain reaches no client root sends
+// nothing and answers nothing.
 #pragma once
 
 #include "quorix/component/universalcomponent.h"
@@ -10,7 +11,7 @@ namespace Quorix {
 
 class ClientRootComponent;
 
-class RemoteComponent : public UniversalComponent, public IParamEventHandler {
+class RemoteComponent : public UniversalComponent, public IParamEventHandler, public IParamResolver {
 public:
     DECLARE_CLASS(RemoteComponent, UniversalComponent)
 
@@ -27,7 +28,7 @@ public:
     // component (no reference added), null when old has no parent.
     static RemoteComponent* replaceComponent(RemoteComponent* old, const UID& classId);
 
-    // IUnknown: IParamEventHandler, then those of UniversalComponent.
+    // IUnknown: IParamEventHandler and IParamResolver, then those of UniversalComponent.
     tresult queryInterface(const UID& iid, void** object) override;
     uint32 retain() override { return Object::retain(); }
     uint32 release() override { return Object::release(); }
@@ -37,6 +38,10 @@ public:
     void paramEdit(IParameter* parameter, bool begin) override;
     // IParamEventHandler: forwarded to the client root.
     void onParamEvent(IParameter* parameter, const ParamEvent& event) override;
+    // IExtensionProvider, IParamResolver: the client root's answer; null without a client root
+    // and on the root itself (a derived root gives its own).
+    IUnknown* getExtension(const CString& name) override;
+    IUnknown* resolveParameter(IParameter* parameter) override;
 };
 
 }  // namespace Quorix

@@ -41,8 +41,10 @@ public:
     // The number of edits that clients hold open.
     int32 countOpenEdits() const { return int32(openEdits.size()); }
 
-    // Menus of parameters for "UpdateMenu" and "InvokeMenu": write the menu's items into the
-    // reply (false: no menu, no reply), carry out a menu command. Nothing by default.
+    // Menus of parameters for "UpdateMenu" and "InvokeMenu" (public parameters only; no command
+    // for a read-only one): write the menu's items into the reply (false: no menu, no reply),
+    // carry out a menu command (false: no such item, or it did nothing). By default the menu
+    // is the one that the plug-in manager's parameter-menu object builds (quorix/params/parammenu.h).
     virtual bool writeParamMenu(IParameter* parameter, MessageAttributes& reply);
     virtual bool invokeParamMenu(IParameter* parameter, const CString& category, const CString& name);
 
