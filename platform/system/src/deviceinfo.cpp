@@ -112,6 +112,9 @@ tresult GetDeviceInfo(IStringDictionary& info) {
         return kResultFailed;
     info.set(String::fromASCII("DeviceModel"), String::fromUTF8(System::deviceModel(modelPath).c_str()));
     info.set(String::fromASCII("DeviceIdentifier"), String::fromASCII(identifier.c_str()));
+    const std::string name = System::hostName();
+    if (!name.empty())
+        info.set(String::fromASCII("DeviceName"), String::fromUTF8(name.c_str()));
     return kResultOk;
 }
 

@@ -31,6 +31,12 @@ ComponentClient::ComponentClient(const String& clientName, const String& interna
     if (device && GetDeviceInfo(*device) == kResultOk) {
         clientType = device->lookup(String::fromASCII("DeviceModel"));
         clientIdentifier = device->lookup(String::fromASCII("DeviceIdentifier"));
+        // The computer's name as plain ASCII: the host shows it in its list of remotes.
+        const String name = device->lookup(String::fromASCII("DeviceName"));
+        if (!name.isEmpty()) {
+            clientDescription = String::fromUnits(name.text(), name.length());
+            clientDescription.getObject()->transliterateToAscii();
+        }
     }
 }
 

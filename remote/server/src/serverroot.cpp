@@ -42,8 +42,25 @@ ServerRootComponent::ServerRootComponent(const String& name) : ServerComponent(n
 ServerRootComponent::ServerRootComponent(const ServerRootComponent& other) : ServerComponent(other) {}
 
 ServerRootComponent::~ServerRootComponent() {
+    idleTimer.stop();
     unpublish();
     openEdits.clear();
+}
+
+void ServerRootComponent::RootIdleTimer::onTimer() {
+    root.onIdle(root.now());
+}
+
+tresult ServerRootComponent::RootIdleTimer::queryInterface(const UID& iid, void** object) {
+    return root.asUnknown()->queryInterface(iid, object);
+}
+
+uint32 ServerRootComponent::RootIdleTimer::retain() {
+    return root.asUnknown()->retain();
+}
+
+uint32 ServerRootComponent::RootIdleTimer::release() {
+    return root.asUnknown()->release();
 }
 
 void ServerRootComponent::onIdle(int64 now) {

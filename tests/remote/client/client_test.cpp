@@ -3,6 +3,7 @@
 // ranges, lists, palettes and menus from the server, descriptions both ways and the
 // replacement of components whose class differs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -137,6 +138,10 @@ TEST_F(ClientTest, TheClientIsAnnouncedByTheDevicesModelAndIdentifier) {
     // The machine's id itself never leaves it.
     EXPECT_EQ(subscribe->getCString(MessageKey::kClientIdentifier, Encoding::kASCII),
               CString("e14324c8fe1fd6ba3bd248c82374562e2ed6fb052d4fa0857768d066f3d1331c"));
+    // The description is the computer's name.
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    EXPECT_EQ(subscribe->getCString(MessageKey::kClientDescription, Encoding::kUTF8), CString(host));
     other->unsubscribe(false);
 }
 

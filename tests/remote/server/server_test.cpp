@@ -32,7 +32,12 @@ public:
     int begins = 0, ends = 0;
     std::vector<std::string> commands;
     int pings = 0;
+    std::vector<int64> ticks;
 
+    void onIdle(int64 now) override {
+        ticks.push_back(now);
+        ServerComponent::onIdle(now);
+    }
     void paramEdit(IParameter*, bool begin) override { (begin ? begins : ends)++; }
     bool interpretCommand(const CommandMsg& command) override {
         commands.push_back(std::string(command.category.text()) + "/" + command.name.text());
@@ -78,7 +83,11 @@ protected:
         ASSERT_EQ(root->initialize(nullptr), kResultOk);
         ASSERT_EQ(root->publish(nullptr, 0), kResultOk);
     }
-    void TearDown() override { root->terminate(); }
+    void TearDown() override {
+        if (root)
+            root->terminate();
+        GetSignalHandler()->useSystemClock();
+    }
 
     uint32 server() const { return root->getServerId(); }
 
@@ -210,6 +219,40 @@ TEST_F(ServerTest, SweepsRunEvery1500msAndAGapExtendsEveryClient) {
     EXPECT_EQ(root->countClients(), 0);
     EXPECT_EQ(root->getLastSweep(), 0);
     EXPECT_EQ(peer.messageNames().back(), "SubscriptionLost");
+}
+
+// The root's idle timer drives the sweep and the tree's tick from the GUI's idle passes, at the
+// server's time; it stops with the root.
+TEST_F(ServerTest, TheIdleTimerSweepsAndTicksTheTree) {
+    ProtocolPeer peer;
+    subscribe(peer);  // lastSeen 0
+    GetSignalHandler()->setTime(0);
+    root->getIdleTimer().start(50);
+    EXPECT_EQ(GetGUI()->countIdleTasks(), 1);
+    auto passAt = [&](int64 time) {
+        GetSignalHandler()->setTime(time);
+        net.now = time;
+        GetGUI()->runIdleTasks();
+        net.deliverAll();
+    };
+    passAt(49);  // not due
+    EXPECT_TRUE(ch1->ticks.empty());
+    passAt(5999);
+    EXPECT_EQ(ch1->ticks, (std::vector<int64>{5999}));
+    EXPECT_EQ(root->countClients(), 1);
+    passAt(7499);
+    EXPECT_EQ(root->countClients(), 0);
+    EXPECT_EQ(peer.messageNames().back(), "SubscriptionLost");
+    EXPECT_EQ(ch1->ticks, (std::vector<int64>{5999, 7499}));
+
+    root->getIdleTimer().stop();
+    passAt(9000);
+    EXPECT_EQ(ch1->ticks.size(), 2u);
+    root->getIdleTimer().start(50);
+    root->terminate();
+    root = nullptr;  // the destructor unregisters the running timer
+    EXPECT_EQ(GetGUI()->countIdleTasks(), 0);
+    GetSignalHandler()->useSystemClock();
 }
 
 TEST_F(ServerTest, KeepAlivesKeepAClientCommandsDoNot) {

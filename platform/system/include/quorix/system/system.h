@@ -411,7 +411,7 @@ QUORIX_SYSTEM_API Quorix::ILogger* GetConsole();
 QUORIX_SYSTEM_API Quorix::IPlugInManager* GetPlugInManager();
 // Sets "DeviceModel" (the machine's product name, else "Linux" and its architecture) and
 // "DeviceIdentifier" (64 hex digits that stay the same for the machine and reveal nothing of
-// it) in info; other entries stay. kResultFailed (info unchanged) when no identifier can be made.
+// it) and, when it has one, "DeviceName" (the computer's name) in info; other entries stay. kResultFailed (info unchanged) when no identifier can be made.
 QUORIX_SYSTEM_API Quorix::tresult GetDeviceInfo(Quorix::IStringDictionary& info);
 // For tests: the files that the machine id and the model are read from; null or empty
 // restores the system's own.

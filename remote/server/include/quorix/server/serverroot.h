@@ -10,12 +10,13 @@
 //     auto root = adopt(new ServerRootComponent);
 //     ... build the tree, root->initialize(nullptr) ...
 //     root->publish(&record, Nembra::kPublishAnnounce);
-//     every idle tick: root->onIdle(now);
+//     root->getIdleTimer().start(50);  // onIdle from the GUI's idle loop every 50 ms
 #pragma once
 
 #include <vector>
 
 #include "quorix/autoptr.h"
+#include "quorix/gui/idletimer.h"
 #include "quorix/server/componentserver.h"
 #include "quorix/server/servercomponent.h"
 
@@ -31,6 +32,8 @@ public:
     ~ServerRootComponent() override;
 
     ComponentServer& getServer() { return *this; }
+    // Calls onIdle with the server's time; stopped until the host starts it with its period.
+    IdleTimer& getIdleTimer() { return idleTimer; }
 
     // Sends the parameter's change ("changed": 'VP', 'SP' or 'CP') or range change
     // ("rangeChanged": 'RP', 'LP' or "UpdatePalette") to every client.
@@ -65,6 +68,20 @@ public:
     bool isMethodAllowed(IUnknown* target, const CString& method) override;
 
 protected:
+    class RootIdleTimer : public IdleTimer {
+    public:
+        explicit RootIdleTimer(ServerRootComponent& root) : root(root) {}
+        void onTimer() override;
+        // A part of the root: its IUnknown is the root's.
+        tresult queryInterface(const UID& iid, void** object) override;
+        uint32 retain() override;
+        uint32 release() override;
+
+    private:
+        ServerRootComponent& root;
+    };
+    RootIdleTimer idleTimer{*this};
+
     struct OpenEdit {
         uint32 clientId;
         AutoPtr<IParameter> parameter;
