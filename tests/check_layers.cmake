@@ -18,7 +18,8 @@ set(layers
     "actions|framework/actions|quorix/actions/|params"
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"
-    "client|remote/client|quorix/client/|protocol component")
+    "client|remote/client|quorix/client/|protocol component"
+    "app|app|tessaly/app/|component storage vexmath")
 
 cmake_minimum_required(VERSION 3.25)
 
