@@ -506,6 +506,16 @@ TEST_F(ManyChildren, NamesBeyondPlainTextStillCollate) {
     ASSERT_TRUE(parent->removeChild(accented));
     accented->release();
     expectConsistent("removed");
+
+    // A soft hyphen is ignored: the name equals "ch1", and comes first.
+    auto* hyphenated = new TestNode("x", 0, &destroyed);
+    hyphenated->rename(String::fromUTF8("c\xC2\xADh1"));
+    ASSERT_TRUE(parent->insertChildAt(0, hyphenated));
+    EXPECT_EQ(parent->findChildNode(str("ch1")), hyphenated);
+    expectConsistent("hyphenated");
+    hyphenated->rename(str("ch2"));
+    EXPECT_EQ(parent->findChildNode(str("ch2")), hyphenated);
+    expectConsistent("hyphen gone");
 }
 
 // Random changes to a node with many children of few names.
@@ -559,6 +569,11 @@ TEST_F(ManyChildren, ChangesThroughTheChildArray) {
         add("more");
     moved->rename(str("renamed"));
     expectConsistent("added and renamed");
+    TestNode* last = at(parent->countChildren() - 1);
+    ASSERT_TRUE(array.remove(last));
+    ASSERT_TRUE(array.insertAt(0, last));
+    EXPECT_EQ(parent->findChildNode(str("more")), last);
+    expectConsistent("moved in the array again");
 }
 
 TEST(ObjectNode, ClassRecordAndInterfaces) {
