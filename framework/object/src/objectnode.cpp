@@ -5,6 +5,9 @@
 #include "quorix/system/system.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace Quorix {
 
@@ -46,11 +49,79 @@ ObjectNode* asNode(Object* object) {
     return object && object->canCast(&ObjectNode::metaClass) ? static_cast<ObjectNode*>(object) : nullptr;
 }
 
+std::u16string_view unitsOf(const String& name) {
+    return name.text() ? std::u16string_view(name.text(), size_t(name.length())) : std::u16string_view();
+}
+
+// Nodes with fewer children look through them one by one.
+constexpr int32 kIndexedChildCount = 8;
+
 }  // namespace
 
-ObjectNode::ObjectNode(const String& name) : name(name) {}
+//------------------------------------------------------------------------------------------
+// The index of the children by name
+//------------------------------------------------------------------------------------------
 
-ObjectNode::ObjectNode(const ObjectNode& other) : Object(other), IObjectNode(), name(other.name) {
+// The first child of each plain name. Other names are equal by collation, which a hash
+// cannot tell: while any child has one, lookups go through the children in order.
+class ObjectNode::ChildIndex {
+public:
+    explicit ChildIndex(const ObjectNode& node) {
+        for (int32 i = 0; i < node.countChildren(); i++)
+            if (ObjectNode* child = node.childAt(i))
+                added(node, child, true);
+    }
+
+    bool findsPlainNames() const { return otherNames == 0; }
+    ObjectNode* find(const String& plainName) const {
+        auto it = first.find(unitsOf(plainName));
+        return it != first.end() ? it->second : nullptr;
+    }
+
+    // child has joined the list; atEnd: as its last element.
+    void added(const ObjectNode& node, ObjectNode* child, bool atEnd) {
+        const String& name = child->getName();
+        if (!isPlainName(name)) {
+            otherNames++;
+            return;
+        }
+        auto [it, inserted] = first.try_emplace(std::u16string(unitsOf(name)), child);
+        if (!inserted && !atEnd && node.getChildIndex(child) < node.getChildIndex(it->second))
+            it->second = child;
+    }
+
+    // child has left the list, or has been renamed from name and still is in it.
+    void removed(const ObjectNode& node, ObjectNode* child, const String& name) {
+        if (!isPlainName(name)) {
+            otherNames--;
+            return;
+        }
+        auto it = first.find(unitsOf(name));
+        if (it == first.end() || it->second != child)
+            return;
+        for (int32 i = 0; i < node.countChildren(); i++) {
+            ObjectNode* other = node.childAt(i);
+            if (other && other != child && isPlainName(other->getName()) && sameUnits(other->getName(), name)) {
+                it->second = other;
+                return;
+            }
+        }
+        first.erase(it);
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view units) const { return std::hash<std::u16string_view>()(units); }
+    };
+
+    std::unordered_map<std::u16string, ObjectNode*, Hash, std::equal_to<>> first;
+    int32 otherNames = 0;  // children whose names are not plain
+};
+
+ObjectNode::ObjectNode(const String& name) : nodeName(name) {}
+
+ObjectNode::ObjectNode(const ObjectNode& other) : Object(other), IObjectNode(), nodeName(other.nodeName) {
     for (int32 i = 0; i < other.countChildren(); i++) {
         ObjectNode* original = other.childAt(i);
         ObjectNode* copy = original ? asNode(original->clone()) : nullptr;
@@ -77,6 +148,12 @@ tresult ObjectNode::queryInterface(const UID& iid, void** object) {
 //------------------------------------------------------------------------------------------
 
 ObjectArray& ObjectNode::getChildArray() {
+    childArrayShared = true;
+    childIndex.reset();
+    return childArray();
+}
+
+ObjectArray& ObjectNode::childArray() {
     if (!children) {
         children = adopt(new ObjectArray);
         children->setOwnsObjects(true);
@@ -108,43 +185,41 @@ Iterator* ObjectNode::newIterator() const {
     return children->newIterator();
 }
 
-bool ObjectNode::addChild(ObjectNode* child) {
+template <class Insert>
+bool ObjectNode::attach(ObjectNode* child, Insert insert) {
     if (!canAttach(child))
         return false;
     child->parent = this;
-    if (!getChildArray().add(child)) {
+    const int32 before = countChildren();
+    if (!insert(childArray())) {
         child->parent = nullptr;
         return false;
     }
+    if (childIndex)
+        childIndex->added(*this, child, childAt(before) == child);
+    else if (!childArrayShared && countChildren() >= kIndexedChildCount)
+        childIndex = std::make_unique<ChildIndex>(*this);
     return true;
+}
+
+bool ObjectNode::addChild(ObjectNode* child) {
+    return attach(child, [child](ObjectArray& array) { return array.add(child); });
 }
 
 bool ObjectNode::insertChildAt(int32 index, ObjectNode* child) {
-    if (!canAttach(child))
-        return false;
-    child->parent = this;
-    if (!getChildArray().insertAt(index, child)) {
-        child->parent = nullptr;
-        return false;
-    }
-    return true;
+    return attach(child, [index, child](ObjectArray& array) { return array.insertAt(index, child); });
 }
 
 bool ObjectNode::addChildSorted(ObjectNode* child) {
-    if (!canAttach(child))
-        return false;
-    child->parent = this;
-    if (!getChildArray().addSorted(child)) {
-        child->parent = nullptr;
-        return false;
-    }
-    return true;
+    return attach(child, [child](ObjectArray& array) { return array.addSorted(child); });
 }
 
 bool ObjectNode::removeChild(ObjectNode* child) {
     if (!children || !child || !children->remove(child))
         return false;
     child->parent = nullptr;
+    if (childIndex)
+        childIndex->removed(*this, child, child->getName());
     return true;
 }
 
@@ -154,6 +229,7 @@ void ObjectNode::removeAllChildren() {
     for (int32 i = 0; i < children->count(); i++)
         if (ObjectNode* child = childAt(i))
             child->parent = nullptr;
+    childIndex.reset();
     children->removeAll();
 }
 
@@ -169,6 +245,8 @@ ObjectNode* ObjectNode::findChildOfClass(const MetaClass* record) const {
 ObjectNode* ObjectNode::findChildNode(const String& childName) const {
     // Plain names are told apart by their units, without collating.
     const bool plain = isPlainName(childName);
+    if (plain && childIndex && childIndex->findsPlainNames())
+        return childIndex->find(childName);
     for (int32 i = 0; i < countChildren(); i++) {
         ObjectNode* child = childAt(i);
         if (!child)
@@ -195,6 +273,17 @@ void ObjectNode::notifyChildren(ISubject* subject, const IMessage& message, bool
         if (deep)
             child->notifyChildren(subject, message, true);
     }
+}
+
+void ObjectNode::setName(const String& newName) {
+    if (!parent || !parent->childIndex) {
+        nodeName = newName;
+        return;
+    }
+    const String previous = nodeName;
+    nodeName = newName;
+    parent->childIndex->removed(*parent, this, previous);
+    parent->childIndex->added(*parent, this, false);
 }
 
 ObjectNode* ObjectNode::getParentNode() const {

@@ -51,6 +51,17 @@ bool loadThrough(Archive& archive, Attributes& list, tresult (*parse)(IStream*, 
 // JsonAttributeWriter
 //------------------------------------------------------------------------------------------
 
+String JsonAttributeWriter::nameOf(const CString& name) {
+    // A document with very many different names keeps the first ones only.
+    constexpr size_t kMaxNames = 4096;
+    auto found = names.find(name.text());
+    if (found != names.end())
+        return found->second;
+    if (names.size() >= kMaxNames)
+        return stringOfName(name);
+    return names.emplace(name.text(), stringOfName(name)).first->second;
+}
+
 bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list) {
     return writeObject(name, list, 1);
 }
@@ -86,9 +97,9 @@ bool JsonAttributeWriter::writeValue(const CString& name, const Variant& value, 
     if (!value.isObject())
         return writer->setValue(name.text(), value);
     if (Attributes* list = Archive::asAttributes(value))
-        return writeObject(stringOfName(name), *list, depth + 1);
+        return writeObject(nameOf(name), *list, depth + 1);
     if (AttributeQueue* queue = Archive::asQueue(value))
-        return writeQueue(stringOfName(name), *queue, depth + 1);
+        return writeQueue(nameOf(name), *queue, depth + 1);
     Object* object = nativeObjectCast(value.objectValue());
     if (!object || !archive || (archive->flags & Archive::kTypeIds) == 0)
         return writer->setValue(name.text(), Variant());
@@ -97,7 +108,7 @@ bool JsonAttributeWriter::writeValue(const CString& name, const Variant& value, 
     if (!state)
         return false;
     state->setCString(getTypeIdName(), CString(Archive::getStoredName(*object)), Encoding::kASCII);
-    return writeObject(stringOfName(name), *state, depth + 1);
+    return writeObject(nameOf(name), *state, depth + 1);
 }
 
 //------------------------------------------------------------------------------------------

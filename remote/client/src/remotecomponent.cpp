@@ -72,7 +72,7 @@ RemoteComponent* RemoteComponent::replaceComponent(RemoteComponent* old, const U
         fresh = adopt(new RemoteComponent);
     if (!fresh)
         return nullptr;
-    fresh->name = old->name;
+    fresh->setName(old->getName());
     fresh->setClassID(classId);
     fresh->setMutable(true);
 

@@ -6,6 +6,7 @@
 #include "quorix/system/threads.h"
 #include "quorix/transform.h"
 
+#include <cstring>
 #include <new>
 
 namespace Quorix {
@@ -33,7 +34,28 @@ public:
         return run(decoder, decoderStream, data, size, out);
     }
 
+    // The stream for the text of a message being encoded, empty; null while another encoding
+    // of the thread has it. Its memory is kept from one message to the next, up to
+    // kKeptTextCapacity, so that a large message does not grow (and fault in) a new block
+    // every time.
+    MemoryStream* takeText() {
+        if (textTaken)
+            return nullptr;
+        textTaken = true;
+        text.setSize(0);
+        return &text;
+    }
+    void returnText() {
+        if (text.getCapacity() > kKeptTextCapacity)
+            text.allocate(0);
+        textTaken = false;
+    }
+
 private:
+    static constexpr uint32 kKeptTextCapacity = 1024 * 1024;
+
+    MemoryStream text;
+    bool textTaken = false;
     AutoPtr<IDataTransformer> encoder;
     AutoPtr<IDataTransformer> decoder;
     AutoPtr<ITransformStream> encoderStream;  // the streams go before the transformers
@@ -264,16 +286,33 @@ EncodedMessage& encodeMessagePacket(EncodedMessage& out, const MessageAttributes
     out.packet.header = PacketHeader{code, uint32(sizeof(MessagePacket)), packetId(msg.getSender()),
                                      packetId(msg.getReceiver())};
 
-    MemoryStream text;
+    MessageCodec* codec = MessageCodec::forThread();
+    MemoryStream ownText;
+    MemoryStream* kept = codec ? codec->takeText() : nullptr;
+    MemoryStream& text = kept ? *kept : ownText;
+    struct Return {
+        MessageCodec* codec;
+        ~Return() {
+            if (codec)
+                codec->returnText();
+        }
+    } returnKept{kept ? codec : nullptr};
+
     if (!writeMessage(text, msg, isBinaryMessageCode(code)))
         return out;
 
     if (isCompressedMessageCode(code)) {
-        MessageCodec* codec = MessageCodec::forThread();
         MemoryStream compressed;
         if (!codec || !codec->compress(text.getMemoryAddress(), text.getSize(), compressed))
             return out;
         compressed.detachBuffer(out.buffer);
+    } else if (kept) {
+        // The bytes leave with the packet: copied out of the kept stream, at their size.
+        const uint32 size = uint32(text.getSize());
+        if (!out.buffer.resize(size > 0 ? size : 1))
+            return out;
+        out.buffer.size = size;
+        std::memcpy(out.buffer.data, text.getMemoryAddress(), size);
     } else {
         text.detachBuffer(out.buffer);
     }

@@ -104,8 +104,7 @@ AutoPtr<AttributeQueue> exportStrings(IParameter* parameter) {
     for (int64 i = 0; i <= count && i <= INT32_MAX; i++) {
         String text;
         parameter->printValue(text, Variant(int32(i)));
-        Variant entry(text);
-        queue->addValue(entry.share(), 0);
+        queue->addValue(Variant(text), 0);  // the queue takes a reference of its own
     }
     return queue;
 }

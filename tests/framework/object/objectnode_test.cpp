@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,7 @@ public:
     }
 
     bool hasChildList() const { return children != nullptr; }
+    void rename(const String& newName) { setName(newName); }
 
     int key;
     int* destroyed;
@@ -378,6 +381,199 @@ TEST_F(ObjectNodeTree, ScriptMethodFind) {
     Message other("Find", Variant(str("a")));
     EXPECT_FALSE(root->invokeMethod(untouched, other));
     EXPECT_EQ(untouched.asInt(), 7);
+}
+
+// Lookups by name on a node with many children (indexed by name) answer what a walk through
+// the children in order answers, after every change of the list or of a name.
+class ManyChildren : public ::testing::Test {
+public:
+    void SetUp() override {
+        parent = new TestNode("parent", 0, &destroyed);
+        for (int i = 0; i < 24; i++)
+            add(names[i % 12]);
+    }
+    void TearDown() override { parent->release(); }
+
+    TestNode* add(const char* name) {
+        auto* child = new TestNode(name, 0, &destroyed);
+        EXPECT_TRUE(parent->addChild(child));
+        return child;
+    }
+    TestNode* at(int32 index) const { return static_cast<TestNode*>(parent->getChildAt(index)); }
+
+    // The first child of that name, found by walking the list.
+    ObjectNode* walk(const String& name) const {
+        for (int32 i = 0; i < parent->countChildren(); i++)
+            if (at(i)->getName() == name)
+                return at(i);
+        return nullptr;
+    }
+    void expectConsistent(const std::string& step) const {
+        std::vector<String> probes;
+        for (const char* name : names)
+            probes.push_back(str(name));
+        for (int32 i = 0; i < parent->countChildren(); i++)
+            probes.push_back(at(i)->getName());
+        for (const String& name : probes)
+            EXPECT_EQ(parent->findChildNode(name), walk(name)) << step << ": " << toStdString(name);
+    }
+
+    static constexpr const char* names[] = {"ch1", "ch2", "ch3", "ch4", "ch5", "ch6",
+                                            "ch7", "ch8", "ch9", "Ch1", "",    "gone"};
+    int destroyed = 0;
+    TestNode* parent = nullptr;
+};
+
+TEST_F(ManyChildren, LookupsFollowEveryChange) {
+    struct Step {
+        const char* what;
+        std::function<void(ManyChildren&)> apply;
+    };
+    const Step steps[] = {
+        {"insert a duplicate in front",
+         [](ManyChildren& f) { EXPECT_TRUE(f.parent->insertChildAt(0, new TestNode("ch5", 0, &f.destroyed))); }},
+        {"insert a new name in the middle",
+         [](ManyChildren& f) { EXPECT_TRUE(f.parent->insertChildAt(7, new TestNode("new", 0, &f.destroyed))); }},
+        {"append a duplicate",
+         [](ManyChildren& f) { f.add("ch2"); }},
+        {"add sorted in front",
+         [](ManyChildren& f) { EXPECT_TRUE(f.parent->addChildSorted(new TestNode("ch3", -1, &f.destroyed))); }},
+        {"remove the first of a name",
+         [](ManyChildren& f) {
+             TestNode* first = static_cast<TestNode*>(f.parent->findChildNode(str("ch4")));
+             ASSERT_TRUE(f.parent->removeChild(first));
+             first->release();
+         }},
+        {"remove every child of a name",
+         [](ManyChildren& f) {
+             while (auto* child = static_cast<TestNode*>(f.parent->findChildNode(str("ch6")))) {
+                 ASSERT_TRUE(f.parent->removeChild(child));
+                 child->release();
+             }
+         }},
+        {"move the last child to the front",
+         [](ManyChildren& f) {
+             TestNode* last = f.at(f.parent->countChildren() - 1);
+             ASSERT_TRUE(f.parent->removeChild(last));
+             ASSERT_TRUE(f.parent->insertChildAt(0, last));
+         }},
+        {"move the first child to the end",
+         [](ManyChildren& f) {
+             TestNode* first = f.at(0);
+             ASSERT_TRUE(f.parent->removeChild(first));
+             ASSERT_TRUE(f.parent->addChild(first));
+         }},
+        {"rename the first of a name to a new name",
+         [](ManyChildren& f) { static_cast<TestNode*>(f.parent->findChildNode(str("ch7")))->rename(str("seven")); }},
+        {"rename a later child to the name of an earlier one",
+         [](ManyChildren& f) { f.at(f.parent->countChildren() - 1)->rename(str("ch1")); }},
+        {"rename an early child to the name of a later one",
+         [](ManyChildren& f) { f.at(0)->rename(str("ch9")); }},
+        {"rename a child to its own name", [](ManyChildren& f) { f.at(3)->rename(f.at(3)->getName()); }},
+        {"rename a child to an empty name", [](ManyChildren& f) { f.at(5)->rename(String()); }},
+        {"rename a grandchild",
+         [](ManyChildren& f) {
+             auto* grandchild = new TestNode("ch8", 0, &f.destroyed);
+             ASSERT_TRUE(f.at(2)->addChild(grandchild));
+             grandchild->rename(str("gone"));
+         }},
+    };
+    expectConsistent("built");
+    for (const Step& step : steps) {
+        step.apply(*this);
+        expectConsistent(step.what);
+    }
+    parent->removeAllChildren();
+    EXPECT_EQ(parent->findChildNode(str("ch1")), nullptr);
+    for (int i = 0; i < 20; i++)
+        add(names[i % 3]);
+    expectConsistent("rebuilt");
+}
+
+// Names other than printable ASCII are equal by collation: they are found as before, and a
+// plain name finds a child only by its units.
+TEST_F(ManyChildren, NamesBeyondPlainTextStillCollate) {
+    TestNode* accented = add("x");
+    accented->rename(String::fromUTF8("caf\xC3\xA9"));
+    EXPECT_EQ(parent->findChildNode(String::fromUTF8("cafe\xCC\x81")), accented);
+    EXPECT_EQ(parent->findChildNode(str("cafe")), nullptr);
+    expectConsistent("accented");
+    accented->rename(str("cafe"));
+    EXPECT_EQ(parent->findChildNode(str("cafe")), accented);
+    EXPECT_EQ(parent->findChildNode(String::fromUTF8("cafe\xCC\x81")), nullptr);
+    expectConsistent("plain again");
+    accented->rename(String::fromUTF8("\xC3\xA9t\xC3\xA9"));
+    ASSERT_TRUE(parent->removeChild(accented));
+    accented->release();
+    expectConsistent("removed");
+
+    // A soft hyphen is ignored: the name equals "ch1", and comes first.
+    auto* hyphenated = new TestNode("x", 0, &destroyed);
+    hyphenated->rename(String::fromUTF8("c\xC2\xADh1"));
+    ASSERT_TRUE(parent->insertChildAt(0, hyphenated));
+    EXPECT_EQ(parent->findChildNode(str("ch1")), hyphenated);
+    expectConsistent("hyphenated");
+    hyphenated->rename(str("ch2"));
+    EXPECT_EQ(parent->findChildNode(str("ch2")), hyphenated);
+    expectConsistent("hyphen gone");
+}
+
+// Random changes to a node with many children of few names.
+TEST_F(ManyChildren, RandomChangesKeepLookupsInStep) {
+    std::mt19937 random(11);
+    auto pick = [&random](int32 count) { return int32(std::uniform_int_distribution<int32>(0, count - 1)(random)); };
+    for (int round = 0; round < 600; round++) {
+        const int32 count = parent->countChildren();
+        const char* name = names[pick(12)];
+        switch (pick(5)) {
+            case 0:
+                add(name);
+                break;
+            case 1:
+                EXPECT_TRUE(parent->insertChildAt(pick(count + 1), new TestNode(name, 0, &destroyed)));
+                break;
+            case 2:
+                if (count > 0) {
+                    TestNode* child = at(pick(count));
+                    ASSERT_TRUE(parent->removeChild(child));
+                    child->release();
+                }
+                break;
+            case 3:
+                if (count > 0)
+                    at(pick(count))->rename(str(name));
+                break;
+            default:
+                if (count > 0) {
+                    TestNode* child = at(pick(count));
+                    ASSERT_TRUE(parent->removeChild(child));
+                    ASSERT_TRUE(parent->insertChildAt(pick(count), child));
+                }
+                break;
+        }
+        expectConsistent("round " + std::to_string(round));
+        if (HasFailure())
+            return;
+    }
+}
+
+// A caller that changes the child array itself still finds children as they are.
+TEST_F(ManyChildren, ChangesThroughTheChildArray) {
+    ObjectArray& array = parent->getChildArray();
+    TestNode* moved = at(parent->countChildren() - 1);
+    ASSERT_TRUE(array.remove(moved));
+    ASSERT_TRUE(array.insertAt(0, moved));
+    EXPECT_EQ(parent->findChildNode(moved->getName()), moved);
+    expectConsistent("moved in the array");
+    for (int i = 0; i < 10; i++)
+        add("more");
+    moved->rename(str("renamed"));
+    expectConsistent("added and renamed");
+    TestNode* last = at(parent->countChildren() - 1);
+    ASSERT_TRUE(array.remove(last));
+    ASSERT_TRUE(array.insertAt(0, last));
+    EXPECT_EQ(parent->findChildNode(str("more")), last);
+    expectConsistent("moved in the array again");
 }
 
 TEST(ObjectNode, ClassRecordAndInterfaces) {

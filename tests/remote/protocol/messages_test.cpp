@@ -70,6 +70,25 @@ DEFINE_CLASS_PERSISTENT(MessageItem, Object, "MessageItem")
 DEFINE_CLASS(SecretItem, MessageItem)
 std::atomic<int> SecretItem::created{0};
 
+// An item that encodes a message of its own, on the same thread, while it is saved.
+class EncodingItem : public MessageItem {
+public:
+    DECLARE_CLASS(EncodingItem, MessageItem)
+    using Object::save;
+    bool save(const Storage& storage) const override {
+        if (nestedCode) {
+            MessageAttributes nested(MessageName::kSubscribe);
+            EncodedMessage encoded;
+            nestedBytes = encodeMessagePacket(encoded, nested, nestedCode).isEncoded() ? bytesOf(encoded) : "";
+        }
+        return MessageItem::save(storage);
+    }
+    uint32 nestedCode = 0;  // none: no nested message
+    mutable std::string nestedBytes;
+};
+
+DEFINE_CLASS_PERSISTENT(EncodingItem, MessageItem, "EncodingItem")
+
 const AllowedClasses& itemClasses() {
     static const AllowedClasses allowed({"MessageItem"});
     return allowed;
@@ -370,6 +389,95 @@ TEST(MessageCoding, AnEncodingThatCannotBeWrittenCarriesNoBytes) {
     EXPECT_TRUE(encodeMessagePacket(encoded, shallower, PacketCode::kBZ).isEncoded());
     MessageAttributes decoded(encoded.packet);
     EXPECT_TRUE(sameTree(shallower, decoded));
+}
+
+// The thread's text stream is kept from message to message: every message comes out with its
+// own bytes only, whatever was encoded before, also after a failed or an oversized one.
+TEST(MessageCoding, EachMessageHasItsOwnBytesWhateverCameBefore) {
+    MessageAttributes small(MessageName::kSubscribe);
+    auto large = adopt(Quorix::Test::makeSynchronizeMessage(64, 40));
+    MessageAttributes huge("Huge");
+    huge.setAttribute("blob", textValue(std::string(3 << 20, 'x').c_str()));
+    auto deep = adopt(Quorix::Test::makeDeepList(kMaxMessageDepth));
+    MessageAttributes failing("Deep");
+    failing.setObject("c", deep.operator->(), IAttributeList::kShare);
+
+    for (uint32 code : kCodes) {
+        SCOPED_TRACE(codeName(code));
+        EncodedMessage first;
+        ASSERT_TRUE(encodeMessagePacket(first, small, code).isEncoded());
+        const std::string smallBytes = bytesOf(first);
+        EncodedMessage encoded;
+        ASSERT_TRUE(encodeMessagePacket(encoded, *large, code).isEncoded());
+        const std::string largeBytes = bytesOf(encoded);
+
+        const MessageAttributes* sequence[] = {large.get(), &small, &huge, &small, &failing, &small, large.get()};
+        for (const MessageAttributes* message : sequence) {
+            SCOPED_TRACE(message->getID().text());
+            encodeMessagePacket(encoded, *message, code);
+            if (message == &failing) {
+                EXPECT_FALSE(encoded.isEncoded());
+                continue;
+            }
+            ASSERT_TRUE(encoded.isEncoded());
+            if (message == &small) {
+                EXPECT_EQ(bytesOf(encoded), smallBytes);
+            } else if (message == large.get()) {
+                EXPECT_EQ(bytesOf(encoded), largeBytes);
+            }
+            MessageAttributes decoded(encoded.packet);
+            EXPECT_TRUE(sameTree(*message, decoded));
+        }
+    }
+}
+
+// An object saved into a message may encode another message meanwhile: both keep their bytes.
+TEST(MessageCoding, AMessageEncodedWhileAnotherIsWrittenKeepsBothApart) {
+    for (uint32 code : kCodes) {
+        SCOPED_TRACE(codeName(code));
+        MessageAttributes alone(MessageName::kSubscribe);
+        EncodedMessage expectedNested;
+        encodeMessagePacket(expectedNested, alone, code);
+
+        auto item = adopt(new EncodingItem);
+        item->label = String::fromUTF8("fader");
+        item->level = 3;
+        MessageAttributes outer("Outer");
+        outer.setInt("before", 1);
+        outer.setObject("item", item.get(), IAttributeList::kShare);
+        outer.setAttribute("after", textValue("end"));
+        EncodedMessage expected;
+        ASSERT_TRUE(encodeMessagePacket(expected, outer, code).isEncoded());
+
+        item->nestedCode = code;
+        EncodedMessage encoded;
+        ASSERT_TRUE(encodeMessagePacket(encoded, outer, code).isEncoded());
+        EXPECT_EQ(item->nestedBytes, bytesOf(expectedNested));
+        EXPECT_EQ(bytesOf(encoded), bytesOf(expected));
+    }
+}
+
+// Nested lists and queues of many names, some met again in other lists, keep their names.
+TEST(MessageCoding, ManyNamesOfNestedListsComeBackAsTheyWere) {
+    MessageAttributes message("Names");
+    for (int i = 0; i < 5000; i++) {
+        auto* list = new Attributes;
+        list->setInt("v", i);
+        auto* again = new Attributes;
+        again->setInt("w", i);
+        list->setObject(("n" + std::to_string(i % 7)).c_str(), again, IAttributeList::kTakeOver);
+        auto* queue = new AttributeQueue;
+        queue->addValue(Variant(int64(i)), 0);
+        list->setObject(("q" + std::to_string(i)).c_str(), queue, IAttributeList::kTakeOver);
+        message.setObject(("n" + std::to_string(i)).c_str(), list, IAttributeList::kTakeOver);
+    }
+    for (uint32 code : kCodes) {
+        SCOPED_TRACE(codeName(code));
+        EncodedMessage encoded;
+        ASSERT_TRUE(encodeMessagePacket(encoded, message, code).isEncoded());
+        MessageAttributes decoded(encoded.packet);
+        EXPECT_TRUE(sameTree(message, decoded));
+    }
 }
 
 //------------------------------------------------------------------------------------------

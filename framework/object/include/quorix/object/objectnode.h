@@ -6,9 +6,16 @@
 // Attaching (addChild, insertChildAt, addChildSorted) takes over the caller's reference
 // and refuses null, a node that has a parent already, and the node itself or one of its
 // ancestors. Detaching (removeChild) hands the list's reference back to the caller.
+//
+// A node with many children keeps an index of them by name, in step with every change of
+// the child list and of a child's name (setName). A caller that takes the child array
+// itself (getChildArray) may change it behind the node's back: the node then goes without
+// the index.
 #pragma once
 
 #include "quorix/object/object.h"
+
+#include <memory>
 
 namespace Quorix {
 
@@ -72,7 +79,7 @@ public:
     // Calls each child's notify in order; deep: each child's notifyChildren right after.
     virtual void notifyChildren(ISubject* subject, const IMessage& message, bool deep);
 
-    // The child list, created (owning) on first use.
+    // The child list, created (owning) on first use. The node stops indexing its children.
     ObjectArray& getChildArray();
     int32 getChildIndex(const ObjectNode* child) const;  // identity; -1 when absent
     // parent, else the node getParent reports when it is an ObjectNode of this program.
@@ -84,7 +91,7 @@ public:
     uint32 release() override { return Object::release(); }
 
     // IObjectNode
-    const String& getName() const override { return name; }
+    const String& getName() const override { return nodeName; }
     const UID& getUID() const override;
     const UID& getClassID() const override;
     IObjectNode* getParent() const override;
@@ -99,15 +106,31 @@ public:
     // IObject: "find"(path) answers the node at the path (no reference) or a null object.
     bool invokeMethod(Variant& result, const IMessage& message) override;
 
+private:
+    String nodeName;
+
 protected:
-    String name;
+    const String& name = nodeName;  // changed through setName only
     mutable UID uid;
     ObjectNode* parent = nullptr;  // not counted
     AutoPtr<ObjectArray> children;  // made with the first child
 
+    // Renames the node; its parent finds it by the new name from then on.
+    void setName(const String& newName);
     // Shared refusal rule of the attaching operations.
     bool canAttach(const ObjectNode* child) const;
     ObjectNode* childAt(int32 index) const;  // null outside the children
+
+private:
+    class ChildIndex;
+
+    std::unique_ptr<ChildIndex> childIndex;  // made past a few children
+    bool childArrayShared = false;           // getChildArray was called: no index
+
+    ObjectArray& childArray();
+    // The attaching operations' common steps around the array's own insert.
+    template <class Insert>
+    bool attach(ObjectNode* child, Insert insert);
 };
 
 }  // namespace Quorix

@@ -12,6 +12,9 @@
 #include "quorix/object/attributes.h"
 #include "quorix/storage/archive.h"
 
+#include <string>
+#include <unordered_map>
+
 namespace Quorix {
 
 class AttributeQueue;
@@ -40,7 +43,11 @@ public:
 private:
     Archive* archive;
     IJsonHandler* writer;
+    // The names of nested lists and queues met so far: each text becomes one string, which
+    // the writer then knows again and converts once.
+    std::unordered_map<std::string, String> names;
 
+    String nameOf(const CString& name);
     int32 maxDepth() const { return archive ? archive->maxDepth : Archive::kMaxDepth; }
     bool writeObject(const String& name, const Attributes& list, int32 depth);
     bool writeValue(const CString& name, const Variant& value, int32 depth);
