@@ -29,7 +29,7 @@ bool ComponentAlias::setObject(IUnknown* object) {
     // The new object is held before the old one goes, which may be the same object.
     aliased = queryInterfacePtr<IUnknown>(object);
     if (auto node = queryInterfacePtr<IObjectNode>(aliased)) {
-        name = node->getName();
+        setName(node->getName());
         uid = node->getUID();
     }
     return true;
