@@ -9,6 +9,7 @@
 #include "quorix/object/message.h"
 #include "quorix/object/module.h"
 #include "quorix/object/url.h"
+#include "quorix/storage/configuration.h"
 #include "quorix/storage/settings.h"
 
 namespace Tessaly {
@@ -270,6 +271,14 @@ void Application::notify(ISubject* subject, const IMessage& message) {
 //------------------------------------------------------------------------------------------
 // Commands
 //------------------------------------------------------------------------------------------
+
+bool Application::getProperty(Variant& value, const CString& path) {
+    if (std::strcmp(path.text(), "Configuration") == 0) {
+        value = Registry::instance().asUnknown();
+        return true;
+    }
+    return Component::getProperty(value, path);
+}
 
 bool Application::checkCommandCategory(const CommandMsg& message) {
     for (const char* category : {"File", "Help", "Application", "Navigation"})

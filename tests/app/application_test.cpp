@@ -8,6 +8,7 @@
 #include "quorix/object/url.h"
 
 #include "app_test_support.h"
+#include "quorix/storage/configuration.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,15 @@ TEST_F(ApplicationTest, PublishesItsIdentityAndChildren) {
     String title;
     GetAlertService()->getTitle(title);
     EXPECT_EQ(title, String::fromASCII("Test App"));
+}
+
+TEST_F(ApplicationTest, ConfigurationPropertyIsTheRegistry) {
+    Variant value;
+    ASSERT_TRUE(application->getProperty(value, "Configuration"));
+    EXPECT_EQ(value.objectValue(), Registry::instance().asUnknown());
+    ASSERT_TRUE(application->getProperty(value, "numChildren"));  // other names as a component
+    EXPECT_EQ(value.asLargeInt(), application->countChildren());
+    EXPECT_FALSE(application->getProperty(value, "Configurations"));
 }
 
 TEST_F(ApplicationTest, TextVariablesGiveMajorAndMinorVersionAndLeaveOutAnEmptyCompany) {

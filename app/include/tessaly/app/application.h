@@ -106,6 +106,8 @@ public:
     // ICommandHandler: the own table, then the children.
     bool checkCommandCategory(const CommandMsg& message) override;
     bool interpretCommand(const CommandMsg& message) override;
+    // "Configuration": the configuration registry; other names as a component answers them.
+    bool getProperty(Variant& value, const CString& path) override;
     // IObserver: the requests of "Quorix.Application".
     void notify(ISubject* subject, const IMessage& message) override;
 
