@@ -11,6 +11,7 @@
 // Cases: percent ("System.Percent", "%d%%"), gain in dB (a float unit format with the
 // suffix "dB", "%.2f dB"), frequency (an int unit format with the suffix "Hz", "%d Hz") and
 // time ("System.Duration", "m:ss").
+#include "formatter_bench.h"
 #include "quorix/object/formatter.h"
 #include "quorix/object/unitformat.h"
 #include "quorix/system/system.h"
@@ -186,52 +187,31 @@ void PrintToChars(benchmark::State& state, Case c) {
 }
 
 void Scan(benchmark::State& state, Case c) {
-    IFormatter* formatter = FormatterFactory::createFormatter(formatterName(c));
-    std::vector<String> input = texts(c);
-    Variant value;
-    for (auto _ : state) {
-        for (const String& text : input) {
-            formatter->scanString(value, text);
-            benchmark::DoNotOptimize(value.floatValue());
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
-    formatter->release();
+    Bench::scanWithFormatter(state, formatterName(c), texts(c), [](const Variant& value) { return value.floatValue(); });
 }
 
 void ScanPeer(benchmark::State& state, Case c) {
-    std::vector<std::u16string> input;
-    for (const String& text : texts(c))
-        input.emplace_back(text.text(), size_t(text.length()));
-    for (auto _ : state) {
-        for (const std::u16string& text : input) {
-            char buffer[256];
-            size_t length = text.size() < sizeof buffer - 1 ? text.size() : sizeof buffer - 1;
-            for (size_t i = 0; i < length; i++)
-                buffer[i] = text[i] < 0x80 ? char(text[i]) : '?';
-            buffer[length] = 0;
-            double value = 0;
-            char* end = nullptr;
-            switch (c) {
-                case kPercent:
-                    value = std::strtod(buffer, &end) * 0.01;
-                    break;
-                case kGain:
-                    value = std::strtod(buffer, &end);
-                    break;
-                case kFrequency:
-                    value = double(std::strtol(buffer, &end, 10));
-                    break;
-                case kTime: {
-                    double minutes = std::strtod(buffer, &end);
-                    value = minutes * 60 + (*end == ':' ? std::strtod(end + 1, &end) : 0.0);
-                    break;
-                }
+    Bench::scanNarrowed(state, texts(c), [c](char* buffer) {
+        double value = 0;
+        char* end = nullptr;
+        switch (c) {
+            case kPercent:
+                value = std::strtod(buffer, &end) * 0.01;
+                break;
+            case kGain:
+                value = std::strtod(buffer, &end);
+                break;
+            case kFrequency:
+                value = double(std::strtol(buffer, &end, 10));
+                break;
+            case kTime: {
+                double minutes = std::strtod(buffer, &end);
+                value = minutes * 60 + (*end == ':' ? std::strtod(end + 1, &end) : 0.0);
+                break;
             }
-            benchmark::DoNotOptimize(value);
         }
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+        return value;
+    });
 }
 
 }  // namespace

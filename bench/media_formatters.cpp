@@ -14,6 +14,7 @@
 // Cases: "Media.SampleRate" (common rates and a few odd ones), "Media.MusicLength" (lengths
 // up to 24 quarter notes), "Media.MusicNote" (notes 0 to 126) and "Media.MidiStatus" (every
 // message kind on several channels, unknown bytes as "#F4").
+#include "formatter_bench.h"
 #include "quorix/object/formatter.h"
 #include "quorix/params/mediaformatters.h"
 
@@ -206,35 +207,11 @@ void PrintPeer(benchmark::State& state, Case c) {
 }
 
 void Scan(benchmark::State& state, Case c) {
-    IFormatter* formatter = FormatterFactory::createFormatter(formatterName(c));
-    std::vector<String> input = texts(c);
-    Variant value;
-    for (auto _ : state) {
-        for (const String& text : input) {
-            formatter->scanString(value, text);
-            benchmark::DoNotOptimize(value.intValue());
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
-    formatter->release();
+    Bench::scanWithFormatter(state, formatterName(c), texts(c), [](const Variant& value) { return value.intValue(); });
 }
 
 void ScanPeer(benchmark::State& state, Case c) {
-    std::vector<std::u16string> input;
-    for (const String& text : texts(c))
-        input.emplace_back(text.text(), size_t(text.length()));
-    for (auto _ : state) {
-        for (const std::u16string& text : input) {
-            char buffer[256];
-            size_t length = text.size() < sizeof buffer - 1 ? text.size() : sizeof buffer - 1;
-            for (size_t i = 0; i < length; i++)
-                buffer[i] = text[i] < 0x80 ? char(text[i]) : '?';
-            buffer[length] = 0;
-            double value = scanPeer(c, buffer);
-            benchmark::DoNotOptimize(value);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    Bench::scanNarrowed(state, texts(c), [c](char* buffer) { return scanPeer(c, buffer); });
 }
 
 }  // namespace
