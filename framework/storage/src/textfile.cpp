@@ -75,4 +75,24 @@ bool TextFile::invokeMethod(Variant& result, const IMessage& message) {
     return true;
 }
 
+String TextFile::loadString(const IUrl& location, const String& lineSeparator, uint32 encoding) {
+    auto stream = adopt(GetFileSystem()->openStream(location, FileMode::kRead, 0));
+    if (stream == nullptr)
+        return String();
+    return readString(stream, lineSeparator, encoding);
+}
+
+String TextFile::readString(IStream* stream, const String& lineSeparator, uint32 encoding) {
+    String result;
+    auto reader = adopt(CreateTextStreamer(stream, encoding, LineFormat::kNone, 0));
+    if (reader == nullptr)
+        return result;
+    String line;
+    while (reader->readLine(line)) {
+        result.append(line);
+        result.append(lineSeparator);
+    }
+    return result;
+}
+
 }  // namespace Quorix

@@ -37,6 +37,13 @@ public:
     bool getProperty(Variant& value, const CString& name) override;
     bool invokeMethod(Variant& result, const IMessage& message) override;
 
+    // The whole file at a native Url as one string: every line (its line end CR LF, CR or LF
+    // taken off) followed by lineSeparator, the last line included. A byte-order mark decides
+    // the encoding, else encoding. The empty string when the file cannot be opened.
+    static String loadString(const IUrl& location, const String& lineSeparator, uint32 encoding);
+    // The same for the rest of a stream.
+    static String readString(IStream* stream, const String& lineSeparator, uint32 encoding);
+
 protected:
     Url url;
     AutoPtr<ITextStreamer> streamer;
