@@ -9,6 +9,7 @@ set(layers
     "text|text|quorix/|nls"
     "system|platform/system|quorix/system/|text"
     "gui|platform/gui|quorix/gui/|system"
+    "security|platform/security|quorix/security/|text"
     "nembranet|platform/nembranet|nembra/|"
     "vexmath|platform/vexmath|vexmath/|"
     "object|framework/object|quorix/object/|system"
