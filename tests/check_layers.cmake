@@ -14,6 +14,7 @@ set(layers
     "vexmath|platform/vexmath|vexmath/|"
     "object|framework/object|quorix/object/|system"
     "storage|framework/storage|quorix/storage/|object gui"
+    "crypto|framework/crypto|quorix/crypto/|storage security"
     "params|framework/params|quorix/params/|storage gui"
     "component|framework/component|quorix/component/|params"
     "actions|framework/actions|quorix/actions/|params"

@@ -95,3 +95,8 @@ Quorix::ICryptoService& GetCryptoService() {
     static Quorix::CryptoService service;
     return service;
 }
+
+void SecureWipe(void* data, size_t size) {
+    if (data && size > 0)
+        OPENSSL_cleanse(data, size);
+}

@@ -74,3 +74,6 @@ protected:
 // The process's service and key store (made on first use, never null).
 Quorix::ICryptoService& GetCryptoService();
 Quorix::ICryptoKeyStore& GetCryptoKeyStore();
+
+// Overwrites size bytes at data with zeros in a way the compiler does not leave out.
+void SecureWipe(void* data, size_t size);
