@@ -1,5 +1,7 @@
 #include "quorix/crypto/cipher.h"
 
+#include "keyname.h"
+
 #include "quorix/object/attributes.h"
 #include "quorix/object/storage.h"
 #include "quorix/security/crypto.h"
@@ -37,18 +39,8 @@ bool Cipher::loadKey(const CString& name) {
 }
 
 bool Cipher::storeKey() const {
-    if (keyName.length() == 0) {
-        uint8 random[16];
-        if (GetCryptoService().randomBytes(random, sizeof(random)) != kResultOk)
-            return false;
-        static const char digits[] = "0123456789abcdef";
-        MutableCString name("cipher-");
-        for (uint8 byte : random) {
-            name.appendChar(digits[byte >> 4]);
-            name.appendChar(digits[byte & 15]);
-        }
-        keyName = name;
-    }
+    if (!ensureKeyName(keyName, "cipher-"))
+        return false;
     ICryptoKeyStore& store = GetCryptoKeyStore();
     return store.write(keyName, kInitialVectorKind, blockOf(initialVector)) == kResultOk &&
            store.write(keyName, kSecretKeyKind, blockOf(secretKey)) == kResultOk;
