@@ -1,3 +1,5 @@
+#include "crypto_support.h"
+#include "keystore_folder.h"
 #include "quorix/crypto/cipher.h"
 #include "quorix/istring.h"
 #include "quorix/object/attributes.h"
@@ -7,15 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 using namespace Quorix;
+using Quorix::Testing::bytesOf;
+using Quorix::Testing::contentOf;
+using Quorix::Testing::randomBytes;
 
 namespace {
 
@@ -26,43 +26,12 @@ std::string fromHex(const std::string& hex) {
     return out;
 }
 
-std::string bytesOf(const Material& material) {
-    return std::string(reinterpret_cast<const char*>(material.getData()), material.getSize());
-}
-
-std::string contentOf(MemoryStream& stream) {
-    return std::string(static_cast<const char*>(stream.getMemoryAddress()), stream.getSize());
-}
-
-std::string randomBytes(uint32 count) {
-    std::string out(count, '\0');
-    EXPECT_EQ(GetCryptoService().randomBytes(out.data(), count), kResultOk);
-    return out;
-}
-
-// Each case a key store file of its own in a fresh folder.
-class CipherTest : public ::testing::Test {
+class CipherTest : public Testing::KeyStoreFolderTest {
 protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("cipher-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        path = (folder / "keys").string();
-        GetCryptoKeyStore().setPath(path);
-    }
-    void TearDown() override {
-        GetCryptoKeyStore().setPath(std::string());
-        std::filesystem::remove_all(folder);
-    }
-
     static void setSecrets(Cipher& cipher, const std::string& key, const std::string& iv) {
         cipher.secretKey.assign(key.data(), static_cast<uint32>(key.size()));
         cipher.initialVector.assign(iv.data(), static_cast<uint32>(iv.size()));
     }
-
-    std::filesystem::path folder;
-    std::string path;
 };
 
 TEST_F(CipherTest, KnownAnswersThroughBothAlgorithms) {
@@ -190,7 +159,7 @@ TEST_F(CipherTest, LoadKeyReadsBothKindsUnderAName) {
 }
 
 TEST_F(CipherTest, SaveFailsWhenTheStoreCannotBeWritten) {
-    std::filesystem::create_directories(folder / "keys.new" / "x");  // the temporary name is taken
+    blockStoreWrites();
     Cipher cipher;
     setSecrets(cipher, randomBytes(16), randomBytes(16));
     Attributes attributes;

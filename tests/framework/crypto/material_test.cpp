@@ -1,3 +1,4 @@
+#include "crypto_support.h"
 #include "quorix/crypto/material.h"
 #include "quorix/istring.h"
 #include "quorix/object/attributes.h"
@@ -9,6 +10,7 @@
 #include <string>
 
 using namespace Quorix;
+using Quorix::Testing::bytesOf;
 
 namespace {
 
@@ -20,10 +22,6 @@ Material materialOf(const std::string& bytes) {
     Material material;
     material.assign(bytes.data(), static_cast<uint32>(bytes.size()));
     return material;
-}
-
-std::string bytesOf(const Material& material) {
-    return std::string(reinterpret_cast<const char*>(material.getData()), material.getSize());
 }
 
 TEST(Material, TextForms) {

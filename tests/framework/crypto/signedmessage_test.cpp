@@ -1,3 +1,4 @@
+#include "crypto_support.h"
 #include "quorix/crypto/signedmessage.h"
 
 #include <gtest/gtest.h>
@@ -5,16 +6,10 @@
 #include <string>
 
 using namespace Quorix;
+using Quorix::Testing::bytesOf;
+using Quorix::Testing::setBytes;
 
 namespace {
-
-std::string bytesOf(const Material& material) {
-    return std::string(reinterpret_cast<const char*>(material.getData()), material.getSize());
-}
-
-void set(Material& material, const std::string& bytes) {
-    material.assign(bytes.data(), static_cast<uint32>(bytes.size()));
-}
 
 std::string saved(const SignedXmlMessage& message) {
     MemoryStream stream;
@@ -31,16 +26,16 @@ TEST(SignedXmlMessage, RoundTripWithAndWithoutKeyInfo) {
     for (const std::string& info : {std::string(), std::string("key\0info", 8)}) {
         SCOPED_TRACE(info.size());
         SignedXmlMessage message;
-        set(message.signedData, "the signed data");
-        set(message.signatureValue, std::string("\x00\x01\xfe\xff", 4));
-        set(message.keyInfo, info);
+        setBytes(message.signedData, "the signed data");
+        setBytes(message.signatureValue, std::string("\x00\x01\xfe\xff", 4));
+        setBytes(message.keyInfo, info);
         std::string text = saved(message);
         EXPECT_NE(text.find("<Signature>"), std::string::npos);
         EXPECT_NE(text.find("<SignedData>dGhlIHNpZ25lZCBkYXRh</SignedData>"), std::string::npos) << text;
         EXPECT_EQ(text.find("KeyInfo") != std::string::npos, !info.empty()) << text;
 
         SignedXmlMessage loaded;
-        set(loaded.keyInfo, "kept");
+        setBytes(loaded.keyInfo, "kept");
         ASSERT_TRUE(loadText(loaded, text));
         EXPECT_EQ(bytesOf(loaded.signedData), "the signed data");
         EXPECT_EQ(bytesOf(loaded.signatureValue), std::string("\x00\x01\xfe\xff", 4));
@@ -65,8 +60,8 @@ TEST(SignedXmlMessage, RefusedDocumentsChangeNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SignedXmlMessage message(c.root);
-        set(message.signedData, "old data");
-        set(message.signatureValue, "old signature");
+        setBytes(message.signedData, "old data");
+        setBytes(message.signatureValue, "old signature");
         EXPECT_FALSE(loadText(message, c.text));
         EXPECT_EQ(bytesOf(message.signedData), "old data");
         EXPECT_EQ(bytesOf(message.signatureValue), "old signature");

@@ -1,3 +1,5 @@
+#include "crypto_support.h"
+#include "keystore_folder.h"
 #include "quorix/crypto/signer.h"
 #include "quorix/istring.h"
 #include "quorix/object/attributes.h"
@@ -6,46 +8,18 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
 using namespace Quorix;
+using Quorix::Testing::bytesOf;
+using Quorix::Testing::randomBytes;
 
 namespace {
 
-std::string bytesOf(const Material& material) {
-    return std::string(reinterpret_cast<const char*>(material.getData()), material.getSize());
-}
-
-std::string randomKey(uint32 count) {
-    std::string out(count, '\0');
-    EXPECT_EQ(GetCryptoService().randomBytes(out.data(), count), kResultOk);
-    return out;
-}
-
-class SignerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("signer-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        path = (folder / "keys").string();
-        GetCryptoKeyStore().setPath(path);
-    }
-    void TearDown() override {
-        GetCryptoKeyStore().setPath(std::string());
-        std::filesystem::remove_all(folder);
-    }
-
-    std::filesystem::path folder;
-    std::string path;
-};
+using SignerTest = Testing::KeyStoreFolderTest;
 
 TEST_F(SignerTest, RawKeyFilesOfBothHolders) {
-    std::string key = randomKey(32);
+    std::string key = randomBytes(32);
     Signer signer;
     Verifier verifier;
     for (KeyHolder* holder : {static_cast<KeyHolder*>(&signer), static_cast<KeyHolder*>(&verifier)}) {
@@ -63,7 +37,7 @@ TEST_F(SignerTest, RawKeyFilesOfBothHolders) {
 }
 
 TEST_F(SignerTest, SignerArchiveKeepsOnlyAReference) {
-    std::string key = randomKey(48);
+    std::string key = randomBytes(48);
     Signer signer;
     signer.privateKey.assign(key.data(), static_cast<uint32>(key.size()));
     Attributes attributes;
@@ -85,7 +59,7 @@ TEST_F(SignerTest, SignerArchiveKeepsOnlyAReference) {
 }
 
 TEST_F(SignerTest, VerifierArchiveRoundTrip) {
-    std::string key = randomKey(32);
+    std::string key = randomBytes(32);
     Verifier verifier;
     verifier.publicKey.assign(key.data(), static_cast<uint32>(key.size()));
     Attributes attributes;

@@ -1,3 +1,4 @@
+#include "keystore_folder.h"
 #include "quorix/memorystream.h"
 #include "quorix/security/crypto.h"
 
@@ -149,29 +150,14 @@ TEST(CryptoService, DecryptingWithTheWrongKeyFailsThePaddingCheck) {
     EXPECT_EQ(service.decryptAesCbc(&out2, block(other), block(iv), &whole, 0), kResultFailed);
 }
 
-class KeyStoreTest : public ::testing::Test {
+class KeyStoreTest : public Testing::KeyStoreFolderTest {
 protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("keystore-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        path = (folder / "sub" / "keys").string();
-        GetCryptoKeyStore().setPath(path);
-    }
-    void TearDown() override {
-        GetCryptoKeyStore().setPath(std::string());
-        std::filesystem::remove_all(folder);
-    }
-
     static std::vector<uint8> readEntry(const char* name, int32 kind, tresult expected = kResultOk) {
         MemoryStream out;
         EXPECT_EQ(GetCryptoKeyStore().read(&out, name, kind), expected);
         return contentOf(out);
     }
 
-    std::filesystem::path folder;
-    std::string path;
 };
 
 TEST_F(KeyStoreTest, EntriesSurviveReopeningAndTheFileIsPrivate) {
@@ -227,7 +213,7 @@ TEST_F(KeyStoreTest, DamagedFileIsAnErrorNotAnEmptyStore) {
 TEST_F(KeyStoreTest, RefusesAnEmptyNameAndAnUnwritableFolder) {
     auto value = fromHex("01");
     EXPECT_EQ(GetCryptoKeyStore().write("", 2, block(value)), kResultFailed);
-    std::filesystem::create_directories(folder / "sub" / "keys.new" / "x");  // the temporary name is taken
+    blockStoreWrites();
     EXPECT_EQ(GetCryptoKeyStore().write("k", 2, block(value)), kResultFailed);
     readEntry("k", 2, kResultFalse);
 }
