@@ -56,49 +56,45 @@ public:
     CURL* handle;
 };
 
-void UrlEncoderEncode(benchmark::State& state) {
-    const std::string& text = plainText();
+void runEncoder(benchmark::State& state, const std::string& text,
+                void (UrlEncoder::*operation)(MutableCString&, const char*) const) {
     UrlEncoder encoder;
     for (auto _ : state) {
         MutableCString out;
-        encoder.encodeCString(out, text.c_str());
+        (encoder.*operation)(out, text.c_str());
         benchmark::DoNotOptimize(out.text());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+template <class Operation>
+void runCurl(benchmark::State& state, const std::string& text, Operation operation) {
+    Curl curl;
+    for (auto _ : state) {
+        char* out = operation(curl.handle, text.c_str(), int(text.size()));
+        benchmark::DoNotOptimize(out);
+        curl_free(out);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void UrlEncoderEncode(benchmark::State& state) {
+    runEncoder(state, plainText(), &UrlEncoder::encodeCString);
 }
 
 void CurlEscape(benchmark::State& state) {
-    const std::string& text = plainText();
-    Curl curl;
-    for (auto _ : state) {
-        char* out = curl_easy_escape(curl.handle, text.c_str(), int(text.size()));
-        benchmark::DoNotOptimize(out);
-        curl_free(out);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    runCurl(state, plainText(), curl_easy_escape);
 }
 
 void UrlEncoderDecode(benchmark::State& state) {
-    const std::string& text = escapedText();
-    UrlEncoder encoder;
-    for (auto _ : state) {
-        MutableCString out;
-        encoder.decodeCString(out, text.c_str());
-        benchmark::DoNotOptimize(out.text());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    runEncoder(state, escapedText(), &UrlEncoder::decodeCString);
 }
 
 void CurlUnescape(benchmark::State& state) {
-    const std::string& text = escapedText();
-    Curl curl;
-    for (auto _ : state) {
-        int length = 0;
-        char* out = curl_easy_unescape(curl.handle, text.c_str(), int(text.size()), &length);
-        benchmark::DoNotOptimize(out);
-        curl_free(out);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    runCurl(state, escapedText(), [](CURL* handle, const char* text, int length) {
+        int outLength = 0;
+        return curl_easy_unescape(handle, text, length, &outLength);
+    });
 }
 
 }  // namespace

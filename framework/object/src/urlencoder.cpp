@@ -40,11 +40,27 @@ uint8 hexValue(char c) {
     return 0;
 }
 
-// Output bytes gather in a fixed block that goes to the result whenever it is full and once
+// Where staged bytes go: the end of a std::string, or a block with room for all of them.
+struct StringSink {
+    std::string& result;
+    void append(const char* bytes, size_t n) { result.append(bytes, n); }
+};
+
+struct BlockSink {
+    char* block;
+    size_t used = 0;
+    void append(const char* bytes, size_t n) {
+        std::memcpy(block + used, bytes, n);
+        used += n;
+    }
+};
+
+// Output bytes gather in a fixed block that goes to the sink whenever it is full and once
 // at the end, so that long texts are not appended byte by byte.
+template <class Sink>
 class Staging {
 public:
-    explicit Staging(std::string& result) : result(result) {}
+    explicit Staging(Sink& sink) : sink(sink) {}
     ~Staging() { flush(); }
     Staging(const Staging&) = delete;
     Staging& operator=(const Staging&) = delete;
@@ -61,18 +77,19 @@ public:
         used++;
     }
     void flush() {
-        result.append(block, used);
+        sink.append(block, used);
         used = 0;
     }
 
 private:
     static constexpr size_t kSize = 4096;
-    std::string& result;
+    Sink& sink;
     size_t used = 0;
     char block[kSize];
 };
 
-void escapeBytes(Staging& out, const char* p, size_t length, int32 mode) {
+template <class Sink>
+void escapeBytes(Staging<Sink>& out, const char* p, size_t length, int32 mode) {
     const std::array<uint8, 256>& rules = mode == UrlEncoder::kStandard ? kStandardRules : kFormRules;
     for (const char* end = p + length; p < end; ++p) {
         const uint8 b = uint8(*p);
@@ -97,7 +114,8 @@ void escapeBytes(Staging& out, const char* p, size_t length, int32 mode) {
 }
 
 // Reads only [p, p + length): a "%" too close to the end stops the decoding there.
-void unescapeBytes(Staging& out, const char* p, size_t length) {
+template <class Sink>
+void unescapeBytes(Staging<Sink>& out, const char* p, size_t length) {
     for (const char* end = p + length; p < end; ++p) {
         char b = *p;
         if (b == '%') {
@@ -118,7 +136,8 @@ void appendEscaped(std::string& out, const String& text, int32 mode, uint32 enco
     if (text.isEmpty())
         return;
     MutableCString bytes(text, encoding);
-    Staging staging(out);
+    StringSink sink{out};
+    Staging staging(sink);
     escapeBytes(staging, bytes.text(), std::strlen(bytes.text()), mode);
 }
 
@@ -126,7 +145,8 @@ void appendEscaped(std::string& out, const String& text, int32 mode, uint32 enco
 String unescape(const char* begin, const char* end, uint32 encoding) {
     std::string bytes;
     {
-        Staging staging(bytes);
+        StringSink sink{bytes};
+        Staging staging(sink);
         unescapeBytes(staging, begin, size_t(end - begin));
     }
     String text;
@@ -135,10 +155,19 @@ String unescape(const char* begin, const char* end, uint32 encoding) {
     return text;
 }
 
-void assignBytes(MutableCString& out, const std::string& bytes) {
+// out becomes what write puts into a block of at most bound bytes.
+template <class Write>
+void assignBounded(MutableCString& out, size_t bound, Write write) {
     out = MutableCString();
-    if (!bytes.empty())
-        out.append(bytes.data(), int32(bytes.size()));
+    if (bound == 0 || bound > size_t(INT32_MAX - 16) || !out.resize(int32(bound)))
+        return;
+    BlockSink sink{out.buffer()};
+    {
+        Staging staging(sink);
+        write(staging);
+    }
+    sink.block[sink.used] = 0;
+    out.resize(int32(sink.used));
 }
 
 bool isDelimiter(char c) {
@@ -152,12 +181,8 @@ bool isPathSeparator(uchar c) {
 }  // namespace
 
 void UrlEncoder::encodeCString(MutableCString& out, const char* text) const {
-    std::string result;
-    if (text) {
-        Staging staging(result);
-        escapeBytes(staging, text, std::strlen(text), mode);
-    }
-    assignBytes(out, result);
+    const size_t length = text ? std::strlen(text) : 0;
+    assignBounded(out, length * 3, [&](Staging<BlockSink>& staging) { escapeBytes(staging, text, length, mode); });
 }
 
 void UrlEncoder::encode(String& out, const String& text) const {
@@ -167,12 +192,8 @@ void UrlEncoder::encode(String& out, const String& text) const {
 }
 
 void UrlEncoder::decodeCString(MutableCString& out, const char* text) const {
-    std::string result;
-    if (text) {
-        Staging staging(result);
-        unescapeBytes(staging, text, std::strlen(text));
-    }
-    assignBytes(out, result);
+    const size_t length = text ? std::strlen(text) : 0;
+    assignBounded(out, length, [&](Staging<BlockSink>& staging) { unescapeBytes(staging, text, length); });
 }
 
 void UrlEncoder::decode(String& out, const String& text) const {
