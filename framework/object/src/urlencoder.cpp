@@ -1,6 +1,8 @@
-// Percent-encoding of URL query parameters.
+// Percent-encoding of URL texts, query parameters and paths.
 #include "quorix/object/urlencoder.h"
 
+#include <array>
+#include <cstring>
 #include <string>
 
 namespace Quorix {
@@ -9,9 +11,23 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-bool isASCIIAlphaNumeric(uint8 b) {
-    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
+// What escaping does with a byte, per mode.
+enum ByteRule : uint8 { kEscape, kKeep, kPlus };
+
+constexpr std::array<uint8, 256> makeRules(bool standard) {
+    std::array<uint8, 256> rules{};
+    for (int b = 0; b < 256; b++) {
+        const bool alphaNumeric = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
+        if (alphaNumeric || (standard && (b == '-' || b == '.' || b == '_' || b == '~')))
+            rules[size_t(b)] = kKeep;
+        else if (!standard && b == ' ')
+            rules[size_t(b)] = kPlus;
+    }
+    return rules;
 }
+
+constexpr std::array<uint8, 256> kStandardRules = makeRules(true);
+constexpr std::array<uint8, 256> kFormRules = makeRules(false);
 
 // The value of a hexadecimal digit; any other character counts as 0.
 uint8 hexValue(char c) {
@@ -24,35 +40,83 @@ uint8 hexValue(char c) {
     return 0;
 }
 
-bool isDelimiter(char c) {
-    return c == '&' || c == ';' || c == '=';
-}
+// Where staged bytes go: the end of a std::string, or a block with room for all of them.
+struct StringSink {
+    std::string& result;
+    void append(const char* bytes, size_t n) { result.append(bytes, n); }
+};
 
-// Appends the escaped form of text's bytes in the encoding.
-void appendEscaped(std::string& out, const String& text, int32 mode, uint32 encoding) {
-    if (text.isEmpty())
-        return;
-    MutableCString bytes(text, encoding);
-    for (const char* p = bytes.text(); *p != 0; ++p) {
+struct BlockSink {
+    char* block;
+    size_t used = 0;
+    void append(const char* bytes, size_t n) {
+        std::memcpy(block + used, bytes, n);
+        used += n;
+    }
+};
+
+// Output bytes gather in a fixed block that goes to the sink whenever it is full and once
+// at the end, so that long texts are not appended byte by byte.
+template <class Sink>
+class Staging {
+public:
+    explicit Staging(Sink& sink) : sink(sink) {}
+    ~Staging() { flush(); }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+
+    // Room for n more bytes (n <= kSize).
+    char* reserve(size_t n) {
+        if (used + n > kSize)
+            flush();
+        return block + used;
+    }
+    void commit(size_t n) { used += n; }
+    void put(char c) {
+        *reserve(1) = c;
+        used++;
+    }
+    void flush() {
+        sink.append(block, used);
+        used = 0;
+    }
+
+private:
+    static constexpr size_t kSize = 4096;
+    Sink& sink;
+    size_t used = 0;
+    char block[kSize];
+};
+
+template <class Sink>
+void escapeBytes(Staging<Sink>& out, const char* p, size_t length, int32 mode) {
+    const std::array<uint8, 256>& rules = mode == UrlEncoder::kStandard ? kStandardRules : kFormRules;
+    for (const char* end = p + length; p < end; ++p) {
         const uint8 b = uint8(*p);
-        if (isASCIIAlphaNumeric(b) ||
-            (mode == UrlEncoder::kStandard && (b == '-' || b == '.' || b == '_' || b == '~'))) {
-            out += char(b);
-        } else if (mode != UrlEncoder::kStandard && b == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHexDigits[b >> 4];
-            out += kHexDigits[b & 0x0F];
+        char* q = out.reserve(3);
+        switch (rules[b]) {
+        case kKeep:
+            q[0] = char(b);
+            out.commit(1);
+            break;
+        case kPlus:
+            q[0] = '+';
+            out.commit(1);
+            break;
+        default:
+            q[0] = '%';
+            q[1] = kHexDigits[b >> 4];
+            q[2] = kHexDigits[b & 0x0F];
+            out.commit(3);
+            break;
         }
     }
 }
 
-// The unescaped bytes [begin, end) of a token, read as text in the encoding.
-String unescape(const char* begin, const char* end, uint32 encoding) {
-    std::string bytes;
-    bytes.reserve(size_t(end - begin));
-    for (const char* p = begin; p < end; ++p) {
+// Reads only [p, p + length): a "%" too close to the end stops the decoding there.
+template <class Sink>
+void unescapeBytes(Staging<Sink>& out, const char* p, size_t length) {
+    for (const char* end = p + length; p < end; ++p) {
         char b = *p;
         if (b == '%') {
             if (end - p < 3)
@@ -63,7 +127,27 @@ String unescape(const char* begin, const char* end, uint32 encoding) {
             b = ' ';
         }
         if (b != 0)
-            bytes += b;
+            out.put(b);
+    }
+}
+
+// The escaped bytes of text in the encoding.
+void appendEscaped(std::string& out, const String& text, int32 mode, uint32 encoding) {
+    if (text.isEmpty())
+        return;
+    MutableCString bytes(text, encoding);
+    StringSink sink{out};
+    Staging staging(sink);
+    escapeBytes(staging, bytes.text(), std::strlen(bytes.text()), mode);
+}
+
+// The unescaped bytes [begin, end), read as text in the encoding.
+String unescape(const char* begin, const char* end, uint32 encoding) {
+    std::string bytes;
+    {
+        StringSink sink{bytes};
+        Staging staging(sink);
+        unescapeBytes(staging, begin, size_t(end - begin));
     }
     String text;
     if (!bytes.empty() && text.makeUnique())
@@ -71,7 +155,77 @@ String unescape(const char* begin, const char* end, uint32 encoding) {
     return text;
 }
 
+// out becomes what write puts into a block of at most bound bytes.
+template <class Write>
+void assignBounded(MutableCString& out, size_t bound, Write write) {
+    out = MutableCString();
+    if (bound == 0 || bound > size_t(INT32_MAX - 16) || !out.resize(int32(bound)))
+        return;
+    BlockSink sink{out.buffer()};
+    {
+        Staging staging(sink);
+        write(staging);
+    }
+    sink.block[sink.used] = 0;
+    out.resize(int32(sink.used));
+}
+
+bool isDelimiter(char c) {
+    return c == '&' || c == ';' || c == '=';
+}
+
+bool isPathSeparator(uchar c) {
+    return c == ':' || c == '/' || c == '?' || c == '#' || c == '[' || c == ']' || c == '@';
+}
+
 }  // namespace
+
+void UrlEncoder::encodeCString(MutableCString& out, const char* text) const {
+    const size_t length = text ? std::strlen(text) : 0;
+    assignBounded(out, length * 3, [&](Staging<BlockSink>& staging) { escapeBytes(staging, text, length, mode); });
+}
+
+void UrlEncoder::encode(String& out, const String& text) const {
+    std::string result;
+    appendEscaped(result, text, mode, encoding);
+    out.assignASCII(result.c_str(), int32(result.size()));
+}
+
+void UrlEncoder::decodeCString(MutableCString& out, const char* text) const {
+    const size_t length = text ? std::strlen(text) : 0;
+    assignBounded(out, length, [&](Staging<BlockSink>& staging) { unescapeBytes(staging, text, length); });
+}
+
+void UrlEncoder::decode(String& out, const String& text) const {
+    MutableCString bytes(text, Encoding::kASCII);
+    out = unescape(bytes.text(), bytes.text() + std::strlen(bytes.text()), encoding);
+}
+
+void UrlEncoder::encodePath(String& out, const String& path) const {
+    const uchar* units = path.text();
+    const int32 length = path.length();
+    std::string result;
+    if (length > 0 && units[0] == '/')
+        result += '/';
+    bool first = true;
+    uchar pendingSeparator = 0;
+    int32 tokenStart = 0;
+    for (int32 i = 0; i <= length; i++) {
+        if (i < length && !isPathSeparator(units[i]))
+            continue;
+        if (i > tokenStart) {
+            if (!first)
+                result += char(pendingSeparator);
+            appendEscaped(result, path.subString(tokenStart, i - tokenStart), mode, encoding);
+            first = false;
+            pendingSeparator = i < length ? units[i] : 0;
+        }
+        tokenStart = i + 1;
+    }
+    if (length > 1 && units[length - 1] == '/')
+        result += '/';
+    out.assignASCII(result.c_str(), int32(result.size()));
+}
 
 String UrlEncoder::encodeQuery(const IStringDictionary& parameters) const {
     std::string query;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -181,6 +183,133 @@ TEST(UrlEncoderTest, DecodeQueryReadsBackWhatEncodeQueryWrote) {
             EXPECT_EQ(target.pairs(), table) << "mode " << mode << ": " << utf8(query);
         }
     }
+}
+
+struct TextCase {
+    const char* text;     // UTF-8
+    const char* standard;  // mode 0
+    const char* form;      // mode 1
+};
+
+TEST(UrlEncoderTest, EncodeEscapesTextsByMode) {
+    const TextCase cases[] = {
+        {"", "", ""},
+        {"a b~c", "a%20b~c", "a+b%7Ec"},
+        {"-._~", "-._~", "%2D%2E%5F%7E"},
+        {"AZaz09", "AZaz09", "AZaz09"},
+        {"\xC3\xA4", "%C3%A4", "%C3%A4"},
+        {"%+&=/", "%25%2B%26%3D%2F", "%25%2B%26%3D%2F"},
+        {"\x01\x7F", "%01%7F", "%01%7F"},
+    };
+    for (const auto& c : cases) {
+        for (int32 mode : {int32(UrlEncoder::kStandard), int32(UrlEncoder::kForm)}) {
+            const char* expected = mode == UrlEncoder::kStandard ? c.standard : c.form;
+            UrlEncoder encoder(mode);
+            String text;
+            encoder.encode(text, fromUTF8(c.text));
+            EXPECT_EQ(utf8(text), expected) << c.text << " mode " << mode;
+            MutableCString bytes("stale");
+            encoder.encodeCString(bytes, c.text);
+            EXPECT_STREQ(bytes.text(), expected) << c.text << " mode " << mode;
+        }
+    }
+    String text;
+    UrlEncoder(UrlEncoder::kStandard, Encoding::kLatin1).encode(text, fromUTF8("\xC3\xA4"));
+    EXPECT_EQ(utf8(text), "%E4");
+}
+
+TEST(UrlEncoderTest, EncodeCollectsLongTextsWhole) {
+    // Longer than the staging block, with escapes straddling its end.
+    std::string text;
+    std::string expected;
+    for (int i = 0; i < 5000; i++) {
+        text += i % 3 == 0 ? " " : "x";
+        expected += i % 3 == 0 ? "%20" : "x";
+    }
+    MutableCString out;
+    UrlEncoder().encodeCString(out, text.c_str());
+    EXPECT_EQ(std::string(out.text()), expected);
+    MutableCString back;
+    UrlEncoder().decodeCString(back, out.text());
+    EXPECT_EQ(std::string(back.text()), text);
+}
+
+struct UnescapeCase {
+    const char* text;
+    const char* expected;  // UTF-8
+};
+
+TEST(UrlEncoderTest, DecodeUnescapesInEveryMode) {
+    const UnescapeCase cases[] = {
+        {"", ""},
+        {"%C3%A4", "\xC3\xA4"},
+        {"%c3%a4", "\xC3\xA4"},
+        {"a+b%20c", "a b c"},
+        {"%41%4a%4A", "AJJ"},
+        {"%4z%z1x", "@\x01x"},
+        // A "%" too close to the end stops the decoding; what came before stays.
+        {"abc%4", "abc"},
+        {"abc%", "abc"},
+        {"%", ""},
+        // Zero bytes are left out.
+        {"a%00b%zzc", "abc"},
+        {"&=;/", "&=;/"},
+    };
+    for (const auto& c : cases) {
+        for (int32 mode : {int32(UrlEncoder::kStandard), int32(UrlEncoder::kForm)}) {
+            UrlEncoder encoder(mode);
+            String text = String::fromASCII("stale");
+            encoder.decode(text, fromUTF8(c.text));
+            EXPECT_EQ(utf8(text), c.expected) << c.text << " mode " << mode;
+            MutableCString bytes("stale");
+            encoder.decodeCString(bytes, c.text);
+            EXPECT_STREQ(bytes.text(), c.expected) << c.text << " mode " << mode;
+        }
+    }
+    String text;
+    UrlEncoder(UrlEncoder::kStandard, Encoding::kLatin1).decode(text, fromUTF8("%E4"));
+    EXPECT_EQ(utf8(text), "\xC3\xA4");
+}
+
+TEST(UrlEncoderTest, DecodeReadsNothingPastATruncatedEscape) {
+    // Each input ends its heap block, so a read past the terminator is an overflow.
+    for (const char* input : {"abc%", "abc%4", "%", "%A"}) {
+        const size_t size = std::strlen(input) + 1;
+        std::unique_ptr<char[]> block(new char[size]);
+        std::memcpy(block.get(), input, size);
+        MutableCString out;
+        UrlEncoder().decodeCString(out, block.get());
+        EXPECT_STREQ(out.text(), input[0] == '%' ? "" : "abc") << input;
+    }
+}
+
+TEST(UrlEncoderTest, EncodePathKeepsSeparators) {
+    const UnescapeCase cases[] = {
+        {"", ""},
+        {"/", "/"},
+        {"/a b/c:d/", "/a%20b/c:d/"},
+        {"a//b", "a/b"},
+        {"a/b?c#d[e]f@g", "a/b?c#d[e]f@g"},
+        {"//a", "/a"},
+        {"a/", "a/"},
+        {"/\xC3\xA4/~x y", "/%C3%A4/~x%20y"},
+        // The separator that ended the earlier token joins it to the next one.
+        {"a/:b", "a/b"},
+        {":a", "a"},
+    };
+    for (const auto& c : cases) {
+        String out = String::fromASCII("stale");
+        UrlEncoder().encodePath(out, fromUTF8(c.text));
+        EXPECT_EQ(utf8(out), c.expected) << c.text;
+    }
+    String out;
+    UrlEncoder(UrlEncoder::kForm).encodePath(out, fromUTF8("/a b/c"));
+    EXPECT_EQ(utf8(out), "/a+b/c");
+}
+
+TEST(UrlEncoderTest, EncodeParametersIsEncodeQuery) {
+    Dictionary dictionary({{"a", "1"}, {"b", ""}});
+    EXPECT_EQ(utf8(UrlEncoder().encodeParameters(*dictionary)), "a=1&b");
 }
 
 }  // namespace
