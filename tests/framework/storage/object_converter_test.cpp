@@ -187,6 +187,34 @@ TEST_F(ObjectConverterTest, AnItemIsAddedWithoutAskingProviders) {
     target.removeAll();
 }
 
+// A class whose record carries a class id: asking for that id answers the object itself.
+class Identified : public Object {
+public:
+    DECLARE_CLASS_ABSTRACT(Identified, Object)
+    static constexpr UID classID{0x0C1A55ED, 0x4E11, 0x4A5B, 0x9A, 0x1D, 0x2B, 0x3C, 0x4D, 0x5E, 0x6F, 0x70};
+};
+
+DEFINE_CLASS_STATIC(Identified, Object, nullptr, nullptr)
+const bool identifiedRecord = [] {
+    Identified::metaClass.classID = Identified::classID;
+    return true;
+}();
+
+TEST_F(ObjectConverterTest, AnObjectOfTheAskedClassConvertsToItself) {
+    auto converter = make("a", true, url->asUnknown());
+    registry->addConverter(converter);
+    auto object = adopt(new Identified);
+
+    auto result = adopt(registry->convert(object->asUnknown(), Identified::classID));
+    EXPECT_EQ(result.get(), object->asUnknown());
+    EXPECT_EQ(object->getRetainCount(), 2u);
+    EXPECT_TRUE(registry->canConvert(object->asUnknown(), Identified::classID));
+    EXPECT_TRUE(calls.empty());
+
+    // A class without an id is not taken for a null id.
+    EXPECT_EQ(registry->convert(plain->asUnknown(), UID()), nullptr);
+}
+
 TEST(ObjectConverterInstance, IsOneRegistryForTheProcess) {
     ObjectConverter& registry = ObjectConverter::instance();
     EXPECT_EQ(&ObjectConverter::instance(), &registry);
