@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,44 @@ TEST(StringListTest, ComesBackFromAnArchive) {
     ASSERT_EQ(loaded->count(), 2);
     EXPECT_EQ(toUTF8(loaded->at(0)), "first");
     EXPECT_EQ(toUTF8(loaded->at(1)), "second");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XmlArchiveConditionTest, InstructionsSwitchElementsOffAndOn) {
+    struct Case {
+        const char* document;
+        std::vector<const char*> read;
+        std::vector<const char*> passed;
+    };
+    const Case cases[] = {
+        {"<Root><?platform ios?><Attributes x:id=\"ios\" v=\"1\"/><?platform?><Attributes x:id=\"all\" v=\"1\"/></Root>",
+         {"all"},
+         {"ios"}},
+        {"<Root><?not:platform ios?><Attributes x:id=\"here\" v=\"1\"/><?platform mac?><Attributes x:id=\"mac\" v=\"1\">"
+         "<?platform?><Attributes x:id=\"inner\" v=\"1\"/></Attributes><?config?><Attributes x:id=\"after\" v=\"1\"/></Root>",
+         {"here", "after"},
+         {"mac", "inner"}},
+        // Switched off inside an element: that element still ends where it ends.
+        {"<Root><Attributes x:id=\"outer\" v=\"1\"><?platform ios?></Attributes><Attributes x:id=\"gone\" v=\"1\"/><?platform?>"
+         "<Attributes x:id=\"back\" v=\"1\"/></Root>",
+         {"outer", "back"},
+         {"gone"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        MemoryStream stream(c.document, int32(std::strlen(c.document)));
+        XmlArchive archive(&stream);
+        auto list = adopt(new Attributes);
+        ASSERT_TRUE(archive.load("Root", *list, AllowedClasses()));
+        Variant value;
+        for (const char* name : c.read)
+            EXPECT_TRUE(list->getAttribute(value, name)) << name;
+        for (const char* name : c.passed)
+            EXPECT_FALSE(list->getAttribute(value, name)) << name;
+    }
 }
 
 }  // namespace
