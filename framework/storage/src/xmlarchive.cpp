@@ -1,6 +1,7 @@
 // The XML archive: writing lists as elements and reading them back.
 #include "quorix/storage/xmlarchive.h"
 #include "quorix/storage/xmlcondition.h"
+#include "quorix/storage/xmltree.h"
 
 #include "archivenames.h"
 
@@ -274,20 +275,12 @@ bool XmlListWriter::writeText(IUnknown* content) {
 // Reading
 //------------------------------------------------------------------------------------------
 
-class XmlListReader : public IXmlContentHandler {
+class XmlListReader : public StackXmlHandler {
 public:
     // The parser gives the position of a refused element.
     XmlListReader(XmlArchive& archive, IXmlParser& parser, Attributes& target, const String& rootName);
     XmlListReader(const XmlListReader&) = delete;
     XmlListReader& operator=(const XmlListReader&) = delete;
-
-    // IUnknown: lives on the stack.
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
 
     // IXmlContentHandler
     int32 startElement(const String& name, IStringDictionary* attributes) override;
@@ -297,8 +290,6 @@ public:
         condition.evaluate(target, data);
         return 0;
     }
-    int32 startNamespace(const String&, const String&) override { return 0; }
-    int32 endNamespace(const String&) override { return 0; }
 
 private:
     enum Kind : int32 { kDocument = 0, kRoot = 1, kObject = 2, kList = 3 };

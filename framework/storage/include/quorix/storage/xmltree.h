@@ -89,9 +89,28 @@ private:
 // set, its children) to a writer that has begun a document. False when the writer refused.
 bool WriteXmlNode(IXmlWriter& writer, bool withText, const XmlNode& node);
 
+// A content handler that lives on the stack: it answers no interface, counts no references
+// and passes over instructions and namespaces unless a reader wants them.
+class StackXmlHandler : public IXmlContentHandler {
+public:
+    tresult queryInterface(const UID&, void** object) override {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+
+    int32 processingInstruction(const String&, const String&) override { return 0; }
+    int32 startNamespace(const String&, const String&) override { return 0; }
+    int32 endNamespace(const String&) override { return 0; }
+
+protected:
+    ~StackXmlHandler() = default;
+};
+
 // Builds XmlNodes from a parser's events: after a successful parse, root holds the document
 // element. A second document element stops the parse. Lives on the stack.
-class XmlNodeReader : public IXmlContentHandler {
+class XmlNodeReader : public StackXmlHandler {
 public:
     // parser gives the line numbers of the elements.
     XmlNodeReader(IXmlParser& parser, bool withText) : parser(parser), withText(withText) {}
@@ -100,19 +119,9 @@ public:
 
     AutoPtr<XmlNode> root;
 
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
-
     int32 startElement(const String& name, IStringDictionary* attributes) override;
     int32 endElement(const String& name) override;
     int32 characterData(const uchar* text, int32 length) override;
-    int32 processingInstruction(const String&, const String&) override { return 0; }
-    int32 startNamespace(const String&, const String&) override { return 0; }
-    int32 endNamespace(const String&) override { return 0; }
 
 private:
     IXmlParser& parser;
