@@ -1,5 +1,7 @@
 // The XML archive: writing lists as elements and reading them back.
 #include "quorix/storage/xmlarchive.h"
+#include "quorix/storage/xmlcondition.h"
+#include "quorix/storage/xmltree.h"
 
 #include "archivenames.h"
 
@@ -273,28 +275,21 @@ bool XmlListWriter::writeText(IUnknown* content) {
 // Reading
 //------------------------------------------------------------------------------------------
 
-class XmlListReader : public IXmlContentHandler {
+class XmlListReader : public StackXmlHandler {
 public:
     // The parser gives the position of a refused element.
     XmlListReader(XmlArchive& archive, IXmlParser& parser, Attributes& target, const String& rootName);
     XmlListReader(const XmlListReader&) = delete;
     XmlListReader& operator=(const XmlListReader&) = delete;
 
-    // IUnknown: lives on the stack.
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
-
     // IXmlContentHandler
     int32 startElement(const String& name, IStringDictionary* attributes) override;
     int32 endElement(const String& name) override;
     int32 characterData(const uchar* text, int32 length) override;
-    int32 processingInstruction(const String&, const String&) override { return 0; }
-    int32 startNamespace(const String&, const String&) override { return 0; }
-    int32 endNamespace(const String&) override { return 0; }
+    int32 processingInstruction(const String& target, const String& data) override {
+        condition.evaluate(target, data);
+        return 0;
+    }
 
 private:
     enum Kind : int32 { kDocument = 0, kRoot = 1, kObject = 2, kList = 3 };
@@ -313,6 +308,11 @@ private:
     String rootName;
     Vector<Context> contexts{16};
     AttributeNameCache names;
+    // Conditional content: elements started while it is switched off are passed over with
+    // everything inside them, their end tags included, so that the open elements stay
+    // balanced whatever the instructions inside them say.
+    XmlCondition condition;
+    int32 skippedDepth = 0;
 
     bool push(Kind kind, Attributes* list, const String& name, AutoPtr<Attributes> made = nullptr);
     int32 refuse(ArchiveError::Code code, const String& message);
@@ -375,6 +375,10 @@ void XmlListReader::readAttributes(Context& context, IStringDictionary* attribut
 }
 
 int32 XmlListReader::startElement(const String& name, IStringDictionary* attributes) {
+    if (skippedDepth > 0 || condition.isSkipping()) {
+        skippedDepth++;
+        return 0;
+    }
     Context& top = contexts.at(contexts.count() - 1);
     if (top.kind == kDocument) {
         if (name != rootName) {
@@ -414,6 +418,10 @@ int32 XmlListReader::startElement(const String& name, IStringDictionary* attribu
 }
 
 int32 XmlListReader::endElement(const String&) {
+    if (skippedDepth > 0) {
+        skippedDepth--;
+        return 0;
+    }
     if (contexts.count() <= 1)
         return 0;
     Context child = contexts.at(contexts.count() - 1);
@@ -452,6 +460,8 @@ void XmlListReader::place(const Context& parent, const Context& child, AutoPtr<O
 }
 
 int32 XmlListReader::characterData(const uchar* text, int32 length) {
+    if (skippedDepth > 0 || condition.isSkipping())
+        return 0;
     if ((archive.flags & Archive::kKeepText) == 0 || length <= 0)
         return 0;
     Attributes* list = contexts.at(contexts.count() - 1).list;
