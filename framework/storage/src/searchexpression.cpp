@@ -39,6 +39,7 @@ public:
     int32 getKind() override { return kind; }
     ISearchExpression* getLeft() override { return nullptr; }
     ISearchExpression* getRight() override { return nullptr; }
+    using Object::getProperty;  // the script properties; getProperty() is the searched property
     CString getProperty() override { return property; }
     const Variant& getValue() override { return value; }
 
@@ -56,6 +57,7 @@ public:
     int32 getKind() override { return kind; }
     ISearchExpression* getLeft() override { return left; }
     ISearchExpression* getRight() override { return right; }
+    using Object::getProperty;
     CString getProperty() override { return CString(); }
     const Variant& getValue() override { return emptyValue(); }
 
