@@ -78,14 +78,12 @@ bool decodeHex(Secret& out, const uint8* begin, const uint8* end) {
 
 std::string defaultPath() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string folder;
     if (config && *config)
-        folder = config;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        folder = std::string(home) + "/.config";
-    else
-        folder = ".";
-    return folder + "/Tessaly/keys";
+        return std::string(config).append("/Tessaly/keys");
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return std::string(home).append("/.config/Tessaly/keys");
+    return std::string("./Tessaly/keys");
 }
 
 class CryptoKeyStore final : public ICryptoKeyStore {
