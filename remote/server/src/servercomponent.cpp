@@ -185,8 +185,10 @@ void ServerComponent::readDescription(const Attributes& in, ServerComponent* com
             Attribute* entry = children->getAttributeAt(i);
             auto* child = dynamic_cast<ServerComponent*>(
                 component->findChildNode(String::fromASCII(entry->getName().text())));
-            Attributes* description = nativeCast<Attributes>(entry->getValue().objectValue());
-            if (child && description && entry->getValue().isObject())
+            // Only an object is read as one: any other value's bits are no pointer.
+            const Variant& value = entry->getValue();
+            Attributes* description = value.isObject() ? nativeCast<Attributes>(value.objectValue()) : nullptr;
+            if (child && description)
                 readDescription(*description, child);
         }
     }

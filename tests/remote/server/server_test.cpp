@@ -647,6 +647,21 @@ TEST_F(ServerTest, TheDescriptionLeavesOutPrivateAndHiddenPartsAndListsStates) {
     EXPECT_TRUE(channel->getAttributes("strings")->lookup("mode"));
 }
 
+// A child's description that is no object (a number, a text) is skipped, never read as one.
+TEST_F(ServerTest, ASynchronizeWithAChildThatIsNoObjectIsSkipped) {
+    ProtocolPeer peer;
+    subscribe(peer);
+    MessageAttributes message(MessageName::kSynchronize);
+    auto* children = new Attributes;
+    children->setInt("mixer", 0x7FFF00001234);
+    children->setCString("transport", "x", Encoding::kASCII);
+    message.setObject("children", children, IAttributeList::kTakeOver);
+    peer.sendMessage(message, PacketCode::kMJ, server());
+    net.deliverAll();
+    EXPECT_EQ(root->countClients(), 1);
+    EXPECT_EQ(intValue(tree.volume), 0);
+}
+
 TEST_F(ServerTest, AClientsSynchronizeIsAppliedOnlyFromASubscriber) {
     ProtocolPeer peer, stranger;
     subscribe(peer);
