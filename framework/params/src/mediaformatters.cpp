@@ -349,7 +349,8 @@ bool HexValueFormatter::scanString(Variant& value, const String& text) {
 
 bool SampleRateFormatter::printString(String& text, const Variant& value) {
     const double rate = numberOf(value);
-    const int64 whole = integerOf(value);
+    // The digits follow the rounded rate that is printed: 1000.9999 Hz is "1.001 kHz".
+    const int64 whole = truncated(std::round(rate));
     const int32 decimals = !(value.isInt() || value.isFloat()) ? 1 : whole % 10 ? 3 : whole % 100 ? 2 : 1;
     Builder builder;
     builder.appendFixed(std::round(rate) / 1000, decimals).append(" kHz").assignTo(text);

@@ -108,6 +108,7 @@ TEST(MediaFormatters, GeneralTexts) {
         prints("Media.SampleRate", "44.101 kHz", integer(44101)),
         prints("Media.SampleRate", "22.05 kHz", integer(22050)),
         prints("Media.SampleRate", "48.0 kHz", 48000.0),
+        prints("Media.SampleRate", "1.001 kHz", 1000.9999999999999),
         prints("Media.SampleRate", "0.0 kHz", Variant()),
         prints("Media.SampleRate", "0.0 kHz", kNaN),
         reads("Media.SampleRate", "44,1k", 44100.0),
