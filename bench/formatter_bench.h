@@ -1,5 +1,6 @@
-// The scan loops that the formatter benchmarks share: ours reads each text with the named
-// formatter into a Variant, the peer narrows each UTF-16 text into a char buffer (non-ASCII as
+// The loops that the formatter benchmarks share: ours prints each value with the named formatter
+// into a String and reads each text into a Variant; the peer prints into a char buffer widened
+// into a std::u16string, and narrows each UTF-16 text into a char buffer (non-ASCII as
 // '?') and reads that with the C library.
 #pragma once
 
@@ -11,6 +12,36 @@
 #include <vector>
 
 namespace Quorix::Bench {
+
+// Every value through formatter name's printString per iteration.
+inline void printWithFormatter(benchmark::State& state, const char* name, const std::vector<Variant>& input) {
+    IFormatter* formatter = FormatterFactory::createFormatter(name);
+    String text;
+    for (auto _ : state) {
+        for (const Variant& value : input) {
+            formatter->printString(text, value);
+            benchmark::DoNotOptimize(text.text());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(input.size()));
+    formatter->release();
+}
+
+// Every value printed by print(value, buffer, size) → length into a char buffer and copied
+// into a UTF-16 string per iteration.
+template <typename Value, typename Print>
+void printWidened(benchmark::State& state, const std::vector<Value>& input, Print print) {
+    std::u16string text;
+    for (auto _ : state) {
+        for (const Value& value : input) {
+            char buffer[64];
+            int length = print(value, buffer, sizeof buffer);
+            text.assign(buffer, buffer + length);
+            benchmark::DoNotOptimize(text.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(input.size()));
+}
 
 // Every text through formatter name's scanString per iteration; read(value) keeps the result.
 template <typename Read>

@@ -111,33 +111,15 @@ std::vector<String> texts(Case c) {
 
 void Print(benchmark::State& state, Case c) {
     GetLocaleManager()->setLocale("en_US");
-    IFormatter* formatter = FormatterFactory::createFormatter(formatterName(c));
     std::vector<Variant> input;
     for (double value : values(c))
         input.emplace_back(value);
-    String text;
-    for (auto _ : state) {
-        for (const Variant& value : input) {
-            formatter->printString(text, value);
-            benchmark::DoNotOptimize(text.text());
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
-    formatter->release();
+    Bench::printWithFormatter(state, formatterName(c), input);
 }
 
 void PrintPeer(benchmark::State& state, Case c) {
-    std::vector<double> input = values(c);
-    std::u16string text;
-    for (auto _ : state) {
-        for (double value : input) {
-            char buffer[64];
-            int length = printPeer(c, value, buffer, sizeof buffer);
-            text.assign(buffer, buffer + length);
-            benchmark::DoNotOptimize(text.data());
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    Bench::printWidened(state, values(c),
+                        [c](double value, char* buffer, size_t size) { return printPeer(c, value, buffer, size); });
 }
 
 // The same texts through std::to_chars (the fastest C++ way to the same digits).

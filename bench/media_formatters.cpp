@@ -179,31 +179,13 @@ double scanPeer(Case c, char* buffer) {
 }
 
 void Print(benchmark::State& state, Case c) {
-    IFormatter* formatter = FormatterFactory::createFormatter(formatterName(c));
-    std::vector<Variant> input = values(c);
-    String text;
-    for (auto _ : state) {
-        for (const Variant& value : input) {
-            formatter->printString(text, value);
-            benchmark::DoNotOptimize(text.text());
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
-    formatter->release();
+    Bench::printWithFormatter(state, formatterName(c), values(c));
 }
 
 void PrintPeer(benchmark::State& state, Case c) {
-    std::vector<Variant> input = values(c);
-    std::u16string text;
-    for (auto _ : state) {
-        for (const Variant& value : input) {
-            char buffer[64];
-            int length = printPeer(c, value, buffer, sizeof buffer);
-            text.assign(buffer, buffer + length);
-            benchmark::DoNotOptimize(text.data());
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    Bench::printWidened(state, values(c), [c](const Variant& value, char* buffer, size_t size) {
+        return printPeer(c, value, buffer, size);
+    });
 }
 
 void Scan(benchmark::State& state, Case c) {

@@ -86,53 +86,77 @@ int32 UnitFormat::truncateValue(double value) {
 }
 
 //------------------------------------------------------------------------------------------
-// UnitText
+// TextBuilder
 //------------------------------------------------------------------------------------------
 
-UnitText& UnitText::append(const char* text) {
-    while (text && *text && count < kMaxLength)
+TextBuilder& TextBuilder::append(const char* text) {
+    while (text && *text && count < capacity)
         buffer[count++] = *text++;
     buffer[count] = 0;
     return *this;
 }
 
-UnitText& UnitText::appendFixed(double value, int32 decimals) {
-    auto result = std::to_chars(buffer + count, buffer + kMaxLength, value, std::chars_format::fixed, decimals);
+TextBuilder& TextBuilder::append(char c) {
+    if (count < capacity)
+        buffer[count++] = c;
+    buffer[count] = 0;
+    return *this;
+}
+
+TextBuilder& TextBuilder::appendFixed(double value, int32 decimals) {
+    auto result = std::to_chars(buffer + count, buffer + capacity, value, std::chars_format::fixed, decimals);
     if (result.ec == std::errc())
         count = int32(result.ptr - buffer);
     buffer[count] = 0;
     return *this;
 }
 
-UnitText& UnitText::appendInt(int64 value, int32 width) {
+TextBuilder& TextBuilder::appendInt(int64 value, int32 width) {
     char digits[24];
     char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     const char* p = digits;
     if (*p == '-') {
-        append("-");
+        append('-');
         p++;
         width--;
     }
-    for (int32 pad = width - int32(end - p); pad > 0 && count < kMaxLength; pad--)
-        buffer[count++] = '0';
-    while (p < end && count < kMaxLength)
-        buffer[count++] = *p++;
-    buffer[count] = 0;
+    for (int32 pad = width - int32(end - p); pad > 0; pad--)
+        append('0');
+    while (p < end)
+        append(*p++);
     return *this;
 }
 
-UnitText& UnitText::trimEnd(char c, int32 maxCount) {
+TextBuilder& TextBuilder::appendHex(int64 value, int32 minDigits) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, static_cast<uint64>(value), 16).ptr;
+    for (int32 pad = minDigits - int32(end - digits); pad > 0; pad--)
+        append('0');
+    for (const char* p = digits; p < end; p++)
+        append(*p >= 'a' && *p <= 'f' ? char(*p - 'a' + 'A') : *p);
+    return *this;
+}
+
+TextBuilder& TextBuilder::trimEnd(char c, int32 maxCount) {
     for (; maxCount > 0 && count > 0 && buffer[count - 1] == c; maxCount--)
         buffer[--count] = 0;
     return *this;
 }
 
-void UnitText::writeTo(UnitFormatRequest& request) const {
+void TextBuilder::writeTo(UnitFormatRequest& request) const {
     if (!request.text || request.textSize < 1)
         return;
     int32 length = count < request.textSize - 1 ? count : request.textSize - 1;
     std::memcpy(request.text, buffer, size_t(length));
     request.text[length] = 0;
+}
+
+void TextBuilder::assignTo(String& text) const {
+    text.assignASCII(buffer, count);
+}
+
+void TextBuilder::assignUTF8To(String& text) const {
+    text = String::fromUTF8(buffer, count);
 }
 
 //------------------------------------------------------------------------------------------

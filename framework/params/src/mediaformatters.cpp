@@ -37,68 +37,6 @@ char lowerCase(char c) {
 
 }  // namespace
 
-Builder& Builder::append(const char* text) {
-    while (*text && count < kCapacity)
-        buffer[count++] = *text++;
-    buffer[count] = 0;
-    return *this;
-}
-
-Builder& Builder::append(char c) {
-    if (count < kCapacity)
-        buffer[count++] = c;
-    buffer[count] = 0;
-    return *this;
-}
-
-Builder& Builder::appendFixed(double value, int32 decimals) {
-    auto result = std::to_chars(buffer + count, buffer + kCapacity, value, std::chars_format::fixed, decimals);
-    if (result.ec == std::errc())
-        count = int32(result.ptr - buffer);
-    buffer[count] = 0;
-    return *this;
-}
-
-Builder& Builder::appendInt(int64 value, int32 width) {
-    char digits[24];
-    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const char* p = digits;
-    if (*p == '-') {
-        append('-');
-        p++;
-        width--;
-    }
-    for (int32 pad = width - int32(end - p); pad > 0; pad--)
-        append('0');
-    while (p < end)
-        append(*p++);
-    return *this;
-}
-
-Builder& Builder::appendHex(int64 value, int32 minDigits) {
-    char digits[24];
-    char* end = std::to_chars(digits, digits + sizeof digits, static_cast<uint64>(value), 16).ptr;
-    for (int32 pad = minDigits - int32(end - digits); pad > 0; pad--)
-        append('0');
-    for (const char* p = digits; p < end; p++)
-        append(*p >= 'a' && *p <= 'f' ? char(*p - 'a' + 'A') : *p);
-    return *this;
-}
-
-Builder& Builder::trimEnd(char c, int32 maxCount) {
-    while (maxCount-- > 0 && count > 0 && buffer[count - 1] == c)
-        buffer[--count] = 0;
-    return *this;
-}
-
-void Builder::assignTo(String& text) const {
-    text.assignASCII(buffer, count);
-}
-
-void Builder::assignUTF8To(String& text) const {
-    text = String::fromUTF8(buffer, count);
-}
-
 Ascii::Ascii(const String& text, int32 options) {
     const uchar* chars = text.text();
     int32 length = chars ? text.length() : 0;

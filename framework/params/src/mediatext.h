@@ -2,6 +2,7 @@
 // from, the value readers and the translated texts.
 #pragma once
 
+#include "quorix/object/unitformat.h"
 #include "quorix/strings.h"
 #include "quorix/variant.h"
 
@@ -9,37 +10,9 @@
 
 namespace Quorix::MediaText {
 
-// A text while it is built: 8-bit, numbers in the "C" locale, long enough for any double
-// printed with the decimals these formatters use.
-class Builder {
-public:
-    static constexpr int32 kCapacity = 400;
-
-    Builder() { buffer[0] = 0; }
-    Builder(const Builder&) = delete;
-    Builder& operator=(const Builder&) = delete;
-
-    Builder& append(const char* text);
-    Builder& append(char c);
-    // printf's "%.<decimals>f" ("inf", "nan" as to_chars writes them).
-    Builder& appendFixed(double value, int32 decimals);
-    // printf's "%0<width>d".
-    Builder& appendInt(int64 value, int32 width = 0);
-    // Upper-case hexadecimal of the value's 64 bits, zeros before it up to minDigits.
-    Builder& appendHex(int64 value, int32 minDigits = 0);
-    // Takes at most maxCount characters c off the end.
-    Builder& trimEnd(char c, int32 maxCount);
-
-    const char* text() const { return buffer; }
-    int32 length() const { return count; }
-    // Replaces text with this one, taken as ASCII (or as UTF-8).
-    void assignTo(String& text) const;
-    void assignUTF8To(String& text) const;
-
-private:
-    char buffer[kCapacity + 1];
-    int32 count = 0;
-};
+// A text while it is built, long enough for any double printed with the decimals these
+// formatters use.
+using Builder = FixedTextBuilder<400>;
 
 // The text of a String as 8-bit ASCII (other characters '?'), on the stack when short.
 class Ascii {

@@ -69,33 +69,60 @@ protected:
     static void writeText(UnitFormatRequest& request, const char* text, int32 length);
 };
 
-// A unit format's text while it is built: at most 127 characters, numbers in the "C"
+// A short 8-bit text while it is built, in a buffer of a fixed capacity: numbers in the "C"
 // locale; what does not fit is left out.
-class UnitText {
+class TextBuilder {
 public:
-    static constexpr int32 kMaxLength = 127;
+    TextBuilder(const TextBuilder&) = delete;
+    TextBuilder& operator=(const TextBuilder&) = delete;
 
-    UnitText() { buffer[0] = 0; }
-    UnitText(const UnitText&) = delete;
-    UnitText& operator=(const UnitText&) = delete;
-
-    UnitText& append(const char* text);
+    TextBuilder& append(const char* text);
+    TextBuilder& append(char c);
     // printf's "%.<decimals>f" ("nan" and "inf" as to_chars writes them).
-    UnitText& appendFixed(double value, int32 decimals);
+    TextBuilder& appendFixed(double value, int32 decimals);
     // printf's "%0<width>d": zeros after the sign up to width characters in all.
-    UnitText& appendInt(int64 value, int32 width = 0);
+    TextBuilder& appendInt(int64 value, int32 width = 0);
+    // Upper-case hexadecimal of the value's 64 bits, zeros before it up to minDigits.
+    TextBuilder& appendHex(int64 value, int32 minDigits = 0);
     // Takes at most maxCount characters c off the end.
-    UnitText& trimEnd(char c, int32 maxCount);
+    TextBuilder& trimEnd(char c, int32 maxCount);
 
     const char* text() const { return buffer; }
     int32 length() const { return count; }
     // Copies the text into the request's buffer within its size.
     void writeTo(UnitFormatRequest& request) const;
+    // Replaces text with this one, taken as ASCII (or as UTF-8).
+    void assignTo(String& text) const;
+    void assignUTF8To(String& text) const;
+
+protected:
+    TextBuilder(char* buffer, int32 capacity) : buffer(buffer), capacity(capacity) { buffer[0] = 0; }
+    ~TextBuilder() = default;
 
 private:
-    char buffer[kMaxLength + 1];
+    char* buffer;
+    int32 capacity;
     int32 count = 0;
 };
+
+namespace Internal {
+template <int32 Capacity>
+struct TextBuilderStorage {
+    char storage[Capacity + 1];
+};
+}  // namespace Internal
+
+// A TextBuilder with its buffer inside, for building on the stack.
+template <int32 Capacity>
+class FixedTextBuilder : private Internal::TextBuilderStorage<Capacity>, public TextBuilder {
+public:
+    static constexpr int32 kCapacity = Capacity;
+
+    FixedTextBuilder() : TextBuilder(this->storage, Capacity) {}
+};
+
+// A unit format's text: at most 127 characters.
+using UnitText = FixedTextBuilder<127>;
 
 // "%d" or "%d <suffix>" of the value cut toward zero (NaN as 0, clamped to 32 bits);
 // reads with scanInteger ("42abc" reads 42).
