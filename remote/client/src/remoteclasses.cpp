@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "keptinstance.h"
 #include "quorix/object/classregistry.h"
 
 namespace Quorix {
@@ -43,16 +44,11 @@ RemoteClassRegistry* theRegistry = nullptr;
 }  // namespace
 
 RemoteClassRegistry& RemoteClassRegistry::instance() {
-    if (!theRegistry) {
-        theRegistry = new RemoteClassRegistry;
-        ClassRegistry::instance().keepObject(theRegistry, true);
-    }
-    return *theRegistry;
+    return keptInstance(theRegistry);
 }
 
 RemoteClassRegistry::~RemoteClassRegistry() {
-    if (theRegistry == this)
-        theRegistry = nullptr;
+    forgetInstance(theRegistry, this);
 }
 
 void RemoteClassRegistry::addSource(RemoteClassSource* source) {
