@@ -32,7 +32,8 @@ public:
     bool invokeMethod(Variant& result, const IMessage& message) override {
         FUZZ_CHECK(std::strcmp(message.getID().text(), "forbidden") != 0,
                    "a method outside the allow-list ran");
-        FUZZ_CHECK(message.getArgCount() <= kMaxMethodArguments, "a method got more arguments than it can take");
+        FUZZ_CHECK(message.getArgCount() <= kMaxMethodArguments,
+                   "a method got more arguments than it can take");
         if (std::strcmp(message.getID().text(), "allowed") == 0) {
             allowedCalls++;
             result = int64(allowedCalls);

@@ -141,7 +141,8 @@ public:
         pending.push_back({now + latency, packet->receiver, std::move(copy), Pending::kPacket, nullptr, {}});
         return Nembra::kResultOk;
     }
-    void setSubscription(uint32 clientId, uint32 serverId, uint32 flags, bool subscribe, bool wasSubscribed) override {
+    void setSubscription(uint32 clientId, uint32 serverId, uint32 flags, bool subscribe,
+                         bool wasSubscribed) override {
         subscriptions.push_back({clientId, serverId, subscribe, flags, wasSubscribed});
     }
     bool isLocalClient(uint32 clientId) override { return handlers.count(clientId) > 0; }

@@ -32,7 +32,8 @@ ComponentClient::ComponentClient(const String& clientName, const String& interna
         clientType = device->lookup(String::fromASCII("DeviceModel"));
         // The device's identifier is already this application's keyed digest of the machine
         // id; hosts get only its first digits, enough to tell remotes apart.
-        clientIdentifier = device->lookup(String::fromASCII("DeviceIdentifier")).subString(0, kClientIdentifierLength);
+        clientIdentifier =
+            device->lookup(String::fromASCII("DeviceIdentifier")).subString(0, kClientIdentifierLength);
         // The computer's name as plain ASCII: the host shows it in its list of remotes.
         const String name = device->lookup(String::fromASCII("DeviceName"));
         if (!name.isEmpty()) {

@@ -173,7 +173,8 @@ TEST_F(RemoteClassesTest, AGenericRootKeepsItsDocumentUntilItGoes) {
 }
 
 TEST_F(RemoteClassesTest, AGenericRootTakesAnyPropertyAndSignalsIt) {
-    auto* fresh = dynamic_cast<RemoteRootComponent*>(RemoteComponent::replaceComponent(channel("ch3"), kTemplateID));
+    auto* fresh =
+        dynamic_cast<RemoteRootComponent*>(RemoteComponent::replaceComponent(channel("ch3"), kTemplateID));
     ASSERT_TRUE(fresh);
     auto watcher = adopt(new PropertyWatcher);
     fresh->addObserver(watcher);

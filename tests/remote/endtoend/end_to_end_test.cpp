@@ -71,7 +71,8 @@ public:
     }
 
     void notify(ISubject* subject, const IMessage& message) override {
-        if (!isMessageID(message, ParamSignals::kExtendMenu) || !isSameObject(subject, findParameter("label"))) {
+        if (!isMessageID(message, ParamSignals::kExtendMenu) ||
+            !isSameObject(subject, findParameter("label"))) {
             ServerComponent::notify(subject, message);
             return;
         }
@@ -283,8 +284,10 @@ TEST_F(EndToEndTest, EachClientReceivesItsOwnEncoding) {
     Client binary, json;
     connect(binary, PacketCode::kBU);
     connect(json, PacketCode::kMJ);
-    EXPECT_EQ(messageCodesTo(binary.root->getClientId()), (std::vector<uint32>{PacketCode::kBU, PacketCode::kMJ}));
-    EXPECT_EQ(messageCodesTo(json.root->getClientId()), (std::vector<uint32>{PacketCode::kMJ, PacketCode::kMJ}));
+    EXPECT_EQ(messageCodesTo(binary.root->getClientId()),
+              (std::vector<uint32>{PacketCode::kBU, PacketCode::kMJ}));
+    EXPECT_EQ(messageCodesTo(json.root->getClientId()),
+              (std::vector<uint32>{PacketCode::kMJ, PacketCode::kMJ}));
 
     hostTree.volume->setValue(Variant(int32(64)), false);
     hostTree.label->fromString(String::fromASCII("Strings"), false);
@@ -417,7 +420,8 @@ TEST_F(EndToEndTest, MethodCallsAreAnsweredOrFailedAcrossTheConnection) {
         int32 state;
         int64 result;
     };
-    for (const Case& c : {Case{"sum", IAsyncOperation::kCompleted, 6}, Case{"findParameter", IAsyncOperation::kFailed, 0}}) {
+    for (const Case& c :
+         {Case{"sum", IAsyncOperation::kCompleted, 6}, Case{"findParameter", IAsyncOperation::kFailed, 0}}) {
         SCOPED_TRACE(c.method);
         AutoPtr<RemoteMethodCall> call =
             RemoteMethodManager::instance().addCall(client.root->getClientId(), host->getServerId());
