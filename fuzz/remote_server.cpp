@@ -5,10 +5,11 @@
 // message built from names the server knows, a parameter record, a tick of the clock, the
 // network's delivery, a keep-alive.
 //
-// Checked: no crash; no method outside the allow-list runs; a packet from a sender that was
-// not subscribed when it arrived changes no parameter and opens no edit; the client list holds
-// only the two senders; every position stays within 0 .. 1; the tree's description written
-// after the run reads back the same in every message code.
+// Checked: no crash; no method outside the allow-list runs, and none gets more than eight
+// arguments whatever "argc" claims; a packet from a sender that was not subscribed when it
+// arrived changes no parameter and opens no edit; the client list holds only the two senders;
+// every position stays within 0 .. 1; the tree's description written after the run reads back
+// the same in every message code.
 #include "memory_network.h"
 #include "protocol_peer.h"
 #include "remote_fuzz.h"
@@ -31,6 +32,8 @@ public:
     bool invokeMethod(Variant& result, const IMessage& message) override {
         FUZZ_CHECK(std::strcmp(message.getID().text(), "forbidden") != 0,
                    "a method outside the allow-list ran");
+        FUZZ_CHECK(message.getArgCount() <= kMaxMethodArguments,
+                   "a method got more arguments than it can take");
         if (std::strcmp(message.getID().text(), "allowed") == 0) {
             allowedCalls++;
             result = int64(allowedCalls);
@@ -87,7 +90,10 @@ void buildMessage(ByteReader& in, MessageAttributes& message, const std::vector<
         message.setInt(MessageKey::kArgc, argc - 2);
         for (int i = 0; i < argc && i < kMaxMethodArguments; i++)
             setValue(in, message, kMethodArgumentKeys[i]);
-        if (in.u8() & 1)
+        const uint8 options = in.u8();
+        if (options & 2)  // a claim far beyond what any method takes
+            message.setInt(MessageKey::kArgc, (int64(1) << 31) + argc);
+        if (options & 1)
             message.setInt(MessageKey::kCallId, int32(in.u32()));
     } else if (std::strcmp(name, MessageName::kUpdateMenu) == 0 ||
                std::strcmp(name, MessageName::kInvokeMenu) == 0) {

@@ -141,8 +141,9 @@ public:
         pending.push_back({now + latency, packet->receiver, std::move(copy), Pending::kPacket, nullptr, {}});
         return Nembra::kResultOk;
     }
-    void setSubscription(uint32 clientId, uint32 serverId, uint32, bool subscribe, bool) override {
-        subscriptions.push_back({clientId, serverId, subscribe});
+    void setSubscription(uint32 clientId, uint32 serverId, uint32 flags, bool subscribe,
+                         bool wasSubscribed) override {
+        subscriptions.push_back({clientId, serverId, subscribe, flags, wasSubscribed});
     }
     bool isLocalClient(uint32 clientId) override { return handlers.count(clientId) > 0; }
     int32 handlePacket(Nembra::PacketSource*, const Nembra::PacketHeader*) override {
@@ -177,6 +178,8 @@ public:
     struct Subscription {
         uint32 client, server;
         bool subscribe;
+        uint32 flags = 0;
+        bool wasSubscribed = false;
     };
     std::vector<Subscription> subscriptions;
 

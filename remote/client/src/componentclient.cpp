@@ -30,7 +30,10 @@ ComponentClient::ComponentClient(const String& clientName, const String& interna
     auto device = adopt(CreateStringDictionary());
     if (device && GetDeviceInfo(*device) == kResultOk) {
         clientType = device->lookup(String::fromASCII("DeviceModel"));
-        clientIdentifier = device->lookup(String::fromASCII("DeviceIdentifier"));
+        // The device's identifier is already this application's keyed digest of the machine
+        // id; hosts get only its first digits, enough to tell remotes apart.
+        clientIdentifier =
+            device->lookup(String::fromASCII("DeviceIdentifier")).subString(0, kClientIdentifierLength);
         // The computer's name as plain ASCII: the host shows it in its list of remotes.
         const String name = device->lookup(String::fromASCII("DeviceName"));
         if (!name.isEmpty()) {

@@ -1,7 +1,7 @@
 #include "quorix/client/remotecomponent.h"
 
 #include "quorix/client/clientroot.h"
-#include "quorix/object/classregistry.h"
+#include "quorix/client/remoteclasses.h"
 
 namespace Quorix {
 
@@ -62,12 +62,7 @@ RemoteComponent* RemoteComponent::replaceComponent(RemoteComponent* old, const U
     ObjectNode* parent = old->getParentNode();
     if (!parent)
         return nullptr;
-    AutoPtr<RemoteComponent> fresh;
-    if (classId.isValid())
-        if (ITypeInfo* type = ClassRegistry::instance().findClassByID(classId)) {
-            auto object = adopt(type->createInstance());
-            fresh = share(nativeCast<RemoteComponent>(object));
-        }
+    AutoPtr<RemoteComponent> fresh = RemoteClassRegistry::instance().createComponent(classId);
     if (!fresh)
         fresh = adopt(new RemoteComponent);
     if (!fresh)

@@ -1,6 +1,6 @@
 #include "quorix/client/remotemethods.h"
 
-#include "quorix/object/classregistry.h"
+#include "keptinstance.h"
 #include "quorix/protocol/paramcodec.h"
 
 namespace Quorix {
@@ -12,11 +12,7 @@ RemoteMethodManager* theInstance = nullptr;
 }  // namespace
 
 RemoteMethodManager& RemoteMethodManager::instance() {
-    if (!theInstance) {
-        theInstance = new RemoteMethodManager;
-        ClassRegistry::instance().keepObject(theInstance, true);
-    }
-    return *theInstance;
+    return keptInstance(theInstance);
 }
 
 RemoteMethodManager* RemoteMethodManager::existingInstance() {
@@ -24,8 +20,7 @@ RemoteMethodManager* RemoteMethodManager::existingInstance() {
 }
 
 RemoteMethodManager::~RemoteMethodManager() {
-    if (theInstance == this)
-        theInstance = nullptr;
+    forgetInstance(theInstance, this);
 }
 
 AutoPtr<RemoteMethodCall> RemoteMethodManager::addCall(uint32 clientId, uint32 serverId) {

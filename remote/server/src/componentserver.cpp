@@ -321,8 +321,8 @@ void ComponentServer::handleInvokeMethod(IUnknown* target, const MessageAttribut
     }
     if (!message.lookup(MessageKey::kCallId))
         return;
-    int32 callId = 0;
-    message.getInt(MessageKey::kCallId, callId);
+    // The caller matches the answer by the id's low 32 bits.
+    const int32 callId = int32(uint32(message.getInt(MessageKey::kCallId)));
     MessageAttributes reply(MessageName::kMethodResponse);
     reply.setInt(MessageKey::kCallId, callId);
     if (ran)

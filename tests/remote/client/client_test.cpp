@@ -13,6 +13,7 @@
 #include "protocol_peer.h"
 #include "remote_tree.h"
 #include "quorix/client/clientroot.h"
+#include "quorix/client/remotemethods.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/message.h"
 #include "quorix/params/objectparams.h"
@@ -135,9 +136,11 @@ TEST_F(ClientTest, TheClientIsAnnouncedByTheDevicesModelAndIdentifier) {
     net.deliverAll();
     auto subscribe = adopt(server.received.back().message());
     EXPECT_EQ(subscribe->getCString(MessageKey::kClientType, Encoding::kUTF8), CString("Studio Box 3000"));
-    // The machine's id itself never leaves it.
-    EXPECT_EQ(subscribe->getCString(MessageKey::kClientIdentifier, Encoding::kASCII),
-              CString("e14324c8fe1fd6ba3bd248c82374562e2ed6fb052d4fa0857768d066f3d1331c"));
+    // The machine's id itself never leaves it: the host gets the first 32 digits of the
+    // application's keyed digest of it.
+    const CString identifier = subscribe->getCString(MessageKey::kClientIdentifier, Encoding::kASCII);
+    EXPECT_EQ(identifier, CString("e14324c8fe1fd6ba3bd248c82374562e"));
+    EXPECT_EQ(std::string(identifier.text()).find("4f1c2a9e"), std::string::npos);
     // The description is the computer's name.
     char host[256] = {};
     ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
@@ -214,6 +217,139 @@ TEST_F(ClientTest, ALostSubscriptionSubscribesAgain) {
     root->onSubscriptionLost(MessageAttributes(MessageName::kSubscriptionLost));
     net.deliverAll();
     EXPECT_EQ(server.messageNames().back(), "Unsubscribe");
+}
+
+// "Subscribe" always travels as plain JSON and names the client in a fixed order; only a
+// wide-area connection adds "clientWANConnection". The network's bookkeeping learns the flags
+// and whether the connection was subscribed before.
+TEST_F(ClientTest, SubscribeWritesItsAttributesByTheConnectionFlags) {
+    struct Case {
+        uint32 flags;
+        uint32 messageCode;
+        bool wan;
+    };
+    const Case cases[] = {{0, PacketCode::kMZ, false},
+                          {ComponentClient::kWanConnection, PacketCode::kMZ, true},
+                          {0x0FFF, PacketCode::kBU, false},
+                          {0xFFFFFFFF, PacketCode::kBZ, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        root->setMessageCode(c.messageCode);
+        const size_t before = net.subscriptions.size();
+        root->subscribe(server.id, c.flags);
+        net.deliverAll();
+        const ProtocolPeer::Received& packet = server.received.back();
+        EXPECT_EQ(packet.header().code, PacketCode::kMJ);
+        EXPECT_EQ(packet.header().sender, client());
+        EXPECT_EQ(packet.header().receiver, server.id);
+        auto subscribe = adopt(packet.message());
+        std::vector<std::string> names;
+        for (int32 i = 0; i < subscribe->countAttributes(); i++) {
+            MutableCString name;
+            subscribe->getAttributeName(name, i);
+            if (std::string(name.text()) != MessageKey::kId)
+                names.push_back(name.text());
+        }
+        std::vector<std::string> expected = {"clientName",        "clientInternalName", "clientType",
+                                             "clientDescription", "clientIdentifier",   "clientOptions",
+                                             "clientEncoding"};
+        if (c.wan)
+            expected.push_back("clientWANConnection");
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(subscribe->getInt(MessageKey::kClientEncoding), int64(c.messageCode));
+        if (c.wan) {
+            EXPECT_EQ(subscribe->getInt(MessageKey::kClientWANConnection), 1);
+        }
+        EXPECT_EQ(root->getConnectionFlags(), c.flags);
+        ASSERT_EQ(net.subscriptions.size(), before + 1);
+        const MemoryNetwork::Subscription& told = net.subscriptions.back();
+        EXPECT_EQ(told.client, client());
+        EXPECT_EQ(told.server, server.id);
+        EXPECT_EQ(told.flags, c.flags);
+        EXPECT_TRUE(told.subscribe);
+        EXPECT_TRUE(told.wasSubscribed);  // the fixture subscribed first
+    }
+}
+
+// Leaving with the message tells the server and the bookkeeping; leaving without it only
+// forgets the server, so the next subscription counts as one that was never ended. Both end
+// the client's file transfers and cancel its waiting calls.
+TEST_F(ClientTest, UnsubscribeWithAndWithoutTheMessage) {
+    for (bool send : {true, false}) {
+        SCOPED_TRACE(send);
+        root->subscribe(server.id, ComponentClient::kWanConnection);
+        net.deliverAll();
+        AutoPtr<RemoteMethodCall> call = RemoteMethodManager::instance().addCall(client(), server.id);
+        ASSERT_TRUE(call);
+        const size_t packets = server.received.size();
+        const size_t told = net.subscriptions.size();
+        net.cancelledTransfers.clear();
+
+        root->unsubscribe(send);
+        net.deliverAll();
+        EXPECT_EQ(root->getServerId(), 0u);
+        EXPECT_EQ(root->getConnectionFlags(), 0u);
+        EXPECT_EQ(net.cancelledTransfers, std::vector<uint32>{client()});
+        EXPECT_EQ(call->getState(), IAsyncOperation::kCanceled);
+        if (send) {
+            ASSERT_EQ(server.received.size(), packets + 1);
+            EXPECT_EQ(server.received.back().header().code, PacketCode::kMJ);
+            EXPECT_EQ(server.received.back().messageName(), "Unsubscribe");
+            ASSERT_EQ(net.subscriptions.size(), told + 1);
+            EXPECT_FALSE(net.subscriptions.back().subscribe);
+            EXPECT_TRUE(net.subscriptions.back().wasSubscribed);
+        } else {
+            EXPECT_EQ(server.received.size(), packets);
+            EXPECT_EQ(net.subscriptions.size(), told);
+        }
+        root->subscribe(server.id, 0);
+        EXPECT_EQ(net.subscriptions.back().wasSubscribed, !send);
+    }
+}
+
+// A lost subscription cancels the calls that wait on the connection or its server and
+// subscribes again at once, to the same server with the same flags; without a server nothing
+// happens.
+TEST_F(ClientTest, ALostSubscriptionCancelsWaitingCallsAndKeepsTheFlags) {
+    root->subscribe(server.id, ComponentClient::kWanConnection);
+    net.deliverAll();
+    RemoteMethodManager& calls = RemoteMethodManager::instance();
+    AutoPtr<RemoteMethodCall> own = calls.addCall(client(), server.id);
+    AutoPtr<RemoteMethodCall> elsewhere = calls.addCall(client() + 1000, server.id + 1000);
+    const size_t told = net.subscriptions.size();
+
+    fromServer(MessageAttributes(MessageName::kSubscriptionLost), PacketCode::kMJ);
+    EXPECT_EQ(own->getState(), IAsyncOperation::kCanceled);
+    EXPECT_EQ(elsewhere->getState(), IAsyncOperation::kStarted);
+    auto again = adopt(server.received.back().message());
+    EXPECT_EQ(again->getMessageID(), CString("Subscribe"));
+    EXPECT_EQ(again->getInt(MessageKey::kClientWANConnection), 1);
+    EXPECT_EQ(root->getServerId(), server.id);
+    EXPECT_EQ(root->getConnectionFlags(), ComponentClient::kWanConnection);
+    ASSERT_EQ(net.subscriptions.size(), told + 1);
+    EXPECT_EQ(net.subscriptions.back().flags, ComponentClient::kWanConnection);
+    calls.cancelCalls(client() + 1000, server.id + 1000);
+}
+
+// Answers to waiting calls come through the connection from its server only.
+TEST_F(ClientTest, MethodResponsesFromTheServerCompleteWaitingCalls) {
+    RemoteMethodManager& calls = RemoteMethodManager::instance();
+    AutoPtr<RemoteMethodCall> call = calls.addCall(client(), server.id);
+    ASSERT_TRUE(call);
+    MessageAttributes answer(MessageName::kMethodResponse);
+    answer.setInt(MessageKey::kCallId, call->callId);
+    answer.setInt(MessageKey::kResult, 42);
+    ProtocolPeer stranger;
+    stranger.sendMessage(answer, PacketCode::kMJ, client());
+    net.deliverAll();
+    EXPECT_EQ(call->getState(), IAsyncOperation::kStarted);
+
+    fromServer(answer, PacketCode::kMJ);
+    EXPECT_EQ(call->getState(), IAsyncOperation::kCompleted);
+    Variant result;
+    call->getResult(result);
+    EXPECT_EQ(result.asLargeInt(), 42);
+    EXPECT_EQ(calls.countPending(), 0);
 }
 
 //------------------------------------------------------------------------------------------

@@ -48,6 +48,52 @@ TEST_F(RemoteMethodsTest, AnswersCompleteOrFailTheirCall) {
     EXPECT_EQ(next->callId, RemoteMethodManager::kFirstCallId);
 }
 
+// "failed" decides between completed and failed; a missing "result" completes with an empty
+// value; a call that is no longer started keeps its state but leaves the list and frees its id.
+TEST_F(RemoteMethodsTest, TheAnswerDecidesTheStateOfAStartedCallOnly) {
+    struct Case {
+        const char* name;
+        int32 stateBefore;
+        bool hasFailed;
+        int64 failed;
+        bool hasResult;
+        int32 stateAfter;
+        int64 result;  // when completed; -1: empty
+    };
+    const Case cases[] = {
+        {"result", IAsyncOperation::kStarted, false, 0, true, IAsyncOperation::kCompleted, 5},
+        {"failed 0", IAsyncOperation::kStarted, true, 0, true, IAsyncOperation::kCompleted, 5},
+        {"no result", IAsyncOperation::kStarted, false, 0, false, IAsyncOperation::kCompleted, -1},
+        {"failed 1", IAsyncOperation::kStarted, true, 1, true, IAsyncOperation::kFailed, 0},
+        {"failed 2", IAsyncOperation::kStarted, true, 2, false, IAsyncOperation::kFailed, 0},
+        {"already canceled", IAsyncOperation::kCanceled, false, 0, true, IAsyncOperation::kCanceled, 0},
+        {"already failed", IAsyncOperation::kFailed, false, 0, true, IAsyncOperation::kFailed, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoPtr<RemoteMethodCall> call = manager.addCall(1, 2);
+        ASSERT_TRUE(call);
+        EXPECT_EQ(call->callId, RemoteMethodManager::kFirstCallId);  // freed by the case before
+        call->setState(c.stateBefore);
+        MessageAttributes message = answer(call->callId);
+        if (c.hasFailed)
+            message.setInt(MessageKey::kFailed, c.failed);
+        if (c.hasResult)
+            message.setInt(MessageKey::kResult, 5);
+        manager.handleMethodResponse(message);
+        EXPECT_EQ(call->getState(), c.stateAfter);
+        EXPECT_EQ(manager.countPending(), 0);
+        if (c.stateAfter == IAsyncOperation::kCompleted) {
+            Variant result;
+            call->getResult(result);
+            EXPECT_EQ(result.isEmpty(), c.result < 0);
+            if (c.result >= 0) {
+                EXPECT_EQ(result.asLargeInt(), c.result);
+            }
+        }
+    }
+}
+
 TEST_F(RemoteMethodsTest, AnAnswerForNoWaitingCallChangesNothing) {
     AutoPtr<RemoteMethodCall> call = manager.addCall(1, 2);
     manager.handleMethodResponse(answer(call->callId + 1));

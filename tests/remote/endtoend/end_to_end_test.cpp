@@ -1,7 +1,7 @@
 // Both ends of the remote protocol in one process on the in-memory network with its manual
 // clock: subscription and synchronisation, edits and their echoes, state flags, steps, the
-// time-out with re-subscription, encodings per client, component replacement and the
-// client's own "Synchronize".
+// time-out with re-subscription, encodings per client, component replacement, method calls
+// and the client's own "Synchronize".
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "memory_network.h"
 #include "remote_tree.h"
 #include "quorix/client/clientroot.h"
+#include "quorix/client/remotemethods.h"
 #include "quorix/params/listparam.h"
 #include "quorix/params/parammenu.h"
 #include "quorix/protocol/paramcodec.h"
@@ -58,8 +59,20 @@ public:
     int begins = 0, ends = 0;
     void paramEdit(IParameter*, bool begin) override { (begin ? begins : ends)++; }
 
+    // "sum" answers the sum of its arguments.
+    bool invokeMethod(Variant& result, const IMessage& message) override {
+        if (!isMessageID(message, "sum"))
+            return ServerComponent::invokeMethod(result, message);
+        int64 total = 0;
+        for (int32 i = 0; i < message.getArgCount(); i++)
+            total += message.getArg(i).asLargeInt();
+        result = total;
+        return true;
+    }
+
     void notify(ISubject* subject, const IMessage& message) override {
-        if (!isMessageID(message, ParamSignals::kExtendMenu) || !isSameObject(subject, findParameter("label"))) {
+        if (!isMessageID(message, ParamSignals::kExtendMenu) ||
+            !isSameObject(subject, findParameter("label"))) {
             ServerComponent::notify(subject, message);
             return;
         }
@@ -271,8 +284,10 @@ TEST_F(EndToEndTest, EachClientReceivesItsOwnEncoding) {
     Client binary, json;
     connect(binary, PacketCode::kBU);
     connect(json, PacketCode::kMJ);
-    EXPECT_EQ(messageCodesTo(binary.root->getClientId()), (std::vector<uint32>{PacketCode::kBU, PacketCode::kMJ}));
-    EXPECT_EQ(messageCodesTo(json.root->getClientId()), (std::vector<uint32>{PacketCode::kMJ, PacketCode::kMJ}));
+    EXPECT_EQ(messageCodesTo(binary.root->getClientId()),
+              (std::vector<uint32>{PacketCode::kBU, PacketCode::kMJ}));
+    EXPECT_EQ(messageCodesTo(json.root->getClientId()),
+              (std::vector<uint32>{PacketCode::kMJ, PacketCode::kMJ}));
 
     hostTree.volume->setValue(Variant(int32(64)), false);
     hostTree.label->fromString(String::fromASCII("Strings"), false);
@@ -392,6 +407,40 @@ TEST_F(EndToEndTest, AMenuChoiceNeverChangesAReadonlyOrDisabledParameter) {
     client.root->sendMessage(invoke, PacketCode::kMJ);
     net.deliverAll();
     EXPECT_EQ(intValue(hostTree.mode), 1);
+}
+
+// A call waiting on the client is answered by the host's method, or failed when the host does
+// not let peers call that method; the answer finds the call through the client's connection.
+TEST_F(EndToEndTest, MethodCallsAreAnsweredOrFailedAcrossTheConnection) {
+    static_cast<HostComponent*>(hostTree.ch1)->allowRemoteMethod("sum");
+    Client client;
+    connect(client);
+    struct Case {
+        const char* method;
+        int32 state;
+        int64 result;
+    };
+    for (const Case& c :
+         {Case{"sum", IAsyncOperation::kCompleted, 6}, Case{"findParameter", IAsyncOperation::kFailed, 0}}) {
+        SCOPED_TRACE(c.method);
+        AutoPtr<RemoteMethodCall> call =
+            RemoteMethodManager::instance().addCall(client.root->getClientId(), host->getServerId());
+        ASSERT_TRUE(call);
+        MessageAttributes invoke(MessageName::kInvokeMethod);
+        invoke.setCString(MessageKey::kUrl, "mixer/ch1", Encoding::kASCII);
+        invoke.setCString(MessageKey::kMethod, c.method, Encoding::kASCII);
+        invoke.setInt(MessageKey::kArgc, 3);
+        for (int i = 0; i < 3; i++)
+            invoke.setInt(kMethodArgumentKeys[i], i + 1);
+        invoke.setInt(MessageKey::kCallId, call->callId);
+        client.root->sendMessage(invoke, PacketCode::kMZ);
+        net.deliverAll();
+        EXPECT_EQ(call->getState(), c.state);
+        Variant result;
+        call->getResult(result);
+        EXPECT_EQ(result.asLargeInt(), c.result);
+    }
+    EXPECT_EQ(RemoteMethodManager::instance().countPending(), 0);
 }
 
 }  // namespace

@@ -44,13 +44,29 @@ public:
         return true;
     }
     bool invokeMethod(Variant& result, const IMessage& message) override {
-        if (std::string(message.getID().text()) == "ping") {
+        const std::string method = message.getID().text();
+        if (method == "ping") {
             pings++;
             result = int32(42);
             return true;
         }
+        if (method == "echo" || method == "5") {
+            // Answers its arguments joined by ",".
+            calls.push_back(method);
+            std::string joined;
+            for (int32 i = 0; i < message.getArgCount(); i++) {
+                String text;
+                message.getArg(i).toString(text);
+                joined += (i ? "," : "") + std::string(MutableCString(text, Encoding::kASCII).text());
+            }
+            const String text = String::fromASCII(joined.c_str());
+            result = text;
+            result.share();
+            return true;
+        }
         return ServerComponent::invokeMethod(result, message);
     }
+    std::vector<std::string> calls;
 };
 
 class TestRoot : public ServerRootComponent {
@@ -577,6 +593,116 @@ TEST_F(ServerTest, MethodsRunOnlyFromTheAllowList) {
         // A method of the framework is no more callable than any other that is not listed.
         auto framework = call("interpretCommand", 9);
         EXPECT_EQ(framework->getInt(MessageKey::kFailed), 1);
+    }
+}
+
+// The arguments a method receives: at most eight, whatever "argc" claims; a method named by a
+// number is called by its decimal text. An "argc" near 2^31 must not make the server look up
+// billions of attributes.
+TEST_F(ServerTest, AMethodTakesAtMostEightArgumentsWhateverArgcClaims) {
+    ProtocolPeer peer;
+    subscribe(peer);
+    ch1->allowRemoteMethod("echo");
+    ch1->allowRemoteMethod("5");
+    struct Case {
+        const char* name;
+        bool numericMethod;
+        bool hasArgc;
+        int64 argc;
+        int given;  // arg0 .. arg<given - 1>, holding 10, 11, ...
+        const char* received;
+    };
+    const Case cases[] = {
+        {"ten given, ten claimed", false, true, 10, 10, "10,11,12,13,14,15,16,17"},
+        {"three", false, true, 3, 10, "10,11,12"},
+        {"claimed beyond the given", false, true, 4, 2, "10,11,,"},
+        {"none claimed", false, true, 0, 3, ""},
+        {"argc missing", false, false, 0, 3, ""},
+        {"negative", false, true, -5, 3, ""},
+        {"2^31", false, true, int64(1) << 31, 9, "10,11,12,13,14,15,16,17"},
+        {"2^40", false, true, int64(1) << 40, 1, "10,,,,,,,"},
+        {"method as the integer 5", true, true, 2, 2, "10,11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ch1->calls.clear();
+        MessageAttributes message(MessageName::kInvokeMethod);
+        message.setCString(MessageKey::kUrl, "mixer/ch1", Encoding::kASCII);
+        if (c.numericMethod)
+            message.setInt(MessageKey::kMethod, 5);
+        else
+            message.setCString(MessageKey::kMethod, "echo", Encoding::kASCII);
+        if (c.hasArgc)
+            message.setInt(MessageKey::kArgc, c.argc);
+        for (int i = 0; i < c.given; i++)
+            message.setInt(("arg" + std::to_string(i)).c_str(), 10 + i);
+        message.setInt(MessageKey::kCallId, 7);
+        peer.sendMessage(message, PacketCode::kMJ, server());
+        net.deliverAll();
+        ASSERT_EQ(ch1->calls, (std::vector<std::string>{c.numericMethod ? "5" : "echo"}));
+        auto answer = adopt(peer.received.back().message());
+        EXPECT_EQ(answer->getCString(MessageKey::kResult, Encoding::kASCII), CString(c.received));
+    }
+}
+
+// The answer echoes the request's id kept to 32 bits, goes back to the requester only, from the
+// server, and carries either "result" or "failed"; a request without "callid" gets none.
+TEST_F(ServerTest, MethodResponsesEchoTheCallIdAndTellSuccessFromFailure) {
+    ProtocolPeer peer, other;
+    subscribe(peer);
+    subscribe(other);
+    ch1->allowRemoteMethod("ping");
+    ch1->allowRemoteMethod("missing");  // allowed, but the component has no such method
+    struct Case {
+        const char* method;
+        bool hasCallId;
+        int64 callId;
+        int64 answeredId;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"ping", true, 7, 7, false},
+        {"unknown", true, 7, 7, true},
+        {"missing", true, 8, 8, true},
+        {"ping", true, (int64(1) << 32) + 9, 9, false},
+        {"ping", true, 0xFFFFFFFFll, -1, false},
+        {"ping", false, 0, 0, false},
+        {"unknown", false, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.callId));
+        const size_t before = peer.received.size();
+        const int pings = ch1->pings;
+        MessageAttributes message(MessageName::kInvokeMethod);
+        message.setCString(MessageKey::kUrl, "mixer/ch1", Encoding::kASCII);
+        message.setCString(MessageKey::kMethod, c.method, Encoding::kASCII);
+        if (c.hasCallId)
+            message.setInt(MessageKey::kCallId, c.callId);
+        peer.sendMessage(message, PacketCode::kMJ, server());
+        net.deliverAll();
+        EXPECT_EQ(ch1->pings, pings + (c.failed ? 0 : 1));
+        for (const std::string& name : other.messageNames())
+            EXPECT_NE(name, "MethodResponse");
+        if (!c.hasCallId) {
+            EXPECT_EQ(peer.received.size(), before);
+            continue;
+        }
+        ASSERT_EQ(peer.received.size(), before + 1);
+        const ProtocolPeer::Received& packet = peer.received.back();
+        EXPECT_EQ(packet.header().code, PacketCode::kMJ);
+        EXPECT_EQ(packet.header().sender, server());
+        EXPECT_EQ(packet.header().receiver, peer.id);
+        auto answer = adopt(packet.message());
+        EXPECT_EQ(answer->getMessageID(), CString("MethodResponse"));
+        EXPECT_FALSE(answer->lookup(MessageKey::kUrl));
+        EXPECT_EQ(answer->getInt(MessageKey::kCallId), c.answeredId);
+        EXPECT_EQ(answer->lookup(MessageKey::kFailed) != nullptr, c.failed);
+        EXPECT_EQ(answer->lookup(MessageKey::kResult) != nullptr, !c.failed);
+        if (c.failed) {
+            EXPECT_EQ(answer->getInt(MessageKey::kFailed), 1);
+        } else {
+            EXPECT_EQ(answer->getInt(MessageKey::kResult), 42);
+        }
     }
 }
 

@@ -29,9 +29,12 @@ public:
     static constexpr int64 kKeepAliveInterval = 1500;  // ms
     static constexpr int64 kRecentChangeTime = 1000;   // ms
     static constexpr int32 kRecentChangeCount = 64;
+    // "clientIdentifier" holds this many hex digits (128 bits) of the device identifier.
+    static constexpr int32 kClientIdentifierLength = 32;
 
     // Registers with the device network, which assigns the own id; clientType and
-    // clientIdentifier come from the system's device information (GetDeviceInfo).
+    // clientIdentifier come from the system's device information (GetDeviceInfo), the
+    // identifier cut to kClientIdentifierLength digits. The machine id itself never leaves.
     explicit ComponentClient(const String& clientName = String(), const String& internalName = String());
     ComponentClient(const ComponentClient&) = delete;
     ComponentClient& operator=(const ComponentClient&) = delete;

@@ -22,9 +22,9 @@ public:
     // null; the client root answers itself.
     virtual ClientRootComponent* getClientRoot();
 
-    // Puts a component of the class (registered under that class id, else a plain
-    // RemoteComponent carrying the id) in old's place among its parent's children: same name,
-    // mutable, initialised with old's context; old is terminated and released. Answers the new
+    // Puts a component of the class (RemoteClassRegistry's, else a plain RemoteComponent
+    // carrying the id) in old's place among its parent's children: same name, mutable,
+    // initialised with old's context; old is terminated and released. Answers the new
     // component (no reference added), null when old has no parent.
     static RemoteComponent* replaceComponent(RemoteComponent* old, const UID& classId);
 
