@@ -137,12 +137,15 @@ AutoPtr<UrlIterator> File::findFiles(const IUrl& folder, const String& pattern) 
     if (!listing)
         return result;
     const FileSearcher searcher(folder, pattern, 0);
-    Url entry;
+    // A matching entry goes into the list as it is; the next one is read into a new Url.
+    auto entry = adopt(new Url);
     String name;
-    while (listing->next(entry)) {
-        entry.getName(name, true);
-        if (searcher.matches(name))
-            result->add(entry);
+    while (entry && listing->next(*entry)) {
+        entry->getName(name, true);
+        if (searcher.matches(name)) {
+            result->add(std::move(entry));
+            entry = adopt(new Url);
+        }
     }
     return result;
 }

@@ -165,8 +165,12 @@ bool FileDescriptor::getMetaInfo(Attributes& out) const {
 //------------------------------------------------------------------------------------------
 
 void UrlIterator::add(const IUrl& url) {
-    if (auto copy = adopt(new Url(url)))
-        urls.push_back(std::move(copy));
+    add(adopt(new Url(url)));
+}
+
+void UrlIterator::add(AutoPtr<Url> url) {
+    if (url)
+        urls.push_back(std::move(url));
 }
 
 Url* UrlIterator::nextUrl() {

@@ -134,6 +134,8 @@ public:
 
     // Appends a copy of url.
     void add(const IUrl& url);
+    // Appends url itself (null is left out).
+    void add(AutoPtr<Url> url);
     int32 count() const { return int32(urls.size()); }
     Url* nextUrl();
 
