@@ -6,7 +6,8 @@
 //   wildcard, case ignored: a regular expression of the text library) and descends into the
 //   folders; counts the matches.
 // FindFilesTree: File::findFiles in the root and in each folder that a folder listing of the
-//   root names (two listings a folder: the search and the folders); counts the matches.
+//   root names (the root is listed twice); every call compiles its wildcard anew and hands
+//   out a list of the matching Urls; counts the matches.
 // FilesystemFnmatch: std::filesystem::recursive_directory_iterator over the same tree, each
 //   entry's file name tested with fnmatch("*.txt", FNM_CASEFOLD); counts the matches.
 // Every side reads the folders from the disk cache; items count the entries listed.

@@ -1,7 +1,7 @@
 // Loads file filter rules ("filefilter.xml") from arbitrary bytes and tests names with them.
 // A failed load leaves a filter that accepts everything; a loaded filter answers every name
 // without failing, a clone answers alike, and a plain pattern of a list matches its own
-// name.
+// name; every answer is the one that the lists and patternMatches give.
 //
 // Input: byte 0 picks the application identity (bits 0-1) and the build (bit 2), then the
 // document.
@@ -24,6 +24,17 @@ Url entryOf(const String& name, bool folder) {
                folder ? IUrl::kFolder : IUrl::kFile);
 }
 
+// What the filter must answer for an entry, from its lists and patternMatches.
+bool expected(const FileFilter& filter, const String& name, bool folder) {
+    const bool excluding = filter.getFilterMode() == FileFilter::kExcludeMode;
+    const StringList* patterns = excluding ? (folder ? filter.getExcludedFolders() : filter.getExcludedFiles())
+                                           : (folder ? filter.getIncludedFolders() : filter.getIncludedFiles());
+    bool matched = false;
+    for (int32 i = 0; patterns && i < patterns->count() && !matched; i++)
+        matched = FileFilter::patternMatches(patterns->at(i), name);
+    return excluding ? !matched : matched;
+}
+
 void checkList(const FileFilter& filter, const FileFilter& copy, const StringList* patterns) {
     if (!patterns)
         return;
@@ -35,6 +46,9 @@ void checkList(const FileFilter& filter, const FileFilter& copy, const StringLis
         for (bool folder : {false, true}) {
             const Url entry = entryOf(pattern, folder);
             FUZZ_CHECK(filter.matches(entry) == copy.matches(entry), toUTF8(pattern));
+            String name;
+            entry.getName(name, true);
+            FUZZ_CHECK(filter.matches(entry) == expected(filter, name, folder), toUTF8(pattern));
         }
     }
 }

@@ -13,6 +13,15 @@ DEFINE_CLASS(FileFilter::Item, Object)
 DEFINE_CLASS_PERSISTENT(FileFilter::FileItem, FileFilter::Item, "FileFilter.File")
 DEFINE_CLASS_PERSISTENT(FileFilter::FolderItem, FileFilter::Item, "FileFilter.Folder")
 
+namespace {
+
+bool hasWildcard(const String& pattern) {
+    static const String star = String::fromASCII("*");
+    return pattern.indexOf(star) >= 0;
+}
+
+}  // namespace
+
 //------------------------------------------------------------------------------------------
 // FileFilter::Item
 //------------------------------------------------------------------------------------------
@@ -50,7 +59,9 @@ FileFilter::FileFilter(const FileFilter& other)
       excludedFolders(share(other.excludedFolders.get())),
       excludedFiles(share(other.excludedFiles.get())),
       includedFolders(share(other.includedFolders.get())),
-      includedFiles(share(other.includedFiles.get())) {}
+      includedFiles(share(other.includedFiles.get())) {
+    compilePatterns();
+}
 
 IStringDictionary& FileFilter::getVariables() {
     static IStringDictionary* const variables = CreateStringDictionary();  // kept until exit
@@ -98,21 +109,35 @@ bool FileFilter::load(const Storage& storage) {
         includedFolders = std::move(folders);
         includedFiles = std::move(files);
     }
+    compilePatterns();
     return true;
 }
 
+void FileFilter::compilePatterns() {
+    const bool excluding = filterMode == kExcludeMode;
+    const std::pair<const StringList*, std::vector<Pattern>*> lists[] = {
+        {excluding ? excludedFolders.get() : includedFolders.get(), &folderPatterns},
+        {excluding ? excludedFiles.get() : includedFiles.get(), &filePatterns},
+    };
+    for (const auto& [list, patterns] : lists) {
+        patterns->clear();
+        for (int32 i = 0; list && i < list->count(); i++) {
+            Pattern& pattern = patterns->emplace_back(Pattern{list->at(i), std::nullopt});
+            if (hasWildcard(pattern.text))
+                pattern.wildcard.emplace(Url::emptyUrl(), pattern.text, 0);
+        }
+    }
+}
+
 bool FileFilter::patternMatches(const String& pattern, const String& name) {
-    static const String star = String::fromASCII("*");
-    if (pattern.indexOf(star) < 0)
+    if (!hasWildcard(pattern))
         return pattern == name;
     return FileSearcher(Url::emptyUrl(), pattern, 0).matches(name);
 }
 
-bool FileFilter::anyMatches(const StringList* patterns, const String& name) {
-    if (!patterns)
-        return false;
-    for (int32 i = 0; i < patterns->count(); i++)
-        if (patternMatches(patterns->at(i), name))
+bool FileFilter::anyMatches(const std::vector<Pattern>& patterns, const String& name) {
+    for (const Pattern& pattern : patterns)
+        if (pattern.wildcard ? pattern.wildcard->matches(name) : pattern.text == name)
             return true;
     return false;
 }
@@ -121,9 +146,8 @@ bool FileFilter::matches(const IUrl& location) const {
     String name;
     location.getName(name, true);
     const bool folder = location.getType() == IUrl::kFolder;
-    if (filterMode == kExcludeMode)
-        return !anyMatches(folder ? excludedFolders.get() : excludedFiles.get(), name);
-    return anyMatches(folder ? includedFolders.get() : includedFiles.get(), name);
+    const bool matched = anyMatches(folder ? folderPatterns : filePatterns, name);
+    return filterMode == kExcludeMode ? !matched : matched;
 }
 
 }  // namespace Quorix

@@ -24,8 +24,12 @@
 #pragma once
 
 #include "quorix/object/url.h"
+#include "quorix/storage/filesearch.h"
 #include "quorix/storage/storableobject.h"
 #include "quorix/storage/stringlist.h"
+
+#include <optional>
+#include <vector>
 
 namespace Quorix {
 
@@ -71,7 +75,7 @@ public:
     FileFilter() = default;
     // The same, then the rules of the folder's "filefilter.xml" when it can be read.
     explicit FileFilter(const IUrl& folder);
-    // The same mode, sharing the four lists.
+    // The same mode, sharing the four lists (the wildcards are compiled again).
     FileFilter(const FileFilter& other);
     FileFilter& operator=(const FileFilter&) = delete;
 
@@ -118,8 +122,17 @@ private:
     AutoPtr<StringList> excludedFiles;
     AutoPtr<StringList> includedFolders;
     AutoPtr<StringList> includedFiles;
+    // The patterns of the mode's two lists as searchers, compiled once; each filter has its
+    // own, so that filters on different threads share no compiled expression.
+    struct Pattern {
+        String text;                           // compared exactly when it has no "*"
+        std::optional<FileSearcher> wildcard;  // for a pattern with "*"
+    };
+    std::vector<Pattern> folderPatterns;
+    std::vector<Pattern> filePatterns;
 
-    static bool anyMatches(const StringList* patterns, const String& name);
+    void compilePatterns();
+    static bool anyMatches(const std::vector<Pattern>& patterns, const String& name);
 };
 
 }  // namespace Quorix
