@@ -11,23 +11,47 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// What escaping does with a byte, per mode.
-enum ByteRule : uint8 { kEscape, kKeep, kPlus };
+// What escaping writes for a byte: one to three characters, stored in a word of four so
+// that every byte is written with one four-byte store (the room behind the characters is
+// written over by the next byte).
+struct Escape {
+    char bytes[3];
+    uint8 length;
+};
+static_assert(sizeof(Escape) == 4);
 
-constexpr std::array<uint8, 256> makeRules(bool standard) {
-    std::array<uint8, 256> rules{};
+constexpr std::array<Escape, 256> makeEscapes(bool standard) {
+    std::array<Escape, 256> escapes{};
     for (int b = 0; b < 256; b++) {
         const bool alphaNumeric = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
+        Escape& e = escapes[size_t(b)];
         if (alphaNumeric || (standard && (b == '-' || b == '.' || b == '_' || b == '~')))
-            rules[size_t(b)] = kKeep;
+            e = Escape{{char(b), 0, 0}, 1};
         else if (!standard && b == ' ')
-            rules[size_t(b)] = kPlus;
+            e = Escape{{'+', 0, 0}, 1};
+        else
+            e = Escape{{'%', kHexDigits[b >> 4], kHexDigits[b & 0x0F]}, 3};
     }
-    return rules;
+    return escapes;
 }
 
-constexpr std::array<uint8, 256> kStandardRules = makeRules(true);
-constexpr std::array<uint8, 256> kFormRules = makeRules(false);
+constexpr std::array<Escape, 256> kStandardEscapes = makeEscapes(true);
+constexpr std::array<Escape, 256> kFormEscapes = makeEscapes(false);
+
+const std::array<Escape, 256>& escapesOf(int32 mode) {
+    return mode == UrlEncoder::kStandard ? kStandardEscapes : kFormEscapes;
+}
+
+// Writes the escapes of [p, p + length) from out on and answers the end; out needs room for
+// every escaped character and three bytes more.
+char* writeEscaped(char* out, const char* p, size_t length, const std::array<Escape, 256>& escapes) {
+    for (const char* end = p + length; p < end; ++p) {
+        const Escape& e = escapes[uint8(*p)];
+        std::memcpy(out, &e, sizeof e);
+        out += e.length;
+    }
+    return out;
+}
 
 // The value of a hexadecimal digit; any other character counts as 0.
 uint8 hexValue(char c) {
@@ -90,26 +114,14 @@ private:
 
 template <class Sink>
 void escapeBytes(Staging<Sink>& out, const char* p, size_t length, int32 mode) {
-    const std::array<uint8, 256>& rules = mode == UrlEncoder::kStandard ? kStandardRules : kFormRules;
-    for (const char* end = p + length; p < end; ++p) {
-        const uint8 b = uint8(*p);
-        char* q = out.reserve(3);
-        switch (rules[b]) {
-        case kKeep:
-            q[0] = char(b);
-            out.commit(1);
-            break;
-        case kPlus:
-            q[0] = '+';
-            out.commit(1);
-            break;
-        default:
-            q[0] = '%';
-            q[1] = kHexDigits[b >> 4];
-            q[2] = kHexDigits[b & 0x0F];
-            out.commit(3);
-            break;
-        }
+    const std::array<Escape, 256>& escapes = escapesOf(mode);
+    constexpr size_t kChunk = 1024;  // its escapes and the room behind fit the staging block
+    while (length > 0) {
+        const size_t n = length < kChunk ? length : kChunk;
+        char* q = out.reserve(3 * n + sizeof(Escape) - 1);
+        out.commit(size_t(writeEscaped(q, p, n, escapes) - q));
+        p += n;
+        length -= n;
     }
 }
 
@@ -181,8 +193,17 @@ bool isPathSeparator(uchar c) {
 }  // namespace
 
 void UrlEncoder::encodeCString(MutableCString& out, const char* text) const {
+    // The exact length first: the block is made once, at its size, and written directly.
     const size_t length = text ? std::strlen(text) : 0;
-    assignBounded(out, length * 3, [&](Staging<BlockSink>& staging) { escapeBytes(staging, text, length, mode); });
+    const std::array<Escape, 256>& escapes = escapesOf(mode);
+    size_t needed = 0;
+    for (size_t i = 0; i < length; i++)
+        needed += escapes[uint8(text[i])].length;
+    out = MutableCString();
+    if (needed == 0 || needed > size_t(INT32_MAX - 16) || !out.resize(int32(needed + sizeof(Escape) - 1)))
+        return;
+    char* block = out.buffer();
+    *writeEscaped(block, text, length, escapes) = 0;
 }
 
 void UrlEncoder::encode(String& out, const String& text) const {

@@ -1,6 +1,12 @@
 // File: existence, removal, renaming, moving and copying through the system's file system.
 #include "quorix/storage/file.h"
 #include "quorix/autoptr.h"
+#include "quorix/object/identifiers.h"
+#include "quorix/object/message.h"
+#include "quorix/object/signals.h"
+#include "quorix/storage/pathcheck.h"
+#include "quorix/storage/storableobject.h"
+#include "quorix/system/filestream.h"
 #include "quorix/system/system.h"
 
 namespace Quorix {
@@ -21,24 +27,9 @@ Object* createFile() {
     return new File;
 }
 
-// A destination that names its place without "." or ".." segments.
-bool isPlainDestination(const IUrl& destination) {
-    const String& path = destination.getPath();
-    const uchar* units = path.text();
-    if (!units)
-        return true;
-    int32 start = 0;
-    for (int32 i = 0;; i++) {
-        if (units[i] != u'/' && units[i] != 0)
-            continue;
-        const int32 length = i - start;
-        if ((length == 1 && units[start] == u'.') ||
-            (length == 2 && units[start] == u'.' && units[start + 1] == u'.'))
-            return false;
-        if (units[i] == 0)
-            return true;
-        start = i + 1;
-    }
+// A location that names its place without "." or ".." segments.
+bool isPlainLocation(const IUrl& location) {
+    return PathCheck::hasNoDotSegments(location.getPath());
 }
 
 bool isNonZeroNumber(const Variant& value) {
@@ -62,27 +53,37 @@ bool File::exists() const {
     return GetFileSystem()->fileExists(url);
 }
 
+bool File::create() {
+    if (url.getType() == IUrl::kFolder)
+        return GetFileSystem()->createFolder(url);
+    return adopt(GetFileSystem()->openStream(url, FileMode::kCreate, 0)) != nullptr;
+}
+
 bool File::remove(int32 flags) {
+    if (!isPlainLocation(url))
+        return false;
     IFileSystem* files = GetFileSystem();
     return url.getType() == IUrl::kFolder ? files->removeFolder(url, flags) : files->removeFile(url, flags);
 }
 
 bool File::rename(const String& newName) {
-    if (!Url::isPlainName(newName) || !GetFileSystem()->renameFile(url, newName, 0))
+    if (!isPlainLocation(url) || !PathCheck::isPlainName(newName) || !GetFileSystem()->renameFile(url, newName, 0))
         return false;
     url.setName(newName, IUrl::kKeep);
     return true;
 }
 
 bool File::moveTo(const IUrl& destination) {
-    if (!isPlainDestination(destination) || !GetFileSystem()->moveFile(destination, url, 0, nullptr))
+    if (!isPlainLocation(url) || !isPlainLocation(destination) ||
+        !GetFileSystem()->moveFile(destination, url, 0, nullptr))
         return false;
     url.assign(destination);
     return true;
 }
 
 bool File::copyTo(const IUrl& destination) const {
-    return isPlainDestination(destination) && GetFileSystem()->copyFile(destination, url, 0, nullptr);
+    return isPlainLocation(url) && isPlainLocation(destination) &&
+           GetFileSystem()->copyFile(destination, url, 0, nullptr);
 }
 
 bool File::getProperty(Variant& value, const CString& name) {
@@ -128,6 +129,60 @@ bool File::invokeMethod(Variant& result, const IMessage& message) {
     }
     result = int32(done ? 1 : 0);
     return true;
+}
+
+AutoPtr<UrlIterator> File::findFiles(const IUrl& folder, const String& pattern) {
+    auto result = adopt(new UrlIterator);
+    auto listing = adopt(GetFileSystem()->newIterator(folder, IFileSystem::kFilesAndFolders));
+    if (!listing)
+        return result;
+    const FileSearcher searcher(folder, pattern, 0);
+    // A matching entry goes into the list as it is; the next one is read into a new Url.
+    auto entry = adopt(new Url);
+    String name;
+    while (entry && listing->next(*entry)) {
+        entry->getName(name, true);
+        if (searcher.matches(name)) {
+            result->add(std::move(entry));
+            entry = adopt(new Url);
+        }
+    }
+    return result;
+}
+
+AutoPtr<UrlIterator> File::filterUrls(Iterator& urls, IUrlFilter& filter) {
+    auto result = adopt(new UrlIterator);
+    while (Object* element = urls.next())
+        if (auto url = adopt(queryInterfaceOf<IUrl>(element->asUnknown())); url && filter.accept(*url))
+            result->add(*url);
+    return result;
+}
+
+bool File::isFolderEmpty(const IUrl& folder) {
+    IFileSystem* files = GetFileSystem();
+    Url entry;
+    if (auto listing = adopt(files->newIterator(folder, IFileSystem::kFiles)); listing && listing->next(entry))
+        return false;
+    auto folders = adopt(files->newIterator(folder, IFileSystem::kFolders));
+    while (folders && folders->next(entry))
+        if (!isFolderEmpty(entry))
+            return false;
+    return true;
+}
+
+bool File::loadFromFile(const IUrl& url, IStorable& object) {
+    auto stream = adopt(GetFileSystem()->openStream(url, FileMode::kRead, 0));
+    return stream && object.load(*stream);
+}
+
+void File::signalFileSystem(const CString& message, const IUrl& url) {
+    SignalSource source(Signals::kFileSystem);
+    if (!source.getSubject())
+        return;
+    auto copy = adopt(new Url(url));
+    Variant argument;
+    argument.setObject(copy ? copy->asUnknown() : nullptr);
+    source.signal(Message(message, argument));
 }
 
 }  // namespace Quorix

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -232,6 +234,42 @@ TEST(UrlEncoderTest, EncodeCollectsLongTextsWhole) {
     MutableCString back;
     UrlEncoder().decodeCString(back, out.text());
     EXPECT_EQ(std::string(back.text()), text);
+}
+
+// Every byte but zero, many times over: past the chunks of the String form and the end of
+// its staging block, against a plain escaper written out here.
+TEST(UrlEncoderTest, EveryByteEscapesAsItsModeSays) {
+    std::string bytes;
+    std::u16string latin1;
+    for (int round = 0; round < 40; round++)
+        for (int b = 1; b < 256; b++) {
+            bytes += char(b);
+            latin1 += char16_t(b);
+        }
+    for (int32 mode : {int32(UrlEncoder::kStandard), int32(UrlEncoder::kForm)}) {
+        SCOPED_TRACE(mode);
+        std::string expected;
+        for (char c : bytes) {
+            const auto b = uint8(c);
+            const bool letterOrDigit = std::isalnum(b) && b < 0x80;
+            if (letterOrDigit || (mode == UrlEncoder::kStandard && std::strchr("-._~", c)))
+                expected += c;
+            else if (mode == UrlEncoder::kForm && c == ' ')
+                expected += '+';
+            else {
+                char escape[4];
+                std::snprintf(escape, sizeof escape, "%%%02X", b);
+                expected += escape;
+            }
+        }
+        MutableCString out;
+        UrlEncoder(mode).encodeCString(out, bytes.c_str());
+        EXPECT_EQ(std::string(out.text()), expected);
+        String text;
+        UrlEncoder(mode, Encoding::kLatin1)
+            .encode(text, String::fromUnits(reinterpret_cast<const uchar*>(latin1.c_str()), int32(latin1.size())));
+        EXPECT_EQ(utf8(text), expected);
+    }
 }
 
 struct UnescapeCase {

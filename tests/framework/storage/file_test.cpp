@@ -103,6 +103,40 @@ TEST_F(FileTest, NewNamesAndDestinationsThatLeaveTheirPlaceAreRefused) {
     EXPECT_EQ(readBytes(file("sub/taken.txt")), "kept");
 }
 
+TEST_F(FileTest, LocationsThatClimbOutOfTheirPlaceAreNotTouched) {
+    std::filesystem::create_directories(file("sub"));
+    writeBytes(file("victim.txt"), "kept");
+    Url climbing;
+    climbing.fromPosixPath((folder.string() + "/sub/../victim.txt").c_str(), IUrl::kFile);
+    File target(climbing);
+    const Message calls[] = {
+        Message("remove"),
+        Message("rename", Variant("renamed.txt")),
+        Message("moveTo", urlValue(new Url(nativeUrl(file("moved.txt"))))),
+        Message("copyTo", urlValue(new Url(nativeUrl(file("copied.txt"))))),
+    };
+    for (const Message& message : calls) {
+        SCOPED_TRACE(message.getID().text());
+        EXPECT_EQ(call(target, message), 0);
+    }
+    EXPECT_EQ(readBytes(file("victim.txt")), "kept");
+    for (const char* name : {"renamed.txt", "moved.txt", "copied.txt"})
+        EXPECT_FALSE(std::filesystem::exists(file(name))) << name;
+    Url climbingFolder;
+    climbingFolder.fromPosixPath((folder.string() + "/sub/..").c_str(), IUrl::kFolder);
+    File folderTarget(climbingFolder);
+    EXPECT_EQ(call(folderTarget, Message("remove")), 0);
+    EXPECT_TRUE(std::filesystem::exists(file("sub")));
+}
+
+TEST_F(FileTest, NewNamesWithADriveAreRefused) {
+    writeBytes(file("a.txt"), "content");
+    File target(nativeUrl(file("a.txt")));
+    EXPECT_EQ(call(target, Message("rename", Variant("C:evil.txt"))), 0);
+    EXPECT_EQ(call(target, Message("rename", Variant("1:fine.txt"))), 1);
+    EXPECT_TRUE(std::filesystem::exists(file("1:fine.txt")));
+}
+
 TEST(FileRecordTest, StaticRecordWithTheScriptTables) {
     const MetaClass& record = File::metaClass;
     EXPECT_STREQ(record.getName(), "File");

@@ -2,8 +2,11 @@
 #pragma once
 
 #include "quorix/object/url.h"
+#include "quorix/storage/filesearch.h"
 
 namespace Quorix {
+
+struct IStorable;
 
 class File : public Object {
 public:
@@ -17,6 +20,9 @@ public:
     void setUrl(const IUrl& location) { url.assign(location); }
 
     bool exists() const;
+    // A file: creates it empty (an existing one is emptied); a folder: creates it and every
+    // missing folder above it.
+    bool create();
     // A file through the file system's removeFile, a folder through its removeFolder.
     bool remove(int32 flags);
     // Renames the entry within its folder; newName must be one plain name (no "/", "\",
@@ -26,6 +32,25 @@ public:
     // segment is refused. After a move the location is the destination.
     bool moveTo(const IUrl& destination);
     bool copyTo(const IUrl& destination) const;
+    // remove, rename, moveTo and copyTo also refuse a location of this File with a "." or
+    // ".." segment (PathCheck, quorix/storage/pathcheck.h).
+
+    // The entries of folder, files and folders in the order of the listing, whose name
+    // with extension matches pattern (a FileSearcher with options 0: case ignored, a plain
+    // pattern anywhere in the name). Empty when the folder cannot be listed.
+    static AutoPtr<UrlIterator> findFiles(const IUrl& folder, const String& pattern);
+    // Copies of the locations of urls (every element that offers IUrl) that filter accepts,
+    // in their order.
+    static AutoPtr<UrlIterator> filterUrls(Iterator& urls, IUrlFilter& filter);
+    // No file in the folder or in any folder below it; a folder that cannot be listed
+    // counts as empty.
+    static bool isFolderEmpty(const IUrl& folder);
+    // Lets object load itself from the file; false when it cannot be opened or the load
+    // fails.
+    static bool loadFromFile(const IUrl& url, IStorable& object);
+    // Sends the message (with a new Url object equal to url as its argument) through the
+    // named signal "Quorix.FileSystem": "FileCreated", "FileRemoved", "ReleaseFile".
+    static void signalFileSystem(const CString& message, const IUrl& url);
 
     // Script face: property "path" (a new Url object; setting it takes a Url object and
     // empties the location for anything else); methods "exists", "remove" (up to two
