@@ -57,12 +57,7 @@ public:
         return int32(members.size());
     }
 
-    bool getMemberName(int32 index, String& name) override {
-        if (index < 0 || index >= int32(members.size()))
-            return false;
-        name = String::fromUTF8(members[size_t(index)].c_str());
-        return true;
-    }
+    bool getMemberName(int32 index, String& name) override { return getListedMember(members, index, name); }
 
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, IPackage)

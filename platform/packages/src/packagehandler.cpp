@@ -20,6 +20,13 @@ bool failPackage(PackageError* error, PackageError::Code code, const char* messa
     return false;
 }
 
+bool getListedMember(const std::vector<std::string>& members, int32 index, String& name) {
+    if (index < 0 || index >= int32(members.size()))
+        return false;
+    name = String::fromUTF8(members[size_t(index)].c_str());
+    return true;
+}
+
 namespace {
 
 class PackageHandler : public Unknown, public IPackageHandler {

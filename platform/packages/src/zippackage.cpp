@@ -134,8 +134,11 @@ public:
             const char* stored = zip_get_name(opened, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
             if (!stored)
                 return failPackage(error, PackageError::kMalformed, zip_strerror(opened), std::string(), i);
+            // The name as the package lists it and is asked for it: libzip passes on bytes that
+            // only look like UTF-8, which the text library reads otherwise.
             std::string name;
-            if (!normalizeMemberName(stored, name))
+            if (!normalizeMemberName(stored, name) ||
+                !normalizeMemberName(String::fromUTF8(stored), name))
                 return failPackage(error, PackageError::kUnsafeMember,
                                    "The package holds a member outside it.", stored, i);
             std::string_view raw(stored);
@@ -194,12 +197,7 @@ public:
     }
 
     int32 countMembers() override { return int32(members.size()); }
-    bool getMemberName(int32 index, String& name) override {
-        if (index < 0 || index >= int32(members.size()))
-            return false;
-        name = String::fromUTF8(members[size_t(index)].c_str());
-        return true;
-    }
+    bool getMemberName(int32 index, String& name) override { return getListedMember(members, index, name); }
 
     // IPackageWriter
     bool addTask(const String& name, IPackageTask* task, int32 flags) override {

@@ -162,6 +162,20 @@ TEST(ZipPackageTest, ListsAndReadsMembers) {
     EXPECT_EQ(package->openStream(String::fromASCII("new.txt"), FileMode::kCreate, 0), nullptr);
 }
 
+TEST(ZipPackageTest, AMemberIsOpenedByTheNameItIsListedUnder) {
+    // The stored name is no valid UTF-8 ("\xC1\xA2" is an overlong form), though libzip takes it
+    // for UTF-8.
+    auto package = openPackage(nativeUrl(kData / "overlong-name.zip"));
+    ASSERT_TRUE(package);
+    ASSERT_EQ(package->countMembers(), 1);
+    String name;
+    ASSERT_TRUE(package->getMemberName(0, name));
+    EXPECT_TRUE(package->fileExists(name));
+    auto stream = adopt(package->openStream(name, FileMode::kRead, 0));
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(readAll(stream.get()), "odd name\n");
+}
+
 TEST(ZipPackageTest, SeeksInADeflatedMember) {
     auto package = openPackage(nativeUrl(kData / "members.zip"));
     ASSERT_TRUE(package);

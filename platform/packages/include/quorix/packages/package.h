@@ -60,7 +60,7 @@ protected:
     ~IPackageTask() = default;
 };
 
-// An open package: the file system of its members.
+// An open package: the file system of its members. One thread uses it at a time.
 struct IPackage : IUnknown {
     QUORIX_DECLARE_IID(0x0B5E93D1, 0x7A24, 0x4C6F, 0x8E, 0x90, 0x15, 0xAF, 0x62, 0x3B, 0xC8, 0x47)
 
