@@ -41,10 +41,10 @@ tresult ArchiveHandler::StorableTask::run(IStream& stream, IUnknown*) {
 }
 
 tresult ArchiveHandler::XmlTask::run(IStream& stream, IUnknown*) {
-    if (!handler || !object)
+    if (!context || !object)
         return kResultFailed;
-    XmlArchive archive(&stream, &handler->getContext());
-    archive.name = handler->getArchiveName();
+    XmlArchive archive(&stream, context.get());
+    archive.name = archiveName;
     archive.flags = flags;
     return archive.saveObject(rootName, *object) ? kResultOk : kResultFailed;
 }
@@ -74,6 +74,8 @@ ArchiveHandler::ArchiveHandler(IPackage* package, const CString& archiveName)
 }
 
 ArchiveHandler::~ArchiveHandler() {
+    // Queued tasks may still use the context.
+    context->removeAttribute("ArchiveHandler");
     std::lock_guard guard(firstLock);
     if (firstHandler == this)
         firstHandler = nullptr;
@@ -142,7 +144,7 @@ bool ArchiveHandler::saveStorable(const String& fileName, IStorable* object, int
 }
 
 bool ArchiveHandler::saveObject(const String& fileName, const CString& rootName, Object* object) {
-    return submitTask(fileName, adopt(new XmlTask(this, rootName, object)), 0);
+    return submitTask(fileName, adopt(new XmlTask(*this, rootName, object)), 0);
 }
 
 }  // namespace Quorix

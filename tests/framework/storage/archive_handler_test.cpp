@@ -123,6 +123,32 @@ TEST_F(ArchiveHandlerTest, AZipPackageWritesWhenThePackageIsWritten) {
     EXPECT_FALSE(handler.saveObject(name("other.xml"), "MetaInformation", &loaded));
 }
 
+TEST_F(ArchiveHandlerTest, QueuedTasksOutliveTheirHandler) {
+    auto package = createPackage("package.zip", true);
+    {
+        ArchiveHandler handler(package.get(), "test");
+        auto info = metaInfo("queued");
+        ASSERT_TRUE(handler.saveObject(name("metainfo.xml"), "MetaInformation", info.get()));
+        EXPECT_EQ(handler.getRetainCount(), 1u);  // the task holds its handler's context only
+    }
+    ASSERT_TRUE(writeQueued(*package));
+    ArchiveHandler reader(package.get(), "test");
+    Attributes loaded;
+    ASSERT_TRUE(reader.loadObject(name("metainfo.xml"), "MetaInformation", loaded));
+    EXPECT_EQ(titleOf(loaded), "queued");
+
+    // A package dropped unwritten frees its tasks, and with them what they would write (the
+    // leak check of the sanitizer build sees the rest).
+    auto dropped = createPackage("dropped.zip", true);
+    auto handler = adopt(new ArchiveHandler(dropped.get(), "test"));
+    auto info = metaInfo("dropped");
+    ASSERT_TRUE(handler->saveObject(name("metainfo.xml"), "MetaInformation", info.get()));
+    EXPECT_EQ(info->getRetainCount(), 2u);
+    handler = nullptr;
+    dropped = nullptr;
+    EXPECT_EQ(info->getRetainCount(), 1u);
+}
+
 TEST_F(ArchiveHandlerTest, MemberNamesStayInsideThePackage) {
     const char* names[] = {"../escaped.xml", "/tmp/escaped.xml", "meta/../../escaped.xml", "..\\escaped.xml"};
     for (bool zip : {false, true}) {

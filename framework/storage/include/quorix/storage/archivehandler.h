@@ -8,8 +8,8 @@
 //     auto handler = adopt(new ArchiveHandler(package.get(), "preset"));
 //     handler->saveObject(String::fromASCII("metainfo.xml"), "MetaInformation", &info);
 //
-// A queued XML task keeps its handler, so a handler whose tasks may be queued is made with
-// new; one for reading or for a folder package may live on the stack.
+// Queued tasks keep what they write, not the handler: a handler may live on the stack also
+// when its package queues, and a package that is never written frees its tasks.
 #pragma once
 
 #include "quorix/object/attributes.h"
@@ -45,17 +45,19 @@ public:
     };
 
     // Saves an object as an XML archive under the root name, with the handler's archive name
-    // and context.
+    // and context (shared: once the handler is gone the context no longer names it).
     class XmlTask : public ArchiveSaveTask {
     public:
         DECLARE_CLASS(ArchiveHandler::XmlTask, ArchiveSaveTask)
         XmlTask() = default;
-        XmlTask(ArchiveHandler* handler, const CString& rootName, Object* object, int32 flags = 0)
-            : handler(share(handler)), rootName(rootName), object(share(object)), flags(flags) {}
+        XmlTask(const ArchiveHandler& handler, const CString& rootName, Object* object, int32 flags = 0)
+            : archiveName(handler.archiveName), context(handler.context), rootName(rootName),
+              object(share(object)), flags(flags) {}
         tresult run(IStream& stream, IUnknown* progress) override;
 
     private:
-        AutoPtr<ArchiveHandler> handler;
+        MutableCString archiveName;
+        AutoPtr<Attributes> context;
         MutableCString rootName;
         AutoPtr<Object> object;
         int32 flags = 0;
@@ -102,7 +104,7 @@ public:
 
     const CString& getArchiveName() const { return archiveName; }
     // The context of every archive the handler makes: "ArchiveHandler" = this handler (not
-    // retained).
+    // retained, and removed when the handler goes).
     Attributes& getContext() const { return *context; }
     // Handed to every task that runs at once; may be null.
     IUnknown* getProgress() const { return progress.get(); }
