@@ -378,8 +378,9 @@ void Url::applyType(int32 newType) {
 }
 
 void Url::setPath(const String& newPath, int32 newType) {
+    const String source(newPath);  // newPath may be this location's own path
     path.empty();
-    descend(newPath, newType);
+    descend(source, newType);
 }
 
 void Url::getParentPath(String& out) const {

@@ -42,14 +42,6 @@ bool isPlainName(const String& name) {
     return Url::isPlainName(name) && !hasDrive(name);
 }
 
-bool isContainedPath(const String& path) {
-    if (path.isEmpty() || isSeparator(path.at(0)) || hasDrive(path))
-        return false;
-    return eachSegment(path, [&path](int32 start, int32 count) {
-        return count == 0 || isPlainName(path.subString(start, count));
-    });
-}
-
 bool hasNoDotSegments(const String& path) {
     return eachSegment(path, [&path](int32 start, int32 count) {
         const bool dots = (count == 1 || count == 2) && path.at(start) == u'.' && path.at(start + count - 1) == u'.';

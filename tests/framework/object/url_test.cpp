@@ -333,6 +333,10 @@ TEST(UrlPathTest, SetNameAndSetPath) {
     single.setPath(u8("x/y/"), kDetect);
     EXPECT_EQ(u8(single.getPath()), "x/y");
     EXPECT_EQ(single.getType(), kFolder);
+    // A location's own path given back to it keeps it, with the new type.
+    single.setPath(single.getPath(), kFile);
+    EXPECT_EQ(u8(single.getPath()), "x/y");
+    EXPECT_EQ(single.getType(), kFile);
 }
 
 TEST(UrlPathTest, RootPaths) {

@@ -332,36 +332,34 @@ TEST(PathCheckTest, NamesAndPathsThatLeaveTheirFolderAreRefused) {
     struct Case {
         const char* text;
         bool plainName;
-        bool containedPath;
         bool noDotSegments;
     } cases[] = {
-        {"a.txt", true, true, true},
-        {"...", true, true, true},
-        {"..a", true, true, true},
-        {"", false, false, true},
-        {".", false, false, false},
-        {"..", false, false, false},
-        {"a/b.txt", false, true, true},
-        {"a\\b.txt", false, true, true},
-        {"a/", false, true, true},
-        {"a//b", false, true, true},
-        {"../a", false, false, false},
-        {"a/../b", false, false, false},
-        {"a\\..\\b", false, false, false},
-        {"a/./b", false, false, false},
-        {"a/..", false, false, false},
-        {"/etc/passwd", false, false, true},
-        {"\\server\\share", false, false, true},
-        {"C:/Windows", false, false, true},
-        {"c:x", false, false, true},
-        {"a/c:", false, false, true},
-        {"1:x", true, true, true},
+        {"a.txt", true, true},
+        {"...", true, true},
+        {"..a", true, true},
+        {"", false, true},
+        {".", false, false},
+        {"..", false, false},
+        {"a/b.txt", false, true},
+        {"a\\b.txt", false, true},
+        {"a/", false, true},
+        {"a//b", false, true},
+        {"../a", false, false},
+        {"a/../b", false, false},
+        {"a\\..\\b", false, false},
+        {"a/./b", false, false},
+        {"a/..", false, false},
+        {"/etc/passwd", false, true},
+        {"\\server\\share", false, true},
+        {"C:/Windows", false, true},
+        {"c:x", false, true},
+        {"a/c:", false, true},
+        {"1:x", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const String text = String::fromASCII(c.text);
         EXPECT_EQ(PathCheck::isPlainName(text), c.plainName);
-        EXPECT_EQ(PathCheck::isContainedPath(text), c.containedPath);
         EXPECT_EQ(PathCheck::hasNoDotSegments(text), c.noDotSegments);
     }
 }
