@@ -1,5 +1,7 @@
 // The application object of Tessaly Remote.
 #include "tessaly/app/morvaneapp.h"
+#include "tessaly/options/useroption.h"
+#include "quorix/gui/colorschemes.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/eventloop.h"
 
@@ -43,6 +45,12 @@ void MorvaneApp::globalSetup() {
 bool MorvaneApp::startup() {
     if (!Application::startup())
         return false;
+    // The options need the GUI library's colour schemes: without them the start-up ends.
+    String error;
+    if (!addApplicationOptions(GetColorSchemes(), error)) {
+        GetLogger()->report(LogRecord(error, LogRecord::kError));
+        return false;
+    }
     GetEventLoop()->setMode(1);
     GetWindowManager()->openWorkspace(true);
     return true;
@@ -51,6 +59,7 @@ bool MorvaneApp::startup() {
 bool MorvaneApp::shutdown() {
     GetEventLoop()->setMode(0);
     GetWindowManager()->closeAll();
+    UserOptionManager::shutdown();
     return Application::shutdown();
 }
 

@@ -7,6 +7,10 @@
 
 #include <vector>
 
+namespace Quorix {
+struct IColorSchemes;
+}
+
 namespace Tessaly {
 
 using namespace Quorix;
@@ -165,5 +169,14 @@ private:
     AutoPtr<UserOptionList> mainList;
     std::vector<UserOptionList*> lists;  // the main list
 };
+
+}  // namespace Tessaly
+
+namespace Tessaly {
+
+// The application's pages in the main list: the colour scheme page of the scheme "Main" of
+// the service, then the language page with the language packs, offering a restart on a
+// change. False (nothing added) with the reason when the service or its scheme is missing.
+bool addApplicationOptions(IColorSchemes* service, String& error);
 
 }  // namespace Tessaly
