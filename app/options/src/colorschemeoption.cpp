@@ -101,6 +101,7 @@ ColorSchemeOption::ColorSchemeOption(const CString& schemeName, IColorScheme* co
     for (const auto& host : kHostAliases) {
         auto alias = adopt(new AliasParam(host.alias));
         alias->setOriginal(parameters.findParameter(host.parameter));
+        alias->setFlag(ParamFlags::kObservedByController, true);  // the configuration hears its changes
         ConfigurationComponent::instance().bindParameter(section, host.alias, alias.detach()->asParameter());
     }
 
@@ -255,7 +256,8 @@ void ColorSchemeOption::closed() {
 
 bool ColorSchemeOption::getProperty(Variant& value, const CString& name) {
     if (std::strcmp(name.text(), "schemeName") == 0) {
-        value = Variant(String::fromASCII(scheme->getName().text()));
+        const String schemeName = String::fromASCII(scheme->getName().text());
+        value = Variant(schemeName);
         value.share();
         return true;
     }

@@ -3,6 +3,7 @@
 #include "quorix/component/runtimeenvironment.h"
 #include "quorix/gui/configuration.h"
 #include "quorix/object/message.h"
+#include "quorix/params/aliasparam.h"
 #include "quorix/storage/configuration.h"
 
 #include <cstring>
@@ -170,8 +171,20 @@ bool ConfigurationComponent::paramChanged(IParameter* param) {
 }
 
 void ConfigurationComponent::notify(ISubject* subject, const IMessage& message) {
-    if (!isSameObject(subject, Registry::instance().asUnknown()) || !isMessageID(message, "changed"))
+    if (!isMessageID(message, "changed"))
         return;
+    if (!isSameObject(subject, Registry::instance().asUnknown())) {
+        // A bound alias tells of its original's changes as "changed" (a new original, marked
+        // 'Orig', is no change of the value).
+        if (message.getArgCount() > 0 && message.getArg(0).asLargeInt() == AliasParam::kOriginalChanged)
+            return;
+        for (int32 i = 0; i < parameters.countParameters(); i++)
+            if (IParameter* param = parameters.getParameterAt(i); param && isSameObject(param, subject)) {
+                paramChanged(param);
+                return;
+            }
+        return;
+    }
     const MutableCString section(message.getArg(0).asString(), Encoding::kASCII);
     const MutableCString key(message.getArg(1).asString(), Encoding::kASCII);
     if (section.isEmpty() || key.isEmpty())
