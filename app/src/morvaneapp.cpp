@@ -47,18 +47,29 @@ bool MorvaneApp::startup() {
         return false;
     // The options need the GUI library's colour schemes: without them the start-up ends.
     String error;
-    if (!addApplicationOptions(GetColorSchemes(), error)) {
+    MainColorSchemeOption* colors = addApplicationOptions(GetColorSchemes(), error);
+    if (!colors) {
         GetLogger()->report(LogRecord(error, LogRecord::kError));
         return false;
     }
+    luminanceModes = adopt(new LuminanceModes(getParameters(), *colors));
     GetEventLoop()->setMode(1);
     GetWindowManager()->openWorkspace(true);
     return true;
 }
 
+MorvaneApp::~MorvaneApp() = default;
+
+bool MorvaneApp::paramChanged(IParameter* param) {
+    if (luminanceModes)
+        luminanceModes->paramChanged(param);
+    return false;
+}
+
 bool MorvaneApp::shutdown() {
     GetEventLoop()->setMode(0);
     GetWindowManager()->closeAll();
+    luminanceModes = nullptr;
     UserOptionManager::shutdown();
     return Application::shutdown();
 }

@@ -4,17 +4,17 @@
 
 namespace Tessaly {
 
-bool addApplicationOptions(IColorSchemes* service, String& error) {
-    AutoPtr<MainColorSchemeOption> colors = adopt(MainColorSchemeOption::create("Main", service, &error));
+MainColorSchemeOption* addApplicationOptions(IColorSchemes* service, String& error) {
+    MainColorSchemeOption* colors = MainColorSchemeOption::create("Main", service, &error);
     if (!colors)
-        return false;
+        return nullptr;
     UserOptionList& list = UserOptionManager::instance().getMainList();
-    list.addChild(colors.detach());
+    list.addChild(colors);  // the list takes the reference
     auto language = adopt(new LocaleOption);
     language->addLanguagePacks();
     language->setRestartOnChange(true);
     list.addChild(language.detach());
-    return true;
+    return colors;
 }
 
 }  // namespace Tessaly

@@ -151,14 +151,14 @@ TEST_F(OptionsTest, WithoutColourSchemesNoOptionIsMadeAndTheReasonIsGiven) {
     EXPECT_EQ(MainColorSchemeOption::create("Main", nullptr, &error), nullptr);
     EXPECT_FALSE(error.isEmpty());
     String reason;
-    EXPECT_FALSE(addApplicationOptions(nullptr, reason));
+    EXPECT_EQ(addApplicationOptions(nullptr, reason), nullptr);
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_EQ(UserOptionManager::instance().getMainList().countOptions(), 0);
 }
 
 TEST_F(OptionsTest, ApplicationOptionsAreFoundByName) {
     String reason;
-    ASSERT_TRUE(addApplicationOptions(GetColorSchemes(), reason));
+    ASSERT_NE(addApplicationOptions(GetColorSchemes(), reason), nullptr);
     UserOptionManager& manager = UserOptionManager::instance();
     for (const char* name : {"ColorSchemeOptionMain", "LocaleOption"}) {
         UserOptionList* list = nullptr;

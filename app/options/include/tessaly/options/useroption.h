@@ -174,9 +174,12 @@ private:
 
 namespace Tessaly {
 
+class MainColorSchemeOption;
+
 // The application's pages in the main list: the colour scheme page of the scheme "Main" of
 // the service, then the language page with the language packs, offering a restart on a
-// change. False (nothing added) with the reason when the service or its scheme is missing.
-bool addApplicationOptions(IColorSchemes* service, String& error);
+// change. Answers the colour scheme page (kept by the list), or null (nothing added) with the
+// reason when the service or its scheme is missing.
+MainColorSchemeOption* addApplicationOptions(IColorSchemes* service, String& error);
 
 }  // namespace Tessaly
