@@ -119,6 +119,11 @@ ConfigurationComponent& ConfigurationComponent::instance() {
     return *theComponent;
 }
 
+void ConfigurationComponent::releaseInstance() {
+    if (theComponent && RuntimeEnvironment::instance().removeChild(theComponent))
+        theComponent->release();  // the root's reference
+}
+
 ConfigurationComponent::ConfigurationComponent() : Component(String::fromASCII("Configuration")) {
     theComponent = this;
     observeRegistry(true);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "tessaly/options/optionelements.h"
-#include "quorix/component/runtimeenvironment.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/colorschemes.h"
 #include "quorix/gui/configuration.h"
@@ -54,7 +53,7 @@ protected:
     ~OptionsTest() override {
         GetSignalHandler()->flush();
         UserOptionManager::shutdown();
-        releaseConfigurationComponent();
+        ConfigurationComponent::releaseInstance();
         reset();
     }
 
@@ -65,14 +64,6 @@ protected:
         ResetLanguageManager();
         ResetFrameworkConfiguration();
         GetAlertService()->reset();
-    }
-
-    static void releaseConfigurationComponent() {
-        RuntimeEnvironment& root = RuntimeEnvironment::instance();
-        if (IObjectNode* node = root.findChild(String::fromASCII("Configuration")))
-            if (auto* component = nativeCast<ConfigurationComponent>(node))
-                if (root.removeChild(component))
-                    component->release();  // the root's reference
     }
 };
 

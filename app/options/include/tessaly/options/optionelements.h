@@ -75,6 +75,9 @@ public:
     // The process-wide component, made on first use as a child of the runtime environment
     // "root", which owns it.
     static ConfigurationComponent& instance();
+    // Takes the component out of "root" and releases it (for tests: no bound parameter
+    // outlives one); the next use makes a new one.
+    static void releaseInstance();
 
     ConfigurationComponent();
     ConfigurationComponent(const ConfigurationComponent&) = delete;
