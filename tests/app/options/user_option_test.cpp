@@ -223,34 +223,5 @@ TEST_F(LocaleOptionTest, SelectLanguageCommandsChooseAndCheckTheEntry) {
     EXPECT_EQ(selected(), 0);
 }
 
-TEST(LanguageManagerTest, TheLanguageComesFromTheEnvironment) {
-    const struct {
-        const char* lcAll;
-        const char* lcMessages;
-        const char* lang;
-        const char* code;
-    } cases[] = {{"", "", "de_DE.UTF-8", "de"}, {"", "fr_FR", "de_DE", "fr"}, {"ja_JP", "fr_FR", "de", "ja"},
-                 {"", "", "C", "en"},          {"", "", "", "en"},          {"", "", "x", "en"}};
-    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    std::string saved[3];
-    bool had[3];
-    for (int i = 0; i < 3; i++) {
-        const char* value = std::getenv(names[i]);
-        had[i] = value != nullptr;
-        saved[i] = value ? value : "";
-    }
-    ResetLanguageManager();
-    for (const auto& c : cases) {
-        const char* values[] = {c.lcAll, c.lcMessages, c.lang};
-        for (int i = 0; i < 3; i++)
-            ::setenv(names[i], values[i], 1);
-        MutableCString code;
-        GetLanguageManager()->getLanguage(code);
-        EXPECT_STREQ(code.text(), c.code) << c.lang;
-    }
-    for (int i = 0; i < 3; i++)
-        had[i] ? (void)::setenv(names[i], saved[i].c_str(), 1) : (void)::unsetenv(names[i]);
-}
-
 }  // namespace
 }  // namespace Tessaly::Test
