@@ -65,25 +65,36 @@ public:
     int saves = 0;
 };
 
-class ApplicationOptionsTest : public ::testing::Test {
+// The option services put back around each test, and the application taken out of "root".
+template <class App>
+class OptionsEnvironment : public ::testing::Test {
 protected:
-    ApplicationOptionsTest() {
-        GetPlugInManager()->registerFactory(dialog->unknown());
-        Registry::resetInstance();
-        ResetColorSchemes();
-        ResetLanguageManager();
-    }
-    ~ApplicationOptionsTest() override {
-        GetPlugInManager()->unregisterFactory(dialog->unknown());
+    OptionsEnvironment() { resetServices(); }
+    ~OptionsEnvironment() override {
         UserOptionManager::shutdown();
-        RuntimeEnvironment& root = RuntimeEnvironment::instance();
-        if (root.removeChild(application.get()))
+        if (RuntimeEnvironment::instance().removeChild(application.get()))
             application->release();  // the root's reference
         ConfigurationComponent::releaseInstance();
+        resetServices();
+    }
+    static void resetServices() {
         Registry::resetInstance();
         ResetColorSchemes();
         ResetLanguageManager();
     }
+
+    Tessaly::Test::ShellEnvironment environment;
+    AutoPtr<App> application;
+};
+
+class ApplicationOptionsTest : public OptionsEnvironment<Application> {
+protected:
+    ApplicationOptionsTest() {
+        application = adopt(new Application("testapp", String::fromASCII("Veltrona"), String::fromASCII("Test App"),
+                                            "com.example.test", String::fromASCII("1.7.0.92811")));
+        GetPlugInManager()->registerFactory(dialog->unknown());
+    }
+    ~ApplicationOptionsTest() override { GetPlugInManager()->unregisterFactory(dialog->unknown()); }
 
     void addPage(const char* name) {
         UserOptionManager::instance().getMainList().addChild(new UserOption(String::fromASCII(name)));
@@ -92,11 +103,7 @@ protected:
         return application->interpretCommand(CommandMsg(category, name));
     }
 
-    Tessaly::Test::ShellEnvironment environment;
     AutoPtr<Dialog> dialog = adopt(new Dialog);
-    AutoPtr<Application> application = adopt(new Application("testapp", String::fromASCII("Veltrona"),
-                                                             String::fromASCII("Test App"), "com.example.test",
-                                                             String::fromASCII("1.7.0.92811")));
 };
 
 TEST_F(ApplicationOptionsTest, UserOptionPathsFindThePagesAndOtherNamesTheChildren) {
@@ -164,25 +171,9 @@ TEST_F(ApplicationOptionsTest, KeyboardShortcutsAreLeftToACommandSchemePage) {
     EXPECT_FALSE(command("Application", "Keyboard Shortcuts"));
 }
 
-class MorvaneAppOptionsTest : public ::testing::Test {
+class MorvaneAppOptionsTest : public OptionsEnvironment<MorvaneApp> {
 protected:
-    MorvaneAppOptionsTest() {
-        Registry::resetInstance();
-        ResetColorSchemes();
-        ResetLanguageManager();
-    }
-    ~MorvaneAppOptionsTest() override {
-        RuntimeEnvironment& root = RuntimeEnvironment::instance();
-        if (root.removeChild(application.get()))
-            application->release();  // the root's reference
-        ConfigurationComponent::releaseInstance();
-        Registry::resetInstance();
-        ResetColorSchemes();
-        ResetLanguageManager();
-    }
-
-    Tessaly::Test::ShellEnvironment environment;
-    AutoPtr<MorvaneApp> application = adopt(new MorvaneApp);
+    MorvaneAppOptionsTest() { application = adopt(new MorvaneApp); }
 };
 
 TEST_F(MorvaneAppOptionsTest, StartupAddsTheColourAndLanguagePagesAndTheLuminanceChoice) {

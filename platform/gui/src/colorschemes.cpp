@@ -22,20 +22,11 @@ int levelIndex(const CString& level) {
     return -1;
 }
 
-class ColorScheme : public Unknown, public IColorScheme, public ISubject {
+class ColorScheme : public Unknown, public IColorScheme, public System::HandledSubject {
 public:
     explicit ColorScheme(const CString& name) : name(name) {}
 
-    // Nothing pending or registered for the scheme outlives it.
-    ~ColorScheme() override {
-        ISignalHandler* handler = GetSignalHandler();
-        handler->cancelSignals(asSubject());
-        handler->removeObservers(asSubject());
-    }
-
     QUORIX_UNKNOWN_FORWARD(Unknown)
-
-    ISubject* asSubject() { return this; }
 
     CString getName() override { return name; }
 
@@ -54,14 +45,6 @@ public:
         levels[index] = value;
         signal(System::changedMessage());
     }
-
-    // ISubject
-    void addObserver(IObserver* observer) override { GetSignalHandler()->addObserver(asSubject(), observer); }
-    void removeObserver(IObserver* observer) override {
-        GetSignalHandler()->removeObserver(asSubject(), observer);
-    }
-    void signal(const IMessage& message) override { GetSignalHandler()->signal(asSubject(), message); }
-    void deferSignal(IMessage* message) override { GetSignalHandler()->deferSignal(asSubject(), message); }
 
 private:
     MutableCString name;
