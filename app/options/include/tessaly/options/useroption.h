@@ -78,6 +78,7 @@ public:
     int32 countElements() const { return int32(elements.size()); }
 
     // IUserOption
+    using ObjectNode::getName;
     const String& getName() override { return ObjectNode::getName(); }
     const String& getTitle() override { return Component::getTitle(); }
     IUnknown* getIcon() override;
@@ -115,6 +116,7 @@ public:
     void addOptionReference(IUserOption* option) { references.push_back(option); }
 
     // IUserOptionList
+    using ObjectNode::getName;
     const String& getName() override { return ObjectNode::getName(); }
     const String& getTitle() override;
     int32 countOptions() override;
