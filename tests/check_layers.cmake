@@ -22,7 +22,8 @@ set(layers
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"
-    "app|app|tessaly/app/|component storage vexmath")
+    "options|app/options|tessaly/options/|component storage"
+    "app|app|tessaly/app/|component storage vexmath options")
 
 cmake_minimum_required(VERSION 3.25)
 

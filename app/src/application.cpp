@@ -1,6 +1,7 @@
 // The application base class.
 #include "tessaly/app/application.h"
 #include "tessaly/app/specifics.h"
+#include "tessaly/options/useroption.h"
 #include "quorix/component/runtimeenvironment.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/eventloop.h"
@@ -352,6 +353,35 @@ bool Application::onOptionsCommand(const CommandMsg& message) {
     if (!message.isCheckOnly())
         runOptionsDialog(nullptr);
     return true;
+}
+
+bool Application::hasOptionPage(const char* name) const {
+    return UserOptionManager::instance().findOption(String::fromASCII(name)) != nullptr;
+}
+
+bool Application::runOptionsDialog(const char* page) {
+    UserOptionManager& manager = UserOptionManager::instance();
+    if (!page) {
+        manager.runDialog();
+        return true;
+    }
+    UserOptionList* list = nullptr;
+    IUserOption* option = manager.findOption(String::fromASCII(page), &list);
+    if (!option)
+        return false;
+    manager.runDialog(list, option);
+    return true;
+}
+
+IObjectNode* Application::findChild(const String& name) const {
+    const String prefix = String::fromASCII("UserOption.");
+    if (name.length() > prefix.length() && name.subString(0, prefix.length()) == prefix) {
+        const String page = name.subString(prefix.length());
+        if (IUserOption* option = UserOptionManager::instance().findOption(page))
+            if (auto* component = nativeCast<UserOption>(option))
+                return component->asObjectNode();
+    }
+    return Component::findChild(name);
 }
 
 bool Application::onKeyboardShortcutsCommand(const CommandMsg& message) {

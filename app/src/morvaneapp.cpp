@@ -1,5 +1,7 @@
 // The application object of Tessaly Remote.
 #include "tessaly/app/morvaneapp.h"
+#include "tessaly/options/useroption.h"
+#include "quorix/gui/colorschemes.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/eventloop.h"
 
@@ -43,14 +45,32 @@ void MorvaneApp::globalSetup() {
 bool MorvaneApp::startup() {
     if (!Application::startup())
         return false;
+    // The options need the GUI library's colour schemes: without them the start-up ends.
+    String error;
+    MainColorSchemeOption* colors = addApplicationOptions(GetColorSchemes(), error);
+    if (!colors) {
+        GetLogger()->report(LogRecord(error, LogRecord::kError));
+        return false;
+    }
+    luminanceModes = adopt(new LuminanceModes(getParameters(), *colors));
     GetEventLoop()->setMode(1);
     GetWindowManager()->openWorkspace(true);
     return true;
 }
 
+MorvaneApp::~MorvaneApp() = default;
+
+bool MorvaneApp::paramChanged(IParameter* param) {
+    if (luminanceModes)
+        luminanceModes->paramChanged(param);
+    return false;
+}
+
 bool MorvaneApp::shutdown() {
     GetEventLoop()->setMode(0);
     GetWindowManager()->closeAll();
+    luminanceModes = nullptr;
+    UserOptionManager::shutdown();
     return Application::shutdown();
 }
 

@@ -7,6 +7,7 @@
 #include "quorix/component/runtimeenvironment.h"
 #include "quorix/component/universalcomponent.h"
 #include "quorix/dictionary.h"
+#include "quorix/gui/colorschemes.h"
 #include "quorix/gui/configuration.h"
 #include "quorix/gui/gui.h"
 #include "quorix/istream.h"
@@ -40,6 +41,7 @@
 #include "quorix/storage/settings.h"
 #include "quorix/storage/storableobject.h"
 #include "quorix/system/filestream.h"
+#include "quorix/system/languages.h"
 #include "quorix/system/location.h"
 #include "quorix/system/logging.h"
 #include "quorix/system/messaging.h"
@@ -127,6 +129,7 @@ const IdRow kPublishedIds[] = {
     ID_ROW(IColorPalette::iid, "{F1B7737D-26CA-45CE-9338-1C693C17D650}"),
     ID_ROW(IImage::iid, "{184C6791-8392-4569-A15D-883EA95A6DC5}"),
     ID_ROW(ITextModel::iid, "{D1C7DCB2-71D8-44B0-A71D-3217F3B903AE}"),
+    ID_ROW(IColorSchemes::iid, "{6CB3EFEF-0C27-492B-A7C4-3D8B54658C36}"),
     // quorixobject
     ID_ROW(kLogLockKind, "{D50316C0-6C0A-455B-9B0C-5A22490FB18E}"),
     ID_ROW(AttributeQueue::kClassID, "{A0303ADD-0E4F-4557-8CA4-AE3ECC42C493}"),
@@ -232,6 +235,9 @@ const UID* const kOwnIds[] = {
     &ISettingsSaver::iid,
     &IStorable::iid,
     &IScrollParameter::iid,
+    &IColorScheme::iid,
+    &ILanguagePack::iid,
+    &ILanguageManager::iid,
 };
 
 #undef ID_ROW

@@ -103,18 +103,9 @@ public:
 // Colour palette
 //------------------------------------------------------------------------------------------
 
-class ColorPalette : public Unknown, public IColorPalette, public ISubject {
+class ColorPalette : public Unknown, public IColorPalette, public System::HandledSubject {
 public:
-    // Nothing pending or registered for the palette outlives it.
-    ~ColorPalette() override {
-        ISignalHandler* handler = GetSignalHandler();
-        handler->cancelSignals(asSubject());
-        handler->removeObservers(asSubject());
-    }
-
     QUORIX_UNKNOWN_FORWARD(Unknown)
-
-    ISubject* asSubject() { return this; }
 
     int32 countColors() override { return int32(colors.size()); }
 
@@ -151,14 +142,6 @@ public:
         colors.clear();
         changed();
     }
-
-    // ISubject
-    void addObserver(IObserver* observer) override { GetSignalHandler()->addObserver(asSubject(), observer); }
-    void removeObserver(IObserver* observer) override {
-        GetSignalHandler()->removeObserver(asSubject(), observer);
-    }
-    void signal(const IMessage& message) override { GetSignalHandler()->signal(asSubject(), message); }
-    void deferSignal(IMessage* message) override { GetSignalHandler()->deferSignal(asSubject(), message); }
 
 private:
     std::vector<Color> colors;

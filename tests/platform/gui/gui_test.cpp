@@ -1,10 +1,12 @@
 // The headless GUI services: colour texts, palettes, the command table, images and text models.
 #include "quorix/gui/gui.h"
+#include "quorix/gui/colorschemes.h"
 #include "quorix/autoptr.h"
 #include "test_text.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,40 @@ TEST(ImageAndTextModel, HoldTheirData) {
     model->setText(String::fromASCII("two"));
     model->getText(text);
     EXPECT_EQ(toUTF8(text), "two");
+}
+
+
+TEST(ColorSchemes, LevelsStayInRangeAndOnlyNewValuesAreSignalled) {
+    ResetColorSchemes();
+    EXPECT_EQ(GetColorSchemes()->getScheme("Main", false), nullptr);
+    IColorScheme* scheme = GetColorSchemes()->getScheme("Main", true);
+    ASSERT_NE(scheme, nullptr);
+    EXPECT_EQ(GetColorSchemes()->getScheme("Main", true), scheme);
+    EXPECT_STREQ(scheme->getName().text(), "Main");
+    auto subject = adopt(queryInterfaceOf<ISubject>(scheme));
+    ASSERT_NE(subject.get(), nullptr);
+    Recorder recorder;
+    subject->addObserver(&recorder);
+    const struct {
+        const char* level;
+        float set;
+        float read;   // the level afterwards
+        bool signalled;
+    } cases[] = {{"luminanceLevel", 0.5f, 0.5f, false},  // neutral already
+                 {"luminanceLevel", 0.8f, 0.8f, true},   {"luminanceLevel", 1.5f, 1.f, true},
+                 {"luminanceLevel", -2.f, 0.f, true},    {"luminanceLevel", std::nanf(""), 0.f, false},
+                 {"hueLevel", 0.25f, 0.25f, true},       {"noLevel", 0.3f, 0.f, false},
+                 {"colorInversion", 1.f, 1.f, true}};
+    for (const auto& c : cases) {
+        recorder.ids.clear();
+        scheme->setLevel(c.level, c.set, -1);
+        EXPECT_FLOAT_EQ(scheme->getLevel(c.level), c.read) << c.level << " " << c.set;
+        EXPECT_EQ(recorder.ids.size(), c.signalled ? 1u : 0u) << c.level << " " << c.set;
+    }
+    subject->removeObserver(&recorder);
+    ResetColorSchemes();
+    EXPECT_FLOAT_EQ(GetColorSchemes()->getScheme("Main", true)->getLevel("hueLevel"), 0.f);
+    ResetColorSchemes();
 }
 
 }  // namespace gui_test

@@ -81,11 +81,14 @@ public:
     virtual bool onKeyboardShortcutsCommand(const CommandMsg& message);
     virtual bool onNavigationBackCommand(const CommandMsg& message);
 
-    // The key-command editor and the option pages are not part of the program yet: null and
-    // false; derived classes may supply them.
+    // The key-command editor is not part of the program yet: null; derived classes may
+    // supply it.
     virtual IUnknown* createCommandEditor() { return nullptr; }
-    virtual bool hasOptionPage(const char* /*name*/) const { return false; }
-    virtual bool runOptionsDialog(const char* /*page*/) { return false; }
+    // Whether the option manager has a page of that name.
+    virtual bool hasOptionPage(const char* name) const;
+    // Opens the options dialog on the main list, at the page when given; false when a page
+    // is named that no list has.
+    virtual bool runOptionsDialog(const char* page);
 
     static const CommandTableRecord<Application> commands[];
 
@@ -108,6 +111,9 @@ public:
     bool interpretCommand(const CommandMsg& message) override;
     // "Configuration": the configuration registry; other names as a component answers them.
     bool getProperty(Variant& value, const CString& path) override;
+    // IObjectNode: "UserOption." and a page's name finds that page; other names (and pages
+    // that do not exist) as a node finds its children.
+    IObjectNode* findChild(const String& name) const override;
     // IObserver: the requests of "Quorix.Application".
     void notify(ISubject* subject, const IMessage& message) override;
 

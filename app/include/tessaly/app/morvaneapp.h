@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tessaly/app/application.h"
+#include "tessaly/options/luminancemodes.h"
 
 namespace Tessaly {
 
@@ -12,6 +13,7 @@ public:
 
     MorvaneApp();
     MorvaneApp(const MorvaneApp& other) : Application(other) {}
+    ~MorvaneApp() override;
 
     // "Tessaly Remote <version> Linux x64 (Built on <date>)": the platform it runs on and the
     // date it was built.
@@ -23,6 +25,15 @@ public:
 
     bool startup() override;
     bool shutdown() override;
+
+    // The luminance modes while the application runs (between start-up and shut-down).
+    LuminanceModes* getLuminanceModes() const { return luminanceModes.get(); }
+
+    // IParamObserver: the luminance choice.
+    bool paramChanged(IParameter* param) override;
+
+private:
+    AutoPtr<LuminanceModes> luminanceModes;
 };
 
 }  // namespace Tessaly

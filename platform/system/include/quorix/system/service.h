@@ -1,8 +1,10 @@
 // Building blocks of the process-wide services of the system library and the libraries
-// above it: a service object that is not counted, and the "changed" notice.
+// above it: a service object that is not counted, a subject kept by the signal handler, and
+// the "changed" notice.
 #pragma once
 
 #include "quorix/system/messaging.h"
+#include "quorix/system/system.h"
 
 namespace Quorix::System {
 
@@ -20,6 +22,24 @@ public:
     }
     uint32 retain() override { return 1; }
     uint32 release() override { return 1; }
+};
+
+// A subject whose observers and pending signals the signal handler keeps; nothing of it
+// outlives the object. The object answers ISubject through its own queryInterface.
+class HandledSubject : public ISubject {
+public:
+    void addObserver(IObserver* observer) override { GetSignalHandler()->addObserver(this, observer); }
+    void removeObserver(IObserver* observer) override { GetSignalHandler()->removeObserver(this, observer); }
+    void signal(const IMessage& message) override { GetSignalHandler()->signal(this, message); }
+    void deferSignal(IMessage* message) override { GetSignalHandler()->deferSignal(this, message); }
+
+protected:
+    HandledSubject() = default;
+    ~HandledSubject() {
+        ISignalHandler* handler = GetSignalHandler();
+        handler->cancelSignals(this);
+        handler->removeObservers(this);
+    }
 };
 
 // The "changed" notice: a static message without arguments.

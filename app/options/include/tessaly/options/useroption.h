@@ -1,0 +1,187 @@
+// User options: the pages of the options dialog (UserOption), the lists that group them
+// (UserOptionList) and the process-wide option manager that owns the main list "UserOptions",
+// opens the dialog and keeps the dialog's last page in the user settings.
+#pragma once
+
+#include "quorix/component/component.h"
+
+#include <vector>
+
+namespace Quorix {
+struct IColorSchemes;
+}
+
+namespace Tessaly {
+
+using namespace Quorix;
+
+class UserOptionElement;
+
+// One page of the options dialog.
+struct IUserOption : IUnknown {
+    QUORIX_DECLARE_IID(0xF5C54669, 0xB7BD, 0x43BA, 0xB3, 0xC7, 0x2E, 0xCE, 0x5B, 0x25, 0x95, 0xF9)
+
+    virtual const String& getName() = 0;
+    virtual const String& getTitle() = 0;
+    virtual IUnknown* getIcon() = 0;  // no reference for the caller
+    virtual bool needsApply() = 0;
+    virtual bool apply() = 0;
+    virtual void opened() = 0;  // reload from the stored configuration
+    virtual void closed() = 0;
+
+protected:
+    ~IUserOption() = default;
+};
+
+struct IUserOptionList : IUnknown {
+    QUORIX_DECLARE_IID(0xA3FD6C2C, 0x00C1, 0x4F46, 0x8A, 0xFF, 0xF6, 0xCE, 0xAD, 0x72, 0x87, 0xD1)
+
+    virtual const String& getName() = 0;
+    virtual const String& getTitle() = 0;  // the name when the title is empty
+    virtual int32 countOptions() = 0;
+    virtual IUserOption* getOption(int32 index) = 0;  // null for a gap; no reference
+    virtual const String& getLastSelected() = 0;
+    virtual void setLastSelected(const String& name) = 0;
+
+protected:
+    ~IUserOptionList() = default;
+};
+
+// The options dialog of the GUI library, created by class id through the plug-in manager.
+struct IUserOptionDialog : IUnknown {
+    QUORIX_DECLARE_IID(0xFBD80A3A, 0x979D, 0x491D, 0xA1, 0xEC, 0x06, 0x92, 0xE9, 0xD1, 0x6D, 0x6B)
+
+    virtual void run(IUserOptionList** lists, int32 count, int32 selectedList) = 0;
+
+protected:
+    ~IUserOptionDialog() = default;
+};
+
+// The class id of the options dialog.
+extern const UID kUserOptionDialogClass;
+
+class UserOption : public Component, public IUserOption {
+public:
+    DECLARE_CLASS_ABSTRACT(UserOption, Component)
+
+    explicit UserOption(const String& name = String(), const String& title = String());
+    UserOption(const UserOption&) = delete;
+    // Stops observing the elements' parameters, then releases the elements.
+    ~UserOption() override;
+
+    const CString& getFormName() const { return formName; }
+    void setModified(bool state) { modified = state; }
+
+    // Takes over the caller's reference; the element's parameter joins the option's
+    // parameters and is observed. Answers the element.
+    UserOptionElement* addElement(UserOptionElement* element);
+    int32 countElements() const { return int32(elements.size()); }
+
+    // IUserOption
+    using ObjectNode::getName;
+    const String& getName() override { return ObjectNode::getName(); }
+    const String& getTitle() override { return Component::getTitle(); }
+    IUnknown* getIcon() override;
+    bool needsApply() override;
+    bool apply() override;
+    void opened() override;
+    void closed() override {}
+
+    // IViewFactory: "Options" is the page's form, made by the theme.
+    IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
+    // IObserver: "changed" of a parameter is passed on as "changed" of the option.
+    void notify(ISubject* subject, const IMessage& message) override;
+
+    tresult queryInterface(const UID& iid, void** object) override;
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+
+    IUserOption* asUserOption() { return this; }
+
+protected:
+    MutableCString formName;
+    bool modified = false;
+    std::vector<AutoPtr<UserOptionElement>> elements;
+};
+
+class UserOptionList : public Component, public IUserOptionList {
+public:
+    DECLARE_CLASS_ABSTRACT(UserOptionList, Component)
+
+    // An empty name becomes "UserOptions".
+    explicit UserOptionList(const String& name = String(), const String& title = String());
+    UserOptionList(const UserOptionList&) = delete;
+
+    // A page that the list does not own; nothing in the program adds one.
+    void addOptionReference(IUserOption* option) { references.push_back(option); }
+
+    // IUserOptionList
+    using ObjectNode::getName;
+    const String& getName() override { return ObjectNode::getName(); }
+    const String& getTitle() override;
+    int32 countOptions() override;
+    IUserOption* getOption(int32 index) override;
+    const String& getLastSelected() override { return lastSelected; }
+    void setLastSelected(const String& name) override { lastSelected = name; }
+
+    // "lastSelected" only.
+    using Object::save;
+    bool load(const Storage& storage) override;
+    bool save(const Storage& storage) const override;
+
+    tresult queryInterface(const UID& iid, void** object) override;
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+
+    IUserOptionList* asUserOptionList() { return this; }
+
+private:
+    std::vector<IUserOption*> references;  // not counted
+    String lastSelected;
+};
+
+class UserOptionManager : public Object {
+public:
+    // Made on first use (restoring the last page from the user settings) and released by the
+    // class registry at shut-down.
+    static UserOptionManager& instance();
+    // Whether the process has one now (without making it).
+    static bool exists();
+
+    UserOptionList& getMainList() { return *mainList; }
+
+    // The first page of that exact name across the lists; listOut, when given, is set to its
+    // list, or null.
+    IUserOption* findOption(const String& name, UserOptionList** listOut = nullptr);
+    // Opens the options dialog on the list (null: the main list), at the page when given;
+    // afterwards the user settings are asked to save.
+    void runDialog(UserOptionList* list = nullptr, IUserOption* option = nullptr);
+
+    // Section "UserOptions" of the user settings, attribute "lastSelected".
+    void storeSettings();
+    void restoreSettings();
+
+    // For the shut-down: stores the settings and releases the main list's pages.
+    static void shutdown();
+
+private:
+    UserOptionManager();
+    ~UserOptionManager() override;
+
+    AutoPtr<UserOptionList> mainList;
+    std::vector<UserOptionList*> lists;  // the main list
+};
+
+}  // namespace Tessaly
+
+namespace Tessaly {
+
+class MainColorSchemeOption;
+
+// The application's pages in the main list: the colour scheme page of the scheme "Main" of
+// the service, then the language page with the language packs, offering a restart on a
+// change. Answers the colour scheme page (kept by the list), or null (nothing added) with the
+// reason when the service or its scheme is missing.
+MainColorSchemeOption* addApplicationOptions(IColorSchemes* service, String& error);
+
+}  // namespace Tessaly

@@ -1,0 +1,98 @@
+// The colour schemes, in memory (GUI thread only, as every user of them).
+#include "quorix/gui/colorschemes.h"
+#include "quorix/system/service.h"
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+namespace Quorix::Gui {
+namespace {
+
+constexpr int kLevelCount = int(std::size(kColorSchemeLevels));
+
+int levelIndex(const CString& level) {
+    const char* text = level.text();
+    if (!text)
+        return -1;
+    for (int i = 0; i < kLevelCount; i++)
+        if (std::strcmp(text, kColorSchemeLevels[i]) == 0)
+            return i;
+    return -1;
+}
+
+class ColorScheme : public Unknown, public IColorScheme, public System::HandledSubject {
+public:
+    explicit ColorScheme(const CString& name) : name(name) {}
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    CString getName() override { return name; }
+
+    float getLevel(const CString& level) override {
+        const int index = levelIndex(level);
+        return index < 0 ? 0.f : levels[index];
+    }
+
+    void setLevel(const CString& level, float value, int32) override {
+        const int index = levelIndex(level);
+        if (index < 0 || std::isnan(value))
+            return;
+        value = value < 0.f ? 0.f : value > 1.f ? 1.f : value;
+        if (levels[index] == value)
+            return;
+        levels[index] = value;
+        signal(System::changedMessage());
+    }
+
+private:
+    MutableCString name;
+    float levels[kLevelCount] = {0.f, 0.5f, 0.5f, 0.5f, 0.f, 0.f};
+};
+
+tresult ColorScheme::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IColorScheme)
+    QUORIX_QUERY_INTERFACE(iid, object, ISubject)
+    return Unknown::queryInterface(iid, object);
+}
+
+class ColorSchemes : public System::StaticService<IColorSchemes> {
+public:
+    IColorScheme* getScheme(const CString& name, bool create) override {
+        for (IColorScheme* scheme : schemes)
+            if (scheme->getName() == name)
+                return scheme;
+        if (!create)
+            return nullptr;
+        AutoPtr<IColorScheme> scheme = adopt<IColorScheme>(new (std::nothrow) ColorScheme(name));
+        if (!scheme)
+            return nullptr;
+        schemes.push_back(std::move(scheme));
+        return schemes.back().get();
+    }
+
+    void removeAll() {
+        std::vector<AutoPtr<IColorScheme>> gone;
+        gone.swap(schemes);
+    }
+
+private:
+    std::vector<AutoPtr<IColorScheme>> schemes;
+};
+
+ColorSchemes& colorSchemes() {
+    static auto* instance = new ColorSchemes;  // lives as long as the process
+    return *instance;
+}
+
+}  // namespace
+}  // namespace Quorix::Gui
+
+Quorix::IColorSchemes* GetColorSchemes() {
+    return &Quorix::Gui::colorSchemes();
+}
+
+void ResetColorSchemes() {
+    Quorix::Gui::colorSchemes().removeAll();
+}

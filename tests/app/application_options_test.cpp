@@ -1,0 +1,203 @@
+// The application and the option pages: pages found through "UserOption.", the options
+// dialog opened by the commands, and the main application's pages and luminance choice.
+#include "tessaly/app/morvaneapp.h"
+#include "tessaly/options/colorschemeoption.h"
+#include "tessaly/options/localeoption.h"
+#include "tessaly/options/optionelements.h"
+#include "quorix/gui/colorschemes.h"
+#include "quorix/object/message.h"
+#include "quorix/storage/configuration.h"
+#include "quorix/system/languages.h"
+
+#include "app_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Tessaly;
+
+namespace application_options_test {
+
+// The options dialog: records each run with the lists' names, the selected list and its page.
+class Dialog : public Unknown, public IUserOptionDialog, public IObjectFactory {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    struct Run {
+        std::vector<std::string> lists;
+        int32 selected;
+        std::string page;
+    };
+
+    void run(IUserOptionList** lists, int32 count, int32 selectedList) override {
+        Run run{{}, selectedList, {}};
+        for (int32 i = 0; i < count; i++)
+            run.lists.push_back(MutableCString(lists[i]->getName(), Encoding::kUTF8).text());
+        if (selectedList >= 0 && selectedList < count)
+            run.page = MutableCString(lists[selectedList]->getLastSelected(), Encoding::kUTF8).text();
+        runs.push_back(run);
+    }
+
+    tresult createInstance(const UID& classID, const UID& iid, void** object) override {
+        if (classID != kUserOptionDialogClass)
+            return kClassNotRegistered;
+        return queryInterface(iid, object);
+    }
+
+    std::vector<Run> runs;
+};
+
+tresult Dialog::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IUserOptionDialog)
+    QUORIX_QUERY_INTERFACE(iid, object, IObjectFactory)
+    return Unknown::queryInterface(iid, object);
+}
+
+// Hears the user settings being asked to save.
+class SaveListener : public Object {
+public:
+    void notify(ISubject*, const IMessage& message) override {
+        if (isMessageID(message, "AutoSaveSettings"))
+            saves++;
+    }
+    int saves = 0;
+};
+
+// The option services put back around each test, and the application taken out of "root".
+template <class App>
+class OptionsEnvironment : public ::testing::Test {
+protected:
+    OptionsEnvironment() { resetServices(); }
+    ~OptionsEnvironment() override {
+        UserOptionManager::shutdown();
+        if (RuntimeEnvironment::instance().removeChild(application.get()))
+            application->release();  // the root's reference
+        ConfigurationComponent::releaseInstance();
+        resetServices();
+    }
+    static void resetServices() {
+        Registry::resetInstance();
+        ResetColorSchemes();
+        ResetLanguageManager();
+    }
+
+    Tessaly::Test::ShellEnvironment environment;
+    AutoPtr<App> application;
+};
+
+class ApplicationOptionsTest : public OptionsEnvironment<Application> {
+protected:
+    ApplicationOptionsTest() {
+        application = adopt(new Application("testapp", String::fromASCII("Veltrona"), String::fromASCII("Test App"),
+                                            "com.example.test", String::fromASCII("1.7.0.92811")));
+        GetPlugInManager()->registerFactory(dialog->unknown());
+    }
+    ~ApplicationOptionsTest() override { GetPlugInManager()->unregisterFactory(dialog->unknown()); }
+
+    void addPage(const char* name) {
+        UserOptionManager::instance().getMainList().addChild(new UserOption(String::fromASCII(name)));
+    }
+    bool command(const char* category, const char* name) {
+        return application->interpretCommand(CommandMsg(category, name));
+    }
+
+    AutoPtr<Dialog> dialog = adopt(new Dialog);
+};
+
+TEST_F(ApplicationOptionsTest, UserOptionPathsFindThePagesAndOtherNamesTheChildren) {
+    addPage("LocaleOption");
+    application->addChild(new Component(String::fromASCII("UserOption.Missing")));
+    struct Case {
+        const char* path;
+        const char* found;  // the node's name, or null
+    } const cases[] = {{"UserOption.LocaleOption", "LocaleOption"},
+                       {"UserOption.Missing", "UserOption.Missing"},  // no such page: the child of that name
+                       {"UserOption.localeoption", nullptr},
+                       {"UserOption.", nullptr},
+                       {"LocaleOption", nullptr}};
+    for (const Case& c : cases) {
+        IObjectNode* node = application->findChild(String::fromASCII(c.path));
+        if (!c.found) {
+            EXPECT_EQ(node, nullptr) << c.path;
+            continue;
+        }
+        ASSERT_NE(node, nullptr) << c.path;
+        EXPECT_EQ(node->getName(), String::fromASCII(c.found)) << c.path;
+    }
+    IObjectNode* page = application->findChild(String::fromASCII("UserOption.LocaleOption"));
+    EXPECT_NE(nativeCast<UserOption>(page), nullptr);
+}
+
+TEST_F(ApplicationOptionsTest, TheOptionsCommandOpensTheDialogOnlyWithPagesAndAsksTheSettingsToSave) {
+    auto listener = adopt(new SaveListener);
+    SignalSink sink("Quorix.Settings", listener->asObserver());
+    sink.enable(true);
+    EXPECT_TRUE(command("Application", "Options"));
+    EXPECT_TRUE(dialog->runs.empty());  // no page: no dialog
+    EXPECT_EQ(listener->saves, 0);
+
+    addPage("First");
+    addPage("Second");
+    EXPECT_TRUE(command("Application", "Options"));
+    ASSERT_EQ(dialog->runs.size(), 1u);
+    EXPECT_EQ(dialog->runs[0].lists, std::vector<std::string>{"UserOptions"});
+    EXPECT_EQ(dialog->runs[0].selected, 0);
+    EXPECT_EQ(listener->saves, 1);
+
+    EXPECT_TRUE(application->runOptionsDialog("Second"));
+    ASSERT_EQ(dialog->runs.size(), 2u);
+    EXPECT_EQ(dialog->runs[1].page, "Second");
+    EXPECT_FALSE(application->runOptionsDialog("Nowhere"));
+    EXPECT_EQ(dialog->runs.size(), 2u);
+    sink.enable(false);
+}
+
+TEST_F(ApplicationOptionsTest, AForeignListIsShownAfterTheManagersLists) {
+    auto foreign = adopt(new UserOptionList(String::fromASCII("Foreign")));
+    foreign->addChild(new UserOption(String::fromASCII("Page")));
+    IUserOption* page = foreign->getOption(0);
+    UserOptionManager::instance().runDialog(foreign.get(), page);
+    ASSERT_EQ(dialog->runs.size(), 1u);
+    EXPECT_EQ(dialog->runs[0].lists, (std::vector<std::string>{"UserOptions", "Foreign"}));
+    EXPECT_EQ(dialog->runs[0].selected, 1);
+    EXPECT_EQ(dialog->runs[0].page, "Page");
+}
+
+TEST_F(ApplicationOptionsTest, KeyboardShortcutsAreLeftToACommandSchemePage) {
+    EXPECT_TRUE(command("Application", "Keyboard Shortcuts"));
+    addPage("CommandSchemeOption");
+    EXPECT_FALSE(command("Application", "Keyboard Shortcuts"));
+}
+
+class MorvaneAppOptionsTest : public OptionsEnvironment<MorvaneApp> {
+protected:
+    MorvaneAppOptionsTest() { application = adopt(new MorvaneApp); }
+};
+
+TEST_F(MorvaneAppOptionsTest, StartupAddsTheColourAndLanguagePagesAndTheLuminanceChoice) {
+    ASSERT_TRUE(application->startup());
+    UserOptionManager& manager = UserOptionManager::instance();
+    IUserOption* colors = manager.findOption(String::fromASCII("ColorSchemeOptionMain"));
+    auto* language = nativeCast<LocaleOption>(manager.findOption(String::fromASCII("LocaleOption")));
+    ASSERT_NE(colors, nullptr);
+    ASSERT_NE(language, nullptr);
+    EXPECT_TRUE(language->getRestartOnChange());
+    EXPECT_NE(application->findChild(String::fromASCII("UserOption.LocaleOption")), nullptr);
+
+    IParameter* choice = application->getParameters().findParameter("luminanceOption");
+    ASSERT_NE(choice, nullptr);
+    IColorScheme* scheme = GetColorSchemes()->getScheme("Main", false);
+    ASSERT_NE(scheme, nullptr);
+    EXPECT_FLOAT_EQ(scheme->getLevel("colorInversion"), 0.f);  // a fresh profile is dark
+    choice->setValue(Variant(int64(LuminanceModes::kLight)), true);
+    EXPECT_FLOAT_EQ(scheme->getLevel("colorInversion"), 1.f);
+    EXPECT_FLOAT_EQ(scheme->getLevel("luminanceLevel"), 1.f);
+
+    EXPECT_TRUE(application->shutdown());
+    EXPECT_FALSE(UserOptionManager::exists());
+    EXPECT_EQ(application->getParameters().findParameter("luminanceOption"), nullptr);
+}
+
+}  // namespace application_options_test
