@@ -1,0 +1,423 @@
+#include "quorix/discovery/controlpanelmanager.h"
+
+#include <vector>
+
+#include "quorix/component/runtimeenvironment.h"
+#include "quorix/gui/gui.h"
+#include "quorix/object/attributes.h"
+#include "quorix/object/classfactory.h"
+#include "quorix/object/identifiers.h"
+#include "quorix/object/message.h"
+
+namespace Quorix {
+
+namespace {
+
+IPanelWindowManager* panelWindows = nullptr;
+
+constexpr char kNetworkCategory[] = "Network";
+constexpr char kOpenRecent[] = "Open Recent";
+constexpr char kControlPanelCategory[] = "ControlPanel";
+constexpr char kPanelChild[] = "panel";
+
+const ClassDescription* findClassDescription(const UID& classId) {
+    ClassFactory* factory = ClassFactory::getApplicationFactory();
+    const ClassFactory::ClassEntry* entry = factory ? factory->findDescription(classId) : nullptr;
+    return entry ? &entry->description : nullptr;
+}
+
+// The class attributes of the class, empty when the class is unknown.
+AutoPtr<Attributes> classAttributes(const UID& classId) {
+    auto attributes = adopt(new Attributes);
+    if (ClassFactory* factory = ClassFactory::getApplicationFactory())
+        if (attributes)
+            factory->getClassAttributes(*attributes, classId);
+    return attributes;
+}
+
+// Context order of the list: this program, this machine, remote, then anything else.
+int32 contextRank(int32 context) {
+    switch (context) {
+        case 2:
+            return 0;
+        case 1:
+            return 1;
+        case 0:
+            return 2;
+        default:
+            return 3;
+    }
+}
+
+int64 ticksNow() {
+    return GetSignalHandler()->getTime();
+}
+
+}  // namespace
+
+void setPanelWindowManager(IPanelWindowManager* windows) {
+    panelWindows = windows;
+}
+
+IPanelWindowManager* getPanelWindowManager() {
+    return panelWindows;
+}
+
+//------------------------------------------------------------------------------------------
+// ControlPanelItem
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS_RECORD(ControlPanelItem, NetworkItem, nullptr, nullptr, false)
+
+ControlPanelItem::ControlPanelItem(ServerDescription* d) : NetworkItem(d) {
+    if (IParameter* title = parameters.addString("frameTitle", kFrameTitleTag))
+        if (description)
+            title->setValue(Variant(description->name), false);
+}
+
+ControlPanelItem::~ControlPanelItem() {
+    closePanel(false);
+}
+
+ControlPanelManager* ControlPanelItem::getPanelManager() const {
+    return dynamic_cast<ControlPanelManager*>(manager);
+}
+
+int32 ControlPanelItem::getSyncState() const {
+    if (panel)
+        return panel->getSyncState();
+    return incompatible ? kSyncFailed : kSyncNone;
+}
+
+bool ControlPanelItem::isWindowOpen() const {
+    return windowCreated && panelWindows && panelWindows->isWindowOpen(getName());
+}
+
+String ControlPanelItem::getFamilyTabId() const {
+    if (!description)
+        return String();
+    auto attributes = classAttributes(description->classId);
+    return attributes ? attributes->getString(DeviceAttribute::kFamilyTabId) : String();
+}
+
+bool ControlPanelItem::isCascadable() const {
+    if (!description)
+        return false;
+    auto attributes = classAttributes(description->classId);
+    return attributes && attributes->getInt(DeviceAttribute::kCascadable) != 0;
+}
+
+bool ControlPanelItem::isControlPanelClass() const {
+    const ClassDescription* d = description ? findClassDescription(description->classId) : nullptr;
+    return d && d->category == String::fromASCII(kControlPanelCategory);
+}
+
+bool ControlPanelItem::createPanel() {
+    if (panel || incompatible || !description)
+        return false;
+    const UID classId = description->classId.isValid() ? description->classId : IControlPanel::iid;
+    void* object = nullptr;
+    if (GetPlugInManager()->createInstance(classId, IControlPanel::iid, &object) != kResultOk || !object)
+        return false;
+    panel = adopt(static_cast<IControlPanel*>(object));
+    if (auto subject = adopt(queryInterfaceOf<ISubject>(panel.get())))
+        subject->addObserver(asObserver());
+    if (auto component = adopt(queryInterfaceOf<IComponent>(panel.get())))
+        component->initialize(asUnknown());
+    panel->connect(description);
+    createWindow();
+    if (ControlPanelManager* m = getPanelManager())
+        m->onPanelCreated(this);
+    return true;
+}
+
+void ControlPanelItem::createWindow() {
+    if (windowCreated || !panelWindows)
+        return;
+    HostAppInfo info;
+    RuntimeEnvironment::getHostAppInfo(info);
+    String controller = String::fromASCII("object://");
+    controller.append(info.applicationId).appendASCII("/");
+    if (manager)
+        controller.append(manager->getName()).appendASCII("/");
+    controller.appendASCII("NetworkList/").append(getName());
+    ControlPanelManager* m = getPanelManager();
+    windowCreated = panelWindows->createWindow(getName(), kEditorForm, controller,
+                                               m ? m->getWindowGroup() : CString("Popup"), getFamilyTabId());
+}
+
+void ControlPanelItem::destroyWindow() {
+    if (!windowCreated)
+        return;
+    windowCreated = false;
+    if (!panelWindows)
+        return;
+    if (panelWindows->isWindowOpen(getName()))
+        panelWindows->closeWindow(getName());
+    panelWindows->destroyWindow(getName());
+}
+
+void ControlPanelItem::closePanel(bool sendMessage) {
+    destroyWindow();
+    if (!panel)
+        return;
+    AutoPtr<IControlPanel> closing = static_cast<AutoPtr<IControlPanel>&&>(panel);
+    closing->disconnect(sendMessage);
+    if (auto component = adopt(queryInterfaceOf<IComponent>(closing.get())))
+        component->terminate();
+    if (auto subject = adopt(queryInterfaceOf<ISubject>(closing.get())))
+        subject->removeObserver(asObserver());
+    GetPlugInManager()->releaseInstance(closing.detach());
+    onPanelSyncState(kSyncNone);
+}
+
+void ControlPanelItem::openWindow() {
+    AutoPtr<IUnknown> keep = share(asUnknown());
+    if (ControlPanelManager* m = getPanelManager())
+        m->onItemWindowOpened(this);
+    if (incompatible)
+        return;
+    lastOpenTime = ticksNow();
+    if (lastOpenTime <= 0)
+        lastOpenTime = 1;  // 0 stands for "never opened"
+    if (!isPanelSynchronized()) {
+        openWhenSynchronized = true;
+        createPanel();
+        return;
+    }
+    if (windowCreated && panelWindows)
+        panelWindows->showWindow(getName());
+}
+
+void ControlPanelItem::onPanelSyncState(int32 state) {
+    if (openWhenSynchronized && (state == kSyncCompleted || state == kSyncFailed)) {
+        openWhenSynchronized = false;
+        if (state == kSyncCompleted)
+            ControlPanelItem::openWindow();
+    }
+    signal(Message(Signals::kPropertyChanged));
+}
+
+void ControlPanelItem::onWindowVisibilityChanged(bool open) {
+    if (ControlPanelManager* m = getPanelManager()) {
+        if (open)
+            m->onItemWindowOpened(this);
+        else
+            m->onItemWindowClosed(this);
+    }
+}
+
+void ControlPanelItem::onIdle() {
+    if (panel)
+        panel->onIdle();
+}
+
+void ControlPanelItem::onActivate(int32 eventType) {
+    if (eventType != 8)
+        ControlPanelItem::openWindow();
+}
+
+bool ControlPanelItem::canClose() {
+    if (!panel)
+        return true;
+    auto component = adopt(queryInterfaceOf<IComponent>(panel.get()));
+    return !component || component->canTerminate();
+}
+
+void ControlPanelItem::close(bool sendMessage) {
+    closePanel(sendMessage);
+}
+
+void ControlPanelItem::onNetworkError(int32 code) {
+    if (panel)
+        panel->onNetworkError(code);
+}
+
+int32 ControlPanelItem::compare(const Object& other) const {
+    if (auto* item = dynamic_cast<const ControlPanelItem*>(&other)) {
+        const bool mine = isControlPanelClass();
+        const bool theirs = item->isControlPanelClass();
+        if (mine != theirs)
+            return mine ? -1 : 1;
+        const int32 a = description ? contextRank(description->serverContext) : 3;
+        const int32 b = item->description ? contextRank(item->description->serverContext) : 3;
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    if (this == &other)
+        return 0;
+    return static_cast<const void*>(this) < static_cast<const void*>(&other) ? -1 : 1;
+}
+
+bool ControlPanelItem::getProperty(Variant& value, const CString& name) {
+    if (name == CString("syncState")) {
+        value = Variant(getSyncState());
+        return true;
+    }
+    if (name == CString("incompatible")) {
+        value = Variant(int32(incompatible ? 1 : 0));
+        return true;
+    }
+    return NetworkItem::getProperty(value, name);
+}
+
+void ControlPanelItem::notify(ISubject* subject, const IMessage& message) {
+    if (panel && isSameObject(subject, panel.get()) && isMessageID(message, Signals::kPropertyChanged)) {
+        onPanelSyncState(panel->getSyncState());
+        return;
+    }
+    NetworkItem::notify(subject, message);
+}
+
+tresult ControlPanelItem::queryInterface(const UID& iid, void** object) {
+    if (iid == IControlPanelManager::iid) {
+        if (manager)
+            return manager->queryInterface(iid, object);
+        *object = nullptr;
+        return kNoInterface;
+    }
+    return NetworkItem::queryInterface(iid, object);
+}
+
+IObjectNode* ControlPanelItem::findChild(const String& name) const {
+    if (panel && name == String::fromASCII(kPanelChild)) {
+        IObjectNode* node = queryInterfaceOf<IObjectNode>(panel.get());
+        if (node)
+            node->release();  // the item keeps the panel
+        return node;
+    }
+    return NetworkItem::findChild(name);
+}
+
+//------------------------------------------------------------------------------------------
+// ControlPanelManager
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(ControlPanelManager, NetworkPresentationManager)
+
+ControlPanelManager::ControlPanelManager(const String& name) : NetworkPresentationManager(name) {
+    parameters.addCommand(kNetworkCategory, kOpenRecent, "openRecent", kOpenRecentTag);
+}
+
+ControlPanelManager::ControlPanelManager(const ControlPanelManager& other)
+    : ControlPanelManager(other.getName()) {}
+
+ControlPanelManager::~ControlPanelManager() = default;
+
+bool ControlPanelManager::acceptsDescription(ServerDescription* description) {
+    return description && findClassDescription(description->classId) != nullptr;
+}
+
+IImage* ControlPanelManager::getDeviceIcon(IServerDescription* server) {
+    if (!server)
+        return nullptr;
+    const ClassDescription* d = findClassDescription(server->getClassId());
+    String category = String::fromASCII(kControlPanelCategory);
+    if (server->getCategory() == String::fromASCII("AUD"))
+        category = String::fromASCII("AudioDevice");
+    else if (server->getCategory() == String::fromASCII("MID"))
+        category = String::fromASCII("MidiDevice");
+    const String subCategory = d ? d->subCategory : String();
+    std::vector<String> names;
+    String byName = String::fromASCII("ClassIcon:");
+    byName.append(server->getName());
+    names.push_back(byName);
+    if (!subCategory.isEmpty()) {
+        String bySub = String::fromASCII("ClassIcon:");
+        bySub.append(category).appendASCII(":").append(subCategory);
+        names.push_back(bySub);
+    }
+    String byCategory = String::fromASCII("ClassIcon:");
+    byCategory.append(category);
+    names.push_back(byCategory);
+    for (const String& name : names)
+        if (IImage* icon = lookupThemeImage(MutableCString(name, Encoding::kUTF8)))
+            return icon;
+    return nullptr;
+}
+
+AutoPtr<NetworkItem> ControlPanelManager::createItem(ServerDescription* description) {
+    if (!acceptsDescription(description))
+        return nullptr;
+    auto icon = adopt(getDeviceIcon(description));
+    if (!icon)
+        return nullptr;
+    bool incompatible = false;
+    auto attributes = classAttributes(description->classId);
+    if (attributes && attributes->lookup(DeviceAttribute::kClassRevision)) {
+        int64 version = 0;
+        description->version.getIntValue(version);
+        incompatible = version != attributes->getInt(DeviceAttribute::kClassRevision);
+    }
+    auto item = adopt(new ControlPanelItem(description));
+    if (!item)
+        return nullptr;
+    item->setIncompatible(incompatible);
+    item->setIcon(icon);
+    return item;
+}
+
+int32 ControlPanelManager::getInsertIndex(NetworkItem* item) {
+    int32 index = 0;
+    for (int32 i = 0; i < collection->countItems(); i++)
+        if (NetworkItem* listed = collection->getItem(i))
+            if (item->compare(*listed) >= 0)
+                index++;
+    return index;
+}
+
+ControlPanelItem* ControlPanelManager::getRecentItem() const {
+    ControlPanelItem* recent = nullptr;
+    for (int32 i = 0; i < collection->countItems(); i++) {
+        auto* item = dynamic_cast<ControlPanelItem*>(collection->getItem(i));
+        if (item && item->getLastOpenTime() > 0 && (!recent || item->getLastOpenTime() > recent->getLastOpenTime()))
+            recent = item;
+    }
+    return recent;
+}
+
+void ControlPanelManager::onPanelCreated(ControlPanelItem* item) {
+    if (maxOpenPanels >= 1) {
+        int32 open = 0;
+        ControlPanelItem* oldest = nullptr;
+        for (int32 i = 0; i < collection->countItems(); i++) {
+            auto* listed = dynamic_cast<ControlPanelItem*>(collection->getItem(i));
+            if (!listed || !listed->getPanel())
+                continue;
+            open++;
+            if (listed->getLastOpenTime() > 0 &&
+                (!oldest || listed->getLastOpenTime() < oldest->getLastOpenTime()))
+                oldest = listed;
+        }
+        if (open > maxOpenPanels && oldest && oldest != item)
+            oldest->closePanel(true);
+    }
+    signal(Message(Signals::kPropertyChanged));
+}
+
+bool ControlPanelManager::interpretCommand(const CommandMsg& message) {
+    if (message.category == CString(kNetworkCategory) && message.name == CString(kOpenRecent)) {
+        ControlPanelItem* recent = getRecentItem();
+        if (!recent)
+            return false;
+        if (!(message.flags & CommandMsg::kCheckOnly))
+            recent->ControlPanelItem::openWindow();
+        return true;
+    }
+    return NetworkPresentationManager::interpretCommand(message);
+}
+
+bool ControlPanelManager::getProperty(Variant& value, const CString& name) {
+    if (name == CString("hasRecentItem")) {
+        value = Variant(int32(getRecentItem() ? 1 : 0));
+        return true;
+    }
+    return NetworkPresentationManager::getProperty(value, name);
+}
+
+tresult ControlPanelManager::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IControlPanelManager)
+    return NetworkPresentationManager::queryInterface(iid, object);
+}
+
+}  // namespace Quorix
