@@ -161,8 +161,8 @@ void NetworkListener::serverChanged(uint32 serverId) {
 }
 
 void NetworkListener::errorReported(const Nembra::NetworkErrorRecord& record) {
-    Variant address(boundedText(record.address, sizeof record.address));
-    if (auto* message = new Message(kErrorReported, Variant(int32(record.code)), address,
+    const String addressText = boundedText(record.address, sizeof record.address);
+    if (auto* message = new Message(kErrorReported, Variant(int32(record.code)), Variant(addressText),
                                     Variant(int32(record.port)), Variant(int32(record.local))))
         post(message->asMessage(), 0);
 }
@@ -371,6 +371,8 @@ void NetworkPresentationManager::stopDiscovery() {
     services.network->poll();
     services.network->stopDiscovery();
     running = false;
+    // Events posted before the stop belong to the list that is gone.
+    GetSignalHandler()->cancelMessages(asObserver());
 }
 
 void NetworkPresentationManager::refreshFilter() {
