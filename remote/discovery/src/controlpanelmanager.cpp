@@ -113,7 +113,7 @@ bool ControlPanelItem::isControlPanelClass() const {
 }
 
 bool ControlPanelItem::createPanel() {
-    if (panel || incompatible || !description)
+    if (panel || incompatible || removed || !description)
         return false;
     const UID classId = description->classId.isValid() ? description->classId : IControlPanel::iid;
     void* object = nullptr;

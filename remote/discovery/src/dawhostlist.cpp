@@ -15,15 +15,15 @@ constexpr char kStartPage[] = "StartPage";
 
 DAWNetworkManager* instance = nullptr;
 
-// The first and third character of the version as signed bytes; false for a version that
-// is too short or a name that is not the host's.
+// The first and third character of the version as signed bytes (a character outside ASCII
+// counts as negative); false for a version that is too short or a name that is not the
+// host's.
 bool versionDigits(const String& name, const String& version, signed char& first, signed char& third) {
-    MutableCString asciiName(name, Encoding::kASCII);
-    MutableCString asciiVersion(version, Encoding::kASCII);
-    if (asciiName != CString(kHostName) || asciiVersion.length() < 3)
+    if (name != String::fromASCII(kHostName) || version.length() < 3)
         return false;
-    first = static_cast<signed char>(asciiVersion.text()[0]);
-    third = static_cast<signed char>(asciiVersion.text()[2]);
+    const auto asByte = [](uchar c) { return c < 0x80 ? static_cast<signed char>(c) : static_cast<signed char>(-1); };
+    first = asByte(version.at(0));
+    third = asByte(version.at(2));
     return true;
 }
 
@@ -66,7 +66,11 @@ void DAWNetworkItem::openWindow() {
 void DAWNetworkItem::notify(ISubject* subject, const IMessage& message) {
     if (isMessageID(message, kOnOpen)) {
         AutoPtr<IUnknown> keep = share(asUnknown());
-        ControlPanelItem::openWindow();
+        // A host that went away meanwhile opens nothing.
+        if (removed)
+            openRequested = false;
+        else
+            ControlPanelItem::openWindow();
         if (selected)
             selected->setValue(Variant(int32(0)), true);
         return;
