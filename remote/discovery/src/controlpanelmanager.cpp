@@ -1,5 +1,6 @@
 #include "quorix/discovery/controlpanelmanager.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "quorix/component/runtimeenvironment.h"
@@ -8,6 +9,8 @@
 #include "quorix/object/classfactory.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
+#include "quorix/protocol/messages.h"
+#include "quorix/protocol/packets.h"
 
 namespace Quorix {
 
@@ -297,12 +300,40 @@ DEFINE_CLASS(ControlPanelManager, NetworkPresentationManager)
 
 ControlPanelManager::ControlPanelManager(const String& name) : NetworkPresentationManager(name) {
     parameters.addCommand(kNetworkCategory, kOpenRecent, "openRecent", kOpenRecentTag);
+    cascading = new CascadingHandler(*this);
+    if (cascading && !addChild(cascading)) {
+        cascading->release();
+        cascading = nullptr;
+    }
 }
 
 ControlPanelManager::ControlPanelManager(const ControlPanelManager& other)
     : ControlPanelManager(other.getName()) {}
 
-ControlPanelManager::~ControlPanelManager() = default;
+ControlPanelManager::~ControlPanelManager() {
+    if (cascading)
+        cascading->stop();
+}
+
+bool ControlPanelManager::startDiscovery() {
+    if (!NetworkPresentationManager::startDiscovery())
+        return false;
+    if (cascading)
+        cascading->start();
+    return true;
+}
+
+void ControlPanelManager::stopDiscovery() {
+    if (cascading)
+        cascading->stop();
+    NetworkPresentationManager::stopDiscovery();
+}
+
+void ControlPanelManager::onItemChanged(NetworkItem* item) {
+    if (auto* panelItem = dynamic_cast<ControlPanelItem*>(item))
+        if (cascading)
+            cascading->querySlave(panelItem);
+}
 
 bool ControlPanelManager::acceptsDescription(ServerDescription* description) {
     return description && findClassDescription(description->classId) != nullptr;
@@ -393,6 +424,179 @@ void ControlPanelManager::onPanelCreated(ControlPanelItem* item) {
             oldest->closePanel(true);
     }
     signal(Message(Signals::kPropertyChanged));
+    if (item && item->getMaster() && cascading)
+        cascading->acquireSlave(item, true);
+}
+
+//------------------------------------------------------------------------------------------
+// ControlPanelManager::CascadingHandler
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS_RECORD(ControlPanelManager::CascadingHandler, Component, nullptr, nullptr, false)
+
+namespace {
+
+constexpr char kItemAdded[] = "itemAdded";
+constexpr char kItemRemoved[] = "itemRemoved";
+constexpr char kAcquireSlave[] = "acquireSlave";
+constexpr char kClassIdKey[] = "classId";
+constexpr char kPersistentIdKey[] = "persistentId";
+
+}  // namespace
+
+ControlPanelManager::CascadingHandler::CascadingHandler(ControlPanelManager& manager)
+    : Component(String::fromASCII("Cascading")), manager(manager), services(getNetworkServices()) {}
+
+ControlPanelManager::CascadingHandler::~CascadingHandler() {
+    stop();
+    GetSignalHandler()->cancelMessages(asObserver());
+}
+
+void ControlPanelManager::CascadingHandler::start() {
+    if (observing)
+        return;
+    observing = true;
+    manager.addObserver(asObserver());
+}
+
+void ControlPanelManager::CascadingHandler::stop() {
+    if (observing) {
+        observing = false;
+        manager.removeObserver(asObserver());
+    }
+    cascadableItems.clear();
+    pendingItems.clear();
+    unregister();
+}
+
+void ControlPanelManager::CascadingHandler::unregister() {
+    if (handlerId == 0)
+        return;
+    if (services.network)
+        services.network->unregisterPacketHandler(this);
+    handlerId = 0;
+}
+
+bool ControlPanelManager::CascadingHandler::isCascadableItem(ControlPanelItem* item) const {
+    return std::find(cascadableItems.begin(), cascadableItems.end(), item) != cascadableItems.end();
+}
+
+void ControlPanelManager::CascadingHandler::querySlave(ControlPanelItem* item) {
+    if (!item || !item->getDescription() || !isCascadableItem(item) || handlerId == 0 || !services.network)
+        return;
+    MessageAttributes query(MessageName::kQuerySlave);
+    EncodedMessage encoded;
+    if (!encodeMessagePacket(encoded, query, PacketCode::kMJ).isEncoded())
+        return;
+    encoded.packet.header.sender = handlerId;
+    encoded.packet.header.receiver = uint32(item->getDescription()->serverId);
+    services.network->sendPacket(encoded.getHeader(), 0);
+}
+
+void ControlPanelManager::CascadingHandler::acquireSlave(ControlPanelItem* item, bool post) {
+    if (post) {
+        Variant argument(item ? item->asUnknown() : nullptr);
+        argument.share();
+        if (auto* message = new Message(kAcquireSlave, argument))
+            GetSignalHandler()->postMessage(asObserver(), message->asMessage(), 0);
+        return;
+    }
+    if (!item || !item->getMaster() || !isCascadableItem(item) || !item->getPanel())
+        return;
+    ControlPanelItem* master = item->getMaster();
+    if (!master->getPanel())
+        master->createPanel();
+    item->getPanel()->setMasterPanel(master->getPanel());
+}
+
+void ControlPanelManager::CascadingHandler::onItemAdded(ControlPanelItem* item) {
+    if (cascadableItems.empty() && handlerId == 0 && services.network &&
+        services.network->registerPacketHandler(&handlerId, this) != Nembra::kResultOk)
+        handlerId = 0;
+    cascadableItems.push_back(item);
+    querySlave(item);
+}
+
+void ControlPanelManager::CascadingHandler::onItemRemoved(ControlPanelItem* item) {
+    std::erase(cascadableItems, item);
+    std::erase(pendingItems, item);
+    if (cascadableItems.empty()) {
+        unregister();
+        return;
+    }
+    for (ControlPanelItem* slave : cascadableItems)
+        if (slave->getMaster() == item) {
+            slave->setMaster(nullptr);
+            if (slave->getPanel())
+                slave->getPanel()->setMasterPanel(nullptr);
+            manager.refreshFilter();
+        }
+}
+
+void ControlPanelManager::CascadingHandler::notify(ISubject* subject, const IMessage& message) {
+    const bool added = isMessageID(message, kItemAdded);
+    if (added || isMessageID(message, kItemRemoved)) {
+        auto* item = nativeCast<ControlPanelItem>(message.getArg(0).objectValue());
+        if (!item || !(added ? item->isCascadable() : isCascadableItem(item)))
+            return;
+        if (added)
+            onItemAdded(item);
+        else
+            onItemRemoved(item);
+        std::vector<ControlPanelItem*> pending;
+        pending.swap(pendingItems);
+        for (ControlPanelItem* waiting : pending)
+            if (isCascadableItem(waiting))
+                querySlave(waiting);
+        return;
+    }
+    if (isMessageID(message, kAcquireSlave)) {
+        acquireSlave(nativeCast<ControlPanelItem>(message.getArg(0).objectValue()), false);
+        return;
+    }
+    Component::notify(subject, message);
+}
+
+int32 ControlPanelManager::CascadingHandler::onPacket(Nembra::PacketSource*, const PacketHeader* packet) {
+    if (!packet || !isMessageCode(packet->code) || checkPacket(packet) != PacketCheck::kOk)
+        return 0;
+    MessageAttributes message(*reinterpret_cast<const MessagePacket*>(packet));
+    if (!isMessageID(message, MessageName::kUpdateSlave))
+        return 0;
+    UID classId;
+    const MutableCString classText = message.getCString(kClassIdKey, Encoding::kASCII);
+    if (!classId.scan(classText.text()))
+        classId = UID();
+    const String persistentId = message.getString(kPersistentIdKey);
+
+    ControlPanelItem* sender = nullptr;
+    for (ControlPanelItem* item : cascadableItems)
+        if (item->getDescription() && uint32(item->getDescription()->serverId) == packet->sender) {
+            sender = item;
+            break;
+        }
+    if (!sender)
+        return 0;
+    ControlPanelItem* master = nullptr;
+    if (!persistentId.isEmpty() && classId.isValid())
+        for (ControlPanelItem* item : cascadableItems) {
+            const ServerDescription* d = item->getDescription();
+            if (d && d->persistentId == persistentId && d->classId == classId) {
+                master = item;
+                break;
+            }
+        }
+    if (sender->getMaster() != master && master != sender) {
+        sender->setMaster(master);
+        if (master)
+            acquireSlave(sender, true);
+        else if (sender->getPanel())
+            sender->getPanel()->setMasterPanel(nullptr);
+        manager.refreshFilter();
+    }
+    if (!persistentId.isEmpty() && !master && std::find(pendingItems.begin(), pendingItems.end(), sender) == pendingItems.end())
+        pendingItems.push_back(sender);
+    return 0;
 }
 
 bool ControlPanelManager::interpretCommand(const CommandMsg& message) {

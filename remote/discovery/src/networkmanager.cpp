@@ -7,12 +7,17 @@
 #include "quorix/gui/gui.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/iterator.h"
+#include "quorix/object/localized.h"
 #include "quorix/object/message.h"
 #include "quorix/object/stringutils.h"
 #include "quorix/quorixtext.h"
 #include "quorix/storage/runtime.h"
 
 namespace Quorix {
+
+BEGIN_TRANSLATION_SCOPE("NetworkPresentation")
+LOCALIZED_TEXT(kConnectivityText, "Limited or no connectivity to \"%(1)\".")
+END_TRANSLATION_SCOPE
 
 namespace {
 
@@ -323,7 +328,7 @@ void NetworkPresentationManager::onErrorReported(int32 code, const String& addre
             if (!host.isEmpty())
                 display.appendASCII(" ").append(host);
             String text;
-            text.appendFormat(String::fromASCII("Limited or no connectivity to \"%(1)\"."), Variant(display));
+            text.appendFormat(kConnectivityText.getText(), Variant(display));
             if (errorMessage)
                 errorMessage->setValue(Variant(text), false);
             if (errorState)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@ namespace {
 
 constexpr UID kDAWClientId{0x3E1A0C55, 0x2B7D, 0x4C19, 0x8E, 0x0F, 0x61, 0xA4, 0xD2, 0x9B, 0x7C, 0x30};
 constexpr UID kDeviceId{0x91C4E2A7, 0x5F38, 0x4D6B, 0xB0, 0x2E, 0x7A, 0x15, 0xC9, 0x84, 0x3D, 0x62};
+constexpr UID kCascadeId{0x6A0F3B2C, 0x1D4E, 0x4A5F, 0x86, 0x97, 0xA8, 0xB9, 0xCA, 0xDB, 0xEC, 0xFD};
+constexpr char kCascadeText[] = "{6A0F3B2C-1D4E-4A5F-8697-A8B9CADBECFD}";
 constexpr UID kPlainDeviceId{0x0B5D7E19, 0x64A2, 0x4F8C, 0x93, 0x71, 0xE8, 0x2C, 0x5A, 0x06, 0xB4, 0xD1};
 
 //------------------------------------------------------------------------------------------
@@ -130,9 +134,14 @@ public:
     void openWindowClass(const CString& windowClass) override { calls.push_back(std::string("class ") + windowClass.text()); }
 };
 
-// A control panel with one stored, public value.
+// A control panel with one stored, public value; it notes the master panels it is given.
 class TestPanel : public ControlPanel {
 public:
+    std::vector<IControlPanel*> masters;
+    tresult setMasterPanel(IControlPanel* master) override {
+        masters.push_back(master);
+        return ControlPanel::setMasterPanel(master);
+    }
     TestPanel() {
         if (IParameter* volume = parameters.addFloat(0., 1., "volume", 1)) {
             volume->setFlag(ParamFlags::kStorable, true);
@@ -227,6 +236,13 @@ protected:
         auto revision = adopt(new Attributes);
         revision->setInt(DeviceAttribute::kClassRevision, 4);
         ASSERT_TRUE(factory->registerClass(device, createPanel, nullptr, revision));
+        ClassDescription cascadable;
+        cascadable.classID = kCascadeId;
+        cascadable.category = text("ControlPanel");
+        cascadable.name = text("Stagebox");
+        auto cascading = adopt(new Attributes);
+        cascading->setInt(DeviceAttribute::kCascadable, 1);
+        ASSERT_TRUE(factory->registerClass(cascadable, createPanel, nullptr, cascading));
         ClassDescription plain;
         plain.classID = kPlainDeviceId;
         plain.category = text("Other");
@@ -506,13 +522,35 @@ protected:
         net.advance(ms);
         pump();
     }
-    uint32 announce(const char* name, const char* classId, uint32 context) {
+    uint32 announce(const char* name, const char* classId, uint32 context, const char* persistentId = "") {
         servers.push_back(std::make_unique<ProtocolPeer>());
         DiscoveryNetwork::Server s = host(name, context);
         s.category = "DEV";
         s.classId = classId;
+        s.persistentId = persistentId;
         net.announce(servers.back()->id, s);
         return servers.back()->id;
+    }
+    ProtocolPeer& peerOf(uint32 id) {
+        for (auto& p : servers)
+            if (p->id == id)
+                return *p;
+        throw std::runtime_error("no such server");
+    }
+    ControlPanelItem* deviceOf(uint32 id) {
+        return dynamic_cast<ControlPanelItem*>(devices->getCollection().findItemByServerId(int32(id)));
+    }
+    int queries(uint32 id) {
+        const std::vector<std::string> names = peerOf(id).messageNames();
+        return int(std::count(names.begin(), names.end(), "QuerySlave"));
+    }
+    // The device's answer to "QuerySlave".
+    void updateSlave(uint32 id, const char* classId, const char* persistentId) {
+        MessageAttributes answer(MessageName::kUpdateSlave);
+        answer.setString("classId", text(classId));
+        answer.setString("persistentId", text(persistentId));
+        peerOf(id).sendMessage(answer, PacketCode::kMZ, devices->getCascadingHandler().getHandlerId());
+        pump();
     }
     ControlPanelItem* device(int32 index) { return dynamic_cast<ControlPanelItem*>(devices->getCollection().getItem(index)); }
 };
@@ -578,6 +616,73 @@ TEST_F(DeviceTest, OpenRecentAndTheOpenPanelLimit) {
     EXPECT_TRUE(devices->interpretCommand(recent));
     EXPECT_NE(a->getPanel(), nullptr);
     EXPECT_EQ(b->getPanel(), nullptr);
+}
+
+TEST_F(DeviceTest, CascadableDevicesLearnTheirMaster) {
+    theme.known = {"ClassIcon:Stagebox"};
+    AutoPtr<Recorder> listRecorder = adopt(new Recorder);
+    devices->addObserver(listRecorder->asObserver());
+    ASSERT_TRUE(devices->startDiscovery());
+    EXPECT_EQ(devices->getCascadingHandler().getHandlerId(), 0u);
+    const uint32 slave = announce("Stagebox/1", kCascadeText, 0, "S-1");
+    pump();
+    EXPECT_NE(devices->getCascadingHandler().getHandlerId(), 0u);
+    EXPECT_EQ(queries(slave), 1);
+
+    // A master that is not listed yet: the slave waits and is asked again at the next change.
+    updateSlave(slave, kCascadeText, "M-1");
+    EXPECT_EQ(deviceOf(slave)->getMaster(), nullptr);
+    const uint32 master = announce("Stagebox/1", kCascadeText, 0, "M-1");
+    pump();
+    EXPECT_EQ(queries(slave), 2);
+    EXPECT_EQ(queries(master), 1);
+    listRecorder->messages.clear();
+    updateSlave(slave, kCascadeText, "M-1");
+    EXPECT_EQ(deviceOf(slave)->getMaster(), deviceOf(master));
+    EXPECT_EQ(listRecorder->count("filterChanged"), 1);
+
+    // Opening the slave gives the master a panel and the slave the master's panel.
+    deviceOf(slave)->openWindow();
+    pump();
+    ASSERT_NE(deviceOf(slave)->getPanel(), nullptr);
+    ASSERT_NE(deviceOf(master)->getPanel(), nullptr);
+    auto* slavePanel = nativeCast<TestPanel>(deviceOf(slave)->getPanel());
+    ASSERT_NE(slavePanel, nullptr);
+    EXPECT_EQ(slavePanel->masters, std::vector<IControlPanel*>{deviceOf(master)->getPanel()});
+
+    // An answer from a server that is not listed, or naming the sender itself, changes nothing.
+    ProtocolPeer stranger;
+    MessageAttributes answer(MessageName::kUpdateSlave);
+    answer.setString("persistentId", text("M-1"));
+    stranger.sendMessage(answer, PacketCode::kMJ, devices->getCascadingHandler().getHandlerId());
+    pump();
+    updateSlave(master, kCascadeText, "M-1");
+    EXPECT_EQ(deviceOf(master)->getMaster(), nullptr);
+    // The class id must match as well.
+    updateSlave(master, "{00000000-0000-0000-0000-000000000001}", "S-1");
+    EXPECT_EQ(deviceOf(master)->getMaster(), nullptr);
+
+    // The master goes: the slave forgets it and its panel hears so.
+    net.withdraw(master);
+    pump();
+    EXPECT_EQ(deviceOf(slave)->getMaster(), nullptr);
+    EXPECT_EQ(slavePanel->masters.back(), nullptr);
+
+    // An empty persistent id clears a master; the last cascadable device unregisters.
+    const uint32 again = announce("Stagebox/1", kCascadeText, 0, "M-2");
+    pump();
+    updateSlave(slave, kCascadeText, "M-2");
+    EXPECT_EQ(deviceOf(slave)->getMaster(), deviceOf(again));
+    updateSlave(slave, kCascadeText, "");
+    EXPECT_EQ(deviceOf(slave)->getMaster(), nullptr);
+    net.withdraw(again);
+    net.withdraw(slave);
+    pump();
+    EXPECT_EQ(devices->getCascadingHandler().getHandlerId(), 0u);
+    announce("Stagebox/1", kCascadeText, 0, "S-9");
+    pump();
+    EXPECT_NE(devices->getCascadingHandler().getHandlerId(), 0u);
+    devices->removeObserver(listRecorder->asObserver());
 }
 
 //------------------------------------------------------------------------------------------

@@ -10,9 +10,16 @@
 // context: this program, this machine, remote), opens the most recently used item on
 // "Open Recent" and can limit the number of open panels.
 //
+// Cascading (CascadingHandler): devices of a cascadable class are asked with "QuerySlave"
+// which master device they sit behind; their "UpdateSlave" answer names the master by class
+// id and persistent id, and the slave's panel is handed the master's panel. The packet handler
+// is registered only while a cascadable device is listed.
+//
 // Windows are the window manager's: the program hands one in with setPanelWindowManager;
 // without it panels open and synchronise without a window.
 #pragma once
+
+#include <vector>
 
 #include "quorix/discovery/controlpanel.h"
 #include "quorix/discovery/networkmanager.h"
@@ -113,6 +120,44 @@ public:
 
     static constexpr int32 kOpenRecentTag = 100;
 
+    class CascadingHandler : public Component, public Nembra::IPacketHandler {
+    public:
+        DECLARE_CLASS_ABSTRACT(CascadingHandler, Component)
+
+        explicit CascadingHandler(ControlPanelManager& manager);
+        ~CascadingHandler() override;
+
+        uint32 getHandlerId() const { return handlerId; }
+        const std::vector<ControlPanelItem*>& getCascadableItems() const { return cascadableItems; }
+
+        // Listens to the manager's list messages / stops, forgets the devices, unregisters.
+        void start();
+        void stop();
+        // "QuerySlave" to a cascadable item's server.
+        void querySlave(ControlPanelItem* item);
+        // Hands the item's panel its master's panel (creating the master's panel); with post,
+        // later from the event loop.
+        void acquireSlave(ControlPanelItem* item, bool post);
+
+        // Nembra::IPacketHandler: "UpdateSlave" from a cascadable device. Always 0.
+        int32 onPacket(Nembra::PacketSource* source, const PacketHeader* packet) override;
+        // IObserver: "itemAdded", "itemRemoved" of the manager; the posted "acquireSlave".
+        void notify(ISubject* subject, const IMessage& message) override;
+
+    private:
+        ControlPanelManager& manager;
+        NetworkServices services;
+        uint32 handlerId = 0;
+        bool observing = false;
+        std::vector<ControlPanelItem*> cascadableItems;  // not counted
+        std::vector<ControlPanelItem*> pendingItems;     // not counted
+
+        bool isCascadableItem(ControlPanelItem* item) const;
+        void onItemAdded(ControlPanelItem* item);
+        void onItemRemoved(ControlPanelItem* item);
+        void unregister();
+    };
+
     explicit ControlPanelManager(const String& name = String());
     ControlPanelManager(const ControlPanelManager& other);
     ~ControlPanelManager() override;
@@ -129,9 +174,14 @@ public:
     // Applies the open-panel limit and tells the observers.
     virtual void onPanelCreated(ControlPanelItem* item);
 
+    CascadingHandler& getCascadingHandler() const { return *cascading; }
+
     // NetworkPresentationManager
     AutoPtr<NetworkItem> createItem(ServerDescription* description) override;
     int32 getInsertIndex(NetworkItem* item) override;
+    void onItemChanged(NetworkItem* item) override;
+    bool startDiscovery() override;
+    void stopDiscovery() override;
 
     // IControlPanelManager: "ClassIcon:" + class name, else the category's icon.
     IImage* getDeviceIcon(IServerDescription* server) override;
@@ -145,6 +195,7 @@ public:
 protected:
     int32 maxOpenPanels = -1;
     MutableCString windowGroup{"Popup"};
+    CascadingHandler* cascading = nullptr;  // a child
 };
 
 }  // namespace Quorix
