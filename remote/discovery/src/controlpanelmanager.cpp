@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "quorix/component/runtimeenvironment.h"
+#include "quorix/discovery/devicetabs.h"
 #include "quorix/gui/gui.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/classfactory.h"
@@ -152,12 +153,16 @@ void ControlPanelItem::createWindow() {
 void ControlPanelItem::destroyWindow() {
     if (!windowCreated)
         return;
+    if (panelWindows && panelWindows->isWindowOpen(getName())) {
+        // A sibling of the family whose window is hidden takes the place.
+        if (ControlPanelItem* sibling = findFamilyItem(false))
+            panelWindows->replaceWindow(getName(), sibling->getName());
+        else
+            panelWindows->closeWindow(getName());
+    }
     windowCreated = false;
-    if (!panelWindows)
-        return;
-    if (panelWindows->isWindowOpen(getName()))
-        panelWindows->closeWindow(getName());
-    panelWindows->destroyWindow(getName());
+    if (panelWindows)
+        panelWindows->destroyWindow(getName());
 }
 
 void ControlPanelItem::closePanel(bool sendMessage) {
@@ -188,8 +193,25 @@ void ControlPanelItem::openWindow() {
         createPanel();
         return;
     }
-    if (windowCreated && panelWindows)
-        panelWindows->showWindow(getName());
+    if (!windowCreated || !panelWindows)
+        return;
+    if (!panelWindows->isWindowOpen(getName()))
+        if (ControlPanelItem* sibling = findFamilyItem(true)) {
+            panelWindows->replaceWindow(sibling->getName(), getName());
+            return;
+        }
+    panelWindows->showWindow(getName());
+}
+
+ControlPanelItem* ControlPanelItem::findFamilyItem(bool windowOpen) const {
+    const String familyId = getFamilyTabId();
+    DeviceTabsManager* tabs = familyId.isEmpty() ? nullptr : &DeviceTabsManager::getInstance();
+    if (!tabs)
+        return nullptr;
+    for (ControlPanelItem* other : tabs->getFamilyItems(familyId))
+        if (other != this && other->hasWindow() && other->isWindowOpen() == windowOpen)
+            return other;
+    return nullptr;
 }
 
 void ControlPanelItem::onPanelSyncState(int32 state) {
@@ -313,6 +335,7 @@ ControlPanelManager::ControlPanelManager(const ControlPanelManager& other)
 ControlPanelManager::~ControlPanelManager() {
     if (cascading)
         cascading->stop();
+    stopTabs();
 }
 
 bool ControlPanelManager::startDiscovery() {
@@ -320,6 +343,11 @@ bool ControlPanelManager::startDiscovery() {
         return false;
     if (cascading)
         cascading->start();
+    // The device tabs follow the list while discovery runs.
+    if (!tabsObserved) {
+        tabsObserved = true;
+        addObserver(DeviceTabsManager::getInstance().asObserver());
+    }
     return true;
 }
 
@@ -327,6 +355,15 @@ void ControlPanelManager::stopDiscovery() {
     if (cascading)
         cascading->stop();
     NetworkPresentationManager::stopDiscovery();
+    stopTabs();
+}
+
+void ControlPanelManager::stopTabs() {
+    if (!tabsObserved)
+        return;
+    tabsObserved = false;
+    if (DeviceTabsManager* tabs = DeviceTabsManager::findInstance())
+        removeObserver(tabs->asObserver());
 }
 
 void ControlPanelManager::onItemChanged(NetworkItem* item) {

@@ -15,6 +15,7 @@
 #include "test_stream.h"
 #include "test_text.h"
 #include "quorix/discovery/dawhostlist.h"
+#include "quorix/discovery/devicetabs.h"
 #include "quorix/gui/gui.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/classfactory.h"
@@ -35,6 +36,8 @@ constexpr UID kDAWClientId{0x3E1A0C55, 0x2B7D, 0x4C19, 0x8E, 0x0F, 0x61, 0xA4, 0
 constexpr UID kDeviceId{0x91C4E2A7, 0x5F38, 0x4D6B, 0xB0, 0x2E, 0x7A, 0x15, 0xC9, 0x84, 0x3D, 0x62};
 constexpr UID kCascadeId{0x6A0F3B2C, 0x1D4E, 0x4A5F, 0x86, 0x97, 0xA8, 0xB9, 0xCA, 0xDB, 0xEC, 0xFD};
 constexpr char kCascadeText[] = "{6A0F3B2C-1D4E-4A5F-8697-A8B9CADBECFD}";
+constexpr UID kRackId{0x27E81F40, 0x9C3B, 0x4E7D, 0xA5, 0x16, 0x3F, 0x0C, 0x8B, 0x72, 0xD4, 0x59};
+constexpr char kRackText[] = "{27E81F40-9C3B-4E7D-A516-3F0C8B72D459}";
 constexpr UID kPlainDeviceId{0x0B5D7E19, 0x64A2, 0x4F8C, 0x93, 0x71, 0xE8, 0x2C, 0x5A, 0x06, 0xB4, 0xD1};
 
 //------------------------------------------------------------------------------------------
@@ -243,6 +246,13 @@ protected:
         auto cascading = adopt(new Attributes);
         cascading->setInt(DeviceAttribute::kCascadable, 1);
         ASSERT_TRUE(factory->registerClass(cascadable, createPanel, nullptr, cascading));
+        ClassDescription rack;
+        rack.classID = kRackId;
+        rack.category = text("ControlPanel");
+        rack.name = text("Rack");
+        auto family = adopt(new Attributes);
+        family->setString(DeviceAttribute::kFamilyTabId, text("Racks"));
+        ASSERT_TRUE(factory->registerClass(rack, createPanel, nullptr, family));
         ClassDescription plain;
         plain.classID = kPlainDeviceId;
         plain.category = text("Other");
@@ -261,6 +271,7 @@ protected:
         manager->removeObserver(recorder->asObserver());
         manager = nullptr;
         events->flush();
+        DeviceTabsManager::destroyInstance();
         setThemeImageLookup(nullptr, nullptr);
         setPanelWindowManager(nullptr);
         ClassFactory::setApplicationFactory(nullptr);
@@ -299,7 +310,10 @@ protected:
         peer.sendMessage(message, PacketCode::kMJ, client);
         pump();
     }
-    void synchronize(DAWNetworkItem* host) { fromHost(MessageAttributes(MessageName::kSynchronize), host->getPanel()->getPanelClientId()); }
+    void synchronize(ControlPanelItem* item) {
+        ASSERT_NE(item->getPanel(), nullptr);
+        fromHost(MessageAttributes(MessageName::kSynchronize), item->getPanel()->getPanelClientId());
+    }
     std::vector<std::string> hostMessages() { return peer.messageNames(); }
 };
 
@@ -537,6 +551,13 @@ protected:
                 return *p;
         throw std::runtime_error("no such server");
     }
+    void synchronizeDevice(ControlPanelItem* item) {
+        ASSERT_NE(item->getPanel(), nullptr);
+        peerOf(uint32(item->getDescription()->serverId))
+            .sendMessage(MessageAttributes(MessageName::kSynchronize), PacketCode::kMJ,
+                         item->getPanel()->getPanelClientId());
+        pump();
+    }
     ControlPanelItem* deviceOf(uint32 id) {
         return dynamic_cast<ControlPanelItem*>(devices->getCollection().findItemByServerId(int32(id)));
     }
@@ -683,6 +704,108 @@ TEST_F(DeviceTest, CascadableDevicesLearnTheirMaster) {
     pump();
     EXPECT_NE(devices->getCascadingHandler().getHandlerId(), 0u);
     devices->removeObserver(listRecorder->asObserver());
+}
+
+//------------------------------------------------------------------------------------------
+// Device tabs
+//------------------------------------------------------------------------------------------
+
+std::vector<std::string> tabTitles(DeviceTabsManager::Family& family) {
+    std::vector<std::string> titles;
+    for (int32 i = 0; i < family.countChildren(); i++)
+        titles.push_back(toUTF8(family.getTab(i)->getTitle()));
+    return titles;
+}
+
+TEST_F(DeviceTest, DevicesOfOneFamilyAreTabsOfOneWindowPlace) {
+    theme.known = {"ClassIcon:Rack"};
+    ASSERT_TRUE(devices->startDiscovery());
+    const uint32 a = announce("Rack/1", kRackText, 0);
+    pump();
+    const uint32 b = announce("Rack/1", kRackText, 0);
+    pump();
+    net.change(b, "rack-b", 0);  // the tabs are rebuilt
+    pump();
+    DeviceTabsManager& tabs = DeviceTabsManager::getInstance();
+    DeviceTabsManager::Family* family = tabs.getFamily(text("Racks"));
+    ASSERT_NE(family, nullptr);
+    // A has no host name: its tab shows the device's name.
+    EXPECT_EQ(tabTitles(*family), (std::vector<std::string>{"Rack", "rack-b"}));
+    EXPECT_EQ(tabs.getFamilyItems(text("Racks")), (std::vector<ControlPanelItem*>{deviceOf(a), deviceOf(b)}));
+    EXPECT_EQ(intProperty(family->asObject(), "numTabs"), 2);
+    ASSERT_NE(family->findChild(text("tab[1]")), nullptr);
+    EXPECT_TRUE(isSameObject(family->findChild(text("tab[1]")), family->getTab(1)->asUnknown()));
+    EXPECT_EQ(family->findChild(text("tab[x]")), nullptr);
+    EXPECT_EQ(family->findChild(text("tab[7]")), nullptr);
+    EXPECT_EQ(family->findChild(text("TabSelector")), nullptr);
+
+    // Opening B while A's window is open puts B in A's place; closing B brings A back.
+    deviceOf(a)->openWindow();
+    advance(10);
+    synchronizeDevice(deviceOf(a));
+    ASSERT_TRUE(deviceOf(a)->isWindowOpen());
+    deviceOf(b)->openWindow();
+    advance(10);
+    synchronizeDevice(deviceOf(b));
+    EXPECT_TRUE(deviceOf(b)->isWindowOpen());
+    EXPECT_FALSE(deviceOf(a)->isWindowOpen());
+    EXPECT_EQ(windows.calls.back(), "replace");
+
+    // The selector lists the tabs; choosing A brings A's window in, choosing it again nothing.
+    AutoPtr<TabSelectorComponent> selector = family->getSelector();
+    EXPECT_TRUE(isSameObject(family->findChild(text("TabSelector")), selector->asUnknown()));
+    selector->setCurrentItem(deviceOf(b));
+    EXPECT_EQ(selector->getSelectedIndex(), 1);
+    IParameter* choice = selector->findParameter("tabs");
+    ASSERT_NE(choice, nullptr);
+    const size_t callsBefore = windows.calls.size();
+    choice->setValue(Variant(int32(0)), true);
+    pump();
+    EXPECT_TRUE(deviceOf(a)->isWindowOpen());
+    EXPECT_FALSE(deviceOf(b)->isWindowOpen());
+    EXPECT_EQ(windows.calls.size(), callsBefore + 1);
+    choice->setValue(Variant(int32(0)), true);
+    pump();
+    EXPECT_EQ(windows.calls.size(), callsBefore + 1);
+
+    // A goes away while it shows: B, whose window is hidden, takes the place; A's tab goes.
+    net.withdraw(a);
+    pump();
+    EXPECT_TRUE(deviceOf(b)->isWindowOpen());
+    EXPECT_EQ(windows.windows.size(), 1u);
+    EXPECT_EQ(tabTitles(*family), std::vector<std::string>{"rack-b"});
+    EXPECT_EQ(family->indexOfTab(selector->getCurrentTab()), -1);
+}
+
+TEST_F(DeviceTest, ClosingAnOpenWindowBringsBackAHiddenSibling) {
+    theme.known = {"ClassIcon:Rack"};
+    ASSERT_TRUE(devices->startDiscovery());
+    const uint32 a = announce("Rack/1", kRackText, 0);
+    const uint32 b = announce("Rack/1", kRackText, 0);
+    pump();
+    deviceOf(a)->openWindow();
+    advance(10);
+    synchronizeDevice(deviceOf(a));
+    deviceOf(b)->openWindow();
+    advance(10);
+    synchronizeDevice(deviceOf(b));
+    ASSERT_TRUE(deviceOf(b)->isWindowOpen());
+    ASSERT_FALSE(deviceOf(a)->isWindowOpen());
+    deviceOf(b)->closePanel(true);
+    EXPECT_TRUE(deviceOf(a)->isWindowOpen());
+    EXPECT_EQ(windows.windows.size(), 1u);
+}
+
+TEST_F(DeviceTest, ALookedUpFamilyIsEmpty) {
+    DeviceTabsManager& tabs = DeviceTabsManager::getInstance();
+    IObjectNode* node = tabs.findChild(text("Nobody"));
+    ASSERT_NE(node, nullptr);
+    auto* family = nativeCast<DeviceTabsManager::Family>(node);
+    ASSERT_NE(family, nullptr);
+    EXPECT_EQ(intProperty(family->asObject(), "hasTabs"), 0);
+    EXPECT_EQ(intProperty(family->asObject(), "numTabs"), 0);
+    EXPECT_TRUE(tabs.getFamilyItems(text("Nobody")).empty());
+    EXPECT_TRUE(tabs.getFamilyItems(String()).empty());
 }
 
 //------------------------------------------------------------------------------------------

@@ -111,7 +111,11 @@ protected:
     bool openWhenSynchronized = false;
 
     void createWindow();
+    // A hidden window opens; an open one closes (a sibling whose window is hidden takes the
+    // place when the item has a family).
     void destroyWindow();
+    // Another item of the family with a window in that state, or null.
+    ControlPanelItem* findFamilyItem(bool windowOpen) const;
 };
 
 class ControlPanelManager : public NetworkPresentationManager, public IControlPanelManager {
@@ -196,6 +200,9 @@ protected:
     int32 maxOpenPanels = -1;
     MutableCString windowGroup{"Popup"};
     CascadingHandler* cascading = nullptr;  // a child
+    bool tabsObserved = false;
+
+    void stopTabs();
 };
 
 }  // namespace Quorix
