@@ -205,7 +205,7 @@ void ControlPanelItem::openWindow() {
 
 ControlPanelItem* ControlPanelItem::findFamilyItem(bool windowOpen) const {
     const String familyId = getFamilyTabId();
-    DeviceTabsManager* tabs = familyId.isEmpty() ? nullptr : &DeviceTabsManager::getInstance();
+    DeviceTabsManager* tabs = familyId.isEmpty() ? nullptr : DeviceTabsManager::findInstance();
     if (!tabs)
         return nullptr;
     for (ControlPanelItem* other : tabs->getFamilyItems(familyId))
@@ -473,8 +473,7 @@ DEFINE_CLASS_RECORD(ControlPanelManager::CascadingHandler, Component, nullptr, n
 
 namespace {
 
-constexpr char kItemAdded[] = "itemAdded";
-constexpr char kItemRemoved[] = "itemRemoved";
+using namespace ListMessage;
 constexpr char kAcquireSlave[] = "acquireSlave";
 constexpr char kClassIdKey[] = "classId";
 constexpr char kPersistentIdKey[] = "persistentId";

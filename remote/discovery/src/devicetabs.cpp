@@ -12,10 +12,7 @@ namespace Quorix {
 
 namespace {
 
-constexpr char kItemAdded[] = "itemAdded";
-constexpr char kItemRemoved[] = "itemRemoved";
-constexpr char kItemChanged[] = "itemChanged";
-constexpr char kFilterChanged[] = "filterChanged";
+using namespace ListMessage;
 constexpr char kUpdateTabs[] = "updateTabs";
 constexpr char kActivateTab[] = "activateTab";
 constexpr char kTabPrefix[] = "tab[";

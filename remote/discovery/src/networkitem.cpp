@@ -137,6 +137,14 @@ NetworkItem* NetworkItemCollection::getItem(int32 index) const {
     return dynamic_cast<NetworkItem*>(childAt(index));
 }
 
+std::vector<AutoPtr<NetworkItem>> NetworkItemCollection::snapshot() const {
+    std::vector<AutoPtr<NetworkItem>> items;
+    for (int32 i = 0; i < countChildren(); i++)
+        if (NetworkItem* item = getItem(i))
+            items.push_back(share(item));
+    return items;
+}
+
 NetworkItem* NetworkItemCollection::findItemByServerId(int32 id) const {
     for (int32 i = 0; i < countChildren(); i++) {
         NetworkItem* item = getItem(i);

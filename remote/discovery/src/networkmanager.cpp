@@ -26,10 +26,7 @@ constexpr char kServerUnavailable[] = "serverUnavailable";
 constexpr char kServerChanged[] = "serverChanged";
 constexpr char kErrorReported[] = "errorReported";
 constexpr char kDeleteItem[] = "deleteItem";
-constexpr char kItemAdded[] = "itemAdded";
-constexpr char kItemRemoved[] = "itemRemoved";
-constexpr char kItemChanged[] = "itemChanged";
-constexpr char kFilterChanged[] = "filterChanged";
+using namespace ListMessage;
 constexpr char kNetworkCategory[] = "Network";
 constexpr char kRescanAll[] = "Rescan All";
 constexpr char kSimulateErrors[] = "Simulate Errors";
@@ -210,6 +207,10 @@ NetworkPresentationManager::NetworkPresentationManager(const String& name) : Net
 
 NetworkPresentationManager::~NetworkPresentationManager() {
     idleTimer.stop();
+    // Items that others still hold no longer reach this manager.
+    if (collection)
+        for (const AutoPtr<NetworkItem>& item : collection->snapshot())
+            item->setManager(nullptr);
     if (running && services.network) {
         services.network->removeServerListener(this);
         services.network->removeErrorListener(this);
@@ -310,12 +311,8 @@ void NetworkPresentationManager::onServerChanged(int32 serverId) {
 void NetworkPresentationManager::onErrorReported(int32 code, const String& address, int32 port, bool local) {
     if ((code != kErrorConnectionLost && code != kErrorConnectionRefused) || !collection)
         return;
-    // Items may leave the list while they hear of the error: walk a snapshot.
-    std::vector<AutoPtr<NetworkItem>> items;
-    for (int32 i = 0; i < collection->countItems(); i++)
-        if (NetworkItem* item = collection->getItem(i))
-            items.push_back(share(item));
-    for (const AutoPtr<NetworkItem>& item : items) {
+    // Items may leave the list while they hear of the error.
+    for (const AutoPtr<NetworkItem>& item : collection->snapshot()) {
         const ServerDescription* d = item->getDescription();
         if (!d || d->port != uint16(port))
             continue;
@@ -358,10 +355,7 @@ bool NetworkPresentationManager::startDiscovery() {
 void NetworkPresentationManager::stopDiscovery() {
     if (!running)
         return;
-    std::vector<AutoPtr<NetworkItem>> items;
-    for (int32 i = 0; i < collection->countItems(); i++)
-        if (NetworkItem* item = collection->getItem(i))
-            items.push_back(share(item));
+    const std::vector<AutoPtr<NetworkItem>> items = collection->snapshot();
     for (const AutoPtr<NetworkItem>& item : items) {
         item->setRemoved(true);
         signalItem(kItemRemoved, item);
@@ -394,11 +388,7 @@ void NetworkPresentationManager::onTimer() {
     services.network->poll();
     if (!running)
         return;
-    std::vector<AutoPtr<NetworkItem>> items;
-    for (int32 i = 0; i < collection->countItems(); i++)
-        if (NetworkItem* item = collection->getItem(i))
-            items.push_back(share(item));
-    for (const AutoPtr<NetworkItem>& item : items)
+    for (const AutoPtr<NetworkItem>& item : collection->snapshot())
         item->onIdle();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "memory_network.h"
+#include "quorix/discovery/networkmanager.h"
 
 namespace Quorix::Test {
 
@@ -129,5 +130,22 @@ private:
         });
     }
 };
+
+// Idle passes of the manager and turns of the event loop until nothing is left to do.
+inline void runEvents(DiscoveryNetwork& net, NetworkPresentationManager& manager) {
+    ISignalHandler* events = GetSignalHandler();
+    for (int round = 0; round < 20; round++) {
+        manager.onTimer();
+        if (events->flush() == 0 && net.poll() == 0)
+            break;
+    }
+}
+
+// Moves both clocks on, then runs what has become due.
+inline void advanceEvents(DiscoveryNetwork& net, NetworkPresentationManager& manager, int64_t ms) {
+    GetSignalHandler()->advanceTime(ms);
+    net.advance(ms);
+    runEvents(net, manager);
+}
 
 }  // namespace Quorix::Test

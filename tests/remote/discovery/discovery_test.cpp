@@ -94,19 +94,8 @@ protected:
         events->useSystemClock();
     }
 
-    // Idle passes and event-loop turns until nothing is left to do.
-    void pump() {
-        for (int round = 0; round < 20; round++) {
-            manager->onTimer();
-            if (events->flush() == 0)
-                break;
-        }
-    }
-    void advance(int64 ms) {
-        events->advanceTime(ms);
-        net.advance(ms);
-        pump();
-    }
+    void pump() { Quorix::Test::runEvents(net, *manager); }
+    void advance(int64 ms) { Quorix::Test::advanceEvents(net, *manager, ms); }
     NetworkItemCollection& list() { return manager->getCollection(); }
     ClosingItem* item(int32 index) { return dynamic_cast<ClosingItem*>(list().getItem(index)); }
     int32 property(const char* name) {
@@ -357,6 +346,22 @@ TEST_F(DiscoveryTest, AFailedStartLeavesTheManagerStopped) {
     EXPECT_EQ(list().countItems(), 0);
     manager->stopDiscovery();  // nothing to stop
     EXPECT_EQ(net.stops, 0);
+}
+
+TEST_F(DiscoveryTest, AnItemHeldBeyondItsManagerNoLongerReachesIt) {
+    ASSERT_TRUE(manager->startDiscovery());
+    net.announce(95, server("A/1", 0, "10.0.0.1", 1));
+    pump();
+    AutoPtr<ClosingItem> held = share(item(0));
+    manager->removeObserver(recorder->asObserver());
+    manager = nullptr;  // without stopping
+    EXPECT_EQ(net.countServerListeners(), 0);
+    EXPECT_EQ(held->getManager(), nullptr);
+    void* descriptions = reinterpret_cast<void*>(1);
+    EXPECT_EQ(held->queryInterface(IServerDescriptionList::iid, &descriptions), kNoInterface);
+    EXPECT_EQ(descriptions, nullptr);
+    manager = adopt(new ListingManager);
+    manager->addObserver(recorder->asObserver());
 }
 
 TEST_F(DiscoveryTest, NoPostedEventReachesADestroyedManager) {

@@ -227,37 +227,17 @@ protected:
 
     void SetUp() override {
         events->setTime(1000);
-        ClassDescription client;
-        client.classID = kDAWClientId;
-        client.category = text("ControlPanel");
-        client.name = text("DAW Client");
-        ASSERT_TRUE(factory->registerClass(client, createPanel));
-        ClassDescription device;
-        device.classID = kDeviceId;
-        device.category = text("ControlPanel");
-        device.name = text("Device");
+        ASSERT_TRUE(registerClass(kDAWClientId, "DAW Client", "ControlPanel"));
         auto revision = adopt(new Attributes);
         revision->setInt(DeviceAttribute::kClassRevision, 4);
-        ASSERT_TRUE(factory->registerClass(device, createPanel, nullptr, revision));
-        ClassDescription cascadable;
-        cascadable.classID = kCascadeId;
-        cascadable.category = text("ControlPanel");
-        cascadable.name = text("Stagebox");
+        ASSERT_TRUE(registerClass(kDeviceId, "Device", "ControlPanel", revision));
         auto cascading = adopt(new Attributes);
         cascading->setInt(DeviceAttribute::kCascadable, 1);
-        ASSERT_TRUE(factory->registerClass(cascadable, createPanel, nullptr, cascading));
-        ClassDescription rack;
-        rack.classID = kRackId;
-        rack.category = text("ControlPanel");
-        rack.name = text("Rack");
+        ASSERT_TRUE(registerClass(kCascadeId, "Stagebox", "ControlPanel", cascading));
         auto family = adopt(new Attributes);
         family->setString(DeviceAttribute::kFamilyTabId, text("Racks"));
-        ASSERT_TRUE(factory->registerClass(rack, createPanel, nullptr, family));
-        ClassDescription plain;
-        plain.classID = kPlainDeviceId;
-        plain.category = text("Other");
-        plain.name = text("Plain");
-        ASSERT_TRUE(factory->registerClass(plain, createPanel));
+        ASSERT_TRUE(registerClass(kRackId, "Rack", "ControlPanel", family));
+        ASSERT_TRUE(registerClass(kPlainDeviceId, "Plain", "Other"));
         ASSERT_EQ(GetPlugInManager()->registerFactory(static_cast<IClassFactory*>(factory.get())), kResultOk);
         ClassFactory::setApplicationFactory(factory);
         setPanelWindowManager(&windows);
@@ -265,6 +245,13 @@ protected:
         manager = adopt(new DAWNetworkManager);
         manager->setDAWClassId(kDAWClientId);
         manager->addObserver(recorder->asObserver());
+    }
+    bool registerClass(const UID& id, const char* name, const char* category, IAttributeList* attributes = nullptr) {
+        ClassDescription description;
+        description.classID = id;
+        description.category = text(category);
+        description.name = text(name);
+        return factory->registerClass(description, createPanel, nullptr, attributes);
     }
     void TearDown() override {
         manager->stopDiscovery();
@@ -279,18 +266,10 @@ protected:
         events->useSystemClock();
     }
 
-    void pump() {
-        for (int round = 0; round < 20; round++) {
-            manager->onTimer();
-            if (events->flush() == 0 && net.poll() == 0)
-                break;
-        }
-    }
-    void advance(int64 ms) {
-        events->advanceTime(ms);
-        net.advance(ms);
-        pump();
-    }
+    // The manager whose idle passes run the events (the host list unless a test says another).
+    NetworkPresentationManager* ticking = nullptr;
+    void pump() { Quorix::Test::runEvents(net, ticking ? *ticking : *manager); }
+    void advance(int64 ms) { Quorix::Test::advanceEvents(net, ticking ? *ticking : *manager, ms); }
     NetworkItemCollection& list() { return manager->getCollection(); }
     DAWNetworkItem* item(int32 index) { return dynamic_cast<DAWNetworkItem*>(list().getItem(index)); }
     static int32 intProperty(IObject* object, const char* name) {
@@ -520,21 +499,13 @@ protected:
     AutoPtr<ControlPanelManager> devices = adopt(new ControlPanelManager(text("Devices")));
     std::vector<std::unique_ptr<ProtocolPeer>> servers;
 
+    void SetUp() override {
+        PanelTest::SetUp();
+        ticking = devices;
+    }
     void TearDown() override {
         devices->stopDiscovery();
         PanelTest::TearDown();
-    }
-    void pump() {
-        for (int round = 0; round < 20; round++) {
-            devices->onTimer();
-            if (events->flush() == 0 && net.poll() == 0)
-                break;
-        }
-    }
-    void advance(int64 ms) {
-        events->advanceTime(ms);
-        net.advance(ms);
-        pump();
     }
     uint32 announce(const char* name, const char* classId, uint32 context, const char* persistentId = "") {
         servers.push_back(std::make_unique<ProtocolPeer>());

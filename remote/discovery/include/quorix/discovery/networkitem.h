@@ -109,6 +109,8 @@ public:
 
     int32 countItems() const { return countChildren(); }
     NetworkItem* getItem(int32 index) const;
+    // The items as they are now, each held, for walks during which items may leave.
+    std::vector<AutoPtr<NetworkItem>> snapshot() const;
     // The first item with that server id, else null.
     NetworkItem* findItemByServerId(int32 id) const;
     // Removes the item (the list's reference goes to the caller), then signals "changed".

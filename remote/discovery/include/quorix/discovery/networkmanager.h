@@ -25,6 +25,14 @@
 
 namespace Quorix {
 
+// What a presentation manager tells its observers.
+namespace ListMessage {
+inline constexpr char kItemAdded[] = "itemAdded";
+inline constexpr char kItemRemoved[] = "itemRemoved";
+inline constexpr char kItemChanged[] = "itemChanged";
+inline constexpr char kFilterChanged[] = "filterChanged";
+}  // namespace ListMessage
+
 // The part that receives the device network's callbacks and posts them as messages.
 class NetworkListener : public Component, public Nembra::IServerListener, public Nembra::INetworkErrorListener {
 public:
