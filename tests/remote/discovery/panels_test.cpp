@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -497,7 +497,8 @@ TEST_F(PanelTest, AnOpenPendingWhenTheHostGoesAwayIsDropped) {
 class DeviceTest : public PanelTest {
 protected:
     AutoPtr<ControlPanelManager> devices = adopt(new ControlPanelManager(text("Devices")));
-    std::vector<std::unique_ptr<ProtocolPeer>> servers;
+    ProtocolPeer servers[8];  // the devices' ends, taken in order
+    size_t used = 0;
 
     void SetUp() override {
         PanelTest::SetUp();
@@ -508,18 +509,20 @@ protected:
         PanelTest::TearDown();
     }
     uint32 announce(const char* name, const char* classId, uint32 context, const char* persistentId = "") {
-        servers.push_back(std::make_unique<ProtocolPeer>());
+        if (used == std::size(servers))
+            throw std::runtime_error("no device end left");
+        ProtocolPeer& end = servers[used++];
         DiscoveryNetwork::Server s = host(name, context);
         s.category = "DEV";
         s.classId = classId;
         s.persistentId = persistentId;
-        net.announce(servers.back()->id, s);
-        return servers.back()->id;
+        net.announce(end.id, s);
+        return end.id;
     }
     ProtocolPeer& peerOf(uint32 id) {
-        for (auto& p : servers)
-            if (p->id == id)
-                return *p;
+        for (ProtocolPeer& p : servers)
+            if (p.id == id)
+                return p;
         throw std::runtime_error("no such server");
     }
     void synchronizeDevice(ControlPanelItem* item) {

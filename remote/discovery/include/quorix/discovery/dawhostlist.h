@@ -86,6 +86,8 @@ class DAWHostFilter : public Object, public IObjectFilter {
 public:
     explicit DAWHostFilter(DAWNetworkManager* manager = nullptr) : manager(manager) {}
 
+    DAWNetworkManager* getManager() const { return manager; }
+
     bool matches(IUnknown* object) override;
 
     tresult queryInterface(const UID& iid, void** object) override;
@@ -93,7 +95,7 @@ public:
     uint32 release() override { return Object::release(); }
 
 private:
-    DAWNetworkManager* manager;  // not counted, not used
+    DAWNetworkManager* manager;  // not counted; the filter does not ask it
 };
 
 }  // namespace Quorix
