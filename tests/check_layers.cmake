@@ -22,6 +22,7 @@ set(layers
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"
+    "discovery|remote/discovery|quorix/discovery/|client"
     "options|app/options|tessaly/options/|component storage"
     "app|app|tessaly/app/|component storage vexmath options")
 

@@ -1,0 +1,117 @@
+// ControlPanel: the client root that a control panel item creates for a discovered server.
+// It subscribes to the server through its own connection, mirrors the server's tree, reports
+// its synchronisation state (announced as the deferred property "syncState"), shows the
+// device's icon ("deviceIcon") and name ("deviceName"), and stores and restores the values of
+// its components as JSON.
+//
+//   connect                                   -> kSyncPending
+//   "SubscriptionReply" with "forbidden" != 0 -> kSyncFailed
+//   a "Synchronize" applied                   -> kSyncCompleted
+//   subscription lost (message or error 1003) -> kSyncPending, subscribed again
+//   network error 1004                        -> kSyncFailed
+//   disconnect                                -> kSyncNone
+#pragma once
+
+#include "quorix/client/clientroot.h"
+#include "quorix/discovery/serverdescription.h"
+#include "quorix/storage/storableobject.h"
+
+namespace Quorix {
+
+struct IImage;
+
+enum SyncState : int32 { kSyncNone = 0, kSyncPending = 1, kSyncCompleted = 2, kSyncFailed = 3 };
+
+// What every control panel component implements.
+struct IControlPanel : IUnknown {
+    QUORIX_DECLARE_IID(0x52DC784C, 0xF34A, 0x4757, 0x98, 0x3D, 0x15, 0x24, 0x9F, 0x34, 0x49, 0x06)
+
+    // The id of the panel's connection with the device network.
+    virtual uint32 getPanelClientId() = 0;
+    virtual tresult connect(IServerDescription* server) = 0;
+    virtual tresult disconnect(bool sendMessage) = 0;
+    virtual int32 getSyncState() = 0;
+    virtual void onIdle() = 0;
+    // An error report of the device network that matched the panel's server.
+    virtual void onNetworkError(int32 code) = 0;
+    // The panel of the master device of a cascaded device, or null.
+    virtual tresult setMasterPanel(IControlPanel* master) = 0;
+    // Whether the device's name may be edited, and the edit.
+    virtual bool canEditDeviceName() = 0;
+    virtual tresult setDeviceName(const String& name) = 0;
+
+protected:
+    ~IControlPanel() = default;
+};
+
+// What a panel reaches of the list through its item.
+struct IControlPanelManager : IUnknown {
+    QUORIX_DECLARE_IID(0x0E6B93A4, 0x5C21, 0x47D8, 0xB1, 0x9F, 0x3A, 0x80, 0x6D, 0xE2, 0x45, 0x17)
+
+    // The device's icon (one reference) or null.
+    virtual IImage* getDeviceIcon(IServerDescription* server) = 0;
+
+protected:
+    ~IControlPanelManager() = default;
+};
+
+class ControlPanel : public ClientRootComponent, public IControlPanel, public IStorable {
+public:
+    DECLARE_CLASS(ControlPanel, ClientRootComponent)
+
+    static constexpr int32 kIconTag = 0x49636F6E;  // 'Icon'
+    static constexpr int32 kNameTag = 0x4E616D65;  // 'Name'
+
+    explicit ControlPanel(const String& name = String());
+    ControlPanel(const ControlPanel& other);
+    ~ControlPanel() override;
+
+    ServerDescription* getDescription() const { return description.get(); }
+    // Announces "syncState" (deferred) when the state changes.
+    virtual void setSyncState(int32 state);
+
+    // IControlPanel
+    uint32 getPanelClientId() override { return getClientId(); }
+    tresult connect(IServerDescription* server) override;
+    tresult disconnect(bool sendMessage) override;
+    int32 getSyncState() override { return syncState; }
+    // No keep-alive before the first "Synchronize"; then the client root's tick.
+    void onIdle() override;
+    using ClientRootComponent::onIdle;
+    void onNetworkError(int32 code) override;
+    tresult setMasterPanel(IControlPanel*) override { return kNotImplemented; }
+    bool canEditDeviceName() override { return false; }
+    tresult setDeviceName(const String&) override { return kNotImplemented; }
+
+    // IStorable: the stored values of the tree as JSON. Loading sends no single changes,
+    // then one "Synchronize" (unless sending was suspended before).
+    bool getFormat(FileType& format) const override;
+    using ClientRootComponent::save;
+    using ClientRootComponent::load;
+    bool save(IStream& stream) const override;
+    bool load(IStream& stream) override;
+
+    // ClientRootComponent / ComponentClient
+    void applySynchronize(const MessageAttributes* message) override;
+    void onSubscriptionReply(const MessageAttributes& message) override;
+    void onSubscriptionLost(const MessageAttributes& message) override;
+    // Subscribes again (when subscribed) and shows the pending state.
+    void resubscribe();
+
+    // IObject
+    bool getProperty(Variant& value, const CString& name) override;
+    // IUnknown
+    tresult queryInterface(const UID& iid, void** object) override;
+    uint32 retain() override { return ClientRootComponent::retain(); }
+    uint32 release() override { return ClientRootComponent::release(); }
+
+protected:
+    AutoPtr<ServerDescription> description;
+    int32 syncState = kSyncNone;
+    IParameter* deviceName = nullptr;
+    IImageProvider* deviceIcon = nullptr;
+
+    void makeParameters();
+};
+
+}  // namespace Quorix

@@ -1,0 +1,141 @@
+#include "quorix/discovery/controlpanel.h"
+
+#include "quorix/gui/gui.h"
+#include "quorix/object/attributes.h"
+#include "quorix/object/storage.h"
+#include "quorix/params/objectparams.h"
+#include "quorix/protocol/messagenames.h"
+#include "quorix/storage/jsonarchive.h"
+
+namespace Quorix {
+
+DEFINE_CLASS(ControlPanel, ClientRootComponent)
+
+ControlPanel::ControlPanel(const String& name) : ClientRootComponent(name) {
+    makeParameters();
+}
+
+ControlPanel::ControlPanel(const ControlPanel& other) : ClientRootComponent(other) {
+    deviceIcon = queryInterfaceOf<IImageProvider>(parameters.getParameterByTag(kIconTag));
+    if (deviceIcon)
+        deviceIcon->release();  // a parameter of the list
+    deviceName = parameters.getParameterByTag(kNameTag);
+}
+
+ControlPanel::~ControlPanel() {
+    GetSignalHandler()->cancelSignals(asSubject());
+}
+
+void ControlPanel::makeParameters() {
+    deviceIcon = parameters.addImage("deviceIcon", kIconTag);
+    deviceName = parameters.addString("deviceName", kNameTag);
+}
+
+void ControlPanel::setSyncState(int32 state) {
+    if (state == syncState)
+        return;
+    syncState = state;
+    signalPropertyChanged("syncState", true);
+}
+
+tresult ControlPanel::connect(IServerDescription* server) {
+    if (!server)
+        return kInvalidArgument;
+    description = share(nativeCast<ServerDescription>(server));
+    if (deviceName)
+        deviceName->setValue(Variant(server->getName()), false);
+    if (auto manager = adopt(queryInterfaceOf<IControlPanelManager>(getContext())))
+        if (deviceIcon) {
+            auto icon = adopt(manager->getDeviceIcon(server));
+            deviceIcon->setImage(icon, false);
+        }
+    subscribe(uint32(server->getServerId()), uint32(server->getFlags()));
+    setSyncState(kSyncPending);
+    return kResultOk;
+}
+
+tresult ControlPanel::disconnect(bool sendMessage) {
+    unsubscribe(sendMessage);
+    setSyncState(kSyncNone);
+    description = nullptr;
+    return kResultOk;
+}
+
+void ControlPanel::onIdle() {
+    // Keep-alives start once the server has described its tree.
+    if (syncState != kSyncCompleted)
+        lastKeepAlive = now();
+    ClientRootComponent::onIdle(now());
+}
+
+void ControlPanel::onNetworkError(int32 code) {
+    if (code == 1004)
+        setSyncState(kSyncFailed);
+    else if (code == 1003)
+        resubscribe();
+}
+
+void ControlPanel::resubscribe() {
+    ComponentClient::onSubscriptionLost(MessageAttributes(MessageName::kSubscriptionLost));
+    setSyncState(kSyncPending);
+}
+
+void ControlPanel::applySynchronize(const MessageAttributes* message) {
+    ClientRootComponent::applySynchronize(message);
+    setSyncState(kSyncCompleted);
+}
+
+void ControlPanel::onSubscriptionReply(const MessageAttributes& reply) {
+    if (reply.getInt(MessageKey::kForbidden) != 0)
+        setSyncState(kSyncFailed);
+}
+
+void ControlPanel::onSubscriptionLost(const MessageAttributes&) {
+    resubscribe();
+}
+
+bool ControlPanel::getFormat(FileType& format) const {
+    if (IFileTypeRegistry* registry = GetFileTypeRegistry())
+        if (const FileType* type = registry->getBuiltInFileType(IFileTypeRegistry::kJsonType)) {
+            format = *type;
+            return true;
+        }
+    return false;
+}
+
+bool ControlPanel::save(IStream& stream) const {
+    Attributes values;
+    save(Storage(&values));
+    JsonArchive archive(&stream);
+    return archive.save(CString(), values);
+}
+
+bool ControlPanel::load(IStream& stream) {
+    Attributes values;
+    JsonArchive archive(&stream);
+    if (!archive.load(CString(), values, AllowedClasses()))
+        return false;
+    const bool wasSuspended = isSuspended();
+    setSuspended(true);
+    const bool result = load(Storage(&values));
+    setSuspended(wasSuspended);
+    if (!wasSuspended)
+        sendSynchronize();
+    return result;
+}
+
+bool ControlPanel::getProperty(Variant& value, const CString& name) {
+    if (name == CString("syncState")) {
+        value = Variant(syncState);
+        return true;
+    }
+    return ClientRootComponent::getProperty(value, name);
+}
+
+tresult ControlPanel::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IControlPanel)
+    QUORIX_QUERY_INTERFACE(iid, object, IStorable)
+    return ClientRootComponent::queryInterface(iid, object);
+}
+
+}  // namespace Quorix
