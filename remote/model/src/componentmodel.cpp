@@ -8,9 +8,7 @@
 #include "quorix/xml.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -73,8 +71,11 @@ int32 toInt32(double value) {
 
 // A decimal 64-bit integer stored as 32 bits; false when the text holds none.
 bool parseModelInteger(const char* text, int32& value) {
-    long long number = 0;
-    if (!text || std::sscanf(text, "%lld", &number) != 1)
+    if (!text)
+        return false;
+    char* end = nullptr;
+    const long long number = std::strtoll(text, &end, 10);
+    if (end == text)
         return false;
     value = int32(uint32(uint64(number)));
     return true;

@@ -350,6 +350,7 @@ public:
 
     ComponentModel& getModel() { return model; }
 
+    using Object::load;
     // Reads the file, then its includes; false when the file or an include could not be read
     // (what was read stays).
     bool load(const Url& url);
