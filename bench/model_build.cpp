@@ -1,7 +1,8 @@
 // Building a component tree from a model: the test data's mixer model (384 channels, each with
 // 8 insert, 8 send and 8 cue slots) built from its template "Mixer" with ServerComponent and with
 // RemoteComponent as the class of every component, one whole tree per round, destroyed outside
-// the timing. The model is read once. Counters: the components and parameters of one tree,
+// the timing, and the signal handler flushed outside the timing as the event loop does after a
+// build. The model is read once. Counters: the components and parameters of one tree,
 // "allocs" the heap allocations of one build (not in sanitizer builds; framework objects of up
 // to 512 bytes reuse the blocks of Object's free lists and show only when those grow), and the
 // process's peak resident size.
@@ -10,6 +11,7 @@
 #include "quorix/client/remotecomponent.h"
 #include "quorix/model/componentbuilder.h"
 #include "quorix/server/servercomponent.h"
+#include "quorix/system/system.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -56,6 +58,8 @@ void buildTree(benchmark::State& state, MetaClass* componentClass) {
         parameters = 0;
         countTree(*root, components, parameters);
         root = nullptr;
+        // The change notices of the new parameters, as the event loop delivers them after a build.
+        GetSignalHandler()->flush();
         state.ResumeTiming();
     }
     rusage usage{};

@@ -130,9 +130,12 @@ AutoPtr<IUnknown> ComponentBuilder::buildComponent(IUnknown* parent, const Compo
         return nullptr;
     delegate->addChild(parent, child.get());
     addParameters(child.get(), element);
-    Attributes data;
-    if (loadClassData(data, element))
-        delegate->applyClassData(child.get(), data);
+    // Most components have no class data: no list is made for them.
+    if (findClassData(element)) {
+        Attributes data;
+        if (loadClassData(data, element))
+            delegate->applyClassData(child.get(), data);
+    }
     return child;
 }
 
@@ -209,7 +212,7 @@ const ComponentElement* ComponentBuilder::findComponentElement(const char* segme
     return nullptr;
 }
 
-bool ComponentBuilder::loadClassData(Attributes& data, const TemplateElement& element) const {
+const DataElement* ComponentBuilder::findClassData(const TemplateElement& element) const {
     const ComponentModelElement* source = nullptr;
     if (*element.getClassData()) {
         source = model().getDefinitions()->findChild(element.getClassData());
@@ -219,10 +222,18 @@ bool ComponentBuilder::loadClassData(Attributes& data, const TemplateElement& el
                 source = element.getChild(i);
     }
     if (!source || !source->hasTag(ModelTag::kData))
+        return nullptr;
+    const auto* dataElement = static_cast<const DataElement*>(source);
+    if (*dataElement->getType() && std::strcmp(dataElement->getType(), getJsonMimeType().text()) != 0)
+        return nullptr;
+    return dataElement;
+}
+
+bool ComponentBuilder::loadClassData(Attributes& data, const TemplateElement& element) const {
+    const DataElement* found = findClassData(element);
+    if (!found)
         return false;
-    const auto& dataElement = static_cast<const DataElement&>(*source);
-    if (*dataElement.getType() && std::strcmp(dataElement.getType(), getJsonMimeType().text()) != 0)
-        return false;
+    const DataElement& dataElement = *found;
     const std::string& content = dataElement.getContent();
     MemoryStream stream(content.data(), int32(std::min<size_t>(content.size(), std::numeric_limits<int32>::max())));
     JsonArchive archive(&stream);

@@ -73,6 +73,8 @@ public:
     // "classdata" names, else its first Data child; JSON, or without type). True when data
     // holds anything afterwards.
     bool loadClassData(Attributes& data, const TemplateElement& element) const;
+    // The Data element that loadClassData reads (JSON or without type), or null.
+    const DataElement* findClassData(const TemplateElement& element) const;
 
 protected:
     struct Substitution {
