@@ -57,9 +57,9 @@ void buildTree(benchmark::State& state, MetaClass* componentClass) {
         components = 0;
         parameters = 0;
         countTree(*root, components, parameters);
-        root = nullptr;
         // The change notices of the new parameters, as the event loop delivers them after a build.
         GetSignalHandler()->flush();
+        root = nullptr;
         state.ResumeTiming();
     }
     rusage usage{};
