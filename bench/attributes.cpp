@@ -35,46 +35,7 @@
 
 using namespace Quorix;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BENCH_COUNT_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BENCH_COUNT_ALLOCATIONS 0
-#endif
-#endif
-#ifndef BENCH_COUNT_ALLOCATIONS
-#define BENCH_COUNT_ALLOCATIONS 1
-#endif
-
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-#if BENCH_COUNT_ALLOCATIONS
-// Counts every allocation of the process, the shared text library's included.
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void __libc_free(void* block);
-
-void* malloc(size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-void* realloc(void* block, size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(block, size);
-}
-void free(void* block) {
-    __libc_free(block);
-}
-}
-#endif
+#include "allocation_count.h"
 
 namespace {
 

@@ -24,6 +24,7 @@ set(layers
     "client|remote/client|quorix/client/|protocol component"
     "discovery|remote/discovery|quorix/discovery/|client"
     "options|app/options|tessaly/options/|component storage"
+    "model|remote/model|quorix/model/|component"
     "app|app|tessaly/app/|component storage vexmath options")
 
 cmake_minimum_required(VERSION 3.25)
