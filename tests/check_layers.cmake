@@ -12,6 +12,7 @@ set(layers
     "security|platform/security|quorix/security/|text"
     "nembranet|platform/nembranet|nembra/|"
     "vexmath|platform/vexmath|vexmath/|"
+    "resources|resources|tessaly/resources/|system"
     "object|framework/object|quorix/object/|system"
     "storage|framework/storage|quorix/storage/|object gui"
     "crypto|framework/crypto|quorix/crypto/|storage security"
