@@ -22,6 +22,7 @@ set(layers
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"
+    "model|remote/model|quorix/model/|component"
     "app|app|tessaly/app/|component storage vexmath")
 
 cmake_minimum_required(VERSION 3.25)
