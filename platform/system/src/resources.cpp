@@ -5,6 +5,7 @@
 #include "filestreams.h"
 
 #include "quorix/memorystream.h"
+#include "quorix/quorixtext.h"
 #include "quorix/system/filestream.h"
 
 #include <sys/stat.h>
@@ -32,17 +33,6 @@ Registry& registry() {
     // Lives to the end of the process: streams may still read blocks while it shuts down.
     static Registry* theRegistry = new Registry;
     return *theRegistry;
-}
-
-bool isText(const String& text, const char* ascii) {
-    const uchar* units = text.text();
-    if (!units)
-        return ascii[0] == 0;
-    int32 i = 0;
-    for (; ascii[i] != 0; i++)
-        if (units[i] != uchar(ascii[i]))
-            return false;
-    return units[i] == 0;
 }
 
 // A relative path of plain names: no empty segment, no "." or "..", no "\" and no control
@@ -83,7 +73,8 @@ std::string resourcePath(const IUrl& url) {
 }  // namespace
 
 bool isResourceUrl(const IUrl& url) {
-    return isText(url.getProtocol(), "resource");
+    static const String& resource = GetConstantString("resource");
+    return url.getProtocol() == resource;
 }
 
 bool resourceExists(const IUrl& url) {
