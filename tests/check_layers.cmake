@@ -13,6 +13,7 @@ set(layers
     "nembranet|platform/nembranet|nembra/|"
     "vexmath|platform/vexmath|vexmath/|"
     "packages|platform/packages|quorix/packages/|system"
+    "resources|resources|tessaly/resources/|system"
     "object|framework/object|quorix/object/|system"
     "storage|framework/storage|quorix/storage/|object gui packages"
     "crypto|framework/crypto|quorix/crypto/|storage security"

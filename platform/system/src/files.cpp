@@ -1,6 +1,7 @@
-// Files, modules and the system: the file system of native Urls, the built-in file types,
+// Files, modules and the system: the file system of native and resource Urls, the built-in file types,
 // display texts, images of loaded modules, locations and local time.
 #include "filestreams.h"
+#include "resources.h"
 #include "service.h"
 
 #include <link.h>
@@ -86,7 +87,9 @@ bool copyEntry(const std::string& from, const std::string& to) {
 
 class FileSystem : public StaticService<IFileSystem> {
 public:
-    bool fileExists(const IUrl& url) override { return exists(nativePath(url)); }
+    bool fileExists(const IUrl& url) override {
+        return isResourceUrl(url) ? resourceExists(url) : exists(nativePath(url));
+    }
     bool isCaseSensitive() override { return caseSensitive.load(std::memory_order_relaxed); }
     void setCaseSensitive(bool value) override { caseSensitive.store(value, std::memory_order_relaxed); }
 
@@ -119,6 +122,8 @@ public:
     }
 
     IStream* openStream(const IUrl& url, int32 mode, int32 flags) override {
+        if (isResourceUrl(url))
+            return openResource(url, mode);
         return openFile(nativePath(url), mode, flags);
     }
     bool createFolder(const IUrl& url) override { return makeFolders(nativePath(url)); }

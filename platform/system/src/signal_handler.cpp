@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Quorix::System {
@@ -70,21 +72,19 @@ public:
         if (!subject)
             return;
         std::lock_guard<std::mutex> guard(queueLock);
-        for (const Entry& entry : queue)
-            if (entry.kind == Entry::kChanged && entry.subject == subject)
-                return;
-        insertLocked(Entry{Entry::kChanged, subject, nullptr, nullptr, currentTime(), 0});
+        if (changedSubjects.count(subject) == 0)
+            insertLocked(Entry{Entry::kChanged, subject, nullptr, nullptr, currentTime(), 0});
     }
 
+    // Both run at the end of every object: the counts tell at once whether it has entries.
     void cancelSignals(ISubject* subject) override {
-        removeWhere(
-            [subject](const Entry& entry) { return entry.kind != Entry::kPost && entry.subject == subject; });
+        removeWhere([this, subject] { return subjectEntries.count(subject) != 0; },
+                    [subject](const Entry& entry) { return entry.kind != Entry::kPost && entry.subject == subject; });
     }
 
     void cancelMessages(IObserver* observer) override {
-        removeWhere([observer](const Entry& entry) {
-            return entry.kind == Entry::kPost && entry.observer == observer;
-        });
+        removeWhere([this, observer] { return observerEntries.count(observer) != 0; },
+                    [observer](const Entry& entry) { return entry.kind == Entry::kPost && entry.observer == observer; });
     }
 
     void postMessage(IObserver* observer, IMessage* message, int32 delay) override {
@@ -114,6 +114,7 @@ public:
                 // nothing is due.
                 if (position == queue.end() || position->due > now)
                     break;
+                countLocked(*position, false);
                 entry = std::move(*position);
                 queue.erase(position);
                 pendingCount.store(static_cast<int32>(queue.size()), std::memory_order_relaxed);
@@ -156,7 +157,7 @@ public:
     void useSystemClock() override { manualClock.store(false); }
 
     void shutdown() {
-        removeWhere([](const Entry&) { return true; });
+        removeWhere([] { return true; }, [](const Entry&) { return true; });
         std::lock_guard<std::mutex> guard(observerLock);
         observers.clear();
         for (auto& count : observedCounts)
@@ -183,7 +184,12 @@ private:
     static constexpr size_t kObservedCounts = 1024;
     std::atomic<uint32> observedCounts[kObservedCounts] = {};
     std::mutex queueLock;
-    std::vector<Entry> queue;  // sorted by due time, then sequence
+    std::deque<Entry> queue;  // sorted by due time, then sequence; drained from the front
+    // What the queue holds: the signal and change entries of each subject, the posted entries
+    // of each observer, and the subjects with a change notice.
+    std::unordered_map<ISubject*, uint32> subjectEntries;
+    std::unordered_map<IObserver*, uint32> observerEntries;
+    std::unordered_set<ISubject*> changedSubjects;
     uint64 nextSequence = 0;
     std::atomic<int32> pendingCount{0};
     std::atomic<bool> manualClock{false};
@@ -227,8 +233,35 @@ private:
         insertLocked(std::move(entry));
     }
 
+    template <class Key>
+    static void countIn(std::unordered_map<Key, uint32>& counts, Key key, bool added) {
+        if (added) {
+            counts[key]++;
+            return;
+        }
+        auto found = counts.find(key);
+        if (found != counts.end() && --found->second == 0)
+            counts.erase(found);
+    }
+
+    // Keeps the counts of the queue for an entry that goes in (added) or out.
+    void countLocked(const Entry& entry, bool added) {
+        if (entry.kind == Entry::kPost) {
+            countIn(observerEntries, entry.observer, added);
+            return;
+        }
+        countIn(subjectEntries, entry.subject, added);
+        if (entry.kind == Entry::kChanged) {
+            if (added)
+                changedSubjects.insert(entry.subject);
+            else
+                changedSubjects.erase(entry.subject);
+        }
+    }
+
     void insertLocked(Entry entry) {
         entry.sequence = nextSequence++;
+        countLocked(entry, true);
         auto position = std::upper_bound(queue.begin(), queue.end(), entry.due,
                                          [](int64 due, const Entry& e) { return due < e.due; });
         queue.insert(position, std::move(entry));
@@ -236,8 +269,10 @@ private:
         wakeEventLoop();
     }
 
-    template <class Predicate>
-    void removeWhere(Predicate predicate) {
+    // Removes the entries of predicate; nothing is looked at unless any (asked under the lock)
+    // says that the queue may hold some.
+    template <class Any, class Predicate>
+    void removeWhere(Any any, Predicate predicate) {
         if (pendingCount.load(std::memory_order_relaxed) == 0)
             return;
         // Releasing a message may release objects that cancel their own entries: the messages
@@ -245,9 +280,15 @@ private:
         std::vector<AutoPtr<IMessage>> dropped;
         {
             std::lock_guard<std::mutex> guard(queueLock);
-            for (Entry& entry : queue)
-                if (entry.message && predicate(entry))
+            if (!any())
+                return;
+            for (Entry& entry : queue) {
+                if (!predicate(entry))
+                    continue;
+                countLocked(entry, false);
+                if (entry.message)
                     dropped.push_back(std::move(entry.message));
+            }
             queue.erase(std::remove_if(queue.begin(), queue.end(), predicate), queue.end());
             pendingCount.store(static_cast<int32>(queue.size()), std::memory_order_relaxed);
         }

@@ -149,6 +149,46 @@ TEST_F(SignalHandlerTest, CancelDropsOnlyWhatBelongsToItsSubjectOrObserver) {
     handler->removeObserver(&otherSubject, &other);
 }
 
+// The queue keeps counts of what each subject and observer has in it; a notice that left the
+// queue in any way (cancelled, delivered, dropped with its subject) no longer counts.
+TEST_F(SignalHandlerTest, NoticesThatLeftTheQueueNoLongerCount) {
+    TestSubject a, b;
+    RecordingObserver observerA("a", log), observerB("b", log);
+    handler->addObserver(&a, &observerA);
+    handler->addObserver(&b, &observerB);
+    int destroyed = 0;
+
+    handler->deferChanged(&a);
+    handler->deferSignal(&a, new TestMessage("signal", &destroyed));
+    handler->deferChanged(&b);
+    handler->cancelSignals(&a);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(handler->countPending(), 1);
+    handler->deferChanged(&a);  // the cancelled notice holds nothing back
+    EXPECT_EQ(handler->countPending(), 2);
+    handler->cancelSignals(&a);
+    handler->cancelSignals(&a);  // nothing left to cancel
+    EXPECT_EQ(handler->countPending(), 1);
+
+    // Posted messages count for their observer, not for a subject at the same address.
+    handler->postMessage(&observerA, new TestMessage("post", &destroyed), 0);
+    handler->cancelSignals(reinterpret_cast<ISubject*>(&observerA));
+    EXPECT_EQ(handler->countPending(), 2);
+    handler->flush();
+    EXPECT_EQ(log, (std::vector<std::string>{"b:changed", "a:post"}));
+    EXPECT_EQ(destroyed, 2);
+
+    log.clear();
+    handler->deferChanged(&b);  // the delivered notice holds nothing back either
+    handler->deferChanged(&a);
+    handler->cancelMessages(&observerA);  // no posted message: the notices stay
+    EXPECT_EQ(handler->countPending(), 2);
+    handler->flush();
+    EXPECT_EQ(log, (std::vector<std::string>{"b:changed", "a:changed"}));
+    handler->removeObserver(&a, &observerA);
+    handler->removeObserver(&b, &observerB);
+}
+
 TEST_F(SignalHandlerTest, FlushDeliversOnlyWhatWasPendingWhenItBegan) {
     RecordingObserver observer("o", log);
     ISignalHandler* h = handler;

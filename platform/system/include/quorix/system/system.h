@@ -157,8 +157,11 @@ protected:
 // Files
 //------------------------------------------------------------------------------------------
 
-// The file system of native ("file") Urls without a host; every other Url is refused
-// (false). Nothing is overwritten: a rename, move or copy onto an existing entry fails.
+// The file system of native ("file") Urls without a host, and of the program's built-in
+// resources ("resource" Urls, whose host is empty or the program's module identifier; see
+// RegisterResource): those can only be tested and opened for reading, as memory streams
+// without IFileStream. Every other Url is refused (false). Nothing is overwritten: a rename,
+// move or copy onto an existing entry fails.
 // The entries of a folder, one after the other.
 struct IFileIterator : IUnknown {
     QUORIX_DECLARE_IID(0x4B7E2D15, 0x9C36, 0x4A80, 0x8E, 0x1F, 0x27, 0xD9, 0x5A, 0x60, 0xB3, 0x4C)
@@ -416,5 +419,14 @@ QUORIX_SYSTEM_API Quorix::tresult GetDeviceInfo(Quorix::IStringDictionary& info)
 // For tests: the files that the machine id and the model are read from; null or empty
 // restores the system's own.
 QUORIX_SYSTEM_API void SetDeviceInfoFiles(const char* machineIdPath, const char* modelPath);
+// Makes size bytes at data the built-in resource at path (UTF-8, "/" between plain names, no
+// "." or ".." segment), read in place by the file system: data must stay valid as long as the
+// process. A path registered again takes the new block; a null data (and size 0) removes
+// the resource. kInvalidArgument for a malformed path, a null data with a size, or a size
+// above 2^31 - 1.
+QUORIX_SYSTEM_API Quorix::tresult RegisterResource(const char* path, const void* data, Quorix::uint32 size);
+// For tests: resources are read from the files below this folder instead of the registered
+// blocks; null or empty restores the registered blocks.
+QUORIX_SYSTEM_API void SetResourceFolder(const char* path);
 
 }  // extern "C"
