@@ -1,0 +1,192 @@
+#include "quorix/music/timesignaturemap.h"
+
+#include <climits>
+#include <cmath>
+
+namespace Quorix {
+
+DEFINE_CLASS(TimeSignatureMap, Object)
+
+namespace {
+
+constexpr int32 kLastBar = 0x7FFFFFFF;
+
+const TimeSignatureMapSegment& defaultSegment() {
+    static const TimeSignatureMapSegment segment;
+    return segment;
+}
+
+// A bar number from a computed count, kept inside int32.
+int32 toBar(double bars) {
+    if (!(bars > double(INT_MIN)))
+        return INT_MIN;
+    if (!(bars < double(INT_MAX)))
+        return INT_MAX;
+    return int32(bars);
+}
+
+// The binary search shared by the lookups: lower and upper give a segment's range [lower, upper).
+template <class Lower, class Upper>
+const TimeSignatureMapSegment& search(const std::vector<TimeSignatureMapSegment>& segments, double value,
+                                      Lower lower, Upper upper) {
+    int64 low = 0;
+    int64 high = int64(segments.size());
+    const TimeSignatureMapSegment* probed = &segments.front();
+    while (low <= high) {
+        const int64 middle = low + (high - low) / 2;
+        if (middle >= int64(segments.size()))
+            break;
+        probed = &segments[size_t(middle)];
+        if (value < upper(*probed)) {
+            if (value >= lower(*probed))
+                return *probed;
+            high = middle - 1;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return *probed;
+}
+
+}  // namespace
+
+TimeSignatureMap::TimeSignatureMap() {
+    current.push_back(defaultSegment());
+    current.front().end = kMediaTimeEnd;
+    current.front().endBar = kLastBar;
+}
+
+const TimeSignatureMapSegment& TimeSignatureMap::getSegmentAt(double position) const {
+    if (current.empty())
+        return defaultSegment();
+    if (!(position >= 0.0) || current.size() == 1)
+        return current.front();
+    if (position >= kMediaTimeEnd)
+        return current.back();
+    return search(
+        current, position, [](const TimeSignatureMapSegment& s) { return s.start; },
+        [](const TimeSignatureMapSegment& s) { return s.end; });
+}
+
+const TimeSignatureMapSegment& TimeSignatureMap::getSegmentByBar(int32 bar) const {
+    if (current.empty())
+        return defaultSegment();
+    if (bar < 0 || current.size() == 1)
+        return current.front();
+    if (bar >= current.back().startBar)
+        return current.back();
+    return search(
+        current, double(bar), [](const TimeSignatureMapSegment& s) { return double(s.startBar); },
+        [](const TimeSignatureMapSegment& s) { return double(s.endBar); });
+}
+
+void TimeSignatureMap::beginEdit() {
+    working = current;
+}
+
+void TimeSignatureMap::endEdit(bool cancel) {
+    if (cancel || working.empty())
+        return;
+    current.swap(working);
+}
+
+void TimeSignatureMap::reset() {
+    working.clear();
+    working.push_back(defaultSegment());
+    update();
+}
+
+const TimeSignatureMapSegment* TimeSignatureMap::findWorking(double position) const {
+    if (working.empty())
+        return nullptr;
+    if (!(position >= 0.0) || working.size() == 1)
+        return &working.front();
+    if (position >= kMediaTimeEnd)
+        return &working.back();
+    return &search(
+        working, position, [](const TimeSignatureMapSegment& s) { return s.start; },
+        [](const TimeSignatureMapSegment& s) { return s.end; });
+}
+
+void TimeSignatureMap::shiftAfter(double position, double delta) {
+    if (delta == 0.0)
+        return;
+    for (size_t i = 0; i < working.size(); i++) {
+        TimeSignatureMapSegment& segment = working[i];
+        if (!(segment.start > position))
+            continue;
+        if (segment.anchor)
+            break;
+        segment.start += delta;
+        if (i + 1 < working.size())
+            segment.end += delta;
+    }
+}
+
+void TimeSignatureMap::insertSegment(const TimeSignatureMapSegment& segment) {
+    auto at = working.begin();
+    while (at != working.end() && at->start <= segment.start)
+        ++at;
+    working.insert(at, segment);
+}
+
+void TimeSignatureMap::setTimeSignature(double position, int32 numerator, int32 denominator) {
+    if (!(position >= 0.0) || numerator < 1 || denominator < 1)
+        return;
+    const TimeSignatureMapSegment* found = findWorking(position);
+    if (!found)
+        return;
+    const double newLength = 4.0 / denominator * numerator;
+    if (found->start != position) {
+        const double shift = (found->end - position) / found->barLength * (newLength - found->barLength);
+        TimeSignatureMapSegment segment;
+        segment.start = position;
+        segment.barLength = newLength;
+        segment.numerator = numerator;
+        segment.denominator = denominator;
+        shiftAfter(position, shift);
+        insertSegment(segment);
+    } else {
+        TimeSignatureMapSegment& segment = working[size_t(found - working.data())];
+        segment.numerator = numerator;
+        segment.denominator = denominator;
+        segment.barLength = newLength;
+        const double delta = double(int64(segment.endBar) - segment.startBar) * newLength - (segment.end - segment.start);
+        segment.end += delta;
+        shiftAfter(segment.start, delta);
+    }
+    update();
+}
+
+void TimeSignatureMap::update() {
+    for (size_t i = 0; i < working.size(); i++) {
+        TimeSignatureMapSegment& segment = working[i];
+        // A signature of 0 (possible only from storage) would make bars of no length: one
+        // quarter note per bar stands in for it.
+        segment.barLength = segment.numerator > 0 && segment.denominator > 0
+                                ? 4.0 / segment.denominator * segment.numerator
+                                : 1.0;
+        if (i == 0) {
+            segment.startBar = 0;
+        } else if (segment.anchor) {
+            segment.startBar = toBar(std::floor(segment.start * 8.0));
+            working[i - 1].end = segment.start;
+            working[i - 1].endBar = segment.startBar;
+        } else {
+            segment.startBar = working[i - 1].endBar;
+        }
+        if (i + 1 == working.size()) {
+            segment.end = kMediaTimeEnd;
+            segment.endBar = kLastBar;
+        } else {
+            TimeSignatureMapSegment& next = working[i + 1];
+            const double bars = std::floor((next.start - segment.start) / segment.barLength);
+            segment.endBar = toBar(double(segment.startBar) + bars);
+            segment.end = segment.start + bars * segment.barLength;
+            if (!next.anchor)
+                next.start = segment.end;
+        }
+    }
+}
+
+}  // namespace Quorix
