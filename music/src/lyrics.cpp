@@ -56,7 +56,6 @@ LyricsEventCollection::LyricsEventCollection(const LyricsEventCollection& other)
 
 LyricsEvent* LyricsTextReader::readNext(double start) {
     const int32 length = text.length();
-    String word;
     int32 wordStart = position;
     int32 wordLength = 0;
     bool lineBreakSeen = false;
@@ -95,18 +94,18 @@ LyricsEvent* LyricsTextReader::readNext(double start) {
         }
         if (wordLength > 0)
             break;
-        // Empty lines before the first line of the text mark no event.
+        // Only the text's start has line breaks before a word (later ones are read with the word
+        // before them): empty lines there mark no event.
         lineBreakSeen = paragraphSeen = false;
     }
     if (wordLength == 0)
         return nullptr;
-    word = text.subString(wordStart, wordLength);
 
     auto* event = new LyricsEvent;
     if (!event)
         return nullptr;
     event->setStartTime(start);
-    event->setText(word);
+    event->setText(text.subString(wordStart, wordLength));
     event->setFlag(LyricsEvent::kNewLine, pendingLineBreak && !pendingParagraph);
     event->setFlag(LyricsEvent::kNewParagraph, pendingParagraph);
     pendingLineBreak = lineBreakSeen;

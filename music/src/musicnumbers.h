@@ -1,33 +1,37 @@
-// Number helpers of the time formats: rounding as the display fields want it, and conversions
-// to integers that saturate instead of overflowing (times come from hosts and files).
+// Number helpers of the time model: rounding as the display fields want it, conversions to
+// integers that saturate instead of overflowing (times come from hosts and files), and the
+// lookup of map entries by their ranges.
 #pragma once
 
 #include "quorix/music/mediatime.h"
+#include "quorix/music/tempomap.h"
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace Quorix::MusicNumbers {
 
-// Not a number gives 0; values beyond the range give its ends.
-inline int64 toInt64(double value) {
+// Not a number gives 0; values beyond the integer's range give its ends.
+template <class Int>
+inline Int saturate(double value) {
+    constexpr Int lowest = std::numeric_limits<Int>::min();
+    constexpr Int highest = std::numeric_limits<Int>::max();
     if (!(value == value))
         return 0;
-    if (value >= 9.2233720368547748e18)
-        return INT64_MAX;
-    if (value <= -9.2233720368547758e18)
-        return INT64_MIN;
-    return int64(value);
+    // -2^(n-1) is exact in a double; 2^(n-1) - 1 may round up to 2^(n-1), which is out of range.
+    if (value >= -double(lowest))
+        return highest;
+    if (value <= double(lowest))
+        return lowest;
+    return Int(value);
 }
-
+inline int64 toInt64(double value) {
+    return saturate<int64>(value);
+}
 inline int32 toInt32(double value) {
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return int32(value);
+    return saturate<int32>(value);
 }
 
 // Half away from zero.
@@ -49,6 +53,43 @@ inline int64 beatTicks(int32 denominator) {
 }
 inline int64 barTicks(int32 numerator, int32 denominator) {
     return beatTicks(denominator) * (numerator > 0 ? numerator : 1);
+}
+
+// The item whose range [lower(item), upper(item)) holds value, by binary search over items
+// sorted by their ranges; when no range holds it, the last item probed. items is not empty.
+template <class Item, class Lower, class Upper>
+const Item& findInRanges(const std::vector<Item>& items, double value, Lower lower, Upper upper) {
+    int64 low = 0;
+    int64 high = int64(items.size());
+    const Item* probed = &items.front();
+    while (low <= high) {
+        const int64 middle = low + (high - low) / 2;
+        if (middle >= int64(items.size()))
+            break;
+        probed = &items[size_t(middle)];
+        if (value < upper(*probed)) {
+            if (value >= lower(*probed))
+                return *probed;
+            high = middle - 1;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return *probed;
+}
+
+// The item of a map at a position: the first for a negative position (or not a number) and in
+// a map of one item, the last from the end marker on, else the one whose range holds it. Null
+// for an empty map.
+template <class Item, class Lower, class Upper>
+const Item* findAtPosition(const std::vector<Item>& items, double position, Lower lower, Upper upper) {
+    if (items.empty())
+        return nullptr;
+    if (!(position >= 0.0) || items.size() == 1)
+        return &items.front();
+    if (position >= kMediaTimeEnd)
+        return &items.back();
+    return &findInRanges(items, position, lower, upper);
 }
 
 // Hours (not limited), minutes, seconds and milliseconds of the magnitude of seconds, the

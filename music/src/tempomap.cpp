@@ -1,5 +1,7 @@
 #include "quorix/music/tempomap.h"
 
+#include "musicnumbers.h"
+
 #include <cmath>
 
 namespace Quorix {
@@ -32,30 +34,9 @@ TempoMap::TempoMap(const TempoMap& other)
       nextId(other.nextId) {}
 
 const TempoNode* TempoMap::findNode(const std::vector<TempoNode>& nodes, double value, bool inSeconds) {
-    if (nodes.empty())
-        return nullptr;
-    // Not a number and negative values take the first node.
-    if (!(value >= 0.0) || nodes.size() == 1)
-        return &nodes.front();
-    if (value >= kMediaTimeEnd)
-        return &nodes.back();
-    int64 low = 0;
-    int64 high = int64(nodes.size());
-    const TempoNode* probed = &nodes.front();
-    while (low <= high) {
-        const int64 middle = low + (high - low) / 2;
-        if (middle >= int64(nodes.size()))
-            break;
-        probed = &nodes[size_t(middle)];
-        if (value < upperOf(*probed, inSeconds)) {
-            if (value >= lowerOf(*probed, inSeconds))
-                return probed;
-            high = middle - 1;
-        } else {
-            low = middle + 1;
-        }
-    }
-    return probed;
+    return MusicNumbers::findAtPosition(
+        nodes, value, [inSeconds](const TempoNode& node) { return lowerOf(node, inSeconds); },
+        [inSeconds](const TempoNode& node) { return upperOf(node, inSeconds); });
 }
 
 const TempoNode* TempoMap::getNodeAt(double position) const {

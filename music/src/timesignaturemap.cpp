@@ -1,6 +1,7 @@
 #include "quorix/music/timesignaturemap.h"
 
-#include <climits>
+#include "musicnumbers.h"
+
 #include <cmath>
 
 namespace Quorix {
@@ -16,36 +17,11 @@ const TimeSignatureMapSegment& defaultSegment() {
     return segment;
 }
 
-// A bar number from a computed count, kept inside int32.
-int32 toBar(double bars) {
-    if (!(bars > double(INT_MIN)))
-        return INT_MIN;
-    if (!(bars < double(INT_MAX)))
-        return INT_MAX;
-    return int32(bars);
+double startOf(const TimeSignatureMapSegment& segment) {
+    return segment.start;
 }
-
-// The binary search shared by the lookups: lower and upper give a segment's range [lower, upper).
-template <class Lower, class Upper>
-const TimeSignatureMapSegment& search(const std::vector<TimeSignatureMapSegment>& segments, double value,
-                                      Lower lower, Upper upper) {
-    int64 low = 0;
-    int64 high = int64(segments.size());
-    const TimeSignatureMapSegment* probed = &segments.front();
-    while (low <= high) {
-        const int64 middle = low + (high - low) / 2;
-        if (middle >= int64(segments.size()))
-            break;
-        probed = &segments[size_t(middle)];
-        if (value < upper(*probed)) {
-            if (value >= lower(*probed))
-                return *probed;
-            high = middle - 1;
-        } else {
-            low = middle + 1;
-        }
-    }
-    return *probed;
+double endOf(const TimeSignatureMapSegment& segment) {
+    return segment.end;
 }
 
 }  // namespace
@@ -57,15 +33,8 @@ TimeSignatureMap::TimeSignatureMap() {
 }
 
 const TimeSignatureMapSegment& TimeSignatureMap::getSegmentAt(double position) const {
-    if (current.empty())
-        return defaultSegment();
-    if (!(position >= 0.0) || current.size() == 1)
-        return current.front();
-    if (position >= kMediaTimeEnd)
-        return current.back();
-    return search(
-        current, position, [](const TimeSignatureMapSegment& s) { return s.start; },
-        [](const TimeSignatureMapSegment& s) { return s.end; });
+    const TimeSignatureMapSegment* segment = MusicNumbers::findAtPosition(current, position, startOf, endOf);
+    return segment ? *segment : defaultSegment();
 }
 
 const TimeSignatureMapSegment& TimeSignatureMap::getSegmentByBar(int32 bar) const {
@@ -75,7 +44,7 @@ const TimeSignatureMapSegment& TimeSignatureMap::getSegmentByBar(int32 bar) cons
         return current.front();
     if (bar >= current.back().startBar)
         return current.back();
-    return search(
+    return MusicNumbers::findInRanges(
         current, double(bar), [](const TimeSignatureMapSegment& s) { return double(s.startBar); },
         [](const TimeSignatureMapSegment& s) { return double(s.endBar); });
 }
@@ -97,15 +66,7 @@ void TimeSignatureMap::reset() {
 }
 
 const TimeSignatureMapSegment* TimeSignatureMap::findWorking(double position) const {
-    if (working.empty())
-        return nullptr;
-    if (!(position >= 0.0) || working.size() == 1)
-        return &working.front();
-    if (position >= kMediaTimeEnd)
-        return &working.back();
-    return &search(
-        working, position, [](const TimeSignatureMapSegment& s) { return s.start; },
-        [](const TimeSignatureMapSegment& s) { return s.end; });
+    return MusicNumbers::findAtPosition(working, position, startOf, endOf);
 }
 
 void TimeSignatureMap::shiftAfter(double position, double delta) {
@@ -169,7 +130,7 @@ void TimeSignatureMap::update() {
         if (i == 0) {
             segment.startBar = 0;
         } else if (segment.anchor) {
-            segment.startBar = toBar(std::floor(segment.start * 8.0));
+            segment.startBar = MusicNumbers::toInt32(std::floor(segment.start * 8.0));
             working[i - 1].end = segment.start;
             working[i - 1].endBar = segment.startBar;
         } else {
@@ -181,7 +142,7 @@ void TimeSignatureMap::update() {
         } else {
             TimeSignatureMapSegment& next = working[i + 1];
             const double bars = std::floor((next.start - segment.start) / segment.barLength);
-            segment.endBar = toBar(double(segment.startBar) + bars);
+            segment.endBar = MusicNumbers::toInt32(double(segment.startBar) + bars);
             segment.end = segment.start + bars * segment.barLength;
             if (!next.anchor)
                 next.start = segment.end;
