@@ -57,6 +57,8 @@ void TimeSignatureMap::endEdit(bool cancel) {
     if (cancel || working.empty())
         return;
     current.swap(working);
+    // An end without a new begin finds nothing to put in place.
+    working.clear();
 }
 
 void TimeSignatureMap::reset() {

@@ -266,6 +266,7 @@ TEST(TimeSignatureMapTest, ChangesSnapToBarLines) {
     map.beginEdit();
     map.setTimeSignature(6.0, 3, 4);
     map.endEdit();
+    map.endEdit();  // a second end does not bring the old list back
     ASSERT_EQ(map.countSegments(), 2);
     EXPECT_DOUBLE_EQ(map.getSegment(1).start, 4.0) << "a change inside a bar starts with that bar";
     EXPECT_EQ(map.getSegment(1).startBar, 1);

@@ -42,7 +42,8 @@ public:
     const TimeSignatureMapSegment& getSegment(int32 index) const { return current[size_t(index)]; }
 
     // Edit protocol: beginEdit copies the current list into the working list; the edits below
-    // change the working list; endEdit exchanges the two lists unless cancelled.
+    // change the working list; endEdit puts the working list in place unless cancelled (once:
+    // a second endEdit without a beginEdit changes nothing).
     void beginEdit();
     void endEdit(bool cancel = false);
 
