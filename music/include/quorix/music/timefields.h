@@ -19,9 +19,10 @@ constexpr int32 kMaxTimeFields = 5;
 int32 splitMediaTime(const TimeFieldOptions& options, const MediaTime& time, int32 fields[kMaxTimeFields]);
 
 // Sets the time's value from fields in its own format (the time keeps its context and format);
-// sign is applied to the result (-1 for a negative time). Answers the number of fields used:
-// 4 for seconds and musical, 1 for samples, 4 or 5 for frames, 1 for any other format (time
-// unchanged). A musical or frame time without a context is left unchanged (answer 0).
+// a negative sign makes the time negative, any other leaves it positive. Answers the number of
+// fields used: 4 for seconds and musical, 1 for samples, 4 or 5 for frames, 1 for any other
+// format (time unchanged). A musical or frame time without a context is left unchanged
+// (answer 0).
 int32 joinMediaTime(const TimeFieldOptions& options, MediaTime& time, const int32 fields[kMaxTimeFields],
                     int32 sign);
 
