@@ -20,6 +20,7 @@ set(layers
     "params|framework/params|quorix/params/|storage gui"
     "component|framework/component|quorix/component/|params"
     "actions|framework/actions|quorix/actions/|params"
+    "music|music|quorix/music/|storage"
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"

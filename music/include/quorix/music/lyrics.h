@@ -1,0 +1,115 @@
+// Lyrics: one LyricsEvent per syllable, word or line, kept in a LyricsEventList; a
+// LyricsEventCollection packages events with their time format. loadLyricsTextFile turns a
+// plain UTF-8 text file into a collection, one event per line of text.
+#pragma once
+
+#include "quorix/music/mediatime.h"
+#include "quorix/music/timeevent.h"
+#include "quorix/strings.h"
+
+namespace Quorix {
+
+struct IUrl;
+
+class LyricsEvent : public TimeEvent {
+public:
+    DECLARE_CLASS(LyricsEvent, TimeEvent)
+
+    enum Flags : uint32 {
+        kWordContinues = 1 << 10,  // the word goes on in the next syllable
+        kNewLine = 1 << 11,        // the event begins a new line
+        kNewParagraph = 1 << 12    // the event begins a new paragraph
+    };
+
+    LyricsEvent() = default;
+    // Copies the text, melisma count and verse; the copy has no id.
+    LyricsEvent(const LyricsEvent& other);
+
+    const String& getText() const { return text; }
+    void setText(const String& value) { text = value; }
+    int32 getMelismaCount() const { return melismaCount; }
+    void setMelismaCount(int32 count) { melismaCount = count; }
+    int32 getVerse() const { return verse; }
+    void setVerse(int32 value) { verse = value; }
+
+    // The text, then " -" when the word continues.
+    void getDisplayText(String& out) const;
+    // The text, then "-" when the word continues, else one "_" per melisma.
+    void getSyllableText(String& out) const;
+
+    int32 getID() const override { return id; }
+    void setID(int32 value) override { id = value; }
+
+private:
+    int32 id = -1;
+    String text;
+    int32 melismaCount = 0;
+    int32 verse = 0;
+};
+
+class LyricsEventList : public TimeEventWithIDList {
+public:
+    DECLARE_CLASS(LyricsEventList, TimeEventWithIDList)
+
+    LyricsEventList() = default;
+    LyricsEventList(const LyricsEventList& other) = default;
+
+    // Only lyrics events go into the list.
+    bool addEvent(TimeEvent* event) override;
+};
+
+// Lyrics events with the time format of their starts (musical by default). Events keep the
+// ids they come with.
+class LyricsEventCollection : public Object {
+public:
+    DECLARE_CLASS(LyricsEventCollection, Object)
+
+    LyricsEventCollection() = default;
+    // Copies the format and clones the events.
+    LyricsEventCollection(const LyricsEventCollection& other);
+
+    TimeFormat getTimeFormat() const { return timeFormat; }
+    void setTimeFormat(TimeFormat format) { timeFormat = format; }
+
+    // Sorted insertion; takes over the caller's reference (false, nothing taken, for null
+    // and for an event that is in a list already).
+    bool addEvent(LyricsEvent* event) { return events.addEvent(event); }
+    const TimeEventList& getEvents() const { return events; }
+    LyricsEvent* getFirstEvent() const { return static_cast<LyricsEvent*>(events.getFirst()); }
+    static LyricsEvent* nextEvent(const LyricsEvent* event) { return static_cast<LyricsEvent*>(event->getNext()); }
+
+private:
+    TimeFormat timeFormat = TimeFormats::kMusical;
+    TimeEventList events;  // lyrics events only
+};
+
+// Reads lyrics events from a text, one per line. Blanks and tabs at the start of every line but
+// the first are dropped, those at the end stay. An event that follows a line break has the
+// new-line flag; one that follows empty lines (or lines of blanks and tabs) has the
+// new-paragraph flag instead; the first event has neither.
+class LyricsTextReader {
+public:
+    explicit LyricsTextReader(const String& text) : text(text) {}
+
+    // The next event at start with one reference, or null at the end of the text.
+    LyricsEvent* readNext(double start);
+
+private:
+    String text;
+    int32 position = 0;
+    bool pendingLineBreak = false;
+    bool pendingParagraph = false;
+
+    uchar peek() const { return position < text.length() ? text.at(position) : uchar(0); }
+};
+
+// Events of a text 4 quarter notes apart from 0, in a collection with one reference; null when
+// the text yields no event.
+LyricsEventCollection* createLyricsFromText(const String& text);
+
+// The lyrics of a plain text file (UTF-8 unless a byte-order mark says otherwise) with one
+// reference; null when the location is not a plain text file, cannot be read or yields no
+// event.
+LyricsEventCollection* loadLyricsTextFile(const IUrl& location);
+
+}  // namespace Quorix

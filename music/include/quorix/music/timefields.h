@@ -1,0 +1,41 @@
+// Display fields of times, by format:
+//   seconds  hours, minutes, seconds, milliseconds
+//   samples  the sample count
+//   musical  bar, beat, sixteenth, hundredths (of the context's musical position)
+//   frames   hours, minutes, seconds, frames, and with showTenths the tenth of a frame
+// Splitting shows the magnitude (the caller keeps the sign); joining clamps every field into
+// its range first and applies the sign.
+#pragma once
+
+#include "quorix/music/mediatime.h"
+
+namespace Quorix {
+
+constexpr int32 kMaxTimeFields = 5;
+
+// Writes the time's fields; answers their count: 4 for seconds, musical and frames (5 with
+// tenths), 1 for samples and for any other format (nothing written then). A musical or frame
+// time without a context writes nothing and answers 0.
+int32 splitMediaTime(const TimeFieldOptions& options, const MediaTime& time, int32 fields[kMaxTimeFields]);
+
+// Sets the time's value from fields in its own format (the time keeps its context and format);
+// a negative sign makes the time negative, any other leaves it positive. Answers the number of
+// fields used: 4 for seconds and musical, 1 for samples, 4 or 5 for frames, 1 for any other
+// format (time unchanged). A musical or frame time without a context is left unchanged
+// (answer 0).
+int32 joinMediaTime(const TimeFieldOptions& options, MediaTime& time, const int32 fields[kMaxTimeFields],
+                    int32 sign);
+
+// Minimum and maximum of each field; answers the field count (0 for an unknown format, and
+// for a musical or frame time without a context). The musical maxima follow the time
+// signature at the time.
+int32 getTimeFieldRanges(const TimeFieldOptions& options, const MediaTime& time, int32 minimum[kMaxTimeFields],
+                         int32 maximum[kMaxTimeFields]);
+
+// The drop-frame label number (30 labels a second, two skipped at the start of every minute
+// but every tenth) of a frame count, and the frame count of a label. A label that is skipped
+// joins to the frame of the next label shown.
+int64 toDropFrameLabel(int64 frames);
+int64 fromDropFrameLabel(int64 label);
+
+}  // namespace Quorix

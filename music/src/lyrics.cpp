@@ -1,0 +1,145 @@
+#include "quorix/music/lyrics.h"
+
+#include "quorix/istring.h"
+#include "quorix/storage/textfile.h"
+#include "quorix/system/system.h"
+
+namespace Quorix {
+
+DEFINE_CLASS(LyricsEvent, TimeEvent)
+DEFINE_CLASS(LyricsEventList, TimeEventWithIDList)
+DEFINE_CLASS(LyricsEventCollection, Object)
+
+namespace {
+
+constexpr double kLyricsSpacing = 4.0;  // quarter notes between the events of a text
+
+bool isBlank(uchar c) {
+    return c == u' ' || c == u'\t';
+}
+
+}  // namespace
+
+// LyricsEvent
+
+LyricsEvent::LyricsEvent(const LyricsEvent& other)
+    : TimeEvent(other), text(other.text), melismaCount(other.melismaCount), verse(other.verse) {}
+
+void LyricsEvent::getDisplayText(String& out) const {
+    out = text;
+    if (isFlag(kWordContinues))
+        out.appendASCII(" -");
+}
+
+void LyricsEvent::getSyllableText(String& out) const {
+    out = text;
+    if (isFlag(kWordContinues)) {
+        out.appendASCII("-");
+        return;
+    }
+    for (int32 i = 0; i < melismaCount; i++)
+        out.appendASCII("_");
+}
+
+// LyricsEventList
+
+bool LyricsEventList::addEvent(TimeEvent* event) {
+    return dynamic_cast<LyricsEvent*>(event) && TimeEventWithIDList::addEvent(event);
+}
+
+// LyricsEventCollection
+
+LyricsEventCollection::LyricsEventCollection(const LyricsEventCollection& other)
+    : Object(other), timeFormat(other.timeFormat), events(other.events) {}
+
+// LyricsTextReader
+
+LyricsEvent* LyricsTextReader::readNext(double start) {
+    const int32 length = text.length();
+    int32 wordStart = position;
+    int32 wordLength = 0;
+    bool lineBreakSeen = false;
+    bool paragraphSeen = false;
+    while (position < length) {
+        const uchar c = text.at(position++);
+        if (c == 0) {
+            position = length;
+            break;
+        }
+        if (c != u'\n' && c != u'\r') {
+            if (wordLength == 0)
+                wordStart = position - 1;
+            wordLength++;
+            continue;
+        }
+        if (c == u'\r' && peek() == u'\n')
+            position++;
+        // A line break; blank lines after it make a paragraph.
+        lineBreakSeen = true;
+        for (;;) {
+            while (isBlank(peek()))
+                position++;
+            bool taken = false;
+            if (peek() == u'\r') {
+                position++;
+                taken = true;
+            }
+            if (peek() == u'\n') {
+                position++;
+                taken = true;
+            }
+            if (!taken)
+                break;
+            paragraphSeen = true;
+        }
+        if (wordLength > 0)
+            break;
+        // Only the text's start has line breaks before a word (later ones are read with the word
+        // before them): empty lines there mark no event.
+        lineBreakSeen = paragraphSeen = false;
+    }
+    if (wordLength == 0)
+        return nullptr;
+
+    auto* event = new LyricsEvent;
+    if (!event)
+        return nullptr;
+    event->setStartTime(start);
+    event->setText(text.subString(wordStart, wordLength));
+    event->setFlag(LyricsEvent::kNewLine, pendingLineBreak && !pendingParagraph);
+    event->setFlag(LyricsEvent::kNewParagraph, pendingParagraph);
+    pendingLineBreak = lineBreakSeen;
+    pendingParagraph = paragraphSeen;
+    return event;
+}
+
+LyricsEventCollection* createLyricsFromText(const String& text) {
+    if (text.isEmpty())
+        return nullptr;
+    auto collection = AutoPtr<LyricsEventCollection>::adopt(new LyricsEventCollection);
+    if (!collection)
+        return nullptr;
+    collection->setTimeFormat(TimeFormats::kMusical);
+    LyricsTextReader reader(text);
+    double start = 0.0;
+    for (;;) {
+        auto event = AutoPtr<LyricsEvent>::adopt(reader.readNext(start));
+        if (!event)
+            break;
+        if (collection->addEvent(event.get()))
+            static_cast<void>(event.detach());  // the collection's list owns it now
+        start += kLyricsSpacing;
+    }
+    return collection->getFirstEvent() ? collection.detach() : nullptr;
+}
+
+LyricsEventCollection* loadLyricsTextFile(const IUrl& location) {
+    const FileType* textType = GetFileTypeRegistry()->getBuiltInFileType(IFileTypeRegistry::kTextType);
+    if (!textType || !location.getFileType().isSameFormat(*textType))
+        return nullptr;
+    String lineEnd;
+    lineEnd.appendASCII("\r\n");
+    return createLyricsFromText(TextFile::loadString(location, lineEnd, Encoding::kUTF8));
+}
+
+}  // namespace Quorix

@@ -1,0 +1,386 @@
+#include "quorix/music/mediatimecontext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Quorix;
+
+namespace {
+
+using namespace TimeFormats;
+
+AutoPtr<MediaTimeContext> newContext() {
+    return AutoPtr<MediaTimeContext>::adopt(new MediaTimeContext);
+}
+
+// Replaces the tempo map's nodes with the given ones inside one edit.
+void setTempoNodes(MediaTimeContext& context, std::initializer_list<TempoNode> nodes) {
+    TempoMap& map = context.getTempoMap();
+    TempoMap::EditScope edit(map);
+    for (int32 i = 0; i < map.countNodes(); i++)
+        EXPECT_TRUE(map.removeNode(map.getNode(i)));
+    for (const TempoNode& node : nodes)
+        map.insertNode(node);
+}
+
+TempoNode constantNode(double start, double tempo, int32 id = 0) {
+    TempoNode node;
+    node.start = start;
+    node.startTempo = node.endTempo = tempo;
+    node.id = id;
+    return node;
+}
+
+TempoNode rampNode(double start, double end, double startTempo, double endTempo) {
+    TempoNode node = constantNode(start, startTempo);
+    node.curveType = TempoNode::kRamp;
+    node.end = end;
+    node.endTempo = endTempo;
+    return node;
+}
+
+struct ConversionCase {
+    const char* what;
+    double value;
+    TimeFormat from;
+    TimeFormat to;
+    double expected;
+};
+
+TEST(MediaTimeContextTest, ConvertsBetweenFormatsWithTheDefaults) {
+    const ConversionCase cases[] = {
+        {"a second in samples", 1.0, kSeconds, kSamples, 44100.0},
+        {"a second in frames at 25 fps", 1.0, kSeconds, kFrames, 25.0},
+        {"a second in quarters at 120 per minute", 1.0, kSeconds, kMusical, 2.0},
+        {"a quarter in seconds", 1.0, kMusical, kSeconds, 0.5},
+        {"a bar in samples", 4.0, kMusical, kSamples, 88200.0},
+        {"samples in frames", 88200.0, kSamples, kFrames, 50.0},
+        {"frames in quarters", 50.0, kFrames, kMusical, 4.0},
+        {"negative quarters extend the first tempo", -2.0, kMusical, kSeconds, -1.0},
+        {"negative seconds", -1.5, kSeconds, kMusical, -3.0},
+        {"equal formats", 10.0, kSamples, kSamples, 10.0},
+        {"from an unknown format", 10.0, 7, kSeconds, 0.0},
+        {"into an unknown format", 10.0, kSeconds, 4, 0.0},
+    };
+    auto context = newContext();
+    for (const ConversionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DOUBLE_EQ(context->convert(c.value, c.from, c.to), c.expected);
+    }
+}
+
+TEST(MediaTimeContextTest, ConvertsAcrossTempoChanges) {
+    auto context = newContext();
+    {
+        TempoMap::EditScope edit(context->getTempoMap());
+        context->getTempoMap().setTempo(8.0, 0.25);  // 240 quarters per minute from bar 3
+    }
+    const ConversionCase cases[] = {
+        {"before the change", 4.0, kMusical, kSeconds, 2.0},
+        {"at the change", 8.0, kMusical, kSeconds, 4.0},
+        {"after the change", 12.0, kMusical, kSeconds, 5.0},
+        {"seconds after the change", 5.0, kSeconds, kMusical, 12.0},
+        {"samples after the change", 44100.0 * 5.0, kSamples, kMusical, 12.0},
+        {"quarters into frames", 12.0, kMusical, kFrames, 125.0},
+    };
+    for (const ConversionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DOUBLE_EQ(context->convert(c.value, c.from, c.to), c.expected);
+    }
+    EXPECT_DOUBLE_EQ(context->getTempo(7.99), 0.5);
+    EXPECT_DOUBLE_EQ(context->getTempo(8.0), 0.25);
+    EXPECT_EQ(context->getTempoMap().countNodes(), 2);
+}
+
+TEST(MediaTimeContextTest, SampleRateAndFrameTypeEnterTheConversions) {
+    auto context = newContext();
+    ASSERT_TRUE(context->setSampleRate(48000.0, 48000.0));
+    context->setFrameType(3);  // 30 fps, drop frame
+    EXPECT_DOUBLE_EQ(context->convert(1.0, kSeconds, kSamples), 48000.0);
+    EXPECT_DOUBLE_EQ(context->convert(1.0, kSeconds, kFrames), 30.0);
+    for (double refused : {0.0, -44100.0, double(NAN), double(INFINITY)}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(context->setSampleRate(refused, 44100.0));
+        EXPECT_DOUBLE_EQ(context->getSampleRate(), 48000.0);
+    }
+}
+
+TEST(MediaTimeContextTest, CloneIsIndependent) {
+    auto context = newContext();
+    auto copy = AutoPtr<MediaTimeContext>::adopt(static_cast<MediaTimeContext*>(context->clone()));
+    ASSERT_NE(copy, nullptr);
+    {
+        TempoMap::EditScope edit(copy->getTempoMap());
+        copy->getTempoMap().setTempo(0.0, 1.0);
+    }
+    copy->getTimeSignatureMap().beginEdit();
+    copy->getTimeSignatureMap().setTimeSignature(0.0, 3, 4);
+    copy->getTimeSignatureMap().endEdit();
+    EXPECT_DOUBLE_EQ(copy->convert(1.0, kMusical, kSeconds), 1.0);
+    EXPECT_DOUBLE_EQ(context->convert(1.0, kMusical, kSeconds), 0.5);
+    EXPECT_EQ(copy->getTimeSignature(0.0).numerator, 3);
+    EXPECT_EQ(context->getTimeSignature(0.0).numerator, 4);
+}
+
+TEST(TempoMapTest, RampsAndFixedStarts) {
+    auto context = newContext();
+    setTempoNodes(*context, {rampNode(0.0, 4.0, 0.5, 0.25), constantNode(4.0, 0.25, 1)});
+    const TempoMap& map = context->getTempoMap();
+    EXPECT_DOUBLE_EQ(map.quartersToSeconds(4.0), 1.5);
+    EXPECT_DOUBLE_EQ(map.secondsToQuarters(1.5), 4.0);
+    EXPECT_DOUBLE_EQ(map.quartersToSeconds(2.0), 0.875);  // 0.5 s per quarter easing to 0.375
+    EXPECT_NEAR(map.secondsToQuarters(0.875), 2.0, 1e-12);
+    EXPECT_DOUBLE_EQ(map.getTempoAt(2.0), 0.375);
+    EXPECT_DOUBLE_EQ(map.quartersToSeconds(8.0), 2.5);
+
+    // A node whose start in seconds is fixed: the node before ends there, whatever its tempo.
+    TempoNode fixed = constantNode(8.0, 0.5, -2);
+    fixed.startSeconds = 10.0;
+    setTempoNodes(*context, {constantNode(0.0, 0.5), fixed});
+    EXPECT_DOUBLE_EQ(map.quartersToSeconds(7.0), 3.5);
+    EXPECT_DOUBLE_EQ(map.quartersToSeconds(8.0), 10.0);
+    EXPECT_DOUBLE_EQ(map.quartersToSeconds(10.0), 11.0);
+    EXPECT_DOUBLE_EQ(map.secondsToQuarters(11.0), 10.0);
+    EXPECT_DOUBLE_EQ(map.getNodeAt(0.0)->endSeconds, 10.0);
+}
+
+TEST(TempoMapTest, LookupsAtTheEnds) {
+    auto context = newContext();
+    {
+        TempoMap::EditScope edit(context->getTempoMap());
+        context->getTempoMap().setTempo(4.0, 0.25);
+        context->getTempoMap().setTempo(8.0, 1.0);
+    }
+    const TempoMap& map = context->getTempoMap();
+    struct Case {
+        double position;
+        double expectedStart;
+    } cases[] = {{-1.0, 0.0}, {NAN, 0.0}, {0.0, 0.0}, {3.999, 0.0}, {4.0, 4.0},
+                 {7.5, 4.0},  {8.0, 8.0}, {1e9, 8.0}, {kMediaTimeEnd, 8.0}, {INFINITY, 8.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        ASSERT_NE(map.getNodeAt(c.position), nullptr);
+        EXPECT_EQ(map.getNodeAt(c.position)->start, c.expectedStart);
+    }
+    EXPECT_EQ(map.getNodeAt(8.0)->end, kMediaTimeEnd);
+    EXPECT_EQ(map.getNodeAt(8.0)->endSeconds, kMediaTimeEnd);
+}
+
+TEST(TempoMapTest, EditsShowWhenTheOutermostScopeEnds) {
+    auto context = newContext();
+    TempoMap& map = context->getTempoMap();
+    {
+        TempoMap::EditScope outer(map);
+        {
+            TempoMap::EditScope inner(map);
+            map.setTempo(0.0, 0.25);
+        }
+        EXPECT_DOUBLE_EQ(map.getTempoAt(0.0), 0.5) << "readers see the old list while an edit is open";
+    }
+    EXPECT_DOUBLE_EQ(map.getTempoAt(0.0), 0.25);
+    EXPECT_EQ(map.countNodes(), 1) << "a node starting at the position changes; none is added";
+    {
+        TempoMap::EditScope edit(map);
+        map.setTempo(4.0, 1.0);
+        edit.cancel();
+    }
+    EXPECT_EQ(map.countNodes(), 1) << "a cancelled edit changes nothing";
+    {
+        TempoMap::EditScope edit(map);
+        map.setTempo(-4.0, 1.0);
+        map.setTempo(4.0, 0.0);
+        map.setTempo(4.0, -1.0);
+        map.setTempo(4.0, NAN);
+    }
+    EXPECT_EQ(map.countNodes(), 1) << "negative positions and tempos that are no durations are ignored";
+    EXPECT_TRUE(std::isfinite(context->convert(100.0, kSeconds, kMusical)));
+}
+
+struct PositionCase {
+    double quarters;
+    MusicalPosition expected;
+};
+
+void expectPositions(const MediaTimeContext& context, std::initializer_list<PositionCase> cases) {
+    for (const PositionCase& c : cases) {
+        SCOPED_TRACE(c.quarters);
+        MusicalPosition position;
+        context.getMusicalPosition(position, MediaTime(const_cast<MediaTimeContext*>(&context), kMusical, c.quarters));
+        EXPECT_EQ(position.bar, c.expected.bar);
+        EXPECT_EQ(position.beat, c.expected.beat);
+        EXPECT_EQ(position.sixteenth, c.expected.sixteenth);
+        EXPECT_EQ(position.remainder, c.expected.remainder);
+        EXPECT_EQ(position.sign, c.expected.sign);
+    }
+}
+
+TEST(MediaTimeContextTest, MusicalPositionsInFourFour) {
+    auto context = newContext();
+    expectPositions(*context, {
+                                  {0.0, {1, 1, 1, 0, 1}},
+                                  {4.0, {2, 1, 1, 0, 1}},
+                                  {4.25, {2, 1, 2, 0, 1}},
+                                  {4.01, {2, 1, 1, 4, 1}},
+                                  {5.5, {2, 2, 3, 0, 1}},
+                                  {0.2499, {1, 1, 1, 99, 1}},  // would round to 100
+                                  {-0.5, {1, 1, 3, 0, -1}},
+                              });
+    // A time in seconds reads through its context.
+    MusicalPosition position;
+    context->getMusicalPosition(position, MediaTime(context.get(), kSeconds, 2.0));
+    EXPECT_EQ(position.bar, 2);
+    EXPECT_DOUBLE_EQ(context->getBarStart(-1.0), -4.0);
+    EXPECT_DOUBLE_EQ(context->getBarStart(6.5), 4.0);
+}
+
+TEST(MediaTimeContextTest, MusicalPositionsFollowTheTimeSignatures) {
+    auto context = newContext();
+    TimeSignatureMap& map = context->getTimeSignatureMap();
+    map.beginEdit();
+    map.setTimeSignature(0.0, 6, 8);
+    map.endEdit();
+    expectPositions(*context, {{3.0, {2, 1, 1, 0, 1}}, {3.5, {2, 2, 1, 0, 1}}, {3.75, {2, 2, 2, 0, 1}}});
+
+    map.beginEdit();
+    map.setTimeSignature(0.0, 4, 4);
+    map.setTimeSignature(8.0, 3, 4);  // bar 3 onwards
+    map.endEdit();
+    expectPositions(*context, {{7.0, {2, 4, 1, 0, 1}}, {8.0, {3, 1, 1, 0, 1}}, {11.0, {4, 1, 1, 0, 1}}});
+    MediaTime time(context.get(), kMusical, 0.0);
+    for (double quarters : {0.0, 4.25, 7.0, 8.0, 9.5, 11.0, 14.01}) {
+        SCOPED_TRACE(quarters);
+        MusicalPosition position;
+        context->getMusicalPosition(position, MediaTime(context.get(), kMusical, quarters));
+        context->fromMusicalPosition(time, position);
+        EXPECT_NEAR(time.getTime(), quarters, 1e-9);
+    }
+}
+
+TEST(TimeSignatureMapTest, ChangesSnapToBarLines) {
+    auto context = newContext();
+    TimeSignatureMap& map = context->getTimeSignatureMap();
+    EXPECT_EQ(map.getSegmentAt(1e9).numerator, 4);
+    EXPECT_EQ(map.getSegmentAt(1e9).endBar, 0x7FFFFFFF);
+
+    map.beginEdit();
+    map.setTimeSignature(6.0, 3, 4);
+    map.endEdit();
+    map.endEdit();  // a second end does not bring the old list back
+    ASSERT_EQ(map.countSegments(), 2);
+    EXPECT_DOUBLE_EQ(map.getSegment(1).start, 4.0) << "a change inside a bar starts with that bar";
+    EXPECT_EQ(map.getSegment(1).startBar, 1);
+    EXPECT_DOUBLE_EQ(map.getSegment(0).end, 4.0);
+
+    map.beginEdit();
+    map.reset();
+    map.setTimeSignature(8.0, 3, 4);
+    map.setTimeSignature(4.0, 2, 4);
+    map.endEdit();
+    ASSERT_EQ(map.countSegments(), 3);
+    EXPECT_DOUBLE_EQ(map.getSegment(2).start, 6.0) << "later segments keep their bar numbers";
+    EXPECT_EQ(map.getSegment(2).startBar, 2);
+    EXPECT_EQ(map.getSegmentByBar(2).numerator, 3);
+    EXPECT_EQ(map.getSegmentByBar(1).numerator, 2);
+
+    // Invalid signatures change nothing.
+    map.beginEdit();
+    map.setTimeSignature(-1.0, 3, 4);
+    map.setTimeSignature(1.0, 0, 4);
+    map.setTimeSignature(1.0, 3, 0);
+    map.endEdit();
+    EXPECT_EQ(map.countSegments(), 3);
+}
+
+TEST(TimeSignatureMapTest, AnchoredSegmentsStayWhereTheyAre) {
+    auto context = newContext();
+    TimeSignatureMap& map = context->getTimeSignatureMap();
+    map.beginEdit();
+    map.setTimeSignature(8.0, 4, 4);
+    TimeSignatureMapSegment anchored;
+    anchored.start = 20.0;
+    anchored.numerator = 5;
+    anchored.anchor = true;
+    map.insertSegment(anchored);
+    map.update();
+    map.endEdit();
+    ASSERT_EQ(map.countSegments(), 3);
+    EXPECT_EQ(map.getSegment(2).startBar, 160);
+    EXPECT_DOUBLE_EQ(map.getSegment(1).end, 20.0);
+
+    // Changing the signature where a segment starts moves the later ones, up to an anchor.
+    map.beginEdit();
+    map.setTimeSignature(0.0, 3, 4);
+    map.endEdit();
+    EXPECT_DOUBLE_EQ(map.getSegment(1).start, 6.0);
+    EXPECT_DOUBLE_EQ(map.getSegment(2).start, 20.0);
+}
+
+TEST(MediaTimeContextTest, ClockFields) {
+    auto context = newContext();
+    MediaTime time(context.get(), kSeconds, 0.0);
+    context->fromClockTime(time, ClockFields{1, 2, 3, 4});
+    EXPECT_DOUBLE_EQ(time.getTime(), 3723.004);
+
+    ClockFields fields;
+    context->getClockTime(fields, MediaTime(context.get(), kMusical, -7446.0));  // -3723 s
+    EXPECT_EQ(fields.hours, 1);
+    EXPECT_EQ(fields.minutes, 2);
+    EXPECT_EQ(fields.seconds, 3);
+    EXPECT_EQ(fields.milliseconds, 0);
+}
+
+TEST(MediaTimeTest, ReadsThroughTheContextOfTheValueRead) {
+    auto context = newContext();
+    const MediaTime bare(nullptr, kSeconds, 1.0);
+    EXPECT_DOUBLE_EQ(bare.getSeconds(), 1.0);
+    EXPECT_DOUBLE_EQ(bare.getMusical(), 0.0) << "no context, no conversion";
+
+    MediaTime musical(context.get(), kMusical, 8.0);
+    musical.assign(bare);
+    EXPECT_DOUBLE_EQ(musical.getTime(), 0.0);
+    musical.assign(MediaTime(context.get(), kSeconds, 1.0));
+    EXPECT_DOUBLE_EQ(musical.getTime(), 2.0);
+    EXPECT_EQ(musical.getFormat(), kMusical);
+
+    MediaTime inSamples(context.get(), kSamples, 0.0);
+    inSamples.setMusical(2.0);
+    EXPECT_DOUBLE_EQ(inSamples.getTime(), 44100.0);
+    MediaTime bareSamples(nullptr, kSamples, 5.0);
+    bareSamples.setMusical(2.0);
+    EXPECT_DOUBLE_EQ(bareSamples.getTime(), 5.0);
+
+    EXPECT_TRUE(MediaTime(context.get(), kSeconds, 0.9) < musical);
+    EXPECT_FALSE(MediaTime(context.get(), kSeconds, 1.0) < musical);
+    EXPECT_TRUE(MediaTime(context.get(), kSeconds, 1.1) > musical);
+
+    // A value keeps its context alive.
+    MediaTime kept(context.get(), kSeconds, 1.0);
+    context = nullptr;
+    EXPECT_DOUBLE_EQ(kept.getSamples(), 44100.0);
+    MediaTime copy = kept;
+    kept = MediaTime();
+    EXPECT_DOUBLE_EQ(copy.getFrames(), 25.0);
+}
+
+TEST(FrameTypeTest, RatesAndDropFrames) {
+    struct Case {
+        FrameType type;
+        double rate;
+        bool dropFrame;
+        int32 wholeRate;
+    } cases[] = {
+        {0, 24.0, false, 24},  {1, 25.0, false, 25},   {3, 30.0, true, 30},
+        {5, 30000.0 / 1001.0, true, 30}, {6, 75.0, false, 75}, {7, 24000.0 / 1001.0, false, 24},
+        {8, 25000.0 / 1001.0, false, 25}, {10, 60000.0 / 1001.0, true, 60}, {12, 60.0, true, 60},
+        {13, 60.0, false, 60}, {14, 25.0, false, 25}, {-1, 25.0, false, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(getFrameTypeRate(c.type), c.rate);
+        EXPECT_EQ(isDropFrameType(c.type), c.dropFrame);
+        EXPECT_EQ(getWholeFrameRate(c.type), c.wholeRate);
+    }
+}
+
+}  // namespace
