@@ -16,6 +16,9 @@ public:
     explicit TextStorable(std::string text = std::string(), bool hasFormat = true, bool saveFails = false)
         : text(std::move(text)), hasFormat(hasFormat), saveFails(saveFails) {}
 
+    using Object::load;
+    using Object::save;
+
     bool getFormat(FileType& format) const override {
         if (hasFormat)
             format = FileType("Text", "txt", "text/plain");
