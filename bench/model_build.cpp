@@ -1,5 +1,5 @@
-// Building a component tree from a model: the test data's mixer model (384 channels, each with
-// 8 insert, 8 send and 8 cue slots) built from its template "Mixer" with ServerComponent and with
+// Building a component tree from a model: the built-in model "Morvane" (transport, a mixer of
+// 384 channels with their insert, send and cue slots, controls and options) with ServerComponent and with
 // RemoteComponent as the class of every component, one whole tree per round, destroyed outside
 // the timing, and the signal handler flushed outside the timing as the event loop does after a
 // build. The model is read once. Counters: the components and parameters of one tree,
@@ -22,11 +22,11 @@ using namespace Quorix;
 
 namespace {
 
-ComponentModelDocument& mixerModel() {
+ComponentModelDocument& builtInModel() {
     static ComponentModelDocument* document = [] {
         auto* made = new ComponentModelDocument;
         Url location;
-        location.fromPosixPath(TESSALY_DATA_DIR "/model/mixer.xml", IUrl::kFile);
+        location.fromPosixPath(TESSALY_RESOURCE_DIR "/morvane.xml", IUrl::kFile);
         if (!made->load(location))
             std::abort();
         return made;
@@ -43,14 +43,14 @@ void countTree(Component& component, int64& components, int64& parameters) {
 }
 
 void buildTree(benchmark::State& state, MetaClass* componentClass) {
-    UniversalComponentBuilder builder(&mixerModel());
+    UniversalComponentBuilder builder(&builtInModel());
     int64 components = 0;
     int64 parameters = 0;
     uint64_t allocated = 0;
     for (auto _ : state) {
         AutoPtr<Component> root = adopt(static_cast<Component*>(componentClass->createObject()));
         const uint64_t before = allocations.load(std::memory_order_relaxed);
-        if (!builder.buildFromTemplate(*root, "Mixer", componentClass))
+        if (!builder.buildFromTemplate(*root, "Morvane", componentClass))
             state.SkipWithError("no template");
         allocated = allocations.load(std::memory_order_relaxed) - before;
         state.PauseTiming();
