@@ -294,4 +294,22 @@ INSTANTIATE_TEST_SUITE_P(Classes, MorvaneBuildTest,
                              return std::string(info.param->getName());
                          });
 
+// The process-wide builder reads the built-in model once and keeps it: two trees built from it
+// have the same shape.
+TEST(ComponentModelBuilderTest, BuildsTheBuiltInModelOnEveryCall) {
+    UniversalComponentBuilder& builder = getComponentModelBuilder();
+    EXPECT_EQ(&builder, &getComponentModelBuilder());
+    const bool useFactory = builder.isUseClassFactory();
+    builder.setUseClassFactory(false);
+    auto first = adopt(new ServerComponent);
+    auto second = adopt(new ServerComponent);
+    EXPECT_TRUE(builder.buildFromTemplate(*first, "Morvane", &ServerComponent::metaClass));
+    EXPECT_TRUE(builder.buildFromTemplate(*second, "Morvane", &ServerComponent::metaClass));
+    builder.setUseClassFactory(useFactory);
+    GetSignalHandler()->flush();
+    EXPECT_EQ(childNames(*first), childNames(*second));
+    EXPECT_EQ(countBelow(*first), 15187);
+    EXPECT_EQ(countBelow(*second), 15187);
+}
+
 }  // namespace

@@ -378,6 +378,18 @@ ComponentClassFactory& getComponentClassFactory() {
     return *factory;
 }
 
+UniversalComponentBuilder& getComponentModelBuilder() {
+    static UniversalComponentBuilder* builder = [] {
+        auto document = adopt(new ComponentModelDocument);
+        if (!document->load(ResourceUrl(String::fromASCII("morvane.xml"))))
+            reportWarning("Failed to load the built-in component model\n");
+        auto* made = new UniversalComponentBuilder(document.get());
+        ClassRegistry::instance().keepObject(made, true);
+        return made;
+    }();
+    return *builder;
+}
+
 //------------------------------------------------------------------------------------------
 // Parameters
 //------------------------------------------------------------------------------------------

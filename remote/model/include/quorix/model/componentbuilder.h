@@ -171,6 +171,11 @@ private:
 // The process-wide factory, made on first use and kept until the framework shuts down.
 ComponentClassFactory& getComponentClassFactory();
 
+// The process-wide builder of the built-in model ("morvane.xml" among the program's resources),
+// with class names going to the process-wide class factory. Loaded on first use and kept until
+// the process ends; when the model cannot be read it builds nothing and says so on each build.
+UniversalComponentBuilder& getComponentModelBuilder();
+
 // A new parameter (one reference) for the definition: of its "classname" when that names a
 // parameter class, else of its type, with the definition's effective range, units, curve,
 // list entries and flags. Null when none can be made.
