@@ -10,6 +10,7 @@
 #include "quorix/system/languages.h"
 
 #include "app_test_support.h"
+#include "memory_network.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,8 @@ TEST_F(ApplicationOptionsTest, KeyboardShortcutsAreLeftToACommandSchemePage) {
 class MorvaneAppOptionsTest : public OptionsEnvironment<MorvaneApp> {
 protected:
     MorvaneAppOptionsTest() { application = adopt(new MorvaneApp); }
+
+    Quorix::Test::MemoryNetwork network;  // the host list's
 };
 
 TEST_F(MorvaneAppOptionsTest, StartupAddsTheColourAndLanguagePagesAndTheLuminanceChoice) {
