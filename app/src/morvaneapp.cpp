@@ -147,7 +147,10 @@ bool MorvaneApp::startHostList() {
         ownHostList = true;
     }
     hostList->setDAWClassId(kDAWClientClassId);
-    hostList->startDiscovery();
+    if (hostList->startDiscovery())
+        GetLogger()->report(LogRecord(String::fromASCII("Looking for hosts"), LogRecord::kInformation));
+    else
+        logError(String::fromASCII("The host list cannot look for hosts"));
     hostList->addObserver(asObserver());
     return true;
 }

@@ -78,11 +78,7 @@ protected:
         ConfigurationComponent::releaseInstance();
         resetServices();
     }
-    static void resetServices() {
-        Registry::resetInstance();
-        ResetColorSchemes();
-        ResetLanguageManager();
-    }
+    static void resetServices() { Tessaly::Test::resetOptionServices(); }
 
     Tessaly::Test::ShellEnvironment environment;
     AutoPtr<App> application;

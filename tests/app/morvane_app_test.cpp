@@ -110,11 +110,7 @@ protected:
         ConfigurationComponent::releaseInstance();
         resetServices();
     }
-    static void resetServices() {
-        Registry::resetInstance();
-        ResetColorSchemes();
-        ResetLanguageManager();
-    }
+    static void resetServices() { Tessaly::Test::resetOptionServices(); }
     AutoPtr<MorvaneApp> makeApplication() {
         auto made = adopt(new MorvaneApp);
         made->setStepListener([this](const char* step) { steps.push_back(step); });
@@ -142,6 +138,17 @@ protected:
         auto* option = nativeCast<UserOption>(
             UserOptionManager::instance().findOption(String::fromASCII("ColorSchemeOptionMain")));
         return option ? option->getParameters().findParameter(name) : nullptr;
+    }
+    // Chooses a German pack at path in the language page, answering the restart question.
+    void chooseGerman(const std::string& path, int32 answer) {
+        ASSERT_TRUE(GetLanguageManager()->addLanguagePack("de", String::fromASCII("German"), path.c_str()));
+        auto* locale =
+            nativeCast<LocaleOption>(UserOptionManager::instance().findOption(String::fromASCII("LocaleOption")));
+        ASSERT_NE(locale, nullptr);
+        locale->addLanguagePacks();
+        GetAlertService()->queueAnswer(answer);
+        ListParam& list = locale->getLanguageList();
+        list.setValue(Variant(int64(list.countEntries() - 1)), true);
     }
     IParameter* luminanceChoice() { return application->getParameters().findParameter("luminanceOption"); }
 
@@ -255,14 +262,8 @@ TEST_F(MorvaneAppTest, TheLuminanceChoiceAndTheLanguageAreKeptAcrossARestart) {
     application->prepare();
     ASSERT_TRUE(application->startup());
     luminanceChoice()->setValue(Variant(int64(LuminanceModes::kLight)), true);
-    ASSERT_TRUE(GetLanguageManager()->addLanguagePack("de", String::fromASCII("German"),
-                                                      (kData + "/languages/German.langpack").c_str()));
-    auto* locale = nativeCast<LocaleOption>(UserOptionManager::instance().findOption(String::fromASCII("LocaleOption")));
-    ASSERT_NE(locale, nullptr);
-    locale->addLanguagePacks();
-    GetAlertService()->queueAnswer(IAlertService::kNo);
-    ListParam& list = locale->getLanguageList();
-    list.setValue(Variant(int64(list.countEntries() - 1)), true);
+    chooseGerman(kData + "/languages/German.langpack", IAlertService::kNo);
+    EXPECT_EQ(Tessaly::Test::shownAlerts().size(), 1u) << "the restart question";
     EXPECT_FALSE(RuntimeEnvironment::instance().isRestartRequested());
 
     restart();
@@ -283,13 +284,7 @@ TEST_F(MorvaneAppTest, TheLuminanceChoiceAndTheLanguageAreKeptAcrossARestart) {
 
 TEST_F(MorvaneAppTest, SwitchingTheLanguageAsksForARestart) {
     ASSERT_TRUE(application->startup());
-    ASSERT_TRUE(GetLanguageManager()->addLanguagePack("de", String::fromASCII("German"), "/nowhere"));
-    auto* locale = nativeCast<LocaleOption>(UserOptionManager::instance().findOption(String::fromASCII("LocaleOption")));
-    ASSERT_NE(locale, nullptr);
-    locale->addLanguagePacks();
-    GetAlertService()->queueAnswer(IAlertService::kYes);
-    ListParam& list = locale->getLanguageList();
-    list.setValue(Variant(int64(list.countEntries() - 1)), true);
+    chooseGerman("/nowhere", IAlertService::kYes);
     const std::vector<std::string> shown = Tessaly::Test::shownAlerts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].substr(0, 2), "3:") << shown[0];
