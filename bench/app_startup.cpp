@@ -1,6 +1,7 @@
 // tessaly-remote as a process: the start-up to its first idle pass (started with its input at
-// its end, it leaves at the first pass) with wall time and peak RSS, and the CPU share of its
-// idle loop over 10 s. The peer is this executable started as a minimal program that does the
+// its end, it leaves at the first pass) with wall time and peak RSS, the start-up to the host
+// list looking for hosts (its log line "Looking for hosts"; aim: under 300 ms and 100 MiB),
+// and the CPU share of its idle loop over 10 s. The peer is this executable started as a minimal program that does the
 // same outside work (a line to the standard error output, then waiting on its input in epoll
 // until the input ends), so that the figures show what the program adds to any process.
 #include "program_process.h"
@@ -72,20 +73,52 @@ Subject peer() {
     return {self, {kPeerFlag}};
 }
 
+// Waits for the end of a run and keeps the highest peak RSS; false (the benchmark fails) when
+// the run did not end cleanly.
+bool awaitEnd(benchmark::State& state, Process& process, long& peakKiB) {
+    rusage usage{};
+    if (process.wait(&usage) != 0) {
+        state.SkipWithError("the program did not end cleanly");
+        return false;
+    }
+    peakKiB = std::max(peakKiB, usage.ru_maxrss);
+    return true;
+}
+
 // Start-up to the first idle pass and out again: the input is at its end from the start.
 void startup(benchmark::State& state, Subject (*subject)()) {
     long peakKiB = 0;
     for (auto _ : state) {
         Subject s = subject();
         Process process(s.program, s.arguments, false);
-        rusage usage{};
-        if (process.wait(&usage) != 0) {
-            state.SkipWithError("the program did not end cleanly");
+        if (!awaitEnd(state, process, peakKiB))
             return;
-        }
-        peakKiB = std::max(peakKiB, usage.ru_maxrss);
     }
     state.counters["peak_rss_KiB"] = double(peakKiB);
+}
+
+// Wall time from the start to a line of the log, then the peak RSS of the whole run.
+void toLine(benchmark::State& state, Subject (*subject)(), const char* line) {
+    long peakKiB = 0;
+    for (auto _ : state) {
+        Subject s = subject();
+        const auto start = std::chrono::steady_clock::now();
+        Process process(s.program, s.arguments, true);
+        if (!process.waitFor(line)) {
+            state.SkipWithError("the line did not come");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        process.type("quit\n");
+        process.endInput();
+        if (!awaitEnd(state, process, peakKiB))
+            return;
+    }
+    state.counters["peak_rss_KiB"] = double(peakKiB);
+}
+
+void hostList(benchmark::State& state, Subject (*subject)()) {
+    toLine(state, subject, subject == &program ? "Looking for hosts" : "ready");
 }
 
 // CPU share of 10 s of idling after the start-up.
@@ -118,6 +151,8 @@ void idle(benchmark::State& state, Subject (*subject)()) {
 
 BENCHMARK_CAPTURE(startup, TessalyRemote, &program)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(startup, MinimalPeer, &peer)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(hostList, TessalyRemote, &program)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+BENCHMARK_CAPTURE(hostList, MinimalPeer, &peer)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 BENCHMARK_CAPTURE(idle, TessalyRemote, &program)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK_CAPTURE(idle, MinimalPeer, &peer)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 

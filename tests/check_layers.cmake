@@ -27,7 +27,8 @@ set(layers
     "discovery|remote/discovery|quorix/discovery/|client"
     "options|app/options|tessaly/options/|component storage"
     "model|remote/model|quorix/model/|component"
-    "app|app|tessaly/app/|component storage vexmath options")
+    "webservice|webservice|tessaly/webservice/|storage"
+    "app|app|tessaly/app/|component storage vexmath options webservice discovery")
 
 cmake_minimum_required(VERSION 3.25)
 

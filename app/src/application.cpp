@@ -11,7 +11,15 @@
 #include "quorix/object/module.h"
 #include "quorix/object/url.h"
 #include "quorix/storage/configuration.h"
+#include "quorix/storage/file.h"
+#include "quorix/storage/filefilter.h"
 #include "quorix/storage/settings.h"
+#include "quorix/storage/textfile.h"
+#include "quorix/system/languages.h"
+#include "tessaly/options/languagepacks.h"
+
+#include <cstdlib>
+#include <string>
 
 namespace Tessaly {
 
@@ -149,11 +157,14 @@ void Application::prepare() {
     settings.setVersion(1);
     settings.restore();
     settings.addSaver(new WindowStateSaver);
+    LanguagePacks::restoreChoice(getApplicationName());
 
     if (!getApplicationTranslationTable()) {
         translations = adopt(CreateTranslationTable());
         if (translations) {
             getTextVariables(*translations);
+            if (ILanguagePack* pack = GetLanguageManager()->getActivePack())
+                LanguagePacks::loadCatalogue(*pack, getApplicationName(), *translations);
             setApplicationTranslationTable(translations.get());
         }
     }
@@ -166,7 +177,121 @@ bool Application::startup() {
     welcome.appendFormat(translated("Welcome to %(1)!"), Variant(getApplicationTitle()));
     GetLogger()->report(LogRecord(welcome, LogRecord::kInformation));
     CommandRegistry::registerAll();
+    scanFrameworkPlugIns();  // without framework plug-ins the program runs as it is
     return true;
+}
+
+//------------------------------------------------------------------------------------------
+// Folders, licence, language packs and plug-ins
+//------------------------------------------------------------------------------------------
+
+namespace {
+
+bool exists(const IUrl& location) {
+    return !location.isEmpty() && GetFileSystem()->fileExists(location);
+}
+
+// The folder of $variable when it is set, else the program file's folder with sub-folder.
+Url programFolder(const char* variable, const char* subFolder) {
+    Url folder;
+    if (const char* path = std::getenv(variable); path && *path) {
+        folder.fromPosixPath(path, IUrl::kFolder);
+        return folder;
+    }
+    IExecutableImage* image = GetExecutableLoader()->getMainImage();
+    if (!image || !image->getPath(folder) || !folder.ascend())
+        return Url();
+    if (subFolder)
+        folder.descend(String::fromASCII(subFolder), IUrl::kFolder);
+    return folder;
+}
+
+// The folder given when it exists, else the fallback.
+const IUrl& chooseFolder(const IUrl& location, const IUrl& fallback) {
+    return exists(location) ? location : fallback;
+}
+
+AutoPtr<FileFilter> loadFilter(const char* resource) {
+    auto filter = adopt(new FileFilter);
+    if (!filter->loadFromFile(ResourceUrl(String::fromASCII(resource))))
+        return nullptr;
+    return filter;
+}
+
+}  // namespace
+
+Url Application::getPlugInFolder() {
+    return programFolder("TESSALY_PLUGINS_DIR", "plugins");
+}
+
+Url Application::getDeploymentFolder() {
+    return programFolder("TESSALY_DEPLOY_DIR", nullptr);
+}
+
+bool Application::loadLicenseText(const IUrl& location) {
+    IParameter* licence = getParameters().findParameter("licenseText");
+    if (!licence)
+        licence = getParameters().addString("licenseText", 0);
+    if (!licence)
+        return false;
+    licence->setFlag(0x400, true);
+    Url folder;
+    if (location.isEmpty()) {
+        folder = getDeploymentFolder();
+        folder.descend(String::fromASCII("license"), IUrl::kFolder);
+    } else {
+        folder.assign(location);
+    }
+    AutoPtr<UrlIterator> files = File::findFiles(folder, String::fromASCII("*.txt"));
+    Url* first = files ? files->nextUrl() : nullptr;
+    if (!first)
+        return false;
+    licence->fromString(TextFile::loadString(*first, String::fromASCII("\r\n"), Encoding::kUTF8), false);
+    return true;
+}
+
+bool Application::scanLanguages(const IUrl& location) {
+    Url fallback;
+    MutableCString path;
+    GetLanguageManager()->getLanguagePackFolder(path);
+    if (path.text() && *path.text())
+        fallback.fromPosixPath(path.text(), IUrl::kFolder);
+    const IUrl& folder = chooseFolder(location, fallback);
+    if (!exists(folder))
+        return false;
+    GetLogger()->report(LogRecord(translated("Scanning Languages..."), LogRecord::kInformation));
+    return LanguagePacks::scan(folder, getApplicationName()) > 0;
+}
+
+int32 Application::collectPlugIns(const IUrl& folder, const FileFilter* filter) {
+    plugIns.clear();
+    AutoPtr<UrlIterator> files = File::findFiles(folder, String::fromASCII("*.so"));
+    while (Url* file = files ? files->nextUrl() : nullptr)
+        if (!filter || filter->matches(*file))
+            plugIns.push_back(adopt(new Url(*file)));
+    return countPlugIns();
+}
+
+bool Application::scanPlugIns(const IUrl& location) {
+    GetLogger()->report(LogRecord(translated("Scanning Plug-Ins..."), LogRecord::kInformation));
+    const Url plugInFolder = getPlugInFolder();
+    const IUrl& folder = chooseFolder(location, plugInFolder);
+    if (!exists(folder))
+        return false;
+    AutoPtr<FileFilter> filter = loadFilter("pluginfilter.xml");
+    return collectPlugIns(folder, filter.get()) > 0;
+}
+
+bool Application::scanFrameworkPlugIns() {
+    AutoPtr<FileFilter> filter = loadFilter("quorixplugins.xml");
+    if (!filter)
+        return false;
+    const Url folder = getPlugInFolder();
+    return exists(folder) && collectPlugIns(folder, filter.get()) > 0;
+}
+
+const Url* Application::getPlugIn(int32 index) const {
+    return index >= 0 && index < countPlugIns() ? plugIns[size_t(index)].get() : nullptr;
 }
 
 bool Application::shutdown() {

@@ -150,8 +150,10 @@ bool MainModule::start(int argc, const char* const* argv, bool& guiStarted) {
 bool MainModule::startup() {
     if (!runInitializers())
         return false;
-    if (Application* application = Application::getApplication())
+    if (Application* application = Application::getApplication()) {
         application->processCommandLine(int32(arguments.size()), arguments.data());
+        application->onUIInitialized();  // the workspace is open: the user interface is up
+    }
     return true;
 }
 

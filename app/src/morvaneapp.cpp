@@ -1,9 +1,17 @@
 // The application object of Tessaly Remote.
 #include "tessaly/app/morvaneapp.h"
+#include "tessaly/app/services.h"
 #include "tessaly/options/useroption.h"
-#include "quorix/gui/colorschemes.h"
+#include "tessaly/webservice/webservice.h"
+#include "quorix/component/runtimeenvironment.h"
+#include "quorix/discovery/dawhostlist.h"
 #include "quorix/gui/appservices.h"
+#include "quorix/gui/colorschemes.h"
 #include "quorix/gui/eventloop.h"
+#include "quorix/object/localized.h"
+#include "quorix/object/message.h"
+#include "quorix/storage/settings.h"
+#include "quorix/protocol/network.h"
 
 #include <sys/utsname.h>
 
@@ -11,8 +19,38 @@ namespace Tessaly {
 
 DEFINE_CLASS(MorvaneApp, Application)
 
+const UID MorvaneApp::kDAWClientClassId(0x0195FA1D, 0xDEAE, 0x4E94, 0xB9, 0xAF, 0x5F, 0x8D, 0x74, 0x1A, 0x62, 0x8E);
+
+// The order of the start-up; the demo host joins after the host list.
+const MorvaneApp::Step MorvaneApp::startupSteps[] = {
+    {"application", &MorvaneApp::startApplication},
+    {"theme", &MorvaneApp::loadApplicationTheme},
+    {"web service v1", &MorvaneApp::createWebAPIV1Client},
+    {"web service v2", &MorvaneApp::createWebAPIV2Client},
+    {"network", &MorvaneApp::startNetwork},
+    {"host list", &MorvaneApp::startHostList},
+    {"host aliases", &MorvaneApp::addHostAliases},
+    {"colour scheme option", &MorvaneApp::addColorSchemeOption},
+    {"luminance option", &MorvaneApp::addLuminanceOption},
+    {"languages", &MorvaneApp::scanLanguagePacks},
+    {"locale option", &MorvaneApp::addLocaleOption},
+    {"workspace", &MorvaneApp::openWorkspace},
+    {"plug-ins", &MorvaneApp::scanProgramPlugIns},
+    {"services", &MorvaneApp::startServices},
+    {"run mode", &MorvaneApp::enterRunMode},
+    {nullptr, nullptr}};
+
+const MorvaneApp::Step MorvaneApp::shutdownSteps[] = {
+    {"host aliases", &MorvaneApp::removeHostAliases},
+    {"host list", &MorvaneApp::stopHostList},
+    {"services", &MorvaneApp::stopServices},
+    {"run mode", &MorvaneApp::leaveRunMode},
+    {"application", &MorvaneApp::shutdownApplication},
+    {nullptr, nullptr}};
+
 namespace {
 const char* const kVersion = "1.7.0.92811";
+const char* const kTutorial = "Tutorial";
 
 // "x64" for x86_64, else the machine's own name ("aarch64").
 String machineName() {
@@ -23,12 +61,17 @@ String machineName() {
         return String::fromASCII("x64");
     return String::fromASCII(system.machine);
 }
+
+void logError(const String& text) {
+    GetLogger()->report(LogRecord(text, LogRecord::kError));
+}
 }  // namespace
 
 MorvaneApp::MorvaneApp()
     : Application("morvane", String::fromASCII("Veltrona"), String::fromASCII("Tessaly Remote"),
                   "com.veltrona.tessalyremote", String::fromASCII(kVersion)) {
     setVersionInfo(makeVersionLine(String::fromASCII(kVersion), __DATE__), String());
+    loadLicenseText(Url());
 }
 
 String MorvaneApp::makeVersionLine(const String& version, const char* buildDate) {
@@ -42,23 +85,190 @@ void MorvaneApp::globalSetup() {
     auto application = adopt(new MorvaneApp);  // the runtime environment keeps its own reference
 }
 
+MorvaneApp::~MorvaneApp() = default;
+
+bool MorvaneApp::runSteps(const Step* steps) {
+    for (const Step* step = steps; step->name; step++) {
+        if (stepListener)
+            stepListener(step->name);
+        if (!(this->*step->run)())
+            return false;
+    }
+    return true;
+}
+
 bool MorvaneApp::startup() {
-    if (!Application::startup())
-        return false;
+    return runSteps(startupSteps);
+}
+
+bool MorvaneApp::shutdown() {
+    return runSteps(shutdownSteps);
+}
+
+//------------------------------------------------------------------------------------------
+// Start-up steps
+//------------------------------------------------------------------------------------------
+
+bool MorvaneApp::startApplication() {
+    return Application::startup();
+}
+
+bool MorvaneApp::loadApplicationTheme() {
+    if (RuntimeEnvironment::instance().loadTheme(Url()))
+        return true;
+    GetAlertService()->showAlert(LocalizedString("Application", "Failed to load Application Theme!").getText(),
+                                 IAlertService::kError);
+    return false;
+}
+
+// A client without an address has logged why; the program runs without its service.
+bool MorvaneApp::createWebAPIV1Client() {
+    WebAPIV1Server::instance().configure();
+    return true;
+}
+
+bool MorvaneApp::createWebAPIV2Client() {
+    Server::instance().configure();
+    return true;
+}
+
+bool MorvaneApp::startNetwork() {
+    const Nembra::tresult result = getNetworkServices().network->start(0, 0, 1);
+    if (result != Nembra::kResultOk)
+        logError(String::fromASCII("The device network does not start (").appendIntValue(result).appendASCII(")"));
+    return true;  // without the network no host is found; the program still runs
+}
+
+bool MorvaneApp::startHostList() {
+    hostList = share(DAWNetworkManager::getInstance());
+    if (!hostList) {
+        hostList = adopt(new DAWNetworkManager);
+        RuntimeEnvironment::instance().addChild(share(hostList.get()).detach());  // the root's reference
+        ownHostList = true;
+    }
+    hostList->setDAWClassId(kDAWClientClassId);
+    if (hostList->startDiscovery())
+        GetLogger()->report(LogRecord(String::fromASCII("Looking for hosts"), LogRecord::kInformation));
+    else
+        logError(String::fromASCII("The host list cannot look for hosts"));
+    hostList->addObserver(asObserver());
+    return true;
+}
+
+bool MorvaneApp::addHostAliases() {
+    luminanceModes = adopt(new LuminanceModes(getParameters()));
+    return true;
+}
+
+bool MorvaneApp::addColorSchemeOption() {
     // The options need the GUI library's colour schemes: without them the start-up ends.
     String error;
-    MainColorSchemeOption* colors = addApplicationOptions(GetColorSchemes(), error);
+    colors = share(addColorSchemePage(GetColorSchemes(), error));
     if (!colors) {
-        GetLogger()->report(LogRecord(error, LogRecord::kError));
+        logError(error);
         return false;
     }
-    luminanceModes = adopt(new LuminanceModes(getParameters(), *colors));
-    GetEventLoop()->setMode(1);
+    return true;
+}
+
+bool MorvaneApp::addLuminanceOption() {
+    return luminanceModes->attach(*colors);
+}
+
+bool MorvaneApp::scanLanguagePacks() {
+    scanLanguages(Url());  // no packs: English only
+    return true;
+}
+
+bool MorvaneApp::addLocaleOption() {
+    addLocalePage();
+    return true;
+}
+
+bool MorvaneApp::openWorkspace() {
     GetWindowManager()->openWorkspace(true);
     return true;
 }
 
-MorvaneApp::~MorvaneApp() = default;
+bool MorvaneApp::scanProgramPlugIns() {
+    scanPlugIns(Url());  // no plug-ins: the program as it is
+    return true;
+}
+
+bool MorvaneApp::startServices() {
+    ServiceManager::instance().startServices();
+    return true;
+}
+
+bool MorvaneApp::enterRunMode() {
+    GetEventLoop()->setMode(1);
+    return true;
+}
+
+//------------------------------------------------------------------------------------------
+// Shut-down steps
+//------------------------------------------------------------------------------------------
+
+bool MorvaneApp::removeHostAliases() {
+    luminanceModes = nullptr;  // stops observing the aliases and takes its parameters out
+    return true;
+}
+
+bool MorvaneApp::stopHostList() {
+    if (hostList) {
+        hostList->removeObserver(asObserver());
+        hostList->stopDiscovery();
+        // A list this application made goes with it; the next start makes a new one.
+        if (ownHostList && RuntimeEnvironment::instance().removeChild(hostList.get()))
+            AutoPtr<DAWNetworkManager> rootReference = adopt(hostList.get());  // handed back by the root
+        ownHostList = false;
+        hostList = nullptr;
+    }
+    return true;
+}
+
+bool MorvaneApp::stopServices() {
+    ServiceManager::instance().stopServices();
+    return true;
+}
+
+bool MorvaneApp::leaveRunMode() {
+    GetEventLoop()->setMode(0);
+    return true;
+}
+
+bool MorvaneApp::shutdownApplication() {
+    GetWindowManager()->closeAll();
+    colors = nullptr;
+    UserOptionManager::shutdown();
+    return Application::shutdown();
+}
+
+//------------------------------------------------------------------------------------------
+// Running
+//------------------------------------------------------------------------------------------
+
+void MorvaneApp::onUIInitialized() {
+    Application::onUIInitialized();
+    Attributes* tutorial = Settings::getUserSettings().getAttributes(String::fromASCII(kTutorial));
+    if (!tutorial)
+        return;
+    Variant shown;
+    if (tutorial->getAttribute(shown, "shown") && shown.asLargeInt() != 0)
+        return;
+    GetWindowManager()->openWindow(kTutorial, true);
+    GetLogger()->report(LogRecord(String::fromASCII("The tutorial is shown"), LogRecord::kInformation));
+    tutorial->setAttribute("shown", Variant(int64(1)));
+}
+
+bool MorvaneApp::onNavigationBackCommand(const CommandMsg& message) {
+    IWindowManager* windows = GetWindowManager();
+    if (!windows->isWindowOpen(kTutorial))
+        return false;
+    if (!message.isCheckOnly())
+        windows->closeWindow(kTutorial);
+    return true;
+}
 
 bool MorvaneApp::paramChanged(IParameter* param) {
     if (luminanceModes)
@@ -66,12 +276,31 @@ bool MorvaneApp::paramChanged(IParameter* param) {
     return false;
 }
 
-bool MorvaneApp::shutdown() {
-    GetEventLoop()->setMode(0);
-    GetWindowManager()->closeAll();
-    luminanceModes = nullptr;
-    UserOptionManager::shutdown();
-    return Application::shutdown();
+void MorvaneApp::notify(ISubject* subject, const IMessage& message) {
+    if (isMessageID(message, "activeDAWItemChanged")) {
+        const Variant& item = message.getArg(0);
+        followHost(item.isObject() ? item.objectValue() : nullptr);
+        return;
+    }
+    Application::notify(subject, message);
+}
+
+// The client of the active host: its "options" give the host's colours to follow (version
+// level 2 and above), its "mixer" takes the macro-control tag of level 3.
+void MorvaneApp::followHost(IUnknown* activeItem) {
+    auto* item = nativeCast<DAWNetworkItem>(activeItem);
+    Component* client = item ? nativeCast<Component>(item->getPanel()) : nullptr;
+    Component* options = client ? client->findChildComponent(String::fromASCII("options")) : nullptr;
+    const int32 level = item ? item->getHostVersionLevel() : 0;
+    IParameter* host[3] = {};
+    if (options && level > 1)
+        for (int32 i = 0; i < 3; i++)
+            host[i] = options->getParameters().getParameterByTag(2 + i);
+    if (luminanceModes)
+        luminanceModes->setHostParameters(host[0], host[1], host[2]);  // applies the mode
+    if (client && level > 2)
+        if (Component* mixer = client->findChildComponent(String::fromASCII("mixer")))
+            mixer->setProperty("macroControlTag", Variant(int64(kHostMacroControlTag)));
 }
 
 }  // namespace Tessaly

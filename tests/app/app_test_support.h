@@ -5,6 +5,9 @@
 
 #include "quorix/component/runtimeenvironment.h"
 #include "quorix/gui/appservices.h"
+#include "quorix/gui/colorschemes.h"
+#include "quorix/storage/configuration.h"
+#include "quorix/system/languages.h"
 #include "quorix/gui/eventloop.h"
 #include "quorix/storage/settings.h"
 #include "quorix/system/process.h"
@@ -83,6 +86,13 @@ public:
     Quorix::Test::ScopedVariable runtimeVariable{"XDG_RUNTIME_DIR", runtime.path};
     RecordingLauncher launcher;
 };
+
+// The services behind the option pages, as at the start of a process.
+inline void resetOptionServices() {
+    Registry::resetInstance();
+    ResetColorSchemes();
+    ResetLanguageManager();
+}
 
 inline std::vector<std::string> shownAlerts() {
     std::vector<std::string> texts;

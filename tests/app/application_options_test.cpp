@@ -10,6 +10,7 @@
 #include "quorix/system/languages.h"
 
 #include "app_test_support.h"
+#include "memory_network.h"
 
 #include <gtest/gtest.h>
 
@@ -77,11 +78,7 @@ protected:
         ConfigurationComponent::releaseInstance();
         resetServices();
     }
-    static void resetServices() {
-        Registry::resetInstance();
-        ResetColorSchemes();
-        ResetLanguageManager();
-    }
+    static void resetServices() { Tessaly::Test::resetOptionServices(); }
 
     Tessaly::Test::ShellEnvironment environment;
     AutoPtr<App> application;
@@ -174,6 +171,8 @@ TEST_F(ApplicationOptionsTest, KeyboardShortcutsAreLeftToACommandSchemePage) {
 class MorvaneAppOptionsTest : public OptionsEnvironment<MorvaneApp> {
 protected:
     MorvaneAppOptionsTest() { application = adopt(new MorvaneApp); }
+
+    Quorix::Test::MemoryNetwork network;  // the host list's
 };
 
 TEST_F(MorvaneAppOptionsTest, StartupAddsTheColourAndLanguagePagesAndTheLuminanceChoice) {

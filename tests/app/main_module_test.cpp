@@ -55,7 +55,10 @@ MainModule::ModuleEntry findModule(const char* name, void** module) {
         }
     if (std::string(name) == "quorixsecurity")
         return nullptr;  // not loaded: skipped without a message
-    return [](void* module, int32 code) { record(*static_cast<std::string*>(module) + " " + std::to_string(code)); };
+    return [](void* module, int code) {
+        record(*static_cast<std::string*>(module) + " " + std::to_string(code));
+        return true;
+    };
 }
 
 void createApplication() {

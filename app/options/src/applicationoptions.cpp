@@ -4,16 +4,24 @@
 
 namespace Tessaly {
 
-MainColorSchemeOption* addApplicationOptions(IColorSchemes* service, String& error) {
+MainColorSchemeOption* addColorSchemePage(IColorSchemes* service, String& error) {
     MainColorSchemeOption* colors = MainColorSchemeOption::create("Main", service, &error);
-    if (!colors)
-        return nullptr;
-    UserOptionList& list = UserOptionManager::instance().getMainList();
-    list.addChild(colors);  // the list takes the reference
+    if (colors)
+        UserOptionManager::instance().getMainList().addChild(colors);  // the list takes the reference
+    return colors;
+}
+
+void addLocalePage() {
     auto language = adopt(new LocaleOption);
     language->addLanguagePacks();
     language->setRestartOnChange(true);
-    list.addChild(language.detach());
+    UserOptionManager::instance().getMainList().addChild(language.detach());
+}
+
+MainColorSchemeOption* addApplicationOptions(IColorSchemes* service, String& error) {
+    MainColorSchemeOption* colors = addColorSchemePage(service, error);
+    if (colors)
+        addLocalePage();
     return colors;
 }
 

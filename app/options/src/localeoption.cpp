@@ -1,6 +1,7 @@
 // The language option.
 #include "tessaly/options/localeoption.h"
 #include "tessaly/options/colorschemeoption.h"
+#include "tessaly/options/languagepacks.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/object/localized.h"
 #include "quorix/object/message.h"
@@ -115,6 +116,8 @@ bool LocaleOption::paramChanged(IParameter* param) {
         manager->setActivePack(chosen->getPack());
     else
         manager->setLanguage(chosen->getCode());
+    if (changed)
+        LanguagePacks::storeChoice();  // applied at the next start
     if (changed && restartOnChange)
         SignalSource(CString("Quorix.Application")).signal(Message("RequestRestart", Variant(restartNotice())));
     return true;

@@ -33,13 +33,22 @@ void resetToDefault(IParameter* param) {
 
 }  // namespace
 
-LuminanceModes::LuminanceModes(ParamContainer& params, ColorSchemeOption& colorOption)
-    : params(params), option(share(&colorOption)) {
+LuminanceModes::LuminanceModes(ParamContainer& params) : params(params) {
     for (int i = 0; i < 3; i++) {
         aliases[i] = new AliasParam(kAliases[i].name);
         params.add(aliases[i]->asParameter(), kAliases[i].tag);  // the list takes the reference
         aliases[i]->addObserver(asObserver());
     }
+}
+
+LuminanceModes::LuminanceModes(ParamContainer& params, ColorSchemeOption& colorOption) : LuminanceModes(params) {
+    attach(colorOption);
+}
+
+bool LuminanceModes::attach(ColorSchemeOption& colorOption) {
+    if (option)
+        return false;
+    option = share(&colorOption);
     modeList = params.addList("luminanceOption", kModeTag);
     if (auto* list = nativeCast<ListParam>(modeList))
         for (const char* text : {"Dark", "Light", "DAW Sync"})
@@ -48,6 +57,7 @@ LuminanceModes::LuminanceModes(ParamContainer& params, ColorSchemeOption& colorO
     if (Attributes* section = settingsSection(); section && section->getAttribute(stored, kModeKey))
         modeList->setValue(Variant(stored.asLargeInt()), false);
     apply();
+    return true;
 }
 
 LuminanceModes::~LuminanceModes() {
@@ -57,17 +67,21 @@ LuminanceModes::~LuminanceModes() {
         if (params.remove(alias->asParameter()))
             alias->release();
     }
-    if (params.remove(modeList))
+    if (modeList && params.remove(modeList))
         modeList->release();
 }
 
 int32 LuminanceModes::getMode() const {
+    if (!modeList)
+        return kDark;
     Variant value;
     modeList->getValue(value);
     return value.isInt() || value.isFloat() ? int32(value.asLargeInt()) : 0;
 }
 
 void LuminanceModes::apply() {
+    if (!option)
+        return;
     IParameter* targets[3] = {option->getParameters().getParameterByTag(ColorSchemeOption::kCombinedLuminanceTag),
                               option->getParameters().findParameter("saturationLevel"),
                               option->getParameters().findParameter("hueLevel")};

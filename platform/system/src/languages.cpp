@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace Quorix::System {
@@ -118,6 +119,29 @@ public:
                 return true;
             }
         return false;
+    }
+
+    bool getLanguageCode(MutableCString& code, const String& title) override {
+        const MutableCString name(title, Encoding::kUTF8);
+        for (const KnownLanguage& language : kLanguages)
+            if (name.text() && std::strcmp(name.text(), language.title) == 0) {
+                code = CString(language.code);
+                return true;
+            }
+        return false;
+    }
+
+    void getLanguagePackFolder(MutableCString& path) override {
+        if (const char* folder = std::getenv("TESSALY_LANGUAGES_DIR"); folder && *folder) {
+            path = CString(folder);
+            return;
+        }
+        std::string program(4096, '\0');
+        const ssize_t length = ::readlink("/proc/self/exe", program.data(), program.size() - 1);
+        program.resize(length > 0 ? size_t(length) : 0);
+        const size_t slash = program.rfind('/');
+        program = slash == std::string::npos ? std::string(".") : program.substr(0, slash);
+        path = CString((program + "/languages").c_str());
     }
 
     int32 countLanguagePacks() override { return int32(packs.size()); }

@@ -9,7 +9,14 @@
 #include "tessaly/app/commandregistry.h"
 #include "quorix/component/component.h"
 #include "quorix/object/signals.h"
+#include "quorix/object/url.h"
 #include "quorix/system/system.h"
+
+#include <vector>
+
+namespace Quorix {
+class FileFilter;
+}
 
 namespace Tessaly {
 
@@ -53,7 +60,8 @@ public:
     const String& getWebsite() const { return website; }
     void setWebsite(const String& address) { website = address; }
 
-    // Settings, window state, translations and command definitions; run by the module start.
+    // Settings, window state, the language stored at the last run, translations (with the
+    // active language pack's catalogue) and command definitions; run by the module start.
     virtual void prepare();
     // Logs the welcome, registers the static commands, scans the framework plug-ins.
     virtual bool startup();
@@ -65,6 +73,27 @@ public:
     // (major.minor), COPYYEAR.
     virtual void getTextVariables(ITranslationTable& table) const;
     void setVersionInfo(const String& versionLine, const String& additionalVersion);
+
+    // Folders of the program (native): the plug-ins ($TESSALY_PLUGINS_DIR, else "plugins"
+    // beside the program file) and the deployed files ($TESSALY_DEPLOY_DIR, else the program
+    // file's folder). Empty when the program file cannot be found.
+    static Url getPlugInFolder();
+    static Url getDeploymentFolder();
+
+    // "licenseText" (flag 0x400) from the first "*.txt" of the folder (empty: "license" in the
+    // deployment folder); false when there is none.
+    bool loadLicenseText(const IUrl& folder);
+    // Lists the language packs of the folder (empty or missing: the language manager's) with
+    // the language manager; false when the folder does not exist or holds none.
+    bool scanLanguages(const IUrl& location);
+    // Collects the plug-in modules ("*.so") of the folder (empty or missing: the plug-in
+    // folder) that the resource "pluginfilter.xml" accepts (all without it); false when the
+    // folder does not exist or holds none. Nothing is loaded or run.
+    bool scanPlugIns(const IUrl& location);
+    // The same in the plug-in folder with the filter "quorixplugins.xml"; false without it.
+    bool scanFrameworkPlugIns();
+    int32 countPlugIns() const { return int32(plugIns.size()); }
+    const Url* getPlugIn(int32 index) const;
 
     // Requests from "Quorix.Application".
     virtual void onRequestRestart(const IMessage& message);
@@ -126,10 +155,12 @@ public:
 private:
     bool singleInstance = true;
     String website;
+    std::vector<AutoPtr<Url>> plugIns;
     SignalSink applicationSignal{"Quorix.Application", static_cast<IObserver*>(this)};
     AutoPtr<ITranslationTable> translations;
 
     void construct();
+    int32 collectPlugIns(const IUrl& folder, const FileFilter* filter);
     // Sets the restart flag and quits, when the desktop agrees.
     void restartNow();
 };

@@ -37,7 +37,9 @@ public:
     static constexpr int32 kAttach = 1;
     static constexpr int32 kDetach = 2;
 
-    using ModuleEntry = void (*)(void* module, int32 code);
+    // The libraries' exported "QuorixModuleMain" (bool QuorixModuleMain(void*, int)); its
+    // answer is not used.
+    using ModuleEntry = bool (*)(void* module, int code);
     // What the module start and exit reach outside; tests record instead.
     struct Environment {
         // The loaded library's entry "QuorixModuleMain", or null when the library is not

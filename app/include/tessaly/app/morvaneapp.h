@@ -1,15 +1,30 @@
 // MorvaneApp: the application object of Tessaly Remote, and the program's global set-up that
 // creates it.
+//
+// Start-up, after the application base: the theme, the two web-service clients, the device
+// network, the DAW host list (observed), the host colour aliases, the main colour scheme
+// option, the luminance choice, the language packs, the locale option, the workspace, the
+// plug-ins, the services and the GUI mode. Shut-down undoes them in the reverse order and
+// then stores the settings. Each step is named (startupSteps, shutdownSteps) and reported to
+// the step listener as it begins.
 #pragma once
 
 #include "tessaly/app/application.h"
 #include "tessaly/options/luminancemodes.h"
+#include "quorix/discovery/dawhostlist.h"
+
+#include <functional>
 
 namespace Tessaly {
 
 class MorvaneApp : public Application {
 public:
     DECLARE_CLASS(MorvaneApp, Application)
+
+    // The class of the DAW client panels that the host list opens ("DAW Client").
+    static const UID kDAWClientClassId;
+    // The tag of the host mixer's macro-control parameter for hosts of version level 3.
+    static constexpr int32 kHostMacroControlTag = 9;
 
     MorvaneApp();
     MorvaneApp(const MorvaneApp& other) : Application(other) {}
@@ -23,17 +38,68 @@ public:
     // runtime environment "root").
     static void globalSetup();
 
+    // One named step of the start-up or shut-down.
+    struct Step {
+        const char* name;
+        bool (MorvaneApp::*run)();
+    };
+    static const Step startupSteps[];
+    static const Step shutdownSteps[];
+
+    // Hears each step as it begins (tests, measurements).
+    using StepListener = std::function<void(const char* step)>;
+    void setStepListener(StepListener listener) { stepListener = std::move(listener); }
+
+    // Stops at the first step that fails.
     bool startup() override;
     bool shutdown() override;
 
     // The luminance modes while the application runs (between start-up and shut-down).
     LuminanceModes* getLuminanceModes() const { return luminanceModes.get(); }
+    // The DAW host list while the application runs.
+    DAWNetworkManager* getHostList() const { return hostList.get(); }
 
+    // IApplication: then the tutorial, on the first start only ("Tutorial" / "shown").
+    void onUIInitialized() override;
+    // "Navigation"/"Back" closes the tutorial when it is open; not consumed otherwise.
+    bool onNavigationBackCommand(const CommandMsg& message) override;
     // IParamObserver: the luminance choice.
     bool paramChanged(IParameter* param) override;
+    // IObserver: "activeDAWItemChanged" of the host list.
+    void notify(ISubject* subject, const IMessage& message) override;
 
 private:
     AutoPtr<LuminanceModes> luminanceModes;
+    AutoPtr<MainColorSchemeOption> colors;
+    AutoPtr<DAWNetworkManager> hostList;
+    bool ownHostList = false;
+    StepListener stepListener;
+
+    bool runSteps(const Step* steps);
+    void followHost(IUnknown* activeItem);
+
+    // Start-up steps.
+    bool startApplication();
+    bool loadApplicationTheme();
+    bool createWebAPIV1Client();
+    bool createWebAPIV2Client();
+    bool startNetwork();
+    bool startHostList();
+    bool addHostAliases();
+    bool addColorSchemeOption();
+    bool addLuminanceOption();
+    bool scanLanguagePacks();
+    bool addLocaleOption();
+    bool openWorkspace();
+    bool scanProgramPlugIns();
+    bool startServices();
+    bool enterRunMode();
+    // Shut-down steps.
+    bool removeHostAliases();
+    bool stopHostList();
+    bool stopServices();
+    bool leaveRunMode();
+    bool shutdownApplication();
 };
 
 }  // namespace Tessaly

@@ -1,7 +1,7 @@
 // The option page that chooses the user interface language: the built-in English and every
 // language pack of the language manager, as the menu parameter "language" (tag 100). Choosing
-// another entry switches the language manager and tells the user that the change takes
-// effect at the next start (or, with restartOnChange, asks the application to offer a
+// another entry switches the language manager, stores the choice for the next start and
+// tells the user that the change takes effect then (or, with restartOnChange, asks the application to offer a
 // restart). It follows switches that others make.
 #pragma once
 

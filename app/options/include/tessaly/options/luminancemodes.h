@@ -23,16 +23,20 @@ public:
     static constexpr int32 kHostSaturationTag = int32(fourCC("hsap"));
     static constexpr int32 kHostHueTag = int32(fourCC("hhap"));
 
-    // Adds the aliases "hostLuminanceAlias", "hostSaturationAlias", "hostHueAlias" and the list
-    // "luminanceOption" to params (whose controller hears the list's changes and hands them to
-    // paramChanged), takes the stored mode without announcing it and applies it.
+    // Adds the aliases "hostLuminanceAlias", "hostSaturationAlias", "hostHueAlias" to params.
+    explicit LuminanceModes(ParamContainer& params);
+    // The aliases, then attach.
     LuminanceModes(ParamContainer& params, ColorSchemeOption& option);
+    // Adds the list "luminanceOption" to params (whose controller hears the list's changes and
+    // hands them to paramChanged), takes the stored mode without announcing it and applies it
+    // to the option's parameters. Once only: false when attached already.
+    bool attach(ColorSchemeOption& option);
     LuminanceModes(const LuminanceModes&) = delete;
     // Stops observing the aliases and takes the four parameters out of the list again.
     ~LuminanceModes() override;
 
     int32 getMode() const;
-    // Sets the option's parameters as the mode asks.
+    // Sets the option's parameters as the mode asks (nothing before attach).
     void apply();
     // For the list "luminanceOption": stores the mode and applies it; false for any other.
     bool paramChanged(IParameter* param);

@@ -183,5 +183,9 @@ class MainColorSchemeOption;
 // change. Answers the colour scheme page (kept by the list), or null (nothing added) with the
 // reason when the service or its scheme is missing.
 MainColorSchemeOption* addApplicationOptions(IColorSchemes* service, String& error);
+// Its two steps: the colour scheme page (null with the reason, nothing added), and the
+// language page.
+MainColorSchemeOption* addColorSchemePage(IColorSchemes* service, String& error);
+void addLocalePage();
 
 }  // namespace Tessaly

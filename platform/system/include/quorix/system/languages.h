@@ -31,6 +31,12 @@ struct ILanguageManager : IUnknown {
     virtual ILanguagePack* getActivePack() = 0;
     // The English name of a known language ("German" for "de"); false for any other code.
     virtual bool getLanguageTitle(String& title, const CString& code) = 0;
+    // The code of a known language by its English name ("de" for "German"); false for any
+    // other name.
+    virtual bool getLanguageCode(MutableCString& code, const String& title) = 0;
+    // The native folder of the installed language packs: $TESSALY_LANGUAGES_DIR when set,
+    // else "languages" beside the program file.
+    virtual void getLanguagePackFolder(MutableCString& path) = 0;
 
     virtual int32 countLanguagePacks() = 0;
     // Null outside 0 .. countLanguagePacks() - 1; no reference for the caller.

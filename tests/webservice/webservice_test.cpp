@@ -1,0 +1,82 @@
+// The web-service clients' addresses: https only, with a host, "/v2" for the version-2 API;
+// the shipped addresses unless the user settings name others.
+#include "tessaly/webservice/webservice.h"
+#include "quorix/storage/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Tessaly;
+
+namespace webservice_test {
+
+std::string text(const Url& url) {
+    String value;
+    url.getUrl(value, false);
+    return MutableCString(value, Encoding::kUTF8).text();
+}
+
+class WebServiceTest : public ::testing::Test {
+protected:
+    WebServiceTest() { Settings::resetUserSettings(); }
+    ~WebServiceTest() override { Settings::resetUserSettings(); }
+};
+
+TEST_F(WebServiceTest, OnlyHttpsAddressesWithAHostAreTaken) {
+    const struct {
+        bool version2;
+        const char* address;
+        int32 error;
+        const char* taken;
+    } cases[] = {
+        {false, "https://register.example.com", AddressError::kNone, "https://register.example.com/"},
+        {false, "HTTPS://register.example.com/path", AddressError::kNone, "https://register.example.com/path"},
+        {true, "https://api.example.com", AddressError::kNone, "https://api.example.com/v2"},
+        {true, "https://api.example.com/v2", AddressError::kNone, "https://api.example.com/v2"},
+        {true, "https://api.example.com/v2/", AddressError::kNone, "https://api.example.com/v2"},
+        {true, "https://api.example.com/v3", AddressError::kWrongPath, ""},
+        {false, "http://register.example.com", AddressError::kNotSecure, ""},
+        {true, "ftp://api.example.com/v2", AddressError::kNotSecure, ""},
+        {false, "register.example.com", AddressError::kNotSecure, ""},
+        {false, "\x01\x02 garbage ::", AddressError::kNotSecure, ""},
+        {false, "https://", AddressError::kNoHost, ""},
+        {false, "", AddressError::kNotConfigured, ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.address);
+        auto client = row.version2 ? AutoPtr<WebServiceClient>(adopt(new Server))
+                                   : AutoPtr<WebServiceClient>(adopt(new WebAPIV1Server));
+        ASSERT_TRUE(client->setServiceAddress(String::fromASCII("https://before.example.com")));
+        AddressError error;
+        EXPECT_EQ(client->setServiceAddress(String::fromUTF8(row.address), &error), row.error == AddressError::kNone);
+        EXPECT_EQ(error.code, row.error);
+        EXPECT_EQ(error.message.isEmpty(), row.error == AddressError::kNone);
+        EXPECT_EQ(client->hasServiceAddress(), row.error == AddressError::kNone) << "a refusal leaves no address";
+        if (row.error == AddressError::kNone) {
+            EXPECT_EQ(text(client->getServiceAddress()), row.taken);
+        }
+    }
+}
+
+TEST_F(WebServiceTest, TheShippedAddressesUnlessTheUserSettingsNameOthers) {
+    auto v1 = adopt(new WebAPIV1Server);
+    auto v2 = adopt(new Server);
+    ASSERT_TRUE(v1->configure());
+    ASSERT_TRUE(v2->configure());
+    EXPECT_EQ(text(v1->getServiceAddress()).rfind("https://", 0), 0u);
+    EXPECT_EQ(text(v2->getServiceAddress()).rfind("https://", 0), 0u);
+    EXPECT_NE(text(v2->getServiceAddress()).find("/v2"), std::string::npos);
+
+    Attributes* section = Settings::getUserSettings().getAttributes(String::fromASCII(WebServiceClient::kSection));
+    section->setString("apiV1", String::fromASCII("https://own.example.org"));
+    section->setString("apiV2", String::fromASCII("http://own.example.org"));
+    EXPECT_TRUE(v1->configure());
+    EXPECT_EQ(text(v1->getServiceAddress()), "https://own.example.org/");
+    AddressError error;
+    EXPECT_FALSE(v2->configure(&error)) << "a user's http address is refused, not replaced by the shipped one";
+    EXPECT_EQ(error.code, AddressError::kNotSecure);
+    EXPECT_FALSE(v2->hasServiceAddress());
+}
+
+}  // namespace webservice_test

@@ -1,0 +1,79 @@
+// Clients of the maker's web services. Each client holds the address of its service; requests
+// are not made here. Addresses come from the settings: the section "WebServices" of the user
+// settings when it names one, else the addresses the program ships (the resource
+// "webservices.settings"). Only https addresses with a host are taken; anything else is
+// refused with its reason, logged, and leaves the client without an address.
+//
+//   WebAPIV1Server  key "apiV1"  the registration host, the address as configured
+//   Server          key "apiV2"  the API host; the address ends in the path "/v2" (a host
+//                                address without a path gets it)
+#pragma once
+
+#include "quorix/object/url.h"
+
+namespace Tessaly {
+
+using namespace Quorix;
+
+// Why an address was refused.
+struct AddressError {
+    enum Code : int32 { kNone = 0, kNotConfigured = 1, kNotSecure = 2, kNoHost = 3, kWrongPath = 4 };
+    int32 code = kNone;
+    String message;
+};
+
+class WebServiceClient : public Object {
+public:
+    DECLARE_CLASS_ABSTRACT(WebServiceClient, Object)
+
+    static constexpr const char* kSection = "WebServices";
+
+    // The key of the address in the settings; the path the address must have (null: any).
+    WebServiceClient(const char* settingsKey, const char* requiredPath);
+
+    const char* getSettingsKey() const { return settingsKey; }
+    bool hasServiceAddress() const { return !address.isEmpty(); }
+    const Url& getServiceAddress() const { return address; }
+
+    // Takes the address when it is acceptable; otherwise the client is left without one, the
+    // reason is logged and written to error, and the answer is false.
+    bool setServiceAddress(const String& text, AddressError* error = nullptr);
+    // The address of the settings (user settings first, then the shipped ones).
+    bool configure(AddressError* error = nullptr);
+
+    // The address text the settings hold for a key; empty when none does.
+    static String findConfiguredAddress(const char* key);
+
+private:
+    const char* settingsKey;
+    const char* requiredPath;
+    Url address;
+};
+
+// The version-1 web-service client.
+class WebAPIV1Server : public WebServiceClient {
+public:
+    DECLARE_CLASS_ABSTRACT(WebAPIV1Server, WebServiceClient)
+
+    WebAPIV1Server() : WebServiceClient("apiV1", nullptr) {}
+
+    // The process-wide client, made on first use and kept by the class registry until
+    // shut-down; null before.
+    static WebAPIV1Server& instance();
+    static WebAPIV1Server* peekInstance();
+    ~WebAPIV1Server() override;
+};
+
+// The version-2 web API client.
+class Server : public WebServiceClient {
+public:
+    DECLARE_CLASS_ABSTRACT(Server, WebServiceClient)
+
+    Server() : WebServiceClient("apiV2", "/v2") {}
+
+    static Server& instance();
+    static Server* peekInstance();
+    ~Server() override;
+};
+
+}  // namespace Tessaly
