@@ -509,37 +509,30 @@ void ConsoleFrontEnd::rescan() {
     manager->interpretCommand(CommandMsg("Network", "Rescan All"));
 }
 
-void ConsoleFrontEnd::getValue(const std::vector<std::string>& words) {
-    if (words.size() != 2) {
-        error("usage: get PATH");
-        return;
+IParameter* ConsoleFrontEnd::typedParameter(const std::vector<std::string>& words, bool withValue) {
+    if (withValue ? words.size() < 3 : words.size() != 2) {
+        error(withValue ? "usage: set PATH VALUE" : "usage: get PATH");
+        return nullptr;
     }
     if (!getShownPanel()) {
         error("no host is open");
-        return;
+        return nullptr;
     }
     IParameter* parameter = findPanelParameter(words[1]);
-    if (!parameter) {
+    if (!parameter)
         error("no parameter " + words[1]);
-        return;
-    }
-    reply(words[1] + " = " + textOf(parameter));
+    return parameter;
+}
+
+void ConsoleFrontEnd::getValue(const std::vector<std::string>& words) {
+    if (IParameter* parameter = typedParameter(words, false))
+        reply(words[1] + " = " + textOf(parameter));
 }
 
 void ConsoleFrontEnd::setValue(const std::vector<std::string>& words, const std::string& line) {
-    if (words.size() < 3) {
-        error("usage: set PATH VALUE");
+    IParameter* parameter = typedParameter(words, true);
+    if (!parameter)
         return;
-    }
-    if (!getShownPanel()) {
-        error("no host is open");
-        return;
-    }
-    IParameter* parameter = findPanelParameter(words[1]);
-    if (!parameter) {
-        error("no parameter " + words[1]);
-        return;
-    }
     if (parameter->isFlag(ParamFlags::kReadOnly) || !parameter->isEnabled()) {
         error(words[1] + " cannot be changed");
         return;

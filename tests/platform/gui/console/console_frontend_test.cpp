@@ -55,6 +55,21 @@ IUnknown* createPanel(const UID&, void*) {
     return (new MorvanePanel)->asUnknown();
 }
 
+// As a host describes a song: the group's first channels without their sub-components; the
+// others are hidden and left out of the description.
+void showChannels(Component& root, const char* group, int32 count) {
+    auto* channels = nativeCast<Component>(root.lookupChild(text(group)));
+    ASSERT_NE(channels, nullptr) << group;
+    for (int32 i = 0; i < channels->countChildren(); i++) {
+        auto* channel = nativeCast<ServerComponent>(channels->getChildAt(i));
+        ASSERT_NE(channel, nullptr);
+        channel->setHidden(i >= count);
+        for (int32 j = 0; j < channel->countChildren(); j++)
+            if (auto* part = nativeCast<ServerComponent>(channel->getChildAt(j)))
+                part->setHidden(true);
+    }
+}
+
 IParameter* parameterAt(Component& root, const char* path, const char* name) {
     auto* component = nativeCast<Component>(root.lookupChild(text(path)));
     return component ? component->findParameter(name) : nullptr;
@@ -122,6 +137,10 @@ protected:
         for (const char* path : {"mixer/channel/ch1", "mixer/channel/ch2", "mixer/channel/ch3", "mixer/channel/ch4"})
             hostParameter(path, "label")->fromString(text(path + 14), false);  // "ch1" ..
         hostParameter("mixer/main/ch1", "label")->fromString(text("Main"), false);
+        showChannels(*host, "mixer/channel", 4);  // one more than "count" shows
+        showChannels(*host, "mixer/main", 1);
+        for (const char* group : {"mixer/input", "mixer/sub", "hardwaremixer/input"})
+            showChannels(*host, group, 0);
         hostParameter("mixer/channel/ch2", "mute")->setValue(Variant(int32(1)), false);
 
         manager = adopt(new DAWNetworkManager);
@@ -191,8 +210,8 @@ protected:
         Quorix::Test::runEvents(net, *manager);
         frontEnd->onIdle();
     }
-    // What was printed since the last call.
-    std::vector<std::string> printed() {
+    // What was written since the last call.
+    std::string written() {
         std::fflush(output);
         std::fseek(output, readUpTo, SEEK_SET);
         std::string text;
@@ -200,14 +219,19 @@ protected:
         while (size_t got = std::fread(buffer, 1, sizeof buffer, output))
             text.append(buffer, got);
         readUpTo = std::ftell(output);
-        return linesOf(text);
+        return text;
     }
-    void openFirstHost() {
-        announceHost();
+    std::vector<std::string> printed() { return linesOf(written()); }
+    // "open 1" and the time until its window shows.
+    void openListedHost() {
         type("open 1\n");
         settle(DAWNetworkItem::kOpenDelay);
         settle();
         ASSERT_NE(frontEnd->getShownPanel(), nullptr);
+    }
+    void openFirstHost() {
+        announceHost();
+        openListedHost();
     }
 };
 
@@ -383,10 +407,7 @@ TEST_F(ConsoleFrontEndTest, CloseEndsTheSessionAndTheHostOpensAgain) {
     EXPECT_TRUE(contains(lines, "host 1: Tessaly | 4.1 Win | 127.0.0.1 | -"));
     EXPECT_EQ(host->countClients(), 0);
 
-    type("open 1\n");
-    settle(DAWNetworkItem::kOpenDelay);
-    settle();
-    EXPECT_NE(frontEnd->getShownPanel(), nullptr);
+    openListedHost();
 }
 
 TEST_F(ConsoleFrontEndTest, AHostThatGoesAwayBringsBackTheStartPage) {
@@ -440,10 +461,7 @@ TEST_F(ConsoleFrontEndTest, BadCommandsAndPathsAnswerOneErrorLine) {
     bool open = false;
     for (const Case& c : cases) {
         if (c.hostOpen && !open) {
-            type("open 1\n");
-            settle(DAWNetworkItem::kOpenDelay);
-            settle();
-            ASSERT_NE(frontEnd->getShownPanel(), nullptr);
+            openListedHost();
             open = true;
         }
         printed();
@@ -490,16 +508,6 @@ TEST_F(ConsoleFrontEndTest, OnATerminalOnlyChangedLinesAreRewrittenInPlace) {
     screen->setHostList(manager);
     EXPECT_EQ(screen->redraw(), 2);  // the heading and the host
     EXPECT_EQ(screen->redraw(), 0);
-    auto written = [&] {
-        std::fflush(output);
-        std::fseek(output, readUpTo, SEEK_SET);
-        std::string text;
-        char buffer[512];
-        while (size_t got = std::fread(buffer, 1, sizeof buffer, output))
-            text.append(buffer, got);
-        readUpTo = std::ftell(output);
-        return text;
-    };
     written();
 
     net.error(NetworkPresentationManager::kErrorConnectionLost, "127.0.0.1", 7000, false);

@@ -153,6 +153,9 @@ private:
     void openHost(const std::vector<std::string>& words);
     void openDemo();
     void rescan();
+    // The parameter that a "get PATH" (or, withValue, a "set PATH VALUE") names, or null after
+    // the error is told.
+    IParameter* typedParameter(const std::vector<std::string>& words, bool withValue);
     void getValue(const std::vector<std::string>& words);
     void setValue(const std::vector<std::string>& words, const std::string& line);
     void transport(const char* parameter);
