@@ -55,6 +55,26 @@ std::string meterBar(float level) {
     return bar + number;
 }
 
+// Text from hosts and typed lines as one line that cannot steer the terminal: control
+// characters (C0, DEL and the C1 range in UTF-8) become '?'.
+std::string printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); i++) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            out += '?';
+            i++;
+        } else if (c < 0x20 || c == 0x7F) {
+            out += '?';
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> splitWords(const std::string& line) {
     std::vector<std::string> words;
     std::istringstream stream(line);
@@ -295,6 +315,8 @@ void ConsoleFrontEnd::collectStartPage(std::vector<Row>& rows) {
 
 void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) {
     rows.push_back({"title", textOf(parameterOf(childComponent(&panel, "document"), "title"))});
+    if (auto control = queryInterfacePtr<IControlPanel>(panel.asUnknown()))
+        rows.push_back({"connection", syncStateText(control->getSyncState())});
 
     Component* transport = childComponent(&panel, "transport");
     rows.push_back({"tempo", textOf(parameterOf(transport, "tempo")) + " " +
@@ -387,9 +409,9 @@ int32 ConsoleFrontEnd::drawLines(const std::vector<Row>& rows, bool newWindow) {
 
 int32 ConsoleFrontEnd::drawScreen(const std::vector<Row>& rows) {
     std::vector<std::string> lines;
-    lines.push_back("Tessaly Remote: " + heading() + "   (type \"help\")");
+    lines.push_back(printable("Tessaly Remote: " + heading() + "   (type \"help\")"));
     for (const Row& row : rows)
-        lines.push_back(row.key + ": " + row.text);
+        lines.push_back(printable(row.key + ": " + row.text));
     int32 printed = 0;
     for (size_t i = 0; i < std::max(lines.size(), screen.size()); i++) {
         const std::string& line = i < lines.size() ? lines[i] : std::string();
@@ -405,13 +427,13 @@ int32 ConsoleFrontEnd::drawScreen(const std::vector<Row>& rows) {
 }
 
 void ConsoleFrontEnd::printLine(const std::string& text) {
-    std::fputs(text.c_str(), output);
+    std::fputs(printable(text).c_str(), output);
     std::fputc('\n', output);
 }
 
 void ConsoleFrontEnd::reply(const std::string& text) {
     if (terminal) {  // below the window, cleared with it
-        std::fprintf(output, "\x1b[%zu;1H\x1b[2K%s\n\x1b[2K", screen.size() + 1, text.c_str());
+        std::fprintf(output, "\x1b[%zu;1H\x1b[2K%s\n\x1b[2K", screen.size() + 1, printable(text).c_str());
     } else {
         printLine(text);
     }

@@ -311,6 +311,7 @@ TEST_F(ConsoleFrontEndTest, AnOpenedHostShowsItsTree) {
     EXPECT_EQ(lines[0], "== host Tessaly 4.1 Win ==");
     for (const std::string& expected : {
              std::string("title: Song A"),
+             std::string("connection: connected"),
              "tempo: " + tempo + " 3/" + textOf(hostParameter("transport", "timeSignatureDenom")),
              std::string("transport: stopped"),
              std::string("position:  | "),
@@ -393,6 +394,21 @@ TEST_F(ConsoleFrontEndTest, GetAndSetActThroughTheParametersTextAndReachTheHost)
     hostParameter("document", "title")->fromString(text("Song B"), true);
     settle();
     EXPECT_EQ(printed(), std::vector<std::string>{"title: Song B"});
+}
+
+TEST_F(ConsoleFrontEndTest, TextFromTheHostCannotSteerTheTerminalOrSplitARow) {
+    openFirstHost();
+    printed();
+    hostParameter("mixer/channel/ch1", "label")->fromString(text("Evil\x1b[2J\nrow\xC2\x9B\x7F \xC3\xA9"), true);
+    auto* panel = dynamic_cast<MorvanePanel*>(frontEnd->getShownPanel());
+    ASSERT_NE(panel, nullptr);
+    panel->markers = text("1.1.1.0\tIntro\x07\r\n");
+    settle();
+    const std::vector<std::string> lines = printed();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("channel/ch1: Evil?[2J?row?? \xC3\xA9 | vol ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "marker 1: 1.1.1.0 Intro?");
+    EXPECT_EQ(lines[2], "markers: -");
 }
 
 TEST_F(ConsoleFrontEndTest, CloseEndsTheSessionAndTheHostOpensAgain) {
