@@ -1,7 +1,8 @@
 // Tessaly Remote.
-#include "tessaly/app/console.h"
+#include "tessaly/app/application.h"
 #include "tessaly/app/mainmodule.h"
 #include "tessaly/app/morvaneapp.h"
+#include "quorix/gui/console/consolefrontend.h"
 
 #include <csignal>
 #include <pthread.h>
@@ -28,10 +29,17 @@ int main(int argc, char** argv) {
         GetLogger()->removeReporter(reporter.get());
         return result;
     }
-    auto console = adopt(new Console(STDIN_FILENO));
-    console->attach();
+    // The windows as text on the standard output (redrawn in place on a terminal), the
+    // commands from the standard input; its end ends the program.
+    auto frontEnd = adopt(new ConsoleFrontEnd(stdout, ::isatty(STDOUT_FILENO) == 1));
+    if (Application* application = Application::getApplication())
+        frontEnd->setApplicationController(static_cast<Component*>(application)->asUnknown());
+    frontEnd->attach();
+    auto input = adopt(new ConsoleInput(STDIN_FILENO, *frontEnd));
+    input->attach();
     result = GetEventLoop()->runEventLoop();
-    console->detach();
+    input->detach();
+    frontEnd->detach();
     result = module->leave(result);
     GetLogger()->removeReporter(reporter.get());
     return result;

@@ -1,7 +1,7 @@
-// The program's console: any input, in chunks as a pipe delivers them, is read to its end
-// without harm, and its end asks the program to quit.
+// The program's console: any input, in chunks as a pipe delivers them, is read to its end and
+// interpreted as commands without harm, and its end asks the program to quit.
 #include "fuzz_support.h"
-#include "tessaly/app/console.h"
+#include "quorix/gui/console/consolefrontend.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IEventLoop* loop = GetEventLoop();
     loop->startup(nullptr, nullptr);  // a fresh quit state
     {
-        auto console = adopt(new Tessaly::Console(ends[0], replies));
+        auto frontEnd = adopt(new ConsoleFrontEnd(replies, (size & 1) != 0));
+        auto console = adopt(new ConsoleInput(ends[0], *frontEnd, replies));
         // The first byte splits the input into two writes, as a terminal's lines arrive.
         const size_t split = size > 0 ? std::min<size_t>(data[0], size) : 0;
         for (auto [from, to] : {std::pair{size_t(0), split}, std::pair{split, size}}) {
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         console->onReadable(ends[0]);
         FUZZ_CHECK(console->hasEnded(), "the end of the input was seen");
         FUZZ_CHECK(loop->isQuitRequested(), "the end of the input quits");
+        frontEnd->redraw();
     }
     ::close(ends[0]);
     loop->terminate();

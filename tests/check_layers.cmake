@@ -28,7 +28,8 @@ set(layers
     "options|app/options|tessaly/options/|component storage"
     "model|remote/model|quorix/model/|component"
     "webservice|webservice|tessaly/webservice/|storage"
-    "app|app|tessaly/app/|component storage vexmath options webservice discovery")
+    "console|platform/gui/console|quorix/gui/console/|discovery options"
+    "app|app|tessaly/app/|component storage vexmath options webservice discovery console")
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -90,6 +91,15 @@ set(violations 0)
 set(files_checked 0)
 foreach(name IN LISTS names)
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder_${name}}/*.h" "${SOURCE_DIR}/${folder_${name}}/*.cpp")
+  # A library in a folder below this one checks its own sources.
+  foreach(other IN LISTS names)
+    if(NOT other STREQUAL name)
+      string(FIND "${folder_${other}}/" "${folder_${name}}/" at)
+      if(at EQUAL 0)
+        list(FILTER sources EXCLUDE REGEX "^${SOURCE_DIR}/${folder_${other}}/")
+      endif()
+    endif()
+  endforeach()
   foreach(source IN LISTS sources)
     math(EXPR files_checked "${files_checked} + 1")
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")

@@ -1,21 +1,21 @@
-// The program's console.
-#include "tessaly/app/console.h"
-#include "tessaly/app/application.h"
-#include "quorix/object/message.h"
+// The console's typed lines and the termination signals.
+#include "quorix/gui/console/consolefrontend.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <unistd.h>
 
-namespace Tessaly {
+#include "quorix/object/message.h"
 
-Console::Console(int input, FILE* replies) : input(input), replies(replies) {}
+namespace Quorix {
 
-Console::~Console() {
+ConsoleInput::ConsoleInput(int input, ConsoleFrontEnd& commands, FILE* notices)
+    : input(input), commands(share(&commands)), notices(notices) {}
+
+ConsoleInput::~ConsoleInput() {
     detach();
 }
 
-void Console::attach() {
+void ConsoleInput::attach() {
     IEventLoop* loop = GetEventLoop();
     loop->setTerminationHandler(this);
     watched = loop->addDescriptor(input, this);
@@ -23,7 +23,7 @@ void Console::attach() {
         GetSignalHandler()->postMessage(this, new Message("readInput"), 0);
 }
 
-void Console::detach() {
+void ConsoleInput::detach() {
     IEventLoop* loop = GetEventLoop();
     loop->setTerminationHandler(nullptr);
     if (watched)
@@ -32,20 +32,21 @@ void Console::detach() {
     GetSignalHandler()->cancelMessages(this);
 }
 
-void Console::onReadable(int32) {
+void ConsoleInput::onReadable(int32) {
     readInput();
 }
 
-void Console::notify(ISubject* subject, const IMessage& message) {
+void ConsoleInput::notify(ISubject* subject, const IMessage& message) {
     if (isMessageID(message, "readInput"))
         readInput();
     else
         Object::notify(subject, message);
 }
 
-void Console::readInput() {
+void ConsoleInput::readInput() {
     if (ended)
         return;
+    AutoPtr<IUnknown> keep = share(asUnknown());  // a command may let the program go
     char buffer[4096];
     const ssize_t got = ::read(input, buffer, sizeof buffer);
     if (got < 0 && (errno == EINTR || errno == EAGAIN))
@@ -56,9 +57,9 @@ void Console::readInput() {
             GetEventLoop()->removeDescriptor(input);
         watched = false;
         if (!pending.empty() && !skipping)
-            interpretLine(pending);
+            commands->interpretLine(pending);
         pending.clear();
-        requestQuit();
+        commands->requestQuit();
         return;
     }
     pending.append(buffer, size_t(got));
@@ -69,11 +70,11 @@ void Console::readInput() {
         if (skipping)
             skipping = false;  // the rest of an overlong line
         else
-            interpretLine(line);
+            commands->interpretLine(line);
     }
     if (pending.size() > kMaxLine) {
         // No command is this long: the text is dropped up to its next line end.
-        std::fprintf(replies, "Input line too long: ignored\n");
+        std::fprintf(notices, "Input line too long: ignored\n");
         pending.clear();
         skipping = true;
     }
@@ -81,36 +82,18 @@ void Console::readInput() {
         GetSignalHandler()->postMessage(this, new Message("readInput"), 0);
 }
 
-void Console::interpretLine(const std::string& text) {
-    std::string line = text;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-        line.pop_back();
-    line.erase(0, line.find_first_not_of(" \t"));
-    if (line.empty())
-        return;
-    if (line == "quit" || line == "exit")
-        requestQuit();
-    else if (line == "help")
-        std::fprintf(replies, "Commands: quit, help\n");
-    else
-        std::fprintf(replies, "Unknown command: %s (try \"help\")\n", line.c_str());
+void ConsoleInput::onTerminationRequest(int32) {
+    commands->requestQuit();
 }
 
-void Console::onTerminationRequest(int32) {
-    requestQuit();
-}
-
-void Console::requestQuit() {
-    if (Application* application = Application::getApplication())
-        application->requestQuit();
-    else
-        GetEventLoop()->quitEventLoop(0);
-}
-
-tresult Console::queryInterface(const UID& iid, void** object) {
+tresult ConsoleInput::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IDescriptorHandler)
     QUORIX_QUERY_INTERFACE(iid, object, ITerminationHandler)
     return Object::queryInterface(iid, object);
+}
+
+void ConsoleLogReporter::reportEvent(const LogRecord& record) {
+    GetConsole()->report(record);
 }
 
 tresult ConsoleLogReporter::queryInterface(const UID& iid, void** object) {
@@ -118,4 +101,4 @@ tresult ConsoleLogReporter::queryInterface(const UID& iid, void** object) {
     return Object::queryInterface(iid, object);
 }
 
-}  // namespace Tessaly
+}  // namespace Quorix

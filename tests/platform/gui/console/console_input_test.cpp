@@ -1,9 +1,8 @@
-// The program's console: typed commands line by line, the end of the input, termination
-// signals.
-#include "tessaly/app/console.h"
-#include "tessaly/app/application.h"
-
-#include "app_test_support.h"
+// The console's input: typed commands line by line, the end of the input, termination
+// signals, and the application's answer to the request to quit.
+#include "quorix/gui/console/consolefrontend.h"
+#include "quorix/object/message.h"
+#include "quorix/object/signals.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +12,61 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-using namespace Tessaly;
+using namespace Quorix;
 
-namespace console_test {
+namespace console_input_test {
+
+const char kHelp[] =
+    "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, close, luminance dark|light|sync, "
+    "language CODE, help, quit\n";
+
+// Takes the requests to quit as the application does: answers them, then ends the event loop.
+class ApplicationStandIn : public Object {
+public:
+    int requests = 0;
+    ApplicationStandIn() { sink.enable(true); }
+    ~ApplicationStandIn() override { sink.enable(false); }
+    void notify(ISubject*, const IMessage& message) override {
+        if (!isMessageID(message, "RequestQuit"))
+            return;
+        requests++;
+        AutoPtr<IObject> receiver;
+        if (IUnknown* object = message.getArg(0).objectValue())
+            object->queryInterface(IObject::iid, reinterpret_cast<void**>(receiver.receive()));
+        ASSERT_TRUE(receiver);
+        receiver->setProperty("result", Variant(int64(1)));
+        GetEventLoop()->quitEventLoop(0);
+    }
+
+private:
+    SignalSink sink{"Quorix.Application", static_cast<IObserver*>(this)};
+};
 
 class ConsoleTest : public ::testing::Test {
 protected:
-    Tessaly::Test::ShellEnvironment environment;
     int ends[2] = {-1, -1};
     FILE* replies = std::tmpfile();
-    AutoPtr<Console> console;
+    AutoPtr<ConsoleFrontEnd> frontEnd;
+    AutoPtr<ConsoleInput> console;
 
     void SetUp() override {
         ASSERT_EQ(::pipe(ends), 0);
-        console = adopt(new Console(ends[0], replies));
+        frontEnd = adopt(new ConsoleFrontEnd(replies, false));
+        console = adopt(new ConsoleInput(ends[0], *frontEnd, replies));
     }
     void TearDown() override {
         console = nullptr;
-        for (int end : ends)
-            if (end >= 0)
+        frontEnd = nullptr;
+        for (int& end : ends)
+            if (end >= 0) {
                 ::close(end);
-        std::fclose(replies);
+                end = -1;
+            }
+        if (replies)
+            std::fclose(replies);
+        replies = nullptr;
+        GetEventLoop()->terminate();
+        GetEventLoop()->startup(nullptr, nullptr);  // a fresh quit state
     }
 
     void type(const std::string& text) {
@@ -69,19 +102,17 @@ TEST_F(ConsoleTest, Lines) {
         {"  exit \r\n", true, ""},
         {"qu", false, ""},
         {"\n\n\t\n", false, ""},
-        {"help\n", false, "Commands: quit, help\n"},
-        {"reboot; quit\n", false, "Unknown command: reboot; quit (try \"help\")\n"},
+        {"help\n", false, kHelp},
+        {"reboot; quit\n", false, "error: unknown command \"reboot;\" (try \"help\")\n"},
     };
     for (const Case& c : cases) {
+        TearDown();  // each case on a console of its own
+        replies = std::tmpfile();
         SetUp();
         type(c.input);
         EXPECT_EQ(GetEventLoop()->isQuitRequested(), c.quits) << c.input;
         EXPECT_EQ(replied(), c.reply) << c.input;
         EXPECT_FALSE(console->hasEnded());
-        TearDown();
-        replies = std::tmpfile();
-        GetEventLoop()->terminate();
-        GetEventLoop()->startup(nullptr, nullptr);
     }
 }
 
@@ -97,7 +128,7 @@ TEST_F(ConsoleTest, TheEndOfTheInputQuitsAfterItsLastLine) {
     EXPECT_EQ(replied(), "");
     endInput();
     EXPECT_TRUE(console->hasEnded());
-    EXPECT_EQ(replied(), "Commands: quit, help\n");
+    EXPECT_EQ(replied(), kHelp);
     EXPECT_TRUE(GetEventLoop()->isQuitRequested());
 }
 
@@ -105,7 +136,7 @@ TEST_F(ConsoleTest, AnOverlongLineIsDroppedUpToItsEnd) {
     type(std::string(5000, 'x'));
     type(std::string(5000, 'y') + "quit\nhelp\n");
     EXPECT_FALSE(GetEventLoop()->isQuitRequested()) << "the end of the long line is no command";
-    EXPECT_EQ(replied(), "Input line too long: ignored\nCommands: quit, help\n");
+    EXPECT_EQ(replied(), std::string("Input line too long: ignored\n") + kHelp);
 }
 
 TEST_F(ConsoleTest, InputThatCannotBeWatchedIsReadFromPostedMessages) {
@@ -113,25 +144,32 @@ TEST_F(ConsoleTest, InputThatCannotBeWatchedIsReadFromPostedMessages) {
     std::fputs("help\nquit\n", file);
     std::fflush(file);
     std::rewind(file);
-    auto fromFile = adopt(new Console(::fileno(file), replies));
+    auto fromFile = adopt(new ConsoleInput(::fileno(file), *frontEnd, replies));
     fromFile->attach();
     while (!GetEventLoop()->isQuitRequested())
         GetEventLoop()->runPass(0);
-    EXPECT_EQ(replied(), "Commands: quit, help\n");
+    EXPECT_EQ(replied(), kHelp);
     fromFile->detach();
     std::fclose(file);
 }
 
 TEST_F(ConsoleTest, TerminationSignalsAskTheApplicationToQuit) {
-    auto application = adopt(new Application("testapp"));
+    auto application = adopt(new ApplicationStandIn);
     console->attach();
     ::raise(SIGTERM);
     while (!GetEventLoop()->isQuitRequested())
         GetEventLoop()->runPass(-1);
-    EXPECT_TRUE(application->isQuitting());
+    EXPECT_EQ(application->requests, 1);
     console->detach();
-    if (RuntimeEnvironment::instance().removeChild(application.get()))
-        application->release();
 }
 
-}  // namespace console_test
+TEST_F(ConsoleTest, TheEndOfTheInputAsksTheApplicationWhenThereIsOne) {
+    auto application = adopt(new ApplicationStandIn);
+    type("quit\n");
+    EXPECT_EQ(application->requests, 1);
+    endInput();
+    EXPECT_EQ(application->requests, 2);
+    EXPECT_TRUE(GetEventLoop()->isQuitRequested());
+}
+
+}  // namespace console_input_test

@@ -1,0 +1,215 @@
+// The program's front-end until a windowed one exists: its open windows as text in a terminal
+// and typed commands that act through the controllers the windows bind.
+//
+// ConsoleFrontEnd is the control panel manager's window manager (IPanelWindowManager). While no
+// host window is open it shows the start page: one row per visible host of the DAW host list
+// (name, version, host text, sync state) and the list's error line while there is one. A shown
+// control panel window shows the opened host: document title, tempo and time signature,
+// transport state and position, the visible channels of mixer/channel and mixer/main (the first
+// "count" of each group) and the panel's markers (its property "markers": one
+// "<start>\t<text>" line per marker).
+//
+// Output: on a terminal the screen is redrawn in place, only the lines that changed; to a pipe
+// or a file it is line-oriented: a heading when the window on top changes, then each row that
+// changed, once, and "<key>: -" for a row that went away. Redraws run from the idle loop at most
+// every kRedrawPeriod ms of the signal handler's clock. Replies to commands ("get", errors) are
+// printed at once, one line each; an error line starts with "error: ".
+//
+// ConsoleInput reads the typed lines from a descriptor and hands them to the front-end: lines
+// longer than kMaxLine are dropped up to their end, the end of the input asks to quit, and so do
+// SIGINT and SIGTERM (as the event loop's termination handler).
+//
+//     auto frontEnd = adopt(new ConsoleFrontEnd(stdout, isatty(STDOUT_FILENO)));
+//     frontEnd->setApplicationController(application);
+//     frontEnd->attach();                 // windows, redraws
+//     auto input = adopt(new ConsoleInput(STDIN_FILENO, *frontEnd));
+//     input->attach();                    // lines, end of input, termination signals
+//     ... event loop ...
+//     input->detach();
+//     frontEnd->detach();                 // a last redraw
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "quorix/discovery/controlpanelmanager.h"
+#include "quorix/gui/eventloop.h"
+#include "quorix/gui/idletimer.h"
+
+namespace Quorix {
+
+class DAWNetworkManager;
+class Component;
+
+class ConsoleFrontEnd : public Object, public IPanelWindowManager {
+public:
+    static constexpr int64 kRedrawPeriod = 50;  // ms: at most 20 redraws a second
+    static constexpr int32 kMeterWidth = 10;    // characters of a meter bar
+
+    // One line of a window: the key names it among the rows of its window.
+    struct Row {
+        std::string key, text;
+        bool operator==(const Row&) const = default;
+    };
+
+    // replies and rows go to output; terminal: redraw in place (else line-oriented).
+    explicit ConsoleFrontEnd(FILE* output = stdout, bool terminal = false);
+    ~ConsoleFrontEnd() override;
+
+    // The application's controller: its parameter "luminanceOption" takes "luminance".
+    void setApplicationController(IUnknown* controller);
+    // The host list shown; without one, the process's DAWNetworkManager at each look.
+    void setHostList(DAWNetworkManager* manager);
+    DAWNetworkManager* getHostList() const;
+
+    // Becomes the panel window manager and redraws from the idle loop / stops both and draws
+    // what changed last.
+    void attach();
+    void detach();
+
+    // One typed line (surrounding blanks ignored).
+    void interpretLine(const std::string& line);
+    // Asks the application to quit ("RequestQuit" on "Quorix.Application"); without an
+    // application that answers, ends the event loop.
+    void requestQuit();
+
+    // The rows of the window on top now.
+    std::vector<Row> collectRows();
+    // Prints what changed since the last redraw; answers the number of rows printed.
+    int32 redraw();
+    int32 countRedraws() const { return redraws; }
+    // The idle pass: redraws when kRedrawPeriod has passed since the last redraw.
+    void onIdle() { timer.onIdle(); }
+
+    // The control panel (a component) whose window is on top, or null.
+    Component* getShownPanel() const;
+    // A typed parameter path ("transport/tempo") in the shown panel, or null.
+    IParameter* findPanelParameter(const std::string& path) const;
+
+    // IPanelWindowManager
+    bool createWindow(const String& windowName, const CString& formName, const String& controllerUrl,
+                      const CString& windowGroup, const String& familyId) override;
+    bool isWindowOpen(const String& windowName) override;
+    void showWindow(const String& windowName) override;
+    void replaceWindow(const String& oldWindow, const String& newWindow) override;
+    void closeWindow(const String& windowName) override;
+    void destroyWindow(const String& windowName) override;
+    void openWindowClass(const CString& windowClass) override;
+
+    tresult queryInterface(const UID& iid, void** object) override;
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+
+private:
+    class RedrawTimer : public IdleTimer {
+    public:
+        explicit RedrawTimer(ConsoleFrontEnd& owner) : owner(owner) {}
+        void onTimer() override { owner.redraw(); }
+        tresult queryInterface(const UID& iid, void** object) override;
+        uint32 retain() override { return owner.retain(); }
+        uint32 release() override { return owner.release(); }
+
+    private:
+        ConsoleFrontEnd& owner;
+    };
+
+    struct Window {
+        String name;
+        bool open = false;
+        int64 shownOrder = 0;
+    };
+
+    FILE* output;
+    bool terminal;
+    RedrawTimer timer{*this};
+    bool attached = false;
+    AutoPtr<IController> application;
+    DAWNetworkManager* hostList = nullptr;  // not counted: the program keeps it while set
+    std::vector<Window> windows;
+    int64 showCount = 0;
+    std::string shownHeading;
+    std::vector<Row> shownRows;
+    std::vector<std::string> screen;  // the terminal's lines as drawn
+    int32 redraws = 0;
+
+    Window* findWindow(const String& name);
+    const Window* topWindow() const;
+    NetworkItem* findItem(const String& name) const;
+    void setWindowOpen(Window& window, bool open);
+    std::string heading() const;
+
+    void collectStartPage(std::vector<Row>& rows);
+    void collectHostView(std::vector<Row>& rows, Component& panel);
+
+    void reply(const std::string& text);
+    void error(const std::string& text);
+    void printLine(const std::string& text);
+    int32 drawLines(const std::vector<Row>& rows, bool newWindow);
+    int32 drawScreen(const std::vector<Row>& rows);
+
+    // The commands; words[0] is the command.
+    void help();
+    void openHost(const std::vector<std::string>& words);
+    void openDemo();
+    void rescan();
+    // The parameter that a "get PATH" (or, withValue, a "set PATH VALUE") names, or null after
+    // the error is told.
+    IParameter* typedParameter(const std::vector<std::string>& words, bool withValue);
+    void getValue(const std::vector<std::string>& words);
+    void setValue(const std::vector<std::string>& words, const std::string& line);
+    void transport(const char* parameter);
+    void closeHost();
+    void setLuminance(const std::vector<std::string>& words);
+    void setLanguage(const std::vector<std::string>& words);
+};
+
+class ConsoleInput : public Object, public IDescriptorHandler, public ITerminationHandler {
+public:
+    static constexpr size_t kMaxLine = 4096;
+
+    // input: the descriptor to read (the standard input in the program); lines go to commands,
+    // notices (an overlong line) to the stream given.
+    ConsoleInput(int input, ConsoleFrontEnd& commands, FILE* notices = stderr);
+    ~ConsoleInput() override;
+
+    // Watches the input and the termination signals; input that cannot be watched (a regular
+    // file, /dev/null) is read from posted messages instead.
+    void attach();
+    void detach();
+    // The input ended (read up to its end, or failed).
+    bool hasEnded() const { return ended; }
+
+    void onReadable(int32 descriptor) override;
+    void onTerminationRequest(int32 signalNumber) override;
+    void notify(ISubject* subject, const IMessage& message) override;  // "readInput"
+
+    tresult queryInterface(const UID& iid, void** object) override;
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+
+private:
+    int input;
+    AutoPtr<ConsoleFrontEnd> commands;
+    FILE* notices;
+    bool watched = false;
+    bool skipping = false;  // within a line that was too long
+    bool ended = false;
+    std::string pending;
+
+    // Reads what is there; at the end of the input, asks to quit.
+    void readInput();
+};
+
+// Hands the logger's records to the system console (the standard error output).
+class ConsoleLogReporter : public Object, public ILogReporter {
+public:
+    void reportEvent(const LogRecord& record) override;
+    void setReportOptions(int32, int32) override {}
+
+    tresult queryInterface(const UID& iid, void** object) override;
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+};
+
+}  // namespace Quorix

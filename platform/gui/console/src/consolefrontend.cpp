@@ -1,0 +1,652 @@
+// The console front-end: windows as text, typed commands.
+#include "quorix/gui/console/consolefrontend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "quorix/discovery/dawhostlist.h"
+#include "quorix/object/message.h"
+#include "quorix/object/signals.h"
+#include "quorix/params/listparam.h"
+#include "tessaly/options/localeoption.h"
+
+namespace Quorix {
+
+namespace {
+
+constexpr char kStartPageHeading[] = "start page";
+
+std::string utf8(const String& text) {
+    return MutableCString(text, Encoding::kUTF8).text();
+}
+
+std::string textOf(IParameter* parameter) {
+    if (!parameter)
+        return std::string();
+    String text;
+    parameter->toString(text);
+    return utf8(text);
+}
+
+int32 intOf(IParameter* parameter) {
+    Variant value;
+    if (parameter)
+        parameter->getValue(value);
+    return value.asInt();
+}
+
+Component* childComponent(IObjectNode* node, const char* path) {
+    return node ? nativeCast<Component>(node->lookupChild(String::fromASCII(path))) : nullptr;
+}
+
+IParameter* parameterOf(Component* component, const char* name) {
+    return component ? component->findParameter(name) : nullptr;
+}
+
+std::string meterBar(float level) {
+    const float clamped = std::isfinite(level) ? std::clamp(level, 0.f, 1.f) : 0.f;
+    const int32 filled = int32(std::lround(clamped * float(ConsoleFrontEnd::kMeterWidth)));
+    std::string bar = "[";
+    bar.append(size_t(filled), '#');
+    bar.append(size_t(ConsoleFrontEnd::kMeterWidth - filled), '.');
+    char number[16];
+    std::snprintf(number, sizeof number, "] %.2f", double(clamped));
+    return bar + number;
+}
+
+// Text from hosts and typed lines as one line that cannot steer the terminal: control
+// characters (C0, DEL and the C1 range in UTF-8) become '?'.
+std::string printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); i++) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            out += '?';
+            i++;
+        } else if (c < 0x20 || c == 0x7F) {
+            out += '?';
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream stream(line);
+    std::string word;
+    while (stream >> word)
+        words.push_back(word);
+    return words;
+}
+
+// Answers a "RequestQuit": the application sets its "result".
+class QuitAnswer : public Object {
+public:
+    bool answered = false;
+    bool setProperty(const CString& name, const Variant& value) override {
+        if (name == CString("result")) {
+            answered = true;
+            return true;
+        }
+        return Object::setProperty(name, value);
+    }
+};
+
+const char* syncStateText(int32 state) {
+    switch (state) {
+        case kSyncPending:
+            return "connecting";
+        case kSyncCompleted:
+            return "connected";
+        case kSyncFailed:
+            return "failed";
+        default:
+            return "-";
+    }
+}
+
+}  // namespace
+
+//------------------------------------------------------------------------------------------
+// ConsoleFrontEnd
+//------------------------------------------------------------------------------------------
+
+ConsoleFrontEnd::ConsoleFrontEnd(FILE* output, bool terminal) : output(output), terminal(terminal) {}
+
+ConsoleFrontEnd::~ConsoleFrontEnd() {
+    detach();
+}
+
+void ConsoleFrontEnd::setApplicationController(IUnknown* controller) {
+    application = controller ? adopt(queryInterfaceOf<IController>(controller)) : AutoPtr<IController>();
+}
+
+void ConsoleFrontEnd::setHostList(DAWNetworkManager* manager) {
+    hostList = manager;
+}
+
+DAWNetworkManager* ConsoleFrontEnd::getHostList() const {
+    return hostList ? hostList : DAWNetworkManager::getInstance();
+}
+
+void ConsoleFrontEnd::attach() {
+    if (attached)
+        return;
+    attached = true;
+    setPanelWindowManager(this);
+    if (terminal)
+        std::fputs("\x1b[H\x1b[2J", output);
+    timer.start(kRedrawPeriod);
+}
+
+void ConsoleFrontEnd::detach() {
+    if (!attached)
+        return;
+    attached = false;
+    timer.stop();
+    if (getPanelWindowManager() == this)
+        setPanelWindowManager(nullptr);
+    redraw();
+}
+
+//------------------------------------------------------------------------------------------
+// Windows
+//------------------------------------------------------------------------------------------
+
+ConsoleFrontEnd::Window* ConsoleFrontEnd::findWindow(const String& name) {
+    for (Window& window : windows)
+        if (window.name == name)
+            return &window;
+    return nullptr;
+}
+
+const ConsoleFrontEnd::Window* ConsoleFrontEnd::topWindow() const {
+    const Window* top = nullptr;
+    for (const Window& window : windows)
+        if (window.open && (!top || window.shownOrder > top->shownOrder))
+            top = &window;
+    return top;
+}
+
+NetworkItem* ConsoleFrontEnd::findItem(const String& name) const {
+    DAWNetworkManager* manager = getHostList();
+    if (!manager)
+        return nullptr;
+    NetworkItemCollection& list = manager->getCollection();
+    for (int32 i = 0; i < list.countItems(); i++)
+        if (NetworkItem* item = list.getItem(i); item && item->getName() == name)
+            return item;
+    return nullptr;
+}
+
+void ConsoleFrontEnd::setWindowOpen(Window& window, bool open) {
+    const bool wasOpen = window.open;
+    window.open = open;
+    if (open)
+        window.shownOrder = ++showCount;
+    // A window that the user no longer sees: its item hears of it, as from a real window.
+    if (wasOpen && !open)
+        if (auto* item = dynamic_cast<ControlPanelItem*>(findItem(window.name))) {
+            AutoPtr<IUnknown> keep = share(item->asUnknown());
+            item->onWindowVisibilityChanged(false);
+        }
+}
+
+bool ConsoleFrontEnd::createWindow(const String& windowName, const CString&, const String&, const CString&,
+                                   const String&) {
+    if (!findWindow(windowName))
+        windows.push_back({windowName, false, 0});
+    return true;
+}
+
+bool ConsoleFrontEnd::isWindowOpen(const String& windowName) {
+    const Window* window = findWindow(windowName);
+    return window && window->open;
+}
+
+void ConsoleFrontEnd::showWindow(const String& windowName) {
+    if (Window* window = findWindow(windowName))
+        setWindowOpen(*window, true);
+}
+
+void ConsoleFrontEnd::replaceWindow(const String& oldWindow, const String& newWindow) {
+    if (Window* window = findWindow(newWindow))
+        setWindowOpen(*window, true);
+    if (Window* window = findWindow(oldWindow))
+        setWindowOpen(*window, false);
+}
+
+void ConsoleFrontEnd::closeWindow(const String& windowName) {
+    if (Window* window = findWindow(windowName))
+        setWindowOpen(*window, false);
+}
+
+void ConsoleFrontEnd::destroyWindow(const String& windowName) {
+    std::erase_if(windows, [&](const Window& window) { return window.name == windowName; });
+}
+
+void ConsoleFrontEnd::openWindowClass(const CString& windowClass) {
+    // The start page lies beneath every host window: it comes on top when they close.
+    if (windowClass != CString("StartPage"))
+        return;
+    std::vector<String> open;
+    for (const Window& window : windows)
+        if (window.open)
+            open.push_back(window.name);
+    for (const String& name : open)
+        closeWindow(name);
+}
+
+Component* ConsoleFrontEnd::getShownPanel() const {
+    const Window* top = topWindow();
+    auto* item = top ? dynamic_cast<ControlPanelItem*>(findItem(top->name)) : nullptr;
+    return item ? nativeCast<Component>(item->getPanel()) : nullptr;
+}
+
+IParameter* ConsoleFrontEnd::findPanelParameter(const std::string& path) const {
+    Component* panel = getShownPanel();
+    if (!panel || path.empty())
+        return nullptr;
+    const size_t slash = path.rfind('/');
+    Component* component = panel;
+    if (slash != std::string::npos) {
+        if (slash == 0 || slash + 1 == path.size())
+            return nullptr;
+        component = nativeCast<Component>(panel->lookupChild(String::fromUTF8(path.substr(0, slash).c_str())));
+    }
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return component ? component->findParameter(name.c_str()) : nullptr;
+}
+
+std::string ConsoleFrontEnd::heading() const {
+    const Window* top = topWindow();
+    NetworkItem* item = top && getShownPanel() ? findItem(top->name) : nullptr;
+    ServerDescription* description = item ? item->getDescription() : nullptr;
+    if (!description)
+        return kStartPageHeading;
+    return "host " + utf8(description->name) + " " + utf8(description->version);
+}
+
+//------------------------------------------------------------------------------------------
+// Rows
+//------------------------------------------------------------------------------------------
+
+std::vector<ConsoleFrontEnd::Row> ConsoleFrontEnd::collectRows() {
+    std::vector<Row> rows;
+    if (Component* panel = getShownPanel())
+        collectHostView(rows, *panel);
+    else
+        collectStartPage(rows);
+    return rows;
+}
+
+void ConsoleFrontEnd::collectStartPage(std::vector<Row>& rows) {
+    DAWNetworkManager* manager = getHostList();
+    if (!manager) {
+        rows.push_back({"hosts", "no host list"});
+        return;
+    }
+    NetworkItemCollection& list = manager->getCollection();
+    const int32 count = list.updateVisibleItems();
+    for (int32 i = 0; i < count; i++) {
+        NetworkItem* item = list.resolve({nullptr, i});
+        ServerDescription* description = item ? item->getDescription() : nullptr;
+        if (!description)
+            continue;
+        Variant state;
+        item->getProperty(state, "syncState");
+        std::string text = utf8(description->name);
+        text += " | " + utf8(description->version);
+        text += " | " + utf8(item->getHostText());
+        text += " | ";
+        text += syncStateText(state.asInt());
+        rows.push_back({"host " + std::to_string(i + 1), text});
+    }
+    if (count == 0)
+        rows.push_back({"hosts", "none found"});
+    if (manager->hasErrors())
+        rows.push_back({"network error", utf8(manager->getErrorMessage())});
+}
+
+void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) {
+    rows.push_back({"title", textOf(parameterOf(childComponent(&panel, "document"), "title"))});
+    if (auto control = queryInterfacePtr<IControlPanel>(panel.asUnknown()))
+        rows.push_back({"connection", syncStateText(control->getSyncState())});
+
+    Component* transport = childComponent(&panel, "transport");
+    rows.push_back({"tempo", textOf(parameterOf(transport, "tempo")) + " " +
+                                 textOf(parameterOf(transport, "timeSignatureNum")) + "/" +
+                                 textOf(parameterOf(transport, "timeSignatureDenom"))});
+    std::string state = intOf(parameterOf(transport, "start")) != 0 ? "playing" : "stopped";
+    if (intOf(parameterOf(transport, "record")) != 0)
+        state += ", recording";
+    rows.push_back({"transport", state});
+    rows.push_back({"position", textOf(parameterOf(transport, "primaryTime")) + " | " +
+                                    textOf(parameterOf(transport, "secondaryTime"))});
+
+    for (const char* groupName : {"channel", "main"}) {
+        Component* group = childComponent(&panel, (std::string("mixer/") + groupName).c_str());
+        if (!group)
+            continue;
+        const int32 visible = std::min(intOf(group->findParameter("count")), group->countChildren());
+        for (int32 i = 0; i < visible; i++) {
+            auto* channel = nativeCast<Component>(group->getChildAt(i));
+            if (!channel)
+                continue;
+            std::string text = textOf(channel->findParameter("label"));
+            text += " | vol " + textOf(channel->findParameter("volume"));
+            text += " | pan " + textOf(channel->findParameter("pan"));
+            text += intOf(channel->findParameter("mute")) ? " | M" : " | -";
+            text += intOf(channel->findParameter("solo")) ? " S" : " -";
+            IParameter* level = channel->findParameter("level1");
+            text += " | " + meterBar(level ? level->getNormalized() : 0.f);
+            rows.push_back({std::string(groupName) + "/" + utf8(channel->getName()), text});
+        }
+    }
+
+    Variant markers;
+    std::string lines;
+    if (panel.getProperty(markers, "markers"))
+        lines = utf8(markers.asString());
+    std::istringstream stream(lines);
+    std::string line;
+    int32 number = 0;
+    while (std::getline(stream, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        std::replace(line.begin(), line.end(), '\t', ' ');
+        rows.push_back({"marker " + std::to_string(++number), line});
+    }
+    if (number == 0)
+        rows.push_back({"markers", "none"});
+}
+
+//------------------------------------------------------------------------------------------
+// Drawing
+//------------------------------------------------------------------------------------------
+
+int32 ConsoleFrontEnd::redraw() {
+    const std::string now = heading();
+    const bool newWindow = now != shownHeading;
+    std::vector<Row> rows = collectRows();
+    const int32 printed = terminal ? drawScreen(rows) : drawLines(rows, newWindow);
+    shownHeading = now;
+    shownRows = std::move(rows);
+    if (printed > 0) {
+        redraws++;
+        std::fflush(output);
+    }
+    return printed;
+}
+
+int32 ConsoleFrontEnd::drawLines(const std::vector<Row>& rows, bool newWindow) {
+    int32 printed = 0;
+    if (newWindow) {
+        printLine("== " + heading() + " ==");
+        shownRows.clear();
+    }
+    for (const Row& row : rows) {
+        auto before = std::find_if(shownRows.begin(), shownRows.end(), [&](const Row& r) { return r.key == row.key; });
+        if (before != shownRows.end() && before->text == row.text)
+            continue;
+        printLine(row.key + ": " + row.text);
+        printed++;
+    }
+    for (const Row& row : shownRows)
+        if (std::none_of(rows.begin(), rows.end(), [&](const Row& r) { return r.key == row.key; })) {
+            printLine(row.key + ": -");
+            printed++;
+        }
+    return printed;
+}
+
+int32 ConsoleFrontEnd::drawScreen(const std::vector<Row>& rows) {
+    std::vector<std::string> lines;
+    lines.push_back(printable("Tessaly Remote: " + heading() + "   (type \"help\")"));
+    for (const Row& row : rows)
+        lines.push_back(printable(row.key + ": " + row.text));
+    int32 printed = 0;
+    for (size_t i = 0; i < std::max(lines.size(), screen.size()); i++) {
+        const std::string& line = i < lines.size() ? lines[i] : std::string();
+        if (i < screen.size() && screen[i] == line)
+            continue;
+        std::fprintf(output, "\x1b[%zu;1H\x1b[2K%s", i + 1, line.c_str());
+        printed++;
+    }
+    if (printed > 0)  // the cursor below the window, where typing shows
+        std::fprintf(output, "\x1b[%zu;1H", lines.size() + 2);
+    screen = std::move(lines);
+    return printed;
+}
+
+void ConsoleFrontEnd::printLine(const std::string& text) {
+    std::fputs(printable(text).c_str(), output);
+    std::fputc('\n', output);
+}
+
+void ConsoleFrontEnd::reply(const std::string& text) {
+    if (terminal) {  // below the window, cleared with it
+        std::fprintf(output, "\x1b[%zu;1H\x1b[2K%s\n\x1b[2K", screen.size() + 1, printable(text).c_str());
+    } else {
+        printLine(text);
+    }
+    std::fflush(output);
+}
+
+void ConsoleFrontEnd::error(const std::string& text) {
+    reply("error: " + text);
+}
+
+//------------------------------------------------------------------------------------------
+// Commands
+//------------------------------------------------------------------------------------------
+
+void ConsoleFrontEnd::interpretLine(const std::string& line) {
+    const std::vector<std::string> words = splitWords(line);
+    if (words.empty())
+        return;
+    const std::string& command = words[0];
+    if (command == "quit" || command == "exit")
+        requestQuit();
+    else if (command == "help")
+        help();
+    else if (command == "open")
+        openHost(words);
+    else if (command == "demo")
+        openDemo();
+    else if (command == "rescan")
+        rescan();
+    else if (command == "get")
+        getValue(words);
+    else if (command == "set")
+        setValue(words, line);
+    else if (command == "play")
+        transport("start");
+    else if (command == "stop")
+        transport("stop");
+    else if (command == "close")
+        closeHost();
+    else if (command == "luminance")
+        setLuminance(words);
+    else if (command == "language")
+        setLanguage(words);
+    else
+        error("unknown command \"" + command + "\" (try \"help\")");
+}
+
+void ConsoleFrontEnd::help() {
+    reply("commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, close, "
+          "luminance dark|light|sync, language CODE, help, quit");
+}
+
+void ConsoleFrontEnd::requestQuit() {
+    auto answer = adopt(new QuitAnswer);
+    SignalSource(CString("Quorix.Application")).signal(Message("RequestQuit", Variant(answer->asObject())));
+    if (!answer->answered)
+        GetEventLoop()->quitEventLoop(0);
+}
+
+void ConsoleFrontEnd::openHost(const std::vector<std::string>& words) {
+    DAWNetworkManager* manager = getHostList();
+    if (!manager) {
+        error("no host list");
+        return;
+    }
+    NetworkItemCollection& list = manager->getCollection();
+    const int32 count = list.updateVisibleItems();
+    int32 number = 0;
+    if (words.size() != 2 || words[1].size() > 6 || words[1].find_first_not_of("0123456789") != std::string::npos ||
+        (number = std::stoi(words[1])) < 1 || number > count) {
+        error(count == 0 ? std::string("no host to open") : "usage: open N (N from 1 to " + std::to_string(count) + ")");
+        return;
+    }
+    list.openItem({nullptr, number - 1});
+}
+
+void ConsoleFrontEnd::openDemo() {
+    DAWNetworkManager* manager = getHostList();
+    IParameter* button = manager ? manager->findParameter("openDemo") : nullptr;
+    if (!button || !manager->findDemoItem()) {
+        error("no demo host");
+        return;
+    }
+    Variant value;
+    button->getValue(value);
+    button->setValue(Variant(int32(value.asInt() != 0 ? 0 : 1)), true);  // any change opens it
+}
+
+void ConsoleFrontEnd::rescan() {
+    DAWNetworkManager* manager = getHostList();
+    if (!manager) {
+        error("no host list");
+        return;
+    }
+    manager->interpretCommand(CommandMsg("Network", "Rescan All"));
+}
+
+IParameter* ConsoleFrontEnd::typedParameter(const std::vector<std::string>& words, bool withValue) {
+    if (withValue ? words.size() < 3 : words.size() != 2) {
+        error(withValue ? "usage: set PATH VALUE" : "usage: get PATH");
+        return nullptr;
+    }
+    if (!getShownPanel()) {
+        error("no host is open");
+        return nullptr;
+    }
+    IParameter* parameter = findPanelParameter(words[1]);
+    if (!parameter)
+        error("no parameter " + words[1]);
+    return parameter;
+}
+
+void ConsoleFrontEnd::getValue(const std::vector<std::string>& words) {
+    if (IParameter* parameter = typedParameter(words, false))
+        reply(words[1] + " = " + textOf(parameter));
+}
+
+void ConsoleFrontEnd::setValue(const std::vector<std::string>& words, const std::string& line) {
+    IParameter* parameter = typedParameter(words, true);
+    if (!parameter)
+        return;
+    if (parameter->isFlag(ParamFlags::kReadOnly) || !parameter->isEnabled()) {
+        error(words[1] + " cannot be changed");
+        return;
+    }
+    // The value is the rest of the line after the path, blanks inside kept.
+    size_t at = line.find(words[1], line.find(words[0]) + words[0].size()) + words[1].size();
+    at = line.find_first_not_of(" \t", at);
+    std::string value = line.substr(at);
+    value.erase(value.find_last_not_of(" \t\r") + 1);
+    parameter->fromString(String::fromUTF8(value.c_str()), true);
+    reply(words[1] + " = " + textOf(parameter));
+}
+
+void ConsoleFrontEnd::transport(const char* name) {
+    Component* panel = getShownPanel();
+    if (!panel) {
+        error("no host is open");
+        return;
+    }
+    IParameter* parameter = parameterOf(childComponent(panel, "transport"), name);
+    if (!parameter) {
+        error(std::string("the host has no transport/") + name);
+        return;
+    }
+    parameter->setValue(Variant(int32(1)), true);
+}
+
+void ConsoleFrontEnd::closeHost() {
+    const Window* top = topWindow();
+    auto* item = top ? dynamic_cast<ControlPanelItem*>(findItem(top->name)) : nullptr;
+    if (!item || !item->getPanel()) {
+        error("no host is open");
+        return;
+    }
+    AutoPtr<IUnknown> keep = share(item->asUnknown());
+    item->closePanel(true);
+}
+
+void ConsoleFrontEnd::setLuminance(const std::vector<std::string>& words) {
+    static const char* const modes[] = {"dark", "light", "sync"};
+    const auto* mode = words.size() == 2 ? std::find(std::begin(modes), std::end(modes), words[1]) : std::end(modes);
+    if (mode == std::end(modes)) {
+        error("usage: luminance dark|light|sync");
+        return;
+    }
+    IParameter* option = application ? application->findParameter("luminanceOption") : nullptr;
+    if (!option) {
+        error("the application has no luminance option");
+        return;
+    }
+    option->setValue(Variant(int32(mode - std::begin(modes))), true);
+    reply("luminance: " + words[1]);
+}
+
+void ConsoleFrontEnd::setLanguage(const std::vector<std::string>& words) {
+    using Tessaly::LocaleOption;
+    using Tessaly::UserOptionManager;
+    if (words.size() != 2) {
+        error("usage: language CODE");
+        return;
+    }
+    Tessaly::IUserOption* found = UserOptionManager::exists()
+                             ? UserOptionManager::instance().findOption(String::fromASCII("LocaleOption"))
+                             : nullptr;
+    auto* option = nativeCast<LocaleOption>(found);
+    if (!option) {
+        error("the application has no language option");
+        return;
+    }
+    ListParam& languages = option->getLanguageList();
+    std::string available;
+    for (int32 i = 0; i < languages.countEntries(); i++) {
+        auto* item = dynamic_cast<LocaleOption::LanguageItem*>(languages.getEntry(i));
+        if (!item)
+            continue;
+        if (words[1] == item->getCode().text()) {
+            languages.setValue(Variant(int64(i)), true);
+            reply("language: " + words[1]);
+            return;
+        }
+        available += (available.empty() ? "" : ", ") + std::string(item->getCode().text());
+    }
+    error("no language \"" + words[1] + "\" (available: " + available + ")");
+}
+
+tresult ConsoleFrontEnd::queryInterface(const UID& iid, void** object) {
+    return Object::queryInterface(iid, object);
+}
+
+tresult ConsoleFrontEnd::RedrawTimer::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IIdleTask)
+    return owner.queryInterface(iid, object);
+}
+
+}  // namespace Quorix

@@ -1,0 +1,587 @@
+// The console front-end driven by typed scripts against the DAW host list on the in-memory
+// network, with a host serving the built-in model "Morvane": the start page and its error line,
+// opening a host (by number and the demo), the host view, get/set/play/stop/close on the
+// mirrored tree, errors for bad commands and paths, redraw pacing, and the application's
+// luminance and language options through their parameters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
+
+#include "../../../remote/discovery/discovery_network.h"
+#include "test_text.h"
+#include "quorix/client/remotecomponent.h"
+#include "quorix/discovery/dawhostlist.h"
+#include "quorix/gui/appservices.h"
+#include "quorix/gui/console/consolefrontend.h"
+#include "quorix/model/componentbuilder.h"
+#include "quorix/object/classfactory.h"
+#include "quorix/object/startup.h"
+#include "quorix/params/listparam.h"
+#include "quorix/server/serverroot.h"
+#include "quorix/storage/settings.h"
+#include "quorix/system/languages.h"
+#include "tessaly/options/localeoption.h"
+
+using namespace Quorix;
+using Quorix::Test::DiscoveryNetwork;
+using Quorix::Test::text;
+
+namespace console_frontend_test {
+
+constexpr UID kPanelClassId{0x0195FA1D, 0xDEAE, 0x4E94, 0xB9, 0xAF, 0x5F, 0x8D, 0x74, 0x1A, 0x62, 0x8E};
+
+// A control panel mirroring the built-in model, with the markers the test gives it.
+class MorvanePanel : public ControlPanel {
+public:
+    String markers;
+
+    MorvanePanel() { getComponentModelBuilder().buildFromTemplate(*this, "Morvane", &RemoteComponent::metaClass); }
+    bool getProperty(Variant& value, const CString& name) override {
+        if (name == CString("markers")) {
+            value = Variant(markers);
+            return true;
+        }
+        return ControlPanel::getProperty(value, name);
+    }
+};
+
+IUnknown* createPanel(const UID&, void*) {
+    return (new MorvanePanel)->asUnknown();
+}
+
+// As a host describes a song: the group's first channels without their sub-components; the
+// others are hidden and left out of the description.
+void showChannels(Component& root, const char* group, int32 count) {
+    auto* channels = nativeCast<Component>(root.lookupChild(text(group)));
+    ASSERT_NE(channels, nullptr) << group;
+    for (int32 i = 0; i < channels->countChildren(); i++) {
+        auto* channel = nativeCast<ServerComponent>(channels->getChildAt(i));
+        ASSERT_NE(channel, nullptr);
+        channel->setHidden(i >= count);
+        for (int32 j = 0; j < channel->countChildren(); j++)
+            if (auto* part = nativeCast<ServerComponent>(channel->getChildAt(j)))
+                part->setHidden(true);
+    }
+}
+
+IParameter* parameterAt(Component& root, const char* path, const char* name) {
+    auto* component = nativeCast<Component>(root.lookupChild(text(path)));
+    return component ? component->findParameter(name) : nullptr;
+}
+
+std::string textOf(IParameter* parameter) {
+    String value;
+    if (parameter)
+        parameter->toString(value);
+    return Quorix::Test::toUTF8(value);
+}
+
+std::vector<std::string> linesOf(const std::string& output) {
+    std::vector<std::string> lines;
+    size_t at = 0, end;
+    while ((end = output.find('\n', at)) != std::string::npos) {
+        lines.push_back(output.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool anyStartsWith(const std::vector<std::string>& lines, const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+
+class ConsoleFrontEndTest : public ::testing::Test {
+protected:
+    DiscoveryNetwork net;
+    ISignalHandler* events = GetSignalHandler();
+    AutoPtr<ClassFactory> factory = adopt(new ClassFactory);
+    AutoPtr<DAWNetworkManager> manager;
+    AutoPtr<ServerRootComponent> host = adopt(new ServerRootComponent);
+    FILE* output = std::tmpfile();
+    long readUpTo = 0;
+    AutoPtr<ConsoleFrontEnd> frontEnd;
+    AutoPtr<ConsoleInput> input;
+    int ends[2] = {-1, -1};
+
+    void SetUp() override {
+        ASSERT_TRUE(runInitializers());  // the fader curves of the model
+        events->setTime(1000);
+        ClassDescription description;
+        description.classID = kPanelClassId;
+        description.category = text("ControlPanel");
+        description.name = text("DAW Client");
+        ASSERT_TRUE(factory->registerClass(description, createPanel, nullptr, nullptr));
+        ASSERT_EQ(GetPlugInManager()->registerFactory(static_cast<IClassFactory*>(factory.get())), kResultOk);
+        ClassFactory::setApplicationFactory(factory);
+
+        ASSERT_TRUE(getComponentModelBuilder().buildFromTemplate(*host, "Morvane", &ServerComponent::metaClass));
+        ASSERT_EQ(host->initialize(nullptr), kResultOk);
+        ASSERT_EQ(host->publish(nullptr, 0), kResultOk);
+        hostParameter("document", "title")->fromString(text("Song A"), false);
+        hostParameter("transport", "tempo")->fromString(text("132"), false);
+        hostParameter("transport", "timeSignatureNum")->setValue(Variant(int32(3)), false);
+        hostParameter("transport", "timeSignatureDenom")->setValue(Variant(int32(2)), false);
+        hostParameter("transport", "stop")->setValue(Variant(int32(1)), false);
+        hostParameter("mixer/channel", "count")->setValue(Variant(int32(3)), false);
+        hostParameter("mixer/main", "count")->setValue(Variant(int32(1)), false);
+        for (const char* path : {"mixer/channel/ch1", "mixer/channel/ch2", "mixer/channel/ch3", "mixer/channel/ch4"})
+            hostParameter(path, "label")->fromString(text(path + 14), false);  // "ch1" ..
+        hostParameter("mixer/main/ch1", "label")->fromString(text("Main"), false);
+        showChannels(*host, "mixer/channel", 4);  // one more than "count" shows
+        showChannels(*host, "mixer/main", 1);
+        for (const char* group : {"mixer/input", "mixer/sub", "hardwaremixer/input"})
+            showChannels(*host, group, 0);
+        hostParameter("mixer/channel/ch2", "mute")->setValue(Variant(int32(1)), false);
+
+        manager = adopt(new DAWNetworkManager);
+        manager->setDAWClassId(kPanelClassId);
+        ASSERT_TRUE(manager->startDiscovery());
+
+        frontEnd = adopt(new ConsoleFrontEnd(output, false));
+        frontEnd->setHostList(manager);
+        frontEnd->attach();
+        // The test reads for the event loop: a read finds what was typed or nothing, never waits.
+        ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
+        input = adopt(new ConsoleInput(ends[0], *frontEnd, output));
+    }
+    void TearDown() override {
+        input = nullptr;
+        frontEnd->detach();
+        frontEnd = nullptr;
+        manager->stopDiscovery();
+        manager = nullptr;
+        net.deliverAll();
+        host->terminate();
+        events->flush();
+        ClassFactory::setApplicationFactory(nullptr);
+        GetPlugInManager()->unregisterFactory(static_cast<IClassFactory*>(factory.get()));
+        for (int end : ends)
+            if (end >= 0)
+                ::close(end);
+        std::fclose(output);
+        events->useSystemClock();
+        GetEventLoop()->terminate();
+        GetEventLoop()->startup(nullptr, nullptr);  // a fresh quit state
+        terminate();
+    }
+
+    IParameter* hostParameter(const char* path, const char* name) {
+        IParameter* parameter = parameterAt(*host, path, name);
+        EXPECT_NE(parameter, nullptr) << path << "/" << name;
+        return parameter;
+    }
+    IParameter* panelParameter(const char* path, const char* name) {
+        Component* panel = frontEnd->getShownPanel();
+        IParameter* parameter = panel ? parameterAt(*panel, path, name) : nullptr;
+        EXPECT_NE(parameter, nullptr) << path << "/" << name;
+        return parameter;
+    }
+    // Lists the host (as a remote one, or as the demo host of this program).
+    void announceHost(uint32 context = Nembra::kContextThisMachine) {
+        DiscoveryNetwork::Server server;
+        server.name = context == Nembra::kContextThisProgram ? "Tessaly/3.0.0.0 (Demo Mode)" : "Tessaly/4.1 Win";
+        server.category = "DAW";
+        server.context = context;
+        net.announce(host->getServerId(), server);
+        settle(0);
+    }
+    // Typed lines, read as the event loop reads them while input waits.
+    void type(const std::string& script) {
+        ASSERT_EQ(::write(ends[1], script.data(), script.size()), ssize_t(script.size()));
+        int waiting = 0;
+        do
+            input->onReadable(ends[0]);
+        while (::ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting > 0);
+    }
+    // Time passes: the network's events, the host's answers, and the idle pass's redraw.
+    void settle(int64 ms = ConsoleFrontEnd::kRedrawPeriod) {
+        Quorix::Test::advanceEvents(net, *manager, ms);
+        net.deliverAll();
+        Quorix::Test::runEvents(net, *manager);
+        frontEnd->onIdle();
+    }
+    // What was written since the last call.
+    std::string written() {
+        std::fflush(output);
+        std::fseek(output, readUpTo, SEEK_SET);
+        std::string text;
+        char buffer[512];
+        while (size_t got = std::fread(buffer, 1, sizeof buffer, output))
+            text.append(buffer, got);
+        readUpTo = std::ftell(output);
+        return text;
+    }
+    std::vector<std::string> printed() { return linesOf(written()); }
+    // "open 1" and the time until its window shows.
+    void openListedHost() {
+        type("open 1\n");
+        settle(DAWNetworkItem::kOpenDelay);
+        settle();
+        ASSERT_NE(frontEnd->getShownPanel(), nullptr);
+    }
+    void openFirstHost() {
+        announceHost();
+        openListedHost();
+    }
+};
+
+//------------------------------------------------------------------------------------------
+// The start page
+//------------------------------------------------------------------------------------------
+
+TEST_F(ConsoleFrontEndTest, TheStartPageListsTheVisibleHosts) {
+    settle();
+    EXPECT_EQ(printed(), (std::vector<std::string>{"== start page ==", "hosts: none found"}));
+
+    announceHost();
+    settle();
+    EXPECT_EQ(printed(), (std::vector<std::string>{"host 1: Tessaly | 4.1 Win | 127.0.0.1 | -", "hosts: -"}));
+
+    // Nothing changed: nothing printed.
+    settle();
+    EXPECT_TRUE(printed().empty());
+    EXPECT_EQ(frontEnd->redraw(), 0);
+
+    net.withdraw(host->getServerId());
+    settle();
+    EXPECT_EQ(printed(), (std::vector<std::string>{"hosts: none found", "host 1: -"}));
+}
+
+TEST_F(ConsoleFrontEndTest, TheDemoHostIsHiddenAndOpenedByDemo) {
+    announceHost(Nembra::kContextThisProgram);
+    settle();
+    EXPECT_TRUE(contains(printed(), "hosts: none found"));
+    type("demo\n");
+    settle();
+    EXPECT_TRUE(printed().empty()) << "the start page stays while the demo opens";
+    settle(DAWNetworkItem::kOpenDelay);
+    settle();
+    const std::vector<std::string> lines = printed();
+    EXPECT_TRUE(anyStartsWith(lines, "== host ")) << lines.size();
+    EXPECT_TRUE(contains(lines, "title: Song A"));
+}
+
+TEST_F(ConsoleFrontEndTest, ConnectivityErrorsShowUntilRescan) {
+    for (int32 code : {NetworkPresentationManager::kErrorConnectionLost, NetworkPresentationManager::kErrorConnectionRefused}) {
+        SCOPED_TRACE(code);
+        announceHost();
+        settle();
+        printed();
+        net.error(code, "127.0.0.1", 7000, false);
+        settle();
+        const std::vector<std::string> lines = printed();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "network error: " + Quorix::Test::toUTF8(manager->getErrorMessage()));
+        EXPECT_GT(lines[0].size(), std::string("network error: ").size());
+
+        type("rescan\n");
+        settle();
+        EXPECT_EQ(printed(), std::vector<std::string>{"network error: -"});
+    }
+}
+
+//------------------------------------------------------------------------------------------
+// An opened host
+//------------------------------------------------------------------------------------------
+
+TEST_F(ConsoleFrontEndTest, AnOpenedHostShowsItsTree) {
+    announceHost();
+    settle();
+    printed();
+    type("open 1\n");
+    settle();
+    EXPECT_EQ(printed(), std::vector<std::string>{"host 1: Tessaly | 4.1 Win | 127.0.0.1 | connecting"});
+    settle(DAWNetworkItem::kOpenDelay);
+    settle();
+
+    const std::string tempo = textOf(hostParameter("transport", "tempo"));
+    ASSERT_NE(tempo.find("132"), std::string::npos) << tempo;
+    const std::vector<std::string> lines = printed();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "== host Tessaly 4.1 Win ==");
+    for (const std::string& expected : {
+             std::string("title: Song A"),
+             std::string("connection: connected"),
+             "tempo: " + tempo + " 3/" + textOf(hostParameter("transport", "timeSignatureDenom")),
+             std::string("transport: stopped"),
+             std::string("position:  | "),
+             std::string("markers: none"),
+         })
+        EXPECT_TRUE(contains(lines, expected)) << expected << "\n" << ::testing::PrintToString(lines);
+    // The visible channels: the first "count" of each group, in order, with their values.
+    std::vector<std::string> channels;
+    for (const std::string& line : lines)
+        if (line.rfind("channel/", 0) == 0 || line.rfind("main/", 0) == 0)
+            channels.push_back(line.substr(0, line.find(':')));
+    EXPECT_EQ(channels, (std::vector<std::string>{"channel/ch1", "channel/ch2", "channel/ch3", "main/ch1"}));
+    const std::string volume = textOf(hostParameter("mixer/channel/ch2", "volume"));
+    const std::string pan = textOf(hostParameter("mixer/channel/ch2", "pan"));
+    EXPECT_TRUE(contains(lines, "channel/ch2: ch2 | vol " + volume + " | pan " + pan + " | M - | [..........] 0.00"));
+    EXPECT_TRUE(anyStartsWith(lines, "main/ch1: Main | vol "));
+}
+
+TEST_F(ConsoleFrontEndTest, MetersPositionMarkersAndTransportFollowTheTree) {
+    openFirstHost();
+    printed();
+    // What the host's packets set in the mirror.
+    panelParameter("mixer/channel/ch1", "level1")->setNormalized(0.5f, false);
+    panelParameter("mixer/main/ch1", "level1")->setNormalized(1.f, false);
+    panelParameter("transport", "primaryTime")->fromString(text("5.1.1.0"), false);
+    panelParameter("transport", "secondaryTime")->fromString(text("00:00:08.000"), false);
+    auto* panel = dynamic_cast<MorvanePanel*>(frontEnd->getShownPanel());
+    ASSERT_NE(panel, nullptr);
+    panel->markers = text("1.1.1.0\tIntro\n9.1.1.0\tVerse 1\n");
+    settle();
+    std::vector<std::string> lines = printed();
+    ASSERT_EQ(lines.size(), 6u);
+    auto meter = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("channel/ch1: ch1 | ", 0) == 0; });
+    ASSERT_NE(meter, lines.end());
+    EXPECT_NE(meter->find("| [#####.....] 0.50"), std::string::npos) << *meter;
+    EXPECT_TRUE(anyStartsWith(lines, "main/ch1: Main"));
+    EXPECT_TRUE(contains(lines, "position: 5.1.1.0 | 00:00:08.000"));
+    EXPECT_TRUE(contains(lines, "marker 1: 1.1.1.0 Intro"));
+    EXPECT_TRUE(contains(lines, "marker 2: 9.1.1.0 Verse 1"));
+    EXPECT_TRUE(contains(lines, "markers: -"));
+
+    // play / stop: the host's transport takes them; its state comes back.
+    type("play\n");
+    settle();
+    EXPECT_EQ(hostParameter("transport", "start")->getNormalized(), 1.f);
+    hostParameter("transport", "start")->setValue(Variant(int32(1)), true);
+    hostParameter("transport", "record")->setValue(Variant(int32(1)), true);
+    settle();
+    EXPECT_TRUE(contains(printed(), "transport: playing, recording"));
+    hostParameter("transport", "stop")->setValue(Variant(int32(0)), true);
+    settle();
+    type("stop\n");
+    settle();
+    EXPECT_EQ(hostParameter("transport", "stop")->getNormalized(), 1.f);
+}
+
+TEST_F(ConsoleFrontEndTest, GetAndSetActThroughTheParametersTextAndReachTheHost) {
+    openFirstHost();
+    printed();
+    type("get transport/tempo\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"transport/tempo = " + textOf(hostParameter("transport", "tempo"))});
+
+    type("set mixer/channel/ch1/label  Lead Vox \n");
+    IParameter* label = hostParameter("mixer/channel/ch1", "label");
+    settle();
+    EXPECT_EQ(textOf(label), "Lead Vox");
+    std::vector<std::string> lines = printed();
+    EXPECT_TRUE(contains(lines, "mixer/channel/ch1/label = Lead Vox"));
+    EXPECT_TRUE(anyStartsWith(lines, "channel/ch1: Lead Vox | "));
+
+    IParameter* volume = hostParameter("mixer/channel/ch3", "volume");
+    const float before = volume->getNormalized();
+    type("set mixer/channel/ch3/volume -6\n");
+    settle();
+    EXPECT_NE(volume->getNormalized(), before);
+    EXPECT_EQ(textOf(volume), textOf(panelParameter("mixer/channel/ch3", "volume")));
+    EXPECT_TRUE(contains(printed(), "mixer/channel/ch3/volume = " + textOf(volume)));
+
+    // A change on the host shows without a command.
+    hostParameter("document", "title")->fromString(text("Song B"), true);
+    settle();
+    EXPECT_EQ(printed(), std::vector<std::string>{"title: Song B"});
+}
+
+TEST_F(ConsoleFrontEndTest, TextFromTheHostCannotSteerTheTerminalOrSplitARow) {
+    openFirstHost();
+    printed();
+    hostParameter("mixer/channel/ch1", "label")->fromString(text("Evil\x1b[2J\nrow\xC2\x9B\x7F \xC3\xA9"), true);
+    auto* panel = dynamic_cast<MorvanePanel*>(frontEnd->getShownPanel());
+    ASSERT_NE(panel, nullptr);
+    panel->markers = text("1.1.1.0\tIntro\x07\r\n");
+    settle();
+    const std::vector<std::string> lines = printed();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("channel/ch1: Evil?[2J?row?? \xC3\xA9 | vol ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "marker 1: 1.1.1.0 Intro?");
+    EXPECT_EQ(lines[2], "markers: -");
+}
+
+TEST_F(ConsoleFrontEndTest, CloseEndsTheSessionAndTheHostOpensAgain) {
+    openFirstHost();
+    printed();
+    type("close\n");
+    settle();
+    EXPECT_EQ(frontEnd->getShownPanel(), nullptr);
+    std::vector<std::string> lines = printed();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "== start page ==");
+    EXPECT_TRUE(contains(lines, "host 1: Tessaly | 4.1 Win | 127.0.0.1 | -"));
+    EXPECT_EQ(host->countClients(), 0);
+
+    openListedHost();
+}
+
+TEST_F(ConsoleFrontEndTest, AHostThatGoesAwayBringsBackTheStartPage) {
+    openFirstHost();
+    printed();
+    net.withdraw(host->getServerId());
+    settle();
+    EXPECT_EQ(frontEnd->getShownPanel(), nullptr);
+    const std::vector<std::string> lines = printed();
+    EXPECT_EQ(lines, (std::vector<std::string>{"== start page ==", "hosts: none found"}));
+}
+
+//------------------------------------------------------------------------------------------
+// Errors
+//------------------------------------------------------------------------------------------
+
+TEST_F(ConsoleFrontEndTest, BadCommandsAndPathsAnswerOneErrorLine) {
+    announceHost();
+    settle();
+    struct Case {
+        bool hostOpen;
+        const char* line;
+        const char* reply;
+    } cases[] = {
+        {false, "frobnicate now", "error: unknown command \"frobnicate\" (try \"help\")"},
+        {false, "open", "error: usage: open N (N from 1 to 1)"},
+        {false, "open 0", "error: usage: open N (N from 1 to 1)"},
+        {false, "open 2", "error: usage: open N (N from 1 to 1)"},
+        {false, "open -1", "error: usage: open N (N from 1 to 1)"},
+        {false, "open 99999999999999999999", "error: usage: open N (N from 1 to 1)"},
+        {false, "open 1 2", "error: usage: open N (N from 1 to 1)"},
+        {false, "demo", "error: no demo host"},
+        {false, "get transport/tempo", "error: no host is open"},
+        {false, "set transport/tempo 100", "error: no host is open"},
+        {false, "play", "error: no host is open"},
+        {false, "close", "error: no host is open"},
+        {false, "luminance dark", "error: the application has no luminance option"},
+        {false, "luminance grey", "error: usage: luminance dark|light|sync"},
+        {false, "language", "error: usage: language CODE"},
+        {false, "language de", "error: the application has no language option"},
+        {true, "get", "error: usage: get PATH"},
+        {true, "get mixer/channel/ch999/volume", "error: no parameter mixer/channel/ch999/volume"},
+        {true, "get transport/nothing", "error: no parameter transport/nothing"},
+        {true, "get transport/", "error: no parameter transport/"},
+        {true, "get /tempo", "error: no parameter /tempo"},
+        {true, "get ../../x/tempo", "error: no parameter ../../x/tempo"},
+        {true, "set transport/tempo", "error: usage: set PATH VALUE"},
+        {true, "set document/title Other", "error: document/title cannot be changed"},
+        {true, "set nowhere/volume 1", "error: no parameter nowhere/volume"},
+    };
+    bool open = false;
+    for (const Case& c : cases) {
+        if (c.hostOpen && !open) {
+            openListedHost();
+            open = true;
+        }
+        printed();
+        type(std::string(c.line) + "\n");
+        EXPECT_EQ(printed(), std::vector<std::string>{c.reply}) << c.line;
+    }
+    EXPECT_EQ(textOf(hostParameter("document", "title")), "Song A");
+}
+
+//------------------------------------------------------------------------------------------
+// Redraws
+//------------------------------------------------------------------------------------------
+
+TEST_F(ConsoleFrontEndTest, RedrawsAtMostTwentyTimesASecondAndOnlyWhatChanged) {
+    openFirstHost();
+    printed();
+    const int32 before = frontEnd->countRedraws();
+    IParameter* level = panelParameter("mixer/channel/ch1", "level1");
+    // A meter moving every 10 ms for one second, the idle loop passing as often.
+    for (int step = 1; step <= 100; step++) {
+        level->setNormalized(float(step % 10) / 10.f + 0.05f, false);
+        events->advanceTime(10);
+        frontEnd->onIdle();
+    }
+    const int32 redraws = frontEnd->countRedraws() - before;
+    EXPECT_LE(redraws, 20);
+    EXPECT_GE(redraws, 19);
+    const std::vector<std::string> lines = printed();
+    EXPECT_EQ(int32(lines.size()), redraws);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.rfind("channel/ch1: ", 0), 0u) << line;
+
+    // Nothing changes: no redraw prints anything.
+    for (int step = 0; step < 20; step++) {
+        events->advanceTime(50);
+        frontEnd->onIdle();
+    }
+    EXPECT_TRUE(printed().empty());
+}
+
+TEST_F(ConsoleFrontEndTest, OnATerminalOnlyChangedLinesAreRewrittenInPlace) {
+    announceHost();
+    auto screen = adopt(new ConsoleFrontEnd(output, true));
+    screen->setHostList(manager);
+    EXPECT_EQ(screen->redraw(), 2);  // the heading and the host
+    EXPECT_EQ(screen->redraw(), 0);
+    written();
+
+    net.error(NetworkPresentationManager::kErrorConnectionLost, "127.0.0.1", 7000, false);
+    Quorix::Test::runEvents(net, *manager);
+    EXPECT_EQ(screen->redraw(), 1);
+    const std::string error = written();
+    EXPECT_EQ(error.rfind("\x1b[3;1H\x1b[2Knetwork error: ", 0), 0u) << error;  // its line, in place
+
+    type("rescan\n");
+    EXPECT_EQ(screen->redraw(), 1);
+    const std::string cleared = written();
+    EXPECT_EQ(cleared.rfind("\x1b[3;1H\x1b[2K\x1b[", 0), 0u) << cleared;  // the line emptied
+}
+
+//------------------------------------------------------------------------------------------
+// The application's options
+//------------------------------------------------------------------------------------------
+
+// The application's parameters as the options dialog binds them.
+class TestApplication : public Component {
+public:
+    std::vector<int32> chosen;
+    TestApplication() {
+        auto* list = dynamic_cast<ListParam*>(parameters.addList("luminanceOption", 1));
+        for (const char* mode : {"Dark", "Light", "DAW Sync"})
+            list->appendString(text(mode), -1);
+    }
+    bool paramChanged(IParameter* parameter) override {
+        Variant value;
+        parameter->getValue(value);
+        chosen.push_back(value.asInt());
+        return true;
+    }
+};
+
+TEST_F(ConsoleFrontEndTest, LuminanceAndLanguageGoThroughTheOptionsParameters) {
+    auto application = adopt(new TestApplication);
+    frontEnd->setApplicationController(application->asUnknown());
+    type("luminance light\nluminance sync\nluminance dark\n");
+    EXPECT_EQ(application->chosen, (std::vector<int32>{1, 2, 0}));
+    EXPECT_EQ(printed(), (std::vector<std::string>{"luminance: light", "luminance: sync", "luminance: dark"}));
+
+    Settings::resetUserSettings();
+    GetLanguageManager()->setLanguage("en");
+    GetLanguageManager()->addLanguagePack("de", text("German"), "/packs/German.langpack");
+    auto option = adopt(new Tessaly::LocaleOption);
+    option->addLanguagePacks();
+    Tessaly::UserOptionManager::instance().getMainList().addChild(share(option.get()).detach());
+    type("language de\nlanguage xx\n");
+    MutableCString code;
+    GetLanguageManager()->getLanguage(code);
+    EXPECT_EQ(std::string(code.text()), "de");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"language: de", "error: no language \"xx\" (available: en, de)"}));
+
+    Tessaly::UserOptionManager::shutdown();
+    ResetLanguageManager();
+    GetAlertService()->reset();
+    Settings::resetUserSettings();
+}
+
+}  // namespace console_frontend_test
