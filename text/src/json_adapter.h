@@ -40,7 +40,7 @@ public:
     // that the cache does not keep stays valid until the next call.
     __attribute__((always_inline)) const String* get(const char* text, size_t length, JsonTextBuffer& scratch) {
         if (!entries)
-            return miss(text, length, scratch);
+            return start(text, length, scratch);
         uint64 head;
         uint64 tail;
         wordsOf(text, length, head, tail);
@@ -51,7 +51,7 @@ public:
             return &*entries[slot].value;
         if (tags[slot ^ 1].kept == tag && entries[slot ^ 1].holds(text, length, head, tail))
             return &*entries[slot ^ 1].value;
-        return miss(text, length, scratch);
+        return miss(text, length, scratch, head, tail, hash);
     }
 
 private:
@@ -86,13 +86,16 @@ private:
         uint32 seen = 0;  // of the last text that missed in this slot
     };
 
-    __attribute__((noinline)) const String* miss(const char* text, size_t length, JsonTextBuffer& scratch) {
-        if (!entries && !resize(kFirstSize))
+    // The first look-up makes the table.
+    __attribute__((noinline)) const String* start(const char* text, size_t length, JsonTextBuffer& scratch) {
+        if (!resize(kFirstSize))
             return passing(text, length, scratch);
-        uint64 head;
-        uint64 tail;
-        wordsOf(text, length, head, tail);
-        const uint64 hash = textHash(head, tail, length);
+        return get(text, length, scratch);
+    }
+
+    // text, with its words and hash, is in neither place of its slot.
+    __attribute__((noinline)) const String* miss(const char* text, size_t length, JsonTextBuffer& scratch,
+                                                 uint64 head, uint64 tail, uint64 hash) {
         const uint32 slot = uint32(hash >> shift);
         const uint32 tag = tagOf(hash);
         const uint32 at = !tags[slot].kept ? slot : slot ^ 1;
