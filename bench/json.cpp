@@ -1,17 +1,32 @@
-// JsonParse and JsonStringify against RapidJSON's SAX reader and writer on the same documents.
-// Parsing: our side reads from a memory stream into a handler that counts the events it gets
-// as String names and Variant values; RapidJSON's Reader reads from a string stream into a
-// handler that counts its events, with kParseFullPrecisionFlag, since our reader rounds every
-// number exactly. The small message (tests/data/json/message.json, about 300 bytes, shaped like
-// a protocol message) is parsed over and over on both sides, RapidJSON with one Reader kept
-// from parse to parse. Writing: both sides write the events of a document recorded before.
+// JsonParse and JsonStringify against RapidJSON's SAX reader and writer, and simdjson as the
+// far anchor of document parsing.
+// Parsing, like with like: our side reads from a memory stream into a handler that counts the
+// events it gets as String names and Variant values; RapidJSON's Reader reads from a string
+// stream into a handler that counts its events the same way (keys are names, not events),
+// with kParseFullPrecisionFlag, since our reader rounds every number exactly. simdjson (DOM
+// parser kept from round to round, exact numbers as well) parses into its tape and the
+// benchmark then visits every element, so that every value is produced as on the other sides.
+// Small messages, as a session sends them: a rotating set of 4,096 distinct messages of one
+// shape (different values, some different keys and ids), generated from a fixed seed; each
+// round parses the next one. RapidJSON keeps one Reader from parse to parse, as our side keeps
+// its per-thread buffers. "Repeated" parses tests/data/json/message.json again and again,
+// where every string is a hit in the reader's caches.
+// Writing: both sides write the events of a document recorded before. Our format puts ": "
+// behind every name and writes doubles with up to 50 digits, so our output is larger
+// (canada: about 2.5x); the byte rate reported is of each side's own output, beside the time.
 #include "bench_support.h"
 
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#ifdef TESSALY_HAVE_SIMDJSON
+#include <simdjson.h>
+#endif
+
+#include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -98,47 +113,179 @@ void BM_JsonParse_Quorix(benchmark::State& state) {
     measureParse(state, JsonParse, d.text.data(), d.text.size());
 }
 
+// Parses with kParseFullPrecisionFlag from the text; reader is kept by the caller or made anew.
+bool parseRapid(rapidjson::Reader& reader, const std::string& text, RapidCounter& handler) {
+    rapidjson::StringStream stream(text.c_str());
+    return !reader.Parse<rapidjson::kParseFullPrecisionFlag>(stream, handler).IsError();
+}
+
 void BM_JsonParse_RapidJSON(benchmark::State& state) {
     Document& d = document(int(state.range(0)));
     state.SetLabel(kDocuments[state.range(0)]);
     for (auto _ : state) {
-        rapidjson::StringStream stream(d.text.c_str());
         RapidCounter handler;
         rapidjson::Reader reader;
-        if (reader.Parse<rapidjson::kParseFullPrecisionFlag>(stream, handler).IsError())
+        if (!parseRapid(reader, d.text, handler))
             state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(handler.count);
     }
     state.SetBytesProcessed(int64(state.iterations()) * int64(d.text.size()));
 }
 
+#ifdef TESSALY_HAVE_SIMDJSON
+// Counts the elements of a parsed document as the other handlers count their events.
+int64 countSimd(simdjson::dom::element e) {
+    switch (e.type()) {
+        case simdjson::dom::element_type::ARRAY: {
+            int64 n = 2;
+            for (simdjson::dom::element child : simdjson::dom::array(e))
+                n += countSimd(child);
+            return n;
+        }
+        case simdjson::dom::element_type::OBJECT: {
+            int64 n = 2;
+            for (simdjson::dom::key_value_pair member : simdjson::dom::object(e))
+                n += countSimd(member.value);
+            return n;
+        }
+        default:
+            return 1;
+    }
+}
+
+void BM_JsonParse_simdjson(benchmark::State& state) {
+    Document& d = document(int(state.range(0)));
+    state.SetLabel(kDocuments[state.range(0)]);
+    simdjson::padded_string text(d.text);
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(text).get(root) != simdjson::SUCCESS) {
+            state.SkipWithError("parse failed");
+            break;
+        }
+        benchmark::DoNotOptimize(countSimd(root));
+    }
+    state.SetBytesProcessed(int64(state.iterations()) * int64(d.text.size()));
+}
+#endif
+
+// ---------------------------------------------------------------------------------------
+// Small messages
+
 const std::string& message() {
     static const std::string text = readDocument("message.json");
     return text;
 }
 
-void BM_JsonMessage_Quorix(benchmark::State& state) {
+constexpr size_t kDistinctMessages = 4096;
+
+// Messages of the shape of message.json: ids, targets, argument keys, values, sessions and
+// tags vary from message to message, as in a session with many parameters.
+const std::vector<std::string>& distinctMessages() {
+    static const std::vector<std::string> messages = [] {
+        static const char* const ids[] = {"ParamChanged", "ParamEdit", "BeginEdit", "EndEdit",
+                                          "MeterLevel",   "Select",    "Touch",     "Release"};
+        static const char* const params[] = {"volume", "pan",   "mute",  "solo",  "send1", "send2",
+                                             "send3",  "width", "delay", "phase", "gain",  "trim",
+                                             "eqLowGain", "eqHighGain", "compThreshold", "gateRange"};
+        static const char* const valueKeys[] = {"value", "normalized", "plain", "target"};
+        static const char* const tags[] = {"fader", "touch", "knob", "button", "meter", "automation"};
+        std::mt19937_64 random(0x5EED);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::vector<std::string> out;
+        out.reserve(kDistinctMessages);
+        char session[37];
+        char text[1024];
+        for (size_t i = 0; i < kDistinctMessages; ++i) {
+            const double value = unit(random);
+            const uint64 s = random();
+            std::snprintf(session, sizeof(session), "%08x-%04x-4%03x-a%03x-%012llx", unsigned(s >> 32),
+                          unsigned(s >> 16) & 0xFFFF, unsigned(s >> 4) & 0xFFF, unsigned(s) & 0xFFF,
+                          static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+            std::snprintf(text, sizeof(text),
+                          "{\"id\":\"%s\",\"target\":\"mixer/channels/ch%u/%s\",\"sequence\":%u,"
+                          "\"args\":{\"%s\":%.7g,\"string\":\"%.1f dB\",\"flags\":%u,\"edit\":%s,"
+                          "\"time\":%.3f},\"sender\":{\"name\":\"Tessaly Remote\",\"version\":\"1.4.%u\","
+                          "\"session\":\"%s\"},\"reply\":null,\"tags\":[\"%s\",\"%s\"]}",
+                          ids[random() % 8], unsigned(random() % 128), params[random() % 16],
+                          unsigned(48213 + i * 7), valueKeys[random() % 4], value, 20.0 * value - 18.0,
+                          unsigned(random() % 16), random() % 2 ? "true" : "false",
+                          1765724400.0 + double(i) * 0.008 + unit(random) * 0.004, unsigned(random() % 4),
+                          session, tags[random() % 6], tags[random() % 6]);
+            out.emplace_back(text);
+        }
+        return out;
+    }();
+    return messages;
+}
+
+void BM_JsonMessage_Quorix_Distinct(benchmark::State& state) {
+    const auto& messages = distinctMessages();
+    std::vector<std::unique_ptr<MemoryStream>> streams;
+    for (const std::string& m : messages)
+        streams.push_back(std::make_unique<MemoryStream>(m.data(), int32(m.size())));
+    size_t next = 0;
+    int64 bytes = 0;
+    for (auto _ : state) {
+        MemoryStream& stream = *streams[next];
+        stream.seek(0, IStream::kSeekSet);
+        CountingHandler handler;
+        if (JsonParse(&stream, &handler) != kResultOk)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(handler.count);
+        bytes += stream.getSize();
+        next = (next + 1) % kDistinctMessages;
+    }
+    state.SetBytesProcessed(bytes);
+}
+
+void BM_JsonMessage_RapidJSON_Distinct(benchmark::State& state) {
+    const auto& messages = distinctMessages();
+    rapidjson::Reader reader;
+    size_t next = 0;
+    int64 bytes = 0;
+    for (auto _ : state) {
+        RapidCounter handler;
+        if (!parseRapid(reader, messages[next], handler))
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(handler.count);
+        bytes += int64(messages[next].size());
+        next = (next + 1) % kDistinctMessages;
+    }
+    state.SetBytesProcessed(bytes);
+}
+
+void BM_JsonMessage_Quorix_Repeated(benchmark::State& state) {
     const std::string& text = message();
     measureParse(state, JsonParse, text.data(), text.size());
 }
 
-void BM_JsonMessage_RapidJSON(benchmark::State& state) {
+void BM_JsonMessage_RapidJSON_Repeated(benchmark::State& state) {
     const std::string& text = message();
     rapidjson::Reader reader;
     for (auto _ : state) {
-        rapidjson::StringStream stream(text.c_str());
         RapidCounter handler;
-        if (reader.Parse<rapidjson::kParseFullPrecisionFlag>(stream, handler).IsError())
+        if (!parseRapid(reader, text, handler))
             state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(handler.count);
     }
     state.SetBytesProcessed(int64(state.iterations()) * int64(text.size()));
 }
 
+// ---------------------------------------------------------------------------------------
+// Writing: the byte rate is of each side's own output; "output" is its size in bytes.
+
 void BM_JsonStringify_Quorix(benchmark::State& state) {
     Document& d = document(int(state.range(0)), true);
     state.SetLabel(kDocuments[state.range(0)]);
-    measureWrite(state, JsonStringify, JsonFlags::kCompact, *d.recorder, d.text.size() * 8, d.text.size());
+    MemoryStream once;
+    IJsonHandler* writer = JsonStringify(&once, JsonFlags::kCompact);
+    d.recorder->replay(*writer);
+    writer->release();
+    const auto output = size_t(once.getSize());
+    measureWrite(state, JsonStringify, JsonFlags::kCompact, *d.recorder, output + output / 2, output);
+    state.counters["output"] = double(output);
 }
 
 void BM_JsonStringify_RapidJSON(benchmark::State& state) {
@@ -151,14 +298,20 @@ void BM_JsonStringify_RapidJSON(benchmark::State& state) {
         replayRapid(d.recorder->events, writer);
         benchmark::DoNotOptimize(buffer.GetSize());
     }
-    state.SetBytesProcessed(int64(state.iterations()) * int64(d.text.size()));
+    state.SetBytesProcessed(int64(state.iterations()) * int64(buffer.GetSize()));
+    state.counters["output"] = double(buffer.GetSize());
 }
 
 }  // namespace
 
 BENCHMARK(BM_JsonParse_Quorix)->DenseRange(0, 2);
 BENCHMARK(BM_JsonParse_RapidJSON)->DenseRange(0, 2);
-BENCHMARK(BM_JsonMessage_Quorix);
-BENCHMARK(BM_JsonMessage_RapidJSON);
+#ifdef TESSALY_HAVE_SIMDJSON
+BENCHMARK(BM_JsonParse_simdjson)->DenseRange(0, 2);
+#endif
+BENCHMARK(BM_JsonMessage_Quorix_Distinct);
+BENCHMARK(BM_JsonMessage_RapidJSON_Distinct);
+BENCHMARK(BM_JsonMessage_Quorix_Repeated);
+BENCHMARK(BM_JsonMessage_RapidJSON_Repeated);
 BENCHMARK(BM_JsonStringify_Quorix)->DenseRange(0, 2);
 BENCHMARK(BM_JsonStringify_RapidJSON)->DenseRange(0, 2);

@@ -254,6 +254,25 @@ TEST(JsonParse, IntegersBeyond64BitsBecomeDoubles) {
     });
 }
 
+// Integer digits are taken eight at a time: lengths around 8 and 16 digits, and what may
+// follow a run of eight.
+TEST(JsonParse, IntegerDigitsAroundRunsOfEight) {
+    runCases({
+        {"[12345678]", true, "[ =i:12345678 ]"},
+        {"[123456789,-87654321]", true, "[ =i:123456789 =i:-87654321 ]"},
+        {"[123456781234567]", true, "[ =i:123456781234567 ]"},
+        {"[1234567812345678]", true, "[ =i:1234567812345678 ]"},
+        {"[-12345678123456789]", true, "[ =i:-12345678123456789 ]"},
+        {"[1234567812345678901]", true, "[ =i:1234567812345678901 ]"},
+        {"[00000000000000042]", true, "[ =i:42 ]"},
+        {"[505874924095815681]", true, "[ =i:505874924095815681 ]"},
+        {"[12345678.5]", true, "[ =f:12345678.5 ]"},
+        {"[1234567812345678e2]", true, "[ =f:123456781234567808 ]"},
+        {"[12345678 ]", true, "[ =i:12345678 ]"},
+        {"{\"id\":1234567a}", false, "{ id=i:1234567 }"},
+    });
+}
+
 TEST(JsonParse, Strings) {
     runCases({
         {"[\"A\\u00e9\\q\"]", true, "[ =s:A\xC3\xA9 ]"},

@@ -15,9 +15,12 @@ namespace Quorix {
 IString* createStringFromUTF8(const char* text, size_t length, JsonTextBuffer& scratch);
 
 // Strings made from UTF-8 texts, remembered by their bytes so that texts that a document
-// repeats (keys above all) are converted once. Starts small and grows while it misses; a
-// text may stand in its slot or in the slot's neighbour, so that two texts of one slot can
-// both stay.
+// repeats (keys above all) are converted once. A text may stand in its slot or in the slot's
+// neighbour, so that two texts of one slot can both stay; the table starts small and grows
+// while texts find both places taken. Where both are taken, a text is taken in at its second
+// sighting only: a stream of texts that never come again (identifiers, time stamps) then
+// passes by without pushing out those that do. A tag of each slot's text stands in a small
+// table of its own, so that a look-up that misses does not read the entries.
 // Reads 8 bytes from the start of every text: the readers keep texts in buffers with room
 // to spare behind them.
 template <size_t MaxLength>
@@ -26,45 +29,29 @@ public:
     static constexpr size_t kMaxLength = MaxLength;
 
     StringCache() = default;
-    ~StringCache() { delete[] entries; }
+    ~StringCache() {
+        delete[] entries;
+        delete[] tags;
+    }
     StringCache(const StringCache&) = delete;
     StringCache& operator=(const StringCache&) = delete;
 
-    // The string for text (length <= kMaxLength), or null when the cache cannot be made.
-    const String* get(const char* text, size_t length, JsonTextBuffer& scratch) {
-        if (!entries && !resize(kFirstSize))
-            return nullptr;
-        // The first and last eight bytes (all of a text up to 16 bytes) are compared as words.
+    // The string for text (length <= kMaxLength), or null when it cannot be made. A string
+    // that the cache does not keep stays valid until the next call.
+    __attribute__((always_inline)) const String* get(const char* text, size_t length, JsonTextBuffer& scratch) {
+        if (!entries)
+            return start(text, length, scratch);
         uint64 head;
-        uint64 tail = 0;
-        std::memcpy(&head, text, 8);
-        if (length >= 8)
-            std::memcpy(&tail, text + length - 8, 8);
-        else
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            head &= (uint64(1) << (8 * length)) - 1;  // the first length bytes
-#else
-            head >>= 8 * (8 - length);
-#endif
-        const uint32 slot = slotOf(head, tail, length);
-        Entry& first = entries[slot];
-        if (first.holds(text, length, head, tail))
-            return &*first.value;
-        Entry& second = entries[slot ^ 1];
-        if (second.holds(text, length, head, tail))
-            return &*second.value;
-        if (++misses > size * 2 && size < kLastSize && resize(size * 4))
-            return get(text, length, scratch);
-        IString* object = createStringFromUTF8(text, length, scratch);
-        if (!object)
-            return nullptr;
-        Entry& entry = first.value ? second : first;
-        entry.value.emplace(object);
-        entry.length = uint32(length);
-        entry.head = head;
-        entry.tail = tail;
-        std::memcpy(entry.bytes, text, length);
-        return &*entry.value;
+        uint64 tail;
+        wordsOf(text, length, head, tail);
+        const uint64 hash = textHash(head, tail, length);
+        const uint32 slot = uint32(hash >> shift);
+        const uint32 tag = tagOf(hash);
+        if (tags[slot].kept == tag && entries[slot].holds(text, length, head, tail))
+            return &*entries[slot].value;
+        if (tags[slot ^ 1].kept == tag && entries[slot ^ 1].holds(text, length, head, tail))
+            return &*entries[slot ^ 1].value;
+        return miss(text, length, scratch, head, tail, hash);
     }
 
 private:
@@ -79,43 +66,132 @@ private:
         std::optional<String> value;
 
         bool holds(const char* text, size_t n, uint64 h, uint64 t) const {
-            return value && length == n && head == h && tail == t &&
-                   (n <= 16 || std::memcmp(bytes, text, n) == 0);
+            if (length != n || head != h || tail != t)
+                return false;
+            // The bytes between the first and last eight, in words that stay inside the text.
+            for (size_t i = 8; i + 8 < n; i += 8) {
+                const size_t at = i + 8 <= n - 8 ? i : n - 16;
+                uint64 mine;
+                uint64 theirs;
+                std::memcpy(&mine, bytes + at, 8);
+                std::memcpy(&theirs, text + at, 8);
+                if (mine != theirs)
+                    return false;
+            }
+            return true;
         }
     };
+    struct Tags {
+        uint32 kept = 0;  // of the text in the entry; 0 when the entry is empty
+        uint32 seen = 0;  // of the last text that missed in this slot
+    };
 
-    uint32 slotOf(uint64 head, uint64 tail, size_t length) const {
-        return textSlot(head, tail, length, __builtin_ctz(size));
+    // The first look-up makes the table.
+    __attribute__((noinline)) const String* start(const char* text, size_t length, JsonTextBuffer& scratch) {
+        if (!resize(kFirstSize))
+            return passing(text, length, scratch);
+        return get(text, length, scratch);
+    }
+
+    // text, with its words and hash, is in neither place of its slot.
+    __attribute__((noinline)) const String* miss(const char* text, size_t length, JsonTextBuffer& scratch,
+                                                 uint64 head, uint64 tail, uint64 hash) {
+        const uint32 slot = uint32(hash >> shift);
+        const uint32 tag = tagOf(hash);
+        const uint32 at = !tags[slot].kept ? slot : slot ^ 1;
+        if (tags[at].kept) {
+            // Both places taken: a larger table once that happens often, else the text pushes
+            // one out at its second sighting only. The sighting goes to either place by turns,
+            // so that texts that keep missing in turn cannot keep wiping out each other's.
+            if (++conflicts > size / 4 && size < kLastSize && resize(size * 4))
+                return get(text, length, scratch);
+            if (tags[slot].seen != tag && tags[slot ^ 1].seen != tag) {
+                tags[slot ^ (conflicts & 1)].seen = tag;
+                return passing(text, length, scratch);
+            }
+        }
+        IString* object = createStringFromUTF8(text, length, scratch);
+        if (!object)
+            return nullptr;
+        Entry& entry = entries[at];
+        entry.value.emplace(object);
+        entry.length = uint32(length);
+        entry.head = head;
+        entry.tail = tail;
+        std::memcpy(entry.bytes, text, length);
+        tags[at].kept = tag;
+        return &*entry.value;
+    }
+
+    // The first and last eight bytes of a text (all of it up to 16 bytes), compared as words.
+    static void wordsOf(const char* text, size_t length, uint64& head, uint64& tail) {
+        std::memcpy(&head, text, 8);
+        tail = 0;
+        if (length >= 8)
+            std::memcpy(&tail, text + length - 8, 8);
+        else
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            head &= (uint64(1) << (8 * length)) - 1;  // the first length bytes
+#else
+            head >>= 8 * (8 - length);
+#endif
+    }
+
+    // Bits of the hash below those of the slot, never 0 (an empty slot).
+    static uint32 tagOf(uint64 hash) { return uint32(hash >> 22) | 1; }
+
+    // A string made for this call only.
+    const String* passing(const char* text, size_t length, JsonTextBuffer& scratch) {
+        IString* object = createStringFromUTF8(text, length, scratch);
+        if (!object)
+            return nullptr;
+        uncached = String(object);
+        return &uncached;
     }
 
     // A larger table keeps the strings of the smaller one.
     bool resize(uint32 newSize) {
         auto* fresh = new (std::nothrow) Entry[newSize];
-        if (!fresh)
+        auto* freshTags = fresh ? new (std::nothrow) Tags[newSize] : nullptr;
+        if (!freshTags) {
+            delete[] fresh;
             return false;
+        }
         Entry* old = entries;
+        Tags* oldTags = tags;
         uint32 oldSize = size;
         entries = fresh;
+        tags = freshTags;
         size = newSize;
-        misses = 0;
+        shift = 64 - __builtin_ctz(newSize);
+        conflicts = 0;
         for (uint32 i = 0; i < oldSize; ++i) {
-            if (old[i].value) {
-                const uint32 slot = slotOf(old[i].head, old[i].tail, old[i].length);
-                Entry& entry = entries[slot].value ? entries[slot ^ 1] : entries[slot];
+            if (oldTags[i].kept) {
+                const uint64 hash = textHash(old[i].head, old[i].tail, old[i].length);
+                const uint32 slot = uint32(hash >> shift);
+                const uint32 at = tags[slot].kept ? slot ^ 1 : slot;
+                if (tags[at].kept)
+                    continue;  // both places taken: the text goes
+                Entry& entry = entries[at];
                 entry.head = old[i].head;
                 entry.tail = old[i].tail;
                 entry.length = old[i].length;
                 std::memcpy(entry.bytes, old[i].bytes, old[i].length);
                 entry.value = std::move(old[i].value);
+                tags[at].kept = tagOf(hash);
             }
         }
         delete[] old;
+        delete[] oldTags;
         return true;
     }
 
     Entry* entries = nullptr;
+    Tags* tags = nullptr;
     uint32 size = 0;
-    uint32 misses = 0;
+    int shift = 64;
+    uint32 conflicts = 0;  // misses that found both places taken, since the last resize
+    String uncached;
 };
 
 // The strings that the adapter hands out for names and short values, with its scratch

@@ -610,6 +610,12 @@ private:
             ++q;
         const uint8* digits = q;
         uint64 integer = 0;
+        // Eight digits at a time while the value keeps within 16 digits, then one at a time.
+        uint64 eight;
+        while (q - digits <= 8 && limit - q >= 8 && (std::memcpy(&eight, q, 8), isEightDigits(eight))) {
+            integer = integer * 100000000u + parseEightDigits(eight);
+            q += 8;
+        }
         while (q < limit && isDigit(*q))
             integer = integer * 10 + uint64(*q++ - '0');
         size_t digitCount = size_t(q - digits);
@@ -631,7 +637,6 @@ private:
                     ++q;
                 }
             // Eight digits at a time while they fit into the significand, then one at a time.
-            uint64 eight;
             while (significantDigits <= 11 && limit - q >= 8 &&
                    (std::memcpy(&eight, q, 8), isEightDigits(eight))) {
                 significand = significand * 100000000u + parseEightDigits(eight);

@@ -83,4 +83,40 @@ TEST(JsonStringCacheTest, RepeatedTextsOfADocumentAreMadeOnce) {
     }
 }
 
+// A session's messages repeat their kinds and states among values seen once (identifiers,
+// time stamps): those must not push the repeated ones out.
+TEST(JsonStringCacheTest, TextsSeenOnceDoNotPushOutRepeatedOnes) {
+    constexpr int kRepeated = 64;
+    constexpr int kOnceEach = 500;  // one-off texts between two rounds of the repeated ones
+    for (const TextSet& set : kSets) {
+        JsonStringCaches caches;
+        std::vector<std::string> repeated = buffered(set, kRepeated);
+        std::vector<const IString*> kept(kRepeated);
+        int once = 0;
+        constexpr int kRounds = 8;
+        for (int round = 0; round < kRounds; round++) {
+            int made = 0;
+            for (int i = 0; i < kRepeated; i++) {
+                const String* value =
+                    caches.values.get(repeated[i].c_str(), set.text(i).size(), caches.scratch);
+                ASSERT_NE(value, nullptr);
+                if (value->getObject() != kept[i])
+                    made++;
+                kept[i] = value->getObject();
+            }
+            if (round == kRounds - 1) {
+                EXPECT_LE(made, kRepeated / 20) << set.name << ": repeated texts made again";
+            }
+            for (int i = 0; i < kOnceEach; i++, once++) {
+                std::string text = numbered("seen once %d", once + 1000000);
+                size_t length = text.size();
+                text.append("\",\"next\":12345678901234567890");
+                const String* value = caches.values.get(text.c_str(), length, caches.scratch);
+                ASSERT_NE(value, nullptr);
+                EXPECT_EQ(value->length(), int32(length));
+            }
+        }
+    }
+}
+
 }  // namespace
