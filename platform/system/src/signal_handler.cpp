@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -245,6 +246,7 @@ private:
     std::atomic<uint64> sharedInsertsSeen{0};  // the same, read without the lock
     std::atomic<int32> sharedPending{0};       // queue.size()
     std::atomic<int32> sharedChanged{0};       // changedSubjects.size()
+    std::atomic<int64> sharedEarliest{0};      // queue.front().due
     // Subjects cancelled by other threads while the delivering thread held change notices: it
     // drops their notices before it queues or delivers the next one.
     std::vector<ISubject*> foreignCancels;
@@ -258,6 +260,7 @@ private:
     PointerMap<uint64> localPending;  // subject -> number of its pending notice
     int64 localEarliest = 0;          // no later than the due time of every pending notice
     int64 localLatest = 0;            // no earlier than the due time of every pending notice
+    int32 flushDepth = 0;             // flushes running on the delivering thread
     std::atomic<int32> localCount{0};
 
     std::atomic<bool> manualClock{false};
@@ -265,8 +268,25 @@ private:
     std::atomic<int64> latestTime{0};  // the latest reading of the system clock
 
     static int64 systemTime() {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return int64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    }
+
+    // No earlier than systemTime() now, from the coarse clock of the same origin, which costs
+    // a fraction of a precise reading.
+    static int64 systemTimeAtMost() {
+        static const int64 coarseStep = [] {
+            timespec resolution{};
+            if (clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) != 0)
+                return int64(-1);
+            // Two steps, should an update of the coarse clock come late.
+            return 2 * (int64(resolution.tv_sec) * 1000 + resolution.tv_nsec / 1000000 + 1);
+        }();
+        timespec coarse{};
+        if (coarseStep < 0 || clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse) != 0)
+            return std::numeric_limits<int64>::max();
+        return int64(coarse.tv_sec) * 1000 + coarse.tv_nsec / 1000000 + coarseStep;
     }
 
     // Reads the clock; a reading of the system clock is kept as the latest time.
@@ -348,7 +368,21 @@ private:
             return;
         localAt(*number).subject = nullptr;
         localPending.erase(subject);
-        localCount.store(localCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+        int32 count = localCount.load(std::memory_order_relaxed) - 1;
+        localCount.store(count, std::memory_order_release);
+        // Objects that die before any flush leave their notices behind: keep them from piling up.
+        if (flushDepth == 0 && local.size() >= 64 && static_cast<size_t>(count) * 2 < local.size())
+            compactLocal();
+    }
+
+    void compactLocal() {
+        size_t kept = 0;
+        for (const LocalChange& change : local)
+            if (change.subject) {
+                *localPending.find(change.subject) = localBase + kept;
+                local[kept++] = change;
+            }
+        local.resize(kept);
     }
 
     void cancelLocalChangeLater(ISubject* subject) {
@@ -407,18 +441,29 @@ private:
     }
 
     int32 flushHere() {
+        flushDepth++;
+        int32 delivered = flushLocalAndShared();
+        flushDepth--;
+        return delivered;
+    }
+
+    int32 flushLocalAndShared() {
         if (foreignCancelsPending.load(std::memory_order_acquire))
             applyForeignCancels();
         bool shared = sharedPending.load(std::memory_order_acquire) != 0;
         uint64 sequenceLimit = 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 2;
-        // The clock is read once, and only when something may not be due yet.
+        // The clock is read once, and only when something may or may not be due.
         int64 now;
-        if (manualClock.load())
+        if (manualClock.load()) {
             now = manualTime.load();
-        else if (shared || (!local.empty() && localLatest > latestTime.load(std::memory_order_relaxed)))
-            now = readClock();
-        else
-            now = latestTime.load(std::memory_order_relaxed);
+        } else {
+            if (shared && sharedEarliest.load(std::memory_order_acquire) > systemTimeAtMost())
+                shared = false;  // nothing in the shared queue is due yet
+            if (shared || (!local.empty() && localLatest > latestTime.load(std::memory_order_relaxed)))
+                now = readClock();
+            else
+                now = latestTime.load(std::memory_order_relaxed);
+        }
         if (!local.empty() && localLatest > now) {
             moveLocalChangesToQueue();
             shared = true;
@@ -543,6 +588,7 @@ private:
     }
 
     void publishCountsLocked() {
+        sharedEarliest.store(queue.empty() ? 0 : queue.front().due, std::memory_order_release);
         sharedPending.store(static_cast<int32>(queue.size()), std::memory_order_release);
         sharedChanged.store(static_cast<int32>(changedSubjects.size()), std::memory_order_release);
     }

@@ -125,6 +125,25 @@ TEST_F(DeliveringThreadTest, ManyNoticesWithSomeCancelledArriveOnceInOrder) {
     EXPECT_EQ(handler->countPending(), static_cast<int32>(expected.size()));
     EXPECT_EQ(handler->flush(), static_cast<int32>(expected.size()));
     EXPECT_EQ(delivered, expected);
+
+    // Most go before any flush (objects that die young), the rest and some again stay in order.
+    delivered.clear();
+    expected.clear();
+    for (TestSubject& subject : subjects)
+        handler->deferChanged(&subject);
+    for (int i = 0; i < kSubjects; i++)
+        if (i % 10 != 0)
+            handler->cancelSignals(&subjects[i]);
+    for (int i = 0; i < kSubjects; i += 5)
+        handler->deferChanged(&subjects[i]);
+    for (int i = 0; i < kSubjects; i += 10)
+        expected.push_back(&subjects[i]);
+    for (int i = 5; i < kSubjects; i += 10)
+        expected.push_back(&subjects[i]);
+    handler->deferChanged(&subjects[0]);  // still pending: redundant
+    EXPECT_EQ(handler->countPending(), static_cast<int32>(expected.size()));
+    EXPECT_EQ(handler->flush(), static_cast<int32>(expected.size()));
+    EXPECT_EQ(delivered, expected);
     for (TestSubject& subject : subjects)
         handler->removeObservers(&subject);
 }
@@ -177,6 +196,26 @@ TEST_F(DeliveringThreadTest, FlushOnAnotherThreadLeavesThisThreadsNotices) {
     EXPECT_EQ(log, (Log{"post:shared"}));
     EXPECT_EQ(handler->flush(), 1);
     EXPECT_EQ(log, (Log{"post:shared", "a:changed"}));
+}
+
+// On the system clock a flush skips the precise reading while the next timed entry is far off.
+TEST_F(DeliveringThreadTest, SystemClockDeliversWhatIsDueAndKeepsTheRest) {
+    handler->useSystemClock();
+    Observed a("a", log);
+    RecordingObserver addressee("post", log);
+    handler->postMessage(&addressee, new TestMessage("hour"), 3600 * 1000);
+    handler->deferChanged(&a.subject);
+    EXPECT_EQ(handler->flush(), 1);
+    EXPECT_EQ(log, (Log{"a:changed"}));
+    handler->postMessage(&addressee, new TestMessage("now"), 0);
+    handler->deferChanged(&a.subject);
+    EXPECT_EQ(handler->flush(), 2);
+    EXPECT_EQ(log, (Log{"a:changed", "post:now", "a:changed"}));
+    EXPECT_EQ(handler->countPending(), 1);
+    int64 due = 0;
+    ASSERT_TRUE(handler->getNextDueTime(due));
+    EXPECT_GT(due, handler->getTime() + 3000 * 1000);
+    handler->cancelMessages(&addressee);
 }
 
 TEST_F(DeliveringThreadTest, NoticeWaitsWhenTheManualClockGoesBack) {
