@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
-#include <limits>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -246,7 +245,6 @@ private:
     std::atomic<uint64> sharedInsertsSeen{0};  // the same, read without the lock
     std::atomic<int32> sharedPending{0};       // queue.size()
     std::atomic<int32> sharedChanged{0};       // changedSubjects.size()
-    std::atomic<int64> sharedEarliest{0};      // queue.front().due
     // Subjects cancelled by other threads while the delivering thread held change notices: it
     // drops their notices before it queues or delivers the next one.
     std::vector<ISubject*> foreignCancels;
@@ -271,22 +269,6 @@ private:
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         return int64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    }
-
-    // No earlier than systemTime() now, from the coarse clock of the same origin, which costs
-    // a fraction of a precise reading.
-    static int64 systemTimeAtMost() {
-        static const int64 coarseStep = [] {
-            timespec resolution{};
-            if (clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) != 0)
-                return int64(-1);
-            // Two steps, should an update of the coarse clock come late.
-            return 2 * (int64(resolution.tv_sec) * 1000 + resolution.tv_nsec / 1000000 + 1);
-        }();
-        timespec coarse{};
-        if (coarseStep < 0 || clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse) != 0)
-            return std::numeric_limits<int64>::max();
-        return int64(coarse.tv_sec) * 1000 + coarse.tv_nsec / 1000000 + coarseStep;
     }
 
     // Reads the clock; a reading of the system clock is kept as the latest time.
@@ -452,18 +434,14 @@ private:
             applyForeignCancels();
         bool shared = sharedPending.load(std::memory_order_acquire) != 0;
         uint64 sequenceLimit = 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 2;
-        // The clock is read once, and only when something may or may not be due.
+        // The clock is read once, and only when something may not be due yet.
         int64 now;
-        if (manualClock.load()) {
+        if (manualClock.load())
             now = manualTime.load();
-        } else {
-            if (shared && sharedEarliest.load(std::memory_order_acquire) > systemTimeAtMost())
-                shared = false;  // nothing in the shared queue is due yet
-            if (shared || (!local.empty() && localLatest > latestTime.load(std::memory_order_relaxed)))
-                now = readClock();
-            else
-                now = latestTime.load(std::memory_order_relaxed);
-        }
+        else if (shared || (!local.empty() && localLatest > latestTime.load(std::memory_order_relaxed)))
+            now = readClock();
+        else
+            now = latestTime.load(std::memory_order_relaxed);
         if (!local.empty() && localLatest > now) {
             moveLocalChangesToQueue();
             shared = true;
@@ -588,7 +566,6 @@ private:
     }
 
     void publishCountsLocked() {
-        sharedEarliest.store(queue.empty() ? 0 : queue.front().due, std::memory_order_release);
         sharedPending.store(static_cast<int32>(queue.size()), std::memory_order_release);
         sharedChanged.store(static_cast<int32>(changedSubjects.size()), std::memory_order_release);
     }

@@ -198,7 +198,7 @@ TEST_F(DeliveringThreadTest, FlushOnAnotherThreadLeavesThisThreadsNotices) {
     EXPECT_EQ(log, (Log{"post:shared", "a:changed"}));
 }
 
-// On the system clock a flush skips the precise reading while the next timed entry is far off.
+// On the system clock notices need no reading of their own and still keep their order.
 TEST_F(DeliveringThreadTest, SystemClockDeliversWhatIsDueAndKeepsTheRest) {
     handler->useSystemClock();
     Observed a("a", log);
