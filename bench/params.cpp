@@ -10,8 +10,13 @@
 //   Function              a plain struct {min, max, value, std::function<void(double)>}: bounds
 //                         the value, compares it with the stored one, stores it and calls the
 //                         callback, which stores the value into a sink.
+//   Parameter/ObserverTimer  Parameter/Observer while a timed message waits in the queue, as
+//                         in a live session (idle timers): the flush then reads the clock once.
 // Every round sets a different value, so every round is a change. items_per_second is the
 // number of changes per second; the ratio of the rows is the cost of the framework's path.
+// The rounds run on the thread that flushes, as a fader's changes do on the event loop's
+// thread (the first flush makes the benchmark's thread that thread).
+#include "quorix/object/message.h"
 #include "quorix/params/parameters.h"
 #include "quorix/system/system.h"
 
@@ -70,6 +75,24 @@ void Parameter_Observer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(Parameter_Observer);
+
+void Parameter_ObserverTimer(benchmark::State& state) {
+    FloatParam parameter(0.0, 1.0, "volume");
+    ValueObserver observer(parameter.asParameter());
+    parameter.addObserver(observer.asObserver());
+    ISignalHandler* handler = GetSignalHandler();
+    Object timer;
+    handler->postMessage(timer.asObserver(), (new Message(CString("idle")))->asMessage(), 1000 * 1000);
+    int64 round = 0;
+    for (auto _ : state) {
+        parameter.setValue(Variant(nextValue(++round)), false);
+        handler->flush();
+    }
+    handler->cancelMessages(timer.asObserver());
+    parameter.removeObserver(observer.asObserver());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Parameter_ObserverTimer);
 
 void Parameter_Controller(benchmark::State& state) {
     FloatParam parameter(0.0, 1.0, "volume");

@@ -1,12 +1,15 @@
 // The signal handler: observer lists, immediate delivery and the queue of deferred
 // signals, change notices and posted messages that the event loop drains with flush().
+#include "pointermap.h"
 #include "service.h"
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,23 +23,24 @@ public:
         if (!subject || !observer)
             return;
         std::lock_guard<std::mutex> guard(observerLock);
-        auto [found, added] = observers.try_emplace(subject);
-        found->second.push_back(observer);
+        bool added = false;
+        observers.insert(subject, added).push_back(observer);
         if (added)
             observedIn(subject).fetch_add(1, std::memory_order_relaxed);
     }
 
     void removeObserver(ISubject* subject, IObserver* observer) override {
         std::lock_guard<std::mutex> guard(observerLock);
-        auto found = observers.find(subject);
-        if (found == observers.end())
+        auto* list = observers.find(subject);
+        if (!list)
             return;
-        auto& list = found->second;
-        auto position = std::find(list.begin(), list.end(), observer);
-        if (position != list.end())
-            list.erase(position);
-        if (list.empty())
-            forgetLocked(found);
+        auto position = std::find(list->begin(), list->end(), observer);
+        if (position != list->end()) {
+            list->erase(position);
+            observerRemovals.fetch_add(1, std::memory_order_release);
+        }
+        if (list->empty())
+            forgetLocked(subject);
     }
 
     void removeObservers(ISubject* subject) override {
@@ -48,16 +52,18 @@ public:
     void signal(ISubject* subject, const IMessage& message) override {
         // Observers may come and go while the message is delivered: walk a copy and skip
         // those that have been removed in the meantime. No lock is held during notify.
-        std::vector<IObserver*> snapshot;
+        ObserverSnapshot snapshot;
+        uint64 removals = 0;
         {
             std::lock_guard<std::mutex> guard(observerLock);
-            auto found = observers.find(subject);
-            if (found == observers.end())
+            auto* list = observers.find(subject);
+            if (!list)
                 return;
-            snapshot = found->second;
+            snapshot.assign(*list);
+            removals = observerRemovals.load(std::memory_order_relaxed);
         }
         for (IObserver* observer : snapshot)
-            if (isObserving(subject, observer))
+            if (observerRemovals.load(std::memory_order_acquire) == removals || isObserving(subject, observer))
                 observer->notify(subject, message);
     }
 
@@ -71,13 +77,23 @@ public:
     void deferChanged(ISubject* subject) override {
         if (!subject)
             return;
+        if (isDeliveringThread()) {
+            deferChangedHere(subject);
+            return;
+        }
         std::lock_guard<std::mutex> guard(queueLock);
         if (changedSubjects.count(subject) == 0)
-            insertLocked(Entry{Entry::kChanged, subject, nullptr, nullptr, currentTime(), 0});
+            insertLocked(Entry{Entry::kChanged, subject, nullptr, nullptr, readClock(), 0});
     }
 
     // Both run at the end of every object: the counts tell at once whether it has entries.
     void cancelSignals(ISubject* subject) override {
+        if (localCount.load(std::memory_order_acquire) != 0) {
+            if (isDeliveringThread())
+                dropLocalChange(subject);
+            else
+                cancelLocalChangeLater(subject);
+        }
         removeWhere([this, subject] { return subjectEntries.count(subject) != 0; },
                     [subject](const Entry& entry) { return entry.kind != Entry::kPost && entry.subject == subject; });
     }
@@ -95,53 +111,45 @@ public:
     }
 
     int32 flush() override {
-        uint64 sequenceLimit;
-        int64 now;
-        {
-            std::lock_guard<std::mutex> guard(queueLock);
-            sequenceLimit = nextSequence;
-            now = currentTime();
-        }
-        int32 delivered = 0;
-        for (;;) {
-            Entry entry;
-            {
-                std::lock_guard<std::mutex> guard(queueLock);
-                auto position = std::find_if(queue.begin(), queue.end(), [&](const Entry& e) {
-                    return e.due <= now && e.sequence < sequenceLimit;
-                });
-                // The queue is sorted by due time: past the first entry that is not yet due
-                // nothing is due.
-                if (position == queue.end() || position->due > now)
-                    break;
-                countLocked(*position, false);
-                entry = std::move(*position);
-                queue.erase(position);
-                pendingCount.store(static_cast<int32>(queue.size()), std::memory_order_relaxed);
-            }
-            deliver(entry);  // the entry's message goes with it, outside the lock
-            delivered++;
-        }
-        return delivered;
+        std::thread::id self = std::this_thread::get_id();
+        std::thread::id nobody;
+        if (deliveringThread.load(std::memory_order_relaxed) == nobody)
+            deliveringThread.compare_exchange_strong(nobody, self, std::memory_order_relaxed);
+        if (deliveringThread.load(std::memory_order_relaxed) != self)
+            return flushShared();
+        return flushHere();
     }
 
     bool getNextDueTime(int64& time) override {
-        std::lock_guard<std::mutex> guard(queueLock);
-        if (queue.empty())
-            return false;
-        time = queue.front().due;
-        return true;
+        bool found = false;
+        {
+            std::lock_guard<std::mutex> guard(queueLock);
+            if (!queue.empty()) {
+                time = queue.front().due;
+                found = true;
+            }
+        }
+        if (localCount.load(std::memory_order_acquire) != 0) {
+            // The delivering thread knows its earliest notice; others take the latest time.
+            int64 local = isDeliveringThread() ? localEarliest : stampTime();
+            if (!found || local < time)
+                time = local;
+            found = true;
+        }
+        return found;
     }
 
-    int32 countPending() override { return pendingCount.load(std::memory_order_relaxed); }
+    int32 countPending() override {
+        return sharedPending.load(std::memory_order_relaxed) + localCount.load(std::memory_order_relaxed);
+    }
 
     int32 countObservers(ISubject* subject) override {
         std::lock_guard<std::mutex> guard(observerLock);
-        auto found = observers.find(subject);
-        return found == observers.end() ? 0 : static_cast<int32>(found->second.size());
+        auto* list = observers.find(subject);
+        return list ? static_cast<int32>(list->size()) : 0;
     }
 
-    int64 getTime() override { return currentTime(); }
+    int64 getTime() override { return readClock(); }
 
     void setTime(int64 milliseconds) override {
         manualTime.store(milliseconds);
@@ -158,6 +166,15 @@ public:
 
     void shutdown() {
         removeWhere([] { return true; }, [](const Entry&) { return true; });
+        {
+            std::lock_guard<std::mutex> guard(queueLock);
+            local.clear();
+            localPending.clear();
+            localBase = 0;
+            localCount.store(0, std::memory_order_relaxed);
+            foreignCancels.clear();
+            foreignCancelsPending.store(false, std::memory_order_relaxed);
+        }
         std::lock_guard<std::mutex> guard(observerLock);
         observers.clear();
         for (auto& count : observedCounts)
@@ -175,14 +192,48 @@ private:
         uint64 sequence = 0;
     };
 
-    using ObserverMap = std::unordered_map<ISubject*, std::vector<IObserver*>>;
+    // A change notice queued by the delivering thread, kept apart from the shared queue so that
+    // it needs neither the lock nor the clock. Its time is the latest the handler has read
+    // (or the manual clock); its sequence sorts it after every shared entry queued before it
+    // and before every one queued after it (shared entries count even, these odd).
+    struct LocalChange {
+        ISubject* subject;  // null once delivered or cancelled
+        int64 due;
+        uint64 sequence;
+    };
+
+    // A copy of an observer list; most lists are short and need no allocation.
+    class ObserverSnapshot {
+    public:
+        void assign(const std::vector<IObserver*>& list) {
+            if (list.size() <= kInline) {
+                std::copy(list.begin(), list.end(), inlineItems);
+                items = inlineItems;
+            } else {
+                spilled = list;
+                items = spilled.data();
+            }
+            count = list.size();
+        }
+        IObserver* const* begin() const { return items; }
+        IObserver* const* end() const { return items + count; }
+
+    private:
+        static constexpr size_t kInline = 8;
+        IObserver* inlineItems[kInline];
+        std::vector<IObserver*> spilled;
+        IObserver* const* items = inlineItems;
+        size_t count = 0;
+    };
 
     std::mutex observerLock;
-    ObserverMap observers;
+    PointerMap<std::vector<IObserver*>> observers;
+    std::atomic<uint64> observerRemovals{0};  // tells a delivery that its copy may be stale
     // The number of subjects in observers, counted by a hash of their addresses: a subject
     // whose count is 0 has no observers, found without the lock.
     static constexpr size_t kObservedCounts = 1024;
     std::atomic<uint32> observedCounts[kObservedCounts] = {};
+
     std::mutex queueLock;
     std::deque<Entry> queue;  // sorted by due time, then sequence; drained from the front
     // What the queue holds: the signal and change entries of each subject, the posted entries
@@ -190,17 +241,55 @@ private:
     std::unordered_map<ISubject*, uint32> subjectEntries;
     std::unordered_map<IObserver*, uint32> observerEntries;
     std::unordered_set<ISubject*> changedSubjects;
-    uint64 nextSequence = 0;
-    std::atomic<int32> pendingCount{0};
+    uint64 sharedInserts = 0;                 // entries ever put into queue
+    std::atomic<uint64> sharedInsertsSeen{0};  // the same, read without the lock
+    std::atomic<int32> sharedPending{0};       // queue.size()
+    std::atomic<int32> sharedChanged{0};       // changedSubjects.size()
+    // Subjects cancelled by other threads while the delivering thread held change notices: it
+    // drops their notices before it queues or delivers the next one.
+    std::vector<ISubject*> foreignCancels;
+    std::atomic<bool> foreignCancelsPending{false};
+
+    // The thread that flushes (the first to call flush) and its own change notices. Only that
+    // thread touches these, apart from localCount.
+    std::atomic<std::thread::id> deliveringThread{};
+    std::vector<LocalChange> local;   // in queueing order; local[0] has the number localBase
+    uint64 localBase = 0;
+    PointerMap<uint64> localPending;  // subject -> number of its pending notice
+    int64 localEarliest = 0;          // no later than the due time of every pending notice
+    int64 localLatest = 0;            // no earlier than the due time of every pending notice
+    int32 flushDepth = 0;             // flushes running on the delivering thread
+    std::atomic<int32> localCount{0};
+
     std::atomic<bool> manualClock{false};
     std::atomic<int64> manualTime{0};
+    std::atomic<int64> latestTime{0};  // the latest reading of the system clock
 
     static int64 systemTime() {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return int64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     }
 
-    int64 currentTime() const { return manualClock.load() ? manualTime.load() : systemTime(); }
+    // Reads the clock; a reading of the system clock is kept as the latest time.
+    int64 readClock() {
+        if (manualClock.load())
+            return manualTime.load();
+        int64 now = systemTime();
+        int64 seen = latestTime.load(std::memory_order_relaxed);
+        while (now > seen && !latestTime.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
+        }
+        return now;
+    }
+
+    // The time of a notice queued without reading the clock.
+    int64 stampTime() const {
+        return manualClock.load() ? manualTime.load() : latestTime.load(std::memory_order_relaxed);
+    }
+
+    bool isDeliveringThread() const {
+        return deliveringThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
 
     std::atomic<uint32>& observedIn(ISubject* subject) {
         auto address = reinterpret_cast<uintptr_t>(subject);
@@ -209,27 +298,244 @@ private:
 
     [[gnu::noinline]] void forgetSubject(ISubject* subject) {
         std::lock_guard<std::mutex> guard(observerLock);
-        auto found = observers.find(subject);
-        if (found != observers.end())
-            forgetLocked(found);
+        if (observers.find(subject))
+            forgetLocked(subject);
     }
 
-    void forgetLocked(ObserverMap::iterator found) {
-        ISubject* subject = found->first;
-        observers.erase(found);
+    void forgetLocked(ISubject* subject) {
+        observers.erase(subject);
+        observerRemovals.fetch_add(1, std::memory_order_release);
         observedIn(subject).fetch_sub(1, std::memory_order_relaxed);
     }
 
     bool isObserving(ISubject* subject, IObserver* observer) {
         std::lock_guard<std::mutex> guard(observerLock);
-        auto found = observers.find(subject);
-        return found != observers.end() &&
-               std::find(found->second.begin(), found->second.end(), observer) != found->second.end();
+        auto* list = observers.find(subject);
+        return list && std::find(list->begin(), list->end(), observer) != list->end();
     }
+
+    //--------------------------------------------------------------------------------------
+    // Change notices of the delivering thread
+    //--------------------------------------------------------------------------------------
+
+    LocalChange& localAt(uint64 number) { return local[static_cast<size_t>(number - localBase)]; }
+
+    [[gnu::noinline]] void deferChangedHere(ISubject* subject) {
+        if (foreignCancelsPending.load(std::memory_order_acquire))
+            applyForeignCancels();
+        bool added = false;
+        uint64& number = localPending.insert(subject, added);
+        if (!added)
+            return;
+        // A notice that another thread queued for the subject makes this one redundant.
+        if (sharedChanged.load(std::memory_order_acquire) != 0 && hasSharedChange(subject)) {
+            localPending.erase(subject);
+            return;
+        }
+        number = localBase + local.size();
+        int64 due = stampTime();
+        if (local.empty()) {
+            localEarliest = localLatest = due;
+        } else {
+            localEarliest = std::min(localEarliest, due);
+            localLatest = std::max(localLatest, due);
+        }
+        local.push_back(LocalChange{subject, due, 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 1});
+        localCount.store(localCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+
+    void dropLocalChange(ISubject* subject) {
+        uint64* number = localPending.find(subject);
+        if (!number)
+            return;
+        localAt(*number).subject = nullptr;
+        localPending.erase(subject);
+        int32 count = localCount.load(std::memory_order_relaxed) - 1;
+        localCount.store(count, std::memory_order_release);
+        // Objects that die before any flush leave their notices behind: keep them from piling up.
+        if (flushDepth == 0 && local.size() >= 64 && static_cast<size_t>(count) * 2 < local.size())
+            compactLocal();
+    }
+
+    void compactLocal() {
+        size_t kept = 0;
+        for (const LocalChange& change : local)
+            if (change.subject) {
+                *localPending.find(change.subject) = localBase + kept;
+                local[kept++] = change;
+            }
+        local.resize(kept);
+    }
+
+    void cancelLocalChangeLater(ISubject* subject) {
+        std::lock_guard<std::mutex> guard(queueLock);
+        foreignCancels.push_back(subject);
+        foreignCancelsPending.store(true, std::memory_order_release);
+    }
+
+    void applyForeignCancels() {
+        std::vector<ISubject*> cancelled;
+        {
+            std::lock_guard<std::mutex> guard(queueLock);
+            cancelled.swap(foreignCancels);
+            foreignCancelsPending.store(false, std::memory_order_relaxed);
+        }
+        for (ISubject* subject : cancelled)
+            dropLocalChange(subject);
+    }
+
+    bool hasSharedChange(ISubject* subject) {
+        std::lock_guard<std::mutex> guard(queueLock);
+        return changedSubjects.count(subject) != 0;
+    }
+
+    // A change notice of the subject is delivered: another one pending in the shared queue was
+    // queued while this one was pending, and is redundant.
+    void dropSharedChange(ISubject* subject) {
+        std::lock_guard<std::mutex> guard(queueLock);
+        if (changedSubjects.count(subject) == 0)
+            return;
+        auto isChange = [subject](const Entry& e) { return e.kind == Entry::kChanged && e.subject == subject; };
+        auto position = std::find_if(queue.begin(), queue.end(), isChange);
+        if (position == queue.end())
+            return;
+        countLocked(*position, false);
+        queue.erase(position);
+        publishCountsLocked();
+    }
+
+    // Moves the pending notices of the delivering thread into the shared queue, where they wait
+    // for their time (only needed when the manual clock went back or changed mode).
+    void moveLocalChangesToQueue() {
+        std::lock_guard<std::mutex> guard(queueLock);
+        for (LocalChange& change : local) {
+            if (!change.subject || changedSubjects.count(change.subject) != 0)
+                continue;
+            Entry entry{Entry::kChanged, change.subject, nullptr, nullptr, change.due, change.sequence};
+            countLocked(entry, true);
+            placeLocked(std::move(entry));
+        }
+        publishCountsLocked();
+        localBase += local.size();
+        local.clear();
+        localPending.clear();
+        localCount.store(0, std::memory_order_release);
+    }
+
+    int32 flushHere() {
+        flushDepth++;
+        int32 delivered = flushLocalAndShared();
+        flushDepth--;
+        return delivered;
+    }
+
+    int32 flushLocalAndShared() {
+        if (foreignCancelsPending.load(std::memory_order_acquire))
+            applyForeignCancels();
+        bool shared = sharedPending.load(std::memory_order_acquire) != 0;
+        uint64 sequenceLimit = 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 2;
+        // The clock is read once, and only when something may not be due yet.
+        int64 now;
+        if (manualClock.load())
+            now = manualTime.load();
+        else if (shared || (!local.empty() && localLatest > latestTime.load(std::memory_order_relaxed)))
+            now = readClock();
+        else
+            now = latestTime.load(std::memory_order_relaxed);
+        if (!local.empty() && localLatest > now) {
+            moveLocalChangesToQueue();
+            shared = true;
+        }
+        uint64 end = localBase + local.size();
+        uint64 next = localBase;
+        int32 delivered = 0;
+        for (;;) {
+            if (foreignCancelsPending.load(std::memory_order_acquire))
+                applyForeignCancels();
+            // A nested flush may have delivered and dropped some already.
+            next = std::max(next, localBase);
+            while (next < end && !localAt(next).subject)
+                next++;
+            const LocalChange* candidate = next < end ? &localAt(next) : nullptr;
+            if (shared) {
+                Entry entry;
+                if (takeDueEntry(now, sequenceLimit, candidate, entry, shared)) {
+                    if (entry.kind == Entry::kChanged)
+                        dropLocalChange(entry.subject);
+                    deliver(entry);
+                    delivered++;
+                    continue;
+                }
+            }
+            if (!candidate)
+                break;
+            ISubject* subject = candidate->subject;
+            dropLocalChange(subject);
+            if (sharedChanged.load(std::memory_order_acquire) != 0)
+                dropSharedChange(subject);
+            signal(subject, changedMessage());
+            delivered++;
+        }
+        // Everything up to end has gone; what was queued meanwhile stays.
+        if (end > localBase) {
+            local.erase(local.begin(), local.begin() + static_cast<ptrdiff_t>(end - localBase));
+            localBase = end;
+        }
+        if (!local.empty()) {
+            localEarliest = localLatest = local.front().due;
+            for (const LocalChange& change : local) {
+                localEarliest = std::min(localEarliest, change.due);
+                localLatest = std::max(localLatest, change.due);
+            }
+        }
+        return delivered;
+    }
+
+    // Takes the first due entry of the shared queue that was pending when the flush began,
+    // unless the notice candidate of the delivering thread comes first; more is cleared when
+    // nothing more is due.
+    bool takeDueEntry(int64 now, uint64 sequenceLimit, const LocalChange* candidate, Entry& out, bool& more) {
+        std::lock_guard<std::mutex> guard(queueLock);
+        auto position = std::find_if(queue.begin(), queue.end(),
+                                     [&](const Entry& e) { return e.due <= now && e.sequence < sequenceLimit; });
+        // The queue is sorted by due time: past the first entry that is not yet due nothing is
+        // due.
+        if (position == queue.end() || position->due > now) {
+            more = false;
+            return false;
+        }
+        if (candidate && (candidate->due < position->due ||
+                          (candidate->due == position->due && candidate->sequence < position->sequence)))
+            return false;
+        countLocked(*position, false);
+        out = std::move(*position);
+        queue.erase(position);
+        publishCountsLocked();
+        return true;
+    }
+
+    // A flush on another thread than the delivering one: the shared queue only.
+    int32 flushShared() {
+        uint64 sequenceLimit = 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 2;
+        int64 now = readClock();
+        int32 delivered = 0;
+        Entry entry;
+        bool more = true;
+        while (takeDueEntry(now, sequenceLimit, nullptr, entry, more)) {
+            deliver(entry);  // the entry's message goes with it, outside the lock
+            entry = Entry();
+            delivered++;
+        }
+        return delivered;
+    }
+
+    //--------------------------------------------------------------------------------------
+    // The shared queue
+    //--------------------------------------------------------------------------------------
 
     void enqueue(Entry entry) {
         std::lock_guard<std::mutex> guard(queueLock);
-        entry.due += currentTime();
+        entry.due += readClock();
         insertLocked(std::move(entry));
     }
 
@@ -259,13 +565,25 @@ private:
         }
     }
 
-    void insertLocked(Entry entry) {
-        entry.sequence = nextSequence++;
-        countLocked(entry, true);
-        auto position = std::upper_bound(queue.begin(), queue.end(), entry.due,
-                                         [](int64 due, const Entry& e) { return due < e.due; });
+    void publishCountsLocked() {
+        sharedPending.store(static_cast<int32>(queue.size()), std::memory_order_release);
+        sharedChanged.store(static_cast<int32>(changedSubjects.size()), std::memory_order_release);
+    }
+
+    void placeLocked(Entry entry) {
+        auto position = std::upper_bound(queue.begin(), queue.end(), entry, [](const Entry& a, const Entry& b) {
+            return a.due < b.due || (a.due == b.due && a.sequence < b.sequence);
+        });
         queue.insert(position, std::move(entry));
-        pendingCount.store(static_cast<int32>(queue.size()), std::memory_order_relaxed);
+    }
+
+    void insertLocked(Entry entry) {
+        entry.sequence = 2 * sharedInserts + 2;
+        sharedInserts++;
+        sharedInsertsSeen.store(sharedInserts, std::memory_order_release);
+        countLocked(entry, true);
+        placeLocked(std::move(entry));
+        publishCountsLocked();
         wakeEventLoop();
     }
 
@@ -273,7 +591,7 @@ private:
     // says that the queue may hold some.
     template <class Any, class Predicate>
     void removeWhere(Any any, Predicate predicate) {
-        if (pendingCount.load(std::memory_order_relaxed) == 0)
+        if (sharedPending.load(std::memory_order_acquire) == 0)
             return;
         // Releasing a message may release objects that cancel their own entries: the messages
         // of the dropped entries are taken out first and go after the lock.
@@ -290,7 +608,7 @@ private:
                     dropped.push_back(std::move(entry.message));
             }
             queue.erase(std::remove_if(queue.begin(), queue.end(), predicate), queue.end());
-            pendingCount.store(static_cast<int32>(queue.size()), std::memory_order_relaxed);
+            publishCountsLocked();
         }
     }
 

@@ -29,6 +29,9 @@ using ModuleRef = void*;
 // thread (the GUI thread): deferred signals, change notices and posted messages queue
 // until the event loop calls flush(). The bookkeeping is guarded, so that other threads
 // may post, defer, cancel and drop observers (an object's last release may happen there).
+// The first thread that calls flush() is the delivering thread: its change notices skip the
+// lock and the clock (their time is the latest the handler read), and a flush on any other
+// thread leaves them to it.
 //
 // Time is counted in milliseconds by the handler's clock: a monotonic system clock, or a
 // manual clock that setTime/advanceTime switch to (used by tests, so that nothing sleeps).
