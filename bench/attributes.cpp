@@ -35,6 +35,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -125,6 +127,11 @@ void load(MemoryStream& stream, const std::string& text) {
 
 struct Fixture {
     Fixture() {
+        // Fixed heap thresholds: with glibc's moving ones a side's large buffers (the output
+        // text, RapidJSON's pool chunks) are mapped and unmapped each round or not, depending
+        // on what ran before, and the page faults of that swing the figures of either side.
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 128 << 20);
         MemoryStream stream;
         for (int t = 0; t < kTrees; t++) {
             trees.push_back(makeTree(t));
