@@ -1,6 +1,9 @@
-// Counts the heap allocations (malloc, calloc, realloc) of the whole process, the shared text
-// library's included, by replacing the C library's entry points. Not available in sanitizer
-// builds (BENCH_COUNT_ALLOCATIONS is 0 there). Include it in one source of a benchmark program.
+// Counts the heap allocations (malloc, calloc, realloc; operator new reaches malloc) that the
+// calling thread makes, the shared text library's included, by replacing the C library's entry
+// points. The count is a plain thread-local number: no atomic operation or shared cache line
+// taxes either side of a comparison. Not available in sanitizer builds (BENCH_COUNT_ALLOCATIONS
+// is 0 there). Include it in one source of a benchmark program and read the count on the thread
+// that does the work: allocations.load().
 #pragma once
 
 #include <atomic>
@@ -18,10 +21,20 @@
 #define BENCH_COUNT_ALLOCATIONS 1
 #endif
 
-inline std::atomic<uint64_t> allocations{0};
+namespace BenchAllocations {
+
+inline thread_local uint64_t count = 0;
+
+// The allocations of the calling thread so far (the order argument is ignored).
+struct Counter {
+    uint64_t load(std::memory_order = std::memory_order_relaxed) const { return count; }
+};
+
+}  // namespace BenchAllocations
+
+inline constexpr BenchAllocations::Counter allocations{};
 
 #if BENCH_COUNT_ALLOCATIONS
-// Counts every allocation of the process, the shared text library's included.
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
@@ -29,15 +42,15 @@ void* __libc_realloc(void* block, size_t size);
 void __libc_free(void* block);
 
 void* malloc(size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    BenchAllocations::count++;
     return __libc_malloc(size);
 }
 void* calloc(size_t count, size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    BenchAllocations::count++;
     return __libc_calloc(count, size);
 }
 void* realloc(void* block, size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    BenchAllocations::count++;
     return __libc_realloc(block, size);
 }
 void free(void* block) {
@@ -45,4 +58,3 @@ void free(void* block) {
 }
 }
 #endif
-

@@ -1,25 +1,32 @@
-// A "Synchronize"-sized tree of 64 channels with 40 parameters each, as one JSON round trip:
-//   Attributes   the tree as nested Attributes (channels and parameters as queues) is written
-//                to compact JSON through JsonStringify's event writer, and the text is read
-//                back through JsonParse into a new tree of Attributes (names read as outside
-//                data, as the protocol reads them).
-//   JsonArchive  the same round through the program's JSON archive: the tree saved as compact
-//                JSON and loaded into a new list (no type ids, no classes allowed).
-//   nlohmann     the same JSON text is parsed into nlohmann::json's DOM and dumped again.
-//   RapidJSON    the same JSON text is parsed into a rapidjson::Document (default flags) and
-//                written again with rapidjson::Writer.
-// Each side does one parse and one write of the same document per round. "allocs" counts the
-// heap allocations (malloc, calloc, realloc) of one round; it is not available in sanitizer
-// builds. Framework objects of up to 512 bytes reuse blocks of the free lists that
-// Object::operator new keeps, so they show only when those lists grow; RapidJSON's
-// MemoryPoolAllocator likewise takes its chunks from the heap. The Write and Read rows split
-// the Attributes round into its halves.
+// A "Synchronize"-sized tree of 64 channels with 40 parameters each, as one JSON round trip.
+// Eight trees of the same shape whose values (parameter values, their texts, channel names)
+// differ are made up front; round n works on tree n mod 8 and its JSON text, so no side meets
+// the same numbers and value strings twice in a row, as a session sending changing trees does.
+//   Attributes   the program's path for protocol messages: the tree (nested Attributes lists,
+//                channels and parameters as queues) is written to compact JSON through
+//                JsonAttributeWriter and JsonStringify, and the text is read back through
+//                JsonParse and JsonAttributeReader into a new tree (names read as outside data).
+//   JsonArchive  the same round through the JSON archive (no type ids, no classes allowed).
+//   nlohmann     the tree's JSON text is parsed into nlohmann::json's DOM and dumped again.
+//   RapidJSON    the tree's JSON text is parsed into a rapidjson::Document with full precision
+//                (kParseFullPrecisionFlag: our reader rounds every number exactly) and written
+//                again with rapidjson::Writer.
+// Each side does one parse and one write of the same document per round, from and into its own
+// tree form. "allocs" counts the heap allocations (malloc, calloc, realloc) of one round with a
+// thread-local counter (allocation_count.h), not in sanitizer builds. Framework objects of up to
+// 512 bytes reuse blocks of the free lists that Object::operator new keeps, so they show only
+// when those lists grow; RapidJSON's MemoryPoolAllocator likewise takes its chunks from the heap.
+// The Write and Read rows split the Attributes round into its halves; EventsOnly is the parse
+// alone into a handler that counts the events, the floor of the Read row.
 //
 // The Drain rows take 200,000 integers from the front of a queue, as an object that reads a
 // long array of a document does: through the list's unqueueAttribute, and popped from a
 // std::deque<Variant>. Filling the queues is not timed. Each value of an attribute queue is an
 // Attribute object of its own, which the take releases.
-#include "attributes_json.h"
+#include "quorix/autoptr.h"
+#include "quorix/memorystream.h"
+#include "quorix/object/attributequeue.h"
+#include "quorix/quorixtext.h"
 #include "quorix/storage/jsonarchive.h"
 
 #include <benchmark/benchmark.h>
@@ -28,10 +35,12 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <atomic>
-#include <cstdlib>
+#include <malloc.h>
+
+#include <cstdio>
 #include <deque>
 #include <string>
+#include <vector>
 
 using namespace Quorix;
 
@@ -41,6 +50,7 @@ namespace {
 
 constexpr int kChannels = 64;
 constexpr int kParameters = 40;
+constexpr int kTrees = 8;
 
 Variant heldString(const std::string& text) {
     String string = String::fromASCII(text.c_str());
@@ -49,69 +59,57 @@ Variant heldString(const std::string& text) {
     return value;
 }
 
+// A normalised parameter value of tree, as a fader's 1/65536 steps give it.
+double valueOf(int tree, int channel, int index) {
+    unsigned mix = unsigned(tree * 7919 + channel * kParameters + index) * 2654435761u;
+    return double(mix >> 16) / 65536.0;
+}
+
 // One parameter: name, value, min, max, flags and a few strings.
-Attributes* makeParameter(int channel, int index) {
-    auto* parameter = new Attributes;
+AutoPtr<Attributes> makeParameter(int tree, int channel, int index) {
+    auto parameter = adopt(new Attributes);
+    double value = valueOf(tree, channel, index);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f dB", value * 156.0 - 144.0);
     parameter->setAttribute("name", heldString("param" + std::to_string(index)), 0);
-    parameter->setFloat("value", (channel * kParameters + index) / 2560.0);
+    parameter->setFloat("value", value);
     parameter->setFloat("min", index % 2 ? -144.0 : 0.0);
     parameter->setFloat("max", index % 2 ? 12.0 : 1.0);
     parameter->setInt("flags", 0x140 | (index & 7));
     parameter->setInt("tag", 100 + index);
     parameter->setAttribute("unit", heldString(index % 2 ? "gain.db" : "percent"), 0);
     parameter->setAttribute("title", heldString("Parameter " + std::to_string(index)), 0);
-    parameter->setAttribute("text", heldString(std::to_string(index * 3) + ".0 dB"), 0);
+    parameter->setAttribute("text", heldString(text), 0);
     return parameter;
 }
 
-Attributes* makeTree() {
-    auto* root = new Attributes;
+AutoPtr<Attributes> makeTree(int tree) {
+    auto root = adopt(new Attributes);
     root->setAttribute("id", heldString("Synchronize"), 0);
     for (int c = 0; c < kChannels; c++) {
-        auto* channel = new Attributes;
-        channel->setAttribute("name", heldString("Channel " + std::to_string(c + 1)), 0);
+        auto channel = adopt(new Attributes);
+        channel->setAttribute("name", heldString("Channel " + std::to_string(c + 1 + tree * kChannels)), 0);
         channel->setInt("index", c);
-        channel->setBool("selected", c == 0);
+        channel->setBool("selected", c == tree);
         for (int p = 0; p < kParameters; p++)
-            channel->queueObject("params", makeParameter(c, p), IAttributeList::kTakeOver);
-        root->queueObject("channels", channel, IAttributeList::kTakeOver);
+            channel->queueObject("params", makeParameter(tree, c, p).detach(), IAttributeList::kTakeOver);
+        root->queueObject("channels", channel.detach(), IAttributeList::kTakeOver);
     }
     return root;
 }
 
-// The tree as compact JSON text.
-std::string jsonOf(const Attributes& tree) {
-    MemoryStream stream;
-    Quorix::Test::writeAttributesJson(tree, stream);
-    const auto* bytes = static_cast<const char*>(stream.getMemoryAddress());
-    return std::string(bytes, size_t(stream.getSize()));
+// The program's side: the tree to compact JSON, and JSON text into a new tree.
+bool writeTree(const Attributes& tree, IStream& stream) {
+    auto writer = adopt(JsonStringify(&stream, JsonFlags::kCompact));
+    return writer && JsonAttributeWriter(nullptr, writer).writeDocument(tree);
 }
 
-struct Fixture {
-    Fixture() : tree(makeTree()), text(jsonOf(*tree)) {}
-    ~Fixture() { tree->release(); }
-    Attributes* tree;
-    std::string text;
-};
-
-const Fixture& fixture() {
-    static Fixture instance;
-    return instance;
-}
-
-// Runs round over and over and reports the allocations of one round.
-template <class Round>
-void measure(benchmark::State& state, Round round) {
-    round();  // warm-up: buffers and tables reach their working size
-    uint64_t before = allocations.load();
-    uint64_t rounds = 0;
-    for (auto _ : state) {
-        round();
-        rounds++;
-    }
-    if (BENCH_COUNT_ALLOCATIONS && rounds)
-        state.counters["allocs"] = double(allocations.load() - before) / double(rounds);
-    state.SetBytesProcessed(int64_t(rounds) * int64_t(fixture().text.size()));
+AutoPtr<Attributes> readTree(IStream& stream) {
+    auto tree = adopt(new Attributes);
+    auto reader = adopt(new JsonAttributeReader(tree, false));
+    if (JsonParse(&stream, reader->asJsonHandler()) != kResultOk || reader->hasFailed())
+        return nullptr;
+    return tree;
 }
 
 // An empty stream for the next text.
@@ -120,55 +118,115 @@ void restart(MemoryStream& stream) {
     stream.setSize(0);
 }
 
+// A stream holding text, at its start.
+void load(MemoryStream& stream, const std::string& text) {
+    restart(stream);
+    stream.write(text.data(), int32(text.size()));
+    stream.seek(0, IStream::kSeekSet);
+}
+
+struct Fixture {
+    Fixture() {
+        // Fixed heap thresholds: with glibc's moving ones a side's large buffers (the output
+        // text, RapidJSON's pool chunks) are mapped and unmapped each round or not, depending
+        // on what ran before, and the page faults of that swing the figures of either side.
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 128 << 20);
+        MemoryStream stream;
+        for (int t = 0; t < kTrees; t++) {
+            trees.push_back(makeTree(t));
+            restart(stream);
+            writeTree(*trees.back(), stream);
+            texts.emplace_back(static_cast<const char*>(stream.getMemoryAddress()), size_t(stream.getSize()));
+        }
+    }
+    std::vector<AutoPtr<Attributes>> trees;
+    std::vector<std::string> texts;
+};
+
+const Fixture& fixture() {
+    static const Fixture* instance = new Fixture;  // kept to the end of the process
+    return *instance;
+}
+
+// Runs round(n) for n = 0, 1, 2 ... and reports the allocations of one round.
+template <class Round>
+void measure(benchmark::State& state, Round round) {
+    const Fixture& f = fixture();
+    for (int t = 0; t < kTrees; t++)
+        round(t);  // warm-up: buffers and tables reach their working size
+    uint64_t before = allocations.load();
+    uint64_t rounds = 0;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        int tree = int(rounds % kTrees);
+        round(tree);
+        bytes += int64_t(f.texts[size_t(tree)].size());
+        rounds++;
+    }
+    if (BENCH_COUNT_ALLOCATIONS && rounds)
+        state.counters["allocs"] = double(allocations.load() - before) / double(rounds);
+    state.SetBytesProcessed(bytes);
+}
+
 void BM_Attributes_RoundTrip(benchmark::State& state) {
     const Fixture& f = fixture();
     MemoryStream stream;
-    measure(state, [&] {
+    measure(state, [&](int tree) {
         restart(stream);
-        Quorix::Test::writeAttributesJson(*f.tree, stream);
+        writeTree(*f.trees[size_t(tree)], stream);
         stream.seek(0, IStream::kSeekSet);
-        Attributes* back = Quorix::Test::readAttributesJson(stream);
-        benchmark::DoNotOptimize(back);
-        back->release();
+        AutoPtr<Attributes> back = readTree(stream);
+        benchmark::DoNotOptimize(back.get());
     });
 }
 
 void BM_Attributes_Write(benchmark::State& state) {
     const Fixture& f = fixture();
     MemoryStream stream;
-    measure(state, [&] {
+    measure(state, [&](int tree) {
         restart(stream);
-        Quorix::Test::writeAttributesJson(*f.tree, stream);
+        writeTree(*f.trees[size_t(tree)], stream);
         benchmark::DoNotOptimize(stream.getSize());
     });
 }
 
 void BM_Attributes_Read(benchmark::State& state) {
     const Fixture& f = fixture();
-    MemoryStream stream;
-    stream.write(f.text.data(), int32(f.text.size()));
-    measure(state, [&] {
+    std::vector<MemoryStream> streams(kTrees);
+    for (int t = 0; t < kTrees; t++)
+        load(streams[size_t(t)], f.texts[size_t(t)]);
+    measure(state, [&](int tree) {
+        MemoryStream& stream = streams[size_t(tree)];
         stream.seek(0, IStream::kSeekSet);
-        Attributes* back = Quorix::Test::readAttributesJson(stream);
-        benchmark::DoNotOptimize(back);
-        back->release();
+        AutoPtr<Attributes> back = readTree(stream);
+        benchmark::DoNotOptimize(back.get());
     });
 }
 
 // The reader's events alone, into a handler that only counts them: the floor of the Read row.
 void BM_JsonParse_EventsOnly(benchmark::State& state) {
-    struct Counter : Quorix::Test::AttributesJsonReader {
+    struct Counter : IJsonHandler {
+        tresult queryInterface(const UID&, void** object) override {
+            *object = nullptr;
+            return kNoInterface;
+        }
+        uint32 retain() override { return 1; }
+        uint32 release() override { return 1; }
         bool beginObject(const String&) override { return ++count, true; }
         bool endObject(const String&) override { return ++count, true; }
         bool beginArray(const String&) override { return ++count, true; }
         bool endArray(const String&) override { return ++count, true; }
+        bool setValue(const char*, const Variant&) override { return ++count, true; }
         bool setValue(const String&, const Variant&) override { return ++count, true; }
         int64 count = 0;
     };
     const Fixture& f = fixture();
-    MemoryStream stream;
-    stream.write(f.text.data(), int32(f.text.size()));
-    measure(state, [&] {
+    std::vector<MemoryStream> streams(kTrees);
+    for (int t = 0; t < kTrees; t++)
+        load(streams[size_t(t)], f.texts[size_t(t)]);
+    measure(state, [&](int tree) {
+        MemoryStream& stream = streams[size_t(tree)];
         stream.seek(0, IStream::kSeekSet);
         Counter counter;
         JsonParse(&stream, &counter);
@@ -179,11 +237,11 @@ void BM_JsonParse_EventsOnly(benchmark::State& state) {
 void BM_JsonArchive_RoundTrip(benchmark::State& state) {
     const Fixture& f = fixture();
     MemoryStream stream;
-    measure(state, [&] {
+    measure(state, [&](int tree) {
         restart(stream);
         JsonArchive writer(&stream);
         writer.flags = Archive::kCompact;
-        bool saved = writer.save(CString(), *f.tree);
+        bool saved = writer.save(CString(), *f.trees[size_t(tree)]);
         stream.seek(0, IStream::kSeekSet);
         Attributes back;
         JsonArchive reader(&stream);
@@ -194,8 +252,8 @@ void BM_JsonArchive_RoundTrip(benchmark::State& state) {
 
 void BM_Nlohmann_RoundTrip(benchmark::State& state) {
     const Fixture& f = fixture();
-    measure(state, [&] {
-        nlohmann::json document = nlohmann::json::parse(f.text);
+    measure(state, [&](int tree) {
+        nlohmann::json document = nlohmann::json::parse(f.texts[size_t(tree)]);
         std::string out = document.dump();
         benchmark::DoNotOptimize(out.data());
     });
@@ -203,9 +261,10 @@ void BM_Nlohmann_RoundTrip(benchmark::State& state) {
 
 void BM_RapidJSON_RoundTrip(benchmark::State& state) {
     const Fixture& f = fixture();
-    measure(state, [&] {
+    measure(state, [&](int tree) {
+        const std::string& text = f.texts[size_t(tree)];
         rapidjson::Document document;
-        document.Parse(f.text.c_str(), f.text.size());
+        document.Parse<rapidjson::kParseFullPrecisionFlag>(text.c_str(), text.size());
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
         document.Accept(writer);

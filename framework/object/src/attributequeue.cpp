@@ -232,7 +232,7 @@ bool PersistentAttributes::save(const Storage& storage) const {
     Attributes* target = storage.getAttributes();
     if (!target || target == this)
         return true;
-    for (Object* entry : entries)
+    for (Attribute* entry : entries)
         target->queueAttribute(CString(), Variant(objectPointer(entry)), kShare);
     return true;
 }

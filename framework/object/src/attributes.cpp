@@ -1,6 +1,7 @@
 // Attribute lists: the table of names, Attribute, Attributes, the typed accessor and
 // AttributeFilter.
 #include "quorix/object/attributes.h"
+#include "objectheap.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/quorixtext.h"
 #include "quorix/object/storage.h"
@@ -538,6 +539,59 @@ IUnknown* AttributeAccessor::getObject(const CString& name) const {
 // Attributes
 //------------------------------------------------------------------------------------------
 
+bool AttributeEntries::grow() {
+    if (capacity > INT32_MAX / 2)
+        return false;
+    int32 next = capacity * 2;
+    auto** block = static_cast<Attribute**>(ObjectHeap::allocate(size_t(next) * sizeof(Attribute*)));
+    if (!block)
+        return false;
+    std::memcpy(block, items, size_t(used) * sizeof(Attribute*));
+    if (items != inlineItems)
+        ObjectHeap::free(items, size_t(capacity) * sizeof(Attribute*));
+    items = block;
+    capacity = next;
+    return true;
+}
+
+bool AttributeEntries::add(Attribute* entry) {
+    if (used == capacity && !grow())
+        return false;
+    items[used++] = entry;
+    return true;
+}
+
+bool AttributeEntries::remove(Attribute* entry) {
+    for (int32 i = 0; i < used; i++)
+        if (items[i] == entry) {
+            std::memmove(items + i, items + i + 1, size_t(used - i - 1) * sizeof(Attribute*));
+            used--;
+            return true;
+        }
+    return false;
+}
+
+void AttributeEntries::removeAll() {
+    if (used == 0 && items == inlineItems)
+        return;
+    // The entries leave the list before they go: a value that goes with them may reach back.
+    Attribute* inlineCopy[kInline];
+    Attribute** old = items;
+    int32 count = used;
+    int32 oldCapacity = capacity;
+    if (old == inlineItems) {
+        std::memcpy(inlineCopy, inlineItems, sizeof inlineCopy);
+        old = inlineCopy;
+    }
+    items = inlineItems;
+    used = 0;
+    capacity = kInline;
+    for (int32 i = 0; i < count; i++)
+        old[i]->release();
+    if (old != inlineCopy)
+        ObjectHeap::free(old, size_t(oldCapacity) * sizeof(Attribute*));
+}
+
 DEFINE_CLASS(Attributes, Object)
 
 const UID Attributes::kClassID{0x138ED4E7, 0x1786, 0x4A9D, 0xA0, 0xEF, 0xD7, 0x6F, 0xBA, 0x49, 0xB4, 0xDA};
@@ -553,12 +607,9 @@ const bool attributesRecordSet = [] {
 
 }  // namespace
 
-Attributes::Attributes() {
-    entries.setOwnsObjects(true);
-}
+Attributes::Attributes() = default;
 
 Attributes::Attributes(const Attributes& other) : Object(other), IAttributeList(), AttributeAccessor() {
-    entries.setOwnsObjects(true);
     copyFrom(other);
 }
 
@@ -566,16 +617,14 @@ Attributes::~Attributes() = default;
 
 Attribute* Attributes::lookup(const CString& name) const {
     const char* text = name.text();
-    for (Object* element : entries.getObjects()) {
-        auto* entry = static_cast<Attribute*>(element);
+    for (Attribute* entry : entries)
         if (namesEqual(entry->getName().text(), text))
             return entry;
-    }
     return nullptr;
 }
 
 Attribute* Attributes::getAttributeAt(int32 index) const {
-    return static_cast<Attribute*>(entries.at(index));
+    return entries.at(index);
 }
 
 Attribute* Attributes::addEntry(const CString& name) {
@@ -593,13 +642,9 @@ void Attributes::copyFrom(const Attributes& other) {
     if (&other == this)
         return;
     removeAll();
-    for (Object* element : other.entries) {
-        Object* copy = element ? element->clone() : nullptr;
-        if (!copy)
-            continue;
-        int32 before = entries.count();
-        entries.add(copy);
-        if (entries.count() == before)
+    for (Attribute* entry : other.entries) {
+        auto* copy = new Attribute(*entry);
+        if (copy && !entries.add(copy))
             copy->release();
     }
 }

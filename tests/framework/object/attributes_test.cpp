@@ -201,6 +201,89 @@ TEST_F(AttributesTest, CloneCopiesOwnedNestedListsAndSharesBorrowedObjects) {
     EXPECT_EQ(list.countAttributes(), 3);
 }
 
+// The entries sit in the list object up to a few, then in a block that doubles: order, lookups,
+// removal, copies and clearing hold across those steps.
+TEST_F(AttributesTest, EntriesKeepTheirOrderAsTheListGrowsAndShrinks) {
+    auto nameOf = [](int i) { return MutableCString(("entry" + std::to_string(i)).c_str()); };
+    for (int size : {1, 7, 8, 9, 16, 17, 64, 65, 300}) {
+        SCOPED_TRACE(size);
+        Attributes list;
+        for (int i = 0; i < size; i++)
+            ASSERT_TRUE(list.setInt(nameOf(i), i));
+        ASSERT_EQ(list.countAttributes(), size);
+        for (int i = 0; i < size; i++) {
+            ASSERT_STREQ(list.getAttributeAt(i)->getName().text(), nameOf(i).text());
+            ASSERT_EQ(list.getInt(nameOf(i)), i);
+        }
+        EXPECT_EQ(list.getAttributeAt(size), nullptr);
+        EXPECT_EQ(list.getAttributeAt(-1), nullptr);
+
+        auto copy = adopt(static_cast<Attributes*>(list.clone()));
+        EXPECT_TRUE(copy->equals(list));
+
+        // Every third entry goes, the first and the last among them.
+        std::vector<int> kept;
+        for (int i = 0; i < size; i++) {
+            if (i % 3 == 0 || i == size - 1)
+                ASSERT_TRUE(list.removeAttribute(nameOf(i)));
+            else
+                kept.push_back(i);
+        }
+        ASSERT_EQ(list.countAttributes(), int32(kept.size()));
+        for (size_t k = 0; k < kept.size(); k++)
+            ASSERT_EQ(list.getAttributeAt(int32(k))->getValue().asLargeInt(), kept[k]);
+        EXPECT_EQ(copy->countAttributes(), size) << "the copy keeps its own entries";
+
+        list.removeAll();
+        EXPECT_TRUE(list.isEmpty());
+        EXPECT_FALSE(list.containsAttribute(nameOf(1)));
+        list.setInt("again", 1);
+        EXPECT_EQ(list.getInt("again"), 1);
+        EXPECT_EQ(list.countAttributes(), 1);
+    }
+}
+
+// A value whose end reaches back into its list (an observer that reads or fills it): entries
+// leave the list before they go, so the list it sees holds no entry that is going or gone.
+TEST_F(AttributesTest, ValueThatReachesBackIntoItsListWhenItGoes) {
+    struct Seen {
+        int32 count = -1;
+        int64 other = -1;
+    };
+    class Caller : public Item {
+    public:
+        Caller(Attributes& list, Seen& seen) : list(list), seen(seen) {}
+        ~Caller() override {
+            seen.count = list.countAttributes();
+            seen.other = list.getInt("other");
+            list.setInt("late", 1);
+        }
+        Attributes& list;
+        Seen& seen;
+    };
+    struct Case {
+        const char* name;
+        bool all;  // removeAll, else removeAttribute("caller")
+        int32 count;
+        int64 other;
+    } const cases[] = {{"remove all", true, 0, 0}, {"remove the entry", false, 1, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Attributes list;
+        list.setInt("other", 7);
+        Seen seen;
+        list.setObject("caller", new Caller(list, seen), IAttributeList::kTakeOver);
+        if (c.all)
+            list.removeAll();
+        else
+            EXPECT_TRUE(list.removeAttribute("caller"));
+        EXPECT_EQ(seen.count, c.count);
+        EXPECT_EQ(seen.other, c.other);
+        EXPECT_EQ(list.getInt("late"), 1) << "what it added stays";
+        EXPECT_EQ(list.countAttributes(), c.count + 1);
+    }
+}
+
 // A list that is no Attributes object.
 class ForeignList : public Unknown, public IAttributeList {
 public:

@@ -162,6 +162,69 @@ TEST_F(JsonArchiveTest, DocumentShapes) {
     }
 }
 
+// A tree of the size a session synchronises, with lists longer than a list object holds in
+// itself, queues of lists, queues in queues, an object with its type id and every kind of
+// value, comes back entry by entry in its order; a repeated member of a long list replaces the
+// first in its place.
+TEST_F(JsonArchiveTest, LargeTreeComesBackInItsOrder) {
+    auto tree = adopt(new Attributes);
+    tree->setString("id", String::fromUTF8("Synchronize"));
+    for (int c = 0; c < 16; c++) {
+        auto channel = adopt(new Attributes);
+        channel->setString("name", String::fromUTF8(("Channel " + std::to_string(c)).c_str()));
+        channel->setBool("selected", c == 3);
+        for (int p = 0; p < 40; p++) {
+            auto parameter = adopt(new Attributes);
+            parameter->setString("name", String::fromUTF8(("param" + std::to_string(p)).c_str()));
+            parameter->setFloat("value", (c * 40 + p) / 65536.0);
+            parameter->setFloat("min", -144.0);
+            parameter->setInt("flags", 0x140 | (p & 7));
+            parameter->setString("text", String::fromUTF8((std::to_string(c * p) + ".5 dB").c_str()));
+            channel->queueObject("params", parameter.detach(), IAttributeList::kTakeOver);
+        }
+        tree->queueObject("channels", channel.detach(), IAttributeList::kTakeOver);
+    }
+    auto wide = adopt(new Attributes);
+    for (int i = 0; i < 300; i++)
+        wide->setInt(MutableCString(("n" + std::to_string(i)).c_str()), i * 7);
+    tree->setObject("wide", wide.detach(), IAttributeList::kTakeOver);
+    // [[1, "two"], [3, [4]]]
+    auto first = adopt(new AttributeQueue);
+    first->addValue(Variant(int64(1)), 0);
+    first->addValue(Variant(String::fromUTF8("two")), 0);
+    auto innermost = adopt(new AttributeQueue);
+    innermost->addValue(Variant(int64(4)), 0);
+    auto second = adopt(new AttributeQueue);
+    second->addValue(Variant(int64(3)), 0);
+    second->addValue(Variant(objectValue(innermost.detach())), IAttributeList::kTakeOver);
+    auto nested = adopt(new AttributeQueue);
+    nested->addValue(Variant(objectValue(first.detach())), IAttributeList::kTakeOver);
+    nested->addValue(Variant(objectValue(second.detach())), IAttributeList::kTakeOver);
+    tree->setObject("nested", nested.detach(), IAttributeList::kTakeOver);
+    tree->setObject("item", new TestItem("x", 2, 0.25), IAttributeList::kTakeOver);
+    tree->setAttribute("empty", Variant(), 0);
+    tree->setInt("last", -1);
+
+    for (int32 flags : {int32(Archive::kCompact | Archive::kTypeIds), int32(Archive::kTypeIds)}) {
+        SCOPED_TRACE(flags);
+        std::string text = save(*tree.get(), flags);
+        auto loaded = adopt(new Attributes);
+        ASSERT_TRUE(load(text, *loaded.get(), Archive::kTypeIds));
+        EXPECT_TRUE(sameTree(*tree.get(), *loaded.get()));
+    }
+
+    std::string repeated = "{";
+    for (int i = 0; i < 40; i++)
+        repeated += "\"n" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    repeated += "\"n25\":-25}";
+    auto loaded = adopt(new Attributes);
+    ASSERT_TRUE(load(repeated, *loaded.get(), 0));
+    ASSERT_EQ(loaded->countAttributes(), 40);
+    EXPECT_STREQ(loaded->getAttributeAt(25)->getName().text(), "n25");
+    EXPECT_EQ(loaded->getAttributeAt(25)->getValue().asLargeInt(), -25);
+    EXPECT_EQ(loaded->getAttributeAt(39)->getValue().asLargeInt(), 39);
+}
+
 TEST_F(JsonArchiveTest, UBJsonKeepsDoublesOnlyWithDoublePrecision) {
     auto list = adopt(new Attributes);
     list->setFloat("tenth", 0.1);

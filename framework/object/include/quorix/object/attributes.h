@@ -196,6 +196,46 @@ private:
     Variant value;
 };
 
+// The entries of a list: Attribute objects that the list owns, in their order. The first
+// kInline sit in the list object itself; a longer list moves them to a block of the object
+// heap, doubling its room as it grows.
+class AttributeEntries {
+public:
+    AttributeEntries() = default;
+    AttributeEntries(const AttributeEntries&) = delete;
+    AttributeEntries& operator=(const AttributeEntries&) = delete;
+    ~AttributeEntries() {
+        do
+            removeAll();  // again for entries that an entry's value added while it went
+        while (used != 0);
+    }
+
+    int32 count() const { return used; }
+    bool isEmpty() const { return used == 0; }
+    // The entry at index, or null.
+    Attribute* at(int32 index) const { return index >= 0 && index < used ? items[index] : nullptr; }
+    Attribute* const* begin() const { return items; }
+    Attribute* const* end() const { return items + used; }
+
+    // Appends the entry, taking over the caller's reference; false, with nothing stored,
+    // when memory runs out.
+    bool add(Attribute* entry);
+    // Takes the entry out; its reference goes to the caller. False when it is no entry here.
+    bool remove(Attribute* entry);
+    // Empties the list first, then releases the entries that were in it.
+    void removeAll();
+
+private:
+    static constexpr int32 kInline = 8;
+
+    Attribute** items = inlineItems;
+    int32 used = 0;
+    int32 capacity = kInline;
+    Attribute* inlineItems[kInline] = {};
+
+    bool grow();
+};
+
 // The ordered list of named values ("Attributes", class id
 // {138ED4E7-1786-4A9D-A0EF-D76FBA49B4DA}). Owns its entries; every search by name is a
 // linear scan in entry order.
@@ -301,7 +341,7 @@ public:
     IAttributeList* asAttributeList() { return this; }
 
 protected:
-    ObjectArray entries;  // Attribute objects, owned
+    AttributeEntries entries;
 
     Attribute* addEntry(const CString& name);
 };
