@@ -180,6 +180,7 @@ TEST_F(DAWClientTest, ThePanelClassIsMadeThroughTheApplicationsFactory) {
     ASSERT_NE(made, nullptr);
     EXPECT_NE(made->getMixer(), nullptr);
     EXPECT_EQ(panel->getSyncState(), kSyncNone);
+    GetSignalHandler()->flush();  // the event loop after the build
 }
 
 //------------------------------------------------------------------------------------------
