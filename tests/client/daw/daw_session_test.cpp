@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host_records.h"
 #include "memory_network.h"
 #include "quorix/model/componentbuilder.h"
 #include "quorix/object/startup.h"
@@ -17,6 +18,8 @@
 
 using namespace Tessaly;
 using Quorix::Test::MemoryNetwork;
+using Tessaly::Test::meterPacket;
+using Tessaly::Test::timeEntry;
 
 namespace {
 
@@ -151,17 +154,6 @@ TEST_F(DAWSessionTest, TheHostsVisibleChannelsAreThoseItDescribed) {
     EXPECT_TRUE(channel("channel", 2)->isVisible());
 }
 
-MeterPacket meterPacket(uint32 code, uint16 count, std::initializer_list<MeterGroup> groups) {
-    MeterPacket packet{};
-    packet.header = makePacketHeader(code);
-    packet.count = count;
-    packet.groupCount = uint8(groups.size());
-    int g = 0;
-    for (const MeterGroup& group : groups)
-        packet.groups[g++] = group;
-    return packet;
-}
-
 TEST_F(DAWSessionTest, MeterValuesGoToTheVisibleChannelsOfTheirGroup) {
     MeterPacket packet = meterPacket(PacketCode::kBM, 10, {{1, 0, 7}, {2, 7, 1}, {3, 8, 1}, {9, 9, 1}});
     const uint8 values[] = {255, 204, 153, 102, 51, 0, 17, 85, 170, 255};
@@ -211,23 +203,12 @@ TEST_F(DAWSessionTest, MeterBlocksThatDoNotFitTheirRecordOrShowOtherKindsChangeN
     }
 }
 
-TimeEntry timeEntry(uint8 format, uint16 a, uint16 b, uint16 c, uint16 d) {
-    TimeEntry entry{};
-    entry.format = format;
-    entry.sign = 1;
-    entry.fields[0] = a;
-    entry.fields[1] = b;
-    entry.fields[2] = c;
-    entry.fields[3] = d;
-    return entry;
-}
-
 TEST_F(DAWSessionTest, TimePacketsShowTheSongPositionInTheTransport) {
     ControlPacket packet{};
     packet.header = makePacketHeader(PacketCode::kCT);
     packet.count = 2;
-    packet.entries[0] = timeEntry(0, 0, 2, 5, 250);
-    packet.entries[1] = timeEntry(2, 3, 2, 1, 0);
+    packet.entries[0] = timeEntry(0, 1, 0, 2, 5, 250);
+    packet.entries[1] = timeEntry(2, 1, 3, 2, 1, 0);
     EXPECT_EQ(fromHost(&packet.header), 0u);
     EXPECT_EQ(transportText("primaryTime"), "0:02:05.250");
     EXPECT_EQ(transportText("secondaryTime"), "3.2.1.0");
@@ -235,11 +216,11 @@ TEST_F(DAWSessionTest, TimePacketsShowTheSongPositionInTheTransport) {
     // Another kind, and more entries than the record holds, leave the position alone.
     ControlPacket other = packet;
     other.kind = fourCC("FCUp");
-    other.entries[0] = timeEntry(0, 1, 0, 0, 0);
+    other.entries[0] = timeEntry(0, 1, 1, 0, 0, 0);
     fromHost(&other.header);
     ControlPacket tooMany = packet;
     tooMany.count = 9;
-    tooMany.entries[0] = timeEntry(0, 1, 0, 0, 0);
+    tooMany.entries[0] = timeEntry(0, 1, 1, 0, 0, 0);
     fromHost(&tooMany.header);
     EXPECT_EQ(transportText("primaryTime"), "0:02:05.250");
     EXPECT_EQ(transportText("secondaryTime"), "3.2.1.0");

@@ -5,26 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "host_records.h"
 #include "tessaly/daw/hostpackets.h"
 
 using namespace Tessaly;
+using Tessaly::Test::meterPacket;
+using Tessaly::Test::timeEntry;
 
 namespace {
-
-struct Group {
-    uint16 type, first, count;
-};
-
-MeterPacket meterPacket(uint32 code, uint16 count, std::initializer_list<Group> groups) {
-    MeterPacket packet{};
-    packet.header = makePacketHeader(code);
-    packet.count = count;
-    packet.groupCount = uint8(groups.size());
-    int g = 0;
-    for (const Group& group : groups)
-        packet.groups[g++] = MeterGroup{group.type, group.first, group.count};
-    return packet;
-}
 
 TEST(MeterPacketTest, ValuesAreScaledPerGroup) {
     // 'BM': one byte per value.
@@ -89,17 +77,6 @@ TEST(MeterPacketTest, CountsBeyondTheRecordAreRefused) {
     }
 }
 
-TimeEntry entry(uint8 format, int8 sign, uint16 a, uint16 b, uint16 c, uint16 d) {
-    TimeEntry e{};
-    e.format = format;
-    e.sign = sign;
-    e.fields[0] = a;
-    e.fields[1] = b;
-    e.fields[2] = c;
-    e.fields[3] = d;
-    return e;
-}
-
 TEST(TimePacketTest, TheSongPositionAsTheTransportShowsIt) {
     struct Case {
         std::vector<TimeEntry> entries;
@@ -107,11 +84,11 @@ TEST(TimePacketTest, TheSongPositionAsTheTransportShowsIt) {
         const char* musical;
     };
     const Case cases[] = {
-        {{entry(0, 1, 0, 0, 0, 0), entry(2, 1, 1, 1, 1, 0)}, "0:00:00.000", "1.1.1.0"},
-        {{entry(0, 1, 1, 2, 3, 45), entry(2, 1, 12, 3, 4, 239)}, "1:02:03.045", "12.3.4.239"},
-        {{entry(2, -1, 2, 1, 1, 0), entry(0, -1, 0, 0, 1, 500)}, "-0:00:01.500", "-2.1.1.0"},
-        {{entry(0, 1, 65535, 59, 59, 999)}, "65535:59:59.999", ""},
-        {{entry(1, 1, 0, 0, 0, 0), entry(7, 1, 1, 2, 3, 4)}, "", ""},  // samples and frames: not shown
+        {{timeEntry(0, 1, 0, 0, 0, 0), timeEntry(2, 1, 1, 1, 1, 0)}, "0:00:00.000", "1.1.1.0"},
+        {{timeEntry(0, 1, 1, 2, 3, 45), timeEntry(2, 1, 12, 3, 4, 239)}, "1:02:03.045", "12.3.4.239"},
+        {{timeEntry(2, -1, 2, 1, 1, 0), timeEntry(0, -1, 0, 0, 1, 500)}, "-0:00:01.500", "-2.1.1.0"},
+        {{timeEntry(0, 1, 65535, 59, 59, 999)}, "65535:59:59.999", ""},
+        {{timeEntry(1, 1, 0, 0, 0, 0), timeEntry(7, 1, 1, 2, 3, 4)}, "", ""},  // samples and frames: not shown
         {{}, "", ""},
     };
     for (const Case& c : cases) {
@@ -132,7 +109,7 @@ TEST(TimePacketTest, MoreEntriesThanTheRecordHoldsAreRefused) {
     for (uint8 count : {uint8(5), uint8(255)}) {
         ControlPacket packet{};
         packet.header = makePacketHeader(PacketCode::kCT);
-        packet.entries[0] = entry(0, 1, 0, 0, 1, 0);
+        packet.entries[0] = timeEntry(0, 1, 0, 0, 1, 0);
         packet.count = count;
         SongPositionText text{"x", "y"};
         HostPacketError error;
