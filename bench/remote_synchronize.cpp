@@ -19,10 +19,22 @@
 // values (the protocol's precision), nlohmann's as 64-bit; nlohmann sorts object members by name. "bytes" is
 // the size of the encoded message. The mirrors hold the same values after the first round, as a client that
 // is synchronised again does.
+//
+// "Synchronize" of the tree built from the built-in model "Morvane" (15,187 components below
+// the root; ServerComponent on the host's side, RemoteComponent on the client's), in the code
+// that clients ask for, 'MZ', against zlib alone on the same bytes:
+//   Morvane_Server_Ends       as Server/Ends.
+//   Morvane_Server_ZlibAlone  the peer: compress2 at level 5 of the same JSON text (the 'MJ'
+//                             bytes of the same message), the part of the above that zlib does.
+//   Morvane_Client_Ends       as Client/Ends, to a client tree built from the same model.
+//   Morvane_Client_ZlibAlone  the peer: uncompress of the same 'MZ' bytes into a buffer of the
+//                             known size.
+// "json_bytes" is the JSON text before compression.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,6 +42,7 @@
 #include "memory_network.h"
 #include "session_tree.h"
 #include "quorix/client/clientroot.h"
+#include "quorix/model/componentbuilder.h"
 #include "quorix/params/curvedvalue.h"
 #include "quorix/protocol/paramcodec.h"
 #include "quorix/server/serverroot.h"
@@ -234,18 +247,35 @@ Fixture& fixture() {
     return *instance;
 }
 
-void Server_Ends(benchmark::State& state) {
-    const uint32 code = kCodes[state.range(0)];
-    Fixture& f = fixture();
+// The server's rounds: the description of the whole tree, coded.
+void encodeRounds(benchmark::State& state, ServerRootComponent& server, uint32 code) {
     uint32 bytes = 0;
     for (auto _ : state) {
         MessageAttributes message(MessageName::kSynchronize);
-        f.server->makeSynchronize(message);
+        server.makeSynchronize(message);
         EncodedMessage encoded;
         encodeMessagePacket(encoded, message, code);
         bytes = encoded.packet.length;
     }
     state.counters["bytes"] = bytes;
+}
+
+// The client's rounds: the server's description decoded and applied, and the event loop's flush.
+void applyRounds(benchmark::State& state, ServerRootComponent& server, ClientRootComponent& client, uint32 code) {
+    MessageAttributes message(MessageName::kSynchronize);
+    server.makeSynchronize(message);
+    EncodedMessage encoded;
+    encodeMessagePacket(encoded, message, code);
+    for (auto _ : state) {
+        MessageAttributes received(encoded.packet);
+        client.applySynchronize(&received);
+        GetSignalHandler()->flush();
+    }
+    state.counters["bytes"] = encoded.packet.length;
+}
+
+void Server_Ends(benchmark::State& state) {
+    encodeRounds(state, *fixture().server, kCodes[state.range(0)]);
 }
 
 void Server_Nlohmann(benchmark::State& state) {
@@ -261,18 +291,8 @@ void Server_Nlohmann(benchmark::State& state) {
 }
 
 void Client_Ends(benchmark::State& state) {
-    const uint32 code = kCodes[state.range(0)];
     Fixture& f = fixture();
-    MessageAttributes message(MessageName::kSynchronize);
-    f.server->makeSynchronize(message);
-    EncodedMessage encoded;
-    encodeMessagePacket(encoded, message, code);
-    for (auto _ : state) {
-        MessageAttributes received(encoded.packet);
-        f.client->applySynchronize(&received);
-        GetSignalHandler()->flush();
-    }
-    state.counters["bytes"] = encoded.packet.length;
+    applyRounds(state, *f.server, *f.client, kCodes[state.range(0)]);
 }
 
 void Client_Nlohmann(benchmark::State& state) {
@@ -288,6 +308,94 @@ void Client_Nlohmann(benchmark::State& state) {
     state.counters["bytes"] = double(bytes.size());
 }
 
+//------------------------------------------------------------------------------------------
+// The built-in model's tree
+//------------------------------------------------------------------------------------------
+
+struct MorvaneFixture {
+    AutoPtr<ComponentModelDocument> model = adopt(new ComponentModelDocument);
+    AutoPtr<ServerRootComponent> server = adopt(new ServerRootComponent);
+    AutoPtr<ClientRootComponent> client = adopt(new ClientRootComponent);
+    std::string json;        // the 'MJ' bytes of the description
+    std::string compressed;  // the 'MZ' bytes
+
+    MorvaneFixture() {
+        Url location;
+        location.fromPosixPath(TESSALY_RESOURCE_DIR "/morvane.xml", IUrl::kFile);
+        if (!model->load(location))
+            std::abort();
+        build(*server, &ServerComponent::metaClass);
+        build(*client, &RemoteComponent::metaClass);
+        server->initialize(nullptr);
+        client->initialize(nullptr);
+        MessageAttributes message(MessageName::kSynchronize);
+        server->makeSynchronize(message);
+        json = encoded(message, PacketCode::kMJ);
+        compressed = encoded(message, PacketCode::kMZ);
+    }
+
+    void build(Component& root, MetaClass* componentClass) {
+        UniversalComponentBuilder builder(model);
+        auto factory = adopt(new ComponentClassFactory);
+        builder.setClassFactory(factory);  // every component of the class given
+        if (!builder.buildFromTemplate(root, "Morvane", componentClass))
+            std::abort();
+        GetSignalHandler()->flush();
+    }
+    static std::string encoded(const MessageAttributes& message, uint32 code) {
+        EncodedMessage packet;
+        encodeMessagePacket(packet, message, code);
+        return std::string(reinterpret_cast<const char*>(uintptr_t(packet.packet.data)), packet.packet.length);
+    }
+};
+
+MorvaneFixture& morvane() {
+    fixture();  // its network serves both trees
+    static MorvaneFixture* instance = new MorvaneFixture;
+    return *instance;
+}
+
+void Morvane_Server_Ends(benchmark::State& state) {
+    encodeRounds(state, *morvane().server, PacketCode::kMZ);
+    state.counters["json_bytes"] = double(morvane().json.size());
+}
+
+void Morvane_Server_ZlibAlone(benchmark::State& state) {
+    MorvaneFixture& f = morvane();
+    std::vector<Bytef> out(compressBound(uLong(f.json.size())));
+    uLongf size = 0;
+    for (auto _ : state) {
+        size = uLongf(out.size());
+        compress2(out.data(), &size, reinterpret_cast<const Bytef*>(f.json.data()), uLong(f.json.size()), 5);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = double(size);
+    state.counters["json_bytes"] = double(f.json.size());
+}
+
+void Morvane_Client_Ends(benchmark::State& state) {
+    MorvaneFixture& f = morvane();
+    applyRounds(state, *f.server, *f.client, PacketCode::kMZ);
+    state.counters["json_bytes"] = double(f.json.size());
+}
+
+void Morvane_Client_ZlibAlone(benchmark::State& state) {
+    MorvaneFixture& f = morvane();
+    std::string out(f.json.size(), '\0');
+    for (auto _ : state) {
+        uLongf size = uLongf(out.size());
+        if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(f.compressed.data()),
+                       uLong(f.compressed.size())) != Z_OK ||
+            size != f.json.size()) {
+            state.SkipWithError("the 'MZ' bytes are no zlib stream of the JSON text");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = double(f.compressed.size());
+    state.counters["json_bytes"] = double(f.json.size());
+}
+
 void codeNames(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgName("code");
     for (int i = 0; i < 4; i++)
@@ -301,3 +409,7 @@ BENCHMARK(Server_Ends)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Server_Nlohmann)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Client_Ends)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Client_Nlohmann)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Morvane_Server_Ends)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Morvane_Server_ZlibAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Morvane_Client_Ends)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Morvane_Client_ZlibAlone)->Unit(benchmark::kMicrosecond);

@@ -28,6 +28,7 @@ set(layers
     "options|app/options|tessaly/options/|component storage"
     "model|remote/model|quorix/model/|component"
     "webservice|webservice|tessaly/webservice/|storage"
+    "dawclient|client/daw|tessaly/daw/|discovery model"
     "console|platform/gui/console|quorix/gui/console/|discovery options"
     "app|app|tessaly/app/|component storage vexmath options webservice discovery console")
 

@@ -1,0 +1,75 @@
+// DAWClientComponent: the control panel of one DAW host. Its tree is the built-in model's
+// template "Morvane", built with RemoteComponent as the default class (the client classes that
+// the start-up hook registers make the mixer and its channels); the mixer's channels are added
+// to the mixer's ChannelInspector.
+//
+// Besides the protocol's messages and parameter packets, the host sends:
+//   'BM', 'SM'  meter blocks: level values of the group types 0 to 4 ("input", "channel", "sub",
+//               "main", "listen") go to the normalized value of "level1" of the visible channels
+//               of that mixer group, in order;
+//   'CT'        kind 0, the song position: transport/"primaryTime" ("H:MM:SS.mmm") and
+//               transport/"secondaryTime" ("bars.beats.sixteenths.ticks");
+//   'OB'        the song's data lists ('EvDL' a whole list, 'EvD+' records to append).
+// All of these are set locally: nothing goes back to the host. Packets whose counts do not fit
+// their record, and data lists that are not exactly their records, change nothing.
+//
+// Script property "markers": one line per record of the marker list, "<start>\t<text>".
+#pragma once
+
+#include "quorix/discovery/controlpanel.h"
+#include "tessaly/daw/hostpackets.h"
+#include "tessaly/daw/songdata.h"
+
+namespace Quorix {
+class ClassFactory;
+}
+
+namespace Tessaly {
+
+class DAWMixer;
+
+class DAWClientComponent : public ControlPanel {
+public:
+    DECLARE_CLASS(DAWClientComponent, ControlPanel)
+
+    // The control panel class "DAW Client" (category "ControlPanel").
+    static constexpr UID kClassID{0x0195FA1D, 0xDEAE, 0x4E94, 0xB9, 0xAF, 0x5F, 0x8D, 0x74, 0x1A, 0x62, 0x8E};
+
+    DAWClientComponent();
+    DAWClientComponent(const DAWClientComponent& other);
+
+    // Registers "DAW Client" with the application's class factory; false when the factory
+    // has the class id already.
+    static bool registerClass(ClassFactory& factory);
+    // The factory's create function: a new panel's IControlPanel (one reference).
+    static IUnknown* createInstance(const UID& classID, void* userData);
+
+    // The child "mixer", or null.
+    DAWMixer* getMixer() const;
+    const SongData& getSongData() const { return *songData; }
+
+    // What the last refused packet or data list was refused for (for diagnostics and tests).
+    const HostPacketError& getLastPacketError() const { return lastPacketError; }
+    const SongDataError& getLastSongDataError() const { return lastSongDataError; }
+
+    // ComponentClient
+    void onMeterPacket(const MeterPacket& packet) override;
+    void onCTPacket(const ControlPacket& packet) override;
+    void onOBPacket(const DataPacket& packet) override;
+    // ClientRootComponent: the values, then which channels the host shows.
+    void applySynchronize(const MessageAttributes* message) override;
+
+    // IObject: "markers", then those of ControlPanel.
+    bool getProperty(Variant& value, const CString& name) override;
+
+protected:
+    AutoPtr<SongData> songData;
+    HostPacketError lastPacketError;
+    SongDataError lastSongDataError;
+
+    void addChannelsToInspector();
+    void updateVisibleChannels(const Attributes& description);
+    Component* findMixerGroup(int32 type) const;
+};
+
+}  // namespace Tessaly

@@ -1,0 +1,94 @@
+// The DAW client's mixer: DAWMixer (the component "mixer", holding the channel groups and a
+// local ChannelInspector named "ChannelInspector"), DAWChannel (one channel of a group) and
+// the inspector, which lists the channels that the client root adds to it.
+//
+// A channel is visible when the host described it in its last "Synchronize": hosts leave
+// hidden channels out of their descriptions. Meter values address the visible channels of a
+// group in order.
+#pragma once
+
+#include "quorix/client/remotecomponent.h"
+#include "quorix/component/component.h"
+
+namespace Quorix {
+class ListParam;
+}
+
+namespace Tessaly {
+
+using namespace Quorix;
+
+class DAWChannel : public RemoteComponent {
+public:
+    DECLARE_CLASS(DAWChannel, RemoteComponent)
+
+    static constexpr int32 kLabelTag = 3;
+    static constexpr int32 kSelectedTag = 7;
+
+    explicit DAWChannel(const String& name = String());
+    DAWChannel(const DAWChannel& other);
+
+    const CString& getFormName() const { return formName; }
+    const String& getNumberPrefix() const { return numberPrefix; }
+    IParameter* getSelectParam() const { return selectParam; }
+    IParameter* getLabelParam() const { return labelParam; }
+    bool isVisible() const { return visible; }
+    void setVisible(bool state) { visible = state; }
+
+    // "selected" (tag 7) and "label" (tag 3) of the channel's parameters; run by initialize.
+    virtual void bindParameters(IUnknown* context);
+
+    // IComponent
+    tresult initialize(IUnknown* context) override;
+    // IObject: "visible", then those of RemoteComponent.
+    bool getProperty(Variant& value, const CString& name) override;
+
+protected:
+    MutableCString formName;
+    String numberPrefix;
+    IParameter* selectParam = nullptr;  // parameters of the component's own list
+    IParameter* labelParam = nullptr;
+    bool visible = false;
+};
+
+// Keeps the channels the client root adds, as the entries of its list "focusChannel".
+class ChannelInspector : public Component {
+public:
+    DECLARE_CLASS(ChannelInspector, Component)
+
+    explicit ChannelInspector(const String& name = String());
+    ChannelInspector(const ChannelInspector& other);
+
+    void addChannel(DAWChannel* channel);
+    int32 countChannels() const;
+    DAWChannel* channelAt(int32 index) const;  // null outside
+
+    // IObject: "numChannels", then those of Component.
+    bool getProperty(Variant& value, const CString& name) override;
+
+protected:
+    ListParam* focusList = nullptr;  // a parameter of the component's own list
+
+    void bindFocusList();
+};
+
+class DAWMixer : public RemoteComponent {
+public:
+    DECLARE_CLASS(DAWMixer, RemoteComponent)
+
+    static constexpr int32 kDefaultMacroControlTag = 8;
+
+    // Makes the child "ChannelInspector".
+    explicit DAWMixer(const String& name = String());
+    DAWMixer(const DAWMixer& other);
+
+    ChannelInspector* getChannelInspector() const;
+    // The tag of the parameter that the command "openMacroControls" selects.
+    int32 getMacroControlTag() const { return macroControlTag; }
+    void setMacroControlTag(int32 tag) { macroControlTag = tag; }
+
+protected:
+    int32 macroControlTag = kDefaultMacroControlTag;
+};
+
+}  // namespace Tessaly

@@ -1,0 +1,98 @@
+#include "tessaly/daw/dawmixer.h"
+
+#include "quorix/params/listparam.h"
+
+namespace Tessaly {
+
+//------------------------------------------------------------------------------------------
+// DAWChannel
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(DAWChannel, RemoteComponent)
+
+DAWChannel::DAWChannel(const String& name)
+    : RemoteComponent(name), formName("DAWClient/DAWChannel"), numberPrefix(String::fromASCII("Ch")) {}
+
+DAWChannel::DAWChannel(const DAWChannel& other)
+    : RemoteComponent(other), formName(other.formName), numberPrefix(other.numberPrefix), visible(other.visible) {
+    bindParameters(nullptr);
+}
+
+void DAWChannel::bindParameters(IUnknown*) {
+    selectParam = parameters.getParameterByTag(kSelectedTag);
+    labelParam = parameters.getParameterByTag(kLabelTag);
+}
+
+tresult DAWChannel::initialize(IUnknown* context) {
+    bindParameters(context);
+    return RemoteComponent::initialize(context);
+}
+
+bool DAWChannel::getProperty(Variant& value, const CString& name) {
+    if (name == "visible") {
+        value = Variant(visible);
+        return true;
+    }
+    return RemoteComponent::getProperty(value, name);
+}
+
+//------------------------------------------------------------------------------------------
+// ChannelInspector
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(ChannelInspector, Component)
+
+ChannelInspector::ChannelInspector(const String& name) : Component(name) {
+    parameters.addList("focusChannel", 0);
+    bindFocusList();
+}
+
+ChannelInspector::ChannelInspector(const ChannelInspector& other) : Component(other) {
+    bindFocusList();
+}
+
+void ChannelInspector::bindFocusList() {
+    focusList = nativeCast<ListParam>(parameters.findParameter("focusChannel"));
+}
+
+void ChannelInspector::addChannel(DAWChannel* channel) {
+    if (channel && focusList)
+        focusList->addObject(share(static_cast<Object*>(channel)).detach(), -1);
+}
+
+int32 ChannelInspector::countChannels() const {
+    return focusList ? focusList->countEntries() : 0;
+}
+
+DAWChannel* ChannelInspector::channelAt(int32 index) const {
+    return focusList ? dynamic_cast<DAWChannel*>(focusList->getEntry(index)) : nullptr;
+}
+
+bool ChannelInspector::getProperty(Variant& value, const CString& name) {
+    if (name == "numChannels") {
+        value = Variant(countChannels());
+        return true;
+    }
+    return Component::getProperty(value, name);
+}
+
+//------------------------------------------------------------------------------------------
+// DAWMixer
+//------------------------------------------------------------------------------------------
+
+DEFINE_CLASS(DAWMixer, RemoteComponent)
+
+DAWMixer::DAWMixer(const String& name) : RemoteComponent(name) {
+    // The mixer takes over the reference when it adds the child.
+    auto inspector = adopt(new ChannelInspector(String::fromASCII("ChannelInspector")));
+    if (addChild(inspector))
+        static_cast<void>(inspector.detach());
+}
+
+DAWMixer::DAWMixer(const DAWMixer& other) : RemoteComponent(other), macroControlTag(other.macroControlTag) {}
+
+ChannelInspector* DAWMixer::getChannelInspector() const {
+    return dynamic_cast<ChannelInspector*>(findChildComponent(String::fromASCII("ChannelInspector")));
+}
+
+}  // namespace Tessaly

@@ -1,0 +1,82 @@
+#include "tessaly/daw/hostpackets.h"
+
+#include <cstdio>
+
+namespace Tessaly {
+
+namespace {
+
+bool fail(HostPacketError& error, HostPacketError::Code code, int32 index = 0) {
+    error.code = code;
+    error.index = index;
+    return false;
+}
+
+constexpr uint8 kSecondsFormat = 0;
+constexpr uint8 kMusicalFormat = 2;
+
+}  // namespace
+
+bool readMeterPacket(std::vector<MeterGroupValues>& out, const MeterPacket& packet, HostPacketError& error) {
+    error = HostPacketError();
+    out.clear();
+    const bool wide = packet.header.code == PacketCode::kSM;
+    const std::size_t capacity = wide ? kMaxMeterValues / 2 : kMaxMeterValues;
+    if (packet.count > capacity)
+        return fail(error, HostPacketError::kTooManyValues);
+    if (packet.groupCount > kMaxMeterGroups)
+        return fail(error, HostPacketError::kTooManyGroups);
+    for (int32 g = 0; g < packet.groupCount; g++) {
+        const MeterGroup& group = packet.groups[g];
+        if (std::size_t(group.first) + group.count > packet.count)
+            return fail(error, HostPacketError::kGroupOutside, g);
+    }
+    out.reserve(packet.groupCount);
+    for (int32 g = 0; g < packet.groupCount; g++) {
+        const MeterGroup& group = packet.groups[g];
+        MeterGroupValues values;
+        values.type = group.type;
+        values.values.reserve(group.count);
+        for (std::size_t i = group.first; i < std::size_t(group.first) + group.count; i++) {
+            if (wide) {
+                const uint16 raw = uint16(packet.values[2 * i] | packet.values[2 * i + 1] << 8);
+                values.values.push_back(float(raw) / 65535.f);
+            } else {
+                values.values.push_back(float(packet.values[i]) / 255.f);
+            }
+        }
+        out.push_back(std::move(values));
+    }
+    return true;
+}
+
+std::string formatSecondsEntry(const TimeEntry& entry) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%u:%02u:%02u.%03u", entry.sign < 0 ? "-" : "", unsigned(entry.fields[0]),
+                  unsigned(entry.fields[1]), unsigned(entry.fields[2]), unsigned(entry.fields[3]));
+    return text;
+}
+
+std::string formatMusicalEntry(const TimeEntry& entry) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%u.%u.%u.%u", entry.sign < 0 ? "-" : "", unsigned(entry.fields[0]),
+                  unsigned(entry.fields[1]), unsigned(entry.fields[2]), unsigned(entry.fields[3]));
+    return text;
+}
+
+bool readTimePacket(SongPositionText& out, const ControlPacket& packet, HostPacketError& error) {
+    error = HostPacketError();
+    out = SongPositionText();
+    if (packet.count > kMaxTimeEntries)
+        return fail(error, HostPacketError::kTooManyEntries);
+    for (int32 i = 0; i < packet.count; i++) {
+        const TimeEntry& entry = packet.entries[i];
+        if (entry.format == kSecondsFormat)
+            out.seconds = formatSecondsEntry(entry);
+        else if (entry.format == kMusicalFormat)
+            out.musical = formatMusicalEntry(entry);
+    }
+    return true;
+}
+
+}  // namespace Tessaly

@@ -1,0 +1,117 @@
+#include "tessaly/daw/modelclasses.h"
+
+#include "quorix/model/componentbuilder.h"
+#include "quorix/object/startup.h"
+#include "quorix/object/url.h"
+#include "quorix/storage/runtime.h"
+#include "tessaly/daw/dawmixer.h"
+
+namespace Tessaly {
+
+namespace {
+
+// Builds one template with RemoteComponent as the default class; the template counts as being
+// expanded, so that a component naming it inside does not build it again.
+class TemplateBuilder : public UniversalComponentBuilder {
+public:
+    explicit TemplateBuilder(ComponentModelDocument* document) : UniversalComponentBuilder(document) {
+        defaultClass = &RemoteComponent::metaClass;
+    }
+
+    void build(RemoteComponent& component, const TemplateElement& tmpl) {
+        expanding.push_back(&tmpl);
+        buildTemplate(component.asUnknown(), tmpl, this);
+        expanding.pop_back();
+    }
+};
+
+AutoPtr<RemoteComponent> makeTemplateComponent(ComponentModelDocument* document, const TemplateElement& tmpl) {
+    if (!*tmpl.getClassName())
+        return adopt<RemoteComponent>(new RemoteRootComponent(String(), document));
+    if (auto component = createRemoteComponentByName(tmpl.getClassName()))
+        return component;
+    if (*tmpl.getClassFallback())
+        if (auto component = createRemoteComponentByName(tmpl.getClassFallback()))
+            return component;
+    return adopt(new RemoteComponent);
+}
+
+}  // namespace
+
+ModelClassSource::ModelClassSource(ComponentModelDocument* document) : document(share(document)) {}
+
+AutoPtr<RemoteComponent> ModelClassSource::createComponent(const UID& classId) {
+    if (!document)
+        return nullptr;
+    MutableCString id;
+    classId.toCString(id);
+    const TemplateElement* tmpl = document->getModel().findTemplate(id.text());
+    if (!tmpl)
+        return nullptr;
+    AutoPtr<RemoteComponent> component = makeTemplateComponent(document, *tmpl);
+    component->setClassID(classId);
+    TemplateBuilder builder(document);
+    builder.build(*component, *tmpl);
+    Attributes data;
+    if (builder.loadClassData(data, *tmpl))
+        component->applyData(data);
+    return component;
+}
+
+AutoPtr<RemoteComponent> createRemoteComponentByName(const CString& className) {
+    auto object = adopt(getComponentClassFactory().createObject(className, nullptr));
+    return share(dynamic_cast<RemoteComponent*>(object.get()));
+}
+
+//------------------------------------------------------------------------------------------
+// Start-up hook
+//------------------------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+Object* createClientComponent(const CString&, Component*, int32) {
+    return new T;
+}
+
+AutoPtr<ModelClassSource> builtInModel;
+
+bool registerClientClasses() {
+    ComponentClassFactory& factory = getComponentClassFactory();
+    struct Entry {
+        const char* name;
+        ComponentClassFactory::CreateFunction create;
+    };
+    const Entry entries[] = {
+        {DAWMixer::metaClass.getName(), createClientComponent<DAWMixer>},
+        {DAWChannel::metaClass.getName(), createClientComponent<DAWChannel>},
+        {ChannelInspector::metaClass.getName(), createClientComponent<ChannelInspector>},
+    };
+    // The factory lives to the end of the process: a later start finds the classes there.
+    for (const Entry& entry : entries)
+        if (!factory.findEntry(entry.name))
+            factory.registerClass(entry.name, entry.create);
+
+    auto document = adopt(new ComponentModelDocument);
+    if (!document->load(ResourceUrl(String::fromASCII("morvane.xml")))) {
+        // The program runs on without the built-in model's classes.
+        reportWarning("Failed to load the built-in component model for the remote classes\n");
+        return true;
+    }
+    builtInModel = adopt(new ModelClassSource(document));
+    RemoteClassRegistry::instance().addSource(builtInModel);
+    return true;
+}
+
+void unregisterClientClasses() {
+    if (builtInModel)
+        RemoteClassRegistry::instance().removeSource(builtInModel);
+    builtInModel = nullptr;
+}
+
+Initializer clientClassesInit(registerClientClasses, "DAWClientComponent", 100);
+Terminator clientClassesTerm(unregisterClientClasses, 100);
+
+}  // namespace
+
+}  // namespace Tessaly

@@ -1,0 +1,305 @@
+// The DAW client's tree and classes: the start-up hook registers the client classes and the
+// built-in model's class source, the client root builds "Morvane" with them and hands the
+// mixer's channels to the channel inspector, and classes named only by a class id are built
+// from a model's templates.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "memory_network.h"
+#include "quorix/memorystream.h"
+#include "quorix/model/componentbuilder.h"
+#include "quorix/object/classfactory.h"
+#include "quorix/object/startup.h"
+#include "tessaly/daw/dawclient.h"
+#include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/modelclasses.h"
+
+using namespace Tessaly;
+using Quorix::Test::MemoryNetwork;
+
+namespace Tessaly::Test {
+
+// A client class that keeps the class data it is given.
+class DataKeeper : public RemoteComponent {
+public:
+    DECLARE_CLASS(DataKeeper, RemoteComponent)
+    using RemoteComponent::RemoteComponent;
+    void applyData(const Attributes& data) override {
+        Variant value;
+        columns = Attributes(data).getAttribute(value, "columns") ? value.asInt() : -1;
+    }
+    int64 columns = -1;
+};
+
+DEFINE_CLASS(DataKeeper, RemoteComponent)
+
+}  // namespace Tessaly::Test
+
+namespace {
+
+using Tessaly::Test::DataKeeper;
+
+constexpr UID kShowClassID{0xB90855F4, 0x9F05, 0x46EB, 0xA6, 0x47, 0x49, 0xEC, 0x9A, 0x81, 0x61, 0xC7};
+constexpr UID kUnknownClassID{0x0A0000FF, 0x1111, 0x2222, 0x33, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x66};
+
+std::string text(const String& value) {
+    return std::string(MutableCString(value, Encoding::kUTF8).text());
+}
+
+std::vector<std::string> childNames(const Component& component) {
+    std::vector<std::string> names;
+    for (int32 i = 0; i < component.countChildren(); i++)
+        names.push_back(text(component.getChildAt(i)->getName()));
+    return names;
+}
+
+Component* child(const Component& parent, const char* path) {
+    return dynamic_cast<Component*>(parent.lookupChild(String::fromASCII(path)));
+}
+
+class DAWClientTest : public ::testing::Test {
+protected:
+    MemoryNetwork net;
+    AutoPtr<DAWClientComponent> client;
+
+    void SetUp() override {
+        ASSERT_TRUE(runInitializers());
+        client = adopt(new DAWClientComponent);
+        GetSignalHandler()->flush();  // the event loop after the build
+    }
+    void TearDown() override {
+        GetSignalHandler()->flush();
+        client = nullptr;
+        terminate();
+    }
+};
+
+TEST_F(DAWClientTest, TheTreeIsTheBuiltInModelWithTheClientClasses) {
+    EXPECT_EQ(childNames(*client),
+              (std::vector<std::string>{"transport", "metronome", "recordpanel", "channelgui", "mixer", "cuemixrouter",
+                                        "hardwaremixer", "controls", "surface", "document", "activity", "options",
+                                        "recorddiskspace", "show"}));
+    DAWMixer* mixer = client->getMixer();
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer, child(*client, "mixer"));
+    EXPECT_EQ(mixer->getMacroControlTag(), 8);
+    EXPECT_EQ(childNames(*mixer),
+              (std::vector<std::string>{"ChannelInspector", "focus", "input", "channel", "sub", "main", "listen"}));
+
+    // Channels are DAWChannels; the groups and everything below a channel the default class.
+    struct Group {
+        const char* name;
+        int32 count;
+    };
+    const Group groups[] = {{"input", 64}, {"channel", 384}, {"sub", 62}, {"main", 1}, {"listen", 1}};
+    for (const Group& group : groups) {
+        SCOPED_TRACE(group.name);
+        Component* component = child(*mixer, group.name);
+        ASSERT_NE(component, nullptr);
+        EXPECT_EQ(component->getClass(), &RemoteComponent::metaClass);
+        ASSERT_EQ(component->countChildren(), group.count);
+        for (int32 i = 0; i < group.count; i++) {
+            auto* channel = dynamic_cast<DAWChannel*>(nativeObjectCast(component->getChildAt(i)));
+            ASSERT_NE(channel, nullptr) << i;
+            EXPECT_EQ(channel->getClass(), &DAWChannel::metaClass);
+            EXPECT_FALSE(channel->isVisible());  // until the host describes it
+        }
+    }
+    auto* ch1 = dynamic_cast<DAWChannel*>(child(*mixer, "channel/ch1"));
+    ASSERT_NE(ch1, nullptr);
+    EXPECT_EQ(std::string(ch1->getFormName().text()), "DAWClient/DAWChannel");
+    EXPECT_EQ(text(ch1->getNumberPrefix()), "Ch");
+    EXPECT_EQ(child(*ch1, "inserts")->getClass(), &RemoteComponent::metaClass);
+    EXPECT_EQ(child(*ch1, "inserts/slot1")->getClass(), &RemoteComponent::metaClass);
+
+    // The parameters the transport shows the host's time in, and the meters, are local.
+    for (const char* path : {"transport/primaryTime", "transport/secondaryTime", "mixer/channel/ch1/level1"}) {
+        IParameter* parameter = client->findParameterByPath(String::fromASCII(path));
+        ASSERT_NE(parameter, nullptr) << path;
+        EXPECT_FALSE(parameter->isFlag(ParamFlags::kPublic)) << path;
+    }
+}
+
+TEST_F(DAWClientTest, TheInspectorListsTheMixersChannelsInGroupOrder) {
+    ChannelInspector* inspector = client->getMixer()->getChannelInspector();
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_EQ(inspector->countChannels(), 64 + 384 + 62 + 1 + 1);
+    Variant count;
+    ASSERT_TRUE(inspector->getProperty(count, "numChannels"));
+    EXPECT_EQ(count.asInt(), inspector->countChannels());
+    struct Case {
+        int32 index;
+        const char* path;
+    };
+    const Case cases[] = {{0, "input/ch1"},     {63, "input/ch64"}, {64, "channel/ch1"}, {447, "channel/ch384"},
+                          {448, "sub/ch1"},     {510, "main/ch1"},  {511, "listen/ch1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(inspector->channelAt(c.index), child(*client->getMixer(), c.path));
+    }
+    EXPECT_EQ(inspector->channelAt(512), nullptr);
+    EXPECT_EQ(inspector->channelAt(-1), nullptr);
+}
+
+TEST_F(DAWClientTest, ChannelsBindTheirSelectionAndLabelWhenInitialized) {
+    auto* ch3 = dynamic_cast<DAWChannel*>(child(*client, "mixer/channel/ch3"));
+    ASSERT_NE(ch3, nullptr);
+    ASSERT_EQ(client->initialize(nullptr), kResultOk);
+    ASSERT_NE(ch3->getSelectParam(), nullptr);
+    ASSERT_NE(ch3->getLabelParam(), nullptr);
+    EXPECT_EQ(std::string(ch3->getSelectParam()->getName().text()), "selected");
+    EXPECT_EQ(std::string(ch3->getLabelParam()->getName().text()), "label");
+    EXPECT_EQ(ch3->getSelectParam()->getTag(), DAWChannel::kSelectedTag);
+    EXPECT_EQ(ch3->getLabelParam()->getTag(), DAWChannel::kLabelTag);
+    Variant visible;
+    ASSERT_TRUE(ch3->getProperty(visible, "visible"));
+    EXPECT_FALSE(visible.asBool());
+    client->terminate();
+}
+
+TEST_F(DAWClientTest, ThePanelClassIsMadeThroughTheApplicationsFactory) {
+    auto factory = adopt(new ClassFactory);
+    ASSERT_TRUE(DAWClientComponent::registerClass(*factory));
+    EXPECT_FALSE(DAWClientComponent::registerClass(*factory));  // once per factory
+    const ClassFactory::ClassEntry* entry = factory->findDescription(DAWClientComponent::kClassID);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(text(entry->description.name), "DAW Client");
+    EXPECT_EQ(text(entry->description.category), "ControlPanel");
+    String id;
+    DAWClientComponent::kClassID.toString(id);
+    EXPECT_EQ(text(id), "{0195FA1D-DEAE-4E94-B9AF-5F8D741A628E}");
+
+    AutoPtr<IControlPanel> panel;
+    ASSERT_EQ(factory->createInstance(DAWClientComponent::kClassID, IControlPanel::iid,
+                                      reinterpret_cast<void**>(panel.receive())),
+              kResultOk);
+    ASSERT_NE(panel, nullptr);
+    auto* made = nativeCast<DAWClientComponent>(panel.get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made->getMixer(), nullptr);
+    EXPECT_EQ(panel->getSyncState(), kSyncNone);
+    GetSignalHandler()->flush();  // the event loop after the build
+}
+
+//------------------------------------------------------------------------------------------
+// Classes by name and by class id
+//------------------------------------------------------------------------------------------
+
+TEST_F(DAWClientTest, TheHookRegistersTheClientClassesByTheirRecordNames) {
+    enum Made { kNothing, kMixer, kChannel };
+    struct Case {
+        const char* name;
+        Made made;
+    };
+    const Case cases[] = {
+        {"DAWMixer", kMixer},
+        {"DAWChannel", kChannel},
+        {"ChannelInspector", kNothing},  // registered, but no RemoteComponent
+        {"DAWChannelGroup", kNothing},
+        {"", kNothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoPtr<RemoteComponent> component = createRemoteComponentByName(c.name);
+        EXPECT_EQ(dynamic_cast<DAWMixer*>(component.get()) != nullptr, c.made == kMixer);
+        EXPECT_EQ(dynamic_cast<DAWChannel*>(component.get()) != nullptr, c.made == kChannel);
+        EXPECT_EQ(component == nullptr, c.made == kNothing);
+    }
+    EXPECT_NE(getComponentClassFactory().findEntry("ChannelInspector"), nullptr);
+    AutoPtr<Object> inspector = adopt(getComponentClassFactory().createObject("ChannelInspector", nullptr));
+    EXPECT_NE(dynamic_cast<ChannelInspector*>(inspector.get()), nullptr);
+
+    // A second start registers nothing twice: the first registration of a name is the one found.
+    const auto first = getComponentClassFactory().findEntry("DAWMixer");
+    terminate();
+    ASSERT_TRUE(runInitializers());
+    EXPECT_EQ(getComponentClassFactory().findEntry("DAWMixer"), first);
+}
+
+TEST_F(DAWClientTest, TheShowDocumentsClassIdBuildsItsTemplate) {
+    AutoPtr<RemoteComponent> show = RemoteClassRegistry::instance().createComponent(kShowClassID);
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->getClassID(), kShowClassID);
+    // The template names a class the client does not have: a plain component carries it.
+    EXPECT_EQ(show->getClass(), &RemoteComponent::metaClass);
+    EXPECT_EQ(childNames(*show), (std::vector<std::string>{"players", "transport", "macrocontrols"}));
+    EXPECT_EQ(child(*show, "players")->countChildren(), 32);
+    EXPECT_EQ(child(*show, "macrocontrols")->countChildren(), 32);
+    ASSERT_NE(child(*show, "transport"), nullptr);
+    EXPECT_NE(child(*show, "transport")->findParameter("currentItemIndex"), nullptr);
+    EXPECT_NE(child(*show, "players/player32")->findParameter("patchList"), nullptr);
+
+    EXPECT_EQ(RemoteClassRegistry::instance().createComponent(kUnknownClassID), nullptr);
+
+    // Without the hook's source the registry knows no template.
+    terminate();
+    EXPECT_EQ(RemoteClassRegistry::instance().createComponent(kShowClassID), nullptr);
+    ASSERT_TRUE(runInitializers());
+    EXPECT_NE(RemoteClassRegistry::instance().createComponent(kShowClassID), nullptr);
+}
+
+AutoPtr<ComponentModelDocument> documentFromText(const std::string& body) {
+    const std::string xml = "<nembra:ComponentModel xmlns:nembra=\"urn:nembra\">" + body + "</nembra:ComponentModel>";
+    auto document = adopt(new ComponentModelDocument);
+    MemoryStream stream(xml.data(), int32(xml.size()));
+    Url folder;
+    folder.fromPosixPath(TESSALY_DATA_DIR, IUrl::kFolder);
+    EXPECT_TRUE(document->load(stream, folder)) << xml;
+    return document;
+}
+
+TEST_F(DAWClientTest, AModelSourceBuildsTheTemplateOfTheClassId) {
+    if (!getComponentClassFactory().findEntry("DataKeeper"))
+        getComponentClassFactory().registerClass(
+            "DataKeeper", [](const CString&, Component*, int32) -> Object* { return new DataKeeper; });
+    auto document = documentFromText(R"(
+        <nembra:Definitions><nembra:Data id="Columns">{"columns": 4}</nembra:Data></nembra:Definitions>
+        <nembra:Parameters>
+          <nembra:ParamList id="Strip"><nembra:Param id="level" type="float"/><nembra:Param id="name" type="string"/></nembra:ParamList>
+        </nembra:Parameters>
+        <nembra:Templates>
+          <nembra:Template id="{0A000001-1111-2222-3333-444455556666}" paramlist="Strip">
+            <nembra:foreach id="$i" min="1" max="3"><nembra:Component id="part$i" classname="DAWChannel"/></nembra:foreach>
+          </nembra:Template>
+          <nembra:Template id="{0A000002-1111-2222-3333-444455556666}" classname="Unknown" classfallback="DAWMixer"/>
+          <nembra:Template id="{0A000003-1111-2222-3333-444455556666}" classname="Unknown" classfallback="Other">
+            <nembra:Component id="inner"/>
+          </nembra:Template>
+          <nembra:Template id="{0A000004-1111-2222-3333-444455556666}" classname="DataKeeper" classdata="Columns"/>
+          <nembra:Template id="{0a000005-1111-2222-3333-444455556666}"/>
+        </nembra:Templates>)");
+    auto source = adopt(new ModelClassSource(document));
+    auto id = [](uint32 first) { return UID{first, 0x1111, 0x2222, 0x33, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x66}; };
+
+    AutoPtr<RemoteComponent> root = source->createComponent(id(0x0A000001));
+    auto* generic = dynamic_cast<RemoteRootComponent*>(root.get());
+    ASSERT_NE(generic, nullptr);
+    EXPECT_EQ(generic->getDocument(), document.get());
+    EXPECT_EQ(root->getClassID(), id(0x0A000001));
+    EXPECT_NE(root->findParameter("level"), nullptr);
+    EXPECT_NE(root->findParameter("name"), nullptr);
+    EXPECT_EQ(childNames(*root), (std::vector<std::string>{"part1", "part2", "part3"}));
+    EXPECT_NE(dynamic_cast<DAWChannel*>(child(*root, "part2")), nullptr);
+
+    AutoPtr<RemoteComponent> fallback = source->createComponent(id(0x0A000002));
+    EXPECT_NE(dynamic_cast<DAWMixer*>(fallback.get()), nullptr);
+    EXPECT_EQ(fallback->getClassID(), id(0x0A000002));
+
+    AutoPtr<RemoteComponent> plain = source->createComponent(id(0x0A000003));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getClass(), &RemoteComponent::metaClass);
+    EXPECT_EQ(childNames(*plain), (std::vector<std::string>{"inner"}));
+    EXPECT_EQ(child(*plain, "inner")->getClass(), &RemoteComponent::metaClass);
+
+    AutoPtr<RemoteComponent> keeper = source->createComponent(id(0x0A000004));
+    ASSERT_NE(dynamic_cast<DataKeeper*>(keeper.get()), nullptr);
+    EXPECT_EQ(static_cast<DataKeeper*>(keeper.get())->columns, 4);
+
+    // Template ids are the class id's text as written: another spelling is another id.
+    EXPECT_EQ(source->createComponent(id(0x0A000005)), nullptr);
+    EXPECT_EQ(source->createComponent(kShowClassID), nullptr);
+}
+
+}  // namespace
