@@ -729,6 +729,14 @@ tresult UnicodeString::append(IString* other) {
     if (o == nullptr || o->isEmpty())
         return kResultOk;
     const int32 n = o->textLength();
+    // Another object's block never overlaps this one's.
+    const int32 oldLength = knownLength.load(std::memory_order_relaxed);
+    if (o != this && oldLength > 0 && roomFor(uint64(oldLength) + uint64(n))) {
+        std::memcpy(text + oldLength, o->text, size_t(n) * sizeof(uchar));
+        text[oldLength + n] = 0;
+        setLength(oldLength + n);
+        return kResultOk;
+    }
     return appendCounted(o->text, n, n);
 }
 
