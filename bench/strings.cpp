@@ -78,17 +78,30 @@ void U16StringAppendGrowth(benchmark::State& state) {
 }
 BENCHMARK(U16StringAppendGrowth)->Arg(64)->Arg(1024)->Arg(16384);
 
+const void* dataOf(const String& s) {
+    return s.text();
+}
+const void* dataOf(const std::u16string& s) {
+    return s.data();
+}
+
+// Builds a new text by 16 calls of append per round and drops it.
+template <class Text, class Append>
+void sixteenAppends(benchmark::State& state, Append append) {
+    for (auto _ : state) {
+        Text s;
+        for (int i = 0; i < 16; ++i)
+            append(s);
+        benchmark::DoNotOptimize(dataOf(s));
+    }
+    state.SetItemsProcessed(state.iterations() * 16);
+}
+
 // Appending another value of state.range(0) units 16 times: the length is known on both
 // sides, no scan for a terminator.
 void StringAppendString(benchmark::State& state) {
     const String piece = textOfLength(state.range(0));
-    for (auto _ : state) {
-        String s;
-        for (int i = 0; i < 16; ++i)
-            s.append(piece);
-        benchmark::DoNotOptimize(s.text());
-    }
-    state.SetItemsProcessed(state.iterations() * 16);
+    sixteenAppends<String>(state, [&](String& s) { s.append(piece); });
 }
 BENCHMARK(StringAppendString)->Arg(8)->Arg(64);
 
@@ -96,58 +109,36 @@ void U16StringAppendString(benchmark::State& state) {
     std::u16string piece;
     while (int64(piece.size()) < state.range(0))
         piece += kPiece;
-    for (auto _ : state) {
-        std::u16string s;
-        for (int i = 0; i < 16; ++i)
-            s.append(piece);
-        benchmark::DoNotOptimize(s.data());
-    }
-    state.SetItemsProcessed(state.iterations() * 16);
+    sixteenAppends<std::u16string>(state, [&](std::u16string& s) { s.append(piece); });
 }
 BENCHMARK(U16StringAppendString)->Arg(8)->Arg(64);
 
 // Appending a zero-terminated 8-bit text of 12 characters 16 times, widened one unit per
 // byte: appendASCII against std::u16string's append of a char range after strlen (each
-// side finds the end of the text itself). The UTF-8 rows append the same ASCII text as
+// side finds the end of the text itself). The UTF-8 row appends the same ASCII text as
 // UTF-8, which reads one unit per byte as well.
 constexpr char kASCIIPiece[] = "volume/ch12/";
 
 void StringAppendASCII(benchmark::State& state) {
-    for (auto _ : state) {
-        String s;
-        for (int i = 0; i < 16; ++i)
-            s.appendASCII(kASCIIPiece);
-        benchmark::DoNotOptimize(s.text());
-    }
-    state.SetItemsProcessed(state.iterations() * 16);
+    sixteenAppends<String>(state, [](String& s) { s.appendASCII(kASCIIPiece); });
 }
 BENCHMARK(StringAppendASCII);
 
 void StringAppendUTF8(benchmark::State& state) {
-    for (auto _ : state) {
-        String s;
-        for (int i = 0; i < 16; ++i) {
-            // the callers' way to append 8-bit text in an encoding
-            if (s.makeUnique())
-                s.getObject()->appendCString(Encoding::kUTF8, kASCIIPiece, -1);
-        }
-        benchmark::DoNotOptimize(s.text());
-    }
-    state.SetItemsProcessed(state.iterations() * 16);
+    // the callers' way to append 8-bit text in an encoding
+    sixteenAppends<String>(state, [](String& s) {
+        if (s.makeUnique())
+            s.getObject()->appendCString(Encoding::kUTF8, kASCIIPiece, -1);
+    });
 }
 BENCHMARK(StringAppendUTF8);
 
 void U16StringAppendASCII(benchmark::State& state) {
     const char* volatile piece = kASCIIPiece;  // the length is not known to the compiler
-    for (auto _ : state) {
-        std::u16string s;
-        for (int i = 0; i < 16; ++i) {
-            const char* text = piece;
-            s.append(text, text + std::strlen(text));
-        }
-        benchmark::DoNotOptimize(s.data());
-    }
-    state.SetItemsProcessed(state.iterations() * 16);
+    sixteenAppends<std::u16string>(state, [&](std::u16string& s) {
+        const char* text = piece;
+        s.append(text, text + std::strlen(text));
+    });
 }
 BENCHMARK(U16StringAppendASCII);
 

@@ -430,7 +430,7 @@ public:
                 setLength(n + 1);
                 return kResultOk;
             }
-        } else if (count > 1 && chars != nullptr) {
+        } else if (count > 1 && chars != nullptr && chars[0] != 0) {
             const int32 n = knownLength.load(std::memory_order_relaxed);
             // not for units read from the own block
             if (n > 0 && !overlapsBlock(chars, count) && roomFor(uint64(n) + uint64(count))) {

@@ -740,13 +740,17 @@ TEST(StringObjectChange, EmptyAppendsChangeNothing) {
     Str empty;
     Str text(u"ab");
     Str none;
-    for (IString* s : {empty.get(), text.get()}) {
+    Str built;  // 31 units appended one by one: a block with room beyond the capacity
+    for (int i = 0; i < 31; ++i)
+        built->append(u"b", 1);
+    for (IString* s : {empty.get(), text.get(), built.get()}) {
         const std::u16string before = textOf(s);
         const uint32 capacity = getStringCapacity(s);
         EXPECT_EQ(s->append(static_cast<const char16_t*>(nullptr), 3), kResultOk);
         EXPECT_EQ(s->append(u"", 3), kResultOk);
         EXPECT_EQ(s->append(u"x", 0), kResultOk);
         EXPECT_EQ(s->append(u"\0x", 2), kResultOk);
+        EXPECT_EQ(s->append(u"\0abcdefghijklmnopqrs", 20), kResultOk);
         EXPECT_EQ(s->append(none.get()), kResultOk);
         EXPECT_EQ(s->appendCString(Encoding::kUTF8, "", -1), kResultOk);
         EXPECT_EQ(s->appendCString(Encoding::kUTF8, "\0ab", 3), kResultOk);
