@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -131,9 +132,33 @@ void measureRoundTrips(benchmark::State& state, RoundTrip roundTrip) {
 // The size of a 'VP' record: what the raw peers send back and forth.
 constexpr std::size_t kRawRecordSize = 152;
 
+// How a raw peer waits for a record: blocking in recv, or, as the layer does, sleeping in
+// poll() until the socket is readable and then reading what is there without blocking.
+enum class RawWait { kBlocking, kPolling };
+
+// Reads one record of size bytes from fd as wait says; false when the connection ended or,
+// polling, nothing came within timeoutMs.
+inline bool readRecord(int fd, char* record, std::size_t size, RawWait wait, int timeoutMs) {
+    std::size_t have = 0;
+    while (have < size) {
+        if (wait == RawWait::kPolling) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, timeoutMs) <= 0)
+                return false;
+        }
+        ssize_t n = recv(fd, record + have, size - have, wait == RawWait::kPolling ? MSG_DONTWAIT : 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return false;
+        if (n > 0)
+            have += std::size_t(n);
+    }
+    return true;
+}
+
 // The raw peer of a helper program: connects to port on loopback and sends every record of
-// kRawRecordSize bytes back, with blocking calls, until the connection ends.
-inline int runRawEcho(int port) {
+// kRawRecordSize bytes back, waiting for each as wait says, until the connection ends (or,
+// polling, stays silent for 10 seconds).
+inline int runRawEcho(int port, RawWait wait) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -144,23 +169,18 @@ inline int runRawEcho(int port) {
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return 1;
     char record[kRawRecordSize];
-    for (;;) {
-        std::size_t have = 0;
-        while (have < sizeof record) {
-            ssize_t n = recv(fd, record + have, sizeof record - have, 0);
-            if (n <= 0)
-                return 0;
-            have += std::size_t(n);
-        }
+    while (readRecord(fd, record, sizeof record, wait, 10000))
         if (send(fd, record, sizeof record, MSG_NOSIGNAL) != ssize_t(sizeof record))
-            return 0;
-    }
+            break;
+    close(fd);
+    return 0;
 }
 
 // The raw side of a round-trip benchmark: kRawRecordSize bytes over one plain TCP connection
-// (TCP_NODELAY) to a helper program started with "--raw-echo PORT" (runRawEcho), the client
-// blocking in recv; p50 and p99 as measureRoundTrips reports them.
-inline void measureRawRoundTrips(benchmark::State& state) {
+// (TCP_NODELAY) to a helper program started with "--raw-echo PORT" or "--raw-poll-echo PORT"
+// (runRawEcho); the client waits for the answer the same way as its helper. p50 and p99 as
+// measureRoundTrips reports them.
+inline void measureRawRoundTrips(benchmark::State& state, RawWait wait) {
     int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -169,49 +189,56 @@ inline void measureRawRoundTrips(benchmark::State& state) {
     bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
     listen(listener, 1);
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    pid_t helper = startHelper({"--raw-echo", std::to_string(ntohs(address.sin_port))});
+    const char* flag = wait == RawWait::kPolling ? "--raw-poll-echo" : "--raw-echo";
+    pid_t helper = startHelper({flag, std::to_string(ntohs(address.sin_port))});
     int fd = accept(listener, nullptr, nullptr);
     close(listener);
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     char record[kRawRecordSize] = {};
     char answer[kRawRecordSize];
+    bool failed = false;
     auto roundTrip = [&] {
+        if (failed)
+            return;
         send(fd, record, sizeof record, MSG_NOSIGNAL);
-        std::size_t have = 0;
-        while (have < sizeof answer) {
-            ssize_t n = recv(fd, answer + have, sizeof answer - have, 0);
-            if (n <= 0)
-                return;
-            have += std::size_t(n);
-        }
+        failed = !readRecord(fd, answer, sizeof answer, wait, 1000);
     };
     measureRoundTrips(state, roundTrip);
+    if (failed)
+        state.SkipWithError("the raw echo stopped answering");
     close(fd);
     stopHelper(helper);
 }
 
-// Registers the benchmark of a layer and the raw one, each timing 20,000 single round trips.
+// Registers the benchmark of a layer and the two raw ones, each timing 20,000 single round
+// trips.
 inline bool registerRoundTrips(const char* name, void (*layer)(benchmark::State&)) {
     benchmark::RegisterBenchmark(name, layer)
         ->Iterations(20000)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("RawTcp", measureRawRoundTrips)
+    benchmark::RegisterBenchmark("RawTcp", measureRawRoundTrips, RawWait::kBlocking)
+        ->Iterations(20000)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("RawTcpPolling", measureRawRoundTrips, RawWait::kPolling)
         ->Iterations(20000)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
     return true;
 }
 
-// The main function of a round-trip benchmark: "--raw-echo PORT" runs the raw peer, the helper
-// flag runs helper with the next argument; otherwise the benchmarks run in a network space of
-// their own.
+// The main function of a round-trip benchmark: "--raw-echo PORT" and "--raw-poll-echo PORT"
+// run the raw peers, the helper flag runs helper with the next argument; otherwise the
+// benchmarks run in a network space of their own.
 inline int runRoundTripProgram(int argc, char** argv, const char* helperFlag, int (*helper)(const char*)) {
     if (argc >= 3 && std::strcmp(argv[1], helperFlag) == 0)
         return helper(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "--raw-echo") == 0)
-        return runRawEcho(std::atoi(argv[2]));
+        return runRawEcho(std::atoi(argv[2]), RawWait::kBlocking);
+    if (argc >= 3 && std::strcmp(argv[1], "--raw-poll-echo") == 0)
+        return runRawEcho(std::atoi(argv[2]), RawWait::kPolling);
     useOwnNetworkSpace();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,7 +5,10 @@
 //     the manager's poll descriptor and call poll() when it becomes readable.
 //   RawTcp: the same 152 bytes over one plain TCP connection (TCP_NODELAY, as the layer
 //     sets it) to a helper program that reads and writes them back with blocking calls; the
-//     client also blocks in recv.
+//     client also blocks in recv. The floor: no wait but the kernel's own.
+//   RawTcpPolling: the same connection, but both ends wait as the layer does: poll() on the
+//     socket until it is readable, then a read that does not block. Layer against this row
+//     is the cost of the layer itself; this row against RawTcp is the cost of the wait.
 // Counters: p50_us and p99_us of the single round trips.
 #include <benchmark/benchmark.h>
 #include <cstdio>

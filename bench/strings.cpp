@@ -1,10 +1,16 @@
 // String values next to std::u16string, the same work on both sides: appending one unit at
-// a time and eight units at a time to a new text, copies that are only read and copies
-// that are then changed, and comparison.
+// a time, eight units at a time, another value, ASCII and UTF-8 text to a new text, copies
+// that are only read and copies that are then changed, and comparison.
+// Both sides are called as a caller calls them: String's members are inline in the caller
+// and reach the library's string object through its virtual functions (the object lives in
+// the shared library, so nothing is inlined across); std::u16string is a header template
+// that the compiler inlines. Each round starts from a new, empty text on both sides and
+// ends by dropping it, so allocation and growth are counted on both.
 #include "quorix/quorixtext.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 
 using namespace Quorix;
@@ -71,6 +77,70 @@ void U16StringAppendGrowth(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (state.range(0) / kPieceLength));
 }
 BENCHMARK(U16StringAppendGrowth)->Arg(64)->Arg(1024)->Arg(16384);
+
+const void* dataOf(const String& s) {
+    return s.text();
+}
+const void* dataOf(const std::u16string& s) {
+    return s.data();
+}
+
+// Builds a new text by 16 calls of append per round and drops it.
+template <class Text, class Append>
+void sixteenAppends(benchmark::State& state, Append append) {
+    for (auto _ : state) {
+        Text s;
+        for (int i = 0; i < 16; ++i)
+            append(s);
+        benchmark::DoNotOptimize(dataOf(s));
+    }
+    state.SetItemsProcessed(state.iterations() * 16);
+}
+
+// Appending another value of state.range(0) units 16 times: the length is known on both
+// sides, no scan for a terminator.
+void StringAppendString(benchmark::State& state) {
+    const String piece = textOfLength(state.range(0));
+    sixteenAppends<String>(state, [&](String& s) { s.append(piece); });
+}
+BENCHMARK(StringAppendString)->Arg(8)->Arg(64);
+
+void U16StringAppendString(benchmark::State& state) {
+    std::u16string piece;
+    while (int64(piece.size()) < state.range(0))
+        piece += kPiece;
+    sixteenAppends<std::u16string>(state, [&](std::u16string& s) { s.append(piece); });
+}
+BENCHMARK(U16StringAppendString)->Arg(8)->Arg(64);
+
+// Appending a zero-terminated 8-bit text of 12 characters 16 times, widened one unit per
+// byte: appendASCII against std::u16string's append of a char range after strlen (each
+// side finds the end of the text itself). The UTF-8 row appends the same ASCII text as
+// UTF-8, which reads one unit per byte as well.
+constexpr char kASCIIPiece[] = "volume/ch12/";
+
+void StringAppendASCII(benchmark::State& state) {
+    sixteenAppends<String>(state, [](String& s) { s.appendASCII(kASCIIPiece); });
+}
+BENCHMARK(StringAppendASCII);
+
+void StringAppendUTF8(benchmark::State& state) {
+    // the callers' way to append 8-bit text in an encoding
+    sixteenAppends<String>(state, [](String& s) {
+        if (s.makeUnique())
+            s.getObject()->appendCString(Encoding::kUTF8, kASCIIPiece, -1);
+    });
+}
+BENCHMARK(StringAppendUTF8);
+
+void U16StringAppendASCII(benchmark::State& state) {
+    const char* volatile piece = kASCIIPiece;  // the length is not known to the compiler
+    sixteenAppends<std::u16string>(state, [&](std::u16string& s) {
+        const char* text = piece;
+        s.append(text, text + std::strlen(text));
+    });
+}
+BENCHMARK(U16StringAppendASCII);
 
 // A copy that is only read: one retain for String, a full copy for std::u16string.
 void StringCopy(benchmark::State& state) {

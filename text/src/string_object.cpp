@@ -6,6 +6,7 @@
 #include "nls/nls.h"
 #include "string_format.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,12 +27,63 @@ int32 unitLength(const uchar* s) {
     return n;
 }
 
+// True when one of the four units in w is 0.
+inline bool hasZeroUnit(uint64 w) {
+    return ((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) != 0;
+}
+
+// The four units at an 8-byte boundary. The word may reach past the 0 that ends a text:
+// an aligned word never leaves its page, so that never faults, and the callers use nothing
+// read past the 0; the address checker is told so.
+__attribute__((no_sanitize("address"))) inline uint64 alignedWord(const uchar* p) {
+    uint64 w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Copies the units of source before its first 0, at most count, to target (null: only
+// counts them); answers their number. A caller may pass a count beyond a text that ends in
+// a 0, so nothing past the first 0 is used. From the first 8-byte boundary on, source is
+// read four units at a time.
+inline int32 scanUnits(uchar* target, const uchar* source, int32 count) {
+    int32 n = 0;
+    while (n < count && (reinterpret_cast<std::uintptr_t>(source + n) & 7) != 0) {
+        if (source[n] == 0)
+            return n;
+        if (target != nullptr)
+            target[n] = source[n];
+        ++n;
+    }
+    for (; count - n >= 4; n += 4) {
+        const uint64 w = alignedWord(source + n);
+        if (hasZeroUnit(w))
+            break;
+        if (target != nullptr)
+            std::memcpy(target + n, &w, sizeof w);
+    }
+    for (; n < count && source[n] != 0; ++n)
+        if (target != nullptr)
+            target[n] = source[n];
+    return n;
+}
+
 // Units before the first 0, reading at most max units.
 int32 unitLength(const uchar* s, int32 max) {
-    int32 n = 0;
-    while (n < max && s[n] != 0)
-        ++n;
-    return n;
+    return scanUnits(nullptr, s, max);
+}
+
+// Copies the units of source before its first 0, at most count, to target, which does not
+// overlap source; answers the number copied.
+inline int32 copyUnits(uchar* target, const uchar* source, int32 count) {
+    return scanUnits(target, source, count);
+}
+
+// True when none of the n bytes has its high bit set.
+bool isASCII(const char* bytes, size_t n) {
+    uint8 bits = 0;
+    for (size_t i = 0; i < n; ++i)
+        bits |= uint8(bytes[i]);
+    return bits < 0x80;
 }
 
 bool isTrimmedSpace(uchar c) {
@@ -98,15 +150,20 @@ int nlsCompareFlags(int32 flags) {
 // size at least, so that a text built by many appends is copied O(1) times per unit.
 constexpr uint32 kGeometricFrom = 512;
 
-// Makes a block hold n units plus terminator: 2n + 2 bytes rounded up to the next multiple
-// of 32 above. Keeps the block when the size is unchanged; n <= 0 frees it. With growing
-// set, a block beyond kGeometricFrom bytes is kept while the text fits and otherwise grows
-// to at least one and a half times its size. On failure the old block stays.
-bool resizeBlock(uchar*& text, uint32& capacity, int64 units, bool growing = false) {
+// Makes a block hold n units plus terminator. capacity follows the growth rule: 2n + 2
+// bytes rounded up to the next multiple of 32 above, kept when unchanged; n <= 0 frees the
+// block. With growing set, a capacity beyond kGeometricFrom bytes is kept while the text
+// fits and otherwise grows to at least one and a half times its size. allocated is the size
+// of the heap block, which a growing text may have ahead of its capacity: below
+// kGeometricFrom bytes such a block is at least doubled (up to kGeometricFrom), and a
+// capacity that fits into it takes no reallocation. Without growing the block gets exactly
+// the capacity. On failure the old block stays.
+bool resizeBlock(uchar*& text, uint32& capacity, uint32& allocated, int64 units, bool growing = false) {
     if (units <= 0) {
         std::free(text);
         text = nullptr;
         capacity = 0;
+        allocated = 0;
         return true;
     }
     const uint64 bytes = uint64(units) * 2 + 2;
@@ -122,11 +179,21 @@ bool resizeBlock(uchar*& text, uint32& capacity, int64 units, bool growing = fal
         return false;
     if (newCapacity == capacity)
         return true;
-    void* block = std::realloc(text, size_t(newCapacity));
+    if (growing && newCapacity <= allocated) {
+        capacity = uint32(newCapacity);
+        return true;
+    }
+    uint64 size = newCapacity;
+    if (growing && allocated > 0 && allocated < kGeometricFrom) {
+        const uint64 doubled = std::min<uint64>(uint64(allocated) * 2, kGeometricFrom);
+        size = std::max(size, doubled);
+    }
+    void* block = std::realloc(text, size_t(size));
     if (block == nullptr)
         return capacity >= bytes;  // a shrink that failed leaves a block that is big enough
     text = static_cast<uchar*>(block);
     capacity = uint32(newCapacity);
+    allocated = uint32(size);
     return true;
 }
 
@@ -298,6 +365,14 @@ public:
             static_cast<Unknown*>(static_cast<IStringRawAccess*>(raw)->getStringObject()));
     }
 
+    // fromInterface without a call for an object of this object's own class, told by the
+    // virtual table behind its IString.
+    const UnicodeString* fromInterfaceFast(IString* string) const {
+        if (string != nullptr && tableOf(string) == tableOf(this))
+            return static_cast<const UnicodeString*>(string);
+        return fromInterface(string);
+    }
+
     // The object as its counted base, which String values read the count of.
     void* getStringObject() override { return static_cast<Unknown*>(this); }
 
@@ -306,6 +381,7 @@ public:
         std::free(text);
         text = nullptr;
         capacity = 0;
+        allocated = 0;
         setLength(0);
     }
 
@@ -343,28 +419,24 @@ public:
         return appendCString(encoding, reinterpret_cast<const char*>(bytes + 1), bytes[0]);
     }
     tresult append(const uchar* chars, int32 count) override {
-        // A few units into a block that keeps them, the way texts are built: some
-        // instructions without a stack frame.
+        // Units into a block that keeps them, the way texts are built: some instructions
+        // without a stack frame.
         if (count == 1 && chars != nullptr) {
             const int32 n = knownLength.load(std::memory_order_relaxed);
             const uchar c = chars[0];
-            if (c != 0 && n > 0 && blockKeeps(uint64(n) + 1)) {
+            if (c != 0 && n > 0 && roomFor(uint64(n) + 1)) {
                 text[n] = c;
                 text[n + 1] = 0;
                 setLength(n + 1);
                 return kResultOk;
             }
-        } else if (count > 1 && count <= 16 && chars != nullptr && chars[0] != 0) {
+        } else if (count > 1 && chars != nullptr && chars[0] != 0) {
             const int32 n = knownLength.load(std::memory_order_relaxed);
             // not for units read from the own block
-            if (n > 0 && blockKeeps(uint64(n) + uint64(count)) &&
-                (chars + count <= text || chars >= text + capacity / 2)) {
-                int32 i = 0;
-                do
-                    text[n + i] = chars[i];
-                while (++i < count && chars[i] != 0);
-                text[n + i] = 0;
-                setLength(n + i);
+            if (n > 0 && !overlapsBlock(chars, count) && roomFor(uint64(n) + uint64(count))) {
+                const int32 copied = copyUnits(text + n, chars, count);
+                text[n + copied] = 0;
+                setLength(n + copied);
                 return kResultOk;
             }
         }
@@ -389,16 +461,27 @@ public:
 
     uint32 getCapacity() const { return capacity; }
 
-    // True when growing the text to units units keeps the block (see resizeBlock).
-    bool blockKeeps(uint64 units) const {
+    // True when the heap block holds units units and the terminator without a
+    // reallocation; sets the capacity the growth rule gives for them (see resizeBlock).
+    bool roomFor(uint64 units) {
         const uint64 bytes = units * 2 + 2;
         if (capacity > kGeometricFrom)
             return bytes <= capacity;
-        return bytes < capacity && bytes + 32 >= capacity && capacity % 32 == 0;
+        const uint64 ruled = (bytes & ~uint64(31)) + 32;
+        if (ruled > kGeometricFrom || ruled > allocated)
+            return false;
+        if (ruled != capacity)
+            capacity = uint32(ruled);
+        return true;
     }
 
     // append of units beyond its fast path
     __attribute__((noinline)) tresult appendUnits(const uchar* chars, int32 count);
+    // Widens n bytes that hold no 0, one unit each, making room for room units (n or more)
+    // behind the text.
+    tresult appendBytes(const char* bytes, int32 n, int32 room);
+    // Appends n units that hold no 0, making room for room units (n or more) behind the text.
+    tresult appendCounted(const uchar* chars, int32 n, int32 room);
 
     // A block for units units in place of an empty text, its terminator set; null when it
     // cannot be made.
@@ -413,10 +496,11 @@ public:
 protected:
     // Room for units units and the terminator, for a text that grows.
     bool makeRoom(int64 units) {
-        return (units > 0 && blockKeeps(uint64(units))) || resizeBlock(text, capacity, units, true);
+        return (units > 0 && roomFor(uint64(units))) ||
+               resizeBlock(text, capacity, allocated, units, true);
     }
     // A block of exactly the size of the growth rule.
-    bool makeExactRoom(int64 units) { return resizeBlock(text, capacity, units); }
+    bool makeExactRoom(int64 units) { return resizeBlock(text, capacity, allocated, units); }
 
     // The number of units before the first 0: kept by every change made through the
     // object, counted again only after raw access to the block.
@@ -436,6 +520,13 @@ protected:
             knownLength.store(-1, std::memory_order_relaxed);
     }
 
+    // True when count units from chars on may reach into the own block.
+    bool overlapsBlock(const uchar* chars, int32 count) const {
+        const auto a = reinterpret_cast<std::uintptr_t>(chars);
+        const auto b = reinterpret_cast<std::uintptr_t>(text);
+        return a < b + allocated && a + uint64(count) * sizeof(uchar) > b;
+    }
+
     // Unit offset of a pointer into the own block, -1 when it points elsewhere; lets a
     // source read from the own text survive a move of the block.
     int64 offsetInBlock(const uchar* p) const {
@@ -443,11 +534,18 @@ protected:
             return -1;
         const auto a = reinterpret_cast<std::uintptr_t>(p);
         const auto b = reinterpret_cast<std::uintptr_t>(text);
-        return a >= b && a < b + capacity ? int64((a - b) / sizeof(uchar)) : -1;
+        return a >= b && a < b + allocated ? int64((a - b) / sizeof(uchar)) : -1;
+    }
+
+    static const void* tableOf(const IString* string) {
+        const void* table;
+        std::memcpy(&table, static_cast<const void*>(string), sizeof table);
+        return table;
     }
 
     uchar* text = nullptr;
-    uint32 capacity = 0;
+    uint32 capacity = 0;   // by the growth rule (see resizeBlock)
+    uint32 allocated = 0;  // the size of the heap block, capacity or more
     // The length of the text, or -1 when it must be counted. Atomic because readers on
     // several threads may drop or count it at the same time.
     mutable std::atomic<int32> knownLength{0};
@@ -483,6 +581,7 @@ tresult UnicodeString::assignASCII(const char* ascii) {
         return kOutOfMemory;
     text = static_cast<uchar*>(block);
     capacity = uint32(bytes);
+    allocated = uint32(bytes);
     for (size_t i = 0; i < n; ++i)
         text[i] = uchar(uint8(ascii[i]));
     text[n] = 0;
@@ -607,13 +706,15 @@ tresult UnicodeString::appendUnits(const uchar* chars, int32 count) {
     if (count == 0 || chars == nullptr || chars[0] == 0)
         return kResultOk;
     const int32 n = count < 0 ? unitLength(chars) : unitLength(chars, count);
-    if (count < 0)
-        count = n;
+    return appendCounted(chars, n, count < 0 ? n : count);
+}
+
+tresult UnicodeString::appendCounted(const uchar* chars, int32 n, int32 room) {
     const int32 oldLength = textLength();
-    if (int64(oldLength) + count > kMaxUnits)
+    if (int64(oldLength) + room > kMaxUnits)
         return kOutOfMemory;
     const int64 offset = offsetInBlock(chars);
-    if (!makeRoom(int64(oldLength) + count))
+    if (!makeRoom(int64(oldLength) + room))
         return kOutOfMemory;
     if (offset >= 0)
         chars = text + offset;
@@ -624,10 +725,19 @@ tresult UnicodeString::appendUnits(const uchar* chars, int32 count) {
 }
 
 tresult UnicodeString::append(IString* other) {
-    const UnicodeString* o = fromInterface(other);
+    const UnicodeString* o = fromInterfaceFast(other);
     if (o == nullptr || o->isEmpty())
         return kResultOk;
-    return append(o->text, o->textLength());
+    const int32 n = o->textLength();
+    // Another object's block never overlaps this one's.
+    const int32 oldLength = knownLength.load(std::memory_order_relaxed);
+    if (o != this && oldLength > 0 && roomFor(uint64(oldLength) + uint64(n))) {
+        std::memcpy(text + oldLength, o->text, size_t(n) * sizeof(uchar));
+        text[oldLength + n] = 0;
+        setLength(oldLength + n);
+        return kResultOk;
+    }
+    return appendCounted(o->text, n, n);
 }
 
 tresult UnicodeString::appendRepeated(IString* other, int32 count) {
@@ -762,12 +872,13 @@ int32 UnicodeString::replaceAll(IString* search, IString* replacement, int32 fla
 
     uchar* result = nullptr;
     uint32 resultCapacity = 0;
+    uint32 resultAllocated = 0;
     int32 resultLength = 0;
     bool ok = true;
     auto add = [&](const uchar* units, int32 count) {
         if (!ok || count <= 0)
             return;
-        if (!resizeBlock(result, resultCapacity, int64(resultLength) + count, true)) {
+        if (!resizeBlock(result, resultCapacity, resultAllocated, int64(resultLength) + count, true)) {
             ok = false;
             return;
         }
@@ -800,6 +911,7 @@ int32 UnicodeString::replaceAll(IString* search, IString* replacement, int32 fla
     std::free(text);
     text = result;
     capacity = resultCapacity;
+    allocated = resultAllocated;
     setLength(resultLength);
     return replaced;
 }
@@ -807,23 +919,22 @@ int32 UnicodeString::replaceAll(IString* search, IString* replacement, int32 fla
 tresult UnicodeString::appendCString(uint32 encoding, const char* bytes, int32 count) {
     if (count == 0 || bytes == nullptr || bytes[0] == 0)
         return kResultOk;
-    const int32 oldLength = textLength();
     if (encoding == Encoding::kASCII) {
         if (count < 0) {
             const size_t n = std::strlen(bytes);
             if (n > size_t(kMaxUnits))
                 return kOutOfMemory;
-            count = int32(n);
+            return appendBytes(bytes, int32(n), int32(n));
         }
-        if (!makeRoom(int64(oldLength) + count))
-            return kOutOfMemory;
-        int32 i = 0;
-        for (; i < count && bytes[i] != 0; ++i)
-            text[oldLength + i] = uchar(uint8(bytes[i]));
-        text[oldLength + i] = 0;
-        setLength(oldLength + i);
-        return kResultOk;
+        return appendBytes(bytes, int32(strnlen(bytes, size_t(count))), count);
     }
+    // ASCII reads the same in UTF-8, one unit per byte: no converter needed.
+    if (encoding == Encoding::kUTF8 && count >= -1) {
+        const size_t n = count < 0 ? std::strlen(bytes) : size_t(count);
+        if (n <= size_t(kMaxUnits) && isASCII(bytes, n))
+            return appendBytes(bytes, count < 0 ? int32(n) : int32(strnlen(bytes, n)), int32(n));
+    }
+    const int32 oldLength = textLength();
     if (!isInputEncoding(encoding))
         return kInvalidArgument;
     if (count < -1)
@@ -846,6 +957,18 @@ tresult UnicodeString::appendCString(uint32 encoding, const char* bytes, int32 c
     }
     text[oldLength + written] = 0;
     setLength(oldLength + unitLength(text + oldLength, written));  // the bytes may hold a NUL
+    return kResultOk;
+}
+
+tresult UnicodeString::appendBytes(const char* bytes, int32 n, int32 room) {
+    const int32 oldLength = textLength();
+    if (!makeRoom(int64(oldLength) + room))
+        return kOutOfMemory;
+    uchar* out = text + oldLength;
+    for (int32 i = 0; i < n; ++i)
+        out[i] = uchar(uint8(bytes[i]));
+    out[n] = 0;
+    setLength(oldLength + n);
     return kResultOk;
 }
 
@@ -918,8 +1041,10 @@ tresult WindowsString::normalize(int32 form) {
         return kResultFailed;
     uchar* old = text;
     const uint32 oldCapacity = capacity;
+    const uint32 oldAllocated = allocated;
     text = nullptr;
     capacity = 0;
+    allocated = 0;
     // The estimate may be too small; retry with larger blocks.
     int64 units = needed;
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -939,6 +1064,7 @@ tresult WindowsString::normalize(int32 form) {
     std::free(text);
     text = old;
     capacity = oldCapacity;
+    allocated = oldAllocated;
     setLength(n);
     return kResultFailed;
 }

@@ -292,6 +292,66 @@ TEST(StringObjectStorage, LongTextsGrowGeometrically) {
     EXPECT_EQ(getStringCapacity(c.get()), 224u);
 }
 
+// The capacity the growth rule gives a text of n units built by appends.
+uint32 ruledCapacity(int32 n) {
+    return ((uint32(n) * 2 + 2) & ~31u) + 32;
+}
+
+TEST(StringObjectStorage, AppendsOfAnySizeKeepTheRuleAndTheText) {
+    // Pieces that fill a step exactly, stop short of it or cross several steps at once, up
+    // to blocks beyond 512 bytes.
+    for (int32 pieceLength : {1, 3, 8, 15, 16, 17, 40, 300}) {
+        Str s;
+        std::u16string model;
+        while (model.size() < 1200) {
+            std::u16string piece;
+            for (int32 i = 0; i < pieceLength; ++i)
+                piece += char16_t(u'a' + (model.size() + i) % 26);
+            ASSERT_EQ(s->append(piece.c_str(), pieceLength), kResultOk);
+            model += piece;
+            const int32 n = int32(model.size());
+            ASSERT_EQ(s->length(), n) << "piece " << pieceLength;
+            const uint32 capacity = getStringCapacity(s.get());
+            if (capacity <= 512) {
+                ASSERT_EQ(capacity, ruledCapacity(n)) << "piece " << pieceLength << " length " << n;
+            } else {
+                ASSERT_GE(capacity, uint32(n) * 2 + 2) << "piece " << pieceLength << " length " << n;
+                ASSERT_EQ(capacity % 32, 0u);
+            }
+        }
+        EXPECT_EQ(textOf(s.get()), model) << "piece " << pieceLength;
+    }
+}
+
+TEST(StringObjectStorage, ATextCutShortGrowsAgainByTheRule) {
+    // Growing from a short text sizes the block by the rule again, smaller than before.
+    Str s;
+    std::u16string model;
+    for (int i = 0; i < 200; ++i) {
+        s->append(u"k", 1);
+        model += u'k';
+    }
+    ASSERT_EQ(getStringCapacity(s.get()), 416u);
+    ASSERT_EQ(s->truncate(2), kResultOk);
+    model.resize(2);
+    ASSERT_EQ(s->append(u"m", 1), kResultOk);
+    model += u'm';
+    EXPECT_EQ(getStringCapacity(s.get()), 32u);
+    EXPECT_EQ(textOf(s.get()), model);
+    while (model.size() < 100) {
+        ASSERT_EQ(s->append(u"0123456", 7), kResultOk);
+        model += u"0123456";
+        ASSERT_EQ(getStringCapacity(s.get()), ruledCapacity(int32(model.size()))) << model.size();
+    }
+    while (model.size() < 400) {
+        ASSERT_EQ(s->append(u"0123456", 7), kResultOk);
+        model += u"0123456";
+    }
+    EXPECT_EQ(textOf(s.get()), model);
+    EXPECT_EQ(s->length(), int32(model.size()));
+    EXPECT_GE(getStringCapacity(s.get()), uint32(model.size()) * 2 + 2);
+}
+
 TEST(StringObjectStorage, KeptLengthFollowsWritesThroughRawAccess) {
     // Callers may write into the block that beginChars hands out: the length is counted
     // again afterwards, also for every operation that needs it.
@@ -618,6 +678,89 @@ TEST(StringObjectChange, AppendOfFewUnitsFromTheOwnBlockWithRoom) {
     EXPECT_EQ(s->length(), 4);
 }
 
+TEST(StringObjectChange, AppendStopsAtTheFirstZeroWhereverTheUnitsLie) {
+    // Units at every alignment, a 0 at several places or none, counts short of, at and
+    // beyond the 0; appended to an empty object, to one with room and to one whose block
+    // must grow.
+    alignas(8) char16_t buffer[48];
+    const char16_t* starts[] = {u"", u"xy", u"0123456789abcd"};
+    for (int32 offset = 0; offset < 8; ++offset) {
+        for (int32 zeroAt : {-1, 0, 1, 2, 3, 4, 5, 8, 13}) {
+            for (int32 i = 0; i < 48; ++i)
+                buffer[i] = char16_t(u'A' + i);
+            buffer[47] = 0;
+            if (zeroAt >= 0)
+                buffer[offset + zeroAt] = 0;
+            const char16_t* source = buffer + offset;
+            for (int32 count : {1, 2, 3, 4, 5, 7, 8, 9, 16, 39 - offset, 100}) {
+                int32 expected = 0;
+                while (expected < count && source[expected] != 0)
+                    ++expected;
+                for (const char16_t* start : starts) {
+                    Str s(start);
+                    ASSERT_EQ(s->append(source, count), kResultOk);
+                    const std::u16string want = std::u16string(start) + std::u16string(source, size_t(expected));
+                    ASSERT_EQ(textOf(s.get()), want)
+                        << "offset " << offset << " zero at " << zeroAt << " count " << count;
+                    ASSERT_EQ(s->length(), int32(want.size()));
+                }
+            }
+        }
+    }
+}
+
+TEST(StringObjectChange, AppendingTheOwnTextAtAnyLength) {
+    // Lengths around the steps of the rule and the 512-byte mark, whole and in part, through
+    // the object and through a held pointer into its own block.
+    for (int32 n : {1, 3, 7, 14, 15, 16, 100, 254, 255, 256, 300}) {
+        std::u16string start;
+        for (int32 i = 0; i < n; ++i)
+            start += char16_t(u'a' + i % 26);
+        {
+            Str s(start);
+            ASSERT_EQ(s->append(s.get()), kResultOk);
+            EXPECT_EQ(textOf(s.get()), start + start) << n;
+            EXPECT_EQ(s->length(), 2 * n);
+        }
+        {
+            Str s(start);
+            ASSERT_EQ(s->append(getStringChars(s.get()), n), kResultOk);
+            EXPECT_EQ(textOf(s.get()), start + start) << n;
+        }
+        {
+            Str s(start);
+            const int32 from = n / 2;
+            ASSERT_EQ(s->append(getStringChars(s.get()) + from, n), kResultOk);
+            EXPECT_EQ(textOf(s.get()), start + start.substr(size_t(from))) << n;
+        }
+    }
+}
+
+TEST(StringObjectChange, EmptyAppendsChangeNothing) {
+    Str empty;
+    Str text(u"ab");
+    Str none;
+    Str built;  // 31 units appended one by one: a block with room beyond the capacity
+    for (int i = 0; i < 31; ++i)
+        built->append(u"b", 1);
+    for (IString* s : {empty.get(), text.get(), built.get()}) {
+        const std::u16string before = textOf(s);
+        const uint32 capacity = getStringCapacity(s);
+        EXPECT_EQ(s->append(static_cast<const char16_t*>(nullptr), 3), kResultOk);
+        EXPECT_EQ(s->append(u"", 3), kResultOk);
+        EXPECT_EQ(s->append(u"x", 0), kResultOk);
+        EXPECT_EQ(s->append(u"\0x", 2), kResultOk);
+        EXPECT_EQ(s->append(u"\0abcdefghijklmnopqrs", 20), kResultOk);
+        EXPECT_EQ(s->append(none.get()), kResultOk);
+        EXPECT_EQ(s->appendCString(Encoding::kUTF8, "", -1), kResultOk);
+        EXPECT_EQ(s->appendCString(Encoding::kUTF8, "\0ab", 3), kResultOk);
+        EXPECT_EQ(s->appendCString(Encoding::kASCII, nullptr, 2), kResultOk);
+        EXPECT_EQ(textOf(s), before);
+        EXPECT_EQ(getStringCapacity(s), capacity);
+    }
+    EXPECT_EQ(getStringCapacity(empty.get()), 0u) << "no block for nothing";
+}
+
 TEST(StringObjectChange, AppendStringAndRepeated) {
     Str s(u"ab");
     Str xy(u"xy");
@@ -924,6 +1067,50 @@ TEST(StringObjectEncoding, ToCString) {
     char exact[7];
     EXPECT_EQ(s->toCString(Encoding::kASCII, exact, 7), kResultOk);
     EXPECT_STREQ(exact, "abcdef");
+}
+
+TEST(StringObjectEncoding, EightBitAppendsWidenAndSizeTheBlockByTheCount) {
+    // ASCII and UTF-8 that holds only ASCII read one unit per byte; the block gets room for
+    // every byte counted, also behind a 0 that ends the text.
+    const std::string longASCII(600, 'q');
+    struct Case {
+        const char16_t* start;
+        uint32 encoding;
+        const char* bytes;
+        int32 length;
+        std::u16string expected;
+        uint32 capacity;
+    };
+    const Case cases[] = {
+        {u"x", Encoding::kUTF8, "ab\0cd", 5, u"xab", ruledCapacity(6)},
+        {u"x", Encoding::kUTF8, "0123456789012345678901234567890123456789", -1,
+         u"x0123456789012345678901234567890123456789", ruledCapacity(41)},
+        {u"x", Encoding::kUTF8, "abc\xC3\xA9", -1, u"xabc\u00E9", ruledCapacity(5)},
+        {u"x", Encoding::kUTF8, "abc\xC3\xA9", 3, u"xabc", ruledCapacity(4)},
+        {u"", Encoding::kUTF8, "ab\0\xC3\xA9", 5, u"ab", ruledCapacity(4)},
+        {u"x", Encoding::kASCII, "a\0bcd", 5, u"xa", ruledCapacity(6)},
+        {u"x", Encoding::kASCII, "abc", 40, u"xabc", ruledCapacity(41)},
+        {u"x", Encoding::kASCII, "abc\xE9", -1, u"xabc\u00E9", ruledCapacity(5)},
+        {u"x", Encoding::kLatin1, "abc\xFC", -1, u"xabc\u00FC", ruledCapacity(5)},
+    };
+    for (const Case& c : cases) {
+        Str s(c.start);
+        ASSERT_EQ(s->appendCString(c.encoding, c.bytes, c.length), kResultOk) << c.bytes;
+        EXPECT_EQ(textOf(s.get()), c.expected) << c.bytes;
+        EXPECT_EQ(s->length(), int32(c.expected.size())) << c.bytes;
+        EXPECT_EQ(getStringCapacity(s.get()), c.capacity) << c.bytes;
+    }
+    // Long texts cross the 512-byte mark in one append and in many.
+    for (uint32 encoding : {Encoding::kASCII, Encoding::kUTF8}) {
+        Str whole(u"x");
+        ASSERT_EQ(whole->appendCString(encoding, longASCII.c_str(), -1), kResultOk);
+        EXPECT_EQ(textOf(whole.get()), u"x" + std::u16string(600, u'q'));
+        Str pieces;
+        for (int i = 0; i < 60; ++i)
+            ASSERT_EQ(pieces->appendCString(encoding, longASCII.c_str(), 10), kResultOk);
+        EXPECT_EQ(textOf(pieces.get()), std::u16string(600, u'q'));
+        EXPECT_GE(getStringCapacity(pieces.get()), 1202u);
+    }
 }
 
 TEST(StringObjectEncoding, LengthPrefixedStringCountsBytes) {
