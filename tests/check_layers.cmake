@@ -27,6 +27,7 @@ set(layers
     "discovery|remote/discovery|quorix/discovery/|client"
     "options|app/options|tessaly/options/|component storage"
     "model|remote/model|quorix/model/|component"
+    "demo|remote/demo|quorix/demo/|server model music"
     "app|app|tessaly/app/|component storage vexmath options")
 
 cmake_minimum_required(VERSION 3.25)
