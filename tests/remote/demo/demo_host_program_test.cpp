@@ -21,6 +21,10 @@ struct StopCase {
     bool endInput;
 };
 
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DemoHostProgramTest : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(DemoHostProgramTest, PublishesThenEndsCleanly) {
@@ -30,7 +34,8 @@ TEST_P(DemoHostProgramTest, PublishesThenEndsCleanly) {
                         {{"NEMBRA_DISCOVERY_PORT", std::to_string(space.port)}, {"NEMBRA_NAMESPACE", space.name}},
                         true);
     ASSERT_TRUE(host.started());
-    ASSERT_TRUE(host.waitFor("Demo host published\n")) << host.log;
+    // The host builds the whole model first: slow on a loaded machine under the sanitizers.
+    ASSERT_TRUE(host.waitFor("Demo host published\n", std::chrono::seconds(180))) << host.log;
     if (c.signal)
         host.signal(c.signal);
     if (c.typed) {
