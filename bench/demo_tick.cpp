@@ -12,8 +12,7 @@
 // tick every 50 ms takes (the aim is under 1 %).
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <vector>
+#include <list>
 
 #include "memory_network.h"
 #include "protocol_peer.h"
@@ -33,25 +32,27 @@ void report(benchmark::State& state, double cpu) {
     Bench::reportTicks(state, cpu, kTick);
 }
 
-std::vector<std::unique_ptr<Test::ProtocolPeer>> makeClients(int count) {
-    std::vector<std::unique_ptr<Test::ProtocolPeer>> clients;
+// Peers stay where they are made (they are registered with the network by address).
+struct Client final : Test::ProtocolPeer {};
+using Clients = std::list<Client>;
+
+void makeClients(Clients& clients, int count) {
     for (int i = 0; i < count; i++)
-        clients.push_back(std::make_unique<Test::ProtocolPeer>());
-    return clients;
+        clients.emplace_back();
 }
 
 // Outside the timing: keep-alives every 1.5 s, and the queue delivered and forgotten.
-void housekeeping(Test::MemoryNetwork& net, std::vector<std::unique_ptr<Test::ProtocolPeer>>& clients,
+void housekeeping(Test::MemoryNetwork& net, Clients& clients,
                   uint32 server) {
     if (net.now % 1500 == 0)
         for (auto& client : clients) {
             PacketHeader keepAlive = makePacketHeader(PacketCode::kAK);
-            client->send(&keepAlive, server);
+            client.send(&keepAlive, server);
         }
     net.deliverAll();
     net.sent.clear();
     for (auto& client : clients)
-        client->received.clear();
+        client.received.clear();
     GetSignalHandler()->flush();  // the event loop's pass after the tick
 }
 
@@ -68,9 +69,10 @@ void runDemo(benchmark::State& state, Tick tick) {
         auto demo = adopt(new DAWDemoComponent);
         demo->initialize(nullptr);
         const uint32 server = demo->getServerId();
-        auto clients = makeClients(int(state.range(0)));
+        Clients clients;
+        makeClients(clients, int(state.range(0)));
         for (auto& client : clients)
-            client->sendMessage(MessageAttributes(MessageName::kSubscribe), PacketCode::kMJ, server);
+            client.sendMessage(MessageAttributes(MessageName::kSubscribe), PacketCode::kMJ, server);
         net.deliverAll();
         demo->findParameterByPath(String::fromASCII("transport/start"))->setValue(Variant(int64(1)), true);
         GetSignalHandler()->flush();
@@ -105,7 +107,8 @@ void TreeTick(benchmark::State& state) {
 void BareSend(benchmark::State& state) {
     Test::MemoryNetwork net;
     Test::ProtocolPeer server(true);
-    auto clients = makeClients(int(state.range(0)));
+    Clients clients;
+    makeClients(clients, int(state.range(0)));
     MeterPacket meters{};
     meters.header = makePacketHeader(PacketCode::kBM);
     meters.count = 16;
@@ -120,9 +123,9 @@ void BareSend(benchmark::State& state) {
         net.now += kTick;
         const double start = cpuMicroseconds();
         for (auto& client : clients)
-            server.send(&meters.header, client->id);
+            server.send(&meters.header, client.id);
         for (auto& client : clients)
-            server.send(&time.header, client->id);
+            server.send(&time.header, client.id);
         cpu += cpuMicroseconds() - start;
         state.PauseTiming();
         housekeeping(net, clients, server.id);
