@@ -10,13 +10,12 @@
 // takes.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include "memory_network.h"
 #include "protocol_peer.h"
 #include "session_tree.h"
 #include "quorix/client/clientroot.h"
 #include "quorix/server/serverroot.h"
+#include "tick_timing.h"
 
 using namespace Quorix;
 
@@ -25,16 +24,10 @@ namespace {
 constexpr int kChannels = 384;
 constexpr int64 kTick = 50;
 
-double cpuMicroseconds() {
-    timespec now;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
-}
+using Bench::cpuMicroseconds;
 
 void report(benchmark::State& state, double cpu) {
-    const double perTick = cpu / double(state.iterations());
-    state.counters["cpu_us"] = perTick;
-    state.counters["core_pct"] = perTick / (double(kTick) * 1000.0) * 100.0;
+    Bench::reportTicks(state, cpu, kTick);
 }
 
 void ServerTick(benchmark::State& state) {

@@ -27,6 +27,7 @@ set(layers
     "discovery|remote/discovery|quorix/discovery/|client"
     "options|app/options|tessaly/options/|component storage"
     "model|remote/model|quorix/model/|component"
+    "demo|remote/demo|quorix/demo/|server model music"
     "webservice|webservice|tessaly/webservice/|storage"
     "dawclient|client/daw|tessaly/daw/|discovery model"
     "console|platform/gui/console|quorix/gui/console/|discovery options"

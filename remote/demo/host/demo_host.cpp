@@ -1,0 +1,145 @@
+// tessaly-demo-host: the demo host alone, announced on the device network, so that another
+// program (tessaly-remote on this computer, or on the local network) lists it like any host.
+//
+//   tessaly-demo-host [--local-network] [--stdin]
+//
+// Starts the framework's start-up hooks, the event loop and the device network, publishes the
+// demo host with kPublishAnnounce (on the loopback network unless --local-network is given)
+// and writes "Demo host published" on its standard error output, or the error and exits with
+// 1. It runs until SIGTERM or SIGINT, or with --stdin until "quit" or the end of its standard
+// input, then terminates the demo host and exits with 0.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "nembra/nembranet.h"
+#include "quorix/demo/dawdemo.h"
+#include "quorix/gui/eventloop.h"
+#include "quorix/object/startup.h"
+
+using namespace Quorix;
+
+namespace {
+
+// Network polls, typed commands and termination signals, all on the loop's thread.
+class HostControl : public Unknown, public IDescriptorHandler, public ITerminationHandler {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    HostControl(Nembra::INetworkManager* network, int input) : network(network), input(input) {}
+
+    void onReadable(int32 descriptor) override {
+        if (descriptor == input)
+            readInput();
+        else
+            network->poll();
+    }
+    void onTerminationRequest(int32) override { GetEventLoop()->quitEventLoop(0); }
+
+private:
+    Nembra::INetworkManager* network;
+    int input;
+    std::string pending;
+
+    void readInput() {
+        char buffer[1024];
+        const ssize_t got = ::read(input, buffer, sizeof buffer);
+        if (got < 0)
+            return;
+        if (got == 0) {
+            GetEventLoop()->removeDescriptor(input);
+            GetEventLoop()->quitEventLoop(0);
+            return;
+        }
+        pending.append(buffer, std::size_t(got));
+        std::size_t end;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+                line.pop_back();
+            if (line == "quit")
+                GetEventLoop()->quitEventLoop(0);
+            else if (!line.empty())
+                std::fprintf(stderr, "Commands: quit\n");
+        }
+        if (pending.size() > sizeof buffer)
+            pending.clear();  // no command is this long
+    }
+};
+
+tresult HostControl::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IDescriptorHandler)
+    QUORIX_QUERY_INTERFACE(iid, object, ITerminationHandler)
+    return Unknown::queryInterface(iid, object);
+}
+
+int fail(const char* what) {
+    std::fprintf(stderr, "tessaly-demo-host: %s\n", what);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool localNetwork = false;
+    bool commands = false;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--local-network") == 0)
+            localNetwork = true;
+        else if (std::strcmp(argv[i], "--stdin") == 0)
+            commands = true;
+        else
+            return fail("usage: tessaly-demo-host [--local-network] [--stdin]");
+    }
+    // SIGINT and SIGTERM wait for the event loop's signalfd from here on.
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGINT);
+    sigaddset(&termination, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    IEventLoop* loop = GetEventLoop();
+    if (!loop->startup(nullptr, nullptr))
+        return fail("the event loop cannot be started");
+    if (!runInitializers()) {
+        loop->terminate();
+        return fail("the framework did not start");
+    }
+    Nembra::INetworkManager* network = NembraGetNetworkManager();
+    auto control = adopt(new HostControl(network, STDIN_FILENO));
+    int status = 0;
+    if (localNetwork && network->setNetworkScope(Nembra::kScopeLocalNetwork) != Nembra::kResultOk)
+        status = fail("the local network cannot be used");
+    else if (network->start(Nembra::kOptionThisMachine, 0, 1) != Nembra::kResultOk)
+        status = fail("the device network cannot be started");
+    else if (!loop->addDescriptor(network->getPollDescriptor(), control.get()))
+        status = fail("the device network cannot be watched");
+    loop->setTerminationHandler(control.get());
+
+    if (status == 0) {
+        auto demo = adopt(new DAWDemoComponent);
+        demo->setPublishFlags(Nembra::kPublishAnnounce);
+        demo->initialize(nullptr);
+        if (demo->getServerId() == 0) {
+            status = fail("the demo host cannot be published");
+        } else {
+            std::fprintf(stderr, "Demo host published\n");
+            std::fflush(stderr);
+            // Standard input that cannot be watched (a file, /dev/null) is at its end at once.
+            if (commands && !loop->addDescriptor(STDIN_FILENO, control.get()))
+                loop->quitEventLoop(0);
+            loop->runEventLoop();
+        }
+        demo->terminate();
+        GetSignalHandler()->flush();  // before the tree goes: what it posted
+    }
+    loop->setTerminationHandler(nullptr);
+    network->stop();
+    Quorix::terminate();
+    loop->terminate();
+    return status;
+}

@@ -1,0 +1,125 @@
+// DAWDemoComponent: the built-in demo host. A server root over the built-in model "Morvane"
+// with a small demo song (document "Demo Mode", 120 bpm in 4/4, 16 audio tracks and a main
+// bus; every other channel and every channel part hidden from clients) that behaves like a
+// playing host: a working transport whose position goes to the clients as 'CT' time packets,
+// simulated level meters of the 16 tracks as 'BM' meter packets every tick, exclusive channel
+// selection, and markers, arranger sections and lyrics sent as song data lists ('OB') to every
+// client that subscribes.
+//
+//     auto demo = adopt(new DAWDemoComponent);
+//     demo->initialize(nullptr);  // published; ticks every 50 ms from the GUI's idle loop
+//     ...
+//     demo->terminate();
+//
+// The tick and every time it reads are the server's clock (ComponentServer::now), so that
+// tests run it on a manual clock.
+//
+// What a peer may do beyond the server root's rules: 'CT' packets of subscribed clients with
+// the kind 'FCUp' move the song position (at most kMaxTimeEntries whole entries are read);
+// "start", "record" and "stop" act only when set to a non-zero value.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "quorix/music/mediatime.h"
+#include "quorix/params/curvedvalue.h"
+#include "quorix/server/serverroot.h"
+
+namespace Quorix {
+
+// A song data list as the DAW client reads it from an 'OB' packet.
+struct DemoDataRecord {
+    uint32 kind = 0;  // four-character code
+    uint32 flags = 0;
+    uint32 value = 0;  // the colour of arranger sections
+    double start = 0.0;
+    double end = 0.0;
+    std::string text;  // UTF-8; cut to kDataTextLimit bytes when written
+};
+
+namespace DemoCodes {
+constexpr uint32 fourCC(char a, char b, char c, char d) {
+    return (uint32(uint8(a)) << 24) | (uint32(uint8(b)) << 16) | (uint32(uint8(c)) << 8) | uint32(uint8(d));
+}
+constexpr uint32 kMarkers = fourCC('M', 'a', 'r', 'k');
+constexpr uint32 kSongStart = fourCC('M', 'S', 't', 'a');
+constexpr uint32 kSongEnd = fourCC('M', 'E', 'n', 'd');
+constexpr uint32 kArranger = fourCC('A', 'r', 'n', 'g');
+constexpr uint32 kLyrics = fourCC('L', 'y', 'r', 'c');
+constexpr uint32 kWholeList = fourCC('E', 'v', 'D', 'L');  // data event: the whole list
+constexpr uint32 kMovePosition = fourCC('F', 'C', 'U', 'p');  // 'CT' kind: a client moves the position
+// Flags of lyrics records.
+constexpr uint32 kLyricsNewLine = 1u << 1;
+constexpr uint32 kLyricsNewParagraph = 1u << 2;
+}  // namespace DemoCodes
+
+// The payload of one data list: byte-order mark 1, list kind, list word 0, record count and
+// the records (kind, flags, value, start, end, zero-terminated text), little-endian with the
+// four-character codes first letter first.
+std::vector<uint8> writeDemoDataList(uint32 listKind, const std::vector<DemoDataRecord>& records);
+
+class DAWDemoComponent : public ServerRootComponent {
+public:
+    DECLARE_CLASS(DAWDemoComponent, ServerRootComponent)
+
+    static constexpr int32 kTrackCount = 16;
+    static constexpr int64 kTickPeriod = 50;          // ms
+    static constexpr std::size_t kDataTextLimit = 63;  // bytes of a record's text
+    static constexpr const char* kServiceName = "Tessaly/3.0.0.0 (Demo Mode)";
+    static constexpr const char* kLyricsResource = "demolyrics.txt";
+
+    // Builds the demo tree and sets the demo song's values.
+    DAWDemoComponent();
+    // Shares the time context and the meters' parameters; a server of its own.
+    DAWDemoComponent(const DAWDemoComponent& other);
+    ~DAWDemoComponent() override;
+
+    // How initialize publishes: Nembra::kPublishThisProgram (listed only to this program's own
+    // discovery) unless the stand-alone demo host asks for Nembra::kPublishAnnounce.
+    void setPublishFlags(int32 flags) { publishFlags = flags; }
+
+    bool isPlaying() const { return playing; }
+    const MediaTime& getPosition() const { return position; }
+
+    // IComponent: the server components' initialisation, then the publication and, when it
+    // succeeded, the tick every kTickPeriod ms. Answers success also when publishing failed.
+    tresult initialize(IUnknown* context) override;
+    // Stops the tick, withdraws the service, then terminates the tree.
+    tresult terminate() override;
+
+    // The tick: time-outs, the tree's tick, the meters, and with clients the meter packet and,
+    // while playing, the song position.
+    void onIdle(int64 now) override;
+    // Transport and exclusive selection; always true.
+    bool paramChanged(IParameter* parameter) override;
+
+    // ComponentServer: the tree, the position at the song start, then the markers, the
+    // arranger sections and the lyrics.
+    void synchronizeClient(ClientRecord& client) override;
+    // 'FCUp' from a subscribed client moves the position.
+    void onCTPacket(const ControlPacket& packet) override;
+
+protected:
+    MediaTime position;
+    int64 meterBase = 0;
+    int64 playOffset = 0;
+    bool playing = false;
+    std::array<AutoPtr<MeterAnimator>, kTrackCount> meters;
+    // Levels get a random part; any seeded generator gives the same kind of simulation.
+    std::minstd_rand random{20061};
+    int32 publishFlags = 1;  // Nembra::kPublishThisProgram
+
+    void buildDemoTree();
+    void setPlaying(bool play);
+    void sendTimeUpdate();
+    void sendDataList(ClientRecord& client, uint32 listKind, const std::vector<DemoDataRecord>& records);
+    void runMeterCycle(int64 now);
+    void sendMeters();
+    Component* getTransport() const;
+};
+
+}  // namespace Quorix

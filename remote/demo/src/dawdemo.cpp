@@ -1,0 +1,506 @@
+// DAWDemoComponent: the demo tree and song, the tick with its meters and time packets, the
+// transport and the song data lists.
+#include "quorix/demo/dawdemo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "quorix/model/componentbuilder.h"
+#include "quorix/music/lyrics.h"
+#include "quorix/music/mediatimecontext.h"
+#include "quorix/music/timefields.h"
+#include "quorix/object/url.h"
+
+namespace Quorix {
+
+DEFINE_CLASS(DAWDemoComponent, ServerRootComponent)
+
+namespace {
+
+constexpr uint32 kTrackColors[DAWDemoComponent::kTrackCount] = {
+    0xFF88816C, 0xFF8A7930, 0xFFA3913B, 0xFFCAB248, 0xFF2F5213, 0xFF4B831F, 0xFFA48169, 0xFFBC9071,
+    0xFF768F71, 0xFF809829, 0xFF848F04, 0xFF817A04, 0xFF02591C, 0xFF048E2D, 0xFFA29E69, 0xFFBBB672};
+
+// Tags of the model's parameter lists (their positions in the list).
+namespace Tag {
+constexpr int32 kDocumentActive = 0, kDocumentTitle = 1, kDocumentType = 2;
+constexpr int32 kStart = 0, kStop = 1, kRecord = 2, kReturnToZero = 3;
+constexpr int32 kTempo = 12, kSignatureNumerator = 13, kSignatureDenominator = 14;
+constexpr int32 kCount = 0;
+constexpr int32 kChannelType = 0, kChannelLabel = 3, kChannelNumber = 4, kChannelColor = 5, kChannelVolume = 10,
+                kChannelLevel = 13;
+constexpr int32 kFocusPath = 0;
+constexpr int32 kColorizeChannels = 0;
+}  // namespace Tag
+
+const Nembra::ServiceRecord kServiceRecord{
+    sizeof(Nembra::ServiceRecord), 0, DAWDemoComponent::kServiceName, "DAW", nullptr, nullptr, 0, 0};
+
+Component* nodeAt(const UniversalComponent& root, const char* path) {
+    return dynamic_cast<Component*>(root.findNodeByPath(String::fromASCII(path)));
+}
+
+Component* childComponent(const Component* parent, int32 index) {
+    return parent ? dynamic_cast<Component*>(parent->getChildAt(index)) : nullptr;
+}
+
+IParameter* parameterOf(Component* component, int32 tag) {
+    return component ? component->getParameters().getParameterByTag(tag) : nullptr;
+}
+
+void setInteger(Component* component, int32 tag, int64 value) {
+    if (IParameter* parameter = parameterOf(component, tag))
+        parameter->setValue(Variant(value), false);
+}
+
+void setText(Component* component, int32 tag, const char* text) {
+    if (IParameter* parameter = parameterOf(component, tag))
+        parameter->fromString(String::fromUTF8(text), false);
+}
+
+void setToDefault(Component* component, int32 tag) {
+    if (IParameter* parameter = parameterOf(component, tag)) {
+        Variant value;
+        parameter->getDefault(value);
+        parameter->setValue(value, false);
+    }
+}
+
+void setHidden(IObjectNode* node, bool hidden) {
+    if (auto* component = dynamic_cast<ServerComponent*>(node))
+        component->setHidden(hidden);
+}
+
+void hideChildren(const Component* parent) {
+    if (!parent)
+        return;
+    for (int32 i = 0; i < parent->countChildren(); i++)
+        setHidden(parent->getChildAt(i), true);
+}
+
+// Shows the first count children of group, each without its parts.
+void showChannels(const Component* group, int32 count) {
+    hideChildren(group);
+    for (int32 i = 0; i < count; i++) {
+        Component* channel = childComponent(group, i);
+        setHidden(channel, false);
+        hideChildren(channel);
+    }
+}
+
+bool isNonZero(IParameter* parameter) {
+    Variant value;
+    parameter->getValue(value);
+    return value.parseLargeInt() != 0;
+}
+
+// Writes the song's time into entry in format f.
+void writeTimeEntry(TimeEntry& entry, const MediaTime& position, TimeFormat format) {
+    const double time = position.getAs(format);
+    int32 fields[kMaxTimeFields] = {};
+    splitMediaTime(TimeFieldOptions{}, MediaTime(position.getContext(), format, time), fields);
+    entry = TimeEntry{};
+    entry.format = uint8(format);
+    entry.sign = time < 0.0 ? -1 : 1;
+    if (format == TimeFormats::kSamples) {
+        entry.samples = int64(fields[0]);
+    } else {
+        for (int i = 0; i < 4; i++)
+            entry.fields[i] = uint16(fields[i]);
+    }
+}
+
+void setFields(TimeEntry& entry, TimeFormat format, uint16 a, uint16 b, uint16 c, uint16 d) {
+    entry = TimeEntry{};
+    entry.format = uint8(format);
+    entry.sign = 1;
+    entry.fields[0] = a;
+    entry.fields[1] = b;
+    entry.fields[2] = c;
+    entry.fields[3] = d;
+}
+
+ControlPacket makeTimePacket() {
+    ControlPacket packet{};
+    packet.header = makePacketHeader(PacketCode::kCT);
+    packet.kind = 0;
+    packet.count = 2;
+    return packet;
+}
+
+// The byte (0 to 255) of a meter's level parameter.
+uint8 meterByte(IParameter* level) {
+    if (!level)
+        return 0;
+    const float value = float(ParamAccessor(level).normalizedToCurved(level->getNormalized()));
+    return value >= 1.0f ? 255 : uint8(std::max(0.0f, value * 255.0f));
+}
+
+void appendBytes(std::vector<uint8>& out, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const uint8*>(data);
+    out.insert(out.end(), bytes, bytes + size);
+}
+
+void appendCode(std::vector<uint8>& out, uint32 code) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8(code >> shift));
+}
+
+template <class T>
+void appendNumber(std::vector<uint8>& out, T value) {
+    appendBytes(out, &value, sizeof value);  // little-endian, as the packets are
+}
+
+std::vector<DemoDataRecord> markerRecords() {
+    return {{DemoCodes::kSongStart, 0, 0, 0, 0, "Start"},
+            {DemoCodes::kMarkers, 0, 0, 120, 120, "#2"},
+            {DemoCodes::kMarkers, 0, 0, 240, 240, "#3"},
+            {DemoCodes::kSongEnd, 0, 0, 300, 300, "End"}};
+}
+
+std::vector<DemoDataRecord> arrangerRecords() {
+    return {{DemoCodes::kArranger, 0, 0xFF8A6B32, 0, 60, "Intro"},
+            {DemoCodes::kArranger, 0, 0xFF88816C, 60, 180, "Verse"},
+            {DemoCodes::kArranger, 0, 0xFF8A7930, 180, 220, "Chorus"},
+            {DemoCodes::kArranger, 0, 0xFF2F5213, 220, 280, "Verse"}};
+}
+
+// One record per lyrics event; empty when the resource cannot be read or holds no text.
+std::vector<DemoDataRecord> lyricsRecords() {
+    std::vector<DemoDataRecord> records;
+    auto lyrics = adopt(loadLyricsTextFile(ResourceUrl(String::fromASCII(DAWDemoComponent::kLyricsResource))));
+    if (!lyrics)
+        return records;
+    for (LyricsEvent* event = lyrics->getFirstEvent(); event; event = LyricsEventCollection::nextEvent(event)) {
+        DemoDataRecord record;
+        record.kind = DemoCodes::kLyrics;
+        if (event->isFlag(LyricsEvent::kNewLine))
+            record.flags |= DemoCodes::kLyricsNewLine;
+        if (event->isFlag(LyricsEvent::kNewParagraph))
+            record.flags |= DemoCodes::kLyricsNewParagraph;
+        record.start = event->getStartTime();
+        record.end = event->getEndTime();
+        record.text = MutableCString(event->getText(), Encoding::kUTF8).text();
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+}  // namespace
+
+std::vector<uint8> writeDemoDataList(uint32 listKind, const std::vector<DemoDataRecord>& records) {
+    std::vector<uint8> out;
+    out.reserve(14 + records.size() * 40);
+    appendNumber<uint16>(out, 1);
+    appendCode(out, listKind);
+    appendNumber<uint32>(out, 0);
+    appendNumber<uint32>(out, uint32(records.size()));
+    for (const DemoDataRecord& record : records) {
+        appendCode(out, record.kind);
+        appendNumber<uint32>(out, record.flags);
+        appendNumber<uint32>(out, record.value);
+        appendNumber<double>(out, record.start);
+        appendNumber<double>(out, record.end);
+        const std::string_view text = cutUtf8(record.text, DAWDemoComponent::kDataTextLimit);
+        appendBytes(out, text.data(), text.size());
+        out.push_back(0);
+    }
+    return out;
+}
+
+//------------------------------------------------------------------------------------------
+// Construction
+//------------------------------------------------------------------------------------------
+
+DAWDemoComponent::DAWDemoComponent()
+    : ServerRootComponent(String()), position(adopt(new MediaTimeContext).get(), TimeFormats::kSeconds, 0.0) {
+    meterBase = now() + 100;
+    for (AutoPtr<MeterAnimator>& meter : meters)
+        meter = adopt(new MeterAnimator);
+    buildDemoTree();
+}
+
+DAWDemoComponent::DAWDemoComponent(const DAWDemoComponent& other)
+    : ServerRootComponent(other),
+      position(other.position),
+      meterBase(other.meterBase),
+      playOffset(other.playOffset),
+      playing(other.playing),
+      random(other.random),
+      publishFlags(other.publishFlags) {
+    for (std::size_t n = 0; n < meters.size(); n++) {
+        const MeterAnimator& from = *other.meters[n];
+        meters[n] = adopt(new MeterAnimator);
+        MeterAnimator& to = *meters[n];
+        to.setLevelParameter(from.getLevelParameter());
+        to.setPeakParameter(from.getPeakParameter());
+        to.tolerance = from.tolerance;
+        to.lastChange = from.lastChange;
+        to.peakTime = from.peakTime;
+        to.peakHold = from.peakHold;
+        to.fallTarget = from.fallTarget;
+        to.fallTime = from.fallTime;
+        to.rate = from.rate;
+        to.state = from.state;
+    }
+}
+
+DAWDemoComponent::~DAWDemoComponent() {
+    idleTimer.stop();
+    for (AutoPtr<MeterAnimator>& meter : meters)
+        meter = nullptr;
+}
+
+void DAWDemoComponent::buildDemoTree() {
+    // Every component of the demo is a ServerComponent, whatever class the model names.
+    UniversalComponentBuilder& builder = getComponentModelBuilder();
+    const bool useFactory = builder.isUseClassFactory();
+    builder.setUseClassFactory(false);
+    builder.buildFromTemplate(*this, "Morvane", &ServerComponent::metaClass);
+    builder.setUseClassFactory(useFactory);
+
+    Component* document = nodeAt(*this, "document");
+    setInteger(document, Tag::kDocumentActive, 1);
+    setText(document, Tag::kDocumentTitle, "Demo Mode");
+    setText(document, Tag::kDocumentType, "song");
+
+    Component* transport = getTransport();
+    setInteger(transport, Tag::kTempo, 120);
+    setInteger(transport, Tag::kSignatureNumerator, 4);
+    setInteger(transport, Tag::kSignatureDenominator, 1);  // the list's second entry, "4"
+    setInteger(transport, Tag::kStop, 1);
+
+    Component* tracks = nodeAt(*this, "mixer/channel");
+    setInteger(tracks, Tag::kCount, kTrackCount);
+    for (int32 n = 0; n < kTrackCount; n++) {
+        Component* channel = childComponent(tracks, n);
+        const std::string label = "Ch " + std::to_string(n + 1);
+        setText(channel, Tag::kChannelLabel, label.c_str());
+        setInteger(channel, Tag::kChannelNumber, n + 1);
+        setText(channel, Tag::kChannelType, "AudioTrack");
+        setInteger(channel, Tag::kChannelColor, kTrackColors[n]);
+        setToDefault(channel, Tag::kChannelVolume);
+    }
+    Component* buses = nodeAt(*this, "mixer/main");
+    setInteger(buses, Tag::kCount, 1);
+    Component* main = nodeAt(*this, "mixer/main/ch1");
+    setText(main, Tag::kChannelLabel, "Main");
+    setInteger(main, Tag::kChannelNumber, 1);
+    setToDefault(main, Tag::kChannelVolume);
+    setText(nodeAt(*this, "mixer/focus"), Tag::kFocusPath, "mixer/channel/ch1");
+    setInteger(nodeAt(*this, "options"), Tag::kColorizeChannels, 1);
+
+    // Clients see the 16 tracks and the main bus, without their parts.
+    hideChildren(nodeAt(*this, "mixer/input"));
+    hideChildren(nodeAt(*this, "mixer/sub"));
+    showChannels(tracks, kTrackCount);
+    showChannels(buses, 1);
+
+    for (int32 n = 0; n < kTrackCount; n++)
+        meters[std::size_t(n)]->setLevelParameter(parameterOf(childComponent(tracks, n), Tag::kChannelLevel));
+}
+
+Component* DAWDemoComponent::getTransport() const {
+    return nodeAt(*this, "transport");
+}
+
+//------------------------------------------------------------------------------------------
+// Life cycle and tick
+//------------------------------------------------------------------------------------------
+
+tresult DAWDemoComponent::initialize(IUnknown* context) {
+    const tresult result = ServerRootComponent::initialize(context);
+    if (result != kResultOk)
+        return result;
+    if (publish(&kServiceRecord, publishFlags) != Nembra::kResultOk) {
+        NembraReportMessage(0, "The demo host could not be published");
+        return kResultOk;  // unpublished and silent until terminated
+    }
+    idleTimer.start(kTickPeriod);
+    return kResultOk;
+}
+
+tresult DAWDemoComponent::terminate() {
+    idleTimer.stop();
+    unpublish();
+    return ServerRootComponent::terminate();
+}
+
+void DAWDemoComponent::onIdle(int64 tickTime) {
+    ServerRootComponent::onIdle(tickTime);
+    const int64 time = now();
+    runMeterCycle(time);
+    if (clients.empty())
+        return;
+    sendMeters();
+    if (playing) {
+        const double seconds = double(playOffset + time) * 0.001;
+        position.setTime(position.getFormat() == TimeFormats::kSeconds
+                             ? seconds
+                             : (position.getContext() ? position.getContext()->convert(
+                                                            seconds, TimeFormats::kSeconds, position.getFormat())
+                                                      : 0.0));
+        sendTimeUpdate();
+    }
+}
+
+void DAWDemoComponent::runMeterCycle(int64 time) {
+    const float a = float(time) * 0.002f;
+    const float b = float(time) * 0.01f;
+    for (int32 n = 0; n < kTrackCount; n++) {
+        MeterAnimator& meter = *meters[std::size_t(n)];
+        if (playing && time >= meterBase + 50 * ((n % 4) + 1)) {
+            const float r = float(random() % 100);
+            const float level = (r * 0.001f + std::sin(a - float(n)) * 0.375f) +
+                                (std::sin(b - float(n)) * 0.15f + 0.375f);
+            meter.setLevel(time, level);
+            if (n == kTrackCount - 1) {
+                meterBase = time + 20;
+                meter.tick(time);
+                return;
+            }
+        }
+        meter.tick(time);
+    }
+}
+
+void DAWDemoComponent::sendMeters() {
+    MeterPacket packet{};
+    packet.header = makePacketHeader(PacketCode::kBM);
+    packet.kind = 0;
+    packet.count = kTrackCount;
+    packet.groupCount = 1;
+    packet.groups[0] = MeterGroup{1, 0, kTrackCount};  // the mixer's "channel" group
+    for (int32 n = 0; n < kTrackCount; n++)
+        packet.values[n] = meterByte(meters[std::size_t(n)]->getLevelParameter());
+    sendToAll(&packet.header, 0);
+}
+
+void DAWDemoComponent::sendTimeUpdate() {
+    ControlPacket packet = makeTimePacket();
+    writeTimeEntry(packet.entries[0], position, TimeFormats::kSeconds);
+    writeTimeEntry(packet.entries[1], position, TimeFormats::kMusical);
+    sendToAll(&packet.header, 1);  // flag 0 for clients on a wide-area connection
+}
+
+//------------------------------------------------------------------------------------------
+// Transport and selection
+//------------------------------------------------------------------------------------------
+
+bool DAWDemoComponent::paramChanged(IParameter* parameter) {
+    auto* owner = dynamic_cast<Component*>(parameter->getController());
+    if (!owner)
+        return true;
+    if (owner == getTransport()) {
+        switch (parameter->getTag()) {
+            case Tag::kStart:
+            case Tag::kRecord:
+                if (isNonZero(parameter))
+                    setPlaying(true);
+                break;
+            case Tag::kStop:
+                if (isNonZero(parameter))
+                    setPlaying(false);
+                break;
+            case Tag::kReturnToZero:
+                parameter->setValue(Variant(int64(0)), false);
+                position.setTime(0.0);
+                sendTimeUpdate();
+                if (playing)
+                    setPlaying(true);
+                break;
+            default:
+                break;
+        }
+        return true;
+    }
+    if (std::strcmp(parameter->getName().text(), "selected") == 0) {
+        auto* group = dynamic_cast<Component*>(owner->getParent());
+        for (int32 i = 0; group && i < group->countChildren(); i++) {
+            Component* sibling = childComponent(group, i);
+            if (sibling == owner || !sibling)
+                continue;
+            if (IParameter* selected = sibling->findParameter("selected"))
+                selected->setValue(Variant(int64(0)), false);
+        }
+    }
+    return true;
+}
+
+void DAWDemoComponent::setPlaying(bool play) {
+    Component* transport = getTransport();
+    setInteger(transport, Tag::kStart, play ? 1 : 0);
+    setInteger(transport, Tag::kStop, play ? 0 : 1);
+    if (!play)
+        setInteger(transport, Tag::kRecord, 0);
+    if (play)
+        playOffset = int64(position.getSeconds() * 1000.0 - double(now()));
+    playing = play;
+}
+
+//------------------------------------------------------------------------------------------
+// Clients
+//------------------------------------------------------------------------------------------
+
+void DAWDemoComponent::synchronizeClient(ClientRecord& client) {
+    const uint32 id = client.clientId;
+    ServerRootComponent::synchronizeClient(client);
+
+    // The song's start, whatever the position.
+    ControlPacket packet = makeTimePacket();
+    setFields(packet.entries[0], TimeFormats::kSeconds, 0, 0, 0, 0);
+    setFields(packet.entries[1], TimeFormats::kMusical, 1, 1, 1, 0);
+    packet.header.sender = serverId;
+    packet.header.receiver = id;
+    send(&packet.header, 0);
+
+    ClientRecord* record = findClient(id);
+    if (record)
+        sendDataList(*record, DemoCodes::kMarkers, markerRecords());
+    if ((record = findClient(id)) != nullptr)
+        sendDataList(*record, DemoCodes::kArranger, arrangerRecords());
+    const std::vector<DemoDataRecord> lyrics = lyricsRecords();
+    if (!lyrics.empty() && (record = findClient(id)) != nullptr)
+        sendDataList(*record, DemoCodes::kLyrics, lyrics);
+}
+
+void DAWDemoComponent::sendDataList(ClientRecord& client, uint32 listKind, const std::vector<DemoDataRecord>& records) {
+    const std::vector<uint8> payload = writeDemoDataList(listKind, records);
+    DataPacket packet{};
+    packet.header = makePacketHeader(PacketCode::kOB);
+    packet.header.sender = serverId;
+    packet.header.receiver = client.clientId;
+    packet.data = uint64(uintptr_t(payload.data()));
+    packet.length = uint32(payload.size());
+    packet.event = DemoCodes::kWholeList;
+    send(&packet.header, 0);
+}
+
+void DAWDemoComponent::onCTPacket(const ControlPacket& packet) {
+    if (packet.kind != DemoCodes::kMovePosition || !isSubscribed(packet.header.sender))
+        return;
+    // Only whole entries of the record, and never more than it has room for.
+    constexpr std::size_t kEntriesAt = offsetof(ControlPacket, entries);
+    const std::size_t room = packet.header.size > kEntriesAt ? (packet.header.size - kEntriesAt) / sizeof(TimeEntry) : 0;
+    const std::size_t count = std::min({std::size_t(packet.count), kMaxTimeEntries, room});
+    for (std::size_t i = 0; i < count; i++) {
+        const TimeEntry& entry = packet.entries[i];
+        if (entry.format != position.getFormat())
+            continue;
+        int32 fields[kMaxTimeFields] = {};
+        if (entry.format == TimeFormats::kSamples) {
+            fields[0] = int32(uint32(uint64(entry.samples) & 0xFFFFFFFFu));
+        } else {
+            for (int f = 0; f < 4; f++)
+                fields[f] = entry.fields[f];
+        }
+        joinMediaTime(TimeFieldOptions{}, position, fields, entry.sign);
+    }
+    sendTimeUpdate();
+    if (playing)
+        setPlaying(true);
+}
+
+}  // namespace Quorix
