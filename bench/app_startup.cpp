@@ -1,6 +1,7 @@
 // tessaly-remote as a process: the start-up to its first idle pass (started with its input at
 // its end, it leaves at the first pass) with wall time and peak RSS, the start-up to the host
-// list looking for hosts (its log line "Looking for hosts"; aim: under 300 ms and 100 MiB),
+// list shown on the console with the demo host published (the start page's heading comes after
+// the whole start-up; aim: under 300 ms and 100 MiB),
 // and the CPU share of its idle loop over 10 s. The peer is this executable started as a minimal program that does the
 // same outside work (a line to the standard error output, then waiting on its input in epoll
 // until the input ends), so that the figures show what the program adds to any process.
@@ -52,10 +53,11 @@ public:
         : Process(program, arguments, withInput, std::make_unique<Quorix::Test::TemporaryFolder>("tessaly-bench")) {}
 
 private:
+    // The standard output (the console) is read with the log.
     Process(const std::string& program, const std::vector<std::string>& arguments, bool withInput,
             std::unique_ptr<Quorix::Test::TemporaryFolder> made)
         : ProgramProcess(program, arguments, {{"XDG_RUNTIME_DIR", made->path}, {"TESSALY_APPS_DIR", made->path}},
-                         withInput),
+                         withInput, true),
           folder(std::move(made)) {}
 
     std::unique_ptr<Quorix::Test::TemporaryFolder> folder;
@@ -118,7 +120,7 @@ void toLine(benchmark::State& state, Subject (*subject)(), const char* line) {
 }
 
 void hostList(benchmark::State& state, Subject (*subject)()) {
-    toLine(state, subject, subject == &program ? "Looking for hosts" : "ready");
+    toLine(state, subject, subject == &program ? "== start page ==" : "ready");
 }
 
 // CPU share of 10 s of idling after the start-up.

@@ -31,7 +31,7 @@ set(layers
     "webservice|webservice|tessaly/webservice/|storage"
     "dawclient|client/daw|tessaly/daw/|discovery model"
     "console|platform/gui/console|quorix/gui/console/|discovery options"
-    "app|app|tessaly/app/|component storage vexmath options webservice discovery console")
+    "app|app|tessaly/app/|component storage vexmath options webservice discovery dawclient demo console")
 
 cmake_minimum_required(VERSION 3.25)
 

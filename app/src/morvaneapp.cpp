@@ -3,13 +3,16 @@
 #include "tessaly/app/services.h"
 #include "tessaly/options/useroption.h"
 #include "tessaly/webservice/webservice.h"
+#include "tessaly/daw/dawclient.h"
 #include "quorix/component/runtimeenvironment.h"
 #include "quorix/discovery/dawhostlist.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/colorschemes.h"
+#include "quorix/gui/configuration.h"
 #include "quorix/gui/eventloop.h"
 #include "quorix/object/localized.h"
 #include "quorix/object/message.h"
+#include "quorix/object/startup.h"
 #include "quorix/storage/settings.h"
 #include "quorix/protocol/network.h"
 
@@ -19,9 +22,9 @@ namespace Tessaly {
 
 DEFINE_CLASS(MorvaneApp, Application)
 
-const UID MorvaneApp::kDAWClientClassId(0x0195FA1D, 0xDEAE, 0x4E94, 0xB9, 0xAF, 0x5F, 0x8D, 0x74, 0x1A, 0x62, 0x8E);
+const UID MorvaneApp::kDAWClientClassId = DAWClientComponent::kClassID;
 
-// The order of the start-up; the demo host joins after the host list.
+// The order of the start-up.
 const MorvaneApp::Step MorvaneApp::startupSteps[] = {
     {"application", &MorvaneApp::startApplication},
     {"theme", &MorvaneApp::loadApplicationTheme},
@@ -29,6 +32,7 @@ const MorvaneApp::Step MorvaneApp::startupSteps[] = {
     {"web service v2", &MorvaneApp::createWebAPIV2Client},
     {"network", &MorvaneApp::startNetwork},
     {"host list", &MorvaneApp::startHostList},
+    {"demo host", &MorvaneApp::startDemoHost},
     {"host aliases", &MorvaneApp::addHostAliases},
     {"colour scheme option", &MorvaneApp::addColorSchemeOption},
     {"luminance option", &MorvaneApp::addLuminanceOption},
@@ -41,6 +45,7 @@ const MorvaneApp::Step MorvaneApp::startupSteps[] = {
     {nullptr, nullptr}};
 
 const MorvaneApp::Step MorvaneApp::shutdownSteps[] = {
+    {"demo host", &MorvaneApp::stopDemoHost},
     {"host aliases", &MorvaneApp::removeHostAliases},
     {"host list", &MorvaneApp::stopHostList},
     {"services", &MorvaneApp::stopServices},
@@ -81,8 +86,36 @@ String MorvaneApp::makeVersionLine(const String& version, const char* buildDate)
     return line;
 }
 
+// The application's class factory with "DAW Client", handed to the plug-in manager by the
+// global set-up and withdrawn by the terminator below.
+AutoPtr<ClassFactory> MorvaneApp::classFactory;
+
+namespace {
+void withdrawClassFactory() {
+    if (AutoPtr<ClassFactory> factory = std::move(MorvaneApp::classFactory)) {
+        GetPlugInManager()->unregisterFactory(static_cast<IClassFactory*>(factory.get()));
+        if (ClassFactory::getApplicationFactory() == factory.get())
+            ClassFactory::setApplicationFactory(nullptr);
+    }
+}
+Terminator classFactoryTerminator(withdrawClassFactory, 800);
+}  // namespace
+
 void MorvaneApp::globalSetup() {
     auto application = adopt(new MorvaneApp);  // the runtime environment keeps its own reference
+    AutoPtr<ClassFactory> factory = share(ClassFactory::getApplicationFactory());
+    if (!factory) {
+        factory = adopt(new ClassFactory);
+        ClassFactory::setApplicationFactory(factory.get());
+    }
+    const bool registered = DAWClientComponent::registerClass(*factory);
+    if (classFactory.get() != factory.get()) {
+        withdrawClassFactory();
+        classFactory = std::move(factory);
+        if (registered)
+            GetPlugInManager()->registerFactory(static_cast<IClassFactory*>(classFactory.get()));
+    }
+    GetFrameworkConfiguration()->setValue("GUI.Controls.Slider", "mode", Variant(int64(2)));
 }
 
 MorvaneApp::~MorvaneApp() = default;
@@ -155,6 +188,14 @@ bool MorvaneApp::startHostList() {
     return true;
 }
 
+// The built-in demo host, published to this program only. A failed publication leaves it
+// silent; the program runs on.
+bool MorvaneApp::startDemoHost() {
+    demoHost = adopt(new DAWDemoComponent);
+    demoHost->initialize(nullptr);
+    return true;
+}
+
 bool MorvaneApp::addHostAliases() {
     luminanceModes = adopt(new LuminanceModes(getParameters()));
     return true;
@@ -208,6 +249,14 @@ bool MorvaneApp::enterRunMode() {
 //------------------------------------------------------------------------------------------
 // Shut-down steps
 //------------------------------------------------------------------------------------------
+
+bool MorvaneApp::stopDemoHost() {
+    if (demoHost) {
+        demoHost->terminate();
+        demoHost = nullptr;
+    }
+    return true;
+}
 
 bool MorvaneApp::removeHostAliases() {
     luminanceModes = nullptr;  // stops observing the aliases and takes its parameters out

@@ -164,8 +164,9 @@ TEST_F(MorvaneAppTest, StartupRunsItsStepsInOrderAndShutdownUndoesThem) {
     ASSERT_TRUE(application->startup());
     const std::vector<std::string> started = {
         "application",     "theme",           "web service v1", "web service v2",       "network",
-        "host list",       "host aliases",    "colour scheme option", "luminance option", "languages",
-        "locale option",   "workspace",       "plug-ins",       "services",             "run mode"};
+        "host list",       "demo host",       "host aliases",   "colour scheme option", "luminance option",
+        "languages",       "locale option",   "workspace",      "plug-ins",             "services",
+        "run mode"};
     EXPECT_EQ(steps, started);
 
     // What the steps left behind.
@@ -177,6 +178,7 @@ TEST_F(MorvaneAppTest, StartupRunsItsStepsInOrderAndShutdownUndoesThem) {
     EXPECT_EQ(hosts.get(), DAWNetworkManager::getInstance());
     EXPECT_EQ(hosts->getDAWClassId(), MorvaneApp::kDAWClientClassId);
     EXPECT_TRUE(hosts->isRunning());
+    EXPECT_NE(application->getDemoHost(), nullptr);
     EXPECT_EQ(network.starts, 1);
     EXPECT_EQ(RuntimeEnvironment::instance().findChildComponent(String::fromASCII("DAWNetworkManager")), hosts.get());
     for (const char* alias : {"hostLuminanceAlias", "hostSaturationAlias", "hostHueAlias", "luminanceOption"})
@@ -193,10 +195,12 @@ TEST_F(MorvaneAppTest, StartupRunsItsStepsInOrderAndShutdownUndoesThem) {
 
     steps.clear();
     ASSERT_TRUE(application->shutdown());
-    const std::vector<std::string> stopped = {"host aliases", "host list", "services", "run mode", "application"};
+    const std::vector<std::string> stopped = {"demo host", "host aliases", "host list", "services", "run mode",
+                                              "application"};
     EXPECT_EQ(steps, stopped);
     EXPECT_FALSE(hosts->isRunning());
     EXPECT_EQ(application->getHostList(), nullptr);
+    EXPECT_EQ(application->getDemoHost(), nullptr);
     EXPECT_EQ(RuntimeEnvironment::instance().findChildComponent(String::fromASCII("DAWNetworkManager")), nullptr)
         << "the list made at the start goes at the end";
     EXPECT_EQ(application->getParameters().findParameter("hostLuminanceAlias"), nullptr);

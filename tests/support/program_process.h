@@ -3,6 +3,7 @@
 // variables added to its environment. Killed when still running at the end of its scope.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -27,9 +28,10 @@ class ProgramProcess {
 public:
     using Variables = std::vector<std::pair<std::string, std::string>>;
 
-    // withInput false: the input is /dev/null (at its end from the start).
+    // withInput false: the input is /dev/null (at its end from the start). withOutput: the
+    // standard output goes to the same pipe as the standard error output.
     ProgramProcess(const std::string& program, const std::vector<std::string>& arguments, const Variables& variables,
-                   bool withInput) {
+                   bool withInput, bool withOutput = false) {
         int errorPipe[2];
         int inputPipe[2];
         if (::pipe2(errorPipe, O_CLOEXEC) != 0)
@@ -42,6 +44,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, errorPipe[1], 2);
+        if (withOutput)
+            posix_spawn_file_actions_adddup2(&actions, errorPipe[1], 1);
         if (withInput)
             posix_spawn_file_actions_adddup2(&actions, inputPipe[0], 0);
         else
@@ -88,11 +92,12 @@ public:
 
     bool started() const { return pid > 0; }
 
-    // Reads the standard error output into log until it holds text; false after the time limit
-    // or at the end of the output without it.
-    bool waitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    // Reads the standard error output into log until it holds text at or after the offset from;
+    // false after the time limit or at the end of the output without it.
+    bool waitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(30),
+                 size_t from = 0) {
         const auto end = std::chrono::steady_clock::now() + limit;
-        while (log.find(text) == std::string::npos) {
+        while (log.find(text, std::min(from, log.size())) == std::string::npos) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
             if (left <= 0)

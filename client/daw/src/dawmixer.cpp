@@ -91,6 +91,24 @@ DAWMixer::DAWMixer(const String& name) : RemoteComponent(name) {
 
 DAWMixer::DAWMixer(const DAWMixer& other) : RemoteComponent(other), macroControlTag(other.macroControlTag) {}
 
+bool DAWMixer::getProperty(Variant& value, const CString& path) {
+    if (path == CString("macroControlTag")) {
+        value = Variant(int64(macroControlTag));
+        return true;
+    }
+    return RemoteComponent::getProperty(value, path);
+}
+
+bool DAWMixer::setProperty(const CString& path, const Variant& value) {
+    if (path == CString("macroControlTag")) {
+        if (!value.isInt() && !value.isFloat())
+            return false;
+        macroControlTag = value.asInt();
+        return true;
+    }
+    return RemoteComponent::setProperty(path, value);
+}
+
 ChannelInspector* DAWMixer::getChannelInspector() const {
     return dynamic_cast<ChannelInspector*>(findChildComponent(String::fromASCII("ChannelInspector")));
 }

@@ -85,6 +85,13 @@ TEST_F(DAWClientTest, TheTreeIsTheBuiltInModelWithTheClientClasses) {
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(mixer, child(*client, "mixer"));
     EXPECT_EQ(mixer->getMacroControlTag(), 8);
+    // The application sets the tag by name.
+    EXPECT_FALSE(mixer->setProperty("macroControlTag", Variant(String::fromASCII("9"))));
+    EXPECT_TRUE(mixer->setProperty("macroControlTag", Variant(int64(9))));
+    Variant tag;
+    ASSERT_TRUE(mixer->getProperty(tag, "macroControlTag"));
+    EXPECT_EQ(tag.asInt(), 9);
+    mixer->setMacroControlTag(8);
     EXPECT_EQ(childNames(*mixer),
               (std::vector<std::string>{"ChannelInspector", "focus", "input", "channel", "sub", "main", "listen"}));
 

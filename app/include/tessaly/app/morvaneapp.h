@@ -1,8 +1,8 @@
 // MorvaneApp: the application object of Tessaly Remote, and the program's global set-up that
-// creates it.
+// creates it and registers the control panel class "DAW Client".
 //
 // Start-up, after the application base: the theme, the two web-service clients, the device
-// network, the DAW host list (observed), the host colour aliases, the main colour scheme
+// network, the DAW host list (observed), the built-in demo host, the host colour aliases, the main colour scheme
 // option, the luminance choice, the language packs, the locale option, the workspace, the
 // plug-ins, the services and the GUI mode. Shut-down undoes them in the reverse order and
 // then stores the settings. Each step is named (startupSteps, shutdownSteps) and reported to
@@ -11,6 +11,8 @@
 
 #include "tessaly/app/application.h"
 #include "tessaly/options/luminancemodes.h"
+#include "quorix/demo/dawdemo.h"
+#include "quorix/object/classfactory.h"
 #include "quorix/discovery/dawhostlist.h"
 
 #include <functional>
@@ -25,6 +27,9 @@ public:
     static const UID kDAWClientClassId;
     // The tag of the host mixer's macro-control parameter for hosts of version level 3.
     static constexpr int32 kHostMacroControlTag = 9;
+    // The application's class factory holding "DAW Client" while it is handed to the plug-in
+    // manager (set by the global set-up, dropped by the shut-down hook of priority 800).
+    static AutoPtr<ClassFactory> classFactory;
 
     MorvaneApp();
     MorvaneApp(const MorvaneApp& other) : Application(other) {}
@@ -58,6 +63,8 @@ public:
     LuminanceModes* getLuminanceModes() const { return luminanceModes.get(); }
     // The DAW host list while the application runs.
     DAWNetworkManager* getHostList() const { return hostList.get(); }
+    // The built-in demo host while the application runs.
+    DAWDemoComponent* getDemoHost() const { return demoHost.get(); }
 
     // IApplication: then the tutorial, on the first start only ("Tutorial" / "shown").
     void onUIInitialized() override;
@@ -72,6 +79,7 @@ private:
     AutoPtr<LuminanceModes> luminanceModes;
     AutoPtr<MainColorSchemeOption> colors;
     AutoPtr<DAWNetworkManager> hostList;
+    AutoPtr<DAWDemoComponent> demoHost;
     bool ownHostList = false;
     StepListener stepListener;
 
@@ -85,6 +93,7 @@ private:
     bool createWebAPIV2Client();
     bool startNetwork();
     bool startHostList();
+    bool startDemoHost();
     bool addHostAliases();
     bool addColorSchemeOption();
     bool addLuminanceOption();
@@ -95,6 +104,7 @@ private:
     bool startServices();
     bool enterRunMode();
     // Shut-down steps.
+    bool stopDemoHost();
     bool removeHostAliases();
     bool stopHostList();
     bool stopServices();

@@ -50,6 +50,9 @@ protected:
     AutoPtr<ConsoleInput> console;
 
     void SetUp() override {
+        // A started loop of its own: its termination handler blocks SIGINT and SIGTERM.
+        GetEventLoop()->terminate();
+        GetEventLoop()->startup(nullptr, nullptr);
         ASSERT_EQ(::pipe(ends), 0);
         frontEnd = adopt(new ConsoleFrontEnd(replies, false));
         console = adopt(new ConsoleInput(ends[0], *frontEnd, replies));

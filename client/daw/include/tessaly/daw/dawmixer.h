@@ -87,6 +87,10 @@ public:
     int32 getMacroControlTag() const { return macroControlTag; }
     void setMacroControlTag(int32 tag) { macroControlTag = tag; }
 
+    // The property "macroControlTag" reads and sets the tag (an integer).
+    bool getProperty(Variant& value, const CString& path) override;
+    bool setProperty(const CString& path, const Variant& value) override;
+
 protected:
     int32 macroControlTag = kDefaultMacroControlTag;
 };

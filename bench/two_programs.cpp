@@ -1,0 +1,183 @@
+// tessaly-remote with hosts, as processes on this machine's device network (a discovery port and
+// namespace of the run's own, loopback only):
+//   DiscoveryToListed/TessalyRemote  tessaly-demo-host is started; the time from its line "Demo
+//                                    host published" to the program's start-page row of that host
+//                                    (aim: p99 under 1 s). The host is killed after each sample
+//                                    and the program waits until the row has gone.
+//   DiscoveryToListed/HostStart      the peer: the same host started and stopped, timed from its
+//                                    start to its line, so the listing time reads against the
+//                                    time a host takes to appear at all.
+//   CpuShare/DemoPlaying             the program's CPU share over 10 s with its built-in demo host
+//                                    opened and playing, the console showing 16 meters and the
+//                                    position at up to 20 redraws a second to a pipe (aim: under
+//                                    5 % of one core).
+//   CpuShare/StartPage               the same program with nothing opened, as the baseline.
+#include "program_process.h"
+#include "temporary_folder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Quorix::Test::ProgramProcess;
+
+namespace {
+
+const char* const kHostRow = "host 1: Tessaly | 3.0.0.0 (Demo Mode)";
+
+ProgramProcess::Variables networkOfOwn() {
+    static int runs = 0;
+    const int pid = int(::getpid());
+    return {{"NEMBRA_DISCOVERY_PORT", std::to_string(20000 + (pid * 31 + runs * 7919) % 40000)},
+            {"NEMBRA_NAMESPACE", "bench-" + std::to_string(pid) + "-" + std::to_string(runs++)}};
+}
+
+struct Programs {
+    Quorix::Test::TemporaryFolder folder{"tessaly-bench-two"};
+    ProgramProcess::Variables network = networkOfOwn();
+
+    std::unique_ptr<ProgramProcess> program() {
+        ProgramProcess::Variables variables = network;
+        variables.push_back({"XDG_RUNTIME_DIR", folder.path});
+        variables.push_back({"TESSALY_APPS_DIR", folder.path});
+        return std::make_unique<ProgramProcess>(TESSALY_PROGRAM, std::vector<std::string>{}, variables, true, true);
+    }
+    std::unique_ptr<ProgramProcess> host() {
+        return std::make_unique<ProgramProcess>(TESSALY_DEMO_HOST, std::vector<std::string>{}, network, false);
+    }
+};
+
+double percentile(std::vector<double> samples, double p) {
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const size_t index = std::min(samples.size() - 1, size_t(p * double(samples.size() - 1) + 0.5));
+    return samples[index];
+}
+
+void reportSamples(benchmark::State& state, const std::vector<double>& samples) {
+    state.counters["p50_ms"] = percentile(samples, 0.5) * 1000;
+    state.counters["p99_ms"] = percentile(samples, 0.99) * 1000;
+}
+
+void DiscoveryToListed_TessalyRemote(benchmark::State& state) {
+    Programs programs;
+    auto program = programs.program();
+    if (!program->waitFor("== start page ==", 60s)) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    std::vector<double> samples;
+    for (auto _ : state) {
+        auto host = programs.host();
+        size_t mark = program->log.size();
+        if (!host->waitFor("Demo host published\n", 60s)) {
+            state.SkipWithError("the host did not publish");
+            return;
+        }
+        const auto published = std::chrono::steady_clock::now();
+        if (!program->waitFor(kHostRow, 10s, mark)) {
+            state.SkipWithError("the host was not listed");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - published).count();
+        samples.push_back(seconds);
+        state.SetIterationTime(seconds);
+        mark = program->log.size();
+        host->signal(SIGKILL);
+        host->wait();
+        if (!program->waitFor("hosts: none found", 10s, mark)) {
+            state.SkipWithError("the lost host stayed listed");
+            return;
+        }
+    }
+    reportSamples(state, samples);
+    program->endInput();
+    program->wait();
+}
+
+void DiscoveryToListed_HostStart(benchmark::State& state) {
+    Programs programs;
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto host = programs.host();
+        if (!host->waitFor("Demo host published\n", 60s)) {
+            state.SkipWithError("the host did not publish");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        samples.push_back(seconds);
+        state.SetIterationTime(seconds);
+        host->signal(SIGTERM);
+        host->wait();
+    }
+    reportSamples(state, samples);
+}
+
+// The program's share of one core over 10 s after the typed lines have taken effect.
+void cpuShare(benchmark::State& state, bool playing) {
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    double share = 0;
+    for (auto _ : state) {
+        Programs programs;
+        auto program = programs.program();
+        if (!program->waitFor("== start page ==", 60s)) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        if (playing) {
+            // The built-in demo host is listed a moment after the start.
+            bool opened = false;
+            for (int attempt = 0; attempt < 50 && !opened; attempt++) {
+                const size_t mark = program->log.size();
+                program->type("demo\n");
+                opened = program->waitFor("title: Demo Mode", 200ms, mark);
+            }
+            const size_t mark = program->log.size();
+            if (!opened || !program->type("play\n") || !program->waitFor("[#", 10s, mark)) {
+                state.SkipWithError("the demo host did not open and play");
+                return;
+            }
+        }
+        const long before = program->cpuTicks();
+        const auto start = std::chrono::steady_clock::now();
+        // The program writes while it is measured: its output is read meanwhile, so that the
+        // pipe never holds it up.
+        while (std::chrono::steady_clock::now() - start < 10s)
+            program->waitFor("\x01", 500ms, program->log.size());
+        const long after = program->cpuTicks();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        share = double(after - before) / double(ticksPerSecond) / seconds;
+        state.SetIterationTime(seconds);
+        program->log.clear();
+        program->endInput();
+        if (program->wait() != 0) {
+            state.SkipWithError("the program did not end cleanly");
+            return;
+        }
+    }
+    state.counters["cpu_share_percent"] = share * 100.0;
+}
+
+void CpuShare_DemoPlaying(benchmark::State& state) {
+    cpuShare(state, true);
+}
+void CpuShare_StartPage(benchmark::State& state) {
+    cpuShare(state, false);
+}
+
+BENCHMARK(DiscoveryToListed_TessalyRemote)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+BENCHMARK(DiscoveryToListed_HostStart)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+BENCHMARK(CpuShare_DemoPlaying)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(CpuShare_StartPage)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+}  // namespace

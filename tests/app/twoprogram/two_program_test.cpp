@@ -1,0 +1,111 @@
+// tessaly-remote and tessaly-demo-host as two real programs on this machine's device network (a
+// discovery port and namespace of the test's own): the program lists the host, opens it, sends a
+// volume that the host keeps, sees the meters and the position move while the host plays, shows
+// the host's loss within 3.5 s when it is killed and lists and opens it again once it is back.
+#include "nembra_test_support.h"
+#include "program_process.h"
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Quorix::Test::ProgramProcess;
+
+namespace {
+
+// Building the whole model takes seconds under the sanitizers on a loaded machine.
+constexpr auto kStartLimit = 180s;
+constexpr auto kStepLimit = 60s;
+const char* const kHostRow = "Tessaly | 3.0.0.0 (Demo Mode)";
+
+class TwoProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(folder.path + "/run");
+        fs::create_directories(folder.path + "/apps");
+    }
+
+    ProgramProcess::Variables network() const {
+        return {{"NEMBRA_DISCOVERY_PORT", std::to_string(space.port)}, {"NEMBRA_NAMESPACE", space.name}};
+    }
+
+    std::unique_ptr<ProgramProcess> startHost() {
+        auto host = std::make_unique<ProgramProcess>(TESSALY_DEMO_HOST, std::vector<std::string>{}, network(), false);
+        EXPECT_TRUE(host->started());
+        EXPECT_TRUE(host->waitFor("Demo host published\n", kStartLimit)) << host->log;
+        return host;
+    }
+
+    std::unique_ptr<ProgramProcess> startProgram() {
+        ProgramProcess::Variables variables = network();
+        variables.push_back({"XDG_RUNTIME_DIR", folder.path + "/run"});
+        variables.push_back({"TESSALY_APPS_DIR", folder.path + "/apps"});
+        auto program = std::make_unique<ProgramProcess>(TESSALY_PROGRAM, std::vector<std::string>{}, variables, true, true);
+        EXPECT_TRUE(program->started());
+        return program;
+    }
+
+    // Types a line and waits for text in what the program writes after it.
+    static bool typeAndWait(ProgramProcess& program, const std::string& line, const std::string& text,
+                            std::chrono::milliseconds limit = kStepLimit) {
+        const size_t mark = program.log.size();
+        return program.type(line + "\n") && program.waitFor(text, limit, mark);
+    }
+
+    Nembra::Test::TestSpace space = Nembra::Test::makeTestSpace();
+    Quorix::Test::TemporaryFolder folder{"tessaly-two-programs"};
+};
+
+TEST_F(TwoProgramTest, FindsOpensFollowsLosesAndFindsTheHostAgain) {
+    auto host = startHost();
+    ASSERT_FALSE(HasFailure());
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitFor("host 1: " + std::string(kHostRow), kStartLimit)) << program->log;
+
+    // Opened: the host's tree.
+    ASSERT_TRUE(typeAndWait(*program, "open 1", "title: Demo Mode")) << program->log;
+    ASSERT_TRUE(program->waitFor("channel/ch16: Ch 16 |", kStepLimit)) << program->log;
+
+    // A volume sent to the host comes back from it in a new subscription.
+    ASSERT_TRUE(typeAndWait(*program, "set mixer/channel/ch3/volume -6", "mixer/channel/ch3/volume = -6"))
+        << program->log;
+    ASSERT_TRUE(typeAndWait(*program, "close", "== start page ==")) << program->log;
+    ASSERT_TRUE(typeAndWait(*program, "open 1", "channel/ch3: Ch 3 | vol -6")) << program->log;
+
+    // Playing: the position and the meters move.
+    size_t mark = program->log.size();
+    ASSERT_TRUE(typeAndWait(*program, "play", "transport: playing")) << program->log;
+    ASSERT_TRUE(program->waitFor("position: 0:00:0", kStepLimit, mark)) << program->log;
+    ASSERT_TRUE(program->waitFor("[#", kStepLimit, mark)) << program->log;
+    ASSERT_TRUE(typeAndWait(*program, "stop", "transport: stopped")) << program->log;
+
+    // Killed: the start page shows the loss within 3.5 s.
+    ASSERT_TRUE(typeAndWait(*program, "close", "host 1: " + std::string(kHostRow))) << program->log;
+    mark = program->log.size();
+    host->signal(SIGKILL);
+    const auto killed = std::chrono::steady_clock::now();
+    host->wait();
+    ASSERT_TRUE(program->waitFor("hosts: none found", 10s, mark)) << program->log;
+    EXPECT_LE(std::chrono::steady_clock::now() - killed, 3500ms);
+
+    // Back: listed and opened again by the same program.
+    host = startHost();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(program->waitFor("host 1: " + std::string(kHostRow), kStepLimit, mark)) << program->log;
+    ASSERT_TRUE(typeAndWait(*program, "open 1", "title: Demo Mode")) << program->log;
+
+    program->endInput();
+    EXPECT_EQ(program->wait(), 0) << program->log;
+    host->signal(SIGTERM);
+    EXPECT_EQ(host->wait(), 0) << host->log;
+}
+
+}  // namespace
