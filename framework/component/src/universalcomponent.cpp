@@ -107,10 +107,15 @@ IParameter* UniversalComponent::findParameterByPath(const String& path) const {
 
 void UniversalComponent::applyData(const Attributes&) {}
 
+// The tick reaches every component of a tree of thousands many times a second: children are
+// told apart by their class records, which costs a few pointer compares where a dynamic_cast
+// costs a search of the type graph.
 void UniversalComponent::onIdle(int64 now) {
-    for (int32 i = 0; i < countChildren(); i++)
-        if (auto* child = dynamic_cast<UniversalComponent*>(childAt(i)))
-            child->onIdle(now);
+    for (int32 i = 0; i < countChildren(); i++) {
+        ObjectNode* node = childAt(i);
+        if (node && isSubclassOf(node->getClass(), &UniversalComponent::metaClass))
+            static_cast<UniversalComponent*>(node)->onIdle(now);
+    }
 }
 
 IParameter* UniversalComponent::addParameter(const ParamDescription& description, IParameter* parameter) {
