@@ -73,6 +73,7 @@ protected:
         net.deliverAll();
     }
     void TearDown() override {
+        root->menu = nullptr;  // its handler holds the root
         root->unsubscribe(false);
         root->terminate();
     }
