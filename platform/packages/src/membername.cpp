@@ -34,6 +34,9 @@ bool normalizeMemberName(std::string_view name, std::string& out) {
     }
     if (segments.empty())
         return false;
+    // Also after "./": the normalised name is checked again where it is listed and asked for.
+    if (segments[0].size() >= 2 && isLetter(segments[0][0]) && segments[0][1] == ':')
+        return false;
     for (size_t i = 0; i < segments.size(); i++) {
         if (i > 0)
             out += '/';

@@ -116,6 +116,8 @@ TEST(PackageMemberNameTest, RefusesAbsoluteAndClimbingNames) {
     const std::string cases[] = {
         "",  "/etc/passwd", "\\etc\\passwd", "C:escaped", "c:/escaped", "..", "../escaped", "..\\escaped",
         "presets/../../escaped", "a/..", ".", "./", std::string("a\0b", 3),
+        // A drive after "./" or a step back: the normalised name would be refused later.
+        "./C:escaped", "x/../c:escaped",
     };
     for (const auto& name : cases) {
         std::string out = "stale";
