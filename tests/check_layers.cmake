@@ -28,7 +28,7 @@ set(layers
     "options|app/options|tessaly/options/|component storage"
     "model|remote/model|quorix/model/|component"
     "demo|remote/demo|quorix/demo/|server model music"
-    "webservice|webservice|tessaly/webservice/|storage"
+    "webservice|webservice|tessaly/webservice/|storage resources"
     "dawclient|client/daw|tessaly/daw/|discovery model"
     "console|platform/gui/console|quorix/gui/console/|discovery options"
     "app|app|tessaly/app/|component storage vexmath options webservice discovery dawclient demo console")

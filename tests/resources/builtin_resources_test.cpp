@@ -47,7 +47,7 @@ const Tessaly::Resources::Entry* findBuiltIn(const char* path) {
 }
 
 TEST(BuiltInResourcesTest, EmbeddedBytesAreTheSourceFiles) {
-    const char* const paths[] = {"morvane.xml"};
+    const char* const paths[] = {"morvane.xml", "demolyrics.txt", "webservices.settings"};
     for (const char* path : paths) {
         SCOPED_TRACE(path);
         const Tessaly::Resources::Entry* entry = findBuiltIn(path);

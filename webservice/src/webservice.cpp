@@ -1,6 +1,5 @@
 // The web-service clients and their addresses.
 #include "tessaly/webservice/webservice.h"
-#include "defaults.h"
 #include "quorix/object/classregistry.h"
 #include "quorix/storage/settings.h"
 
@@ -111,10 +110,6 @@ String WebServiceClient::findConfiguredAddress(const char* key) {
     String text = addressOf(Settings::getUserSettings(), key);
     if (!text.isEmpty())
         return text;
-    static const bool registered =
-        RegisterResource(kDefaultsResource, WebServiceDefaults::kData, WebServiceDefaults::kSize) == kResultOk;
-    if (!registered)
-        return String();
     auto defaults = adopt(new Settings);
     ArchiveError error;
     if (!defaults->loadFrom(ResourceUrl(String::fromASCII(kDefaultsResource)), &error)) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host_records.h"
 #include "memory_network.h"
 #include "protocol_peer.h"
 #include "quorix/client/clientroot.h"
@@ -25,6 +26,7 @@
 using namespace Quorix;
 using Quorix::Test::MemoryNetwork;
 using Quorix::Test::ProtocolPeer;
+using Tessaly::Test::timeEntry;
 
 namespace {
 
@@ -199,16 +201,6 @@ protected:
             packet.entries[i] = entries[i];
         peer.send(&packet.header, server());
         net.deliverAll();
-    }
-    static TimeEntry entry(uint8 format, uint16 a, uint16 b, uint16 c, uint16 d, int8 sign = 1) {
-        TimeEntry made{};
-        made.format = format;
-        made.sign = sign;
-        made.fields[0] = a;
-        made.fields[1] = b;
-        made.fields[2] = c;
-        made.fields[3] = d;
-        return made;
     }
 };
 
@@ -586,24 +578,24 @@ TEST_F(DemoHostTest, APositionMoveInSecondsMovesThePositionAndOthersOnlyAskForAn
     subscribe(peer);
     const std::size_t start = timePackets(peer).size();
 
-    sendPositionMove(peer, DemoCodes::kMovePosition, {entry(0, 0, 1, 30, 250)}, 1);
+    sendPositionMove(peer, DemoCodes::kMovePosition, {timeEntry(0, 1, 0, 1, 30, 250)}, 1);
     EXPECT_DOUBLE_EQ(demo->getPosition().getSeconds(), 90.25);
     ASSERT_EQ(timePackets(peer).size(), start + 1);
     EXPECT_NEAR(secondsOf(timePackets(peer).back()->as<ControlPacket>()), 90.25, 1e-9);
 
     // Musical time only: the position stays, an update is still sent.
-    sendPositionMove(peer, DemoCodes::kMovePosition, {entry(2, 5, 1, 1, 0)}, 1);
+    sendPositionMove(peer, DemoCodes::kMovePosition, {timeEntry(2, 1, 5, 1, 1, 0)}, 1);
     EXPECT_DOUBLE_EQ(demo->getPosition().getSeconds(), 90.25);
     ASSERT_EQ(timePackets(peer).size(), start + 2);
 
     // The song position of a client (kind 0) changes nothing.
-    sendPositionMove(peer, 0, {entry(0, 0, 0, 5, 0)}, 1);
+    sendPositionMove(peer, 0, {timeEntry(0, 1, 0, 0, 5, 0)}, 1);
     EXPECT_DOUBLE_EQ(demo->getPosition().getSeconds(), 90.25);
     EXPECT_EQ(timePackets(peer).size(), start + 2);
 
     // While playing it plays on from the new position.
     set("transport", "start", 1);
-    sendPositionMove(peer, DemoCodes::kMovePosition, {entry(2, 1, 1, 1, 0), entry(0, 0, 0, 10, 0)}, 2);
+    sendPositionMove(peer, DemoCodes::kMovePosition, {timeEntry(2, 1, 1, 1, 1, 0), timeEntry(0, 1, 0, 0, 10, 0)}, 2);
     EXPECT_DOUBLE_EQ(demo->getPosition().getSeconds(), 10.0);
     tick();
     EXPECT_NEAR(secondsOf(timePackets(peer).back()->as<ControlPacket>()), 10.05, 0.0011);
@@ -617,7 +609,7 @@ TEST_F(DemoHostTest, AnEntryCountBeyondTheRecordIsClampedToItsEntries) {
     for (uint8 count : {uint8(5), uint8(64), uint8(255)}) {
         SCOPED_TRACE(int(count));
         sendPositionMove(peer, DemoCodes::kMovePosition,
-                         {entry(2, 1, 1, 1, 0), entry(2, 2, 1, 1, 0), entry(2, 3, 1, 1, 0), entry(0, 0, 0, 0, count)},
+                         {timeEntry(2, 1, 1, 1, 1, 0), timeEntry(2, 1, 2, 1, 1, 0), timeEntry(2, 1, 3, 1, 1, 0), timeEntry(0, 1, 0, 0, 0, count)},
                          count);
         EXPECT_DOUBLE_EQ(demo->getPosition().getSeconds(), double(count) / 1000.0);
     }
@@ -627,7 +619,7 @@ TEST_F(DemoHostTest, PositionMovesOfUnsubscribedPeersAreIgnored) {
     ProtocolPeer member, stranger;
     subscribe(member);
     const std::size_t before = timePackets(member).size();
-    sendPositionMove(stranger, DemoCodes::kMovePosition, {entry(0, 0, 2, 0, 0)}, 1);
+    sendPositionMove(stranger, DemoCodes::kMovePosition, {timeEntry(0, 1, 0, 2, 0, 0)}, 1);
     EXPECT_EQ(demo->getPosition().getTime(), 0.0);
     EXPECT_EQ(timePackets(member).size(), before);
 }

@@ -1,4 +1,4 @@
-// Records of a DAW host's meter blocks and time entries, for the tests of their readers.
+// Records of a DAW host's meter blocks and time entries, for the tests of their readers and senders.
 #pragma once
 
 #include <initializer_list>
