@@ -1,10 +1,11 @@
 // The demo host's 50 ms tick while it plays, for 1 and 8 subscribed clients on the in-memory
 // network whose clock moves 50 ms per tick:
-//   DemoTick   DAWDemoComponent::onIdle: the time-out sweep, the tick through the demo tree
-//              (the built-in model, 15,187 components), the meter cycle of the 16 tracks, one
-//              'BM' meter packet and one 'CT' time packet built and sent to each client.
+//   DemoTick   DAWDemoComponent::onIdle: the time-out sweep, the tree's tick (which passes by
+//              the built-in model's 15,187 components: none of them ticks), the meter cycle of
+//              the 16 tracks, one 'BM' meter packet and one 'CT' time packet built and sent to
+//              each client.
 //   TreeTick   the part the demo inherits: ServerRootComponent::onIdle on the same demo (the
-//              time-out sweep and the tick through the tree), without meters and packets.
+//              time-out sweep and the tree's tick), without meters and packets.
 //   BareSend   the peer: the same two records (prepared once) sent to each client through the
 //              same network, without the demo's logic; what the demo adds is the difference.
 // The clients keep themselves alive ('AK' every 1.5 s) and the network's queue is emptied

@@ -21,6 +21,14 @@ MutableCString asciiOf(const String& text) {
     return MutableCString(text, Encoding::kASCII);
 }
 
+// The node as a UniversalComponent, told apart by its class record (a few pointer compares,
+// where a dynamic_cast searches the type graph); null for any other node.
+UniversalComponent* asUniversal(ObjectNode* node) {
+    return node && isSubclassOf(node->getClass(), &UniversalComponent::metaClass)
+               ? static_cast<UniversalComponent*>(node)
+               : nullptr;
+}
+
 // The position of the last "/" of text, -1 when none.
 int32 lastSlash(const String& text) {
     for (int32 i = text.length() - 1; i >= 0; i--)
@@ -40,7 +48,13 @@ UniversalComponent::UniversalComponent(const UniversalComponent& other)
       group(other.group),
       classUID(other.classUID),
       storageTag(other.storageTag),
-      paramTitles(other.paramTitles) {}
+      paramTitles(other.paramTitles),
+      ticking(other.ticking) {
+    // The copies of the children were attached before this class was built: count them here.
+    for (int32 i = 0; i < countChildren(); i++)
+        if (UniversalComponent* child = asUniversal(childAt(i)); child && child->hasTick())
+            tickingChildren++;
+}
 
 UniversalComponent::~UniversalComponent() = default;
 
@@ -107,14 +121,44 @@ IParameter* UniversalComponent::findParameterByPath(const String& path) const {
 
 void UniversalComponent::applyData(const Attributes&) {}
 
-// The tick reaches every component of a tree of thousands many times a second: children are
-// told apart by their class records, which costs a few pointer compares where a dynamic_cast
-// costs a search of the type graph.
+// The tick reaches every component that has it, many times a second, and passes by the
+// subtrees where nothing ticks. A child is held while it ticks: its tick may drop it from the
+// tree.
 void UniversalComponent::onIdle(int64 now) {
-    for (int32 i = 0; i < countChildren(); i++) {
-        ObjectNode* node = childAt(i);
-        if (node && isSubclassOf(node->getClass(), &UniversalComponent::metaClass))
-            static_cast<UniversalComponent*>(node)->onIdle(now);
+    for (int32 i = 0; (untracked || tickingChildren > 0) && i < countChildren(); i++) {
+        UniversalComponent* child = asUniversal(childAt(i));
+        if (child && child->hasTick()) {
+            AutoPtr<UniversalComponent> held = share(child);
+            child->onIdle(now);
+        }
+    }
+}
+
+void UniversalComponent::setTicking(bool state) {
+    const bool had = hasTick();
+    ticking = state;
+    tickChanged(had);
+}
+
+void UniversalComponent::childrenChanged(ChildChange change, ObjectNode* child) {
+    const bool had = hasTick();
+    if (change == ChildChange::kUntracked)
+        untracked = true;
+    else if (UniversalComponent* component = asUniversal(child); component && component->hasTick() && !untracked)
+        tickingChildren += change == ChildChange::kAttached ? 1 : -1;
+    tickChanged(had);
+}
+
+void UniversalComponent::tickChanged(bool had) {
+    // Up the tree while the parent is a UniversalComponent whose count the change moves; an
+    // untracked parent has the tick whatever its count says.
+    for (UniversalComponent* node = this; node->hasTick() != had;) {
+        UniversalComponent* up = asUniversal(node->parent);
+        if (!up || up->untracked)
+            return;
+        had = up->hasTick();
+        up->tickingChildren += node->hasTick() ? 1 : -1;
+        node = up;
     }
 }
 

@@ -148,10 +148,15 @@ tresult ObjectNode::queryInterface(const UID& iid, void** object) {
 //------------------------------------------------------------------------------------------
 
 ObjectArray& ObjectNode::getChildArray() {
-    childArrayShared = true;
     childIndex.reset();
+    if (!childArrayShared) {
+        childArrayShared = true;
+        childrenChanged(ChildChange::kUntracked, nullptr);
+    }
     return childArray();
 }
+
+void ObjectNode::childrenChanged(ChildChange, ObjectNode*) {}
 
 ObjectArray& ObjectNode::childArray() {
     if (!children) {
@@ -199,6 +204,7 @@ bool ObjectNode::attach(ObjectNode* child, Insert insert) {
         childIndex->added(*this, child, childAt(before) == child);
     else if (!childArrayShared && countChildren() >= kIndexedChildCount)
         childIndex = std::make_unique<ChildIndex>(*this);
+    childrenChanged(ChildChange::kAttached, child);
     return true;
 }
 
@@ -220,16 +226,19 @@ bool ObjectNode::removeChild(ObjectNode* child) {
     child->parent = nullptr;
     if (childIndex)
         childIndex->removed(*this, child, child->getName());
+    childrenChanged(ChildChange::kDetached, child);  // the caller holds the list's reference
     return true;
 }
 
 void ObjectNode::removeAllChildren() {
     if (!children)
         return;
-    for (int32 i = 0; i < children->count(); i++)
-        if (ObjectNode* child = childAt(i))
-            child->parent = nullptr;
     childIndex.reset();
+    for (int32 i = 0; i < children->count(); i++)
+        if (ObjectNode* child = childAt(i)) {
+            child->parent = nullptr;
+            childrenChanged(ChildChange::kDetached, child);
+        }
     children->removeAll();
 }
 

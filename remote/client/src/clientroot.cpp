@@ -93,6 +93,7 @@ void setListEntries(IParameter* parameter, AttributeQueue& entries) {
 DEFINE_CLASS(ClientRootComponent, RemoteComponent)
 
 ClientRootComponent::ClientRootComponent(const String& name) : RemoteComponent(name) {
+    setTicking(true);  // the keep-alive
     HostAppInfo info;
     if (RuntimeEnvironment::getHostAppInfo(info)) {
         setClientName(info.title);

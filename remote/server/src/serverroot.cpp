@@ -37,7 +37,9 @@ void stepParameter(IParameter* parameter, int32 steps) {
 
 DEFINE_CLASS(ServerRootComponent, ServerComponent)
 
-ServerRootComponent::ServerRootComponent(const String& name) : ServerComponent(name) {}
+ServerRootComponent::ServerRootComponent(const String& name) : ServerComponent(name) {
+    setTicking(true);  // the time-out sweep
+}
 
 ServerRootComponent::ServerRootComponent(const ServerRootComponent& other) : ServerComponent(other) {}
 

@@ -17,7 +17,7 @@ namespace {
 
 class Ticking : public UniversalComponent {
 public:
-    using UniversalComponent::UniversalComponent;
+    explicit Ticking(const String& name = String()) : UniversalComponent(name) { setTicking(true); }
     std::vector<int64>* ticks = nullptr;
     void onIdle(int64 now) override {
         if (ticks)

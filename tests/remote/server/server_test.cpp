@@ -28,7 +28,7 @@ namespace {
 // and answers the script method "ping" with 42.
 class CountingComponent : public ServerComponent {
 public:
-    using ServerComponent::ServerComponent;
+    explicit CountingComponent(const String& name = String()) : ServerComponent(name) { setTicking(true); }
     int begins = 0, ends = 0;
     std::vector<std::string> commands;
     int pings = 0;

@@ -6,6 +6,13 @@
 // loading and saving of its storable parameters (through an optional storage filter that the
 // archive's context carries as "filter").
 //
+// The tick: the root's onIdle passes it down to each child that is a UniversalComponent, in
+// order, each passing it on the same way. A class whose onIdle does work of its own calls
+// setTicking(true) in its constructor (or whenever the work starts). Each component knows
+// whether anything below it ticks, kept right as children are attached and detached, so the
+// tick passes by subtrees where nothing ticks: the components that tick are called in the
+// same order, with the same time, as if every component were called.
+//
 // Paths: components are named from below the root down, joined by "/", up to the first
 // component with an empty name (the roots of both ends have one), so the root's own path is
 // empty; a parameter's path is its component's path, "/" and its name ("mixer/ch1/volume").
@@ -116,8 +123,15 @@ public:
 
     // The data of the component's model element (nothing here).
     virtual void applyData(const Attributes& data);
-    // The periodic tick: each child that is a UniversalComponent, in order.
+    // The periodic tick: each child that is a UniversalComponent and has the tick (below), in
+    // order; the count of children is read again after each child's tick. Overrides do their
+    // work, call this for the children, and declare it with setTicking.
     virtual void onIdle(int64 now);
+    // Whether the component ticks itself (setTicking).
+    bool isTicking() const { return ticking; }
+    // Whether the tick reaches the component: it ticks, a component below it in the tick's
+    // reach ticks, or its child list was handed out (getChildArray) and is no longer followed.
+    bool hasTick() const { return ticking || untracked || tickingChildren > 0; }
     // Takes over the caller's reference of a parameter made from the description (null: none),
     // connects it with the description's tag, appends it and keeps its display name. Answers
     // the parameter, or null.
@@ -143,8 +157,23 @@ protected:
     int32 storageTag = 0;
     Attributes paramTitles;
 
+    // Declares that the component's onIdle has work of its own (or no longer has), so that
+    // the tick reaches it. Copies keep the state.
+    void setTicking(bool state);
+    // ObjectNode: keeps the count of children that have the tick.
+    void childrenChanged(ChildChange change, ObjectNode* child) override;
+
     // The storage filter of the archive behind storage, or null.
     static AutoPtr<IStorageFilter> getStorageFilter(const Storage& storage);
+
+private:
+    bool ticking = false;
+    bool untracked = false;      // the child list was handed out: every child is looked at
+    int32 tickingChildren = 0;  // children that are UniversalComponents and have the tick
+
+    // The change of hasTick from had to its present value, passed on to the parents it
+    // changes.
+    void tickChanged(bool had);
 };
 
 }  // namespace Quorix

@@ -11,6 +11,9 @@
 // the child list and of a child's name (setName). A caller that takes the child array
 // itself (getChildArray) may change it behind the node's back: the node then goes without
 // the index.
+//
+// Subclasses that keep something about their children learn of every change of the list
+// through childrenChanged.
 #pragma once
 
 #include "quorix/object/object.h"
@@ -110,6 +113,8 @@ private:
     String nodeName;
 
 protected:
+    enum class ChildChange { kAttached, kDetached, kUntracked };
+
     const String& name = nodeName;  // changed through setName only
     mutable UID uid;
     ObjectNode* parent = nullptr;  // not counted
@@ -120,6 +125,12 @@ protected:
     // Shared refusal rule of the attaching operations.
     bool canAttach(const ObjectNode* child) const;
     ObjectNode* childAt(int32 index) const;  // null outside the children
+    // Told after each change of the child list: child attached (its parent set) or detached
+    // (still alive, its parent cleared), or kUntracked (child null) when getChildArray hands
+    // the list out, from where changes go unseen. A subclass is not told while ObjectNode's copy
+    // constructor attaches the copies (it is not built yet), nor when the node is destroyed.
+    // It must not change the child list. Nothing here.
+    virtual void childrenChanged(ChildChange change, ObjectNode* child);
 
 private:
     class ChildIndex;
