@@ -9,7 +9,9 @@
 //
 // The previous round's tree is freed outside the timing, and so is the C library's merging of
 // the small blocks that freeing left behind (a first large request after many frees merges
-// them all): otherwise each build would pay for its predecessor's teardown.
+// them all): otherwise each build would pay for its predecessor's teardown. Each row starts
+// with one build outside the timing, so that neither row pays for the process's first touch
+// of its heap (the program's start-up benchmark shows that cost).
 //
 // ModelParameter/<type>: one parameter made from each Param of that type in the model
 // (createModelParameter, no component), "allocs" per parameter: what one parameter of the kind
@@ -64,6 +66,13 @@ void buildTree(benchmark::State& state, MetaClass* componentClass) {
     int64 components = 0;
     int64 parameters = 0;
     uint64_t allocated = 0;
+    {
+        AutoPtr<Component> warmUp = adopt(static_cast<Component*>(componentClass->createObject()));
+        builder.buildFromTemplate(*warmUp, "Morvane", componentClass);
+        GetSignalHandler()->flush();
+        warmUp = nullptr;
+        settleHeap();
+    }
     for (auto _ : state) {
         AutoPtr<Component> root = adopt(static_cast<Component*>(componentClass->createObject()));
         const uint64_t before = allocations.load(std::memory_order_relaxed);
