@@ -59,9 +59,11 @@ UniversalComponent::UniversalComponent(const UniversalComponent& other)
 UniversalComponent::~UniversalComponent() = default;
 
 String UniversalComponent::getParamTitle(const CString& name) const {
-    String title;
-    paramTitles.getString(name, title);
-    return title;
+    // The latest title given for the name counts.
+    for (auto entry = paramTitles.rbegin(); entry != paramTitles.rend(); ++entry)
+        if (entry->name == name)
+            return String::fromASCII(entry->title.text());
+    return String();
 }
 
 void UniversalComponent::getComponentPath(String& out) const {
@@ -168,8 +170,15 @@ IParameter* UniversalComponent::addParameter(const ParamDescription& description
     if (!parameters.add(parameter, description.tag))
         return nullptr;
     if (!description.displayName.isEmpty())
-        paramTitles.setCString(parameter->getName(), description.displayName, Encoding::kASCII);
+        paramTitles.push_back(ParamTitle{parameter->getName(), description.displayName});
     return parameter;
+}
+
+void UniversalComponent::reserveParameters(int32 count) {
+    if (count <= 0)
+        return;
+    parameters.reserve(count);
+    paramTitles.reserve(size_t(count));
 }
 
 AutoPtr<IStorageFilter> UniversalComponent::getStorageFilter(const Storage& storage) {

@@ -188,6 +188,12 @@ IParameter* ParamContainer::add(IParameter* parameter, int32 tag) {
     return parameter;
 }
 
+bool ParamContainer::reserve(int32 count) {
+    if (count <= parameters.getCapacity())
+        return true;
+    return parameters.resize(count);
+}
+
 IParameter* ParamContainer::addNew(const UID& classID, const CString& name, int32 tag) {
     IParameter* parameter = createParameter(classID);
     if (!parameter)

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace Quorix {
 
@@ -34,6 +35,51 @@ struct NodeRenamer : ObjectNode {
     static void rename(ObjectNode& node, const String& name) { (node.*(&NodeRenamer::setName))(name); }
 };
 
+// The object as T when its class record descends from T's, else null: a few pointer compares
+// where a dynamic_cast would search the type graph, for every component and parameter of a tree.
+template <class T>
+T* classCast(Object* object) {
+    return object && object->canCast(&T::metaClass) ? static_cast<T*>(object) : nullptr;
+}
+
+template <class T>
+T* classCast(IUnknown* unknown) {
+    return classCast<T>(nativeObjectCast(unknown));
+}
+
+// The description of a parameter of the definition; its texts shared with the element.
+void describeParam(ParamDescription& description, const ParamElement& param, int32 tag) {
+    description.name = param.getSharedID();
+    if (!param.getSharedName().isEmpty())
+        description.displayName = param.getSharedName();
+    description.type = param.getType();
+    description.flags = param.getFlags() & ~ModelParamFlagBits::kHasTag;
+    description.tag = tag;
+}
+
+// The definitions with their effective ranges and descriptions.
+template <class Prepared>
+void prepareAll(std::vector<Prepared>& out, const std::vector<ParamElement*>& params) {
+    out.reserve(out.size() + params.size());
+    for (ParamElement* param : params) {
+        Prepared& entry = out.emplace_back();
+        entry.element = param;
+        param->getRange(entry.range);
+        describeParam(entry.description, *param, param->getTag());
+    }
+}
+
+// The formatter and curve a typed parameter of the definition gets.
+struct TypedParts {
+    IFormatter* formatter = nullptr;
+    IParamCurve* curve = nullptr;
+};
+
+AutoPtr<IFormatter> makeFormatter(const ParamElement& param, const RangeDescription& range);
+AutoPtr<IParamCurve> makeCurve(const RangeDescription& range);
+IParameter* createModelParameterWith(const ParamElement& param, const RangeDescription& range,
+                                     ComponentModelDocument* document, const TypedParts* parts);
+
 }  // namespace
 
 //------------------------------------------------------------------------------------------
@@ -41,6 +87,12 @@ struct NodeRenamer : ObjectNode {
 //------------------------------------------------------------------------------------------
 
 DEFINE_CLASS(ComponentBuilder, Object)
+
+struct ComponentBuilder::BuildCache {
+    std::unordered_map<const TemplateElement*, std::vector<PreparedParam>> params;
+    std::unordered_map<const ComponentElement*, std::vector<TemplateElement*>> chains;
+    std::unordered_map<std::string, String> texts;
+};
 
 ComponentBuilder::ComponentBuilder(ComponentModelDocument* document)
     : document(document ? share(document) : adopt(new ComponentModelDocument)) {}
@@ -57,7 +109,56 @@ std::string ComponentBuilder::substitute(const char* text) const {
     return result;
 }
 
+ComponentBuilder::BuildCache& ComponentBuilder::buildCache() {
+    if (!cache)
+        cache = std::make_unique<BuildCache>();
+    return *cache;
+}
+
+std::vector<ComponentBuilder::PreparedParam>& ComponentBuilder::preparedParams(const TemplateElement& element) {
+    auto& known = buildCache().params;
+    if (auto found = known.find(&element); found != known.end())
+        return found->second;
+    std::vector<ParamElement*> params;
+    model().collectComponentParams(params, element);
+    std::vector<PreparedParam>& prepared = known[&element];
+    prepareAll(prepared, params);
+    return prepared;
+}
+
+const std::vector<TemplateElement*>& ComponentBuilder::templateChain(const ComponentElement& element) {
+    auto& known = buildCache().chains;
+    if (auto found = known.find(&element); found != known.end())
+        return found->second;
+    std::vector<TemplateElement*>& chain = known[&element];
+    model().collectTemplateChain(chain, element.getTemplate());
+    return chain;
+}
+
+String ComponentBuilder::sharedString(const std::string& text) {
+    if (text.empty())
+        return String();
+    auto& known = buildCache().texts;
+    if (auto found = known.find(text); found != known.end())
+        return found->second;
+    String made = String::fromUTF8(text.c_str());
+    known.emplace(text, made);
+    return made;
+}
+
+void ComponentBuilder::addPreparedParameters(IUnknown* component, std::vector<PreparedParam>& params) {
+    PreparedParam* const previous = preparedParam;
+    for (PreparedParam& entry : params) {
+        preparedParam = &entry;
+        delegate->addParameter(component, *entry.element, document.get());
+    }
+    preparedParam = previous;
+}
+
 bool ComponentBuilder::buildTemplate(IUnknown* component, const TemplateElement& tmpl, IComponentBuilderDelegate* newDelegate) {
+    // What an earlier build or a call outside one left in the cache may be out of date.
+    if (buildDepth++ == 0)
+        cache.reset();
     IComponentBuilderDelegate* const previousDelegate = delegate;
     const TemplateElement* const previousTemplate = currentTemplate;
     delegate = newDelegate;
@@ -65,13 +166,16 @@ bool ComponentBuilder::buildTemplate(IUnknown* component, const TemplateElement&
     if (delegate && *tmpl.getParamList()) {
         std::vector<ParamElement*> params;
         model().collectParamListParams(params, tmpl.getParamList());
-        for (ParamElement* param : params)
-            delegate->addParameter(component, *param, document.get());
+        std::vector<PreparedParam> prepared;
+        prepareAll(prepared, params);
+        addPreparedParameters(component, prepared);
     }
     if (delegate)
         buildChildren(component, tmpl);
     delegate = previousDelegate;
     currentTemplate = previousTemplate;
+    if (--buildDepth == 0)
+        cache.reset();
     return true;
 }
 
@@ -85,8 +189,7 @@ void ComponentBuilder::buildChildren(IUnknown* parent, const ComponentModelEleme
                 continue;
             delegate->enterComponent(componentElement, true);
             if (*componentElement.getTemplate()) {
-                std::vector<TemplateElement*> chain;
-                model().collectTemplateChain(chain, componentElement.getTemplate());
+                const std::vector<TemplateElement*>& chain = templateChain(componentElement);
                 if (chain.empty())
                     reportWarning("Nembra Component Template not found: %s\n", componentElement.getTemplate());
                 for (TemplateElement* tmpl : chain) {
@@ -111,19 +214,16 @@ void ComponentBuilder::buildChildren(IUnknown* parent, const ComponentModelEleme
 }
 
 void ComponentBuilder::addParameters(IUnknown* component, const TemplateElement& element) {
-    std::vector<ParamElement*> params;
-    model().collectComponentParams(params, element);
-    for (ParamElement* param : params)
-        delegate->addParameter(component, *param, document.get());
+    addPreparedParameters(component, preparedParams(element));
 }
 
 AutoPtr<IUnknown> ComponentBuilder::buildComponent(IUnknown* parent, const ComponentElement& element) {
     std::string name = substitute(element.getID());
     std::replace(name.begin(), name.end(), '/', '.');
     ComponentNames names;
-    names.name = String::fromUTF8(name.c_str());
-    names.title = String::fromUTF8(substitute(element.getName()).c_str());
-    names.group = String::fromUTF8(element.getGroup());
+    names.name = sharedString(name);
+    names.title = sharedString(substitute(element.getName()));
+    names.group = sharedString(element.getGroup());
 
     AutoPtr<IUnknown> child = adopt(delegate->createComponent(parent, element, names, document.get()));
     if (!child)
@@ -290,26 +390,27 @@ bool UniversalComponentBuilder::buildFromTemplate(Component& root, const CString
 
 IUnknown* UniversalComponentBuilder::createComponent(IUnknown* parent, const ComponentElement& element,
                                                      const ComponentNames& names, ComponentModelDocument*) {
-    auto* parentComponent = nativeCast<Component>(parent);
+    auto* parentComponent = classCast<Component>(parent);
     AutoPtr<Component> made;
     if (*element.getClassName() && useClassFactory) {
         AutoPtr<Object> object = adopt(classFactory->createObject(CString(element.getClassName()), parentComponent));
-        if (auto* universal = dynamic_cast<UniversalComponent*>(object.get()))
+        if (auto* universal = classCast<UniversalComponent>(object.get()))
             made = share(static_cast<Component*>(universal));
     }
     if (!made && defaultClass) {
         AutoPtr<Object> object = adopt(defaultClass->createObject());
-        if (auto* component = dynamic_cast<Component*>(object.get()))
+        if (auto* component = classCast<Component>(object.get()))
             made = share(component);
     }
     if (!made)
         return nullptr;
     NodeRenamer::rename(*made, names.name);
     made->setTitle(names.title);
-    if (auto* universal = dynamic_cast<UniversalComponent*>(made.get())) {
+    if (auto* universal = classCast<UniversalComponent>(made.get())) {
         universal->setMutable((element.getFlags() & ModelComponentFlags::kMutable) != 0);
         universal->setGroup(names.group);
         universal->setStorageTag(element.getStorageTag());
+        universal->reserveParameters(int32(preparedParams(element).size()));
     }
     return made.detach()->asUnknown();
 }
@@ -322,8 +423,8 @@ void UniversalComponentBuilder::applyClassData(IUnknown* component, const Attrib
 }
 
 void UniversalComponentBuilder::addChild(IUnknown* parent, IUnknown* child) {
-    auto* parentComponent = nativeCast<Component>(parent);
-    auto* childComponent = nativeCast<Component>(child);
+    auto* parentComponent = classCast<Component>(parent);
+    auto* childComponent = classCast<Component>(child);
     if (!parentComponent || !childComponent)
         return;
     // The parent takes over a reference of its own; a refused child keeps it here.
@@ -333,16 +434,25 @@ void UniversalComponentBuilder::addChild(IUnknown* parent, IUnknown* child) {
 }
 
 void UniversalComponentBuilder::addParameter(IUnknown* component, const ParamElement& param, ComponentModelDocument* document) {
-    auto* universal = nativeCast<UniversalComponent>(component);
+    auto* universal = classCast<UniversalComponent>(component);
     if (!universal)
         return;
-    ParamDescription description;
-    description.name = param.getID();
-    description.displayName = param.getName();
-    description.type = param.getType();
-    description.flags = param.getFlags() & ~ModelParamFlagBits::kHasTag;
-    description.tag = param.getTag();
-    universal->addParameter(description, createModelParameter(param, document));
+    // Inside a build the definition comes prepared: its range and description are worked out
+    // once, its formatter and curve made once.
+    PreparedParam* prepared = preparedParam && preparedParam->element == &param ? preparedParam : nullptr;
+    if (!prepared) {
+        ParamDescription description;
+        describeParam(description, param, param.getTag());
+        universal->addParameter(description, createModelParameter(param, document));
+        return;
+    }
+    if (!prepared->partsMade) {
+        prepared->formatter = makeFormatter(param, prepared->range);
+        prepared->curve = makeCurve(prepared->range);
+        prepared->partsMade = true;
+    }
+    const TypedParts parts{prepared->formatter.get(), prepared->curve.get()};
+    universal->addParameter(prepared->description, createModelParameterWith(param, prepared->range, document, &parts));
 }
 
 //------------------------------------------------------------------------------------------
@@ -432,7 +542,7 @@ AutoPtr<IParameter> createNamedParameter(const ParamElement& param, const RangeD
     if (!made)
         return nullptr;
     AutoPtr<IParameter> parameter = share(made->asParameter());
-    parameter->setName(CString(param.getID()));
+    parameter->setName(param.getSharedID());
     const ComponentModelElement* strings =
         param.getType() == ModelParamType::kList ? findStringList(document, range) : nullptr;
     if (strings) {
@@ -451,8 +561,8 @@ AutoPtr<IParameter> createNamedParameter(const ParamElement& param, const RangeD
 
 // A parameter of the definition's type with its range, units and curve.
 AutoPtr<IParameter> createTypedParameter(const ParamElement& param, const RangeDescription& range,
-                                         ComponentModelDocument* document) {
-    const CString name(param.getID());
+                                         ComponentModelDocument* document, const TypedParts* parts) {
+    const CString& name = param.getSharedID();
     AutoPtr<Parameter> made;
     switch (param.getType()) {
     case ModelParamType::kInteger:
@@ -486,34 +596,47 @@ AutoPtr<IParameter> createTypedParameter(const ParamElement& param, const RangeD
         if (range.steps > 0)
             parameter->setPrecision(range.steps);
     }
-    if (range.units.length() > 0 && param.getType() != ModelParamType::kList) {
-        if (auto formatter = adopt(FormatterFactory::createFormatter(CString(range.units.text())))) {
-            if (auto formatterRange = queryInterfacePtr<IFormatterRange>(formatter.get()))
-                formatterRange->setRange(Variant(range.min), Variant(range.max));
-            parameter->setFormatter(formatter.get());
-        }
+    AutoPtr<IFormatter> ownFormatter;
+    AutoPtr<IParamCurve> ownCurve;
+    if (!parts) {
+        ownFormatter = makeFormatter(param, range);
+        ownCurve = makeCurve(range);
     }
-    if (range.curve.length() > 0) {
-        if (auto curve = adopt(ParamCurve::createCurve(CString(range.curve.text())))) {
-            if (auto* interpolator = nativeCast<InterpolatorCurve>(curve.get()))
-                interpolator->setRange(float(range.min), float(range.max), float(range.mid));
-            parameter->setCurve(curve.get());
-        }
-    }
+    if (IFormatter* formatter = parts ? parts->formatter : ownFormatter.get())
+        parameter->setFormatter(formatter);
+    if (IParamCurve* curve = parts ? parts->curve : ownCurve.get())
+        parameter->setCurve(curve);
     parameter->setFlag(ParamFlags::kBipolar, (param.getFlags() & ModelParamFlags::kBipolar) != 0);
     return share(parameter);
 }
 
-}  // namespace
+AutoPtr<IFormatter> makeFormatter(const ParamElement& param, const RangeDescription& range) {
+    if (range.units.length() == 0 || param.getType() == ModelParamType::kList)
+        return nullptr;
+    auto formatter = adopt(FormatterFactory::createFormatter(CString(range.units.text())));
+    if (!formatter)
+        return nullptr;
+    if (auto formatterRange = queryInterfacePtr<IFormatterRange>(formatter.get()))
+        formatterRange->setRange(Variant(range.min), Variant(range.max));
+    return formatter;
+}
 
-IParameter* createModelParameter(const ParamElement& param, ComponentModelDocument* document) {
-    RangeDescription range;
-    param.getRange(range);
+AutoPtr<IParamCurve> makeCurve(const RangeDescription& range) {
+    if (range.curve.length() == 0)
+        return nullptr;
+    auto curve = adopt(ParamCurve::createCurve(CString(range.curve.text())));
+    if (auto* interpolator = nativeCast<InterpolatorCurve>(curve.get()))
+        interpolator->setRange(float(range.min), float(range.max), float(range.mid));
+    return curve;
+}
+
+IParameter* createModelParameterWith(const ParamElement& param, const RangeDescription& range,
+                                     ComponentModelDocument* document, const TypedParts* parts) {
     AutoPtr<IParameter> parameter;
     if (*param.getClassName())
         parameter = createNamedParameter(param, range, document);
     if (!parameter)
-        parameter = createTypedParameter(param, range, document);
+        parameter = createTypedParameter(param, range, document, parts);
     if (!parameter)
         return nullptr;
     const int32 flags = param.getFlags();
@@ -523,6 +646,14 @@ IParameter* createModelParameter(const ParamElement& param, ComponentModelDocume
     parameter->setFlag(ParamFlags::kMutable, (flags & ModelParamFlags::kMutable) != 0);
     parameter->setFlag(ParamFlags::kReadOnly, (flags & ModelParamFlags::kReadOnly) != 0);
     return parameter.detach();
+}
+
+}  // namespace
+
+IParameter* createModelParameter(const ParamElement& param, ComponentModelDocument* document) {
+    RangeDescription range;
+    param.getRange(range);
+    return createModelParameterWith(param, range, document, nullptr);
 }
 
 }  // namespace Quorix

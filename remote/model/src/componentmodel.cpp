@@ -1,5 +1,6 @@
 #include "quorix/model/componentmodel.h"
 
+#include "quorix/quorixtext.h"
 #include "quorix/storage/runtime.h"
 #include "quorix/storage/xmlcondition.h"
 #include "quorix/storage/xmltree.h"
@@ -239,6 +240,15 @@ std::unique_ptr<ComponentModelElement> createComponentModelElement(const char* t
 // Element classes
 //------------------------------------------------------------------------------------------
 
+namespace {
+
+// A counted copy of the text (no object for the empty text).
+CString sharedText(const char* text) {
+    return *text ? CString::adopt(CreateMutableCString(text)) : CString();
+}
+
+}  // namespace
+
 void RangeElement::loadAttributes(const ModelAttributes& attributes) {
     ComponentModelElement::loadAttributes(attributes);
     if (parseModelNumber(attributes.get("min"), description.min))
@@ -275,6 +285,8 @@ void ParamElement::loadAttributes(const ModelAttributes& attributes) {
         description.max = std::floor(description.max);
         description.def = std::floor(description.def);
     }
+    sharedID = sharedText(id.text());
+    sharedName = sharedText(name.text());
 }
 
 int32 ParamElement::getTag() const {

@@ -96,6 +96,42 @@ TEST(UniversalComponentTest, PathsNameComponentsBelowTheRoot) {
     EXPECT_FALSE(tree.channel->findNodeByPath(String::fromASCII("../../mixer")));
 }
 
+TEST(UniversalComponentTest, DisplayNamesFollowTheLatestDescriptionOfAName) {
+    struct Step {
+        const char* name;
+        const char* displayName;  // null: none given
+    };
+    const Step steps[] = {{"volume", "Volume"}, {"pan", nullptr}, {"mute", "Mute"}, {"volume", "Level"}};
+    UniversalComponent component;
+    component.reserveParameters(2);  // fewer than are added
+    for (const Step& step : steps) {
+        ParamDescription description;
+        description.name = step.name;
+        if (step.displayName)
+            description.displayName = step.displayName;
+        ASSERT_NE(component.addParameter(description, (new IntParam(0, 1, step.name))->asParameter()), nullptr);
+    }
+    struct Case {
+        const char* name;
+        const char* title;
+    };
+    const Case cases[] = {{"volume", "Level"}, {"pan", ""}, {"mute", "Mute"}, {"missing", ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MutableCString(component.getParamTitle(c.name), Encoding::kASCII).text(), std::string(c.title))
+            << c.name;
+    EXPECT_EQ(component.countParameters(), 4);
+
+    // A copy keeps the titles; a description's text changed afterwards changes none of them.
+    ParamDescription shared;
+    shared.name = "solo";
+    shared.displayName = "Solo";
+    component.addParameter(shared, (new IntParam(0, 1, "solo"))->asParameter());
+    shared.displayName.append(" changed");
+    UniversalComponent copy(component);
+    for (UniversalComponent* holder : {&component, &copy})
+        EXPECT_EQ(MutableCString(holder->getParamTitle("solo"), Encoding::kASCII).text(), std::string("Solo"));
+}
+
 TEST(UniversalComponentTest, LoadingResetsMissingValuesAndTheFilterHoldsBackWholeComponents) {
     Tree tree;
     tree.volume->setValue(Variant(int32(40)), false);

@@ -211,6 +211,31 @@ TEST(ParamContainer, ListIndexesReadAsSigned64BitNumbers) {
         EXPECT_EQ(container.findParameter(c.name), c.expected) << c.name;
 }
 
+TEST(ParamContainer, ReservingKeepsTheListAndItsOrder) {
+    ParamContainer container;
+    IParameter* first = container.add(makeInt("first"), 1);
+    IParameter* second = container.add(makeInt("second"), 2);
+    struct Case {
+        int32 count;
+        int32 leastCapacity;
+    };
+    // Less than is held, 0 and negative counts change nothing; more makes room.
+    const Case cases[] = {{0, 2}, {-3, 2}, {1, 2}, {2, 2}, {37, 37}, {12, 37}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(container.reserve(c.count)) << c.count;
+        EXPECT_EQ(container.countParameters(), 2) << c.count;
+        EXPECT_EQ(container.getParameterAt(0), first) << c.count;
+        EXPECT_EQ(container.getParameterAt(1), second) << c.count;
+        EXPECT_EQ(container.getParameterByTag(2), second) << c.count;
+    }
+    // The room is used: 35 more fit, the list still holds one reference of each.
+    for (int32 i = 0; i < 35; i++)
+        ASSERT_NE(container.add(makeInt("more"), 10 + i), nullptr);
+    EXPECT_EQ(container.countParameters(), 37);
+    EXPECT_EQ(container.getParameterAt(36)->getTag(), 44);
+    EXPECT_EQ(nativeCast<Object>(first)->getRetainCount(), 1u);
+}
+
 TEST(ParamContainer, CopiesHoldReferencesOfTheirOwn) {
     auto* parameter = new IntParam(0, 10, "p");
     RecordingController controller;

@@ -2,9 +2,13 @@
 // classes.
 #include "model_fixtures.h"
 
+#include "quorix/client/clientroot.h"
 #include "quorix/client/remotecomponent.h"
 #include "quorix/model/componentbuilder.h"
+#include "quorix/object/formatter.h"
+#include "quorix/params/paramcurve.h"
 #include "quorix/params/parameters.h"
+#include "quorix/protocol/packets.h"
 #include "quorix/server/servercomponent.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +178,46 @@ TEST_P(ComponentBuilderTest, ParametersFollowTheirDefinitions) {
     EXPECT_EQ(text(dynamic_cast<UniversalComponent*>(channel)->getParamTitle("volume")), "Volume");
 }
 
+TEST_P(ComponentBuilderTest, ParametersOfOneDefinitionStayApart) {
+    build("Studio");
+    auto* first = dynamic_cast<UniversalComponent*>(child(*root, "mixer/ch1"));
+    auto* second = dynamic_cast<UniversalComponent*>(child(*root, "mixer/ch2"));
+    ASSERT_TRUE(first && second);
+    IParameter* changed = first->findParameter("volume");
+    IParameter* kept = second->findParameter("volume");
+    ASSERT_TRUE(changed && kept);
+    kept->setValue(Variant(2.0), false);
+    String keptText;
+    kept->toString(keptText);
+
+    // A host gives one of them a new range (units and curve as before), and it is renamed.
+    RangePacket packet;
+    buildRangePacket(packet, "", 0, 0.f, 0.f, 1.f, 0.f, 0.5f, kept->getCurve()->getName(),
+                     kept->getFormatter()->getFactoryName());
+    ClientRootComponent::applyRangePacket(changed, packet);
+    changed->setName("loudness");
+    MutableCString appended = kept->getName();
+    appended.append("Changed");
+
+    String afterText;
+    kept->toString(afterText);
+    EXPECT_EQ(text(afterText), text(keptText));
+    Variant max;
+    kept->getMax(max);
+    EXPECT_DOUBLE_EQ(max.asDouble(), 3.1622);
+    EXPECT_STREQ(kept->getName().text(), "volume");
+    EXPECT_STREQ(changed->getName().text(), "loudness");
+    EXPECT_EQ(second->findParameter("volume"), kept);
+    EXPECT_EQ(text(second->getParamTitle("volume")), "Volume");
+    // The next build names its parameters as the model does.
+    auto again = adopt(static_cast<Component*>(GetParam()->createObject()));
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(builder->buildFromTemplate(*again, "Studio", GetParam()));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(paramNames(*child(*again, "mixer/ch1")),
+              (std::vector<std::string>{"power", "volume", "mode", "notAList", "offset", "label", "colour"}));
+}
+
 TEST_P(ComponentBuilderTest, ClassesByNameAndTheirClassData) {
     build("Studio");
     auto* custom = dynamic_cast<TestDataComponent*>(child(*root, "custom"));
@@ -237,6 +281,46 @@ TEST(ComponentBuilderLoopTest, NestedLoopsWithOnePatternSubstituteInnermostFirst
     EXPECT_EQ(childNames(*child(*root, "ch2")), (std::vector<std::string>{"slot10", "slot11"}));
     // The inner value wins in the nested title as well.
     EXPECT_EQ(text(child(*root, "ch2/slot11")->getTitle()), "ch11");
+}
+
+TEST(ComponentBuilderDocumentTest, EachBuildSeesTheDocumentAsItIsThen) {
+    // A list and a template that a first build misses, added to the document before a second.
+    auto document = modelFromText(modelText(R"(
+<nembra:Templates><nembra:Template id="T">
+  <nembra:foreach id="$i" min="1" max="2">
+    <nembra:Component id="ch$i" paramlist="Later" template="LaterTemplate"/>
+  </nembra:foreach>
+</nembra:Template></nembra:Templates>)"));
+    UniversalComponentBuilder builder(document.get());
+    auto first = adopt(new ServerComponent);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(builder.buildFromTemplate(*first, "T", &ServerComponent::metaClass));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(paramNames(*child(*first, "ch2")), std::vector<std::string>{});
+    EXPECT_EQ(child(*first, "ch2")->countChildren(), 0);
+
+    // An element of the tag with the attributes, appended to parent.
+    auto append = [](ComponentModelElement& parent, const char* tag,
+                     std::vector<std::pair<std::string, std::string>> attributes) -> ComponentModelElement& {
+        ModelAttributes read;
+        for (auto& [name, value] : attributes)
+            read.add(name, value);
+        auto element = createComponentModelElement(tag);
+        element->loadAttributes(read);
+        return *parent.addChild(std::move(element));
+    };
+    ComponentModel& model = document->getModel();
+    append(append(*model.getParameters(), ModelTag::kParamList, {{"id", "Later"}}), ModelTag::kParam,
+           {{"id", "gain"}, {"name", "Gain"}});
+    append(append(*model.getTemplates(), ModelTag::kTemplate, {{"id", "LaterTemplate"}}), ModelTag::kComponent,
+           {{"id", "inner"}});
+    auto second = adopt(new ServerComponent);
+    ASSERT_TRUE(builder.buildFromTemplate(*second, "T", &ServerComponent::metaClass));
+    for (const char* path : {"ch1", "ch2"}) {
+        EXPECT_EQ(paramNames(*child(*second, path)), std::vector<std::string>{"gain"}) << path;
+        EXPECT_EQ(childNames(*child(*second, path)), std::vector<std::string>{"inner"}) << path;
+        EXPECT_EQ(text(dynamic_cast<UniversalComponent*>(child(*second, path))->getParamTitle("gain")), "Gain");
+    }
 }
 
 TEST(ComponentClassFactoryTest, FirstRegistrationOfANameWins) {

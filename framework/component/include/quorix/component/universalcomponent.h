@@ -22,6 +22,8 @@
 #include "quorix/component/component.h"
 #include "quorix/object/attributes.h"
 
+#include <vector>
+
 namespace Quorix {
 
 // What a storage filter installed in an archive's context ("filter") lets through.
@@ -136,6 +138,9 @@ public:
     // connects it with the description's tag, appends it and keeps its display name. Answers
     // the parameter, or null.
     virtual IParameter* addParameter(const ParamDescription& description, IParameter* parameter);
+    // Room for count parameters in all (and their display names), so that adding that many
+    // grows no list.
+    void reserveParameters(int32 count);
 
     // The storable parameters and the children, through the archive's storage filter; save
     // writes "__classid" for a mutable component with a class id.
@@ -152,10 +157,16 @@ public:
     MutableCString getPathText() const;
 
 protected:
+    // A display name by parameter name; both texts shared with the description they came from.
+    struct ParamTitle {
+        CString name;
+        CString title;
+    };
+
     String group;
     UID classUID;
     int32 storageTag = 0;
-    Attributes paramTitles;
+    std::vector<ParamTitle> paramTitles;  // in the order given; a later title of a name replaces an earlier
 
     // Declares that the component's onIdle has work of its own (or no longer has), so that
     // the tick reaches it. Copies keep the state.

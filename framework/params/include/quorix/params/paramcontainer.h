@@ -81,6 +81,10 @@ public:
     // Into the named list of that name (made on first use); takes over the caller's reference.
     IParameter* addToList(const CString& listName, IParameter* parameter, int32 tag);
 
+    // Room for count own parameters in all, so that adding up to that many grows no list;
+    // false when the storage cannot grow (the list stays as it was).
+    bool reserve(int32 count);
+
     // Takes the parameter out of the own list (or else out of the first named list holding
     // it) without releasing it; false when it is in no list.
     bool remove(IParameter* parameter);

@@ -20,6 +20,7 @@
 #include "quorix/model/componentmodel.h"
 #include "quorix/object/attributes.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,13 +83,40 @@ protected:
         std::string value;
     };
 
+    // A parameter definition with its effective range and its description, worked out once
+    // per build; the formatter and curve are made with the first parameter of the definition
+    // and shared by the others (none of them changes a formatter or curve it was given).
+    struct PreparedParam {
+        const ParamElement* element = nullptr;
+        RangeDescription range;
+        ParamDescription description;
+        AutoPtr<IFormatter> formatter;
+        AutoPtr<IParamCurve> curve;
+        bool partsMade = false;
+    };
+    // What a build looks up again for every instance of an element: kept from the first use
+    // to the end of the outermost buildTemplate (the document does not change meanwhile).
+    struct BuildCache;
+
     AutoPtr<ComponentModelDocument> document;
     IComponentBuilderDelegate* delegate = nullptr;  // during buildTemplate; not owned
     const TemplateElement* currentTemplate = nullptr;
     std::vector<Substitution*> substitutions;  // outermost first; the entries live in the loops' frames
     std::vector<const TemplateElement*> expanding;  // templates whose children are being built
+    // The definition that delegate->addParameter is being called for, while it is; null otherwise.
+    PreparedParam* preparedParam = nullptr;
+    std::unique_ptr<BuildCache> cache;
+    int32 buildDepth = 0;
 
     ComponentModel& model() const { return document->getModel(); }
+    BuildCache& buildCache();
+    // The parameters that collectComponentParams gives for the element, prepared.
+    std::vector<PreparedParam>& preparedParams(const TemplateElement& element);
+    // The template chain of a component that names a template.
+    const std::vector<TemplateElement*>& templateChain(const ComponentElement& element);
+    // The text as a String, one shared String per distinct text during a build.
+    String sharedString(const std::string& text);
+    void addPreparedParameters(IUnknown* component, std::vector<PreparedParam>& params);
     void buildChildren(IUnknown* parent, const ComponentModelElement& element);
     AutoPtr<IUnknown> buildComponent(IUnknown* parent, const ComponentElement& element);
     void expandForeach(IUnknown* parent, const ForeachElement& loop);

@@ -179,7 +179,15 @@ public:
     // The named Range of the Definitions, overridden by what the Param gives itself.
     void getRange(RangeDescription& out) const;
 
+    // The id and the name as one counted text each, made when the attributes are read: every
+    // parameter built from the element shares it (a parameter renamed later gets a text of
+    // its own).
+    const CString& getSharedID() const { return sharedID; }
+    const CString& getSharedName() const { return sharedName; }
+
 protected:
+    CString sharedID;
+    CString sharedName;
     ModelText<64> name;
     ModelText<32> shortName;
     int32 type = 0;
