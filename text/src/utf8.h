@@ -21,8 +21,9 @@ void widenASCII(const uint8* s, size_t n, uchar* out);
 // continuation byte, two for the lead byte of a 4-byte sequence.
 size_t countUTF16Units(const uint8* s, size_t n);
 // Decodes well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF)
-// into at most room units at out; the units written, or -1 for anything else or when room
-// is too small (out then holds a part of the text).
+// into units at out; the units written, or -1 for anything else (out then holds a part of
+// the text). room must be at least countUTF16Units(s, n): for any bytes, valid or not, no
+// more units than that are written.
 int64 decodeUTF8Text(const uint8* s, size_t n, uchar* out, size_t room);
 
 }  // namespace Quorix
