@@ -12,7 +12,7 @@
 namespace Quorix {
 
 // A new string object of this library with UTF-8 text; null when it cannot be allocated.
-IString* createStringFromUTF8(const char* text, size_t length, JsonTextBuffer& scratch);
+IString* createStringFromUTF8(const char* text, size_t length);
 
 // Strings made from UTF-8 texts, remembered by their bytes so that texts that a document
 // repeats (keys above all) are converted once. A text may stand in its slot or in the slot's
@@ -38,9 +38,9 @@ public:
 
     // The string for text (length <= kMaxLength), or null when it cannot be made. A string
     // that the cache does not keep stays valid until the next call.
-    __attribute__((always_inline)) const String* get(const char* text, size_t length, JsonTextBuffer& scratch) {
+    __attribute__((always_inline)) const String* get(const char* text, size_t length) {
         if (!entries)
-            return start(text, length, scratch);
+            return start(text, length);
         uint64 head;
         uint64 tail;
         wordsOf(text, length, head, tail);
@@ -51,7 +51,7 @@ public:
             return &*entries[slot].value;
         if (tags[slot ^ 1].kept == tag && entries[slot ^ 1].holds(text, length, head, tail))
             return &*entries[slot ^ 1].value;
-        return miss(text, length, scratch, head, tail, hash);
+        return miss(text, length, head, tail, hash);
     }
 
 private:
@@ -87,15 +87,15 @@ private:
     };
 
     // The first look-up makes the table.
-    __attribute__((noinline)) const String* start(const char* text, size_t length, JsonTextBuffer& scratch) {
+    __attribute__((noinline)) const String* start(const char* text, size_t length) {
         if (!resize(kFirstSize))
-            return passing(text, length, scratch);
-        return get(text, length, scratch);
+            return passing(text, length);
+        return get(text, length);
     }
 
     // text, with its words and hash, is in neither place of its slot.
-    __attribute__((noinline)) const String* miss(const char* text, size_t length, JsonTextBuffer& scratch,
-                                                 uint64 head, uint64 tail, uint64 hash) {
+    __attribute__((noinline)) const String* miss(const char* text, size_t length, uint64 head, uint64 tail,
+                                                 uint64 hash) {
         const uint32 slot = uint32(hash >> shift);
         const uint32 tag = tagOf(hash);
         const uint32 at = !tags[slot].kept ? slot : slot ^ 1;
@@ -104,13 +104,13 @@ private:
             // one out at its second sighting only. The sighting goes to either place by turns,
             // so that texts that keep missing in turn cannot keep wiping out each other's.
             if (++conflicts > size / 4 && size < kLastSize && resize(size * 4))
-                return get(text, length, scratch);
+                return get(text, length);
             if (tags[slot].seen != tag && tags[slot ^ 1].seen != tag) {
                 tags[slot ^ (conflicts & 1)].seen = tag;
-                return passing(text, length, scratch);
+                return passing(text, length);
             }
         }
-        IString* object = createStringFromUTF8(text, length, scratch);
+        IString* object = createStringFromUTF8(text, length);
         if (!object)
             return nullptr;
         Entry& entry = entries[at];
@@ -141,8 +141,8 @@ private:
     static uint32 tagOf(uint64 hash) { return uint32(hash >> 22) | 1; }
 
     // A string made for this call only.
-    const String* passing(const char* text, size_t length, JsonTextBuffer& scratch) {
-        IString* object = createStringFromUTF8(text, length, scratch);
+    const String* passing(const char* text, size_t length) {
+        IString* object = createStringFromUTF8(text, length);
         if (!object)
             return nullptr;
         uncached = String(object);
@@ -194,8 +194,7 @@ private:
     String uncached;
 };
 
-// The strings that the adapter hands out for names and short values, with its scratch
-// buffer. A thread keeps one set from parse to parse, so that the names of a protocol's
+// The strings that the adapter hands out for names and short values. A thread keeps one set from parse to parse, so that the names of a protocol's
 // messages are converted once, not once per message. Cached objects are only ever handed
 // out as shared values, so copy-on-write keeps their texts from changing.
 struct JsonStringCaches {
@@ -207,7 +206,6 @@ struct JsonStringCaches {
     ValueCache values;
     String emptyText;
     String longName;  // the last name too long for the cache
-    JsonTextBuffer scratch;
 };
 
 // Forwards reader events to an IJsonHandler (held without a reference). Names and short
@@ -220,8 +218,7 @@ public:
           emptyText(caches.emptyText),
           uncachedName(caches.longName),
           names(caches.names),
-          values(caches.values),
-          scratch(caches.scratch) {}
+          values(caches.values) {}
 
     void beginObject(const char* name, size_t length) { handler->beginObject(nameString(name, length)); }
     void endObject(const char* name, size_t length) { handler->endObject(nameString(name, length)); }
@@ -235,7 +232,7 @@ public:
             return;
         }
         if (length <= ValueCache::kMaxLength) {
-            if (const String* cached = values.get(text, length, scratch)) {
+            if (const String* cached = values.get(text, length)) {
                 Variant v(*cached);
                 handler->setValue(key, v);
                 return;
@@ -285,14 +282,14 @@ public:
 
 private:
     String makeString(const char* text, size_t length) {
-        return String(createStringFromUTF8(text, length, scratch));
+        return String(createStringFromUTF8(text, length));
     }
 
     const String& nameString(const char* name, size_t length) {
         if (length == 0)
             return emptyText;
         if (length <= NameCache::kMaxLength) {
-            if (const String* cached = names.get(name, length, scratch))
+            if (const String* cached = names.get(name, length))
                 return *cached;
         }
         uncachedName = makeString(name, length);
@@ -307,7 +304,6 @@ private:
     String& uncachedName;
     NameCache& names;
     ValueCache& values;
-    JsonTextBuffer& scratch;
 };
 
 }  // namespace Quorix

@@ -5,6 +5,7 @@
 #include "json_internal.h"
 #include "json_text_writer.h"
 #include "string_object.h"
+#include "utf8.h"
 
 #include "quorix/quorixtext.h"
 
@@ -20,73 +21,6 @@ namespace {
 
 // ---------------------------------------------------------------------------------------
 // UTF-8 to UTF-16 and back
-
-// Decodes well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF)
-// into units; -1 for anything else, which goes through the library's converter instead.
-int64 decodeWellFormedUTF8(const uint8* s, size_t n, uchar* out) {
-    size_t i = 0;
-#ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
-    while (n - i >= 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        if (_mm_movemask_epi8(bytes) != 0)
-            break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
-        i += 16;
-    }
-#endif
-    while (i < n && s[i] < 0x80) {
-        out[i] = s[i];
-        ++i;
-    }
-    uchar* o = out + i;
-    while (i < n) {
-        uint32 c = s[i];
-        if (c < 0x80) {
-            *o++ = uchar(c);
-            ++i;
-            continue;
-        }
-        if (c >= 0xC2 && c <= 0xDF) {
-            if (i + 1 >= n || (s[i + 1] & 0xC0) != 0x80)
-                return -1;
-            *o++ = uchar(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
-            i += 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            // three-byte sequences (most of CJK text) come in runs
-            do {
-                if (i + 2 >= n)
-                    return -1;
-                uint32 c1 = s[i + 1];
-                uint32 c2 = s[i + 2];
-                if (((c1 & 0xC0) ^ 0x80) | ((c2 & 0xC0) ^ 0x80))
-                    return -1;
-                uint32 cp = ((c & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F);
-                if (cp < 0x800 || cp - 0xD800 < 0x800)
-                    return -1;
-                *o++ = uchar(cp);
-                i += 3;
-                c = i < n ? s[i] : 0;
-            } while ((c & 0xF0) == 0xE0);
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            if (i + 3 >= n || (s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80 ||
-                (s[i + 3] & 0xC0) != 0x80)
-                return -1;
-            uint32 cp = ((c & 0x07) << 18) | (uint32(s[i + 1] & 0x3F) << 12) |
-                        (uint32(s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-            if (cp < 0x10000 || cp > 0x10FFFF)
-                return -1;
-            cp -= 0x10000;
-            *o++ = uchar(0xD800 + (cp >> 10));
-            *o++ = uchar(0xDC00 + (cp & 0x3FF));
-            i += 4;
-        } else {
-            return -1;
-        }
-    }
-    return o - out;
-}
 
 // Continues the UTF-8 form of units from unit i on, with used bytes already in buffer;
 // answers the bytes in all, 0 when the text is too long for any text of the system.
@@ -173,66 +107,29 @@ const char* utf8Of(IString* string, JsonTextBuffer& buffer, size_t& length) {
     return result;
 }
 
-// True when the n bytes at s are all below 0x80.
-bool isASCII(const uint8* s, size_t n) {
-    size_t i = 0;
-#ifdef __SSE2__
-    __m128i any = _mm_setzero_si128();
-    for (; n - i >= 16; i += 16)
-        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
-    if (_mm_movemask_epi8(any) != 0)
-        return false;
-#endif
-    uint64 word = 0;
-    for (; n - i >= 8; i += 8) {
-        uint64 eight;
-        std::memcpy(&eight, s + i, 8);
-        word |= eight;
-    }
-    for (; i < n; ++i)
-        word |= s[i];
-    return (word & 0x8080808080808080u) == 0;
-}
-
-// Widens n ASCII bytes into units.
-void widenASCII(const uint8* s, size_t n, uchar* out) {
-    size_t i = 0;
-#ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
-    for (; n - i >= 16; i += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
-    }
-#endif
-    for (; i < n; ++i)
-        out[i] = s[i];
-}
-
 }  // namespace
 
-// A new string object of this library with UTF-8 text, its block sized once for the text.
-IString* createStringFromUTF8(const char* text, size_t length, JsonTextBuffer& scratch) {
+// A new string object of this library with UTF-8 text, its block made once at the text's
+// length in units and filled in place.
+IString* createStringFromUTF8(const char* text, size_t length) {
     if (length == 0 || length > size_t(0x3FFFFFFF))
         return createStringObject();
     const auto* bytes = reinterpret_cast<const uint8*>(text);
+    const size_t ascii = countASCII(bytes, length);
+    const size_t units = ascii == length ? length : ascii + countUTF16Units(bytes + ascii, length - ascii);
     uchar* block = nullptr;
-    if (isASCII(bytes, length)) {
-        IString* object = createStringObject(int32(length), block);
+    IString* object = createStringObject(int32(units), block);
+    if (!object || ascii == length) {
         if (object)
             widenASCII(bytes, length, block);
         return object;
     }
-    scratch.clear();
-    auto* units = reinterpret_cast<uchar*>(scratch.grow(length * sizeof(uchar)));
-    int64 count = units ? decodeWellFormedUTF8(bytes, length, units) : -1;
-    if (count > 0) {
-        IString* object = createStringObject(int32(count), block);
-        if (object)
-            std::memcpy(block, units, size_t(count) * sizeof(uchar));
+    widenASCII(bytes, ascii, block);
+    if (decodeUTF8Text(bytes + ascii, length - ascii, block + ascii, units - ascii) == int64(units - ascii))
         return object;
-    }
-    IString* object = createStringObject();
+    // Not well-formed: the library's converter decides what the text becomes.
+    object->release();
+    object = createStringObject();
     if (object)
         object->appendCString(Encoding::kUTF8, text, int32(length));
     return object;

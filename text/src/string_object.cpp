@@ -150,6 +150,12 @@ int nlsCompareFlags(int32 flags) {
 // size at least, so that a text built by many appends is copied O(1) times per unit.
 constexpr uint32 kGeometricFrom = 512;
 
+// Bytes the growth rule gives n units (n >= 1) and the terminator: 2n + 2 rounded up to the
+// next multiple of 32 above.
+constexpr uint64 ruledBytes(uint64 units) {
+    return ((units * 2 + 2) & ~uint64(31)) + 32;
+}
+
 // Makes a block hold n units plus terminator. capacity follows the growth rule: 2n + 2
 // bytes rounded up to the next multiple of 32 above, kept when unchanged; n <= 0 frees the
 // block. With growing set, a capacity beyond kGeometricFrom bytes is kept while the text
@@ -157,17 +163,22 @@ constexpr uint32 kGeometricFrom = 512;
 // of the heap block, which a growing text may have ahead of its capacity: below
 // kGeometricFrom bytes such a block is at least doubled (up to kGeometricFrom), and a
 // capacity that fits into it takes no reallocation. Without growing the block gets exactly
-// the capacity. On failure the old block stays.
-bool resizeBlock(uchar*& text, uint32& capacity, uint32& allocated, int64 units, bool growing = false) {
+// the capacity. A text in fixed (a block that is not the heap's to free, such as the units
+// inside a string object) moves to a new heap block with its contents when it needs another
+// size, and is never freed. On failure the old block stays.
+bool resizeBlock(uchar*& text, uint32& capacity, uint32& allocated, int64 units, bool growing = false,
+                 const uchar* fixed = nullptr) {
+    const bool inFixed = text != nullptr && text == fixed;
     if (units <= 0) {
-        std::free(text);
+        if (!inFixed)
+            std::free(text);
         text = nullptr;
         capacity = 0;
         allocated = 0;
         return true;
     }
     const uint64 bytes = uint64(units) * 2 + 2;
-    uint64 newCapacity = (bytes & ~uint64(31)) + 32;
+    uint64 newCapacity = ruledBytes(uint64(units));
     if (growing && capacity > kGeometricFrom && bytes <= capacity)
         return true;
     if (growing && capacity > 0 && newCapacity > kGeometricFrom && newCapacity > capacity) {
@@ -179,7 +190,7 @@ bool resizeBlock(uchar*& text, uint32& capacity, uint32& allocated, int64 units,
         return false;
     if (newCapacity == capacity)
         return true;
-    if (growing && newCapacity <= allocated) {
+    if ((growing || inFixed) && newCapacity <= allocated) {
         capacity = uint32(newCapacity);
         return true;
     }
@@ -188,7 +199,14 @@ bool resizeBlock(uchar*& text, uint32& capacity, uint32& allocated, int64 units,
         const uint64 doubled = std::min<uint64>(uint64(allocated) * 2, kGeometricFrom);
         size = std::max(size, doubled);
     }
-    void* block = std::realloc(text, size_t(size));
+    void* block;
+    if (inFixed) {
+        block = std::malloc(size_t(size));
+        if (block != nullptr)
+            std::memcpy(block, text, size_t(std::min<uint64>(size, allocated)));
+    } else {
+        block = std::realloc(text, size_t(size));
+    }
     if (block == nullptr)
         return capacity >= bytes;  // a shrink that failed leaves a block that is big enough
     text = static_cast<uchar*>(block);
@@ -352,7 +370,9 @@ class WindowsString;
 // Owns the text block and implements everything but the six operations of WindowsString.
 class UnicodeString : public StringBase {
 public:
-    ~UnicodeString() override { std::free(text); }
+    // The block goes with the object's last layer (see ~WindowsString), which knows where the
+    // inline units lie.
+    ~UnicodeString() override = default;
 
     // The string object behind an IString of this library; null for null or foreign strings.
     static UnicodeString* fromInterface(IString* string) {
@@ -378,10 +398,7 @@ public:
 
     tresult assignASCII(const char* ascii) override;
     void clear() override {
-        std::free(text);
-        text = nullptr;
-        capacity = 0;
-        allocated = 0;
+        releaseBlock();
         setLength(0);
     }
 
@@ -460,6 +477,7 @@ public:
     int32 replaceAll(IString* search, IString* replacement, int32 flags) override;
 
     uint32 getCapacity() const { return capacity; }
+    bool isTextInline() const { return isInline(); }
 
     // True when the heap block holds units units and the terminator without a
     // reallocation; sets the capacity the growth rule gives for them (see resizeBlock).
@@ -496,11 +514,48 @@ public:
 protected:
     // Room for units units and the terminator, for a text that grows.
     bool makeRoom(int64 units) {
-        return (units > 0 && roomFor(uint64(units))) ||
-               resizeBlock(text, capacity, allocated, units, true);
+        return (units > 0 && roomFor(uint64(units))) || takeInlineUnits(units) ||
+               resizeBlock(text, capacity, allocated, units, true, inlineText());
     }
     // A block of exactly the size of the growth rule.
-    bool makeExactRoom(int64 units) { return resizeBlock(text, capacity, allocated, units); }
+    bool makeExactRoom(int64 units) {
+        return takeInlineUnits(units) || resizeBlock(text, capacity, allocated, units, false, inlineText());
+    }
+
+    // The units kept inside the object, behind it in the same heap block (inlineBytes bytes;
+    // see WindowsString::make).
+    uchar* inlineUnits() const;
+    // The inline units when the object has any, else null.
+    const uchar* inlineText() const { return inlineBytes != 0 ? inlineUnits() : nullptr; }
+    bool isInline() const { return inlineBytes != 0 && text == inlineUnits(); }
+
+    // A text without a block takes the inline units when units units and the terminator fit
+    // there; the capacity follows the growth rule.
+    bool takeInlineUnits(int64 units) {
+        if (text != nullptr || units <= 0 || ruledBytes(uint64(units)) > inlineBytes)
+            return false;
+        text = inlineUnits();
+        capacity = uint32(ruledBytes(uint64(units)));
+        allocated = inlineBytes;
+        return true;
+    }
+
+    // Frees a heap block; the text is null afterwards.
+    void releaseBlock() {
+        if (!isInline())
+            std::free(text);
+        text = nullptr;
+        capacity = 0;
+        allocated = 0;
+    }
+
+    // Takes over a heap block built elsewhere in place of the current one.
+    void adoptBlock(uchar* block, uint32 blockCapacity, uint32 blockAllocated) {
+        releaseBlock();
+        text = block;
+        capacity = blockCapacity;
+        allocated = blockAllocated;
+    }
 
     // The number of units before the first 0: kept by every change made through the
     // object, counted again only after raw access to the block.
@@ -545,15 +600,37 @@ protected:
 
     uchar* text = nullptr;
     uint32 capacity = 0;   // by the growth rule (see resizeBlock)
-    uint32 allocated = 0;  // the size of the heap block, capacity or more
+    uint32 allocated = 0;  // the size of the block, capacity or more
     // The length of the text, or -1 when it must be counted. Atomic because readers on
     // several threads may drop or count it at the same time.
     mutable std::atomic<int32> knownLength{0};
+    uint32 inlineBytes = 0;  // room for units inside the object (see inlineUnits)
 };
 
-// The object the library makes.
+// The object the library makes. Objects are made by make only, in one heap block with room
+// for inline units behind the object.
 class WindowsString final : public UnicodeString {
 public:
+    // Texts whose block by the growth rule needs at most this many bytes are kept inline.
+    static constexpr uint32 kMaxInlineBytes = kGeometricFrom;
+
+    // A new object with one reference and no text; its first text of up to units units goes
+    // into its own heap block (none for units <= 0 or beyond kMaxInlineBytes). Null when it
+    // cannot be allocated.
+    static WindowsString* make(int64 units) {
+        const uint32 room =
+            units > 0 && ruledBytes(uint64(units)) <= kMaxInlineBytes ? uint32(ruledBytes(uint64(units))) : 0;
+        void* memory = std::malloc(sizeof(WindowsString) + room);
+        if (memory == nullptr)
+            return nullptr;
+        auto* object = ::new (memory) WindowsString();
+        object->inlineBytes = room;
+        return object;
+    }
+    static void* operator new(size_t) = delete;
+    static void operator delete(void* memory) { std::free(memory); }
+    ~WindowsString() override { releaseBlock(); }
+
     IString* clone() const override;
     SystemString createSystemString() const override {
         return text != nullptr ? Nls::allocSystemString(text, -1) : Nls::allocSystemString(u"", 0);
@@ -569,6 +646,13 @@ public:
     tresult normalize(int32 form) override;
 };
 
+static_assert(sizeof(WindowsString) % alignof(uint64) == 0, "inline units start at an 8-byte boundary");
+
+// Behind WindowsString, the one class of objects, whose size it needs.
+uchar* UnicodeString::inlineUnits() const {
+    return reinterpret_cast<uchar*>(const_cast<WindowsString*>(static_cast<const WindowsString*>(this)) + 1);
+}
+
 tresult UnicodeString::assignASCII(const char* ascii) {
     if (ascii == nullptr || ascii[0] == 0)
         return kResultOk;
@@ -576,12 +660,17 @@ tresult UnicodeString::assignASCII(const char* ascii) {
     if (n > size_t(kMaxUnits))
         return kOutOfMemory;
     const size_t bytes = n * 2 + 2;
-    void* block = std::realloc(text, bytes);
-    if (block == nullptr)
-        return kOutOfMemory;
-    text = static_cast<uchar*>(block);
+    if ((text == nullptr || isInline()) && bytes <= inlineBytes) {
+        text = inlineUnits();
+        allocated = inlineBytes;
+    } else {
+        void* block = isInline() ? std::malloc(bytes) : std::realloc(text, bytes);
+        if (block == nullptr)
+            return kOutOfMemory;
+        text = static_cast<uchar*>(block);
+        allocated = uint32(bytes);
+    }
     capacity = uint32(bytes);
-    allocated = uint32(bytes);
     for (size_t i = 0; i < n; ++i)
         text[i] = uchar(uint8(ascii[i]));
     text[n] = 0;
@@ -908,10 +997,7 @@ int32 UnicodeString::replaceAll(IString* search, IString* replacement, int32 fla
         std::free(result);
         return 0;
     }
-    std::free(text);
-    text = result;
-    capacity = resultCapacity;
-    allocated = resultAllocated;
+    adoptBlock(result, resultCapacity, resultAllocated);
     setLength(resultLength);
     return replaced;
 }
@@ -981,7 +1067,7 @@ IString* UnicodeString::substring(int32 start, int32 count) const {
     // A count beyond the end gives the rest; the new block is sized for what is copied.
     if (count < 0 || count > n - start)
         count = n - start;
-    auto* result = new (std::nothrow) WindowsString();
+    auto* result = WindowsString::make(count);
     auto string = adopt<IString>(result);
     if (result == nullptr || result->assign(text + start, count) != kResultOk)
         return nullptr;
@@ -989,11 +1075,13 @@ IString* UnicodeString::substring(int32 start, int32 count) const {
 }
 
 IString* WindowsString::clone() const {
-    WindowsString* result = new (std::nothrow) WindowsString();
+    // A clone of an empty text is how values begin a text of their own: it gets the room
+    // of the smallest block inline.
+    const int32 n = isEmpty() ? 0 : textLength();
+    WindowsString* result = make(n > 0 ? n : 1);
     if (result == nullptr)
         return nullptr;
-    if (!isEmpty()) {
-        const int32 n = textLength();
+    if (n > 0) {
         if (result->makeExactRoom(n)) {
             std::memcpy(result->text, text, (size_t(n) + 1) * sizeof(uchar));
             result->setLength(n);
@@ -1039,32 +1127,27 @@ tresult WindowsString::normalize(int32 form) {
     const int32 needed = Nls::normalize(form, text, n, nullptr, 0);
     if (needed <= 0)
         return kResultFailed;
-    uchar* old = text;
-    const uint32 oldCapacity = capacity;
-    const uint32 oldAllocated = allocated;
-    text = nullptr;
-    capacity = 0;
-    allocated = 0;
-    // The estimate may be too small; retry with larger blocks.
+    // Written into a block of its own, taken over when it worked. The estimate may be too
+    // small; retry with larger blocks.
+    uchar* result = nullptr;
+    uint32 resultCapacity = 0;
+    uint32 resultAllocated = 0;
     int64 units = needed;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (units > kMaxUnits || !makeExactRoom(units))
+        if (units > kMaxUnits || !resizeBlock(result, resultCapacity, resultAllocated, units))
             break;
-        const int32 room = int32(capacity / sizeof(uchar)) - 1;
-        const int32 written = Nls::normalize(form, old, n, text, room);
+        const int32 room = int32(resultCapacity / sizeof(uchar)) - 1;
+        const int32 written = Nls::normalize(form, text, n, result, room);
         if (written > 0 && written <= room) {
-            text[written] = 0;
-            std::free(old);
+            result[written] = 0;
+            adoptBlock(result, resultCapacity, resultAllocated);
             setLength(unitLength(text));
             return kResultOk;
         }
         // A negative answer tells the length needed.
         units = written < 0 && -int64(written) > units ? -int64(written) : units * 2;
     }
-    std::free(text);
-    text = old;
-    capacity = oldCapacity;
-    allocated = oldAllocated;
+    std::free(result);
     setLength(n);
     return kResultFailed;
 }
@@ -1072,11 +1155,11 @@ tresult WindowsString::normalize(int32 form) {
 }  // namespace
 
 IString* createStringObject() {
-    return new (std::nothrow) WindowsString();
+    return WindowsString::make(0);
 }
 
 IString* createStringObject(int32 units, uchar*& chars) {
-    auto* object = new (std::nothrow) WindowsString();
+    auto* object = WindowsString::make(units);
     auto string = adopt<IString>(object);
     chars = object != nullptr ? object->makeUnits(units) : nullptr;
     if (chars == nullptr)
@@ -1096,6 +1179,11 @@ const uchar* getStringChars(IString* string) {
     CharData data;
     object->beginChars(data);
     return data.chars;
+}
+
+bool isTextInline(IString* string) {
+    const UnicodeString* object = UnicodeString::fromInterface(string);
+    return object != nullptr && object->isTextInline();
 }
 
 uint32 getStringCapacity(IString* string) {

@@ -9,8 +9,8 @@ namespace Quorix {
 IString* createStringObject();
 
 // A new string object with one reference and a text block for units units (> 0) and the
-// terminator, which is set; the caller writes the units at chars. Null when it cannot be
-// allocated.
+// terminator, which is set; the caller writes the units at chars. A block of up to 512 bytes
+// lies inside the object's own heap block. Null when it cannot be allocated.
 IString* createStringObject(int32 units, uchar*& chars);
 
 // The object's assignASCII: replaces the text by 8-bit text, one unit per byte, in a block
@@ -20,6 +20,10 @@ tresult assignASCII(IString* string, const char* text);
 // The text block of a string object of this library, or null when the string is empty
 // or belongs to another implementation (answers no IStringRawAccess).
 const uchar* getStringChars(IString* string);
+
+// True when the text of a string object of this library lies inside the object's own heap
+// block rather than in a block of its own.
+bool isTextInline(IString* string);
 
 // Size in bytes of the text block of a string object of this library (0 when it has no
 // block or belongs to another implementation).

@@ -1,4 +1,5 @@
-// The caches of names and values of the JSON reader adapter, white-box.
+// The strings of the JSON reader adapter: made from UTF-8, and its caches of names and values,
+// white-box.
 #include "json_adapter.h"
 
 #include "quorix/quorixtext.h"
@@ -56,7 +57,7 @@ TEST(JsonStringCacheTest, RepeatedTextsOfADocumentAreMadeOnce) {
             int made = 0;
             for (int i = 0; i < kTexts; i++) {
                 size_t length = set.text(i).size();
-                const String* value = caches.values.get(texts[i].c_str(), length, caches.scratch);
+                const String* value = caches.values.get(texts[i].c_str(), length);
                 ASSERT_NE(value, nullptr);
                 ASSERT_EQ(value->length(), int32(length)) << set.name;
                 if (value->getObject() != first[i])
@@ -72,7 +73,7 @@ TEST(JsonStringCacheTest, RepeatedTextsOfADocumentAreMadeOnce) {
         std::vector<const IString*> names(kTexts);
         for (int pass = 0; pass < kPasses; pass++) {
             for (int i = 0; i < kTexts; i++) {
-                const String* name = caches.names.get(texts[i].c_str(), set.text(i).size(), caches.scratch);
+                const String* name = caches.names.get(texts[i].c_str(), set.text(i).size());
                 ASSERT_NE(name, nullptr);
                 if (pass == kPasses - 1 && name->getObject() != names[i])
                     made++;
@@ -97,8 +98,7 @@ TEST(JsonStringCacheTest, TextsSeenOnceDoNotPushOutRepeatedOnes) {
         for (int round = 0; round < kRounds; round++) {
             int made = 0;
             for (int i = 0; i < kRepeated; i++) {
-                const String* value =
-                    caches.values.get(repeated[i].c_str(), set.text(i).size(), caches.scratch);
+                const String* value = caches.values.get(repeated[i].c_str(), set.text(i).size());
                 ASSERT_NE(value, nullptr);
                 if (value->getObject() != kept[i])
                     made++;
@@ -111,11 +111,34 @@ TEST(JsonStringCacheTest, TextsSeenOnceDoNotPushOutRepeatedOnes) {
                 std::string text = numbered("seen once %d", once + 1000000);
                 size_t length = text.size();
                 text.append("\",\"next\":12345678901234567890");
-                const String* value = caches.values.get(text.c_str(), length, caches.scratch);
+                const String* value = caches.values.get(text.c_str(), length);
                 ASSERT_NE(value, nullptr);
                 EXPECT_EQ(value->length(), int32(length));
             }
         }
+    }
+}
+
+// Well-formed texts decode in place; any other goes to the library's converter whole. Either way
+// the string is the one String::fromUTF8 makes, with its length known before it was filled.
+TEST(JsonStringsTest, UTF8TextsBecomeTheStringsOfTheLibraryConverter) {
+    const std::string run(40, 'r');
+    const std::string texts[] = {
+        "plain",
+        run,
+        run + "\xC3\xA9" + run,
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E " + run + "\xF0\x9F\x98\x80",
+        run + "\x80" + run,             // invalid byte after a long run
+        run + "\xC3\xA9\xED\xA0\x80",   // a surrogate behind a character
+        std::string(17, 'x') + "\xF0",  // cut short at the end
+        "\xF0\xF0\xF0\xF0",             // lead bytes only: counted as pairs, none decodes
+        "\xC0\xAF" + run,               // overlong first
+    };
+    for (const std::string& text : texts) {
+        String made(createStringFromUTF8(text.data(), text.size()));
+        String expected = String::fromUTF8(text.data(), int32(text.size()));
+        EXPECT_EQ(made.length(), expected.length()) << text;
+        EXPECT_TRUE(made == expected) << text;
     }
 }
 

@@ -450,6 +450,223 @@ TEST(StringObjectStorage, CloneCopiesIntoARuleSizedBlock) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Units inside the object
+
+// A new object made for a text of known length, the way the readers make them.
+Str madeFor(const std::u16string& text) {
+    uchar* chars = nullptr;
+    Str s = Str::adopt(createStringObject(int32(text.size()), chars));
+    if (s.get() != nullptr && chars != nullptr)
+        std::memcpy(chars, text.data(), text.size() * sizeof(uchar));
+    return s;
+}
+
+std::u16string lettersOfLength(int32 n) {
+    std::u16string text;
+    for (int32 i = 0; i < n; ++i)
+        text += char16_t(u'a' + i % 26);
+    return text;
+}
+
+TEST(StringObjectInline, KnownLengthsUpTo512BytesLieInTheObject) {
+    // Up to 254 units the block by the rule is at most 512 bytes and lies inside the object;
+    // clones and substrings of such a length as well. Longer texts take a block of their own.
+    struct Case {
+        int32 length;
+        bool inlined;
+    };
+    const Case cases[] = {{1, true}, {14, true}, {15, true}, {100, true}, {254, true}, {255, false}, {2000, false}};
+    for (const Case& c : cases) {
+        const std::u16string text = lettersOfLength(c.length);
+        Str s = madeFor(text);
+        ASSERT_NE(s.get(), nullptr) << c.length;
+        EXPECT_EQ(textOf(s.get()), text) << c.length;
+        EXPECT_EQ(s->length(), c.length);
+        EXPECT_EQ(getStringCapacity(s.get()), ruledCapacity(c.length)) << c.length;
+        EXPECT_EQ(isTextInline(s.get()), c.inlined) << c.length;
+        EXPECT_EQ(*s->getTextAddress(), getStringChars(s.get()));
+
+        Str copy = Str::adopt(s->clone());
+        Str part = Str::adopt(s->substring(0, c.length));
+        for (IString* made : {copy.get(), part.get()}) {
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(textOf(made), text) << c.length;
+            EXPECT_EQ(getStringCapacity(made), ruledCapacity(c.length)) << c.length;
+            EXPECT_EQ(isTextInline(made), c.inlined) << c.length;
+        }
+    }
+    uchar* chars = nullptr;
+    EXPECT_EQ(createStringObject(0, chars), nullptr) << "a text of known length has units";
+}
+
+TEST(StringObjectInline, GrowthMovesTheTextOutOfTheObject) {
+    // 3 units made inline (32 bytes); appends up to 14 units stay there, the 15th moves the
+    // text to a block of its own, and later growth follows the rule from there.
+    Str s = madeFor(u"abc");
+    const uchar* const* address = s->getTextAddress();
+    const uchar* inlineBlock = *address;
+    std::u16string model = u"abc";
+    while (model.size() < 14) {
+        ASSERT_EQ(s->append(u"d", 1), kResultOk);
+        model += u'd';
+    }
+    EXPECT_EQ(*address, inlineBlock);
+    EXPECT_TRUE(isTextInline(s.get()));
+    ASSERT_EQ(s->append(u"e", 1), kResultOk);
+    model += u'e';
+    EXPECT_FALSE(isTextInline(s.get()));
+    EXPECT_NE(*address, inlineBlock);
+    EXPECT_EQ(s->getTextAddress(), address);
+    EXPECT_EQ(getStringCapacity(s.get()), 64u);
+    EXPECT_EQ(textOf(s.get()), model);
+    while (model.size() < 700) {
+        ASSERT_EQ(s->append(u"0123456", 7), kResultOk);
+        model += u"0123456";
+        if (getStringCapacity(s.get()) <= 512) {
+            ASSERT_EQ(getStringCapacity(s.get()), ruledCapacity(int32(model.size())));
+        }
+    }
+    EXPECT_EQ(textOf(s.get()), model);
+    EXPECT_EQ(s->length(), int32(model.size()));
+}
+
+TEST(StringObjectInline, OwnUnitsAndEightBitTextMoveOutWithTheText) {
+    // Changes that read the object's own inline text while it moves out, or fill the room
+    // that is left: the texts come out whole.
+    const std::u16string start = u"abcdefghijklm";  // 13 units in a 32-byte inline block
+    struct Step {
+        const char* what;
+        std::function<void(IString*)> change;
+        std::u16string expected;
+    };
+    const Step steps[] = {
+        {"append self", [](IString* s) { s->append(s); }, start + start},
+        {"append own units", [](IString* s) { s->append(getStringChars(s) + 3, -1); }, start + start.substr(3)},
+        {"append own units counted", [](IString* s) { s->append(getStringChars(s) + 10, 100); }, start + u"klm"},
+        {"append repeated self", [](IString* s) { s->appendRepeated(s, 2); }, start + start + start},
+        {"insert self", [](IString* s) { s->insert(1, s); }, u"a" + start + start.substr(1)},
+        {"assign own part", [](IString* s) { s->assign(getStringChars(s) + 2, 5); }, u"cdefg"},
+        {"UTF-8 beyond the room", [](IString* s) { s->appendCString(Encoding::kUTF8, "\xC3\xA9xyz", -1); },
+         start + u"\u00E9xyz"},
+        {"UTF-8 filling the room", [](IString* s) { s->appendCString(Encoding::kUTF8, "\xC3\xA9", -1); },
+         start + u"\u00E9"},
+        {"native", [](IString* s) { s->appendNative(L"\U0001F600\U0001F600"); },
+         start + u"\U0001F600\U0001F600"},
+        {"replace all", [](IString* s) { s->replaceAll(Str(u"c").get(), Str(u"CCC").get(), 0); },
+         u"abCCCdefghijklm"},
+        {"normalize", [](IString* s) { s->normalize(NormalizationForm::kD); }, start},
+        {"transliterate", [](IString* s) { s->transliterateToAscii(); }, start},
+    };
+    for (const Step& step : steps) {
+        Str s = madeFor(start);
+        ASSERT_TRUE(isTextInline(s.get()));
+        step.change(s.get());
+        EXPECT_EQ(textOf(s.get()), step.expected) << step.what;
+        EXPECT_EQ(s->length(), int32(step.expected.size())) << step.what;
+        EXPECT_EQ(*s->getTextAddress(), getStringChars(s.get())) << step.what;
+    }
+    // Text rebuilt by normalisation goes to a block of its own, the inline one stays unused.
+    Str composed = madeFor(u"e\u0301");
+    ASSERT_EQ(composed->normalize(NormalizationForm::kC), kResultOk);
+    EXPECT_EQ(textOf(composed.get()), u"\u00E9");
+    EXPECT_FALSE(isTextInline(composed.get()));
+}
+
+TEST(StringObjectInline, RawWritesAreCountedAcrossTheMove) {
+    // A text cut short through raw access while inline, then grown out of the object: the
+    // length counted from the block holds on both sides of the move.
+    Str s = madeFor(u"0123456789");
+    CharData data;
+    s->beginChars(data);
+    const_cast<uchar*>(data.chars)[4] = 0;
+    s->endChars(data);
+    EXPECT_EQ(s->length(), 4);
+    const std::u16string tail = lettersOfLength(40);
+    ASSERT_EQ(s->append(tail.c_str(), int32(tail.size())), kResultOk);
+    EXPECT_FALSE(isTextInline(s.get()));
+    EXPECT_EQ(textOf(s.get()), u"0123" + tail);
+    EXPECT_EQ(s->length(), 44);
+}
+
+TEST(StringObjectInline, AssignShrinkAndClearReuseTheInlineRoom) {
+    Str s = madeFor(lettersOfLength(30));  // 64 bytes inline
+    const uchar* inlineBlock = getStringChars(s.get());
+    ASSERT_TRUE(isTextInline(s.get()));
+
+    // Shorter texts and one that fills the room stay inline.
+    ASSERT_EQ(s->truncate(2), kResultOk);
+    EXPECT_EQ(textOf(s.get()), u"ab");
+    ASSERT_EQ(s->assign(u"0123456789", -1), kResultOk);
+    ASSERT_EQ(s->append(lettersOfLength(20).c_str(), 20), kResultOk);
+    EXPECT_EQ(getStringChars(s.get()), inlineBlock);
+    EXPECT_EQ(getStringCapacity(s.get()), 64u);
+
+    // Cleared, the object has no text; the next text that fits takes the inline room again.
+    ASSERT_EQ(s->assign(nullptr, 0), kResultOk);
+    EXPECT_EQ(*s->getTextAddress(), nullptr);
+    EXPECT_EQ(getStringCapacity(s.get()), 0u);
+    EXPECT_TRUE(s->isEmpty());
+    ASSERT_EQ(s->append(u"xyz", 3), kResultOk);
+    EXPECT_EQ(getStringChars(s.get()), inlineBlock);
+    EXPECT_EQ(getStringCapacity(s.get()), 32u);
+    EXPECT_EQ(textOf(s.get()), u"xyz");
+
+    // assignASCII keeps its exact size inside the room, and moves out beyond it.
+    ASSERT_EQ(assignASCII(s.get(), "hello"), kResultOk);
+    EXPECT_EQ(getStringChars(s.get()), inlineBlock);
+    EXPECT_EQ(getStringCapacity(s.get()), 12u);
+    const std::string longer(40, 'q');
+    ASSERT_EQ(assignASCII(s.get(), longer.c_str()), kResultOk);
+    EXPECT_FALSE(isTextInline(s.get()));
+    EXPECT_EQ(getStringCapacity(s.get()), 82u);
+    EXPECT_EQ(textOf(s.get()), std::u16string(40, u'q'));
+
+    // A text that left the object keeps its own block when cleared and grown again.
+    s->assign(nullptr, 0);
+    ASSERT_EQ(s->append(u"k", 1), kResultOk);
+    EXPECT_EQ(getStringChars(s.get()), inlineBlock) << "the room is free again";
+}
+
+TEST(StringObjectInline, CopiesOfInlineTextsAreIndependent) {
+    Str s = madeFor(u"shared text");
+    Str copy = Str::adopt(s->clone());
+    ASSERT_TRUE(isTextInline(copy.get()));
+    EXPECT_NE(getStringChars(copy.get()), getStringChars(s.get()));
+    ASSERT_EQ(copy->append(u"!", 1), kResultOk);
+    ASSERT_EQ(s->truncate(6), kResultOk);
+    EXPECT_EQ(textOf(copy.get()), u"shared text!");
+    EXPECT_EQ(textOf(s.get()), u"shared");
+    {
+        Str dropped = std::move(s);  // the source goes first; the copy stays whole
+    }
+    EXPECT_EQ(textOf(copy.get()), u"shared text!");
+}
+
+TEST(StringObjectInline, EmptyObjectsAndClonesOfThem) {
+    // An object made without a length has no inline room; a clone of an empty text (how a
+    // value starts a text of its own) has the room of the smallest block, unused until the
+    // first change.
+    Str plain;
+    ASSERT_EQ(plain->append(u"ab", 2), kResultOk);
+    EXPECT_FALSE(isTextInline(plain.get()));
+
+    Str empty;
+    Str fresh = Str::adopt(empty->clone());
+    ASSERT_NE(fresh.get(), nullptr);
+    EXPECT_TRUE(fresh->isEmpty());
+    EXPECT_EQ(*fresh->getTextAddress(), nullptr);
+    EXPECT_EQ(getStringCapacity(fresh.get()), 0u);
+    EXPECT_FALSE(isTextInline(fresh.get()));
+    ASSERT_EQ(fresh->append(u"x", 1), kResultOk);
+    EXPECT_TRUE(isTextInline(fresh.get()));
+    EXPECT_EQ(getStringCapacity(fresh.get()), 32u);
+    while (fresh->length() < 20)
+        ASSERT_EQ(fresh->append(u"y", 1), kResultOk);
+    EXPECT_FALSE(isTextInline(fresh.get()));
+    EXPECT_EQ(textOf(fresh.get()), u"x" + std::u16string(19, u'y'));
+}
+
+// ---------------------------------------------------------------------------------------
 // Reading
 
 TEST(StringObjectRead, CharAtAndCopyTo) {

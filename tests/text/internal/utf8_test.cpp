@@ -1,8 +1,9 @@
-// Single UTF-8 code points: decoding and encoding.
+// UTF-8: single code points decoded and encoded, whole texts decoded into UTF-16.
 #include "utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace Quorix;
@@ -127,6 +128,83 @@ TEST(Utf8, EncodedCodePointsDecodeToThemselves) {
         EXPECT_EQ(uint32(decoded), cp);
         // One byte short asks for more.
         EXPECT_EQ(decodeUTF8(decoded, reinterpret_cast<const uint8*>(out), written - 1), 0) << std::hex << cp;
+    }
+}
+
+// One piece of a text and the units it decodes to; none when it is not well-formed.
+struct TextPiece {
+    const char* what;
+    std::string bytes;
+    std::u16string units;
+    bool valid;
+};
+
+const TextPiece kPieces[] = {
+    {"two bytes", "\xC3\xA9", u"\u00E9", true},
+    {"three bytes", "\xE2\x82\xAC", u"\u20AC", true},
+    {"three-byte run", "\xE6\x97\xA5\xE6\x9C\xAC", u"\u65E5\u672C", true},
+    {"one ASCII byte between", "\xE6\x97\xA5-\xC3\xA9", u"\u65E5-\u00E9", true},
+    {"four bytes", "\xF0\x9F\x98\x80", u"\U0001F600", true},
+    {"last code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF", true},
+    {"lone continuation byte", "\x80", u"", false},
+    {"overlong", "\xC0\xAF", u"", false},
+    {"overlong three bytes", "\xE0\x80\xAF", u"", false},
+    {"surrogate", "\xED\xA0\x80", u"", false},
+    {"three-byte run broken", "\xE6\x97\xA5\xE6\x41\xAC", u"", false},
+    {"above U+10FFFF", "\xF4\x90\x80\x80", u"", false},
+    {"cut short", "\xE2\x82", u"", false},
+    {"five-byte form", "\xF8\x88\x80\x80\x80", u"", false},
+    {"FF", "\xFF", u"", false},
+};
+
+std::u16string widened(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+const uint8* bytesOf(const std::string& text) {
+    return reinterpret_cast<const uint8*>(text.data());
+}
+
+// ASCII runs that end before, at and behind the 8- and 16-byte blocks the decoder reads, then a
+// piece, then ASCII again: the units, the count made before, and no unit written past that
+// count, for valid and invalid texts alike.
+TEST(Utf8, TextsDecodeToUTF16) {
+    const std::string tails[] = {"", "xyz", std::string(20, 't')};
+    for (size_t run : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33}) {
+        for (const TextPiece& piece : kPieces) {
+            for (const std::string& tail : tails) {
+                const std::string head(run, 'a');
+                const std::string text = head + piece.bytes + tail;
+                SCOPED_TRACE(std::string(piece.what) + ", run " + std::to_string(run) + ", tail " +
+                             std::to_string(tail.size()));
+                EXPECT_EQ(countASCII(bytesOf(text), text.size()), run);
+                const size_t room = countUTF16Units(bytesOf(text), text.size());
+                std::vector<uchar> out(room + 8, uchar(0x5555));
+                int64 written = decodeUTF8Text(bytesOf(text), text.size(), out.data(), room);
+                for (size_t i = room; i < out.size(); i++)
+                    ASSERT_EQ(out[i], uchar(0x5555)) << "written past the room at " << i;
+                if (!piece.valid) {
+                    EXPECT_EQ(written, -1);
+                    continue;
+                }
+                const std::u16string expected = widened(head) + piece.units + widened(tail);
+                EXPECT_EQ(room, expected.size());
+                ASSERT_EQ(written, int64(expected.size()));
+                EXPECT_EQ(std::u16string(out.data(), size_t(written)), expected);
+            }
+        }
+    }
+}
+
+TEST(Utf8, WidenASCIICopiesEveryByte) {
+    for (size_t n : {0, 1, 15, 16, 17, 40}) {
+        std::string text;
+        for (size_t i = 0; i < n; i++)
+            text.push_back(char(1 + i * 3 % 127));
+        std::vector<uchar> out(n + 1, uchar(0x5555));
+        widenASCII(bytesOf(text), n, out.data());
+        EXPECT_EQ(std::u16string(out.data(), n), widened(text)) << n;
+        EXPECT_EQ(out[n], uchar(0x5555)) << n;
     }
 }
 
