@@ -89,6 +89,37 @@ TEST_F(DeliveringThreadTest, CancelAndRequeueWhileTheFlushDelivers) {
     EXPECT_EQ(log, (Log{"a:changed"}));
 }
 
+// What an observer changes while the flush delivers: a removed observer hears nothing more, an
+// added one hears the notices still to come; posted and deferred messages, and a notice for a
+// subject whose own was delivered already, wait for the next flush in their order.
+TEST_F(DeliveringThreadTest, ObserversAndEntriesChangedDuringTheFlush) {
+    Observed a("a", log), b("b", log), c("c", log);
+    RecordingObserver removed("removed", log), added("added", log), addressee("post", log);
+    handler->addObserver(&b.subject, &removed);
+    bool first = true;
+    a.observer.onNotify = [&](ISubject*, const IMessage&) {
+        if (!first)
+            return;
+        first = false;
+        handler->removeObserver(&b.subject, &removed);
+        handler->addObserver(&c.subject, &added);
+        handler->postMessage(&addressee, new TestMessage("now"), 0);
+        handler->deferSignal(&c.subject, new TestMessage("signal"));
+        handler->deferChanged(&b.subject);  // still pending: redundant
+        handler->deferChanged(&a.subject);  // delivered already: waits
+    };
+    handler->deferChanged(&a.subject);
+    handler->deferChanged(&b.subject);
+    handler->deferChanged(&c.subject);
+    EXPECT_EQ(handler->flush(), 3);
+    EXPECT_EQ(log, (Log{"a:changed", "b:changed", "c:changed", "added:changed"}));
+    log.clear();
+    EXPECT_EQ(handler->countPending(), 3);
+    EXPECT_EQ(handler->flush(), 3);
+    EXPECT_EQ(log, (Log{"post:now", "c:signal", "added:signal", "a:changed"}));
+    handler->removeObserver(&c.subject, &added);
+}
+
 TEST_F(DeliveringThreadTest, NestedFlushDeliversEachNoticeOnce) {
     Observed a("a", log), b("b", log), c("c", log);
     a.observer.onNotify = [&](ISubject*, const IMessage&) {
