@@ -50,6 +50,8 @@ public:
     void signal(ISubject* subject, const IMessage& message) override {
         // Observers may come and go while the message is delivered: walk a copy and skip
         // those that have been removed in the meantime. No lock is held during notify.
+        if (observedIn(subject).load(std::memory_order_acquire) == 0)
+            return;  // no observers: nothing to look up
         ObserverSnapshot snapshot;
         uint64 removals = 0;
         {
@@ -398,7 +400,7 @@ private:
         return count;
     }
 
-    void compactLocal() {
+    [[gnu::noinline]] void compactLocal() {
         size_t kept = 0;
         for (const LocalChange& change : local)
             if (change.subject) {
@@ -408,13 +410,13 @@ private:
         local.resize(kept);
     }
 
-    void cancelLocalChangeLater(ISubject* subject) {
+    [[gnu::noinline]] void cancelLocalChangeLater(ISubject* subject) {
         std::lock_guard<std::mutex> guard(queueLock);
         foreignCancels.push_back(subject);
         foreignCancelsPending.store(true, std::memory_order_release);
     }
 
-    void applyForeignCancels() {
+    [[gnu::noinline]] void applyForeignCancels() {
         std::vector<ISubject*> cancelled;
         {
             std::lock_guard<std::mutex> guard(queueLock);
@@ -432,7 +434,7 @@ private:
 
     // A change notice of the subject is delivered: another one pending in the shared queue was
     // queued while this one was pending, and is redundant.
-    void dropSharedChange(ISubject* subject) {
+    [[gnu::noinline]] void dropSharedChange(ISubject* subject) {
         std::lock_guard<std::mutex> guard(queueLock);
         if (!changedSubjects.find(subject))
             return;
@@ -447,7 +449,7 @@ private:
 
     // Moves the pending notices of the delivering thread into the shared queue, where they wait
     // for their time (only needed when the manual clock went back or changed mode).
-    void moveLocalChangesToQueue() {
+    [[gnu::noinline]] void moveLocalChangesToQueue() {
         std::lock_guard<std::mutex> guard(queueLock);
         for (LocalChange& change : local) {
             if (!change.subject || changedSubjects.find(change.subject))
@@ -542,7 +544,7 @@ private:
     // Takes the first due entry of the shared queue that was pending when the flush began,
     // unless the notice candidate of the delivering thread comes first; more is cleared when
     // nothing more is due.
-    bool takeDueEntry(int64 now, uint64 sequenceLimit, const LocalChange* candidate, Entry& out, bool& more) {
+    [[gnu::noinline]] bool takeDueEntry(int64 now, uint64 sequenceLimit, const LocalChange* candidate, Entry& out, bool& more) {
         std::lock_guard<std::mutex> guard(queueLock);
         // The queue is sorted by due time: past the first entry that is not yet due nothing is
         // due.
@@ -564,7 +566,7 @@ private:
     }
 
     // A flush on another thread than the delivering one: the shared queue only.
-    int32 flushShared() {
+    [[gnu::noinline]] int32 flushShared() {
         uint64 sequenceLimit = 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 2;
         int64 now = readClock();
         int32 delivered = 0;

@@ -179,6 +179,34 @@ TEST_F(DeliveringThreadTest, ManyNoticesWithSomeCancelledArriveOnceInOrder) {
         handler->removeObservers(&subject);
 }
 
+// Subjects keep their place among the notices after delivery; past a thousand of them a flush
+// that leaves nothing behind forgets them (keeping or freeing its table): notices that come
+// again still arrive once each, in order.
+TEST_F(DeliveringThreadTest, NoticesOfManySubjectsArriveOnceAgainAfterTheSubjectsAreForgotten) {
+    for (int count : {1500, 3000}) {
+        SCOPED_TRACE(count);
+        std::vector<TestSubject> subjects(static_cast<size_t>(count));
+        std::vector<ISubject*> delivered, expected;
+        RecordingObserver observer("o", log);
+        observer.onNotify = [&](ISubject* subject, const IMessage&) { delivered.push_back(subject); };
+        for (TestSubject& subject : subjects) {
+            handler->addObserver(&subject, &observer);
+            expected.push_back(&subject);
+        }
+        for (int round = 0; round < 3; round++) {
+            delivered.clear();
+            for (int twice = 0; twice < 2; twice++)
+                for (TestSubject& subject : subjects)
+                    handler->deferChanged(&subject);
+            EXPECT_EQ(handler->countPending(), count);
+            EXPECT_EQ(handler->flush(), count);
+            EXPECT_EQ(delivered, expected);
+        }
+        for (TestSubject& subject : subjects)
+            handler->removeObservers(&subject);
+    }
+}
+
 // Another thread queues into the shared queue; a subject still has one notice at a time.
 TEST_F(DeliveringThreadTest, NoticesFromAnotherThreadCoalesceWithThisThreads) {
     Observed a("a", log), b("b", log);
