@@ -11,7 +11,8 @@
 //                         the value, compares it with the stored one, stores it and calls the
 //                         callback, which stores the value into a sink.
 //   Parameter/ObserverTimer  Parameter/Observer while a timed message waits in the queue, as
-//                         in a live session (idle timers): the flush then reads the clock once.
+//                         in a live session (idle timers): the flush then reads the clock once
+//                         (the cheap coarse clock, which tells that the message is not due).
 // Every round sets a different value, so every round is a change. items_per_second is the
 // number of changes per second; the ratio of the rows is the cost of the framework's path.
 // The rounds run on the thread that flushes, as a fader's changes do on the event loop's

@@ -116,7 +116,8 @@ void Parameter::rangeChanged() {
 
 void Parameter::deferChanged() {
     notifyControllerObserver(Signals::kChanged);
-    Object::deferChanged();
+    static ISignalHandler* const handler = GetSignalHandler();  // the same to the end of the process
+    handler->deferChanged(asSubject());
 }
 
 bool Parameter::toString(String& text, int32) const {
@@ -513,7 +514,7 @@ void FloatParam::setFloatValue(double v, bool update) {
 
 void FloatParam::setValue(const Variant& newValue, bool update) {
     flags &= ~ParamFlags::kTransmitMark;
-    double number = newValue.asDouble();
+    double number = newValue.isFloat() ? newValue.floatValue() : newValue.asDouble();
     if (!std::isnan(number))
         setFloatValue(number, update);
 }

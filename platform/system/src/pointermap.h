@@ -2,6 +2,7 @@
 // probing in a power-of-two table, no allocation per entry and no division per look-up.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -76,6 +77,16 @@ public:
         count = 0;
     }
 
+    // Forgets every key; a small table is kept for the keys to come.
+    void reset() {
+        if (slots.size() > kKeptSlots) {
+            clear();
+            return;
+        }
+        std::fill(slots.begin(), slots.end(), Slot());
+        count = 0;
+    }
+
     template <class Function>
     void forEach(Function function) {
         for (Slot& slot : slots)
@@ -88,6 +99,8 @@ private:
         const void* key = nullptr;
         Value value{};
     };
+
+    static constexpr size_t kKeptSlots = 4096;
 
     std::vector<Slot> slots;
     size_t mask = 0;

@@ -1,5 +1,6 @@
 // The signal handler: observer lists, immediate delivery and the queue of deferred
 // signals, change notices and posted messages that the event loop drains with flush().
+#include "entryring.h"
 #include "pointermap.h"
 #include "service.h"
 
@@ -7,11 +8,8 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
-#include <deque>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Quorix::System {
@@ -52,6 +50,8 @@ public:
     void signal(ISubject* subject, const IMessage& message) override {
         // Observers may come and go while the message is delivered: walk a copy and skip
         // those that have been removed in the meantime. No lock is held during notify.
+        if (observedIn(subject).load(std::memory_order_acquire) == 0)
+            return;  // no observers: nothing to look up
         ObserverSnapshot snapshot;
         uint64 removals = 0;
         {
@@ -82,7 +82,7 @@ public:
             return;
         }
         std::lock_guard<std::mutex> guard(queueLock);
-        if (changedSubjects.count(subject) == 0)
+        if (!changedSubjects.find(subject))
             insertLocked(Entry{Entry::kChanged, subject, nullptr, nullptr, readClock(), 0});
     }
 
@@ -94,12 +94,12 @@ public:
             else
                 cancelLocalChangeLater(subject);
         }
-        removeWhere([this, subject] { return subjectEntries.count(subject) != 0; },
+        removeWhere([this, subject] { return subjectEntries.find(subject) != nullptr; },
                     [subject](const Entry& entry) { return entry.kind != Entry::kPost && entry.subject == subject; });
     }
 
     void cancelMessages(IObserver* observer) override {
-        removeWhere([this, observer] { return observerEntries.count(observer) != 0; },
+        removeWhere([this, observer] { return observerEntries.find(observer) != nullptr; },
                     [observer](const Entry& entry) { return entry.kind == Entry::kPost && entry.observer == observer; });
     }
 
@@ -206,7 +206,10 @@ private:
     class ObserverSnapshot {
     public:
         void assign(const std::vector<IObserver*>& list) {
-            if (list.size() <= kInline) {
+            if (list.size() == 1) {  // the usual case, without a call to copy
+                inlineItems[0] = list[0];
+                items = inlineItems;
+            } else if (list.size() <= kInline) {
                 std::copy(list.begin(), list.end(), inlineItems);
                 items = inlineItems;
             } else {
@@ -235,16 +238,17 @@ private:
     std::atomic<uint32> observedCounts[kObservedCounts] = {};
 
     std::mutex queueLock;
-    std::deque<Entry> queue;  // sorted by due time, then sequence; drained from the front
+    EntryRing<Entry> queue;  // sorted by due time, then sequence; drained from the front
     // What the queue holds: the signal and change entries of each subject, the posted entries
     // of each observer, and the subjects with a change notice.
-    std::unordered_map<ISubject*, uint32> subjectEntries;
-    std::unordered_map<IObserver*, uint32> observerEntries;
-    std::unordered_set<ISubject*> changedSubjects;
+    PointerMap<uint32> subjectEntries;
+    PointerMap<uint32> observerEntries;
+    PointerMap<bool> changedSubjects;
     uint64 sharedInserts = 0;                 // entries ever put into queue
     std::atomic<uint64> sharedInsertsSeen{0};  // the same, read without the lock
     std::atomic<int32> sharedPending{0};       // queue.size()
     std::atomic<int32> sharedChanged{0};       // changedSubjects.size()
+    std::atomic<int64> sharedEarliest{kNever};  // the due time of queue.front(), kNever when empty
     // Subjects cancelled by other threads while the delivering thread held change notices: it
     // drops their notices before it queues or delivers the next one.
     std::vector<ISubject*> foreignCancels;
@@ -255,7 +259,10 @@ private:
     std::atomic<std::thread::id> deliveringThread{};
     std::vector<LocalChange> local;   // in queueing order; local[0] has the number localBase
     uint64 localBase = 0;
-    PointerMap<uint64> localPending;  // subject -> number of its pending notice
+    // subject -> number of its latest notice. The notice may have gone since (delivered, or
+    // dropped with the front of local): it is pending only while local holds it for the subject.
+    // Keys of delivered notices stay, so that a subject that changes again finds its slot.
+    PointerMap<uint64> localPending;
     int64 localEarliest = 0;          // no later than the due time of every pending notice
     int64 localLatest = 0;            // no earlier than the due time of every pending notice
     int32 flushDepth = 0;             // flushes running on the delivering thread
@@ -265,10 +272,28 @@ private:
     std::atomic<int64> manualTime{0};
     std::atomic<int64> latestTime{0};  // the latest reading of the system clock
 
+    static constexpr int64 kNever = INT64_MAX;
+
     static int64 systemTime() {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         return int64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    }
+
+    // A time no earlier than the system clock's: the coarse clock (the time of the last tick,
+    // read without asking the hardware) plus its resolution, rounded up to whole milliseconds.
+    static int64 systemTimeUpperBound() {
+        static const int64 slack = [] {
+            timespec resolution{};
+            if (clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) != 0 || resolution.tv_sec > 0)
+                return int64(-1);  // no usable coarse clock: never used
+            return int64(resolution.tv_nsec + 999999) / 1000000 + 1;
+        }();
+        if (slack < 0)
+            return kNever;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        return int64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + slack;
     }
 
     // Reads the clock; a reading of the system clock is kept as the latest time.
@@ -320,12 +345,21 @@ private:
 
     LocalChange& localAt(uint64 number) { return local[static_cast<size_t>(number - localBase)]; }
 
+    bool isPendingHere(ISubject* subject, uint64 number) const {
+        return number >= localBase && number - localBase < local.size() &&
+               local[static_cast<size_t>(number - localBase)].subject == subject;
+    }
+
+    // Above this many keys, a flush that leaves no notice behind forgets them all (subjects that
+    // died while nothing was pending leave their keys).
+    static constexpr size_t kKeptLocalKeys = 1024;
+
     [[gnu::noinline]] void deferChangedHere(ISubject* subject) {
         if (foreignCancelsPending.load(std::memory_order_acquire))
             applyForeignCancels();
         bool added = false;
         uint64& number = localPending.insert(subject, added);
-        if (!added)
+        if (!added && isPendingHere(subject, number))
             return;
         // A notice that another thread queued for the subject makes this one redundant.
         if (sharedChanged.load(std::memory_order_acquire) != 0 && hasSharedChange(subject)) {
@@ -345,19 +379,28 @@ private:
     }
 
     void dropLocalChange(ISubject* subject) {
-        uint64* number = localPending.find(subject);
-        if (!number)
+        uint64* found = localPending.find(subject);
+        if (!found)
             return;
-        localAt(*number).subject = nullptr;
+        uint64 number = *found;
         localPending.erase(subject);
-        int32 count = localCount.load(std::memory_order_relaxed) - 1;
-        localCount.store(count, std::memory_order_release);
+        if (!isPendingHere(subject, number))
+            return;
+        int32 count = takeLocalAt(number);
         // Objects that die before any flush leave their notices behind: keep them from piling up.
         if (flushDepth == 0 && local.size() >= 64 && static_cast<size_t>(count) * 2 < local.size())
             compactLocal();
     }
 
-    void compactLocal() {
+    // The notice of that number leaves: answers the number still pending.
+    int32 takeLocalAt(uint64 number) {
+        localAt(number).subject = nullptr;
+        int32 count = localCount.load(std::memory_order_relaxed) - 1;
+        localCount.store(count, std::memory_order_release);
+        return count;
+    }
+
+    [[gnu::noinline]] void compactLocal() {
         size_t kept = 0;
         for (const LocalChange& change : local)
             if (change.subject) {
@@ -367,13 +410,13 @@ private:
         local.resize(kept);
     }
 
-    void cancelLocalChangeLater(ISubject* subject) {
+    [[gnu::noinline]] void cancelLocalChangeLater(ISubject* subject) {
         std::lock_guard<std::mutex> guard(queueLock);
         foreignCancels.push_back(subject);
         foreignCancelsPending.store(true, std::memory_order_release);
     }
 
-    void applyForeignCancels() {
+    [[gnu::noinline]] void applyForeignCancels() {
         std::vector<ISubject*> cancelled;
         {
             std::lock_guard<std::mutex> guard(queueLock);
@@ -386,30 +429,30 @@ private:
 
     bool hasSharedChange(ISubject* subject) {
         std::lock_guard<std::mutex> guard(queueLock);
-        return changedSubjects.count(subject) != 0;
+        return changedSubjects.find(subject) != nullptr;
     }
 
     // A change notice of the subject is delivered: another one pending in the shared queue was
     // queued while this one was pending, and is redundant.
-    void dropSharedChange(ISubject* subject) {
+    [[gnu::noinline]] void dropSharedChange(ISubject* subject) {
         std::lock_guard<std::mutex> guard(queueLock);
-        if (changedSubjects.count(subject) == 0)
+        if (!changedSubjects.find(subject))
             return;
-        auto isChange = [subject](const Entry& e) { return e.kind == Entry::kChanged && e.subject == subject; };
-        auto position = std::find_if(queue.begin(), queue.end(), isChange);
-        if (position == queue.end())
-            return;
-        countLocked(*position, false);
-        queue.erase(position);
-        publishCountsLocked();
+        for (size_t i = 0; i < queue.size(); i++)
+            if (queue[i].kind == Entry::kChanged && queue[i].subject == subject) {
+                countLocked(queue[i], false);
+                queue.erase(i);
+                publishCountsLocked();
+                return;
+            }
     }
 
     // Moves the pending notices of the delivering thread into the shared queue, where they wait
     // for their time (only needed when the manual clock went back or changed mode).
-    void moveLocalChangesToQueue() {
+    [[gnu::noinline]] void moveLocalChangesToQueue() {
         std::lock_guard<std::mutex> guard(queueLock);
         for (LocalChange& change : local) {
-            if (!change.subject || changedSubjects.count(change.subject) != 0)
+            if (!change.subject || changedSubjects.find(change.subject))
                 continue;
             Entry entry{Entry::kChanged, change.subject, nullptr, nullptr, change.due, change.sequence};
             countLocked(entry, true);
@@ -436,12 +479,16 @@ private:
         uint64 sequenceLimit = 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 2;
         // The clock is read once, and only when something may not be due yet.
         int64 now;
-        if (manualClock.load())
+        if (manualClock.load()) {
             now = manualTime.load();
-        else if (shared || (!local.empty() && localLatest > latestTime.load(std::memory_order_relaxed)))
-            now = readClock();
-        else
+        } else {
             now = latestTime.load(std::memory_order_relaxed);
+            // Timed entries far ahead (idle timers) are told apart by the cheap coarse clock.
+            if (shared && sharedEarliest.load(std::memory_order_acquire) > systemTimeUpperBound())
+                shared = false;
+            if (shared || (!local.empty() && localLatest > now))
+                now = readClock();
+        }
         if (!local.empty() && localLatest > now) {
             moveLocalChangesToQueue();
             shared = true;
@@ -470,7 +517,7 @@ private:
             if (!candidate)
                 break;
             ISubject* subject = candidate->subject;
-            dropLocalChange(subject);
+            takeLocalAt(next++);
             if (sharedChanged.load(std::memory_order_acquire) != 0)
                 dropSharedChange(subject);
             signal(subject, changedMessage());
@@ -481,7 +528,10 @@ private:
             local.erase(local.begin(), local.begin() + static_cast<ptrdiff_t>(end - localBase));
             localBase = end;
         }
-        if (!local.empty()) {
+        if (local.empty()) {
+            if (flushDepth == 1 && localPending.size() > kKeptLocalKeys)
+                localPending.reset();
+        } else {
             localEarliest = localLatest = local.front().due;
             for (const LocalChange& change : local) {
                 localEarliest = std::min(localEarliest, change.due);
@@ -494,28 +544,29 @@ private:
     // Takes the first due entry of the shared queue that was pending when the flush began,
     // unless the notice candidate of the delivering thread comes first; more is cleared when
     // nothing more is due.
-    bool takeDueEntry(int64 now, uint64 sequenceLimit, const LocalChange* candidate, Entry& out, bool& more) {
+    [[gnu::noinline]] bool takeDueEntry(int64 now, uint64 sequenceLimit, const LocalChange* candidate, Entry& out, bool& more) {
         std::lock_guard<std::mutex> guard(queueLock);
-        auto position = std::find_if(queue.begin(), queue.end(),
-                                     [&](const Entry& e) { return e.due <= now && e.sequence < sequenceLimit; });
         // The queue is sorted by due time: past the first entry that is not yet due nothing is
         // due.
-        if (position == queue.end() || position->due > now) {
+        size_t index = 0;
+        while (index < queue.size() && queue[index].due <= now && queue[index].sequence >= sequenceLimit)
+            index++;
+        if (index == queue.size() || queue[index].due > now) {
             more = false;
             return false;
         }
-        if (candidate && (candidate->due < position->due ||
-                          (candidate->due == position->due && candidate->sequence < position->sequence)))
+        const Entry& first = queue[index];
+        if (candidate && (candidate->due < first.due || (candidate->due == first.due && candidate->sequence < first.sequence)))
             return false;
-        countLocked(*position, false);
-        out = std::move(*position);
-        queue.erase(position);
+        countLocked(first, false);
+        out = std::move(queue[index]);
+        queue.erase(index);
         publishCountsLocked();
         return true;
     }
 
     // A flush on another thread than the delivering one: the shared queue only.
-    int32 flushShared() {
+    [[gnu::noinline]] int32 flushShared() {
         uint64 sequenceLimit = 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 2;
         int64 now = readClock();
         int32 delivered = 0;
@@ -539,15 +590,15 @@ private:
         insertLocked(std::move(entry));
     }
 
-    template <class Key>
-    static void countIn(std::unordered_map<Key, uint32>& counts, Key key, bool added) {
+    static void countIn(PointerMap<uint32>& counts, const void* key, bool added) {
         if (added) {
-            counts[key]++;
+            bool isNew = false;
+            counts.insert(key, isNew)++;
             return;
         }
-        auto found = counts.find(key);
-        if (found != counts.end() && --found->second == 0)
-            counts.erase(found);
+        uint32* found = counts.find(key);
+        if (found && --*found == 0)
+            counts.erase(key);
     }
 
     // Keeps the counts of the queue for an entry that goes in (added) or out.
@@ -558,8 +609,9 @@ private:
         }
         countIn(subjectEntries, entry.subject, added);
         if (entry.kind == Entry::kChanged) {
+            bool isNew = false;
             if (added)
-                changedSubjects.insert(entry.subject);
+                changedSubjects.insert(entry.subject, isNew) = true;
             else
                 changedSubjects.erase(entry.subject);
         }
@@ -568,13 +620,21 @@ private:
     void publishCountsLocked() {
         sharedPending.store(static_cast<int32>(queue.size()), std::memory_order_release);
         sharedChanged.store(static_cast<int32>(changedSubjects.size()), std::memory_order_release);
+        sharedEarliest.store(queue.empty() ? kNever : queue.front().due, std::memory_order_release);
     }
 
     void placeLocked(Entry entry) {
-        auto position = std::upper_bound(queue.begin(), queue.end(), entry, [](const Entry& a, const Entry& b) {
-            return a.due < b.due || (a.due == b.due && a.sequence < b.sequence);
-        });
-        queue.insert(position, std::move(entry));
+        // After every entry that does not come later (mostly the last ones).
+        size_t low = 0, high = queue.size();
+        while (low < high) {
+            size_t middle = low + (high - low) / 2;
+            const Entry& other = queue[middle];
+            if (entry.due < other.due || (entry.due == other.due && entry.sequence < other.sequence))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        queue.insert(low, std::move(entry));
     }
 
     void insertLocked(Entry entry) {
@@ -600,14 +660,15 @@ private:
             std::lock_guard<std::mutex> guard(queueLock);
             if (!any())
                 return;
-            for (Entry& entry : queue) {
+            for (size_t i = 0; i < queue.size(); i++) {
+                Entry& entry = queue[i];
                 if (!predicate(entry))
                     continue;
                 countLocked(entry, false);
                 if (entry.message)
                     dropped.push_back(std::move(entry.message));
             }
-            queue.erase(std::remove_if(queue.begin(), queue.end(), predicate), queue.end());
+            queue.removeIf(predicate);
             publishCountsLocked();
         }
     }

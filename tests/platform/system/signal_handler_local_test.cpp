@@ -89,6 +89,37 @@ TEST_F(DeliveringThreadTest, CancelAndRequeueWhileTheFlushDelivers) {
     EXPECT_EQ(log, (Log{"a:changed"}));
 }
 
+// What an observer changes while the flush delivers: a removed observer hears nothing more, an
+// added one hears the notices still to come; posted and deferred messages, and a notice for a
+// subject whose own was delivered already, wait for the next flush in their order.
+TEST_F(DeliveringThreadTest, ObserversAndEntriesChangedDuringTheFlush) {
+    Observed a("a", log), b("b", log), c("c", log);
+    RecordingObserver removed("removed", log), added("added", log), addressee("post", log);
+    handler->addObserver(&b.subject, &removed);
+    bool first = true;
+    a.observer.onNotify = [&](ISubject*, const IMessage&) {
+        if (!first)
+            return;
+        first = false;
+        handler->removeObserver(&b.subject, &removed);
+        handler->addObserver(&c.subject, &added);
+        handler->postMessage(&addressee, new TestMessage("now"), 0);
+        handler->deferSignal(&c.subject, new TestMessage("signal"));
+        handler->deferChanged(&b.subject);  // still pending: redundant
+        handler->deferChanged(&a.subject);  // delivered already: waits
+    };
+    handler->deferChanged(&a.subject);
+    handler->deferChanged(&b.subject);
+    handler->deferChanged(&c.subject);
+    EXPECT_EQ(handler->flush(), 3);
+    EXPECT_EQ(log, (Log{"a:changed", "b:changed", "c:changed", "added:changed"}));
+    log.clear();
+    EXPECT_EQ(handler->countPending(), 3);
+    EXPECT_EQ(handler->flush(), 3);
+    EXPECT_EQ(log, (Log{"post:now", "c:signal", "added:signal", "a:changed"}));
+    handler->removeObserver(&c.subject, &added);
+}
+
 TEST_F(DeliveringThreadTest, NestedFlushDeliversEachNoticeOnce) {
     Observed a("a", log), b("b", log), c("c", log);
     a.observer.onNotify = [&](ISubject*, const IMessage&) {
@@ -146,6 +177,34 @@ TEST_F(DeliveringThreadTest, ManyNoticesWithSomeCancelledArriveOnceInOrder) {
     EXPECT_EQ(delivered, expected);
     for (TestSubject& subject : subjects)
         handler->removeObservers(&subject);
+}
+
+// Subjects keep their place among the notices after delivery; past a thousand of them a flush
+// that leaves nothing behind forgets them (keeping or freeing its table): notices that come
+// again still arrive once each, in order.
+TEST_F(DeliveringThreadTest, NoticesOfManySubjectsArriveOnceAgainAfterTheSubjectsAreForgotten) {
+    for (int count : {1500, 3000}) {
+        SCOPED_TRACE(count);
+        std::vector<TestSubject> subjects(static_cast<size_t>(count));
+        std::vector<ISubject*> delivered, expected;
+        RecordingObserver observer("o", log);
+        observer.onNotify = [&](ISubject* subject, const IMessage&) { delivered.push_back(subject); };
+        for (TestSubject& subject : subjects) {
+            handler->addObserver(&subject, &observer);
+            expected.push_back(&subject);
+        }
+        for (int round = 0; round < 3; round++) {
+            delivered.clear();
+            for (int twice = 0; twice < 2; twice++)
+                for (TestSubject& subject : subjects)
+                    handler->deferChanged(&subject);
+            EXPECT_EQ(handler->countPending(), count);
+            EXPECT_EQ(handler->flush(), count);
+            EXPECT_EQ(delivered, expected);
+        }
+        for (TestSubject& subject : subjects)
+            handler->removeObservers(&subject);
+    }
 }
 
 // Another thread queues into the shared queue; a subject still has one notice at a time.

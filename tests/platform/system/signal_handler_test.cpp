@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Quorix;
@@ -302,6 +304,54 @@ TEST_F(SignalHandlerTest, ClockIsManualUntilTheSystemClockIsChosenAgain) {
     int64 a = handler->getTime();
     int64 b = handler->getTime();
     EXPECT_LE(a, b);
+}
+
+}  // namespace
+
+namespace {
+
+// The queue keeps its entries in a ring of slots: the front moves as entries are taken, so
+// that later entries wrap around the end; a full ring grows, also while it is wrapped; a
+// cancel removes entries from the middle of a wrapped ring.
+TEST_F(SignalHandlerTest, QueueKeepsItsOrderWhenItWrapsGrowsAndLosesEntries) {
+    RecordingObserver kept("k", log), cancelled("c", log);
+    // Taken at once: the front of the ring moves on.
+    for (int i = 0; i < 12; i++)
+        handler->postMessage(&kept, new TestMessage("early"), 0);
+    EXPECT_EQ(handler->flush(), 12);
+    log.clear();
+
+    // Delays in a scrambled order, two observers interleaved; more entries than the ring held.
+    std::vector<std::pair<int32, std::string>> expected;  // (delay, log line) in posting order
+    for (int i = 0; i < 70; i++) {
+        int32 delay = (i * 37) % 23;
+        std::string id = std::to_string(i);
+        if (i % 3 == 0) {
+            handler->postMessage(&cancelled, new TestMessage(id.c_str()), delay);
+        } else {
+            handler->postMessage(&kept, new TestMessage(id.c_str()), delay);
+            expected.emplace_back(delay, "k:" + id);
+        }
+        if (i == 9)  // the ring wraps and is not full yet
+            handler->cancelMessages(&cancelled);
+    }
+    EXPECT_EQ(handler->countPending(), 66);
+    handler->cancelMessages(&cancelled);
+    EXPECT_EQ(handler->countPending(), static_cast<int32>(expected.size()));
+
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> order;
+    for (const auto& entry : expected)
+        order.push_back(entry.second);
+    // Delivered a few due times at a time, each flush taking a front part of the ring.
+    for (int step = 0; step < 23; step += 4) {
+        handler->flush();
+        handler->advanceTime(4);
+    }
+    handler->flush();
+    EXPECT_EQ(log, order);
+    EXPECT_EQ(handler->countPending(), 0);
 }
 
 }  // namespace
