@@ -156,9 +156,17 @@ void ComponentBuilder::addPreparedParameters(IUnknown* component, std::vector<Pr
 }
 
 bool ComponentBuilder::buildTemplate(IUnknown* component, const TemplateElement& tmpl, IComponentBuilderDelegate* newDelegate) {
-    // What an earlier build or a call outside one left in the cache may be out of date.
+    // What an earlier build or a call outside one left in the cache may be out of date; the
+    // outermost build drops what it kept however it ends.
     if (buildDepth++ == 0)
         cache.reset();
+    struct Outermost {
+        ComponentBuilder& builder;
+        ~Outermost() {
+            if (--builder.buildDepth == 0)
+                builder.cache.reset();
+        }
+    } outermost{*this};
     IComponentBuilderDelegate* const previousDelegate = delegate;
     const TemplateElement* const previousTemplate = currentTemplate;
     delegate = newDelegate;
@@ -174,8 +182,6 @@ bool ComponentBuilder::buildTemplate(IUnknown* component, const TemplateElement&
         buildChildren(component, tmpl);
     delegate = previousDelegate;
     currentTemplate = previousTemplate;
-    if (--buildDepth == 0)
-        cache.reset();
     return true;
 }
 

@@ -126,8 +126,9 @@ public:
     // The data of the component's model element (nothing here).
     virtual void applyData(const Attributes& data);
     // The periodic tick: each child that is a UniversalComponent and has the tick (below), in
-    // order; the count of children is read again after each child's tick. Overrides do their
-    // work, call this for the children, and declare it with setTicking.
+    // order; the count of children is read again after each child's tick, and a child is held
+    // while it ticks (it may drop itself). Overrides do their work, call this for the
+    // children, and declare it with setTicking.
     virtual void onIdle(int64 now);
     // Whether the component ticks itself (setTicking).
     bool isTicking() const { return ticking; }
