@@ -3,9 +3,11 @@
 // that are only read and copies that are then changed, and comparison.
 // Both sides are called as a caller calls them: String's members are inline in the caller
 // and reach the library's string object through its virtual functions (the object lives in
-// the shared library, so nothing is inlined across); std::u16string is a header template
-// that the compiler inlines. Each round starts from a new, empty text on both sides and
-// ends by dropping it, so allocation and growth are counted on both.
+// the shared library, so nothing of it is inlined across), except that an append of units
+// into a block with room stores them through the object's fields, as String's own inline
+// code does for every caller; std::u16string is a header template that the compiler
+// inlines. Each round starts from a new, empty text on both sides and ends by dropping it,
+// so allocation and growth are counted on both.
 #include "quorix/quorixtext.h"
 
 #include <benchmark/benchmark.h>

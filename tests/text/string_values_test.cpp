@@ -145,6 +145,46 @@ TEST(StringValue, DefaultValueNeverChangesTheSharedEmptyString) {
     EXPECT_TRUE(s.isEmpty());
 }
 
+TEST(StringValue, SingleUnitAppendsKeepTextLengthAndSharing) {
+    // Units appended one by one, across the steps of the block and past 512 bytes, to a value
+    // of its own; a copy taken on the way keeps its text; a 0 adds nothing.
+    String s;
+    std::u16string model;
+    String snapshot;
+    for (int i = 0; i < 600; ++i) {
+        const uchar unit = uchar(u'a' + i % 26);
+        s.append(&unit, 1);
+        model += unit;
+        if (i == 40)
+            snapshot = s;
+        ASSERT_EQ(s.length(), int32(model.size()));
+    }
+    EXPECT_EQ(units(s), model);
+    EXPECT_EQ(units(snapshot), model.substr(0, 41));
+    const uchar zero = 0;
+    s.append(&zero, 1);
+    EXPECT_EQ(s.length(), 600);
+
+    // A unit appended after the text was cut through raw access lands behind the cut.
+    CharData data;
+    s.getObject()->beginChars(data);
+    const_cast<uchar*>(data.chars)[5] = 0;
+    s.getObject()->endChars(data);
+    const uchar bang = u'!';
+    s.append(&bang, 1);
+    EXPECT_EQ(units(s), u"abcde!");
+    EXPECT_EQ(s.length(), 6);
+
+    // An object that somebody else holds as well is cloned first.
+    IString* held = s.getObject();
+    held->retain();
+    s.append(&bang, 1);
+    EXPECT_NE(s.getObject(), held);
+    EXPECT_EQ(units(s), u"abcde!!");
+    EXPECT_EQ(held->length(), 6);
+    held->release();
+}
+
 TEST(StringValue, AppendingNothingKeepsSharing) {
     String a = ascii("abc");
     String b = a;

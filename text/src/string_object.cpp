@@ -5,6 +5,7 @@
 
 #include "nls/nls.h"
 #include "string_format.h"
+#include "quorix/strings.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +13,10 @@
 #include <cstring>
 #include <atomic>
 #include <new>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace Quorix {
 namespace {
@@ -27,6 +32,52 @@ int32 unitLength(const uchar* s) {
     return n;
 }
 
+#ifdef __SSE2__
+// Eight units from p on, where they do not cross a page end. They may reach past the 0 that
+// ends a text: within its page that never faults, and the callers use nothing read past the
+// 0; the address checker is told so.
+__attribute__((no_sanitize("address"))) inline __m128i eightUnits(const uchar* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Copies the units of source before its first 0, at most count, to target (null: only
+// counts them); answers their number. A caller may pass a count beyond a text that ends in
+// a 0, so nothing past the first 0 is used. Source is read eight units at a time, one by one
+// next to a page end.
+inline int32 scanUnits(uchar* target, const uchar* source, int32 count) {
+    constexpr std::uintptr_t kPage = 4096;
+    const __m128i zero = _mm_setzero_si128();
+    int32 n = 0;
+    while (n < count) {
+        const uchar* p = source + n;
+        if ((reinterpret_cast<std::uintptr_t>(p) & (kPage - 1)) > kPage - 16) {
+            if (*p == 0)
+                return n;
+            if (target != nullptr)
+                target[n] = *p;
+            ++n;
+            continue;
+        }
+        const __m128i units = eightUnits(p);
+        const auto zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)));
+        const int32 left = count - n;
+        if (zeros == 0 && left >= 8) {
+            if (target != nullptr)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + n), units);
+            n += 8;
+            continue;
+        }
+        // The last units: up to the first 0 or the count, whichever comes first.
+        int32 take = zeros != 0 ? int32(__builtin_ctz(zeros)) / 2 : 8;
+        if (take > left)
+            take = left;
+        if (target != nullptr)
+            std::memcpy(target + n, p, size_t(take) * sizeof(uchar));
+        return n + take;
+    }
+    return n;
+}
+#else
 // True when one of the four units in w is 0.
 inline bool hasZeroUnit(uint64 w) {
     return ((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) != 0;
@@ -66,6 +117,7 @@ inline int32 scanUnits(uchar* target, const uchar* source, int32 count) {
             target[n] = source[n];
     return n;
 }
+#endif
 
 // Units before the first 0, reading at most max units.
 int32 unitLength(const uchar* s, int32 max) {
@@ -368,7 +420,9 @@ void StringBase::transliterateToAscii() {
 class WindowsString;
 
 // Owns the text block and implements everything but the six operations of WindowsString.
-class UnicodeString : public StringBase {
+// Its fields from text on are StringTextFields, through which values append units into a
+// block with room (see String::append).
+class UnicodeString : public StringBase, protected StringTextFields {
 public:
     // The block goes with the object's last layer (see ~WindowsString), which knows where the
     // inline units lie.
@@ -598,12 +652,9 @@ protected:
         return table;
     }
 
-    uchar* text = nullptr;
-    uint32 capacity = 0;   // by the growth rule (see resizeBlock)
-    uint32 allocated = 0;  // the size of the block, capacity or more
-    // The length of the text, or -1 when it must be counted. Atomic because readers on
-    // several threads may drop or count it at the same time.
-    mutable std::atomic<int32> knownLength{0};
+    // StringTextFields: capacity by the growth rule (see resizeBlock); allocated, the size
+    // of the block, is capacity or more; knownLength is atomic because readers on several
+    // threads may drop or count it at the same time.
     uint32 inlineBytes = 0;  // room for units inside the object (see inlineUnits)
 };
 

@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace Quorix;
 
 namespace {
@@ -924,6 +927,37 @@ TEST(StringObjectChange, AppendStopsAtTheFirstZeroWhereverTheUnitsLie) {
             }
         }
     }
+}
+
+TEST(StringObjectChange, UnitsThatEndAtAPageEndAreReadNoFurther) {
+    // Texts whose last unit, a 0 or the last one counted, is the last unit of a readable
+    // page followed by one that is not: appending, assigning and counting read nothing of
+    // the next page.
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    void* pages = mmap(nullptr, size_t(pageSize) * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(pages) + pageSize, size_t(pageSize), PROT_NONE), 0);
+    auto* pageEnd = reinterpret_cast<char16_t*>(static_cast<char*>(pages) + pageSize);
+    for (int32 units = 1; units <= 20; ++units) {
+        for (bool endsInZero : {true, false}) {
+            char16_t* source = pageEnd - units;
+            for (int32 i = 0; i < units; ++i)
+                source[i] = char16_t(u'A' + i);
+            if (endsInZero)
+                source[units - 1] = 0;
+            const int32 count = endsInZero ? 100 : units;
+            const std::u16string expected(source, size_t(endsInZero ? units - 1 : units));
+            for (const char16_t* start : {u"", u"xy"}) {
+                Str s(start);
+                ASSERT_EQ(s->append(source, count), kResultOk);
+                EXPECT_EQ(textOf(s.get()), start + expected) << units << " units";
+                Str assigned(u"q");
+                ASSERT_EQ(assigned->assign(source, count), kResultOk);
+                EXPECT_EQ(textOf(assigned.get()), expected) << units << " units";
+            }
+        }
+    }
+    munmap(pages, size_t(pageSize) * 2);
 }
 
 TEST(StringObjectChange, AppendingTheOwnTextAtAnyLength) {

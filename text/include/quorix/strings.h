@@ -7,11 +7,23 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace Quorix {
 
 class Variant;
+
+// The fields of the library's string objects from their text on (the text address points at
+// text): the block, its capacity by the growth rule, the block's size and the length of the
+// text (-1 while it must be counted). A value that alone holds such an object appends a unit
+// through them when the capacity has room for it.
+struct StringTextFields {
+    uchar* text = nullptr;
+    uint32 capacity = 0;
+    uint32 allocated = 0;
+    mutable std::atomic<int32> knownLength{0};
+};
 
 // UTF-16 text held by a counted string object shared between copies.
 class String {
@@ -40,8 +52,13 @@ public:
         // Nothing to append: keep sharing rather than clone for nothing.
         if (count == 0 || !chars || chars[0] == 0)
             return *this;
-        if (isSoleLibraryHolder() || makeUniqueSlow())
+        if (isSoleLibraryHolder()) {
+            if (count == 1 ? appendUnitInPlace(chars[0]) : count > 0 && appendInPlace(chars, count))
+                return *this;
             ref->append(chars, count);
+        } else if (makeUniqueSlow()) {
+            ref->append(chars, count);
+        }
         return *this;
     }
     String& append(const String& other);
@@ -88,6 +105,43 @@ private:
         auto* object = reinterpret_cast<const Unknown*>(reinterpret_cast<const char*>(ref) -
                                                         libraryCountOffset.load(std::memory_order_relaxed));
         return object->isSoleHolder();
+    }
+    // Stores a unit that is not 0 behind the text of a library object that this value alone
+    // holds, without a call, when the text's length is known and the capacity has room for
+    // the unit and the terminator; false leaves the append to the object.
+    bool appendUnitInPlace(uchar unit) {
+        auto* fields = reinterpret_cast<StringTextFields*>(const_cast<uchar**>(textAddress));
+        const int32 n = fields->knownLength.load(std::memory_order_relaxed);
+        if (n <= 0 || uint64(n) * 2 + 4 > fields->capacity)
+            return false;
+        fields->text[n] = unit;
+        fields->text[n + 1] = 0;
+        fields->knownLength.store(n + 1, std::memory_order_relaxed);
+        return true;
+    }
+    // Copies the units before the first 0, at most count (> 1), behind the text of a library
+    // object that this value alone holds, without a call, when the text's length is known,
+    // the capacity has room for count units and the terminator, and the units do not lie in
+    // the object's own block; false leaves the append to the object.
+    bool appendInPlace(const uchar* chars, int32 count) {
+        auto* fields = reinterpret_cast<StringTextFields*>(const_cast<uchar**>(textAddress));
+        const int32 n = fields->knownLength.load(std::memory_order_relaxed);
+        if (n <= 0 || (uint64(n) + uint64(count)) * 2 + 2 > fields->capacity)
+            return false;
+        uchar* const text = fields->text;
+        const auto from = reinterpret_cast<std::uintptr_t>(chars);
+        const auto block = reinterpret_cast<std::uintptr_t>(text);
+        if (from < block + fields->allocated && from + uint64(count) * sizeof(uchar) > block)
+            return false;
+        uchar* const out = text + n;
+        int32 copied = 0;
+        while (copied < count && chars[copied] != 0) {
+            out[copied] = chars[copied];
+            ++copied;
+        }
+        out[copied] = 0;
+        fields->knownLength.store(n + copied, std::memory_order_relaxed);
+        return true;
     }
     static const void* tableOf(const IString* string) {
         const void* table;
