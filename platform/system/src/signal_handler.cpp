@@ -248,7 +248,6 @@ private:
     std::atomic<uint64> sharedInsertsSeen{0};  // the same, read without the lock
     std::atomic<int32> sharedPending{0};       // queue.size()
     std::atomic<int32> sharedChanged{0};       // changedSubjects.size()
-    std::atomic<int64> sharedEarliest{kNever};  // the due time of queue.front(), kNever when empty
     // Subjects cancelled by other threads while the delivering thread held change notices: it
     // drops their notices before it queues or delivers the next one.
     std::vector<ISubject*> foreignCancels;
@@ -272,28 +271,10 @@ private:
     std::atomic<int64> manualTime{0};
     std::atomic<int64> latestTime{0};  // the latest reading of the system clock
 
-    static constexpr int64 kNever = INT64_MAX;
-
     static int64 systemTime() {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         return int64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    }
-
-    // A time no earlier than the system clock's: the coarse clock (the time of the last tick,
-    // read without asking the hardware) plus its resolution, rounded up to whole milliseconds.
-    static int64 systemTimeUpperBound() {
-        static const int64 slack = [] {
-            timespec resolution{};
-            if (clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) != 0 || resolution.tv_sec > 0)
-                return int64(-1);  // no usable coarse clock: never used
-            return int64(resolution.tv_nsec + 999999) / 1000000 + 1;
-        }();
-        if (slack < 0)
-            return kNever;
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-        return int64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + slack;
     }
 
     // Reads the clock; a reading of the system clock is kept as the latest time.
@@ -483,9 +464,6 @@ private:
             now = manualTime.load();
         } else {
             now = latestTime.load(std::memory_order_relaxed);
-            // Timed entries far ahead (idle timers) are told apart by the cheap coarse clock.
-            if (shared && sharedEarliest.load(std::memory_order_acquire) > systemTimeUpperBound())
-                shared = false;
             if (shared || (!local.empty() && localLatest > now))
                 now = readClock();
         }
@@ -620,7 +598,6 @@ private:
     void publishCountsLocked() {
         sharedPending.store(static_cast<int32>(queue.size()), std::memory_order_release);
         sharedChanged.store(static_cast<int32>(changedSubjects.size()), std::memory_order_release);
-        sharedEarliest.store(queue.empty() ? kNever : queue.front().due, std::memory_order_release);
     }
 
     void placeLocked(Entry entry) {
