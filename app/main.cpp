@@ -2,7 +2,7 @@
 #include "tessaly/app/application.h"
 #include "tessaly/app/mainmodule.h"
 #include "tessaly/app/morvaneapp.h"
-#include "quorix/gui/console/consolefrontend.h"
+#include "tessaly/console/consolefrontend.h"
 
 #include <csignal>
 #include <pthread.h>

@@ -1,7 +1,7 @@
 // The program's console: any input, in chunks as a pipe delivers them, is read to its end and
 // interpreted as commands without harm, and its end asks the program to quit.
 #include "fuzz_support.h"
-#include "quorix/gui/console/consolefrontend.h"
+#include "tessaly/console/consolefrontend.h"
 
 #include <cstdio>
 #include <fcntl.h>

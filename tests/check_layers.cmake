@@ -5,7 +5,7 @@
 # One line per library: name, folder, the include prefix of its public headers, what it depends on.
 # A new library adds its line here and to the order in README.md.
 set(layers
-    "nls|platform/nls|nls/|"
+    "nls|nls|nls/|"
     "text|text|quorix/|nls"
     "system|platform/system|quorix/system/|text"
     "gui|platform/gui|quorix/gui/|system"
@@ -30,7 +30,7 @@ set(layers
     "demo|remote/demo|quorix/demo/|server model music"
     "webservice|webservice|tessaly/webservice/|storage resources"
     "dawclient|client/daw|tessaly/daw/|discovery model"
-    "console|platform/gui/console|quorix/gui/console/|discovery options"
+    "console|frontend/console|tessaly/console/|discovery options"
     "app|app|tessaly/app/|component storage vexmath options webservice discovery dawclient demo console")
 
 cmake_minimum_required(VERSION 3.25)

@@ -15,7 +15,7 @@
 #include "quorix/storage/configuration.h"
 #include "quorix/system/languages.h"
 
-#include "../remote/discovery/discovery_network.h"
+#include "discovery_network.h"
 #include "app_test_support.h"
 
 #include <gtest/gtest.h>

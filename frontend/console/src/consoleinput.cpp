@@ -1,5 +1,5 @@
 // The console's typed lines and the termination signals.
-#include "quorix/gui/console/consolefrontend.h"
+#include "tessaly/console/consolefrontend.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The console's input: typed commands line by line, the end of the input, termination
 // signals, and the application's answer to the request to quit.
-#include "quorix/gui/console/consolefrontend.h"
+#include "tessaly/console/consolefrontend.h"
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
 

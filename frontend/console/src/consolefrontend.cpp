@@ -1,5 +1,5 @@
 // The console front-end: windows as text, typed commands.
-#include "quorix/gui/console/consolefrontend.h"
+#include "tessaly/console/consolefrontend.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,12 +13,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../../../remote/discovery/discovery_network.h"
+#include "discovery_network.h"
 #include "test_text.h"
 #include "quorix/client/remotecomponent.h"
 #include "quorix/discovery/dawhostlist.h"
 #include "quorix/gui/appservices.h"
-#include "quorix/gui/console/consolefrontend.h"
+#include "tessaly/console/consolefrontend.h"
 #include "quorix/model/componentbuilder.h"
 #include "quorix/object/classfactory.h"
 #include "quorix/object/startup.h"
