@@ -73,7 +73,7 @@ void MediaTimeContext::getMusicalPosition(MusicalPosition& out, const MediaTime&
         out.sign = -1;
     }
     ticks = MusicNumbers::roundToEightDecimals(ticks);
-    const int64 whole = MusicNumbers::toInt64(ticks);
+    const int64 whole = truncateToInt64(ticks);
     const int64 beatTicks = MusicNumbers::beatTicks(segment.denominator);
     const int64 barTicks = MusicNumbers::barTicks(segment.numerator, segment.denominator);
     const int64 inBar = whole % barTicks;
@@ -83,15 +83,15 @@ void MediaTimeContext::getMusicalPosition(MusicalPosition& out, const MediaTime&
         std::round((double(inBeat - sixteenth * kTicksPerSixteenth) + (ticks - double(whole))) * 3.3333333333333335);
     // The bar offset shows only inside a time zone that starts at zero; the context keeps no
     // time zones, so none is added here.
-    out.bar = MusicNumbers::toInt32(double(whole / barTicks) + double(segment.startBar) + 1.0);
+    out.bar = truncateToInt32(double(whole / barTicks) + double(segment.startBar) + 1.0);
     out.beat = int32(inBar / beatTicks) + 1;
     out.sixteenth = int32(sixteenth) + 1;
-    out.remainder = hundredths > 99.0 ? 99 : MusicNumbers::toInt32(hundredths);
+    out.remainder = hundredths > 99.0 ? 99 : truncateToInt32(hundredths);
 }
 
 double MediaTimeContext::quartersFromPosition(const MusicalPosition& position) const {
     const int64 bar = int64(position.bar) - 1;  // no displayed bar offset without time zones
-    const TimeSignatureMapSegment& byBar = signatureMap->getSegmentByBar(MusicNumbers::toInt32(double(bar)));
+    const TimeSignatureMapSegment& byBar = signatureMap->getSegmentByBar(truncateToInt32(double(bar)));
     const TimeSignatureMapSegment& segment =
         signatureMap->getSegmentAt(double(bar - byBar.startBar) * byBar.barLength + byBar.start);
     const double beatLength = 4.0 / segment.denominator;

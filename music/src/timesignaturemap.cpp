@@ -132,7 +132,7 @@ void TimeSignatureMap::update() {
         if (i == 0) {
             segment.startBar = 0;
         } else if (segment.anchor) {
-            segment.startBar = MusicNumbers::toInt32(std::floor(segment.start * 8.0));
+            segment.startBar = truncateToInt32(std::floor(segment.start * 8.0));
             working[i - 1].end = segment.start;
             working[i - 1].endBar = segment.startBar;
         } else {
@@ -144,7 +144,7 @@ void TimeSignatureMap::update() {
         } else {
             TimeSignatureMapSegment& next = working[i + 1];
             const double bars = std::floor((next.start - segment.start) / segment.barLength);
-            segment.endBar = MusicNumbers::toInt32(double(segment.startBar) + bars);
+            segment.endBar = truncateToInt32(double(segment.startBar) + bars);
             segment.end = segment.start + bars * segment.barLength;
             if (!next.anchor)
                 next.start = segment.end;

@@ -460,7 +460,7 @@ void IntParam::boundValue(Variant& out, const Variant& in) const {
 
 int32 IntParam::getPrecision() const {
     int64 steps = int64(maxValue) - int64(minValue);
-    return steps < 1 ? 1 : ParamNumbers::saturate(steps);
+    return steps < 1 ? 1 : saturateCast<int32>(steps);
 }
 
 float IntParam::valueToNormalized(const Variant& v) const {
@@ -480,7 +480,7 @@ void IntParam::normalizedToValue(Variant& out, float normalized) const {
     }
     constexpr int64 kLimit = int64(1) << 33;  // beyond any sum that can still fit
     steps = steps > kLimit ? kLimit : steps < -kLimit ? -kLimit : steps;
-    out = ParamNumbers::saturate(steps + minValue);
+    out = saturateCast<int32>(steps + minValue);
 }
 
 void IntParam::fromString(const String& text, bool update) {

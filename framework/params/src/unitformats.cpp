@@ -1,6 +1,8 @@
 // The unit formats of the parameters library and their registration.
 #include "quorix/params/unitformats.h"
 
+#include "quorix/saturate.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -135,7 +137,7 @@ void MillisecondsUnitFormat::print(UnitFormatRequest& request) const {
         text.appendFixed(value, value >= 10 ? 2 : 3);
     else if (value >= 0 && value < 1)
         // Tenths cut, counted in float: 0.7 (0.69999999 as a float) prints as 0.7, not 0.6.
-        text.append("0.").appendInt(truncateValue(double(request.value * 10.f)));
+        text.append("0.").appendInt(truncateToInt32(double(request.value * 10.f)));
     else
         text.appendFixed(value, 1);  // negative values too: no "0.-5"
     text.append(" ms").writeTo(request);
@@ -176,7 +178,7 @@ void PanUnitFormat::print(UnitFormatRequest& request) const {
         text.append("<R>");
     } else {
         const bool right = value >= 0.5;
-        int32 steps = truncateValue((right ? value - 0.5 : 0.5 - value) * scale + 0.5);
+        int32 steps = truncateToInt32((right ? value - 0.5 : 0.5 - value) * scale + 0.5);
         if (steps == 0)
             text.append("<C>");
         else
@@ -238,7 +240,7 @@ bool BpmUnitFormat::scan(UnitFormatRequest& request) const {
 
 void CountUnitFormat::print(UnitFormatRequest& request) const {
     UnitText text;
-    text.appendInt(truncateValue(request.value), digits).writeTo(request);
+    text.appendInt(truncateToInt32(request.value), digits).writeTo(request);
 }
 
 bool CountUnitFormat::scan(UnitFormatRequest& request) const {

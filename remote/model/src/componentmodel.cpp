@@ -1,6 +1,8 @@
 #include "quorix/model/componentmodel.h"
 
+#include "quorix/hexdigit.h"
 #include "quorix/quorixtext.h"
+#include "quorix/saturate.h"
 #include "quorix/storage/runtime.h"
 #include "quorix/storage/xmlcondition.h"
 #include "quorix/storage/xmltree.h"
@@ -59,17 +61,6 @@ int32 parseFlagWords(const char* text, const FlagWord (&table)[N]) {
     return flags;
 }
 
-// A double truncated toward zero into the 32-bit range.
-int32 toInt32(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value <= double(std::numeric_limits<int32>::min()))
-        return std::numeric_limits<int32>::min();
-    if (value >= double(std::numeric_limits<int32>::max()))
-        return std::numeric_limits<int32>::max();
-    return int32(value);
-}
-
 // A decimal 64-bit integer stored as 32 bits; false when the text holds none.
 bool parseModelInteger(const char* text, int32& value) {
     if (!text)
@@ -93,18 +84,8 @@ bool parseModelNumber(const char* text, double& value) {
         return false;
     if (text[0] == '#') {
         uint64 number = 0;
-        for (const char* p = text + 1;; p++) {
-            int32 digit;
-            if (*p >= '0' && *p <= '9')
-                digit = *p - '0';
-            else if (*p >= 'a' && *p <= 'f')
-                digit = *p - 'a' + 10;
-            else if (*p >= 'A' && *p <= 'F')
-                digit = *p - 'A' + 10;
-            else
-                break;
-            number = (number << 4) | uint64(digit);
-        }
+        for (const char* p = text + 1; hexDigitValue(*p) >= 0; p++)
+            number = (number << 4) | uint64(hexDigitValue(*p));
         value = double(int64(number));
         return true;
     }
@@ -263,7 +244,7 @@ void RangeElement::loadAttributes(const ModelAttributes& attributes) {
         description.def = description.min;
     double steps = 0;
     if (parseModelNumber(attributes.get("steps"), steps)) {
-        description.steps = toInt32(steps);
+        description.steps = truncateToInt32(steps);
         given |= kSteps;
     }
     description.units = ModelText<64>(attributes.get("units"));
@@ -371,10 +352,10 @@ void ForeachElement::loadAttributes(const ModelAttributes& attributes) {
     ComponentModelElement::loadAttributes(attributes);
     double value = 0;
     if (parseModelNumber(attributes.get("min"), value))
-        min = toInt32(value);
+        min = truncateToInt32(value);
     value = 0;
     if (parseModelNumber(attributes.get("max"), value))
-        max = toInt32(value);
+        max = truncateToInt32(value);
 }
 
 void ForeachParamElement::loadAttributes(const ModelAttributes& attributes) {

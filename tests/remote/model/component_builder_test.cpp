@@ -283,6 +283,39 @@ TEST(ComponentBuilderLoopTest, NestedLoopsWithOnePatternSubstituteInnermostFirst
     EXPECT_EQ(text(child(*root, "ch2/slot11")->getTitle()), "ch11");
 }
 
+// Integer bounds beyond the 32-bit range saturate; a bound that is no number reads as 0.
+TEST(ComponentBuilderRangeTest, IntegerBoundsSaturate) {
+    struct Case {
+        const char* min;
+        const char* max;
+        int64 expectedMin;
+        int64 expectedMax;
+    } const cases[] = {
+        {"nan", "5", 0, 5},
+        {"-3", "nan", -3, 0},
+        {"-1e300", "1e300", INT32_MIN, INT32_MAX},
+        {"-inf", "inf", INT32_MIN, INT32_MAX},
+        {"-2147483649", "2147483648", INT32_MIN, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.min) + " .. " + c.max);
+        auto document = modelFromText(modelText(std::string(R"(
+<nembra:Parameters><nembra:ParamList id="L"><nembra:Param id="n" type="int" min=")") + c.min + "\" max=\"" +
+                                                c.max + R"("/></nembra:ParamList></nembra:Parameters>
+<nembra:Templates><nembra:Template id="T" paramlist="L"/></nembra:Templates>)"));
+        UniversalComponentBuilder builder(document.get());
+        auto root = adopt(new ServerComponent);
+        ASSERT_TRUE(builder.buildFromTemplate(*root, "T", &ServerComponent::metaClass));
+        IParameter* parameter = root->getParameters().findParameter("n");
+        ASSERT_NE(parameter, nullptr);
+        Variant min, max;
+        parameter->getMin(min);
+        parameter->getMax(max);
+        EXPECT_EQ(min.asLargeInt(), c.expectedMin);
+        EXPECT_EQ(max.asLargeInt(), c.expectedMax);
+    }
+}
+
 TEST(ComponentBuilderDocumentTest, EachBuildSeesTheDocumentAsItIsThen) {
     // A list and a template that a first build misses, added to the document before a second.
     auto document = modelFromText(modelText(R"(
