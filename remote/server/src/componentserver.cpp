@@ -22,6 +22,24 @@ std::string subscriberText(const MessageAttributes& message, const char* key) {
 
 }  // namespace
 
+Error SendReport::getError() const {
+    Error error;
+    if (failures.empty())
+        return error;
+    error.code = Error::kNotSent;
+    error.message = String::fromASCII(failures.size() == 1 ? "The packet did not reach client "
+                                                           : "The packet did not reach clients ");
+    for (std::size_t i = 0; i < failures.size(); i++) {
+        if (i > 0)
+            error.message.appendASCII(", ");
+        error.message.appendIntValue(failures[i].clientId)
+            .appendASCII(" (")
+            .append(printResult(failures[i].result))
+            .appendASCII(")");
+    }
+    return error;
+}
+
 ComponentServer::ComponentServer() : services(getNetworkServices()) {}
 
 ComponentServer::~ComponentServer() {
@@ -122,16 +140,18 @@ void ComponentServer::broadcastMessage(const MessageAttributes& message, ClientR
     sendGroup(messageCode, otherGroup);
 }
 
-tresult ComponentServer::sendToAll(PacketHeader* packet, int32 flags) {
-    tresult result = 0;
+SendReport ComponentServer::sendToAll(PacketHeader* packet, int32 flags) {
+    SendReport report;
     packet->sender = serverId;
     for (const auto& client : clients) {
         packet->receiver = client->clientId;
-        result = send(packet, client->wanConnection ? 0 : flags);
+        const tresult result = send(packet, client->wanConnection ? 0 : flags);
+        if (result != kResultOk)
+            report.failures.push_back(SendFailure{client->clientId, result});
     }
     if (flags == 0)
         afterPacket();
-    return result;
+    return report;
 }
 
 void ComponentServer::checkClientTimeouts() {

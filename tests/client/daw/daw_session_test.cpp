@@ -122,7 +122,7 @@ protected:
     // Sends from the host to its clients and delivers; answers the packets the client sent.
     size_t fromHost(PacketHeader* packet) {
         const size_t before = net.sent.size();
-        EXPECT_EQ(host->sendToAll(packet, 0), kResultOk);
+        EXPECT_TRUE(host->sendToAll(packet, 0).succeeded());
         net.deliverAll();
         return net.sent.size() - before - 1;
     }
@@ -234,7 +234,7 @@ size_t sendList(ServerRootComponent& host, MemoryNetwork& net, uint32 event, con
     packet.length = uint32(payload.size());
     packet.event = event;
     const size_t before = net.sent.size();
-    EXPECT_EQ(host.sendToAll(&packet.header, 0), kResultOk);
+    EXPECT_TRUE(host.sendToAll(&packet.header, 0).succeeded());
     net.deliverAll();
     return net.sent.size() - before - 1;
 }
