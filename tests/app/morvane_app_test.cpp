@@ -17,6 +17,7 @@
 
 #include "discovery_network.h"
 #include "app_test_support.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@
 #include <array>
 #include <string>
 #include <vector>
+
+using Quorix::Test::toUTF8;
 
 using namespace Tessaly;
 
@@ -35,10 +38,6 @@ Url folder(const std::string& path) {
     Url location;
     location.fromPosixPath(path.c_str(), IUrl::kFolder);
     return location;
-}
-
-std::string text(const String& value) {
-    return MutableCString(value, Encoding::kUTF8).text();
 }
 
 // The in-memory network, noting how it was started.
@@ -187,7 +186,7 @@ TEST_F(MorvaneAppTest, StartupRunsItsStepsInOrderAndShutdownUndoesThem) {
     ASSERT_NE(locale, nullptr);
     EXPECT_TRUE(locale->getRestartOnChange());
     EXPECT_NE(colorParameter("combinedLuminance"), nullptr);
-    EXPECT_EQ(text(WebAPIV1Server::instance().getServiceAddress().getProtocol()), "https");
+    EXPECT_EQ(toUTF8(WebAPIV1Server::instance().getServiceAddress().getProtocol()), "https");
     EXPECT_TRUE(Server::instance().hasServiceAddress());
     EXPECT_TRUE(GetWindowManager()->isWorkspaceOpen());
     EXPECT_TRUE(ServiceManager::instance().isStarted());
@@ -283,7 +282,7 @@ TEST_F(MorvaneAppTest, TheLuminanceChoiceAndTheLanguageAreKeptAcrossARestart) {
     EXPECT_EQ(std::string(pack->getPath().text()), kData + "/languages/German.langpack");
     String welcome;
     getApplicationTranslationTable()->getString(welcome, CString("Application"), CString("Welcome to %(1)!"));
-    EXPECT_EQ(text(welcome), "Willkommen bei %(1)!") << "the pack's catalogue is loaded";
+    EXPECT_EQ(toUTF8(welcome), "Willkommen bei %(1)!") << "the pack's catalogue is loaded";
 }
 
 TEST_F(MorvaneAppTest, SwitchingTheLanguageAsksForARestart) {
@@ -348,7 +347,7 @@ TEST_F(MorvaneAppTest, LanguagePacksAreFoldersAndZipFilesHoldingACatalogue) {
         ASSERT_TRUE(LanguagePacks::loadCatalogue(*manager->getLanguagePack(i), "morvane", *table)) << listed[size_t(i)];
         String welcome;
         table->getString(welcome, CString("Application"), CString("Welcome to %(1)!"));
-        EXPECT_NE(text(welcome), "Welcome to %(1)!") << listed[size_t(i)];
+        EXPECT_NE(toUTF8(welcome), "Welcome to %(1)!") << listed[size_t(i)];
     }
 }
 
@@ -369,7 +368,7 @@ TEST_F(MorvaneAppTest, PlugInsAreTheModulesOfTheFolder) {
     for (int32 i = 0; i < application->countPlugIns(); i++) {
         String name;
         application->getPlugIn(i)->getName(name, true);
-        names.push_back(text(name));
+        names.push_back(toUTF8(name));
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"alpha.so", "beta.so"}));
@@ -385,7 +384,7 @@ TEST_F(MorvaneAppTest, TheLicenceIsTheFirstTextFileOfItsFolder) {
     ASSERT_NE(licence, nullptr);
     String value;
     licence->toString(value);
-    EXPECT_EQ(text(value), "Tessaly Remote licence\r\nLine two\r\n");
+    EXPECT_EQ(toUTF8(value), "Tessaly Remote licence\r\nLine two\r\n");
 
     Quorix::Test::ScopedVariable deployed{"TESSALY_DEPLOY_DIR", kData};
     EXPECT_TRUE(application->loadLicenseText(Url())) << "\"license\" in the deployment folder";

@@ -12,6 +12,9 @@
 #include "quorix/quorixtext.h"
 #include "quorix/autoptr.h"
 #include "test_stream.h"
+#include "test_text.h"
+
+using Quorix::Test::toUTF8;
 
 using namespace Quorix;
 using Quorix::Test::TestStream;
@@ -19,10 +22,6 @@ using Quorix::Test::TestStream;
 namespace {
 
 using Bytes = std::string;
-
-std::string utf8(const String& text) {
-    return MutableCString(text, Encoding::kUTF8).text();
-}
 
 String u(const char* utf8Text) {
     return String::fromUTF8(utf8Text);
@@ -37,12 +36,12 @@ public:
     std::pair<std::string, tresult> lookup(const char* context, const char* key) const {
         String result = String::fromASCII("stale");
         tresult r = get()->getString(result, context, key);
-        return {utf8(result), r};
+        return {toUTF8(result), r};
     }
     std::pair<std::string, tresult> lookup(const char* context, const String& key) const {
         String result = String::fromASCII("stale");
         tresult r = get()->getString(result, context, key);
-        return {utf8(result), r};
+        return {toUTF8(result), r};
     }
 };
 
@@ -75,7 +74,7 @@ public:
     uint32 retain() override { return 1; }
     uint32 release() override { return 1; }
     void translationAdded(const CString& context, const CString& key, const String& text) override {
-        calls.push_back(std::string(context.text()) + "|" + key.text() + "|" + utf8(text));
+        calls.push_back(std::string(context.text()) + "|" + key.text() + "|" + toUTF8(text));
     }
 
     std::vector<std::string> calls;
@@ -250,10 +249,10 @@ TEST(TranslationTable, StringKeysAreEscapedToAscii) {
     // The result may be the key's own value.
     String value = u("Größe <cm>");
     EXPECT_EQ(table->getString(value, "", value), kResultOk);
-    EXPECT_EQ(utf8(value), "Size");
+    EXPECT_EQ(toUTF8(value), "Size");
     value = u("Höhe &lt;");
     table->getString(value, "", value);
-    EXPECT_EQ(utf8(value), "Höhe <");
+    EXPECT_EQ(toUTF8(value), "Höhe <");
 }
 
 TEST(TranslationTable, NonAsciiEightBitKeysReadAsUtf8) {

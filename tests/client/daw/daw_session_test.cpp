@@ -15,6 +15,9 @@
 #include "quorix/server/serverroot.h"
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/daw/dawmixer.h"
+#include "test_text.h"
+
+using Quorix::Test::toUTF8;
 
 using namespace Tessaly;
 using Quorix::Test::MemoryNetwork;
@@ -22,10 +25,6 @@ using Tessaly::Test::meterPacket;
 using Tessaly::Test::timeEntry;
 
 namespace {
-
-std::string text(const String& value) {
-    return std::string(MutableCString(value, Encoding::kUTF8).text());
-}
 
 Component* child(const Component& parent, const char* path) {
     return dynamic_cast<Component*>(parent.lookupChild(String::fromASCII(path)));
@@ -117,7 +116,7 @@ protected:
         IParameter* parameter = child(*client, "transport")->findParameter(name);
         String value;
         parameter->toString(value);
-        return text(value);
+        return toUTF8(value);
     }
     // Sends from the host to its clients and delivers; answers the packets the client sent.
     size_t fromHost(PacketHeader* packet) {
@@ -129,7 +128,7 @@ protected:
     std::string markers() {
         Variant value;
         EXPECT_TRUE(client->getProperty(value, "markers"));
-        return text(value.asString());
+        return toUTF8(value.asString());
     }
 };
 

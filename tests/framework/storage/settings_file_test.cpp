@@ -16,16 +16,14 @@
 #include <memory>
 #include <vector>
 
+using Quorix::Test::text;
+
 using namespace Quorix;
 using namespace Quorix::Test;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-String text(const char* utf8) {
-    return String::fromUTF8(utf8);
-}
 
 // The user settings start as first use makes them, their location in the folder of the test,
 // and end deaf to auto-saves, so that no later test writes them elsewhere.

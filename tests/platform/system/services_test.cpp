@@ -1,4 +1,5 @@
 #include "system_test_support.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,13 @@
 #include <thread>
 #include <vector>
 
+using Quorix::Test::toUTF8;
+
 using namespace Quorix;
 using Quorix::Test::RecordingObserver;
 using Quorix::Test::TestMessage;
 
 namespace {
-
-std::string utf8(const String& text) {
-    return MutableCString(text, Encoding::kUTF8).text();
-}
 
 std::string uidText(const UID& uid) {
     char buffer[64];
@@ -244,16 +243,17 @@ TEST(ExecutableLoaderTest, ImagesAndModuleIdentifiers) {
     ASSERT_NE(loader->getMainImage(), nullptr);
     EXPECT_EQ(loader->getImage(nullptr), loader->getMainImage());
     // An address inside the program names the main image too.
-    EXPECT_EQ(loader->getImage(reinterpret_cast<void*>(&utf8)), loader->getMainImage());
+    void (*inProgram)() = [] {};
+    EXPECT_EQ(loader->getImage(reinterpret_cast<void*>(inProgram)), loader->getMainImage());
     IExecutableImage* library = loader->getImage(reinterpret_cast<void*>(&GetSignalHandler));
     ASSERT_NE(library, nullptr);
     EXPECT_NE(library, loader->getMainImage());
 
     String identifier;
     EXPECT_EQ(GetModuleIdentifier(identifier, nullptr), kResultOk);
-    EXPECT_EQ(utf8(identifier), "platform_system_tests");
+    EXPECT_EQ(toUTF8(identifier), "platform_system_tests");
     EXPECT_EQ(GetModuleIdentifier(identifier, reinterpret_cast<void*>(&GetSignalHandler)), kResultOk);
-    EXPECT_EQ(utf8(identifier), "libquorixsystem");
+    EXPECT_EQ(toUTF8(identifier), "libquorixsystem");
 
     static int notInAModule;
     (void)notInAModule;
@@ -261,7 +261,7 @@ TEST(ExecutableLoaderTest, ImagesAndModuleIdentifiers) {
     void* stackAddress = &untouched;
     EXPECT_EQ(loader->getImage(stackAddress), nullptr);
     EXPECT_EQ(GetModuleIdentifier(untouched, stackAddress), kResultFailed);
-    EXPECT_EQ(utf8(untouched), "keep");
+    EXPECT_EQ(toUTF8(untouched), "keep");
 }
 
 class LocaleTest : public ::testing::Test {
@@ -274,23 +274,23 @@ protected:
 TEST_F(LocaleTest, DatesAndTimesPrintTheirFieldsUnshifted) {
     String text;
     format->printDate(text, DatePart{2024, 5, 6}, false);
-    EXPECT_EQ(utf8(text), "5/6/24");
+    EXPECT_EQ(toUTF8(text), "5/6/24");
     format->printDate(text, DatePart{2024, 5, 6}, true);
-    EXPECT_EQ(utf8(text), "May 6, 2024");
+    EXPECT_EQ(toUTF8(text), "May 6, 2024");
     format->printDate(text, DatePart{1999, 12, 31}, true);
-    EXPECT_EQ(utf8(text), "December 31, 1999");
+    EXPECT_EQ(toUTF8(text), "December 31, 1999");
     format->printTime(text, TimePart{7, 8, 9, 10}, 0);
-    std::string time = utf8(text);
+    std::string time = toUTF8(text);
     EXPECT_EQ(time.rfind("7:08:09", 0), 0u) << time;
     EXPECT_NE(time.find("AM"), std::string::npos) << time;
     format->printTime(text, TimePart{23, 59, 0, 0}, 0);
-    time = utf8(text);
+    time = toUTF8(text);
     EXPECT_EQ(time.rfind("11:59:00", 0), 0u) << time;
     EXPECT_NE(time.find("PM"), std::string::npos) << time;
 
     GetLocaleManager()->setLocale("de_DE");
     format->printDate(text, DatePart{2024, 5, 6}, false);
-    EXPECT_EQ(utf8(text), "06.05.24");
+    EXPECT_EQ(toUTF8(text), "06.05.24");
 }
 
 TEST_F(LocaleTest, DurationsPrintAndReadBack) {
@@ -318,7 +318,7 @@ TEST_F(LocaleTest, DurationsPrintAndReadBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         format->printDuration(text, c.seconds, c.fraction);
-        EXPECT_EQ(utf8(text), c.text);
+        EXPECT_EQ(toUTF8(text), c.text);
     }
 
     struct ScanCase {
@@ -366,9 +366,9 @@ TEST_F(LocaleTest, ByteSizesAndRatesUseBinaryOrDecimalUnits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         format->printByteSize(text, c.value, c.si);
-        EXPECT_EQ(utf8(text), c.size);
+        EXPECT_EQ(toUTF8(text), c.size);
         format->printTransferRate(text, c.value, c.si);
-        EXPECT_EQ(utf8(text), std::string(c.size) + "/s");
+        EXPECT_EQ(toUTF8(text), std::string(c.size) + "/s");
     }
 }
 
