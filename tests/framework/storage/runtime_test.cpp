@@ -1,5 +1,6 @@
 // The argument list, the debug and warning output and the native thread holder.
 #include "quorix/storage/runtime.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,9 @@
 #include <thread>
 
 using namespace Quorix;
+using Quorix::Test::toUTF8;
 
 namespace {
-
-std::string utf8Of(const String& text) {
-    std::string result;
-    for (int32 i = 0; i < text.length(); i++)
-        result += char(text.at(i));
-    return result;
-}
 
 TEST(ArgumentListTest, TakesWideAndNarrowTextsAndEmptiesNulls) {
     const char* narrow[] = {"tessaly", nullptr, "--port=7000"};
@@ -27,15 +22,15 @@ TEST(ArgumentListTest, TakesWideAndNarrowTextsAndEmptiesNulls) {
 
     ArgumentList fromNarrow(ArgumentRecord{false, 3, reinterpret_cast<const void* const*>(narrow)});
     ASSERT_EQ(fromNarrow.count(), 3);
-    EXPECT_EQ(utf8Of(fromNarrow.at(0)), "tessaly");
+    EXPECT_EQ(toUTF8(fromNarrow.at(0)), "tessaly");
     EXPECT_TRUE(fromNarrow.at(1).isEmpty());
-    EXPECT_EQ(utf8Of(fromNarrow.at(2)), "--port=7000");
+    EXPECT_EQ(toUTF8(fromNarrow.at(2)), "--port=7000");
     EXPECT_TRUE(fromNarrow.at(3).isEmpty());
     EXPECT_TRUE(fromNarrow.at(-1).isEmpty());
 
     ArgumentList fromWide(ArgumentRecord{true, 2, reinterpret_cast<const void* const*>(wide)});
     ASSERT_EQ(fromWide.count(), 2);
-    EXPECT_EQ(utf8Of(fromWide.at(0)), "ab");
+    EXPECT_EQ(toUTF8(fromWide.at(0)), "ab");
     EXPECT_TRUE(fromWide.at(1).isEmpty());
 }
 

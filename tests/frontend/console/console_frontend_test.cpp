@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "parameter_values.h"
 #include "discovery_network.h"
 #include "test_text.h"
 #include "quorix/client/remotecomponent.h"
@@ -27,6 +28,8 @@
 #include "quorix/storage/settings.h"
 #include "quorix/system/languages.h"
 #include "tessaly/options/localeoption.h"
+
+using Quorix::Test::textOf;
 
 using namespace Quorix;
 using Quorix::Test::DiscoveryNetwork;
@@ -73,13 +76,6 @@ void showChannels(Component& root, const char* group, int32 count) {
 IParameter* parameterAt(Component& root, const char* path, const char* name) {
     auto* component = nativeCast<Component>(root.lookupChild(text(path)));
     return component ? component->findParameter(name) : nullptr;
-}
-
-std::string textOf(IParameter* parameter) {
-    String value;
-    if (parameter)
-        parameter->toString(value);
-    return Quorix::Test::toUTF8(value);
 }
 
 std::vector<std::string> linesOf(const std::string& output) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "parameter_values.h"
 #include "host_records.h"
 #include "memory_network.h"
 #include "protocol_peer.h"
@@ -23,6 +24,9 @@
 #include "quorix/params/curvedvalue.h"
 #include "quorix/protocol/paramcodec.h"
 
+using Quorix::Test::textOf;
+using Quorix::Test::toUTF8;
+
 using namespace Quorix;
 using Quorix::Test::MemoryNetwork;
 using Quorix::Test::ProtocolPeer;
@@ -31,16 +35,6 @@ using Tessaly::Test::timeEntry;
 namespace {
 
 constexpr int64 kStartTime = 100000;  // ms on the manual clock when the demo is made
-
-std::string toUTF8(const String& text) {
-    return MutableCString(text, Encoding::kUTF8).text();
-}
-
-std::string textOf(IParameter* parameter) {
-    String text;
-    parameter->toString(text);
-    return toUTF8(text);
-}
 
 int64 intOf(IParameter* parameter) {
     Variant value;

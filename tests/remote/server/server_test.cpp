@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "parameter_values.h"
 #include "memory_network.h"
 #include "protocol_peer.h"
 #include "remote_tree.h"
@@ -18,6 +19,8 @@
 #include "quorix/params/paramcurve.h"
 #include "quorix/protocol/paramcodec.h"
 #include "quorix/server/serverroot.h"
+
+using Quorix::Test::intValue;
 
 using namespace Quorix;
 using Quorix::Test::MemoryNetwork;
@@ -143,11 +146,6 @@ protected:
         message.setCString(MessageKey::kCommandName, "Start", Encoding::kASCII);
         peer.sendMessage(message, PacketCode::kMJ, server());
         net.deliverAll();
-    }
-    int64 intValue(IParameter* parameter) {
-        Variant value;
-        parameter->getValue(value);
-        return value.asLargeInt();
     }
     // The sweep at a time: the clock moves there, then the root ticks.
     void tickAt(int64 time) {
