@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "uncounted.h"
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
 #include "quorix/autoptr.h"
@@ -61,18 +62,8 @@ const Bytes kHeader =
     "\n";
 
 // Records what loadMO reports.
-class Listener : public ITranslationListener {
+class Listener : public Quorix::Test::Uncounted<ITranslationListener, true> {
 public:
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == ITranslationListener::iid || iid == IUnknown::iid) {
-            *object = this;
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
     void translationAdded(const CString& context, const CString& key, const String& text) override {
         calls.push_back(std::string(context.text()) + "|" + key.text() + "|" + toUTF8(text));
     }

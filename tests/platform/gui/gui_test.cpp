@@ -1,4 +1,5 @@
 // The headless GUI services: colour texts, palettes, the command table, images and text models.
+#include "uncounted.h"
 #include "quorix/gui/gui.h"
 #include "quorix/gui/colorschemes.h"
 #include "quorix/autoptr.h"
@@ -60,15 +61,8 @@ TEST(GraphicsHelper, ColorTexts) {
 }
 
 // Not counted; records the ids it is told.
-class Recorder : public IObserver {
+class Recorder : public Quorix::Test::Uncounted<IObserver> {
 public:
-    virtual ~Recorder() = default;
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
     void notify(ISubject*, const IMessage& message) override { ids.push_back(message.getID().text()); }
     std::vector<std::string> ids;
 };
