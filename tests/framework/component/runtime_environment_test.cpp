@@ -4,6 +4,8 @@
 #include "quorix/object/identifiers.h"
 #include "quorix/object/startup.h"
 #include "quorix/object/trigger.h"
+#include "native_url.h"
+#include "temporary_folder.h"
 #include "test_text.h"
 
 #include <gtest/gtest.h>
@@ -200,11 +202,11 @@ TEST_F(RuntimeTest, ThemeIsFoundBesideTheExecutableOrBuiltIn) {
     EXPECT_EQ(location(), "resource://framework_component_tests/default.theme");
 
     // A location that exists wins.
-    std::string scratch = (fs::temp_directory_path() / "quorixtheme-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
+    Quorix::Test::TemporaryFolder made{"quorixtheme"};
+    ASSERT_FALSE(made.path.empty());
+    const std::string& scratch = made.path;
     std::ofstream(scratch + "/custom.theme") << "x";
-    Url custom;
-    custom.fromPosixPath((scratch + "/custom.theme").c_str(), IUrl::kFile);
+    Url custom = Quorix::Test::nativeUrl(scratch + "/custom.theme");
     ASSERT_TRUE(root.loadTheme(custom));
     EXPECT_EQ(location(), "file://" + scratch + "/custom.theme");
 
@@ -215,15 +217,13 @@ TEST_F(RuntimeTest, ThemeIsFoundBesideTheExecutableOrBuiltIn) {
     ASSERT_GT(length, 0);
     fs::path executable(std::string(self, size_t(length)));
     fs::path folder = executable.parent_path() / "framework_component_tests.theme";
-    Url missing;
-    missing.fromPosixPath((scratch + "/missing.theme").c_str(), IUrl::kFile);
+    Url missing = Quorix::Test::nativeUrl(scratch + "/missing.theme");
     fs::create_directory(folder);
     ASSERT_TRUE(root.loadTheme(missing));
     EXPECT_EQ(location(), "file://" + folder.string() + "/");
     fs::remove(folder);
     ASSERT_TRUE(root.loadTheme(missing));
     EXPECT_EQ(location(), "resource://framework_component_tests/default.theme");
-    fs::remove_all(scratch);
 }
 
 }  // namespace
