@@ -73,7 +73,6 @@ public:
         return result;
     }
 
-
     bool beginObject(const String& name) override {
         auto* list = new Attributes;
         if (stack.empty()) {

@@ -18,7 +18,8 @@ class SpawnVectors {
 public:
     using Variables = std::vector<std::pair<std::string, std::string>>;
 
-    SpawnVectors(const std::string& program, const std::vector<std::string>& arguments, const Variables& variables) {
+    SpawnVectors(const std::string& program, const std::vector<std::string>& arguments,
+                 const Variables& variables) {
         texts.push_back(program);
         texts.insert(texts.end(), arguments.begin(), arguments.end());
         for (char** entry = environ; *entry; entry++) {

@@ -15,7 +15,6 @@ namespace Quorix::Test {
 // and lets every event through.
 class XmlHandler : public Uncounted<IXmlContentHandler> {
 public:
-
     int32 startElement(const String&, IStringDictionary*) override { return 0; }
     int32 endElement(const String&) override { return 0; }
     int32 characterData(const uchar*, int32) override { return 0; }

@@ -55,7 +55,6 @@ inline std::string describe(const Variant& value) {
 // Records every event as one text: "{name", "}name", "[name", "]name", "name=<value>".
 class Recorder : public Quorix::Test::Uncounted<IJsonHandler, true> {
 public:
-
     bool beginObject(const String& name) override { return add("{" + toUTF8(name)); }
     bool endObject(const String& name) override { return add("}" + toUTF8(name)); }
     bool beginArray(const String& name) override { return add("[" + toUTF8(name)); }

@@ -524,9 +524,9 @@ TEST(RtfWriter, Documents) {
     MemoryStream stream;
     ASSERT_EQ(writer->beginDocument(&stream, Encoding::kUTF8), kResultOk);
     EXPECT_EQ(writer->beginDocument(&stream, Encoding::kUTF8), kUnexpected);
-    EXPECT_EQ(
-        writer->writeText(text(rendered(*renderer.get(), node(MarkupNodeType::kText, "a{b}")).c_str()), false),
-        kResultOk);
+    EXPECT_EQ(writer->writeText(text(rendered(*renderer.get(), node(MarkupNodeType::kText, "a{b}")).c_str()),
+                                false),
+              kResultOk);
     EXPECT_EQ(writer->endDocument(), kResultOk);
     EXPECT_EQ(bytesOf(stream), "{\\rtf1\\ansi\\ansicpg1252\r\na\\{b\\}}");
 

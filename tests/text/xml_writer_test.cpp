@@ -240,7 +240,8 @@ TEST_F(XmlWriterTest, DocumentTypeDeclaration) {
         ASSERT_EQ(w->beginDocument(&out, Encoding::kASCII), kResultOk);
         w->startElement(text("indented"), nullptr);  // the declaration is never indented
         size_t before = size_t(out.getSize());
-        EXPECT_EQ(w->writeDocType(text("book"), text(c.publicId), text(c.systemId), text(c.subset)), kResultOk);
+        EXPECT_EQ(w->writeDocType(text("book"), text(c.publicId), text(c.systemId), text(c.subset)),
+                  kResultOk);
         EXPECT_EQ(w->endDocument(), kResultOk);
         std::string all = bytesOf(out);
         size_t start = all.find("<!DOCTYPE");

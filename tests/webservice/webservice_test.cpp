@@ -49,7 +49,8 @@ TEST_F(WebServiceTest, OnlyHttpsAddressesWithAHostAreTaken) {
                                    : AutoPtr<WebServiceClient>(adopt(new WebAPIV1Server));
         ASSERT_TRUE(client->setServiceAddress(String::fromASCII("https://before.example.com")));
         Error error;
-        EXPECT_EQ(client->setServiceAddress(String::fromUTF8(row.address), &error), row.error == Error::kNone);
+        EXPECT_EQ(client->setServiceAddress(String::fromUTF8(row.address), &error),
+                  row.error == Error::kNone);
         EXPECT_EQ(error.code, row.error);
         EXPECT_EQ(error.message.isEmpty(), row.error == Error::kNone);
         EXPECT_EQ(client->hasServiceAddress(), row.error == Error::kNone) << "a refusal leaves no address";

@@ -84,7 +84,8 @@ bool WebServiceClient::setServiceAddress(const String& text, Error* error) {
         return refuse(error, Error::kNotSecure, settingsKey,
                       "the address \"" + ascii(text) + "\" is not an https address");
     if (location.getHostName().isEmpty())
-        return refuse(error, Error::kNoHost, settingsKey, "the address \"" + ascii(text) + "\" names no host");
+        return refuse(error, Error::kNoHost, settingsKey,
+                      "the address \"" + ascii(text) + "\" names no host");
     String path = location.getPath();
     if (requiredPath) {
         const std::string given = trimmedPath(path);

@@ -410,8 +410,7 @@ bool BinaryReader::readChunk(Attributes& list, int32 depth) {
                 break;
             }
             default:
-                return fail(Error::kMalformed, "Unknown value kind " + std::to_string(kind),
-                            position - 2);
+                return fail(Error::kMalformed, "Unknown value kind " + std::to_string(kind), position - 2);
         }
     }
     return true;
@@ -442,8 +441,7 @@ AutoPtr<Object> BinaryReader::readObject(int32 depth) {
     if (!state || !readChunk(*state, depth))
         return nullptr;
     if (!archive.loadStoredObject(*object, *state)) {
-        fail(Error::kRefusedObject, std::string(className.text()) + " refused its stored state",
-             start);
+        fail(Error::kRefusedObject, std::string(className.text()) + " refused its stored state", start);
         return nullptr;
     }
     return object;

@@ -308,7 +308,8 @@ bool Settings::saveTo(const IUrl& url, Error* error) {
         return refuseWrite(error, Error::kNoFolder, "The folder of the settings file cannot be made", folder);
     auto stream = adopt(files->openStream(temporary, FileMode::kCreate, 0));
     if (!stream)
-        return refuseWrite(error, Error::kCannotOpen, "The temporary file of the settings cannot be made", temporary);
+        return refuseWrite(error, Error::kCannotOpen, "The temporary file of the settings cannot be made",
+                           temporary);
     bool written;
     {
         XmlArchive archive(stream);

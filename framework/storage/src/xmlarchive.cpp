@@ -543,8 +543,7 @@ bool XmlArchive::getText(String& text, IUnknown* element) {
 }
 
 bool XmlArchive::loadObjectFromFile(const IUrl& url, const CString& rootName, Object& object,
-                                    const AllowedClasses& allowed, Error* error,
-                                    const char* cannotOpen) {
+                                    const AllowedClasses& allowed, Error* error, const char* cannotOpen) {
     auto stream = adopt(GetFileSystem()->openStream(url, FileMode::kRead, 0));
     bool loaded = false;
     if (!stream) {

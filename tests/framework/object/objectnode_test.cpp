@@ -424,13 +424,18 @@ TEST_F(ManyChildren, LookupsFollowEveryChange) {
     };
     const Step steps[] = {
         {"insert a duplicate in front",
-         [](ManyChildren& f) { EXPECT_TRUE(f.parent->insertChildAt(0, new TestNode("ch5", 0, &f.destroyed))); }},
+         [](ManyChildren& f) {
+             EXPECT_TRUE(f.parent->insertChildAt(0, new TestNode("ch5", 0, &f.destroyed)));
+         }},
         {"insert a new name in the middle",
-         [](ManyChildren& f) { EXPECT_TRUE(f.parent->insertChildAt(7, new TestNode("new", 0, &f.destroyed))); }},
-        {"append a duplicate",
-         [](ManyChildren& f) { f.add("ch2"); }},
+         [](ManyChildren& f) {
+             EXPECT_TRUE(f.parent->insertChildAt(7, new TestNode("new", 0, &f.destroyed)));
+         }},
+        {"append a duplicate", [](ManyChildren& f) { f.add("ch2"); }},
         {"add sorted in front",
-         [](ManyChildren& f) { EXPECT_TRUE(f.parent->addChildSorted(new TestNode("ch3", -1, &f.destroyed))); }},
+         [](ManyChildren& f) {
+             EXPECT_TRUE(f.parent->addChildSorted(new TestNode("ch3", -1, &f.destroyed)));
+         }},
         {"remove the first of a name",
          [](ManyChildren& f) {
              TestNode* first = static_cast<TestNode*>(f.parent->findChildNode(text("ch4")));
@@ -457,7 +462,9 @@ TEST_F(ManyChildren, LookupsFollowEveryChange) {
              ASSERT_TRUE(f.parent->addChild(first));
          }},
         {"rename the first of a name to a new name",
-         [](ManyChildren& f) { static_cast<TestNode*>(f.parent->findChildNode(text("ch7")))->rename(text("seven")); }},
+         [](ManyChildren& f) {
+             static_cast<TestNode*>(f.parent->findChildNode(text("ch7")))->rename(text("seven"));
+         }},
         {"rename a later child to the name of an earlier one",
          [](ManyChildren& f) { f.at(f.parent->countChildren() - 1)->rename(text("ch1")); }},
         {"rename an early child to the name of a later one",

@@ -26,7 +26,9 @@ namespace fs = std::filesystem;
 class ScratchFolder : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(scratch.path.empty()); }
-    Url url(const std::string& relative, int32 type = IUrl::kFile) const { return nativeUrl(folder / relative, type); }
+    Url url(const std::string& relative, int32 type = IUrl::kFile) const {
+        return nativeUrl(folder / relative, type);
+    }
     void touch(const std::string& relative, const char* content = "x") const {
         std::ofstream(folder / relative) << content;
     }

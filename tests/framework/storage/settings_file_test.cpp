@@ -178,8 +178,10 @@ TEST_F(SettingsFileTest, FailedWritesKeepTheOldFileAndTellWhy) {
         std::string file;  // the file the error names
     } const cases[] = {
         {"no path", [] {}, fs::path(), Error::kNoFolder, ""},
-        {"a folder below a file", [] {}, folder / "plain" / "App.settings", Error::kNoFolder, (folder / "plain").string()},
-        {"a folder of the system", [] {}, "/proc/self/App.settings", Error::kCannotOpen, "/proc/self/tempfile"},
+        {"a folder below a file", [] {}, folder / "plain" / "App.settings", Error::kNoFolder,
+         (folder / "plain").string()},
+        {"a folder of the system", [] {}, "/proc/self/App.settings", Error::kCannotOpen,
+         "/proc/self/tempfile"},
         // The temporary file is a folder.
         {"no temporary file", [&] { fs::create_directories(folder / "apps" / "tempfile" / "x"); }, target,
          Error::kCannotOpen, (folder / "apps" / "tempfile").string()},
@@ -187,11 +189,13 @@ TEST_F(SettingsFileTest, FailedWritesKeepTheOldFileAndTellWhy) {
         {"a full device", [&] { fs::create_symlink("/dev/full", folder / "apps" / "tempfile"); }, target,
          Error::kCannotWrite, (folder / "apps" / "tempfile").string()},
         // The temporary file takes the settings but cannot be synchronized (a device without).
-        {"no synchronization", [&] { fs::create_symlink("/dev/null", folder / "apps" / "tempfile"); },
-         target, Error::kCannotSynchronize, (folder / "apps" / "tempfile").string()},
+        {"no synchronization", [&] { fs::create_symlink("/dev/null", folder / "apps" / "tempfile"); }, target,
+         Error::kCannotSynchronize, (folder / "apps" / "tempfile").string()},
         // A folder of the target's name cannot be replaced by a file.
-        {"a folder in the way", [&] { fs::create_directories(folder / "apps" / "Blocked.settings" / "inside"); },
-         folder / "apps" / "Blocked.settings", Error::kCannotReplace, (folder / "apps" / "Blocked.settings").string()},
+        {"a folder in the way",
+         [&] { fs::create_directories(folder / "apps" / "Blocked.settings" / "inside"); },
+         folder / "apps" / "Blocked.settings", Error::kCannotReplace,
+         (folder / "apps" / "Blocked.settings").string()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,8 +246,7 @@ TEST_F(SettingsFileTest, UnreadableFileIsKeptAsBackup) {
         std::string content;
         Error::Code reason;
     } const cases[] = {
-        {"broken", "<?xml version=\"1.0\"?><Settings name=\"App\" version=\"1\"><Section",
-         Error::kMalformed},
+        {"broken", "<?xml version=\"1.0\"?><Settings name=\"App\" version=\"1\"><Section", Error::kMalformed},
         {"other version", "<?xml version=\"1.0\"?><Settings name=\"App\" version=\"7\"/>",
          Error::kRefusedObject},
         {"other name", "<?xml version=\"1.0\"?><Settings name=\"Else\" version=\"1\"/>",

@@ -299,8 +299,9 @@ TEST(ComponentBuilderRangeTest, IntegerBoundsSaturate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.min) + " .. " + c.max);
         auto document = modelFromText(modelText(std::string(R"(
-<nembra:Parameters><nembra:ParamList id="L"><nembra:Param id="n" type="int" min=")") + c.min + "\" max=\"" +
-                                                c.max + R"("/></nembra:ParamList></nembra:Parameters>
+<nembra:Parameters><nembra:ParamList id="L"><nembra:Param id="n" type="int" min=")") +
+                                                c.min + "\" max=\"" + c.max +
+                                                R"("/></nembra:ParamList></nembra:Parameters>
 <nembra:Templates><nembra:Template id="T" paramlist="L"/></nembra:Templates>)"));
         UniversalComponentBuilder builder(document.get());
         auto root = adopt(new ServerComponent);
@@ -351,7 +352,8 @@ TEST(ComponentBuilderDocumentTest, EachBuildSeesTheDocumentAsItIsThen) {
     for (const char* path : {"ch1", "ch2"}) {
         EXPECT_EQ(paramNames(*child(*second, path)), std::vector<std::string>{"gain"}) << path;
         EXPECT_EQ(childNames(*child(*second, path)), std::vector<std::string>{"inner"}) << path;
-        EXPECT_EQ(toUTF8(dynamic_cast<UniversalComponent*>(child(*second, path))->getParamTitle("gain")), "Gain");
+        EXPECT_EQ(toUTF8(dynamic_cast<UniversalComponent*>(child(*second, path))->getParamTitle("gain")),
+                  "Gain");
     }
 }
 

@@ -39,8 +39,7 @@ public:
     // load failed (kCannotOpen with the text cannotOpen when the file cannot be opened for
     // reading) with the file's Url as its file, code kNone after a load that succeeded.
     static bool loadObjectFromFile(const IUrl& url, const CString& rootName, Object& object,
-                                   const AllowedClasses& allowed, Error* error,
-                                   const char* cannotOpen);
+                                   const AllowedClasses& allowed, Error* error, const char* cannotOpen);
 
 protected:
     // The root element must be named rootName (the document fails otherwise).
