@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -333,7 +333,8 @@ TEST_F(ServerTest, AValueIsAppliedAndSentBackToEveryClient) {
 // also when a later client was reached.
 TEST_F(ServerTest, SendingToAllTellsWhichClientsFailedAndWhy) {
     ProtocolPeer first, last;
-    auto gone = std::make_unique<ProtocolPeer>();
+    std::optional<ProtocolPeer> gone;
+    gone.emplace();
     const uint32 goneId = gone->id;
     subscribe(first);
     subscribe(*gone);
