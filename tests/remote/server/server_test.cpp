@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -332,12 +331,10 @@ TEST_F(ServerTest, AValueIsAppliedAndSentBackToEveryClient) {
 // A packet for every client tells which clients it did not reach and what the network answered,
 // also when a later client was reached.
 TEST_F(ServerTest, SendingToAllTellsWhichClientsFailedAndWhy) {
-    ProtocolPeer first, last;
-    std::optional<ProtocolPeer> gone;
-    gone.emplace();
-    const uint32 goneId = gone->id;
+    ProtocolPeer first, gone, last;
+    const uint32 goneId = gone.id;
     subscribe(first);
-    subscribe(*gone);
+    subscribe(gone);
     subscribe(last);
     ValuePacket packet;
     buildValuePacket(packet, "mixer/ch1/volume", 0, 0.25f);
@@ -346,7 +343,7 @@ TEST_F(ServerTest, SendingToAllTellsWhichClientsFailedAndWhy) {
     EXPECT_TRUE(report.succeeded());
     EXPECT_FALSE(report.getError().failed());
 
-    gone.reset();  // still subscribed, no longer reachable
+    net.unregisterPacketHandler(&gone);  // still subscribed, no longer reachable
     report = root->sendToAll(&packet.param.header, 0);
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures[0].clientId, goneId);
