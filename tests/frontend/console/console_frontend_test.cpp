@@ -152,7 +152,7 @@ protected:
         frontEnd->attach();
         // The test reads for the event loop: a read finds what was typed or nothing, never waits.
         ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
-        input = adopt(new ConsoleInput(ends[0], *frontEnd, output));
+        input = adopt(new ConsoleInput(ends[0], *frontEnd));
     }
     void TearDown() override {
         input = nullptr;
@@ -200,7 +200,7 @@ protected:
         ASSERT_EQ(::write(ends[1], script.data(), script.size()), ssize_t(script.size()));
         int waiting = 0;
         do
-            input->onReadable(ends[0]);
+            input->onReadable();
         while (::ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting > 0);
     }
     // Time passes: the network's events, the host's answers, and the idle pass's redraw.
@@ -308,7 +308,7 @@ TEST_F(ConsoleFrontEndTest, AnOpenedHostShowsItsTree) {
     ASSERT_NE(tempo.find("132"), std::string::npos) << tempo;
     const std::vector<std::string> lines = printed();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "== host Tessaly 4.1 Win ==");
+    EXPECT_EQ(lines[0], "== host Tessaly 4.1 Win at 127.0.0.1 ==");
     for (const std::string& expected : {
              std::string("title: Song A"),
              std::string("connection: connected"),
@@ -426,14 +426,37 @@ TEST_F(ConsoleFrontEndTest, CloseEndsTheSessionAndTheHostOpensAgain) {
     openListedHost();
 }
 
-TEST_F(ConsoleFrontEndTest, AHostThatGoesAwayBringsBackTheStartPage) {
+TEST_F(ConsoleFrontEndTest, AHostThatGoesAwayBringsBackTheStartPageWithTheReason) {
     openFirstHost();
     printed();
     net.withdraw(host->getServerId());
     settle();
     EXPECT_EQ(frontEnd->getShownPanel(), nullptr);
+    const std::string reason = "network error: lost host Tessaly 4.1 Win at 127.0.0.1: it left the network or stopped answering";
+    EXPECT_EQ(printed(), (std::vector<std::string>{"== start page ==", "hosts: none found", reason}));
+    settle(1000);
+    EXPECT_TRUE(printed().empty()) << "the reason stays until the next action";
+
+    type("help\n");
+    settle();
     const std::vector<std::string> lines = printed();
-    EXPECT_EQ(lines, (std::vector<std::string>{"== start page ==", "hosts: none found"}));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "network error: -");
+}
+
+TEST_F(ConsoleFrontEndTest, CloseGivesNoReasonAndAHostOpenedTwiceClosesToItsIdleRow) {
+    openFirstHost();
+    type("open 1\n");  // open already: shown again
+    settle(DAWNetworkItem::kOpenDelay);
+    settle();
+    printed();
+    type("close\n");
+    settle();
+    const std::vector<std::string> lines = printed();
+    EXPECT_TRUE(contains(lines, "host 1: Tessaly | 4.1 Win | 127.0.0.1 | -")) << ::testing::PrintToString(lines);
+    EXPECT_FALSE(anyStartsWith(lines, "network error:")) << ::testing::PrintToString(lines);
+    settle(1000);
+    EXPECT_TRUE(printed().empty()) << "no row stays \"connecting\"";
 }
 
 //------------------------------------------------------------------------------------------
@@ -471,7 +494,7 @@ TEST_F(ConsoleFrontEndTest, BadCommandsAndPathsAnswerOneErrorLine) {
         {true, "get /tempo", "error: no parameter /tempo"},
         {true, "get ../../x/tempo", "error: no parameter ../../x/tempo"},
         {true, "set transport/tempo", "error: usage: set PATH VALUE"},
-        {true, "set document/title Other", "error: document/title cannot be changed"},
+        {true, "set document/title Other", "error: document/title cannot be changed: it is read-only"},
         {true, "set nowhere/volume 1", "error: no parameter nowhere/volume"},
     };
     bool open = false;
@@ -530,12 +553,13 @@ TEST_F(ConsoleFrontEndTest, OnATerminalOnlyChangedLinesAreRewrittenInPlace) {
     Quorix::Test::runEvents(net, *manager);
     EXPECT_EQ(screen->redraw(), 1);
     const std::string error = written();
-    EXPECT_EQ(error.rfind("\x1b[3;1H\x1b[2Knetwork error: ", 0), 0u) << error;  // its line, in place
+    // Its line, in place, the cursor kept where the user types.
+    EXPECT_EQ(error.rfind("\x1b" "7\x1b[3;1H\x1b[2Knetwork error: ", 0), 0u) << error;
+    EXPECT_EQ(error.substr(error.size() - 2), "\x1b" "8");
 
     type("rescan\n");
     EXPECT_EQ(screen->redraw(), 1);
-    const std::string cleared = written();
-    EXPECT_EQ(cleared.rfind("\x1b[3;1H\x1b[2K\x1b[", 0), 0u) << cleared;  // the line emptied
+    EXPECT_EQ(written(), "\x1b" "7\x1b[3;1H\x1b[2K\x1b" "8");  // the line emptied
 }
 
 //------------------------------------------------------------------------------------------
