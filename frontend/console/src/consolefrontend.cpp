@@ -5,7 +5,6 @@
 #include <cmath>
 #include <sstream>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "quorix/component/universalcomponent.h"
 #include "quorix/discovery/dawhostlist.h"
@@ -222,7 +221,9 @@ void ConsoleFrontEnd::setWindowOpen(Window& window, bool open) {
 }
 
 void ConsoleFrontEnd::windowLost(const Window& window) {
-    if (userClosing)
+    // The user's "close" is no loss; the windows that the start page closes keep the reason of
+    // the one that went away first.
+    if (userClosing || (startPageComing && !lostReason.empty()))
         return;
     lostReason = "lost " + (window.label.empty() ? std::string("the host") : window.label) +
                  ": it left the network or stopped answering";
@@ -271,8 +272,10 @@ void ConsoleFrontEnd::openWindowClass(const CString& windowClass) {
     for (const Window& window : windows)
         if (window.open)
             open.push_back(window.name);
+    startPageComing = true;
     for (const String& name : open)
         closeWindow(name);
+    startPageComing = false;
 }
 
 Component* ConsoleFrontEnd::getShownPanel() const {
@@ -719,11 +722,11 @@ void ConsoleFrontEnd::stop(const std::vector<std::string>&, const std::string&) 
 }
 
 void ConsoleFrontEnd::transport(const char* name) {
-    IParameter* parameter = parameterOf(childComponent(shownTree(), "transport"), name);
     if (!getShownPanel()) {
         error("no host is open");
         return;
     }
+    IParameter* parameter = parameterOf(childComponent(shownTree(), "transport"), name);
     if (!parameter) {
         error(std::string("the host has no transport/") + name);
         return;

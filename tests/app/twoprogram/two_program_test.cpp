@@ -2,7 +2,8 @@
 // discovery port and namespace of the test's own): the program lists the host, opens it, sends a
 // volume that the host keeps, sees the meters and the position move while the host plays, shows
 // the host's loss and its reason within 3.5 s when it is killed while open and lists and opens it
-// again once it is back; and fast sets, 5 ms apart, never show an older value on the sender.
+// again once it is back; fast sets, 5 ms apart, never show an older value on the sender, and a
+// host frozen while open brings back the start page with the reason.
 #include "nembra_test_support.h"
 #include "program_process.h"
 #include "temporary_folder.h"
@@ -114,7 +115,7 @@ TEST_F(TwoProgramTest, FindsOpensFollowsLosesAndFindsTheHostAgain) {
 
 // 100 sets 5 ms apart: the host echoes each, and the sender holds back the echoes of the sets
 // before its last, as it does for a fader, so no value it shows goes backwards.
-TEST_F(TwoProgramTest, FastSetsNeverGoBackOnTheSender) {
+TEST_F(TwoProgramTest, FastSetsNeverGoBackOnTheSenderAndAFrozenHostIsReported) {
     auto host = startHost();
     ASSERT_FALSE(HasFailure());
     auto program = startProgram();
@@ -139,6 +140,13 @@ TEST_F(TwoProgramTest, FastSetsNeverGoBackOnTheSender) {
     ASSERT_GE(values.size(), 100u);
     for (size_t i = 1; i < values.size(); i++)
         EXPECT_GE(values[i], values[i - 1]) << "value " << i << " of " << values.size() << "\n" << shown;
+
+    // Frozen while open: the start page comes back with the reason; thawed, the host is back.
+    const size_t frozen = program->log.size();
+    host->signal(SIGSTOP);
+    ASSERT_TRUE(program->waitFor("network error: lost host Tessaly 3.0.0.0 (Demo Mode)", 10s, frozen)) << program->log;
+    host->signal(SIGCONT);
+    ASSERT_TRUE(program->waitFor("host 1: " + std::string(kHostRow), kStepLimit, frozen)) << program->log;
 
     program->endInput();
     EXPECT_EQ(program->wait(), 0) << program->log;

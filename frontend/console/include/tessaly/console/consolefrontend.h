@@ -167,6 +167,7 @@ private:
     ScreenSize screenSize;            // the size they were drawn for
     std::string lastReply;            // the reply line on a terminal
     bool userClosing = false;         // a "close" of the user is under way
+    bool startPageComing = false;     // the start page closes the host windows
     std::string lostReason;
     int32 redraws = 0;
 
