@@ -609,23 +609,29 @@ TEST_F(ConsoleFrontEndTest, EveryWindowChangePrintsItsHeading) {
     server.category = "DAW";
     net.announce(second->getServerId(), server);
     settle();
-    openListedHost();
+    // Hosts alike are listed in an order of their own: the titles tell which is which.
     printed();
+    openListedHost();
+    std::vector<std::string> lines = printed();
+    const bool firstIsA = contains(lines, "title: Song A");
+    ASSERT_TRUE(firstIsA || contains(lines, "title: Song Two")) << ::testing::PrintToString(lines);
+    const std::string first = firstIsA ? "title: Song A" : "title: Song Two";
+    const std::string other = firstIsA ? "title: Song Two" : "title: Song A";
 
     type("open 2\n");
     settle(DAWNetworkItem::kOpenDelay);
     settle();
-    std::vector<std::string> lines = printed();
+    lines = printed();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "== host Tessaly 4.1 Win at 127.0.0.1 ==");
-    EXPECT_TRUE(contains(lines, "title: Song Two")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(contains(lines, other)) << ::testing::PrintToString(lines);
 
     type("close\n");
     settle();
     lines = printed();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "== host Tessaly 4.1 Win at 127.0.0.1 ==");
-    EXPECT_TRUE(contains(lines, "title: Song A")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(contains(lines, first)) << ::testing::PrintToString(lines);
 
     type("close\n");
     settle();
