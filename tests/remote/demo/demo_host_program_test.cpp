@@ -54,6 +54,23 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"EndOfInput", {"--stdin"}, 0, nullptr, true}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
+// Typed lines are read as the console reads them: a line past the limit is dropped whole,
+// with one error, and is no command.
+TEST(DemoHostProgramInputTest, AnOverlongLineIsDroppedWithOneError) {
+    const Nembra::Test::TestSpace space = Nembra::Test::makeTestSpace();
+    ProgramProcess host(TESSALY_DEMO_HOST, {"--stdin"},
+                        {{"NEMBRA_DISCOVERY_PORT", std::to_string(space.port)}, {"NEMBRA_NAMESPACE", space.name}},
+                        true);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(host.waitFor("Demo host published\n", std::chrono::seconds(180))) << host.log;
+    ASSERT_TRUE(host.type(std::string(6000, 'x') + "quit\n"));
+    ASSERT_TRUE(host.waitFor("error: input line longer than 4096 bytes: ignored\n", std::chrono::seconds(60))) << host.log;
+    ASSERT_TRUE(host.type("quit\n"));
+    EXPECT_EQ(host.wait(), 0) << host.log;
+    const std::string error = "error: input line longer";
+    EXPECT_EQ(host.log.find(error), host.log.rfind(error)) << host.log;
+}
+
 TEST(DemoHostProgramArgumentsTest, AnUnknownArgumentIsRefused) {
     ProgramProcess host(TESSALY_DEMO_HOST, {"--bogus"}, {}, false);
     ASSERT_TRUE(host.started());
