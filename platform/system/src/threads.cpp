@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -38,7 +39,7 @@ public:
 
     bool start() override {
         std::lock_guard<std::mutex> guard(lock);
-        if (started)
+        if (started || terminated)
             return false;
         retain();  // the thread's own reference, released when it ends
         if (pthread_create(&thread, nullptr, run, this) != 0) {
@@ -49,7 +50,12 @@ public:
         return true;
     }
 
-    bool terminate() override { return false; }
+    bool terminate() override {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!started)
+            terminated = true;
+        return !started || ended;
+    }
 
     bool wait(int32 milliseconds) override {
         std::unique_lock<std::mutex> guard(lock);
@@ -73,6 +79,7 @@ private:
     pthread_t thread{};
     bool started = false;
     bool ended = false;
+    bool terminated = false;  // before it was started: it never runs
 
     // Marks the end, then drops the thread's reference.
     struct EndGuard {
@@ -110,6 +117,14 @@ int64 GetSystemTicks() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return int64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+ThreadID GetThreadSelfID() {
+    return ThreadID(gettid());
+}
+
+ThreadID GetMainThread() {
+    return ThreadID(getpid());  // the first thread's id is the process id
 }
 
 ThreadLocalSlot CreateThreadLocalSlot(ThreadLocalCleanup cleanup) {

@@ -99,10 +99,11 @@ TEST(NativeThreadTest, RunsTheEntryWithItsHolderAndName) {
     worker.wake.notify_all();
     EXPECT_TRUE(thread->wait(-1));
     EXPECT_TRUE(worker.finished);
-    EXPECT_FALSE(thread->terminate());
+    EXPECT_TRUE(thread->terminate()) << "an ended thread is over";
     thread->release();
 }
 
+// terminate tells whether the thread is over; it never kills a running one.
 TEST(NativeThreadTest, TerminateNeverKillsTheThread) {
     Worker worker;
     INativeThread* thread = CreateNativeThread(Worker::run, nullptr, &worker);
@@ -120,7 +121,42 @@ TEST(NativeThreadTest, TerminateNeverKillsTheThread) {
     worker.wake.notify_all();
     EXPECT_TRUE(thread->wait(5000));
     EXPECT_TRUE(worker.finished);
+    EXPECT_TRUE(thread->terminate());
     thread->release();
+}
+
+TEST(NativeThreadTest, ATerminatedThreadThatNeverStartedNeverRuns) {
+    Worker worker;
+    INativeThread* thread = CreateNativeThread(Worker::run, nullptr, &worker);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(thread->terminate());
+    EXPECT_FALSE(thread->start());
+    {
+        std::lock_guard<std::mutex> guard(worker.lock);
+        worker.go = true;  // a thread that started all the same ends at once
+    }
+    worker.wake.notify_all();
+    EXPECT_TRUE(thread->wait(-1));
+    EXPECT_TRUE(thread->terminate());
+    thread->release();
+    EXPECT_FALSE(worker.ran);
+}
+
+TEST(ThreadIdTest, TheMainThreadIsTheFirstThreadOfTheProcess) {
+    // The test program runs its tests on its first thread.
+    const ThreadID self = GetThreadSelfID();
+    EXPECT_EQ(self, GetMainThread());
+    EXPECT_EQ(GetThreadSelfID(), self);
+
+    ThreadID other = 0, mainSeenThere = 0;
+    std::thread worker([&] {
+        other = GetThreadSelfID();
+        mainSeenThere = GetMainThread();
+    });
+    worker.join();
+    EXPECT_NE(other, self);
+    EXPECT_NE(other, 0);
+    EXPECT_EQ(mainSeenThere, self);
 }
 
 TEST(NativeThreadTest, ReleasedWhileRunningFinishesOnItsOwn) {

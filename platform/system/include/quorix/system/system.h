@@ -372,6 +372,33 @@ protected:
     ~IObjectFactory() = default;
 };
 
+// A class as the plug-in manager describes it.
+struct PlugInClassDescription {
+    UID classID;
+    String name;
+};
+
+// Optional interface of a factory: describes the classes it makes.
+struct IClassDescriber : IUnknown {
+    QUORIX_DECLARE_IID(0x4CD31D64, 0x86C1, 0x48CB, 0x85, 0xDF, 0x01, 0x9E, 0xF9, 0xEA, 0x46, 0x58)
+    // True, with the name filled in, for a class the factory makes.
+    virtual bool describeClass(PlugInClassDescription& description, const UID& classID) = 0;
+
+protected:
+    ~IClassDescriber() = default;
+};
+
+// Optional interface of an instance that keeps the class it was made as: the plug-in manager
+// tells it right after a factory made it, and asks it for the class description.
+struct IPlugInInstance : IUnknown {
+    QUORIX_DECLARE_IID(0x82C894D7, 0x8DCE, 0x416F, 0x95, 0xE7, 0xD0, 0xB1, 0x3C, 0xD7, 0x73, 0xEA)
+    virtual void setPlugInClassID(const UID& classID) = 0;
+    virtual const UID& getPlugInClassID() = 0;  // null (all zero) until set
+
+protected:
+    ~IPlugInInstance() = default;
+};
+
 struct IPlugInManager : IUnknown {
     QUORIX_DECLARE_IID(0x2DF1E57F, 0x8776, 0x4A5A, 0x8F, 0x7A, 0xDF, 0xC8, 0x91, 0x07, 0xC3, 0xC5)
     // The manager keeps a reference to the factory (queried for IObjectFactory);
@@ -379,10 +406,16 @@ struct IPlugInManager : IUnknown {
     virtual tresult registerFactory(IUnknown* factory) = 0;
     virtual tresult unregisterFactory(IUnknown* factory) = 0;
     // Asks the factories in registration order; kClassNotRegistered when none makes the
-    // class (object is then untouched).
+    // class (object is then untouched). A new instance that answers IPlugInInstance learns the
+    // class id.
     virtual tresult createInstance(const UID& classID, const UID& iid, void** object) = 0;
     // Gives back an instance that createInstance made (its reference is released).
     virtual void releaseInstance(IUnknown* object) = 0;
+    // The class of an instance made by class id: the id it keeps (IPlugInInstance) with the
+    // name that the first registered factory describing that class gives (IClassDescriber).
+    // False, with description untouched, for an object that keeps no class id, or a class
+    // that no factory describes.
+    virtual bool getClassDescription(PlugInClassDescription& description, IUnknown* object) = 0;
 
 protected:
     ~IPlugInManager() = default;
