@@ -25,6 +25,7 @@ std::string pathOf(const IUrl& url) {
 // A home of its own, no overrides; the names and the content folder put back afterwards.
 class SystemNamesTest : public ::testing::Test {
 protected:
+    SystemNamesTest() { GetSystem()->setApplicationNames(String(), String(), 0); }
     ~SystemNamesTest() override {
         GetSystem()->setApplicationNames(String(), String(), 0);
         GetSystem()->setLocation(Url(), ISystem::kContentLocation);
@@ -48,7 +49,7 @@ TEST_F(SystemNamesTest, TheFoldersCarryTheTitleGivenToTheSystem) {
     const struct {
         const char* title;
         const char* folder;
-    } cases[] = {{nullptr, "Tessaly Remote"},  // before any names are given
+    } cases[] = {{nullptr, "Tessaly Remote"},  // no title given
                  {"Tessaly Remote", "Tessaly Remote"},
                  {"Other App", "Other App"},
                  {"../up/and:away", ".._up_and_away"},  // one plain name, never a path
