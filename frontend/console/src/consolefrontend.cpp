@@ -477,13 +477,15 @@ void ConsoleFrontEnd::interpretLine(const std::string& line) {
         setLuminance(words);
     else if (command == "language")
         setLanguage(words);
+    else if (command == "options")
+        options(words, line);
     else
         error("unknown command \"" + command + "\" (try \"help\")");
 }
 
 void ConsoleFrontEnd::help() {
     reply("commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, close, "
-          "luminance dark|light|sync, language CODE, help, quit");
+          "luminance dark|light|sync, language CODE, options [PAGE [PARAM VALUE]], help, quit");
 }
 
 void ConsoleFrontEnd::requestQuit() {

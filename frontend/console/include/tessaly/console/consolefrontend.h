@@ -162,6 +162,7 @@ private:
     void closeHost();
     void setLuminance(const std::vector<std::string>& words);
     void setLanguage(const std::vector<std::string>& words);
+    void options(const std::vector<std::string>& words, const std::string& line);  // optionscommand.cpp
 };
 
 class ConsoleInput : public Object, public IDescriptorHandler, public ITerminationHandler {
