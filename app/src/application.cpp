@@ -353,7 +353,11 @@ class RestartAnswer : public Object, public IAsyncCompletionHandler {
 public:
     explicit RestartAnswer(Application& application) : application(share(&application)) {}
 
-    void onCompleted(IAsyncOperation& operation) override { application->onRestartAnswered(operation); }
+    void onCompleted(IAsyncOperation& operation) override {
+        AutoPtr<Application> answered = std::move(application);  // once; the operation may keep this step
+        if (answered)
+            answered->onRestartAnswered(operation);
+    }
 
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, IAsyncCompletionHandler)

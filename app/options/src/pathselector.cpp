@@ -10,12 +10,18 @@ DEFINE_CLASS_RECORD(PathSelector, Component, nullptr, CLASS_CREATE_FUNCTION(Path
 
 namespace {
 
-// Waits for the folder dialog; keeps the selector and the dialog until it has answered.
+// Waits for the folder dialog; keeps the selector and the dialog until it has answered, then
+// lets go of them (the dialog may keep its operation, and the operation this step).
 class FolderAnswer : public Object, public IAsyncCompletionHandler {
 public:
     FolderAnswer(PathSelector& selector, IFolderSelector& dialog) : selector(share(&selector)), dialog(share(&dialog)) {}
 
-    void onCompleted(IAsyncOperation& operation) override { selector->folderChosen(operation, *dialog); }
+    void onCompleted(IAsyncOperation& operation) override {
+        AutoPtr<PathSelector> answered = std::move(selector);
+        AutoPtr<IFolderSelector> chooser = std::move(dialog);
+        if (answered && chooser)
+            answered->folderChosen(operation, *chooser);
+    }
 
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, IAsyncCompletionHandler)

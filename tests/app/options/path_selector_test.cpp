@@ -66,6 +66,7 @@ class PathSelectorTest : public OptionsTest {
 protected:
     PathSelectorTest() { selector->addObserver(recorder.asObserver()); }
     ~PathSelectorTest() override {
+        dialog->operation = nullptr;  // a question never answered holds the selector and the dialog
         selector->removeObserver(recorder.asObserver());
         if (dialogRegistered)
             GetPlugInManager()->unregisterFactory(dialog->unknown());
@@ -140,7 +141,7 @@ TEST_F(PathSelectorTest, TheDialogsAnswerSetsThePathOnlyWhenAFolderWasChosen) {
         EXPECT_EQ(pathText(*selector), "/srv/start") << "nothing until the dialog answers";
         dialog->answer(result, "/srv/chosen");
         EXPECT_EQ(pathText(*selector), expected) << result;
-        dialog->operation = nullptr;
+        EXPECT_EQ(selector->getRetainCount(), 1u) << "the answered step lets go, though the dialog keeps it";
     }
 }
 
