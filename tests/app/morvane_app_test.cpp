@@ -149,6 +149,7 @@ protected:
         GetAlertService()->queueAnswer(answer);
         ListParam& list = locale->getLanguageList();
         list.setValue(Variant(int64(list.countEntries() - 1)), true);
+        GetSignalHandler()->flush();  // the answer to the restart question
     }
     IParameter* luminanceChoice() { return application->getParameters().findParameter("luminanceOption"); }
 
@@ -165,8 +166,8 @@ TEST_F(MorvaneAppTest, StartupRunsItsStepsInOrderAndShutdownUndoesThem) {
     const std::vector<std::string> started = {
         "application",     "theme",           "web service v1", "web service v2",       "network",
         "host list",       "demo host",       "host aliases",   "colour scheme option", "luminance option",
-        "languages",       "locale option",   "workspace",      "plug-ins",             "services",
-        "run mode"};
+        "languages",       "locale option",   "framework options", "workspace",         "plug-ins",
+        "services",        "run mode"};
     EXPECT_EQ(steps, started);
 
     // What the steps left behind.
@@ -187,6 +188,13 @@ TEST_F(MorvaneAppTest, StartupRunsItsStepsInOrderAndShutdownUndoesThem) {
     ASSERT_NE(locale, nullptr);
     EXPECT_TRUE(locale->getRestartOnChange());
     EXPECT_NE(colorParameter("combinedLuminance"), nullptr);
+    // The framework's pages follow the application's own, for the console's "options".
+    UserOptionList& pages = UserOptionManager::instance().getMainList();
+    ASSERT_EQ(pages.countOptions(), 7);
+    const char* const names[] = {"ColorSchemeOptionMain", "LocaleOption", "ContentLocationOption", "AutoSaveOption",
+                                 "UserInterfaceOption", "", ""};
+    for (int32 i = 0; i < pages.countOptions(); i++)
+        EXPECT_EQ(text(pages.getOption(i)->getName()), names[i]) << i;
     EXPECT_EQ(text(WebAPIV1Server::instance().getServiceAddress().getProtocol()), "https");
     EXPECT_TRUE(Server::instance().hasServiceAddress());
     EXPECT_TRUE(GetWindowManager()->isWorkspaceOpen());

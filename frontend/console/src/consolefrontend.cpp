@@ -583,6 +583,7 @@ const ConsoleFrontEnd::Command ConsoleFrontEnd::kCommands[] = {
     {"close", &ConsoleFrontEnd::closeHost},
     {"luminance", &ConsoleFrontEnd::setLuminance},
     {"language", &ConsoleFrontEnd::setLanguage},
+    {"options", &ConsoleFrontEnd::options},
 };
 
 void ConsoleFrontEnd::interpretLine(const std::string& line) {
@@ -613,7 +614,7 @@ void ConsoleFrontEnd::quit(const std::vector<std::string>&, const std::string&) 
 
 void ConsoleFrontEnd::help(const std::vector<std::string>&, const std::string&) {
     reply("commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, close, "
-          "luminance dark|light|sync, language CODE, help, quit");
+          "luminance dark|light|sync, language CODE, options [PAGE [PARAM VALUE]], help, quit");
 }
 
 void ConsoleFrontEnd::requestQuit() {

@@ -213,6 +213,7 @@ private:
     void closeHost(const std::vector<std::string>& words, const std::string& line);
     void setLuminance(const std::vector<std::string>& words, const std::string& line);
     void setLanguage(const std::vector<std::string>& words, const std::string& line);
+    void options(const std::vector<std::string>& words, const std::string& line);  // optionscommand.cpp
 };
 
 class ConsoleInput : public Object, public ILineReceiver, public ITerminationHandler {

@@ -319,14 +319,28 @@ struct ISystem : IUnknown {
     static constexpr uint32 kSettingsLocation = fourCC("Sett");    // the user's settings
     static constexpr uint32 kAppsLocation = fourCC("Apps");        // the application's own files
     static constexpr uint32 kSharedAppsLocation = fourCC("xAps");  // the same, shared
+    static constexpr uint32 kContentLocation = fourCC("Cont");     // the user's content
 
-    // The folder as a native folder Url (made when missing); false (url untouched) for an
-    // unknown code or when the folder cannot be made. 'Sett' is $TESSALY_SETTINGS_DIR when
-    // set, else $XDG_CONFIG_HOME/Tessaly Remote (default ~/.config); 'Apps' and 'xAps' are
-    // $TESSALY_APPS_DIR when set, else $XDG_DATA_HOME/Tessaly Remote (default
-    // ~/.local/share).
+    // The folder as a native folder Url (made when missing, except 'Cont'); false (url
+    // untouched) for an unknown code or when the folder cannot be made. 'Sett' is
+    // $TESSALY_SETTINGS_DIR when set, else $XDG_CONFIG_HOME/<application> (default
+    // ~/.config); 'Apps' and 'xAps' are $TESSALY_APPS_DIR when set, else
+    // $XDG_DATA_HOME/<application> (default ~/.local/share); 'Cont' is the folder given to
+    // setLocation, else $TESSALY_CONTENT_DIR when set, else $XDG_DOCUMENTS_DIR/<application>
+    // (default ~/Documents), whether it exists or not. <application> is the title given to
+    // setApplicationNames, "Tessaly Remote" until then.
     virtual bool getLocation(IUrl& url, uint32 location) = 0;
     virtual void getLocalTime(DateTime& time) = 0;
+
+    // The application's company and title. The title, made a valid file name, names the
+    // application's folders (see getLocation); an empty title brings back "Tessaly Remote".
+    // No flags are defined (0).
+    virtual void setApplicationNames(const String& company, const String& title, int32 flags) = 0;
+    virtual void getApplicationNames(String& company, String& title) = 0;
+    // Makes url the location of the code from now on; only 'Cont' can be set, and an empty
+    // url brings its default back. False, and nothing changes, for another code or for a url
+    // that is not a native folder with an absolute path.
+    virtual bool setLocation(const IUrl& url, uint32 location) = 0;
 
 protected:
     ~ISystem() = default;
