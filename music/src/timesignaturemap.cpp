@@ -153,9 +153,13 @@ TimeSignatureMapSegment* TimeSignatureMap::findWorking(double position) {
 }
 
 void TimeSignatureMap::shiftAfter(double position, double delta) {
+    shiftAfter(position, delta, 0);
+}
+
+void TimeSignatureMap::shiftAfter(double position, double delta, size_t first) {
     if (delta == 0.0)
         return;
-    for (size_t i = 0; i < working.size(); i++) {
+    for (size_t i = first; i < working.size(); i++) {
         TimeSignatureMapSegment& segment = working[i];
         if (!(segment.start > position))
             continue;
@@ -193,6 +197,8 @@ void TimeSignatureMap::setTimeSignature(double position, int32 numerator, int32 
     TimeSignatureMapSegment* found = findWorking(position);
     if (!found)
         return;
+    // Segments before the one found do not change: the work starts there.
+    const size_t index = size_t(found - working.data());
     const double newLength = 4.0 / denominator * numerator;
     if (found->start != position) {
         const double shift = (found->end - position) / found->barLength * (newLength - found->barLength);
@@ -200,7 +206,7 @@ void TimeSignatureMap::setTimeSignature(double position, int32 numerator, int32 
         segment.barLength = newLength;
         segment.numerator = numerator;
         segment.denominator = denominator;
-        shiftAfter(position, shift);
+        shiftAfter(position, shift, index);
         insertSegment(segment);
     } else {
         found->numerator = numerator;
@@ -208,13 +214,17 @@ void TimeSignatureMap::setTimeSignature(double position, int32 numerator, int32 
         found->barLength = newLength;
         const double delta = double(int64(found->endBar) - found->startBar) * newLength - (found->end - found->start);
         found->end += delta;
-        shiftAfter(found->start, delta);
+        shiftAfter(found->start, delta, index);
     }
-    update();
+    updateFrom(index);
 }
 
 void TimeSignatureMap::update() {
-    for (size_t i = 0; i < working.size(); i++) {
+    updateFrom(0);
+}
+
+void TimeSignatureMap::updateFrom(size_t first) {
+    for (size_t i = first; i < working.size(); i++) {
         TimeSignatureMapSegment& segment = working[i];
         // Only accepted signatures reach the lists; this keeps bars of some length whatever
         // a caller put in.

@@ -193,12 +193,22 @@ void MediaTimeContext::format(String& text, const MediaTime& time, int32 style) 
         text = String::fromASCII("0");
 }
 
-bool MediaTimeContext::parse(MediaTime& time, const String& text) const {
-    if (text.isEmpty())
+bool MediaTimeContext::parse(MediaTime& time, const String& text, TimeTextError* error) const {
+    TimeTextError ignored;
+    TimeTextError& why = error ? *error : ignored;
+    why = TimeTextError();
+    if (text.isEmpty()) {
+        why.code = TimeTextError::kEmptyText;
         return false;
+    }
     const MutableCString ascii(text, Encoding::kASCII);
     TimeTextScanner scanner(ascii.text());
     const MediaTimeContext* context = time.getContext();
+    auto fail = [&](TimeTextError::Code code) {
+        why.code = code;
+        why.position = scanner.getPosition();
+        return false;
+    };
 
     // Up to count fields with the widths, separated by the separators; the number read.
     auto readFields = [&](int64* fields, const int32* widths, const char* separators, int32 count) {
@@ -217,7 +227,7 @@ bool MediaTimeContext::parse(MediaTime& time, const String& text) const {
             int64 f[4] = {};
             const int32 widths[] = {2, 2, 2, 3};
             if (readFields(f, widths, "::.", 4) == 0)
-                return false;
+                return fail(TimeTextError::kNoNumber);
             time.setTime(double(f[0]) * 3600.0 + double(f[1]) * 60.0 + double(f[2]) + double(f[3]) * 0.001);
             return true;
         }
@@ -225,33 +235,33 @@ bool MediaTimeContext::parse(MediaTime& time, const String& text) const {
             int64 samples = 0;
             const int32 width = 10;
             if (readFields(&samples, &width, "", 1) != 1)
-                return false;
+                return fail(TimeTextError::kNoNumber);
             time.setTime(double(samples));
             return true;
         }
         case TimeFormats::kMusical: {
             if (!context)
-                return false;
+                return fail(TimeTextError::kNoContext);
             int64 f[4] = {1, 1, 1, 0};
             const int32 widths[] = {0, 2, 2, 2};
             if (readFields(f, widths, "...", 4) == 0)
-                return false;
+                return fail(TimeTextError::kNoNumber);
             const MusicalPosition position{to32(f[0]), to32(f[1]), to32(f[2]), to32(f[3]), 1};
             time.setTime(context->quartersFromPosition(position));
             return true;
         }
         case TimeFormats::kFrames: {
             if (!context)
-                return false;
+                return fail(TimeTextError::kNoContext);
             int64 f[4] = {};
             const int32 widths[] = {2, 2, 2, 2};
             const int32 read = readFields(f, widths, isDropFrameType(context->getFrameType()) ? "::;" : ":::", 4);
             const int32 fields[kMaxTimeFields] = {to32(f[0]), to32(f[1]), to32(f[2]), to32(f[3]), 0};
             joinMediaTime(TimeFieldOptions{}, time, fields, 1);
-            return read > 0;
+            return read > 0 || fail(TimeTextError::kNoNumber);
         }
         default:
-            return false;
+            return fail(TimeTextError::kUnknownFormat);
     }
 }
 

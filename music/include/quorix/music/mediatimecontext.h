@@ -34,6 +34,19 @@ constexpr int32 kPlain = 1;    // the first field without padding
 constexpr int32 kCompact = 2;  // fields that carry nothing are left out
 }  // namespace TimeTextStyle
 
+// Why a time text did not read, and where.
+struct TimeTextError {
+    enum Code : int32 {
+        kNone = 0,
+        kEmptyText,      // nothing to read
+        kNoNumber,       // no number where the format's first field belongs (position: there)
+        kNoContext,      // a musical or frames time needs its context to be read
+        kUnknownFormat,  // the time's format is none of the four
+    };
+    Code code = kNone;
+    int32 position = 0;  // the character at which reading stopped
+};
+
 // A tempo segment as the context hands it out.
 struct TempoSegmentInfo {
     double tempo = 0.0;  // seconds per quarter note at the start
@@ -129,9 +142,10 @@ public:
 
     // Time texts (TimeTextStyle). format replaces text with the time's text; parse reads text
     // written in the time's own format into it and answers true when something was read (a
-    // frames text that reads nothing sets 0 and answers false).
+    // frames text that reads nothing sets 0 and answers false); error tells why not. Fields
+    // are read as far as they match; what follows them is not looked at.
     void format(String& text, const MediaTime& time, int32 style) const;
-    bool parse(MediaTime& time, const String& text) const;
+    bool parse(MediaTime& time, const String& text, TimeTextError* error = nullptr) const;
 
     // The host's compact form: the numbers, "tempoMap" [{ppq, tempo}] and "timeSignatureMap"
     // [{ppq, num, denom}]. Export writes the segments of the zone that holds `within` (all

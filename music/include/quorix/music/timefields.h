@@ -53,12 +53,15 @@ bool scanMusicalPositionText(MusicalPosition& position, const CString& text);
 // stops at the first character that does not match.
 class TimeTextScanner {
 public:
-    explicit TimeTextScanner(const char* text) : at(text ? text : "") {}
+    explicit TimeTextScanner(const char* text) : begin(text ? text : ""), at(begin) {}
 
     bool readNumber(int64& out, int32 width);
     bool readLiteral(char c);
+    // Characters read so far (white space before a number that did not read included).
+    int32 getPosition() const { return int32(at - begin); }
 
 private:
+    const char* begin;
     const char* at;
 };
 

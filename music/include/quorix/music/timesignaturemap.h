@@ -127,6 +127,8 @@ private:
     std::vector<TimeSignatureMapSegment> working;
 
     TimeSignatureMapSegment* findWorking(double position);
+    void shiftAfter(double position, double delta, size_t first);
+    void updateFrom(size_t first);
 };
 
 }  // namespace Quorix
