@@ -156,7 +156,7 @@ MediaTime& MediaTime::addLength(const MediaTimeLength& length) {
 
 int32 MediaTime::getTimeZoneStartBar() const {
     TimeZoneInfo zone;
-    if (!context || !context->getTimeZone(getSeconds(), zone))
+    if (!context || context->getTimeZoneMap().countZones() == 0 || !context->getTimeZone(getSeconds(), zone))
         return 1;
     MusicalPosition position;
     context->getMusicalPosition(position, MediaTime(context.get(), TimeFormats::kSeconds, zone.start));

@@ -101,6 +101,8 @@ bool MediaTimeContext::setOffsets(double newTimeOffset, double newFrameOffset, i
 }
 
 bool MediaTimeContext::isOffsetDisplayedAt(const MediaTime& at) const {
+    if (zoneMap->countZones() == 0)
+        return false;
     const TimeZone* zone = zoneMap->findZone(at.getSeconds());
     return zone && zone->start == 0.0;
 }
@@ -114,7 +116,7 @@ double MediaTimeContext::getDisplayedTimeOffset(const MediaTime& at) const {
 }
 
 int32 MediaTimeContext::getDisplayedBarOffset(const MediaTime& at) const {
-    return isOffsetDisplayedAt(at) ? barOffset : 0;
+    return barOffset != 0 && isOffsetDisplayedAt(at) ? barOffset : 0;
 }
 
 bool MediaTimeContext::hasDisplayedOffset(TimeFormat format) const {

@@ -105,7 +105,7 @@ TempoMap::TempoMap() {
 
 TempoMap::TempoMap(const TempoMap& other)
     : Object(other), timeOffset(other.timeOffset), current(other.current), working(other.working),
-      nextId(other.nextId) {}
+      currentStarts(other.currentStarts), currentStartSeconds(other.currentStartSeconds), nextId(other.nextId) {}
 
 const TempoNode* TempoMap::findNode(const std::vector<TempoNode>& nodes, double value, bool inSeconds) {
     return MusicNumbers::findAtPosition(
@@ -117,8 +117,39 @@ TempoNode* TempoMap::findWorking(double position) {
     return const_cast<TempoNode*>(findNode(working, position, false));
 }
 
+const TempoNode* TempoMap::findCurrent(double value, bool inSeconds) const {
+    if (current.empty())
+        return nullptr;
+    if (!(value >= 0.0) || current.size() == 1)
+        return &current.front();
+    if (value >= kMediaTimeEnd)
+        return &current.back();
+    // The last node that starts at or before the value (the first when none does): the node
+    // whose range holds it, as every node ends where the next starts. Each step halves the
+    // range, so the search ends whatever the starts hold.
+    const std::vector<double>& starts = inSeconds ? currentStartSeconds : currentStarts;
+    const double* base = starts.data();
+    size_t count = starts.size();
+    while (count > 1) {
+        const size_t half = count / 2;
+        base = base[half] <= value ? base + half : base;
+        count -= half;
+    }
+    return &current[size_t(base - starts.data())];
+}
+
+void TempoMap::makeCurrent() {
+    current.swap(working);
+    currentStarts.resize(current.size());
+    currentStartSeconds.resize(current.size());
+    for (size_t i = 0; i < current.size(); i++) {
+        currentStarts[i] = current[i].start;
+        currentStartSeconds[i] = current[i].startSeconds;
+    }
+}
+
 const TempoNode* TempoMap::getNodeAt(double position) const {
-    return findNode(current, position, false);
+    return findCurrent(position, false);
 }
 
 double TempoMap::quartersToSeconds(double quarters) const {
@@ -140,7 +171,7 @@ double TempoMap::secondsToQuarters(double seconds) const {
     const double s = seconds - timeOffset;
     if (s < 0.0)
         return s / current.front().startTempo;
-    const TempoNode& node = *findNode(current, s, true);
+    const TempoNode& node = *findCurrent(s, true);
     const double d = s - node.startSeconds;
     if (!isRamp(node))
         return d / node.startTempo + node.start;
@@ -168,7 +199,7 @@ void TempoMap::endEdit(bool cancel) {
     if (editDepth <= 0 || --editDepth > 0 || cancel)
         return;
     update();
-    current.swap(working);
+    makeCurrent();
 }
 
 int32 TempoMap::takeId() {

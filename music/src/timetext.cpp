@@ -12,17 +12,48 @@ namespace Quorix {
 
 namespace {
 
-void appendf(MutableCString& text, const char* format, auto... values) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, format, values...);
-    text.append(buffer);
+// A short text built in place: time texts are at most a few dozen characters.
+class TextBuffer {
+public:
+    bool isEmpty() const { return length == 0; }
+    const char* text() const { return buffer; }
+    void append(const char* text) { appendf("%s", text); }
+    void appendf(const char* format, auto... values) {
+        const int written = std::snprintf(buffer + length, sizeof buffer - size_t(length), format, values...);
+        if (written > 0)
+            length = std::min(length + written, int(sizeof buffer) - 1);
+    }
+
+private:
+    char buffer[128] = {};
+    int length = 0;
+};
+
+void appendf(TextBuffer& text, const char* format, auto... values) {
+    text.appendf(format, values...);
+}
+
+void appendPosition(const MusicalPosition& p, TextBuffer& text, int32 style) {
+    if (style == TimeTextStyle::kCompact) {
+        if (p.beat == 1 && p.sixteenth == 1 && p.remainder == 0)
+            appendf(text, "%d", p.bar);
+        else if (p.sixteenth == 1 && p.remainder == 0)
+            appendf(text, "%d.%d", p.bar, p.beat);
+        else if (p.remainder == 0)
+            appendf(text, "%d.%d.%d", p.bar, p.beat, p.sixteenth);
+        else
+            appendf(text, "%d.%d.%d.%02d", p.bar, p.beat, p.sixteenth, p.remainder);
+    } else {
+        appendf(text, style == TimeTextStyle::kPlain ? "%d.%02d.%02d.%02d" : "%04d.%02d.%02d.%02d", p.bar, p.beat,
+                p.sixteenth, p.remainder);
+    }
 }
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-void appendSeconds(MutableCString& text, const ClockFields& clock, int32 style) {
+void appendSeconds(TextBuffer& text, const ClockFields& clock, int32 style) {
     if (style == TimeTextStyle::kCompact) {
         if (clock.hours > 0)
             appendf(text, "%d:%02d:%02d", clock.hours, clock.minutes, clock.seconds);
@@ -46,7 +77,7 @@ void appendSeconds(MutableCString& text, const ClockFields& clock, int32 style) 
             clock.minutes, clock.seconds, clock.milliseconds);
 }
 
-void appendFrames(MutableCString& text, const int32 fields[kMaxTimeFields], bool dropFrame, int32 style) {
+void appendFrames(TextBuffer& text, const int32 fields[kMaxTimeFields], bool dropFrame, int32 style) {
     const char separator = dropFrame ? ';' : ':';
     if (style != TimeTextStyle::kCompact) {
         appendf(text, "%02d:%02d:%02d%c%02d", fields[0], fields[1], fields[2], separator, fields[3]);
@@ -103,19 +134,9 @@ bool TimeTextScanner::readLiteral(char c) {
 //------------------------------------------------------------------------------------------
 
 void appendMusicalPositionText(const MusicalPosition& p, MutableCString& text, int32 style) {
-    if (style == TimeTextStyle::kCompact) {
-        if (p.beat == 1 && p.sixteenth == 1 && p.remainder == 0)
-            appendf(text, "%d", p.bar);
-        else if (p.sixteenth == 1 && p.remainder == 0)
-            appendf(text, "%d.%d", p.bar, p.beat);
-        else if (p.remainder == 0)
-            appendf(text, "%d.%d.%d", p.bar, p.beat, p.sixteenth);
-        else
-            appendf(text, "%d.%d.%d.%02d", p.bar, p.beat, p.sixteenth, p.remainder);
-    } else {
-        appendf(text, style == TimeTextStyle::kPlain ? "%d.%02d.%02d.%02d" : "%04d.%02d.%02d.%02d", p.bar, p.beat,
-                p.sixteenth, p.remainder);
-    }
+    TextBuffer buffer;
+    appendPosition(p, buffer, style);
+    text.append(buffer.text());
 }
 
 bool scanMusicalPositionText(MusicalPosition& position, const CString& text) {
@@ -138,19 +159,24 @@ bool scanMusicalPositionText(MusicalPosition& position, const CString& text) {
 //------------------------------------------------------------------------------------------
 
 void MediaTimeContext::format(String& text, const MediaTime& time, int32 style) const {
-    text.empty();
-    MediaTime copy(time);
+    // text is replaced at the end, in place when it holds its own string object.
     const TimeFormat format = time.getFormat();
     const MediaTimeContext* context = time.getContext();
 
-    // Hours wrap at 100 (not for musical times).
+    // Hours wrap at 100 (not for musical times): then a wrapped copy is shown.
+    MediaTime wrapped;
+    const MediaTime* shown = &time;
     if (context && format != TimeFormats::kMusical) {
-        const double seconds = copy.getSeconds();
-        if (seconds >= kTimeZoneWindow)
-            copy.setTime(context->convert(std::fmod(seconds, kTimeZoneWindow), TimeFormats::kSeconds, format));
+        const double seconds = time.getSeconds();
+        if (seconds >= kTimeZoneWindow) {
+            wrapped = time;
+            wrapped.setTime(context->convert(std::fmod(seconds, kTimeZoneWindow), TimeFormats::kSeconds, format));
+            shown = &wrapped;
+        }
     }
+    const MediaTime& copy = *shown;
 
-    MutableCString buffer;
+    TextBuffer buffer;
     switch (format) {
         case TimeFormats::kSeconds: {
             ClockFields clock;
@@ -172,7 +198,7 @@ void MediaTimeContext::format(String& text, const MediaTime& time, int32 style) 
             // Bars count from 1 at the start of the time's zone, plus the displayed offset.
             position.bar = MusicNumbers::toInt32(double(position.bar) + 1.0 - time.getTimeZoneStartBar() +
                                                  context->getDisplayedBarOffset(time));
-            appendMusicalPositionText(position, buffer, style);
+            appendPosition(position, buffer, style);
             break;
         }
         case TimeFormats::kFrames: {
@@ -184,9 +210,13 @@ void MediaTimeContext::format(String& text, const MediaTime& time, int32 style) 
         default:
             break;
     }
-    if (copy.getTime() < 0.0)
-        text.appendASCII("-");
-    text.appendASCII(buffer.text());
+    if (copy.getTime() < 0.0) {
+        TextBuffer negative;
+        negative.appendf("-%s", buffer.text());
+        text.assignASCII(negative.text());
+    } else {
+        text.assignASCII(buffer.text());
+    }
 
     if (style == TimeTextStyle::kCompact && text.isEmpty() && copy.getTime() == 0.0 && context &&
         context->hasDisplayedOffset(format))

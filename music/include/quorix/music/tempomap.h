@@ -142,10 +142,16 @@ private:
     double timeOffset = 0.0;
     std::vector<TempoNode> current;
     std::vector<TempoNode> working;
+    // The starts of the current list's nodes in quarters and in seconds, side by side in memory
+    // for the lookups of the queries.
+    std::vector<double> currentStarts;
+    std::vector<double> currentStartSeconds;
     uint32 nextId = 0;
     int32 editDepth = 0;
 
     static const TempoNode* findNode(const std::vector<TempoNode>& nodes, double value, bool inSeconds);
+    const TempoNode* findCurrent(double value, bool inSeconds) const;
+    void makeCurrent();
     TempoNode* findWorking(double position);
     int32 takeId();
     void loadSegment(const TempoSegmentData& segment);
