@@ -4,9 +4,11 @@
 // read says why and leaves the time as it was (a frames text without a number sets 0), one
 // that reads gives
 // a number; the time then prints in every style, and its printed text reads again. Musical
-// position texts and media time parameters read the same bytes.
+// position texts, media time parameters and key signature texts read the same bytes; a major
+// or minor key that reads prints a text that reads as the same key.
 #include "time_fuzz.h"
 
+#include "quorix/music/keysignature.h"
 #include "quorix/music/mediatimeparams.h"
 
 using namespace Quorix;
@@ -63,5 +65,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parameter.getFields(fields);
     parameter.setFields(fields, 1);
     FUZZ_CHECK(std::isfinite(parameter.getTime().getTime()), "parameter time after its fields");
+
+    KeySignatureFormatter formatter;
+    KeyValue key;
+    if (formatter.scan(key, text)) {
+        FUZZ_CHECK(key.root >= SpelledNote::kLowest && key.root <= SpelledNote::kHighest, "a spelled note");
+        String printed;
+        formatter.print(printed, key);
+        KeySignature first;
+        first.intervals = key.intervals;
+        if (first.findScale() == KeyScale::kMajor || first.findScale() == KeyScale::kMinor) {
+            KeyValue again;
+            FUZZ_CHECK(formatter.scan(again, printed), "a printed key reads: " + toUTF8(printed));
+            KeySignature second;
+            second.intervals = again.intervals;
+            FUZZ_CHECK(again.root == key.root && first.findScale() == second.findScale(),
+                       "the same key: " + toUTF8(printed));
+        }
+    }
+    Semitones semitones{};
+    readIntervalText(semitones, MutableCString(text, Encoding::kASCII).text());
     return 0;
 }

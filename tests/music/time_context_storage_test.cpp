@@ -246,6 +246,30 @@ TEST(TimeContextStorageTest, StoredTempoSegments) {
     EXPECT_DOUBLE_EQ(ramp.quartersToSeconds(4.0), 1.5);
 }
 
+// Fault: edits inside an edit scope looked their node up in the list that queries read, so a
+// second change at one position added a second node there instead of changing the first.
+TEST(TimeContextStorageTest, EditsFindTheNodesOfTheirOwnEdit) {
+    TempoMap map;
+    loadMap(map, {tempoSegment(8.0, 1.0), tempoSegment(8.0, 0.25)});
+    ASSERT_EQ(map.countNodes(), 2);
+    EXPECT_EQ(map.getNode(1).startTempo, 0.25);
+    {
+        TempoMap::EditScope edit(map);
+        map.setTempo(16.0, 1.0);
+        map.setTempo(16.0, 0.75);
+    }
+    ASSERT_EQ(map.countNodes(), 3);
+    EXPECT_EQ(map.getTempoAt(20.0), 0.75);
+
+    TimeSignatureMap signatures;
+    signatures.beginEdit();
+    signatures.setTimeSignature(8.0, 3, 4);
+    signatures.setTimeSignature(8.0, 5, 4);
+    signatures.endEdit();
+    ASSERT_EQ(signatures.countSegments(), 2);
+    EXPECT_EQ(signatures.getSegment(1).numerator, 5);
+}
+
 // Faults: stored tempos that are no durations divided by zero or took square roots of negative
 // numbers, and a start that is not a number made the node lookup loop for ever.
 TEST(TimeContextStorageTest, StoredTempoSegmentsThatAreNoTemposAreDropped) {
@@ -321,6 +345,35 @@ TEST(TimeContextStorageTest, StoredSignatureOrderAndPositions) {
                   signatureSegment(16.0, 3, 4), signatureSegment(8.0, 5, 4), signatureSegment(kInf, 3, 4)});
     ASSERT_EQ(map.countSegments(), 2);
     EXPECT_DOUBLE_EQ(map.getSegment(1).start, 16.0);
+}
+
+// Fault (found by fuzzing): a change inside the first bar of a segment snapped onto that
+// segment's start and left it without a bar; saved and loaded again, the map read otherwise.
+TEST(TimeContextStorageTest, SegmentsLeftWithoutABarGo) {
+    TimeSignatureMap map;
+    loadMap(map, {signatureSegment(0.0, 4, 4), signatureSegment(8.0, 3, 4), signatureSegment(9.0, 7, 8)});
+    ASSERT_EQ(map.countSegments(), 2);
+    EXPECT_DOUBLE_EQ(map.getSegment(1).start, 8.0);
+    EXPECT_EQ(map.getSegment(1).numerator, 7);
+
+    loadMap(map, {signatureSegment(5.0, 4, 4), signatureSegment(8.0, 3, 4), signatureSegment(14.0, 7, 8)});
+    Attributes saved;
+    ASSERT_TRUE(map.save(Storage(&saved)));
+    TimeSignatureMap again;
+    ASSERT_TRUE(again.load(Storage(&saved)));
+    ASSERT_EQ(again.countSegments(), map.countSegments());
+    for (double at : {0.0, 5.0, 6.0, 14.0, 20.0}) {
+        EXPECT_EQ(again.getSegmentAt(at).numerator, map.getSegmentAt(at).numerator) << at;
+        EXPECT_EQ(again.getSegmentAt(at).start, map.getSegmentAt(at).start) << at;
+    }
+
+    map.beginEdit();
+    map.reset();
+    map.setTimeSignature(8.0, 3, 4);
+    map.setTimeSignature(9.0, 7, 8);  // inside the first 3/4 bar: from its start
+    map.endEdit();
+    ASSERT_EQ(map.countSegments(), 2);
+    EXPECT_EQ(map.getSegmentAt(8.0).numerator, 7);
 }
 
 TEST(TimeContextStorageTest, StoredContextNumbers) {

@@ -111,7 +111,8 @@ public:
     int32 countWorkingSegments() const { return int32(working.size()); }
     const TimeSignatureMapSegment& getWorkingSegment(int32 index) const { return working[size_t(index)]; }
     // Recomputes bar lengths, bar numbers and ends, and snaps every segment that is not
-    // anchored to a bar line of the one before it.
+    // anchored to a bar line of the one before it; a segment left without a bar by the one
+    // after it snapping onto its start is removed.
     void update();
 
     // Storage: the current list as anonymous TimeSignatureMapSegment objects in the storage's
@@ -129,6 +130,7 @@ private:
     TimeSignatureMapSegment* findWorking(double position);
     void shiftAfter(double position, double delta, size_t first);
     void updateFrom(size_t first);
+    void computeFrom(size_t first);
 };
 
 }  // namespace Quorix
