@@ -370,8 +370,14 @@ void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) 
     if (intOf(parameterOf(transport, "record")) != 0)
         state += ", recording";
     rows.push_back({"transport", state});
-    rows.push_back({"position", textOf(parameterOf(transport, "primaryTime")) + " | " +
-                                    textOf(parameterOf(transport, "secondaryTime"))});
+    // The song position as time and as bars and beats: the transport's media times where it has
+    // them, else the host's texts.
+    auto position = [&](const char* mediaTime, const char* hostText) {
+        IParameter* parameter = parameterOf(transport, mediaTime);
+        return textOf(parameter ? parameter : parameterOf(transport, hostText));
+    };
+    rows.push_back({"position", position("primaryMediaTime", "primaryTime") + " | " +
+                                    position("secondaryMediaTime", "secondaryTime")});
 
     for (const char* groupName : {"channel", "main"}) {
         Component* group = childComponent(tree, (std::string("mixer/") + groupName).c_str());

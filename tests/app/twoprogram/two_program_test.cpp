@@ -87,7 +87,7 @@ TEST_F(TwoProgramTest, FindsOpensFollowsLosesAndFindsTheHostAgain) {
     // Playing: the position and the meters move.
     size_t mark = program->log.size();
     ASSERT_TRUE(typeAndWait(*program, "play", "transport: playing")) << program->log;
-    ASSERT_TRUE(program->waitFor("position: 0:00:0", kStepLimit, mark)) << program->log;
+    ASSERT_TRUE(program->waitFor("position: 00:00:0", kStepLimit, mark)) << program->log;
     ASSERT_TRUE(program->waitFor("[#", kStepLimit, mark)) << program->log;
     ASSERT_TRUE(typeAndWait(*program, "stop", "transport: stopped")) << program->log;
 

@@ -615,6 +615,38 @@ TEST_F(DemoHostTest, AnEntryCountBeyondTheRecordIsClampedToItsEntries) {
     }
 }
 
+// A demo whose song position is held in samples.
+class SampleClockDemo : public DAWDemoComponent {
+public:
+    SampleClockDemo() { position = MediaTime(position.getContext(), TimeFormats::kSamples, 0.0); }
+};
+
+// Fault: a position move in samples kept only the low 32 bits of the count.
+TEST_F(DemoHostTest, APositionMoveInSamplesKeepsItsSixtyFourBits) {
+    demo->terminate();
+    demo = adopt(new SampleClockDemo);
+    ASSERT_EQ(demo->initialize(nullptr), kResultOk);
+    ProtocolPeer peer;
+    subscribe(peer);
+    struct Case {
+        int64 samples;
+        int8 sign;
+        double expected;
+    } cases[] = {
+        {int64(44100) * 100000, 1, 4410000000.0},
+        {int64(1) << 40, -1, -1099511627776.0},
+        {-88200, -1, -88200.0},
+        {INT64_MIN, 1, 9223372036854775808.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.samples);
+        TimeEntry entry = timeEntry(1, c.sign, 0, 0, 0, 0);
+        entry.samples = c.samples;
+        sendPositionMove(peer, DemoCodes::kMovePosition, {entry}, 1);
+        EXPECT_EQ(demo->getPosition().getTime(), c.expected);
+    }
+}
+
 TEST_F(DemoHostTest, PositionMovesOfUnsubscribedPeersAreIgnored) {
     ProtocolPeer member, stranger;
     subscribe(member);
