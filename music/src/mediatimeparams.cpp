@@ -218,15 +218,16 @@ void MediaTimeParam::toString(String& out) const {
     printTime(out, time);
 }
 
-void MediaTimeParam::fromString(const String& text, bool update) {
+ParamTextResult MediaTimeParam::fromString(const String& text, bool update) {
     const MediaTimeContext* context = time.getContext();
     if (!context)
-        return;
+        return ParamTextResult::refused(ParamTextResult::kNoTarget, text, "a time");
     MediaTime copy(time);
     if (!context->parse(copy, text))
-        return;
+        return ParamTextResult::refused(ParamTextResult::kUnreadable, text, "a time");
     copy.setTime(copy.getTime() - getDisplayedOffset());
     setTime(copy, update);
+    return ParamTextResult::done();
 }
 
 //------------------------------------------------------------------------------------------
@@ -427,20 +428,19 @@ void MediaTimeLengthParam::printTime(String& out, const MediaTime& value) const 
     out.appendASCII(text.text());
 }
 
-void MediaTimeLengthParam::fromString(const String& text, bool update) {
-    if (time.getFormat() != TimeFormats::kMusical) {
-        MediaTimeParam::fromString(text, update);
-        return;
-    }
+ParamTextResult MediaTimeLengthParam::fromString(const String& text, bool update) {
+    if (time.getFormat() != TimeFormats::kMusical)
+        return MediaTimeParam::fromString(text, update);
     MediaTimeContext* context = time.getContext();
-    if (text.isEmpty() || !context)
-        return;
+    if (!context)
+        return ParamTextResult::refused(ParamTextResult::kNoTarget, text, "a musical length");
     MusicalPosition length;
-    if (!scanMusicalPositionText(length, MutableCString(text, Encoding::kASCII)))
-        return;
+    if (text.isEmpty() || !scanMusicalPositionText(length, MutableCString(text, Encoding::kASCII)))
+        return ParamTextResult::refused(ParamTextResult::kUnreadable, text, "a musical length");
     MediaTime value(time);
     context->fromMusicalLength(value, getStartTime(), length);
     setTime(value, update);
+    return ParamTextResult::done();
 }
 
 int32 MediaTimeLengthParam::getFields(int32 fields[kMaxFields]) {

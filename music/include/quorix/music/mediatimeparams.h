@@ -94,7 +94,7 @@ public:
     void decrement() override;
     void printValue(String& out, const Variant& value) const override;
     void toString(String& out) const override;
-    void fromString(const String& text, bool update) override;
+    ParamTextResult fromString(const String& text, bool update) override;
 
     // ITimeFields
     int32 getFieldCount() override;
@@ -135,7 +135,7 @@ public:
     int32 musicalStyle = 0;  // TimeTextStyle of musical texts
 
     void notify(ISubject* subject, const IMessage& message) override;
-    void fromString(const String& text, bool update) override;
+    ParamTextResult fromString(const String& text, bool update) override;
     int32 getFields(int32 fields[kMaxFields]) override;
     int32 setFields(const int32 fields[kMaxFields], int32 sign) override;
     int32 getFieldRanges(int32 minima[kMaxFields], int32 maxima[kMaxFields]) override;
