@@ -3,6 +3,7 @@
 #include "tessaly/app/mainmodule.h"
 #include "tessaly/app/morvaneapp.h"
 #include "tessaly/console/consolefrontend.h"
+#include "tessaly/console/consolelog.h"
 
 #include <csignal>
 #include <pthread.h>
@@ -31,15 +32,19 @@ int main(int argc, char** argv) {
     }
     // The windows as text on the standard output (redrawn in place on a terminal), the
     // commands from the standard input; its end ends the program.
-    auto frontEnd = adopt(new ConsoleFrontEnd(stdout, ::isatty(STDOUT_FILENO) == 1));
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    auto frontEnd = adopt(new ConsoleFrontEnd(stdout, terminal));
     if (Application* application = Application::getApplication())
         frontEnd->setApplicationController(static_cast<Component*>(application)->asUnknown());
     frontEnd->attach();
+    // No log line into the page on the terminal.
+    reporter->setPageShown(terminal && ConsoleLogReporter::sharesTerminal(STDOUT_FILENO, STDERR_FILENO));
     auto input = adopt(new ConsoleInput(STDIN_FILENO, *frontEnd));
     input->attach();
     result = GetEventLoop()->runEventLoop();
     input->detach();
     frontEnd->detach();
+    reporter->setPageShown(false);
     result = module->leave(result);
     GetLogger()->removeReporter(reporter.get());
     return result;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "discovery_network.h"
+#include "log_capture.h"
 #include "test_text.h"
 #include "quorix/discovery/networkmanager.h"
 #include "quorix/gui/eventloop.h"
@@ -416,8 +417,8 @@ public:
         polls++;
         char buffer[16];
         pollfd readable{ends[0], POLLIN, 0};
-        if (::poll(&readable, 1, 0) == 1)
-            [[maybe_unused]] ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+        if (::poll(&readable, 1, 0) == 1 && ::read(ends[0], buffer, sizeof buffer) < 0)
+            ADD_FAILURE() << "the pipe could not be read";
         return DiscoveryNetwork::poll();
     }
     void wake() { ASSERT_EQ(::write(ends[1], "x", 1), 1); }
@@ -462,6 +463,20 @@ TEST(DiscoveryLoopTest, TheNetworksDescriptorWakesTheLoopForThePoll) {
     }
     loop->terminate();
     GetSignalHandler()->useSystemClock();
+}
+
+// The device network's lines: routine ones are information records, problems one warning.
+TEST(NetworkLinesTest, RoutineLinesAreInformationAndProblemsWarnings) {
+    auto manager = adopt(new ListingManager);  // routes the library's lines
+    Quorix::Test::DebugOutputCapture debugOutput;
+    Quorix::Test::LogRecordCapture records;
+    NembraReportMessage(Nembra::kReportInformation, "Client %d attached to server %d", 3, 1);
+    NembraReportMessage(Nembra::kReportWarning, "Client %d removed from server %d - TIMED OUT!", 3, 1);
+    EXPECT_EQ(records.lines,
+              (std::vector<std::string>{"0:NEMBRANET:Client 3 attached to server 1",
+                                        "1:NEMBRANET:Client 3 removed from server 1 - TIMED OUT!"}));
+    EXPECT_EQ(debugOutput.text(), "### Warning: NEMBRANET:Client 3 removed from server 1 - TIMED OUT!\n");
+    NembraSetReportFunction(nullptr);
 }
 
 }  // namespace

@@ -201,15 +201,4 @@ private:
     void readInput();
 };
 
-// Hands the logger's records to the system console (the standard error output).
-class ConsoleLogReporter : public Object, public ILogReporter {
-public:
-    void reportEvent(const LogRecord& record) override;
-    void setReportOptions(int32, int32) override {}
-
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
-};
-
 }  // namespace Quorix
