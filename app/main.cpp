@@ -9,16 +9,28 @@
 #include <pthread.h>
 #include <unistd.h>
 
-int main(int argc, char** argv) {
-    using namespace Tessaly;
-    // SIGINT and SIGTERM wait until the event loop takes them from its signalfd, so that one
-    // arriving during the start-up still ends the program through the application's quit.
+namespace {
+
+// SIGINT and SIGTERM wait in the process's pending signals until the event loop takes them from
+// its signalfd, so that one arriving during the start-up still ends the program through the
+// application's quit. They are blocked before the static initialisation of the libraries and
+// the program, which takes tens of milliseconds: the pre-initialisation functions of the
+// program run first of all.
+void blockTerminationSignals(int, char**, char**) {
     sigset_t termination;
     sigemptyset(&termination);
     sigaddset(&termination, SIGINT);
     sigaddset(&termination, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+}
 
+using PreinitFunction = void (*)(int, char**, char**);
+[[gnu::used, gnu::section(".preinit_array")]] PreinitFunction blockAtLoad = &blockTerminationSignals;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace Tessaly;
     MainModule::Environment environment = MainModule::getDefaultEnvironment();
     environment.globalSetup = &MorvaneApp::globalSetup;
     auto module = adopt(new MainModule(environment));
