@@ -15,13 +15,14 @@
 //                                    under 0.3 % of one core and 5 wake-ups a second).
 //   CpuShare/DemoHostIdle            tessaly-demo-host without clients.
 //   SetToEcho/TessalyRemote          tessaly-remote with tessaly-demo-host opened as host 1, the
-//                                    transport stopped away from the start: from the typed
-//                                    "set transport/returnToZero 1" to the console's row of the
-//                                    position the host sends back at once ("position:
-//                                    0:00:00.000"); the set, the host's answer and the redraw
-//                                    pass through both programs' event loops.
+//                                    transport stopped away from the start and the console quiet:
+//                                    from the typed "set transport/returnToZero 1" to the
+//                                    console's row of the position the host sends back at once
+//                                    ("position: 0:00:00.000"); the set, the host's answer and the
+//                                    redraw pass through both programs' event loops.
 // The CpuShare figures also count the process's wake-ups (context switches of all its threads,
-// from /proc) per second.
+// from /proc) per second. TESSALY_BENCH_PROGRAM and TESSALY_BENCH_DEMO_HOST name other builds of
+// the two programs to measure (an earlier one, to compare).
 #include "program_process.h"
 #include "temporary_folder.h"
 
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -52,6 +54,11 @@ ProgramProcess::Variables networkOfOwn() {
             {"NEMBRA_NAMESPACE", "bench-" + std::to_string(pid) + "-" + std::to_string(runs++)}};
 }
 
+std::string programPath(const char* variable, const char* built) {
+    const char* other = std::getenv(variable);
+    return other && *other ? other : built;
+}
+
 struct Programs {
     Quorix::Test::TemporaryFolder folder{"tessaly-bench-two"};
     ProgramProcess::Variables network = networkOfOwn();
@@ -60,10 +67,12 @@ struct Programs {
         ProgramProcess::Variables variables = network;
         variables.push_back({"XDG_RUNTIME_DIR", folder.path});
         variables.push_back({"TESSALY_APPS_DIR", folder.path});
-        return std::make_unique<ProgramProcess>(TESSALY_PROGRAM, std::vector<std::string>{}, variables, true, true);
+        return std::make_unique<ProgramProcess>(programPath("TESSALY_BENCH_PROGRAM", TESSALY_PROGRAM),
+                                                std::vector<std::string>{}, variables, true, true);
     }
     std::unique_ptr<ProgramProcess> host() {
-        return std::make_unique<ProgramProcess>(TESSALY_DEMO_HOST, std::vector<std::string>{}, network, false);
+        return std::make_unique<ProgramProcess>(programPath("TESSALY_BENCH_DEMO_HOST", TESSALY_DEMO_HOST),
+                                                std::vector<std::string>{}, network, false);
     }
 };
 
@@ -80,11 +89,13 @@ double percentile(std::vector<double> samples, double p) {
 long contextSwitches(int pid) {
     long count = 0;
     std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         std::ifstream status(task.path() / "status");
         std::string line;
         while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
                 count += std::stol(line.substr(line.find(':') + 1));
     }
     return count;
@@ -115,7 +126,8 @@ void DiscoveryToListed_TessalyRemote(benchmark::State& state) {
             state.SkipWithError("the host was not listed");
             return;
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - published).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - published).count();
         samples.push_back(seconds);
         state.SetIterationTime(seconds);
         mark = program->log.size();
@@ -141,7 +153,8 @@ void DiscoveryToListed_HostStart(benchmark::State& state) {
             state.SkipWithError("the host did not publish");
             return;
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         samples.push_back(seconds);
         state.SetIterationTime(seconds);
         host->signal(SIGTERM);
@@ -255,7 +268,8 @@ void SetToEcho_TessalyRemote(benchmark::State& state) {
         // Away from the start: played for a moment, then stopped.
         size_t mark = program->log.size();
         program->type("play\n");
-        if (!program->waitFor("transport: playing", 10s, mark) || !program->waitFor("position: ", 10s, mark)) {
+        if (!program->waitFor("transport: playing", 10s, mark) ||
+            !program->waitFor("position: ", 10s, mark)) {
             state.SkipWithError("the host did not play");
             return;
         }
@@ -265,7 +279,13 @@ void SetToEcho_TessalyRemote(benchmark::State& state) {
             state.SkipWithError("the host did not stop");
             return;
         }
-        program->waitFor("\x01", 100ms, program->log.size());  // the last time packets have come
+        // The meters fall for a moment after the stop, redrawn at up to 20 a second: the set is
+        // typed once the console has been quiet for 300 ms, so that no redraw that just showed
+        // them holds back the next (and the time does not depend on the phase of the meters).
+        for (size_t before = 0; before != program->log.size();) {
+            before = program->log.size();
+            program->waitFor("\x01", 300ms, before);
+        }
         mark = program->log.size();
         const auto typed = std::chrono::steady_clock::now();
         program->type("set transport/returnToZero 1\n");
@@ -273,7 +293,8 @@ void SetToEcho_TessalyRemote(benchmark::State& state) {
             state.SkipWithError("the position did not come back");
             return;
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - typed).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - typed).count();
         samples.push_back(seconds);
         state.SetIterationTime(seconds);
     }

@@ -117,6 +117,26 @@ TEST_F(IdleTimerTest, StartingAgainKeepsOneRegistration) {
     ticker.stop();
 }
 
+// An owner that found nothing to do brings its next due time forward; the schedule goes on from
+// there. A timer without a period has no due time to move.
+TEST_F(IdleTimerTest, TheOwnerMayMoveTheNextDueTime) {
+    Ticker ticker;
+    ticker.action = [](Ticker& self) {
+        if (self.times.size() == 1)
+            self.setDueTime(now());
+    };
+    ticker.start(100);
+    passAt(1100);
+    EXPECT_EQ(ticker.getDueTime(), 1100);
+    passAt(1130);
+    EXPECT_EQ(ticker.times, (std::vector<int64>{1100, 1130}));
+    EXPECT_EQ(ticker.getDueTime(), 1200);
+    ticker.start(0);
+    ticker.setDueTime(5000);
+    EXPECT_EQ(ticker.getDueTime(), 0);
+    ticker.stop();
+}
+
 TEST_F(IdleTimerTest, StopUnregisters) {
     Ticker ticker;
     ticker.start(0);

@@ -105,7 +105,12 @@ private:
     class RedrawTimer : public IdleTimer {
     public:
         explicit RedrawTimer(ConsoleFrontEnd& owner) : owner(owner) {}
-        void onTimer() override { owner.redraw(); }
+        // At most one redraw that shows something per period; one that showed nothing lets the
+        // next change show at once.
+        void onTimer() override {
+            const int64 now = GetSignalHandler()->getTime();
+            setDueTime(owner.redraw() > 0 ? now + kRedrawPeriod : now);
+        }
         tresult queryInterface(const UID& iid, void** object) override;
         uint32 retain() override { return owner.retain(); }
         uint32 release() override { return owner.release(); }

@@ -39,6 +39,13 @@ public:
     // handled no descriptor and delivered no message since the last onTimer, the timer asks
     // for no pass of its own. It still runs at its due times on the passes that come.
     void setWaitsForWork(bool state) { waitsForWork = state; }
+    // Moves the next due time of a timer with a period; the schedule goes on from there. An
+    // onTimer that found nothing to do may bring the next one forward this way (to now: at the
+    // next pass that comes).
+    void setDueTime(int64 time) {
+        if (period > 0)
+            due = time;
+    }
 
     bool isRunning() const { return repeat; }
     bool isRegistered() const { return registered; }
