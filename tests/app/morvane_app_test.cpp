@@ -7,8 +7,10 @@
 #include "tessaly/options/localeoption.h"
 #include "tessaly/options/optionelements.h"
 #include "tessaly/webservice/webservice.h"
+#include "quorix/demo/dawdemo.h"
 #include "quorix/discovery/dawhostlist.h"
 #include "quorix/gui/colorschemes.h"
+#include "quorix/gui/gui.h"
 #include "quorix/object/module.h"
 #include "quorix/object/message.h"
 #include "quorix/params/listparam.h"
@@ -215,6 +217,27 @@ TEST_F(MorvaneAppTest, StartupRunsItsStepsInOrderAndShutdownUndoesThem) {
     EXPECT_FALSE(ServiceManager::instance().isStarted());
     EXPECT_EQ(GetEventLoop()->getMode(), 0);
     EXPECT_FALSE(UserOptionManager::exists());
+}
+
+// The start page with nothing to do: the application's idle tasks (the host list's poll, the
+// demo host's tick) ask the event loop for no wake-up, until the demo host plays.
+TEST_F(MorvaneAppTest, AnIdleStartPageAsksTheLoopForNoWakeUp) {
+    ASSERT_TRUE(application->startup());
+    for (int pass = 0; pass < 3; pass++) {  // what the start-up set going
+        GetSignalHandler()->flush();
+        GetGUI()->runIdleTasks();
+    }
+    EXPECT_GE(GetGUI()->countIdleTasks(), 2);
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), IIdleTask::kNoIdleTime);
+
+    DAWDemoComponent* demo = application->getDemoHost();
+    ASSERT_NE(demo, nullptr);
+    IParameter* start = demo->findParameterByPath(String::fromASCII("transport/start"));
+    ASSERT_NE(start, nullptr);
+    start->setValue(Variant(int64(1)), true);
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), demo->getIdleTimer().getDueTime()) << "the demo host's tick";
+    demo->findParameterByPath(String::fromASCII("transport/stop"))->setValue(Variant(int64(1)), true);
+    ASSERT_TRUE(application->shutdown());
 }
 
 // Dark, light and following the host, with hosts of each version level.

@@ -161,6 +161,7 @@ void ConsoleFrontEnd::attach() {
     setPanelWindowManager(this);
     if (terminal)
         std::fputs("\x1b[H\x1b[2J", output);
+    timer.setWaitsForWork(true);  // what it shows changes only with the loop's work
     timer.start(kRedrawPeriod);
 }
 

@@ -44,13 +44,4 @@ tresult ConsoleInput::queryInterface(const UID& iid, void** object) {
     return Object::queryInterface(iid, object);
 }
 
-void ConsoleLogReporter::reportEvent(const LogRecord& record) {
-    GetConsole()->report(record);
-}
-
-tresult ConsoleLogReporter::queryInterface(const UID& iid, void** object) {
-    QUORIX_QUERY_INTERFACE(iid, object, ILogReporter)
-    return Object::queryInterface(iid, object);
-}
-
 }  // namespace Quorix

@@ -138,12 +138,12 @@ public:
 
     void showAlert(const String& text, int32 type) override {
         record(text, type);
-        const char* tag = type == kError ? "Error" : type == kWarning ? "Warning" : "Information";
-        std::fprintf(stderr, "[%s] %s\n", tag, toUTF8(text).c_str());
-        std::fflush(stderr);
-        GetLogger()->report(LogRecord(text, type == kError ? LogRecord::kError
-                                                : type == kWarning ? LogRecord::kWarning
-                                                                   : LogRecord::kInformation));
+        // One line: through the logger's reporters, or straight to the console without them.
+        const LogRecord line(text, type == kError     ? LogRecord::kError
+                                   : type == kWarning ? LogRecord::kWarning
+                                                      : LogRecord::kInformation);
+        ILogger* logger = GetLogger();
+        (logger->countReporters() > 0 ? logger : GetConsole())->report(line);
     }
 
     int32 ask(const String& question) override {

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 
@@ -64,6 +65,20 @@ int fail(const char* what) {
     return 1;
 }
 
+// SIGINT and SIGTERM wait for the event loop's signalfd from the start: they are blocked before
+// the static initialisation of the libraries and the program (the pre-initialisation functions
+// run first of all), so that one arriving while the host starts ends it cleanly too.
+void blockTerminationSignals(int, char**, char**) {
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGINT);
+    sigaddset(&termination, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+}
+
+using PreinitFunction = void (*)(int, char**, char**);
+[[gnu::used, gnu::section(".preinit_array")]] PreinitFunction blockAtLoad = &blockTerminationSignals;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,12 +92,6 @@ int main(int argc, char** argv) {
         else
             return fail("usage: tessaly-demo-host [--local-network] [--stdin]");
     }
-    // SIGINT and SIGTERM wait for the event loop's signalfd from here on.
-    sigset_t termination;
-    sigemptyset(&termination);
-    sigaddset(&termination, SIGINT);
-    sigaddset(&termination, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     IEventLoop* loop = GetEventLoop();

@@ -326,7 +326,7 @@ tresult DAWDemoComponent::initialize(IUnknown* context) {
     if (result != kResultOk)
         return result;
     if (publish(&kServiceRecord, publishFlags) != Nembra::kResultOk) {
-        NembraReportMessage(0, "The demo host could not be published");
+        NembraReportMessage(Nembra::kReportWarning, "The demo host could not be published");
         return kResultOk;  // unpublished and silent until terminated
     }
     idleTimer.start(kTickPeriod);
@@ -355,6 +355,14 @@ void DAWDemoComponent::onIdle(int64 tickTime) {
                                                       : 0.0));
         sendTimeUpdate();
     }
+}
+
+bool DAWDemoComponent::hasTickWork() const {
+    if (!clients.empty() || playing)
+        return true;
+    return std::any_of(meters.begin(), meters.end(), [](const AutoPtr<MeterAnimator>& meter) {
+        return meter->state != MeterAnimator::kAtRest && meter->state != MeterAnimator::kPassive;
+    });
 }
 
 void DAWDemoComponent::runMeterCycle(int64 time) {

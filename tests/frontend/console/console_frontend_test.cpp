@@ -666,12 +666,36 @@ TEST_F(ConsoleFrontEndTest, RedrawsAtMostTwentyTimesASecondAndOnlyWhatChanged) {
     for (const std::string& line : lines)
         EXPECT_EQ(line.rfind("channel/ch1: ", 0), 0u) << line;
 
-    // Nothing changes: no redraw prints anything.
+    // Nothing changes: once the last change has shown, no redraw prints anything.
+    events->advanceTime(50);
+    frontEnd->onIdle();
+    EXPECT_LE(printed().size(), 1u);
     for (int step = 0; step < 20; step++) {
         events->advanceTime(50);
         frontEnd->onIdle();
     }
     EXPECT_TRUE(printed().empty());
+}
+
+// Only a redraw that showed something holds back the next one: a change right after a redraw
+// that found nothing shows at once.
+TEST_F(ConsoleFrontEndTest, AChangeAfterARedrawThatShowedNothingShowsAtOnce) {
+    openFirstHost();
+    printed();
+    events->advanceTime(ConsoleFrontEnd::kRedrawPeriod);
+    frontEnd->onIdle();
+    EXPECT_TRUE(printed().empty());
+    panelParameter("mixer/channel/ch1", "level1")->setNormalized(0.55f, false);
+    events->advanceTime(1);
+    frontEnd->onIdle();
+    EXPECT_EQ(printed().size(), 1u);
+    panelParameter("mixer/channel/ch1", "level1")->setNormalized(0.25f, false);
+    events->advanceTime(ConsoleFrontEnd::kRedrawPeriod - 1);
+    frontEnd->onIdle();
+    EXPECT_TRUE(printed().empty()) << "one that showed something holds back the next";
+    events->advanceTime(1);
+    frontEnd->onIdle();
+    EXPECT_EQ(printed().size(), 1u);
 }
 
 TEST_F(ConsoleFrontEndTest, OnATerminalOnlyChangedLinesAreRewrittenInPlace) {

@@ -1,4 +1,5 @@
 #include "system_test_support.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -328,21 +329,30 @@ TEST(SyncPrimitiveTest, LockSerialisesThreads) {
     EXPECT_EQ(lock->release(), 0u);
 }
 
-TEST(DebugWarningTest, WritesOneMarkedLineToStandardError) {
+// The warning report is one warning record: to the logger's reporters when it has any, else one
+// line on the console.
+TEST(DebugWarningTest, IsOneRecordForTheReportersOrOneLineOnTheConsole) {
     struct Case {
         const char* text;
-        const char* expected;
+        const char* message;
     };
     const Case cases[] = {
         {"UID conflict on class registration: DAW Client (ControlPanel )\n",
-         "### Warning: UID conflict on class registration: DAW Client (ControlPanel )\n"},
-        {"no line end", "### Warning: no line end\n"},
-        {nullptr, "### Warning: \n"},
+         "UID conflict on class registration: DAW Client (ControlPanel )"},
+        {"two line feeds\n\n", "two line feeds"},
+        {"no line end", "no line end"},
+        {nullptr, ""},
     };
     for (const Case& c : cases) {
         ::testing::internal::CaptureStderr();
         DebugReportWarning(nullptr, c.text);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.expected);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[Warning] " + std::string(c.message) + "\n");
+
+        Quorix::Test::LogRecordCapture records;
+        ::testing::internal::CaptureStderr();
+        DebugReportWarning(nullptr, c.text);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the reporters show it";
+        EXPECT_EQ(records.lines, std::vector<std::string>{"1:" + std::string(c.message)});
     }
 }
 

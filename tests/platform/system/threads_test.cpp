@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -177,11 +180,25 @@ TEST(NativeThreadTest, ReleasedWhileRunningFinishesOnItsOwn) {
 }
 
 TEST(DebugOutputTest, WritesTheTextAsItIs) {
-    testing::internal::CaptureStderr();
+    Quorix::Test::DebugOutputCapture debugOutput;
     DebugPrintCString("line one\n");
     DebugPrintCString(nullptr);
     DebugPrintCString("100% done");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "line one\n100% done");
+    EXPECT_EQ(debugOutput.text(), "line one\n100% done");
+}
+
+// The debug output is a debugger's: the standard error output while one is attached (as when
+// the test runs under one), nothing otherwise.
+TEST(DebugOutputTest, ReachesTheConsoleOnlyWithADebugger) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    bool traced = false;
+    while (std::getline(status, line))
+        if (line.rfind("TracerPid:", 0) == 0)
+            traced = std::stol(line.substr(10)) != 0;
+    testing::internal::CaptureStderr();
+    DebugPrintCString("for a debugger\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), traced ? "for a debugger\n" : "");
 }
 
 TEST(LocaleManagerTest, LanguageOfTheLocale) {

@@ -707,6 +707,39 @@ INSTANTIATE_TEST_SUITE_P(Levels, DemoMeterByteTest,
                                            MeterByteCase{1.0 / 255.0 - 1e-4, 0}, MeterByteCase{0.0, 0}));
 
 //------------------------------------------------------------------------------------------
+// The tick and the event loop
+//------------------------------------------------------------------------------------------
+
+// Without clients, stopped and with its meters down, the tick has nothing to do: its timer asks
+// the loop for no wake-up. A client, the transport or falling meters bring the due times back.
+TEST_F(DemoHostTest, TheTickWakesTheLoopOnlyWhileItHasWork) {
+    IdleTimer& timer = demo->getIdleTimer();
+    auto wakes = [&] { return timer.getNextIdleTime() != IIdleTask::kNoIdleTime; };
+    EXPECT_FALSE(wakes()) << "just published";
+
+    set("transport", "start", 1);
+    EXPECT_TRUE(wakes()) << "playing, even without clients";
+    EXPECT_EQ(timer.getNextIdleTime(), timer.getDueTime());
+    for (int i = 0; i < 10; i++)
+        tick();
+    set("transport", "stop", 1);
+    EXPECT_TRUE(wakes()) << "the meters are still up";
+    int ticks = 0;
+    while (wakes() && ticks < 100) {
+        tick();
+        ticks++;
+    }
+    EXPECT_FALSE(wakes()) << "every meter has come down";
+    EXPECT_GT(ticks, 1);
+
+    ProtocolPeer peer;
+    subscribe(peer);
+    EXPECT_TRUE(wakes()) << "a client gets its meters every tick";
+    unsubscribe(peer);
+    EXPECT_FALSE(wakes());
+}
+
+//------------------------------------------------------------------------------------------
 // Publication
 //------------------------------------------------------------------------------------------
 

@@ -125,7 +125,12 @@ private:
     class RedrawTimer : public IdleTimer {
     public:
         explicit RedrawTimer(ConsoleFrontEnd& owner) : owner(owner) {}
-        void onTimer() override { owner.redraw(); }
+        // At most one redraw that shows something per period; one that showed nothing lets the
+        // next change show at once.
+        void onTimer() override {
+            const int64 now = GetSignalHandler()->getTime();
+            setDueTime(owner.redraw() > 0 ? now + kRedrawPeriod : now);
+        }
         tresult queryInterface(const UID& iid, void** object) override;
         uint32 retain() override { return owner.retain(); }
         uint32 release() override { return owner.release(); }
@@ -243,17 +248,6 @@ public:
 private:
     AutoPtr<ConsoleFrontEnd> commands;
     AutoPtr<LineInput> lines;
-};
-
-// Hands the logger's records to the system console (the standard error output).
-class ConsoleLogReporter : public Object, public ILogReporter {
-public:
-    void reportEvent(const LogRecord& record) override;
-    void setReportOptions(int32, int32) override {}
-
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
 };
 
 }  // namespace Quorix

@@ -8,9 +8,9 @@
 
 namespace Quorix {
 
-// Alerts write to the standard error output and the logger. ask takes a scripted answer
-// when one is queued (tests), else asks on a terminal, else answers "no"; askAsync answers
-// the same way, later.
+// Alerts go to the logger's reporters, or as one line to the console (the standard error
+// output) while the logger has none. ask takes a scripted answer when one is queued (tests),
+// else asks on a terminal, else answers "no"; askAsync answers the same way, later.
 struct IAlertService : IUnknown {
     QUORIX_DECLARE_IID(0x4D2E7B18, 0x95C6, 0x4A03, 0x8B, 0x7F, 0x61, 0x0E, 0xD4, 0x3A, 0x29, 0xC5)
 

@@ -367,6 +367,7 @@ struct ILogger : IUnknown {
     // The logger holds a reference to each reporter until it is removed.
     virtual void addReporter(ILogReporter* reporter) = 0;
     virtual void removeReporter(ILogReporter* reporter) = 0;
+    virtual int32 countReporters() = 0;
 
 protected:
     ~ILogger() = default;
@@ -457,7 +458,9 @@ QUORIX_SYSTEM_API Quorix::ISyncPrimitive* CreateSyncPrimitive(const Quorix::UID&
 QUORIX_SYSTEM_API Quorix::tresult CreateUID(Quorix::UID& uid);
 // 32-bit hash of the bytes (MurmurHash3); equal bytes and seed give equal values.
 QUORIX_SYSTEM_API Quorix::uint32 Hash(const void* data, Quorix::uint32 length, Quorix::uint32 seed);
-// Writes "### Warning: " and the text to the standard error output.
+// The system's warning report: the text (its line feeds at the end left out) as a warning
+// record to the logger's reporters, or to the console (one line on the standard error output)
+// while the logger has none.
 QUORIX_SYSTEM_API void DebugReportWarning(Quorix::ModuleRef module, const char* text);
 QUORIX_SYSTEM_API Quorix::ILogger* GetLogger();
 QUORIX_SYSTEM_API Quorix::ILogger* GetConsole();

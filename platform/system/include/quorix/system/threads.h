@@ -64,8 +64,13 @@ QUORIX_SYSTEM_API void* GetThreadLocalData(Quorix::ThreadLocalSlot slot);
 // False for an invalid slot.
 QUORIX_SYSTEM_API bool SetThreadLocalData(Quorix::ThreadLocalSlot slot, void* data);
 
-// Writes the text to the debug output (the standard error output) as it is.
+// Writes the text as it is to the debug output: a debugger's, that is the standard error output
+// while a debugger (a tracer) is attached to the process, else nowhere. The warnings that the
+// program reports along with it reach the user through the logger (DebugReportWarning).
 QUORIX_SYSTEM_API void DebugPrintCString(const char* text);
+// For tests: the debug output goes to the descriptor (not closed by the library); -1 restores
+// the debugger's.
+QUORIX_SYSTEM_API void SetDebugOutput(int descriptor);
 
 // A new thread (one reference) that will run entry(holder); name (at most 15 bytes are kept by
 // the system) may be null. Null when entry is null or memory runs out.

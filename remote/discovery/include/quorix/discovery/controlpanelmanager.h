@@ -89,6 +89,7 @@ public:
 
     // NetworkItem
     void onIdle() override;
+    int64 getNextIdleTime() override;  // the panel's
     void onActivate(int32 eventType) override;
     void openWindow() override;
     bool canClose() override;
