@@ -91,6 +91,12 @@ bool ValueEditHelper::getProperty(Variant& value, const CString& path) {
     return Component::getProperty(value, path);
 }
 
+int64 ValueEditHelper::getNextIdleTime() {
+    if (!isRegistered() || !endPending || !editing)
+        return kNoIdleTime;
+    return endTime < INT64_MAX ? endTime + 1 : endTime;  // the display ends once now > endTime
+}
+
 void ValueEditHelper::onTimer() {
     if (!endPending || !editing || now() <= endTime)
         return;

@@ -259,3 +259,20 @@ TEST_F(ValueEditHelperTest, GoingWhileRegisteredLeavesTheIdleList) {
 }
 
 }  // namespace
+
+// The loop sleeps until something wakes it: the helper asks for the pass that ends the display,
+// and for none while the edit is open or after the display ended.
+TEST_F(ValueEditHelperTest, TheLoopIsWokenForThePassThatEndsTheDisplay) {
+    helper->startEditing(volume, true);
+    EXPECT_EQ(helper->getNextIdleTime(), IIdleTask::kNoIdleTime) << "editing";
+    events->setTime(12000);
+    helper->startEditing(volume, false);
+    EXPECT_EQ(helper->getNextIdleTime(), 12501);
+    changeAt(12100, volume, -3.0);
+    EXPECT_EQ(helper->getNextIdleTime(), 13101) << "a change moves the end";
+    idleAt(13100);
+    EXPECT_EQ(shown(), 1) << "not before the time asked for";
+    idleAt(helper->getNextIdleTime());
+    EXPECT_EQ(shown(), 0);
+    EXPECT_EQ(helper->getNextIdleTime(), IIdleTask::kNoIdleTime) << "ended";
+}

@@ -57,6 +57,8 @@ public:
 
     // IdleTimer: ends the display once the grace time after an end is over.
     void onTimer() override;
+    // The loop wakes for the first pass after the grace time while an end is pending.
+    int64 getNextIdleTime() override;
 
 private:
     AliasParam* editValue = nullptr;  // the parameter list's reference
