@@ -38,7 +38,7 @@ set(layers
     "params|framework/params|quorix/params/|storage gui"
     "component|framework/component|quorix/component/|params"
     "actions|framework/actions|quorix/actions/|params"
-    "music|music|quorix/music/|storage"
+    "music|music|quorix/music/|params"
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"
@@ -47,7 +47,7 @@ set(layers
     "model|remote/model|quorix/model/|component"
     "demo|remote/demo|quorix/demo/|server model music resources"
     "webservice|webservice|tessaly/webservice/|storage resources"
-    "dawclient|client/daw|tessaly/daw/|discovery model"
+    "dawclient|client/daw|tessaly/daw/|discovery model music"
     "console|frontend/console|tessaly/console/|discovery options"
     "app|app|tessaly/app/|component storage vexmath options webservice discovery dawclient demo console")
 

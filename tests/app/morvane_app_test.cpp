@@ -7,8 +7,10 @@
 #include "tessaly/options/localeoption.h"
 #include "tessaly/options/optionelements.h"
 #include "tessaly/webservice/webservice.h"
+#include "quorix/demo/dawdemo.h"
 #include "quorix/discovery/dawhostlist.h"
 #include "quorix/gui/colorschemes.h"
+#include "quorix/gui/gui.h"
 #include "quorix/object/module.h"
 #include "quorix/object/message.h"
 #include "quorix/params/listparam.h"
@@ -148,6 +150,7 @@ protected:
         GetAlertService()->queueAnswer(answer);
         ListParam& list = locale->getLanguageList();
         list.setValue(Variant(int64(list.countEntries() - 1)), true);
+        GetSignalHandler()->flush();  // the answer to the restart question
     }
     IParameter* luminanceChoice() { return application->getParameters().findParameter("luminanceOption"); }
 
@@ -164,8 +167,8 @@ TEST_F(MorvaneAppTest, StartupRunsItsStepsInOrderAndShutdownUndoesThem) {
     const std::vector<std::string> started = {
         "application",     "theme",           "web service v1", "web service v2",       "network",
         "host list",       "demo host",       "host aliases",   "colour scheme option", "luminance option",
-        "languages",       "locale option",   "workspace",      "plug-ins",             "services",
-        "run mode"};
+        "languages",       "locale option",   "framework options", "workspace",         "plug-ins",
+        "services",        "run mode"};
     EXPECT_EQ(steps, started);
 
     // What the steps left behind.
@@ -186,6 +189,13 @@ TEST_F(MorvaneAppTest, StartupRunsItsStepsInOrderAndShutdownUndoesThem) {
     ASSERT_NE(locale, nullptr);
     EXPECT_TRUE(locale->getRestartOnChange());
     EXPECT_NE(colorParameter("combinedLuminance"), nullptr);
+    // The framework's pages follow the application's own, for the console's "options".
+    UserOptionList& pages = UserOptionManager::instance().getMainList();
+    ASSERT_EQ(pages.countOptions(), 7);
+    const char* const names[] = {"ColorSchemeOptionMain", "LocaleOption", "ContentLocationOption", "AutoSaveOption",
+                                 "UserInterfaceOption", "", ""};
+    for (int32 i = 0; i < pages.countOptions(); i++)
+        EXPECT_EQ(toUTF8(pages.getOption(i)->getName()), names[i]) << i;
     EXPECT_EQ(toUTF8(WebAPIV1Server::instance().getServiceAddress().getProtocol()), "https");
     EXPECT_TRUE(Server::instance().hasServiceAddress());
     EXPECT_TRUE(GetWindowManager()->isWorkspaceOpen());
@@ -206,6 +216,27 @@ TEST_F(MorvaneAppTest, StartupRunsItsStepsInOrderAndShutdownUndoesThem) {
     EXPECT_FALSE(ServiceManager::instance().isStarted());
     EXPECT_EQ(GetEventLoop()->getMode(), 0);
     EXPECT_FALSE(UserOptionManager::exists());
+}
+
+// The start page with nothing to do: the application's idle tasks (the host list's poll, the
+// demo host's tick) ask the event loop for no wake-up, until the demo host plays.
+TEST_F(MorvaneAppTest, AnIdleStartPageAsksTheLoopForNoWakeUp) {
+    ASSERT_TRUE(application->startup());
+    for (int pass = 0; pass < 3; pass++) {  // what the start-up set going
+        GetSignalHandler()->flush();
+        GetGUI()->runIdleTasks();
+    }
+    EXPECT_GE(GetGUI()->countIdleTasks(), 2);
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), IIdleTask::kNoIdleTime);
+
+    DAWDemoComponent* demo = application->getDemoHost();
+    ASSERT_NE(demo, nullptr);
+    IParameter* start = demo->findParameterByPath(String::fromASCII("transport/start"));
+    ASSERT_NE(start, nullptr);
+    start->setValue(Variant(int64(1)), true);
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), demo->getIdleTimer().getDueTime()) << "the demo host's tick";
+    demo->findParameterByPath(String::fromASCII("transport/stop"))->setValue(Variant(int64(1)), true);
+    ASSERT_TRUE(application->shutdown());
 }
 
 // Dark, light and following the host, with hosts of each version level.

@@ -72,6 +72,7 @@ public:
     ProgramProcess& operator=(const ProgramProcess&) = delete;
 
     bool started() const { return pid > 0; }
+    pid_t getPid() const { return pid; }
 
     // Reads the standard error output into log until it holds text at or after the offset from;
     // false after the time limit or at the end of the output without it.

@@ -188,9 +188,12 @@ void PanUnitFormat::print(UnitFormatRequest& request) const {
 }
 
 bool PanUnitFormat::scan(UnitFormatRequest& request) const {
+    const char* input = request.text ? request.text : "";
+    while (*input == ' ' || *input == '\t')
+        input++;
     char upper[16];
     int32 length = 0;
-    for (const char* p = request.text; p && *p && length < 15; p++)
+    for (const char* p = input; *p && length < 15; p++)
         upper[length++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     upper[length] = 0;
 
@@ -204,16 +207,19 @@ bool PanUnitFormat::scan(UnitFormatRequest& request) const {
         value = 0;
         matched = true;
     }
-    if (std::strchr(upper, 'C')) {
+    // The centre: a text that begins with "C" or "<C" ("C", "<C>", "center").
+    if (upper[0] == 'C' || std::strncmp(upper, "<C", 2) == 0) {
         request.value = 0.5f;
         return true;
     }
     if (upper[0] == 'L' || upper[0] == 'R') {
-        // The number after the letter; none reads as 0, one that is not finite fails.
+        // The number after the letter; nothing after it reads as 0. Other text ("left"), or a
+        // number that is not finite, does not read.
+        const char* rest = upper + 1;
+        while (*rest == ' ')
+            rest++;
         float number = 0.f;
-        bool notFinite = false;
-        scanFloat(number, upper + 1, &notFinite);
-        if (notFinite)
+        if (*rest && !scanFloat(number, rest))
             return false;
         value = upper[0] == 'L' ? 0.5 - number * step : 0.5 + number * step;
         matched = true;

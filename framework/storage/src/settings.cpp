@@ -205,7 +205,12 @@ void Settings::signalAutoSave() {
 }
 
 const AllowedClasses& Settings::getAllowedClasses() {
-    static const AllowedClasses allowed(&Section::metaClass);
+    // Locations are values that the settings keep (the content folder, for one).
+    static const AllowedClasses allowed = [] {
+        AllowedClasses classes(&Section::metaClass);
+        classes.addBaseClass(&Url::metaClass);
+        return classes;
+    }();
     return allowed;
 }
 

@@ -75,7 +75,7 @@ ClientRecord* ComponentServer::addClient(uint32 id) {
         return nullptr;
     if (ClientRecord* existing = findClient(id))
         return existing;
-    NembraReportMessage(0, "Client %d attached to server %d", int(id), int(serverId));
+    NembraReportMessage(Nembra::kReportInformation, "Client %d attached to server %d", int(id), int(serverId));
     auto record = std::make_unique<ClientRecord>();
     record->clientId = id;
     record->lastSeen = now();
@@ -161,7 +161,7 @@ void ComponentServer::checkClientTimeouts() {
     if (t - lastSweep < kSweepInterval)
         return;
     if (lastSweep != 0 && t - lastSweep >= kSweepGap) {
-        NembraReportMessage(0, "Extending client time out");
+        NembraReportMessage(Nembra::kReportWarning, "Extending client time out");
         for (const auto& client : clients)
             client->lastSeen = t;
     }
@@ -179,7 +179,8 @@ void ComponentServer::removeTimedOutClients(const std::vector<uint32>& ids) {
         ClientRecord* client = findClient(id);
         if (!client)
             continue;
-        NembraReportMessage(0, "Client %d removed from server %d - TIMED OUT!", int(id), int(serverId));
+        NembraReportMessage(Nembra::kReportWarning, "Client %d removed from server %d - TIMED OUT!", int(id),
+                            int(serverId));
         onClientRemoved(*client);
         services.fileTransfer->cancelTransfers(id, 1);
         if ((client = findClient(id)) != nullptr)
@@ -313,7 +314,7 @@ void ComponentServer::handleUnsubscribe(const MessageAttributes& message) {
     ClientRecord* client = findClient(id);
     if (!client)
         return;
-    NembraReportMessage(0, "Client %d removed from server %d", int(id), int(serverId));
+    NembraReportMessage(Nembra::kReportInformation, "Client %d removed from server %d", int(id), int(serverId));
     services.fileTransfer->cancelTransfers(id, 0);
     removeClient(client);
     if (clients.empty())

@@ -253,6 +253,112 @@ TEST(ComponentAlias, SetObjectTakesTheNodesNameAndId) {
     EXPECT_EQ(toUTF8(alias->getName()), "mixer");
 }
 
+// Objects the plug-in manager makes and describes: a meter without a node and a node.
+constexpr UID kMeterClass{0x5D1E7A20, 0x3B4C, 0x4D5E, 0x8F, 0x60, 0x71, 0x82, 0x93, 0xA4, 0xB5, 0xC6};
+constexpr UID kNodeClass{0x5D1E7A20, 0x3B4C, 0x4D5E, 0x8F, 0x60, 0x71, 0x82, 0x93, 0xA4, 0xB5, 0xC7};
+
+template <class Base>
+class Described : public Base, public IPlugInInstance {
+public:
+    using Base::Base;
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IPlugInInstance)
+        return Base::queryInterface(iid, object);
+    }
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+    void setPlugInClassID(const UID& id) override { classID = id; }
+    const UID& getPlugInClassID() override { return classID; }
+    UID classID;
+};
+
+class DescribingFactory : public Unknown, public IObjectFactory, public IClassDescriber {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    tresult createInstance(const UID& classID, const UID& iid, void** object) override {
+        AutoPtr<IUnknown> made;
+        if (classID == kMeterClass)
+            made = adopt((new Described<Object>)->asUnknown());
+        else if (classID == kNodeClass)
+            made = adopt((new Described<ObjectNode>(text("node")))->asUnknown());
+        else
+            return kClassNotRegistered;
+        return made->queryInterface(iid, object);
+    }
+    bool describeClass(PlugInClassDescription& description, const UID& classID) override {
+        if (classID != kMeterClass && classID != kNodeClass)
+            return false;
+        description.classID = classID;
+        description.name = text(classID == kMeterClass ? "Level Meter" : "Node Class");
+        return true;
+    }
+};
+
+tresult DescribingFactory::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IObjectFactory)
+    QUORIX_QUERY_INTERFACE(iid, object, IClassDescriber)
+    return Unknown::queryInterface(iid, object);
+}
+
+// An alias with a name of its own before it gets an object.
+class NamedAlias : public ComponentAlias {
+public:
+    explicit NamedAlias(const char* name) { setName(text(name)); }
+};
+
+class AliasOfDescribedObjects : public ::testing::Test {
+protected:
+    AutoPtr<DescribingFactory> factory = adopt(new DescribingFactory);
+    void SetUp() override { ASSERT_EQ(GetPlugInManager()->registerFactory(factory->unknown()), kResultOk); }
+    void TearDown() override { GetPlugInManager()->unregisterFactory(factory->unknown()); }
+    static AutoPtr<IUnknown> make(const UID& classID) {
+        IUnknown* object = nullptr;
+        EXPECT_EQ(GetPlugInManager()->createInstance(classID, IUnknown::iid, reinterpret_cast<void**>(&object)),
+                  kResultOk);
+        return adopt(object);
+    }
+};
+
+TEST_F(AliasOfDescribedObjects, TheDescriptionNamesAnObjectWithoutNodeAndGivesTheClassId) {
+    struct Case {
+        const char* name;
+        const UID& classID;
+        const char* aliasName;  // the name before: "before"
+    };
+    const Case cases[] = {
+        {"no node: the description's name", kMeterClass, "Level Meter"},
+        {"a node: the node's name", kNodeClass, "node"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoPtr<ComponentAlias> alias = adopt(new NamedAlias("before"));
+        EXPECT_TRUE(alias->setObject(make(c.classID)));
+        EXPECT_EQ(toUTF8(alias->getName()), c.aliasName);
+        EXPECT_EQ(alias->getClassID(), c.classID);
+        auto copy = adopt(static_cast<ComponentAlias*>(alias->clone()));
+        EXPECT_EQ(copy->getClassID(), c.classID);
+
+        // Without the object the alias's own class id is back.
+        alias->releaseObject();
+        EXPECT_EQ(alias->getClassID(), ComponentAlias::metaClass.classID);
+        EXPECT_EQ(toUTF8(alias->getName()), c.aliasName);
+    }
+
+    // An object that is not described leaves name and class id alone.
+    AutoPtr<ComponentAlias> alias = adopt(new NamedAlias("kept"));
+    Object plain;
+    alias->setObject(plain.asUnknown());
+    EXPECT_EQ(toUTF8(alias->getName()), "kept");
+    EXPECT_EQ(alias->getClassID(), ComponentAlias::metaClass.classID);
+    // After a described object, only its name stays.
+    alias->setObject(make(kMeterClass));
+    EXPECT_EQ(alias->getClassID(), kMeterClass);
+    alias->setObject(plain.asUnknown());
+    EXPECT_EQ(toUTF8(alias->getName()), "Level Meter");
+    EXPECT_EQ(alias->getClassID(), ComponentAlias::metaClass.classID);
+    alias->setObject(nullptr);
+}
+
 TEST(ComponentAlias, SetObjectWithItsOwnObjectKeepsIt) {
     auto alias = adopt(new ComponentAlias);
     alias->setObject(adopt(new ObjectNode(text("only"))).get()->asObjectNode());

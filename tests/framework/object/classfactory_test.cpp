@@ -205,6 +205,48 @@ TEST_F(ClassFactoryTest, ThePlugInManagerCreatesThroughTheFactory) {
     EXPECT_EQ(manager->createInstance(kClientID, IObject::iid, &out), kClassNotRegistered);
 }
 
+// An instance that keeps its class id learns it from the plug-in manager, which then describes
+// it with the name the factory registered.
+class KeepsItsClass : public Object, public IPlugInInstance {
+public:
+    UID classID;
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IPlugInInstance)
+        return Object::queryInterface(iid, object);
+    }
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+    void setPlugInClassID(const UID& id) override { classID = id; }
+    const UID& getPlugInClassID() override { return classID; }
+};
+
+TEST_F(ClassFactoryTest, ThePlugInManagerDescribesItsInstancesByTheRegisteredName) {
+    PlugInClassDescription description;
+    EXPECT_TRUE(factory->describeClass(description, kClientID));
+    EXPECT_EQ(description.classID, kClientID);
+    EXPECT_EQ(toUTF8(description.name), "DAW Client");
+    EXPECT_FALSE(factory->describeClass(description, kUnknownID));
+
+    ASSERT_TRUE(factory->registerClass(makeDescription(kNullMakerID, "Service", "Keeper"),
+                                       [](const UID&, void*) { return (new KeepsItsClass)->asUnknown(); }));
+    IPlugInManager* manager = GetPlugInManager();
+    ASSERT_EQ(manager->registerFactory(factory->unknown()), kResultOk);
+    IUnknown* made = nullptr;
+    ASSERT_EQ(manager->createInstance(kNullMakerID, IUnknown::iid, reinterpret_cast<void**>(&made)), kResultOk);
+    PlugInClassDescription found;
+    EXPECT_TRUE(manager->getClassDescription(found, made));
+    EXPECT_EQ(found.classID, kNullMakerID);
+    EXPECT_EQ(toUTF8(found.name), "Keeper");
+    // An instance without a class of its own has no description.
+    IUnknown* client = nullptr;
+    ASSERT_EQ(manager->createInstance(kClientID, IUnknown::iid, reinterpret_cast<void**>(&client)), kResultOk);
+    EXPECT_FALSE(manager->getClassDescription(found, client));
+    EXPECT_EQ(manager->unregisterFactory(factory->unknown()), kResultOk);
+    EXPECT_FALSE(manager->getClassDescription(found, made));  // no factory describes it now
+    manager->releaseInstance(made);
+    manager->releaseInstance(client);
+}
+
 TEST(ClassFactoryInstance, DestroyingTheApplicationFactoryClearsThePointer) {
     auto* first = new ClassFactory;
     auto* second = new ClassFactory;

@@ -134,6 +134,27 @@ TEST_F(ObjectNodeTree, LookupChildFollowsRelativePaths) {
     EXPECT_EQ(b->lookupChild(text("/")), b->asObjectNode());
 }
 
+// The one walker in both of its modes: a script's relative path, and a peer's path that never
+// leaves the subtree it starts from.
+TEST_F(ObjectNodeTree, WalkingAPathInEitherMode) {
+    struct Row {
+        const IObjectNode* start;
+        const char* path;
+        IObjectNode* relative;
+        IObjectNode* subtree;
+    };
+    const Row rows[] = {
+        {root, "a/b", b, b},           {root, "a//b/", b, b},      {root, "", nullptr, root},
+        {b, "", nullptr, b},           {root, "/", root, root},    {b, "..", a, nullptr},
+        {b, "../../c", c, nullptr},    {a, "../a/b", b, nullptr},  {root, "a/x", nullptr, nullptr},
+        {root, "a/b/../..", root, nullptr},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(walkNodePath(row.start, text(row.path), NodePathMode::kRelative), row.relative) << row.path;
+        EXPECT_EQ(walkNodePath(row.start, text(row.path), NodePathMode::kSubtree), row.subtree) << row.path;
+    }
+}
+
 TEST_F(ObjectNodeTree, FindingChildren) {
     auto* second = new TestNode("a", 0, &destroyed);
     auto* other = new OtherNode(text("other"));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <memory>
@@ -43,37 +45,50 @@ TEST(ArgumentListTest, CountBelowOneGivesAnEmptyList) {
     EXPECT_EQ(ArgumentList(ArgumentRecord{false, 2, nullptr}).count(), 0);
 }
 
-TEST(WarningOutputTest, PrintsLineFeedsButReportsWithoutThem) {
+// A warning goes to the debug output with its line feeds and to the warning report without
+// them; on the console it is one line.
+TEST(WarningOutputTest, PrintsLineFeedsButReportsWithoutThemAndShowsOneLine) {
     struct Case {
         const char* text;
         std::string printed;   // by the debug output
         std::string reported;  // by the system's warning report
     };
     const Case cases[] = {
-        {"two line feeds\n\n", "### Warning: two line feeds\n\n", "### Warning: two line feeds\n"},
-        {"none", "### Warning: none", "### Warning: none\n"},
-        {"", "### Warning: ", "### Warning: \n"},
+        {"two line feeds\n\n", "### Warning: two line feeds\n\n", "two line feeds"},
+        {"none", "### Warning: none", "none"},
+        {"", "### Warning: ", ""},
     };
     for (const Case& c : cases) {
+        Quorix::Test::DebugOutputCapture debugOutput;
+        {
+            Quorix::Test::LogRecordCapture records;
+            reportWarning("%s", c.text);
+            EXPECT_EQ(debugOutput.text(), c.printed) << c.text;
+            EXPECT_EQ(records.lines, std::vector<std::string>{"1:" + c.reported}) << c.text;
+        }
         ::testing::internal::CaptureStderr();
         reportWarning("%s", c.text);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.printed + c.reported) << c.text;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[Warning] " + c.reported + "\n") << c.text;
     }
 }
 
 TEST(WarningOutputTest, LongTextIsCutTo4095Characters) {
     std::string longText(5000, 'w');
-    ::testing::internal::CaptureStderr();
-    debugPrint("%s", longText.c_str());
-    EXPECT_TRUE(::testing::internal::GetCapturedStderr() == std::string(4095, 'w'));
+    {
+        Quorix::Test::DebugOutputCapture debugOutput;
+        debugPrint("%s", longText.c_str());
+        EXPECT_TRUE(debugOutput.text() == std::string(4095, 'w'));
+    }
 
     // The warning is cut to 4095 characters (its line feed goes), and its debug line, prefix
     // included, to 4095 as well; the report gets the whole cut warning.
-    ::testing::internal::CaptureStderr();
+    Quorix::Test::DebugOutputCapture debugOutput;
+    Quorix::Test::LogRecordCapture records;
     reportWarning("%s\n", longText.c_str());
     std::string prefix = "### Warning: ";
-    std::string expected = prefix + std::string(4095 - prefix.size(), 'w') + prefix + std::string(4095, 'w') + "\n";
-    EXPECT_TRUE(::testing::internal::GetCapturedStderr() == expected);
+    EXPECT_TRUE(debugOutput.text() == prefix + std::string(4095 - prefix.size(), 'w'));
+    ASSERT_EQ(records.lines.size(), 1u);
+    EXPECT_TRUE(records.lines[0] == "1:" + std::string(4095, 'w'));
 }
 
 // A worker that polls the stop flag until asked to stop, or blocks until released.

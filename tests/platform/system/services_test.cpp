@@ -1,4 +1,5 @@
 #include "system_test_support.h"
+#include "log_capture.h"
 #include "test_text.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,125 @@ TEST(PlugInManagerTest, ClassesAreMadeThroughTheRegisteredFactories) {
     notAFactory->release();
 }
 
+// An instance that keeps the class id it is told.
+class Keeper : public Unknown, public IPlugInInstance {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    UID classID;
+    int told = 0;
+    void setPlugInClassID(const UID& id) override {
+        classID = id;
+        told++;
+    }
+    const UID& getPlugInClassID() override { return classID; }
+};
+
+tresult Keeper::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IPlugInInstance)
+    return Unknown::queryInterface(iid, object);
+}
+
+// Makes Keepers of its classes and, when it has a name for it, describes a class.
+class DescribingFactory : public Unknown, public IObjectFactory, public IClassDescriber {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    struct Class {
+        UID id;
+        const char* name;  // null: made, but not described
+    };
+    explicit DescribingFactory(std::vector<Class> classes) : classes(std::move(classes)) {}
+    std::vector<Class> classes;
+    Keeper* lastMade = nullptr;
+
+    tresult createInstance(const UID& classID, const UID& iid, void** object) override {
+        for (const Class& c : classes)
+            if (c.id == classID) {
+                auto made = adopt(new Keeper);
+                lastMade = made.get();
+                return made->queryInterface(iid, object);
+            }
+        return kClassNotRegistered;
+    }
+    bool describeClass(PlugInClassDescription& description, const UID& classID) override {
+        for (const Class& c : classes)
+            if (c.id == classID && c.name) {
+                description.classID = classID;
+                description.name = String::fromASCII(c.name);
+                return true;
+            }
+        return false;
+    }
+};
+
+tresult DescribingFactory::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IObjectFactory)
+    QUORIX_QUERY_INTERFACE(iid, object, IClassDescriber)
+    return Unknown::queryInterface(iid, object);
+}
+
+TEST(PlugInManagerTest, InstancesAreDescribedByTheClassTheyWereMadeAs) {
+    constexpr UID kDescribed{0x3A4B5C6D, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x01};
+    constexpr UID kNameless{0x3A4B5C6D, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x02};
+    constexpr UID kLater{0x3A4B5C6D, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x03};
+    auto first = adopt(new DescribingFactory({{kDescribed, "Meter"}, {kNameless, nullptr}}));
+    // The second also names the first's classes: the first registered answers.
+    auto second = adopt(new DescribingFactory({{kLater, "Later"}, {kNameless, "From the second"}, {kDescribed, "Not this"}}));
+    int plainDestroyed = 0;
+    auto plain = adopt(new TestFactory(&plainDestroyed));  // makes instances, describes nothing
+    IPlugInManager* manager = GetPlugInManager();
+    ASSERT_EQ(manager->registerFactory(plain->unknown()), kResultOk);
+    ASSERT_EQ(manager->registerFactory(first->unknown()), kResultOk);
+    ASSERT_EQ(manager->registerFactory(second->unknown()), kResultOk);
+
+    struct Case {
+        const UID& classID;
+        const char* name;
+    };
+    const Case cases[] = {
+        {kDescribed, "Meter"},
+        {kNameless, "From the second"},  // the first makes it, but has no name for it
+        {kLater, "Later"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(uidText(c.classID));
+        IPlugInInstance* made = nullptr;
+        ASSERT_EQ(manager->createInstance(c.classID, IPlugInInstance::iid, reinterpret_cast<void**>(&made)),
+                  kResultOk);
+        EXPECT_EQ(made->getPlugInClassID(), c.classID);  // told once, by the manager
+        EXPECT_EQ(static_cast<Keeper*>(made)->told, 1);
+        PlugInClassDescription description;
+        EXPECT_TRUE(manager->getClassDescription(description, made));
+        EXPECT_EQ(description.classID, c.classID);
+        EXPECT_EQ(toUTF8(description.name), c.name);
+        manager->releaseInstance(made);
+    }
+
+    // Without a kept class id, or for a class that nobody describes: no description, and the
+    // description is left as it was.
+    PlugInClassDescription untouched;
+    untouched.name = String::fromASCII("before");
+    auto bare = adopt(new Keeper);
+    EXPECT_FALSE(manager->getClassDescription(untouched, bare->unknown()));
+    bare->setPlugInClassID(UID{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    EXPECT_FALSE(manager->getClassDescription(untouched, bare->unknown()));
+    void* counted = nullptr;
+    ASSERT_EQ(manager->createInstance(TestFactory::kKnown, IUnknown::iid, &counted), kResultOk);
+    EXPECT_FALSE(manager->getClassDescription(untouched, static_cast<IUnknown*>(counted)));
+    manager->releaseInstance(static_cast<IUnknown*>(counted));
+    EXPECT_FALSE(manager->getClassDescription(untouched, nullptr));
+    EXPECT_FALSE(untouched.classID.isValid());
+    EXPECT_EQ(toUTF8(untouched.name), "before");
+
+    // A withdrawn factory describes nothing any more.
+    IPlugInInstance* kept = nullptr;
+    ASSERT_EQ(manager->createInstance(kLater, IPlugInInstance::iid, reinterpret_cast<void**>(&kept)), kResultOk);
+    EXPECT_EQ(manager->unregisterFactory(second->unknown()), kResultOk);
+    EXPECT_FALSE(manager->getClassDescription(untouched, kept));
+    manager->releaseInstance(kept);
+    EXPECT_EQ(manager->unregisterFactory(first->unknown()), kResultOk);
+    EXPECT_EQ(manager->unregisterFactory(plain->unknown()), kResultOk);
+}
+
 TEST(UIDTest, NewIdsAreNonZeroDistinctAndCarryVersionFour) {
     std::set<std::string> seen;
     for (int i = 0; i < 2000; i++) {
@@ -208,21 +328,30 @@ TEST(SyncPrimitiveTest, LockSerialisesThreads) {
     EXPECT_EQ(lock->release(), 0u);
 }
 
-TEST(DebugWarningTest, WritesOneMarkedLineToStandardError) {
+// The warning report is one warning record: to the logger's reporters when it has any, else one
+// line on the console.
+TEST(DebugWarningTest, IsOneRecordForTheReportersOrOneLineOnTheConsole) {
     struct Case {
         const char* text;
-        const char* expected;
+        const char* message;
     };
     const Case cases[] = {
         {"UID conflict on class registration: DAW Client (ControlPanel )\n",
-         "### Warning: UID conflict on class registration: DAW Client (ControlPanel )\n"},
-        {"no line end", "### Warning: no line end\n"},
-        {nullptr, "### Warning: \n"},
+         "UID conflict on class registration: DAW Client (ControlPanel )"},
+        {"two line feeds\n\n", "two line feeds"},
+        {"no line end", "no line end"},
+        {nullptr, ""},
     };
     for (const Case& c : cases) {
         ::testing::internal::CaptureStderr();
         DebugReportWarning(nullptr, c.text);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.expected);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[Warning] " + std::string(c.message) + "\n");
+
+        Quorix::Test::LogRecordCapture records;
+        ::testing::internal::CaptureStderr();
+        DebugReportWarning(nullptr, c.text);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the reporters show it";
+        EXPECT_EQ(records.lines, std::vector<std::string>{"1:" + std::string(c.message)});
     }
 }
 
