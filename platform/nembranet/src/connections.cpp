@@ -28,37 +28,56 @@ NetworkManager::Connection& NetworkManager::addConnection(bool outgoing) {
     return connection;
 }
 
-// When the table is full, an incoming connection makes room: one that has not said hello
-// yet, the oldest first, else the one whose last frame lies longest back, when that is at
-// least kIdleToMakeRoom ago; a client that acknowledges as it should is not touched. It is
+// Room for a new connection (from, for an incoming one). The table holds connectionLimit
+// connections, and incoming connections from one address kMaxConnectionsPerAddress of them;
+// a full table or address makes room by closing an incoming connection, in this order:
+// one that has not said hello (the oldest first), one whose client never subscribed (the
+// oldest first), then a subscriber whose last frame lies at least kIdleToMakeRoom back (the
+// longest idle first). Holding slots with frames alone keeps nobody out; a subscriber that
+// acknowledges as it should is not touched, nor is an outgoing connection. The victim is
 // closed at once with the turn held (now), else the I/O thread is asked to close it. False
 // when no connection can go.
-bool NetworkManager::makeRoom(bool now) {
-    if (connections.size() < kMaxConnections)
+bool NetworkManager::makeRoom(bool now, const in_addr* from) {
+    const std::size_t limit = connectionLimit;
+    if (connections.size() < limit && !from)
         return true;
     const int64 t = clock.now();
-    std::size_t open = 0;
+    std::size_t open = 0, openFromAddress = 0;
     Connection* victim = nullptr;
+    Connection* addressVictim = nullptr;
     auto rank = [&](const Connection& c) {
-        return c.helloReceived ? std::pair(1, c.lastFrameAt) : std::pair(0, c.openedAt);
+        if (!c.helloReceived)
+            return std::pair(0, c.openedAt);
+        if (!c.subscribed)
+            return std::pair(1, c.openedAt);
+        return std::pair(2, c.lastFrameAt);
+    };
+    auto better = [&](const Connection& c, const Connection* than) {
+        return !than || rank(c) < rank(*than) || (rank(c) == rank(*than) && c.number < than->number);
     };
     for (auto& [number, connection] : connections) {
         if (!connection.isOpen())
             continue;
         open++;
-        if (connection.outgoing || (connection.helloReceived && t - connection.lastFrameAt < kIdleToMakeRoom))
+        const bool sameAddress = from && !connection.outgoing && connection.address.s_addr == from->s_addr;
+        openFromAddress += sameAddress;
+        if (connection.outgoing ||
+            (connection.subscribed && t - connection.lastFrameAt < kIdleToMakeRoom))
             continue;
-        if (!victim || rank(connection) < rank(*victim) ||
-            (rank(connection) == rank(*victim) && connection.number < victim->number))
+        if (better(connection, victim))
             victim = &connection;
+        if (sameAddress && better(connection, addressVictim))
+            addressVictim = &connection;
     }
-    if (open < kMaxConnections)
+    if (from && openFromAddress >= kMaxConnectionsPerAddress)
+        victim = addressVictim;  // the address makes room from its own connections
+    else if (open < limit)
         return true;
     if (!victim)
         return false;
     statistics.evictedConnections++;
     if (now) {
-        closeConnection(victim, 0, "idle, closed to make room");
+        closeConnection(victim, 0, "closed to make room");
     } else {
         victim->closeRequest = 0;
         wakeIoThread();
@@ -70,7 +89,7 @@ NetworkManager::Connection* NetworkManager::connectionFor(Peer& peer) {
     if (peer.connection && peer.connection->isOpen())
         return peer.connection;
     // After a refused connect, only the peer's next announcement lets it try again.
-    if (!running || !peer.mayConnect || !makeRoom(false))
+    if (!running || !peer.mayConnect || !makeRoom(false, nullptr))
         return nullptr;
     Connection& connection = addConnection(true);
     connection.connecting = true;
@@ -182,7 +201,7 @@ void NetworkManager::onAccept() {
         if (!fd.isOpen())
             return;
         std::lock_guard guard(lock);
-        if ((!isLocalNetwork() && !isLoopback(from.sin_addr)) || !makeRoom(true))
+        if ((!isLocalNetwork() && !isLoopback(from.sin_addr)) || !makeRoom(true, &from.sin_addr))
             continue;
         int one = 1;
         setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -596,10 +615,12 @@ uint32 NetworkManager::feedIncoming(uint32 number, const uint8* data, std::size_
     std::lock_guard guard(lock);
     Connection* connection = nullptr;
     if (number == 0) {
-        if (!makeRoom(true))
+        in_addr from{};
+        from.s_addr = htonl(INADDR_LOOPBACK);
+        if (!makeRoom(true, &from))
             return 0;
         connection = &addConnection(false);
-        connection->address.s_addr = htonl(INADDR_LOOPBACK);
+        connection->address = from;
     } else {
         auto it = connections.find(number);
         if (it == connections.end() || it->second.fd.isOpen() || it->second.outgoing)
@@ -613,6 +634,19 @@ uint32 NetworkManager::feedIncoming(uint32 number, const uint8* data, std::size_
     uint32 open = connection->closed ? 0 : connection->number;
     eraseClosed();
     return open;
+}
+
+uint32 NetworkManager::openIncomingFrom(uint32 address) {
+    std::lock_guard turn(ioTurn);
+    std::lock_guard guard(lock);
+    in_addr from{};
+    from.s_addr = htonl(address);
+    if (!makeRoom(true, &from))
+        return 0;
+    Connection& connection = addConnection(false);
+    connection.address = from;
+    eraseClosed();
+    return connection.number;
 }
 
 void NetworkManager::closeIncoming(uint32 number) {

@@ -487,6 +487,9 @@ bool NetworkManager::isLocalClient(uint32 clientId) {
     const Endpoint& endpoint = it->second;
     if (endpoint.isLocal())
         return true;
+    // A server asks when the client subscribes: its connection is a subscriber's from now on.
+    if (endpoint.kind == Endpoint::kRemoteClient && endpoint.connection)
+        endpoint.connection->subscribed = true;
     return endpoint.kind == Endpoint::kRemoteClient && endpoint.connection &&
            isLoopback(endpoint.connection->address);
 }

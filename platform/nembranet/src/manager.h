@@ -67,6 +67,7 @@ public:
     static constexpr int64 kFrameTimeout = 10000;   // for a frame to complete once it began
     // Limits.
     static constexpr std::size_t kMaxConnections = 1024;
+    static constexpr std::size_t kMaxConnectionsPerAddress = 64;  // incoming, from one peer address
     static constexpr std::size_t kMaxHeldFrameBytes = 64u << 20;  // of unfinished frames, all connections
 
     explicit NetworkManager(const Settings& settings = Settings::fromEnvironment());
@@ -126,6 +127,9 @@ public:
     // incoming connection (0 opens one); answers the connection's number, or 0 once the
     // bytes made it close. For fuzzing and tests of the frame path.
     uint32 feedIncoming(uint32 connection, const uint8* data, std::size_t length);
+    // Opens a connection without a socket as if a peer at that address (host order) had
+    // connected; 0 when there is no room for it.
+    uint32 openIncomingFrom(uint32 address);
     void closeIncoming(uint32 connection);
     // Hands a datagram to discovery as if it had come from 127.0.0.1.
     void feedDatagram(const uint8* data, std::size_t length);
@@ -180,7 +184,8 @@ private:
     // connections.cpp (lock held unless said otherwise)
     Connection* connectionFor(Peer& peer);
     Connection& addConnection(bool outgoing);
-    bool makeRoom(bool now);  // false when every slot is taken by a connection that must stay
+    // False when every slot is taken by a connection that must stay.
+    bool makeRoom(bool now, const in_addr* from);
     void queueFrame(Connection& connection, const uint8* data, std::size_t length);
     void attach(Connection& connection, uint32 localId);
     void flushConnection(Connection& connection);
@@ -249,6 +254,7 @@ private:
     std::vector<INetworkErrorListener*> errorListeners;
     Statistics statistics;
     uint32 lastConnection = 0;
+    std::size_t connectionLimit = kMaxConnections;  // lower when descriptors are short
     int64 lastQueryAnswer = 0;
     int64 lastAnnounce = 0;
     int64 timerDue = INT64_MAX;      // no later than computeTimerDue()

@@ -64,6 +64,7 @@ struct NetworkManager::Connection {
     bool helloReceived = false;
     bool writeArmed = false;
     bool paused = false;
+    bool subscribed = false;  // incoming: a local server took one of its ends as a subscriber
     int32 closeRequest = -1;  // error code to close with (0: quietly); -1: none
     uint64 peerInstance = 0;
     Peer* peer = nullptr;  // outgoing: the peer it reaches, while the peer is known

@@ -111,44 +111,83 @@ TEST_F(ConnectionLimitsTest, FramesKeepAConnectionAndBytesOfAnUnfinishedFrameDoN
     EXPECT_TRUE(isOpen(busy));
 }
 
-TEST_F(ConnectionLimitsTest, AFullTableMakesRoomFromIdleConnections) {
+// Greeted connections that send a frame now and then but never subscribe hold no slot
+// against a new client; subscribers keep theirs while they acknowledge.
+TEST_F(ConnectionLimitsTest, AFullTableMakesRoomFromConnectionsThatNeverSubscribed) {
+    constexpr std::size_t kAddresses = NetworkManager::kMaxConnections / NetworkManager::kMaxConnectionsPerAddress;
+    auto openFrom = [&](uint32 address) {
+        uint32 connection = manager.openIncomingFrom(address);
+        return connection ? feed(connection, greeting()) : 0u;
+    };
+    // Every slot taken by busy connections from 16 addresses of the loopback range.
     std::vector<uint32> table;
+    for (std::size_t a = 0; a < kAddresses; a++)
+        for (std::size_t i = 0; i < NetworkManager::kMaxConnectionsPerAddress; i++) {
+            table.push_back(openFrom(0x7F000100 + uint32(a)));
+            ASSERT_NE(table.back(), 0u);
+            manager.advanceTime(1);
+        }
+    for (uint32 connection : table)
+        ASSERT_EQ(feed(connection, value(0)), connection);
+    EXPECT_EQ(manager.getOpenConnectionCount(), NetworkManager::kMaxConnections);
+
+    // A new client gets in, the oldest busy connection makes room.
+    uint32 newcomer = feed(0, greeting());
+    ASSERT_NE(newcomer, 0u);
+    EXPECT_FALSE(isOpen(table[0]));
+    EXPECT_TRUE(isOpen(table[1]));
+    ASSERT_EQ(feed(newcomer, value(1)), newcomer);
+    manager.poll();
+    ASSERT_FALSE(server.packets.empty());
+    const uint32 newcomerEnd = server.packets.back().header.sender;
+    EXPECT_TRUE(manager.isLocalClient(newcomerEnd)) << "the server asks as the client subscribes";
+
+    // A flood of new connections takes every other slot in turn; the subscriber stays.
     for (std::size_t i = 0; i < NetworkManager::kMaxConnections; i++) {
-        table.push_back(feed(0, greeting()));
-        ASSERT_NE(table.back(), 0u);
+        ASSERT_NE(openFrom(0x7F000200 + uint32(i % kAddresses)), 0u);
+        if (i % 512 == 0) {
+            manager.advanceTime(1000);
+            ASSERT_EQ(feed(newcomer, value(2)), newcomer);
+        }
+    }
+    EXPECT_TRUE(isOpen(newcomer));
+}
+
+TEST_F(ConnectionLimitsTest, OneAddressHoldsABoundedShareOfTheTable) {
+    std::vector<uint32> mine;
+    for (std::size_t i = 0; i < NetworkManager::kMaxConnectionsPerAddress; i++) {
+        mine.push_back(feed(0, greeting()));
+        ASSERT_NE(mine.back(), 0u);
         manager.advanceTime(1);
     }
-    // Clients that spoke within the last seconds keep their places.
-    EXPECT_EQ(feed(0, greeting()), 0u);
-    EXPECT_EQ(manager.getOpenConnectionCount(), NetworkManager::kMaxConnections);
-
-    // Seconds later the first connection speaks again: the second is idle longest.
-    manager.advanceTime(5000);
-    ASSERT_EQ(feed(table[0], value(0)), table[0]);
-    uint32 newcomer = feed(0, greeting());
-    ASSERT_NE(newcomer, 0u) << "a new client gets in";
-    ASSERT_EQ(feed(newcomer, value(1)), newcomer);
-    EXPECT_EQ(manager.getOpenConnectionCount(), NetworkManager::kMaxConnections);
-    EXPECT_FALSE(isOpen(table[1]));
-    EXPECT_TRUE(isOpen(table[0]));
-    EXPECT_TRUE(isOpen(table[2]));
-
-    // A connection that has not said hello goes before any greeted one.
-    uint32 silent = feed(0, {});
-    ASSERT_NE(silent, 0u);
-    EXPECT_FALSE(isOpen(table[2]));
-    uint32 another = feed(0, greeting());
-    ASSERT_NE(another, 0u);
-    EXPECT_FALSE(isOpen(silent));
-    EXPECT_TRUE(isOpen(table[3]));
-    EXPECT_EQ(manager.getStatistics().evictedConnections, 3u);
+    uint32 other = manager.openIncomingFrom(0x7F000002);
+    ASSERT_NE(other, 0u);
+    // The first connection subscribes; the rest only send frames.
+    ASSERT_EQ(feed(mine[0], value(0)), mine[0]);
     manager.poll();
-    ASSERT_EQ(server.packets.size(), 2u);
-    EXPECT_EQ(valueOf(server.packets[1]), 1.0f);
+    ASSERT_EQ(server.packets.size(), 1u);
+    manager.isLocalClient(server.packets[0].header.sender);
+    for (uint32 connection : mine)
+        ASSERT_EQ(feed(connection, value(1)), connection);
 
-    // Idle connections leave on their own after the idle time-out.
-    manager.advanceTime(NetworkManager::kIdleTimeout);
-    EXPECT_EQ(manager.getOpenConnectionCount(), 0u);
+    // One more from the same address: its oldest connection that never subscribed goes.
+    uint32 extra = feed(0, greeting());
+    ASSERT_NE(extra, 0u);
+    EXPECT_TRUE(isOpen(mine[0]));
+    EXPECT_FALSE(isOpen(mine[1]));
+    EXPECT_TRUE(isOpen(mine[2]));
+    EXPECT_TRUE(isOpen(other)) << "other addresses keep theirs";
+    EXPECT_EQ(manager.getOpenConnectionCount(), NetworkManager::kMaxConnectionsPerAddress + 1);
+
+    // An address whose every connection is a busy subscriber gets no more.
+    for (std::size_t i = 1; i < mine.size(); i++) {
+        uint32 connection = i == 1 ? extra : mine[i];
+        ASSERT_EQ(feed(connection, value(2)), connection);
+        manager.poll();
+        manager.isLocalClient(server.packets.back().header.sender);
+    }
+    EXPECT_EQ(feed(0, greeting()), 0u);
+    EXPECT_NE(manager.openIncomingFrom(0x7F000002), 0u);
 }
 
 TEST_F(ConnectionLimitsTest, UnfinishedFramesShareOneBudget) {

@@ -282,7 +282,9 @@ struct INetworkManager {
     virtual tresult sendPacket(const PacketHeader* packet, int32 flags) = 0;
     virtual void setSubscription(uint32 clientId, uint32 serverId, uint32 connectionFlags, bool subscribe,
                                  bool wasSubscribed) = 0;
-    // True when the client runs in this program or on this computer.
+    // True when the client runs in this program or on this computer. A server asks when a
+    // client subscribes: the client's connection then counts as a subscriber's, which
+    // connections that never subscribed make room for.
     virtual bool isLocalClient(uint32 clientId) = 0;
     // Default handling of a packet that its receiver does not handle.
     virtual int32 handlePacket(PacketSource* source, const PacketHeader* packet) = 0;
