@@ -1,5 +1,6 @@
 // Connections: opening, accepting and connecting, writing, reading frames, the limits on what
 // connections hold and keep, their time-outs, and connections fed without a socket.
+#include <fcntl.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -191,15 +192,37 @@ void NetworkManager::flushConnection(Connection& connection) {
 //------------------------------------------------------------------------------------------
 
 // Takes kAcceptBatch connections at most: under a flood of connections the timers and the
-// other sockets get their turn too.
+// other sockets get their turn too. When descriptors run out, the reserve descriptor is given
+// up to accept one connection and close it at once (the peer learns at once, and the backlog
+// does not keep the socket ready), and accepting pauses for kAcceptPause instead of waking
+// again and again for what it cannot take.
 void NetworkManager::onAccept() {
     for (int i = 0; i < kAcceptBatch; i++) {
         sockaddr_in from{};
         socklen_t length = sizeof from;
         Descriptor fd(accept4(sockets.listen.get(), reinterpret_cast<sockaddr*>(&from), &length,
                               SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!fd.isOpen())
+        if (!fd.isOpen()) {
+            const int error = errno;
+            if (error == EINTR || error == ECONNABORTED || error == EPROTO)
+                continue;
+            if (error != EMFILE && error != ENFILE && error != ENOBUFS && error != ENOMEM)
+                return;
+            std::lock_guard guard(lock);
+            if (sockets.reserve.isOpen()) {
+                sockets.reserve = Descriptor();
+                Descriptor refused(accept4(sockets.listen.get(), nullptr, nullptr, SOCK_CLOEXEC));
+                if (refused.isOpen()) {
+                    linger abort{1, 0};
+                    setsockopt(refused.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                    statistics.refusedConnections++;
+                }
+                refused = Descriptor();
+                sockets.reserve = Descriptor(open("/dev/null", O_RDONLY | O_CLOEXEC));
+            }
+            pauseAccepting(true);
             return;
+        }
         std::lock_guard guard(lock);
         if ((!isLocalNetwork() && !isLoopback(from.sin_addr)) || !makeRoom(true, &from.sin_addr))
             continue;
@@ -217,6 +240,22 @@ void NetworkManager::onAccept() {
         }
         connection.fd = std::move(fd);
         statistics.acceptedConnections++;
+    }
+}
+
+void NetworkManager::pauseAccepting(bool pause) {
+    if (!sockets.listen.isOpen() || pause == (sockets.acceptPausedUntil != 0))
+        return;
+    epoll_event event{};
+    event.events = pause ? 0u : uint32(EPOLLIN);
+    event.data.ptr = &listenTag;
+    epoll_ctl(sockets.epoll.get(), EPOLL_CTL_MOD, sockets.listen.get(), &event);
+    if (pause) {
+        statistics.acceptPauses++;
+        sockets.acceptPausedUntil = clock.now() + kAcceptPause;
+        noteTimerDue(sockets.acceptPausedUntil);
+    } else {
+        sockets.acceptPausedUntil = 0;
     }
 }
 

@@ -137,6 +137,11 @@ std::size_t NetworkManager::getOpenConnectionCount() {
     return count;
 }
 
+std::size_t NetworkManager::getConnectionLimit() {
+    std::lock_guard guard(lock);
+    return connectionLimit;
+}
+
 std::size_t NetworkManager::getHeldFrameBytes() {
     std::lock_guard guard(lock);
     return heldFrameBytes;
@@ -187,6 +192,7 @@ tresult NetworkManager::start(int32 startOptions, int32 port, int32) {
         return kResultFailed;
     options |= startOptions & kOptionThisMachine;
     requestedPort = port;
+    connectionLimit = limitConnections(raiseDescriptorLimit());
     Sockets opened;
     if (!openSockets(opened)) {
         if (opened.epoll.isOpen())
@@ -255,6 +261,7 @@ void NetworkManager::reset() {
 
 bool NetworkManager::openSockets(Sockets& opened) {
     const bool lan = isLocalNetwork();
+    opened.reserve = Descriptor(open("/dev/null", O_RDONLY | O_CLOEXEC));
     opened.epoll = Descriptor(epoll_create1(EPOLL_CLOEXEC));
     if (!opened.epoll.isOpen())
         return false;
@@ -653,6 +660,8 @@ int64 NetworkManager::computeTimerDue() const {
     }
     if (running && announcing)
         due = std::min(due, lastAnnounce + kAnnouncePeriod);
+    if (sockets.acceptPausedUntil)
+        due = std::min(due, sockets.acceptPausedUntil);
     for (const auto& [number, connection] : connections) {
         if (connection.closed)
             continue;
@@ -736,6 +745,8 @@ void NetworkManager::onTimer(int64 t) {
     if (discovering)
         timeOutServers(t);
     timeOutConnections(t);
+    if (sockets.acceptPausedUntil && t >= sockets.acceptPausedUntil)
+        pauseAccepting(false);
 }
 
 }  // namespace Nembra

@@ -57,6 +57,8 @@ public:
         uint64 acceptedConnections = 0;
         uint64 timedOutConnections = 0;  // no hello, no frame, or a frame that did not complete
         uint64 evictedConnections = 0;   // closed to make room, or for holding too many bytes
+        uint64 refusedConnections = 0;   // accepted and closed at once for want of descriptors
+        uint64 acceptPauses = 0;         // times accepting paused for want of descriptors
     };
 
     // Time-outs in milliseconds.
@@ -68,6 +70,10 @@ public:
     // Limits.
     static constexpr std::size_t kMaxConnections = 1024;
     static constexpr std::size_t kMaxConnectionsPerAddress = 64;  // incoming, from one peer address
+    // Descriptors the program keeps for other uses: the table holds at most the descriptor
+    // limit less these.
+    static constexpr std::size_t kDescriptorsKept = 64;
+    static constexpr int64 kAcceptPause = 100;  // ms without accepting once descriptors ran out
     static constexpr std::size_t kMaxHeldFrameBytes = 64u << 20;  // of unfinished frames, all connections
 
     explicit NetworkManager(const Settings& settings = Settings::fromEnvironment());
@@ -111,6 +117,9 @@ public:
     int64 getNextTimerTime();
     std::size_t getOpenConnectionCount();
     std::size_t getHeldFrameBytes();
+    // How many connections the table holds: kMaxConnections, or fewer when the descriptor
+    // limit (raised to its hard limit by start) leaves less room.
+    std::size_t getConnectionLimit();
 
     // The clock, as the system library's signal handler has it. Moving a manual clock first
     // takes in what the sockets hold already, then runs the time-outs that fell due.
@@ -154,6 +163,8 @@ private:
         Descriptor listen;
         Descriptor discovery;  // receives
         Descriptor send;       // sends datagrams (used under lock)
+        Descriptor reserve;    // given up to accept-and-close a connection when descriptors run out
+        int64 acceptPausedUntil = 0;  // 0: accepting
         uint16 listenPort = 0;
         sockaddr_in discoveryTarget{};
         bool threadWatchesSockets = false;
@@ -190,6 +201,7 @@ private:
     void attach(Connection& connection, uint32 localId);
     void flushConnection(Connection& connection);
     void onAccept();  // turn held
+    void pauseAccepting(bool pause);  // lock held, turn held
     void beginConnect(Connection& connection);
     void onConnectionEvent(Connection* connection, uint32 events);  // turn held
     // True when it took bytes from the connection or closed it; turn held.

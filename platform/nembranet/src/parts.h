@@ -4,7 +4,10 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -35,6 +38,28 @@ constexpr std::size_t kReadChunk = 64u << 10;
 constexpr std::size_t kReadBudget = 1u << 20;  // per connection and wake-up
 constexpr std::size_t kMaxWriterKeep = 1u << 20;
 constexpr uint32 kLanGroup = 0xEFFF4D4E;  // 239.255.77.78
+
+// Raises the soft limit on descriptors to the hard one; answers the limit in force.
+inline std::size_t raiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return SIZE_MAX;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? SIZE_MAX : std::size_t(limit.rlim_cur);
+}
+
+// The connections a table may hold with that many descriptors.
+inline std::size_t limitConnections(std::size_t descriptors) {
+    constexpr std::size_t kLeast = 16;
+    if (descriptors < NetworkManager::kDescriptorsKept + kLeast)
+        return kLeast;
+    return std::min(NetworkManager::kMaxConnections, descriptors - NetworkManager::kDescriptorsKept);
+}
 
 inline bool isLoopback(const in_addr& address) {
     return (ntohl(address.s_addr) >> 24) == 127;
