@@ -5,6 +5,7 @@
 #include <sys/epoll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -370,10 +371,9 @@ bool NetworkManager::readConnection(Connection* connection) {
         ssize_t n = recv(connection->fd.get(), scratch.data(), scratch.size(), 0);
         if (n > 0) {
             took = true;
-            connection->reader.append(scratch.data(), std::size_t(n));
             budget -= std::min(budget, std::size_t(n));
             std::lock_guard guard(lock);
-            if (!handleFrames(*connection))
+            if (!appendBytes(*connection, scratch.data(), std::size_t(n)) || !handleFrames(*connection))
                 return true;
             if (std::size_t(n) < scratch.size())
                 return true;  // drained; epoll tells when more comes
@@ -439,29 +439,49 @@ bool NetworkManager::handleFrames(Connection& connection) {
     }
 }
 
-// Counts what the connection's reader holds for its unfinished frame, if any, and keeps all
-// connections together within kMaxHeldFrameBytes by closing those that hold the most.
+// The readers of all connections reserve kMaxHeldFrameBytes together. Before a reader takes
+// bytes, what it would reserve for them is admitted: connections that reserve more than
+// this one are closed until it fits, and when this one reserves the most, it is closed
+// itself. False when the connection was closed.
+bool NetworkManager::appendBytes(Connection& connection, const uint8* data, std::size_t length) {
+    const std::size_t wanted = connection.reader.capacityFor(length);
+    while (wanted > connection.heldBytes && heldFrameBytes - connection.heldBytes + wanted > kMaxHeldFrameBytes) {
+        Connection* largest = nullptr;
+        for (auto& [number, other] : connections)
+            if (&other != &connection && !other.closed && (!largest || other.heldBytes > largest->heldBytes))
+                largest = &other;
+        Connection* victim = largest && largest->heldBytes > wanted ? largest : &connection;
+        statistics.evictedConnections++;
+        closeConnection(victim, victim->outgoing ? kErrorConnectionLost : 0, "too many bytes of unfinished frames");
+        if (victim == &connection)
+            return false;
+    }
+    if (!connection.reader.append(data, length)) {
+        statistics.evictedConnections++;
+        closeConnection(&connection, connection.outgoing ? kErrorConnectionLost : 0, "no memory for a frame");
+        return false;
+    }
+    countHeldBytes(connection);
+    return true;
+}
+
+void NetworkManager::countHeldBytes(Connection& connection) {
+    const std::size_t held = connection.reader.getCapacity();
+    heldFrameBytes = heldFrameBytes - connection.heldBytes + held;
+    connection.heldBytes = held;
+    statistics.peakHeldFrameBytes = std::max<uint64>(statistics.peakHeldFrameBytes, heldFrameBytes);
+}
+
+// Notes the start of an unfinished frame for its time-out, and what the reader reserves once
+// it has handed out the frames it held.
 void NetworkManager::holdFrameBytes(Connection& connection, bool completedFrames) {
     std::size_t buffered = connection.reader.getBufferedSize();
-    std::size_t held = buffered ? connection.reader.getCapacity() : 0;
     if (buffered && (completedFrames || !connection.frameUnfinished)) {
         connection.frameBeganAt = clock.now();
         noteTimerDue(connection.frameBeganAt + kFrameTimeout);
     }
     connection.frameUnfinished = buffered != 0;
-    heldFrameBytes = heldFrameBytes - connection.heldBytes + held;
-    connection.heldBytes = held;
-    while (heldFrameBytes > kMaxHeldFrameBytes) {
-        Connection* largest = nullptr;
-        for (auto& [number, other] : connections)
-            if (!other.closed && (!largest || other.heldBytes > largest->heldBytes))
-                largest = &other;
-        if (!largest || largest->heldBytes == 0)
-            break;
-        statistics.evictedConnections++;
-        closeConnection(largest, largest->outgoing ? kErrorConnectionLost : 0,
-                        "too many bytes of unfinished frames");
-    }
+    countHeldBytes(connection);
 }
 
 // False for a frame that must close the connection. Lock held.
@@ -667,8 +687,8 @@ uint32 NetworkManager::feedIncoming(uint32 number, const uint8* data, std::size_
         connection = &it->second;
     }
     if (!connection->closed) {
-        connection->reader.append(data, length);
-        handleFrames(*connection);
+        if (appendBytes(*connection, data, length))
+            handleFrames(*connection);
     }
     uint32 open = connection->closed ? 0 : connection->number;
     eraseClosed();

@@ -59,6 +59,7 @@ public:
         uint64 evictedConnections = 0;   // closed to make room, or for holding too many bytes
         uint64 refusedConnections = 0;   // accepted and closed at once for want of descriptors
         uint64 acceptPauses = 0;         // times accepting paused for want of descriptors
+        uint64 peakHeldFrameBytes = 0;   // the most the connections' readers reserved at once
     };
 
     // Time-outs in milliseconds.
@@ -74,7 +75,7 @@ public:
     // limit less these.
     static constexpr std::size_t kDescriptorsKept = 64;
     static constexpr int64 kAcceptPause = 100;  // ms without accepting once descriptors ran out
-    static constexpr std::size_t kMaxHeldFrameBytes = 64u << 20;  // of unfinished frames, all connections
+    static constexpr std::size_t kMaxHeldFrameBytes = 64u << 20;  // reserved by frame readers, all connections
 
     explicit NetworkManager(const Settings& settings = Settings::fromEnvironment());
     ~NetworkManager();
@@ -211,6 +212,10 @@ private:
     bool readSoleConnection();
     bool handleFrames(Connection& connection);  // false when the connection was closed
     bool handleFrame(Connection& connection, const Wire::Frame& frame);
+    // Admits what the reader reserves for the bytes, then appends them; false when the
+    // connection was closed.
+    bool appendBytes(Connection& connection, const uint8* data, std::size_t length);
+    void countHeldBytes(Connection& connection);
     void holdFrameBytes(Connection& connection, bool completedFrames);
     void closeConnection(Connection* connection, int32 errorCode, const char* why);
     void closeRequested();

@@ -222,13 +222,77 @@ TEST_F(ConnectionLimitsTest, UnfinishedFramesShareOneBudget) {
     // The well-behaved client goes on; the rest time out with their frames.
     ASSERT_EQ(feed(good, value(5)), good);
     manager.advanceTime(NetworkManager::kFrameTimeout);
-    EXPECT_EQ(manager.getHeldFrameBytes(), 0u);
+    EXPECT_LE(manager.getHeldFrameBytes(), Wire::FrameReader::kKeptBufferSize) << "the good client's buffer";
     for (uint32 connection : heavy)
         EXPECT_FALSE(isOpen(connection));
     EXPECT_TRUE(isOpen(good));
     manager.poll();
     ASSERT_EQ(server.packets.size(), 1u);
     EXPECT_EQ(valueOf(server.packets[0]), 5.0f);
+}
+
+// Many connections fill large frames a piece at a time, as sockets deliver them: what their
+// readers reserve stays within the budget at every moment, not only after each read, and is
+// given back as the connections go.
+TEST_F(ConnectionLimitsTest, ReadersReserveWithinTheBudgetAtEveryStep) {
+    constexpr int kConnections = 200;
+    constexpr std::size_t kChunk = 64u << 10;
+    constexpr std::size_t kEach = 1u << 20;  // 200 MiB in all against the 64 MiB budget
+    std::vector<uint8> opening = greeting();
+    std::vector<uint8> prefix = frameOfType(uint32(Wire::FrameType::kPacket), uint32(Wire::kMaxFrameBody + 4));
+    prefix.resize(8);
+    std::vector<uint8> record = valuePacket(7, serverId, 0);
+    opening.insert(opening.end(), prefix.begin(), prefix.end());
+    opening.insert(opening.end(), record.begin(), record.end());
+    std::vector<uint32> heavy;
+    for (int i = 0; i < kConnections; i++) {
+        heavy.push_back(manager.openIncomingFrom(0x7F000100 + uint32(i / 50)));
+        ASSERT_NE(feed(heavy.back(), opening), 0u);
+    }
+    const std::vector<uint8> chunk(kChunk);
+    for (std::size_t sent = 0; sent < kEach; sent += kChunk)
+        for (uint32& connection : heavy)
+            if (connection)
+                connection = feed(connection, chunk);
+    const NetworkManager::Statistics statistics = manager.getStatistics();
+    EXPECT_LE(statistics.peakHeldFrameBytes, NetworkManager::kMaxHeldFrameBytes);
+    EXPECT_GT(statistics.peakHeldFrameBytes, NetworkManager::kMaxHeldFrameBytes / 2);
+    EXPECT_GT(statistics.evictedConnections, 0u);
+    std::size_t open = 0;
+    for (uint32 connection : heavy)
+        open += isOpen(connection);
+    EXPECT_GT(open, 0u);
+
+    for (uint32 connection : heavy)
+        if (connection)
+            manager.closeIncoming(connection);
+    EXPECT_EQ(manager.getHeldFrameBytes(), 0u) << "every reader's memory is given back";
+}
+
+// A reader's reservation is known before the bytes arrive, and large buffers go back to the
+// system once their frame is handed out.
+TEST(NembraFrameReader, ReservesWhatCapacityForSaid) {
+    Wire::FrameReader reader;
+    std::vector<uint8> frame = packetFrame(valuePacket(7, 8, 1));
+    std::vector<uint8> big = frameOfType(uint32(Wire::FrameType::kPacket), uint32(4 + (1u << 20)));
+    std::memcpy(big.data() + 8, valuePacket(7, 8, 1).data(), 152);
+    std::size_t at = 0;
+    Wire::Frame out;
+    for (std::size_t step : {std::size_t(8), std::size_t(64u << 10), std::size_t(300u << 10), std::size_t(1u << 20)}) {
+        std::size_t count = std::min(step, big.size() - at);
+        std::size_t said = reader.capacityFor(count);
+        ASSERT_TRUE(reader.append(big.data() + at, count));
+        EXPECT_EQ(reader.getCapacity(), said) << step;
+        at += count;
+    }
+    ASSERT_EQ(at, big.size());
+    ASSERT_EQ(reader.next(out), Wire::FrameReader::kFrame);
+    EXPECT_EQ(reader.capacityFor(frame.size()), Wire::FrameBuffer::roundCapacity(frame.size()))
+        << "a spent large buffer is not kept";
+    ASSERT_TRUE(reader.append(frame.data(), frame.size()));
+    EXPECT_LE(reader.getCapacity(), Wire::FrameReader::kKeptBufferSize);
+    ASSERT_EQ(reader.next(out), Wire::FrameReader::kFrame);
+    EXPECT_EQ(out.length, 152u);
 }
 
 }  // namespace
