@@ -126,13 +126,14 @@ void NetworkManager::simulateErrors() {
 // Writing
 //------------------------------------------------------------------------------------------
 
-// Appends bytes (if any) behind what waits to be sent and writes as much as the socket takes.
+// Appends bytes (if any) behind what is under way and writes as much as the socket takes.
 void NetworkManager::queueFrame(Connection& connection, const uint8* data, std::size_t length) {
     if (length)
         connection.out.insert(connection.out.end(), data, data + length);
     if (connection.closed) {
         connection.out.clear();
         connection.outPos = 0;
+        clearWaiting(connection);
         return;
     }
     if (!connection.fd.isOpen()) {
@@ -146,35 +147,107 @@ void NetworkManager::queueFrame(Connection& connection, const uint8* data, std::
         flushConnection(connection);
 }
 
-void NetworkManager::flushConnection(Connection& connection) {
-    while (connection.outPos < connection.out.size()) {
-        ssize_t n = send(connection.fd.get(), connection.out.data() + connection.outPos,
-                         connection.out.size() - connection.outPos, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) {
-            connection.outPos += std::size_t(n);
-            continue;
+// A packet goes under way at once while the socket keeps up. Once it is behind, packets wait
+// in order; one that supersedes a waiting packet takes its place. Under way and waiting
+// together, a connection holds kMaxUnsentBytes (one frame however large when nothing else
+// is unsent): beyond, a server's client is too far behind, and what waits for it is dropped
+// (its server is told, and drops the client); a connection of ours to a server that does not
+// read is given up.
+tresult NetworkManager::queuePacket(Connection& connection, std::vector<uint8>&& frame, std::string key) {
+    const bool behind = connection.fd.isOpen() && !connection.connecting &&
+                        (connection.outPos < connection.out.size() || !connection.waiting.empty());
+    if (!behind) {
+        queueFrame(connection, frame.data(), frame.size());
+        return kResultOk;
+    }
+    if (!key.empty()) {
+        auto it = connection.waitingKeys.find(key);
+        if (it != connection.waitingKeys.end()) {
+            Connection::Waiting& replaced = connection.waiting[std::size_t(it->second - connection.waitingFront)];
+            connection.waitingBytes = connection.waitingBytes - replaced.frame.size() + frame.size();
+            replaced.frame = std::move(frame);
+            statistics.replacedPackets++;
+            return kResultOk;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (connection.out.size() - connection.outPos > kMaxUnsentBytes) {
-                // The peer does not read: give the connection up.
-                if (connection.closeRequest < 0)
-                    connection.closeRequest = kErrorConnectionLost;
-                wakeIoThread();
-            } else if (!connection.writeArmed) {
-                epoll_event event{};
-                event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP;
-                event.data.ptr = &connection;
-                epoll_ctl(sockets.epoll.get(), EPOLL_CTL_MOD, connection.fd.get(), &event);
-                connection.writeArmed = true;
+    }
+    const std::size_t unsent = connection.out.size() - connection.outPos + connection.waitingBytes;
+    if (unsent + frame.size() > kMaxUnsentBytes) {
+        statistics.fullSendQueues++;
+        if (connection.outgoing) {
+            if (connection.closeRequest < 0)
+                connection.closeRequest = kErrorConnectionLost;
+            wakeIoThread();
+            return kResultFalse;
+        }
+        clearWaiting(connection);
+        return kResultSendQueueFull;
+    }
+    if (!key.empty())
+        connection.waitingKeys[key] = connection.waitingFront + connection.waiting.size();
+    connection.waitingBytes += frame.size();
+    connection.waiting.push_back({std::move(key), std::move(frame)});
+    return kResultOk;
+}
+
+void NetworkManager::clearWaiting(Connection& connection) {
+    connection.waitingFront += connection.waiting.size();
+    connection.waiting.clear();
+    connection.waitingKeys.clear();
+    connection.waitingBytes = 0;
+}
+
+bool NetworkManager::refill(Connection& connection) {
+    if (connection.waiting.empty())
+        return false;
+    std::size_t moved = 0;
+    while (!connection.waiting.empty() && moved < kRefillBytes) {
+        Connection::Waiting& next = connection.waiting.front();
+        moved += next.frame.size();
+        connection.out.insert(connection.out.end(), next.frame.begin(), next.frame.end());
+        connection.waitingBytes -= next.frame.size();
+        if (!next.key.empty()) {
+            auto it = connection.waitingKeys.find(next.key);
+            if (it != connection.waitingKeys.end() && it->second == connection.waitingFront)
+                connection.waitingKeys.erase(it);
+        }
+        connection.waiting.pop_front();
+        connection.waitingFront++;
+    }
+    return true;
+}
+
+void NetworkManager::flushConnection(Connection& connection) {
+    for (;;) {
+        while (connection.outPos < connection.out.size()) {
+            ssize_t n = send(connection.fd.get(), connection.out.data() + connection.outPos,
+                             connection.out.size() - connection.outPos, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0) {
+                connection.outPos += std::size_t(n);
+                continue;
             }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!connection.writeArmed) {
+                    epoll_event event{};
+                    event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP;
+                    event.data.ptr = &connection;
+                    epoll_ctl(sockets.epoll.get(), EPOLL_CTL_MOD, connection.fd.get(), &event);
+                    connection.writeArmed = true;
+                }
+                break;
+            }
+            if (connection.closeRequest < 0)
+                connection.closeRequest = connection.outgoing ? kErrorConnectionLost : 0;
+            wakeIoThread();
             break;
         }
-        if (connection.closeRequest < 0)
-            connection.closeRequest = connection.outgoing ? kErrorConnectionLost : 0;
-        wakeIoThread();
-        break;
+        if (connection.outPos < connection.out.size())
+            break;
+        connection.out.clear();
+        connection.outPos = 0;
+        if (connection.closeRequest >= 0 || !refill(connection))
+            break;
     }
     if (connection.outPos == connection.out.size()) {
         connection.out.clear();
@@ -334,8 +407,8 @@ void NetworkManager::onConnectionEvent(Connection* connection, uint32 flags) {
         }
         if (flags & EPOLLOUT) {
             flushConnection(*connection);
-            if (connection->outPos == connection->out.size() && connection->writeArmed &&
-                !connection->closed) {
+            if (connection->outPos == connection->out.size() && connection->waiting.empty() &&
+                connection->writeArmed && !connection->closed) {
                 epoll_event event{};
                 event.events = EPOLLIN | EPOLLRDHUP;
                 event.data.ptr = connection;
@@ -628,6 +701,8 @@ void NetworkManager::closeConnection(Connection* connection, int32 errorCode, co
                    " " + why);
     connection->out.clear();
     connection->outPos = 0;
+    std::vector<uint8>().swap(connection->out);
+    clearWaiting(*connection);
     connection->attached.clear();
 }
 

@@ -142,6 +142,14 @@ std::size_t NetworkManager::getConnectionLimit() {
     return connectionLimit;
 }
 
+std::size_t NetworkManager::getUnsentBytes() {
+    std::lock_guard guard(lock);
+    std::size_t bytes = 0;
+    for (auto& [number, connection] : connections)
+        bytes += connection.out.size() - connection.outPos + connection.waitingBytes;
+    return bytes;
+}
+
 std::size_t NetworkManager::getHeldFrameBytes() {
     std::lock_guard guard(lock);
     return heldFrameBytes;
@@ -557,9 +565,9 @@ tresult NetworkManager::sendPacket(const PacketHeader* packet, int32) {
         statistics.droppedPackets++;
         return kResultFalse;
     }
-    Wire::appendPacketFrame(connection->out, packet, packet->sender, receiver.remoteId);
-    queueFrame(*connection, nullptr, 0);
-    return kResultOk;
+    std::vector<uint8> frame;
+    Wire::appendPacketFrame(frame, packet, packet->sender, receiver.remoteId);
+    return queuePacket(*connection, std::move(frame), Wire::replacementKey(packet));
 }
 
 void NetworkManager::setSubscription(uint32 clientId, uint32 serverId, uint32, bool subscribe, bool) {

@@ -60,6 +60,8 @@ public:
         uint64 refusedConnections = 0;   // accepted and closed at once for want of descriptors
         uint64 acceptPauses = 0;         // times accepting paused for want of descriptors
         uint64 peakHeldFrameBytes = 0;   // the most the connections' readers reserved at once
+        uint64 replacedPackets = 0;      // waiting packets that a later one replaced
+        uint64 fullSendQueues = 0;       // packets refused for a send queue at its bound
     };
 
     // Time-outs in milliseconds.
@@ -118,6 +120,8 @@ public:
     int64 getNextTimerTime();
     std::size_t getOpenConnectionCount();
     std::size_t getHeldFrameBytes();
+    // Bytes of all connections under way or waiting to be sent.
+    std::size_t getUnsentBytes();
     // How many connections the table holds: kMaxConnections, or fewer when the descriptor
     // limit (raised to its hard limit by start) leaves less room.
     std::size_t getConnectionLimit();
@@ -199,6 +203,11 @@ private:
     // False when every slot is taken by a connection that must stay.
     bool makeRoom(bool now, const in_addr* from);
     void queueFrame(Connection& connection, const uint8* data, std::size_t length);
+    // Sends a packet frame, or lets it wait (replacing one it supersedes) while the socket is
+    // behind; kResultSendQueueFull when the connection may hold no more.
+    tresult queuePacket(Connection& connection, std::vector<uint8>&& frame, std::string key);
+    void clearWaiting(Connection& connection);
+    bool refill(Connection& connection);  // moves waiting frames under way; false when none
     void attach(Connection& connection, uint32 localId);
     void flushConnection(Connection& connection);
     void onAccept();  // turn held

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -32,7 +33,8 @@ constexpr int64 kIdleToMakeRoom = 3000;
 constexpr std::size_t kMaxAttachedEnds = 256;  // per connection
 constexpr std::size_t kMaxRemoteServers = 1024;
 constexpr std::size_t kMaxQueuedBytes = 256u << 20;  // reading pauses beyond
-constexpr std::size_t kMaxUnsentBytes = 64u << 20;   // per connection
+constexpr std::size_t kMaxUnsentBytes = 4u << 20;    // per connection, under way and waiting
+constexpr std::size_t kRefillBytes = 256u << 10;     // waiting frames moved under way at a time
 constexpr int kAcceptBatch = 64;                     // connections accepted per look at the listening socket
 constexpr std::size_t kReadChunk = 64u << 10;
 constexpr std::size_t kReadBudget = 1u << 20;  // per connection and wake-up
@@ -100,8 +102,19 @@ struct NetworkManager::Connection {
     bool frameUnfinished = false;
     int64 frameBeganAt = 0;     // of the unfinished frame
     std::size_t heldBytes = 0;  // the reader's memory while a frame is unfinished
-    std::vector<uint8> out;
+    std::vector<uint8> out;  // frames under way
     std::size_t outPos = 0;
+    // Packet frames waiting while the socket takes nothing more, with the key under which a
+    // later packet replaces them (empty: none). waitingKeys holds the sequence number of the
+    // frame of each key; waitingFront is that of waiting.front().
+    struct Waiting {
+        std::string key;
+        std::vector<uint8> frame;
+    };
+    std::deque<Waiting> waiting;
+    std::unordered_map<std::string, uint64> waitingKeys;
+    uint64 waitingFront = 0;
+    std::size_t waitingBytes = 0;
     Wire::FrameReader reader;
     std::unordered_map<uint32, uint32> clients;  // incoming: the peer's end -> our id
     std::unordered_set<uint32> attached;         // outgoing: our ends announced to the peer

@@ -208,6 +208,28 @@ void appendPacketFrame(std::vector<uint8>& out, const PacketHeader* packet, uint
     }
 }
 
+std::string replacementKey(const PacketHeader* packet) {
+    const auto* record = reinterpret_cast<const char*>(packet);
+    std::string key(record, 4);
+    key.append(record + 12, 4);  // the receiver
+    switch (packet->code) {
+        case packetCode('B', 'M'):
+        case packetCode('S', 'M'):
+            key.append(record + 16, 4);  // the kind of meters
+            return key;
+        case packetCode('C', 'T'):
+            return readU32(reinterpret_cast<const uint8*>(record) + 16) == 0 ? key : std::string();
+        case packetCode('V', 'P'): {
+            constexpr std::size_t kPathAt = 16, kPathSize = 128;
+            const char* path = record + kPathAt;
+            key.append(path, strnlen(path, kPathSize));
+            return key;
+        }
+        default:
+            return std::string();
+    }
+}
+
 FrameBuffer::FrameBuffer(FrameBuffer&& other) noexcept
     : bytes(std::exchange(other.bytes, nullptr)),
       size(std::exchange(other.size, 0)),

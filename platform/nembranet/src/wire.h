@@ -57,6 +57,11 @@ void appendEndpointFrame(std::vector<uint8>& out, FrameType type, uint32 endpoin
 // The record and its payload (read from its payload address), with the given ids.
 void appendPacketFrame(std::vector<uint8>& out, const PacketHeader* packet, uint32 sender, uint32 receiver);
 
+// The key under which a later packet for the same receiver replaces this one while it waits:
+// meter blocks by kind, the song position, parameter values by path; empty for a packet that
+// must be sent as it is.
+std::string replacementKey(const PacketHeader* packet);
+
 struct Frame {
     FrameType type;
     const uint8* body;
