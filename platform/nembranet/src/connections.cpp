@@ -341,6 +341,13 @@ void NetworkManager::beginConnect(Connection& connection) {
     }
     int one = 1;
     setsockopt(connection.fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A server that vanishes without closing ends the session through the probes: its
+    // announcements no longer do.
+    int idle = kKeepAliveIdle, interval = kKeepAliveInterval, count = kKeepAliveCount;
+    setsockopt(connection.fd.get(), SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    setsockopt(connection.fd.get(), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(connection.fd.get(), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    setsockopt(connection.fd.get(), IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_addr = connection.address;

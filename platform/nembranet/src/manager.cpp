@@ -346,6 +346,8 @@ bool NetworkManager::openSockets(Sockets& opened) {
         return false;
     setsockopt(opened.discovery.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     setsockopt(opened.discovery.get(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    int receiveBuffer = kDiscoveryReceiveBuffer;
+    setsockopt(opened.discovery.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in bound{};
     bound.sin_family = AF_INET;
     bound.sin_port = htons(settings.discoveryPort);
@@ -732,6 +734,8 @@ void NetworkManager::reopenDiscoverySocket() {
     int one = 1;
     setsockopt(fresh.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     setsockopt(fresh.get(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    int receiveBuffer = kDiscoveryReceiveBuffer;
+    setsockopt(fresh.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in bound{};
     socklen_t length = sizeof bound;
     getsockname(sockets.discovery.get(), reinterpret_cast<sockaddr*>(&bound), &length);

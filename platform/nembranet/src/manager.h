@@ -54,6 +54,8 @@ public:
         uint64 skippedFrames = 0;     // packet frames of a code without a fixed size, dropped
         uint64 droppedPackets = 0;    // unknown receiver or sender, or a closed connection
         uint64 ignoredDatagrams = 0;  // malformed or of another namespace
+        uint64 spoofedDatagrams = 0;  // of a known server from another sender than its own
+        uint64 unlistedServers = 0;   // announced beyond what one sender may list
         uint64 acceptedConnections = 0;
         uint64 timedOutConnections = 0;  // no hello, no frame, or a frame that did not complete
         uint64 evictedConnections = 0;   // closed to make room, or for holding too many bytes
@@ -145,8 +147,10 @@ public:
     // connected; 0 when there is no room for it.
     uint32 openIncomingFrom(uint32 address);
     void closeIncoming(uint32 connection);
-    // Hands a datagram to discovery as if it had come from 127.0.0.1.
+    // Hands a datagram to discovery as if it had come from 127.0.0.1, or from that address
+    // and port (host order).
     void feedDatagram(const uint8* data, std::size_t length);
+    void feedDatagramFrom(const uint8* data, std::size_t length, uint32 address, uint16 port);
     // Discovery without sockets: what feedDatagram hands over is heard as on a started
     // manager. For fuzzing and tests of discovery.
     void listenWithoutSockets();

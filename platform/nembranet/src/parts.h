@@ -32,6 +32,15 @@ constexpr int64 kCallerPolls = 100;  // ms after a poll() in which the caller re
 constexpr int64 kIdleToMakeRoom = 3000;
 constexpr std::size_t kMaxAttachedEnds = 256;  // per connection
 constexpr std::size_t kMaxRemoteServers = 1024;
+constexpr int64 kSourceSilence = 2000;  // ms; see handleDatagram
+constexpr std::size_t kMaxServersPerSource = 16;  // listed from one sender of datagrams
+constexpr int kDatagramBatch = 256;               // datagrams read per look at the socket
+constexpr int kDiscoveryReceiveBuffer = 4 << 20;  // asked for: real announcements outlast a burst
+// Keep-alive probes of a connection to a server: a host that vanished without closing is
+// noticed after about kKeepAliveIdle + kKeepAliveCount * kKeepAliveInterval seconds.
+constexpr int kKeepAliveIdle = 5;
+constexpr int kKeepAliveInterval = 1;
+constexpr int kKeepAliveCount = 3;
 constexpr std::size_t kMaxQueuedBytes = 256u << 20;  // reading pauses beyond
 constexpr std::size_t kMaxUnsentBytes = 4u << 20;    // per connection, under way and waiting
 constexpr std::size_t kRefillBytes = 256u << 10;     // waiting frames moved under way at a time
@@ -145,6 +154,10 @@ struct NetworkManager::Peer {
     uint64 instance = 0;
     in_addr address{};
     uint16 port = 0;
+    // Where its announcements come from: only datagrams from there may move it or say goodbye.
+    in_addr source{};
+    uint16 sourcePort = 0;
+    int64 heardAt = 0;  // the last datagram from there
     Connection* connection = nullptr;
     bool mayConnect = true;                      // cleared by a refused connect, set by the next announcement
     std::unordered_map<uint32, uint32> servers;  // the peer's server id -> our id
