@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ public:
     int64 latency = 0;                             // ms from send to delivery
     std::vector<std::vector<unsigned char>> sent;  // every accepted record, payload behind it
     std::vector<uint32> cancelledTransfers;
+    std::set<uint32> fullQueues;  // receivers whose send queue is full: their packets are refused
 
     // Puts the bus in place of nembranet's managers, and its clock (now) in place of the
     // system's tick count, while it lives.
@@ -125,6 +127,8 @@ public:
     tresult sendPacket(const Nembra::PacketHeader* packet, int32) override {
         if (!Nembra::isSendableRecord(packet) || !handlers.count(packet->sender))
             return Nembra::kInvalidArgument;
+        if (fullQueues.count(packet->receiver))
+            return Nembra::kResultSendQueueFull;
         const unsigned char* record = reinterpret_cast<const unsigned char*>(packet);
         std::vector<unsigned char> copy(record, record + packet->size);
         if (Nembra::carriesPayload(packet->code)) {

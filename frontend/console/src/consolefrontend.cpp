@@ -360,8 +360,21 @@ void ConsoleFrontEnd::collectStartPage(std::vector<Row>& rows) {
 void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) {
     auto* tree = dynamic_cast<UniversalComponent*>(&panel);
     rows.push_back({"title", textOf(parameterOf(childComponent(tree, "document"), "title"))});
-    if (auto control = queryInterfacePtr<IControlPanel>(panel.asUnknown()))
-        rows.push_back({"connection", syncStateText(control->getSyncState())});
+    if (auto control = queryInterfacePtr<IControlPanel>(panel.asUnknown())) {
+        std::string connection = syncStateText(control->getSyncState());
+        // A host that keeps losing the connection: why, and when the panel tries again.
+        auto* client = dynamic_cast<ControlPanel*>(&panel);
+        if (client && client->getRetryTime() != 0) {
+            connection += ": lost " + std::to_string(client->getLostCount()) + " times";
+            DAWNetworkManager* manager = getHostList();
+            if (manager && manager->hasErrors())
+                connection += " (" + utf8(manager->getErrorMessage()) + ")";
+            std::ostringstream delay;
+            delay << double(client->getRetryDelay()) / 1000.0;
+            connection += "; trying again after " + delay.str() + " s";
+        }
+        rows.push_back({"connection", connection});
+    }
 
     Component* transport = childComponent(tree, "transport");
     rows.push_back({"tempo", textOf(parameterOf(transport, "tempo")) + " " +

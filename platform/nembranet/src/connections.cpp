@@ -1,9 +1,11 @@
 // Connections: opening, accepting and connecting, writing, reading frames, the limits on what
 // connections hold and keep, their time-outs, and connections fed without a socket.
+#include <fcntl.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -28,37 +30,56 @@ NetworkManager::Connection& NetworkManager::addConnection(bool outgoing) {
     return connection;
 }
 
-// When the table is full, an incoming connection makes room: one that has not said hello
-// yet, the oldest first, else the one whose last frame lies longest back, when that is at
-// least kIdleToMakeRoom ago; a client that acknowledges as it should is not touched. It is
+// Room for a new connection (from, for an incoming one). The table holds connectionLimit
+// connections, and incoming connections from one address kMaxConnectionsPerAddress of them;
+// a full table or address makes room by closing an incoming connection, in this order:
+// one that has not said hello (the oldest first), one whose client never subscribed (the
+// oldest first), then a subscriber whose last frame lies at least kIdleToMakeRoom back (the
+// longest idle first). Holding slots with frames alone keeps nobody out; a subscriber that
+// acknowledges as it should is not touched, nor is an outgoing connection. The victim is
 // closed at once with the turn held (now), else the I/O thread is asked to close it. False
 // when no connection can go.
-bool NetworkManager::makeRoom(bool now) {
-    if (connections.size() < kMaxConnections)
+bool NetworkManager::makeRoom(bool now, const in_addr* from) {
+    const std::size_t limit = connectionLimit;
+    if (connections.size() < limit && !from)
         return true;
     const int64 t = clock.now();
-    std::size_t open = 0;
+    std::size_t open = 0, openFromAddress = 0;
     Connection* victim = nullptr;
+    Connection* addressVictim = nullptr;
     auto rank = [&](const Connection& c) {
-        return c.helloReceived ? std::pair(1, c.lastFrameAt) : std::pair(0, c.openedAt);
+        if (!c.helloReceived)
+            return std::pair(0, c.openedAt);
+        if (!c.subscribed)
+            return std::pair(1, c.openedAt);
+        return std::pair(2, c.lastFrameAt);
+    };
+    auto better = [&](const Connection& c, const Connection* than) {
+        return !than || rank(c) < rank(*than) || (rank(c) == rank(*than) && c.number < than->number);
     };
     for (auto& [number, connection] : connections) {
         if (!connection.isOpen())
             continue;
         open++;
-        if (connection.outgoing || (connection.helloReceived && t - connection.lastFrameAt < kIdleToMakeRoom))
+        const bool sameAddress = from && !connection.outgoing && connection.address.s_addr == from->s_addr;
+        openFromAddress += sameAddress;
+        if (connection.outgoing ||
+            (connection.subscribed && t - connection.lastFrameAt < kIdleToMakeRoom))
             continue;
-        if (!victim || rank(connection) < rank(*victim) ||
-            (rank(connection) == rank(*victim) && connection.number < victim->number))
+        if (better(connection, victim))
             victim = &connection;
+        if (sameAddress && better(connection, addressVictim))
+            addressVictim = &connection;
     }
-    if (open < kMaxConnections)
+    if (from && openFromAddress >= kMaxConnectionsPerAddress)
+        victim = addressVictim;  // the address makes room from its own connections
+    else if (open < limit)
         return true;
     if (!victim)
         return false;
     statistics.evictedConnections++;
     if (now) {
-        closeConnection(victim, 0, "idle, closed to make room");
+        closeConnection(victim, 0, "closed to make room");
     } else {
         victim->closeRequest = 0;
         wakeIoThread();
@@ -70,7 +91,7 @@ NetworkManager::Connection* NetworkManager::connectionFor(Peer& peer) {
     if (peer.connection && peer.connection->isOpen())
         return peer.connection;
     // After a refused connect, only the peer's next announcement lets it try again.
-    if (!running || !peer.mayConnect || !makeRoom(false))
+    if (!running || !peer.mayConnect || !makeRoom(false, nullptr))
         return nullptr;
     Connection& connection = addConnection(true);
     connection.connecting = true;
@@ -105,13 +126,14 @@ void NetworkManager::simulateErrors() {
 // Writing
 //------------------------------------------------------------------------------------------
 
-// Appends bytes (if any) behind what waits to be sent and writes as much as the socket takes.
+// Appends bytes (if any) behind what is under way and writes as much as the socket takes.
 void NetworkManager::queueFrame(Connection& connection, const uint8* data, std::size_t length) {
     if (length)
         connection.out.insert(connection.out.end(), data, data + length);
     if (connection.closed) {
         connection.out.clear();
         connection.outPos = 0;
+        clearWaiting(connection);
         return;
     }
     if (!connection.fd.isOpen()) {
@@ -125,35 +147,107 @@ void NetworkManager::queueFrame(Connection& connection, const uint8* data, std::
         flushConnection(connection);
 }
 
-void NetworkManager::flushConnection(Connection& connection) {
-    while (connection.outPos < connection.out.size()) {
-        ssize_t n = send(connection.fd.get(), connection.out.data() + connection.outPos,
-                         connection.out.size() - connection.outPos, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) {
-            connection.outPos += std::size_t(n);
-            continue;
+// A packet goes under way at once while the socket keeps up. Once it is behind, packets wait
+// in order; one that supersedes a waiting packet takes its place. Under way and waiting
+// together, a connection holds kMaxUnsentBytes (one frame however large when nothing else
+// is unsent): beyond, a server's client is too far behind, and what waits for it is dropped
+// (its server is told, and drops the client); a connection of ours to a server that does not
+// read is given up.
+tresult NetworkManager::queuePacket(Connection& connection, std::vector<uint8>&& frame, std::string key) {
+    const bool behind = connection.fd.isOpen() && !connection.connecting &&
+                        (connection.outPos < connection.out.size() || !connection.waiting.empty());
+    if (!behind) {
+        queueFrame(connection, frame.data(), frame.size());
+        return kResultOk;
+    }
+    if (!key.empty()) {
+        auto it = connection.waitingKeys.find(key);
+        if (it != connection.waitingKeys.end()) {
+            Connection::Waiting& replaced = connection.waiting[std::size_t(it->second - connection.waitingFront)];
+            connection.waitingBytes = connection.waitingBytes - replaced.frame.size() + frame.size();
+            replaced.frame = std::move(frame);
+            statistics.replacedPackets++;
+            return kResultOk;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (connection.out.size() - connection.outPos > kMaxUnsentBytes) {
-                // The peer does not read: give the connection up.
-                if (connection.closeRequest < 0)
-                    connection.closeRequest = kErrorConnectionLost;
-                wakeIoThread();
-            } else if (!connection.writeArmed) {
-                epoll_event event{};
-                event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP;
-                event.data.ptr = &connection;
-                epoll_ctl(sockets.epoll.get(), EPOLL_CTL_MOD, connection.fd.get(), &event);
-                connection.writeArmed = true;
+    }
+    const std::size_t unsent = connection.out.size() - connection.outPos + connection.waitingBytes;
+    if (unsent + frame.size() > kMaxUnsentBytes) {
+        statistics.fullSendQueues++;
+        if (connection.outgoing) {
+            if (connection.closeRequest < 0)
+                connection.closeRequest = kErrorConnectionLost;
+            wakeIoThread();
+            return kResultFalse;
+        }
+        clearWaiting(connection);
+        return kResultSendQueueFull;
+    }
+    if (!key.empty())
+        connection.waitingKeys[key] = connection.waitingFront + connection.waiting.size();
+    connection.waitingBytes += frame.size();
+    connection.waiting.push_back({std::move(key), std::move(frame)});
+    return kResultOk;
+}
+
+void NetworkManager::clearWaiting(Connection& connection) {
+    connection.waitingFront += connection.waiting.size();
+    connection.waiting.clear();
+    connection.waitingKeys.clear();
+    connection.waitingBytes = 0;
+}
+
+bool NetworkManager::refill(Connection& connection) {
+    if (connection.waiting.empty())
+        return false;
+    std::size_t moved = 0;
+    while (!connection.waiting.empty() && moved < kRefillBytes) {
+        Connection::Waiting& next = connection.waiting.front();
+        moved += next.frame.size();
+        connection.out.insert(connection.out.end(), next.frame.begin(), next.frame.end());
+        connection.waitingBytes -= next.frame.size();
+        if (!next.key.empty()) {
+            auto it = connection.waitingKeys.find(next.key);
+            if (it != connection.waitingKeys.end() && it->second == connection.waitingFront)
+                connection.waitingKeys.erase(it);
+        }
+        connection.waiting.pop_front();
+        connection.waitingFront++;
+    }
+    return true;
+}
+
+void NetworkManager::flushConnection(Connection& connection) {
+    for (;;) {
+        while (connection.outPos < connection.out.size()) {
+            ssize_t n = send(connection.fd.get(), connection.out.data() + connection.outPos,
+                             connection.out.size() - connection.outPos, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0) {
+                connection.outPos += std::size_t(n);
+                continue;
             }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!connection.writeArmed) {
+                    epoll_event event{};
+                    event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP;
+                    event.data.ptr = &connection;
+                    epoll_ctl(sockets.epoll.get(), EPOLL_CTL_MOD, connection.fd.get(), &event);
+                    connection.writeArmed = true;
+                }
+                break;
+            }
+            if (connection.closeRequest < 0)
+                connection.closeRequest = connection.outgoing ? kErrorConnectionLost : 0;
+            wakeIoThread();
             break;
         }
-        if (connection.closeRequest < 0)
-            connection.closeRequest = connection.outgoing ? kErrorConnectionLost : 0;
-        wakeIoThread();
-        break;
+        if (connection.outPos < connection.out.size())
+            break;
+        connection.out.clear();
+        connection.outPos = 0;
+        if (connection.closeRequest >= 0 || !refill(connection))
+            break;
     }
     if (connection.outPos == connection.out.size()) {
         connection.out.clear();
@@ -172,17 +266,39 @@ void NetworkManager::flushConnection(Connection& connection) {
 //------------------------------------------------------------------------------------------
 
 // Takes kAcceptBatch connections at most: under a flood of connections the timers and the
-// other sockets get their turn too.
+// other sockets get their turn too. When descriptors run out, the reserve descriptor is given
+// up to accept one connection and close it at once (the peer learns at once, and the backlog
+// does not keep the socket ready), and accepting pauses for kAcceptPause instead of waking
+// again and again for what it cannot take.
 void NetworkManager::onAccept() {
     for (int i = 0; i < kAcceptBatch; i++) {
         sockaddr_in from{};
         socklen_t length = sizeof from;
         Descriptor fd(accept4(sockets.listen.get(), reinterpret_cast<sockaddr*>(&from), &length,
                               SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!fd.isOpen())
+        if (!fd.isOpen()) {
+            const int error = errno;
+            if (error == EINTR || error == ECONNABORTED || error == EPROTO)
+                continue;
+            if (error != EMFILE && error != ENFILE && error != ENOBUFS && error != ENOMEM)
+                return;
+            std::lock_guard guard(lock);
+            if (sockets.reserve.isOpen()) {
+                sockets.reserve = Descriptor();
+                Descriptor refused(accept4(sockets.listen.get(), nullptr, nullptr, SOCK_CLOEXEC));
+                if (refused.isOpen()) {
+                    linger abort{1, 0};
+                    setsockopt(refused.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                    statistics.refusedConnections++;
+                }
+                refused = Descriptor();
+                sockets.reserve = Descriptor(open("/dev/null", O_RDONLY | O_CLOEXEC));
+            }
+            pauseAccepting(true);
             return;
+        }
         std::lock_guard guard(lock);
-        if ((!isLocalNetwork() && !isLoopback(from.sin_addr)) || !makeRoom(true))
+        if ((!isLocalNetwork() && !isLoopback(from.sin_addr)) || !makeRoom(true, &from.sin_addr))
             continue;
         int one = 1;
         setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -201,6 +317,22 @@ void NetworkManager::onAccept() {
     }
 }
 
+void NetworkManager::pauseAccepting(bool pause) {
+    if (!sockets.listen.isOpen() || pause == (sockets.acceptPausedUntil != 0))
+        return;
+    epoll_event event{};
+    event.events = pause ? 0u : uint32(EPOLLIN);
+    event.data.ptr = &listenTag;
+    epoll_ctl(sockets.epoll.get(), EPOLL_CTL_MOD, sockets.listen.get(), &event);
+    if (pause) {
+        statistics.acceptPauses++;
+        sockets.acceptPausedUntil = clock.now() + kAcceptPause;
+        noteTimerDue(sockets.acceptPausedUntil);
+    } else {
+        sockets.acceptPausedUntil = 0;
+    }
+}
+
 void NetworkManager::beginConnect(Connection& connection) {
     connection.fd = Descriptor(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!connection.fd.isOpen()) {
@@ -209,6 +341,13 @@ void NetworkManager::beginConnect(Connection& connection) {
     }
     int one = 1;
     setsockopt(connection.fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A server that vanishes without closing ends the session through the probes: its
+    // announcements no longer do.
+    int idle = kKeepAliveIdle, interval = kKeepAliveInterval, count = kKeepAliveCount;
+    setsockopt(connection.fd.get(), SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    setsockopt(connection.fd.get(), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(connection.fd.get(), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    setsockopt(connection.fd.get(), IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_addr = connection.address;
@@ -275,8 +414,8 @@ void NetworkManager::onConnectionEvent(Connection* connection, uint32 flags) {
         }
         if (flags & EPOLLOUT) {
             flushConnection(*connection);
-            if (connection->outPos == connection->out.size() && connection->writeArmed &&
-                !connection->closed) {
+            if (connection->outPos == connection->out.size() && connection->waiting.empty() &&
+                connection->writeArmed && !connection->closed) {
                 epoll_event event{};
                 event.events = EPOLLIN | EPOLLRDHUP;
                 event.data.ptr = connection;
@@ -312,10 +451,9 @@ bool NetworkManager::readConnection(Connection* connection) {
         ssize_t n = recv(connection->fd.get(), scratch.data(), scratch.size(), 0);
         if (n > 0) {
             took = true;
-            connection->reader.append(scratch.data(), std::size_t(n));
             budget -= std::min(budget, std::size_t(n));
             std::lock_guard guard(lock);
-            if (!handleFrames(*connection))
+            if (!appendBytes(*connection, scratch.data(), std::size_t(n)) || !handleFrames(*connection))
                 return true;
             if (std::size_t(n) < scratch.size())
                 return true;  // drained; epoll tells when more comes
@@ -381,29 +519,49 @@ bool NetworkManager::handleFrames(Connection& connection) {
     }
 }
 
-// Counts what the connection's reader holds for its unfinished frame, if any, and keeps all
-// connections together within kMaxHeldFrameBytes by closing those that hold the most.
+// The readers of all connections reserve kMaxHeldFrameBytes together. Before a reader takes
+// bytes, what it would reserve for them is admitted: connections that reserve more than
+// this one are closed until it fits, and when this one reserves the most, it is closed
+// itself. False when the connection was closed.
+bool NetworkManager::appendBytes(Connection& connection, const uint8* data, std::size_t length) {
+    const std::size_t wanted = connection.reader.capacityFor(length);
+    while (wanted > connection.heldBytes && heldFrameBytes - connection.heldBytes + wanted > kMaxHeldFrameBytes) {
+        Connection* largest = nullptr;
+        for (auto& [number, other] : connections)
+            if (&other != &connection && !other.closed && (!largest || other.heldBytes > largest->heldBytes))
+                largest = &other;
+        Connection* victim = largest && largest->heldBytes > wanted ? largest : &connection;
+        statistics.evictedConnections++;
+        closeConnection(victim, victim->outgoing ? kErrorConnectionLost : 0, "too many bytes of unfinished frames");
+        if (victim == &connection)
+            return false;
+    }
+    if (!connection.reader.append(data, length)) {
+        statistics.evictedConnections++;
+        closeConnection(&connection, connection.outgoing ? kErrorConnectionLost : 0, "no memory for a frame");
+        return false;
+    }
+    countHeldBytes(connection);
+    return true;
+}
+
+void NetworkManager::countHeldBytes(Connection& connection) {
+    const std::size_t held = connection.reader.getCapacity();
+    heldFrameBytes = heldFrameBytes - connection.heldBytes + held;
+    connection.heldBytes = held;
+    statistics.peakHeldFrameBytes = std::max<uint64>(statistics.peakHeldFrameBytes, heldFrameBytes);
+}
+
+// Notes the start of an unfinished frame for its time-out, and what the reader reserves once
+// it has handed out the frames it held.
 void NetworkManager::holdFrameBytes(Connection& connection, bool completedFrames) {
     std::size_t buffered = connection.reader.getBufferedSize();
-    std::size_t held = buffered ? connection.reader.getCapacity() : 0;
     if (buffered && (completedFrames || !connection.frameUnfinished)) {
         connection.frameBeganAt = clock.now();
         noteTimerDue(connection.frameBeganAt + kFrameTimeout);
     }
     connection.frameUnfinished = buffered != 0;
-    heldFrameBytes = heldFrameBytes - connection.heldBytes + held;
-    connection.heldBytes = held;
-    while (heldFrameBytes > kMaxHeldFrameBytes) {
-        Connection* largest = nullptr;
-        for (auto& [number, other] : connections)
-            if (!other.closed && (!largest || other.heldBytes > largest->heldBytes))
-                largest = &other;
-        if (!largest || largest->heldBytes == 0)
-            break;
-        statistics.evictedConnections++;
-        closeConnection(largest, largest->outgoing ? kErrorConnectionLost : 0,
-                        "too many bytes of unfinished frames");
-    }
+    countHeldBytes(connection);
 }
 
 // False for a frame that must close the connection. Lock held.
@@ -550,6 +708,8 @@ void NetworkManager::closeConnection(Connection* connection, int32 errorCode, co
                    " " + why);
     connection->out.clear();
     connection->outPos = 0;
+    std::vector<uint8>().swap(connection->out);
+    clearWaiting(*connection);
     connection->attached.clear();
 }
 
@@ -596,10 +756,12 @@ uint32 NetworkManager::feedIncoming(uint32 number, const uint8* data, std::size_
     std::lock_guard guard(lock);
     Connection* connection = nullptr;
     if (number == 0) {
-        if (!makeRoom(true))
+        in_addr from{};
+        from.s_addr = htonl(INADDR_LOOPBACK);
+        if (!makeRoom(true, &from))
             return 0;
         connection = &addConnection(false);
-        connection->address.s_addr = htonl(INADDR_LOOPBACK);
+        connection->address = from;
     } else {
         auto it = connections.find(number);
         if (it == connections.end() || it->second.fd.isOpen() || it->second.outgoing)
@@ -607,12 +769,25 @@ uint32 NetworkManager::feedIncoming(uint32 number, const uint8* data, std::size_
         connection = &it->second;
     }
     if (!connection->closed) {
-        connection->reader.append(data, length);
-        handleFrames(*connection);
+        if (appendBytes(*connection, data, length))
+            handleFrames(*connection);
     }
     uint32 open = connection->closed ? 0 : connection->number;
     eraseClosed();
     return open;
+}
+
+uint32 NetworkManager::openIncomingFrom(uint32 address) {
+    std::lock_guard turn(ioTurn);
+    std::lock_guard guard(lock);
+    in_addr from{};
+    from.s_addr = htonl(address);
+    if (!makeRoom(true, &from))
+        return 0;
+    Connection& connection = addConnection(false);
+    connection.address = from;
+    eraseClosed();
+    return connection.number;
 }
 
 void NetworkManager::closeIncoming(uint32 number) {

@@ -2,6 +2,8 @@
 // listeners and the server info they ask for.
 #include <sys/socket.h>
 
+#include <algorithm>
+
 #include "parts.h"
 
 namespace Nembra {
@@ -169,7 +171,8 @@ tresult NetworkManager::getServerInfo(ServerInfo& info, uint32 serverId) {
 
 void NetworkManager::onDatagrams() {
     uint8 buffer[Wire::kMaxDatagramSize + 1];
-    for (int i = 0; i < 256; i++) {
+    // A bounded batch: under a flood the connections and the timers get their turn too.
+    for (int i = 0; i < kDatagramBatch; i++) {
         sockaddr_in from{};
         socklen_t length = sizeof from;
         ssize_t n = recvfrom(sockets.discovery.get(), buffer, sizeof buffer, 0,
@@ -182,9 +185,14 @@ void NetworkManager::onDatagrams() {
 }
 
 void NetworkManager::feedDatagram(const uint8* data, std::size_t length) {
+    feedDatagramFrom(data, length, INADDR_LOOPBACK, 0);
+}
+
+void NetworkManager::feedDatagramFrom(const uint8* data, std::size_t length, uint32 address, uint16 port) {
     sockaddr_in from{};
     from.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    from.sin_addr.s_addr = htonl(address);
+    from.sin_port = htons(port);
     std::lock_guard guard(lock);
     handleDatagram(data, length, from);
 }
@@ -217,6 +225,21 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
     if (!discovering)
         return;
     auto found = peers.find(datagram.instance);
+    const uint16 sourcePort = ntohs(from.sin_port);
+    // A known program's servers are moved, kept or taken away only by datagrams from where it
+    // announces. It may announce from elsewhere once it has been silent there for
+    // kSourceSilence (its sockets were opened anew); a goodbye counts only from there.
+    if (found != peers.end() && (found->second.source.s_addr != from.sin_addr.s_addr ||
+                                 found->second.sourcePort != sourcePort)) {
+        if (datagram.kind == Wire::DatagramKind::kGoodbye || t - found->second.heardAt < kSourceSilence) {
+            statistics.spoofedDatagrams++;
+            return;
+        }
+        found->second.source = from.sin_addr;
+        found->second.sourcePort = sourcePort;
+    }
+    if (found != peers.end())
+        found->second.heardAt = t;
     if (datagram.kind == Wire::DatagramKind::kGoodbye) {
         if (found == peers.end())
             return;
@@ -232,16 +255,25 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
         return;
     }
 
-    std::size_t remoteServers = 0;
-    for (auto& [key, peer] : peers)
+    std::size_t remoteServers = 0, fromSource = 0;
+    for (auto& [key, peer] : peers) {
         remoteServers += peer.servers.size();
+        if (peer.source.s_addr == from.sin_addr.s_addr && peer.sourcePort == sourcePort)
+            fromSource += peer.servers.size();
+    }
+    const bool full = remoteServers >= kMaxRemoteServers || fromSource >= kMaxServersPerSource;
     if (found == peers.end()) {
-        if (remoteServers >= kMaxRemoteServers)
+        if (full) {
+            statistics.unlistedServers++;
             return;
+        }
         Peer& peer = peers[datagram.instance];
         peer.instance = datagram.instance;
         peer.address = from.sin_addr;
         peer.port = datagram.port;
+        peer.source = from.sin_addr;
+        peer.sourcePort = sourcePort;
+        peer.heardAt = t;
         found = peers.find(datagram.instance);
     }
     Peer& peer = found->second;
@@ -258,8 +290,10 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
                         datagram.flags};
     auto server = peer.servers.find(datagram.serverId);
     if (server == peer.servers.end()) {
-        if (remoteServers >= kMaxRemoteServers)
+        if (full) {
+            statistics.unlistedServers++;
             return;
+        }
         uint32 id = newId();
         Endpoint& endpoint = endpoints[id];
         endpoint.kind = Endpoint::kRemoteServer;
@@ -289,8 +323,16 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
 // connection. Lock held, turn held.
 void NetworkManager::timeOutServers(int64 t) {
     for (auto& [id, endpoint] : endpoints) {
-        if (endpoint.kind != Endpoint::kRemoteServer || endpoint.gone ||
-            t - endpoint.lastHeard < kServerTimeout)
+        if (endpoint.kind != Endpoint::kRemoteServer || endpoint.gone)
+            continue;
+        // While a connection to its program is open, a server stays: a session's fate follows
+        // its connection, not announcements that a flood of datagrams may have crowded out.
+        if (endpoint.peer && endpoint.peer->connection && endpoint.peer->connection->isOpen() &&
+            !endpoint.peer->connection->connecting) {
+            endpoint.lastHeard = std::max(endpoint.lastHeard, t);
+            continue;
+        }
+        if (t - endpoint.lastHeard < kServerTimeout)
             continue;
         endpoint.gone = true;
         if (endpoint.peer)

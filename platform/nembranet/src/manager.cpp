@@ -137,6 +137,19 @@ std::size_t NetworkManager::getOpenConnectionCount() {
     return count;
 }
 
+std::size_t NetworkManager::getConnectionLimit() {
+    std::lock_guard guard(lock);
+    return connectionLimit;
+}
+
+std::size_t NetworkManager::getUnsentBytes() {
+    std::lock_guard guard(lock);
+    std::size_t bytes = 0;
+    for (auto& [number, connection] : connections)
+        bytes += connection.out.size() - connection.outPos + connection.waitingBytes;
+    return bytes;
+}
+
 std::size_t NetworkManager::getHeldFrameBytes() {
     std::lock_guard guard(lock);
     return heldFrameBytes;
@@ -187,6 +200,7 @@ tresult NetworkManager::start(int32 startOptions, int32 port, int32) {
         return kResultFailed;
     options |= startOptions & kOptionThisMachine;
     requestedPort = port;
+    connectionLimit = limitConnections(raiseDescriptorLimit());
     Sockets opened;
     if (!openSockets(opened)) {
         if (opened.epoll.isOpen())
@@ -255,6 +269,7 @@ void NetworkManager::reset() {
 
 bool NetworkManager::openSockets(Sockets& opened) {
     const bool lan = isLocalNetwork();
+    opened.reserve = Descriptor(open("/dev/null", O_RDONLY | O_CLOEXEC));
     opened.epoll = Descriptor(epoll_create1(EPOLL_CLOEXEC));
     if (!opened.epoll.isOpen())
         return false;
@@ -331,6 +346,8 @@ bool NetworkManager::openSockets(Sockets& opened) {
         return false;
     setsockopt(opened.discovery.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     setsockopt(opened.discovery.get(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    int receiveBuffer = kDiscoveryReceiveBuffer;
+    setsockopt(opened.discovery.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in bound{};
     bound.sin_family = AF_INET;
     bound.sin_port = htons(settings.discoveryPort);
@@ -487,6 +504,9 @@ bool NetworkManager::isLocalClient(uint32 clientId) {
     const Endpoint& endpoint = it->second;
     if (endpoint.isLocal())
         return true;
+    // A server asks when the client subscribes: its connection is a subscriber's from now on.
+    if (endpoint.kind == Endpoint::kRemoteClient && endpoint.connection)
+        endpoint.connection->subscribed = true;
     return endpoint.kind == Endpoint::kRemoteClient && endpoint.connection &&
            isLoopback(endpoint.connection->address);
 }
@@ -547,9 +567,9 @@ tresult NetworkManager::sendPacket(const PacketHeader* packet, int32) {
         statistics.droppedPackets++;
         return kResultFalse;
     }
-    Wire::appendPacketFrame(connection->out, packet, packet->sender, receiver.remoteId);
-    queueFrame(*connection, nullptr, 0);
-    return kResultOk;
+    std::vector<uint8> frame;
+    Wire::appendPacketFrame(frame, packet, packet->sender, receiver.remoteId);
+    return queuePacket(*connection, std::move(frame), Wire::replacementKey(packet));
 }
 
 void NetworkManager::setSubscription(uint32 clientId, uint32 serverId, uint32, bool subscribe, bool) {
@@ -650,6 +670,8 @@ int64 NetworkManager::computeTimerDue() const {
     }
     if (running && announcing)
         due = std::min(due, lastAnnounce + kAnnouncePeriod);
+    if (sockets.acceptPausedUntil)
+        due = std::min(due, sockets.acceptPausedUntil);
     for (const auto& [number, connection] : connections) {
         if (connection.closed)
             continue;
@@ -712,6 +734,8 @@ void NetworkManager::reopenDiscoverySocket() {
     int one = 1;
     setsockopt(fresh.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     setsockopt(fresh.get(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    int receiveBuffer = kDiscoveryReceiveBuffer;
+    setsockopt(fresh.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in bound{};
     socklen_t length = sizeof bound;
     getsockname(sockets.discovery.get(), reinterpret_cast<sockaddr*>(&bound), &length);
@@ -733,6 +757,8 @@ void NetworkManager::onTimer(int64 t) {
     if (discovering)
         timeOutServers(t);
     timeOutConnections(t);
+    if (sockets.acceptPausedUntil && t >= sockets.acceptPausedUntil)
+        pauseAccepting(false);
 }
 
 }  // namespace Nembra

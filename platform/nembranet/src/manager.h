@@ -54,9 +54,16 @@ public:
         uint64 skippedFrames = 0;     // packet frames of a code without a fixed size, dropped
         uint64 droppedPackets = 0;    // unknown receiver or sender, or a closed connection
         uint64 ignoredDatagrams = 0;  // malformed or of another namespace
+        uint64 spoofedDatagrams = 0;  // of a known server from another sender than its own
+        uint64 unlistedServers = 0;   // announced beyond what one sender may list
         uint64 acceptedConnections = 0;
         uint64 timedOutConnections = 0;  // no hello, no frame, or a frame that did not complete
         uint64 evictedConnections = 0;   // closed to make room, or for holding too many bytes
+        uint64 refusedConnections = 0;   // accepted and closed at once for want of descriptors
+        uint64 acceptPauses = 0;         // times accepting paused for want of descriptors
+        uint64 peakHeldFrameBytes = 0;   // the most the connections' readers reserved at once
+        uint64 replacedPackets = 0;      // waiting packets that a later one replaced
+        uint64 fullSendQueues = 0;       // packets refused for a send queue at its bound
     };
 
     // Time-outs in milliseconds.
@@ -67,7 +74,12 @@ public:
     static constexpr int64 kFrameTimeout = 10000;   // for a frame to complete once it began
     // Limits.
     static constexpr std::size_t kMaxConnections = 1024;
-    static constexpr std::size_t kMaxHeldFrameBytes = 64u << 20;  // of unfinished frames, all connections
+    static constexpr std::size_t kMaxConnectionsPerAddress = 64;  // incoming, from one peer address
+    // Descriptors the program keeps for other uses: the table holds at most the descriptor
+    // limit less these.
+    static constexpr std::size_t kDescriptorsKept = 64;
+    static constexpr int64 kAcceptPause = 100;  // ms without accepting once descriptors ran out
+    static constexpr std::size_t kMaxHeldFrameBytes = 64u << 20;  // reserved by frame readers, all connections
 
     explicit NetworkManager(const Settings& settings = Settings::fromEnvironment());
     ~NetworkManager();
@@ -110,6 +122,11 @@ public:
     int64 getNextTimerTime();
     std::size_t getOpenConnectionCount();
     std::size_t getHeldFrameBytes();
+    // Bytes of all connections under way or waiting to be sent.
+    std::size_t getUnsentBytes();
+    // How many connections the table holds: kMaxConnections, or fewer when the descriptor
+    // limit (raised to its hard limit by start) leaves less room.
+    std::size_t getConnectionLimit();
 
     // The clock, as the system library's signal handler has it. Moving a manual clock first
     // takes in what the sockets hold already, then runs the time-outs that fell due.
@@ -126,9 +143,14 @@ public:
     // incoming connection (0 opens one); answers the connection's number, or 0 once the
     // bytes made it close. For fuzzing and tests of the frame path.
     uint32 feedIncoming(uint32 connection, const uint8* data, std::size_t length);
+    // Opens a connection without a socket as if a peer at that address (host order) had
+    // connected; 0 when there is no room for it.
+    uint32 openIncomingFrom(uint32 address);
     void closeIncoming(uint32 connection);
-    // Hands a datagram to discovery as if it had come from 127.0.0.1.
+    // Hands a datagram to discovery as if it had come from 127.0.0.1, or from that address
+    // and port (host order).
     void feedDatagram(const uint8* data, std::size_t length);
+    void feedDatagramFrom(const uint8* data, std::size_t length, uint32 address, uint16 port);
     // Discovery without sockets: what feedDatagram hands over is heard as on a started
     // manager. For fuzzing and tests of discovery.
     void listenWithoutSockets();
@@ -150,6 +172,8 @@ private:
         Descriptor listen;
         Descriptor discovery;  // receives
         Descriptor send;       // sends datagrams (used under lock)
+        Descriptor reserve;    // given up to accept-and-close a connection when descriptors run out
+        int64 acceptPausedUntil = 0;  // 0: accepting
         uint16 listenPort = 0;
         sockaddr_in discoveryTarget{};
         bool threadWatchesSockets = false;
@@ -180,11 +204,18 @@ private:
     // connections.cpp (lock held unless said otherwise)
     Connection* connectionFor(Peer& peer);
     Connection& addConnection(bool outgoing);
-    bool makeRoom(bool now);  // false when every slot is taken by a connection that must stay
+    // False when every slot is taken by a connection that must stay.
+    bool makeRoom(bool now, const in_addr* from);
     void queueFrame(Connection& connection, const uint8* data, std::size_t length);
+    // Sends a packet frame, or lets it wait (replacing one it supersedes) while the socket is
+    // behind; kResultSendQueueFull when the connection may hold no more.
+    tresult queuePacket(Connection& connection, std::vector<uint8>&& frame, std::string key);
+    void clearWaiting(Connection& connection);
+    bool refill(Connection& connection);  // moves waiting frames under way; false when none
     void attach(Connection& connection, uint32 localId);
     void flushConnection(Connection& connection);
     void onAccept();  // turn held
+    void pauseAccepting(bool pause);  // lock held, turn held
     void beginConnect(Connection& connection);
     void onConnectionEvent(Connection* connection, uint32 events);  // turn held
     // True when it took bytes from the connection or closed it; turn held.
@@ -194,6 +225,10 @@ private:
     bool readSoleConnection();
     bool handleFrames(Connection& connection);  // false when the connection was closed
     bool handleFrame(Connection& connection, const Wire::Frame& frame);
+    // Admits what the reader reserves for the bytes, then appends them; false when the
+    // connection was closed.
+    bool appendBytes(Connection& connection, const uint8* data, std::size_t length);
+    void countHeldBytes(Connection& connection);
     void holdFrameBytes(Connection& connection, bool completedFrames);
     void closeConnection(Connection* connection, int32 errorCode, const char* why);
     void closeRequested();
@@ -249,6 +284,7 @@ private:
     std::vector<INetworkErrorListener*> errorListeners;
     Statistics statistics;
     uint32 lastConnection = 0;
+    std::size_t connectionLimit = kMaxConnections;  // lower when descriptors are short
     int64 lastQueryAnswer = 0;
     int64 lastAnnounce = 0;
     int64 timerDue = INT64_MAX;      // no later than computeTimerDue()

@@ -4,8 +4,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,13 +32,45 @@ constexpr int64 kCallerPolls = 100;  // ms after a poll() in which the caller re
 constexpr int64 kIdleToMakeRoom = 3000;
 constexpr std::size_t kMaxAttachedEnds = 256;  // per connection
 constexpr std::size_t kMaxRemoteServers = 1024;
+constexpr int64 kSourceSilence = 2000;  // ms; see handleDatagram
+constexpr std::size_t kMaxServersPerSource = 16;  // listed from one sender of datagrams
+constexpr int kDatagramBatch = 256;               // datagrams read per look at the socket
+constexpr int kDiscoveryReceiveBuffer = 4 << 20;  // asked for: real announcements outlast a burst
+// Keep-alive probes of a connection to a server: a host that vanished without closing is
+// noticed after about kKeepAliveIdle + kKeepAliveCount * kKeepAliveInterval seconds.
+constexpr int kKeepAliveIdle = 5;
+constexpr int kKeepAliveInterval = 1;
+constexpr int kKeepAliveCount = 3;
 constexpr std::size_t kMaxQueuedBytes = 256u << 20;  // reading pauses beyond
-constexpr std::size_t kMaxUnsentBytes = 64u << 20;   // per connection
+constexpr std::size_t kMaxUnsentBytes = 4u << 20;    // per connection, under way and waiting
+constexpr std::size_t kRefillBytes = 256u << 10;     // waiting frames moved under way at a time
 constexpr int kAcceptBatch = 64;                     // connections accepted per look at the listening socket
 constexpr std::size_t kReadChunk = 64u << 10;
 constexpr std::size_t kReadBudget = 1u << 20;  // per connection and wake-up
 constexpr std::size_t kMaxWriterKeep = 1u << 20;
 constexpr uint32 kLanGroup = 0xEFFF4D4E;  // 239.255.77.78
+
+// Raises the soft limit on descriptors to the hard one; answers the limit in force.
+inline std::size_t raiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return SIZE_MAX;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? SIZE_MAX : std::size_t(limit.rlim_cur);
+}
+
+// The connections a table may hold with that many descriptors.
+inline std::size_t limitConnections(std::size_t descriptors) {
+    constexpr std::size_t kLeast = 16;
+    if (descriptors < NetworkManager::kDescriptorsKept + kLeast)
+        return kLeast;
+    return std::min(NetworkManager::kMaxConnections, descriptors - NetworkManager::kDescriptorsKept);
+}
 
 inline bool isLoopback(const in_addr& address) {
     return (ntohl(address.s_addr) >> 24) == 127;
@@ -64,6 +100,7 @@ struct NetworkManager::Connection {
     bool helloReceived = false;
     bool writeArmed = false;
     bool paused = false;
+    bool subscribed = false;  // incoming: a local server took one of its ends as a subscriber
     int32 closeRequest = -1;  // error code to close with (0: quietly); -1: none
     uint64 peerInstance = 0;
     Peer* peer = nullptr;  // outgoing: the peer it reaches, while the peer is known
@@ -74,8 +111,19 @@ struct NetworkManager::Connection {
     bool frameUnfinished = false;
     int64 frameBeganAt = 0;     // of the unfinished frame
     std::size_t heldBytes = 0;  // the reader's memory while a frame is unfinished
-    std::vector<uint8> out;
+    std::vector<uint8> out;  // frames under way
     std::size_t outPos = 0;
+    // Packet frames waiting while the socket takes nothing more, with the key under which a
+    // later packet replaces them (empty: none). waitingKeys holds the sequence number of the
+    // frame of each key; waitingFront is that of waiting.front().
+    struct Waiting {
+        std::string key;
+        std::vector<uint8> frame;
+    };
+    std::deque<Waiting> waiting;
+    std::unordered_map<std::string, uint64> waitingKeys;
+    uint64 waitingFront = 0;
+    std::size_t waitingBytes = 0;
     Wire::FrameReader reader;
     std::unordered_map<uint32, uint32> clients;  // incoming: the peer's end -> our id
     std::unordered_set<uint32> attached;         // outgoing: our ends announced to the peer
@@ -106,6 +154,10 @@ struct NetworkManager::Peer {
     uint64 instance = 0;
     in_addr address{};
     uint16 port = 0;
+    // Where its announcements come from: only datagrams from there may move it or say goodbye.
+    in_addr source{};
+    uint16 sourcePort = 0;
+    int64 heardAt = 0;  // the last datagram from there
     Connection* connection = nullptr;
     bool mayConnect = true;                      // cleared by a refused connect, set by the next announcement
     std::unordered_map<uint32, uint32> servers;  // the peer's server id -> our id

@@ -1,7 +1,11 @@
 #include "wire.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace Nembra::Wire {
 
@@ -11,7 +15,6 @@ constexpr uint32 kHelloMagic = 0x484D424E;     // "NBMH"
 constexpr uint32 kDatagramMagic = 0x444D424E;  // "NBMD"
 constexpr std::size_t kHelloFixedSize = 17;    // magic, version, 3 reserved, instance, space length
 constexpr std::size_t kDatagramFixedSize = 24;
-constexpr std::size_t kKeptBufferSize = 96u << 10;  // a read of 64 KiB and its margin
 
 uint32 readU32(const uint8* p) {
     uint32 v;
@@ -205,50 +208,137 @@ void appendPacketFrame(std::vector<uint8>& out, const PacketHeader* packet, uint
     }
 }
 
-uint8* FrameReader::prepare(std::size_t minimum, std::size_t& available) {
-    if (consumed) {
-        start += consumed;
-        consumed = 0;
+std::string replacementKey(const PacketHeader* packet) {
+    const auto* record = reinterpret_cast<const char*>(packet);
+    std::string key(record, 4);
+    key.append(record + 12, 4);  // the receiver
+    switch (packet->code) {
+        case packetCode('B', 'M'):
+        case packetCode('S', 'M'):
+            key.append(record + 16, 4);  // the kind of meters
+            return key;
+        case packetCode('C', 'T'):
+            return readU32(reinterpret_cast<const uint8*>(record) + 16) == 0 ? key : std::string();
+        case packetCode('V', 'P'): {
+            constexpr std::size_t kPathAt = 16, kPathSize = 128;
+            const char* path = record + kPathAt;
+            key.append(path, strnlen(path, kPathSize));
+            return key;
+        }
+        default:
+            return std::string();
     }
+}
+
+FrameBuffer::FrameBuffer(FrameBuffer&& other) noexcept
+    : bytes(std::exchange(other.bytes, nullptr)),
+      size(std::exchange(other.size, 0)),
+      mapped(std::exchange(other.mapped, false)) {}
+
+FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
+    if (this != &other) {
+        release();
+        bytes = std::exchange(other.bytes, nullptr);
+        size = std::exchange(other.size, 0);
+        mapped = std::exchange(other.mapped, false);
+    }
+    return *this;
+}
+
+std::size_t FrameBuffer::roundCapacity(std::size_t minimum) {
+    constexpr std::size_t kPage = 4096;
+    return (std::max(minimum, kPage) + kPage - 1) / kPage * kPage;
+}
+
+bool FrameBuffer::grow(std::size_t minimum, std::size_t keep) {
+    const std::size_t capacity = roundCapacity(minimum);
+    if (capacity <= size)
+        return true;
+    keep = std::min(keep, size);
+    if (capacity < kMapThreshold) {
+        auto* fresh = static_cast<uint8*>(std::malloc(capacity));
+        if (!fresh)
+            return false;
+        if (keep)
+            std::memcpy(fresh, bytes, keep);
+        release();
+        bytes = fresh;
+        size = capacity;
+        return true;
+    }
+    void* fresh = mapped ? mremap(bytes, size, capacity, MREMAP_MAYMOVE)
+                         : mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED)
+        return false;
+    if (!mapped) {
+        if (keep)
+            std::memcpy(fresh, bytes, keep);
+        release();
+    }
+    bytes = static_cast<uint8*>(fresh);
+    size = capacity;
+    mapped = true;
+    return true;
+}
+
+void FrameBuffer::release() {
+    if (bytes) {
+        if (mapped)
+            munmap(bytes, size);
+        else
+            std::free(bytes);
+    }
+    bytes = nullptr;
+    size = 0;
+    mapped = false;
+}
+
+void FrameReader::dropConsumed() {
+    start += consumed;
+    consumed = 0;
     if (start == end) {
         start = end = 0;
         if (buffer.capacity() > kKeptBufferSize)  // after a large frame
-            std::vector<uint8>().swap(buffer);
-    } else if (start > 0 && (buffer.size() - end < minimum || start >= buffer.size() / 2)) {
+            buffer.release();
+    }
+}
+
+// What append does to the buffer: the bytes move to the front when that makes room or the
+// front half is spent; else it grows by a quarter at least, not double, so that the reader's
+// memory stays close to what it holds.
+std::size_t FrameReader::capacityFor(std::size_t count) const {
+    std::size_t from = start + consumed;
+    std::size_t held = from >= end ? 0 : end - from;
+    std::size_t capacity = from >= end && buffer.capacity() > kKeptBufferSize ? 0 : buffer.capacity();
+    std::size_t last = from >= end ? 0 : end;
+    if (capacity - last >= count)
+        return capacity;
+    if (held + count <= capacity)
+        return capacity;  // moved to the front
+    return FrameBuffer::roundCapacity(std::max(held + count, capacity + capacity / 4));
+}
+
+bool FrameReader::append(const uint8* data, std::size_t count) {
+    if (count == 0)
+        return true;
+    dropConsumed();
+    if (buffer.capacity() - end < count && start > 0) {
         std::memmove(buffer.data(), buffer.data() + start, end - start);
         end -= start;
         start = 0;
     }
-    std::size_t needed = end + minimum;
-    if (buffer.size() < needed) {
-        // A quarter more than before, not double: the reader's memory stays close to what
-        // it holds.
-        if (buffer.capacity() < needed)
-            buffer.reserve(std::max(needed, buffer.capacity() + buffer.capacity() / 4));
-        buffer.resize(needed);
+    if (buffer.capacity() - end < count) {
+        const std::size_t capacity = buffer.capacity();
+        if (!buffer.grow(std::max(end + count, capacity + capacity / 4), end))
+            return false;
     }
-    available = buffer.size() - end;
-    return buffer.data() + end;
-}
-
-void FrameReader::commit(std::size_t count) {
+    std::memcpy(buffer.data() + end, data, count);
     end += count;
-}
-
-void FrameReader::append(const uint8* data, std::size_t count) {
-    if (count == 0)
-        return;
-    std::size_t available = 0;
-    uint8* p = prepare(count, available);
-    std::memcpy(p, data, count);
-    commit(count);
+    return true;
 }
 
 FrameReader::Result FrameReader::next(Frame& frame) {
-    if (consumed) {
-        start += consumed;
-        consumed = 0;
-    }
+    dropConsumed();
     std::size_t have = end - start;
     if (have < kFramePrefixSize)
         return kNeedMore;

@@ -57,30 +57,71 @@ void appendEndpointFrame(std::vector<uint8>& out, FrameType type, uint32 endpoin
 // The record and its payload (read from its payload address), with the given ids.
 void appendPacketFrame(std::vector<uint8>& out, const PacketHeader* packet, uint32 sender, uint32 receiver);
 
+// The key under which a later packet for the same receiver replaces this one while it waits:
+// meter blocks by kind, the song position, parameter values by path; empty for a packet that
+// must be sent as it is.
+std::string replacementKey(const PacketHeader* packet);
+
 struct Frame {
     FrameType type;
     const uint8* body;
     std::size_t length;
 };
 
+// The bytes a frame reader holds. Small buffers come from the heap; from kMapThreshold on
+// the buffer is mapped pages of its own, grown in place or moved by the kernel (no second
+// copy while it grows), and given back to the system when released: a large frame's
+// memory does not stay with the allocator once its connection goes.
+class FrameBuffer {
+public:
+    static constexpr std::size_t kMapThreshold = 256u << 10;
+
+    FrameBuffer() = default;
+    FrameBuffer(FrameBuffer&& other) noexcept;
+    FrameBuffer& operator=(FrameBuffer&& other) noexcept;
+    FrameBuffer(const FrameBuffer&) = delete;
+    FrameBuffer& operator=(const FrameBuffer&) = delete;
+    ~FrameBuffer() { release(); }
+
+    uint8* data() const { return bytes; }
+    std::size_t capacity() const { return size; }
+    // The capacity that grow(minimum) makes.
+    static std::size_t roundCapacity(std::size_t minimum);
+    // Grows to roundCapacity(minimum) bytes, keeping the first keep bytes; false when there is
+    // no memory for it (the buffer stays as it was).
+    bool grow(std::size_t minimum, std::size_t keep);
+    void release();
+
+private:
+    uint8* bytes = nullptr;
+    std::size_t size = 0;
+    bool mapped = false;
+};
+
 // Cuts one connection's byte stream into frames. The reader's memory grows with the bytes
-// of the frame being read, never with what a length field claims.
+// of the frame being read, never with what a length field claims; its owner learns before
+// each append how much the reader will reserve (capacityFor) and may refuse the bytes.
 class FrameReader {
 public:
     enum Result { kFrame, kNeedMore, kMalformed };
 
-    // Room for at least minimum bytes; fill it, then commit what was written.
-    uint8* prepare(std::size_t minimum, std::size_t& available);
-    void commit(std::size_t count);
-    void append(const uint8* data, std::size_t count);
+    // False when there was no memory for the bytes.
+    bool append(const uint8* data, std::size_t count);
+    // The capacity the reader has after appending count bytes.
+    std::size_t capacityFor(std::size_t count) const;
 
     // The next whole frame; its body stays valid until the next call.
     Result next(Frame& frame);
     std::size_t getBufferedSize() const { return end - start; }
+    // The bytes reserved: what the reader's memory costs, used or not.
     std::size_t getCapacity() const { return buffer.capacity(); }
 
+    static constexpr std::size_t kKeptBufferSize = 16u << 10;  // kept while empty
+
 private:
-    std::vector<uint8> buffer;
+    void dropConsumed();
+
+    FrameBuffer buffer;
     std::size_t start = 0;
     std::size_t end = 0;
     std::size_t consumed = 0;  // of the frame handed out last

@@ -68,6 +68,8 @@ void ComponentClient::subscribe(uint32 server, uint32 flags) {
 
 void ComponentClient::unsubscribe(bool send) {
     cancelPendingCalls(clientId, serverId);
+    lostCount = 0;
+    retryDelay = retryTime = 0;
     if (send) {
         MessageAttributes message(MessageName::kUnsubscribe);
         services.network->setSubscription(clientId, serverId, connectionFlags, false, subscribedBefore);
@@ -194,19 +196,48 @@ void ComponentClient::handleMessage(const MessageAttributes& message) {
         return;
     if (isMessageID(message, MessageName::kMethodResponse))
         RemoteMethodManager::instance().handleMethodResponse(message);
-    else if (isMessageID(message, MessageName::kSubscriptionReply))
+    else if (isMessageID(message, MessageName::kSubscriptionReply)) {
+        if (message.getInt(MessageKey::kForbidden) == 0)
+            subscriptionConfirmed();
         onSubscriptionReply(message);
+    }
     else if (isMessageID(message, MessageName::kSubscriptionLost))
         onSubscriptionLost(message);
     else if (auto observer = adopt(queryInterfaceOf<IObserver>(target)))
         observer->notify(nullptr, message);
 }
 
+// A client that loses its subscription again and again (a host that closes its connection
+// each time, say) waits longer before each new try instead of reconnecting in a loop.
 void ComponentClient::onSubscriptionLost(const MessageAttributes&) {
     if (serverId == 0)
         return;
     cancelPendingCalls(clientId, serverId);
+    if (retryTime != 0)
+        return;  // a retry is already waiting
+    lostCount++;
+    if (lostCount == 1) {
+        subscribe(serverId, connectionFlags);
+        return;
+    }
+    retryDelay = retryDelay == 0 ? kFirstRetryDelay : std::min(retryDelay * 2, kMaxRetryDelay);
+    retryTime = now() + retryDelay;
+}
+
+bool ComponentClient::retrySubscription() {
+    if (retryTime == 0 || now() < retryTime)
+        return false;
+    retryTime = 0;
+    if (serverId == 0)
+        return false;
     subscribe(serverId, connectionFlags);
+    return true;
+}
+
+void ComponentClient::subscriptionConfirmed() {
+    lostCount = 0;
+    retryDelay = 0;
+    retryTime = 0;
 }
 
 int64 ComponentClient::now() {

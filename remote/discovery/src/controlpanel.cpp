@@ -64,6 +64,7 @@ tresult ControlPanel::disconnect(bool sendMessage) {
 }
 
 void ControlPanel::onIdle() {
+    retrySubscription();
     // Keep-alives start once the server has described its tree.
     if (syncState != kSyncCompleted)
         lastKeepAlive = now();
@@ -71,6 +72,8 @@ void ControlPanel::onIdle() {
 }
 
 int64 ControlPanel::getNextIdleTime() {
+    if (getRetryTime() != 0)
+        return GetSignalHandler()->getTime() + std::max<int64>(getRetryTime() - now(), 0);
     if (syncState != kSyncCompleted)
         return IIdleTask::kNoIdleTime;
     // The keep-alive runs on the protocol's clock, the loop on the signal handler's.
@@ -92,6 +95,7 @@ void ControlPanel::resubscribe() {
 
 void ControlPanel::applySynchronize(const MessageAttributes* message) {
     ClientRootComponent::applySynchronize(message);
+    subscriptionConfirmed();
     setSyncState(kSyncCompleted);
 }
 

@@ -96,7 +96,12 @@ void ComponentServer::removeClient(ClientRecord* client) {
 }
 
 tresult ComponentServer::send(const PacketHeader* packet, int32 flags) {
-    return services.network->sendPacket(packet, flags);
+    tresult result = services.network->sendPacket(packet, flags);
+    // A client too far behind to take more goes at the next sweep, as a silent one does.
+    if (result == Nembra::kResultSendQueueFull && findClient(packet->receiver) &&
+        std::find(clientsBehind.begin(), clientsBehind.end(), packet->receiver) == clientsBehind.end())
+        clientsBehind.push_back(packet->receiver);
+    return result;
 }
 
 void ComponentServer::sendMessage(const MessageAttributes& message, uint32 code, uint32 receiver) {
@@ -155,6 +160,11 @@ SendReport ComponentServer::sendToAll(PacketHeader* packet, int32 flags) {
 }
 
 void ComponentServer::checkClientTimeouts() {
+    if (!clientsBehind.empty()) {
+        std::vector<uint32> ids;
+        ids.swap(clientsBehind);
+        removeTimedOutClients(ids, "BEHIND ITS SEND QUEUE!");
+    }
     if (clients.empty())
         return;
     int64 t = now();
@@ -174,13 +184,13 @@ void ComponentServer::checkClientTimeouts() {
         removeTimedOutClients(timedOut);
 }
 
-void ComponentServer::removeTimedOutClients(const std::vector<uint32>& ids) {
+void ComponentServer::removeTimedOutClients(const std::vector<uint32>& ids, const char* reason) {
     for (uint32 id : ids) {
         ClientRecord* client = findClient(id);
         if (!client)
             continue;
-        NembraReportMessage(Nembra::kReportWarning, "Client %d removed from server %d - TIMED OUT!", int(id),
-                            int(serverId));
+        NembraReportMessage(Nembra::kReportWarning, "Client %d removed from server %d - %s", int(id), int(serverId),
+                            reason);
         onClientRemoved(*client);
         services.fileTransfer->cancelTransfers(id, 1);
         if ((client = findClient(id)) != nullptr)

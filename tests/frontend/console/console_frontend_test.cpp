@@ -443,6 +443,22 @@ TEST_F(ConsoleFrontEndTest, AHostThatGoesAwayBringsBackTheStartPageWithTheReason
     EXPECT_EQ(lines[1], "network error: -");
 }
 
+// A host that loses the connection again before it answers: the host page says why and when
+// the next try comes.
+TEST_F(ConsoleFrontEndTest, ARepeatedlyLostConnectionShowsWhyAndWhenItIsTriedAgain) {
+    openFirstHost();
+    net.latency = 1000;  // the host answers late
+    for (int i = 0; i < 2; i++) {
+        net.error(NetworkPresentationManager::kErrorConnectionLost, "127.0.0.1", 7000, false);
+        settle(0);
+    }
+    settle();
+    const std::vector<std::string> lines = printed();
+    const std::string expected = "connection: connecting: lost 2 times (" +
+                                 Quorix::Test::toUTF8(manager->getErrorMessage()) + "); trying again after 0.5 s";
+    EXPECT_TRUE(contains(lines, expected)) << ::testing::PrintToString(lines);
+}
+
 TEST_F(ConsoleFrontEndTest, CloseGivesNoReasonAndAHostOpenedTwiceClosesToItsIdleRow) {
     openFirstHost();
     type("open 1\n");  // open already: shown again

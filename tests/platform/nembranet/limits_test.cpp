@@ -111,44 +111,83 @@ TEST_F(ConnectionLimitsTest, FramesKeepAConnectionAndBytesOfAnUnfinishedFrameDoN
     EXPECT_TRUE(isOpen(busy));
 }
 
-TEST_F(ConnectionLimitsTest, AFullTableMakesRoomFromIdleConnections) {
+// Greeted connections that send a frame now and then but never subscribe hold no slot
+// against a new client; subscribers keep theirs while they acknowledge.
+TEST_F(ConnectionLimitsTest, AFullTableMakesRoomFromConnectionsThatNeverSubscribed) {
+    constexpr std::size_t kAddresses = NetworkManager::kMaxConnections / NetworkManager::kMaxConnectionsPerAddress;
+    auto openFrom = [&](uint32 address) {
+        uint32 connection = manager.openIncomingFrom(address);
+        return connection ? feed(connection, greeting()) : 0u;
+    };
+    // Every slot taken by busy connections from 16 addresses of the loopback range.
     std::vector<uint32> table;
+    for (std::size_t a = 0; a < kAddresses; a++)
+        for (std::size_t i = 0; i < NetworkManager::kMaxConnectionsPerAddress; i++) {
+            table.push_back(openFrom(0x7F000100 + uint32(a)));
+            ASSERT_NE(table.back(), 0u);
+            manager.advanceTime(1);
+        }
+    for (uint32 connection : table)
+        ASSERT_EQ(feed(connection, value(0)), connection);
+    EXPECT_EQ(manager.getOpenConnectionCount(), NetworkManager::kMaxConnections);
+
+    // A new client gets in, the oldest busy connection makes room.
+    uint32 newcomer = feed(0, greeting());
+    ASSERT_NE(newcomer, 0u);
+    EXPECT_FALSE(isOpen(table[0]));
+    EXPECT_TRUE(isOpen(table[1]));
+    ASSERT_EQ(feed(newcomer, value(1)), newcomer);
+    manager.poll();
+    ASSERT_FALSE(server.packets.empty());
+    const uint32 newcomerEnd = server.packets.back().header.sender;
+    EXPECT_TRUE(manager.isLocalClient(newcomerEnd)) << "the server asks as the client subscribes";
+
+    // A flood of new connections takes every other slot in turn; the subscriber stays.
     for (std::size_t i = 0; i < NetworkManager::kMaxConnections; i++) {
-        table.push_back(feed(0, greeting()));
-        ASSERT_NE(table.back(), 0u);
+        ASSERT_NE(openFrom(0x7F000200 + uint32(i % kAddresses)), 0u);
+        if (i % 512 == 0) {
+            manager.advanceTime(1000);
+            ASSERT_EQ(feed(newcomer, value(2)), newcomer);
+        }
+    }
+    EXPECT_TRUE(isOpen(newcomer));
+}
+
+TEST_F(ConnectionLimitsTest, OneAddressHoldsABoundedShareOfTheTable) {
+    std::vector<uint32> mine;
+    for (std::size_t i = 0; i < NetworkManager::kMaxConnectionsPerAddress; i++) {
+        mine.push_back(feed(0, greeting()));
+        ASSERT_NE(mine.back(), 0u);
         manager.advanceTime(1);
     }
-    // Clients that spoke within the last seconds keep their places.
-    EXPECT_EQ(feed(0, greeting()), 0u);
-    EXPECT_EQ(manager.getOpenConnectionCount(), NetworkManager::kMaxConnections);
-
-    // Seconds later the first connection speaks again: the second is idle longest.
-    manager.advanceTime(5000);
-    ASSERT_EQ(feed(table[0], value(0)), table[0]);
-    uint32 newcomer = feed(0, greeting());
-    ASSERT_NE(newcomer, 0u) << "a new client gets in";
-    ASSERT_EQ(feed(newcomer, value(1)), newcomer);
-    EXPECT_EQ(manager.getOpenConnectionCount(), NetworkManager::kMaxConnections);
-    EXPECT_FALSE(isOpen(table[1]));
-    EXPECT_TRUE(isOpen(table[0]));
-    EXPECT_TRUE(isOpen(table[2]));
-
-    // A connection that has not said hello goes before any greeted one.
-    uint32 silent = feed(0, {});
-    ASSERT_NE(silent, 0u);
-    EXPECT_FALSE(isOpen(table[2]));
-    uint32 another = feed(0, greeting());
-    ASSERT_NE(another, 0u);
-    EXPECT_FALSE(isOpen(silent));
-    EXPECT_TRUE(isOpen(table[3]));
-    EXPECT_EQ(manager.getStatistics().evictedConnections, 3u);
+    uint32 other = manager.openIncomingFrom(0x7F000002);
+    ASSERT_NE(other, 0u);
+    // The first connection subscribes; the rest only send frames.
+    ASSERT_EQ(feed(mine[0], value(0)), mine[0]);
     manager.poll();
-    ASSERT_EQ(server.packets.size(), 2u);
-    EXPECT_EQ(valueOf(server.packets[1]), 1.0f);
+    ASSERT_EQ(server.packets.size(), 1u);
+    manager.isLocalClient(server.packets[0].header.sender);
+    for (uint32 connection : mine)
+        ASSERT_EQ(feed(connection, value(1)), connection);
 
-    // Idle connections leave on their own after the idle time-out.
-    manager.advanceTime(NetworkManager::kIdleTimeout);
-    EXPECT_EQ(manager.getOpenConnectionCount(), 0u);
+    // One more from the same address: its oldest connection that never subscribed goes.
+    uint32 extra = feed(0, greeting());
+    ASSERT_NE(extra, 0u);
+    EXPECT_TRUE(isOpen(mine[0]));
+    EXPECT_FALSE(isOpen(mine[1]));
+    EXPECT_TRUE(isOpen(mine[2]));
+    EXPECT_TRUE(isOpen(other)) << "other addresses keep theirs";
+    EXPECT_EQ(manager.getOpenConnectionCount(), NetworkManager::kMaxConnectionsPerAddress + 1);
+
+    // An address whose every connection is a busy subscriber gets no more.
+    for (std::size_t i = 1; i < mine.size(); i++) {
+        uint32 connection = i == 1 ? extra : mine[i];
+        ASSERT_EQ(feed(connection, value(2)), connection);
+        manager.poll();
+        manager.isLocalClient(server.packets.back().header.sender);
+    }
+    EXPECT_EQ(feed(0, greeting()), 0u);
+    EXPECT_NE(manager.openIncomingFrom(0x7F000002), 0u);
 }
 
 TEST_F(ConnectionLimitsTest, UnfinishedFramesShareOneBudget) {
@@ -183,13 +222,77 @@ TEST_F(ConnectionLimitsTest, UnfinishedFramesShareOneBudget) {
     // The well-behaved client goes on; the rest time out with their frames.
     ASSERT_EQ(feed(good, value(5)), good);
     manager.advanceTime(NetworkManager::kFrameTimeout);
-    EXPECT_EQ(manager.getHeldFrameBytes(), 0u);
+    EXPECT_LE(manager.getHeldFrameBytes(), Wire::FrameReader::kKeptBufferSize) << "the good client's buffer";
     for (uint32 connection : heavy)
         EXPECT_FALSE(isOpen(connection));
     EXPECT_TRUE(isOpen(good));
     manager.poll();
     ASSERT_EQ(server.packets.size(), 1u);
     EXPECT_EQ(valueOf(server.packets[0]), 5.0f);
+}
+
+// Many connections fill large frames a piece at a time, as sockets deliver them: what their
+// readers reserve stays within the budget at every moment, not only after each read, and is
+// given back as the connections go.
+TEST_F(ConnectionLimitsTest, ReadersReserveWithinTheBudgetAtEveryStep) {
+    constexpr int kConnections = 200;
+    constexpr std::size_t kChunk = 64u << 10;
+    constexpr std::size_t kEach = 1u << 20;  // 200 MiB in all against the 64 MiB budget
+    std::vector<uint8> opening = greeting();
+    std::vector<uint8> prefix = frameOfType(uint32(Wire::FrameType::kPacket), uint32(Wire::kMaxFrameBody + 4));
+    prefix.resize(8);
+    std::vector<uint8> record = valuePacket(7, serverId, 0);
+    opening.insert(opening.end(), prefix.begin(), prefix.end());
+    opening.insert(opening.end(), record.begin(), record.end());
+    std::vector<uint32> heavy;
+    for (int i = 0; i < kConnections; i++) {
+        heavy.push_back(manager.openIncomingFrom(0x7F000100 + uint32(i / 50)));
+        ASSERT_NE(feed(heavy.back(), opening), 0u);
+    }
+    const std::vector<uint8> chunk(kChunk);
+    for (std::size_t sent = 0; sent < kEach; sent += kChunk)
+        for (uint32& connection : heavy)
+            if (connection)
+                connection = feed(connection, chunk);
+    const NetworkManager::Statistics statistics = manager.getStatistics();
+    EXPECT_LE(statistics.peakHeldFrameBytes, NetworkManager::kMaxHeldFrameBytes);
+    EXPECT_GT(statistics.peakHeldFrameBytes, NetworkManager::kMaxHeldFrameBytes / 2);
+    EXPECT_GT(statistics.evictedConnections, 0u);
+    std::size_t open = 0;
+    for (uint32 connection : heavy)
+        open += isOpen(connection);
+    EXPECT_GT(open, 0u);
+
+    for (uint32 connection : heavy)
+        if (connection)
+            manager.closeIncoming(connection);
+    EXPECT_EQ(manager.getHeldFrameBytes(), 0u) << "every reader's memory is given back";
+}
+
+// A reader's reservation is known before the bytes arrive, and large buffers go back to the
+// system once their frame is handed out.
+TEST(NembraFrameReader, ReservesWhatCapacityForSaid) {
+    Wire::FrameReader reader;
+    std::vector<uint8> frame = packetFrame(valuePacket(7, 8, 1));
+    std::vector<uint8> big = frameOfType(uint32(Wire::FrameType::kPacket), uint32(4 + (1u << 20)));
+    std::memcpy(big.data() + 8, valuePacket(7, 8, 1).data(), 152);
+    std::size_t at = 0;
+    Wire::Frame out;
+    for (std::size_t step : {std::size_t(8), std::size_t(64u << 10), std::size_t(300u << 10), std::size_t(1u << 20)}) {
+        std::size_t count = std::min(step, big.size() - at);
+        std::size_t said = reader.capacityFor(count);
+        ASSERT_TRUE(reader.append(big.data() + at, count));
+        EXPECT_EQ(reader.getCapacity(), said) << step;
+        at += count;
+    }
+    ASSERT_EQ(at, big.size());
+    ASSERT_EQ(reader.next(out), Wire::FrameReader::kFrame);
+    EXPECT_EQ(reader.capacityFor(frame.size()), Wire::FrameBuffer::roundCapacity(frame.size()))
+        << "a spent large buffer is not kept";
+    ASSERT_TRUE(reader.append(frame.data(), frame.size()));
+    EXPECT_LE(reader.getCapacity(), Wire::FrameReader::kKeptBufferSize);
+    ASSERT_EQ(reader.next(out), Wire::FrameReader::kFrame);
+    EXPECT_EQ(out.length, 152u);
 }
 
 }  // namespace

@@ -648,7 +648,9 @@ TEST_F(TwoManagersTest, ARefusedConnectionWaitsForTheNextAnnouncement) {
     EXPECT_EQ(remote.sendPacket(asHeader(packet), 0), kResultFalse);
     EXPECT_EQ(errors.count(kErrorConnectionRefused), 1) << "nothing is retried";
 
-    // Back on another port, announced: the next packet connects there.
+    // Back on another port, announced from another socket once its old one has been silent
+    // for two announcement periods: the next packet connects there.
+    remote.advanceTime(2 * NetworkManager::kAnnouncePeriod);
     ASSERT_EQ(host->start(0, 0, 1), kResultOk);
     host->rescan(1);
     ASSERT_TRUE(until([&] { return remote.sendPacket(asHeader(packet), 0) == kResultOk; }));

@@ -478,6 +478,55 @@ TEST_F(PanelTest, ConnectivityErrorsResubscribeOrFailThePanel) {
     EXPECT_EQ(intProperty(manager->asObject(), "hasErrors"), 0);
 }
 
+// A host that closes every connection at once: the panel tries again after a delay that
+// doubles up to a cap, the host list shows why, and a confirmed subscription starts anew.
+TEST_F(PanelTest, ARepeatedlyLostConnectionBacksOffAndShowsWhy) {
+    DAWNetworkItem* chosen = listHost();
+    chosen->openWindow();
+    advance(100);
+    synchronize(chosen);
+    ASSERT_EQ(intProperty(chosen->asObject(), "syncState"), kSyncCompleted);
+    // Every "Subscribe" is answered by a lost connection; the times of the tries are kept.
+    std::vector<int64> tries;
+    std::size_t seen = hostMessages().size();
+    auto run = [&](int64 milliseconds) {
+        for (int64 t = 0; t < milliseconds; t += 50) {
+            if (t == 0 || hostMessages().size() > seen) {
+                if (t != 0)
+                    tries.push_back(events->getTime());
+                seen = hostMessages().size();
+                net.error(1003, "127.0.0.1", 7000, false);
+                pump();
+            }
+            advance(50);
+        }
+    };
+    run(10000);
+    ASSERT_GE(tries.size(), 4u);
+    EXPECT_LE(tries.size(), 6u) << "not a reconnection every pass";
+    for (std::size_t i = 2; i < tries.size(); i++)
+        EXPECT_EQ(tries[i] - tries[i - 1], ComponentClient::kFirstRetryDelay << (i - 1)) << i;
+    EXPECT_EQ(intProperty(chosen->asObject(), "syncState"), kSyncPending);
+    EXPECT_EQ(intProperty(manager->asObject(), "hasErrors"), 1);
+    EXPECT_EQ(manager->getErrorMessage().indexOf(text("Limited or no connectivity")), 0) << "the reason";
+
+    tries.clear();
+    run(60000);
+    ASSERT_GE(tries.size(), 3u);
+    for (std::size_t i = 1; i < tries.size(); i++)
+        EXPECT_LE(tries[i] - tries[i - 1], ComponentClient::kMaxRetryDelay + 50);
+    EXPECT_EQ(tries.back() - tries[tries.size() - 2], ComponentClient::kMaxRetryDelay);
+
+    // Described again: the next loss is answered at once.
+    synchronize(chosen);
+    ASSERT_EQ(intProperty(chosen->asObject(), "syncState"), kSyncCompleted);
+    const std::size_t before = hostMessages().size();
+    net.error(1003, "127.0.0.1", 7000, false);
+    pump();
+    EXPECT_EQ(hostMessages().size(), before + 1);
+    EXPECT_EQ(hostMessages().back(), "Subscribe");
+}
+
 TEST_F(PanelTest, AHostWithAnOpenWindowThatGoesAwayBringsBackTheStartPage) {
     DAWNetworkItem* chosen = listHost();
     chosen->openWindow();

@@ -286,6 +286,24 @@ TEST_F(ServerTest, KeepAlivesKeepAClientCommandsDoNot) {
     EXPECT_EQ(busy.messageNames().back(), "SubscriptionLost");
 }
 
+// A client whose send queue in the network is full is dropped at the next sweep and told
+// "SubscriptionLost", as a silent one is; the others go on.
+TEST_F(ServerTest, AClientTooFarBehindIsDroppedAndToldTheSubscriptionIsLost) {
+    ProtocolPeer stuck, reading;
+    subscribe(stuck);
+    subscribe(reading);
+    net.fullQueues.insert(stuck.id);
+    root->synchronizeAll();
+    net.fullQueues.clear();  // the network dropped what waited: the last word gets through
+    EXPECT_EQ(root->countClients(), 2);
+    tickAt(1500);
+    ASSERT_EQ(root->countClients(), 1);
+    EXPECT_EQ(root->getClientAt(0)->clientId, reading.id);
+    EXPECT_EQ(stuck.messageNames().back(), "SubscriptionLost");
+    EXPECT_NE(reading.messageNames().back(), "SubscriptionLost");
+    EXPECT_EQ(net.cancelledTransfers, std::vector<uint32>{stuck.id});
+}
+
 //------------------------------------------------------------------------------------------
 // Encodings
 //------------------------------------------------------------------------------------------

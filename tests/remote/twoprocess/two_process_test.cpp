@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,7 +46,14 @@ public:
 // The test host as a child program; killed at the end of its scope.
 class HostProcess : public Quorix::Test::HostProcess {
 public:
-    explicit HostProcess(const std::string& name) : Quorix::Test::HostProcess(TESSALY_TEST_HOST, {name}) {}
+    explicit HostProcess(const std::string& name, const std::vector<std::string>& more = {})
+        : Quorix::Test::HostProcess(TESSALY_TEST_HOST, withName(name, more)) {}
+
+private:
+    static std::vector<std::string> withName(const std::string& name, std::vector<std::string> more) {
+        more.insert(more.begin(), name);
+        return more;
+    }
 };
 
 // The test program's end: one client on nembranet's process-wide manager.
@@ -469,6 +477,54 @@ TEST_F(TwoProcessTest, HostileInputChangesNothingForAGoodClient) {
         << residentBefore << " KiB before, " << residentAfter << " KiB after";
     for (const Nembra::NetworkErrorRecord& e : errors.errors)
         EXPECT_NE(e.port, info.port) << "the good client's connection stayed up: " << e.code;
+}
+
+// A host whose descriptors run out under a flood of idle connections still takes a new
+// client: its table stays within the descriptor limit, and what it cannot take it closes.
+TEST_F(TwoProcessTest, AHostShortOfDescriptorsStillTakesANewClient) {
+    constexpr int kHostDescriptors = 256;
+    constexpr int kFlood = 2 * kHostDescriptors;
+    rlimit own{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
+    ASSERT_GE(own.rlim_max, rlim_t(kFlood + 256)) << "this test needs descriptors for its flood";
+    if (own.rlim_cur < rlim_t(kFlood + 256)) {
+        own.rlim_cur = own.rlim_max;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &own), 0);
+    }
+    HostProcess host("TestHost/nofile", {"--nofile", std::to_string(kHostDescriptors)});
+    ASSERT_TRUE(host.waitReady(20s));
+    std::chrono::milliseconds took;
+    uint32 server = discover("TestHost/nofile", took);
+    ASSERT_NE(server, 0u);
+    Nembra::ServerInfo info{};
+    info.size = sizeof info;
+    ASSERT_EQ(network->getServerInfo(info, server), Nembra::kResultOk);
+
+    std::vector<int> flood;
+    for (int i = 0; i < kFlood; i++) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        // From eight addresses of the loopback range, within what one address may hold.
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(0x7F000002 + uint32(i % 8));
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source), 0);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(info.port);
+        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target), 0);
+        flood.push_back(fd);
+    }
+    // Served while the flood is still there: before the host closes its connections for not
+    // saying hello (5 s).
+    network->setSubscription(clientId, server, 0, true, false);
+    std::size_t from = client.packets.size();
+    send(server, "subscribe");
+    EXPECT_EQ(awaitText("subscribed", from, 4s), "subscribed");
+    EXPECT_TRUE(host.isRunning());
+    for (int fd : flood)
+        close(fd);
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ constexpr tresult kResultFalse = 1;  // nothing was done (unknown receiver, noth
 constexpr tresult kResultFailed = static_cast<tresult>(0x80004005u);
 constexpr tresult kInvalidArgument = static_cast<tresult>(0x80070057u);
 constexpr tresult kNotInitialized = static_cast<tresult>(0x8000FFFFu);
+// sendPacket: the receiver's connection holds as many unsent bytes as it may; the packet and
+// those waiting behind the one under way were dropped. The receiver does not read.
+constexpr tresult kResultSendQueueFull = static_cast<tresult>(0x80070070u);
 
 //------------------------------------------------------------------------------------------
 // Packet records
@@ -278,11 +281,17 @@ struct INetworkManager {
 
     // Copies the record (and its payload) and delivers it to the header's receiver. The
     // sender must be a registered id of this program. kResultFalse when the receiver is
-    // unknown or unreachable (the packet is dropped), kInvalidArgument for a bad record.
+    // unknown or unreachable (the packet is dropped), kInvalidArgument for a bad record,
+    // kResultSendQueueFull when a client of a server here is too far behind.
+    // While a connection cannot send, a packet that supersedes one still waiting for the same
+    // receiver takes its place instead of queueing behind: a meter block ('BM', 'SM') of the
+    // same kind, a song position ('CT' of kind 0), a parameter value ('VP') of the same path.
     virtual tresult sendPacket(const PacketHeader* packet, int32 flags) = 0;
     virtual void setSubscription(uint32 clientId, uint32 serverId, uint32 connectionFlags, bool subscribe,
                                  bool wasSubscribed) = 0;
-    // True when the client runs in this program or on this computer.
+    // True when the client runs in this program or on this computer. A server asks when a
+    // client subscribes: the client's connection then counts as a subscriber's, which
+    // connections that never subscribed make room for.
     virtual bool isLocalClient(uint32 clientId) = 0;
     // Default handling of a packet that its receiver does not handle.
     virtual int32 handlePacket(PacketSource* source, const PacketHeader* packet) = 0;

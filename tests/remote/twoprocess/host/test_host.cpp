@@ -6,11 +6,14 @@
 //   "stats"      answers "handled H foreign F": packets handled, and of those not from the subscriber
 //   "quit"       ends the program
 // A compressed message ('MZ' or 'BZ') is decoded and sent back encoded with the other of the
-// two codes. Prints "ready" once published.
+// two codes. Prints "ready" once published. "--nofile N" after the name sets the program's
+// descriptor limit (soft and hard) to N first.
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -99,6 +102,11 @@ public:
 
 int main(int argc, char** argv) {
     const char* name = argc > 1 ? argv[1] : "TestHost/1";
+    if (argc > 3 && std::strcmp(argv[2], "--nofile") == 0) {
+        rlimit limit{rlim_t(std::atol(argv[3])), rlim_t(std::atol(argv[3]))};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return 4;
+    }
     signal(SIGTERM, [](int) { stopRequested = 1; });
     signal(SIGPIPE, SIG_IGN);
     Host host;

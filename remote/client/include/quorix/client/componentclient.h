@@ -28,6 +28,10 @@ public:
     static constexpr uint32 kWanConnection = 0x1000;  // connection flag
     static constexpr int64 kKeepAliveInterval = 1500;  // ms
     static constexpr int64 kRecentChangeTime = 1000;   // ms
+    // A subscription lost again before the server confirmed it is retried after a delay that
+    // starts at kFirstRetryDelay and doubles up to kMaxRetryDelay.
+    static constexpr int64 kFirstRetryDelay = 500;   // ms
+    static constexpr int64 kMaxRetryDelay = 16000;  // ms
     static constexpr int32 kRecentChangeCount = 64;
     // "clientIdentifier" holds this many hex digits (128 bits) of the device identifier.
     static constexpr int32 kClientIdentifierLength = 32;
@@ -96,8 +100,21 @@ public:
     // The component at the url (empty: the root), or null; no reference added.
     virtual IUnknown* findComponent(const String& url) = 0;
     virtual void onSubscriptionReply(const MessageAttributes& message);
-    // Subscribes again to the same server (when subscribed).
+    // Subscribes again to the same server (when subscribed): at once when the subscription
+    // had been confirmed since the last loss, else after the back-off delay (retrySubscription
+    // sends it once due).
     virtual void onSubscriptionLost(const MessageAttributes& message);
+
+    // The back-off: the time of the pending retry (0: none), the losses since the server last
+    // confirmed the subscription, and the delay of the pending retry.
+    int64 getRetryTime() const { return retryTime; }
+    int32 getLostCount() const { return lostCount; }
+    int64 getRetryDelay() const { return retryDelay; }
+    // Subscribes again when the retry is due; true when it did.
+    bool retrySubscription();
+    // The server answered the subscription ("SubscriptionReply" without "forbidden", or its
+    // description): the back-off starts anew.
+    void subscriptionConfirmed();
 
 protected:
     struct RecentChange {
@@ -114,6 +131,9 @@ protected:
     int64 lastKeepAlive = 0;
     bool subscribedBefore = false;
     bool registered = false;
+    int32 lostCount = 0;
+    int64 retryDelay = 0;
+    int64 retryTime = 0;
     std::vector<RecentChange> recentChanges;
     String clientType, clientName, clientInternalName, clientDescription, clientIdentifier;
     MutableCString clientOptions;

@@ -145,6 +145,8 @@ protected:
     std::vector<std::unique_ptr<ClientRecord>> clients;
     int64 lastSweep = 0;
     bool published = false;
+    // Clients whose send queue in the network was full: dropped at the next sweep.
+    std::vector<uint32> clientsBehind;
 
     void handleSubscribe(const MessageAttributes& message);
     void handleUnsubscribe(const MessageAttributes& message);
@@ -153,7 +155,8 @@ protected:
     void handleInvokeMethod(IUnknown* target, const MessageAttributes& message);
     // Takes the record out of the list and frees it, after onClientDetached.
     void removeClient(ClientRecord* client);
-    void removeTimedOutClients(const std::vector<uint32>& ids);
+    // Tells each client "SubscriptionLost" (onClientRemoved), ends its transfers and removes it.
+    void removeTimedOutClients(const std::vector<uint32>& ids, const char* reason = "TIMED OUT!");
     tresult send(const PacketHeader* packet, int32 flags);
 };
 

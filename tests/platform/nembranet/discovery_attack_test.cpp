@@ -1,0 +1,164 @@
+// Discovery under false datagrams: goodbyes and moves that reuse a real program's instance,
+// floods of hosts from one sender, and a session whose server's announcements stop arriving.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "manager_fixtures.h"
+
+using namespace Nembra;
+using namespace Nembra::Test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint32 kLoopback = 0x7F000001;
+
+class DiscoveryAttackTest : public ::testing::Test {
+protected:
+    TestSpace space = makeTestSpace();
+    NetworkManager manager{settingsOf(space)};
+    ServerLog servers;
+
+    void SetUp() override {
+        servers.manager = &manager;
+        manager.addServerListener(&servers);
+        manager.listenWithoutSockets();
+        manager.setTime(0);
+    }
+    void TearDown() override { manager.removeServerListener(&servers); }
+
+    void hear(Wire::DatagramKind kind, uint64 instance, uint32 serverId, uint16 port, const std::string& name,
+              uint16 fromPort) {
+        Wire::Datagram datagram;
+        datagram.kind = kind;
+        datagram.port = port;
+        datagram.instance = instance;
+        datagram.serverId = serverId;
+        datagram.space = space.name;
+        datagram.name = name;
+        std::vector<uint8> bytes = Wire::encodeDatagram(datagram);
+        manager.feedDatagramFrom(bytes.data(), bytes.size(), kLoopback, fromPort);
+    }
+    uint16 portOf(uint32 id) {
+        ServerInfo info{};
+        info.size = sizeof info;
+        return manager.getServerInfo(info, id) == kResultOk ? info.port : 0;
+    }
+};
+
+TEST_F(DiscoveryAttackTest, GoodbyesAndMovesCountOnlyFromWhereTheProgramAnnounces) {
+    constexpr uint64 kReal = 0x5EA1;
+    constexpr uint16 kRealSocket = 40001, kForger = 40002;
+    hear(Wire::DatagramKind::kAnnounce, kReal, 1, 5000, "Tessaly/3.1", kRealSocket);
+    manager.poll();
+    uint32 real = servers.find("Tessaly/3.1");
+    ASSERT_NE(real, 0u);
+
+    // Twenty forged datagrams a second for ten seconds, between the real announcements.
+    for (int i = 0; i < 200; i++) {
+        hear(i % 2 ? Wire::DatagramKind::kGoodbye : Wire::DatagramKind::kAnnounce, kReal, 1, 6000, "Tessaly/3.1",
+             kForger);
+        manager.advanceTime(50);
+        if (i % 20 == 19)
+            hear(Wire::DatagramKind::kAnnounce, kReal, 1, 5000, "Tessaly/3.1", kRealSocket);
+        manager.poll();
+    }
+    EXPECT_EQ(servers.count('u', real), 0);
+    EXPECT_EQ(servers.count('c', real), 0);
+    EXPECT_EQ(portOf(real), 5000);
+    EXPECT_EQ(manager.getStatistics().spoofedDatagrams, 200u);
+
+    // The program's own goodbye counts.
+    hear(Wire::DatagramKind::kGoodbye, kReal, 1, 5000, "Tessaly/3.1", kRealSocket);
+    manager.poll();
+    EXPECT_EQ(servers.count('u', real), 1);
+}
+
+TEST_F(DiscoveryAttackTest, AProgramSilentWhereItAnnouncedMayMoveElsewhere) {
+    constexpr uint64 kReal = 0x5EA1;
+    hear(Wire::DatagramKind::kAnnounce, kReal, 1, 5000, "Tessaly/3.1", 40001);
+    manager.poll();
+    uint32 real = servers.find("Tessaly/3.1");
+    ASSERT_NE(real, 0u);
+    manager.advanceTime(2 * NetworkManager::kAnnouncePeriod);
+    hear(Wire::DatagramKind::kAnnounce, kReal, 1, 5100, "Tessaly/3.1", 40003);
+    manager.poll();
+    EXPECT_EQ(portOf(real), 5100);
+    EXPECT_EQ(servers.count('u', real), 0);
+}
+
+TEST_F(DiscoveryAttackTest, OneSenderListsABoundedNumberOfHosts) {
+    // Five thousand hosts from one socket, then the real one from its own.
+    for (uint32 i = 0; i < 5000; i++)
+        hear(Wire::DatagramKind::kAnnounce, 0x1000 + i, 1, 5000, "Fake/" + std::to_string(i), 40002);
+    hear(Wire::DatagramKind::kAnnounce, 0x5EA1, 1, 5000, "Tessaly/3.1", 40001);
+    manager.poll();
+    EXPECT_NE(servers.find("Tessaly/3.1"), 0u);
+    int listed = 0;
+    for (const ServerEvent& e : servers.events)
+        listed += e.kind == 'a';
+    EXPECT_EQ(listed, 17);
+    EXPECT_EQ(manager.getStatistics().unlistedServers, 5000u - 16u);
+}
+
+// Two managers on loopback: the remote's clock is its own, so the host's announcements stop
+// reaching it as far as its time-outs can tell.
+class SessionTest : public ::testing::Test {
+protected:
+    TestSpace space = makeTestSpace();
+    std::unique_ptr<NetworkManager> host = std::make_unique<NetworkManager>(settingsOf(space));
+    NetworkManager remote{settingsOf(space)};
+    PacketLog server, client;
+    ServerLog servers;
+    ErrorLog errors;
+    uint32 serverId = 0, clientId = 0;
+
+    void SetUp() override {
+        remote.setTime(1000000);
+        ASSERT_EQ(host->start(0, 0, 1), kResultOk);
+        ASSERT_EQ(remote.start(0, 0, 1), kResultOk);
+        ServiceRecord record = makeServiceRecord("Tessaly/3.1");
+        ASSERT_EQ(host->publish(&serverId, &server, &record, kPublishAnnounce), kResultOk);
+        ASSERT_EQ(remote.registerPacketHandler(&clientId, &client), kResultOk);
+        servers.manager = &remote;
+        remote.addServerListener(&servers);
+        remote.addErrorListener(&errors);
+        ASSERT_EQ(remote.startDiscovery(0), kResultOk);
+    }
+    void TearDown() override {
+        remote.removeServerListener(&servers);
+        remote.removeErrorListener(&errors);
+    }
+    bool until(const std::function<bool()>& done) { return pollUntil({host.get(), &remote}, done, 5s); }
+};
+
+TEST_F(SessionTest, AnOpenSessionOutlastsTheAnnouncementsAndEndsWithItsConnection) {
+    ASSERT_TRUE(until([&] { return servers.find("Tessaly/3.1") != 0; }));
+    uint32 alias = servers.find("Tessaly/3.1");
+    std::vector<uint8> packet = valuePacket(clientId, alias, 0.5f);
+    ASSERT_EQ(remote.sendPacket(asHeader(packet), 0), kResultOk);
+    ASSERT_TRUE(until([&] { return server.packets.size() == 1; }));
+
+    // No announcement heard for ten time-outs: the session goes on.
+    for (int i = 0; i < 10; i++) {
+        remote.advanceTime(NetworkManager::kServerTimeout);
+        remote.poll();
+    }
+    EXPECT_EQ(servers.count('u', alias), 0);
+    ASSERT_EQ(remote.sendPacket(asHeader(packet), 0), kResultOk);
+    ASSERT_TRUE(until([&] { return server.packets.size() == 2; }));
+    EXPECT_TRUE(errors.errors.empty());
+
+    // The host goes: the connection ends, and with it the server, once its time-out passes.
+    host->stop();
+    ASSERT_TRUE(until([&] { return errors.count(kErrorConnectionLost) == 1; }));
+    remote.advanceTime(NetworkManager::kServerTimeout);
+    remote.poll();
+    EXPECT_EQ(servers.count('u', alias), 1);
+}
+
+}  // namespace

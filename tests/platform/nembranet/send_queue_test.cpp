@@ -1,0 +1,197 @@
+// What a server's packets cost while a client does not read: the send queue of a connection
+// is bounded, and packets that supersede waiting ones replace them. Over a real loopback
+// socket whose reader stops.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <functional>
+#include <cstring>
+#include <vector>
+
+#include "descriptor.h"
+#include "manager_fixtures.h"
+#include "parts.h"
+
+using namespace Nembra;
+using namespace Nembra::Test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint32 kBM = packetCode('B', 'M');
+constexpr uint32 kCT = packetCode('C', 'T');
+
+std::vector<uint8> meterPacket(uint32 sender, uint32 receiver, uint32 kind, uint8 level) {
+    std::vector<uint8> record = makeRecord(kBM, sender, receiver);
+    std::memcpy(record.data() + 16, &kind, 4);
+    record.back() = level;
+    return record;
+}
+
+std::vector<uint8> timePacket(uint32 sender, uint32 receiver, uint32 kind, uint8 mark) {
+    std::vector<uint8> record = makeRecord(kCT, sender, receiver);
+    std::memcpy(record.data() + 16, &kind, 4);
+    record.back() = mark;
+    return record;
+}
+
+std::vector<uint8> pathValue(uint32 sender, uint32 receiver, const char* path, float value) {
+    std::vector<uint8> record = valuePacket(sender, receiver, value);
+    std::memset(record.data() + 16, 0, 128);
+    std::memcpy(record.data() + 16, path, std::strlen(path));
+    return record;
+}
+
+// A started manager with one server, and a client on a raw socket that greets it, attaches its
+// end, sends one packet and then reads only when the test says so.
+class SendQueueTest : public ::testing::Test {
+protected:
+    TestSpace space = makeTestSpace();
+    NetworkManager manager{settingsOf(space)};
+    PacketLog server;
+    uint32 serverId = 0;
+    uint32 clientEnd = 0;  // the client's end as the server knows it
+    Descriptor peer;
+    std::vector<uint8> payload = std::vector<uint8>(64u << 10, 0xAB);
+
+    void SetUp() override {
+        ASSERT_EQ(manager.start(0, 0, 1), kResultOk);
+        ServiceRecord record = makeServiceRecord("Host/queue");
+        ASSERT_EQ(manager.publish(&serverId, &server, &record, kPublishAnnounce), kResultOk);
+        peer = Descriptor(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        int small = 32u << 10;
+        setsockopt(peer.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(manager.getListenPort());
+        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(peer.get(), reinterpret_cast<sockaddr*>(&target), sizeof target), 0);
+        std::vector<uint8> bytes;
+        Wire::appendHello(bytes, {0x77, space.name});
+        Wire::appendEndpointFrame(bytes, Wire::FrameType::kAttach, 7);
+        std::vector<uint8> frame = packetFrame(valuePacket(7, serverId, 1));
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+        ASSERT_EQ(send(peer.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+        ASSERT_TRUE(pollUntil({&manager}, [&] { return !server.packets.empty(); }, 10s));
+        clientEnd = server.packets[0].header.sender;
+    }
+    void TearDown() override { manager.stop(); }
+
+    tresult sendData() {
+        std::vector<uint8> record = makeRecord(kOB, serverId, clientEnd);
+        uint64 address = uint64(uintptr_t(payload.data()));
+        uint32 length = uint32(payload.size());
+        std::memcpy(record.data() + kPayloadAddressOffset, &address, 8);
+        std::memcpy(record.data() + kPayloadLengthOffset, &length, 4);
+        return manager.sendPacket(asHeader(record), 0);
+    }
+    // Sends data until the connection is behind by at least bytes; false when it never is.
+    bool fallBehind(std::size_t bytes) {
+        for (int i = 0; i < 1000 && manager.getUnsentBytes() < bytes; i++)
+            if (sendData() != kResultOk)
+                return false;
+        return manager.getUnsentBytes() >= bytes;
+    }
+    // The packet records the client reads (the hello aside) gather in records until done.
+    std::vector<std::vector<uint8>> records;
+    std::vector<uint8> stream;
+    std::size_t at = 0;
+    void readUntil(const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + 20s;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            pollfd fd{peer.get(), POLLIN, 0};
+            if (::poll(&fd, 1, 100) != 1)
+                continue;
+            uint8 chunk[65536];
+            ssize_t n = recv(peer.get(), chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return;
+            stream.insert(stream.end(), chunk, chunk + n);
+            while (stream.size() - at >= 8) {
+                uint32 length, type;
+                std::memcpy(&length, stream.data() + at, 4);
+                std::memcpy(&type, stream.data() + at + 4, 4);
+                if (stream.size() - at < 4 + std::size_t(length))
+                    break;
+                if (type == uint32(Wire::FrameType::kPacket))
+                    records.emplace_back(stream.begin() + std::ptrdiff_t(at + 8),
+                                         stream.begin() + std::ptrdiff_t(at + 4 + length));
+                at += 4 + length;
+            }
+        }
+    }
+    static uint32 codeOf(const std::vector<uint8>& record) {
+        uint32 code;
+        std::memcpy(&code, record.data(), 4);
+        return code;
+    }
+    // A record as the client reads it: addressed to its own end.
+    static std::vector<uint8> onWire(std::vector<uint8> record) {
+        const uint32 end = 7;
+        std::memcpy(record.data() + 12, &end, 4);
+        return record;
+    }
+};
+
+TEST_F(SendQueueTest, AClientThatDoesNotReadHoldsABoundedQueue) {
+    tresult result = kResultOk;
+    int sent = 0;
+    std::size_t most = 0;
+    for (; sent < 1000 && result == kResultOk; sent++) {
+        result = sendData();
+        most = std::max(most, manager.getUnsentBytes());
+    }
+    EXPECT_EQ(result, kResultSendQueueFull) << "after " << sent << " packets of 64 KiB";
+    EXPECT_LE(most, kMaxUnsentBytes + payload.size() + 64);
+    EXPECT_LT(manager.getUnsentBytes(), kMaxUnsentBytes / 2) << "what waited was dropped";
+    EXPECT_EQ(manager.getStatistics().fullSendQueues, 1u);
+
+    // The server's last word still goes out, behind the frame under way.
+    std::vector<uint8> lost = makeRecord(kMJ, serverId, clientEnd);
+    EXPECT_EQ(manager.sendPacket(asHeader(lost), 0), kResultOk);
+    readUntil([&] { return !records.empty() && codeOf(records.back()) != kOB; });
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(codeOf(records.back()), kMJ) << "the stream stayed whole";
+    EXPECT_EQ(manager.getOpenConnectionCount(), 1u);
+}
+
+TEST_F(SendQueueTest, WaitingPacketsAreReplacedByThoseThatSupersedeThem) {
+    ASSERT_TRUE(fallBehind(1u << 20));
+    const std::size_t before = manager.getUnsentBytes();
+    for (int i = 0; i < 200; i++) {
+        ASSERT_EQ(manager.sendPacket(asHeader(meterPacket(serverId, clientEnd, 1, uint8(i))), 0), kResultOk);
+        ASSERT_EQ(manager.sendPacket(asHeader(pathValue(serverId, clientEnd, "mixer/a", float(i))), 0), kResultOk);
+        ASSERT_EQ(manager.sendPacket(asHeader(timePacket(serverId, clientEnd, 0, uint8(i))), 0), kResultOk);
+    }
+    ASSERT_EQ(manager.sendPacket(asHeader(meterPacket(serverId, clientEnd, 2, 9)), 0), kResultOk);
+    ASSERT_EQ(manager.sendPacket(asHeader(pathValue(serverId, clientEnd, "mixer/b", 5)), 0), kResultOk);
+    for (uint8 mark : {1, 2})  // a control that is not the song position is sent as it is
+        ASSERT_EQ(manager.sendPacket(asHeader(timePacket(serverId, clientEnd, 0x706C6179, mark)), 0), kResultOk);
+    const std::size_t frames = 2 * (8 + 1304) + 2 * (8 + 152) + 3 * (8 + 88);
+    EXPECT_EQ(manager.getUnsentBytes() - before, frames);
+    EXPECT_EQ(manager.getStatistics().replacedPackets, 3u * 199);
+
+    // In the order of their first sending, each with its last value.
+    std::vector<std::vector<uint8>> tail;
+    readUntil([&] {
+        tail.clear();
+        for (auto& record : records)
+            if (codeOf(record) != kOB)
+                tail.push_back(record);
+        return tail.size() >= 7;
+    });
+    ASSERT_EQ(tail.size(), 7u);
+    EXPECT_EQ(tail[0], onWire(meterPacket(serverId, clientEnd, 1, 199)));
+    EXPECT_EQ(tail[1], onWire(pathValue(serverId, clientEnd, "mixer/a", 199)));
+    EXPECT_EQ(tail[2], onWire(timePacket(serverId, clientEnd, 0, 199)));
+    EXPECT_EQ(tail[3], onWire(meterPacket(serverId, clientEnd, 2, 9)));
+    EXPECT_EQ(tail[4], onWire(pathValue(serverId, clientEnd, "mixer/b", 5)));
+    EXPECT_EQ(tail[5], onWire(timePacket(serverId, clientEnd, 0x706C6179, 1)));
+    EXPECT_EQ(tail[6], onWire(timePacket(serverId, clientEnd, 0x706C6179, 2)));
+}
+
+}  // namespace
