@@ -13,7 +13,7 @@ AutoPtr<ISubject> findSignalSubject(const CString& name) {
     IAtomTable* table = GetAtomTable();
     if (!table)
         return nullptr;
-    return queryInterfacePtr<ISubject>(adopt(table->lookup(name.text())));
+    return queryInterfacePtr<ISubject>(adopt(table->lookup(name.text())).get());
 }
 
 // The object's subject interface without a reference (the object keeps it), or null.

@@ -47,7 +47,7 @@ Property::Property(IObject* anchor, const CString& path) {
     auto start = queryInterfacePtr<IObject>(GetObjectTable()->getObjectByUrl(url));
     if (!start)
         return;
-    resolvePath(start, CString(dot + 1));
+    resolvePath(start.get(), CString(dot + 1));
 }
 
 void Property::resolvePath(IObject* start, const CString& path) {

@@ -176,7 +176,7 @@ bool AliasParam::invokeMethod(Variant& result, const IMessage& message) {
     const char* method = message.getID().text();
     if (std::strcmp(method, "setOriginal") == 0) {
         const Variant& argument = message.getArg(0);
-        setOriginal(queryInterfacePtr<IParameter>(argument.isObject() ? argument.objectValue() : nullptr));
+        setOriginal(queryInterfacePtr<IParameter>(argument.isObject() ? argument.objectValue() : nullptr).get());
         return true;
     }
     if (std::strcmp(method, "hasOriginal") == 0) {

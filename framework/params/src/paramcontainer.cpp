@@ -128,13 +128,13 @@ ParamContainer::ParamContainer() = default;
 
 ParamContainer::ParamContainer(const ParamContainer& other)
     : Object(other), ParameterList(other), IController(), controller(other.controller) {
-    for (IParameter* parameter : other.parameters)
-        parameters.add(parameter);
+    for (const auto& parameter : other.parameters)
+        parameters.add(parameter.get());
     for (NamedList* list : other.namedLists) {
         auto* copy = new NamedList;
         copy->name = list->name;
-        for (IParameter* parameter : list->parameters)
-            copy->parameters.add(parameter);
+        for (const auto& parameter : list->parameters)
+            copy->parameters.add(parameter.get());
         if (!namedLists.add(copy))
             delete copy;
     }
@@ -313,8 +313,8 @@ void ParamContainer::removeAll() {
 }
 
 void ParamContainer::updateCommandStates() {
-    for (IParameter* parameter : parameters)
-        if (auto command = queryInterfacePtr<ICommandParameter>(parameter))
+    for (const auto& parameter : parameters)
+        if (auto command = queryInterfacePtr<ICommandParameter>(parameter.get()))
             command->updateEnabled();
 }
 
@@ -334,33 +334,33 @@ IParameter* ParamContainer::findParameter(const CString& name) {
                                                                       : nullptr;
         return nullptr;
     }
-    for (IParameter* parameter : parameters)
+    for (const auto& parameter : parameters)
         if (parameter && std::strcmp(parameter->getName().text(), name.text()) == 0)
-            return parameter;
+            return parameter.get();
     return nullptr;
 }
 
 IParameter* ParamContainer::getParameterByTag(int32 tag) {
-    for (IParameter* parameter : parameters)
+    for (const auto& parameter : parameters)
         if (parameter && parameter->getTag() == tag)
-            return parameter;
+            return parameter.get();
     for (NamedList* list : namedLists)
-        for (IParameter* parameter : list->parameters)
+        for (const auto& parameter : list->parameters)
             if (parameter && parameter->getTag() == tag)
-                return parameter;
+                return parameter.get();
     return nullptr;
 }
 
 void ParamContainer::storeParameters(IAttributeList& attributes) const {
-    for (IParameter* parameter : parameters)
+    for (const auto& parameter : parameters)
         if (parameter && parameter->isFlag(ParamFlags::kStorable))
-            storeParameter(attributes, parameter);
+            storeParameter(attributes, parameter.get());
 }
 
 void ParamContainer::restoreParameters(IAttributeList& attributes, bool update) {
-    for (IParameter* parameter : parameters)
+    for (const auto& parameter : parameters)
         if (parameter && parameter->isFlag(ParamFlags::kStorable))
-            restoreParameter(attributes, parameter, update);
+            restoreParameter(attributes, parameter.get(), update);
 }
 
 void ParamContainer::storeParameter(IAttributeList& attributes, IParameter* parameter) {

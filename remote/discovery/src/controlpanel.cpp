@@ -49,7 +49,7 @@ tresult ControlPanel::connect(IServerDescription* server) {
     if (auto manager = adopt(queryInterfaceOf<IControlPanelManager>(getContext())))
         if (deviceIcon) {
             auto icon = adopt(manager->getDeviceIcon(server));
-            deviceIcon->setImage(icon, false);
+            deviceIcon->setImage(icon.get(), false);
         }
     subscribe(uint32(server->getServerId()), uint32(server->getFlags()));
     setSyncState(kSyncPending);

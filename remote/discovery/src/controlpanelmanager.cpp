@@ -128,7 +128,7 @@ bool ControlPanelItem::createPanel() {
         subject->addObserver(asObserver());
     if (auto component = adopt(queryInterfaceOf<IComponent>(panel.get())))
         component->initialize(asUnknown());
-    panel->connect(description);
+    panel->connect(description.get());
     createWindow();
     if (ControlPanelManager* m = getPanelManager())
         m->onPanelCreated(this);
@@ -425,7 +425,7 @@ AutoPtr<NetworkItem> ControlPanelManager::createItem(ServerDescription* descript
     if (!item)
         return nullptr;
     item->setIncompatible(incompatible);
-    item->setIcon(icon);
+    item->setIcon(icon.get());
     return item;
 }
 
