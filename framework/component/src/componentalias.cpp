@@ -167,10 +167,7 @@ IObjectNode* ComponentAlias::findChild(const String& childName) const {
     static const String aliasedNodeName = String::fromASCII("plugInUnknown");
     if (childName != aliasedNodeName)
         return Component::findChild(childName);
-    IObjectNode* node = queryInterfaceOf<IObjectNode>(aliased.get());
-    if (node)
-        node->release();  // no reference handed out: the alias holds the object
-    return node;
+    return queryBorrowed<IObjectNode>(aliased.get()).get();  // no reference handed out: the alias holds the object
 }
 
 const UID& ComponentAlias::getClassID() const {

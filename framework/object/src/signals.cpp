@@ -18,12 +18,7 @@ AutoPtr<ISubject> findSignalSubject(const CString& name) {
 
 // The object's subject interface without a reference (the object keeps it), or null.
 ISubject* subjectOf(Object* object) {
-    void* out = nullptr;
-    if (object->queryInterface(ISubject::iid, &out) != kResultOk || !out)
-        return nullptr;
-    auto* subject = static_cast<ISubject*>(out);
-    subject->release();
-    return subject;
+    return queryBorrowed<ISubject>(object ? object->asUnknown() : nullptr).get();
 }
 
 }  // namespace

@@ -108,12 +108,12 @@ void Trigger::attach(IObject* newTarget) {
     detach();
     if (!newTarget)
         return;
-    ISubject* subject = queryInterfaceOf<ISubject>(newTarget);
+    // Borrowed: the target outlives the registration, it says "destroyed".
+    Borrowed<ISubject> subject = queryBorrowed<ISubject>(newTarget);
     if (!subject)
         return;
     target = newTarget;
     targetSubject = subject;
-    subject->release();  // the target outlives the registration: it says "destroyed"
     retain();            // held by the registration
     targetSubject->addObserver(asObserver());
 }

@@ -140,11 +140,10 @@ void AliasParam::setOriginal(IParameter* newOriginal) {
         originalSubject->removeObserver(asObserver());
     original = newOriginal;
     originalSubject = nullptr;
-    if (ISubject* subject = queryInterfaceOf<ISubject>(original)) {
-        subject->release();  // not counted: the original's "destroyed" ends the observation
-        originalSubject = subject;
+    // Borrowed: the original's "destroyed" ends the observation.
+    originalSubject = queryBorrowed<ISubject>(original);
+    if (originalSubject)
         originalSubject->addObserver(asObserver());
-    }
     Message changed(Signals::kChanged, Variant(int32(kOriginalChanged)));
     notifyControllerObserver(changed);
     Object::signal(changed);

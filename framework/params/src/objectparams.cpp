@@ -147,11 +147,9 @@ void ColorParam::setPalette(IUnknown* newPalette) {
     palette = share(newPalette);
     if (isFlag(ParamFlags::kMutable))
         rangeChanged();
-    if (ISubject* subject = queryInterfaceOf<ISubject>(palette.get())) {
-        subject->release();  // the palette is held through palette
-        paletteSubject = subject;
+    paletteSubject = queryBorrowed<ISubject>(palette.get());  // palette holds it
+    if (paletteSubject)
         paletteSubject->addObserver(asObserver());
-    }
 }
 
 //------------------------------------------------------------------------------------------

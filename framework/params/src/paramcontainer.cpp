@@ -103,10 +103,7 @@ double floatArgument(const IMessage& message, int32 index) {
 }
 
 IParameter* parameterOf(IUnknown* unknown) {
-    IParameter* parameter = queryInterfaceOf<IParameter>(unknown);
-    if (parameter)
-        parameter->release();  // the container's reference answers for it
-    return parameter;
+    return queryBorrowed<IParameter>(unknown).get();  // the container's reference answers for it
 }
 
 }  // namespace
@@ -254,18 +251,12 @@ IParameter* ParamContainer::addCommand(const CString& commandCategory, const CSt
 
 IImageProvider* ParamContainer::addImage(const CString& name, int32 tag) {
     IParameter* parameter = addNew(ParamClassID::kImageProvider, name, tag);
-    IImageProvider* provider = queryInterfaceOf<IImageProvider>(parameter);
-    if (provider)
-        provider->release();  // the container's reference answers for it
-    return provider;
+    return queryBorrowed<IImageProvider>(parameter).get();  // the container's reference answers for it
 }
 
 IAliasParam* ParamContainer::addAlias(const CString& name, int32 tag) {
     IParameter* parameter = addNew(ParamClassID::kAliasParam, name, tag);
-    IAliasParam* alias = queryInterfaceOf<IAliasParam>(parameter);
-    if (alias)
-        alias->release();
-    return alias;
+    return queryBorrowed<IAliasParam>(parameter).get();  // the container's reference answers for it
 }
 
 IParameter* ParamContainer::addToList(const CString& listName, IParameter* parameter, int32 tag) {

@@ -18,9 +18,7 @@ ControlPanel::ControlPanel(const String& name) : ClientRootComponent(name) {
 }
 
 ControlPanel::ControlPanel(const ControlPanel& other) : ClientRootComponent(other) {
-    deviceIcon = queryInterfaceOf<IImageProvider>(parameters.getParameterByTag(kIconTag));
-    if (deviceIcon)
-        deviceIcon->release();  // a parameter of the list
+    deviceIcon = queryBorrowed<IImageProvider>(parameters.getParameterByTag(kIconTag)).get();  // a parameter of the list
     deviceName = parameters.getParameterByTag(kNameTag);
 }
 

@@ -310,10 +310,7 @@ tresult ControlPanelItem::queryInterface(const UID& iid, void** object) {
 
 IObjectNode* ControlPanelItem::findChild(const String& name) const {
     if (panel && name == String::fromASCII(kPanelChild)) {
-        IObjectNode* node = queryInterfaceOf<IObjectNode>(panel.get());
-        if (node)
-            node->release();  // the item keeps the panel
-        return node;
+        return queryBorrowed<IObjectNode>(panel.get()).get();  // the item keeps the panel
     }
     return NetworkItem::findChild(name);
 }
