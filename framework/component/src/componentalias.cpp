@@ -167,7 +167,8 @@ IObjectNode* ComponentAlias::findChild(const String& childName) const {
     static const String aliasedNodeName = String::fromASCII("plugInUnknown");
     if (childName != aliasedNodeName)
         return Component::findChild(childName);
-    return queryBorrowed<IObjectNode>(aliased.get()).get();  // no reference handed out: the alias holds the object
+    // No reference handed out: the alias holds the object.
+    return queryBorrowed<IObjectNode>(aliased.get()).get();
 }
 
 const UID& ComponentAlias::getClassID() const {

@@ -18,7 +18,8 @@ ControlPanel::ControlPanel(const String& name) : ClientRootComponent(name) {
 }
 
 ControlPanel::ControlPanel(const ControlPanel& other) : ClientRootComponent(other) {
-    deviceIcon = queryBorrowed<IImageProvider>(parameters.getParameterByTag(kIconTag)).get();  // a parameter of the list
+    // A parameter of the list, which holds it.
+    deviceIcon = queryBorrowed<IImageProvider>(parameters.getParameterByTag(kIconTag)).get();
     deviceName = parameters.getParameterByTag(kNameTag);
 }
 
