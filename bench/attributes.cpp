@@ -101,12 +101,12 @@ AutoPtr<Attributes> makeTree(int tree) {
 // The program's side: the tree to compact JSON, and JSON text into a new tree.
 bool writeTree(const Attributes& tree, IStream& stream) {
     auto writer = adopt(JsonStringify(&stream, JsonFlags::kCompact));
-    return writer && JsonAttributeWriter(nullptr, writer).writeDocument(tree);
+    return writer && JsonAttributeWriter(nullptr, writer.get()).writeDocument(tree);
 }
 
 AutoPtr<Attributes> readTree(IStream& stream) {
     auto tree = adopt(new Attributes);
-    auto reader = adopt(new JsonAttributeReader(tree, false));
+    auto reader = adopt(new JsonAttributeReader(tree.get(), false));
     if (JsonParse(&stream, reader->asJsonHandler()) != kResultOk || reader->hasFailed())
         return nullptr;
     return tree;

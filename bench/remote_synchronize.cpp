@@ -335,9 +335,9 @@ struct MorvaneFixture {
     }
 
     void build(Component& root, MetaClass* componentClass) {
-        UniversalComponentBuilder builder(model);
+        UniversalComponentBuilder builder(model.get());
         auto factory = adopt(new ComponentClassFactory);
-        builder.setClassFactory(factory);  // every component of the class given
+        builder.setClassFactory(factory.get());  // every component of the class given
         if (!builder.buildFromTemplate(root, "Morvane", componentClass))
             std::abort();
         GetSignalHandler()->flush();

@@ -34,16 +34,16 @@ TEST(ServicesTest, StartInOrderStopInReverseEachOnce) {
     auto a = adopt(new Service("a", record));
     auto b = adopt(new Service("b", record));
     auto late = adopt(new Service("late", record));
-    EXPECT_TRUE(manager.addService(a));
-    EXPECT_TRUE(manager.addService(b));
-    EXPECT_FALSE(manager.addService(a)) << "listed already";
+    EXPECT_TRUE(manager.addService(a.get()));
+    EXPECT_TRUE(manager.addService(b.get()));
+    EXPECT_FALSE(manager.addService(a.get())) << "listed already";
     EXPECT_FALSE(manager.addService(nullptr));
 
     manager.startServices();
     manager.startServices();
-    EXPECT_TRUE(manager.addService(late));
-    EXPECT_TRUE(manager.removeService(a));
-    EXPECT_FALSE(manager.removeService(a));
+    EXPECT_TRUE(manager.addService(late.get()));
+    EXPECT_TRUE(manager.removeService(a.get()));
+    EXPECT_FALSE(manager.removeService(a.get()));
     manager.stopServices();
     manager.stopServices();
     EXPECT_EQ(record, (std::vector<std::string>{"start a", "start b", "start late", "stop a", "stop late", "stop b"}));

@@ -1,8 +1,10 @@
-// AutoPtr: which reference each way in and out stands for, and queryInterfacePtr.
+// AutoPtr and Borrowed: which reference each way in and out stands for, queryInterfacePtr and
+// queryBorrowed, and the conversions that must not compile.
 #include "quorix/base.h"
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <utility>
 
 using namespace Quorix;
@@ -123,6 +125,119 @@ TEST(AutoPtr, QueryInterfacePtrHoldsTheReferenceTheQueryAdded) {
     EXPECT_EQ(queryInterfacePtr<IOther>(object->unknown()).get(), nullptr);
     EXPECT_EQ(queryInterfacePtr<ISample>(nullptr).get(), nullptr);
     EXPECT_EQ(object->getRetainCount(), 1u);
+}
+
+// An interface answered by a separate object made for each query (a tear-off): the query's
+// reference is its only one.
+struct ITearOff : IUnknown {
+    QUORIX_DECLARE_IID(0x3B9E5F20, 0x61D4, 0x4A8C, 0xB1, 0x7E, 0x25, 0xC0, 0x9D, 0x44, 0x6A, 0x13)
+
+protected:
+    ~ITearOff() = default;
+};
+
+class TearOff final : public Unknown, public ITearOff {
+public:
+    explicit TearOff(int* destroyed) : destroyed(destroyed) {}
+    ~TearOff() override { ++*destroyed; }
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+private:
+    int* destroyed;
+};
+
+tresult TearOff::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ITearOff)
+    return Unknown::queryInterface(iid, object);
+}
+
+class TearOffOwner final : public Unknown {
+public:
+    tresult queryInterface(const UID& iid, void** object) override {
+        if (iid == ITearOff::iid) {
+            *object = static_cast<ITearOff*>(new TearOff(&tearOffsDestroyed));
+            return kResultOk;
+        }
+        return Unknown::queryInterface(iid, object);
+    }
+    int tearOffsDestroyed = 0;
+};
+
+// An owned reference and a borrow never turn into each other or into a raw pointer by
+// themselves: each way says which reference it stands for.
+static_assert(!std::is_convertible_v<AutoPtr<ISample>, ISample*>);
+static_assert(!std::is_convertible_v<AutoPtr<ISample>, bool>);
+static_assert(std::is_constructible_v<bool, AutoPtr<ISample>>);  // if (p) still reads
+static_assert(!std::is_convertible_v<ISample*, AutoPtr<ISample>>);
+static_assert(!std::is_convertible_v<Borrowed<ISample>, AutoPtr<ISample>>);
+static_assert(!std::is_constructible_v<AutoPtr<ISample>, Borrowed<ISample>>);
+static_assert(!std::is_assignable_v<AutoPtr<ISample>&, Borrowed<ISample>>);
+static_assert(!std::is_convertible_v<Borrowed<ISample>, ISample*>);
+static_assert(!std::is_convertible_v<ISample*, Borrowed<ISample>>);
+static_assert(!std::is_convertible_v<Borrowed<ISample>, bool>);
+// A borrow of a held object is fine; of a temporary, whose reference ends with the
+// expression, it does not compile.
+static_assert(std::is_convertible_v<const AutoPtr<Sample>&, Borrowed<ISample>>);
+static_assert(!std::is_constructible_v<Borrowed<ISample>, AutoPtr<Sample>&&>);
+static_assert(!std::is_convertible_v<Borrowed<ISample>, Borrowed<Sample>>);
+
+TEST(AutoPtr, ComparesByIdentityWithPointersAndNull) {
+    auto object = adopt(new Sample);
+    AutoPtr<ISample> face = object;
+    AutoPtr<Sample> empty;
+    Sample* raw = object.get();
+    EXPECT_TRUE(object == raw);
+    EXPECT_TRUE(raw == object);
+    EXPECT_TRUE(face == object);
+    EXPECT_TRUE(object != nullptr);
+    EXPECT_TRUE(empty == nullptr);
+    EXPECT_TRUE(nullptr == empty);
+    EXPECT_TRUE(empty != object);
+    EXPECT_TRUE(object && !empty);
+
+    Borrowed<ISample> lent = object;
+    EXPECT_TRUE(lent == face.get());
+    EXPECT_TRUE(face.get() == lent);
+    EXPECT_TRUE(lent != nullptr);
+    EXPECT_TRUE(Borrowed<ISample>() == nullptr);
+    EXPECT_EQ(object->getRetainCount(), 2u);  // object and face; the borrow added none
+}
+
+TEST(Borrowed, QueryBorrowedLeavesTheCountAsItWas) {
+    int destroyed = 0;
+    auto object = adopt(new Sample(&destroyed));
+    Borrowed<ISample> sample = queryBorrowed<ISample>(object->unknown());
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample.get(), static_cast<ISample*>(object.get()));
+    EXPECT_EQ(sample->value(), 7);
+    EXPECT_EQ(object->getRetainCount(), 1u);
+
+    // Keeping a borrowed object takes a reference of its own, said with share.
+    AutoPtr<ISample> kept = share(sample.get());
+    EXPECT_EQ(object->getRetainCount(), 2u);
+    kept.reset();
+    EXPECT_EQ(object->getRetainCount(), 1u);
+
+    EXPECT_FALSE(queryBorrowed<IOther>(object->unknown()));
+    EXPECT_FALSE(queryBorrowed<ISample>(nullptr));
+    EXPECT_EQ(object->getRetainCount(), 1u);
+    object.reset();
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Borrowed, AnInterfaceOnlyTheQueryHeldIsNotLent) {
+    auto owner = adopt(new TearOffOwner);
+    // The tear-off dies with the query's reference: no pointer to it may come out.
+    EXPECT_FALSE(queryBorrowed<ITearOff>(owner->unknown()));
+    EXPECT_EQ(owner->tearOffsDestroyed, 1);
+    // Held through an AutoPtr, the same interface lives as long as it is held.
+    {
+        auto held = queryInterfacePtr<ITearOff>(owner->unknown());
+        EXPECT_TRUE(held);
+        EXPECT_EQ(owner->tearOffsDestroyed, 1);
+    }
+    EXPECT_EQ(owner->tearOffsDestroyed, 2);
+    EXPECT_EQ(owner->getRetainCount(), 1u);
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ tresult HtmlWriter::writeMeta(const MetaEntry& entry) {
     attributes->append(ascii(entry.httpEquiv ? "http-equiv" : "name"), entry.name);
     attributes->append(ascii("content"), entry.content);
     int32 openElements = depth;
-    tresult result = ElementOutput::startElement(state(), escaper, ascii("meta"), attributes);
+    tresult result = ElementOutput::startElement(state(), escaper, ascii("meta"), attributes.get());
     depth = openElements;
     return result;
 }

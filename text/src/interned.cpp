@@ -263,7 +263,7 @@ using namespace Quorix;
 
 extern "C" IString* GetEmptyString() {
     static EmptyStringHolder holder;
-    return holder.object;
+    return holder.object.get();
 }
 
 extern "C" const String& GetConstantString(const char* asciiText) {
@@ -283,7 +283,7 @@ extern "C" const String& GetConstantString(const char* asciiText) {
     auto object = adopt(createStringObject());
     if (!object)
         return stringFallback();
-    if (key.length > 0 && assignASCII(object, key.text) != kResultOk)
+    if (key.length > 0 && assignASCII(object.get(), key.text) != kResultOk)
         return stringFallback();
     void* memory = stringTable->allocate(sizeof(StringEntry) + key.length + 1);
     if (!memory)

@@ -580,7 +580,7 @@ tresult stringAppendFormat(IString& string, IString* format, const Variant* argu
     if (malformed)
         result = kResultFalse;
     else if (result >= 0)
-        result = string.append(output);
+        result = string.append(output.get());
     return result;
 }
 

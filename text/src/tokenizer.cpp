@@ -42,7 +42,7 @@ public:
             delimiter = 0;
             return current;
         }
-        IString* token = iterator.current->item;
+        IString* token = iterator.current->item.get();
         token->retain();
         current = String(token);
         delimiter = nextDelimiter < delimiters.count() ? delimiters[nextDelimiter] : uchar(0);

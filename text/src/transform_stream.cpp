@@ -97,7 +97,7 @@ TransformStream::~TransformStream() {
                 flush();
             transformer->end();
             // Chained transform streams flush in order.
-            if (auto next = queryInterfacePtr<ITransformStream>(stream))
+            if (auto next = queryInterfacePtr<ITransformStream>(stream.get()))
                 next->flush();
         } else {
             transformer->end();

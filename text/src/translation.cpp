@@ -307,7 +307,7 @@ private:
 };
 
 const String* TranslationTable::findVariable(const char* name) const {
-    auto* record = static_cast<VariableRecord*>(findRecord(variables, name));
+    auto* record = static_cast<VariableRecord*>(findRecord(variables.get(), name));
     return record ? &record->value : nullptr;
 }
 
@@ -377,7 +377,7 @@ tresult TranslationTable::addString(const CString& context, const CString& key, 
             return kOutOfMemory;
     }
 
-    auto* record = static_cast<MessageRecord*>(findRecord(messages, key.text()));
+    auto* record = static_cast<MessageRecord*>(findRecord(messages.get(), key.text()));
     if (!record) {
         record = new (std::nothrow) MessageRecord;
         if (!record)
@@ -419,7 +419,7 @@ tresult TranslationTable::getString(String& result, const CString& context, cons
         result = String();
         return kResultOk;
     }
-    if (auto* record = static_cast<MessageRecord*>(findRecord(messages, key.text()))) {
+    if (auto* record = static_cast<MessageRecord*>(findRecord(messages.get(), key.text()))) {
         result = selectTranslation(*record, context);
         return kResultOk;
     }
@@ -435,7 +435,7 @@ tresult TranslationTable::getString(String& result, const CString& context, cons
     }
     MutableCString asciiKey;
     XmlEscaper::instance().encodeAscii(asciiKey, keyCopy);
-    if (auto* record = static_cast<MessageRecord*>(findRecord(messages, asciiKey.text())))
+    if (auto* record = static_cast<MessageRecord*>(findRecord(messages.get(), asciiKey.text())))
         result = selectTranslation(*record, context);
     else
         result = expandVariables(decodeReferences(keyCopy));

@@ -411,7 +411,7 @@ tresult writeCDATA(TextWriterState& writer, IStream* content, uint32 encoding) {
     }
     tresult result = writer.writeToDocument(ascii("<![CDATA["), false);
     if (result == kResultOk)
-        result = memory ? writeCDataBytes(writer, memory) : writeCDataUnits(writer, content);
+        result = memory ? writeCDataBytes(writer, memory.get()) : writeCDataUnits(writer, content);
     if (result != kResultOk)
         return result;
     return writer.writeToDocument(ascii("]]>"), true);

@@ -85,7 +85,7 @@ DEFINE_CLASS(DAWMixer, RemoteComponent)
 DAWMixer::DAWMixer(const String& name) : RemoteComponent(name) {
     // The mixer takes over the reference when it adds the child.
     auto inspector = adopt(new ChannelInspector(String::fromASCII("ChannelInspector")));
-    if (addChild(inspector))
+    if (addChild(inspector.get()))
         static_cast<void>(inspector.detach());
 }
 

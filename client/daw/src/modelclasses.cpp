@@ -49,9 +49,9 @@ AutoPtr<RemoteComponent> ModelClassSource::createComponent(const UID& classId) {
     const TemplateElement* tmpl = document->getModel().findTemplate(id.text());
     if (!tmpl)
         return nullptr;
-    AutoPtr<RemoteComponent> component = makeTemplateComponent(document, *tmpl);
+    AutoPtr<RemoteComponent> component = makeTemplateComponent(document.get(), *tmpl);
     component->setClassID(classId);
-    TemplateBuilder builder(document);
+    TemplateBuilder builder(document.get());
     builder.build(*component, *tmpl);
     Attributes data;
     if (builder.loadClassData(data, *tmpl))
@@ -100,14 +100,14 @@ bool registerClientClasses() {
         reportWarning("Failed to load the built-in component model for the remote classes\n");
         return true;
     }
-    builtInModel = adopt(new ModelClassSource(document));
-    RemoteClassRegistry::instance().addSource(builtInModel);
+    builtInModel = adopt(new ModelClassSource(document.get()));
+    RemoteClassRegistry::instance().addSource(builtInModel.get());
     return true;
 }
 
 void unregisterClientClasses() {
     if (builtInModel)
-        RemoteClassRegistry::instance().removeSource(builtInModel);
+        RemoteClassRegistry::instance().removeSource(builtInModel.get());
     builtInModel = nullptr;
 }
 

@@ -188,7 +188,7 @@ bool ActionJournal::execute(Action* newAction, bool executeFirst) {
     // Observers and actions may let the journal go while it works.
     auto self = share(this);
     Action* previous = current;
-    current = action;
+    current = action.get();
     struct RestoreCurrent {
         ActionJournal& journal;
         Action* previous;
@@ -196,7 +196,7 @@ bool ActionJournal::execute(Action* newAction, bool executeFirst) {
     } restore{*this, previous};
 
     if (enabled && !handlerTarget) {
-        handlerTarget = action;
+        handlerTarget = action.get();
         offerToHandlers(*action);
         handlerTarget = nullptr;
     }
@@ -216,7 +216,7 @@ bool ActionJournal::execute(Action* newAction, bool executeFirst) {
     int64 now = clock->getTicks();
     if (enabled && !undoStack.isEmpty() && now - lastChange <= kMergeWindow) {
         auto older = share(top(undoStack, 0));
-        if (older->canMerge() && older->merge(action)) {
+        if (older->canMerge() && older->merge(action.get())) {
             addLog("mrge ", *action);
             lastChange = now;
             action.reset();
@@ -242,7 +242,7 @@ bool ActionJournal::execute(Action* newAction, bool executeFirst) {
 bool ActionJournal::record(AutoPtr<Action> action) {
     // Held to the end: an observer of "undoReduced" may move it off the stack meanwhile.
     AutoPtr<Action> recorded = action;
-    if (!undoStack.add(action))
+    if (!undoStack.add(action.get()))
         return false;
     (void)action.detach();  // the stack's reference now
 
@@ -290,8 +290,8 @@ bool ActionJournal::step(ObjectStack& from, ObjectStack& to, bool forward) {
         action->undo();
     }
     // The action changes stacks unless an observer or the action itself took it away.
-    if (from.remove(action))
-        to.add(action);  // takes over the reference of the stack it left
+    if (from.remove(action.get()))
+        to.add(action.get());  // takes over the reference of the stack it left
     lastChange = clock->getTicks();
     signalAction(forward ? "redone" : "undone", *action);
     busy = false;
@@ -303,7 +303,7 @@ MultiAction* ActionJournal::beginMultiple(const String& description, const Strin
     if (!group)
         return nullptr;
     group->setDetail(detail);
-    if (!groupStack.add(group))
+    if (!groupStack.add(group.get()))
         return nullptr;
     return group.detach();  // the stack's reference now
 }
@@ -313,7 +313,7 @@ bool ActionJournal::endMultiple(bool cancel, bool executeFirst) {
         return false;
     auto self = share(this);
     auto group = adopt(static_cast<Action*>(groupStack.at(groupStack.count() - 1)));
-    groupStack.remove(group);  // group now holds the stack's reference
+    groupStack.remove(group.get());  // group now holds the stack's reference
     if (group->countSubActions() == 0)
         return true;
 

@@ -208,7 +208,7 @@ bool Component::saveChildren(const Storage& storage) const {
         auto state = adopt(new Attributes);
         if (!state)
             return true;
-        Storage childStorage(state, storage.getArchive());
+        Storage childStorage(state.get(), storage.getArchive());
         if (child->save(childStorage) && !state->isEmpty() && attributes)
             attributes->setObject(MutableCString(child->getName(), Encoding::kASCII), state.get(),
                                   IAttributeList::kShare);

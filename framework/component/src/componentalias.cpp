@@ -32,10 +32,10 @@ bool ComponentAlias::setObject(IUnknown* object) {
     if (!aliased)
         return true;
     PlugInClassDescription description;
-    const bool described = GetPlugInManager()->getClassDescription(description, aliased);
+    const bool described = GetPlugInManager()->getClassDescription(description, aliased.get());
     if (described)
         describedClassID = description.classID;
-    if (auto node = queryInterfacePtr<IObjectNode>(aliased)) {
+    if (auto node = queryInterfacePtr<IObjectNode>(aliased.get())) {
         setName(node->getName());
         uid = node->getUID();
     } else if (described) {
@@ -51,7 +51,7 @@ void ComponentAlias::releaseObject() {
 }
 
 bool ComponentAlias::load(const Storage& storage) {
-    auto persistence = queryInterfacePtr<IPersistAttributes>(aliased);
+    auto persistence = queryInterfacePtr<IPersistAttributes>(aliased.get());
     Attributes* values = storage.getAttributes();
     if (!persistence || !values)
         return true;
@@ -59,7 +59,7 @@ bool ComponentAlias::load(const Storage& storage) {
 }
 
 bool ComponentAlias::save(const Storage& storage) const {
-    auto persistence = queryInterfacePtr<IPersistAttributes>(aliased);
+    auto persistence = queryInterfacePtr<IPersistAttributes>(aliased.get());
     Attributes* values = storage.getAttributes();
     if (!persistence || !values)
         return true;
@@ -73,7 +73,7 @@ tresult ComponentAlias::queryInterface(const UID& iid, void** object) {
 
 tresult ComponentAlias::initialize(IUnknown* newContext) {
     tresult result = kResultOk;
-    if (auto component = queryInterfacePtr<IComponent>(aliased)) {
+    if (auto component = queryInterfacePtr<IComponent>(aliased.get())) {
         // The object may look at the alias's context while it initialises.
         AutoPtr<IUnknown> previous = std::exchange(context, share(newContext));
         result = component->initialize(asObject());
@@ -89,7 +89,7 @@ tresult ComponentAlias::initialize(IUnknown* newContext) {
 tresult ComponentAlias::terminate() {
     AutoPtr<IUnknown> held = share(context.get());
     tresult result = Component::terminate();
-    if (auto component = queryInterfacePtr<IComponent>(aliased)) {
+    if (auto component = queryInterfacePtr<IComponent>(aliased.get())) {
         // The object still sees the context it was initialised under.
         AutoPtr<IUnknown> previous = std::exchange(context, std::move(held));
         result = component->terminate();
@@ -99,65 +99,65 @@ tresult ComponentAlias::terminate() {
 }
 
 bool ComponentAlias::canTerminate() {
-    auto component = queryInterfacePtr<IComponent>(aliased);
+    auto component = queryInterfacePtr<IComponent>(aliased.get());
     return !component || component->canTerminate();
 }
 
 IUnknown* ComponentAlias::getExtension(const CString& extensionName) {
-    auto provider = queryInterfacePtr<IExtensionProvider>(aliased);
+    auto provider = queryInterfacePtr<IExtensionProvider>(aliased.get());
     return provider ? provider->getExtension(extensionName) : nullptr;
 }
 
 int32 ComponentAlias::countParameters() {
-    auto controller = queryInterfacePtr<IController>(aliased);
+    auto controller = queryInterfacePtr<IController>(aliased.get());
     return controller ? controller->countParameters() : 0;
 }
 
 IParameter* ComponentAlias::getParameterAt(int32 index) {
-    auto controller = queryInterfacePtr<IController>(aliased);
+    auto controller = queryInterfacePtr<IController>(aliased.get());
     return controller ? controller->getParameterAt(index) : nullptr;
 }
 
 IParameter* ComponentAlias::findParameter(const CString& parameterName) {
-    auto controller = queryInterfacePtr<IController>(aliased);
+    auto controller = queryInterfacePtr<IController>(aliased.get());
     return controller ? controller->findParameter(parameterName) : nullptr;
 }
 
 IUnknown* ComponentAlias::getObject(const CString& objectName, const UID& iid) {
-    if (auto controller = queryInterfacePtr<IController>(aliased))
+    if (auto controller = queryInterfacePtr<IController>(aliased.get()))
         return controller->getObject(objectName, iid);
     return Component::getObject(objectName, iid);
 }
 
 IParameter* ComponentAlias::getParameterByTag(int32 tag) {
-    auto controller = queryInterfacePtr<IController>(aliased);
+    auto controller = queryInterfacePtr<IController>(aliased.get());
     return controller ? controller->getParameterByTag(tag) : nullptr;
 }
 
 IView* ComponentAlias::createView(const CString& viewName, const Variant& data, const Rect& bounds) {
-    auto factory = queryInterfacePtr<IViewFactory>(aliased);
+    auto factory = queryInterfacePtr<IViewFactory>(aliased.get());
     return factory ? factory->createView(viewName, data, bounds) : nullptr;
 }
 
 bool ComponentAlias::checkCommandCategory(const CommandMsg& message) {
-    if (auto handler = queryInterfacePtr<ICommandHandler>(aliased))
+    if (auto handler = queryInterfacePtr<ICommandHandler>(aliased.get()))
         return handler->checkCommandCategory(message);
     return Component::checkCommandCategory(message);
 }
 
 bool ComponentAlias::interpretCommand(const CommandMsg& message) {
-    if (auto handler = queryInterfacePtr<ICommandHandler>(aliased))
+    if (auto handler = queryInterfacePtr<ICommandHandler>(aliased.get()))
         return handler->interpretCommand(message);
     return Component::interpretCommand(message);
 }
 
 tresult ComponentAlias::appendContextMenu(IContextMenu& menu) {
-    auto handler = queryInterfacePtr<IContextMenuHandler>(aliased);
+    auto handler = queryInterfacePtr<IContextMenuHandler>(aliased.get());
     return handler ? handler->appendContextMenu(menu) : kNotImplemented;
 }
 
 bool ComponentAlias::getProperty(Variant& value, const CString& path) {
-    if (auto object = queryInterfacePtr<IObject>(aliased))
+    if (auto object = queryInterfacePtr<IObject>(aliased.get()))
         if (object->getProperty(value, path))
             return true;
     return Component::getProperty(value, path);
@@ -167,10 +167,8 @@ IObjectNode* ComponentAlias::findChild(const String& childName) const {
     static const String aliasedNodeName = String::fromASCII("plugInUnknown");
     if (childName != aliasedNodeName)
         return Component::findChild(childName);
-    IObjectNode* node = queryInterfaceOf<IObjectNode>(aliased.get());
-    if (node)
-        node->release();  // no reference handed out: the alias holds the object
-    return node;
+    // No reference handed out: the alias holds the object.
+    return queryBorrowed<IObjectNode>(aliased.get()).get();
 }
 
 const UID& ComponentAlias::getClassID() const {
@@ -188,7 +186,7 @@ ComponentAlias* DeepComponentAlias::createChildAlias(IObjectNode*) {
 }
 
 void DeepComponentAlias::buildChildren() {
-    auto node = queryInterfacePtr<IObjectNode>(aliased);
+    auto node = queryInterfacePtr<IObjectNode>(aliased.get());
     if (!node)
         return;
     for (int32 i = 0; i < node->countChildren(); i++) {
@@ -203,7 +201,7 @@ void DeepComponentAlias::buildChildren() {
             continue;
         if (auto* deep = dynamic_cast<DeepComponentAlias*>(child.get()))
             deep->buildChildren();
-        if (addChild(child))
+        if (addChild(child.get()))
             [[maybe_unused]] ComponentAlias* attached = child.detach();  // the child list holds it now
     }
 }

@@ -169,7 +169,7 @@ bool Attributes::queueObjectStates(const CString& name, const Container& objects
             auto state = adopt(new Attributes);
             if (!state)
                 return false;
-            Storage storage(state, archive);
+            Storage storage(state.get(), archive);
             if (!object || !object->save(storage))
                 return false;
             states.add(state.detach());
@@ -184,7 +184,7 @@ Object* Attributes::unqueueObject(const CString& name, const MetaClass* type) {
         if (!value.isObject())
             return nullptr;  // taken and lost
         auto unknown = adopt(value.objectValue());  // the reference handed over by the queue
-        Object* object = nativeObjectCast(unknown);
+        Object* object = nativeObjectCast(unknown.get());
         if (!object)
             return nullptr;
         if (object->canCast(type))

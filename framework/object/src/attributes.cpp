@@ -875,7 +875,7 @@ bool Attributes::saveObject(const CString& name, const Object& object, bool asCl
         auto list = adopt(new Attributes);
         if (!list)
             return false;
-        Storage storage(list);
+        Storage storage(list.get());
         if (!object.save(storage))
             return false;
         stored = list.detach();

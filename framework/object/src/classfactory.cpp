@@ -137,7 +137,7 @@ bool ClassFactory::getClassAttributes(IAttributeList& attributes, const UID& cla
         return added;
     const ClassDescription& description = entry->description;
     if (entry->attributes && entry->attributes->countAttributes() > 0) {
-        attributes.addFrom(entry->attributes, nullptr);
+        attributes.addFrom(entry->attributes.get(), nullptr);
         added = true;
     }
     if (addFolderAttribute && !description.subCategory.isEmpty()) {

@@ -296,7 +296,7 @@ public:
     IUnknown* nextObject() override {
         if (!node)
             return nullptr;
-        IUnknown* object = node->item;
+        IUnknown* object = node->item.get();
         node = node->next;
         return object;
     }
@@ -326,16 +326,16 @@ IIterator* UnknownList::createIterator() {
 }
 
 IUnknown* UnknownList::getFirst() {
-    return list.getHead() ? list.getHead()->item : nullptr;
+    return list.getHead() ? list.getHead()->item.get() : nullptr;
 }
 
 IUnknown* UnknownList::getLast() {
-    return list.getTail() ? list.getTail()->item : nullptr;
+    return list.getTail() ? list.getTail()->item.get() : nullptr;
 }
 
 bool UnknownList::contains(IUnknown* object) {
     for (auto* node = list.getHead(); node; node = node->next)
-        if (isSameObject(node->item, object))
+        if (isSameObject(node->item.get(), object))
             return true;
     return false;
 }

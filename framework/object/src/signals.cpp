@@ -13,17 +13,12 @@ AutoPtr<ISubject> findSignalSubject(const CString& name) {
     IAtomTable* table = GetAtomTable();
     if (!table)
         return nullptr;
-    return queryInterfacePtr<ISubject>(adopt(table->lookup(name.text())));
+    return queryInterfacePtr<ISubject>(adopt(table->lookup(name.text())).get());
 }
 
 // The object's subject interface without a reference (the object keeps it), or null.
 ISubject* subjectOf(Object* object) {
-    void* out = nullptr;
-    if (object->queryInterface(ISubject::iid, &out) != kResultOk || !out)
-        return nullptr;
-    auto* subject = static_cast<ISubject*>(out);
-    subject->release();
-    return subject;
+    return queryBorrowed<ISubject>(object ? object->asUnknown() : nullptr).get();
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ Property::Property(IObject* anchor, const CString& path) {
     auto start = queryInterfacePtr<IObject>(GetObjectTable()->getObjectByUrl(url));
     if (!start)
         return;
-    resolvePath(start, CString(dot + 1));
+    resolvePath(start.get(), CString(dot + 1));
 }
 
 void Property::resolvePath(IObject* start, const CString& path) {
@@ -108,12 +108,12 @@ void Trigger::attach(IObject* newTarget) {
     detach();
     if (!newTarget)
         return;
-    ISubject* subject = queryInterfaceOf<ISubject>(newTarget);
+    // Borrowed: the target outlives the registration, it says "destroyed".
+    Borrowed<ISubject> subject = queryBorrowed<ISubject>(newTarget);
     if (!subject)
         return;
     target = newTarget;
     targetSubject = subject;
-    subject->release();  // the target outlives the registration: it says "destroyed"
     retain();            // held by the registration
     targetSubject->addObserver(asObserver());
 }

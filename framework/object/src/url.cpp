@@ -246,7 +246,7 @@ bool Url::isEqualUrl(const IUrl& other, bool withParameters) const {
     if (!withParameters)
         return true;
     const Url* otherUrl = dynamic_cast<const Url*>(&other);
-    const IStringDictionary* theirs = otherUrl ? otherUrl->parameters : &other.getParameterList();
+    const IStringDictionary* theirs = otherUrl ? otherUrl->parameters.get() : &other.getParameterList();
     const int32 count = parameters ? parameters->count() : 0;
     if (count != (theirs ? theirs->count() : 0))
         return false;

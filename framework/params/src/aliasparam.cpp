@@ -140,11 +140,10 @@ void AliasParam::setOriginal(IParameter* newOriginal) {
         originalSubject->removeObserver(asObserver());
     original = newOriginal;
     originalSubject = nullptr;
-    if (ISubject* subject = queryInterfaceOf<ISubject>(original)) {
-        subject->release();  // not counted: the original's "destroyed" ends the observation
-        originalSubject = subject;
+    // Borrowed: the original's "destroyed" ends the observation.
+    originalSubject = queryBorrowed<ISubject>(original);
+    if (originalSubject)
         originalSubject->addObserver(asObserver());
-    }
     Message changed(Signals::kChanged, Variant(int32(kOriginalChanged)));
     notifyControllerObserver(changed);
     Object::signal(changed);
@@ -176,7 +175,7 @@ bool AliasParam::invokeMethod(Variant& result, const IMessage& message) {
     const char* method = message.getID().text();
     if (std::strcmp(method, "setOriginal") == 0) {
         const Variant& argument = message.getArg(0);
-        setOriginal(queryInterfacePtr<IParameter>(argument.isObject() ? argument.objectValue() : nullptr));
+        setOriginal(queryInterfacePtr<IParameter>(argument.isObject() ? argument.objectValue() : nullptr).get());
         return true;
     }
     if (std::strcmp(method, "hasOriginal") == 0) {

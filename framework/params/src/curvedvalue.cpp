@@ -85,7 +85,7 @@ void MeterAnimator::startFall(double target) {
 void MeterAnimator::setValue(double position, int64 now) {
     lastChange = now;
     if (level)
-        ParamAccessor(level).setCurvedValue(position, false);
+        ParamAccessor(level.get()).setCurvedValue(position, false);
 }
 
 void MeterAnimator::setLevel(int64 now, float position) {
@@ -103,7 +103,7 @@ void MeterAnimator::setLevel(int64 now, float position) {
             else
                 startFall(0);
         } else {
-            double current = shown(level);
+            double current = shown(level.get());
             if (position == current || std::fabs(position - current) < tolerance) {
                 state = kHolding;
                 lastChange = now;
@@ -115,16 +115,16 @@ void MeterAnimator::setLevel(int64 now, float position) {
             }
         }
     }
-    if (peak && (used > shown(peak) || peakTime == 0)) {
+    if (peak && (used > shown(peak.get()) || peakTime == 0)) {
         peakTime = now;
-        ParamAccessor(peak).setCurvedValue(used, false);
+        ParamAccessor(peak.get()).setCurvedValue(used, false);
     }
 }
 
 void MeterAnimator::tick(int64 now) {
     if (!level)
         return;
-    double current = shown(level);
+    double current = shown(level.get());
     if (state != kPassive) {
         if (state != kAtRest && state != kFalling && now - lastChange > 100) {
             lastChange = now;
@@ -146,7 +146,7 @@ void MeterAnimator::tick(int64 now) {
     }
     if (peak && peakTime + peakHold < now) {
         peakTime = now;
-        ParamAccessor(peak).setCurvedValue(current, false);
+        ParamAccessor(peak.get()).setCurvedValue(current, false);
     }
 }
 

@@ -55,7 +55,7 @@ void MultiParamProxyHandler::addMember(IParameter* parameter) {
         return;
     // The subject is kept so that a member's "destroyed" is recognised without asking the
     // dying object for an interface.
-    ISubject* subject = queryInterfacePtr<ISubject>(parameter);
+    Borrowed<ISubject> subject = queryBorrowed<ISubject>(parameter);
     members.push_back({parameter, subject});
     if (subject)
         subject->addObserver(asObserver());
@@ -65,7 +65,7 @@ void MultiParamProxyHandler::removeMember(IParameter* parameter) {
     auto found = findMember(parameter);
     if (found == members.end())
         return;
-    ISubject* subject = found->subject;
+    Borrowed<ISubject> subject = found->subject;
     members.erase(found);
     if (subject)
         subject->removeObserver(asObserver());

@@ -82,11 +82,11 @@ void ColorParam::setValue(const Variant& value, bool update) {
 }
 
 bool ColorParam::canIncrement() const {
-    return queryInterfacePtr<IColorPalette>(palette).get() != nullptr;
+    return queryInterfacePtr<IColorPalette>(palette.get()).get() != nullptr;
 }
 
 void ColorParam::increment() {
-    if (auto colors = queryInterfacePtr<IColorPalette>(palette)) {
+    if (auto colors = queryInterfacePtr<IColorPalette>(palette.get())) {
         Color next = color;
         if (colors->getNextColor(next, color))
             setColor(next, true);
@@ -94,7 +94,7 @@ void ColorParam::increment() {
 }
 
 void ColorParam::decrement() {
-    if (auto colors = queryInterfacePtr<IColorPalette>(palette)) {
+    if (auto colors = queryInterfacePtr<IColorPalette>(palette.get())) {
         Color previous = color;
         if (colors->getPreviousColor(previous, color))
             setColor(previous, true);
@@ -147,11 +147,9 @@ void ColorParam::setPalette(IUnknown* newPalette) {
     palette = share(newPalette);
     if (isFlag(ParamFlags::kMutable))
         rangeChanged();
-    if (ISubject* subject = queryInterfaceOf<ISubject>(palette)) {
-        subject->release();  // the palette is held through palette
-        paletteSubject = subject;
+    paletteSubject = queryBorrowed<ISubject>(palette.get());  // palette holds it
+    if (paletteSubject)
         paletteSubject->addObserver(asObserver());
-    }
 }
 
 //------------------------------------------------------------------------------------------
@@ -170,12 +168,12 @@ tresult ImageProvider::queryInterface(const UID& iid, void** object) {
 }
 
 void ImageProvider::getValue(Variant& out) const {
-    out.setObject(image);
+    out.setObject(image.get());
 }
 
 void ImageProvider::setValue(const Variant& value, bool update) {
     flags &= ~ParamFlags::kTransmitMark;
-    setImage(queryInterfacePtr<IImage>(value.isObject() ? value.objectValue() : nullptr), update);
+    setImage(queryInterfacePtr<IImage>(value.isObject() ? value.objectValue() : nullptr).get(), update);
 }
 
 void ImageProvider::setImage(IImage* newImage, bool update) {
@@ -206,14 +204,14 @@ tresult TextModelProvider::queryInterface(const UID& iid, void** object) {
 }
 
 void TextModelProvider::getValue(Variant& out) const {
-    out.setObject(textModel);
+    out.setObject(textModel.get());
 }
 
 void TextModelProvider::setValue(const Variant& value, bool update) {
     flags &= ~ParamFlags::kTransmitMark;
     if (!value.isObject())
         return;
-    setTextModel(queryInterfacePtr<ITextModel>(value.objectValue()), update);
+    setTextModel(queryInterfacePtr<ITextModel>(value.objectValue()).get(), update);
 }
 
 void TextModelProvider::printValue(String& out, const Variant&) const {

@@ -103,10 +103,7 @@ double floatArgument(const IMessage& message, int32 index) {
 }
 
 IParameter* parameterOf(IUnknown* unknown) {
-    IParameter* parameter = queryInterfaceOf<IParameter>(unknown);
-    if (parameter)
-        parameter->release();  // the container's reference answers for it
-    return parameter;
+    return queryBorrowed<IParameter>(unknown).get();  // the container's reference answers for it
 }
 
 }  // namespace
@@ -128,13 +125,13 @@ ParamContainer::ParamContainer() = default;
 
 ParamContainer::ParamContainer(const ParamContainer& other)
     : Object(other), ParameterList(other), IController(), controller(other.controller) {
-    for (IParameter* parameter : other.parameters)
-        parameters.add(parameter);
+    for (const auto& parameter : other.parameters)
+        parameters.add(parameter.get());
     for (NamedList* list : other.namedLists) {
         auto* copy = new NamedList;
         copy->name = list->name;
-        for (IParameter* parameter : list->parameters)
-            copy->parameters.add(parameter);
+        for (const auto& parameter : list->parameters)
+            copy->parameters.add(parameter.get());
         if (!namedLists.add(copy))
             delete copy;
     }
@@ -254,18 +251,12 @@ IParameter* ParamContainer::addCommand(const CString& commandCategory, const CSt
 
 IImageProvider* ParamContainer::addImage(const CString& name, int32 tag) {
     IParameter* parameter = addNew(ParamClassID::kImageProvider, name, tag);
-    IImageProvider* provider = queryInterfaceOf<IImageProvider>(parameter);
-    if (provider)
-        provider->release();  // the container's reference answers for it
-    return provider;
+    return queryBorrowed<IImageProvider>(parameter).get();  // the container's reference answers for it
 }
 
 IAliasParam* ParamContainer::addAlias(const CString& name, int32 tag) {
     IParameter* parameter = addNew(ParamClassID::kAliasParam, name, tag);
-    IAliasParam* alias = queryInterfaceOf<IAliasParam>(parameter);
-    if (alias)
-        alias->release();
-    return alias;
+    return queryBorrowed<IAliasParam>(parameter).get();  // the container's reference answers for it
 }
 
 IParameter* ParamContainer::addToList(const CString& listName, IParameter* parameter, int32 tag) {
@@ -313,8 +304,8 @@ void ParamContainer::removeAll() {
 }
 
 void ParamContainer::updateCommandStates() {
-    for (IParameter* parameter : parameters)
-        if (auto command = queryInterfacePtr<ICommandParameter>(parameter))
+    for (const auto& parameter : parameters)
+        if (auto command = queryInterfacePtr<ICommandParameter>(parameter.get()))
             command->updateEnabled();
 }
 
@@ -334,33 +325,33 @@ IParameter* ParamContainer::findParameter(const CString& name) {
                                                                       : nullptr;
         return nullptr;
     }
-    for (IParameter* parameter : parameters)
+    for (const auto& parameter : parameters)
         if (parameter && std::strcmp(parameter->getName().text(), name.text()) == 0)
-            return parameter;
+            return parameter.get();
     return nullptr;
 }
 
 IParameter* ParamContainer::getParameterByTag(int32 tag) {
-    for (IParameter* parameter : parameters)
+    for (const auto& parameter : parameters)
         if (parameter && parameter->getTag() == tag)
-            return parameter;
+            return parameter.get();
     for (NamedList* list : namedLists)
-        for (IParameter* parameter : list->parameters)
+        for (const auto& parameter : list->parameters)
             if (parameter && parameter->getTag() == tag)
-                return parameter;
+                return parameter.get();
     return nullptr;
 }
 
 void ParamContainer::storeParameters(IAttributeList& attributes) const {
-    for (IParameter* parameter : parameters)
+    for (const auto& parameter : parameters)
         if (parameter && parameter->isFlag(ParamFlags::kStorable))
-            storeParameter(attributes, parameter);
+            storeParameter(attributes, parameter.get());
 }
 
 void ParamContainer::restoreParameters(IAttributeList& attributes, bool update) {
-    for (IParameter* parameter : parameters)
+    for (const auto& parameter : parameters)
         if (parameter && parameter->isFlag(ParamFlags::kStorable))
-            restoreParameter(attributes, parameter, update);
+            restoreParameter(attributes, parameter.get(), update);
 }
 
 void ParamContainer::storeParameter(IAttributeList& attributes, IParameter* parameter) {

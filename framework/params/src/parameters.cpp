@@ -385,7 +385,7 @@ bool Parameter::scanWithFormatter(const String& text, Variant& value) const {
 ParamTextResult Parameter::fromFormattedString(const String& text, bool update) {
     Variant value;
     if (!scanWithFormatter(text, value))
-        return ParamTextResult::refused(ParamTextResult::kUnreadable, text, describeTextInput(formatter, getType()));
+        return ParamTextResult::refused(ParamTextResult::kUnreadable, text, describeTextInput(formatter.get(), getType()));
     if (formatter->getFlags() & IFormatter::kNormalized)
         setNormalized(value.asFloat(), update);
     else

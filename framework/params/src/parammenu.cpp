@@ -189,7 +189,7 @@ public:
             return nullptr;
         menu = adopt(new Menu);
         addEntries();
-        menu->setHandler(adopt(new ParamMenuHandler(parameter)).get());
+        menu->setHandler(adopt(new ParamMenuHandler(parameter.get())).get());
         extend();
         return menu.get();
     }

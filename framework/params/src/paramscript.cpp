@@ -164,13 +164,13 @@ bool Parameter::invokeMethod(Variant& result, const IMessage& message) {
     else if (is(method, "getNormalized"))
         result = double(getNormalized());
     else if (is(method, "setFormatter"))
-        setFormatter(queryInterfacePtr<IFormatter>(objectArgument(message, 0)));
+        setFormatter(queryInterfacePtr<IFormatter>(objectArgument(message, 0)).get());
     else if (is(method, "setCurve")) {
         if (message.getArgCount() < 1)
             return false;
         String text;
         message.getArg(0).toString(text);
-        setCurve(adopt(ParamCurve::createCurve(MutableCString(text, Encoding::kASCII))));
+        setCurve(adopt(ParamCurve::createCurve(MutableCString(text, Encoding::kASCII))).get());
     } else if (is(method, "isType")) {
         MutableCString className(stringArgument(message, 0), Encoding::kASCII);
         const MetaClass* record = ClassRegistry::instance().findClass(className.text());
@@ -238,7 +238,7 @@ bool ColorParam::getProperty(Variant& value, const CString& propertyName) {
 bool ColorParam::setProperty(const CString& propertyName, const Variant& value) {
     if (is(propertyName, "palette")) {
         IUnknown* object = value.isObject() ? value.objectValue() : nullptr;
-        setPalette(queryInterfacePtr<IColorPalette>(object));
+        setPalette(queryInterfacePtr<IColorPalette>(object).get());
         return true;
     }
     return Parameter::setProperty(propertyName, value);
@@ -246,7 +246,7 @@ bool ColorParam::setProperty(const CString& propertyName, const Variant& value) 
 
 bool ImageProvider::invokeMethod(Variant& result, const IMessage& message) {
     if (is(message.getID(), "setImage")) {
-        setImage(queryInterfacePtr<IImage>(objectArgument(message, 0)), updateArgument(message, 1));
+        setImage(queryInterfacePtr<IImage>(objectArgument(message, 0)).get(), updateArgument(message, 1));
         return true;
     }
     return Parameter::invokeMethod(result, message);

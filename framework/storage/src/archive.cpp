@@ -109,7 +109,7 @@ bool Archive::saveObject(const CString& rootName, const Object& object) {
     auto list = adopt(new Attributes);
     if (!list)
         return false;
-    Storage storage(list, this);
+    Storage storage(list.get(), this);
     return object.save(storage) && save(rootName, *list);
 }
 
@@ -121,7 +121,7 @@ bool Archive::loadObject(const CString& rootName, Object& object, const AllowedC
     const AllowedClasses* previous = allowed;
     bool result = readDocument(rootName, *list, allowedClasses);
     if (result) {
-        Storage storage(list, this);
+        Storage storage(list.get(), this);
         result = object.load(storage);
         if (!result)
             fail(Error::kRefusedObject, refusal(getStoredName(object)));
@@ -163,7 +163,7 @@ AutoPtr<Attributes> Archive::saveStoredObject(const Object& object) {
     auto list = adopt(new Attributes);
     if (!list)
         return nullptr;
-    Storage storage(list, this);
+    Storage storage(list.get(), this);
     if (!object.save(storage))
         return nullptr;
     return list;

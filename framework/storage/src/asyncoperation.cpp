@@ -130,8 +130,8 @@ void AsyncOperation::setAttachedObject(IUnknown* object) {
 
 IUnknown* AsyncOperation::getAttachedObject() {
     if (attachedObject)
-        return attachedObject;
-    auto chained = adopt(queryInterfaceOf<IAsyncOperation>(completionHandler));
+        return attachedObject.get();
+    auto chained = adopt(queryInterfaceOf<IAsyncOperation>(completionHandler.get()));
     return chained ? chained->getAttachedObject() : nullptr;
 }
 
@@ -141,7 +141,7 @@ IAsyncOperation* AsyncOperation::chain(IAsyncOperation* inner, IAsyncCompletionH
         makeAsyncResult(*source.receive(), nullptr);  // one that has failed already
     if (!source)
         return nullptr;
-    auto chained = adopt(new ChainedOperation(source, callback));
+    auto chained = adopt(new ChainedOperation(source.get(), callback));
     if (!chained)
         return nullptr;
     // A source that has finished already calls back at once.

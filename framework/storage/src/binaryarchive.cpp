@@ -383,7 +383,7 @@ bool BinaryReader::readChunk(Attributes& list, int32 depth) {
                 AutoPtr<Object> object = readObject(depth + 1);
                 if (!object)
                     return false;
-                list.setAttribute(name, Variant(objectPointer(object)), IAttributeList::kShare);
+                list.setAttribute(name, Variant(objectPointer(object.get())), IAttributeList::kShare);
                 break;
             }
             case kQueueKind: {
@@ -393,7 +393,7 @@ bool BinaryReader::readChunk(Attributes& list, int32 depth) {
                 auto queue = adopt(new AttributeQueue);
                 if (!queue)
                     return false;
-                list.setAttribute(name, Variant(objectPointer(queue)), IAttributeList::kShare);
+                list.setAttribute(name, Variant(objectPointer(queue.get())), IAttributeList::kShare);
                 for (uint32 j = 0; j < entries; j++) {
                     uint16 entryKind;
                     if (!readKind(entryKind))
@@ -405,7 +405,7 @@ bool BinaryReader::readChunk(Attributes& list, int32 depth) {
                     AutoPtr<Object> object = readObject(depth + 1);
                     if (!object)
                         return false;
-                    queue->addValue(Variant(objectPointer(object)), IAttributeList::kShare);
+                    queue->addValue(Variant(objectPointer(object.get())), IAttributeList::kShare);
                 }
                 break;
             }

@@ -236,7 +236,7 @@ PersistentAttributes* ConfigurationSaver::getValues(Settings& settings) {
     if (!made)
         return nullptr;
     section->setObject(valuesName, made.get(), Attributes::kShare);
-    return made;  // the section holds it
+    return made.get();  // the section holds it
 }
 
 void ConfigurationSaver::restore(Settings& settings) {

@@ -28,7 +28,7 @@ IUnknown* objectPointer(Object* object) {
 // Writes the list through a new writer of the archive (whose reference it takes over).
 bool saveThrough(Archive& archive, IJsonHandler* newWriter, const Attributes& list) {
     auto writer = adopt(newWriter);
-    return writer && JsonAttributeWriter(&archive, writer).writeDocument(list);
+    return writer && JsonAttributeWriter(&archive, writer.get()).writeDocument(list);
 }
 
 // Reads the archive's document with the parser into the list; the type ids are resolved when
@@ -252,7 +252,7 @@ void JsonAttributeReader::resolveEntry(Attribute& entry) {
     if (typeId.isEmpty())
         return;
     AutoPtr<Object> object = archive->restoreStoredObject(typeId.text(), *list);
-    entry.setValue(Variant(objectPointer(object)), object ? IAttributeList::kShare : 0);
+    entry.setValue(Variant(objectPointer(object.get())), object ? IAttributeList::kShare : 0);
 }
 
 //------------------------------------------------------------------------------------------

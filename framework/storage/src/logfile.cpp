@@ -61,7 +61,7 @@ DEFINE_CLASS(LogEventList, StorableObject)
 
 void LogEventList::add(LogEvent* event) {
     auto added = adopt(event);
-    if (added && events.add(added))
+    if (added && events.add(added.get()))
         (void)added.detach();  // the list holds the reference
 }
 

@@ -121,7 +121,7 @@ IUnknown* ObjectConverter::convert(IUnknown* source, IUnknown* target, IUnknown*
 
 bool ObjectConverter::extract(IUnknownList& target, IUnknown* source, IUnknown* context) {
     if (auto item = queryInterfacePtr<IExtractedItem>(source))
-        return target.add(item, true);
+        return target.add(item.get(), true);
     auto list = itemProviders;
     bool added = false;
     for (const auto& provider : list)

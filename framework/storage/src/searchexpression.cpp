@@ -55,8 +55,8 @@ public:
         : kind(kind), left(share(left)), right(share(right)) {}
 
     int32 getKind() override { return kind; }
-    ISearchExpression* getLeft() override { return left; }
-    ISearchExpression* getRight() override { return right; }
+    ISearchExpression* getLeft() override { return left.get(); }
+    ISearchExpression* getRight() override { return right.get(); }
     using Object::getProperty;
     CString getProperty() override { return CString(); }
     const Variant& getValue() override { return emptyValue(); }

@@ -60,7 +60,7 @@ Settings::Section::Section(const Section& other) : Object(other), name(other.nam
 Attributes* Settings::Section::getAttributes() {
     if (!attributes)
         attributes = adopt(new Attributes);
-    return attributes;
+    return attributes.get();
 }
 
 bool Settings::Section::equals(const Object& other) const {
@@ -83,7 +83,7 @@ bool Settings::Section::save(const Storage& storage) const {
         return false;
     list->setString("path", name);
     if (attributes && !attributes->isEmpty())
-        list->queueObject(CString(), attributes, IAttributeList::kShare);
+        list->queueObject(CString(), attributes.get(), IAttributeList::kShare);
     return true;
 }
 
@@ -153,7 +153,7 @@ Settings::Section* Settings::getSection(const String& sectionName, bool create) 
     if (section || !create)
         return section;
     auto made = adopt(new Section(sectionName));
-    if (!made || !sections.add(made))
+    if (!made || !sections.add(made.get()))
         return nullptr;
     return made.detach();  // the list holds the reference
 }
@@ -270,7 +270,7 @@ bool Settings::load(const Storage& storage) {
     version = storedVersion;
     sections.removeAll();
     while (auto section = adopt(list->unqueueObject(CString(), &Section::metaClass)))
-        if (sections.add(section))
+        if (sections.add(section.get()))
             (void)section.detach();  // the list holds the reference
     return true;
 }
@@ -317,13 +317,13 @@ bool Settings::saveTo(const IUrl& url, Error* error) {
                            temporary);
     bool written;
     {
-        XmlArchive archive(stream);
+        XmlArchive archive(stream.get());
         archive.flags = Archive::kDeclareNamespace;
         written = archive.saveObject("Settings", *this);
     }
     bool synchronized = false;
     if (written) {
-        auto file = adopt(queryInterfaceOf<IFileStream>(stream));
+        auto file = adopt(queryInterfaceOf<IFileStream>(stream.get()));
         synchronized = file && file->synchronize();
     }
     stream = nullptr;  // closes the file

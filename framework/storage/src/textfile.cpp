@@ -35,7 +35,7 @@ bool TextFile::create(const IUrl& location, bool ownerOnly) {
         return false;
     // The streamer holds the only reference of the stream from here on.
     streamer = adopt(
-        CreateTextStreamer(stream, Encoding::kUTF8, LineFormat::kCRLF, TextStreamerFlags::kLineWriteThrough));
+        CreateTextStreamer(stream.get(), Encoding::kUTF8, LineFormat::kCRLF, TextStreamerFlags::kLineWriteThrough));
     if (streamer == nullptr)
         return false;
     url.assign(location);
@@ -79,7 +79,7 @@ String TextFile::loadString(const IUrl& location, const String& lineSeparator, u
     auto stream = adopt(GetFileSystem()->openStream(location, FileMode::kRead, 0));
     if (stream == nullptr)
         return String();
-    return readString(stream, lineSeparator, encoding);
+    return readString(stream.get(), lineSeparator, encoding);
 }
 
 String TextFile::readString(IStream* stream, const String& lineSeparator, uint32 encoding) {

@@ -268,7 +268,7 @@ bool XmlListWriter::writeText(IUnknown* content) {
     if (!stream)
         return true;  // no text to write
     uint32 encoding = (archive.flags & Archive::kUtf8Text) ? Encoding::kUTF8 : uint32(0);
-    return writer.writeCDATA(stream, encoding) == kResultOk;
+    return writer.writeCDATA(stream.get(), encoding) == kResultOk;
 }
 
 //------------------------------------------------------------------------------------------
@@ -410,7 +410,7 @@ int32 XmlListReader::startElement(const String& name, IStringDictionary* attribu
         return 0;
     }
     auto list = adopt(new Attributes);
-    Attributes* content = list;
+    Attributes* content = list.get();
     if (!list || !push(kObject, content, name, std::move(list)))
         return refuse(Error::kMalformed, outOfMemory());
     readAttributes(contexts.at(contexts.count() - 1), attributes);
@@ -553,7 +553,7 @@ bool XmlArchive::loadObjectFromFile(const IUrl& url, const CString& rootName, Ob
             error->message = String::fromASCII(cannotOpen);
         }
     } else {
-        XmlArchive archive(stream);
+        XmlArchive archive(stream.get());
         loaded = archive.loadObject(rootName, object, allowed);
         if (error)
             *error = archive.getError();

@@ -207,7 +207,7 @@ int32 XmlNodeReader::startElement(const String& name, IStringDictionary* attribu
     node->setLine(parser.getLineNumber());
     if (attributes && attributes->count() > 0)
         node->copyAttributes(*attributes);
-    XmlNode* made = node;
+    XmlNode* made = node.get();
     if (current) {
         if (!current->addChild(node.detach()))
             return kResultFailed;

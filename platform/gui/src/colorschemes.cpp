@@ -60,9 +60,9 @@ tresult ColorScheme::queryInterface(const UID& iid, void** object) {
 class ColorSchemes : public System::StaticService<IColorSchemes> {
 public:
     IColorScheme* getScheme(const CString& name, bool create) override {
-        for (IColorScheme* scheme : schemes)
+        for (const auto& scheme : schemes)
             if (scheme->getName() == name)
-                return scheme;
+                return scheme.get();
         if (!create)
             return nullptr;
         AutoPtr<IColorScheme> scheme = adopt<IColorScheme>(new (std::nothrow) ColorScheme(name));

@@ -56,7 +56,7 @@ public:
         if (found == atoms.end())
             found = atoms.emplace(name, adopt(new Atom(name))).first;
         found->second->retain();
-        return found->second;
+        return found->second.get();
     }
 
     void shutdown() { releaseAll(lock, atoms); }

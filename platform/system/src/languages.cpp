@@ -153,7 +153,7 @@ public:
     bool addLanguagePack(const CString& code, const String& title, const CString& path) override {
         if (!code.text() || !*code.text())
             return false;
-        for (ILanguagePack* pack : packs)
+        for (const auto& pack : packs)
             if (pack->getLanguage() == code)
                 return false;
         auto pack = adopt<ILanguagePack>(new (std::nothrow) LanguagePack(code, title, path));

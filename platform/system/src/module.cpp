@@ -46,7 +46,7 @@ public:
             return false;
         // Reporters added or removed by a reporter take effect with the next record.
         std::vector<AutoPtr<ILogReporter>> current = reporters;
-        for (ILogReporter* reporter : current)
+        for (const auto& reporter : current)
             reporter->reportEvent(record);
         return true;
     }

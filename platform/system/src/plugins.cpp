@@ -12,7 +12,7 @@ public:
         auto objectFactory = queryInterfacePtr<IObjectFactory>(factory);
         if (!objectFactory)
             return kNoInterface;
-        for (IObjectFactory* known : factories)
+        for (const auto& known : factories)
             if (known == objectFactory)
                 return kResultFalse;
         factories.push_back(std::move(objectFactory));
@@ -37,7 +37,7 @@ public:
         // A factory may go away while it creates: ask a counted copy of the list.
         std::vector<AutoPtr<IObjectFactory>> snapshot = factories;
         tresult result = kClassNotRegistered;
-        for (IObjectFactory* factory : snapshot)
+        for (const auto& factory : snapshot)
             if (result == kClassNotRegistered)
                 result = factory->createInstance(classID, iid, object);
         if (result == kResultOk && *object)
@@ -54,8 +54,8 @@ public:
         if (!classID.isValid())
             return false;
         std::vector<AutoPtr<IObjectFactory>> snapshot = factories;
-        for (IObjectFactory* factory : snapshot)
-            if (auto describer = queryInterfacePtr<IClassDescriber>(factory)) {
+        for (const auto& factory : snapshot)
+            if (auto describer = queryInterfacePtr<IClassDescriber>(factory.get())) {
                 PlugInClassDescription found;
                 if (describer->describeClass(found, classID)) {
                     description.classID = classID;

@@ -236,7 +236,7 @@ void ClientRootComponent::applyRangePacket(IParameter* parameter, const RangePac
         formatter = adopt(FormatterFactory::createFormatter(unitName.c_str()));
     if (auto range = adopt(queryInterfaceOf<IFormatterRange>(formatter.get())))
         range->setRange(Variant(double(packet.minimum)), Variant(double(packet.maximum)));
-    parameter->setFormatter(formatter);
+    parameter->setFormatter(formatter.get());
 
     const std::string curveName(readPacketText(packet.curveName, sizeof packet.curveName));
     AutoPtr<IParamCurve> curve;
@@ -244,7 +244,7 @@ void ClientRootComponent::applyRangePacket(IParameter* parameter, const RangePac
         curve = adopt(ParamCurve::createCurve(curveName.c_str()));
     if (auto* interpolatorCurve = nativeCast<InterpolatorCurve>(curve.get()))
         interpolatorCurve->setRange(packet.minimum, packet.maximum, packet.mid);
-    parameter->setCurve(curve);
+    parameter->setCurve(curve.get());
 
     if (auto* plain = nativeCast<Parameter>(parameter))
         plain->rangeChanged();
@@ -274,7 +274,7 @@ void ClientRootComponent::applyPalette(IParameter* parameter, const Variant& col
     for (uint32 color : values)
         palette->addColor(Color(color));
     if (fresh)
-        provider->setPalette(palette);
+        provider->setPalette(palette.get());
 }
 
 AttributeQueue* ClientRootComponent::getSharedStrings(const Attributes& message) {

@@ -72,7 +72,7 @@ AutoPtr<RemoteComponent> RemoteClassRegistry::createComponent(const UID& classId
     if (!component)
         if (ITypeInfo* type = ClassRegistry::instance().findClassByID(classId)) {
             auto object = adopt(type->createInstance());
-            component = share(nativeCast<RemoteComponent>(object));
+            component = share(nativeCast<RemoteComponent>(object.get()));
         }
     if (component)
         component->setClassID(classId);

@@ -18,9 +18,8 @@ ControlPanel::ControlPanel(const String& name) : ClientRootComponent(name) {
 }
 
 ControlPanel::ControlPanel(const ControlPanel& other) : ClientRootComponent(other) {
-    deviceIcon = queryInterfaceOf<IImageProvider>(parameters.getParameterByTag(kIconTag));
-    if (deviceIcon)
-        deviceIcon->release();  // a parameter of the list
+    // A parameter of the list, which holds it.
+    deviceIcon = queryBorrowed<IImageProvider>(parameters.getParameterByTag(kIconTag)).get();
     deviceName = parameters.getParameterByTag(kNameTag);
 }
 
@@ -49,7 +48,7 @@ tresult ControlPanel::connect(IServerDescription* server) {
     if (auto manager = adopt(queryInterfaceOf<IControlPanelManager>(getContext())))
         if (deviceIcon) {
             auto icon = adopt(manager->getDeviceIcon(server));
-            deviceIcon->setImage(icon, false);
+            deviceIcon->setImage(icon.get(), false);
         }
     subscribe(uint32(server->getServerId()), uint32(server->getFlags()));
     setSyncState(kSyncPending);

@@ -128,7 +128,7 @@ bool ControlPanelItem::createPanel() {
         subject->addObserver(asObserver());
     if (auto component = adopt(queryInterfaceOf<IComponent>(panel.get())))
         component->initialize(asUnknown());
-    panel->connect(description);
+    panel->connect(description.get());
     createWindow();
     if (ControlPanelManager* m = getPanelManager())
         m->onPanelCreated(this);
@@ -310,10 +310,7 @@ tresult ControlPanelItem::queryInterface(const UID& iid, void** object) {
 
 IObjectNode* ControlPanelItem::findChild(const String& name) const {
     if (panel && name == String::fromASCII(kPanelChild)) {
-        IObjectNode* node = queryInterfaceOf<IObjectNode>(panel.get());
-        if (node)
-            node->release();  // the item keeps the panel
-        return node;
+        return queryBorrowed<IObjectNode>(panel.get()).get();  // the item keeps the panel
     }
     return NetworkItem::findChild(name);
 }
@@ -425,7 +422,7 @@ AutoPtr<NetworkItem> ControlPanelManager::createItem(ServerDescription* descript
     if (!item)
         return nullptr;
     item->setIncompatible(incompatible);
-    item->setIcon(icon);
+    item->setIcon(icon.get());
     return item;
 }
 

@@ -156,7 +156,7 @@ bool DAWNetworkManager::startDiscovery() {
     if (!ControlPanelManager::startDiscovery())
         return false;
     auto filter = adopt(new DAWHostFilter(this));
-    collection->setFilter(filter);
+    collection->setFilter(filter.get());
     return true;
 }
 
@@ -169,7 +169,7 @@ AutoPtr<NetworkItem> DAWNetworkManager::createItem(ServerDescription* descriptio
         return nullptr;
     if (description->serverContext != ServerDescription::kContextThisProgram) {
         auto icon = adopt(lookupThemeImage(makeIconName(description->name, description->version)));
-        item->setIcon(icon);
+        item->setIcon(icon.get());
     }
     return item;
 }

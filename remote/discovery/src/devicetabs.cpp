@@ -310,13 +310,13 @@ void TabSelectorComponent::rebuild() {
             }
     list->setMax(Variant(list->countEntries() - 1));
     if (currentTab)
-        list->setValue(Variant(family ? family->indexOfTab(currentTab) : -1), false);
+        list->setValue(Variant(family ? family->indexOfTab(currentTab.get()) : -1), false);
 }
 
 void TabSelectorComponent::setCurrentItem(ControlPanelItem* item) {
     currentTab = share(family ? family->findTab(item) : nullptr);
     if (tabs)
-        tabs->setValue(Variant(family && currentTab ? family->indexOfTab(currentTab) : -1), false);
+        tabs->setValue(Variant(family && currentTab ? family->indexOfTab(currentTab.get()) : -1), false);
 }
 
 bool TabSelectorComponent::paramChanged(IParameter* parameter) {

@@ -293,7 +293,7 @@ void NetworkPresentationManager::signalPropertyChanged() {
 
 void NetworkPresentationManager::onServerAvailable(ServerDescription* description) {
     if (AutoPtr<NetworkItem> item = createItem(description))
-        addItem(item);
+        addItem(item.get());
 }
 
 void NetworkPresentationManager::addItem(NetworkItem* item) {
@@ -411,7 +411,7 @@ void NetworkPresentationManager::stopDiscovery() {
     const std::vector<AutoPtr<NetworkItem>> items = collection->snapshot();
     for (const AutoPtr<NetworkItem>& item : items) {
         item->setRemoved(true);
-        signalItem(kItemRemoved, item);
+        signalItem(kItemRemoved, item.get());
         item->close(true);
     }
     for (const AutoPtr<NetworkItem>& item : items)

@@ -26,12 +26,12 @@ public:
     MessageCodec& operator=(const MessageCodec&) = delete;
 
     bool compress(const void* data, int32 size, IStream& out) {
-        return run(encoder, encoderStream, data, size, out);
+        return run(encoder.get(), encoderStream.get(), data, size, out);
     }
     // False for corrupt or truncated bytes, bytes behind the end of the zlib stream, and an
     // output beyond the cap.
     bool inflate(const void* data, int32 size, IStream& out) {
-        return run(decoder, decoderStream, data, size, out);
+        return run(decoder.get(), decoderStream.get(), data, size, out);
     }
 
     // The stream for the text of a message being encoded, empty; null while another encoding
@@ -94,20 +94,20 @@ MessageCodec* MessageCodec::forThread() {
 MessageCodec::MessageCodec() {
     encoder = adopt(CreateDataTransformer(ClassID::ZlibCompression, 1));
     decoder = adopt(CreateDataTransformer(ClassID::ZlibCompression, 0));
-    if (auto level = queryInterfacePtr<ICompressionLevel>(encoder))
+    if (auto level = queryInterfacePtr<ICompressionLevel>(encoder.get()))
         level->setCompressionLevel(0.5f);  // zlib level 5
-    if (auto settings = queryInterfacePtr<IZlibSettings>(decoder))
+    if (auto settings = queryInterfacePtr<IZlibSettings>(decoder.get()))
         settings->setOutputLimit(kMaxMessageSize);
     else
         decoder.reset();  // no inflating without the cap
-    encoderStream = makeStream(encoder);
-    decoderStream = makeStream(decoder);
+    encoderStream = makeStream(encoder.get());
+    decoderStream = makeStream(decoder.get());
 }
 
 AutoPtr<ITransformStream> MessageCodec::makeStream(IDataTransformer* transformer) {
     if (!transformer)
         return nullptr;
-    return queryInterfacePtr<ITransformStream>(adopt(CreateTransformStream(nullptr, transformer, true)));
+    return queryInterfacePtr<ITransformStream>(adopt(CreateTransformStream(nullptr, transformer, true)).get());
 }
 
 bool MessageCodec::run(IDataTransformer* transformer, ITransformStream* stream, const void* data, int32 size,

@@ -24,7 +24,7 @@ Attributes* sublist(Attributes& out, AutoPtr<Attributes>& list, const char* name
         if (list)
             out.setObject(name, list.get(), IAttributeList::kShare);
     }
-    return list;
+    return list.get();
 }
 
 // A client's value for a parameter; a number that is not finite is refused.
@@ -85,7 +85,7 @@ void ServerComponent::notify(ISubject* subject, const IMessage& message) {
         if (!parameter)
             return;
         if (ServerRootComponent* root = getServerRoot())
-            root->sendParameter(parameter, message);
+            root->sendParameter(parameter.get(), message);
         return;
     }
     if (isMessageID(message, MessageName::kInvokeCommand)) {

@@ -225,7 +225,7 @@ void ServerRootComponent::onClientDetached(ClientRecord& client) {
         if (edit.clientId == client.clientId)
             left.push_back(edit.parameter);
     for (const AutoPtr<IParameter>& parameter : left)
-        endRemoteEdit(parameter);
+        endRemoteEdit(parameter.get());
 }
 
 void ServerRootComponent::notify(ISubject* subject, const IMessage& message) {

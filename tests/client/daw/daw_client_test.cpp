@@ -276,7 +276,7 @@ TEST_F(DAWClientTest, AModelSourceBuildsTheTemplateOfTheClassId) {
           <nembra:Template id="{0A000004-1111-2222-3333-444455556666}" classname="DataKeeper" classdata="Columns"/>
           <nembra:Template id="{0a000005-1111-2222-3333-444455556666}"/>
         </nembra:Templates>)");
-    auto source = adopt(new ModelClassSource(document));
+    auto source = adopt(new ModelClassSource(document.get()));
     auto id = [](uint32 first) { return UID{first, 0x1111, 0x2222, 0x33, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x66}; };
 
     AutoPtr<RemoteComponent> root = source->createComponent(id(0x0A000001));

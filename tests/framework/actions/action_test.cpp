@@ -25,7 +25,7 @@ TEST(ActionTest, EmptyGroupDoesNothingAndMergesNothing) {
     EXPECT_FALSE(empty->execute());
     EXPECT_FALSE(empty->isExecuted());
     EXPECT_TRUE(empty->canMerge());
-    EXPECT_FALSE(empty->merge(other));
+    EXPECT_FALSE(empty->merge(other.get()));
 }
 
 TEST(ActionTest, ExecuteDropsSubActionsThatDidNothingAndRunsOnce) {
@@ -127,7 +127,7 @@ TEST(ActionTest, GroupsMergePairByPairAndTakeOverWhatDoesNotMerge) {
     refusing->mergeable = false;
     auto newer = group("Move", {new MoveAction(&x, 2, "X2", &trace), refusing});
 
-    EXPECT_TRUE(older->merge(newer));
+    EXPECT_TRUE(older->merge(newer.get()));
     ASSERT_EQ(older->countSubActions(), 3);
     EXPECT_EQ(older->getSubAction(2), refusing);
     // The taken-over action ran, as the older group had run.
@@ -162,13 +162,13 @@ TEST(ActionTest, MergeRefusals) {
     for (const Case& c : cases) {
         auto older = group("Move", {new MoveAction(&x, 1, "", nullptr), new MoveAction(&x, 1, "", nullptr)});
         auto newer = c.newer();
-        EXPECT_FALSE(older->merge(newer)) << c.name;
+        EXPECT_FALSE(older->merge(newer.get())) << c.name;
         EXPECT_EQ(older->countSubActions(), 2) << c.name;
     }
     // A plain action never merges through the base rule.
     auto plain = adopt(new RestorePointAction);
     auto other = adopt(new RestorePointAction);
-    EXPECT_FALSE(plain->merge(other));
+    EXPECT_FALSE(plain->merge(other.get()));
 }
 
 TEST(ActionTest, DetailJoinsDistinctSubDetailsUpToFour) {

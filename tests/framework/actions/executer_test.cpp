@@ -20,7 +20,7 @@ public:
     }
     uint32 retain() override { return Object::retain(); }
     uint32 release() override { return Object::release(); }
-    ActionJournal* getActionJournal() override { return journal; }
+    ActionJournal* getActionJournal() override { return journal.get(); }
 };
 
 class ExecuterTest : public ::testing::Test {
@@ -67,7 +67,7 @@ TEST_F(ExecuterTest, WithoutJournalTheActionRunsOnce) {
 }
 
 TEST_F(ExecuterTest, ActionsGoToTheProvidersJournal) {
-    ActionExecuter executer(provider);
+    ActionExecuter executer(provider.get());
     EXPECT_TRUE(executer.execute(move(1)));
     EXPECT_EQ(journal.countUndo(), 1);
     EXPECT_EQ(executer.getJournal(), &journal);
@@ -75,7 +75,7 @@ TEST_F(ExecuterTest, ActionsGoToTheProvidersJournal) {
 
 TEST_F(ExecuterTest, JournalIsAskedAtEveryCall) {
     auto switching = adopt(new SwitchingProvider);
-    ActionExecuter executer(switching);
+    ActionExecuter executer(switching.get());
     EXPECT_TRUE(executer.execute(move(1)));  // no journal yet: just runs
     switching->journal = adopt(new ActionJournal);
     switching->journal->setClock(&clock);
@@ -98,7 +98,7 @@ TEST_F(ExecuterTest, ExecuteImmediatelyProperty) {
         {"float -2.5", Variant(-2.5), 1},         {"text 1", textValue("1"), 0},
         {"empty", Variant(), 0},
     };
-    ActionExecuter executer(provider);
+    ActionExecuter executer(provider.get());
     for (const Case& c : cases) {
         executer.setExecuteImmediately(true);
         EXPECT_TRUE(executer.setProperty("executeImmediately", c.value)) << c.name;
@@ -126,7 +126,7 @@ TEST_F(ExecuterTest, ScriptGroupsAndCancel) {
     for (const Case& c : cases) {
         auto fresh = adopt(new OpenEndActionHandler);
         fresh->getActionJournal()->setClock(&clock);
-        auto executer = adopt(new ActionExecuter(fresh));
+        auto executer = adopt(new ActionExecuter(fresh.get()));
         x = 0;
         call(*executer, "beginMultiple", {textValue("Edit")});
         executer->execute(move(1));
@@ -145,7 +145,7 @@ TEST_F(ExecuterTest, ScriptGroupsAndCancel) {
 }
 
 TEST_F(ExecuterTest, ScriptSwitchesTheJournal) {
-    auto executer = adopt(new ActionExecuter(provider));
+    auto executer = adopt(new ActionExecuter(provider.get()));
     EXPECT_TRUE(call(*executer, "isJournalEnabled").asBool());
     call(*executer, "setJournalEnabled", {false});
     EXPECT_FALSE(journal.isEnabled());
@@ -159,7 +159,7 @@ TEST_F(ExecuterTest, ScriptSwitchesTheJournal) {
 }
 
 TEST_F(ExecuterTest, ImmediateActionsTakeEffectAtOnceAndStayGrouped) {
-    ActionExecuter executer(provider);
+    ActionExecuter executer(provider.get());
     executer.setExecuteImmediately(true);
     ASSERT_TRUE(executer.beginMultiple(String::fromASCII("Drag"), String()));
     executer.execute(move(1, "A"));
@@ -184,7 +184,7 @@ TEST_F(ExecuterTest, ImmediateActionsTakeEffectAtOnceAndStayGrouped) {
 }
 
 TEST_F(ExecuterTest, CopyKeepsTheModeAndTheProvider) {
-    auto executer = adopt(new ActionExecuter(provider));
+    auto executer = adopt(new ActionExecuter(provider.get()));
     executer->setExecuteImmediately(true);
     auto copy = adopt(static_cast<ActionExecuter*>(executer->clone()));
     EXPECT_TRUE(copy->isExecuteImmediately());
@@ -195,7 +195,7 @@ TEST_F(ExecuterTest, CopyKeepsTheModeAndTheProvider) {
 }
 
 TEST_F(ExecuterTest, AnsweredThroughTheExecuterInterface) {
-    auto executer = adopt(new ActionExecuter(provider));
+    auto executer = adopt(new ActionExecuter(provider.get()));
     AutoPtr<IActionExecuter> face;
     ASSERT_EQ(executer->queryInterface(IActionExecuter::iid, reinterpret_cast<void**>(face.receive())), kResultOk);
     EXPECT_TRUE(face->beginMultiple(String::fromASCII("Edit"), String()));
@@ -211,10 +211,10 @@ TEST_F(ExecuterTest, AnsweredThroughTheExecuterInterface) {
 TEST_F(ExecuterTest, CatcherMakesOneStepOfItsLife) {
     int y = 0;
     {
-        ActionCatcher catcher(provider);
+        ActionCatcher catcher(provider.get());
         ASSERT_NE(catcher.getGroup(), nullptr);
         catcher.execute(move(1));
-        ActionExecuter other(provider);  // any executer of the same journal
+        ActionExecuter other(provider.get());  // any executer of the same journal
         other.execute(new MoveAction(&y, 1, "", nullptr, "Nudge"));
         EXPECT_EQ(journal.countUndo(), 0);
     }
@@ -227,7 +227,7 @@ TEST_F(ExecuterTest, CatcherMakesOneStepOfItsLife) {
 }
 
 TEST_F(ExecuterTest, CatcherWithoutActionsLeavesNothing) {
-    { ActionCatcher catcher(provider); }
+    { ActionCatcher catcher(provider.get()); }
     EXPECT_EQ(journal.countOpenGroups(), 0);
     EXPECT_EQ(journal.countUndo(), 0);
 }
@@ -238,7 +238,7 @@ TEST_F(ExecuterTest, CatcherMadeByNameCatchesOnceItHasAProvider) {
     auto catcher = adopt(dynamic_cast<ActionCatcher*>(record->createObject()));
     ASSERT_TRUE(catcher);
     EXPECT_EQ(catcher->getGroup(), nullptr);
-    catcher->setJournalProvider(provider);
+    catcher->setJournalProvider(provider.get());
     catcher->execute(move(1));
     catcher->execute(move(2));
     catcher.reset();
@@ -249,9 +249,9 @@ TEST_F(ExecuterTest, CatcherMadeByNameCatchesOnceItHasAProvider) {
 TEST_F(ExecuterTest, CatcherClosesItsGroupInTheJournalItWasOpenedIn) {
     auto second = adopt(new OpenEndActionHandler);
     second->getActionJournal()->setClock(&clock);
-    ActionCatcher catcher(provider);
+    ActionCatcher catcher(provider.get());
     catcher.execute(move(1));
-    catcher.setJournalProvider(second);
+    catcher.setJournalProvider(second.get());
     EXPECT_EQ(journal.countOpenGroups(), 0);
     EXPECT_EQ(journal.countUndo(), 1);
     EXPECT_EQ(second->getActionJournal()->countOpenGroups(), 1);
@@ -260,7 +260,7 @@ TEST_F(ExecuterTest, CatcherClosesItsGroupInTheJournalItWasOpenedIn) {
 TEST_F(ExecuterTest, CatcherLeavesGroupsItDidNotOpen) {
     journal.beginMultiple(String::fromASCII("Outer"), String());
     {
-        ActionCatcher catcher(provider);
+        ActionCatcher catcher(provider.get());
         catcher.execute(move(1));
         // Somebody closes the catcher's group early.
         EXPECT_TRUE(journal.endMultiple(false));
@@ -274,10 +274,10 @@ TEST_F(ExecuterTest, CatcherLeavesGroupsItDidNotOpen) {
 TEST_F(ExecuterTest, NestedCatchersCloseInOrder) {
     int y = 0;
     {
-        ActionCatcher outer(provider);
+        ActionCatcher outer(provider.get());
         outer.execute(move(1));
         {
-            ActionCatcher inner(provider);
+            ActionCatcher inner(provider.get());
             inner.execute(new MoveAction(&y, 1, "", nullptr));
             inner.execute(new MoveAction(&y, 2, "", nullptr));
         }
@@ -289,7 +289,7 @@ TEST_F(ExecuterTest, NestedCatchersCloseInOrder) {
 }
 
 TEST_F(ExecuterTest, CatcherCopyOpensNoGroup) {
-    auto catcher = adopt(new ActionCatcher(provider));
+    auto catcher = adopt(new ActionCatcher(provider.get()));
     auto copy = adopt(static_cast<ActionCatcher*>(catcher->clone()));
     EXPECT_EQ(copy->getGroup(), nullptr);
     EXPECT_EQ(copy->getJournalProvider(), provider->asJournalProvider());
@@ -306,7 +306,7 @@ TEST_F(ExecuterTest, CatcherCopyOpensNoGroup) {
 TEST_F(ExecuterTest, OpenEndHandlerCopySharesTheJournal) {
     auto copy = adopt(static_cast<OpenEndActionHandler*>(provider->clone()));
     EXPECT_EQ(copy->getActionJournal(), &journal);
-    ActionExecuter(copy).execute(move(1));
+    ActionExecuter(copy.get()).execute(move(1));
     provider.reset();
     EXPECT_EQ(copy->getActionJournal()->countUndo(), 1);
 }
@@ -373,7 +373,7 @@ TEST(ProgressNotificationTest, MadeByWhoeverProvidesTheClass) {
     GetPlugInManager()->unregisterFactory(factory->asUnknown());
     ASSERT_TRUE(progress);
     progress->setTitle(String::fromASCII("Copying"));
-    auto* fake = nativeCast<FakeProgress>(progress);
+    auto* fake = nativeCast<FakeProgress>(progress.get());
     ASSERT_NE(fake, nullptr);
     EXPECT_EQ(fake->getRetainCount(), 1u);  // the caller's reference only
     EXPECT_EQ(toUTF8(fake->title), "Copying");

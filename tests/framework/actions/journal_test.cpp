@@ -24,8 +24,8 @@ protected:
     void SetUp() override {
         setUndoStackLimit(-1);
         journal->setClock(&clock);
-        recorderHolder = adopt(new SignalRecorder(journal));
-        recorder = recorderHolder;
+        recorderHolder = adopt(new SignalRecorder(journal.get()));
+        recorder = recorderHolder.get();
     }
     void TearDown() override {
         recorderHolder.reset();
@@ -144,7 +144,7 @@ TEST_F(JournalTest, UndoStackLimit) {
         setUndoStackLimit(c.limit);
         auto fresh = adopt(new ActionJournal);
         fresh->setClock(&clock);
-        SignalRecorder watcher(fresh);
+        SignalRecorder watcher(fresh.get());
         for (int value = 1; value <= 4; value++) {
             clock.advance(1000);
             EXPECT_TRUE(fresh->execute(new MoveAction(&x, value, "", nullptr, std::to_string(value).c_str())));
@@ -431,13 +431,13 @@ public:
 
 TEST_F(JournalTest, HandlersAddFollowUpsToActionsThatAskForThem) {
     auto handler = adopt(new FollowUpHandler);
-    addActionHandler(handler);
+    addActionHandler(handler.get());
     EXPECT_TRUE(journal->execute(new HandledAction(&x, 1, "", nullptr)));
     EXPECT_TRUE(journal->execute(move(2)));  // does not ask
     handler->enabled = false;
     clock.advance(1000);
     EXPECT_TRUE(journal->execute(new HandledAction(&x, 3, "", nullptr)));
-    removeActionHandler(handler);
+    removeActionHandler(handler.get());
 
     EXPECT_EQ(handler->offered, 1);
     EXPECT_EQ(handler->slot, 1);
@@ -503,8 +503,8 @@ TEST_F(JournalLifetimeTest, ObserverMayReleaseTheJournalWhileItAnnounces) {
 TEST_F(JournalLifetimeTest, AnnouncedActionStaysAliveForEveryObserver) {
     // The first observer undoes the new action and records another one, which empties the redo
     // stack and so lets the announced action go; the second observer still reads it.
-    auto first = adopt(new SignalRecorder(journal));
-    auto second = adopt(new SignalRecorder(journal));
+    auto first = adopt(new SignalRecorder(journal.get()));
+    auto second = adopt(new SignalRecorder(journal.get()));
     bool once = true;
     first->onSignal = [&](const IMessage& message) {
         if (once && is(message, "executed")) {
@@ -523,7 +523,7 @@ TEST_F(JournalLifetimeTest, EditsMadeByObserversOfAnAnnouncementAreRunAndRecorde
     for (const char* signal : {"executed", "merged"}) {
         auto fresh = adopt(new ActionJournal);
         fresh->setClock(&clock);
-        auto recorder = adopt(new SignalRecorder(fresh));
+        auto recorder = adopt(new SignalRecorder(fresh.get()));
         bool once = true;
         recorder->onSignal = [&](const IMessage& message) {
             if (once && is(message, signal)) {
@@ -545,7 +545,7 @@ TEST_F(JournalLifetimeTest, EditsMadeByObserversOfAnAnnouncementAreRunAndRecorde
 TEST_F(JournalLifetimeTest, ObserverOfTheLimitMayUndoTheActionJustRecorded) {
     setUndoStackLimit(1);
     record(&x, 1, "First");
-    auto recorder = adopt(new SignalRecorder(journal));
+    auto recorder = adopt(new SignalRecorder(journal.get()));
     recorder->onSignal = [&](const IMessage& message) {
         if (is(message, "undoReduced"))
             journal->undo();  // the new action goes to the redo stack, which recording then empties

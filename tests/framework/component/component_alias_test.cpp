@@ -332,7 +332,7 @@ TEST_F(AliasOfDescribedObjects, TheDescriptionNamesAnObjectWithoutNodeAndGivesTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AutoPtr<ComponentAlias> alias = adopt(new NamedAlias("before"));
-        EXPECT_TRUE(alias->setObject(make(c.classID)));
+        EXPECT_TRUE(alias->setObject(make(c.classID).get()));
         EXPECT_EQ(toUTF8(alias->getName()), c.aliasName);
         EXPECT_EQ(alias->getClassID(), c.classID);
         auto copy = adopt(static_cast<ComponentAlias*>(alias->clone()));
@@ -351,7 +351,7 @@ TEST_F(AliasOfDescribedObjects, TheDescriptionNamesAnObjectWithoutNodeAndGivesTh
     EXPECT_EQ(toUTF8(alias->getName()), "kept");
     EXPECT_EQ(alias->getClassID(), ComponentAlias::metaClass.classID);
     // After a described object, only its name stays.
-    alias->setObject(make(kMeterClass));
+    alias->setObject(make(kMeterClass).get());
     EXPECT_EQ(alias->getClassID(), kMeterClass);
     alias->setObject(plain.asUnknown());
     EXPECT_EQ(toUTF8(alias->getName()), "Level Meter");

@@ -147,7 +147,7 @@ TEST(UniversalComponentTest, LoadingResetsMissingValuesAndTheFilterHoldsBackWhol
     auto filter = adopt(new Filter("channel1"));
     auto context = adopt(new Attributes);
     context->setObject("filter", filter.get(), IAttributeList::kShare);
-    JsonArchive archive(nullptr, context);
+    JsonArchive archive(nullptr, context.get());
     ASSERT_TRUE(tree.root->load(Storage(&state, &archive)));
     EXPECT_FLOAT_EQ(tree.rootVolume->getNormalized(), 0.7f);
     EXPECT_FLOAT_EQ(tree.volume->getNormalized(), 0.01f);  // held back with its component

@@ -41,7 +41,7 @@ protected:
         member->setFlag(flags, flags != 0);
         member->connect(memberController.asController(), 0);
         handler->addMember(member->asParameter());
-        return member;
+        return member.get();
     }
     int32 proxyValue() {
         Variant value;

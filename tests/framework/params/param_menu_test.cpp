@@ -192,7 +192,7 @@ TEST(MenuTest, InvokingHandsTheItemsCommandToTheHandler) {
     EXPECT_FALSE(menu->invokeItem(0));  // no handler yet
 
     auto handler = adopt(new CommandRecorder);
-    menu->setHandler(handler);
+    menu->setHandler(handler.get());
     EXPECT_EQ(menu->getHandler(), static_cast<ICommandHandler*>(handler.get()));
     for (int32 index : {-1, 1, 2, 3})
         EXPECT_FALSE(menu->invokeItem(index)) << index;
@@ -204,7 +204,7 @@ TEST(MenuTest, InvokingHandsTheItemsCommandToTheHandler) {
     handler->result = false;
     EXPECT_FALSE(menu->invokeItem(0));  // the handler's answer
     EXPECT_EQ(handler->commands, (Log{"Transport/Start", "Transport/Start"}));
-    EXPECT_TRUE(isSameObject(handler->invokers[0], menu));
+    EXPECT_TRUE(isSameObject(handler->invokers[0], menu.get()));
 
     menu->setHandler(nullptr);
     EXPECT_FALSE(menu->invokeItem(0));
@@ -239,7 +239,7 @@ protected:
 };
 
 TEST_F(ParamMenuTest, AListsEntriesSelectTheirIndexAndTheControllerAddsItsItems) {
-    IMenu* menu = menuOf(list);
+    IMenu* menu = menuOf(list.get());
     ASSERT_TRUE(menu);
     EXPECT_EQ(describe(*menu), (Log{"Off|ParamMenu/0|0", "On|ParamMenu/1|1", "-|ParamMenu/2|4", "Solo|ParamMenu/3|0",
                                     "Clear|Edit/Clear|0"}));
@@ -255,7 +255,7 @@ TEST_F(ParamMenuTest, AListsEntriesSelectTheirIndexAndTheControllerAddsItsItems)
 }
 
 TEST_F(ParamMenuTest, ACommandOnlySelectsAnEntryThatExists) {
-    IMenu* menu = menuOf(list);
+    IMenu* menu = menuOf(list.get());
     ASSERT_TRUE(menu);
     ICommandHandler* handler = menu->getHandler();
     ASSERT_TRUE(handler);
@@ -279,7 +279,7 @@ TEST_F(ParamMenuTest, ALockedParametersEntriesAreDisabledAndCannotBeChosen) {
         SCOPED_TRACE(c.what);
         list->setFlag(ParamFlags::kReadOnly, c.readOnly);
         list->enable(c.enabled);
-        IMenu* menu = menuOf(list);
+        IMenu* menu = menuOf(list.get());
         ASSERT_TRUE(menu);
         MenuItem item;
         ASSERT_TRUE(menu->getItem(item, 0));
@@ -293,7 +293,7 @@ TEST_F(ParamMenuTest, ALockedParametersEntriesAreDisabledAndCannotBeChosen) {
 TEST_F(ParamMenuTest, OtherParametersGetTheirControllersItemsOnly) {
     auto label = adopt(new StringParam("label"));
     label->connect(controller->asController(), 2);
-    IMenu* menu = menuOf(label);
+    IMenu* menu = menuOf(label.get());
     ASSERT_TRUE(menu);
     EXPECT_EQ(describe(*menu), (Log{"Clear|Edit/Clear|0"}));
     ASSERT_EQ(controller->subjects.size(), 1u);
@@ -305,7 +305,7 @@ TEST_F(ParamMenuTest, OtherParametersGetTheirControllersItemsOnly) {
     auto menuParam = adopt(new MenuParam("presets"));
     menuParam->appendString(String::fromASCII("Init"), -1);
     menuParam->connect(controller->asController(), 3);
-    menu = menuOf(menuParam);
+    menu = menuOf(menuParam.get());
     ASSERT_TRUE(menu);
     EXPECT_EQ(describe(*menu), (Log{"Init|ParamMenu/0|1", "Clear|Edit/Clear|0"}));
 

@@ -366,7 +366,7 @@ TEST(ParamScript, SetFormatterTakesAFormatterOrRemovesIt) {
                                 Variant(static_cast<IUnknown*>(nullptr))};
     for (const Variant& remover : removers) {
         SCOPED_TRACE(describe(remover));
-        parameter.setFormatter(percent);
+        parameter.setFormatter(percent.get());
         Message call("setFormatter", &remover, remover.isEmpty() ? 0 : 1);
         ASSERT_TRUE(parameter.invokeMethod(result, call));
         EXPECT_EQ(parameter.getFormatter(), nullptr);
@@ -482,7 +482,7 @@ TEST(ParamScript, ColourPalette) {
                                 Variant(static_cast<IUnknown*>(nullptr))};
     for (const Variant& remover : removers) {
         SCOPED_TRACE(describe(remover));
-        parameter.setPalette(palette);
+        parameter.setPalette(palette.get());
         ASSERT_TRUE(parameter.setProperty("palette", remover));
         EXPECT_EQ(parameter.getPalette(), nullptr);
     }
@@ -515,7 +515,7 @@ TEST(ParamScript, ImageProviderSetImage) {
         SCOPED_TRACE(c.label);
         ImageProvider provider("image");
         if (!c.image)
-            provider.setImage(image, false);
+            provider.setImage(image.get(), false);
         RecordingController controller;
         provider.connect(controller.asController(), 1);
         Message call("setImage", c.arguments.data(), int32(c.arguments.size()));

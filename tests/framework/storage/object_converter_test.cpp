@@ -77,10 +77,10 @@ protected:
 
 TEST_F(ObjectConverterTest, AnObjectThatAnswersTheInterfaceIsNotPassedToConverters) {
     auto converter = make("a", true, plain->asUnknown());
-    registry->addConverter(converter);
+    registry->addConverter(converter.get());
 
     auto result = adopt(registry->convert(url->asUnknown(), IUrl::iid));
-    EXPECT_TRUE(isSameObject(result, url->asUnknown()));
+    EXPECT_TRUE(isSameObject(result.get(), url->asUnknown()));
     EXPECT_TRUE(registry->canConvert(url->asUnknown(), IUrl::iid));
     EXPECT_TRUE(calls.empty());
 }
@@ -94,7 +94,7 @@ TEST_F(ObjectConverterTest, AConverterThatCannotDeliverDoesNotEndTheSearch) {
         registry->addConverter(converter);
 
     auto result = adopt(registry->convert(plain->asUnknown(), IUrl::iid));
-    EXPECT_TRUE(isSameObject(result, url->asUnknown()));
+    EXPECT_TRUE(isSameObject(result.get(), url->asUnknown()));
     EXPECT_EQ(calls, (Calls{"refuses.can", "empty.can", "empty.convert", "delivers.can", "delivers.convert"}));
     EXPECT_EQ(url->getRetainCount(), 2u) << "one reference for the caller";
 
@@ -105,7 +105,7 @@ TEST_F(ObjectConverterTest, AConverterThatCannotDeliverDoesNotEndTheSearch) {
 
 TEST_F(ObjectConverterTest, NullInputsConvertToNothing) {
     auto converter = make("a", true, url->asUnknown());
-    registry->addConverter(converter);
+    registry->addConverter(converter.get());
     EXPECT_EQ(registry->convert(nullptr, IUrl::iid), nullptr);
     EXPECT_FALSE(registry->canConvert(nullptr, IUrl::iid));
     EXPECT_EQ(registry->convert(plain->asUnknown(), UID()), nullptr);
@@ -115,12 +115,12 @@ TEST_F(ObjectConverterTest, NullInputsConvertToNothing) {
 
 TEST_F(ObjectConverterTest, RemovedConvertersAreNoLongerAskedAndReleased) {
     auto converter = make("a", true, url->asUnknown());
-    registry->addConverter(converter);
+    registry->addConverter(converter.get());
     registry->addConverter(nullptr);
     EXPECT_EQ(converter->getRetainCount(), 2u);
 
-    registry->removeConverter(converter);
-    registry->removeConverter(converter);  // not registered any more: nothing happens
+    registry->removeConverter(converter.get());
+    registry->removeConverter(converter.get());  // not registered any more: nothing happens
     EXPECT_EQ(converter->getRetainCount(), 1u);
     EXPECT_EQ(registry->convert(plain->asUnknown(), IUrl::iid), nullptr);
     EXPECT_TRUE(calls.empty());
@@ -134,13 +134,13 @@ TEST_F(ObjectConverterTest, ContextConvertersAreAskedInOrder) {
         registry->addContextConverter(converter);
 
     auto result = adopt(registry->convert(plain->asUnknown(), nullptr, nullptr));
-    EXPECT_TRUE(isSameObject(result, url->asUnknown()));
+    EXPECT_TRUE(isSameObject(result.get(), url->asUnknown()));
     EXPECT_EQ(calls, (Calls{"refuses.canContext", "empty.canContext", "empty.convertContext",
                             "delivers.canContext", "delivers.convertContext"}));
 
-    registry->removeContextConverter(delivers);
+    registry->removeContextConverter(delivers.get());
     EXPECT_EQ(adopt(registry->convert(plain->asUnknown(), nullptr, nullptr)), nullptr);
-    registry->removeContextConverter(empty);
+    registry->removeContextConverter(empty.get());
     EXPECT_FALSE(registry->canConvert(plain->asUnknown(), nullptr, nullptr));
 }
 
@@ -156,8 +156,8 @@ TEST_F(ObjectConverterTest, ItemExtractionAsksEveryProvider) {
     EXPECT_EQ(calls, (Calls{"first.extract", "nothing.extract", "second.extract"}));
     EXPECT_EQ(target.getList().count(), 2);
 
-    registry->removeItemProvider(first);
-    registry->removeItemProvider(second);
+    registry->removeItemProvider(first.get());
+    registry->removeItemProvider(second.get());
     UnknownList none;
     EXPECT_FALSE(registry->extract(none, plain->asUnknown(), nullptr));
     EXPECT_TRUE(none.isEmpty());
@@ -177,7 +177,7 @@ public:
 
 TEST_F(ObjectConverterTest, AnItemIsAddedWithoutAskingProviders) {
     auto provider = make("p", true, url->asUnknown());
-    registry->addItemProvider(provider);
+    registry->addItemProvider(provider.get());
     auto item = adopt(new Item);
 
     UnknownList target;
@@ -202,7 +202,7 @@ const bool identifiedRecord = [] {
 
 TEST_F(ObjectConverterTest, AnObjectOfTheAskedClassConvertsToItself) {
     auto converter = make("a", true, url->asUnknown());
-    registry->addConverter(converter);
+    registry->addConverter(converter.get());
     auto object = adopt(new Identified);
 
     auto result = adopt(registry->convert(object->asUnknown(), Identified::classID));

@@ -60,10 +60,10 @@ TEST(SearchExpressionTest, JunctionsHoldTheirOperands) {
     for (const auto& c : cases) {
         AutoPtr<ISearchExpression> left = equal("a", Variant(int64(1)));
         AutoPtr<ISearchExpression> right = equal("b", Variant(int64(2)));
-        ISearchExpression* leftNode = left;
-        ISearchExpression* rightNode = right;
+        ISearchExpression* leftNode = left.get();
+        ISearchExpression* rightNode = right.get();
         AutoPtr<ISearchExpression> node;
-        c.create(node.receive(), left, right);
+        c.create(node.receive(), left.get(), right.get());
         ASSERT_NE(node, nullptr) << c.name;
         // The caller's references go; the node's keep the operands alive.
         left = nullptr;
@@ -81,7 +81,7 @@ TEST(SearchExpressionTest, JunctionsHoldTheirOperands) {
     // A null operand stays null.
     AutoPtr<ISearchExpression> right = equal("b", Variant(int64(2)));
     AutoPtr<ISearchExpression> node;
-    SearchExpression::createOr(node.receive(), nullptr, right);
+    SearchExpression::createOr(node.receive(), nullptr, right.get());
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getLeft(), nullptr);
     EXPECT_EQ(node->getRight(), right.get());

@@ -133,12 +133,12 @@ TEST(StringListTest, StoresEntriesInTheUnnamedQueue) {
     list->add(text("one"));
     list->add(text("z\xC3\xA4hl"));
     auto attributes = adopt(new Attributes);
-    ASSERT_TRUE(list->save(Storage(attributes)));
+    ASSERT_TRUE(list->save(Storage(attributes.get())));
     list = nullptr;  // the stored entries outlive the list
 
     auto loaded = adopt(new StringList);
     loaded->add(text("kept"));
-    ASSERT_TRUE(loaded->load(Storage(attributes)));
+    ASSERT_TRUE(loaded->load(Storage(attributes.get())));
     ASSERT_EQ(loaded->count(), 3) << "entries already there stay";
     EXPECT_EQ(toUTF8(loaded->at(0)), "kept");
     EXPECT_EQ(toUTF8(loaded->at(1)), "one");

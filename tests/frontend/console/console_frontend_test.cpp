@@ -121,7 +121,7 @@ protected:
         description.name = text("DAW Client");
         ASSERT_TRUE(factory->registerClass(description, createPanel, nullptr, nullptr));
         ASSERT_EQ(GetPlugInManager()->registerFactory(static_cast<IClassFactory*>(factory.get())), kResultOk);
-        ClassFactory::setApplicationFactory(factory);
+        ClassFactory::setApplicationFactory(factory.get());
 
         ASSERT_TRUE(getComponentModelBuilder().buildFromTemplate(*host, "Morvane", &ServerComponent::metaClass));
         ASSERT_EQ(host->initialize(nullptr), kResultOk);
@@ -147,7 +147,7 @@ protected:
         ASSERT_TRUE(manager->startDiscovery());
 
         frontEnd = adopt(new ConsoleFrontEnd(output, false));
-        frontEnd->setHostList(manager);
+        frontEnd->setHostList(manager.get());
         frontEnd->attach();
         // The test reads for the event loop: a read finds what was typed or nothing, never waits.
         ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
@@ -713,7 +713,7 @@ TEST_F(ConsoleFrontEndTest, AChangeAfterARedrawThatShowedNothingShowsAtOnce) {
 TEST_F(ConsoleFrontEndTest, OnATerminalOnlyChangedLinesAreRewrittenInPlace) {
     announceHost();
     auto screen = adopt(new ConsoleFrontEnd(output, true));
-    screen->setHostList(manager);
+    screen->setHostList(manager.get());
     EXPECT_EQ(screen->redraw(), 2);  // the heading and the host
     EXPECT_EQ(screen->redraw(), 0);
     written();
@@ -850,7 +850,7 @@ TEST_F(ConsoleFrontEndTest, TheHostPageFitsTheTerminal) {
     // The terminal's front-end shows the windows.
     frontEnd->detach();
     auto terminal = adopt(new ConsoleFrontEnd(tty, true));
-    terminal->setHostList(manager);
+    terminal->setHostList(manager.get());
     terminal->attach();
     terminal->interpretLine("open 1");
     settle(DAWNetworkItem::kOpenDelay);

@@ -503,7 +503,7 @@ TEST_F(ClientTest, APaletteTakesTheColoursItIsSent) {
     auto palette = adopt(CreateColorPalette());
     for (uint32 i = 0; i < 5; i++)
         palette->addColor(Color(0xFF000000u | i));
-    adopt(queryInterfaceOf<IPaletteProvider>(tree.color))->setPalette(palette);
+    adopt(queryInterfaceOf<IPaletteProvider>(tree.color))->setPalette(palette.get());
     MessageAttributes update(MessageName::kUpdatePalette);
     update.setCString(MessageKey::kParam, "mixer/ch1/color", Encoding::kASCII);
     auto* colors = new AttributeQueue;
@@ -719,7 +719,7 @@ TEST_F(ClientTest, AComponentThatIsNotMutableKeepsItsClass) {
 TEST_F(ClientTest, TheClientDescriptionNestsChildrenAndHoldsPublicValuesOnly) {
     tree.volume->setValue(Variant(int32(30)), false);
     Attributes out;
-    ASSERT_TRUE(ClientRootComponent::writeValues(out, root));
+    ASSERT_TRUE(ClientRootComponent::writeValues(out, root.get()));
     EXPECT_TRUE(out.getAttributes("values")->lookup("tempo"));
     EXPECT_FALSE(out.getAttributes("values")->lookup("secret"));
     Attributes* ch1 = out.getAttributes("children")->getAttributes("mixer")->getAttributes("children")->getAttributes("ch1");

@@ -81,7 +81,7 @@ TEST_F(PagesTest, ThePageListFollowsTheContainer) {
     EXPECT_EQ(value.asLargeInt(), 0);
 
     strip->count = 4;
-    pages->attachContainer(strip);
+    pages->attachContainer(strip.get());
     events->flush();
     pages->getProperty(value, "numPages");
     EXPECT_EQ(value.asLargeInt(), 4);
@@ -94,7 +94,7 @@ TEST_F(PagesTest, ThePageListFollowsTheContainer) {
 TEST_F(PagesTest, ThePageScrollsIntoViewAndSetsItsToggle) {
     auto pages = adopt(new PagesComponent(String::fromASCII("Pages"), true, false));
     strip->count = 14;
-    pages->attachContainer(strip);
+    pages->attachContainer(strip.get());
     scrollView(*pages, 0);
     pages->getPages()->setValue(Variant(int32(3)), true);
     ASSERT_FALSE(strip->scrolls.empty());
@@ -112,7 +112,7 @@ TEST_F(PagesTest, AScrollOnItsWayIsNotOverriddenUnlessRetargeting) {
         SCOPED_TRACE(retarget);
         auto pages = adopt(new PagesComponent(String::fromASCII("Pages"), true, retarget));
         strip->count = 5;
-        pages->attachContainer(strip);
+        pages->attachContainer(strip.get());
         scrollView(*pages, 0);
         pages->getPages()->setValue(Variant(int32(3)), true);
         scrollView(*pages, 400);   // the animation passes page 2 ...
@@ -133,7 +133,7 @@ TEST_F(PagesTest, AStoredPageComesBackOnceTheContainerExists) {
     {
         auto pages = adopt(new PagesComponent);
         strip->count = 3;
-        pages->attachContainer(strip);
+        pages->attachContainer(strip.get());
         events->flush();
         pages->getPages()->setValue(Variant(int32(2)), false);
         pages->save(Storage(&stored));
@@ -144,7 +144,7 @@ TEST_F(PagesTest, AStoredPageComesBackOnceTheContainerExists) {
     restored->load(Storage(&stored));
     auto fresh = adopt(new PageStrip);
     fresh->count = 3;
-    restored->attachContainer(fresh);
+    restored->attachContainer(fresh.get());
     restored->containerChanged();
     events->advanceTime(1);
     events->flush();

@@ -84,14 +84,14 @@ protected:
     bool firstDocumentGone = false, secondDocumentGone = false;
     AutoPtr<Document> firstDocument = adopt(new Document(firstDocumentGone));
     AutoPtr<Document> secondDocument = adopt(new Document(secondDocumentGone));
-    AutoPtr<TemplateSource> first = adopt(new TemplateSource(kTemplateID, firstDocument));
-    AutoPtr<TemplateSource> second = adopt(new TemplateSource(kSecondSourceID, secondDocument));
+    AutoPtr<TemplateSource> first = adopt(new TemplateSource(kTemplateID, firstDocument.get()));
+    AutoPtr<TemplateSource> second = adopt(new TemplateSource(kSecondSourceID, secondDocument.get()));
     AutoPtr<ClientRootComponent> root = adopt(new ClientRootComponent);
     RemoteComponent* mixer = new RemoteComponent(String::fromASCII("mixer"));
 
     void SetUp() override {
-        RemoteClassRegistry::instance().addSource(first);
-        RemoteClassRegistry::instance().addSource(second);
+        RemoteClassRegistry::instance().addSource(first.get());
+        RemoteClassRegistry::instance().addSource(second.get());
         root->addChild(mixer);
         for (const char* name : {"ch1", "ch2", "ch3"}) {
             auto* channel = new RemoteComponent(String::fromASCII(name));
@@ -101,8 +101,8 @@ protected:
         ASSERT_EQ(root->initialize(nullptr), kResultOk);
     }
     void TearDown() override {
-        RemoteClassRegistry::instance().removeSource(first);
-        RemoteClassRegistry::instance().removeSource(second);
+        RemoteClassRegistry::instance().removeSource(first.get());
+        RemoteClassRegistry::instance().removeSource(second.get());
         root->terminate();
     }
     RemoteComponent* channel(const char* name) {
@@ -120,8 +120,8 @@ TEST_F(RemoteClassesTest, TheFirstThatKnowsTheClassMakesTheComponentThatReplaces
         Object* document;    // the template root's
     };
     const Case cases[] = {
-        {"first source", kTemplateID, kTemplateRoot, 0, firstDocument},
-        {"second source", kSecondSourceID, kTemplateRoot, 1, secondDocument},
+        {"first source", kTemplateID, kTemplateRoot, 0, firstDocument.get()},
+        {"second source", kSecondSourceID, kTemplateRoot, 1, secondDocument.get()},
         {"registered class", kRegisteredID, kRegistered, 1, nullptr},
         {"unknown", kUnknownID, kPlain, 1, nullptr},
         {"no id", UID(), kPlain, 0, nullptr},
@@ -138,10 +138,10 @@ TEST_F(RemoteClassesTest, TheFirstThatKnowsTheClassMakesTheComponentThatReplaces
         ASSERT_EQ(mixer->getChildIndex(channel("ch2")), 1);
         auto old = share(channel("ch2"));
         auto watcher = adopt(new PropertyWatcher);
-        mixer->addObserver(watcher);
+        mixer->addObserver(watcher.get());
 
-        RemoteComponent* fresh = RemoteComponent::replaceComponent(old, c.classId);
-        mixer->removeObserver(watcher);
+        RemoteComponent* fresh = RemoteComponent::replaceComponent(old.get(), c.classId);
+        mixer->removeObserver(watcher.get());
         ASSERT_TRUE(fresh);
         EXPECT_NE(fresh, old.get());
         EXPECT_EQ(second->asked.size(), c.secondAsked);
@@ -170,7 +170,7 @@ TEST_F(RemoteClassesTest, AGenericRootKeepsItsDocumentUntilItGoes) {
     RemoteComponent* fresh = RemoteComponent::replaceComponent(channel("ch1"), kTemplateID);
     ASSERT_TRUE(dynamic_cast<RemoteRootComponent*>(fresh));
     auto copy = adopt(static_cast<RemoteRootComponent*>(fresh->clone()));
-    RemoteClassRegistry::instance().removeSource(first);
+    RemoteClassRegistry::instance().removeSource(first.get());
     first = nullptr;
     firstDocument = nullptr;
     EXPECT_FALSE(firstDocumentGone);  // the component and its copy hold it
@@ -187,7 +187,7 @@ TEST_F(RemoteClassesTest, AGenericRootTakesAnyPropertyAndSignalsIt) {
         dynamic_cast<RemoteRootComponent*>(RemoteComponent::replaceComponent(channel("ch3"), kTemplateID));
     ASSERT_TRUE(fresh);
     auto watcher = adopt(new PropertyWatcher);
-    fresh->addObserver(watcher);
+    fresh->addObserver(watcher.get());
     auto object = adopt(new Object);
     struct Case {
         const char* name;
@@ -221,7 +221,7 @@ TEST_F(RemoteClassesTest, AGenericRootTakesAnyPropertyAndSignalsIt) {
     String text;
     kTemplateID.toString(text);
     EXPECT_EQ(read.asString(), text);
-    fresh->removeObserver(watcher);
+    fresh->removeObserver(watcher.get());
 }
 
 }  // namespace

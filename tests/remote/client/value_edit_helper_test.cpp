@@ -43,11 +43,11 @@ protected:
         // would hold back the parameters' changes on the manual clock.
         events->flush();
         events->setTime(10000);
-        helper->addObserver(watcher);
+        helper->addObserver(watcher.get());
     }
     void TearDown() override {
         if (helper)
-            helper->removeObserver(watcher);
+            helper->removeObserver(watcher.get());
         events->flush();
         helper = nullptr;
         EXPECT_EQ(GetGUI()->countIdleTasks(), tasksBefore);
@@ -230,7 +230,7 @@ TEST_F(ValueEditHelperTest, ACloneWatchesItsOwnTime) {
     EXPECT_EQ(copy->countParameters(), 1);
 
     // The original goes; the copy still hears the parameter and ends on its own.
-    helper->removeObserver(watcher);
+    helper->removeObserver(watcher.get());
     helper = nullptr;
     EXPECT_EQ(GetGUI()->countIdleTasks(), tasksBefore + 1);
     changeAt(11200, volume, -2.0);
@@ -248,7 +248,7 @@ TEST_F(ValueEditHelperTest, ACloneWatchesItsOwnTime) {
 TEST_F(ValueEditHelperTest, GoingWhileRegisteredLeavesTheIdleList) {
     helper->startEditing(volume, true);
     AutoPtr<IParameter> editValue = share(helper->findParameter("editValue"));
-    helper->removeObserver(watcher);
+    helper->removeObserver(watcher.get());
     helper = nullptr;
     EXPECT_EQ(GetGUI()->countIdleTasks(), tasksBefore);
     idleAt(20000);

@@ -285,14 +285,14 @@ TEST_F(DemoHostTest, ASubscribingClientSeesTheDemoSongWithOnlyTheTracksAndTheMai
     ASSERT_FALSE(messages.empty());
     auto description = adopt(messages.front()->message());
     ASSERT_EQ(std::string(description->getMessageID().text()), MessageName::kSynchronize);
-    EXPECT_EQ(describedChildren(description, {"mixer", "channel"}), channelNames(16));
-    EXPECT_EQ(describedChildren(description, {"mixer", "main"}), channelNames(1));
-    EXPECT_TRUE(describedChildren(description, {"mixer", "input"}).empty());
-    EXPECT_TRUE(describedChildren(description, {"mixer", "sub"}).empty());
-    EXPECT_FALSE(describedChildren(description, {"mixer", "listen"}).empty());
+    EXPECT_EQ(describedChildren(description.get(), {"mixer", "channel"}), channelNames(16));
+    EXPECT_EQ(describedChildren(description.get(), {"mixer", "main"}), channelNames(1));
+    EXPECT_TRUE(describedChildren(description.get(), {"mixer", "input"}).empty());
+    EXPECT_TRUE(describedChildren(description.get(), {"mixer", "sub"}).empty());
+    EXPECT_FALSE(describedChildren(description.get(), {"mixer", "listen"}).empty());
     for (const std::string& name : channelNames(16))
-        EXPECT_TRUE(describedChildren(description, {"mixer", "channel", name.c_str()}).empty()) << name;
-    EXPECT_TRUE(describedChildren(description, {"mixer", "main", "ch1"}).empty());
+        EXPECT_TRUE(describedChildren(description.get(), {"mixer", "channel", name.c_str()}).empty()) << name;
+    EXPECT_TRUE(describedChildren(description.get(), {"mixer", "main", "ch1"}).empty());
     EXPECT_GT(component("mixer/channel")->countChildren(), 16) << "the model has more channels, hidden";
 
     remote->unsubscribe(false);

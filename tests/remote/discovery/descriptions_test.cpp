@@ -196,7 +196,7 @@ AutoPtr<TestItem> makeItem(int32 serverId, int32 context = 0, const char* host =
     d->name = text("Tessaly");
     d->version = text("5.0");
     d->itemKey = text(("{item-" + std::to_string(serverId) + "}").c_str());
-    return adopt(new TestItem(d));
+    return adopt(new TestItem(d.get()));
 }
 
 std::string stringParam(Component& c, const char* name) {
@@ -319,7 +319,7 @@ TEST_F(CollectionTest, FindsTheFirstItemOfAServerId) {
 TEST_F(CollectionTest, AFilterHidesItemsAndItsChangesReachTheObservers) {
     EXPECT_EQ(list->updateVisibleItems(), 5);
     auto filter = adopt(new OddFilter);
-    list->setFilter(filter);
+    list->setFilter(filter.get());
     EXPECT_EQ(recorder->messages, std::vector<std::string>{"changed"});
     EXPECT_EQ(list->updateVisibleItems(), 3);
     EXPECT_EQ(list->resolve({nullptr, 0}), items[1]);

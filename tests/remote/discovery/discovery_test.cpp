@@ -225,7 +225,7 @@ TEST_F(DiscoveryTest, AnItemThatMayNotCloseIsRetriedEverySecond) {
     EXPECT_EQ(a->closes.size(), 1u);
 
     // b leaves by other means before its retry: the retry does not touch it again.
-    manager->removeItemNow(b);
+    manager->removeItemNow(b.get());
     EXPECT_EQ(b->closes.size(), 1u);
     b->mayClose = true;
     advance(1000);

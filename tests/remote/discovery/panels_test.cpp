@@ -230,16 +230,16 @@ protected:
         ASSERT_TRUE(registerClass(kDAWClientId, "DAW Client", "ControlPanel"));
         auto revision = adopt(new Attributes);
         revision->setInt(DeviceAttribute::kClassRevision, 4);
-        ASSERT_TRUE(registerClass(kDeviceId, "Device", "ControlPanel", revision));
+        ASSERT_TRUE(registerClass(kDeviceId, "Device", "ControlPanel", revision.get()));
         auto cascading = adopt(new Attributes);
         cascading->setInt(DeviceAttribute::kCascadable, 1);
-        ASSERT_TRUE(registerClass(kCascadeId, "Stagebox", "ControlPanel", cascading));
+        ASSERT_TRUE(registerClass(kCascadeId, "Stagebox", "ControlPanel", cascading.get()));
         auto family = adopt(new Attributes);
         family->setString(DeviceAttribute::kFamilyTabId, text("Racks"));
-        ASSERT_TRUE(registerClass(kRackId, "Rack", "ControlPanel", family));
+        ASSERT_TRUE(registerClass(kRackId, "Rack", "ControlPanel", family.get()));
         ASSERT_TRUE(registerClass(kPlainDeviceId, "Plain", "Other"));
         ASSERT_EQ(GetPlugInManager()->registerFactory(static_cast<IClassFactory*>(factory.get())), kResultOk);
-        ClassFactory::setApplicationFactory(factory);
+        ClassFactory::setApplicationFactory(factory.get());
         setPanelWindowManager(&windows);
         setThemeImageLookup(ThemeImages::lookup, &theme);
         manager = adopt(new DAWNetworkManager);
@@ -576,7 +576,7 @@ protected:
 
     void SetUp() override {
         PanelTest::SetUp();
-        ticking = devices;
+        ticking = devices.get();
     }
     void TearDown() override {
         devices->stopDiscovery();
@@ -882,7 +882,7 @@ protected:
 };
 
 TEST_F(PanelComponentTest, ConnectAndDisconnectAnnounceTwoChanges) {
-    panel->connect(server);
+    panel->connect(server.get());
     panel->disconnect(true);
     EXPECT_EQ(panel->getSyncState(), kSyncNone);
     EXPECT_EQ(panel->getDescription(), nullptr);
@@ -899,7 +899,7 @@ TEST_F(PanelComponentTest, ConnectAndDisconnectAnnounceTwoChanges) {
 }
 
 TEST_F(PanelComponentTest, LoadingStoredValuesSendsOneSynchronize) {
-    panel->connect(server);
+    panel->connect(server.get());
     net.deliverAll();
     peer.received.clear();
     auto stream = adopt(new TestStream("{\"volume\": 0.25}"));

@@ -64,7 +64,7 @@ TEST(ParamCodecTest, RangePacketsAndListsCarryCurveMidReversedDefaultAndEntries)
     gain.setFlag(ParamFlags::kReverse, true);
     auto curve = adopt(ParamCurve::createCurve("log"));
     nativeCast<InterpolatorCurve>(curve.get())->setRange(1.f, 4.f, 0.5f);
-    gain.setCurve(curve);
+    gain.setCurve(curve.get());
     RangePacket range;
     buildParamRangePacket(range, "gain", &gain);
     EXPECT_FLOAT_EQ(range.maximum, 4.f);

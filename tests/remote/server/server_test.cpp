@@ -562,7 +562,7 @@ TEST_F(ServerTest, RangeChangesTravelAsRangeListAndPalettePackets) {
     palette->addColor(Color(0xFF112233u));
     auto provider = adopt(queryInterfaceOf<IPaletteProvider>(tree.color));
     tree.color->setFlag(ParamFlags::kMutable, true);
-    provider->setPalette(palette);
+    provider->setPalette(palette.get());
     net.deliverAll();
 
     auto ranges = binary.ofCode(PacketCode::kRP);
@@ -797,7 +797,7 @@ TEST_F(ServerTest, TheDescriptionLeavesOutPrivateAndHiddenPartsAndListsStates) {
     Quorix::Test::makePublic(hidden->getParameters().addInteger(0, 1, "shown", 100));
     root->addChild(hidden);
     tree.gain->enable(false);
-    tree.gain->setCurve(adopt(ParamCurve::createCurve("log")));
+    tree.gain->setCurve(adopt(ParamCurve::createCurve("log")).get());
 
     MessageAttributes message(MessageName::kSynchronize);
     root->makeSynchronize(message);

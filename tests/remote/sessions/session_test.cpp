@@ -137,16 +137,16 @@ protected:
         Quorix::Test::buildSessionTree<RemoteComponent>(*client);
         ASSERT_EQ(client->initialize(nullptr), kResultOk);
         client->hostName = "SessionHost/" + std::to_string(++counter);
-        network->addServerListener(client);
-        network->addErrorListener(client);
+        network->addServerListener(client.get());
+        network->addErrorListener(client.get());
         ASSERT_EQ(network->startDiscovery(0), Nembra::kResultOk);
     }
     // Leaves nothing of the case behind: the host, the subscription, the manager's queue.
     void TearDown() override {
         host.reset();
         client->unsubscribe(true);
-        network->removeServerListener(client);
-        network->removeErrorListener(client);
+        network->removeServerListener(client.get());
+        network->removeErrorListener(client.get());
         network->stopDiscovery();
         client->terminate();
         client.reset();
@@ -182,7 +182,7 @@ protected:
         answer = nullptr;
         client->sendMessage(MessageAttributes(name), PacketCode::kMJ);
         until([&] { return answer != nullptr; }, 20s);
-        return answer;
+        return answer.get();
     }
     int64 stat(const char* key) {
         Variant value;

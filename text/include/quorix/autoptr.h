@@ -5,9 +5,12 @@
 //     member = std::move(writer);                   // moves without touching the count
 //     IFoo* raw = member.detach();                  // hands the reference to the caller
 //     factory->create(member.receive());            // an out parameter that returns a reference
+//     use(member.get());                            // lends the pointer for the call
 //
 // A raw pointer never turns into an AutoPtr by itself: the two ways in, adopt and share, say
-// which reference the pointer stands for. Works with any type that has retain() and release().
+// which reference the pointer stands for. Nor does an AutoPtr turn into a raw pointer by
+// itself: get() says that the pointer is only lent. Works with any type that has retain()
+// and release().
 #pragma once
 
 #include <cstddef>
@@ -87,11 +90,27 @@ public:
     T* get() const { return object; }
     T* operator->() const { return object; }
     T& operator*() const { return *object; }
-    operator T*() const { return object; }  // NOLINT: reads like the raw pointer it holds
+    // Never implicit: a raw pointer taken from an AutoPtr is a borrow and says so (get()).
+    explicit operator T*() const { return object; }
+    explicit operator bool() const { return object != nullptr; }
 
 private:
     T* object = nullptr;
 };
+
+// Comparisons by identity with another AutoPtr, a raw pointer and null (!= follows from ==).
+template <class T, class U>
+bool operator==(const AutoPtr<T>& left, const AutoPtr<U>& right) {
+    return left.get() == right.get();
+}
+template <class T, class U>
+bool operator==(const AutoPtr<T>& left, U* right) {
+    return left.get() == right;
+}
+template <class T>
+bool operator==(const AutoPtr<T>& left, std::nullptr_t) {
+    return left.get() == nullptr;
+}
 
 // Takes over the reference pointer stands for.
 template <class T>
@@ -103,6 +122,57 @@ AutoPtr<T> adopt(T* pointer) {
 template <class T>
 AutoPtr<T> share(T* pointer) {
     return AutoPtr<T>::share(pointer);
+}
+
+// Borrowed: a pointer that is used, never kept as a reference of its own. Whoever holds the
+// object (its owner, a parent, the caller) answers for it while the borrow is in use.
+//
+//     if (auto subject = queryBorrowed<ISubject>(palette.get()))  // no reference to give back
+//         subject->addObserver(observer);
+//     Borrowed<IFoo> lent = member;                                 // lends what member holds
+//
+// It neither retains nor releases, and nothing turns it into an AutoPtr by itself: keeping the
+// object takes share(borrowed.get()). A temporary AutoPtr cannot be lent, since its reference
+// ends with the expression.
+template <class T>
+class Borrowed {
+public:
+    Borrowed() = default;
+    Borrowed(std::nullptr_t) {}  // NOLINT: null converts implicitly
+    explicit Borrowed(T* pointer) : object(pointer) {}
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Borrowed(const Borrowed<U>& other) : object(other.get()) {}  // NOLINT: upcast
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Borrowed(const AutoPtr<U>& owner) : object(owner.get()) {}  // NOLINT: lends the owner's object
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Borrowed(AutoPtr<U>&& owner) = delete;
+
+    T* get() const { return object; }
+    T* operator->() const { return object; }
+    T& operator*() const { return *object; }
+    explicit operator bool() const { return object != nullptr; }
+
+private:
+    T* object = nullptr;
+};
+
+template <class T, class U>
+bool operator==(const Borrowed<T>& left, const Borrowed<U>& right) {
+    return left.get() == right.get();
+}
+template <class T, class U>
+bool operator==(const Borrowed<T>& left, U* right) {
+    return left.get() == right;
+}
+template <class T>
+bool operator==(const Borrowed<T>& left, std::nullptr_t) {
+    return left.get() == nullptr;
+}
+
+// Lends pointer without a reference: the caller answers for it while the borrow is in use.
+template <class T>
+Borrowed<T> borrow(T* pointer) {
+    return Borrowed<T>(pointer);
 }
 
 }  // namespace Quorix

@@ -195,6 +195,18 @@ inline AutoPtr<T> queryInterfacePtr(IUnknown* unknown) {
     return adopt(queryInterfaceOf<T>(unknown));
 }
 
+// The interface T of unknown without a reference of the caller's: the query's reference is
+// given back at once, so whoever holds unknown answers for the result. Null when unknown has
+// no such interface, or when the query's reference was the only one (an interface object
+// made for the query alone cannot be borrowed).
+template <class T>
+inline Borrowed<T> queryBorrowed(IUnknown* unknown) {
+    T* result = queryInterfaceOf<T>(unknown);
+    if (result && result->release() == 0)
+        return nullptr;
+    return Borrowed<T>(result);
+}
+
 // Lock objects.
 class Lock {
 public:

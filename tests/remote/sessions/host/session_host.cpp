@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     Nembra::ServiceRecord record{sizeof record, 0, name, "DAW", nullptr, nullptr, 0, 0};
     if (root->publish(&record, Nembra::kPublishAnnounce) != Nembra::kResultOk)
         return 3;
-    auto ticker = adopt(new Ticker(root));
+    auto ticker = adopt(new Ticker(root.get()));
     ticker->start(50);
     std::printf("ready\n");
     std::fflush(stdout);

@@ -49,7 +49,7 @@ public:
     ActionExecuter& operator=(const ActionExecuter&) = delete;
 
     virtual void setJournalProvider(IActionJournalProvider* provider);
-    IActionJournalProvider* getJournalProvider() const { return provider; }
+    IActionJournalProvider* getJournalProvider() const { return provider.get(); }
     // The provider's journal now, or null.
     ActionJournal* getJournal() const;
 
@@ -97,7 +97,7 @@ public:
     ~ActionCatcher() override;
 
     void setJournalProvider(IActionJournalProvider* provider) override;
-    MultiAction* getGroup() const { return group; }
+    MultiAction* getGroup() const { return group.get(); }
 
 private:
     AutoPtr<MultiAction> group;
@@ -120,7 +120,7 @@ public:
     uint32 retain() override { return Object::retain(); }
     uint32 release() override { return Object::release(); }
 
-    ActionJournal* getActionJournal() override { return journal; }
+    ActionJournal* getActionJournal() override { return journal.get(); }
 
     IActionJournalProvider* asJournalProvider() { return this; }
 

@@ -81,7 +81,7 @@ public:
 
 protected:
     IObject* target = nullptr;
-    ISubject* targetSubject = nullptr;
+    Borrowed<ISubject> targetSubject;
     ObjectArray actions;
 };
 

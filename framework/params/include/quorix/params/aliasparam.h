@@ -128,7 +128,7 @@ private:
     uint32 ownFlags = 0;
     MutableCString name;
     IParameter* original = nullptr;        // not counted
-    ISubject* originalSubject = nullptr;   // the original's, observed; not counted
+    Borrowed<ISubject> originalSubject;    // the original's, observed
     IParamObserver* controller = nullptr;  // not counted
 
     // The message to the controller's IObserver at once, with kObservedByController.

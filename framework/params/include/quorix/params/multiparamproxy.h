@@ -39,7 +39,7 @@ public:
     // Retains the proxy. With becomeController the proxy's current controller becomes the
     // handler's controller and the handler the proxy's controller (keeping the proxy's tag).
     void setProxy(IParameter* proxy, bool becomeController = true);
-    IParameter* getProxy() const { return proxy; }
+    IParameter* getProxy() const { return proxy.get(); }
     // Where the proxy's notifications are passed on; not counted.
     void setController(IParamObserver* observer) { controller = observer; }
     IParamObserver* getController() const { return controller; }
@@ -76,7 +76,7 @@ private:
     AutoPtr<IParameter> proxy;
     struct Member {
         IParameter* parameter;  // not counted
-        ISubject* subject;      // what the handler observes; null when the member has none
+        Borrowed<ISubject> subject;  // what the handler observes; null when the member has none
     };
     std::vector<Member> members;
     int32 mode = kMinimum;

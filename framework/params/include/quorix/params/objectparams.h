@@ -156,7 +156,7 @@ public:
 
 protected:
     AutoPtr<IUnknown> palette;
-    ISubject* paletteSubject = nullptr;  // the palette while observed; not counted
+    Borrowed<ISubject> paletteSubject;  // the palette while observed
     Color color;
 };
 

@@ -97,7 +97,7 @@ public:
     const Error& getError() const { return error; }
 
     IStream* getStream() const { return stream; }
-    IAttributeList* getContext() const { return context; }
+    IAttributeList* getContext() const { return context.get(); }
     void setContext(IAttributeList* context);  // retained
 
     int32 flags = 0;

@@ -65,7 +65,7 @@ public:
         // The section's list, made on first use; null only when memory runs out.
         Attributes* getAttributes();
         // The list or null, without making one.
-        Attributes* findAttributes() const { return attributes; }
+        Attributes* findAttributes() const { return attributes.get(); }
 
         // Object: a Section equals (compares 0 to) a Section of the same name; any other object
         // compares by address.

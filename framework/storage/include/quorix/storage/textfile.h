@@ -29,7 +29,7 @@ public:
     const Url& getUrl() const { return url; }
     // The open streamer (no reference added), null when the file is closed. Write lines
     // with writeString(line, true).
-    ITextStreamer* getStreamer() const { return streamer; }
+    ITextStreamer* getStreamer() const { return streamer.get(); }
 
     // Script face: property "endOfStream" (1 when closed or at the end of the stream);
     // methods "readLine" (the next line, "" when closed or at the end), "writeLine" and

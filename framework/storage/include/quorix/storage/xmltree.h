@@ -139,7 +139,7 @@ public:
     XmlTree(const XmlTree& other);
     XmlTree& operator=(const XmlTree&) = delete;
 
-    XmlNode* getRoot() const { return root; }
+    XmlNode* getRoot() const { return root.get(); }
     void setRoot(XmlNode* node) { root = share(node); }
     // With texts set, element texts are read and written; off by default.
     bool isWithText() const { return withText; }
