@@ -49,7 +49,7 @@ private:
     Vector<const char*> names;
 };
 
-// Why a load failed, and where in the document.
+// Why a load failed, and where in the document; or why a save was refused.
 struct ArchiveError {
     enum Code : int32 {
         kNone = 0,       // the whole document was read
@@ -59,7 +59,8 @@ struct ArchiveError {
         kWrongRoot,      // the root element (XML) or root type name (binary) is another one
         kRefusedClass,   // a stored class that is unknown, not allowed or cannot be made
         kRefusedObject,  // a stored object, or the object being loaded, refused its state
-        kTooDeep         // nested deeper than the archive's limit
+        kTooDeep,        // nested deeper than the archive's limit
+        kCannotWrite     // a save: the format cannot hold a value whole (the message names it)
     };
 
     Code code = kNone;
@@ -114,6 +115,7 @@ public:
     bool loadObject(const CString& rootName, Object& object, const AllowedClasses& allowed);
     // Why the last load or loadObject stopped before the end of the document (code kNone
     // when it read it all). An XML load with kTolerateErrors answers true and still tells.
+    // After a save that answered false: why the format refused a value, when it did.
     const ArchiveError& getError() const { return error; }
 
     IStream* getStream() const { return stream; }
@@ -143,7 +145,7 @@ public:
     // save fails.
     AutoPtr<Attributes> saveStoredObject(const Object& object);
 
-    // Records why the load fails; the first reason counts. An object whose load refuses the
+    // Records why the load (or save) fails; the first reason counts. An object whose load refuses the
     // state it is given may tell why through the archive of its Storage before it answers
     // false.
     void fail(ArchiveError::Code code, const String& message, int32 line = 0, int64 offset = -1);
@@ -157,6 +159,8 @@ public:
 protected:
     // The format's own reading of a document (the allowed classes are set meanwhile).
     virtual bool loadDocument(const CString& rootName, Attributes& attributes) = 0;
+    // A save starts without the reason of an earlier load or save.
+    void clearError() { error = ArchiveError(); }
 
 private:
     IStream* stream;
