@@ -7,6 +7,8 @@
 #include "quorix/object/attributequeue.h"
 #include "quorix/quorixtext.h"
 
+#include <new>
+
 namespace Quorix {
 
 const CString& getTypeIdName() {
@@ -149,9 +151,55 @@ bool JsonAttributeReader::push(Object* container, bool isList) {
 void JsonAttributeReader::store(const CString& name, const Variant& value, int32 flags) {
     Entry& top = stack.at(stack.count() - 1);
     if (top.isList)
-        static_cast<Attributes*>(top.container)->setAttribute(name, value, flags);
+        storeInList(top, name, value, flags);
     else
         static_cast<AttributeQueue*>(top.container)->addValue(value, flags);
+}
+
+void JsonAttributeReader::storeInList(Entry& top, const CString& name, const Variant& value, int32 flags) {
+    auto* list = static_cast<Attributes*>(top.container);
+    if (!top.index && list->countAttributes() >= kIndexFrom) {
+        // Without memory for the index the list is searched entry by entry.
+        auto index = std::unique_ptr<NameIndex>(new (std::nothrow) NameIndex);
+        if (index) {
+            try {
+                for (int32 i = 0, count = list->countAttributes(); i < count; i++) {
+                    Attribute* entry = list->getAttributeAt(i);
+                    index->emplace(std::string_view(entry->getName().text()), entry);
+                }
+                indexes.push_back(std::move(index));
+                top.index = indexes.back().get();
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    if (!top.index) {
+        list->setAttribute(name, value, flags);
+        return;
+    }
+    const std::string_view key(name.text());
+    auto found = top.index->find(key);
+    if (found != top.index->end()) {
+        found->second->setValue(value, flags);
+        return;
+    }
+    if (!list->appendAttribute(name, value, flags))
+        return;
+    Attribute* entry = list->getAttributeAt(list->countAttributes() - 1);
+    try {
+        top.index->emplace(std::string_view(entry->getName().text()), entry);
+    } catch (const std::bad_alloc&) {
+        // The list is searched entry by entry from here on.
+        top.index = nullptr;
+        indexes.pop_back();
+    }
+}
+
+void JsonAttributeReader::pop() {
+    const Entry& top = stack.at(stack.count() - 1);
+    if (top.index)
+        indexes.pop_back();
+    stack.removeAt(stack.count() - 1);
 }
 
 bool JsonAttributeReader::refuse(ArchiveError::Code code, const char* message) {
@@ -211,7 +259,7 @@ bool JsonAttributeReader::endObject(const String&) {
     if (skipped > 0)
         skipped--;
     else if (!stack.isEmpty())
-        stack.removeAt(stack.count() - 1);
+        pop();
     return true;
 }
 

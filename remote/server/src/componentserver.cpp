@@ -228,22 +228,27 @@ int32 ComponentServer::onPacket(Nembra::PacketSource* source, const PacketHeader
 }
 
 void ComponentServer::onMessagePacket(const MessagePacket& packet) {
-    MessageAttributes message(packet);
+    // All that a peer that has not subscribed may send is "Subscribe": its message is decoded
+    // only up to the size of one, so that its bytes cost little whatever they hold.
+    MessageAttributes message;
+    message.decodePacket(packet, MessageAttributes::noClasses(),
+                         isSubscribed(packet.header.sender) ? kMaxMessageSize : kMaxSubscribeMessageSize);
     handleMessage(message);
 }
 
 void ComponentServer::handleMessage(const MessageAttributes& message) {
+    const bool subscribe = isMessageID(message, MessageName::kSubscribe);
+    if (!subscribe && !isSubscribed(receivedUint32(message.getSender())))
+        return;
     String url;
     message.getUrl(url);
     IUnknown* target = findComponent(url);
     if (!target)
         return;
-    if (isMessageID(message, MessageName::kSubscribe)) {
+    if (subscribe) {
         handleSubscribe(message);
         return;
     }
-    if (!isSubscribed(receivedUint32(message.getSender())))
-        return;
     if (isMessageID(message, MessageName::kInvokeMethod)) {
         handleInvokeMethod(target, message);
     } else if (isMessageID(message, MessageName::kUnsubscribe)) {

@@ -563,6 +563,42 @@ TEST_F(ServerTest, OnlySubscribedClientsReachTheTree) {
     EXPECT_EQ(ch1->commands, (std::vector<std::string>{"Transport/Start"}));
 }
 
+// A peer that has not subscribed is read only up to the size of a "Subscribe": a longer
+// message of it, in any code and however small compressed, is dropped undecoded; one of that
+// size subscribes it. A subscribed client's messages are read up to the full cap.
+TEST_F(ServerTest, APeerThatHasNotSubscribedIsReadOnlyUpToTheSizeOfASubscribe) {
+    auto subscribeOf = [](const char* name, uint32 padding) {
+        auto message = adopt(new MessageAttributes(MessageName::kSubscribe));
+        message->setCString(MessageKey::kClientName, name, Encoding::kASCII);
+        message->setAttribute("padding", Variant(String::fromASCII(std::string(padding, 'x').c_str())).share());
+        return message;
+    };
+    ProtocolPeer stranger;
+    for (uint32 code : {PacketCode::kMJ, PacketCode::kBU, PacketCode::kMZ, PacketCode::kBZ}) {
+        SCOPED_TRACE(code);
+        stranger.sendMessage(*subscribeOf("Big", kMaxSubscribeMessageSize), code, server());
+        net.deliverAll();
+        EXPECT_EQ(root->countClients(), 0);
+        EXPECT_TRUE(stranger.received.empty());
+    }
+    stranger.sendMessage(*subscribeOf("Small", kMaxSubscribeMessageSize - 100), PacketCode::kMZ, server());
+    net.deliverAll();
+    ASSERT_EQ(root->countClients(), 1);
+    EXPECT_EQ(root->getClientAt(0)->clientName, "Small");
+
+    ProtocolPeer peer;
+    subscribe(peer);
+    sendCommand(peer, "mixer/ch1");
+    MessageAttributes command(MessageName::kInvokeCommand);
+    command.setCString(MessageKey::kUrl, "mixer/ch1", Encoding::kASCII);
+    command.setCString(MessageKey::kCommandCategory, "Transport", Encoding::kASCII);
+    command.setCString(MessageKey::kCommandName, "Stop", Encoding::kASCII);
+    command.setAttribute("padding", Variant(String::fromASCII(std::string(1 << 20, 'x').c_str())).share());
+    peer.sendMessage(command, PacketCode::kMZ, server());
+    net.deliverAll();
+    EXPECT_EQ(ch1->commands, (std::vector<std::string>{"Transport/Start", "Transport/Stop"}));
+}
+
 TEST_F(ServerTest, MethodsRunOnlyFromTheAllowList) {
     ProtocolPeer peer;
     subscribe(peer);

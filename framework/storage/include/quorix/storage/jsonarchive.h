@@ -12,8 +12,12 @@
 #include "quorix/object/attributes.h"
 #include "quorix/storage/archive.h"
 
+#include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace Quorix {
 
@@ -95,12 +99,19 @@ public:
     const ArchiveError& getError() const { return error; }
 
 private:
+    // The entries of an open list by name (the first of equal names), once the list is longer
+    // than kIndexFrom: a member is then stored in logarithmic time, whatever the names.
+    using NameIndex = std::map<std::string_view, Attribute*>;
+    static constexpr int32 kIndexFrom = 16;
+
     struct Entry {
         Object* container = nullptr;  // Attributes (isList) or AttributeQueue; not counted
         bool isList = false;
+        NameIndex* index = nullptr;   // the last of indexes, while the list has one
     };
 
     Vector<Entry> stack{16};
+    std::vector<std::unique_ptr<NameIndex>> indexes;  // of the open lists that have one
     Attributes* root;
     Archive* archive;
     int32 skipped = 0;  // open containers of a refused part
@@ -111,6 +122,10 @@ private:
     bool push(Object* container, bool isList);
     bool refuse(ArchiveError::Code code = ArchiveError::kMalformed, const char* message = "Out of memory");
     void store(const CString& name, const Variant& value, int32 flags);
+    // Stores into a list as setAttribute does: a name it holds replaces that entry's value in
+    // its place, a new name is appended.
+    void storeInList(Entry& top, const CString& name, const Variant& value, int32 flags);
+    void pop();
     void resolveTypeIds(Attributes& list);
     void resolveEntry(Attribute& entry);
 };

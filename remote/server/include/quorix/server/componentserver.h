@@ -7,7 +7,9 @@
 // What a peer may do:
 // - a packet is handled only when its receiver is this server's id; a record must have the
 //   size of its code and finite numbers (checkPacket) before any field is read;
-// - every message but "Subscribe" is dropped unless its sender is a subscribed client;
+// - every message but "Subscribe" is dropped unless its sender is a subscribed client, and
+//   the message of a peer that is none is decoded only up to kMaxSubscribeMessageSize bytes
+//   of text (a longer one is dropped);
 // - "InvokeMethod" runs a script method only when isMethodAllowed says so.
 //
 // Times are the device network services' clock (NetworkServices::now) in milliseconds.
