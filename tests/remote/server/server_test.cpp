@@ -213,6 +213,61 @@ TEST_F(ServerTest, UnsubscribeRemovesTheClientAndStopsTheSweeps) {
     EXPECT_EQ(net.cancelledTransfers, (std::vector<uint32>{peer.id}));
 }
 
+// A storm of "Subscribe" from one id describes the tree to it at most once an interval, also
+// across "Unsubscribe": what comes sooner is answered once, in order (description, then
+// reply), when the interval has passed. A new client is described and answered at once
+// meanwhile, and waiting ids are served one a tick, the longest waiting first.
+TEST_F(ServerTest, AStormOfSubscribeIsDescribedOnceAnIntervalAndANewClientGoesFirst) {
+    const int64 interval = ComponentServer::kSubscribeInterval;
+    ProtocolPeer stormer, other, newcomer;
+    auto names = [](const ProtocolPeer& peer) { return peer.messageNames(); };
+    const std::vector<std::string> answered{"Synchronize", "SubscriptionReply"};
+    net.now = 1000;
+    subscribe(stormer);
+    subscribe(other);
+    EXPECT_EQ(names(stormer), answered);
+    EXPECT_EQ(names(other), answered);
+    stormer.received.clear();
+    other.received.clear();
+
+    for (int64 t = 1500; t < 1000 + interval; t += 500) {
+        tickAt(t);
+        subscribe(stormer);
+        subscribe(other);
+        if (t == 3000) {
+            MessageAttributes leave(MessageName::kUnsubscribe);
+            other.sendMessage(leave, PacketCode::kMJ, server());
+            net.deliverAll();
+            subscribe(other);
+        }
+        if (t == 3500) {
+            subscribe(newcomer);
+            EXPECT_EQ(names(newcomer), answered) << "a new client is served at once";
+        }
+    }
+    tickAt(1000 + interval - 1);
+    EXPECT_TRUE(stormer.received.empty());
+    EXPECT_TRUE(other.received.empty());
+    EXPECT_EQ(root->countClients(), 3);
+
+    // Both waited as long: the first of the list is served, the other one a tick later.
+    tickAt(1000 + interval);
+    EXPECT_EQ(names(stormer), answered);
+    EXPECT_TRUE(other.received.empty());
+    tickAt(1000 + interval + 50);
+    EXPECT_EQ(names(other), answered);
+    tickAt(1000 + interval + 2000);
+    EXPECT_EQ(names(stormer), answered);
+    EXPECT_EQ(names(other), answered);
+    EXPECT_EQ(names(newcomer), answered);
+
+    // Once the interval has passed, a "Subscribe" is answered at once again.
+    net.now = 1000 + 2 * interval;
+    subscribe(stormer);
+    EXPECT_EQ(names(stormer), (std::vector<std::string>{"Synchronize", "SubscriptionReply", "Synchronize",
+                                                        "SubscriptionReply"}));
+}
+
 //------------------------------------------------------------------------------------------
 // Time-outs
 //------------------------------------------------------------------------------------------

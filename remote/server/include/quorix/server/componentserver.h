@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "quorix/protocol/messages.h"
@@ -42,6 +43,9 @@ struct ClientRecord {
     std::string clientIdentifier;
     std::string clientDescription;
     std::string clientOptions;
+    // A "Subscribe" that came sooner than kSubscribeInterval after the last description of
+    // its id waits for its description and reply (serveWaitingSubscriptions).
+    bool subscribeWaiting = false;
 };
 
 class ComponentServer : public Nembra::IPacketHandler {
@@ -49,6 +53,10 @@ public:
     static constexpr int32 kDefaultClientTimeout = 6000;  // ms of silence
     static constexpr int64 kSweepInterval = 1500;         // ms between time-out sweeps
     static constexpr int64 kSweepGap = 3000;              // a longer pause extends every client
+    // The least time between two descriptions of the tree that one id's "Subscribe" brings
+    // (also across an "Unsubscribe"); one that comes sooner is answered when it has passed,
+    // once for all that came meanwhile. An id's first one is answered at once.
+    static constexpr int64 kSubscribeInterval = 5000;
 
     ComponentServer();
     ComponentServer(const ComponentServer&) = delete;
@@ -92,6 +100,10 @@ public:
     tresult sendToAll(PacketHeader* packet, int32 flags);
     // The time-out sweep (called from the root's tick).
     void checkClientTimeouts();
+    // Describes the tree to, and answers, the one client whose "Subscribe" has waited longest
+    // past its interval (called from the root's tick; one a tick, so that what else the host
+    // does, a new client's first description above all, is not held up). True when one was.
+    bool serveWaitingSubscriptions();
 
     // Routing of a decoded message (see the top of this file).
     void handleMessage(const MessageAttributes& message);
@@ -130,8 +142,13 @@ protected:
     std::vector<std::unique_ptr<ClientRecord>> clients;
     int64 lastSweep = 0;
     bool published = false;
+    // When each id last had the tree described after its "Subscribe" (kept for
+    // kSubscribeInterval, records or not).
+    std::unordered_map<uint32, int64> lastDescriptions;
 
     void handleSubscribe(const MessageAttributes& message);
+    // The description and the reply of an accepted "Subscribe".
+    void completeSubscription(ClientRecord& client);
     void handleUnsubscribe(const MessageAttributes& message);
     // Runs an allowed method on target and answers "MethodResponse" when the call has a
     // "callid"; a refused method is answered as a failed one.
