@@ -202,6 +202,19 @@ void JsonAttributeReader::pop() {
     stack.removeAt(stack.count() - 1);
 }
 
+bool JsonAttributeReader::admit() {
+    if (entryLimit <= 0 || ++entries <= entryLimit)
+        return true;
+    if (!failed) {
+        error.code = ArchiveError::kTooLarge;
+        error.message = String::fromASCII("The document holds more values than the reader takes");
+        error.line = 0;
+        error.offset = -1;
+    }
+    failed = true;
+    return false;
+}
+
 bool JsonAttributeReader::refuse(ArchiveError::Code code, const char* message) {
     // The first refusal is the reason; the parts inside a refused one follow from it.
     if (!failed) {
@@ -229,6 +242,8 @@ bool JsonAttributeReader::beginObject(const String& name) {
         return root ? push(root, true) || refuse() : refuse(ArchiveError::kMalformed, "No list to read into");
     if (stack.count() >= maxDepth())
         return refuse(ArchiveError::kTooDeep, kTooDeepMessage);
+    if (!admit())
+        return refuse(ArchiveError::kTooLarge);
     auto* list = new Attributes;
     if (!list)
         return refuse();
@@ -247,6 +262,8 @@ bool JsonAttributeReader::beginArray(const String& name) {
         return refuse();
     if (stack.count() >= maxDepth())
         return refuse(ArchiveError::kTooDeep, kTooDeepMessage);
+    if (!admit())
+        return refuse(ArchiveError::kTooLarge);
     auto* queue = new AttributeQueue;
     if (!queue)
         return refuse();
@@ -268,13 +285,13 @@ bool JsonAttributeReader::endArray(const String& name) {
 }
 
 bool JsonAttributeReader::setValue(const char* name, const Variant& value) {
-    if (skipped == 0 && !stack.isEmpty())
+    if (skipped == 0 && !stack.isEmpty() && admit())
         store(makeAttributeName(name), value, 0);
     return true;
 }
 
 bool JsonAttributeReader::setValue(const String& name, const Variant& value) {
-    if (skipped == 0 && !stack.isEmpty())
+    if (skipped == 0 && !stack.isEmpty() && admit())
         store(makeAttributeName(name), value, 0);
     return true;
 }

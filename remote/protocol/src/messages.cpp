@@ -139,7 +139,8 @@ bool writeMessage(IStream& out, const MessageAttributes& msg, bool binary) {
 // nesting beyond the cap, or memory running out) from a parse error.
 class MessageReader : public Archive {
 public:
-    MessageReader(IStream* stream, bool binary) : Archive(stream), binary(binary) {
+    MessageReader(IStream* stream, bool binary, int32 maxEntries)
+        : Archive(stream), binary(binary), maxEntries(maxEntries) {
         flags = kTypeIds;
         maxDepth = kMaxMessageDepth;
     }
@@ -155,6 +156,7 @@ protected:
         auto reader = adopt(new JsonAttributeReader(&list, false, this));
         if (!reader)
             return refused = true, false;
+        reader->setEntryLimit(maxEntries);
         IJsonHandler* handler = reader->asJsonHandler();
         bool parsed =
             (binary ? UBJsonParse(getStream(), handler) : JsonParse(getStream(), handler)) == kResultOk;
@@ -164,6 +166,7 @@ protected:
 
 private:
     bool binary;
+    int32 maxEntries;
     bool refused = false;
 };
 
@@ -234,14 +237,15 @@ String& MessageAttributes::getUrl(String& out) const {
     return out;
 }
 
-bool MessageAttributes::decodePacket(const MessagePacket& packet, const AllowedClasses& allowed, uint32 maxSize) {
+bool MessageAttributes::decodePacket(const MessagePacket& packet, const AllowedClasses& allowed,
+                                     const MessageLimits& limits) {
     sender = int64(packet.header.sender);
     receiver = int64(packet.header.receiver);
     removeAll();
 
     const uint32 code = packet.header.code;
     const void* data = packetData(packet);
-    maxSize = std::min(maxSize, kMaxMessageSize);
+    const uint32 maxSize = std::min(limits.maxSize, kMaxMessageSize);
     if (!isMessageCode(code) || packet.length > maxSize || (packet.length > 0 && !data))
         return false;
     const bool binary = isBinaryMessageCode(code);
@@ -256,7 +260,7 @@ bool MessageAttributes::decodePacket(const MessagePacket& packet, const AllowedC
         inflated.seek(0, IStream::kSeekSet);
         text = &inflated;
     }
-    MessageReader reader(text, binary);
+    MessageReader reader(text, binary, limits.maxEntries);
     bool result = reader.load(CString(), *this, allowed);
     if (reader.wasRefused()) {
         removeAll();

@@ -232,7 +232,7 @@ void ComponentServer::onMessagePacket(const MessagePacket& packet) {
     // only up to the size of one, so that its bytes cost little whatever they hold.
     MessageAttributes message;
     message.decodePacket(packet, MessageAttributes::noClasses(),
-                         isSubscribed(packet.header.sender) ? kMaxMessageSize : kMaxSubscribeMessageSize);
+                         isSubscribed(packet.header.sender) ? kClientLimits : kSubscribeLimits);
     handleMessage(message);
 }
 

@@ -620,7 +620,8 @@ TEST_F(ServerTest, OnlySubscribedClientsReachTheTree) {
 
 // A peer that has not subscribed is read only up to the size of a "Subscribe": a longer
 // message of it, in any code and however small compressed, is dropped undecoded; one of that
-// size subscribes it. A subscribed client's messages are read up to the full cap.
+// size subscribes it. A subscribed client's messages are read within the client limits:
+// beyond their size or their number of values, they are dropped.
 TEST_F(ServerTest, APeerThatHasNotSubscribedIsReadOnlyUpToTheSizeOfASubscribe) {
     auto subscribeOf = [](const char* name, uint32 padding) {
         auto message = adopt(new MessageAttributes(MessageName::kSubscribe));
@@ -631,12 +632,13 @@ TEST_F(ServerTest, APeerThatHasNotSubscribedIsReadOnlyUpToTheSizeOfASubscribe) {
     ProtocolPeer stranger;
     for (uint32 code : {PacketCode::kMJ, PacketCode::kBU, PacketCode::kMZ, PacketCode::kBZ}) {
         SCOPED_TRACE(code);
-        stranger.sendMessage(*subscribeOf("Big", kMaxSubscribeMessageSize), code, server());
+        stranger.sendMessage(*subscribeOf("Big", ComponentServer::kSubscribeLimits.maxSize), code, server());
         net.deliverAll();
         EXPECT_EQ(root->countClients(), 0);
         EXPECT_TRUE(stranger.received.empty());
     }
-    stranger.sendMessage(*subscribeOf("Small", kMaxSubscribeMessageSize - 100), PacketCode::kMZ, server());
+    stranger.sendMessage(*subscribeOf("Small", ComponentServer::kSubscribeLimits.maxSize - 100), PacketCode::kMZ,
+                         server());
     net.deliverAll();
     ASSERT_EQ(root->countClients(), 1);
     EXPECT_EQ(root->getClientAt(0)->clientName, "Small");
@@ -644,14 +646,26 @@ TEST_F(ServerTest, APeerThatHasNotSubscribedIsReadOnlyUpToTheSizeOfASubscribe) {
     ProtocolPeer peer;
     subscribe(peer);
     sendCommand(peer, "mixer/ch1");
-    MessageAttributes command(MessageName::kInvokeCommand);
-    command.setCString(MessageKey::kUrl, "mixer/ch1", Encoding::kASCII);
-    command.setCString(MessageKey::kCommandCategory, "Transport", Encoding::kASCII);
-    command.setCString(MessageKey::kCommandName, "Stop", Encoding::kASCII);
-    command.setAttribute("padding", Variant(String::fromASCII(std::string(1 << 20, 'x').c_str())).share());
-    peer.sendMessage(command, PacketCode::kMZ, server());
+    const MessageLimits limits = ComponentServer::kClientLimits;
+    auto commandOf = [](const char* name, uint32 padding, int32 values) {
+        auto command = adopt(new MessageAttributes(MessageName::kInvokeCommand));
+        command->setCString(MessageKey::kUrl, "mixer/ch1", Encoding::kASCII);
+        command->setCString(MessageKey::kCommandCategory, "Transport", Encoding::kASCII);
+        command->setCString(MessageKey::kCommandName, name, Encoding::kASCII);
+        command->setAttribute("padding", Variant(String::fromASCII(std::string(padding, 'x').c_str())).share());
+        auto queue = adopt(new AttributeQueue);
+        for (int32 i = 0; i < values; i++)
+            queue->addValue(Variant(int64(0)), 0);
+        command->setAttribute("values", Variant(static_cast<IUnknown*>(queue->asObject())), IAttributeList::kShare);
+        return command;
+    };
+    // id, url, category, name, padding, the queue: six entries besides the values.
+    peer.sendMessage(*commandOf("Stop", limits.maxSize - 1000, 0), PacketCode::kMZ, server());
+    peer.sendMessage(*commandOf("Record", limits.maxSize, 0), PacketCode::kMZ, server());
+    peer.sendMessage(*commandOf("Loop", 10, limits.maxEntries - 6), PacketCode::kBZ, server());
+    peer.sendMessage(*commandOf("Rewind", 10, limits.maxEntries - 5), PacketCode::kBZ, server());
     net.deliverAll();
-    EXPECT_EQ(ch1->commands, (std::vector<std::string>{"Transport/Start", "Transport/Stop"}));
+    EXPECT_EQ(ch1->commands, (std::vector<std::string>{"Transport/Start", "Transport/Stop", "Transport/Loop"}));
 }
 
 TEST_F(ServerTest, MethodsRunOnlyFromTheAllowList) {

@@ -60,6 +60,7 @@ struct ArchiveError {
         kRefusedClass,   // a stored class that is unknown, not allowed or cannot be made
         kRefusedObject,  // a stored object, or the object being loaded, refused its state
         kTooDeep,        // nested deeper than the archive's limit
+        kTooLarge,       // more values than the reader takes
         kCannotWrite     // a save: the format cannot hold a value whole (the message names it)
     };
 

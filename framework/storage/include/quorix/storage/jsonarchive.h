@@ -92,6 +92,10 @@ public:
     // IJsonErrorHandler: the first error the parser reports is kept.
     void reportError(int64 offset, const char* message) override;
 
+    // At most limit values, lists and queues are stored (the root list not counted); the
+    // first beyond it is refused (kTooLarge) with all that follows. 0: no limit.
+    void setEntryLimit(int64 limit) { entryLimit = limit; }
+
     IJsonHandler* asJsonHandler() { return this; }
     // Whether something was refused (the list lacks it).
     bool hasFailed() const { return failed; }
@@ -115,6 +119,8 @@ private:
     Attributes* root;
     Archive* archive;
     int32 skipped = 0;  // open containers of a refused part
+    int64 entryLimit = 0;
+    int64 entries = 0;  // values, lists and queues stored or refused so far
     bool failed = false;
     ArchiveError error;
 
@@ -122,6 +128,9 @@ private:
     bool push(Object* container, bool isList);
     bool refuse(ArchiveError::Code code = ArchiveError::kMalformed, const char* message = "Out of memory");
     void store(const CString& name, const Variant& value, int32 flags);
+    // Counts one more value, list or queue; false once they are more than the limit (the
+    // reason is kept, and the reader has failed).
+    bool admit();
     // Stores into a list as setAttribute does: a name it holds replaces that entry's value in
     // its place, a new name is appended.
     void storeInList(Entry& top, const CString& name, const Variant& value, int32 flags);

@@ -8,8 +8,8 @@
 // - a packet is handled only when its receiver is this server's id; a record must have the
 //   size of its code and finite numbers (checkPacket) before any field is read;
 // - every message but "Subscribe" is dropped unless its sender is a subscribed client, and
-//   the message of a peer that is none is decoded only up to kMaxSubscribeMessageSize bytes
-//   of text (a longer one is dropped);
+//   the message of a peer that is none is decoded only within kSubscribeLimits (a larger one
+//   is dropped); a subscribed client's within kClientLimits;
 // - "InvokeMethod" runs a script method only when isMethodAllowed says so.
 //
 // Times are the device network services' clock (NetworkServices::now) in milliseconds.
@@ -57,6 +57,13 @@ public:
     // (also across an "Unsubscribe"); one that comes sooner is answered when it has passed,
     // once for all that came meanwhile. An id's first one is answered at once.
     static constexpr int64 kSubscribeInterval = 5000;
+    // What the server reads of a message from a peer that has not subscribed: all it may send
+    // is "Subscribe", a few short texts.
+    static constexpr MessageLimits kSubscribeLimits{16u << 10, 256};
+    // What it reads of a subscribed client's message: commands, calls, menu requests and the
+    // values of the client's tree ("Synchronize"), never a whole description. Bounds the
+    // memory one message takes to a few MiB.
+    static constexpr MessageLimits kClientLimits{1u << 20, 32768};
 
     ComponentServer();
     ComponentServer(const ComponentServer&) = delete;
