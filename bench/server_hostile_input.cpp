@@ -12,6 +12,13 @@
 // The argument is the text's length in KiB (the host reads up to 16 MiB). Counters: peak_mib,
 // the growth of the child's peak resident memory while it handles the message (its peak is
 // reset just before); ms, the time the host took (wall clock, one run each).
+//
+// SubscribeStorm: 4 subscribed clients send "Subscribe" again every 500 ms for 10 s of the
+// in-memory network's clock, to a host with the session tree (64 channels of 40 parameters)
+// that ticks every 50 ms; a new client subscribes in the middle. Counters: core_pct, the
+// host's CPU time over the 10 s; descriptions, the descriptions of the tree it sent;
+// description_ms, the CPU time of one; newcomer_ms, the host's CPU time from the new client's
+// "Subscribe" to its reply.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -25,8 +32,11 @@
 
 #include "deflated.h"
 #include "memory_network.h"
+#include "protocol_peer.h"
 #include "remote_tree.h"
+#include "session_tree.h"
 #include "quorix/server/serverroot.h"
+#include "tick_timing.h"
 
 using namespace Quorix;
 
@@ -165,6 +175,64 @@ void BM_Hostile(benchmark::State& state, int kind) {
     state.counters["packet_kib"] = double(compressed.size()) / 1024.0;
 }
 
+int countDescriptions(const Test::ProtocolPeer& peer) {
+    int count = 0;
+    for (const Test::ProtocolPeer::Received& received : peer.received)
+        count += isMessageCode(received.header().code) && received.messageName() == "Synchronize";
+    return count;
+}
+
+void BM_SubscribeStorm(benchmark::State& state) {
+    constexpr int64 kRun = 10000, kTick = 50, kStorm = 500, kNewcomer = kRun / 2 + kTick;
+    double cpu = 0, newcomerCpu = 0;
+    int descriptions = 0;
+    for (auto _ : state) {
+        Test::MemoryNetwork net;
+        auto root = adopt(new ServerRootComponent);
+        Test::buildSessionTree<ServerComponent>(*root);
+        root->initialize(nullptr);
+        root->publish(nullptr, 0);
+        Test::ProtocolPeer stormers[4], newcomer;
+        cpu = 0;
+        newcomerCpu = 0;
+        descriptions = 0;
+        auto subscribe = [&](Test::ProtocolPeer& peer) {
+            MessageAttributes message(MessageName::kSubscribe);
+            message.setCString(MessageKey::kClientName, "Storm", Encoding::kASCII);
+            peer.sendMessage(message, PacketCode::kMJ, root->getServerId());
+        };
+        for (int64 t = 0; t <= kRun; t += kTick) {
+            net.now = t;
+            if (t % kStorm == 0)
+                for (Test::ProtocolPeer& peer : stormers)
+                    subscribe(peer);
+            if (t == kNewcomer)
+                subscribe(newcomer);
+            const double start = Bench::cpuMicroseconds();
+            net.deliverAll();
+            const double delivered = Bench::cpuMicroseconds();
+            root->onIdle(t);
+            cpu += Bench::cpuMicroseconds() - start;
+            if (t == kNewcomer)
+                newcomerCpu = delivered - start;
+            for (Test::ProtocolPeer& peer : stormers) {
+                descriptions += countDescriptions(peer);
+                peer.received.clear();
+            }
+            net.sent.clear();
+        }
+        descriptions += countDescriptions(newcomer);
+        if (newcomer.messageNames() != std::vector<std::string>{"Synchronize", "SubscriptionReply"})
+            state.SkipWithError("the new client was not answered at once");
+        root->unpublish();
+        root->terminate();
+    }
+    state.counters["core_pct"] = cpu / (double(kRun) * 1000.0) * 100.0;
+    state.counters["descriptions"] = descriptions;
+    state.counters["description_ms"] = descriptions ? cpu / 1000.0 / descriptions : 0;
+    state.counters["newcomer_ms"] = newcomerCpu / 1000.0;
+}
+
 void sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgName("kib")->Arg(1024)->Arg(16384)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
@@ -177,3 +245,4 @@ BENCHMARK_CAPTURE(BM_Hostile, Lists, 2)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Hostile, Members, 3)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Hostile, Synchronize, 4)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Hostile, Method, 5)->Apply(sizes);
+BENCHMARK(BM_SubscribeStorm)->Iterations(1)->Unit(benchmark::kMillisecond);
