@@ -7,6 +7,9 @@
 //              parse, 'BU' to_ubjson and from_ubjson; 'MZ' and 'BZ' add zlib's compress2 at
 //              level 5 and uncompress into a buffer of the known size (which our decoder does
 //              not know: it grows its output).
+//   WideObject a message of one object with "keys" members of distinct names ('MJ', about 15
+//              bytes a member), decoded as a host decodes a subscribed client's message: the
+//              time grows with the members, not with their square.
 // Both sides turn a tree into bytes and the bytes into a new tree. Differences that remain:
 // our UBJSON writes doubles as 32-bit values (the protocol's precision), nlohmann's as 64-bit;
 // nlohmann sorts object members by name, our lists keep their order. "bytes" is the size of
@@ -55,6 +58,23 @@ void BM_Message_RoundTrip(benchmark::State& state) {
         bytes = encoded.packet.length;
     }
     state.counters["bytes"] = bytes;
+}
+
+void BM_Message_DecodeWideObject(benchmark::State& state) {
+    const int64 keys = state.range(0);
+    std::string text = "{\"id\":\"InvokeCommand\"";
+    for (int64 i = 0; i < keys; i++)
+        text += ",\"k" + std::to_string(i * 7919) + "\":" + std::to_string(i);
+    text += "}";
+    MessagePacket packet{};
+    packet.header = PacketHeader{PacketCode::kMJ, uint32(sizeof(MessagePacket)), 1, 2};
+    packet.data = uint64(uintptr_t(text.data()));
+    packet.length = uint32(text.size());
+    for (auto _ : state) {
+        MessageAttributes decoded(packet);
+        benchmark::DoNotOptimize(decoded.countAttributes());
+    }
+    state.counters["bytes"] = double(text.size());
 }
 
 std::vector<uint8_t> compressed(const uint8_t* data, size_t size) {
@@ -118,3 +138,4 @@ void codeNames(benchmark::internal::Benchmark* benchmark) {
 // code 0 'MJ', 1 'BU', 2 'MZ', 3 'BZ'.
 BENCHMARK(BM_Message_RoundTrip)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Nlohmann_RoundTrip)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Message_DecodeWideObject)->ArgName("keys")->Arg(10000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,8 @@
 #include "quorix/object/attributequeue.h"
 #include "quorix/quorixtext.h"
 
+#include <new>
+
 namespace Quorix {
 
 const CString& getTypeIdName() {
@@ -149,9 +151,68 @@ bool JsonAttributeReader::push(Object* container, bool isList) {
 void JsonAttributeReader::store(const CString& name, const Variant& value, int32 flags) {
     Entry& top = stack.at(stack.count() - 1);
     if (top.isList)
-        static_cast<Attributes*>(top.container)->setAttribute(name, value, flags);
+        storeInList(top, name, value, flags);
     else
         static_cast<AttributeQueue*>(top.container)->addValue(value, flags);
+}
+
+void JsonAttributeReader::storeInList(Entry& top, const CString& name, const Variant& value, int32 flags) {
+    auto* list = static_cast<Attributes*>(top.container);
+    if (!top.index && list->countAttributes() >= kIndexFrom) {
+        // Without memory for the index the list is searched entry by entry.
+        auto index = std::unique_ptr<NameIndex>(new (std::nothrow) NameIndex);
+        if (index) {
+            try {
+                for (int32 i = 0, count = list->countAttributes(); i < count; i++) {
+                    Attribute* entry = list->getAttributeAt(i);
+                    index->emplace(std::string_view(entry->getName().text()), entry);
+                }
+                indexes.push_back(std::move(index));
+                top.index = indexes.back().get();
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    if (!top.index) {
+        list->setAttribute(name, value, flags);
+        return;
+    }
+    const std::string_view key(name.text());
+    auto found = top.index->find(key);
+    if (found != top.index->end()) {
+        found->second->setValue(value, flags);
+        return;
+    }
+    if (!list->appendAttribute(name, value, flags))
+        return;
+    Attribute* entry = list->getAttributeAt(list->countAttributes() - 1);
+    try {
+        top.index->emplace(std::string_view(entry->getName().text()), entry);
+    } catch (const std::bad_alloc&) {
+        // The list is searched entry by entry from here on.
+        top.index = nullptr;
+        indexes.pop_back();
+    }
+}
+
+void JsonAttributeReader::pop() {
+    const Entry& top = stack.at(stack.count() - 1);
+    if (top.index)
+        indexes.pop_back();
+    stack.removeAt(stack.count() - 1);
+}
+
+bool JsonAttributeReader::admit() {
+    if (entryLimit <= 0 || ++entries <= entryLimit)
+        return true;
+    if (!failed) {
+        error.code = Error::kTooLarge;
+        error.message = String::fromASCII("The document holds more values than the reader takes");
+        error.line = 0;
+        error.offset = -1;
+    }
+    failed = true;
+    return false;
 }
 
 bool JsonAttributeReader::refuse(Error::Code code, const char* message) {
@@ -181,6 +242,8 @@ bool JsonAttributeReader::beginObject(const String& name) {
         return root ? push(root, true) || refuse() : refuse(Error::kMalformed, "No list to read into");
     if (stack.count() >= maxDepth())
         return refuse(Error::kTooDeep, kTooDeepMessage);
+    if (!admit())
+        return refuse(Error::kTooLarge);
     auto* list = new Attributes;
     if (!list)
         return refuse();
@@ -199,6 +262,8 @@ bool JsonAttributeReader::beginArray(const String& name) {
         return refuse();
     if (stack.count() >= maxDepth())
         return refuse(Error::kTooDeep, kTooDeepMessage);
+    if (!admit())
+        return refuse(Error::kTooLarge);
     auto* queue = new AttributeQueue;
     if (!queue)
         return refuse();
@@ -211,7 +276,7 @@ bool JsonAttributeReader::endObject(const String&) {
     if (skipped > 0)
         skipped--;
     else if (!stack.isEmpty())
-        stack.removeAt(stack.count() - 1);
+        pop();
     return true;
 }
 
@@ -220,13 +285,13 @@ bool JsonAttributeReader::endArray(const String& name) {
 }
 
 bool JsonAttributeReader::setValue(const char* name, const Variant& value) {
-    if (skipped == 0 && !stack.isEmpty())
+    if (skipped == 0 && !stack.isEmpty() && admit())
         store(makeAttributeName(name), value, 0);
     return true;
 }
 
 bool JsonAttributeReader::setValue(const String& name, const Variant& value) {
-    if (skipped == 0 && !stack.isEmpty())
+    if (skipped == 0 && !stack.isEmpty() && admit())
         store(makeAttributeName(name), value, 0);
     return true;
 }

@@ -89,14 +89,49 @@ private:
     bool writeQueue(const CString& name, const AttributeQueue& queue, int32 depth);
     bool writeNestedQueue(const String& id, const AttributeQueue& queue, int32 depth);
     bool writeText(IUnknown* content);
-    static void valueText(String& text, const Variant& value);
+    // The text of a plain value stored under name; false, with the reason given to the
+    // archive, for a string that a document cannot hold whole. marked: a string that would
+    // read back as something else gets the mark.
+    bool valueText(String& text, const Variant& value, const String& name, bool marked);
 };
 
-// The text of a plain value; a string that would read back as something else gets the mark.
-void XmlListWriter::valueText(String& text, const Variant& value) {
+// The first unit of text that XML 1.0 has no character for, neither as itself nor as a
+// reference (controls other than tab, line feed and carriage return, U+FFFE, U+FFFF and
+// surrogates without their pair): the document would lose it. -1 when there is none.
+int32 findUnwritableUnit(const String& text) {
+    const uchar* units = text.text();
+    for (int32 i = 0, length = text.length(); i < length; i++) {
+        const uchar unit = units[i];
+        if (unit < 0x20) {
+            if (unit != 0x09 && unit != 0x0A && unit != 0x0D)
+                return i;
+        } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 >= length || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
+                return i;
+            i++;
+        } else if ((unit >= 0xDC00 && unit <= 0xDFFF) || unit == 0xFFFE || unit == 0xFFFF) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool XmlListWriter::valueText(String& text, const Variant& value, const String& name, bool marked) {
     value.toString(text);
     if (!value.isString())
-        return;
+        return true;
+    const int32 unwritable = findUnwritableUnit(text);
+    if (unwritable >= 0) {
+        String message = String::fromASCII("The text");
+        if (!name.isEmpty())
+            message.appendASCII(" of \"").append(name).appendASCII("\"");
+        message.appendASCII(" holds the character U+");
+        message.appendHexValue(text.text()[unwritable], 4).appendASCII(", which an XML document cannot hold");
+        archive.fail(Error::kCannotWrite, message);
+        return false;
+    }
+    if (!marked)
+        return true;
     const uchar* units = text.text();
     bool mark = units && units[0] == kStringMark;  // the reader would take it for the mark
     if (!mark) {
@@ -109,11 +144,12 @@ void XmlListWriter::valueText(String& text, const Variant& value) {
         }
     }
     if (mark) {
-        String marked;
-        marked.append(&kStringMark, 1);
-        marked.append(text);
-        text = marked;
+        String withMark;
+        withMark.append(&kStringMark, 1);
+        withMark.append(text);
+        text = withMark;
     }
+    return true;
 }
 
 bool XmlListWriter::writeList(const String& elementName, const String& id, const Attributes& list,
@@ -141,7 +177,8 @@ bool XmlListWriter::writeList(const String& elementName, const String& id, const
         if (declare && name == namespaceName())
             continue;
         String text;
-        valueText(text, value);
+        if (!valueText(text, value, name, true))
+            return false;
         attributes.append(name, text);
     }
     if (objects == 0)
@@ -199,7 +236,8 @@ bool XmlListWriter::writeQueue(const CString& name, const AttributeQueue& queue,
             continue;
         }
         String text;
-        value.toString(text);
+        if (!valueText(text, value, stringOfName(name), false))
+            return false;
         attributes.removeAll();
         attributes.append(valueName(), text);
         if (writer.writeElement(dataName(), &attributes, String()) != kResultOk)
@@ -226,7 +264,7 @@ bool XmlListWriter::writeNestedQueue(const String& id, const AttributeQueue& que
     if (!id.isEmpty())
         attributes.append(idName(), id);
     String count;
-    valueText(count, Variant(int64(queue.count())));
+    Variant(int64(queue.count())).toString(count);
     attributes.append(countName, count);
     if (queue.isEmpty())
         return writer.writeElement(queueName, &attributes, String()) == kResultOk;
@@ -246,7 +284,8 @@ bool XmlListWriter::writeNestedQueue(const String& id, const AttributeQueue& que
             // A plain value, or an empty object value (read back as an empty value).
             if (!value.isObject()) {
                 String text;
-                valueText(text, value);
+                if (!valueText(text, value, id, true))
+                    return false;
                 attributes.append(entryValueName, text);
             }
             if (writer.writeElement(entryName, &attributes, String()) != kResultOk)
@@ -498,6 +537,7 @@ const String& XmlArchive::getNamespaceUri() {
 }
 
 bool XmlArchive::save(const CString& rootName, const Attributes& attributes) {
+    clearError();
     auto writer = adopt(CreateXmlWriter());
     auto dictionary = adopt(CreateStringDictionary());
     if (!writer || !dictionary || writer->beginDocument(getStream(), Encoding::kUTF8) != kResultOk)

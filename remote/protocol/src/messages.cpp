@@ -6,6 +6,7 @@
 #include "quorix/system/threads.h"
 #include "quorix/transform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -29,8 +30,9 @@ public:
         return run(encoder.get(), encoderStream.get(), data, size, out);
     }
     // False for corrupt or truncated bytes, bytes behind the end of the zlib stream, and an
-    // output beyond the cap.
-    bool inflate(const void* data, int32 size, IStream& out) {
+    // output beyond limit bytes.
+    bool inflate(const void* data, int32 size, IStream& out, uint32 limit) {
+        decoderSettings->setOutputLimit(limit);
         return run(decoder.get(), decoderStream.get(), data, size, out);
     }
 
@@ -58,6 +60,7 @@ private:
     bool textTaken = false;
     AutoPtr<IDataTransformer> encoder;
     AutoPtr<IDataTransformer> decoder;
+    AutoPtr<IZlibSettings> decoderSettings;
     AutoPtr<ITransformStream> encoderStream;  // the streams go before the transformers
     AutoPtr<ITransformStream> decoderStream;
 
@@ -96,9 +99,8 @@ MessageCodec::MessageCodec() {
     decoder = adopt(CreateDataTransformer(ClassID::ZlibCompression, 0));
     if (auto level = queryInterfacePtr<ICompressionLevel>(encoder.get()))
         level->setCompressionLevel(0.5f);  // zlib level 5
-    if (auto settings = queryInterfacePtr<IZlibSettings>(decoder.get()))
-        settings->setOutputLimit(kMaxMessageSize);
-    else
+    decoderSettings = queryInterfacePtr<IZlibSettings>(decoder.get());
+    if (!decoderSettings)
         decoder.reset();  // no inflating without the cap
     encoderStream = makeStream(encoder.get());
     decoderStream = makeStream(decoder.get());
@@ -137,7 +139,8 @@ bool writeMessage(IStream& out, const MessageAttributes& msg, bool binary) {
 // nesting beyond the cap, or memory running out) from a parse error.
 class MessageReader : public Archive {
 public:
-    MessageReader(IStream* stream, bool binary) : Archive(stream), binary(binary) {
+    MessageReader(IStream* stream, bool binary, int32 maxEntries)
+        : Archive(stream), binary(binary), maxEntries(maxEntries) {
         flags = kTypeIds;
         maxDepth = kMaxMessageDepth;
     }
@@ -153,6 +156,7 @@ protected:
         auto reader = adopt(new JsonAttributeReader(&list, false, this));
         if (!reader)
             return refused = true, false;
+        reader->setEntryLimit(maxEntries);
         IJsonHandler* handler = reader->asJsonHandler();
         bool parsed =
             (binary ? UBJsonParse(getStream(), handler) : JsonParse(getStream(), handler)) == kResultOk;
@@ -162,6 +166,7 @@ protected:
 
 private:
     bool binary;
+    int32 maxEntries;
     bool refused = false;
 };
 
@@ -232,14 +237,16 @@ String& MessageAttributes::getUrl(String& out) const {
     return out;
 }
 
-bool MessageAttributes::decodePacket(const MessagePacket& packet, const AllowedClasses& allowed) {
+bool MessageAttributes::decodePacket(const MessagePacket& packet, const AllowedClasses& allowed,
+                                     const MessageLimits& limits) {
     sender = int64(packet.header.sender);
     receiver = int64(packet.header.receiver);
     removeAll();
 
     const uint32 code = packet.header.code;
     const void* data = packetData(packet);
-    if (!isMessageCode(code) || packet.length > kMaxMessageSize || (packet.length > 0 && !data))
+    const uint32 maxSize = std::min(limits.maxSize, kMaxMessageSize);
+    if (!isMessageCode(code) || packet.length > maxSize || (packet.length > 0 && !data))
         return false;
     const bool binary = isBinaryMessageCode(code);
     MemoryStream inflated;
@@ -248,12 +255,12 @@ bool MessageAttributes::decodePacket(const MessagePacket& packet, const AllowedC
     if (isCompressedMessageCode(code)) {
         MessageCodec* codec = MessageCodec::forThread();
         if (!codec || !inflated.allocate(MemoryStream::kBlockSize) ||
-            !codec->inflate(data, int32(packet.length), inflated))
+            !codec->inflate(data, int32(packet.length), inflated, maxSize))
             return false;
         inflated.seek(0, IStream::kSeekSet);
         text = &inflated;
     }
-    MessageReader reader(text, binary);
+    MessageReader reader(text, binary, limits.maxEntries);
     bool result = reader.load(CString(), *this, allowed);
     if (reader.wasRefused()) {
         removeAll();

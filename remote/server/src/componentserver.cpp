@@ -258,22 +258,27 @@ int32 ComponentServer::onPacket(Nembra::PacketSource* source, const PacketHeader
 }
 
 void ComponentServer::onMessagePacket(const MessagePacket& packet) {
-    MessageAttributes message(packet);
+    // All that a peer that has not subscribed may send is "Subscribe": its message is decoded
+    // only up to the size of one, so that its bytes cost little whatever they hold.
+    MessageAttributes message;
+    message.decodePacket(packet, MessageAttributes::noClasses(),
+                         isSubscribed(packet.header.sender) ? kClientLimits : kSubscribeLimits);
     handleMessage(message);
 }
 
 void ComponentServer::handleMessage(const MessageAttributes& message) {
+    const bool subscribe = isMessageID(message, MessageName::kSubscribe);
+    if (!subscribe && !isSubscribed(receivedUint32(message.getSender())))
+        return;
     String url;
     message.getUrl(url);
     IUnknown* target = findComponent(url);
     if (!target)
         return;
-    if (isMessageID(message, MessageName::kSubscribe)) {
+    if (subscribe) {
         handleSubscribe(message);
         return;
     }
-    if (!isSubscribed(receivedUint32(message.getSender())))
-        return;
     if (isMessageID(message, MessageName::kInvokeMethod)) {
         handleInvokeMethod(target, message);
     } else if (isMessageID(message, MessageName::kUnsubscribe)) {
@@ -299,24 +304,61 @@ void ComponentServer::handleSubscribe(const MessageAttributes& message) {
     Variant encoding;
     client->encoding = readAttribute(message, MessageKey::kClientEncoding, encoding) ? receivedUint32(encoding) : 0;
 
-    const bool accepted = acceptClient(*client);
-    if (accepted)
-        synchronizeClient(*client);
-    MessageAttributes reply(MessageName::kSubscriptionReply);
-    if (!accepted)
+    if (!acceptClient(*client)) {
+        MessageAttributes reply(MessageName::kSubscriptionReply);
         reply.setBool(MessageKey::kForbidden, true);
-    sendMessage(reply, PacketCode::kMJ, id);
-
-    if (!(client = findClient(id)))
-        return;
-    if (!accepted) {
-        removeClient(client);
+        sendMessage(reply, PacketCode::kMJ, id);
+        if ((client = findClient(id)) != nullptr)
+            removeClient(client);
         if (clients.empty())
             lastSweep = 0;
         return;
     }
+    const int64 t = now();
+    auto last = lastDescriptions.find(id);
+    if (last != lastDescriptions.end() && t - last->second < kSubscribeInterval) {
+        client->subscribeWaiting = true;
+        client->lastSeen = t;
+        return;
+    }
+    completeSubscription(*client);
+}
+
+void ComponentServer::completeSubscription(ClientRecord& record) {
+    const uint32 id = record.clientId;
+    record.subscribeWaiting = false;
+    const int64 t = now();
+    // Ids described longer ago than the interval are forgotten.
+    std::erase_if(lastDescriptions, [&](const auto& entry) { return t - entry.second >= kSubscribeInterval; });
+    lastDescriptions[id] = t;
+    synchronizeClient(record);
+    MessageAttributes reply(MessageName::kSubscriptionReply);
+    sendMessage(reply, PacketCode::kMJ, id);
+    ClientRecord* client = findClient(id);
+    if (!client)
+        return;
     client->lastSeen = now();
     onClientsChanged();
+}
+
+bool ComponentServer::serveWaitingSubscriptions() {
+    const int64 t = now();
+    ClientRecord* longest = nullptr;
+    int64 longestSince = 0;
+    for (const auto& client : clients) {
+        if (!client->subscribeWaiting)
+            continue;
+        auto last = lastDescriptions.find(client->clientId);
+        const int64 since = last == lastDescriptions.end() ? kSubscribeInterval : t - last->second;
+        if (since >= kSubscribeInterval && (!longest || since > longestSince)) {
+            longest = client.get();
+            longestSince = since;
+        }
+    }
+    if (!longest)
+        return false;
+    completeSubscription(*longest);
+    return true;
 }
 
 void ComponentServer::handleUnsubscribe(const MessageAttributes& message) {

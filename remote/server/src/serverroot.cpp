@@ -67,6 +67,7 @@ uint32 ServerRootComponent::RootIdleTimer::release() {
 
 void ServerRootComponent::onIdle(int64 now) {
     checkClientTimeouts();
+    serveWaitingSubscriptions();
     ServerComponent::onIdle(now);
 }
 

@@ -225,6 +225,75 @@ TEST_F(JsonArchiveTest, LargeTreeComesBackInItsOrder) {
     EXPECT_EQ(loaded->getAttributeAt(39)->getValue().asLargeInt(), 39);
 }
 
+// The entries of a list as "name=value,...", nested lists in braces, queues in brackets.
+std::string describeList(const Attributes& list);
+
+std::string describeValue(const Variant& value) {
+    if (Attributes* nested = Archive::asAttributes(value))
+        return "{" + describeList(*nested) + "}";
+    if (AttributeQueue* queue = Archive::asQueue(value)) {
+        std::string text = "[";
+        for (Object* element : *queue)
+            text += (text.size() > 1 ? "," : "") + describeValue(static_cast<Attribute*>(element)->getValue());
+        return text + "]";
+    }
+    String text;
+    value.toString(text);
+    return std::string(MutableCString(text, Encoding::kUTF8).text());
+}
+
+std::string describeList(const Attributes& list) {
+    std::string text;
+    for (int32 i = 0, count = const_cast<Attributes&>(list).countAttributes(); i < count; i++) {
+        Attribute* entry = list.getAttributeAt(i);
+        text += (i ? "," : "") + std::string(entry->getName().text()) + "=" + describeValue(entry->getValue());
+    }
+    return text;
+}
+
+// A member whose name came before replaces the value of the first entry of that name in its
+// place (a value by a list or a queue and back), in short lists and in lists of any length,
+// the root and nested ones alike.
+TEST_F(JsonArchiveTest, ARepeatedMemberReplacesTheFirstInItsPlace) {
+    struct Case {
+        std::string json;
+        std::string expected;
+    };
+    std::vector<Case> cases = {
+        {R"({"a":1,"b":2,"a":3})", "a=3,b=2"},
+        {R"({"a":{"x":1},"b":2,"a":[5,6]})", "a=[5,6],b=2"},
+        {R"({"a":[1],"a":7,"b":{"y":1,"y":2}})", "a=7,b={y=2}"},
+        {R"({"":1,"b":2,"":3})", "=3,b=2"},
+    };
+    // Lists around the length from which the reader finds names by an index, with repeats of
+    // the first, a middle and the last name, a new name after them, and a repeat of it.
+    for (int length : {15, 16, 17, 40, 300}) {
+        for (bool nested : {false, true}) {
+            std::string members, expected;
+            for (int i = 0; i < length; i++) {
+                const std::string key = "k" + std::to_string(i);
+                members += "\"" + key + "\":" + std::to_string(i) + ",";
+                const int value = i == 0 ? -1 : i == length / 2 ? -2 : i;
+                expected += (i ? "," : "") + key + "=" + (i == length - 1 ? "{z=1}" : std::to_string(value));
+            }
+            members += "\"k0\":-1,\"k" + std::to_string(length / 2) + "\":-2,\"k" + std::to_string(length - 1) +
+                       "\":{\"z\":1},\"new\":1,\"new\":2";
+            expected += ",new=2";
+            if (nested)
+                cases.push_back({"{\"before\":0,\"o\":{" + members + "},\"after\":1}",
+                                 "before=0,o={" + expected + "},after=1"});
+            else
+                cases.push_back({"{" + members + "}", expected});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json.substr(0, 80));
+        auto loaded = adopt(new Attributes);
+        ASSERT_TRUE(load(c.json, *loaded.get(), 0));
+        EXPECT_EQ(describeList(*loaded.get()), c.expected);
+    }
+}
+
 TEST_F(JsonArchiveTest, UBJsonKeepsDoublesOnlyWithDoublePrecision) {
     auto list = adopt(new Attributes);
     list->setFloat("tenth", 0.1);

@@ -101,6 +101,81 @@ TEST_F(XmlArchiveTest, StringsThatWouldNotReadBackCarryTheMark) {
     EXPECT_EQ(entry.floatValue(), 1.5);
 }
 
+// Texts hold every character that XML has a character or a reference for, and the mark is
+// decided on the text as the document holds it. A text with a character that XML cannot hold
+// (a control other than tab, line feed and carriage return, U+FFFE, U+FFFF, half a surrogate
+// pair) is refused with its reason: written without it, "1.50" U+0001 read back as the number
+// 1.5 and U+0001 U+FFF9 "star" as "star". Plain queue entries and queues in queues alike.
+TEST_F(XmlArchiveTest, TextsAreHeldWholeOrRefusedWithTheReason) {
+    const std::vector<uchar> kept[] = {
+        {'1', '.', '5', '0', 0x09},          // tab, as a reference
+        {0x0A, '7'},                         // line feed
+        {'a', 0x0D, 'b'},                    // carriage return
+        {'a', 0xA0, 0xA9, 0x20AC, 'b'},      // characters with named references
+        {0xD83C, 0xDFB5},                    // a whole surrogate pair
+        {0xFFF9, 's', 't', 'a', 'r'},        // starts with the mark
+    };
+    for (const std::vector<uchar>& units : kept) {
+        const String text = String::fromUnits(units.data(), int32(units.size()));
+        SCOPED_TRACE(toUTF8(text));
+        auto list = adopt(new Attributes);
+        list->setString("v", text);
+        auto loaded = adopt(new Attributes);
+        ASSERT_TRUE(load(save(*list.get()), *loaded.get()));
+        Variant value;
+        ASSERT_TRUE(loaded->getAttribute(value, "v"));
+        ASSERT_TRUE(value.isString());
+        EXPECT_EQ(value.asString(), text);
+    }
+
+    struct Refused {
+        std::vector<uchar> units;
+        const char* character;
+    } const refused[] = {
+        {{'1', '.', '5', '0', 0x01}, "U+0001"},
+        {{0x01, 0xFFF9, 's', 't', 'a', 'r'}, "U+0001"},
+        {{'a', 0x1F}, "U+001F"},
+        {{'x', 0xFFFE}, "U+FFFE"},
+        {{'x', 0xFFFF}, "U+FFFF"},
+        {{'x', 0xD800, 'y'}, "U+D800"},
+        {{0xDC00}, "U+DC00"},
+        {{'x', 0xD800}, "U+D800"},
+    };
+    enum Place { kAttribute, kQueueEntry, kQueueInQueue };
+    for (const Refused& c : refused) {
+        const String text = String::fromUnits(c.units.data(), int32(c.units.size()));
+        for (Place place : {kAttribute, kQueueEntry, kQueueInQueue}) {
+            SCOPED_TRACE(std::string(c.character) + " place " + std::to_string(place));
+            auto list = adopt(new Attributes);
+            list->setInt("before", 1);
+            if (place == kAttribute) {
+                list->setString("v", text);
+            } else if (place == kQueueEntry) {
+                list->queueAttribute("v", Variant(text), 0);
+            } else {
+                auto inner = adopt(new AttributeQueue);
+                inner->addValue(Variant(text), 0);
+                list->queueAttribute("v", Variant(static_cast<IUnknown*>(inner->asObject())), IAttributeList::kShare);
+            }
+            MemoryStream stream;
+            XmlArchive archive(&stream);
+            EXPECT_FALSE(archive.save("Root", *list.get()));
+            const Error& error = archive.getError();
+            EXPECT_EQ(error.code, Error::kCannotWrite);
+            const std::string message = toUTF8(error.message);
+            EXPECT_NE(message.find(c.character), std::string::npos) << message;
+            if (place != kQueueInQueue) {
+                EXPECT_NE(message.find("\"v\""), std::string::npos) << message;
+            }
+            // The next save of the same archive starts without the reason.
+            list->removeAttribute("v");
+            list->setString("v", String::fromASCII("plain"));
+            EXPECT_TRUE(archive.save("Root", *list.get()));
+            EXPECT_EQ(archive.getError().code, Error::kNone);
+        }
+    }
+}
+
 TEST_F(XmlArchiveTest, ObjectsAndQueuesBecomeElements) {
     auto list = adopt(new Attributes);
     list->setObject("child", new TestItem("c", 1, 0.5), IAttributeList::kTakeOver);

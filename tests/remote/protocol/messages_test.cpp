@@ -552,46 +552,102 @@ TEST(MessageDecoding, ParseErrorsKeepWhatWasReadCorruptCompressionDropsAll) {
     }
 }
 
-TEST(MessageDecoding, InflatingStopsAt16MiB) {
+TEST(MessageDecoding, InflatingStopsAtTheCap) {
     // A message whose text is exactly the cap decodes; one byte more is dropped, however
-    // small its compressed form.
-    for (uint32 code : {PacketCode::kMZ, PacketCode::kBZ}) {
-        SCOPED_TRACE(codeName(code));
-        const uint32 plainCode = code == PacketCode::kMZ ? PacketCode::kMJ : PacketCode::kBU;
-        auto textSize = [&](uint32 padding) {
-            MessageAttributes message("Big");
-            message.setAttribute("pad",
-                                 Variant(String::fromASCII(std::string(padding, 'x').c_str())).share());
-            EncodedMessage encoded;
-            encodeMessagePacket(encoded, message, plainCode);
-            return encoded.packet.length;
-        };
-        const uint32 overhead = textSize(1u << 20) - (1u << 20);
-        for (uint32 extra : {0u, 1u}) {
-            const uint32 padding = kMaxMessageSize - overhead + extra;
-            MessageAttributes message("Big");
-            message.setAttribute("pad",
-                                 Variant(String::fromASCII(std::string(padding, 'x').c_str())).share());
-            EncodedMessage encoded;
-            ASSERT_TRUE(encodeMessagePacket(encoded, message, code).isEncoded());
-            EXPECT_LT(encoded.packet.length, 64u * 1024);
-            MessageAttributes decoded;
-            EXPECT_EQ(decoded.decodePacket(encoded.packet), extra == 0);
-            if (extra == 0) {
-                EXPECT_STREQ(decoded.getMessageID().text(), "Big");
-                EXPECT_EQ(decoded.getString("pad").length(), int32(padding));
-            } else {
-                EXPECT_TRUE(decoded.isEmpty()) << "beyond the cap: dropped";
+    // small its compressed form. The cap of 16 MiB, and the smaller one a decoder may be
+    // given (for peers that have not subscribed), which holds for that message alone.
+    for (uint32 cap : {uint32(16u << 10), kMaxMessageSize}) {
+        for (uint32 code : {PacketCode::kMZ, PacketCode::kBZ}) {
+            SCOPED_TRACE(codeName(code) + " cap " + std::to_string(cap));
+            const uint32 plainCode = code == PacketCode::kMZ ? PacketCode::kMJ : PacketCode::kBU;
+            auto textSize = [&](uint32 padding) {
+                MessageAttributes message("Big");
+                message.setAttribute("pad",
+                                     Variant(String::fromASCII(std::string(padding, 'x').c_str())).share());
+                EncodedMessage encoded;
+                encodeMessagePacket(encoded, message, plainCode);
+                return encoded.packet.length;
+            };
+            const uint32 reference = cap / 16;  // of the same length class in UBJSON
+            const uint32 overhead = textSize(reference) - reference;
+            for (uint32 extra : {0u, 1u}) {
+                const uint32 padding = cap - overhead + extra;
+                MessageAttributes message("Big");
+                message.setAttribute("pad",
+                                     Variant(String::fromASCII(std::string(padding, 'x').c_str())).share());
+                EncodedMessage encoded;
+                ASSERT_TRUE(encodeMessagePacket(encoded, message, code).isEncoded());
+                EXPECT_LT(encoded.packet.length, 64u * 1024);
+                MessageAttributes decoded;
+                const bool whole = cap == kMaxMessageSize ? decoded.decodePacket(encoded.packet)
+                                                          : decoded.decodePacket(encoded.packet, MessageAttributes::noClasses(), {cap, 0});
+                EXPECT_EQ(whole, extra == 0);
+                if (extra == 0) {
+                    EXPECT_STREQ(decoded.getMessageID().text(), "Big");
+                    EXPECT_EQ(decoded.getString("pad").length(), int32(padding));
+                } else {
+                    EXPECT_TRUE(decoded.isEmpty()) << "beyond the cap: dropped";
+                }
+                // Uncompressed, the same text is held to the same cap.
+                EncodedMessage plain;
+                ASSERT_TRUE(encodeMessagePacket(plain, message, plainCode).isEncoded());
+                MessageAttributes decodedPlain;
+                EXPECT_EQ(decodedPlain.decodePacket(plain.packet, MessageAttributes::noClasses(), {cap, 0}), extra == 0);
             }
         }
     }
-    // Uncompressed text beyond the cap is not read either.
+    // Uncompressed text beyond the cap is not read either, nor beyond 16 MiB whatever the
+    // decoder is given.
     std::string huge(kMaxMessageSize + 1, ' ');
     huge[0] = '{';
     std::memcpy(&huge[1], "\"id\":\"Huge\"}", 12);
     MessageAttributes decoded;
     EXPECT_FALSE(decoded.decodePacket(packetOver(PacketCode::kMJ, huge)));
     EXPECT_TRUE(decoded.isEmpty());
+    EXPECT_FALSE(decoded.decodePacket(packetOver(PacketCode::kMJ, huge), MessageAttributes::noClasses(),
+                                      {kMaxMessageSize * 2, 0}));
+    EXPECT_TRUE(decoded.isEmpty());
+}
+
+// A decoder given a number of entries reads a message of that many values, lists and queues
+// (the message itself not counted), nested anywhere; one more drops the whole message, in
+// every code.
+TEST(MessageDecoding, EntriesBeyondTheLimitDropTheMessage) {
+    struct Case {
+        const char* json;
+        int32 entries;
+    } const cases[] = {
+        {R"({"id":"M","a":1,"b":"x"})", 3},
+        {R"({"id":"M","a":[1,2,[3]]})", 6},
+        {R"({"id":"M","l":{"x":{},"y":[{}]}})", 5},
+        {R"({"id":"M","a":1,"a":2})", 3},  // a repeated member counts again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        auto parsed = adopt(new MessageAttributes);
+        ASSERT_TRUE(parsed->decodePacket(packetOver(PacketCode::kMJ, c.json)));
+        for (uint32 code : {PacketCode::kMJ, PacketCode::kBU, PacketCode::kMZ, PacketCode::kBZ}) {
+            SCOPED_TRACE(codeName(code));
+            EncodedMessage encoded;
+            ASSERT_TRUE(encodeMessagePacket(encoded, *parsed, code).isEncoded());
+            // The repeated member was read once: the encoded message holds one entry less.
+            const int32 entries = std::string(c.json).find("\"a\":1,\"a\"") != std::string::npos ? c.entries - 1
+                                                                                                  : c.entries;
+            for (int32 limit : {entries, entries - 1}) {
+                MessageAttributes decoded;
+                EXPECT_EQ(decoded.decodePacket(encoded.packet, MessageAttributes::noClasses(), {kMaxMessageSize, limit}),
+                          limit == entries);
+                EXPECT_EQ(decoded.isEmpty(), limit != entries) << limit;
+            }
+        }
+        // As the text comes, before anything is replaced.
+        for (int32 limit : {c.entries, c.entries - 1}) {
+            MessageAttributes decoded;
+            EXPECT_EQ(decoded.decodePacket(packetOver(PacketCode::kMJ, c.json), MessageAttributes::noClasses(),
+                                           {kMaxMessageSize, limit}),
+                      limit == c.entries);
+        }
+    }
 }
 
 TEST(MessageDecoding, NestingBeyondTheCapDropsTheMessage) {

@@ -212,6 +212,61 @@ TEST_F(ServerTest, UnsubscribeRemovesTheClientAndStopsTheSweeps) {
     EXPECT_EQ(net.cancelledTransfers, (std::vector<uint32>{peer.id}));
 }
 
+// A storm of "Subscribe" from one id describes the tree to it at most once an interval, also
+// across "Unsubscribe": what comes sooner is answered once, in order (description, then
+// reply), when the interval has passed. A new client is described and answered at once
+// meanwhile, and waiting ids are served one a tick, the longest waiting first.
+TEST_F(ServerTest, AStormOfSubscribeIsDescribedOnceAnIntervalAndANewClientGoesFirst) {
+    const int64 interval = ComponentServer::kSubscribeInterval;
+    ProtocolPeer stormer, other, newcomer;
+    auto names = [](const ProtocolPeer& peer) { return peer.messageNames(); };
+    const std::vector<std::string> answered{"Synchronize", "SubscriptionReply"};
+    net.now = 1000;
+    subscribe(stormer);
+    subscribe(other);
+    EXPECT_EQ(names(stormer), answered);
+    EXPECT_EQ(names(other), answered);
+    stormer.received.clear();
+    other.received.clear();
+
+    for (int64 t = 1500; t < 1000 + interval; t += 500) {
+        tickAt(t);
+        subscribe(stormer);
+        subscribe(other);
+        if (t == 3000) {
+            MessageAttributes leave(MessageName::kUnsubscribe);
+            other.sendMessage(leave, PacketCode::kMJ, server());
+            net.deliverAll();
+            subscribe(other);
+        }
+        if (t == 3500) {
+            subscribe(newcomer);
+            EXPECT_EQ(names(newcomer), answered) << "a new client is served at once";
+        }
+    }
+    tickAt(1000 + interval - 1);
+    EXPECT_TRUE(stormer.received.empty());
+    EXPECT_TRUE(other.received.empty());
+    EXPECT_EQ(root->countClients(), 3);
+
+    // Both waited as long: the first of the list is served, the other one a tick later.
+    tickAt(1000 + interval);
+    EXPECT_EQ(names(stormer), answered);
+    EXPECT_TRUE(other.received.empty());
+    tickAt(1000 + interval + 50);
+    EXPECT_EQ(names(other), answered);
+    tickAt(1000 + interval + 2000);
+    EXPECT_EQ(names(stormer), answered);
+    EXPECT_EQ(names(other), answered);
+    EXPECT_EQ(names(newcomer), answered);
+
+    // Once the interval has passed, a "Subscribe" is answered at once again.
+    net.now = 1000 + 2 * interval;
+    subscribe(stormer);
+    EXPECT_EQ(names(stormer), (std::vector<std::string>{"Synchronize", "SubscriptionReply", "Synchronize",
+                                                        "SubscriptionReply"}));
+}
+
 //------------------------------------------------------------------------------------------
 // Time-outs
 //------------------------------------------------------------------------------------------
@@ -607,6 +662,56 @@ TEST_F(ServerTest, OnlySubscribedClientsReachTheTree) {
     subscribe(peer);
     sendCommand(peer, "mixer/ch1");
     EXPECT_EQ(ch1->commands, (std::vector<std::string>{"Transport/Start"}));
+}
+
+// A peer that has not subscribed is read only up to the size of a "Subscribe": a longer
+// message of it, in any code and however small compressed, is dropped undecoded; one of that
+// size subscribes it. A subscribed client's messages are read within the client limits:
+// beyond their size or their number of values, they are dropped.
+TEST_F(ServerTest, APeerThatHasNotSubscribedIsReadOnlyUpToTheSizeOfASubscribe) {
+    auto subscribeOf = [](const char* name, uint32 padding) {
+        auto message = adopt(new MessageAttributes(MessageName::kSubscribe));
+        message->setCString(MessageKey::kClientName, name, Encoding::kASCII);
+        message->setAttribute("padding", Variant(String::fromASCII(std::string(padding, 'x').c_str())).share());
+        return message;
+    };
+    ProtocolPeer stranger;
+    for (uint32 code : {PacketCode::kMJ, PacketCode::kBU, PacketCode::kMZ, PacketCode::kBZ}) {
+        SCOPED_TRACE(code);
+        stranger.sendMessage(*subscribeOf("Big", ComponentServer::kSubscribeLimits.maxSize), code, server());
+        net.deliverAll();
+        EXPECT_EQ(root->countClients(), 0);
+        EXPECT_TRUE(stranger.received.empty());
+    }
+    stranger.sendMessage(*subscribeOf("Small", ComponentServer::kSubscribeLimits.maxSize - 100), PacketCode::kMZ,
+                         server());
+    net.deliverAll();
+    ASSERT_EQ(root->countClients(), 1);
+    EXPECT_EQ(root->getClientAt(0)->clientName, "Small");
+
+    ProtocolPeer peer;
+    subscribe(peer);
+    sendCommand(peer, "mixer/ch1");
+    const MessageLimits limits = ComponentServer::kClientLimits;
+    auto commandOf = [](const char* name, uint32 padding, int32 values) {
+        auto command = adopt(new MessageAttributes(MessageName::kInvokeCommand));
+        command->setCString(MessageKey::kUrl, "mixer/ch1", Encoding::kASCII);
+        command->setCString(MessageKey::kCommandCategory, "Transport", Encoding::kASCII);
+        command->setCString(MessageKey::kCommandName, name, Encoding::kASCII);
+        command->setAttribute("padding", Variant(String::fromASCII(std::string(padding, 'x').c_str())).share());
+        auto queue = adopt(new AttributeQueue);
+        for (int32 i = 0; i < values; i++)
+            queue->addValue(Variant(int64(0)), 0);
+        command->setAttribute("values", Variant(static_cast<IUnknown*>(queue->asObject())), IAttributeList::kShare);
+        return command;
+    };
+    // id, url, category, name, padding, the queue: six entries besides the values.
+    peer.sendMessage(*commandOf("Stop", limits.maxSize - 1000, 0), PacketCode::kMZ, server());
+    peer.sendMessage(*commandOf("Record", limits.maxSize, 0), PacketCode::kMZ, server());
+    peer.sendMessage(*commandOf("Loop", 10, limits.maxEntries - 6), PacketCode::kBZ, server());
+    peer.sendMessage(*commandOf("Rewind", 10, limits.maxEntries - 5), PacketCode::kBZ, server());
+    net.deliverAll();
+    EXPECT_EQ(ch1->commands, (std::vector<std::string>{"Transport/Start", "Transport/Stop", "Transport/Loop"}));
 }
 
 TEST_F(ServerTest, MethodsRunOnlyFromTheAllowList) {

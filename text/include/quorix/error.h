@@ -26,6 +26,7 @@ struct Error {
         kRefusedClass = 5,   // a stored class that is unknown, not allowed or cannot be made
         kRefusedObject = 6,  // a stored object, or the object being loaded, refused its state
         kTooDeep = 7,        // nested deeper than the archive's limit
+        kTooLarge = 8,       // more values than the reader takes
 
         // Writing files.
         kNoFolder = 20,           // the file has no folder, or its folder cannot be made

@@ -94,6 +94,7 @@ public:
     bool loadObject(const CString& rootName, Object& object, const AllowedClasses& allowed);
     // Why the last load or loadObject stopped before the end of the document (code kNone
     // when it read it all). An XML load with kTolerateErrors answers true and still tells.
+    // After a save that answered false: why the format refused a value, when it did.
     const Error& getError() const { return error; }
 
     IStream* getStream() const { return stream; }
@@ -123,7 +124,7 @@ public:
     // save fails.
     AutoPtr<Attributes> saveStoredObject(const Object& object);
 
-    // Records why the load fails; the first reason counts. An object whose load refuses the
+    // Records why the load (or save) fails; the first reason counts. An object whose load refuses the
     // state it is given may tell why through the archive of its Storage before it answers
     // false.
     void fail(Error::Code code, const String& message, int32 line = 0, int64 offset = -1);
@@ -137,6 +138,8 @@ public:
 protected:
     // The format's own reading of a document (the allowed classes are set meanwhile).
     virtual bool loadDocument(const CString& rootName, Attributes& attributes) = 0;
+    // A save starts without the reason of an earlier load or save.
+    void clearError() { error = Error(); }
 
 private:
     IStream* stream;

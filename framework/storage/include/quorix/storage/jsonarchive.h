@@ -12,8 +12,12 @@
 #include "quorix/object/attributes.h"
 #include "quorix/storage/archive.h"
 
+#include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace Quorix {
 
@@ -88,6 +92,10 @@ public:
     // IJsonErrorHandler: the first error the parser reports is kept.
     void reportError(int64 offset, const char* message) override;
 
+    // At most limit values, lists and queues are stored (the root list not counted); the
+    // first beyond it is refused (kTooLarge) with all that follows. 0: no limit.
+    void setEntryLimit(int64 limit) { entryLimit = limit; }
+
     IJsonHandler* asJsonHandler() { return this; }
     // Whether something was refused (the list lacks it).
     bool hasFailed() const { return failed; }
@@ -95,15 +103,24 @@ public:
     const Error& getError() const { return error; }
 
 private:
+    // The entries of an open list by name (the first of equal names), once the list is longer
+    // than kIndexFrom: a member is then stored in logarithmic time, whatever the names.
+    using NameIndex = std::map<std::string_view, Attribute*>;
+    static constexpr int32 kIndexFrom = 16;
+
     struct Entry {
         Object* container = nullptr;  // Attributes (isList) or AttributeQueue; not counted
         bool isList = false;
+        NameIndex* index = nullptr;   // the last of indexes, while the list has one
     };
 
     Vector<Entry> stack{16};
+    std::vector<std::unique_ptr<NameIndex>> indexes;  // of the open lists that have one
     Attributes* root;
     Archive* archive;
     int32 skipped = 0;  // open containers of a refused part
+    int64 entryLimit = 0;
+    int64 entries = 0;  // values, lists and queues stored or refused so far
     bool failed = false;
     Error error;
 
@@ -111,6 +128,13 @@ private:
     bool push(Object* container, bool isList);
     bool refuse(Error::Code code = Error::kMalformed, const char* message = "Out of memory");
     void store(const CString& name, const Variant& value, int32 flags);
+    // Counts one more value, list or queue; false once they are more than the limit (the
+    // reason is kept, and the reader has failed).
+    bool admit();
+    // Stores into a list as setAttribute does: a name it holds replaces that entry's value in
+    // its place, a new name is appended.
+    void storeInList(Entry& top, const CString& name, const Variant& value, int32 flags);
+    void pop();
     void resolveTypeIds(Attributes& list);
     void resolveEntry(Attribute& entry);
 };

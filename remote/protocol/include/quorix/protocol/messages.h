@@ -7,8 +7,9 @@
 // travel with their class in "__typeid".
 //
 // Decoding is bounded and never trusts the peer:
-// - a compressed message inflates to at most kMaxMessageSize bytes, and no message text may be
-//   longer; a message nests at most kMaxMessageDepth levels (the message itself is the first);
+// - a compressed message inflates to at most kMaxMessageSize bytes (or the smaller size of
+//   the MessageLimits the decoder is given, which may also cap its values), and no message
+//   text may be longer; a message nests at most kMaxMessageDepth levels (the message itself is the first);
 //   a message beyond either, or whose compressed bytes are corrupt, decodes to an empty
 //   message, which has no "id" and so matches no handler;
 // - text that the reader cannot parse leaves the attributes that were read before the fault;
@@ -38,6 +39,14 @@ namespace Quorix {
 
 // Longest message text, compressed messages after inflating: 16 MiB.
 constexpr uint32 kMaxMessageSize = 16u << 20;
+
+// What a decoder reads of one message at most: the length of its text (compressed messages
+// after inflating; at most kMaxMessageSize) and the number of values, lists and queues it
+// holds (0: no limit). A message beyond either decodes to an empty message.
+struct MessageLimits {
+    uint32 maxSize = kMaxMessageSize;
+    int32 maxEntries = 0;
+};
 // Deepest nesting of a message, the message itself counting as the first level: far deeper
 // than any component description, and below the limits of the text readers and the archives,
 // so that this cap is the one that decides.
@@ -68,8 +77,9 @@ public:
     // Replaces the attributes by those of a received packet; sender and receiver become the
     // header's ids. True when the whole text was read; false when the message is empty
     // (unknown code, a cap or corrupt compressed bytes: see the top of this file) or holds
-    // what was read before a parse error.
-    bool decodePacket(const MessagePacket& packet, const AllowedClasses& allowed = noClasses());
+    // what was read before a parse error. limits may be smaller than the caps above.
+    bool decodePacket(const MessagePacket& packet, const AllowedClasses& allowed = noClasses(),
+                      const MessageLimits& limits = MessageLimits());
 
     // The "id" attribute as 8-bit text, empty when absent; made again only when "id" changed.
     const CString& getMessageID() const { return getID(); }

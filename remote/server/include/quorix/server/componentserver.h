@@ -7,7 +7,9 @@
 // What a peer may do:
 // - a packet is handled only when its receiver is this server's id; a record must have the
 //   size of its code and finite numbers (checkPacket) before any field is read;
-// - every message but "Subscribe" is dropped unless its sender is a subscribed client;
+// - every message but "Subscribe" is dropped unless its sender is a subscribed client, and
+//   the message of a peer that is none is decoded only within kSubscribeLimits (a larger one
+//   is dropped); a subscribed client's within kClientLimits;
 // - "InvokeMethod" runs a script method only when isMethodAllowed says so.
 //
 // Times are the device network services' clock (NetworkServices::now) in milliseconds.
@@ -16,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "quorix/error.h"
@@ -41,6 +44,9 @@ struct ClientRecord {
     std::string clientIdentifier;
     std::string clientDescription;
     std::string clientOptions;
+    // A "Subscribe" that came sooner than kSubscribeInterval after the last description of
+    // its id waits for its description and reply (serveWaitingSubscriptions).
+    bool subscribeWaiting = false;
 };
 
 // A client that a packet did not reach, with the network's answer to its send.
@@ -64,6 +70,17 @@ public:
     static constexpr int32 kDefaultClientTimeout = 6000;  // ms of silence
     static constexpr int64 kSweepInterval = 1500;         // ms between time-out sweeps
     static constexpr int64 kSweepGap = 3000;              // a longer pause extends every client
+    // The least time between two descriptions of the tree that one id's "Subscribe" brings
+    // (also across an "Unsubscribe"); one that comes sooner is answered when it has passed,
+    // once for all that came meanwhile. An id's first one is answered at once.
+    static constexpr int64 kSubscribeInterval = 5000;
+    // What the server reads of a message from a peer that has not subscribed: all it may send
+    // is "Subscribe", a few short texts.
+    static constexpr MessageLimits kSubscribeLimits{16u << 10, 256};
+    // What it reads of a subscribed client's message: commands, calls, menu requests and the
+    // values of the client's tree ("Synchronize"), never a whole description. Bounds the
+    // memory one message takes to a few MiB.
+    static constexpr MessageLimits kClientLimits{1u << 20, 32768};
 
     ComponentServer();
     ComponentServer(const ComponentServer&) = delete;
@@ -107,6 +124,10 @@ public:
     SendReport sendToAll(PacketHeader* packet, int32 flags);
     // The time-out sweep (called from the root's tick).
     void checkClientTimeouts();
+    // Describes the tree to, and answers, the one client whose "Subscribe" has waited longest
+    // past its interval (called from the root's tick; one a tick, so that what else the host
+    // does, a new client's first description above all, is not held up). True when one was.
+    bool serveWaitingSubscriptions();
 
     // Routing of a decoded message (see the top of this file).
     void handleMessage(const MessageAttributes& message);
@@ -147,8 +168,13 @@ protected:
     bool published = false;
     // Clients whose send queue in the network was full: dropped at the next sweep.
     std::vector<uint32> clientsBehind;
+    // When each id last had the tree described after its "Subscribe" (kept for
+    // kSubscribeInterval, records or not).
+    std::unordered_map<uint32, int64> lastDescriptions;
 
     void handleSubscribe(const MessageAttributes& message);
+    // The description and the reply of an accepted "Subscribe".
+    void completeSubscription(ClientRecord& client);
     void handleUnsubscribe(const MessageAttributes& message);
     // Runs an allowed method on target and answers "MethodResponse" when the call has a
     // "callid"; a refused method is answered as a failed one.

@@ -51,7 +51,8 @@ public:
     virtual bool writeParamMenu(IParameter* parameter, MessageAttributes& reply);
     virtual bool invokeParamMenu(IParameter* parameter, const CString& category, const CString& name);
 
-    // UniversalComponent: the time-out sweep, then the tree's tick.
+    // UniversalComponent: the time-out sweep, the "Subscribe" that waited longest past its
+    // interval, then the tree's tick.
     void onIdle(int64 now) override;
     // Whether the tick has work that needs it at its due times: while false, the idle timer
     // wakes the loop for none and runs with the passes that come. True here.
