@@ -52,7 +52,7 @@ public:
     // The packet frame: the record and, for a code with a payload, the payload behind it.
     void appendFrame(std::string& out, std::string_view payload = {}) const {
         std::vector<uint8> record = bytes;
-        if (Nembra::carriesPayload(header().code)) {
+        if (Nembra::carriesPayload(header().code) && record.size() >= Nembra::kPayloadLengthOffset + 4) {
             const uint64 address = payload.empty() ? 0 : uint64(uintptr_t(payload.data()));
             const uint32 length = uint32(payload.size());
             std::memcpy(record.data() + Nembra::kPayloadAddressOffset, &address, 8);

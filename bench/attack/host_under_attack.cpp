@@ -17,6 +17,7 @@
 //   cpu_pct          the host's CPU time during the attack, in percent of one core
 //   conn_per_s       attack connections the host answered or closed, per second (from tessaly-attack)
 //   mean_open        attack connections open at once, on average
+//   datagrams_per_s  discovery datagrams sent, per second (attacks of datagrams only)
 //   probes, served_2s  probes started during the attack, and those served within 2 s
 //   p50_ms, max_ms   their times
 //   recovery_max_ms  the longest probe started during the recovery
@@ -383,6 +384,8 @@ void HostUnderAttack(benchmark::State& state, const Attack::Row* row) {
         state.counters["cpu_pct"] = attackWall > 0 ? 100.0 * double(cpuAttack) / ticks / attackWall : 0;
         state.counters["conn_per_s"] = result.count("handled_per_s") ? result.at("handled_per_s") : 0;
         state.counters["mean_open"] = result.count("mean_open") ? result.at("mean_open") : 0;
+        if (row->datagramsPerSecond > 0 && result.count("datagrams") && result.count("seconds"))
+            state.counters["datagrams_per_s"] = result.at("datagrams") / std::max(0.001, result.at("seconds"));
         const std::vector<double>& during = prober.times[0];
         state.counters["probes"] = double(during.size());
         state.counters["served_2s"] = double(std::count_if(during.begin(), during.end(), [](double ms) { return ms < kServedMs; }));
