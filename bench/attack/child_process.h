@@ -5,6 +5,7 @@
 // allocator's quarantine is kept small, so that memory figures show what the program keeps.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -196,6 +198,42 @@ public:
         const std::string text = procFile("status");
         const std::size_t at = text.find("VmRSS:");
         return at == std::string::npos ? 0 : std::strtol(text.c_str() + at + 6, nullptr, 10);
+    }
+
+    // Bytes waiting in the program's TCP sockets (sent but not taken by the peer, received but
+    // not read), in KiB: memory the program holds in the kernel.
+    long socketQueuedKiB() const {
+        if (pid <= 0)
+            return 0;
+        std::unordered_set<unsigned long> inodes;
+        const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+        if (DIR* entries = ::opendir(folder.c_str())) {
+            while (const dirent* entry = ::readdir(entries)) {
+                char target[64];
+                const ssize_t n = ::readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+                if (n > 8 && std::strncmp(target, "socket:[", 8) == 0)
+                    inodes.insert(std::strtoul(target + 8, nullptr, 10));
+            }
+            ::closedir(entries);
+        }
+        std::istringstream table(procFile("net/tcp"));
+        std::string line;
+        std::getline(table, line);  // the heading
+        unsigned long long bytes = 0;
+        while (std::getline(table, line)) {
+            // sl local remote st tx_queue:rx_queue tr:when retrnsmt uid timeout inode
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+            unsigned long inode = 0;
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
+                continue;
+            const std::size_t colon = queues.find(':');
+            if (colon == std::string::npos || !inodes.count(inode))
+                continue;
+            bytes += std::strtoull(queues.substr(0, colon).c_str(), nullptr, 16) +
+                     std::strtoull(queues.c_str() + colon + 1, nullptr, 16);
+        }
+        return long(bytes / 1024);
     }
 
     std::string log;

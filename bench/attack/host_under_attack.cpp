@@ -14,12 +14,15 @@
 //   rss_MiB          the host's resident memory before the attack
 //   peak_growth_MiB  its largest growth over that during the attack (sampled every 100 ms)
 //   held_growth_MiB  its growth at the end of the recovery
+//   peak_queued_MiB  the most bytes waiting at once in the host's TCP sockets during the attack
+//                    (kernel memory that the resident figures leave out)
 //   cpu_pct          the host's CPU time during the attack, in percent of one core
 //   conn_per_s       attack connections the host answered or closed, per second (from tessaly-attack)
 //   mean_open        attack connections open at once, on average
 //   datagrams_per_s  discovery datagrams sent, per second (attacks of datagrams only)
 //   probes, served_2s  probes started during the attack, and those served within 2 s
 //   p50_ms, max_ms   their times
+//   find_max_ms      the longest time one of them needed to find the host (10 s: not found)
 //   recovery_max_ms  the longest probe started during the recovery
 //   session_kept     1 when the session stayed connected throughout, 0 when it lost the host
 // Aims, during every attack: peak_growth_MiB under 10, every probe served within 2 s.
@@ -31,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +64,7 @@ double recoverySeconds = 10;
 constexpr int kProbeLimitMs = 10000;
 constexpr double kServedMs = 2000;
 constexpr auto kProbeGap = 250ms;
+constexpr double kRetryGapMs = 100;
 const char* const kHostRow = "host 1: Tessaly | 3.0.0.0 (Demo Mode)";
 
 double secondsSince(Clock::time_point start) {
@@ -76,6 +81,7 @@ class ProbeClient : public ClientRootComponent {
 public:
     IParameter* volume = nullptr;
     bool replied = false, forbidden = false, echoed = false;
+    double sent = -1;  // the normalized value set, once set
 
     ProbeClient() {
         // Of the host's tree, the one parameter the probe sets.
@@ -89,7 +95,8 @@ public:
         volume->setFlag(ParamFlags::kPublic, true);
     }
     void onParamTransfer(const String&, IParameter* parameter, bool outgoing) override {
-        if (!outgoing && parameter == volume)
+        // Values the host sends before the set (its description of the tree) are no echo.
+        if (!outgoing && parameter == volume && sent >= 0 && std::abs(volume->getNormalized() - sent) < 1e-3)
             echoed = true;
     }
     void onSubscriptionReply(const MessageAttributes& message) override {
@@ -114,7 +121,8 @@ public:
     void errorReported(const Nembra::NetworkErrorRecord&) override { errors++; }
 };
 
-// Prints "probe ok find_ms=F open_ms=O echo_ms=E tries=N", or "probe failed stage=STAGE ms=T".
+// Prints "probe ok find_ms=F open_ms=O echo_ms=E tries=N", or "probe failed stage=STAGE ms=T
+// find_ms=F tries=N" (F 0: not found).
 int runProbe() {
     if (!runInitializers()) {
         std::printf("probe failed stage=start ms=0\n");
@@ -141,12 +149,16 @@ int runProbe() {
     const char* stage = "find";
     double found = 0, opened = 0;
     int tries = 0, errorsSeen = 0;
+    double lastTry = -kRetryGapMs;
     Nembra::uint32 subscribedTo = 0;
     while (ms() < kProbeLimitMs && !client->echoed) {
         turn();
         if (!opened) {
-            // Subscribes to the host found, again after a connection error or when it is found anew.
-            if (listener.found && (listener.found != subscribedTo || listener.errors != errorsSeen)) {
+            // Subscribes to the host found, again after a connection error (not sooner than
+            // kRetryGapMs after the last try, as a client that backs off) or when it is found anew.
+            if (listener.found && (listener.found != subscribedTo || listener.errors != errorsSeen) &&
+                ms() - lastTry >= kRetryGapMs) {
+                lastTry = ms();
                 if (!found)
                     found = ms();
                 stage = "open";
@@ -163,14 +175,16 @@ int runProbe() {
                 opened = ms();
                 stage = "echo";
                 std::mt19937 random(unsigned(Clock::now().time_since_epoch().count()));
-                client->volume->setNormalized(0.1 + 0.8 * std::uniform_real_distribution<double>()(random), true);
+                const double value = 0.1 + 0.8 * std::uniform_real_distribution<double>()(random);
+                client->volume->setNormalized(value, true);
+                client->sent = client->volume->getNormalized();
             }
         }
     }
     if (client->echoed)
         std::printf("probe ok find_ms=%.1f open_ms=%.1f echo_ms=%.1f tries=%d\n", found, opened, ms(), tries);
     else
-        std::printf("probe failed stage=%s ms=%.1f tries=%d%s\n", stage, ms(), tries,
+        std::printf("probe failed stage=%s ms=%.1f find_ms=%.1f tries=%d%s\n", stage, ms(), found, tries,
                     client->forbidden ? " forbidden" : "");
     std::fflush(stdout);
     if (subscribedTo)
@@ -239,6 +253,7 @@ public:
             finish();
         } else if (probe && secondsSince(probeStart) * 1000 > kProbeLimitMs + 5000) {
             probe.reset();  // killed: it did not end after its limit
+            findTimes[probePhase].push_back(kProbeLimitMs);
             record(kProbeLimitMs);
         }
         if (!probe && phase >= 0 && Clock::now() >= nextStart) {
@@ -248,7 +263,8 @@ public:
         }
     }
     bool busy() const { return probe != nullptr; }
-    std::vector<double> times[2];  // by phase: the attack, the recovery
+    std::vector<double> times[2];      // by phase: the attack, the recovery
+    std::vector<double> findTimes[2];  // the same probes' times to find the host (the limit: not found)
     std::string lastFailure;
 
 private:
@@ -260,6 +276,9 @@ private:
     void finish() {
         const std::size_t at = probe->log.find("probe ok ");
         const std::size_t echo = probe->log.find("echo_ms=");
+        const std::size_t find = probe->log.find("find_ms=");
+        const double findMs = find == std::string::npos ? 0 : std::strtod(probe->log.c_str() + find + 8, nullptr);
+        findTimes[probePhase].push_back(findMs > 0 ? findMs : kProbeLimitMs);
         if (at != std::string::npos && echo != std::string::npos) {
             record(std::strtod(probe->log.c_str() + echo + 8, nullptr));
         } else {
@@ -323,6 +342,7 @@ void HostUnderAttack(benchmark::State& state, const Attack::Row* row) {
             return;
         }
         prober.times[0].clear();
+        prober.findTimes[0].clear();
         for (int i = 0; i < 20; i++) {
             host.read();
             session.read();
@@ -344,7 +364,7 @@ void HostUnderAttack(benchmark::State& state, const Attack::Row* row) {
         const long cpuBefore = host.cpuTicks();
         const auto attackStart = Clock::now();
         mark = session.log.size();
-        long peakKiB = baseKiB, lastKiB = baseKiB;
+        long peakKiB = baseKiB, lastKiB = baseKiB, peakQueuedKiB = 0;
         double attackWall = 0;
         long cpuAttack = 0;
         bool hostSurvived = true;
@@ -367,8 +387,10 @@ void HostUnderAttack(benchmark::State& state, const Attack::Row* row) {
                 break;
             }
             lastKiB = host.residentKiB();
-            if (phase == 0)
+            if (phase == 0) {
                 peakKiB = std::max(peakKiB, lastKiB);
+                peakQueuedKiB = std::max(peakQueuedKiB, host.socketQueuedKiB());
+            }
             ::usleep(100000);
         }
         if (attack)
@@ -381,6 +403,7 @@ void HostUnderAttack(benchmark::State& state, const Attack::Row* row) {
         state.counters["rss_MiB"] = double(baseKiB) / 1024;
         state.counters["peak_growth_MiB"] = double(peakKiB - baseKiB) / 1024;
         state.counters["held_growth_MiB"] = double(lastKiB - baseKiB) / 1024;
+        state.counters["peak_queued_MiB"] = double(peakQueuedKiB) / 1024;
         state.counters["cpu_pct"] = attackWall > 0 ? 100.0 * double(cpuAttack) / ticks / attackWall : 0;
         state.counters["conn_per_s"] = result.count("handled_per_s") ? result.at("handled_per_s") : 0;
         state.counters["mean_open"] = result.count("mean_open") ? result.at("mean_open") : 0;
@@ -391,6 +414,8 @@ void HostUnderAttack(benchmark::State& state, const Attack::Row* row) {
         state.counters["served_2s"] = double(std::count_if(during.begin(), during.end(), [](double ms) { return ms < kServedMs; }));
         state.counters["p50_ms"] = percentile(during, 0.5);
         state.counters["max_ms"] = during.empty() ? 0 : *std::max_element(during.begin(), during.end());
+        state.counters["find_max_ms"] =
+            prober.findTimes[0].empty() ? 0 : *std::max_element(prober.findTimes[0].begin(), prober.findTimes[0].end());
         state.counters["recovery_max_ms"] =
             prober.times[1].empty() ? 0 : *std::max_element(prober.times[1].begin(), prober.times[1].end());
         state.counters["session_kept"] = sessionKept ? 1 : 0;
