@@ -28,7 +28,8 @@
 // Aims, during every attack: peak_growth_MiB under 10, every probe served within 2 s.
 //
 // --attack_seconds=A (30 unless given) and --recovery_seconds=R (10) set the phases; the usual
-// --benchmark_filter=ATTACK chooses attacks.
+// --benchmark_filter=ATTACK chooses attacks. Figures come from a Release build without
+// sanitizers (the host's memory under AddressSanitizer is no figure of its own).
 #include <benchmark/benchmark.h>
 #include <poll.h>
 
