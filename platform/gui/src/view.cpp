@@ -141,8 +141,12 @@ public:
         if (invalidateArea)
             invalidateInParent(old);
         size = newSize;
-        if (invalidateArea)
-            invalidateInParent(size);
+        if (invalidateArea) {
+            if (parent)
+                invalidateInParent(size);
+            else
+                invalidate({0, 0, size.getWidth(), size.getHeight()});  // a root draws itself anew
+        }
         Point moved{newSize.left - old.left, newSize.top - old.top};
         Point sized{newSize.getWidth() - old.getWidth(), newSize.getHeight() - old.getHeight()};
         if (sized != Point()) {

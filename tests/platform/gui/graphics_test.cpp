@@ -302,6 +302,19 @@ TEST(ViewTest, InvalidatedAreaMergesInRootCoordinatesAndRedrawsThroughThePort) {
          {{0, 0, 10, 10}, {20, 0, 30, 10}, {5, 5, 25, 8}}, {{0, 0, 30, 10}}},
         {"outside the view", fader.get(), {{40, 80, 50, 90}}, {}},
     };
+    // Sizing with invalidation: the old and the new area in the parent, all of a root.
+    fader->setSize({0, 0, 10, 10}, true);
+    ASSERT_EQ(root->countInvalidRects(), 1);
+    EXPECT_EQ(root->getInvalidRect(0), Rect(100, 10, 135, 85));
+    root->redraw(*port);
+    root->setSize({0, 0, 300, 120}, true);
+    ASSERT_EQ(root->countInvalidRects(), 1);
+    EXPECT_EQ(root->getInvalidRect(0), Rect(0, 0, 300, 120));
+    root->setSize({0, 0, 200, 100}, false);
+    root->redraw(*port);
+    fader->setSize({5, 5, 35, 75}, false);
+    EXPECT_EQ(root->countInvalidRects(), 0);
+
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const Rect& r : c.invalidate)
