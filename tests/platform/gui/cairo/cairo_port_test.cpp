@@ -2,7 +2,10 @@
 // image.
 #include "quorix/gui/cairoport.h"
 
+#include "quorix/xml.h"
+
 #include "temporary_folder.h"
+#include "test_stream.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -83,6 +86,49 @@ TEST(CairoPortTest, MeasuresTextInThePinnedFace) {
     EXPECT_GE(wide.y, 20);
     EXPECT_LE(wide.y, 30);
     EXPECT_EQ(port->measureString(String(), font).x, 0);
+}
+
+// Element names as the text library's XML parser delivers them.
+class ElementNames : public Unknown, public IXmlContentHandler {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    std::string names;
+    int32 startElement(const String& name, IStringDictionary*) override {
+        MutableCString text(name, Encoding::kUTF8);
+        names += std::string(text.text()) + ";";
+        return 0;
+    }
+    int32 endElement(const String&) override { return 0; }
+    int32 characterData(const uchar*, int32) override { return 0; }
+    int32 processingInstruction(const String&, const String&) override { return 0; }
+    int32 startNamespace(const String&, const String&) override { return 0; }
+    int32 endNamespace(const String&) override { return 0; }
+};
+
+tresult ElementNames::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IXmlContentHandler)
+    return Unknown::queryInterface(iid, object);
+}
+
+// Fontconfig reads its configuration with the 8-bit expat, the text library its documents with
+// the 16-bit one: both work in one process, whichever starts first.
+TEST(CairoPortTest, FontconfigAndTheTextLibrarysXmlParserWorkSideBySide) {
+    auto port = makePort(10, 10, 1);
+    Font font;
+    font.size = 20;
+    Point size = port->measureString(String::fromASCII("Tessaly"), font);
+    EXPECT_GT(size.x, 40);
+    EXPECT_LT(size.x, 120);
+    EXPECT_GE(size.y, 20);
+    EXPECT_LE(size.y, 30);
+
+    auto parser = AutoPtr<IXmlParser>::adopt(CreateXmlParser(false));
+    ASSERT_TRUE(parser);
+    ElementNames handler;
+    parser->setHandler(&handler);
+    Quorix::Test::TestStream stream("<skin><style name=\"x\"/></skin>");
+    EXPECT_EQ(parser->parse(&stream), 0);
+    EXPECT_EQ(handler.names, "skin;style;");
 }
 
 TEST(CairoPortTest, WritingToAFolderThatIsNotThereGivesTheReason) {
