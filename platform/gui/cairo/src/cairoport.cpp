@@ -2,7 +2,6 @@
 #include "quorix/gui/cairoport.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -304,10 +303,4 @@ Quorix::IImagePort* CreateCairoImagePort(Quorix::int32 width, Quorix::int32 heig
         return nullptr;
     }
     return port;
-}
-
-void ReleaseCairoTextResources() {
-    pango_cairo_font_map_set_default(nullptr);
-    cairo_debug_reset_static_data();
-    FcFini();
 }

@@ -14,19 +14,18 @@
 #include <filesystem>
 #include <string>
 
+// Fontconfig keeps its caches until the process ends (giving them back with FcFini asserts
+// while cairo still holds fonts): not counted as leaks.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace Quorix {
 namespace {
 
 const Color kRed(255, 0, 0);
 const Color kGreen(0, 160, 0);
 const Color kWhite(255, 255, 255);
-
-// Fontconfig's caches live until they are given back.
-class TextResources : public testing::Environment {
-public:
-    void TearDown() override { ReleaseCairoTextResources(); }
-};
-[[maybe_unused]] testing::Environment* const textResources = testing::AddGlobalTestEnvironment(new TextResources);
 
 AutoPtr<IImagePort> makePort(int32 width, int32 height, float scale) {
     return AutoPtr<IImagePort>::adopt(CreateCairoImagePort(width, height, scale));

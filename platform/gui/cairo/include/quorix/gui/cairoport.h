@@ -30,7 +30,3 @@ protected:
 // content scale factor (0 or less: 1). Null when a side is not in 1 .. 16384 pixels after
 // scaling or the surface cannot be made.
 Quorix::IImagePort* CreateCairoImagePort(Quorix::int32 width, Quorix::int32 height, float contentScaleFactor);
-
-// Gives back the font caches of pango, cairo and fontconfig (at the end of a program, once no
-// port is left); they are made again when text is drawn later.
-void ReleaseCairoTextResources();
