@@ -1,0 +1,306 @@
+// The graphics port on a cairo image surface, with pango text.
+#include "quorix/gui/cairoport.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace Quorix::Gui {
+namespace {
+
+constexpr int32 kMaxPixels = 16384;
+
+void setColor(cairo_t* cr, const Color& color) {
+    cairo_set_source_rgba(cr, color.getRed() / 255.0, color.getGreen() / 255.0, color.getBlue() / 255.0,
+                          color.getAlpha() / 255.0);
+}
+
+void roundRectPath(cairo_t* cr, double left, double top, double width, double height, double rx, double ry) {
+    rx = std::min(std::max(rx, 0.0), width / 2);
+    ry = std::min(std::max(ry, 0.0), height / 2);
+    if (rx <= 0 || ry <= 0) {
+        cairo_rectangle(cr, left, top, width, height);
+        return;
+    }
+    // Elliptic corners: arcs on a unit circle scaled to the radii.
+    auto corner = [cr, rx, ry](double cx, double cy, double from, double to) {
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_scale(cr, rx, ry);
+        cairo_arc(cr, 0, 0, 1, from, to);
+        cairo_restore(cr);
+    };
+    constexpr double pi = 3.14159265358979323846;
+    cairo_new_sub_path(cr);
+    corner(left + width - rx, top + ry, -pi / 2, 0);
+    corner(left + width - rx, top + height - ry, 0, pi / 2);
+    corner(left + rx, top + height - ry, pi / 2, pi);
+    corner(left + rx, top + ry, pi, 3 * pi / 2);
+    cairo_close_path(cr);
+}
+
+class CairoImagePort : public Unknown, public IImagePort {
+public:
+    CairoImagePort(cairo_surface_t* surface, float scale) : surface(surface), scale(scale) {
+        cr = cairo_create(surface);
+        fontOptions = cairo_font_options_create();
+        // The same pixels on every machine: grey anti-aliasing, no hinting.
+        cairo_font_options_set_antialias(fontOptions, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(fontOptions, CAIRO_HINT_METRICS_OFF);
+    }
+    ~CairoImagePort() override {
+        cairo_font_options_destroy(fontOptions);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+
+    bool isValid() const { return cairo_status(cr) == CAIRO_STATUS_SUCCESS; }
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    void saveState() override {
+        cairo_save(cr);
+        depth++;
+    }
+    bool restoreState() override {
+        if (depth == 0)
+            return false;
+        cairo_restore(cr);
+        depth--;
+        return true;
+    }
+    void addTransform(const Transform& t) override {
+        cairo_matrix_t matrix;
+        cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
+        cairo_transform(cr, &matrix);
+    }
+    void addClip(const Rect& rect) override {
+        cairo_rectangle(cr, rect.left, rect.top, rect.getWidth(), rect.getHeight());
+        cairo_clip(cr);
+    }
+    void fillRect(const Rect& rect, const Color& color) override {
+        if (rect.isEmpty())
+            return;
+        setColor(cr, color);
+        cairo_rectangle(cr, rect.left, rect.top, rect.getWidth(), rect.getHeight());
+        cairo_fill(cr);
+    }
+    void drawRect(const Rect& rect, const Pen& pen) override {
+        if (rect.isEmpty() || pen.width <= 0)
+            return;
+        double half = pen.width / 2.0;
+        setColor(cr, pen.color);
+        cairo_set_line_width(cr, pen.width);
+        cairo_rectangle(cr, rect.left + half, rect.top + half, rect.getWidth() - pen.width,
+                        rect.getHeight() - pen.width);
+        cairo_stroke(cr);
+    }
+    void drawLine(const Point& from, const Point& to, const Pen& pen) override {
+        if (pen.width <= 0)
+            return;
+        setColor(cr, pen.color);
+        cairo_set_line_width(cr, pen.width);
+        cairo_move_to(cr, from.x + 0.5, from.y + 0.5);
+        cairo_line_to(cr, to.x + 0.5, to.y + 0.5);
+        cairo_stroke(cr);
+    }
+    void fillRoundRect(const Rect& rect, int32 rx, int32 ry, const Color& color) override {
+        if (rect.isEmpty())
+            return;
+        setColor(cr, color);
+        roundRectPath(cr, rect.left, rect.top, rect.getWidth(), rect.getHeight(), rx, ry);
+        cairo_fill(cr);
+    }
+    void drawRoundRect(const Rect& rect, int32 rx, int32 ry, const Pen& pen) override {
+        if (rect.isEmpty() || pen.width <= 0)
+            return;
+        double half = pen.width / 2.0;
+        setColor(cr, pen.color);
+        cairo_set_line_width(cr, pen.width);
+        roundRectPath(cr, rect.left + half, rect.top + half, rect.getWidth() - pen.width,
+                      rect.getHeight() - pen.width, rx - half, ry - half);
+        cairo_stroke(cr);
+    }
+    void fillGradient(const Rect& rect, const LinearGradient& gradient) override {
+        if (rect.isEmpty() || gradient.count <= 0)
+            return;
+        cairo_pattern_t* pattern =
+            cairo_pattern_create_linear(gradient.start.x, gradient.start.y, gradient.end.x, gradient.end.y);
+        for (int32 i = 0; i < gradient.count && i < LinearGradient::kMaxStops; i++) {
+            const Color& c = gradient.stops[i].color;
+            cairo_pattern_add_color_stop_rgba(pattern, gradient.stops[i].position, c.getRed() / 255.0,
+                                              c.getGreen() / 255.0, c.getBlue() / 255.0, c.getAlpha() / 255.0);
+        }
+        cairo_set_source(cr, pattern);
+        cairo_rectangle(cr, rect.left, rect.top, rect.getWidth(), rect.getHeight());
+        cairo_fill(cr);
+        cairo_pattern_destroy(pattern);
+    }
+    void drawString(const Rect& rect, const String& text, const Font& font, const Color& color,
+                    int32 alignment) override {
+        PangoLayout* layout = makeLayout(text, font);
+        int width = 0;
+        int height = 0;
+        pango_layout_get_pixel_size(layout, &width, &height);
+        double x = rect.left;
+        if (alignment & kAlignRight)
+            x = rect.right - width;
+        else if (alignment & kAlignHCenter)
+            x = rect.left + (rect.getWidth() - width) / 2.0;
+        double y = rect.top;
+        if (alignment & kAlignBottom)
+            y = rect.bottom - height;
+        else if (alignment & kAlignVCenter)
+            y = rect.top + (rect.getHeight() - height) / 2.0;
+        cairo_save(cr);
+        cairo_rectangle(cr, rect.left, rect.top, rect.getWidth(), rect.getHeight());
+        cairo_clip(cr);
+        setColor(cr, color);
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, layout);
+        cairo_restore(cr);
+        g_object_unref(layout);
+    }
+    Point measureString(const String& text, const Font& font) override {
+        PangoLayout* layout = makeLayout(text, font);
+        int width = 0;
+        int height = 0;
+        pango_layout_get_pixel_size(layout, &width, &height);
+        g_object_unref(layout);
+        return {width, height};
+    }
+    void drawImage(IImage* image, const Rect& source, const Rect& destination) override {
+        if (!image || source.isEmpty() || destination.isEmpty())
+            return;
+        int32 width = image->getWidth();
+        int32 height = image->getHeight();
+        const Color* pixels = image->getPixels();
+        if (!pixels || width <= 0 || height <= 0)
+            return;
+        cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(picture);
+            return;
+        }
+        cairo_surface_flush(picture);
+        unsigned char* data = cairo_image_surface_get_data(picture);
+        int stride = cairo_image_surface_get_stride(picture);
+        for (int32 y = 0; y < height; y++) {
+            auto* row = reinterpret_cast<uint32*>(data + size_t(y) * size_t(stride));
+            for (int32 x = 0; x < width; x++) {
+                const Color& c = pixels[size_t(y) * size_t(width) + size_t(x)];
+                uint32 a = c.getAlpha();
+                auto premultiply = [a](uint32 v) { return (v * a + 127) / 255; };
+                row[x] = (a << 24) | (premultiply(c.getRed()) << 16) | (premultiply(c.getGreen()) << 8) |
+                         premultiply(c.getBlue());
+            }
+        }
+        cairo_surface_mark_dirty(picture);
+        cairo_save(cr);
+        cairo_rectangle(cr, destination.left, destination.top, destination.getWidth(), destination.getHeight());
+        cairo_clip(cr);
+        cairo_translate(cr, destination.left, destination.top);
+        cairo_scale(cr, double(destination.getWidth()) / source.getWidth(),
+                    double(destination.getHeight()) / source.getHeight());
+        cairo_set_source_surface(cr, picture, -source.left, -source.top);
+        // The edge pixels go on to the edge: a stretched image does not fade out.
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(picture);
+    }
+    float getContentScaleFactor() override { return scale; }
+
+    int32 getPixelWidth() override { return cairo_image_surface_get_width(surface); }
+    int32 getPixelHeight() override { return cairo_image_surface_get_height(surface); }
+    Color getPixel(int32 x, int32 y) override {
+        if (x < 0 || y < 0 || x >= getPixelWidth() || y >= getPixelHeight())
+            return Color();
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        uint32 word = reinterpret_cast<const uint32*>(data + size_t(y) * size_t(stride))[x];
+        uint32 a = word >> 24;
+        if (a == 0)
+            return Color(0u);
+        auto unpremultiply = [a](uint32 v) { return uint8(std::min<uint32>(255, (v * 255 + a / 2) / a)); };
+        return Color(unpremultiply((word >> 16) & 0xFF), unpremultiply((word >> 8) & 0xFF),
+                     unpremultiply(word & 0xFF), uint8(a));
+    }
+    bool writePNG(const char* path, MutableCString& reason) override {
+        cairo_surface_flush(surface);
+        cairo_status_t status = cairo_surface_write_to_png(surface, path);
+        if (status != CAIRO_STATUS_SUCCESS) {
+            reason = cairo_status_to_string(status);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    cairo_surface_t* surface;
+    cairo_t* cr = nullptr;
+    cairo_font_options_t* fontOptions = nullptr;
+    float scale;
+    int32 depth = 0;
+
+    PangoLayout* makeLayout(const String& text, const Font& font) {
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        PangoContext* context = pango_layout_get_context(layout);
+        pango_cairo_context_set_font_options(context, fontOptions);
+        pango_layout_context_changed(layout);
+        PangoFontDescription* description = pango_font_description_new();
+        MutableCString face(font.face, Encoding::kUTF8);
+        pango_font_description_set_family(description, face.isEmpty() ? Font::kDefaultFace : face.text());
+        pango_font_description_set_absolute_size(description, double(font.size) * PANGO_SCALE);
+        pango_font_description_set_weight(description,
+                                          (font.style & Font::kBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(description,
+                                         (font.style & Font::kItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_layout_set_font_description(layout, description);
+        pango_font_description_free(description);
+        MutableCString utf8(text, Encoding::kUTF8);
+        pango_layout_set_text(layout, utf8.text(), -1);
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+        return layout;
+    }
+};
+
+tresult CairoImagePort::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IImagePort)
+    QUORIX_QUERY_INTERFACE(iid, object, IGraphicsPort)
+    return Unknown::queryInterface(iid, object);
+}
+
+}  // namespace
+}  // namespace Quorix::Gui
+
+Quorix::IImagePort* CreateCairoImagePort(Quorix::int32 width, Quorix::int32 height, float contentScaleFactor) {
+    using namespace Quorix;
+    float scale = contentScaleFactor > 0 ? contentScaleFactor : 1.0f;
+    double pixelWidth = double(width) * scale;
+    double pixelHeight = double(height) * scale;
+    if (width < 1 || height < 1 || pixelWidth > Gui::kMaxPixels || pixelHeight > Gui::kMaxPixels)
+        return nullptr;
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(pixelWidth + 0.5), int(pixelHeight + 0.5));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_set_device_scale(surface, scale, scale);
+    auto* port = new (std::nothrow) Gui::CairoImagePort(surface, scale);
+    if (!port) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    if (!port->isValid()) {
+        port->release();
+        return nullptr;
+    }
+    return port;
+}

@@ -1,0 +1,234 @@
+// The cairo port: device scale, clipping, PNG output, and a small drawing against its golden
+// image.
+#include "quorix/gui/cairoport.h"
+
+#include "quorix/xml.h"
+
+#include "temporary_folder.h"
+#include "test_stream.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+// Fontconfig keeps its caches until the process ends (giving them back with FcFini asserts
+// while cairo still holds fonts): not counted as leaks.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+namespace Quorix {
+namespace {
+
+const Color kRed(255, 0, 0);
+const Color kGreen(0, 160, 0);
+const Color kWhite(255, 255, 255);
+
+AutoPtr<IImagePort> makePort(int32 width, int32 height, float scale) {
+    return AutoPtr<IImagePort>::adopt(CreateCairoImagePort(width, height, scale));
+}
+
+TEST(CairoPortTest, RefusesSizesOutsideTheRange) {
+    struct Case {
+        int32 width, height;
+        float scale;
+        bool made;
+    };
+    const Case cases[] = {
+        {1, 1, 1, true},    {0, 10, 1, false},      {10, -1, 1, false},    {16384, 1, 1, true},
+        {8192, 1, 2, true}, {8193, 1, 2, false},    {16385, 1, 1, false},  {10, 10, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.scale);
+        auto port = makePort(c.width, c.height, c.scale);
+        EXPECT_EQ(port.get() != nullptr, c.made);
+    }
+    EXPECT_EQ(makePort(10, 10, 0)->getContentScaleFactor(), 1.0f);
+}
+
+TEST(CairoPortTest, DrawsInLogicalPixelsAtTheDeviceScale) {
+    auto port = makePort(20, 10, 2);
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->getPixelWidth(), 40);
+    EXPECT_EQ(port->getPixelHeight(), 20);
+    port->fillRect({0, 0, 5, 5}, kRed);
+    EXPECT_EQ(port->getPixel(9, 9), kRed);
+    EXPECT_EQ(port->getPixel(10, 9), Color(0u));  // outside the filled area: transparent
+    EXPECT_EQ(port->getPixel(-1, 0), Color());    // outside the surface: opaque black
+
+    // A translation and a clip, undone by restore.
+    port->saveState();
+    port->addTransform(Transform::translation(10, 0));
+    port->addClip({0, 0, 2, 2});
+    port->fillRect({0, 0, 5, 5}, kGreen);
+    EXPECT_TRUE(port->restoreState());
+    EXPECT_FALSE(port->restoreState());
+    EXPECT_EQ(port->getPixel(20, 0), kGreen);
+    EXPECT_EQ(port->getPixel(23, 3), kGreen);
+    EXPECT_EQ(port->getPixel(24, 4), Color(0u));  // clipped away
+    port->fillRect({15, 5, 20, 10}, Color(0, 0, 255, 128));
+    Color half = port->getPixel(39, 19);
+    EXPECT_EQ(half.getAlpha(), 128);
+    EXPECT_NEAR(half.getBlue(), 255, 1);
+}
+
+TEST(CairoPortTest, MeasuresTextInThePinnedFace) {
+    auto port = makePort(10, 10, 1);
+    Font font;
+    font.size = 20;
+    Point wide = port->measureString(String::fromASCII("WWWW"), font);
+    Point narrow = port->measureString(String::fromASCII("iiii"), font);
+    EXPECT_GT(wide.x, narrow.x);
+    EXPECT_GE(wide.y, 20);
+    EXPECT_LE(wide.y, 30);
+    EXPECT_EQ(port->measureString(String(), font).x, 0);
+}
+
+// Element names as the text library's XML parser delivers them.
+class ElementNames : public Unknown, public IXmlContentHandler {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    std::string names;
+    int32 startElement(const String& name, IStringDictionary*) override {
+        MutableCString text(name, Encoding::kUTF8);
+        names += std::string(text.text()) + ";";
+        return 0;
+    }
+    int32 endElement(const String&) override { return 0; }
+    int32 characterData(const uchar*, int32) override { return 0; }
+    int32 processingInstruction(const String&, const String&) override { return 0; }
+    int32 startNamespace(const String&, const String&) override { return 0; }
+    int32 endNamespace(const String&) override { return 0; }
+};
+
+tresult ElementNames::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IXmlContentHandler)
+    return Unknown::queryInterface(iid, object);
+}
+
+// Fontconfig reads its configuration with the 8-bit expat, the text library its documents with
+// the 16-bit one: both work in one process, whichever starts first.
+TEST(CairoPortTest, FontconfigAndTheTextLibrarysXmlParserWorkSideBySide) {
+    auto port = makePort(10, 10, 1);
+    Font font;
+    font.size = 20;
+    Point size = port->measureString(String::fromASCII("Tessaly"), font);
+    EXPECT_GT(size.x, 40);
+    EXPECT_LT(size.x, 120);
+    EXPECT_GE(size.y, 20);
+    EXPECT_LE(size.y, 30);
+
+    auto parser = AutoPtr<IXmlParser>::adopt(CreateXmlParser(false));
+    ASSERT_TRUE(parser);
+    ElementNames handler;
+    parser->setHandler(&handler);
+    Quorix::Test::TestStream stream("<skin><style name=\"x\"/></skin>");
+    EXPECT_EQ(parser->parse(&stream), 0);
+    EXPECT_EQ(handler.names, "skin;style;");
+}
+
+TEST(CairoPortTest, WritingToAFolderThatIsNotThereGivesTheReason) {
+    auto port = makePort(4, 4, 1);
+    MutableCString reason;
+    EXPECT_FALSE(port->writePNG("/nonexistent-folder/x.png", reason));
+    EXPECT_FALSE(reason.isEmpty());
+}
+
+// A small drawing with every kind of call.
+void drawSample(IGraphicsPort& port) {
+    port.fillRect({0, 0, 160, 80}, Color(0x20, 0x22, 0x28));
+    LinearGradient gradient;
+    gradient.start = {0, 8};
+    gradient.end = {0, 72};
+    gradient.addStop(0, Color(0xF0, 0x50, 0x30));
+    gradient.addStop(0.3f, Color(0xF0, 0xC0, 0x30));
+    gradient.addStop(0.7f, Color(0x40, 0xC0, 0x60));
+    gradient.addStop(1, Color(0x30, 0x60, 0xE0));
+    port.fillGradient({8, 8, 24, 72}, gradient);
+    port.fillRoundRect({32, 8, 72, 40}, 6, 6, Color(0x50, 0x90, 0xD0));
+    port.drawRoundRect({32, 8, 72, 40}, 6, 6, {kWhite, 2});
+    port.drawRect({80, 8, 112, 40}, {Color(0xE0, 0xE0, 0x40), 1});
+    port.drawLine({120, 8}, {152, 40}, {kRed, 3});
+    auto image = AutoPtr<IImage>::adopt(CreateImage(2, 2));
+    image->setPixel(0, 0, kRed);
+    image->setPixel(1, 0, kGreen);
+    image->setPixel(0, 1, Color(0, 0, 255));
+    image->setPixel(1, 1, Color(255, 255, 255, 128));
+    port.drawImage(image.get(), {0, 0, 2, 2}, {136, 48, 152, 64});
+    port.saveState();
+    port.addTransform(Transform::translation(32, 44));
+    Font font;
+    font.size = 14;
+    port.drawString({0, 0, 96, 24}, String::fromASCII("Tessaly 1.2"), font, kWhite, kAlignCenter);
+    port.restoreState();
+}
+
+bool readPNG(const std::string& path, cairo_surface_t*& surface) {
+    surface = cairo_image_surface_create_from_png(path.c_str());
+    return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+}
+
+// Largest difference of one channel between the image and the golden one (not premultiplied).
+TEST(CairoPortTest, DrawingMatchesItsGoldenImageAtScaleTwo) {
+    auto port = makePort(160, 80, 2);
+    ASSERT_TRUE(port);
+    drawSample(*port);
+
+    const std::string golden = std::string(TESSALY_DATA_DIR) + "/gui/cairo_sample_x2.png";
+    MutableCString reason;
+    if (const char* update = std::getenv("TESSALY_UPDATE_GOLDEN"); update && *update) {
+        ASSERT_TRUE(port->writePNG(golden.c_str(), reason)) << reason.text();
+    }
+    ASSERT_TRUE(std::filesystem::exists(golden)) << "golden image missing: " << golden;
+
+    Quorix::Test::TemporaryFolder folder("cairo-port");
+    ASSERT_FALSE(folder.path.empty());
+    const std::string written = folder.path + "/sample.png";
+    ASSERT_TRUE(port->writePNG(written.c_str(), reason)) << reason.text();
+
+    cairo_surface_t* expected = nullptr;
+    cairo_surface_t* actual = nullptr;
+    bool readExpected = readPNG(golden, expected);
+    bool readActual = readPNG(written, actual);
+    if (readExpected && readActual) {
+        ASSERT_EQ(cairo_image_surface_get_width(expected), 320);
+        ASSERT_EQ(cairo_image_surface_get_height(expected), 160);
+        ASSERT_EQ(cairo_image_surface_get_width(actual), 320);
+        ASSERT_EQ(cairo_image_surface_get_height(actual), 160);
+        const unsigned char* a = cairo_image_surface_get_data(expected);
+        const unsigned char* b = cairo_image_surface_get_data(actual);
+        int strideA = cairo_image_surface_get_stride(expected);
+        int strideB = cairo_image_surface_get_stride(actual);
+        int worst = 0;
+        int differing = 0;
+        for (int y = 0; y < 160; y++)
+            for (int x = 0; x < 320 * 4; x++) {
+                int d = std::abs(int(a[y * strideA + x]) - int(b[y * strideB + x]));
+                worst = std::max(worst, d);
+                differing += d > 0 ? 1 : 0;
+            }
+        // Text rasterisation may move by a little between library versions; shapes do not.
+        EXPECT_LE(worst, 24) << differing << " channel values differ";
+        EXPECT_LE(differing, 400);
+        // Some fixed points of the drawing.
+        EXPECT_EQ(port->getPixel(1, 1), Color(0x20, 0x22, 0x28));
+        // The image is stretched with filtering: its corners keep their colours.
+        Color topLeft = port->getPixel(2 * 137, 2 * 49);
+        EXPECT_GT(topLeft.getRed(), 200);
+        EXPECT_LT(topLeft.getGreen(), 60);
+        Color topRight = port->getPixel(2 * 151, 2 * 49);
+        EXPECT_GT(topRight.getGreen(), 120);
+        EXPECT_LT(topRight.getRed(), 60);
+        EXPECT_EQ(port->getPixel(2 * 50, 2 * 24), Color(0x50, 0x90, 0xD0));
+    }
+    cairo_surface_destroy(expected);
+    cairo_surface_destroy(actual);
+    EXPECT_TRUE(readExpected) << "cannot read " << golden;
+    EXPECT_TRUE(readActual);
+}
+
+}  // namespace
+}  // namespace Quorix
