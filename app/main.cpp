@@ -3,21 +3,34 @@
 #include "tessaly/app/mainmodule.h"
 #include "tessaly/app/morvaneapp.h"
 #include "tessaly/console/consolefrontend.h"
+#include "tessaly/console/consolelog.h"
 
 #include <csignal>
 #include <pthread.h>
 #include <unistd.h>
 
-int main(int argc, char** argv) {
-    using namespace Tessaly;
-    // SIGINT and SIGTERM wait until the event loop takes them from its signalfd, so that one
-    // arriving during the start-up still ends the program through the application's quit.
+namespace {
+
+// SIGINT and SIGTERM wait in the process's pending signals until the event loop takes them from
+// its signalfd, so that one arriving during the start-up still ends the program through the
+// application's quit. They are blocked before the static initialisation of the libraries and
+// the program, which takes tens of milliseconds: the pre-initialisation functions of the
+// program run first of all.
+void blockTerminationSignals(int, char**, char**) {
     sigset_t termination;
     sigemptyset(&termination);
     sigaddset(&termination, SIGINT);
     sigaddset(&termination, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+}
 
+using PreinitFunction = void (*)(int, char**, char**);
+[[gnu::used, gnu::section(".preinit_array")]] PreinitFunction blockAtLoad = &blockTerminationSignals;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace Tessaly;
     MainModule::Environment environment = MainModule::getDefaultEnvironment();
     environment.globalSetup = &MorvaneApp::globalSetup;
     auto module = adopt(new MainModule(environment));
@@ -31,15 +44,19 @@ int main(int argc, char** argv) {
     }
     // The windows as text on the standard output (redrawn in place on a terminal), the
     // commands from the standard input; its end ends the program.
-    auto frontEnd = adopt(new ConsoleFrontEnd(stdout, ::isatty(STDOUT_FILENO) == 1));
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    auto frontEnd = adopt(new ConsoleFrontEnd(stdout, terminal));
     if (Application* application = Application::getApplication())
         frontEnd->setApplicationController(static_cast<Component*>(application)->asUnknown());
     frontEnd->attach();
+    // No log line into the page on the terminal.
+    reporter->setPageShown(terminal && ConsoleLogReporter::sharesTerminal(STDOUT_FILENO, STDERR_FILENO));
     auto input = adopt(new ConsoleInput(STDIN_FILENO, *frontEnd));
     input->attach();
     result = GetEventLoop()->runEventLoop();
     input->detach();
     frontEnd->detach();
+    reporter->setPageShown(false);
     result = module->leave(result);
     GetLogger()->removeReporter(reporter.get());
     return result;

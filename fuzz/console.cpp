@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     loop->startup(nullptr, nullptr);  // a fresh quit state
     {
         auto frontEnd = adopt(new ConsoleFrontEnd(replies, (size & 1) != 0));
-        auto console = adopt(new ConsoleInput(ends[0], *frontEnd, replies));
+        auto console = adopt(new ConsoleInput(ends[0], *frontEnd));
         // The first byte splits the input into two writes, as a terminal's lines arrive.
         const size_t split = size > 0 ? std::min<size_t>(data[0], size) : 0;
         for (auto [from, to] : {std::pair{size_t(0), split}, std::pair{split, size}}) {
@@ -30,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             int waiting = 0;
             while (::ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting > 0)
-                console->onReadable(ends[0]);
+                console->onReadable();
         }
         ::close(ends[1]);
-        console->onReadable(ends[0]);
+        console->onReadable();
         FUZZ_CHECK(console->hasEnded(), "the end of the input was seen");
         FUZZ_CHECK(loop->isQuitRequested(), "the end of the input quits");
         frontEnd->redraw();

@@ -1,7 +1,8 @@
 // Texts that hosts and scripts hand to parameters: the input's first byte picks the kind, the
 // rest is the text (Latin-1 bytes as UTF-16 units), set through fromString and through
 // Parameter::setValueFromVariant. Beyond "no crash": the value stays inside the range of the
-// numeric kinds, and a colour prints to a text that reads back as the same colour.
+// numeric kinds, a refused text leaves the value as it was and says so, and a colour prints to
+// a text that reads back as the same colour.
 #include "fuzz_support.h"
 
 #include "quorix/params/objectparams.h"
@@ -20,14 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (data[0] % 5) {
         case 0: {
             IntParam parameter(-50, 50, "i");
-            parameter.fromString(text, true);
+            parameter.setValue(Variant(int32(7)), false);
+            const ParamTextResult result = parameter.fromString(text, true);
+            FUZZ_CHECK(result.ok() || (parameter.getIntValue() == 7 && !result.getMessage().isEmpty()),
+                       Test::toUTF8(text));
             Parameter::setValueFromVariant(parameter.asParameter(), Variant(text), true);
             FUZZ_CHECK(parameter.getIntValue() >= -50 && parameter.getIntValue() <= 50, Test::toUTF8(text));
             break;
         }
         case 1: {
             FloatParam parameter(-1.0, 1.0, "f");
-            parameter.fromString(text, true);
+            parameter.setValue(Variant(0.25), false);
+            const ParamTextResult result = parameter.fromString(text, true);
+            FUZZ_CHECK(result.ok() || parameter.getFloatValue() == 0.25, Test::toUTF8(text));
             Parameter::setValueFromVariant(parameter.asParameter(), Variant(text), true);
             double value = parameter.getFloatValue();
             FUZZ_CHECK(!std::isnan(value) && value >= -1.0 && value <= 1.0, Test::toUTF8(text));

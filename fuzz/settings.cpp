@@ -1,6 +1,6 @@
 // Loads the user settings file from arbitrary bytes as the settings do (XML archive, root
-// "Settings", the settings' allowed classes): only sections and attribute lists are made (a
-// section may also stand inside a section's list), a failed load leaves the sections as they
+// "Settings", the settings' allowed classes): only sections, attribute lists and locations are
+// made (a section may also stand inside a section's list), a failed load leaves the sections as they
 // were, and loaded settings save and load again to a fixed point. The same bytes as a recipe
 // build a section's list (queues inside queues among lists and values) that comes back the same
 // from the settings file.
@@ -32,13 +32,36 @@ std::string saveSettings(const Settings& settings) {
     return Test::bytesOf(stream);
 }
 
+// Lists, queues and their entries, and objects of the settings' allowed classes only.
+void checkKept(const Variant& value, int32 depth) {
+    if (!value.isObject())
+        return;
+    FUZZ_CHECK(depth <= Archive::kMaxDepth, "nesting beyond the limit");
+    if (Attributes* list = Archive::asAttributes(value)) {
+        for (int32 i = 0, count = list->countAttributes(); i < count; i++)
+            checkKept(list->getAttributeAt(i)->getValue(), depth + 1);
+    } else if (AttributeQueue* queue = Archive::asQueue(value)) {
+        for (Object* element : *queue) {
+            auto* entry = dynamic_cast<Attribute*>(element);
+            FUZZ_CHECK(entry != nullptr, "a queue holds something else than Attribute entries");
+            checkKept(entry->getValue(), depth + 1);
+        }
+    } else if (Object* object = nativeObjectCast(value.objectValue())) {
+        if (auto* entry = dynamic_cast<Attribute*>(object))
+            checkKept(entry->getValue(), depth + 1);
+        else
+            FUZZ_CHECK(Settings::getAllowedClasses().allows(object->getClass()),
+                       "object of a class outside the allowed ones");
+    }
+}
+
 void checkSections(Settings& settings) {
     const ObjectList& sections = settings.getSections();
     for (int32 i = 0; i < sections.count(); i++) {
         auto* section = dynamic_cast<Settings::Section*>(sections.at(i));
         FUZZ_CHECK(section != nullptr, "a section list holds something else");
         if (Attributes* list = section->findAttributes())
-            Fuzz::checkValue(Variant(list->asAttributeList()), 2, &Settings::Section::metaClass);
+            checkKept(Variant(list->asAttributeList()), 2);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "quorix/object/message.h"
 #include "quorix/object/module.h"
 #include "quorix/object/url.h"
+#include "quorix/storage/asyncoperation.h"
 #include "quorix/storage/configuration.h"
 #include "quorix/storage/file.h"
 #include "quorix/storage/filefilter.h"
@@ -30,6 +31,7 @@ namespace {
 Application* theApplication = nullptr;
 
 const char* const kScope = "Application";
+const char* const kIdentityVariable = "Application.identity";
 
 // Window state kept with the user settings.
 class WindowStateSaver : public Unknown, public ISettingsSaver {
@@ -91,6 +93,9 @@ void Application::construct() {
     GetAlertService()->setTitle(getApplicationTitle());
     GetCommandDescriptions()->addHandler(root.asCommandHandler());
     GetObjectTable()->registerObject(root.asComponent(), root.getApplicationName().text());
+    GetSystem()->setApplicationNames(root.getCompany(), root.getTitle(), 0);
+    FileFilter::getVariables().set(String::fromASCII(kIdentityVariable),
+                                   String::fromASCII(root.getApplicationName().text()));
     addChild(new LinuxApplicationSpecifics);
     addChild(new DebugMenuComponent);
     applicationSignal.enable(true);
@@ -341,6 +346,36 @@ void Application::restartNow() {
     requestQuit();
 }
 
+namespace {
+
+// Hears the answer to the restart question and hands it to the application.
+class RestartAnswer : public Object, public IAsyncCompletionHandler {
+public:
+    explicit RestartAnswer(Application& application) : application(share(&application)) {}
+
+    void onCompleted(IAsyncOperation& operation) override {
+        AutoPtr<Application> answered = std::move(application);  // once; the operation may keep this step
+        if (answered)
+            answered->onRestartAnswered(operation);
+    }
+
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IAsyncCompletionHandler)
+        return Object::queryInterface(iid, object);
+    }
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+
+private:
+    AutoPtr<Application> application;  // until the answer has come
+};
+
+}  // namespace
+
+AutoPtr<IAsyncOperation> Application::askQuestion(const String& question) {
+    return adopt(GetAlertService()->askAsync(question));
+}
+
 void Application::onRequestRestart(const IMessage& message) {
     if (message.getArgCount() >= 2) {
         const Variant& argument = message.getArg(1);
@@ -362,7 +397,23 @@ void Application::onRequestRestart(const IMessage& message) {
         table->getString(expanded, CString(), question);  // no entry: the text with its variables filled in
         question = expanded;
     }
-    if (GetAlertService()->ask(question) == IAlertService::kYes)
+    // The answer comes later; without a question to ask, an operation that has failed already
+    // stands in for it.
+    AutoPtr<IAsyncOperation> pending;
+    makeAsyncResult(*pending.receive(), askQuestion(question).detach());
+    if (!pending)
+        return;
+    auto answer = adopt(new RestartAnswer(*this));
+    pending->setCompletionHandler(answer.get());
+}
+
+void Application::onRestartAnswered(IAsyncOperation& operation) {
+    // Only an answer counts: a question that failed or was cancelled restarts nothing.
+    if (operation.getState() != IAsyncOperation::kCompleted)
+        return;
+    Variant answer;
+    operation.getResult(answer);
+    if ((answer.isInt() || answer.isFloat()) && answer.asLargeInt() == IAlertService::kYes)
         restartNow();
 }
 

@@ -1,6 +1,8 @@
 // The application object of Tessaly Remote.
 #include "tessaly/app/morvaneapp.h"
 #include "tessaly/app/services.h"
+#include "tessaly/options/frameworkoptions.h"
+#include "tessaly/options/guiservices.h"
 #include "tessaly/options/useroption.h"
 #include "tessaly/webservice/webservice.h"
 #include "tessaly/daw/dawclient.h"
@@ -38,6 +40,7 @@ const MorvaneApp::Step MorvaneApp::startupSteps[] = {
     {"luminance option", &MorvaneApp::addLuminanceOption},
     {"languages", &MorvaneApp::scanLanguagePacks},
     {"locale option", &MorvaneApp::addLocaleOption},
+    {"framework options", &MorvaneApp::addFrameworkOptions},
     {"workspace", &MorvaneApp::openWorkspace},
     {"plug-ins", &MorvaneApp::scanProgramPlugIns},
     {"services", &MorvaneApp::startServices},
@@ -204,7 +207,7 @@ bool MorvaneApp::addHostAliases() {
 bool MorvaneApp::addColorSchemeOption() {
     // The options need the GUI library's colour schemes: without them the start-up ends.
     String error;
-    colors = share(addColorSchemePage(GetColorSchemes(), error));
+    colors = share(addColorSchemePage(createColorSchemes().get(), error));
     if (!colors) {
         logError(error);
         return false;
@@ -223,6 +226,12 @@ bool MorvaneApp::scanLanguagePacks() {
 
 bool MorvaneApp::addLocaleOption() {
     addLocalePage();
+    return true;
+}
+
+// The framework's pages, for the options that the console lists.
+bool MorvaneApp::addFrameworkOptions() {
+    addFrameworkPages();
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "quorix/music/mediatimecontext.h"
 
 #include "musicnumbers.h"
+#include "quorix/object/message.h"
+#include "quorix/storage/configuration.h"
 
 #include <cmath>
 
@@ -13,30 +15,139 @@ namespace {
 constexpr int32 kTicksPerQuarter = 120;
 constexpr int32 kTicksPerSixteenth = 30;
 
+const MethodDefinition kContextMethods[] = {
+    {"secondsToPpq", "seconds", "float"},
+    {"ppqToSeconds", "ppq", "float"},
+    {"getBarStart", "ppq", "float"},
+    {"getTimeSignature", "ppq", "BoxedTimeSignature"},
+    {nullptr, nullptr, nullptr},
+};
+
+const bool contextTables = [] {
+    MediaTimeContext::metaClass.methods = kContextMethods;
+    return true;
+}();
+
+// "Media.TimeOffsetDisplayed" by time format; read once and again after the registry changes.
+ConfigurationValue& offsetDisplayed(TimeFormat format) {
+    static ConfigurationValue* const values[] = {
+        new ConfigurationValue("Media.TimeOffsetDisplayed", "Seconds"),
+        new ConfigurationValue("Media.TimeOffsetDisplayed", "Samples"),
+        new ConfigurationValue("Media.TimeOffsetDisplayed", "Musical"),
+        new ConfigurationValue("Media.TimeOffsetDisplayed", "Frames"),
+    };
+    return *values[format];
+}
+
+// Sub-ticks of a position (or length) as their whole bars, beats, sixteenths (all from 0)
+// and hundredths; ticks is not negative and already rounded.
+void splitTicks(MusicalPosition& out, int64& bars, double ticks, const TimeSignatureMapSegment& segment) {
+    const int64 whole = truncateToInt64(ticks);
+    const int64 beatTicks = MusicNumbers::beatTicks(segment.denominator);
+    const int64 barTicks = MusicNumbers::barTicks(segment.numerator, segment.denominator);
+    bars = whole / barTicks;
+    const int64 inBar = whole % barTicks;
+    const int64 inBeat = inBar % beatTicks;
+    const int64 sixteenth = inBeat / kTicksPerSixteenth;
+    double fraction = ticks - double(whole);
+    if (!(fraction >= 0.0))
+        fraction = 0.0;
+    const double hundredths = std::round((double(inBeat - sixteenth * kTicksPerSixteenth) + fraction) * 3.3333333333333335);
+    out.beat = int32(inBar / beatTicks);
+    out.sixteenth = int32(sixteenth);
+    out.remainder = hundredths > 99.0 ? 99 : truncateToInt32(hundredths);
+}
+
 }  // namespace
 
 MediaTimeContext::MediaTimeContext()
-    : tempoMap(AutoPtr<TempoMap>::adopt(new TempoMap)),
-      signatureMap(AutoPtr<TimeSignatureMap>::adopt(new TimeSignatureMap)) {}
+    : tempoMap(adopt(new TempoMap)),
+      signatureMap(adopt(new TimeSignatureMap)),
+      keyMap(adopt(new KeySignatureMap)),
+      zoneMap(adopt(new TimeZoneMap)),
+      ranges(adopt(new RangeList)) {}
 
 MediaTimeContext::MediaTimeContext(const MediaTimeContext& other)
     : Object(other), sampleRate(other.sampleRate), nominalSampleRate(other.nominalSampleRate),
       frameType(other.frameType), frameOffset(other.frameOffset), timeOffset(other.timeOffset),
-      barOffset(other.barOffset), tempoMap(AutoPtr<TempoMap>::adopt(new TempoMap(*other.tempoMap))),
-      signatureMap(AutoPtr<TimeSignatureMap>::adopt(new TimeSignatureMap(*other.signatureMap))) {}
+      barOffset(other.barOffset), tempoMap(adopt(new TempoMap(*other.tempoMap))),
+      signatureMap(adopt(new TimeSignatureMap(*other.signatureMap))),
+      keyMap(adopt(new KeySignatureMap(*other.keyMap))), zoneMap(adopt(new TimeZoneMap(*other.zoneMap))),
+      ranges(adopt(new RangeList(*other.ranges))) {}
+
+//------------------------------------------------------------------------------------------
+// Settings and offsets
+//------------------------------------------------------------------------------------------
 
 bool MediaTimeContext::setSampleRate(double rate, double nominalRate) {
     if (!(rate > 0.0) || !std::isfinite(rate))
         return false;
     sampleRate = rate;
-    nominalSampleRate = nominalRate;
+    nominalSampleRate = nominalRate > 0.0 && std::isfinite(nominalRate) ? nominalRate : rate;
     return true;
 }
 
-void MediaTimeContext::setOffsets(double newTimeOffset, double newFrameOffset, int32 newBarOffset) {
+void MediaTimeContext::setFrameType(FrameType type) {
+    frameType = type >= 0 && type < kFrameTypeCount ? type : 0;
+}
+
+bool MediaTimeContext::setOffsets(double newTimeOffset, double newFrameOffset, int32 newBarOffset) {
+    if (!std::isfinite(newTimeOffset) || !std::isfinite(newFrameOffset))
+        return false;
     timeOffset = newTimeOffset;
     frameOffset = newFrameOffset;
     barOffset = newBarOffset;
+    return true;
+}
+
+bool MediaTimeContext::isOffsetDisplayedAt(const MediaTime& at) const {
+    if (zoneMap->countZones() == 0)
+        return false;
+    const TimeZone* zone = zoneMap->findZone(at.getSeconds());
+    return zone && zone->start == 0.0;
+}
+
+double MediaTimeContext::getDisplayedFrameOffset(const MediaTime& at) const {
+    return isOffsetDisplayedAt(at) ? frameOffset : 0.0;
+}
+
+double MediaTimeContext::getDisplayedTimeOffset(const MediaTime& at) const {
+    return isOffsetDisplayedAt(at) ? timeOffset : 0.0;
+}
+
+int32 MediaTimeContext::getDisplayedBarOffset(const MediaTime& at) const {
+    return barOffset != 0 && isOffsetDisplayedAt(at) ? barOffset : 0;
+}
+
+bool MediaTimeContext::hasDisplayedOffset(TimeFormat format) const {
+    switch (format) {
+        case TimeFormats::kSeconds:
+            return offsetDisplayed(format).getBool() && timeOffset != 0.0;
+        case TimeFormats::kSamples:
+            offsetDisplayed(format).getBool();  // read, never shown
+            return false;
+        case TimeFormats::kMusical:
+            return offsetDisplayed(format).getBool() && barOffset != 0;
+        case TimeFormats::kFrames:
+            return offsetDisplayed(format).getBool() && frameOffset != 0.0;
+        default:
+            return false;
+    }
+}
+
+//------------------------------------------------------------------------------------------
+// Map queries
+//------------------------------------------------------------------------------------------
+
+bool MediaTimeContext::getTempoSegment(TempoSegmentInfo& out, int32 index) const {
+    if (index < 0 || index >= tempoMap->countNodes())
+        return false;
+    const TempoNode& node = tempoMap->getNode(index);
+    out.tempo = node.startTempo;
+    out.start = node.start;
+    out.startSeconds = node.startSeconds;
+    out.fixed = index == 0 || node.hasFixedStart();
+    return true;
 }
 
 TimeSignature MediaTimeContext::getTimeSignature(double quarters) const {
@@ -44,23 +155,74 @@ TimeSignature MediaTimeContext::getTimeSignature(double quarters) const {
     return {segment.numerator, segment.denominator};
 }
 
+bool MediaTimeContext::getTimeSignatureSegment(TimeSignature& out, double& start, int32 index) const {
+    if (index < 0 || index >= signatureMap->countSegments())
+        return false;
+    const TimeSignatureMapSegment& segment = signatureMap->getSegment(index);
+    out = {segment.numerator, segment.denominator};
+    start = segment.start;
+    return true;
+}
+
+bool MediaTimeContext::isTimeSignatureChange(double quarters) const {
+    const TimeSignatureMapSegment& segment = signatureMap->getSegmentAt(quarters);
+    return segment.start != 0.0 && !segment.anchor;
+}
+
+KeySignature MediaTimeContext::getKeySignature(double quarters) const {
+    return keyMap->getKeySignatureAt(quarters).key;
+}
+
+bool MediaTimeContext::getKeySignatureSegment(KeySignature& out, double& start, int32 index) const {
+    if (index < 0 || index >= keyMap->countEntries())
+        return false;
+    const KeySignatureMap::Entry& entry = keyMap->getEntry(index);
+    out = entry.key;
+    start = entry.start;
+    return true;
+}
+
+bool MediaTimeContext::getTimeZone(double seconds, TimeZoneInfo& out) const {
+    const TimeZone* zone = zoneMap->findZone(seconds);
+    if (!zone)
+        return false;
+    zone->getInfo(out);
+    return true;
+}
+
+AutoPtr<TimeZoneIterator> MediaTimeContext::newTimeZoneIterator() const {
+    return adopt(new TimeZoneIterator(zoneMap.get()));
+}
+
+bool MediaTimeContext::getRangeAt(double position, RangeValues& out) const {
+    return ranges->getRangeAt(position, out);
+}
+
+AutoPtr<RangeIterator> MediaTimeContext::newRangeIterator() const {
+    return adopt(new RangeIterator(ranges.get()));
+}
+
+//------------------------------------------------------------------------------------------
+// Conversions
+//------------------------------------------------------------------------------------------
+
 double MediaTimeContext::convert(double value, TimeFormat from, TimeFormat to) const {
     if (from == to)
         return value;
     double seconds = 0.0;
     switch (from) {
-    case TimeFormats::kSeconds: seconds = value; break;
-    case TimeFormats::kSamples: seconds = value / sampleRate; break;
-    case TimeFormats::kMusical: seconds = quartersToSeconds(value); break;
-    case TimeFormats::kFrames: seconds = value / getFrameRate(); break;
-    default: return 0.0;
+        case TimeFormats::kSeconds: seconds = value; break;
+        case TimeFormats::kSamples: seconds = value / sampleRate; break;
+        case TimeFormats::kMusical: seconds = quartersToSeconds(value); break;
+        case TimeFormats::kFrames: seconds = value / getFrameRate(); break;
+        default: return 0.0;
     }
     switch (to) {
-    case TimeFormats::kSeconds: return seconds;
-    case TimeFormats::kSamples: return seconds * sampleRate;
-    case TimeFormats::kMusical: return secondsToQuarters(seconds);
-    case TimeFormats::kFrames: return seconds * getFrameRate();
-    default: return 0.0;
+        case TimeFormats::kSeconds: return seconds;
+        case TimeFormats::kSamples: return seconds * sampleRate;
+        case TimeFormats::kMusical: return secondsToQuarters(seconds);
+        case TimeFormats::kFrames: return seconds * getFrameRate();
+        default: return 0.0;
     }
 }
 
@@ -72,36 +234,50 @@ void MediaTimeContext::getMusicalPosition(MusicalPosition& out, const MediaTime&
         ticks = -ticks;
         out.sign = -1;
     }
-    ticks = MusicNumbers::roundToEightDecimals(ticks);
-    const int64 whole = MusicNumbers::toInt64(ticks);
-    const int64 beatTicks = MusicNumbers::beatTicks(segment.denominator);
-    const int64 barTicks = MusicNumbers::barTicks(segment.numerator, segment.denominator);
-    const int64 inBar = whole % barTicks;
-    const int64 inBeat = inBar % beatTicks;
-    const int64 sixteenth = inBeat / kTicksPerSixteenth;
-    const double hundredths =
-        std::round((double(inBeat - sixteenth * kTicksPerSixteenth) + (ticks - double(whole))) * 3.3333333333333335);
-    // The bar offset shows only inside a time zone that starts at zero; the context keeps no
-    // time zones, so none is added here.
-    out.bar = MusicNumbers::toInt32(double(whole / barTicks) + double(segment.startBar) + 1.0);
-    out.beat = int32(inBar / beatTicks) + 1;
-    out.sixteenth = int32(sixteenth) + 1;
-    out.remainder = hundredths > 99.0 ? 99 : MusicNumbers::toInt32(hundredths);
+    int64 bars = 0;
+    splitTicks(out, bars, MusicNumbers::roundToEightDecimals(ticks), segment);
+    out.bar = truncateToInt32(double(bars) + double(segment.startBar) + double(getDisplayedBarOffset(time)) + 1.0);
+    out.beat += 1;
+    out.sixteenth += 1;
 }
 
 double MediaTimeContext::quartersFromPosition(const MusicalPosition& position) const {
-    const int64 bar = int64(position.bar) - 1;  // no displayed bar offset without time zones
-    const TimeSignatureMapSegment& byBar = signatureMap->getSegmentByBar(MusicNumbers::toInt32(double(bar)));
-    const TimeSignatureMapSegment& segment =
-        signatureMap->getSegmentAt(double(bar - byBar.startBar) * byBar.barLength + byBar.start);
-    const double beatLength = 4.0 / segment.denominator;
-    return (segment.numerator * beatLength * double(bar - segment.startBar) + segment.start +
+    auto* self = const_cast<MediaTimeContext*>(this);
+    const TimeSignatureMapSegment& byBar = signatureMap->getSegmentByBar(position.bar);
+    const double q0 = (double(position.bar) - byBar.startBar) * byBar.barLength + byBar.start;
+    const double bar = double(position.bar) - getDisplayedBarOffset(MediaTime(self, TimeFormats::kMusical, q0)) - 1.0;
+    const TimeSignatureMapSegment& segment = signatureMap->getSegmentByBar(truncateToInt32(bar));
+    const TimeSignatureMapSegment& inForce =
+        signatureMap->getSegmentAt((bar - segment.startBar) * segment.barLength + segment.start);
+    const double beatLength = 4.0 / inForce.denominator;
+    return (inForce.numerator * beatLength * (bar - inForce.startBar) + inForce.start +
             (position.sixteenth - 1.0) * 0.25 + position.remainder * 0.0025 + (position.beat - 1.0) * beatLength) *
            position.sign;
 }
 
 void MediaTimeContext::fromMusicalPosition(MediaTime& out, const MusicalPosition& position) const {
     out.assign(MediaTime(const_cast<MediaTimeContext*>(this), TimeFormats::kMusical, quartersFromPosition(position)));
+}
+
+void MediaTimeContext::getMusicalLength(MusicalPosition& out, const MediaTime& length, const MediaTime& at) const {
+    const TimeSignatureMapSegment& segment = signatureMap->getSegmentAt(at.getMusical());
+    double ticks = length.getMusical() * kTicksPerQuarter;
+    if (ticks < 0.0) {
+        ticks = -ticks;
+        out.sign = -1;
+    }
+    int64 bars = 0;
+    splitTicks(out, bars, MusicNumbers::roundToEightDecimals(ticks), segment);
+    out.bar = truncateToInt32(double(bars));
+}
+
+void MediaTimeContext::fromMusicalLength(MediaTime& out, const MediaTime& at, const MusicalPosition& length) const {
+    const TimeSignatureMapSegment& segment = signatureMap->getSegmentAt(at.getMusical());
+    const double beatLength = 4.0 / segment.denominator;
+    const double quarters = (length.beat * beatLength + double(length.bar) * segment.numerator * beatLength +
+                             length.remainder * 0.0025 + length.sixteenth * 0.25) *
+                            length.sign;
+    out.assign(MediaTime(const_cast<MediaTimeContext*>(this), TimeFormats::kMusical, quarters));
 }
 
 double MediaTimeContext::getBarStart(double quarters) const {
@@ -125,6 +301,49 @@ void MediaTimeContext::getClockTime(ClockFields& out, const MediaTime& time) con
 void MediaTimeContext::fromClockTime(MediaTime& out, const ClockFields& fields) const {
     const double seconds = ((fields.hours * 60.0 + fields.minutes) * 60.0 + fields.seconds) + fields.milliseconds * 0.001;
     out.assign(MediaTime(const_cast<MediaTimeContext*>(this), TimeFormats::kSeconds, seconds));
+}
+
+//------------------------------------------------------------------------------------------
+// Script face
+//------------------------------------------------------------------------------------------
+
+bool MediaTimeContext::getProperty(Variant& value, const CString& name) {
+    if (name == CString("sampleRate")) {
+        value = sampleRate;
+        return true;
+    }
+    if (name == CString("nominalSampleRate")) {
+        value = nominalSampleRate;
+        return true;
+    }
+    Object* map = name == CString("timeSignatureMap") ? static_cast<Object*>(signatureMap.get())
+                  : name == CString("tempoMap")       ? static_cast<Object*>(tempoMap.get())
+                                                      : nullptr;
+    if (!map)
+        return false;
+    value = map->asUnknown();
+    value.share();
+    return true;
+}
+
+bool MediaTimeContext::invokeMethod(Variant& result, const IMessage& message) {
+    const CString& id = message.getID();
+    const double argument = message.getArg(0).asDouble();
+    if (id == CString("secondsToPpq")) {
+        result = secondsToQuarters(argument);
+    } else if (id == CString("ppqToSeconds")) {
+        result = quartersToSeconds(argument);
+    } else if (id == CString("getBarStart")) {
+        result = getBarStart(argument);
+    } else if (id == CString("getTimeSignature")) {
+        const TimeSignatureMapSegment& segment = signatureMap->getSegmentAt(argument);
+        auto box = adopt(new BoxedTimeSignature(segment.numerator, segment.denominator, segment.start));
+        result = box->asUnknown();
+        result.share();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace Quorix

@@ -1,45 +1,23 @@
-// Number helpers of the time model: rounding as the display fields want it, conversions to
-// integers that saturate instead of overflowing (times come from hosts and files), and the
-// lookup of map entries by their ranges.
+// Number helpers of the time model: rounding as the display fields want it (saturated, since
+// times come from hosts and files), and the lookup of map entries by their ranges.
 #pragma once
 
 #include "quorix/music/mediatime.h"
 #include "quorix/music/tempomap.h"
+#include "quorix/saturate.h"
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 namespace Quorix::MusicNumbers {
 
-// Not a number gives 0; values beyond the integer's range give its ends.
-template <class Int>
-inline Int saturate(double value) {
-    constexpr Int lowest = std::numeric_limits<Int>::min();
-    constexpr Int highest = std::numeric_limits<Int>::max();
-    if (!(value == value))
-        return 0;
-    // -2^(n-1) is exact in a double; 2^(n-1) - 1 may round up to 2^(n-1), which is out of range.
-    if (value >= -double(lowest))
-        return highest;
-    if (value <= double(lowest))
-        return lowest;
-    return Int(value);
-}
-inline int64 toInt64(double value) {
-    return saturate<int64>(value);
-}
-inline int32 toInt32(double value) {
-    return saturate<int32>(value);
-}
-
-// Half away from zero.
+// Half away from zero, saturated.
 inline int64 roundToInt64(double value) {
-    return toInt64(std::round(value));
+    return truncateToInt64(std::round(value));
 }
 inline int32 roundToInt32(double value) {
-    return toInt32(std::round(value));
+    return truncateToInt32(std::round(value));
 }
 
 inline double roundToEightDecimals(double x) {
@@ -97,7 +75,7 @@ const Item* findAtPosition(const std::vector<Item>& items, double position, Lowe
 inline void splitMilliseconds(ClockFields& out, double seconds) {
     int64 ms = roundToInt64(seconds * 1000.0);
     ms = ms < 0 ? (ms == INT64_MIN ? INT64_MAX : -ms) : ms;
-    out.hours = toInt32(double(ms / 3600000));
+    out.hours = truncateToInt32(double(ms / 3600000));
     out.minutes = int32(ms % 3600000 / 60000);
     out.seconds = int32(ms % 60000 / 1000);
     out.milliseconds = int32(ms % 1000);

@@ -1,12 +1,17 @@
 #include "quorix/music/tempomap.h"
 
 #include "musicnumbers.h"
+#include "quorix/music/timevaluereader.h"
+#include "quorix/object/attributequeue.h"
+#include "quorix/object/storage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Quorix {
 
 DEFINE_CLASS(TempoMap, Object)
+DEFINE_CLASS_PERSISTENT(TempoSegmentData, Object, "TempoMapSegment")
 
 namespace {
 
@@ -20,7 +25,76 @@ double upperOf(const TempoNode& node, bool inSeconds) {
     return inSeconds ? node.endSeconds : node.end;
 }
 
+// A ramp over a range of no length (or none at all) is computed as a constant tempo.
+bool isRamp(const TempoNode& node) {
+    return node.curveType == TempoNode::kRamp && node.startTempo != node.endTempo && node.end > node.start;
+}
+
 }  // namespace
+
+//------------------------------------------------------------------------------------------
+// TempoSegmentData
+//------------------------------------------------------------------------------------------
+
+TempoSegmentData::TempoSegmentData(const TempoNode& node)
+    : curveType(node.curveType), startTempo(node.startTempo), endTempo(node.endTempo), start(node.start),
+      end(node.end), startSeconds(node.startSeconds), id(node.id) {}
+
+int32 TempoSegmentData::compare(const Object& other) const {
+    if (const auto* segment = dynamic_cast<const TempoSegmentData*>(&other))
+        return start < segment->start ? -1 : start > segment->start ? 1 : 0;
+    return Object::compare(other);
+}
+
+bool TempoSegmentData::save(const Storage& storage) const {
+    Attributes& a = *storage.getAttributes();
+    a.setInt("curveType", curveType);
+    a.setFloat("start", start);
+    if (end != start)
+        a.setFloat("end", end);
+    if (id < -1)
+        a.setFloat("startSeconds", startSeconds);
+    if (startTempo == endTempo) {
+        a.setFloat("tempo", startTempo);
+    } else {
+        a.setFloat("startTempo", startTempo);
+        a.setFloat("endTempo", endTempo);
+    }
+    return true;
+}
+
+bool TempoSegmentData::load(const Storage& storage) {
+    const TimeValueReader reader(*storage.getAttributes());
+    int64 curve = 0;
+    reader.getInteger("curveType", curve);
+    curveType = curve != 0 ? TempoNode::kRamp : TempoNode::kConstant;
+    if (storage.getAttributes()->lookup("tempo")) {
+        startTempo = endTempo = reader.getElementNumber("tempo", 0.0);
+    } else {
+        startTempo = reader.getElementNumber("startTempo", 0.0);
+        endTempo = reader.getElementNumber("endTempo", 0.0);
+    }
+    start = reader.getElementNumber("start", 0.0);
+    end = reader.getElementNumber("end", start);
+    startSeconds = reader.getElementNumber("startSeconds", 0.0);
+    id = startSeconds != 0.0 ? -2 : -1;
+    return true;
+}
+
+//------------------------------------------------------------------------------------------
+// TempoMap
+//------------------------------------------------------------------------------------------
+
+bool TempoMap::limitTempo(double& secondsPerQuarter) {
+    if (!(secondsPerQuarter > 0.0) || !std::isfinite(secondsPerQuarter))
+        return false;
+    secondsPerQuarter = std::clamp(secondsPerQuarter, kFastestTempo, kSlowestTempo);
+    return true;
+}
+
+bool TempoMap::isValidPosition(double quarters) {
+    return quarters >= 0.0 && quarters < kMediaTimeEnd;
+}
 
 TempoMap::TempoMap() {
     current.reserve(kReservedNodes);
@@ -31,7 +105,7 @@ TempoMap::TempoMap() {
 
 TempoMap::TempoMap(const TempoMap& other)
     : Object(other), timeOffset(other.timeOffset), current(other.current), working(other.working),
-      nextId(other.nextId) {}
+      currentStarts(other.currentStarts), currentStartSeconds(other.currentStartSeconds), nextId(other.nextId) {}
 
 const TempoNode* TempoMap::findNode(const std::vector<TempoNode>& nodes, double value, bool inSeconds) {
     return MusicNumbers::findAtPosition(
@@ -39,8 +113,43 @@ const TempoNode* TempoMap::findNode(const std::vector<TempoNode>& nodes, double 
         [inSeconds](const TempoNode& node) { return upperOf(node, inSeconds); });
 }
 
+TempoNode* TempoMap::findWorking(double position) {
+    return const_cast<TempoNode*>(findNode(working, position, false));
+}
+
+const TempoNode* TempoMap::findCurrent(double value, bool inSeconds) const {
+    if (current.empty())
+        return nullptr;
+    if (!(value >= 0.0) || current.size() == 1)
+        return &current.front();
+    if (value >= kMediaTimeEnd)
+        return &current.back();
+    // The last node that starts at or before the value (the first when none does): the node
+    // whose range holds it, as every node ends where the next starts. Each step halves the
+    // range, so the search ends whatever the starts hold.
+    const std::vector<double>& starts = inSeconds ? currentStartSeconds : currentStarts;
+    const double* base = starts.data();
+    size_t count = starts.size();
+    while (count > 1) {
+        const size_t half = count / 2;
+        base = base[half] <= value ? base + half : base;
+        count -= half;
+    }
+    return &current[size_t(base - starts.data())];
+}
+
+void TempoMap::makeCurrent() {
+    current.swap(working);
+    currentStarts.resize(current.size());
+    currentStartSeconds.resize(current.size());
+    for (size_t i = 0; i < current.size(); i++) {
+        currentStarts[i] = current[i].start;
+        currentStartSeconds[i] = current[i].startSeconds;
+    }
+}
+
 const TempoNode* TempoMap::getNodeAt(double position) const {
-    return findNode(current, position, false);
+    return findCurrent(position, false);
 }
 
 double TempoMap::quartersToSeconds(double quarters) const {
@@ -50,7 +159,7 @@ double TempoMap::quartersToSeconds(double quarters) const {
         return quarters * current.front().startTempo + timeOffset;
     const TempoNode& node = *getNodeAt(quarters);
     const double d = quarters - node.start;
-    if (node.curveType == TempoNode::kConstant)
+    if (!isRamp(node))
         return timeOffset + node.startSeconds + d * node.startTempo;
     const double k = (node.endTempo - node.startTempo) / (node.end - node.start);
     return timeOffset + node.startSeconds + (k * d + 2.0 * node.startTempo) * d * 0.5;
@@ -62,19 +171,21 @@ double TempoMap::secondsToQuarters(double seconds) const {
     const double s = seconds - timeOffset;
     if (s < 0.0)
         return s / current.front().startTempo;
-    const TempoNode& node = *findNode(current, s, true);
+    const TempoNode& node = *findCurrent(s, true);
     const double d = s - node.startSeconds;
-    if (node.curveType == TempoNode::kConstant || node.startTempo == node.endTempo)
+    if (!isRamp(node))
         return d / node.startTempo + node.start;
     const double k = (node.endTempo - node.startTempo) / (node.end - node.start);
-    return (std::sqrt(2.0 * k * d + node.startTempo * node.startTempo) - node.startTempo) / k + node.start;
+    // Beyond a tempo that would reach zero the ramp holds at its end.
+    const double root = std::max(0.0, 2.0 * k * d + node.startTempo * node.startTempo);
+    return (std::sqrt(root) - node.startTempo) / k + node.start;
 }
 
 double TempoMap::getTempoAt(double position) const {
     const TempoNode* node = getNodeAt(position);
     if (!node)
         return 0.5;
-    if (node->curveType == TempoNode::kRamp && position >= 0.0 && node->startTempo != node->endTempo)
+    if (position >= 0.0 && isRamp(*node))
         return node->startTempo + (node->endTempo - node->startTempo) / (node->end - node->start) * (position - node->start);
     return node->startTempo;
 }
@@ -88,7 +199,12 @@ void TempoMap::endEdit(bool cancel) {
     if (editDepth <= 0 || --editDepth > 0 || cancel)
         return;
     update();
-    current.swap(working);
+    makeCurrent();
+}
+
+int32 TempoMap::takeId() {
+    const uint32 id = nextId++;
+    return id > uint32(INT32_MAX) ? INT32_MAX : int32(id);
 }
 
 void TempoMap::reset() {
@@ -96,33 +212,67 @@ void TempoMap::reset() {
     nextId = 0;
     TempoNode node;
     node.startTempo = node.endTempo = 0.5;
-    node.id = int32(nextId++);
+    node.id = takeId();
     working.push_back(node);
     update();
 }
 
 void TempoMap::setTempo(double position, double secondsPerQuarter) {
-    if (!(position >= 0.0) || !(secondsPerQuarter > 0.0) || !std::isfinite(secondsPerQuarter))
+    if (!isValidPosition(position) || !limitTempo(secondsPerQuarter))
         return;
-    const TempoNode* found = findNode(working, position, false);
+    TempoNode* found = findWorking(position);
     if (found && found->start == position) {
-        TempoNode& node = working[size_t(found - working.data())];
-        node.curveType = TempoNode::kConstant;
-        node.startTempo = node.endTempo = secondsPerQuarter;
+        found->curveType = TempoNode::kConstant;
+        found->startTempo = found->endTempo = secondsPerQuarter;
     } else {
         TempoNode node;
         node.startTempo = node.endTempo = secondsPerQuarter;
         node.start = position;
-        node.id = int32(nextId++);
+        node.id = takeId();
         insertNode(node);
     }
     update();
 }
 
+void TempoMap::setTempos(std::vector<TempoChange> changes) {
+    std::erase_if(changes, [](TempoChange& c) { return !isValidPosition(c.position) || !limitTempo(c.secondsPerQuarter); });
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const TempoChange& a, const TempoChange& b) { return a.position < b.position; });
+    std::vector<TempoNode> merged;
+    merged.reserve(working.size() + changes.size());
+    size_t next = 0;
+    for (size_t i = 0; i <= working.size(); i++) {
+        const double before = i < working.size() ? working[i].start : kMediaTimeEnd;
+        // New positions before this node, each with its last tempo.
+        while (next < changes.size() && changes[next].position < before) {
+            size_t last = next;
+            while (last + 1 < changes.size() && changes[last + 1].position == changes[next].position)
+                last++;
+            TempoNode node;
+            node.startTempo = node.endTempo = changes[last].secondsPerQuarter;
+            node.start = changes[last].position;
+            node.id = takeId();
+            merged.push_back(node);
+            next = last + 1;
+        }
+        if (i == working.size())
+            break;
+        TempoNode node = working[i];
+        // Changes at this node's start make it constant with the last of their tempos.
+        while (next < changes.size() && changes[next].position == node.start) {
+            node.curveType = TempoNode::kConstant;
+            node.startTempo = node.endTempo = changes[next].secondsPerQuarter;
+            next++;
+        }
+        merged.push_back(node);
+    }
+    working.swap(merged);
+    update();
+}
+
 void TempoMap::insertNode(const TempoNode& node) {
-    auto at = working.begin();
-    while (at != working.end() && at->start <= node.start)
-        ++at;
+    const auto at = std::upper_bound(working.begin(), working.end(), node.start,
+                                     [](double start, const TempoNode& n) { return start < n.start; });
     working.insert(at, node);
 }
 
@@ -154,6 +304,62 @@ void TempoMap::update() {
                                                        : (node.startTempo + node.endTempo) * 0.5 * length);
         }
     }
+}
+
+bool TempoMap::save(const Storage& storage) const {
+    Attributes& a = *storage.getAttributes();
+    for (const TempoNode& node : current)
+        a.queueObject(CString(), new TempoSegmentData(node), IAttributeList::kTakeOver);
+    return true;
+}
+
+void TempoMap::loadSegment(const TempoSegmentData& segment) {
+    double startTempo = segment.startTempo;
+    double endTempo = segment.endTempo;
+    if (!isValidPosition(segment.start) || !limitTempo(startTempo))
+        return;
+    if (segment.id < -1 && !std::isfinite(segment.startSeconds))
+        return;
+    if (segment.id < -1) {
+        const TempoNode* n = findWorking(segment.start);
+        if (n && (n->startSeconds != segment.startSeconds || n->start != segment.start || n->startTempo != startTempo)) {
+            TempoNode node;
+            node.startTempo = node.endTempo = startTempo;
+            node.startSeconds = segment.startSeconds;
+            node.start = segment.start;
+            // Fixed starts carry negative ids, below -1.
+            node.id = std::min(-2, -(std::min(takeId(), INT32_MAX - 1) + 1));
+            insertNode(node);
+            update();
+        }
+    }
+    TempoNode* found = findWorking(segment.start);
+    const bool ramp = segment.curveType == TempoNode::kRamp && limitTempo(endTempo);
+    if (found && found->start == segment.start) {
+        found->curveType = ramp ? TempoNode::kRamp : TempoNode::kConstant;
+        found->startTempo = startTempo;
+        found->endTempo = ramp ? endTempo : startTempo;
+        if (ramp && std::isfinite(segment.end))
+            found->end = segment.end;
+    } else {
+        TempoNode node;
+        node.curveType = ramp ? TempoNode::kRamp : TempoNode::kConstant;
+        node.startTempo = startTempo;
+        node.endTempo = ramp ? endTempo : startTempo;
+        node.start = segment.start;
+        node.end = ramp ? segment.end : 0.0;
+        node.id = takeId();
+        insertNode(node);
+    }
+    update();
+}
+
+bool TempoMap::load(const Storage& storage) {
+    Attributes& a = *storage.getAttributes();
+    EditScope edit(*this);
+    while (auto segment = adopt(static_cast<TempoSegmentData*>(a.unqueueObject(CString(), &TempoSegmentData::metaClass))))
+        loadSegment(*segment);
+    return true;
 }
 
 }  // namespace Quorix

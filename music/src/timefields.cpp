@@ -125,7 +125,7 @@ int32 splitMediaTime(const TimeFieldOptions& options, const MediaTime& time, int
             frames = tenths / 10;
             fields[4] = int32(tenths % 10);
         } else {
-            frames = MusicNumbers::toInt64(magnitude + 0.00001);
+            frames = truncateToInt64(magnitude + 0.00001);
         }
         // Only the time of day shows: whole days go first (in drop-frame counting a day is 144
         // blocks of ten minutes).

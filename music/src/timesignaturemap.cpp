@@ -1,12 +1,18 @@
 #include "quorix/music/timesignaturemap.h"
 
 #include "musicnumbers.h"
+#include "quorix/music/timevaluereader.h"
+#include "quorix/object/attributequeue.h"
+#include "quorix/object/storage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Quorix {
 
 DEFINE_CLASS(TimeSignatureMap, Object)
+DEFINE_CLASS(TimeSignatureMapSegment, Object)
+DEFINE_CLASS(BoxedTimeSignature, Object)
 
 namespace {
 
@@ -26,10 +32,85 @@ double endOf(const TimeSignatureMapSegment& segment) {
 
 }  // namespace
 
+//------------------------------------------------------------------------------------------
+// TimeSignatureMapSegment, BoxedTimeSignature
+//------------------------------------------------------------------------------------------
+
+bool TimeSignatureMapSegment::save(const Storage& storage) const {
+    Attributes& a = *storage.getAttributes();
+    a.setFloat("start", start);
+    a.setInt("numerator", numerator);
+    a.setInt("denominator", denominator);
+    if (anchor)
+        a.setInt("anchor", 1);
+    return true;
+}
+
+bool TimeSignatureMapSegment::load(const Storage& storage) {
+    const TimeValueReader reader(*storage.getAttributes());
+    start = reader.getElementNumber("start", 0.0);
+    numerator = denominator = 0;
+    int64 anchored = 0;
+    reader.getInteger("numerator", numerator);
+    reader.getInteger("denominator", denominator);
+    reader.getInteger("anchor", anchored);
+    anchor = anchored != 0;
+    return true;
+}
+
+bool BoxedTimeSignature::equals(const Object& other) const {
+    if (const auto* box = dynamic_cast<const BoxedTimeSignature*>(&other))
+        return start == box->start && numerator == box->numerator && denominator == box->denominator;
+    return Object::equals(other);
+}
+
+int32 BoxedTimeSignature::compare(const Object& other) const {
+    if (const auto* box = dynamic_cast<const BoxedTimeSignature*>(&other))
+        return start < box->start ? -1 : start > box->start ? 1 : 0;
+    return Object::compare(other);
+}
+
+bool BoxedTimeSignature::getProperty(Variant& value, const CString& name) {
+    if (name == CString("numerator")) {
+        value = numerator;
+        return true;
+    }
+    if (name == CString("denominator")) {
+        value = denominator;
+        return true;
+    }
+    return Object::getProperty(value, name);
+}
+
+bool BoxedTimeSignature::setProperty(const CString& name, const Variant& value) {
+    if (name == CString("numerator")) {
+        numerator = value.asInt();
+        return true;
+    }
+    if (name == CString("denominator")) {
+        denominator = value.asInt();
+        return true;
+    }
+    return Object::setProperty(name, value);
+}
+
+//------------------------------------------------------------------------------------------
+// TimeSignatureMap
+//------------------------------------------------------------------------------------------
+
+bool TimeSignatureMap::isValidSignature(int32 numerator, int32 denominator) {
+    const bool powerOfTwo = denominator > 0 && (denominator & (denominator - 1)) == 0;
+    return numerator >= 1 && numerator <= kMaxNumerator && powerOfTwo && 480 % denominator == 0;
+}
+
 TimeSignatureMap::TimeSignatureMap() {
     current.push_back(defaultSegment());
     current.front().end = kMediaTimeEnd;
     current.front().endBar = kLastBar;
+}
+
+const TimeSignatureMapSegment& TimeSignatureMap::getSegment(int32 index) const {
+    return index >= 0 && index < countSegments() ? current[size_t(index)] : defaultSegment();
 }
 
 const TimeSignatureMapSegment& TimeSignatureMap::getSegmentAt(double position) const {
@@ -67,14 +148,18 @@ void TimeSignatureMap::reset() {
     update();
 }
 
-const TimeSignatureMapSegment* TimeSignatureMap::findWorking(double position) const {
-    return MusicNumbers::findAtPosition(working, position, startOf, endOf);
+TimeSignatureMapSegment* TimeSignatureMap::findWorking(double position) {
+    return const_cast<TimeSignatureMapSegment*>(MusicNumbers::findAtPosition(working, position, startOf, endOf));
 }
 
 void TimeSignatureMap::shiftAfter(double position, double delta) {
+    shiftAfter(position, delta, 0);
+}
+
+void TimeSignatureMap::shiftAfter(double position, double delta, size_t first) {
     if (delta == 0.0)
         return;
-    for (size_t i = 0; i < working.size(); i++) {
+    for (size_t i = first; i < working.size(); i++) {
         TimeSignatureMapSegment& segment = working[i];
         if (!(segment.start > position))
             continue;
@@ -87,52 +172,86 @@ void TimeSignatureMap::shiftAfter(double position, double delta) {
 }
 
 void TimeSignatureMap::insertSegment(const TimeSignatureMapSegment& segment) {
-    auto at = working.begin();
-    while (at != working.end() && at->start <= segment.start)
-        ++at;
+    const auto at = std::upper_bound(working.begin(), working.end(), segment.start,
+                                     [](double start, const TimeSignatureMapSegment& s) { return start < s.start; });
     working.insert(at, segment);
 }
 
+bool TimeSignatureMap::setAnchor(int32 index, bool anchor) {
+    if (index < 0 || index >= countWorkingSegments())
+        return false;
+    working[size_t(index)].anchor = anchor;
+    return true;
+}
+
+void TimeSignatureMap::removeFrom(int32 index) {
+    if (index < 1)
+        index = 1;
+    if (index < countWorkingSegments())
+        working.erase(working.begin() + index, working.end());
+}
+
 void TimeSignatureMap::setTimeSignature(double position, int32 numerator, int32 denominator) {
-    if (!(position >= 0.0) || numerator < 1 || denominator < 1)
+    if (!(position >= 0.0) || !(position < kMediaTimeEnd) || !isValidSignature(numerator, denominator))
         return;
-    const TimeSignatureMapSegment* found = findWorking(position);
+    TimeSignatureMapSegment* found = findWorking(position);
     if (!found)
         return;
+    // Segments before the one found do not change: the work starts there.
+    const size_t index = size_t(found - working.data());
     const double newLength = 4.0 / denominator * numerator;
     if (found->start != position) {
         const double shift = (found->end - position) / found->barLength * (newLength - found->barLength);
-        TimeSignatureMapSegment segment;
-        segment.start = position;
+        TimeSignatureMapSegment segment(position);
         segment.barLength = newLength;
         segment.numerator = numerator;
         segment.denominator = denominator;
-        shiftAfter(position, shift);
+        shiftAfter(position, shift, index);
         insertSegment(segment);
     } else {
-        TimeSignatureMapSegment& segment = working[size_t(found - working.data())];
-        segment.numerator = numerator;
-        segment.denominator = denominator;
-        segment.barLength = newLength;
-        const double delta = double(int64(segment.endBar) - segment.startBar) * newLength - (segment.end - segment.start);
-        segment.end += delta;
-        shiftAfter(segment.start, delta);
+        found->numerator = numerator;
+        found->denominator = denominator;
+        found->barLength = newLength;
+        const double delta = double(int64(found->endBar) - found->startBar) * newLength - (found->end - found->start);
+        found->end += delta;
+        shiftAfter(found->start, delta, index);
     }
-    update();
+    updateFrom(index);
 }
 
 void TimeSignatureMap::update() {
-    for (size_t i = 0; i < working.size(); i++) {
+    updateFrom(0);
+}
+
+void TimeSignatureMap::updateFrom(size_t first) {
+    computeFrom(first);
+    // A change snapped onto the start of the segment before it leaves that segment without a
+    // bar: it goes, so that a map reads back as it was saved.
+    bool dropped = false;
+    for (size_t i = 0; i + 1 < working.size();) {
+        if (working[i].end <= working[i].start && working[i + 1].start == working[i].start) {
+            working.erase(working.begin() + ptrdiff_t(i));
+            dropped = true;
+        } else {
+            i++;
+        }
+    }
+    if (dropped)
+        computeFrom(0);
+}
+
+void TimeSignatureMap::computeFrom(size_t first) {
+    for (size_t i = first; i < working.size(); i++) {
         TimeSignatureMapSegment& segment = working[i];
-        // A signature of 0 (possible only from storage) would make bars of no length: one
-        // quarter note per bar stands in for it.
-        segment.barLength = segment.numerator > 0 && segment.denominator > 0
+        // Only accepted signatures reach the lists; this keeps bars of some length whatever
+        // a caller put in.
+        segment.barLength = isValidSignature(segment.numerator, segment.denominator)
                                 ? 4.0 / segment.denominator * segment.numerator
-                                : 1.0;
+                                : 4.0;
         if (i == 0) {
             segment.startBar = 0;
         } else if (segment.anchor) {
-            segment.startBar = MusicNumbers::toInt32(std::floor(segment.start * 8.0));
+            segment.startBar = truncateToInt32(std::floor(segment.start * 8.0));
             working[i - 1].end = segment.start;
             working[i - 1].endBar = segment.startBar;
         } else {
@@ -144,12 +263,48 @@ void TimeSignatureMap::update() {
         } else {
             TimeSignatureMapSegment& next = working[i + 1];
             const double bars = std::floor((next.start - segment.start) / segment.barLength);
-            segment.endBar = MusicNumbers::toInt32(double(segment.startBar) + bars);
+            segment.endBar = truncateToInt32(double(segment.startBar) + bars);
             segment.end = segment.start + bars * segment.barLength;
             if (!next.anchor)
                 next.start = segment.end;
         }
     }
+}
+
+bool TimeSignatureMap::save(const Storage& storage) const {
+    Attributes& a = *storage.getAttributes();
+    for (const TimeSignatureMapSegment& segment : current)
+        a.queueObject(CString(), new TimeSignatureMapSegment(segment), IAttributeList::kTakeOver);
+    return true;
+}
+
+bool TimeSignatureMap::load(const Storage& storage) {
+    Attributes& a = *storage.getAttributes();
+    working.clear();
+    while (auto stored = adopt(static_cast<TimeSignatureMapSegment*>(
+               a.unqueueObject(CString(), &TimeSignatureMapSegment::metaClass)))) {
+        TimeSignatureMapSegment segment(stored->start);
+        if (!(segment.start >= 0.0) || !(segment.start < kMediaTimeEnd))
+            continue;
+        if (!working.empty() && segment.start < working.back().start)
+            continue;
+        if (isValidSignature(stored->numerator, stored->denominator)) {
+            segment.numerator = stored->numerator;
+            segment.denominator = stored->denominator;
+        }
+        segment.anchor = stored->anchor;
+        if (!working.empty() && working.back().start == segment.start)
+            working.back() = segment;
+        else
+            working.push_back(segment);
+    }
+    if (working.empty())
+        reset();
+    else
+        update();
+    current.swap(working);
+    working.clear();
+    return true;
 }
 
 }  // namespace Quorix

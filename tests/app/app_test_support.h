@@ -1,5 +1,5 @@
-// Shared set-up of the application shell's tests: folders of their own for settings and the
-// runtime lock, a launcher that records instead of starting programs, and the services put
+// Shared set-up of the application shell's tests: folders of their own for settings, content and
+// the runtime lock, a launcher that records instead of starting programs, and the services put
 // back after each test.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "quorix/system/languages.h"
 #include "quorix/gui/eventloop.h"
 #include "quorix/storage/settings.h"
+#include "quorix/object/url.h"
 #include "quorix/system/process.h"
 
 #include "scoped_variable.h"
@@ -65,6 +66,7 @@ public:
         GetEventLoop()->startup(nullptr, nullptr);
     }
     ~ShellEnvironment() {
+        GetSignalHandler()->flush();  // answers still on their way reach no later test
         GetEventLoop()->terminate();
         SetProcessLauncher(nullptr);
         Settings::resetUserSettings();
@@ -75,6 +77,7 @@ public:
         RuntimeEnvironment& root = RuntimeEnvironment::instance();
         root.setQuitting(false);
         root.setRestartRequested(false);
+        GetSystem()->setLocation(Url(), ISystem::kContentLocation);
     }
 
     std::string settingsFile(const char* title) const { return apps.path + "/" + title + ".settings"; }
@@ -84,6 +87,7 @@ public:
     Quorix::Test::ScopedVariable appsVariable{"TESSALY_APPS_DIR", apps.path};
     Quorix::Test::ScopedVariable settingsVariable{"TESSALY_SETTINGS_DIR", apps.path};
     Quorix::Test::ScopedVariable runtimeVariable{"XDG_RUNTIME_DIR", runtime.path};
+    Quorix::Test::ScopedVariable contentVariable{"TESSALY_CONTENT_DIR", apps.path + "/content"};
     RecordingLauncher launcher;
 };
 

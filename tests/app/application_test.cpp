@@ -8,7 +8,9 @@
 #include "quorix/object/url.h"
 
 #include "app_test_support.h"
+#include "quorix/storage/asyncoperation.h"
 #include "quorix/storage/configuration.h"
+#include "quorix/storage/filefilter.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,10 @@ TEST_F(ApplicationTest, RestartRequests) {
         if (c.answers.empty() && c.asked && ::isatty(0))
             continue;  // would ask on the terminal
         requestRestart(c.arguments.data(), int32(c.arguments.size()));
+        if (c.asked) {
+            EXPECT_FALSE(RuntimeEnvironment::instance().isRestartRequested()) << c.what << ": the answer comes later";
+            GetSignalHandler()->flush();  // the event loop delivers it
+        }
         EXPECT_EQ(RuntimeEnvironment::instance().isRestartRequested(), c.restarts) << c.what;
         EXPECT_EQ(GetEventLoop()->isQuitRequested(), c.restarts) << c.what;
         if (c.asked)
@@ -202,6 +208,95 @@ TEST_F(ApplicationTest, RestartRequests) {
         else
             EXPECT_EQ(GetAlertService()->countShown(), 0) << c.what;
     }
+}
+
+// An application whose restart question is answered by the test through an operation of its
+// own, or that has no question to ask.
+class QuestionedApplication : public Application {
+public:
+    QuestionedApplication()
+        : Application("testapp", String(), String::fromASCII("Test App"), "com.example.test",
+                      String::fromASCII("1.7")) {}
+    AutoPtr<IAsyncOperation> askQuestion(const String& question) override {
+        questions.push_back(question);
+        return share(operation.get());
+    }
+    AutoPtr<AsyncOperation> operation;  // null: no question can be asked
+    std::vector<String> questions;
+};
+
+TEST_F(ApplicationTest, OnlyAYesToTheRestartQuestionRestarts) {
+    RuntimeEnvironment::instance().removeChild(application.get());
+    application->release();  // the root's reference
+    application = nullptr;
+    auto questioned = adopt(new QuestionedApplication);
+    questioned->prepare();  // the translations fill in $APPNAME
+    struct Case {
+        const char* what;
+        bool available;
+        int32 state;  // the question's final state
+        Variant result;
+        bool restarts;
+    } const cases[] = {
+        {"no question can be asked", false, IAsyncOperation::kFailed, Variant(), false},
+        {"yes", true, IAsyncOperation::kCompleted, Variant(int64(IAlertService::kYes)), true},
+        {"no", true, IAsyncOperation::kCompleted, Variant(int64(IAlertService::kNo)), false},
+        {"yes as a fraction", true, IAsyncOperation::kCompleted, Variant(0.7), true},
+        {"no answer", true, IAsyncOperation::kCompleted, Variant(), false},
+        {"failed", true, IAsyncOperation::kFailed, Variant(int64(IAlertService::kYes)), false},
+        {"cancelled", true, IAsyncOperation::kCanceled, Variant(), false},
+    };
+    for (const Case& c : cases) {
+        RuntimeEnvironment::instance().setQuitting(false);
+        RuntimeEnvironment::instance().setRestartRequested(false);
+        GetEventLoop()->terminate();
+        GetEventLoop()->startup(nullptr, nullptr);
+        questioned->operation = c.available ? adopt(new AsyncOperation) : nullptr;
+        if (questioned->operation)
+            questioned->operation->setState(IAsyncOperation::kStarted);
+        const Variant arguments[] = {Variant("Why")};
+        Message message("RequestRestart", arguments, 1);
+        questioned->notify(nullptr, message);
+        EXPECT_FALSE(RuntimeEnvironment::instance().isRestartRequested() && c.available) << c.what << ": not yet";
+        if (questioned->operation) {
+            questioned->operation->setResult(c.result);
+            questioned->operation->setState(c.state);
+        }
+        EXPECT_EQ(RuntimeEnvironment::instance().isRestartRequested(), c.restarts) << c.what;
+        EXPECT_EQ(GetEventLoop()->isQuitRequested(), c.restarts) << c.what;
+    }
+    ASSERT_EQ(questioned->questions.size(), std::size(cases));
+    EXPECT_EQ(MutableCString(questioned->questions[0], Encoding::kUTF8).text(),
+              std::string("Why\n\nDo you want to restart Test App now?"));
+    questioned->operation = nullptr;
+    if (RuntimeEnvironment::instance().removeChild(questioned.get()))
+        questioned->release();  // the root's reference
+}
+
+TEST_F(ApplicationTest, TellsTheSystemItsNamesAndTheFileFiltersItsIdentity) {
+    String company;
+    String title;
+    GetSystem()->getApplicationNames(company, title);
+    EXPECT_EQ(company, String::fromASCII("Veltrona"));
+    EXPECT_EQ(title, String::fromASCII("Test App"));
+    EXPECT_EQ(FileFilter::getVariables().lookup(String::fromASCII("Application.identity")), String::fromASCII("testapp"));
+
+    // A rule keyed on the identity: hidden for this application, shown for another.
+    const std::string data = std::string(TESSALY_DATA_DIR) + "/app/filefilter";
+    Url folder;
+    folder.fromPosixPath(data.c_str(), IUrl::kFolder);
+    Url hidden(folder);
+    hidden.descend(String::fromASCII("Sax.svg"), IUrl::kFile);
+    Url other(folder);
+    other.descend(String::fromASCII("Piano.svg"), IUrl::kFile);
+    EXPECT_FALSE(FileFilter(folder).matches(hidden));
+    EXPECT_TRUE(FileFilter(folder).matches(other));
+    auto another = adopt(new Application("otherapp", String(), String::fromASCII("Other"), "com.example.other",
+                                         String::fromASCII("1.0")));
+    EXPECT_TRUE(FileFilter(folder).matches(hidden)) << "the rule excludes it for testapp only";
+    if (RuntimeEnvironment::instance().removeChild(another.get()))
+        another->release();  // the root's reference
+    GetSystem()->setApplicationNames(String(), String(), 0);
 }
 
 TEST_F(ApplicationTest, StartupLogsTheWelcomeAndRegistersTheCommandsShutdownWritesTheSettings) {

@@ -7,8 +7,10 @@
 #include "tessaly/options/localeoption.h"
 #include "tessaly/options/optionelements.h"
 #include "tessaly/webservice/webservice.h"
+#include "quorix/demo/dawdemo.h"
 #include "quorix/discovery/dawhostlist.h"
 #include "quorix/gui/colorschemes.h"
+#include "quorix/gui/gui.h"
 #include "quorix/object/module.h"
 #include "quorix/object/message.h"
 #include "quorix/params/listparam.h"
@@ -17,6 +19,7 @@
 
 #include "discovery_network.h"
 #include "app_test_support.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,8 @@
 #include <array>
 #include <string>
 #include <vector>
+
+using Quorix::Test::toUTF8;
 
 using namespace Tessaly;
 
@@ -35,10 +40,6 @@ Url folder(const std::string& path) {
     Url location;
     location.fromPosixPath(path.c_str(), IUrl::kFolder);
     return location;
-}
-
-std::string text(const String& value) {
-    return MutableCString(value, Encoding::kUTF8).text();
 }
 
 // The in-memory network, noting how it was started.
@@ -149,6 +150,7 @@ protected:
         GetAlertService()->queueAnswer(answer);
         ListParam& list = locale->getLanguageList();
         list.setValue(Variant(int64(list.countEntries() - 1)), true);
+        GetSignalHandler()->flush();  // the answer to the restart question
     }
     IParameter* luminanceChoice() { return application->getParameters().findParameter("luminanceOption"); }
 
@@ -165,8 +167,8 @@ TEST_F(MorvaneAppTest, StartupRunsItsStepsInOrderAndShutdownUndoesThem) {
     const std::vector<std::string> started = {
         "application",     "theme",           "web service v1", "web service v2",       "network",
         "host list",       "demo host",       "host aliases",   "colour scheme option", "luminance option",
-        "languages",       "locale option",   "workspace",      "plug-ins",             "services",
-        "run mode"};
+        "languages",       "locale option",   "framework options", "workspace",         "plug-ins",
+        "services",        "run mode"};
     EXPECT_EQ(steps, started);
 
     // What the steps left behind.
@@ -187,7 +189,14 @@ TEST_F(MorvaneAppTest, StartupRunsItsStepsInOrderAndShutdownUndoesThem) {
     ASSERT_NE(locale, nullptr);
     EXPECT_TRUE(locale->getRestartOnChange());
     EXPECT_NE(colorParameter("combinedLuminance"), nullptr);
-    EXPECT_EQ(text(WebAPIV1Server::instance().getServiceAddress().getProtocol()), "https");
+    // The framework's pages follow the application's own, for the console's "options".
+    UserOptionList& pages = UserOptionManager::instance().getMainList();
+    ASSERT_EQ(pages.countOptions(), 7);
+    const char* const names[] = {"ColorSchemeOptionMain", "LocaleOption", "ContentLocationOption", "AutoSaveOption",
+                                 "UserInterfaceOption", "", ""};
+    for (int32 i = 0; i < pages.countOptions(); i++)
+        EXPECT_EQ(toUTF8(pages.getOption(i)->getName()), names[i]) << i;
+    EXPECT_EQ(toUTF8(WebAPIV1Server::instance().getServiceAddress().getProtocol()), "https");
     EXPECT_TRUE(Server::instance().hasServiceAddress());
     EXPECT_TRUE(GetWindowManager()->isWorkspaceOpen());
     EXPECT_TRUE(ServiceManager::instance().isStarted());
@@ -207,6 +216,27 @@ TEST_F(MorvaneAppTest, StartupRunsItsStepsInOrderAndShutdownUndoesThem) {
     EXPECT_FALSE(ServiceManager::instance().isStarted());
     EXPECT_EQ(GetEventLoop()->getMode(), 0);
     EXPECT_FALSE(UserOptionManager::exists());
+}
+
+// The start page with nothing to do: the application's idle tasks (the host list's poll, the
+// demo host's tick) ask the event loop for no wake-up, until the demo host plays.
+TEST_F(MorvaneAppTest, AnIdleStartPageAsksTheLoopForNoWakeUp) {
+    ASSERT_TRUE(application->startup());
+    for (int pass = 0; pass < 3; pass++) {  // what the start-up set going
+        GetSignalHandler()->flush();
+        GetGUI()->runIdleTasks();
+    }
+    EXPECT_GE(GetGUI()->countIdleTasks(), 2);
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), IIdleTask::kNoIdleTime);
+
+    DAWDemoComponent* demo = application->getDemoHost();
+    ASSERT_NE(demo, nullptr);
+    IParameter* start = demo->findParameterByPath(String::fromASCII("transport/start"));
+    ASSERT_NE(start, nullptr);
+    start->setValue(Variant(int64(1)), true);
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), demo->getIdleTimer().getDueTime()) << "the demo host's tick";
+    demo->findParameterByPath(String::fromASCII("transport/stop"))->setValue(Variant(int64(1)), true);
+    ASSERT_TRUE(application->shutdown());
 }
 
 // Dark, light and following the host, with hosts of each version level.
@@ -283,7 +313,7 @@ TEST_F(MorvaneAppTest, TheLuminanceChoiceAndTheLanguageAreKeptAcrossARestart) {
     EXPECT_EQ(std::string(pack->getPath().text()), kData + "/languages/German.langpack");
     String welcome;
     getApplicationTranslationTable()->getString(welcome, CString("Application"), CString("Welcome to %(1)!"));
-    EXPECT_EQ(text(welcome), "Willkommen bei %(1)!") << "the pack's catalogue is loaded";
+    EXPECT_EQ(toUTF8(welcome), "Willkommen bei %(1)!") << "the pack's catalogue is loaded";
 }
 
 TEST_F(MorvaneAppTest, SwitchingTheLanguageAsksForARestart) {
@@ -348,7 +378,7 @@ TEST_F(MorvaneAppTest, LanguagePacksAreFoldersAndZipFilesHoldingACatalogue) {
         ASSERT_TRUE(LanguagePacks::loadCatalogue(*manager->getLanguagePack(i), "morvane", *table)) << listed[size_t(i)];
         String welcome;
         table->getString(welcome, CString("Application"), CString("Welcome to %(1)!"));
-        EXPECT_NE(text(welcome), "Welcome to %(1)!") << listed[size_t(i)];
+        EXPECT_NE(toUTF8(welcome), "Welcome to %(1)!") << listed[size_t(i)];
     }
 }
 
@@ -369,7 +399,7 @@ TEST_F(MorvaneAppTest, PlugInsAreTheModulesOfTheFolder) {
     for (int32 i = 0; i < application->countPlugIns(); i++) {
         String name;
         application->getPlugIn(i)->getName(name, true);
-        names.push_back(text(name));
+        names.push_back(toUTF8(name));
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"alpha.so", "beta.so"}));
@@ -385,7 +415,7 @@ TEST_F(MorvaneAppTest, TheLicenceIsTheFirstTextFileOfItsFolder) {
     ASSERT_NE(licence, nullptr);
     String value;
     licence->toString(value);
-    EXPECT_EQ(text(value), "Tessaly Remote licence\r\nLine two\r\n");
+    EXPECT_EQ(toUTF8(value), "Tessaly Remote licence\r\nLine two\r\n");
 
     Quorix::Test::ScopedVariable deployed{"TESSALY_DEPLOY_DIR", kData};
     EXPECT_TRUE(application->loadLicenseText(Url())) << "\"license\" in the deployment folder";

@@ -224,6 +224,8 @@ const UID* const kOwnIds[] = {
     &ISyncPrimitive::iid,
     &ILogger::iid,
     &IPlugInManager::iid,
+    &IClassDescriber::iid,
+    &IPlugInInstance::iid,
     &IThemeManager::iid,
     &ICommandTable::iid,
     &IGraphicsHelper::iid,

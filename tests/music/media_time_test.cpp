@@ -1,4 +1,7 @@
 #include "quorix/music/mediatimecontext.h"
+#include "quorix/music/mediatimeparams.h"
+#include "quorix/object/classregistry.h"
+#include "quorix/object/message.h"
 
 #include <gtest/gtest.h>
 
@@ -381,6 +384,196 @@ TEST(FrameTypeTest, RatesAndDropFrames) {
         EXPECT_EQ(isDropFrameType(c.type), c.dropFrame);
         EXPECT_EQ(getWholeFrameRate(c.type), c.wholeRate);
     }
+}
+
+TEST(MediaTimeTest, MaximaAndLengths) {
+    auto context = newContext();
+    MediaTime musical(context.get(), kMusical, 4.0);
+    musical.setMax(MediaTime(context.get(), kSeconds, 1.0));
+    EXPECT_EQ(musical.getTime(), 4.0) << "an earlier time changes nothing";
+    musical.setMax(MediaTime(context.get(), kSeconds, 2.0));
+    EXPECT_EQ(musical.getTime(), 4.0) << "nor an equal one";
+    musical.setMax(MediaTime(context.get(), kSeconds, 3.0));
+    EXPECT_EQ(musical.getTime(), 6.0) << "a later one in this format";
+
+    struct Case {
+        const char* name;
+        MediaTime time;
+        MediaTimeLength length;
+        double expected;
+    };
+    const Case cases[] = {
+        {"a second on a musical time at 120 per minute", MediaTime(context.get(), kMusical, 3.0), {kSeconds, 1.0}, 5.0},
+        {"equal formats", MediaTime(context.get(), kSamples, 10.0), {kSamples, -4.0}, 6.0},
+        {"quarters on samples", MediaTime(context.get(), kSamples, 0.0), {kMusical, 2.0}, 44100.0},
+        {"no context", MediaTime(nullptr, kSeconds, 10.0), {kMusical, 2.0}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MediaTime time = c.time;
+        c.length.addTo(time);
+        EXPECT_DOUBLE_EQ(time.getTime(), c.expected);
+        EXPECT_EQ(time.getFormat(), c.time.getFormat());
+    }
+}
+
+TEST(MediaTimeContextTest, MusicalLengths) {
+    auto context = newContext();
+    TimeSignatureMap& map = context->getTimeSignatureMap();
+    map.beginEdit();
+    map.setTimeSignature(8.0, 6, 8);
+    map.endEdit();
+    struct Case {
+        double quarters;
+        double at;
+        MusicalPosition length;
+    } cases[] = {
+        {9.25, 0.0, {2, 1, 1, 0, 1}},   // in 4/4: two bars, a beat and a sixteenth
+        {9.25, 8.0, {3, 0, 1, 0, 1}},   // in 6/8: bars of 3 quarters, beats of an eighth
+        {-5.0, 0.0, {1, 1, 0, 0, -1}},
+        {0.01, 0.0, {0, 0, 0, 4, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.quarters << " at " << c.at);
+        MusicalPosition length;
+        const MediaTime at(context.get(), kMusical, c.at);
+        context->getMusicalLength(length, MediaTime(context.get(), kSeconds, c.quarters * 0.5), at);
+        EXPECT_EQ(length.bar, c.length.bar);
+        EXPECT_EQ(length.beat, c.length.beat);
+        EXPECT_EQ(length.sixteenth, c.length.sixteenth);
+        EXPECT_EQ(length.remainder, c.length.remainder);
+        EXPECT_EQ(length.sign, c.length.sign);
+        MediaTime back(context.get(), kSeconds, 0.0);
+        context->fromMusicalLength(back, at, length);
+        EXPECT_NEAR(back.getTime(), c.quarters * 0.5, 1e-9) << "into the time's own format";
+    }
+}
+
+TEST(MediaTimeContextTest, SegmentQueries) {
+    auto context = newContext();
+    {
+        TempoMap::EditScope edit(context->getTempoMap());
+        context->getTempoMap().setTempo(8.0, 0.25);
+    }
+    TempoSegmentInfo tempo;
+    ASSERT_TRUE(context->getTempoSegment(tempo, 0));
+    EXPECT_TRUE(tempo.fixed) << "the first segment";
+    ASSERT_TRUE(context->getTempoSegment(tempo, 1));
+    EXPECT_EQ(tempo.tempo, 0.25);
+    EXPECT_EQ(tempo.start, 8.0);
+    EXPECT_EQ(tempo.startSeconds, 4.0);
+    EXPECT_FALSE(tempo.fixed);
+    EXPECT_FALSE(context->getTempoSegment(tempo, 2));
+    EXPECT_FALSE(context->getTempoSegment(tempo, -1));
+    EXPECT_EQ(tempo.start, 8.0) << "untouched";
+
+    TimeSignature signature{9, 9};
+    double start = -1.0;
+    EXPECT_TRUE(context->getTimeSignatureSegment(signature, start, 0));
+    EXPECT_EQ(signature.numerator, 4);
+    EXPECT_EQ(start, 0.0);
+    EXPECT_FALSE(context->getTimeSignatureSegment(signature, start, 1));
+}
+
+TEST(MediaTimeContextTest, ScriptFace) {
+    auto context = newContext();
+    TimeSignatureMap& map = context->getTimeSignatureMap();
+    map.beginEdit();
+    map.setTimeSignature(8.0, 3, 4);
+    map.endEdit();
+    Variant value;
+    ASSERT_TRUE(context->getProperty(value, "sampleRate"));
+    EXPECT_EQ(value.asDouble(), 44100.0);
+    ASSERT_TRUE(context->getProperty(value, "nominalSampleRate"));
+    EXPECT_EQ(value.asDouble(), 44100.0);
+    ASSERT_TRUE(context->getProperty(value, "tempoMap"));
+    EXPECT_EQ(nativeCast<TempoMap>(value.objectValue()), &context->getTempoMap());
+    ASSERT_TRUE(context->getProperty(value, "timeSignatureMap"));
+    EXPECT_EQ(nativeCast<TimeSignatureMap>(value.objectValue()), &map);
+    EXPECT_FALSE(context->getProperty(value, "frameType"));
+    EXPECT_FALSE(context->setProperty("sampleRate", Variant(48000.0)));
+
+    const String text = String::fromASCII("text");
+    struct Case {
+        const char* method;
+        Variant argument;
+        double expected;
+    } cases[] = {
+        {"secondsToPpq", Variant(1.0), 2.0},
+        {"ppqToSeconds", Variant(int64(4)), 2.0},
+        {"getBarStart", Variant(10.5), 8.0},
+        {"getBarStart", Variant(text), 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        Variant result;
+        ASSERT_TRUE(context->invokeMethod(result, Message(c.method, c.argument)));
+        EXPECT_DOUBLE_EQ(result.asDouble(), c.expected);
+    }
+    Variant result;
+    ASSERT_TRUE(context->invokeMethod(result, Message("getTimeSignature", Variant(9.0))));
+    auto* box = nativeCast<BoxedTimeSignature>(result.objectValue());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->numerator, 3);
+    EXPECT_EQ(box->denominator, 4);
+    EXPECT_EQ(box->start, 8.0);
+    Variant numerator;
+    ASSERT_TRUE(box->getProperty(numerator, "numerator"));
+    EXPECT_EQ(numerator.asInt(), 3);
+    EXPECT_FALSE(context->invokeMethod(result, Message("convert", Variant(1.0))));
+
+    const MethodDefinition* methods = MediaTimeContext::metaClass.methods;
+    ASSERT_NE(methods, nullptr);
+    std::vector<std::string> table;
+    for (; methods->name; methods++)
+        table.push_back(std::string(methods->name) + "(" + methods->arguments + ") " + methods->resultType);
+    EXPECT_EQ(table, (std::vector<std::string>{"secondsToPpq(seconds) float", "ppqToSeconds(ppq) float",
+                                               "getBarStart(ppq) float", "getTimeSignature(ppq) BoxedTimeSignature"}));
+
+    // Boxes of equal starts compare 0 but are equal only with the same signature.
+    const BoxedTimeSignature threeFour(3, 4, 8.0), fourFour(4, 4, 8.0), later(3, 4, 9.0);
+    EXPECT_EQ(threeFour.compare(fourFour), 0);
+    EXPECT_FALSE(threeFour.equals(fourFour));
+    EXPECT_TRUE(threeFour.equals(BoxedTimeSignature(3, 4, 8.0)));
+    EXPECT_EQ(threeFour.compare(later), -1);
+}
+
+// The names and ids under which the classes of the music model are registered and stored.
+TEST(MusicIdsTest, ClassRecords) {
+    struct Case {
+        const char* name;
+        const char* storedAs;  // the registry key
+        const char* parent;
+        bool creatable;
+    } cases[] = {
+        {"MediaTimeContext", "MediaTimeContext", "Object", true},
+        {"TempoMap", "TempoMap", "Object", true},
+        {"TempoSegmentData", "TempoMapSegment", "Object", true},
+        {"TimeSignatureMap", "TimeSignatureMap", "Object", true},
+        {"TimeSignatureMapSegment", "TimeSignatureMapSegment", "Object", true},
+        {"TimeZone", "TimeZone", "Object", true},
+        {"TimeZoneMap", "TimeZoneMap", "Object", true},
+        {"KeySignatureMap", "KeySignatureMap", "Object", true},
+        {"KeySignature", "KeySignature", "Object", false},
+        {"KeySignatureFormatter", "KeySignatureFormatter", "Object", true},
+        {"BoxedTimeSignature", "BoxedTimeSignature", "Object", true},
+        {"MediaTimeParam", "MediaTimeParam", "Parameter", true},
+        {"MediaTimeLengthParam", "MediaTimeLengthParam", "MediaTimeParam", false},
+        {"MediaTimeFormatParam", "MediaTimeFormatParam", "ListParam", true},
+        {"MediaFrameTypeParam", "MediaFrameTypeParam", "ListParam", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MetaClass* record = ClassRegistry::instance().findClass(c.storedAs);
+        ASSERT_NE(record, nullptr);
+        EXPECT_STREQ(record->getName(), c.name);
+        ASSERT_NE(record->getParent(), nullptr);
+        EXPECT_STREQ(record->getParent()->getName(), c.parent);
+        EXPECT_EQ(!record->isAbstract(), c.creatable);
+    }
+    MutableCString id;
+    KeySignatureFormatter::metaClass.classID.toCString(id);
+    EXPECT_STREQ(id.text(), "{B871F038-C4F9-493C-B6A5-33E83E139EFB}");
 }
 
 }  // namespace

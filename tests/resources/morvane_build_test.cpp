@@ -8,19 +8,18 @@
 #include "quorix/params/parameters.h"
 #include "quorix/server/servercomponent.h"
 #include "quorix/system/system.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+using Quorix::Test::toUTF8;
+
 using namespace Quorix;
 
 namespace {
-
-std::string text(const String& value) {
-    return std::string(MutableCString(value, Encoding::kUTF8).text());
-}
 
 // "prefix1" .. "prefixN" (from first).
 std::vector<std::string> numbered(const char* prefix, int32 first, int32 last) {
@@ -33,7 +32,7 @@ std::vector<std::string> numbered(const char* prefix, int32 first, int32 last) {
 std::vector<std::string> childNames(const Component& component) {
     std::vector<std::string> names;
     for (int32 i = 0; i < component.countChildren(); i++)
-        names.push_back(text(component.getChildAt(i)->getName()));
+        names.push_back(toUTF8(component.getChildAt(i)->getName()));
     return names;
 }
 
@@ -135,16 +134,16 @@ TEST_P(MorvaneBuildTest, ChannelsAndTheirSlots) {
         for (int32 i = 0; i < channels.countChildren(); i++) {
             auto* channel = dynamic_cast<Component*>(channels.getChildAt(i));
             ASSERT_NE(channel, nullptr);
-            ASSERT_EQ(childNames(*channel), group.parts) << text(channel->getName());
+            ASSERT_EQ(childNames(*channel), group.parts) << toUTF8(channel->getName());
             for (int32 p = 0; p < channel->countChildren(); p++) {
                 auto* part = dynamic_cast<Component*>(channel->getChildAt(p));
-                const std::string name = text(part->getName());
+                const std::string name = toUTF8(part->getName());
                 std::vector<std::string> expected;
                 if (name == "inserts" || name == "posts" || name == "sends" || name == "cuemix")
                     expected = eightSlots;
                 else if (name == "mixfx")
                     expected = {"slot1"};
-                EXPECT_EQ(childNames(*part), expected) << text(channel->getName()) << "/" << name;
+                EXPECT_EQ(childNames(*part), expected) << toUTF8(channel->getName()) << "/" << name;
             }
         }
     }

@@ -1,5 +1,6 @@
 // A host tree and a remote tree both built from the built-in model "Morvane", connected on the
 // in-memory network: the subscription mirrors the host's values, and edits travel both ways.
+#include "parameter_values.h"
 #include "memory_network.h"
 #include "quorix/autoptr.h"
 #include "quorix/client/clientroot.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+using Quorix::Test::textOf;
 
 using namespace Quorix;
 using Quorix::Test::MemoryNetwork;
@@ -35,12 +38,6 @@ IParameter* parameter(Component& root, const char* path, const char* name) {
     IParameter* found = component ? component->findParameter(name) : nullptr;
     EXPECT_NE(found, nullptr) << path << " " << name;
     return found;
-}
-
-std::string textOf(IParameter* parameter) {
-    String text;
-    parameter->toString(text);
-    return MutableCString(text, Encoding::kUTF8).text();
 }
 
 class MorvaneSessionTest : public ::testing::Test {

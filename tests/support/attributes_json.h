@@ -3,6 +3,7 @@
 // (makeAttributeName), as the readers of files and messages read them.
 #pragma once
 
+#include "uncounted.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
@@ -58,7 +59,7 @@ inline bool writeAttributesJson(const Attributes& list, IStream& stream) {
 }
 
 // Builds Attributes from the events of a document whose root is an object.
-class AttributesJsonReader : public IJsonHandler {
+class AttributesJsonReader : public Uncounted<IJsonHandler> {
 public:
     AttributesJsonReader() = default;
     AttributesJsonReader(const AttributesJsonReader&) = delete;
@@ -71,13 +72,6 @@ public:
         root = nullptr;
         return result;
     }
-
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
 
     bool beginObject(const String& name) override {
         auto* list = new Attributes;

@@ -4,6 +4,8 @@
 // ago.
 #pragma once
 
+#include "spawn_vectors.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,8 +19,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace Quorix::Test {
 
 class HostProcess {
@@ -31,25 +31,11 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::string asan = "ASAN_OPTIONS=quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
+        std::string asan = "quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
         if (const char* options = getenv("ASAN_OPTIONS"))
             asan += std::string(":") + options;
-        std::vector<std::string> variables;
-        for (char** e = environ; *e; e++)
-            if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
-                variables.push_back(*e);
-        variables.push_back(asan);
-        std::vector<char*> envp;
-        for (std::string& v : variables)
-            envp.push_back(v.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> args = {program};
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        SpawnVectors vectors(program, arguments, {{"ASAN_OPTIONS", asan}});
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, vectors.argv(), vectors.envp()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);

@@ -3,6 +3,8 @@
 // variables added to its environment. Killed when still running at the end of its scope.
 #pragma once
 
+#include "spawn_vectors.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -20,13 +22,11 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
-
 namespace Quorix::Test {
 
 class ProgramProcess {
 public:
-    using Variables = std::vector<std::pair<std::string, std::string>>;
+    using Variables = SpawnVectors::Variables;
 
     // withInput false: the input is /dev/null (at its end from the start). withOutput: the
     // standard output goes to the same pipe as the standard error output.
@@ -50,27 +50,8 @@ public:
             posix_spawn_file_actions_adddup2(&actions, inputPipe[0], 0);
         else
             posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; entry++) {
-            bool replaced = false;
-            for (const auto& [name, value] : variables)
-                replaced = replaced || std::strncmp(*entry, (name + "=").c_str(), name.size() + 1) == 0;
-            if (!replaced)
-                environment.push_back(*entry);
-        }
-        for (const auto& [name, value] : variables)
-            environment.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> texts = {program};
-        texts.insert(texts.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& text : texts)
-            argv.push_back(text.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        SpawnVectors vectors(program, arguments, variables);
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, vectors.argv(), vectors.envp()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(errorPipe[1]);
@@ -91,6 +72,7 @@ public:
     ProgramProcess& operator=(const ProgramProcess&) = delete;
 
     bool started() const { return pid > 0; }
+    pid_t getPid() const { return pid; }
 
     // Reads the standard error output into log until it holds text at or after the offset from;
     // false after the time limit or at the end of the output without it.

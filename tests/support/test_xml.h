@@ -1,6 +1,7 @@
 // Pieces of the XML tests' content handlers.
 #pragma once
 
+#include "uncounted.h"
 #include "test_text.h"
 
 #include "quorix/dictionary.h"
@@ -12,15 +13,8 @@ namespace Quorix::Test {
 
 // A content handler that lives on the stack: it answers no interface, counts no references
 // and lets every event through.
-class XmlHandler : public IXmlContentHandler {
+class XmlHandler : public Uncounted<IXmlContentHandler> {
 public:
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
-
     int32 startElement(const String&, IStringDictionary*) override { return 0; }
     int32 endElement(const String&) override { return 0; }
     int32 characterData(const uchar*, int32) override { return 0; }

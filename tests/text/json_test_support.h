@@ -2,6 +2,7 @@
 // of reading cases, the output of a writer, and a test stream that counts its writes.
 #pragma once
 
+#include "uncounted.h"
 #include "test_stream.h"
 #include "test_text.h"
 
@@ -52,19 +53,8 @@ inline std::string describe(const Variant& value) {
 }
 
 // Records every event as one text: "{name", "}name", "[name", "]name", "name=<value>".
-class Recorder : public IJsonHandler {
+class Recorder : public Quorix::Test::Uncounted<IJsonHandler, true> {
 public:
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == IJsonHandler::iid || iid == IUnknown::iid) {
-            *object = this;
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
-
     bool beginObject(const String& name) override { return add("{" + toUTF8(name)); }
     bool endObject(const String& name) override { return add("}" + toUTF8(name)); }
     bool beginArray(const String& name) override { return add("[" + toUTF8(name)); }

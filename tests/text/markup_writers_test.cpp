@@ -6,6 +6,7 @@
 #include "quorix/autoptr.h"
 #include "test_stream.h"
 #include "test_xml.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,14 @@
 #include <string>
 #include <vector>
 
+using Quorix::Test::text;
+using Quorix::Test::textValue;
+
 using namespace Quorix;
 using Quorix::Test::bytesOf;
 using Quorix::Test::toUTF8;
 
 namespace {
-
-String S(const char* utf8) {
-    return String::fromUTF8(utf8);
-}
 
 // The writer of classId through its own interface W; null when it cannot be made.
 template <class W>
@@ -64,25 +64,17 @@ IMarkupRenderer* createRenderer(const UID& classId, int32 lineFormat = LineForma
     return renderer;
 }
 
-// A value holding its own reference to the text.
-Variant textValue(const char* utf8) {
-    String text = S(utf8);
-    Variant value(text);
-    value.share();
-    return value;
-}
-
 MarkupNode node(int32 type, const char* text = "", Variant value = Variant(), bool escape = true) {
     MarkupNode n;
     n.type = type;
-    n.text = S(text);
+    n.text = Quorix::Test::text(text);
     n.value = value;
     n.escape = escape;
     return n;
 }
 
 std::string rendered(IMarkupRenderer& renderer, const MarkupNode& n, tresult* result = nullptr) {
-    String out = S("stale");
+    String out = text("stale");
     tresult r = renderer.render(out, n);
     if (result)
         *result = r;
@@ -427,7 +419,7 @@ TEST_F(HtmlWriterTest, HeadWithIndentationOff) {
     writer->setIndentation(false);
     writer->setLineFormat(LineFormat::kLF);
     ASSERT_EQ(writer->beginDocument(&stream, Encoding::kUTF8), kResultOk);
-    EXPECT_EQ(writer->writeHead(S("A & B")), kResultOk);
+    EXPECT_EQ(writer->writeHead(text("A & B")), kResultOk);
     EXPECT_EQ(finish(),
               std::string("\xEF\xBB\xBF") + kHtmlDocType +
                   "\n<head>\n<title>A &amp; B</title>\n"
@@ -436,13 +428,13 @@ TEST_F(HtmlWriterTest, HeadWithIndentationOff) {
 
 TEST_F(HtmlWriterTest, HeadWithMetaEntriesAndStyle) {
     writer->setLineFormat(LineFormat::kLF);
-    EXPECT_EQ(writer->addMeta(S("author"), S("A \"B\" <c>"), false), kResultOk);
-    EXPECT_EQ(writer->setStyle(S("p > b { color: red; }")), kResultOk);
+    EXPECT_EQ(writer->addMeta(text("author"), text("A \"B\" <c>"), false), kResultOk);
+    EXPECT_EQ(writer->setStyle(text("p > b { color: red; }")), kResultOk);
     ASSERT_EQ(writer->beginDocument(&stream, Encoding::kASCII), kResultOk);
-    EXPECT_EQ(writer->startElement(S("html"), nullptr), kResultOk);
-    EXPECT_EQ(writer->writeHead(S("\xC3\xA9t\xC3\xA9")), kResultOk);
+    EXPECT_EQ(writer->startElement(text("html"), nullptr), kResultOk);
+    EXPECT_EQ(writer->writeHead(text("\xC3\xA9t\xC3\xA9")), kResultOk);
     EXPECT_EQ(writer->getDepth(), 1);
-    EXPECT_EQ(writer->endElement(S("html")), kResultOk);
+    EXPECT_EQ(writer->endElement(text("html")), kResultOk);
     EXPECT_EQ(finish(), std::string(kHtmlDocType) +
                             "\n<html>\n\t<head>\n\t\t<title>?t?</title>\n"
                             "\t\t<meta name=\"author\" content=\"A &quot;B&quot; &lt;c&gt;\">\n"
@@ -468,7 +460,7 @@ TEST_F(HtmlWriterTest, EncodingsAndDocumentStates) {
     // An encoding without a name writes nothing.
     MemoryStream refused;
     EXPECT_EQ(writer->beginDocument(&refused, Encoding::kShiftJIS), kInvalidArgument);
-    EXPECT_EQ(writer->writeHead(S("x")), kUnexpected);
+    EXPECT_EQ(writer->writeHead(text("x")), kUnexpected);
     EXPECT_EQ(refused.getSize(), 0);
 }
 
@@ -478,11 +470,11 @@ TEST_F(HtmlWriterTest, SecondDocumentDeclaresOnlyItsOwnCharacterSet) {
     writer->setIndentation(false);
     writer->setLineFormat(LineFormat::kLF);
     ASSERT_EQ(writer->beginDocument(&stream, Encoding::kUTF8), kResultOk);
-    writer->writeHead(S("one"));
+    writer->writeHead(text("one"));
     finish();
     MemoryStream second;
     ASSERT_EQ(writer->beginDocument(&second, Encoding::kLatin1), kResultOk);
-    writer->writeHead(S("two"));
+    writer->writeHead(text("two"));
     EXPECT_EQ(writer->endDocument(), kResultOk);
     EXPECT_EQ(bytesOf(second),
               std::string(kHtmlDocType) +
@@ -532,9 +524,9 @@ TEST(RtfWriter, Documents) {
     MemoryStream stream;
     ASSERT_EQ(writer->beginDocument(&stream, Encoding::kUTF8), kResultOk);
     EXPECT_EQ(writer->beginDocument(&stream, Encoding::kUTF8), kUnexpected);
-    EXPECT_EQ(
-        writer->writeText(S(rendered(*renderer.get(), node(MarkupNodeType::kText, "a{b}")).c_str()), false),
-        kResultOk);
+    EXPECT_EQ(writer->writeText(text(rendered(*renderer.get(), node(MarkupNodeType::kText, "a{b}")).c_str()),
+                                false),
+              kResultOk);
     EXPECT_EQ(writer->endDocument(), kResultOk);
     EXPECT_EQ(bytesOf(stream), "{\\rtf1\\ansi\\ansicpg1252\r\na\\{b\\}}");
 
@@ -543,13 +535,13 @@ TEST(RtfWriter, Documents) {
     MemoryStream ascii;
     writer->setLineFormat(LineFormat::kLF);
     ASSERT_EQ(writer->beginDocument(&ascii, Encoding::kUTF16LE), kResultOk);
-    EXPECT_EQ(writer->writeText(S("\xC3\xA9"), true), kResultOk);
-    EXPECT_EQ(writer->writeLine(S("\xC3\xA9{")), kResultOk);
+    EXPECT_EQ(writer->writeText(text("\xC3\xA9"), true), kResultOk);
+    EXPECT_EQ(writer->writeLine(text("\xC3\xA9{")), kResultOk);
     EXPECT_EQ(writer->endDocument(), kResultOk);
     EXPECT_EQ(bytesOf(ascii), "{\\rtf1\\ansi\\ansicpg1252\n?\n\\u233?\\{\n}");
 
     EXPECT_EQ(writer->endDocument(), kResultOk);
-    EXPECT_EQ(writer->writeLine(S("x")), kUnexpected);
+    EXPECT_EQ(writer->writeLine(text("x")), kUnexpected);
 }
 
 class DocBookWriterTest : public testing::Test {
@@ -590,8 +582,8 @@ TEST_F(DocBookWriterTest, DocumentTypeDeclaresTheBuiltInEntities) {
 TEST_F(DocBookWriterTest, ReferenceEntriesAndRenderedElements) {
     writer->setLineFormat(LineFormat::kLF);
     ASSERT_EQ(writer->beginDocument(&stream, Encoding::kASCII), kResultOk);
-    EXPECT_EQ(writer->startElement(S("book"), nullptr), kResultOk);
-    EXPECT_EQ(writer->beginReferenceEntry(S("A & B")), kResultOk);
+    EXPECT_EQ(writer->startElement(text("book"), nullptr), kResultOk);
+    EXPECT_EQ(writer->beginReferenceEntry(text("A & B")), kResultOk);
     EXPECT_EQ(writer->getDepth(), 3);
     EXPECT_EQ(writer->startElement("section", node(MarkupNodeType::kText, "")), kResultOk);
     EXPECT_EQ(writer->endElement("section"), kResultOk);
@@ -603,7 +595,7 @@ TEST_F(DocBookWriterTest, ReferenceEntriesAndRenderedElements) {
     EXPECT_EQ(writer->startElement(static_cast<const char*>(nullptr), node(MarkupNodeType::kText)),
               kInvalidArgument);
     EXPECT_EQ(writer->endReferenceEntry(), kResultOk);
-    EXPECT_EQ(writer->endElement(S("book")), kResultOk);
+    EXPECT_EQ(writer->endElement(text("book")), kResultOk);
     EXPECT_EQ(body(),
               "<book>\n"
               "\t<refentry>\n"
@@ -642,7 +634,7 @@ String linkParagraph(IMarkupRenderer& renderer) {
     text += rendered(renderer, node(MarkupNodeType::kLink, "do not run", textValue(kUnsafeLink)));
     text += rendered(renderer, node(MarkupNodeType::kText, " and "));
     text += rendered(renderer, node(MarkupNodeType::kAnchorLink, "back to top", textValue(kAnchorName)));
-    return S(text.c_str());
+    return Quorix::Test::text(text.c_str());
 }
 
 IMarkupTable* priceTable(IMarkupRenderer& renderer) {
@@ -698,7 +690,7 @@ void writeRendered(IMarkupWriter& writer, IMarkupRenderer& renderer, const Marku
 AutoPtr<IStringDictionary> attributes(std::initializer_list<std::pair<const char*, const char*>> entries) {
     IStringDictionary* d = CreateStringDictionary();
     for (const auto& [key, value] : entries)
-        d->append(S(key), S(value));
+        d->append(text(key), text(value));
     return adopt(d);
 }
 
@@ -782,11 +774,11 @@ TEST(SampleDocuments, Html) {
     SampleDocument<IHtmlWriter> sample(ClassID::HtmlWriter);
     ASSERT_TRUE(sample.ready());
     auto& writer = sample.writer;
-    writer->setStyle(S("body { font-family: sans-serif; }"));
-    writer->addMeta(S("generator"), S("Tessaly \"Remote\""), false);
-    writer->startElement(S("html"), nullptr);
-    EXPECT_EQ(writer->writeHead(S(kTitle)), kResultOk);
-    writer->startElement(S("body"), nullptr);
+    writer->setStyle(text("body { font-family: sans-serif; }"));
+    writer->addMeta(text("generator"), text("Tessaly \"Remote\""), false);
+    writer->startElement(text("html"), nullptr);
+    EXPECT_EQ(writer->writeHead(text(kTitle)), kResultOk);
+    writer->startElement(text("body"), nullptr);
 
     auto& renderer = sample.renderer;
     auto& table = sample.table;
@@ -806,9 +798,9 @@ TEST(SampleDocuments, Html) {
     };
     writeRendered(*writer.get(), *renderer.get(), nodes);
     auto image = attributes({{"src", kImage}, {"alt", "Logo \"Tessaly\""}});
-    EXPECT_EQ(writer->writeElement(S("img"), image.get(), String()), kResultOk);
-    writer->endElement(S("body"));
-    writer->endElement(S("html"));
+    EXPECT_EQ(writer->writeElement(text("img"), image.get(), String()), kResultOk);
+    writer->endElement(text("body"));
+    writer->endElement(text("html"));
     ASSERT_EQ(writer->endDocument(), kResultOk);
 
     std::string html = bytesOf(sample.stream);
@@ -836,10 +828,10 @@ TEST(SampleDocuments, DocBook) {
     SampleDocument<IDocBookWriter> sample(ClassID::DocBookWriter);
     ASSERT_TRUE(sample.ready());
     auto& writer = sample.writer;
-    writer->startElement(S("book"), nullptr);
+    writer->startElement(text("book"), nullptr);
     EXPECT_EQ(writer->startElement("title", node(MarkupNodeType::kText, kTitle)), kResultOk);
     writer->endElement("title");
-    EXPECT_EQ(writer->beginReferenceEntry(S(kHeading)), kResultOk);
+    EXPECT_EQ(writer->beginReferenceEntry(text(kHeading)), kResultOk);
 
     auto& renderer = sample.renderer;
     auto& table = sample.table;
@@ -859,14 +851,14 @@ TEST(SampleDocuments, DocBook) {
         node(MarkupNodeType::kProgramListing, "if (a < b && c > d)\n    run();\n"),
     };
     writeRendered(*writer.get(), *renderer.get(), nodes);
-    writer->startElement(S("mediaobject"), nullptr);
-    writer->startElement(S("imageobject"), nullptr);
+    writer->startElement(text("mediaobject"), nullptr);
+    writer->startElement(text("imageobject"), nullptr);
     auto image = attributes({{"fileref", kImage}});
-    writer->writeElement(S("imagedata"), image.get(), String());
-    writer->endElement(S("imageobject"));
-    writer->endElement(S("mediaobject"));
+    writer->writeElement(text("imagedata"), image.get(), String());
+    writer->endElement(text("imageobject"));
+    writer->endElement(text("mediaobject"));
     EXPECT_EQ(writer->endReferenceEntry(), kResultOk);
-    writer->endElement(S("book"));
+    writer->endElement(text("book"));
     ASSERT_EQ(writer->endDocument(), kResultOk);
 
     std::string xml = bytesOf(sample.stream);
@@ -914,7 +906,7 @@ TEST(SampleDocuments, Rtf) {
     SampleDocument<IRtfWriter> sample(ClassID::RtfWriter);
     ASSERT_TRUE(sample.ready());
     auto& writer = sample.writer;
-    EXPECT_EQ(writer->writeLine(S(kTitle)), kResultOk);
+    EXPECT_EQ(writer->writeLine(text(kTitle)), kResultOk);
 
     auto& renderer = sample.renderer;
     auto& table = sample.table;

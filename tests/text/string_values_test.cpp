@@ -1,6 +1,7 @@
 // String, CString, MutableCString, FixedCString128, StringChars and getLineEndString,
 // used through the shared library.
 #include "quorix/quorixtext.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+using Quorix::Test::text;
+
 using namespace Quorix;
 
 namespace {
@@ -18,14 +21,10 @@ std::u16string units(const String& s) {
     return s.text() ? std::u16string(s.text()) : std::u16string();
 }
 
-String ascii(const char* text) {
-    return String::fromASCII(text);
-}
-
 // ---- String ----------------------------------------------------------------------------
 
 TEST(StringValue, CopiesShareOneObjectUntilOneOfThemChanges) {
-    String a = ascii("abc");
+    String a = text("abc");
     IString* original = a.getObject();
     String b = a;
     EXPECT_EQ(b.getObject(), original);
@@ -51,17 +50,17 @@ TEST(StringValue, EveryChangingMemberClonesASharedObject) {
     };
     const Case cases[] = {
         {"append units", [](String& s) { s.append(u"xy", 2); }, u"abcxy"},
-        {"append String", [](String& s) { s.append(ascii("xy")); }, u"abcxy"},
+        {"append String", [](String& s) { s.append(text("xy")); }, u"abcxy"},
         {"appendASCII", [](String& s) { s.appendASCII("xy"); }, u"abcxy"},
         {"truncate", [](String& s) { s.truncate(1); }, u"a"},
         {"appendIntValue", [](String& s) { s.appendIntValue(7, 3); }, u"abc007"},
         {"appendHexValue", [](String& s) { s.appendHexValue(255, 4); }, u"abc00FF"},
         {"appendFloatValue", [](String& s) { s.appendFloatValue(2.5, 0); }, u"abc3"},
-        {"appendFormat", [](String& s) { s.appendFormat(ascii("-%(1)"), Variant(int32(4))); }, u"abc-4"},
+        {"appendFormat", [](String& s) { s.appendFormat(text("-%(1)"), Variant(int32(4))); }, u"abc-4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        String original = ascii("abc");
+        String original = text("abc");
         String copy = original;
         c.change(copy);
         EXPECT_EQ(units(copy), c.expected);
@@ -73,7 +72,7 @@ TEST(StringValue, EveryChangingMemberClonesASharedObject) {
 TEST(StringValue, ReferencesHeldOutsideValuesCountAsSharing) {
     // A reference taken on the object itself, or by a Variant that shares it, makes the
     // value clone before a change just as another String would.
-    String a = ascii("abc");
+    String a = text("abc");
     IString* object = a.getObject();
     object->retain();
     a.appendASCII("d");
@@ -81,7 +80,7 @@ TEST(StringValue, ReferencesHeldOutsideValuesCountAsSharing) {
     EXPECT_EQ(std::u16string(*object->getTextAddress()), u"abc");
     object->release();
 
-    String b = ascii("xyz");
+    String b = text("xyz");
     Variant held(b);
     held.share();
     b.append(u"!", 1);
@@ -90,7 +89,7 @@ TEST(StringValue, ReferencesHeldOutsideValuesCountAsSharing) {
 }
 
 TEST(StringValue, CopiesChangedOnSeveralThreadsStayApart) {
-    const String shared = ascii("start");
+    const String shared = text("start");
     std::vector<String> results(4);
     std::vector<std::thread> threads;
     for (size_t t = 0; t < results.size(); ++t) {
@@ -135,7 +134,7 @@ TEST(StringValue, DefaultValueNeverChangesTheSharedEmptyString) {
 
     String other;
     other.append(u"yz", -1);
-    other.appendFormat(ascii("%(1)"), Variant(int32(5)));
+    other.appendFormat(text("%(1)"), Variant(int32(5)));
     EXPECT_EQ(units(other), u"yz5");
     EXPECT_TRUE(GetEmptyString()->isEmpty());
     EXPECT_EQ(String().getObject(), GetEmptyString());
@@ -186,7 +185,7 @@ TEST(StringValue, SingleUnitAppendsKeepTextLengthAndSharing) {
 }
 
 TEST(StringValue, AppendingNothingKeepsSharing) {
-    String a = ascii("abc");
+    String a = text("abc");
     String b = a;
     b.append(nullptr, 5);
     b.append(u"", -1);
@@ -201,13 +200,13 @@ TEST(StringValue, AppendingNothingKeepsSharing) {
 }
 
 TEST(StringValue, AssignmentIsSafeWhenBothSidesAreTheSame) {
-    String s = ascii("abc");
+    String s = text("abc");
     const String& alias = s;
     s = alias;
     EXPECT_EQ(units(s), u"abc");
 
-    String a = ascii("left");
-    String b = ascii("right");
+    String a = text("left");
+    String b = text("right");
     a = b;
     EXPECT_EQ(a.getObject(), b.getObject());
     EXPECT_EQ(units(a), u"right");
@@ -220,11 +219,11 @@ TEST(StringValue, AssignmentIsSafeWhenBothSidesAreTheSame) {
 }
 
 TEST(StringValue, AppendingAValueToItselfDoublesIt) {
-    String alone = ascii("ab");
+    String alone = text("ab");
     alone.append(alone);
     EXPECT_EQ(units(alone), u"abab");
 
-    String shared = ascii("cd");
+    String shared = text("cd");
     String keeper = shared;
     shared.append(shared);
     EXPECT_EQ(units(shared), u"cdcd");
@@ -247,7 +246,7 @@ TEST(StringValue, EndsWith) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.suffix);
-        EXPECT_EQ(ascii(c.text).endsWith(ascii(c.suffix), c.caseSensitive), c.expected);
+        EXPECT_EQ(text(c.text).endsWith(text(c.suffix), c.caseSensitive), c.expected);
     }
 }
 
@@ -261,7 +260,7 @@ TEST(StringValue, SubString) {
         {2, -1, u"cdef"},   {6, 1, u""},    {0, 0, u""},  {-1, 2, u""},
         {1, 100, u"bcdef"}, {0, 3, u"abc"}, {5, 1, u"f"}, {7, -1, u""},
     };
-    const String source = ascii("abcdef");
+    const String source = text("abcdef");
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << "," << c.count);
         String part = source.subString(c.start, c.count);
@@ -273,9 +272,9 @@ TEST(StringValue, SubString) {
 
 TEST(StringValue, NumbersAndIntegerReading) {
     int64 value = 99;
-    EXPECT_TRUE(ascii("  -42abc").getIntValue(value));
+    EXPECT_TRUE(text("  -42abc").getIntValue(value));
     EXPECT_EQ(value, -42);
-    EXPECT_FALSE(ascii("x").getIntValue(value));
+    EXPECT_FALSE(text("x").getIntValue(value));
     EXPECT_EQ(value, 0);
     EXPECT_FALSE(String().getIntValue(value));
 
@@ -286,23 +285,23 @@ TEST(StringValue, NumbersAndIntegerReading) {
 
 TEST(StringValue, AppendFormatWithOneTwoOrAnArrayOfArguments) {
     String a;
-    a.appendFormat(ascii("%(1) of %(2)"), Variant(int32(3)), Variant("ten"));
+    a.appendFormat(text("%(1) of %(2)"), Variant(int32(3)), Variant("ten"));
     EXPECT_EQ(units(a), u"3 of ten");
 
     // A malformed format appends nothing.
-    String b = ascii("keep");
-    b.appendFormat(ascii("%(3)"), Variant(int32(1)), Variant(int32(2)));
+    String b = text("keep");
+    b.appendFormat(text("%(3)"), Variant(int32(1)), Variant(int32(2)));
     EXPECT_EQ(units(b), u"keep");
 
     // An argument that refers to the value's own object.
-    String c = ascii("x");
-    c.appendFormat(ascii("[%(1)]"), Variant(c));
+    String c = text("x");
+    c.appendFormat(text("[%(1)]"), Variant(c));
     EXPECT_EQ(units(c), u"x[x]");
 
-    String z = ascii("z");
+    String z = text("z");
     Variant arguments[3] = {Variant(int32(1)), Variant(2.5), Variant(z)};
     String d;
-    d.appendFormat(ascii("%(1) %(2:1) %(3)"), arguments, 3);
+    d.appendFormat(text("%(1) %(2:1) %(3)"), arguments, 3);
     EXPECT_EQ(units(d), u"1 2.5 z");
 }
 
@@ -315,12 +314,12 @@ TEST(StringValue, ConvenienceConstructors) {
     EXPECT_EQ(String::fromUTF8(bytes.get() + 3, 0).getObject(), GetEmptyString());
     EXPECT_EQ(units(String::fromUnits(u"uvw", 2)), u"uv");
     EXPECT_EQ(String::fromASCII("").getObject(), GetEmptyString());
-    EXPECT_EQ(ascii("abc").length(), 3);
+    EXPECT_EQ(text("abc").length(), 3);
     EXPECT_EQ(String(nullptr).getObject(), GetEmptyString());
 }
 
 TEST(StringValue, StringCharsReadsTheTextBlock) {
-    String s = ascii("hello");
+    String s = text("hello");
     {
         StringChars chars(s);
         ASSERT_NE(chars.chars(), nullptr);
@@ -514,9 +513,9 @@ TEST(MutableCStringValue, ConversionFromStrings) {
     }
 
     MutableCString m("old");
-    m.append(ascii("+new"));
+    m.append(text("+new"));
     EXPECT_STREQ(m.text(), "old+new");
-    m.assign(ascii("fresh"));
+    m.assign(text("fresh"));
     EXPECT_STREQ(m.text(), "fresh");
     m.assign(String());
     EXPECT_TRUE(m.isEmpty());

@@ -3,11 +3,14 @@
 #include "quorix/quorixtext.h"
 #include "quorix/autoptr.h"
 #include "test_stream.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+
+using Quorix::Test::text;
 
 using namespace Quorix;
 using Quorix::Test::TestStream;
@@ -17,10 +20,6 @@ namespace {
 using Bytes = std::string;
 
 constexpr UID kUnknownClass{0x12345678, 0x1234, 0x1234, 1, 2, 3, 4, 5, 6, 7, 8};
-
-String utf8(const char* text) {
-    return String::fromUTF8(text);
-}
 
 TEST(CreateTextWriter, ClassIds) {
     EXPECT_EQ(CreateTextWriter(kUnknownClass), nullptr);
@@ -63,7 +62,7 @@ TEST(PlainTextWriter, Documents) {
         TestStream stream;
         EXPECT_EQ(writer->beginDocument(&stream, test.encoding), kResultOk);
         EXPECT_EQ(writer->writeLine(String::fromASCII("a<b&")), kResultOk);
-        EXPECT_EQ(writer->writeLine(utf8("\xC3\xA9")), kResultOk);
+        EXPECT_EQ(writer->writeLine(text("\xC3\xA9")), kResultOk);
         EXPECT_EQ(writer->endDocument(), kResultOk);
         EXPECT_EQ(stream.content(), test.bytes);
     }
@@ -152,7 +151,7 @@ protected:
     }
     std::u16string decoded(const char* text) {
         String out = String::fromASCII("stale");
-        EXPECT_EQ(markup->decode(out, utf8(text)), kResultOk);
+        EXPECT_EQ(markup->decode(out, Quorix::Test::text(text)), kResultOk);
         return out.text() ? std::u16string(out.text(), size_t(out.length())) : std::u16string();
     }
 

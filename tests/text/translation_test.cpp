@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "uncounted.h"
 #include "quorix/memorystream.h"
 #include "quorix/quorixtext.h"
 #include "quorix/autoptr.h"
 #include "test_stream.h"
+#include "test_text.h"
+
+using Quorix::Test::toUTF8;
 
 using namespace Quorix;
 using Quorix::Test::TestStream;
@@ -19,10 +23,6 @@ using Quorix::Test::TestStream;
 namespace {
 
 using Bytes = std::string;
-
-std::string utf8(const String& text) {
-    return MutableCString(text, Encoding::kUTF8).text();
-}
 
 String u(const char* utf8Text) {
     return String::fromUTF8(utf8Text);
@@ -37,12 +37,12 @@ public:
     std::pair<std::string, tresult> lookup(const char* context, const char* key) const {
         String result = String::fromASCII("stale");
         tresult r = get()->getString(result, context, key);
-        return {utf8(result), r};
+        return {toUTF8(result), r};
     }
     std::pair<std::string, tresult> lookup(const char* context, const String& key) const {
         String result = String::fromASCII("stale");
         tresult r = get()->getString(result, context, key);
-        return {utf8(result), r};
+        return {toUTF8(result), r};
     }
 };
 
@@ -62,20 +62,10 @@ const Bytes kHeader =
     "\n";
 
 // Records what loadMO reports.
-class Listener : public ITranslationListener {
+class Listener : public Quorix::Test::Uncounted<ITranslationListener, true> {
 public:
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == ITranslationListener::iid || iid == IUnknown::iid) {
-            *object = this;
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
     void translationAdded(const CString& context, const CString& key, const String& text) override {
-        calls.push_back(std::string(context.text()) + "|" + key.text() + "|" + utf8(text));
+        calls.push_back(std::string(context.text()) + "|" + key.text() + "|" + toUTF8(text));
     }
 
     std::vector<std::string> calls;
@@ -250,10 +240,10 @@ TEST(TranslationTable, StringKeysAreEscapedToAscii) {
     // The result may be the key's own value.
     String value = u("Größe <cm>");
     EXPECT_EQ(table->getString(value, "", value), kResultOk);
-    EXPECT_EQ(utf8(value), "Size");
+    EXPECT_EQ(toUTF8(value), "Size");
     value = u("Höhe &lt;");
     table->getString(value, "", value);
-    EXPECT_EQ(utf8(value), "Höhe <");
+    EXPECT_EQ(toUTF8(value), "Höhe <");
 }
 
 TEST(TranslationTable, NonAsciiEightBitKeysReadAsUtf8) {

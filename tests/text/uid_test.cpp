@@ -1,8 +1,11 @@
 #include "quorix/strings.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+using Quorix::Test::toUTF8;
 
 using namespace Quorix;
 
@@ -18,13 +21,6 @@ std::string printed(const UID& uid) {
     std::memset(buffer, 'x', sizeof buffer);
     uid.print(buffer);
     return buffer;
-}
-
-std::string toStdString(const String& text) {
-    std::string result;
-    for (int32 i = 0; i < text.length(); i++)
-        result += static_cast<char>(text.at(i));
-    return result;
 }
 
 }  // namespace
@@ -113,7 +109,7 @@ TEST(UIDText, StringFormsRoundTrip) {
     for (const UID& id : ids) {
         String text = String::fromASCII("old text");
         id.toString(text);
-        EXPECT_EQ(toStdString(text), printed(id));
+        EXPECT_EQ(toUTF8(text), printed(id));
 
         UID back = kObjectIID;
         EXPECT_TRUE(back.fromString(text));

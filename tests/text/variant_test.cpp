@@ -306,7 +306,7 @@ TEST(Variant, IntegerReadersCutDoublesSafely) {
         EXPECT_EQ(c.value.asLargeInt(), c.large);
         EXPECT_EQ(c.value.asInt(), c.small);
     }
-    EXPECT_EQ(Variant::truncateToInt64(-0.0), 0);
+    EXPECT_EQ(Variant(-0.0).asLargeInt(), 0);
 }
 
 TEST(Variant, FloatReaders) {

@@ -5,6 +5,7 @@
 #include "quorix/autoptr.h"
 #include "test_stream.h"
 #include "test_xml.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,13 @@
 #include <string>
 #include <vector>
 
+using Quorix::Test::text;
+using Quorix::Test::toUTF8;
+
 using namespace Quorix;
 using Quorix::Test::bytesOf;
 
 namespace {
-
-String S(const char* utf8) {
-    return String::fromUTF8(utf8);
-}
-
-std::string utf8(const String& s) {
-    return s.isEmpty() ? std::string() : std::string(MutableCString(s, Encoding::kUTF8).text());
-}
 
 std::string utf16(const std::string& ascii, bool littleEndian) {
     std::string out;
@@ -38,7 +34,7 @@ std::string utf16(const std::string& ascii, bool littleEndian) {
 AutoPtr<IStringDictionary> dictionary(std::initializer_list<std::pair<const char*, const char*>> entries) {
     IStringDictionary* d = CreateStringDictionary();
     for (const auto& [key, value] : entries)
-        d->append(S(key), S(value));
+        d->append(text(key), text(value));
     return adopt(d);
 }
 
@@ -99,7 +95,7 @@ TEST_F(XmlWriterTest, DeclarationNamesTheEncodingBehindItsByteOrderMark) {
 TEST_F(XmlWriterTest, EncodingWithoutNameIsRefusedWithoutOutput) {
     for (uint32 encoding : {Encoding::kANSI, Encoding::kSystem, Encoding::kShiftJIS, fourCC("XXXX")}) {
         EXPECT_EQ(writer->beginDocument(&stream, encoding), kInvalidArgument);
-        EXPECT_EQ(writer->startElement(S("a"), nullptr), kUnexpected);
+        EXPECT_EQ(writer->startElement(text("a"), nullptr), kUnexpected);
     }
     EXPECT_EQ(stream.getSize(), 0);
     // The writer is still usable.
@@ -111,16 +107,16 @@ TEST_F(XmlWriterTest, EncodingWithoutNameIsRefusedWithoutOutput) {
 TEST_F(XmlWriterTest, ElementsTextAndIndentation) {
     begin(LineFormat::kCRLF);
     auto empty = dictionary({});
-    EXPECT_EQ(writer->startElement(S("a"), empty.get()), kResultOk);
+    EXPECT_EQ(writer->startElement(text("a"), empty.get()), kResultOk);
     EXPECT_EQ(writer->getDepth(), 1);
-    EXPECT_EQ(writer->writeElement(S("b"), S("x & y")), kResultOk);
-    EXPECT_EQ(writer->startElement(S("c"), nullptr), kResultOk);
-    EXPECT_EQ(writer->writeElement(S("d"), String()), kResultOk);
-    EXPECT_EQ(writer->writeTextLine(S("<line>")), kResultOk);
-    EXPECT_EQ(writer->writeLine(S("'quoted'")), kResultOk);
-    EXPECT_EQ(writer->writeComment(S("note")), kResultOk);
-    EXPECT_EQ(writer->endElement(S("c")), kResultOk);
-    EXPECT_EQ(writer->endElement(S("a")), kResultOk);
+    EXPECT_EQ(writer->writeElement(text("b"), text("x & y")), kResultOk);
+    EXPECT_EQ(writer->startElement(text("c"), nullptr), kResultOk);
+    EXPECT_EQ(writer->writeElement(text("d"), String()), kResultOk);
+    EXPECT_EQ(writer->writeTextLine(text("<line>")), kResultOk);
+    EXPECT_EQ(writer->writeLine(text("'quoted'")), kResultOk);
+    EXPECT_EQ(writer->writeComment(text("note")), kResultOk);
+    EXPECT_EQ(writer->endElement(text("c")), kResultOk);
+    EXPECT_EQ(writer->endElement(text("a")), kResultOk);
     EXPECT_EQ(writer->getDepth(), 0);
     EXPECT_EQ(body(),
               "<a>\r\n"
@@ -153,9 +149,9 @@ TEST_F(XmlWriterTest, LineFormatsAndIndentationSwitch) {
         w->setIndentation(c.indentation);
         ASSERT_EQ(w->beginDocument(&out, Encoding::kASCII), kResultOk);
         size_t declarationEnd = size_t(out.getSize());
-        w->startElement(S("a"), nullptr);
-        w->writeElement(S("b"), S("t"));
-        w->endElement(S("a"));
+        w->startElement(text("a"), nullptr);
+        w->writeElement(text("b"), text("t"));
+        w->endElement(text("a"));
         EXPECT_EQ(w->endDocument(), kResultOk);
         std::string all = bytesOf(out);
         std::string declaration = "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>";
@@ -170,10 +166,10 @@ TEST_F(XmlWriterTest, AttributesAreEscapedAndKeptInOrder) {
     begin();
     auto attributes =
         dictionary({{"z", "<\"&'>"}, {"a", "tab\tnl\ncr\r"}, {"m", "\xC2\xA0\xE2\x82\xAC\xC3\xA9"}});
-    EXPECT_EQ(writer->writeElement(S("e"), attributes.get(), String()), kResultOk);
-    EXPECT_EQ(writer->writeElement(S("f"), attributes.get(), S("text")), kResultOk);
-    EXPECT_EQ(writer->startElement(S("g"), attributes.get()), kResultOk);
-    EXPECT_EQ(writer->endElement(S("g")), kResultOk);
+    EXPECT_EQ(writer->writeElement(text("e"), attributes.get(), String()), kResultOk);
+    EXPECT_EQ(writer->writeElement(text("f"), attributes.get(), text("text")), kResultOk);
+    EXPECT_EQ(writer->startElement(text("g"), attributes.get()), kResultOk);
+    EXPECT_EQ(writer->endElement(text("g")), kResultOk);
     const std::string attributeText =
         " z=\"&lt;&quot;&amp;&apos;&gt;\" a=\"tab&#9;nl&#10;cr&#13;\" m=\"&nbsp;&euro;\xC3\xA9\"";
     EXPECT_EQ(body(), "<e" + attributeText + "/>\n<f" + attributeText + ">text</f>\n<g" + attributeText +
@@ -186,7 +182,7 @@ TEST_F(XmlWriterTest, LongAttributeListsWrapUnderTheFirstAttribute) {
     auto attributes = [](int count) {
         IStringDictionary* d = CreateStringDictionary();
         for (int i = 0; i < count; i++)
-            d->append(S(("k" + std::to_string(i)).c_str()), S(std::string(20, char('a' + i)).c_str()));
+            d->append(text(("k" + std::to_string(i)).c_str()), text(std::string(20, char('a' + i)).c_str()));
         return adopt(d);
     };
     auto attribute = [](int i) {
@@ -204,13 +200,13 @@ TEST_F(XmlWriterTest, LongAttributeListsWrapUnderTheFirstAttribute) {
     auto four = attributes(4);  // 104 characters of attributes: the last one never wraps
     auto five = attributes(5);
     auto nine = attributes(9);
-    writer->writeElement(S("element"), four.get(), String());
-    writer->writeElement(S("element"), five.get(), String());
-    writer->writeElement(S("element"), nine.get(), String());
-    writer->startElement(S("outer"), nullptr);
-    writer->startElement(S("element"), five.get());
-    writer->endElement(S("element"));
-    writer->endElement(S("outer"));
+    writer->writeElement(text("element"), four.get(), String());
+    writer->writeElement(text("element"), five.get(), String());
+    writer->writeElement(text("element"), nine.get(), String());
+    writer->startElement(text("outer"), nullptr);
+    writer->startElement(text("element"), five.get());
+    writer->endElement(text("element"));
+    writer->endElement(text("outer"));
     EXPECT_EQ(body(), "<element" + run(0, 4) + "/>\n" +                               //
                           "<element" + run(0, 4) + "\n" + pad + run(4, 5) + "/>\n" +  //
                           "<element" + run(0, 4) + "\n" + pad + run(4, 8) + "\n" + pad + run(8, 9) + "/>\n" +
@@ -242,9 +238,10 @@ TEST_F(XmlWriterTest, DocumentTypeDeclaration) {
         auto w = adopt(CreateXmlWriter());
         MemoryStream out;
         ASSERT_EQ(w->beginDocument(&out, Encoding::kASCII), kResultOk);
-        w->startElement(S("indented"), nullptr);  // the declaration is never indented
+        w->startElement(text("indented"), nullptr);  // the declaration is never indented
         size_t before = size_t(out.getSize());
-        EXPECT_EQ(w->writeDocType(S("book"), S(c.publicId), S(c.systemId), S(c.subset)), kResultOk);
+        EXPECT_EQ(w->writeDocType(text("book"), text(c.publicId), text(c.systemId), text(c.subset)),
+                  kResultOk);
         EXPECT_EQ(w->endDocument(), kResultOk);
         std::string all = bytesOf(out);
         size_t start = all.find("<!DOCTYPE");
@@ -256,38 +253,38 @@ TEST_F(XmlWriterTest, DocumentTypeDeclaration) {
 
 TEST_F(XmlWriterTest, RefusesNamesThatAreNotXmlNames) {
     begin();
-    writer->startElement(S("root"), nullptr);
+    writer->startElement(text("root"), nullptr);
     const char* const badNames[] = {"",     "1a",  "-a",  ".a",  "a b", "a<b",      "a>",
                                     "a\"b", "a'b", "a&b", "a=b", "a/b", "\xC2\xA0", "x\xE2\x80\x8B"};
     for (const char* name : badNames) {
         SCOPED_TRACE(name);
         auto attributes = dictionary({{"ok", "1"}});
         auto badKey = dictionary({{"ok", "1"}, {name, "2"}});
-        EXPECT_EQ(writer->startElement(S(name), nullptr), kInvalidArgument);
-        EXPECT_EQ(writer->startElement(S(name), attributes.get()), kInvalidArgument);
-        EXPECT_EQ(writer->startElement(S("ok"), badKey.get()), kInvalidArgument);
-        EXPECT_EQ(writer->writeElement(S(name), S("t")), kInvalidArgument);
-        EXPECT_EQ(writer->writeElement(S("ok"), badKey.get(), S("t")), kInvalidArgument);
-        EXPECT_EQ(writer->endElement(S(name)), kInvalidArgument);
-        EXPECT_EQ(writer->writeDocType(S(name), String(), String(), String()), kInvalidArgument);
+        EXPECT_EQ(writer->startElement(text(name), nullptr), kInvalidArgument);
+        EXPECT_EQ(writer->startElement(text(name), attributes.get()), kInvalidArgument);
+        EXPECT_EQ(writer->startElement(text("ok"), badKey.get()), kInvalidArgument);
+        EXPECT_EQ(writer->writeElement(text(name), text("t")), kInvalidArgument);
+        EXPECT_EQ(writer->writeElement(text("ok"), badKey.get(), text("t")), kInvalidArgument);
+        EXPECT_EQ(writer->endElement(text(name)), kInvalidArgument);
+        EXPECT_EQ(writer->writeDocType(text(name), String(), String(), String()), kInvalidArgument);
     }
     // A lone surrogate is no name character either.
     const uchar lone[] = {u'a', 0xD800, u'b'};
     EXPECT_EQ(writer->writeElement(String::fromUnits(lone, 3), String()), kInvalidArgument);
     // The same attribute twice would make the element ill-formed.
     auto twice = dictionary({{"a", "1"}, {"b", "2"}, {"a", "3"}});
-    EXPECT_EQ(writer->writeElement(S("e"), twice.get(), String()), kInvalidArgument);
+    EXPECT_EQ(writer->writeElement(text("e"), twice.get(), String()), kInvalidArgument);
     // Ids that do not fit into their quotes.
-    EXPECT_EQ(writer->writeDocType(S("d"), S("-//\"//EN"), String(), String()), kInvalidArgument);
-    EXPECT_EQ(writer->writeDocType(S("d"), String(), S("a\"b'c"), String()), kInvalidArgument);
+    EXPECT_EQ(writer->writeDocType(text("d"), text("-//\"//EN"), String(), String()), kInvalidArgument);
+    EXPECT_EQ(writer->writeDocType(text("d"), String(), text("a\"b'c"), String()), kInvalidArgument);
     EXPECT_EQ(writer->getDepth(), 1);
 
     // Every kind of name character is accepted.
     const uchar astral[] = {0xD800, 0xDC00, u'1'};  // U+10000 starts a name
     EXPECT_EQ(writer->writeElement(String::fromUnits(astral, 3), String()), kResultOk);
     auto good = dictionary({{"xml:lang", "en"}, {"_a-b.c", "1"}, {"\xC3\xA9t\xC3\xA9", "2"}});
-    EXPECT_EQ(writer->writeElement(S("ns:Name_1-2.\xC2\xB7"), good.get(), String()), kResultOk);
-    writer->endElement(S("root"));
+    EXPECT_EQ(writer->writeElement(text("ns:Name_1-2.\xC2\xB7"), good.get(), String()), kResultOk);
+    writer->endElement(text("root"));
     EXPECT_EQ(body(),
               "<root>\n"
               "\t<\xF0\x90\x80\x80"
@@ -309,7 +306,7 @@ TEST_F(XmlWriterTest, CommentsNeverContainTwoHyphensInARow) {
     };
     std::string expected;
     for (const auto& c : cases) {
-        EXPECT_EQ(writer->writeComment(S(c.text)), kResultOk);
+        EXPECT_EQ(writer->writeComment(text(c.text)), kResultOk);
         expected += std::string(c.expected) + "\n";
     }
     EXPECT_EQ(body(), expected);
@@ -371,7 +368,7 @@ TEST_F(XmlWriterTest, CDataFromBytesInTheDocumentEncoding) {
         MemoryStream out;
         ASSERT_EQ(w->beginDocument(&out, c.encoding), kResultOk);
         // Characters still waiting in the writer go out before the raw bytes.
-        w->writeText(S("<p>"), false);
+        w->writeText(text("<p>"), false);
         MemoryStream content;
         content.write(c.content.data(), int32(c.content.size()));
         EXPECT_EQ(w->writeCDATA(&content, c.encoding), kResultOk);
@@ -423,36 +420,36 @@ TEST_F(XmlWriterTest, CDataArgumentsAreCheckedBeforeAnythingIsWritten) {
 
 TEST_F(XmlWriterTest, ElementOperationsNeedADocument) {
     auto attributes = dictionary({{"a", "1"}});
-    EXPECT_EQ(writer->writeDocType(S("a"), String(), String(), String()), kUnexpected);
-    EXPECT_EQ(writer->startElement(S("a"), attributes.get()), kUnexpected);
-    EXPECT_EQ(writer->endElement(S("a")), kUnexpected);
-    EXPECT_EQ(writer->writeElement(S("a"), attributes.get(), S("t")), kUnexpected);
-    EXPECT_EQ(writer->writeElement(S("a"), S("t")), kUnexpected);
-    EXPECT_EQ(writer->writeTextLine(S("t")), kUnexpected);
-    EXPECT_EQ(writer->writeComment(S("t")), kUnexpected);
-    EXPECT_EQ(writer->writeLine(S("t")), kUnexpected);
-    EXPECT_EQ(writer->writeText(S("t"), true), kUnexpected);
+    EXPECT_EQ(writer->writeDocType(text("a"), String(), String(), String()), kUnexpected);
+    EXPECT_EQ(writer->startElement(text("a"), attributes.get()), kUnexpected);
+    EXPECT_EQ(writer->endElement(text("a")), kUnexpected);
+    EXPECT_EQ(writer->writeElement(text("a"), attributes.get(), text("t")), kUnexpected);
+    EXPECT_EQ(writer->writeElement(text("a"), text("t")), kUnexpected);
+    EXPECT_EQ(writer->writeTextLine(text("t")), kUnexpected);
+    EXPECT_EQ(writer->writeComment(text("t")), kUnexpected);
+    EXPECT_EQ(writer->writeLine(text("t")), kUnexpected);
+    EXPECT_EQ(writer->writeText(text("t"), true), kUnexpected);
     EXPECT_EQ(writer->getDepth(), 0);
     EXPECT_EQ(stream.getSize(), 0);
 }
 
 TEST_F(XmlWriterTest, DepthCountsOpenElementsAcrossDocuments) {
     begin();
-    writer->startElement(S("a"), nullptr);
-    writer->startElement(S("b"), nullptr);
+    writer->startElement(text("a"), nullptr);
+    writer->startElement(text("b"), nullptr);
     EXPECT_EQ(writer->getDepth(), 2);
-    writer->endElement(S("b"));
+    writer->endElement(text("b"));
     EXPECT_EQ(writer->endDocument(), kResultOk);
     // An element left open carries its indentation into the next document.
     MemoryStream second;
     ASSERT_EQ(writer->beginDocument(&second, Encoding::kASCII), kResultOk);
     EXPECT_EQ(writer->getDepth(), 1);
-    writer->writeElement(S("c"), String());
-    writer->endElement(S("a"));
+    writer->writeElement(text("c"), String());
+    writer->endElement(text("a"));
     // An end tag without an open element leaves the depth at 0.
-    writer->endElement(S("z"));
+    writer->endElement(text("z"));
     EXPECT_EQ(writer->getDepth(), 0);
-    writer->writeElement(S("d"), String());
+    writer->writeElement(text("d"), String());
     EXPECT_EQ(writer->endDocument(), kResultOk);
     std::string all = bytesOf(second);
     EXPECT_EQ(all.substr(all.find_first_not_of("\n", all.find("?>") + 2)), "\t<c/>\n</a>\n</z>\n<d/>\n");
@@ -493,14 +490,14 @@ TEST_F(XmlWriterTest, RefusedOutputIsReportedByEveryLaterOperation) {
     MemoryStream cdata;
     cdata.write("raw bytes", 9);
     const std::vector<Step> steps = {
-        [&](IXmlWriter& w) { return w.startElement(S("a"), attributes.get()); },
-        [&](IXmlWriter& w) { return w.writeElement(S("b"), S("text")); },
-        [&](IXmlWriter& w) { return w.writeComment(S("c")); },
-        [&](IXmlWriter& w) { return w.writeTextLine(S("t")); },
-        [&](IXmlWriter& w) { return w.writeLine(S("l")); },
-        [&](IXmlWriter& w) { return w.writeText(S("x"), true); },
+        [&](IXmlWriter& w) { return w.startElement(text("a"), attributes.get()); },
+        [&](IXmlWriter& w) { return w.writeElement(text("b"), text("text")); },
+        [&](IXmlWriter& w) { return w.writeComment(text("c")); },
+        [&](IXmlWriter& w) { return w.writeTextLine(text("t")); },
+        [&](IXmlWriter& w) { return w.writeLine(text("l")); },
+        [&](IXmlWriter& w) { return w.writeText(text("x"), true); },
         [&](IXmlWriter& w) { return w.writeCDATA(&cdata, Encoding::kUTF8); },
-        [&](IXmlWriter& w) { return w.endElement(S("a")); },
+        [&](IXmlWriter& w) { return w.endElement(text("a")); },
     };
     for (int32 room : {0, 10, 700, 5000}) {
         SCOPED_TRACE(room);
@@ -526,7 +523,7 @@ TEST_F(XmlWriterTest, RefusedOutputIsReportedByEveryLaterOperation) {
         // The next document starts afresh.
         MemoryStream good;
         ASSERT_EQ(w->beginDocument(&good, Encoding::kUTF8), kResultOk);
-        EXPECT_EQ(w->writeElement(S("ok"), String()), kResultOk);
+        EXPECT_EQ(w->writeElement(text("ok"), String()), kResultOk);
         EXPECT_EQ(w->endDocument(), kResultOk);
     }
 }
@@ -561,7 +558,7 @@ public:
     }
     int32 endElement(const String& name) override {
         flush();
-        log += "</" + utf8(name) + ">";
+        log += "</" + toUTF8(name) + ">";
         return 0;
     }
     int32 characterData(const uchar* chars, int32 length) override {
@@ -580,7 +577,7 @@ private:
     void flush() {
         // Only the text that is not layout: runs that are not all line ends and tabs.
         if (text.find_first_not_of(u"\r\n\t") != std::u16string::npos)
-            log += "{" + utf8(String::fromUnits(text.data(), int32(text.size()))) + "}";
+            log += "{" + toUTF8(String::fromUnits(text.data(), int32(text.size()))) + "}";
         text.clear();
     }
 };
@@ -593,24 +590,24 @@ TEST(XmlWriter, DocumentsReadBackThroughTheParser) {
         auto w = adopt(CreateXmlWriter());
         MemoryStream out;
         ASSERT_EQ(w->beginDocument(&out, encoding), kResultOk);
-        ASSERT_EQ(w->writeDocType(S("root"), String(), String(), String()), kResultOk);
-        ASSERT_EQ(w->writeComment(S("--> not the end -- of it-")), kResultOk);
+        ASSERT_EQ(w->writeDocType(text("root"), String(), String(), String()), kResultOk);
+        ASSERT_EQ(w->writeComment(text("--> not the end -- of it-")), kResultOk);
         auto attributes = dictionary({{"plain", "1"}, {"tricky", tricky}});
-        ASSERT_EQ(w->startElement(S("root"), attributes.get()), kResultOk);
-        ASSERT_EQ(w->writeElement(S("text"), S(tricky)), kResultOk);
-        ASSERT_EQ(w->writeElement(S("empty"), attributes.get(), String()), kResultOk);
+        ASSERT_EQ(w->startElement(text("root"), attributes.get()), kResultOk);
+        ASSERT_EQ(w->writeElement(text("text"), text(tricky)), kResultOk);
+        ASSERT_EQ(w->writeElement(text("empty"), attributes.get(), String()), kResultOk);
         MemoryStream content;
         fillUnits(content, u"<x>]]>&amp;</x>");
         ASSERT_EQ(w->writeCDATA(&content, 0), kResultOk);
-        ASSERT_EQ(w->writeTextLine(S("line & more")), kResultOk);
-        ASSERT_EQ(w->endElement(S("root")), kResultOk);
+        ASSERT_EQ(w->writeTextLine(text("line & more")), kResultOk);
+        ASSERT_EQ(w->endElement(text("root")), kResultOk);
         ASSERT_EQ(w->endDocument(), kResultOk);
 
         auto parser = adopt(CreateXmlParser(false));
         EventLog log;
         parser->setHandler(&log);
         out.seek(0, IStream::kSeekSet);
-        ASSERT_EQ(parser->parse(&out), 0) << utf8(parser->getErrorMessage()) << "\n" << bytesOf(out);
+        ASSERT_EQ(parser->parse(&out), 0) << toUTF8(parser->getErrorMessage()) << "\n" << bytesOf(out);
         // The tab, line feed and carriage return references survive attribute normalisation.
         const std::string value = std::string(tricky);
         EXPECT_EQ(log.events(), "<root plain=[1] tricky=[" + value + "]><text>{" + value +

@@ -30,30 +30,31 @@ TEST_F(WebServiceTest, OnlyHttpsAddressesWithAHostAreTaken) {
         int32 error;
         const char* taken;
     } cases[] = {
-        {false, "https://register.example.com", AddressError::kNone, "https://register.example.com/"},
-        {false, "HTTPS://register.example.com/path", AddressError::kNone, "https://register.example.com/path"},
-        {true, "https://api.example.com", AddressError::kNone, "https://api.example.com/v2"},
-        {true, "https://api.example.com/v2", AddressError::kNone, "https://api.example.com/v2"},
-        {true, "https://api.example.com/v2/", AddressError::kNone, "https://api.example.com/v2"},
-        {true, "https://api.example.com/v3", AddressError::kWrongPath, ""},
-        {false, "http://register.example.com", AddressError::kNotSecure, ""},
-        {true, "ftp://api.example.com/v2", AddressError::kNotSecure, ""},
-        {false, "register.example.com", AddressError::kNotSecure, ""},
-        {false, "\x01\x02 garbage ::", AddressError::kNotSecure, ""},
-        {false, "https://", AddressError::kNoHost, ""},
-        {false, "", AddressError::kNotConfigured, ""},
+        {false, "https://register.example.com", Error::kNone, "https://register.example.com/"},
+        {false, "HTTPS://register.example.com/path", Error::kNone, "https://register.example.com/path"},
+        {true, "https://api.example.com", Error::kNone, "https://api.example.com/v2"},
+        {true, "https://api.example.com/v2", Error::kNone, "https://api.example.com/v2"},
+        {true, "https://api.example.com/v2/", Error::kNone, "https://api.example.com/v2"},
+        {true, "https://api.example.com/v3", Error::kWrongPath, ""},
+        {false, "http://register.example.com", Error::kNotSecure, ""},
+        {true, "ftp://api.example.com/v2", Error::kNotSecure, ""},
+        {false, "register.example.com", Error::kNotSecure, ""},
+        {false, "\x01\x02 garbage ::", Error::kNotSecure, ""},
+        {false, "https://", Error::kNoHost, ""},
+        {false, "", Error::kNotConfigured, ""},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.address);
         auto client = row.version2 ? AutoPtr<WebServiceClient>(adopt(new Server))
                                    : AutoPtr<WebServiceClient>(adopt(new WebAPIV1Server));
         ASSERT_TRUE(client->setServiceAddress(String::fromASCII("https://before.example.com")));
-        AddressError error;
-        EXPECT_EQ(client->setServiceAddress(String::fromUTF8(row.address), &error), row.error == AddressError::kNone);
+        Error error;
+        EXPECT_EQ(client->setServiceAddress(String::fromUTF8(row.address), &error),
+                  row.error == Error::kNone);
         EXPECT_EQ(error.code, row.error);
-        EXPECT_EQ(error.message.isEmpty(), row.error == AddressError::kNone);
-        EXPECT_EQ(client->hasServiceAddress(), row.error == AddressError::kNone) << "a refusal leaves no address";
-        if (row.error == AddressError::kNone) {
+        EXPECT_EQ(error.message.isEmpty(), row.error == Error::kNone);
+        EXPECT_EQ(client->hasServiceAddress(), row.error == Error::kNone) << "a refusal leaves no address";
+        if (row.error == Error::kNone) {
             EXPECT_EQ(text(client->getServiceAddress()), row.taken);
         }
     }
@@ -73,9 +74,9 @@ TEST_F(WebServiceTest, TheShippedAddressesUnlessTheUserSettingsNameOthers) {
     section->setString("apiV2", String::fromASCII("http://own.example.org"));
     EXPECT_TRUE(v1->configure());
     EXPECT_EQ(text(v1->getServiceAddress()), "https://own.example.org/");
-    AddressError error;
+    Error error;
     EXPECT_FALSE(v2->configure(&error)) << "a user's http address is refused, not replaced by the shipped one";
-    EXPECT_EQ(error.code, AddressError::kNotSecure);
+    EXPECT_EQ(error.code, Error::kNotSecure);
     EXPECT_FALSE(v2->hasServiceAddress());
 }
 

@@ -1,9 +1,10 @@
 // JSON text reader: bytes in, JsonEventSink events out. Accepts comments, the escape \',
 // and blanks and comments inside numbers.
-#include "hex_digit.h"
 #include "json_adapter.h"
 #include "json_internal.h"
 #include "utf8.h"
+
+#include "quorix/hexdigit.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,11 +2,12 @@
 // without the C runtime's locale: integers and doubles go through <charconv>.
 #include "string_format.h"
 
-#include "hex_digit.h"
 #include "string_object.h"
 #include "text_block.h"
 
+#include "quorix/hexdigit.h"
 #include "quorix/quorixtext.h"
+#include "quorix/saturate.h"
 #include "quorix/variant.h"
 
 #include <charconv>
@@ -286,8 +287,7 @@ bool readPlaceholder(const uchar*& p, Placeholder& placeholder) {
             for (; isUnitDigit(*p); p++)
                 if (option <= std::numeric_limits<int32>::max())
                     option = option * 10 + (*p - '0');
-            placeholder.option = static_cast<int32>(
-                option > std::numeric_limits<int32>::max() ? std::numeric_limits<int32>::max() : option);
+            placeholder.option = saturateCast<int32>(option);
         }
     }
     for (; *p != ')'; p++)
@@ -295,17 +295,6 @@ bool readPlaceholder(const uchar*& p, Placeholder& placeholder) {
             return false;
     p++;
     return true;
-}
-
-// A double cut toward zero to a 64-bit integer; saturates outside the range, NaN gives 0.
-int64 truncateToInt64(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 9223372036854775808.0)
-        return std::numeric_limits<int64>::max();
-    if (value < -9223372036854775808.0)
-        return std::numeric_limits<int64>::min();
-    return static_cast<int64>(value);
 }
 
 // Collects plain units and appends them to the output string in few steps.

@@ -1,4 +1,5 @@
 // Text form of UID.
+#include "quorix/hexdigit.h"
 #include "quorix/strings.h"
 
 #include <cinttypes>
@@ -7,16 +8,6 @@
 namespace Quorix {
 
 namespace {
-
-int32 hexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Reads a hexadecimal field of 1 to maxDigits digits at text; advances text past it.
 bool readHex(const char*& text, int32 maxDigits, uint32& value) {

@@ -1,5 +1,6 @@
 // Variant: the tagged value.
 #include "quorix/quorixtext.h"
+#include "quorix/saturate.h"
 
 #include <cmath>
 #include <cstring>
@@ -27,18 +28,6 @@ int32 compareStrings(IString* a, IString* b) {
 }
 
 }  // namespace
-
-int64 Variant::truncateToInt64(double value) {
-    if (std::isnan(value))
-        return 0;
-    // 2^63 is exactly representable; every double below it and at or above -2^63 fits.
-    constexpr double kLimit = 9223372036854775808.0;
-    if (value >= kLimit)
-        return INT64_MAX;
-    if (value < -kLimit)
-        return INT64_MIN;
-    return static_cast<int64>(value);
-}
 
 Variant::Variant(const char* asciiText) {
     AutoPtr<IString> text;
@@ -218,12 +207,7 @@ int64 Variant::asLargeInt() const {
 }
 
 int32 Variant::asInt() const {
-    int64 v = asLargeInt();
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32>(v);
+    return saturateCast<int32>(asLargeInt());
 }
 
 String Variant::asString() const {

@@ -35,10 +35,11 @@ std::string trimmedPath(const String& path) {
     return text.substr(begin, text.find_last_not_of('/') - begin + 1);
 }
 
-bool refuse(AddressError* error, int32 code, const char* key, const std::string& reason) {
+bool refuse(Error* error, Error::Code code, const char* key, const std::string& reason) {
     const std::string text = std::string("Web service \"") + key + "\": " + reason;
     GetLogger()->report(LogRecord(String::fromUTF8(text.c_str()), LogRecord::kError));
     if (error) {
+        *error = Error();
         error->code = code;
         error->message = String::fromUTF8(text.c_str());
     }
@@ -74,22 +75,23 @@ Client& makeInstance() {
 WebServiceClient::WebServiceClient(const char* settingsKey, const char* requiredPath)
     : settingsKey(settingsKey), requiredPath(requiredPath) {}
 
-bool WebServiceClient::setServiceAddress(const String& text, AddressError* error) {
+bool WebServiceClient::setServiceAddress(const String& text, Error* error) {
     address = Url();
     if (text.isEmpty())
-        return refuse(error, AddressError::kNotConfigured, settingsKey, "no address is configured");
+        return refuse(error, Error::kNotConfigured, settingsKey, "no address is configured");
     Url location(text, Url::kDetect);
     if (lower(ascii(location.getProtocol())) != "https")
-        return refuse(error, AddressError::kNotSecure, settingsKey,
+        return refuse(error, Error::kNotSecure, settingsKey,
                       "the address \"" + ascii(text) + "\" is not an https address");
     if (location.getHostName().isEmpty())
-        return refuse(error, AddressError::kNoHost, settingsKey, "the address \"" + ascii(text) + "\" names no host");
+        return refuse(error, Error::kNoHost, settingsKey,
+                      "the address \"" + ascii(text) + "\" names no host");
     String path = location.getPath();
     if (requiredPath) {
         const std::string given = trimmedPath(path);
         const std::string required = trimmedPath(String::fromASCII(requiredPath));
         if (!given.empty() && given != required)
-            return refuse(error, AddressError::kWrongPath, settingsKey,
+            return refuse(error, Error::kWrongPath, settingsKey,
                           "the address \"" + ascii(text) + "\" must have the path " + requiredPath);
         path = String::fromASCII(required.c_str());
     }
@@ -98,11 +100,11 @@ bool WebServiceClient::setServiceAddress(const String& text, AddressError* error
                    String::fromUTF8(trimmedPath(path).c_str()), trimmedPath(path).empty() ? Url::kFolder : Url::kFile);
     address = location;
     if (error)
-        *error = AddressError();
+        *error = Error();
     return true;
 }
 
-bool WebServiceClient::configure(AddressError* error) {
+bool WebServiceClient::configure(Error* error) {
     return setServiceAddress(findConfiguredAddress(settingsKey), error);
 }
 
@@ -111,7 +113,7 @@ String WebServiceClient::findConfiguredAddress(const char* key) {
     if (!text.isEmpty())
         return text;
     auto defaults = adopt(new Settings);
-    ArchiveError error;
+    Error error;
     if (!defaults->loadFrom(ResourceUrl(String::fromASCII(kDefaultsResource)), &error)) {
         GetLogger()->report(LogRecord(String::fromASCII("The shipped web-service addresses cannot be read: ").append(error.message), LogRecord::kError));
         return String();

@@ -1,5 +1,6 @@
 // Colour scheme options.
 #include "tessaly/options/colorschemeoption.h"
+#include "tessaly/options/guiservices.h"
 #include "tessaly/options/optionelements.h"
 #include "quorix/gui/colorschemes.h"
 #include "quorix/object/formatter.h"
@@ -72,6 +73,10 @@ ColorSchemeOption* ColorSchemeOption::create(const CString& schemeName, IColorSc
     return scheme ? new ColorSchemeOption(schemeName, scheme) : nullptr;
 }
 
+ColorSchemeOption* ColorSchemeOption::create(const CString& schemeName, String* error) {
+    return create(schemeName, createColorSchemes().get(), error);
+}
+
 ColorSchemeOption::ColorSchemeOption(const CString& schemeName, IColorScheme* colorScheme)
     : scheme(share(colorScheme)) {
     String name = String::fromASCII("ColorSchemeOption");
@@ -117,13 +122,13 @@ IParameter* ColorSchemeOption::levelParameter(int index) {
     return parameters.findParameter(kLevels[index]);
 }
 
-float ColorSchemeOption::combineLuminance(float luminanceLevel, bool inverted) {
-    return luminanceLevel * 0.5f + (inverted ? 0.5f : 0.f);
+double ColorSchemeOption::combineLuminance(double luminanceLevel, bool inverted) {
+    return luminanceLevel * 0.5 + (inverted ? 0.5 : 0.);
 }
 
-void ColorSchemeOption::splitLuminance(float combined, bool& inverted, float& luminanceLevel) {
-    inverted = combined > 0.5f;
-    luminanceLevel = inverted ? 2.f * (combined - 0.5f) : 2.f * combined;
+void ColorSchemeOption::splitLuminance(double combined, bool& inverted, double& luminanceLevel) {
+    inverted = combined > 0.5;
+    luminanceLevel = inverted ? 2. * (combined - 0.5) : 2. * combined;
 }
 
 void ColorSchemeOption::storeLevels() {
@@ -142,17 +147,22 @@ void ColorSchemeOption::updateParameters() {
         }
     }
     if (IParameter* combined = parameters.getParameterByTag(kCombinedLuminanceTag))
-        combined->setNormalized(combineLuminance(scheme->getLevel("luminanceLevel"),
-                                                 scheme->getLevel("colorInversion") != 0.f),
+        combined->setNormalized(float(combineLuminance(scheme->getLevel("luminanceLevel"),
+                                                       scheme->getLevel("colorInversion") != 0.f)),
                                 false);
 }
 
-void ColorSchemeOption::setLevel(const char* level, float value) {
-    scheme->setLevel(level, value, -1);
+void ColorSchemeOption::setLevel(const char* level, double value) {
+    scheme->setLevel(level, float(value), -1);
 }
 
-void ColorSchemeOption::levelChanged(const char* level, float value) {
-    signal(Message("levelChanged", Variant(String::fromASCII(level)), Variant(double(value))));
+void ColorSchemeOption::levelChanged(const char* level, double value) {
+    signal(Message("levelChanged", Variant(String::fromASCII(level)), Variant(value)));
+}
+
+void ColorSchemeOption::signalChanged() {
+    if (auto* changed = new Message("changed"))
+        deferSignal(changed->asMessage());  // takes the reference
 }
 
 bool ColorSchemeOption::paramChanged(IParameter* param) {
@@ -167,36 +177,36 @@ bool ColorSchemeOption::paramChanged(IParameter* param) {
             Variant value;
             param->getValue(value);
             bool inverted = false;
-            float level = 0.f;
-            splitLuminance(value.asFloat(), inverted, level);
-            const float inversionLevel = inverted ? 1.f : 0.f;
-            if (inversion->getNormalized() != inversionLevel) {
-                inversion->setNormalized(inversionLevel, false);
+            double level = 0.;
+            splitLuminance(value.asDouble(), inverted, level);
+            const double inversionLevel = inverted ? 1. : 0.;
+            if (double(inversion->getNormalized()) != inversionLevel) {
+                inversion->setNormalized(float(inversionLevel), false);
                 setLevel("colorInversion", inversionLevel);
                 levelChanged("colorInversion", inversionLevel);
             }
-            luminance->setNormalized(level, false);
+            luminance->setNormalized(float(level), false);
             setLevel("luminanceLevel", level);
             levelChanged("luminanceLevel", level);
-            signal(Message("changed"));
+            signalChanged();
             break;
         }
         case kLuminanceTag: {
-            const float level = param->getNormalized();
+            const double level = param->getNormalized();
             setLevel("luminanceLevel", level);
-            combined->setValue(Variant(double(combineLuminance(level, inversion->getNormalized() > 0.f))), false);
+            combined->setValue(Variant(combineLuminance(level, inversion->getNormalized() > 0.f)), false);
             levelChanged("luminanceLevel", level);
-            signal(Message("changed"));
+            signalChanged();
             break;
         }
         case kInversionTag: {
             Variant value;
             param->getValue(value);
-            const float level = value.asFloat();
+            const double level = value.asDouble();
             setLevel("colorInversion", level);
-            combined->setValue(Variant(double(combineLuminance(luminance->getNormalized(), level > 0.f))), false);
+            combined->setValue(Variant(combineLuminance(luminance->getNormalized(), level > 0.)), false);
             levelChanged("colorInversion", level);
-            signal(Message("changed"));
+            signalChanged();
             break;
         }
         default: {
@@ -204,10 +214,10 @@ bool ColorSchemeOption::paramChanged(IParameter* param) {
             for (const char* level : {"hueLevel", "saturationLevel", "contrastLevel", "mainSchemeDependent"})
                 if (std::strcmp(name.text(), level) == 0) {
                     FlagScope updating(updatingScheme);
-                    const float value = parameters.findParameter(level)->getNormalized();
+                    const double value = parameters.findParameter(level)->getNormalized();
                     setLevel(level, value);
                     levelChanged(level, value);
-                    signal(Message("changed"));
+                    signalChanged();
                     break;
                 }
             break;
@@ -220,7 +230,7 @@ void ColorSchemeOption::notify(ISubject* subject, const IMessage& message) {
     if (isMessageID(message, "changed") && isSameObject(subject, scheme.get())) {
         if (!updatingScheme) {
             updateParameters();
-            signal(Message("changed"));
+            signalChanged();
         }
         return;
     }
@@ -272,6 +282,10 @@ MainColorSchemeOption* MainColorSchemeOption::create(const CString& schemeName, 
                                                      String* error) {
     IColorScheme* scheme = findScheme(schemeName, service, error);
     return scheme ? new MainColorSchemeOption(schemeName, scheme) : nullptr;
+}
+
+MainColorSchemeOption* MainColorSchemeOption::create(const CString& schemeName, String* error) {
+    return create(schemeName, createColorSchemes().get(), error);
 }
 
 bool MainColorSchemeOption::checkCommandCategory(const CommandMsg& message) {

@@ -1,9 +1,13 @@
 #include "tessaly/daw/dawclient.h"
 
 #include "quorix/model/componentbuilder.h"
+#include "quorix/music/mediatimeparams.h"
 #include "quorix/object/classfactory.h"
+#include "quorix/object/identifiers.h"
+#include "quorix/protocol/messagenames.h"
 #include "quorix/protocol/paramcodec.h"
 #include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/dawtransport.h"
 
 namespace Tessaly {
 
@@ -30,15 +34,18 @@ const Attributes* childDescription(const Attributes* description, const char* na
 
 DEFINE_CLASS(DAWClientComponent, ControlPanel)
 
-DAWClientComponent::DAWClientComponent() : songData(adopt(new SongData)) {
+DAWClientComponent::DAWClientComponent() : songData(adopt(new SongData)), timeContext(adopt(new MediaTimeContext)) {
     getComponentModelBuilder().buildFromTemplate(*this, "Morvane", &RemoteComponent::metaClass);
     addChannelsToInspector();
+    if (DAWTransport* transport = getTransport())
+        transport->setTimeContext(timeContext.get());
 }
 
-// The copy's tree shares the parameters, the inspector's list among them, as component copies
-// do; its connection is its own and it starts without song data.
+// The copy's tree shares the parameters, the inspector's list and the transport's media times
+// among them, as component copies do, and with them the time context; its connection is its
+// own and it starts without song data.
 DAWClientComponent::DAWClientComponent(const DAWClientComponent& other)
-    : ControlPanel(other), songData(adopt(new SongData)) {}
+    : ControlPanel(other), songData(adopt(new SongData)), timeContext(other.timeContext) {}
 
 bool DAWClientComponent::registerClass(ClassFactory& factory) {
     ClassDescription description;
@@ -55,6 +62,10 @@ IUnknown* DAWClientComponent::createInstance(const UID&, void*) {
 
 DAWMixer* DAWClientComponent::getMixer() const {
     return dynamic_cast<DAWMixer*>(childComponent(this, kMixer));
+}
+
+DAWTransport* DAWClientComponent::getTransport() const {
+    return dynamic_cast<DAWTransport*>(childComponent(this, kTransport));
 }
 
 void DAWClientComponent::addChannelsToInspector() {
@@ -119,6 +130,19 @@ void DAWClientComponent::onMeterPacket(const MeterPacket& packet) {
     }
 }
 
+void DAWClientComponent::notify(ISubject* subject, const IMessage& message) {
+    if (!isMessageID(message, MessageName::kUpdateTimeContext)) {
+        ControlPanel::notify(subject, message);
+        return;
+    }
+    if (const MessageAttributes* attributes = castToMessageAttributes(message)) {
+        // The import takes the lists out of what it reads: a copy, not the message.
+        Attributes copy(*attributes);
+        timeContext->importTimeContext(copy);
+    }
+    timeContext->signal(Message(Signals::kChanged));
+}
+
 void DAWClientComponent::onCTPacket(const ControlPacket& packet) {
     if (packet.kind != 0)
         return;
@@ -136,6 +160,26 @@ void DAWClientComponent::onCTPacket(const ControlPacket& packet) {
     };
     show(kPrimaryTime, position.seconds);
     show(kSecondaryTime, position.musical);
+
+    // The media times: each from the entry of its format, else from the other one.
+    const TimeEntry* seconds = nullptr;
+    const TimeEntry* musical = nullptr;
+    for (int32 i = 0; i < packet.count; i++) {
+        const TimeEntry& entry = packet.entries[i];
+        if (entry.format == TimeFormats::kSeconds && !seconds)
+            seconds = &entry;
+        else if (entry.format == TimeFormats::kMusical && !musical)
+            musical = &entry;
+    }
+    auto follow = [](MediaTimeParam* parameter, const TimeEntry* entry) {
+        MediaTime time = parameter ? parameter->getTime() : MediaTime();
+        if (parameter && entry && readTimeEntry(time, *entry))
+            parameter->setTime(time, false);
+    };
+    if (DAWTransport* mediaTransport = getTransport()) {
+        follow(mediaTransport->getPrimaryMediaTime(), seconds ? seconds : musical);
+        follow(mediaTransport->getSecondaryMediaTime(), musical ? musical : seconds);
+    }
 }
 
 void DAWClientComponent::onOBPacket(const DataPacket& packet) {

@@ -1,5 +1,7 @@
 #include "tessaly/daw/hostpackets.h"
 
+#include "quorix/music/timefields.h"
+
 #include <cstdio>
 
 namespace Tessaly {
@@ -76,6 +78,24 @@ bool readTimePacket(SongPositionText& out, const ControlPacket& packet, HostPack
         else if (entry.format == kMusicalFormat)
             out.musical = formatMusicalEntry(entry);
     }
+    return true;
+}
+
+bool readTimeEntry(MediaTime& out, const TimeEntry& entry) {
+    // 0 seconds, 1 samples, 2 musical, any other frames.
+    const TimeFormat format = entry.format < TimeFormats::kFrames ? TimeFormat(entry.format) : TimeFormats::kFrames;
+    if ((format == TimeFormats::kMusical || format == TimeFormats::kFrames) && !out.getContext())
+        return false;
+    MediaTime time(out.getContext(), format, 0.0);
+    const int32 sign = entry.sign < 0 ? -1 : 1;
+    if (format == TimeFormats::kSamples) {
+        const int64 samples = entry.samples;
+        time.setTime(samples < 0 ? -double(samples) * sign : double(samples) * sign);
+    } else {
+        const int32 fields[kMaxTimeFields] = {entry.fields[0], entry.fields[1], entry.fields[2], entry.fields[3], 0};
+        joinMediaTime(TimeFieldOptions{}, time, fields, sign);
+    }
+    out.assign(time);
     return true;
 }
 

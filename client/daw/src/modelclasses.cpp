@@ -5,6 +5,7 @@
 #include "quorix/object/url.h"
 #include "quorix/storage/runtime.h"
 #include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/dawtransport.h"
 
 namespace Tessaly {
 
@@ -86,6 +87,7 @@ bool registerClientClasses() {
         {DAWMixer::metaClass.getName(), createClientComponent<DAWMixer>},
         {DAWChannel::metaClass.getName(), createClientComponent<DAWChannel>},
         {ChannelInspector::metaClass.getName(), createClientComponent<ChannelInspector>},
+        {DAWTransport::metaClass.getName(), createClientComponent<DAWTransport>},
     };
     // The factory lives to the end of the process: a later start finds the classes there.
     for (const Entry& entry : entries)

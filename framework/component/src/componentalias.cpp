@@ -19,7 +19,7 @@ DEFINE_CLASS_CLONE(ComponentAlias)
 ComponentAlias::ComponentAlias() = default;
 
 ComponentAlias::ComponentAlias(const ComponentAlias& other)
-    : Component(other), IComponentAlias(), aliased(other.aliased) {}
+    : Component(other), IComponentAlias(), aliased(other.aliased), describedClassID(other.describedClassID) {}
 
 ComponentAlias::~ComponentAlias() {
     releaseObject();
@@ -28,14 +28,24 @@ ComponentAlias::~ComponentAlias() {
 bool ComponentAlias::setObject(IUnknown* object) {
     // The new object is held before the old one goes, which may be the same object.
     aliased = queryInterfacePtr<IUnknown>(object);
+    describedClassID = UID();
+    if (!aliased)
+        return true;
+    PlugInClassDescription description;
+    const bool described = GetPlugInManager()->getClassDescription(description, aliased);
+    if (described)
+        describedClassID = description.classID;
     if (auto node = queryInterfacePtr<IObjectNode>(aliased)) {
         setName(node->getName());
         uid = node->getUID();
+    } else if (described) {
+        setName(description.name);
     }
     return true;
 }
 
 void ComponentAlias::releaseObject() {
+    describedClassID = UID();
     if (aliased)
         GetPlugInManager()->releaseInstance(aliased.detach());
 }
@@ -161,6 +171,10 @@ IObjectNode* ComponentAlias::findChild(const String& childName) const {
     if (node)
         node->release();  // no reference handed out: the alias holds the object
     return node;
+}
+
+const UID& ComponentAlias::getClassID() const {
+    return describedClassID.isValid() ? describedClassID : Component::getClassID();
 }
 
 //------------------------------------------------------------------------------------------

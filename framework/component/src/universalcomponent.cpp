@@ -97,18 +97,7 @@ void UniversalComponent::getParamPath(String& out, IParameter* parameter) const 
 }
 
 IObjectNode* UniversalComponent::findNodeByPath(const String& path) const {
-    const IObjectNode* node = this;
-    int32 length = path.length();
-    int32 start = 0;
-    while (node && start <= length) {
-        int32 end = start;
-        while (end < length && path.at(end) != kSlash)
-            end++;
-        if (end > start)
-            node = node->findChild(path.subString(start, end - start));
-        start = end + 1;
-    }
-    return const_cast<IObjectNode*>(node);
+    return walkNodePath(this, path, NodePathMode::kSubtree);
 }
 
 IParameter* UniversalComponent::findParameterByPath(const String& path) const {

@@ -52,6 +52,7 @@ tresult ClassFactory::queryInterface(const UID& iid, void** object) {
         retain();
         return kResultOk;
     }
+    QUORIX_QUERY_INTERFACE(iid, object, IClassDescriber)
     return Unknown::queryInterface(iid, object);
 }
 
@@ -117,6 +118,15 @@ bool ClassFactory::getClassDescription(ClassDescription& description, int32 inde
     if (index < 0 || index >= classes.count())
         return false;
     description = classes[index]->description;
+    return true;
+}
+
+bool ClassFactory::describeClass(PlugInClassDescription& description, const UID& classID) {
+    const ClassEntry* entry = findDescription(classID);
+    if (!entry)
+        return false;
+    description.classID = classID;
+    description.name = entry->description.name;
     return true;
 }
 

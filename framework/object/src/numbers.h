@@ -1,7 +1,8 @@
-// Number helpers of the formatters and unit formats: checked conversions from floating
-// point to 32-bit integers, and texts read as numbers in the "C" locale.
+// Number helpers of the formatters and unit formats: rounding to 32-bit integers, and texts
+// read as numbers in the "C" locale.
 #pragma once
 
+#include "quorix/saturate.h"
 #include "quorix/variant.h"
 
 #include <locale.h>
@@ -10,17 +11,7 @@
 
 namespace Quorix {
 
-// x cut toward zero; NaN gives 0, values beyond the 32-bit range the nearest limit.
-inline int32 truncateToInt32(double x) {
-    int64 value = Variant::truncateToInt64(x);
-    if (value > INT32_MAX)
-        return INT32_MAX;
-    if (value < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32>(value);
-}
-
-// x rounded half away from zero (x + 0.5 or x - 0.5, cut), checked as above.
+// x rounded half away from zero (x + 0.5 or x - 0.5, cut toward zero and saturated).
 inline int32 roundToInt32(double x) {
     return truncateToInt32(x >= 0 ? x + 0.5 : x - 0.5);
 }

@@ -355,27 +355,27 @@ bool ObjectNode::getPath(String& path) const {
 }
 
 IObjectNode* ObjectNode::lookupChild(const String& path) const {
-    int32 length = path.length();
+    return walkNodePath(this, path, NodePathMode::kRelative);
+}
+
+IObjectNode* walkNodePath(const IObjectNode* start, const String& path, NodePathMode mode) {
+    const int32 length = path.length();
     if (length == 0)
-        return nullptr;
-    IObjectNode* node = const_cast<ObjectNode*>(this)->asObjectNode();
-    int32 start = 0;
-    while (start < length) {
-        int32 end = start;
+        return mode == NodePathMode::kSubtree ? const_cast<IObjectNode*>(start) : nullptr;
+    const IObjectNode* node = start;
+    int32 begin = 0;
+    while (node && begin < length) {
+        int32 end = begin;
         while (end < length && path.at(end) != u'/')
             end++;
-        int32 tokenLength = end - start;
-        if (tokenLength > 0) {
-            if (tokenLength == 2 && path.at(start) == u'.' && path.at(start + 1) == u'.')
-                node = node->getParent();
-            else
-                node = node->findChild(path.subString(start, tokenLength));
-            if (!node)
-                return nullptr;
-        }
-        start = end + 1;
+        const int32 partLength = end - begin;
+        if (partLength == 2 && mode == NodePathMode::kRelative && path.at(begin) == u'.' && path.at(begin + 1) == u'.')
+            node = node->getParent();
+        else if (partLength > 0)
+            node = node->findChild(path.subString(begin, partLength));
+        begin = end + 1;
     }
-    return node;
+    return const_cast<IObjectNode*>(node);
 }
 
 //------------------------------------------------------------------------------------------

@@ -81,10 +81,6 @@ bool UnitFormat::scanInteger(float& out, const char* text) {
     return true;
 }
 
-int32 UnitFormat::truncateValue(double value) {
-    return truncateToInt32(value);
-}
-
 //------------------------------------------------------------------------------------------
 // TextBuilder
 //------------------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // Percent-encoding of URL texts, query parameters and paths.
 #include "quorix/object/urlencoder.h"
 
+#include "quorix/hexdigit.h"
+
 #include <array>
 #include <cstring>
 #include <string>
@@ -55,13 +57,8 @@ char* writeEscaped(char* out, const char* p, size_t length, const std::array<Esc
 
 // The value of a hexadecimal digit; any other character counts as 0.
 uint8 hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return uint8(c - '0');
-    if (c >= 'A' && c <= 'F')
-        return uint8(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f')
-        return uint8(c - 'a' + 10);
-    return 0;
+    const int32 value = hexDigitValue(c);
+    return value < 0 ? 0 : uint8(value);
 }
 
 // Where staged bytes go: the end of a std::string, or a block with room for all of them.

@@ -394,9 +394,10 @@ void AliasParam::toString(String& out) const {
         out.empty();
 }
 
-void AliasParam::fromString(const String& text, bool update) {
-    if (original)
-        original->fromString(text, update);
+ParamTextResult AliasParam::fromString(const String& text, bool update) {
+    if (!original)
+        return ParamTextResult::refused(ParamTextResult::kNoTarget, text, "");
+    return original->fromString(text, update);
 }
 
 }  // namespace Quorix

@@ -143,17 +143,15 @@ void ListParam::printValue(String& out, const Variant& v) const {
     entryText(out, entry);
 }
 
-void ListParam::fromString(const String& text, bool update) {
+ParamTextResult ListParam::fromString(const String& text, bool update) {
     if (formatter) {
-        if (entries.isEmpty() || (formatter->getFlags() & IFormatter::kNormalized)) {
-            IntParam::fromString(text, update);
-            return;
-        }
+        if (entries.isEmpty() || (formatter->getFlags() & IFormatter::kNormalized))
+            return IntParam::fromString(text, update);
         Variant scanned;
-        if (formatter->scanString(scanned, text)) {
+        if (scanWithFormatter(text, scanned)) {
             int32 index = indexOf(scanned);
             setValue(index < 0 ? scanned : Variant(index), update);
-            return;
+            return ParamTextResult::done();
         }
     }
     String candidate;
@@ -161,9 +159,10 @@ void ListParam::fromString(const String& text, bool update) {
         entryText(candidate, entries.at(index));
         if (candidate.compare(text) == 0) {
             setValue(Variant(index), update);
-            return;
+            return ParamTextResult::done();
         }
     }
+    return ParamTextResult::refused(ParamTextResult::kUnreadable, text, describeTextInput(nullptr, getType()));
 }
 
 void ListParam::appendString(const String& text, int32 index) {

@@ -4,6 +4,7 @@
 #include "quorix/object/localized.h"
 #include "quorix/object/stringutils.h"
 #include "quorix/object/unitformat.h"
+#include "quorix/saturate.h"
 
 #include "mediatext.h"
 #include "numbers.h"
@@ -103,15 +104,11 @@ bool readDecimal(const char* text, int64& value, const char** end) {
 }
 
 int64 integerOf(const Variant& value) {
-    return value.isFloat() ? truncated(value.floatValue()) : value.isInt() ? value.intValue() : 0;
+    return value.isFloat() ? truncateToInt64(value.floatValue()) : value.isInt() ? value.intValue() : 0;
 }
 
 int32 int32Of(const Variant& value) {
-    return value.isFloat() ? UnitFormat::truncateValue(value.floatValue()) : ParamNumbers::saturate(integerOf(value));
-}
-
-int64 truncated(double value) {
-    return Variant::truncateToInt64(value);
+    return value.isFloat() ? truncateToInt32(value.floatValue()) : saturateCast<int32>(integerOf(value));
 }
 
 double numberOf(const Variant& value) {
@@ -147,7 +144,7 @@ bool scanHexValue(Variant& value, const String& text) {
 
 void printMidiValue(String& text, const Variant& value) {
     const double number = numberOf(value);
-    const int64 steps = truncated(std::fabs(number) * 127 + 0.5) & 0x7F;
+    const int64 steps = truncateToInt64(std::fabs(number) * 127 + 0.5) & 0x7F;
     Builder builder;
     builder.appendInt(number < 0 ? -steps : steps).assignTo(text);
 }
@@ -288,7 +285,7 @@ bool HexValueFormatter::scanString(Variant& value, const String& text) {
 bool SampleRateFormatter::printString(String& text, const Variant& value) {
     const double rate = numberOf(value);
     // The digits follow the rounded rate that is printed: 1000.9999 Hz is "1.001 kHz".
-    const int64 whole = truncated(std::round(rate));
+    const int64 whole = truncateToInt64(std::round(rate));
     const int32 decimals = !(value.isInt() || value.isFloat()) ? 1 : whole % 10 ? 3 : whole % 100 ? 2 : 1;
     Builder builder;
     builder.appendFixed(std::round(rate) / 1000, decimals).append(" kHz").assignTo(text);
@@ -340,7 +337,7 @@ bool SecondsFormatter::scanString(Variant& value, const String& text) {
 bool MillisecondsFormatter::printString(String& text, const Variant& value) {
     const double ms = numberOf(value) * 1000;
     Builder builder;
-    builder.appendInt(UnitFormat::truncateValue(ms >= 0 ? ms + 0.5 : ms - 0.5)).append(" ms").assignTo(text);
+    builder.appendInt(truncateToInt32(ms >= 0 ? ms + 0.5 : ms - 0.5)).append(" ms").assignTo(text);
     return true;
 }
 
@@ -354,7 +351,7 @@ bool LatencyFormatter::printString(String& text, const Variant& value) {
     const double seconds = numberOf(value);
     Builder builder;
     if (seconds >= 100)
-        builder.appendInt(UnitFormat::truncateValue(seconds * 1000));
+        builder.appendInt(truncateToInt32(seconds * 1000));
     else
         builder.appendFixed(seconds * 1000, 1);
     builder.append(" ms").assignTo(text);
@@ -518,11 +515,11 @@ bool StereoPanFormatter::printString(String& text, const Variant& value) {
     if (pan == 0.5f)
         builder.append("<C>");
     else if (pan > 0.5f && pan < 1)
-        builder.append('L').appendInt(truncated((double(pan) - 0.5) * 200 + 0.5));
+        builder.append('L').appendInt(truncateToInt64((double(pan) - 0.5) * 200 + 0.5));
     else if (pan >= 1)
         builder.append("<L>");
     else if (pan > 0 && pan < 0.5f)
-        builder.append('R').appendInt(truncated((0.5 - double(pan)) * 200 + 0.5));
+        builder.append('R').appendInt(truncateToInt64((0.5 - double(pan)) * 200 + 0.5));
     else
         builder.append("<R>");
     builder.assignTo(text);

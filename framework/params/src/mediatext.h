@@ -45,8 +45,6 @@ bool readDecimal(const char* text, int64& value, const char** end = nullptr);
 // too), NaN and any value that is no number 0.
 int64 integerOf(const Variant& value);
 int32 int32Of(const Variant& value);
-// A double cut toward zero and saturated; NaN 0.
-int64 truncated(double value);
 // The value as a number: an integer converted, a double as it is, NaN and anything else 0.
 double numberOf(const Variant& value);
 

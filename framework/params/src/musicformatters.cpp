@@ -2,6 +2,7 @@
 // pitch intervals.
 #include "quorix/object/unitformat.h"
 #include "quorix/params/mediaformatters.h"
+#include "quorix/saturate.h"
 
 #include "mediatext.h"
 
@@ -201,12 +202,12 @@ bool MusicLengthFormatter::printString(String& text, const Variant& value) {
         const double nearest = std::round(steps);
         if (std::fabs(steps - nearest) <= nearest * 1e-12)
             steps = nearest;
-        const int64 total = truncated(steps);
+        const int64 total = truncateToInt64(steps);
         whole = total / 400;
         sixteenths = total % 400 / 100;
         hundredths = total % 100;
     } else {
-        whole = truncated(magnitude);  // beyond the resolution of a hundredth
+        whole = truncateToInt64(magnitude);  // beyond the resolution of a hundredth
     }
     Builder builder;
     if (quarters < 0)
@@ -252,7 +253,7 @@ bool MusicLengthFormatter::scanString(Variant& value, const String& text) {
 bool PitchCentsSemitonesFormatter::printString(String& text, const Variant& value) {
     const double cents = numberOf(value);
     const double rounded = std::round(std::fabs(cents) * 100);
-    const int64 whole = truncated(rounded) / 100;
+    const int64 whole = truncateToInt64(rounded) / 100;
     const int64 octaves = whole / 1200;
     const int64 semitones = (whole - octaves * 1200) / 100;
     Builder builder;
@@ -285,8 +286,8 @@ bool PitchCentsSemitonesFormatter::scanString(Variant& value, const String& text
     float number = 0.f;
     UnitFormat::scanFloat(number, p);
     const double semitonesAndCents = double(number) + 0.0001;
-    const int64 semitones = truncated(semitonesAndCents);
-    int64 cents = truncated(std::fmod(semitonesAndCents, 1.0) * 100);
+    const int64 semitones = truncateToInt64(semitonesAndCents);
+    int64 cents = truncateToInt64(std::fmod(semitonesAndCents, 1.0) * 100);
     cents = cents < 0 ? 0 : cents > 99 ? 99 : cents;
     const double magnitude =
         std::fabs(double(octaves)) * 1200 + std::fabs(double(semitones)) * 100 + double(cents);

@@ -2,6 +2,7 @@
 // saturated at the limits of the integer; NaN and infinities are refused.
 #pragma once
 
+#include "quorix/saturate.h"
 #include "quorix/variant.h"
 
 #include <cmath>
@@ -9,15 +10,11 @@
 
 namespace Quorix::ParamNumbers {
 
-inline int32 saturate(int64 value) {
-    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32(value);
-}
-
 // False for NaN and infinities (out untouched).
 inline bool truncate(double value, int64& out) {
     if (!std::isfinite(value))
         return false;
-    out = Variant::truncateToInt64(value);
+    out = truncateToInt64(value);
     return true;
 }
 
@@ -25,7 +22,7 @@ inline bool truncate(double value, int32& out) {
     int64 wide = 0;
     if (!truncate(value, wide))
         return false;
-    out = saturate(wide);
+    out = saturateCast<int32>(wide);
     return true;
 }
 

@@ -121,14 +121,16 @@ void ColorParam::printValue(String& out, const Variant& value) const {
     colorToString(Color(uint32(uint64(value.parseLargeInt()) & 0xFFFFFFFFu)), out);
 }
 
-void ColorParam::fromString(const String& text, bool update) {
+ParamTextResult ColorParam::fromString(const String& text, bool update) {
     MutableCString ascii(text.length() > IGraphicsHelper::kMaxColorText
                              ? text.subString(0, IGraphicsHelper::kMaxColorText)
                              : text,
                          Encoding::kASCII);
     Color parsed;
-    if (GetGraphicsHelper()->colorFromCString(parsed, ascii.text()))
-        setColor(parsed, update);
+    if (!GetGraphicsHelper()->colorFromCString(parsed, ascii.text()))
+        return ParamTextResult::refused(ParamTextResult::kUnreadable, text, describeTextInput(nullptr, getType()));
+    setColor(parsed, update);
+    return ParamTextResult::done();
 }
 
 void ColorParam::setColor(const Color& newColor, bool update) {
@@ -220,11 +222,12 @@ void TextModelProvider::printValue(String& out, const Variant&) const {
         textModel->getText(out);
 }
 
-void TextModelProvider::fromString(const String& text, bool update) {
+ParamTextResult TextModelProvider::fromString(const String& text, bool update) {
     if (!textModel)
-        return;
+        return ParamTextResult::refused(ParamTextResult::kNoTarget, text, "");
     textModel->setText(text);
     changed(update);
+    return ParamTextResult::done();
 }
 
 void TextModelProvider::setTextModel(ITextModel* model, bool update) {

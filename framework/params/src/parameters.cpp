@@ -8,6 +8,9 @@
 #include "quorix/quorixtext.h"
 #include "quorix/system/system.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "numbers.h"
 #include "paramscript.h"
 
@@ -369,17 +372,25 @@ bool Parameter::printWithFormatter(String& out, const Variant& value) const {
     return true;
 }
 
-bool Parameter::scanWithFormatter(const String& text, bool update) {
-    if (!formatter)
+bool Parameter::scanWithFormatter(const String& text, Variant& value) const {
+    Variant scanned;
+    if (!formatter || !formatter->scanString(scanned, text))
         return false;
-    Variant value;
-    if (formatter->scanString(value, text)) {
-        if (formatter->getFlags() & IFormatter::kNormalized)
-            setNormalized(value.asFloat(), update);
-        else
-            setValue(value, update);
-    }
+    if (scanned.isFloat() && !std::isfinite(scanned.floatValue()))
+        return false;
+    value = scanned;
     return true;
+}
+
+ParamTextResult Parameter::fromFormattedString(const String& text, bool update) {
+    Variant value;
+    if (!scanWithFormatter(text, value))
+        return ParamTextResult::refused(ParamTextResult::kUnreadable, text, describeTextInput(formatter, getType()));
+    if (formatter->getFlags() & IFormatter::kNormalized)
+        setNormalized(value.asFloat(), update);
+    else
+        setValue(value, update);
+    return ParamTextResult::done();
 }
 
 void Parameter::printValue(String& out, const Variant& value) const {
@@ -394,14 +405,18 @@ void Parameter::toString(String& out) const {
     printValue(out, value);
 }
 
-void Parameter::fromString(const String& text, bool update) {
-    if (scanWithFormatter(text, update))
-        return;
+ParamTextResult Parameter::fromString(const String& text, bool update) {
+    if (formatter)
+        return fromFormattedString(text, update);
+    // A number that reads as 0 or 1; any other text is no state of a toggle.
     Variant parsed;
     parsed.fromString(text);
-    int64 integer = 0;
-    bool on = ParamNumbers::readInteger(parsed, integer) && integer == 1;
-    setValue(Variant(int32(on ? 1 : 0)), update);
+    int64 integer = -1;
+    if (!(parsed.isInt() || parsed.isFloat()) || !ParamNumbers::readInteger(parsed, integer) ||
+        (integer != 0 && integer != 1))
+        return ParamTextResult::refused(ParamTextResult::kUnreadable, text, describeTextInput(nullptr, getType()));
+    setValue(Variant(int32(integer)), update);
+    return ParamTextResult::done();
 }
 
 //------------------------------------------------------------------------------------------
@@ -460,7 +475,7 @@ void IntParam::boundValue(Variant& out, const Variant& in) const {
 
 int32 IntParam::getPrecision() const {
     int64 steps = int64(maxValue) - int64(minValue);
-    return steps < 1 ? 1 : ParamNumbers::saturate(steps);
+    return steps < 1 ? 1 : saturateCast<int32>(steps);
 }
 
 float IntParam::valueToNormalized(const Variant& v) const {
@@ -480,15 +495,17 @@ void IntParam::normalizedToValue(Variant& out, float normalized) const {
     }
     constexpr int64 kLimit = int64(1) << 33;  // beyond any sum that can still fit
     steps = steps > kLimit ? kLimit : steps < -kLimit ? -kLimit : steps;
-    out = ParamNumbers::saturate(steps + minValue);
+    out = saturateCast<int32>(steps + minValue);
 }
 
-void IntParam::fromString(const String& text, bool update) {
-    if (scanWithFormatter(text, update))
-        return;
+ParamTextResult IntParam::fromString(const String& text, bool update) {
+    if (formatter)
+        return fromFormattedString(text, update);
     int64 integer = 0;
-    if (text.getIntValue(integer))
-        setValue(Variant(integer), update);
+    if (!text.getIntValue(integer))
+        return ParamTextResult::refused(ParamTextResult::kUnreadable, text, describeTextInput(nullptr, getType()));
+    setValue(Variant(integer), update);
+    return ParamTextResult::done();
 }
 
 //------------------------------------------------------------------------------------------
@@ -568,12 +585,14 @@ void FloatParam::printValue(String& out, const Variant& v) const {
         v.toString(out);
 }
 
-void FloatParam::fromString(const String& text, bool update) {
-    if (scanWithFormatter(text, update))
-        return;
+ParamTextResult FloatParam::fromString(const String& text, bool update) {
+    if (formatter)
+        return fromFormattedString(text, update);
     double number = 0;
-    if (text.getFloatValue(number))
-        setValue(Variant(number), update);
+    if (!text.getFloatValue(number) || !std::isfinite(number))
+        return ParamTextResult::refused(ParamTextResult::kUnreadable, text, describeTextInput(nullptr, getType()));
+    setValue(Variant(number), update);
+    return ParamTextResult::done();
 }
 
 void FloatParam::step(int32 direction) {
@@ -673,11 +692,89 @@ void StringParam::printValue(String& out, const Variant&) const {
     out = text;
 }
 
-void StringParam::fromString(const String& newText, bool update) {
-    if (!prepareChange(newText == text, update))
-        return;
-    text = newText;
-    changed(update);
+ParamTextResult StringParam::fromString(const String& newText, bool update) {
+    if (prepareChange(newText == text, update)) {
+        text = newText;
+        changed(update);
+    }
+    return ParamTextResult::done();
+}
+
+//------------------------------------------------------------------------------------------
+// Texts that do not read
+//------------------------------------------------------------------------------------------
+
+ParamTextResult ParamTextResult::refused(Code code, const String& text, const char* expected) {
+    ParamTextResult result;
+    result.code = code;
+    result.text = text;
+    result.expected = expected ? expected : "";
+    return result;
+}
+
+String ParamTextResult::getMessage() const {
+    String message;
+    if (code == kDone)
+        return message;
+    message.appendASCII(code == kNoTarget ? "nothing takes the text \"" : "cannot read \"");
+    message.append(text).appendASCII("\"");
+    if (code == kUnreadable && *expected)
+        message.appendASCII(" as ").appendASCII(expected);
+    return message;
+}
+
+const char* Parameter::describeTextInput(IFormatter* formatter, int32 type) {
+    // By the unit or formatter name; a composite unit ("pan/~/R") by its base.
+    static const struct {
+        const char* name;
+        const char* input;
+    } kInputs[] = {
+        {"gain.db", "a gain in dB"},
+        {"gain", "a gain in dB"},
+        {"freq", "a frequency in Hz (kHz with k)"},
+        {"eqq", "an EQ quality"},
+        {"time", "a time in ms or s"},
+        {"ms", "a time in ms"},
+        {"ratio", "a ratio"},
+        {"pan", "a pan position (L<number>, <C> or R<number>)"},
+        {"bpm", "a tempo in BPM"},
+        {"count", "a whole number"},
+        {"int", "a whole number"},
+        {"float", "a number"},
+        {"percent", "a percentage"},
+        {"System.Percent", "a percentage"},
+        {"System.Int", "a whole number"},
+        {"System.PlusOne", "a whole number"},
+        {"System.Duration", "a duration"},
+        {"System.ByteSize", "a size in bytes"},
+        {"System.SIByteSize", "a size in bytes"},
+    };
+    const char* name = formatter ? formatter->getFactoryName() : nullptr;
+    if (name && *name) {
+        const size_t base = std::strcspn(name, "/");
+        for (const auto& entry : kInputs) {
+            // The name itself, or one of its variants ("gain.0.value", "System.PercentInt").
+            const size_t length = std::strlen(entry.name);
+            if (length <= base && std::strncmp(name, entry.name, length) == 0 &&
+                (length == base || name[length] == '.' || std::strncmp(entry.name, "System.", 7) == 0))
+                return entry.input;
+        }
+    }
+    switch (type) {
+        case ParamType::kToggle:
+            return "on or off (1 or 0)";
+        case ParamType::kInteger:
+        case ParamType::kScroll:
+            return "a whole number";
+        case ParamType::kFloat:
+            return "a number";
+        case ParamType::kList:
+            return "an entry of the list";
+        case ParamType::kColor:
+            return "a colour";
+        default:
+            return "a value";
+    }
 }
 
 // Class ids of the records.

@@ -193,8 +193,8 @@ bool ScrollParam::getProperty(Variant& value, const CString& propertyName) {
     }
     if (is(propertyName, "currentPage")) {
         // A page size near 0 (or not a number) must not make the conversion undefined.
-        int64 page = pageSize == 0.f ? 0 : Variant::truncateToInt64(double(getNormalized() / pageSize));
-        value = ParamNumbers::saturate(page);
+        int64 page = pageSize == 0.f ? 0 : truncateToInt64(double(getNormalized() / pageSize));
+        value = saturateCast<int32>(page);
         return true;
     }
     return IntParam::getProperty(value, propertyName);

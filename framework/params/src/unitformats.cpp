@@ -1,6 +1,8 @@
 // The unit formats of the parameters library and their registration.
 #include "quorix/params/unitformats.h"
 
+#include "quorix/saturate.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -135,7 +137,7 @@ void MillisecondsUnitFormat::print(UnitFormatRequest& request) const {
         text.appendFixed(value, value >= 10 ? 2 : 3);
     else if (value >= 0 && value < 1)
         // Tenths cut, counted in float: 0.7 (0.69999999 as a float) prints as 0.7, not 0.6.
-        text.append("0.").appendInt(truncateValue(double(request.value * 10.f)));
+        text.append("0.").appendInt(truncateToInt32(double(request.value * 10.f)));
     else
         text.appendFixed(value, 1);  // negative values too: no "0.-5"
     text.append(" ms").writeTo(request);
@@ -176,7 +178,7 @@ void PanUnitFormat::print(UnitFormatRequest& request) const {
         text.append("<R>");
     } else {
         const bool right = value >= 0.5;
-        int32 steps = truncateValue((right ? value - 0.5 : 0.5 - value) * scale + 0.5);
+        int32 steps = truncateToInt32((right ? value - 0.5 : 0.5 - value) * scale + 0.5);
         if (steps == 0)
             text.append("<C>");
         else
@@ -186,9 +188,12 @@ void PanUnitFormat::print(UnitFormatRequest& request) const {
 }
 
 bool PanUnitFormat::scan(UnitFormatRequest& request) const {
+    const char* input = request.text ? request.text : "";
+    while (*input == ' ' || *input == '\t')
+        input++;
     char upper[16];
     int32 length = 0;
-    for (const char* p = request.text; p && *p && length < 15; p++)
+    for (const char* p = input; *p && length < 15; p++)
         upper[length++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     upper[length] = 0;
 
@@ -202,16 +207,19 @@ bool PanUnitFormat::scan(UnitFormatRequest& request) const {
         value = 0;
         matched = true;
     }
-    if (std::strchr(upper, 'C')) {
+    // The centre: a text that begins with "C" or "<C" ("C", "<C>", "center").
+    if (upper[0] == 'C' || std::strncmp(upper, "<C", 2) == 0) {
         request.value = 0.5f;
         return true;
     }
     if (upper[0] == 'L' || upper[0] == 'R') {
-        // The number after the letter; none reads as 0, one that is not finite fails.
+        // The number after the letter; nothing after it reads as 0. Other text ("left"), or a
+        // number that is not finite, does not read.
+        const char* rest = upper + 1;
+        while (*rest == ' ')
+            rest++;
         float number = 0.f;
-        bool notFinite = false;
-        scanFloat(number, upper + 1, &notFinite);
-        if (notFinite)
+        if (*rest && !scanFloat(number, rest))
             return false;
         value = upper[0] == 'L' ? 0.5 - number * step : 0.5 + number * step;
         matched = true;
@@ -238,7 +246,7 @@ bool BpmUnitFormat::scan(UnitFormatRequest& request) const {
 
 void CountUnitFormat::print(UnitFormatRequest& request) const {
     UnitText text;
-    text.appendInt(truncateValue(request.value), digits).writeTo(request);
+    text.appendInt(truncateToInt32(request.value), digits).writeTo(request);
 }
 
 bool CountUnitFormat::scan(UnitFormatRequest& request) const {

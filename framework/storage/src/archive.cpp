@@ -77,15 +77,15 @@ void Archive::setContext(IAttributeList* newContext) {
 
 bool Archive::readDocument(const CString& rootName, Attributes& attributes,
                            const AllowedClasses& allowedClasses) {
-    error = ArchiveError();
+    error = Error();
     if (!stream) {
-        fail(ArchiveError::kCannotOpen, String::fromASCII("There is no stream to read"));
+        fail(Error::kCannotOpen, String::fromASCII("There is no stream to read"));
         return false;
     }
     allowed = &allowedClasses;
     bool result = loadDocument(rootName, attributes);
     if (!result && !error.failed())
-        fail(ArchiveError::kMalformed, String::fromASCII("The document cannot be read"));
+        fail(Error::kMalformed, String::fromASCII("The document cannot be read"));
     return result;
 }
 
@@ -96,7 +96,7 @@ bool Archive::load(const CString& rootName, Attributes& attributes, const Allowe
     return result;
 }
 
-void Archive::fail(ArchiveError::Code code, const String& message, int32 line, int64 offset) {
+void Archive::fail(Error::Code code, const String& message, int32 line, int64 offset) {
     if (error.failed())
         return;
     error.code = code;
@@ -124,7 +124,7 @@ bool Archive::loadObject(const CString& rootName, Object& object, const AllowedC
         Storage storage(list, this);
         result = object.load(storage);
         if (!result)
-            fail(ArchiveError::kRefusedObject, refusal(getStoredName(object)));
+            fail(Error::kRefusedObject, refusal(getStoredName(object)));
     }
     allowed = previous;
     return result;

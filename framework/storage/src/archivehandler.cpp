@@ -91,12 +91,19 @@ void ArchiveHandler::reportFailure(const String& fileName) const {
     reportWarning("Failed to load \"%s\" from package!\n", MutableCString(fileName, Encoding::kASCII).text());
 }
 
+void ArchiveHandler::setLastError(Error::Code code, const char* message, const String& fileName) {
+    lastError.code = code;
+    if (message)
+        lastError.message = String::fromASCII(message);
+    lastError.file = fileName;
+}
+
 bool ArchiveHandler::loadObject(const String& fileName, const CString& rootName, Object& object,
                                 const AllowedClasses& allowed) {
-    lastError = ArchiveError();
+    lastError = Error();
     auto stream = openStream(fileName, FileMode::kRead);
     if (!stream) {
-        lastError.code = ArchiveError::kCannotOpen;
+        setLastError(Error::kCannotOpen, "The member cannot be opened", fileName);
         return false;
     }
     XmlArchive archive(stream.get(), context.get());
@@ -104,22 +111,24 @@ bool ArchiveHandler::loadObject(const String& fileName, const CString& rootName,
     if (archive.loadObject(rootName, object, allowed))
         return true;
     lastError = archive.getError();
-    if (!lastError.failed())
-        lastError.code = ArchiveError::kRefusedObject;
+    if (lastError.failed())
+        lastError.file = fileName;
+    else
+        setLastError(Error::kRefusedObject, "The member was refused", fileName);
     reportFailure(fileName);
     return false;
 }
 
 bool ArchiveHandler::loadStorable(const String& fileName, IStorable& object) {
-    lastError = ArchiveError();
+    lastError = Error();
     auto stream = openStream(fileName, FileMode::kRead);
     if (!stream) {
-        lastError.code = ArchiveError::kCannotOpen;
+        setLastError(Error::kCannotOpen, "The member cannot be opened", fileName);
         return false;
     }
     if (object.load(*stream))
         return true;
-    lastError.code = ArchiveError::kRefusedObject;
+    setLastError(Error::kRefusedObject, "The member was refused", fileName);
     reportFailure(fileName);
     return false;
 }

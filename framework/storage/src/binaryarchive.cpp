@@ -211,14 +211,14 @@ public:
         if (!readBytes(header, 8))
             return false;
         if (std::memcmp(header, kMagic, 4) != 0)
-            return fail(ArchiveError::kMalformed, "The document is no binary attribute archive", 0);
+            return fail(Error::kMalformed, "The document is no binary attribute archive", 0);
         if (get32(header + 4) != kVersion)
-            return fail(ArchiveError::kMalformed, "The archive has a version other than 1", 4);
+            return fail(Error::kMalformed, "The archive has a version other than 1", 4);
         MutableCString name;
         if (!readText(name))
             return false;
         if (std::strcmp(name.text(), rootName.text()) != 0 || name.length() != rootName.length())
-            return fail(ArchiveError::kWrongRoot,
+            return fail(Error::kWrongRoot,
                         "The archive's root type is \"" + std::string(name.text()) + "\", not \"" +
                             rootName.text() + "\"",
                         8);
@@ -231,7 +231,7 @@ private:
     int64 position = 0;  // bytes read
 
     // Records the reason with the offset at which the failing part begins; false.
-    bool fail(ArchiveError::Code code, const std::string& message, int64 offset) {
+    bool fail(Error::Code code, const std::string& message, int64 offset) {
         archive.fail(code, String::fromUTF8(message.c_str()), 0, offset);
         return false;
     }
@@ -252,7 +252,7 @@ private:
         while (size > 0) {
             int32 n = stream ? stream->read(out, size) : 0;
             if (n <= 0)
-                return fail(ArchiveError::kTruncated, "The archive ends early", position);
+                return fail(Error::kTruncated, "The archive ends early", position);
             out += n;
             size -= n;
             position += n;
@@ -332,14 +332,14 @@ private:
 
 bool BinaryReader::readChunk(Attributes& list, int32 depth) {
     if (depth > Archive::kMaxDepth)
-        return fail(ArchiveError::kTooDeep,
+        return fail(Error::kTooDeep,
                     "Lists nest deeper than " + std::to_string(Archive::kMaxDepth) + " levels", position);
     uint8 tag[4];
     uint32 count;
     if (!readBytes(tag, 4))
         return false;
     if (std::memcmp(tag, kChunkTag, 4) != 0)
-        return fail(ArchiveError::kMalformed, "An attribute chunk (\"attr\") is expected", position - 4);
+        return fail(Error::kMalformed, "An attribute chunk (\"attr\") is expected", position - 4);
     if (!readCount(count))
         return false;
     for (uint32 i = 0; i < count; i++) {
@@ -399,7 +399,7 @@ bool BinaryReader::readChunk(Attributes& list, int32 depth) {
                     if (!readKind(entryKind))
                         return false;
                     if (entryKind != kObjectKind)
-                        return fail(ArchiveError::kMalformed,
+                        return fail(Error::kMalformed,
                                     "A queue entry of kind " + std::to_string(entryKind) + " is no object",
                                     position - 2);
                     AutoPtr<Object> object = readObject(depth + 1);
@@ -410,8 +410,7 @@ bool BinaryReader::readChunk(Attributes& list, int32 depth) {
                 break;
             }
             default:
-                return fail(ArchiveError::kMalformed, "Unknown value kind " + std::to_string(kind),
-                            position - 2);
+                return fail(Error::kMalformed, "Unknown value kind " + std::to_string(kind), position - 2);
         }
     }
     return true;
@@ -423,7 +422,7 @@ AutoPtr<Object> BinaryReader::readObject(int32 depth) {
     if (!readText(className))
         return nullptr;
     if (className.isEmpty()) {
-        fail(ArchiveError::kMalformed, "An object without a class name", start);
+        fail(Error::kMalformed, "An object without a class name", start);
         return nullptr;
     }
     if (std::strcmp(className.text(), Attributes::metaClass.getKey()) == 0) {
@@ -434,7 +433,7 @@ AutoPtr<Object> BinaryReader::readObject(int32 depth) {
     }
     AutoPtr<Object> object = archive.createStoredObject(className.text());
     if (!object) {
-        fail(ArchiveError::kRefusedClass,
+        fail(Error::kRefusedClass,
              "The class \"" + std::string(className.text()) + "\" is unknown or not allowed here", start);
         return nullptr;
     }
@@ -442,8 +441,7 @@ AutoPtr<Object> BinaryReader::readObject(int32 depth) {
     if (!state || !readChunk(*state, depth))
         return nullptr;
     if (!archive.loadStoredObject(*object, *state)) {
-        fail(ArchiveError::kRefusedObject, std::string(className.text()) + " refused its stored state",
-             start);
+        fail(Error::kRefusedObject, std::string(className.text()) + " refused its stored state", start);
         return nullptr;
     }
     return object;

@@ -194,7 +194,7 @@ bool Loader::load(const Storage& storage) {
     return true;
 }
 
-bool Loader::loadFile(const IUrl& url, ArchiveError* error) {
+bool Loader::loadFile(const IUrl& url, Error* error) {
     auto loader = adopt(new Loader);
     return loader && XmlArchive::loadObjectFromFile(url, "Configuration", *loader, getAllowedClasses(), error,
                                                     "The configuration file cannot be opened");

@@ -39,7 +39,7 @@ bool loadThrough(Archive& archive, Attributes& list, tresult (*parse)(IStream*, 
         return false;
     bool result = parse(archive.getStream(), reader->asJsonHandler()) == kResultOk && !reader->hasFailed();
     if (!result && reader->getError().failed()) {
-        const ArchiveError& error = reader->getError();
+        const Error& error = reader->getError();
         archive.fail(error.code, error.message, 0, error.offset);
     }
     return result;
@@ -137,7 +137,7 @@ tresult JsonAttributeReader::queryInterface(const UID& iid, void** object) {
 void JsonAttributeReader::reportError(int64 offset, const char* message) {
     if (error.failed())
         return;
-    error.code = ArchiveError::kMalformed;
+    error.code = Error::kMalformed;
     error.message = String::fromUTF8(message ? message : "");
     error.offset = offset;
 }
@@ -154,7 +154,7 @@ void JsonAttributeReader::store(const CString& name, const Variant& value, int32
         static_cast<AttributeQueue*>(top.container)->addValue(value, flags);
 }
 
-bool JsonAttributeReader::refuse(ArchiveError::Code code, const char* message) {
+bool JsonAttributeReader::refuse(Error::Code code, const char* message) {
     // The first refusal is the reason; the parts inside a refused one follow from it.
     if (!failed) {
         error.code = code;
@@ -178,9 +178,9 @@ bool JsonAttributeReader::beginObject(const String& name) {
     if (skipped > 0)
         return refuse();
     if (stack.isEmpty())
-        return root ? push(root, true) || refuse() : refuse(ArchiveError::kMalformed, "No list to read into");
+        return root ? push(root, true) || refuse() : refuse(Error::kMalformed, "No list to read into");
     if (stack.count() >= maxDepth())
-        return refuse(ArchiveError::kTooDeep, kTooDeepMessage);
+        return refuse(Error::kTooDeep, kTooDeepMessage);
     auto* list = new Attributes;
     if (!list)
         return refuse();
@@ -194,11 +194,11 @@ bool JsonAttributeReader::beginArray(const String& name) {
     // A root array goes into the root list under the empty name: the list is the first level.
     bool documentRoot = stack.isEmpty();
     if (documentRoot && !root)
-        return refuse(ArchiveError::kMalformed, "No list to read into");
+        return refuse(Error::kMalformed, "No list to read into");
     if (documentRoot && !push(root, true))
         return refuse();
     if (stack.count() >= maxDepth())
-        return refuse(ArchiveError::kTooDeep, kTooDeepMessage);
+        return refuse(Error::kTooDeep, kTooDeepMessage);
     auto* queue = new AttributeQueue;
     if (!queue)
         return refuse();

@@ -205,7 +205,12 @@ void Settings::signalAutoSave() {
 }
 
 const AllowedClasses& Settings::getAllowedClasses() {
-    static const AllowedClasses allowed(&Section::metaClass);
+    // Locations are values that the settings keep (the content folder, for one).
+    static const AllowedClasses allowed = [] {
+        AllowedClasses classes(&Section::metaClass);
+        classes.addBaseClass(&Url::metaClass);
+        return classes;
+    }();
     return allowed;
 }
 
@@ -237,7 +242,7 @@ bool Settings::load(const Storage& storage) {
     // A refusal tells the archive why.
     auto refuse = [&storage](String message) {
         if (Archive* archive = storage.getArchive())
-            archive->fail(ArchiveError::kRefusedObject, message);
+            archive->fail(Error::kRefusedObject, message);
         return false;
     };
     if ((flags & kCheckName) && !sameText(storedName, name))
@@ -275,36 +280,63 @@ void Settings::notify(ISubject*, const IMessage& message) {
         flush();
 }
 
-bool Settings::loadFrom(const IUrl& url, ArchiveError* error) {
+bool Settings::loadFrom(const IUrl& url, Error* error) {
     return XmlArchive::loadObjectFromFile(url, "Settings", *this, getAllowedClasses(), error,
                                           "The settings file cannot be opened");
 }
 
-bool Settings::saveTo(const IUrl& url) {
+namespace {
+
+// Fills error (when given) with the reason and the file concerned; false.
+bool refuseWrite(Error* error, Error::Code code, const char* message, const IUrl& file) {
+    if (error) {
+        *error = Error();
+        error->code = code;
+        error->message = String::fromASCII(message);
+        file.getUrl(error->file, false);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Settings::saveTo(const IUrl& url, Error* error) {
+    if (error)
+        *error = Error();
     IFileSystem* files = GetFileSystem();
     Url temporary(url);
     temporary.setName(String::fromASCII("tempfile"), IUrl::kFile);
     Url folder(url);
-    if (url.getPath().isEmpty() || !folder.ascend() || !files->createFolder(folder))
-        return false;
+    if (url.getPath().isEmpty() || !folder.ascend())
+        return refuseWrite(error, Error::kNoFolder, "The settings file has no folder", url);
+    if (!files->createFolder(folder))
+        return refuseWrite(error, Error::kNoFolder, "The folder of the settings file cannot be made", folder);
     auto stream = adopt(files->openStream(temporary, FileMode::kCreate, 0));
     if (!stream)
-        return false;
+        return refuseWrite(error, Error::kCannotOpen, "The temporary file of the settings cannot be made",
+                           temporary);
     bool written;
     {
         XmlArchive archive(stream);
         archive.flags = Archive::kDeclareNamespace;
         written = archive.saveObject("Settings", *this);
     }
+    bool synchronized = false;
     if (written) {
         auto file = adopt(queryInterfaceOf<IFileStream>(stream));
-        written = file && file->synchronize();
+        synchronized = file && file->synchronize();
     }
     stream = nullptr;  // closes the file
-    if (written && files->replaceFile(url, temporary, 0))
+    if (synchronized && files->replaceFile(url, temporary, 0))
         return true;
     files->removeFile(temporary, 0);
-    return false;
+    if (!written)
+        return refuseWrite(error, Error::kCannotWrite, "The settings cannot be written to the temporary file",
+                           temporary);
+    if (!synchronized)
+        return refuseWrite(error, Error::kCannotSynchronize,
+                           "The temporary file of the settings does not reach the storage device", temporary);
+    return refuseWrite(error, Error::kCannotReplace, "The settings file cannot be replaced", url);
 }
 
 namespace {
@@ -403,9 +435,9 @@ const Url& XmlSettings::getLocation() {
     return location;
 }
 
-bool XmlSettings::restore(ArchiveError* error) {
+bool XmlSettings::restore(Error* error) {
     if (error)
-        *error = ArchiveError();
+        *error = Error();
     const Url& file = getLocation();
     IFileSystem* files = GetFileSystem();
     if (file.isEmpty() || !files->fileExists(file))
@@ -424,10 +456,18 @@ bool XmlSettings::restore(ArchiveError* error) {
     return false;
 }
 
-bool XmlSettings::flush() {
+bool XmlSettings::flush(Error* error) {
     storeSavers();
     const Url& file = getLocation();
-    return !file.isEmpty() && saveTo(file);
+    if (file.isEmpty()) {
+        if (error) {
+            *error = Error();
+            error->code = Error::kNoFolder;
+            error->message = String::fromASCII("The system has no folder for the settings file");
+        }
+        return false;
+    }
+    return saveTo(file, error);
 }
 
 void XmlSettings::notify(ISubject* subject, const IMessage& message) {

@@ -315,7 +315,7 @@ private:
     int32 skippedDepth = 0;
 
     bool push(Kind kind, Attributes* list, const String& name, AutoPtr<Attributes> made = nullptr);
-    int32 refuse(ArchiveError::Code code, const String& message);
+    int32 refuse(Error::Code code, const String& message);
     void readAttributes(Context& context, IStringDictionary* attributes);
     static void store(Context& context, bool fresh, const CString& name, const Variant& value);
     void place(const Context& parent, const Context& child, AutoPtr<Object> object);
@@ -328,7 +328,7 @@ XmlListReader::XmlListReader(XmlArchive& archive, IXmlParser& parser, Attributes
 }
 
 // Stops the parse, the reason and the element's position kept by the archive.
-int32 XmlListReader::refuse(ArchiveError::Code code, const String& message) {
+int32 XmlListReader::refuse(Error::Code code, const String& message) {
     archive.fail(code, message, parser.getLineNumber(), parser.getBytePosition());
     return 1;
 }
@@ -384,10 +384,10 @@ int32 XmlListReader::startElement(const String& name, IStringDictionary* attribu
         if (name != rootName) {
             String message = String::fromASCII("The root element is <");
             message.append(name).appendASCII(">, not <").append(rootName).appendASCII(">");
-            return refuse(ArchiveError::kWrongRoot, message);
+            return refuse(Error::kWrongRoot, message);
         }
         if (!push(kRoot, &target, name))
-            return refuse(ArchiveError::kMalformed, outOfMemory());
+            return refuse(Error::kMalformed, outOfMemory());
         readAttributes(contexts.at(contexts.count() - 1), attributes);
         return 0;
     }
@@ -395,12 +395,12 @@ int32 XmlListReader::startElement(const String& name, IStringDictionary* attribu
     if (contexts.count() > Archive::kMaxDepth) {
         String message = String::fromASCII("Elements nest deeper than ");
         message.appendIntValue(Archive::kMaxDepth).appendASCII(" levels");
-        return refuse(ArchiveError::kTooDeep, message);
+        return refuse(Error::kTooDeep, message);
     }
     if (isText(name, "List")) {
         Attributes* list = top.list;
         if (!push(kList, list, name))
-            return refuse(ArchiveError::kMalformed, outOfMemory());
+            return refuse(Error::kMalformed, outOfMemory());
         Context& context = contexts.at(contexts.count() - 1);
         for (int32 i = 0, count = attributes ? attributes->count() : 0; i < count; i++)
             if (isText(attributes->keyAt(i), "x:id")) {
@@ -412,7 +412,7 @@ int32 XmlListReader::startElement(const String& name, IStringDictionary* attribu
     auto list = adopt(new Attributes);
     Attributes* content = list;
     if (!list || !push(kObject, content, name, std::move(list)))
-        return refuse(ArchiveError::kMalformed, outOfMemory());
+        return refuse(Error::kMalformed, outOfMemory());
     readAttributes(contexts.at(contexts.count() - 1), attributes);
     return 0;
 }
@@ -510,7 +510,7 @@ bool XmlArchive::save(const CString& rootName, const Attributes& attributes) {
 bool XmlArchive::loadDocument(const CString& rootName, Attributes& attributes) {
     auto parser = adopt(CreateXmlParser(false));
     if (!parser) {
-        fail(ArchiveError::kMalformed, outOfMemory());
+        fail(Error::kMalformed, outOfMemory());
         return false;
     }
     parser->setQuiet((flags & kQuietParser) != 0);
@@ -522,7 +522,7 @@ bool XmlArchive::loadDocument(const CString& rootName, Attributes& attributes) {
         String message = parser->getErrorMessage();
         if (message.isEmpty())
             message = String::fromASCII("The XML document is not well-formed");
-        fail(ArchiveError::kMalformed, message, parser->getLineNumber(), parser->getBytePosition());
+        fail(Error::kMalformed, message, parser->getLineNumber(), parser->getBytePosition());
     }
     return parsed || (flags & kTolerateErrors) != 0;
 }
@@ -543,21 +543,23 @@ bool XmlArchive::getText(String& text, IUnknown* element) {
 }
 
 bool XmlArchive::loadObjectFromFile(const IUrl& url, const CString& rootName, Object& object,
-                                    const AllowedClasses& allowed, ArchiveError* error,
-                                    const char* cannotOpen) {
+                                    const AllowedClasses& allowed, Error* error, const char* cannotOpen) {
     auto stream = adopt(GetFileSystem()->openStream(url, FileMode::kRead, 0));
+    bool loaded = false;
     if (!stream) {
         if (error) {
-            *error = ArchiveError();
-            error->code = ArchiveError::kCannotOpen;
+            *error = Error();
+            error->code = Error::kCannotOpen;
             error->message = String::fromASCII(cannotOpen);
         }
-        return false;
+    } else {
+        XmlArchive archive(stream);
+        loaded = archive.loadObject(rootName, object, allowed);
+        if (error)
+            *error = archive.getError();
     }
-    XmlArchive archive(stream);
-    bool loaded = archive.loadObject(rootName, object, allowed);
-    if (error)
-        *error = archive.getError();
+    if (error && error->failed())
+        url.getUrl(error->file, false);
     return loaded;
 }
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <sys/ioctl.h>
 
+#include "quorix/component/universalcomponent.h"
 #include "quorix/discovery/dawhostlist.h"
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
@@ -36,8 +38,8 @@ int32 intOf(IParameter* parameter) {
     return value.asInt();
 }
 
-Component* childComponent(IObjectNode* node, const char* path) {
-    return node ? nativeCast<Component>(node->lookupChild(String::fromASCII(path))) : nullptr;
+Component* childComponent(UniversalComponent* tree, const char* path) {
+    return tree ? nativeCast<Component>(tree->findNodeByPath(String::fromASCII(path))) : nullptr;
 }
 
 IParameter* parameterOf(Component* component, const char* name) {
@@ -57,7 +59,8 @@ std::string meterBar(float level) {
 
 // Text from hosts and typed lines as one line that cannot steer the terminal: control
 // characters (C0, DEL and the C1 range in UTF-8) become '?'.
-std::string printable(const std::string& text) {
+std::string printable(const std::string& raw) {
+    const std::string text = LineInput::toValidUTF8(raw);
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); i++) {
@@ -73,6 +76,23 @@ std::string printable(const std::string& text) {
         }
     }
     return out;
+}
+
+// The first count code points of a UTF-8 text.
+std::string cutToColumns(const std::string& text, int32 count) {
+    size_t at = 0;
+    for (int32 column = 0; at < text.size(); column++) {
+        if (column == count)
+            return text.substr(0, at);
+        at++;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            at++;
+    }
+    return text;
+}
+
+bool startsWith(const std::string& text, const char* start) {
+    return text.rfind(start, 0) == 0;
 }
 
 std::vector<std::string> splitWords(const std::string& line) {
@@ -141,6 +161,7 @@ void ConsoleFrontEnd::attach() {
     setPanelWindowManager(this);
     if (terminal)
         std::fputs("\x1b[H\x1b[2J", output);
+    timer.setWaitsForWork(true);  // what it shows changes only with the loop's work
     timer.start(kRedrawPeriod);
 }
 
@@ -186,9 +207,12 @@ NetworkItem* ConsoleFrontEnd::findItem(const String& name) const {
 
 void ConsoleFrontEnd::setWindowOpen(Window& window, bool open) {
     const bool wasOpen = window.open;
+    const bool wasTop = wasOpen && topWindow() == &window;
     window.open = open;
     if (open)
         window.shownOrder = ++showCount;
+    if (wasTop && !open)
+        windowLost(window);
     // A window that the user no longer sees: its item hears of it, as from a real window.
     if (wasOpen && !open)
         if (auto* item = dynamic_cast<ControlPanelItem*>(findItem(window.name))) {
@@ -197,10 +221,19 @@ void ConsoleFrontEnd::setWindowOpen(Window& window, bool open) {
         }
 }
 
+void ConsoleFrontEnd::windowLost(const Window& window) {
+    // The user's "close" is no loss; the windows that the start page closes keep the reason of
+    // the one that went away first.
+    if (userClosing || (startPageComing && !lostReason.empty()))
+        return;
+    lostReason = "lost " + (window.label.empty() ? std::string("the host") : window.label) +
+                 ": it left the network or stopped answering";
+}
+
 bool ConsoleFrontEnd::createWindow(const String& windowName, const CString&, const String&, const CString&,
                                    const String&) {
     if (!findWindow(windowName))
-        windows.push_back({windowName, false, 0});
+        windows.push_back({windowName, false, 0, hostLabel(windowName)});
     return true;
 }
 
@@ -227,6 +260,8 @@ void ConsoleFrontEnd::closeWindow(const String& windowName) {
 }
 
 void ConsoleFrontEnd::destroyWindow(const String& windowName) {
+    if (Window* window = findWindow(windowName); window && window->open && topWindow() == window)
+        windowLost(*window);
     std::erase_if(windows, [&](const Window& window) { return window.name == windowName; });
 }
 
@@ -238,8 +273,10 @@ void ConsoleFrontEnd::openWindowClass(const CString& windowClass) {
     for (const Window& window : windows)
         if (window.open)
             open.push_back(window.name);
+    startPageComing = true;
     for (const String& name : open)
         closeWindow(name);
+    startPageComing = false;
 }
 
 Component* ConsoleFrontEnd::getShownPanel() const {
@@ -248,28 +285,32 @@ Component* ConsoleFrontEnd::getShownPanel() const {
     return item ? nativeCast<Component>(item->getPanel()) : nullptr;
 }
 
+UniversalComponent* ConsoleFrontEnd::shownTree() const {
+    return dynamic_cast<UniversalComponent*>(getShownPanel());
+}
+
 IParameter* ConsoleFrontEnd::findPanelParameter(const std::string& path) const {
-    Component* panel = getShownPanel();
-    if (!panel || path.empty())
-        return nullptr;
-    const size_t slash = path.rfind('/');
-    Component* component = panel;
-    if (slash != std::string::npos) {
-        if (slash == 0 || slash + 1 == path.size())
-            return nullptr;
-        component = nativeCast<Component>(panel->lookupChild(String::fromUTF8(path.substr(0, slash).c_str())));
-    }
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return component ? component->findParameter(name.c_str()) : nullptr;
+    UniversalComponent* tree = shownTree();
+    return tree && !path.empty() ? tree->findParameterByPath(String::fromUTF8(path.c_str())) : nullptr;
+}
+
+std::string ConsoleFrontEnd::hostLabel(const String& windowName) const {
+    NetworkItem* item = findItem(windowName);
+    ServerDescription* description = item ? item->getDescription() : nullptr;
+    if (!description)
+        return std::string();
+    std::string label = "host " + utf8(description->name) + " " + utf8(description->version);
+    const std::string address = utf8(item->getHostText());
+    if (!address.empty())
+        label += " at " + address;
+    return label;
 }
 
 std::string ConsoleFrontEnd::heading() const {
     const Window* top = topWindow();
-    NetworkItem* item = top && getShownPanel() ? findItem(top->name) : nullptr;
-    ServerDescription* description = item ? item->getDescription() : nullptr;
-    if (!description)
+    if (!top || !getShownPanel())
         return kStartPageHeading;
-    return "host " + utf8(description->name) + " " + utf8(description->version);
+    return top->label.empty() ? hostLabel(top->name) : top->label;
 }
 
 //------------------------------------------------------------------------------------------
@@ -309,16 +350,20 @@ void ConsoleFrontEnd::collectStartPage(std::vector<Row>& rows) {
     }
     if (count == 0)
         rows.push_back({"hosts", "none found"});
+    std::string errors = lostReason;
     if (manager->hasErrors())
-        rows.push_back({"network error", utf8(manager->getErrorMessage())});
+        errors += (errors.empty() ? "" : "; ") + utf8(manager->getErrorMessage());
+    if (!errors.empty())
+        rows.push_back({"network error", errors});
 }
 
 void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) {
-    rows.push_back({"title", textOf(parameterOf(childComponent(&panel, "document"), "title"))});
+    auto* tree = dynamic_cast<UniversalComponent*>(&panel);
+    rows.push_back({"title", textOf(parameterOf(childComponent(tree, "document"), "title"))});
     if (auto control = queryInterfacePtr<IControlPanel>(panel.asUnknown()))
         rows.push_back({"connection", syncStateText(control->getSyncState())});
 
-    Component* transport = childComponent(&panel, "transport");
+    Component* transport = childComponent(tree, "transport");
     rows.push_back({"tempo", textOf(parameterOf(transport, "tempo")) + " " +
                                  textOf(parameterOf(transport, "timeSignatureNum")) + "/" +
                                  textOf(parameterOf(transport, "timeSignatureDenom"))});
@@ -326,11 +371,17 @@ void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) 
     if (intOf(parameterOf(transport, "record")) != 0)
         state += ", recording";
     rows.push_back({"transport", state});
-    rows.push_back({"position", textOf(parameterOf(transport, "primaryTime")) + " | " +
-                                    textOf(parameterOf(transport, "secondaryTime"))});
+    // The song position as time and as bars and beats: the transport's media times where it has
+    // them, else the host's texts.
+    auto position = [&](const char* mediaTime, const char* hostText) {
+        IParameter* parameter = parameterOf(transport, mediaTime);
+        return textOf(parameter ? parameter : parameterOf(transport, hostText));
+    };
+    rows.push_back({"position", position("primaryMediaTime", "primaryTime") + " | " +
+                                    position("secondaryMediaTime", "secondaryTime")});
 
     for (const char* groupName : {"channel", "main"}) {
-        Component* group = childComponent(&panel, (std::string("mixer/") + groupName).c_str());
+        Component* group = childComponent(tree, (std::string("mixer/") + groupName).c_str());
         if (!group)
             continue;
         const int32 visible = std::min(intOf(group->findParameter("count")), group->countChildren());
@@ -373,11 +424,14 @@ void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) 
 //------------------------------------------------------------------------------------------
 
 int32 ConsoleFrontEnd::redraw() {
-    const std::string now = heading();
-    const bool newWindow = now != shownHeading;
+    // Every change of the window on top prints its heading, also between hosts that read alike.
+    const Window* top = getShownPanel() ? topWindow() : nullptr;
+    const String now = top ? top->name : String();
+    const bool newWindow = !headingShown || now != shownWindow;
     std::vector<Row> rows = collectRows();
     const int32 printed = terminal ? drawScreen(rows) : drawLines(rows, newWindow);
-    shownHeading = now;
+    shownWindow = now;
+    headingShown = true;
     shownRows = std::move(rows);
     if (printed > 0) {
         redraws++;
@@ -407,23 +461,92 @@ int32 ConsoleFrontEnd::drawLines(const std::vector<Row>& rows, bool newWindow) {
     return printed;
 }
 
+ConsoleFrontEnd::ScreenSize ConsoleFrontEnd::readScreenSize() const {
+    // Read at every pass: a resize (SIGWINCH) shows at the next redraw.
+    ScreenSize size;
+    winsize window{};
+    if (::ioctl(::fileno(output), TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0) {
+        size.rows = window.ws_row;
+        size.columns = window.ws_col;
+    }
+    // The heading, a row, the reply, the input line and the line below it at the least.
+    size.rows = std::max(size.rows, 5);
+    size.columns = std::max(size.columns, 10);
+    return size;
+}
+
+std::vector<ConsoleFrontEnd::Row> ConsoleFrontEnd::fitRows(std::vector<Row> rows, size_t count) {
+    // Each group in turn gives up its last rows for one line that counts them.
+    struct Group {
+        const char* prefix;
+        const char* key;
+        const char* what;
+    };
+    static const Group kGroups[] = {{"channel/", "channels", "more channels: get PATH reads them"},
+                                    {"marker ", "markers", "more markers"}};
+    for (const Group& group : kGroups) {
+        if (rows.size() <= count)
+            return rows;
+        auto first = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return startsWith(r.key, group.prefix); });
+        auto last = std::find_if(first, rows.end(), [&](const Row& r) { return !startsWith(r.key, group.prefix); });
+        const size_t members = size_t(last - first);
+        if (members < 2)
+            continue;
+        const size_t cut = std::min(members, rows.size() - count + 1);
+        rows.erase(last - std::ptrdiff_t(cut), last);
+        rows.insert(first + std::ptrdiff_t(members - cut), {group.key, std::to_string(cut) + " " + group.what});
+    }
+    if (rows.size() > count) {
+        const size_t cut = rows.size() - count + 1;
+        rows.resize(count - 1);
+        rows.push_back({"rows", std::to_string(cut) + " more not shown"});
+    }
+    return rows;
+}
+
 int32 ConsoleFrontEnd::drawScreen(const std::vector<Row>& rows) {
+    const ScreenSize size = readScreenSize();
+    if (!(size == screenSize) || screen.empty()) {
+        std::fputs("\x1b[H\x1b[2J", output);  // a new size: everything anew
+        screen.clear();
+        screenSize = size;
+    }
+    // Lines 1 .. rows - 3: the heading and the window; rows - 2: the reply; rows - 1: the
+    // input; the last line takes the line end that the terminal echoes.
+    const size_t windowLines = size_t(size.rows - 3);
     std::vector<std::string> lines;
     lines.push_back(printable("Tessaly Remote: " + heading() + "   (type \"help\")"));
-    for (const Row& row : rows)
+    for (const Row& row : fitRows(rows, windowLines - 1))
         lines.push_back(printable(row.key + ": " + row.text));
+    lines.resize(windowLines);
+    std::string changes;
     int32 printed = 0;
-    for (size_t i = 0; i < std::max(lines.size(), screen.size()); i++) {
-        const std::string& line = i < lines.size() ? lines[i] : std::string();
-        if (i < screen.size() && screen[i] == line)
+    for (size_t i = 0; i < windowLines; i++) {
+        std::string& line = lines[i];
+        line = cutToColumns(line, size.columns);
+        if (i < screen.size() ? screen[i] == line : line.empty())
             continue;
-        std::fprintf(output, "\x1b[%zu;1H\x1b[2K%s", i + 1, line.c_str());
+        changes += "\x1b[" + std::to_string(i + 1) + ";1H\x1b[2K" + line;
         printed++;
     }
-    if (printed > 0)  // the cursor below the window, where typing shows
-        std::fprintf(output, "\x1b[%zu;1H", lines.size() + 2);
+    const bool first = screen.empty();
     screen = std::move(lines);
+    if (first) {
+        std::fputs(changes.c_str(), output);
+        if (!lastReply.empty())
+            std::fprintf(output, "\x1b[%d;1H\x1b[2K%s", size.rows - 2, cutToColumns(lastReply, size.columns).c_str());
+        placeInput();
+    } else if (printed > 0) {
+        // The cursor goes back to where the user types.
+        std::fputs(("\x1b" "7" + changes + "\x1b" "8").c_str(), output);
+    }
     return printed;
+}
+
+void ConsoleFrontEnd::placeInput() {
+    // The input line and the one below it, where the terminal echoes the line end, emptied.
+    const int32 rows = screenSize.rows;
+    std::fprintf(output, "\x1b[%d;1H\x1b[2K\x1b[%d;1H\x1b[2K", rows, rows - 1);
 }
 
 void ConsoleFrontEnd::printLine(const std::string& text) {
@@ -432,8 +555,13 @@ void ConsoleFrontEnd::printLine(const std::string& text) {
 }
 
 void ConsoleFrontEnd::reply(const std::string& text) {
-    if (terminal) {  // below the window, cleared with it
-        std::fprintf(output, "\x1b[%zu;1H\x1b[2K%s\n\x1b[2K", screen.size() + 1, printable(text).c_str());
+    if (terminal) {  // on the reply line below the window
+        if (screen.empty())
+            screenSize = readScreenSize();
+        lastReply = printable(text);
+        std::fprintf(output, "\x1b[%d;1H\x1b[2K%s", screenSize.rows - 2,
+                     cutToColumns(lastReply, screenSize.columns).c_str());
+        placeInput();
     } else {
         printLine(text);
     }
@@ -448,42 +576,52 @@ void ConsoleFrontEnd::error(const std::string& text) {
 // Commands
 //------------------------------------------------------------------------------------------
 
+const ConsoleFrontEnd::Command ConsoleFrontEnd::kCommands[] = {
+    {"quit", &ConsoleFrontEnd::quit},
+    {"exit", &ConsoleFrontEnd::quit},
+    {"help", &ConsoleFrontEnd::help},
+    {"open", &ConsoleFrontEnd::openHost},
+    {"demo", &ConsoleFrontEnd::openDemo},
+    {"rescan", &ConsoleFrontEnd::rescan},
+    {"get", &ConsoleFrontEnd::getValue},
+    {"set", &ConsoleFrontEnd::setValue},
+    {"play", &ConsoleFrontEnd::play},
+    {"stop", &ConsoleFrontEnd::stop},
+    {"close", &ConsoleFrontEnd::closeHost},
+    {"luminance", &ConsoleFrontEnd::setLuminance},
+    {"language", &ConsoleFrontEnd::setLanguage},
+    {"options", &ConsoleFrontEnd::options},
+};
+
 void ConsoleFrontEnd::interpretLine(const std::string& line) {
     const std::vector<std::string> words = splitWords(line);
-    if (words.empty())
-        return;
-    const std::string& command = words[0];
-    if (command == "quit" || command == "exit")
-        requestQuit();
-    else if (command == "help")
-        help();
-    else if (command == "open")
-        openHost(words);
-    else if (command == "demo")
-        openDemo();
-    else if (command == "rescan")
-        rescan();
-    else if (command == "get")
-        getValue(words);
-    else if (command == "set")
-        setValue(words, line);
-    else if (command == "play")
-        transport("start");
-    else if (command == "stop")
-        transport("stop");
-    else if (command == "close")
-        closeHost();
-    else if (command == "luminance")
-        setLuminance(words);
-    else if (command == "language")
-        setLanguage(words);
-    else
-        error("unknown command \"" + command + "\" (try \"help\")");
+    if (!words.empty()) {
+        lostReason.clear();  // the user acts: the reason has been seen
+        const auto* command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                           [&](const Command& c) { return words[0] == c.name; });
+        if (command != std::end(kCommands))
+            (this->*command->run)(words, line);
+        else
+            error("unknown command \"" + words[0] + "\" (try \"help\")");
+    }
+    if (terminal) {
+        placeInput();  // the typed line and its echoed end go
+        std::fflush(output);
+    }
 }
 
-void ConsoleFrontEnd::help() {
+void ConsoleFrontEnd::lineDropped(size_t limit) {
+    lostReason.clear();
+    error("input line longer than " + std::to_string(limit) + " bytes: ignored");
+}
+
+void ConsoleFrontEnd::quit(const std::vector<std::string>&, const std::string&) {
+    requestQuit();
+}
+
+void ConsoleFrontEnd::help(const std::vector<std::string>&, const std::string&) {
     reply("commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, close, "
-          "luminance dark|light|sync, language CODE, help, quit");
+          "luminance dark|light|sync, language CODE, options [PAGE [PARAM VALUE]], help, quit");
 }
 
 void ConsoleFrontEnd::requestQuit() {
@@ -493,7 +631,7 @@ void ConsoleFrontEnd::requestQuit() {
         GetEventLoop()->quitEventLoop(0);
 }
 
-void ConsoleFrontEnd::openHost(const std::vector<std::string>& words) {
+void ConsoleFrontEnd::openHost(const std::vector<std::string>& words, const std::string&) {
     DAWNetworkManager* manager = getHostList();
     if (!manager) {
         error("no host list");
@@ -510,7 +648,7 @@ void ConsoleFrontEnd::openHost(const std::vector<std::string>& words) {
     list.openItem({nullptr, number - 1});
 }
 
-void ConsoleFrontEnd::openDemo() {
+void ConsoleFrontEnd::openDemo(const std::vector<std::string>&, const std::string&) {
     DAWNetworkManager* manager = getHostList();
     IParameter* button = manager ? manager->findParameter("openDemo") : nullptr;
     if (!button || !manager->findDemoItem()) {
@@ -522,7 +660,7 @@ void ConsoleFrontEnd::openDemo() {
     button->setValue(Variant(int32(value.asInt() != 0 ? 0 : 1)), true);  // any change opens it
 }
 
-void ConsoleFrontEnd::rescan() {
+void ConsoleFrontEnd::rescan(const std::vector<std::string>&, const std::string&) {
     DAWNetworkManager* manager = getHostList();
     if (!manager) {
         error("no host list");
@@ -546,7 +684,7 @@ IParameter* ConsoleFrontEnd::typedParameter(const std::vector<std::string>& word
     return parameter;
 }
 
-void ConsoleFrontEnd::getValue(const std::vector<std::string>& words) {
+void ConsoleFrontEnd::getValue(const std::vector<std::string>& words, const std::string&) {
     if (IParameter* parameter = typedParameter(words, false))
         reply(words[1] + " = " + textOf(parameter));
 }
@@ -555,8 +693,14 @@ void ConsoleFrontEnd::setValue(const std::vector<std::string>& words, const std:
     IParameter* parameter = typedParameter(words, true);
     if (!parameter)
         return;
-    if (parameter->isFlag(ParamFlags::kReadOnly) || !parameter->isEnabled()) {
-        error(words[1] + " cannot be changed");
+    // What the host never hears of, or may not take from a remote, is not changed here either.
+    const char* refusal = parameter->isFlag(ParamFlags::kReadOnly) ? "it is read-only"
+                          : !parameter->isFlag(ParamFlags::kPublic)
+                              ? "it is private to this remote (the host never receives it)"
+                          : !parameter->isEnabled() ? "it is disabled"
+                                                    : nullptr;
+    if (refusal) {
+        error(words[1] + " cannot be changed: " + refusal);
         return;
     }
     // The value is the rest of the line after the path, blanks inside kept.
@@ -564,17 +708,33 @@ void ConsoleFrontEnd::setValue(const std::vector<std::string>& words, const std:
     at = line.find_first_not_of(" \t", at);
     std::string value = line.substr(at);
     value.erase(value.find_last_not_of(" \t\r") + 1);
-    parameter->fromString(String::fromUTF8(value.c_str()), true);
+    // An edit, as a control makes one: the client root holds back the host's echoes of
+    // earlier values while it lasts and for a while after it.
+    AutoPtr<IParameter> held = share(parameter);
+    parameter->beginEdit();
+    const ParamTextResult result = parameter->fromString(String::fromUTF8(value.c_str()), true);
+    parameter->endEdit();
+    if (!result.ok()) {
+        error(utf8(result.getMessage()));
+        return;
+    }
     reply(words[1] + " = " + textOf(parameter));
 }
 
+void ConsoleFrontEnd::play(const std::vector<std::string>&, const std::string&) {
+    transport("start");
+}
+
+void ConsoleFrontEnd::stop(const std::vector<std::string>&, const std::string&) {
+    transport("stop");
+}
+
 void ConsoleFrontEnd::transport(const char* name) {
-    Component* panel = getShownPanel();
-    if (!panel) {
+    if (!getShownPanel()) {
         error("no host is open");
         return;
     }
-    IParameter* parameter = parameterOf(childComponent(panel, "transport"), name);
+    IParameter* parameter = parameterOf(childComponent(shownTree(), "transport"), name);
     if (!parameter) {
         error(std::string("the host has no transport/") + name);
         return;
@@ -582,7 +742,7 @@ void ConsoleFrontEnd::transport(const char* name) {
     parameter->setValue(Variant(int32(1)), true);
 }
 
-void ConsoleFrontEnd::closeHost() {
+void ConsoleFrontEnd::closeHost(const std::vector<std::string>&, const std::string&) {
     const Window* top = topWindow();
     auto* item = top ? dynamic_cast<ControlPanelItem*>(findItem(top->name)) : nullptr;
     if (!item || !item->getPanel()) {
@@ -590,10 +750,12 @@ void ConsoleFrontEnd::closeHost() {
         return;
     }
     AutoPtr<IUnknown> keep = share(item->asUnknown());
+    userClosing = true;
     item->closePanel(true);
+    userClosing = false;
 }
 
-void ConsoleFrontEnd::setLuminance(const std::vector<std::string>& words) {
+void ConsoleFrontEnd::setLuminance(const std::vector<std::string>& words, const std::string&) {
     static const char* const modes[] = {"dark", "light", "sync"};
     const auto* mode = words.size() == 2 ? std::find(std::begin(modes), std::end(modes), words[1]) : std::end(modes);
     if (mode == std::end(modes)) {
@@ -609,7 +771,7 @@ void ConsoleFrontEnd::setLuminance(const std::vector<std::string>& words) {
     reply("luminance: " + words[1]);
 }
 
-void ConsoleFrontEnd::setLanguage(const std::vector<std::string>& words) {
+void ConsoleFrontEnd::setLanguage(const std::vector<std::string>& words, const std::string&) {
     using Tessaly::LocaleOption;
     using Tessaly::UserOptionManager;
     if (words.size() != 2) {

@@ -1,6 +1,7 @@
 // Alerts, the headless window manager, the system shell, the desktop, help and the command
 // descriptions.
 #include "quorix/gui/appservices.h"
+#include "quorix/autoptr.h"
 #include "quorix/istring.h"
 #include "quorix/system/process.h"
 #include "quorix/system/service.h"
@@ -23,6 +24,113 @@ std::string toUTF8(const String& text) {
 // Alerts
 //------------------------------------------------------------------------------------------
 
+// The answer of a question asked on the terminal: "no" without one (a service, CI, a pipe).
+int32 askOnTerminal(const String& question) {
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO))
+        return IAlertService::kNo;
+    std::fprintf(stderr, "%s [y/N] ", toUTF8(question).c_str());
+    std::fflush(stderr);
+    char line[64];
+    if (!std::fgets(line, sizeof line, stdin))
+        return IAlertService::kNo;
+    return line[0] == 'y' || line[0] == 'Y' ? IAlertService::kYes : IAlertService::kNo;
+}
+
+// A question answered later: the answer is delivered from the event loop as a message posted
+// to the operation itself, which the message keeps alive until then.
+class QuestionOperation : public Unknown, public IAsyncOperation, public IObserver {
+public:
+    // answer: the answer to give, or kAskLater to ask for it on the terminal when delivered.
+    static constexpr int32 kAskLater = -1;
+    QuestionOperation(const String& question, int32 answer) : question(question), answer(answer) {}
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    // Posts the answer's delivery; false when memory runs out.
+    bool post();
+
+    int32 getState() override { return state; }
+    void getResult(Variant& out) override {
+        out = result;
+        out.share();
+    }
+    void setResult(const Variant& value) override {
+        result = value;
+        result.share();
+    }
+    void cancel() override { finish(kCanceled); }
+    void clearResult() override { result = Variant(); }
+    void setCompletionHandler(IAsyncCompletionHandler* handler) override {
+        AutoPtr<IAsyncCompletionHandler> previous = std::move(completion);
+        completion = share(handler);
+        if (state >= kCompleted && completion)
+            completion->onCompleted(*this);
+    }
+    void setAttachedObject(IUnknown* object) override { attached = share(object); }
+    IUnknown* getAttachedObject() override { return attached.get(); }
+
+    // IObserver: the posted delivery.
+    void notify(ISubject*, const IMessage&) override {
+        if (state != kStarted)
+            return;
+        const int32 given = answer == kAskLater ? askOnTerminal(question) : answer;
+        setResult(Variant(int64(given)));
+        finish(kCompleted);
+    }
+
+private:
+    String question;
+    int32 answer;
+    int32 state = kStarted;
+    Variant result;
+    AutoPtr<IAsyncCompletionHandler> completion;
+    AutoPtr<IUnknown> attached;
+
+    void finish(int32 finalState) {
+        if (state >= kCompleted)
+            return;
+        state = finalState;
+        if (AutoPtr<IAsyncCompletionHandler> handler = completion)
+            handler->onCompleted(*this);
+    }
+};
+
+tresult QuestionOperation::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAsyncOperation)
+    QUORIX_QUERY_INTERFACE(iid, object, IObserver)
+    return Unknown::queryInterface(iid, object);
+}
+
+// The posted delivery of an answer; it holds the operation until it is delivered or dropped.
+class AnswerMessage : public Unknown, public IMessage {
+public:
+    explicit AnswerMessage(QuestionOperation* operation) : operation(share(operation)) {}
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    const CString& getID() const override { return id; }
+    int32 getArgCount() const override { return 0; }
+    const Variant& getArg(int32) const override { return empty; }
+
+private:
+    AutoPtr<QuestionOperation> operation;
+    CString id{"answer"};
+    Variant empty;
+};
+
+tresult AnswerMessage::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IMessage)
+    return Unknown::queryInterface(iid, object);
+}
+
+bool QuestionOperation::post() {
+    auto* message = new (std::nothrow) AnswerMessage(this);
+    if (!message)
+        return false;
+    GetSignalHandler()->postMessage(this, message, 0);  // takes the message's reference
+    return true;
+}
+
 class AlertService : public System::StaticService<IAlertService> {
 public:
     void setTitle(const String& text) override { title = text; }
@@ -30,30 +138,30 @@ public:
 
     void showAlert(const String& text, int32 type) override {
         record(text, type);
-        const char* tag = type == kError ? "Error" : type == kWarning ? "Warning" : "Information";
-        std::fprintf(stderr, "[%s] %s\n", tag, toUTF8(text).c_str());
-        std::fflush(stderr);
-        GetLogger()->report(LogRecord(text, type == kError ? LogRecord::kError
-                                                : type == kWarning ? LogRecord::kWarning
-                                                                   : LogRecord::kInformation));
+        // One line: through the logger's reporters, or straight to the console without them.
+        const LogRecord line(text, type == kError     ? LogRecord::kError
+                                   : type == kWarning ? LogRecord::kWarning
+                                                      : LogRecord::kInformation);
+        ILogger* logger = GetLogger();
+        (logger->countReporters() > 0 ? logger : GetConsole())->report(line);
     }
 
     int32 ask(const String& question) override {
         record(question, kQuestion);
-        if (!answers.empty()) {
-            const int32 answer = answers.front();
-            answers.pop_front();
+        int32 answer = QuestionOperation::kAskLater;
+        if (takeQueuedAnswer(answer))
             return answer;
-        }
-        // Without a terminal to ask on (a service, CI, a pipe) the answer is "no".
-        if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO))
-            return kNo;
-        std::fprintf(stderr, "%s [y/N] ", toUTF8(question).c_str());
-        std::fflush(stderr);
-        char line[64];
-        if (!std::fgets(line, sizeof line, stdin))
-            return kNo;
-        return line[0] == 'y' || line[0] == 'Y' ? kYes : kNo;
+        return askOnTerminal(question);
+    }
+
+    IAsyncOperation* askAsync(const String& question) override {
+        record(question, kQuestion);
+        int32 answer = QuestionOperation::kAskLater;
+        takeQueuedAnswer(answer);
+        auto operation = adopt(new (std::nothrow) QuestionOperation(question, answer));
+        if (!operation || !operation->post())
+            return nullptr;
+        return operation.detach();
     }
 
     void queueAnswer(int32 answer) override { answers.push_back(answer); }
@@ -84,6 +192,14 @@ private:
     std::vector<Shown> shown;
 
     void record(const String& text, int32 type) { shown.push_back(Shown{text, type}); }
+
+    bool takeQueuedAnswer(int32& answer) {
+        if (answers.empty())
+            return false;
+        answer = answers.front();
+        answers.pop_front();
+        return true;
+    }
 };
 
 //------------------------------------------------------------------------------------------

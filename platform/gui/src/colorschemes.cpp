@@ -86,6 +86,22 @@ ColorSchemes& colorSchemes() {
     return *instance;
 }
 
+// Makes the service of kColorSchemesClass for the plug-in manager.
+class ColorSchemesFactory : public System::StaticService<IObjectFactory> {
+public:
+    tresult createInstance(const UID& classID, const UID& iid, void** object) override {
+        if (classID != kColorSchemesClass)
+            return kClassNotRegistered;
+        return colorSchemes().queryInterface(iid, object);
+    }
+};
+
+[[maybe_unused]] const bool factoryRegistered = [] {
+    static auto* factory = new ColorSchemesFactory;  // lives as long as the process
+    GetPlugInManager()->registerFactory(factory);
+    return true;
+}();
+
 }  // namespace
 }  // namespace Quorix::Gui
 

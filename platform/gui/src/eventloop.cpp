@@ -31,7 +31,6 @@ public:
         }
         mainModule = share(module);
         quitRequested.store(false, std::memory_order_relaxed);
-        idleScheduled = false;
         SetSignalHandlerWakeUp(&EventLoop::wakeFromSignalHandler, this);
         return true;
     }
@@ -73,7 +72,7 @@ public:
     bool isQuitRequested() override { return quitRequested.load(std::memory_order_acquire); }
 
     int32 runPass(int64 maxWait) override {
-        int32 count = 0;
+        int32 work = 0;
         if (epollDescriptor >= 0) {
             int64 wait = maxWait;
             if (wait != 0) {
@@ -83,23 +82,11 @@ public:
             }
             if (quitRequested.load(std::memory_order_acquire))
                 wait = 0;
-            count += waitAndDispatch(wait < 0 ? -1 : int(wait > INT_MAX ? INT_MAX : wait));
+            work += waitAndDispatch(wait < 0 ? -1 : int(wait > INT_MAX ? INT_MAX : wait));
         }
-
-        count += GetSignalHandler()->flush();
-
-        IGUI* gui = GetGUI();
-        if (gui->countIdleTasks() > 0) {
-            const int64 now = GetSignalHandler()->getTime();
-            if (!idleScheduled || now >= nextIdle) {
-                count += gui->runIdleTasks();
-                nextIdle = now + kIdleCadence;
-                idleScheduled = true;
-            }
-        } else {
-            idleScheduled = false;  // the next task registered runs at the next pass
-        }
-        return count;
+        work += GetSignalHandler()->flush();
+        workCount += uint64(work);
+        return work + GetGUI()->runIdleTasks();
     }
 
     int64 getWaitTime() override {
@@ -109,13 +96,16 @@ public:
         int64 due = 0;
         if (handler->getNextDueTime(due))
             wait = due > now ? due - now : 0;
-        if (GetGUI()->countIdleTasks() > 0) {
-            const int64 idle = !idleScheduled || nextIdle <= now ? 0 : nextIdle - now;
-            if (wait < 0 || idle < wait)
-                wait = idle;
+        const int64 idle = GetGUI()->getNextIdleTime();
+        if (idle != IIdleTask::kNoIdleTime) {
+            const int64 idleWait = idle > now ? idle - now : 0;
+            if (wait < 0 || idleWait < wait)
+                wait = idleWait;
         }
         return wait;
     }
+
+    uint64 getWorkCount() override { return workCount; }
 
     int32 getDescriptor() override { return epollDescriptor; }
 
@@ -189,8 +179,7 @@ private:
     std::atomic<bool> quitRequested{false};
     std::atomic<int32> quitResult{0};
     int32 mode = 0;
-    int64 nextIdle = 0;
-    bool idleScheduled = false;
+    uint64 workCount = 0;  // on the loop's thread only
 
     sigset_t previousMask{};  // the signal mask before the loop blocked SIGINT and SIGTERM
 

@@ -1,5 +1,6 @@
 // The idle task list of the GUI library, and the idle timer.
 #include "quorix/gui/idletimer.h"
+#include "quorix/gui/eventloop.h"
 #include "quorix/system/service.h"
 
 #include <algorithm>
@@ -50,6 +51,14 @@ public:
         return int32(std::count_if(tasks.begin(), tasks.end(), [](IIdleTask* task) { return task != nullptr; }));
     }
 
+    int64 getNextIdleTime() override {
+        int64 earliest = IIdleTask::kNoIdleTime;
+        for (IIdleTask* task : tasks)
+            if (task)
+                earliest = std::min(earliest, task->getNextIdleTime());
+        return earliest;
+    }
+
 private:
     std::vector<IIdleTask*> tasks;  // null: removed during a pass
     int32 passDepth = 0;
@@ -62,6 +71,18 @@ int64 now() {
 // a + b for a period b >= 0, at most INT64_MAX.
 int64 addPeriod(int64 a, int64 b) {
     return a > INT64_MAX - b ? INT64_MAX : a + b;
+}
+
+// The first due time after time on the schedule due + n * period (time >= due, period > 0):
+// one period on, or more when the pass came more than a period late. At most INT64_MAX.
+int64 nextDueTime(int64 due, int64 period, int64 time) {
+    // In unsigned arithmetic the differences are exact, whatever the signs.
+    const uint64 late = uint64(time) - uint64(due);
+    const uint64 steps = late / uint64(period) + 1;
+    const uint64 room = uint64(INT64_MAX) - uint64(due);
+    if (steps > room / uint64(period))
+        return INT64_MAX;
+    return int64(uint64(due) + steps * uint64(period));
 }
 
 }  // namespace
@@ -83,6 +104,7 @@ void IdleTimer::start(int64 periodMs) {
     period = periodMs > 0 ? periodMs : 0;
     repeat = true;
     due = period > 0 ? Gui::addPeriod(Gui::now(), period) : 0;
+    workSeenValid = false;  // the first due time wakes the loop
     if (!registered) {
         GetGUI()->addIdleTask(this);
         registered = true;
@@ -104,9 +126,21 @@ void IdleTimer::onIdle() {
         const int64 time = Gui::now();
         if (time < due)
             return;
-        due = Gui::addPeriod(time, period);
+        due = Gui::nextDueTime(due, period, time);
+    }
+    if (waitsForWork) {
+        workSeen = GetEventLoop()->getWorkCount();
+        workSeenValid = true;
     }
     onTimer();  // last: the timer may be gone afterwards
+}
+
+int64 IdleTimer::getNextIdleTime() {
+    if (!repeat || period == 0)
+        return kNoIdleTime;
+    if (waitsForWork && workSeenValid && workSeen == GetEventLoop()->getWorkCount())
+        return kNoIdleTime;
+    return due;
 }
 
 }  // namespace Quorix

@@ -23,6 +23,7 @@ public:
         manual.store(true);
     }
     void useSystemClock() { manual.store(false); }
+    bool isManual() const { return manual.load(); }
 
 private:
     std::atomic<bool> manual{false};

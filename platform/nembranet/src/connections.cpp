@@ -23,6 +23,8 @@ NetworkManager::Connection& NetworkManager::addConnection(bool outgoing) {
     connection.number = lastConnection;
     connection.outgoing = outgoing;
     connection.openedAt = connection.lastFrameAt = clock.now();
+    if (!outgoing)
+        noteTimerDue(connection.openedAt + kHelloTimeout);
     return connection;
 }
 
@@ -384,8 +386,10 @@ bool NetworkManager::handleFrames(Connection& connection) {
 void NetworkManager::holdFrameBytes(Connection& connection, bool completedFrames) {
     std::size_t buffered = connection.reader.getBufferedSize();
     std::size_t held = buffered ? connection.reader.getCapacity() : 0;
-    if (buffered && (completedFrames || !connection.frameUnfinished))
+    if (buffered && (completedFrames || !connection.frameUnfinished)) {
         connection.frameBeganAt = clock.now();
+        noteTimerDue(connection.frameBeganAt + kFrameTimeout);
+    }
     connection.frameUnfinished = buffered != 0;
     heldFrameBytes = heldFrameBytes - connection.heldBytes + held;
     connection.heldBytes = held;

@@ -270,6 +270,7 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
         endpoint.port = datagram.port;
         endpoint.service = std::move(service);
         peer.servers[datagram.serverId] = id;
+        noteTimerDue(t + kServerTimeout);
         pushEvent(Event::about(Event::kAvailable, id));
         return;
     }

@@ -10,6 +10,7 @@ namespace Nembra {
 void NetworkManager::pushEvent(Event&& event) {
     queuedBytes += event.data.size();
     events.push_back(std::move(event));
+    eventsQueued.notify_all();
     // Inside poll() the event is taken by the same call: no signal needed.
     if (!pollSignalled && !inPollService) {
         pollSignalled = true;
@@ -142,7 +143,7 @@ int32 NetworkManager::poll() {
                 break;
             }
             case Event::kReport:
-                reportLine(event.text.c_str());
+                reportLine(kReportWarning, event.text.c_str());
                 break;
         }
     }

@@ -1,7 +1,7 @@
-// The four exported entry points of nembranet.
-#include <atomic>
+// The exported entry points of nembranet.
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 
 #include "manager.h"
 #include "services.h"
@@ -10,7 +10,21 @@ namespace Nembra {
 
 namespace {
 
-std::atomic<ReportFunction> reportFunction{nullptr};
+// The report function: at most one of the two is set.
+std::mutex reportLock;
+ReportFunction reportFunction = nullptr;
+LeveledReportFunction leveledReportFunction = nullptr;
+
+void setReportFunctions(ReportFunction plain, LeveledReportFunction leveled) {
+    std::lock_guard guard(reportLock);
+    reportFunction = plain;
+    leveledReportFunction = leveled;
+}
+
+bool hasReportFunction() {
+    std::lock_guard guard(reportLock);
+    return reportFunction || leveledReportFunction;
+}
 
 // Carries no transfers: the protocol answers file requests itself, without file data.
 class FileTransferManager final : public IFileTransferManager {
@@ -23,9 +37,18 @@ public:
 
 }  // namespace
 
-void reportLine(const char* text) {
-    if (ReportFunction function = reportFunction.load(std::memory_order_acquire))
-        function(text);
+void reportLine(int32 level, const char* text) {
+    ReportFunction plain;
+    LeveledReportFunction leveled;
+    {
+        std::lock_guard guard(reportLock);
+        plain = reportFunction;
+        leveled = leveledReportFunction;
+    }
+    if (leveled)
+        leveled(level == kReportInformation ? kReportInformation : kReportWarning, text);
+    else if (plain)
+        plain(text);
 }
 
 NetworkManager& getProcessNetworkManager() {
@@ -36,7 +59,7 @@ NetworkManager& getProcessNetworkManager() {
 }
 
 void resetProcessServices() {
-    reportFunction.store(nullptr, std::memory_order_release);
+    setReportFunctions(nullptr, nullptr);
     getProcessNetworkManager().reset();
 }
 
@@ -54,18 +77,22 @@ NEMBRA_API Nembra::IFileTransferManager* NembraGetFileTransferManager() {
 }
 
 NEMBRA_API void NembraSetReportFunction(Nembra::ReportFunction function) {
-    Nembra::reportFunction.store(function, std::memory_order_release);
+    Nembra::setReportFunctions(function, nullptr);
 }
 
-NEMBRA_API void NembraReportMessage(Nembra::int32, const char* format, ...) {
-    if (!format || !Nembra::reportFunction.load(std::memory_order_acquire))
+NEMBRA_API void NembraSetLeveledReportFunction(Nembra::LeveledReportFunction function) {
+    Nembra::setReportFunctions(nullptr, function);
+}
+
+NEMBRA_API void NembraReportMessage(Nembra::int32 level, const char* format, ...) {
+    if (!format || !Nembra::hasReportFunction())
         return;
     char line[1024];
     va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
-    Nembra::reportLine(line);
+    Nembra::reportLine(level, line);
 }
 
 }  // extern "C"

@@ -118,6 +118,17 @@ std::size_t NetworkManager::getQueuedEventCount() {
     return events.size();
 }
 
+int64 NetworkManager::getNextTimerTime() {
+    std::lock_guard guard(lock);
+    return computeTimerDue();
+}
+
+bool NetworkManager::waitForQueuedEvents(std::size_t count, int64 limitMs) {
+    std::unique_lock guard(lock);
+    return eventsQueued.wait_for(guard, std::chrono::milliseconds(limitMs),
+                                 [&] { return events.size() >= count; });
+}
+
 std::size_t NetworkManager::getOpenConnectionCount() {
     std::lock_guard guard(lock);
     std::size_t count = 0;
@@ -141,6 +152,15 @@ void NetworkManager::setTime(int64 milliseconds) {
 
 void NetworkManager::advanceTime(int64 milliseconds) {
     moveClock(clock.now() + milliseconds);
+}
+
+void NetworkManager::useSystemClock() {
+    std::lock_guard guard(lock);
+    clock.useSystemClock();
+    // Due times of the manual clock mean nothing now: the thread looks at the timers at once.
+    timerDue = INT64_MIN;
+    if (running)
+        nudgeIoThread();
 }
 
 void NetworkManager::moveClock(int64 to) {
@@ -177,6 +197,7 @@ tresult NetworkManager::start(int32 startOptions, int32 port, int32) {
     running = true;
     quit = false;
     lastAnnounce = kNever;
+    timerDue = computeTimerDue();
     ioThread = std::thread([this] { run(); });
     return kResultOk;
 }
@@ -229,6 +250,7 @@ void NetworkManager::reset() {
     reopenDiscovery = false;
     closedSome = false;
     clock.useSystemClock();
+    timerDue = INT64_MAX;
 }
 
 bool NetworkManager::openSockets(Sockets& opened) {
@@ -343,6 +365,11 @@ void NetworkManager::closeSockets() {
 
 void NetworkManager::wakeIoThread() {
     requested = true;
+    nudgeIoThread();
+}
+
+// Only wakes the thread: it looks at its timers again.
+void NetworkManager::nudgeIoThread() {
     uint64 one = 1;
     [[maybe_unused]] ssize_t written = write(wakeEvent.get(), &one, sizeof one);
 }
@@ -385,8 +412,10 @@ tresult NetworkManager::publish(uint32* serverId, IPacketHandler* server, const 
     endpoint.handler = server;
     endpoint.announced = (flags & kPublishAnnounce) != 0;
     endpoint.service = std::move(service);
-    if (running && endpoint.announced)
+    if (running && endpoint.announced) {
         announce(id, endpoint, Wire::DatagramKind::kAnnounce);
+        noteTimerDue(lastAnnounce + kAnnouncePeriod);
+    }
     handlerIds[server] = id;
     *serverId = id;
     if (discovering)
@@ -544,7 +573,6 @@ void NetworkManager::setSubscription(uint32 clientId, uint32 serverId, uint32, b
 
 void NetworkManager::run() {
     epoll_event ready[64];
-    int64 lastTimer = 0;
     for (;;) {
         // Sleep until something is ready; what is ready is looked at again with the turn,
         // since poll() may have handled it meanwhile.
@@ -561,7 +589,12 @@ void NetworkManager::run() {
             socketSet.data.ptr = &socketsTag;
             epoll_ctl(sockets.threadEpoll.get(), EPOLL_CTL_MOD, sockets.epoll.get(), &socketSet);
         }
-        int count = epoll_wait(sockets.threadEpoll.get(), ready, 64, kTimerStep);
+        int timeout;
+        {
+            std::lock_guard guard(lock);
+            timeout = threadTimeout(callerPolls);
+        }
+        int count = epoll_wait(sockets.threadEpoll.get(), ready, 64, timeout);
         for (int i = 0; i < count; i++) {
             if (ready[i].data.ptr == &wakeTag) {
                 uint64 value;
@@ -575,14 +608,58 @@ void NetworkManager::run() {
                 break;
         }
         serviceSockets();
-        int64 t = steadyMicroseconds();
-        if (t - lastTimer >= kTimerCheck * 1000) {
-            lastTimer = t;
-            std::lock_guard guard(lock);
-            onTimer(clock.now());
+        std::lock_guard guard(lock);
+        const int64 t = clock.now();
+        // On the manual clock the timers follow setTime; the thread looks at them as before.
+        if (t >= timerDue || clock.isManual()) {
+            onTimer(t);
             eraseClosed();
+            timerDue = computeTimerDue();
         }
     }
+}
+
+int NetworkManager::threadTimeout(bool callerPolls) {
+    const int64 now = steadyMicroseconds() / 1000;
+    int64 wake = now + (clock.isManual() ? kManualTimerStep : kMaxTimerWait);
+    if (!clock.isManual() && timerDue < wake)
+        wake = std::max(timerDue, now);
+    // Once the caller has not polled for kCallerPolls, the thread takes over the sockets.
+    if (callerPolls)
+        wake = std::min(wake, lastPoll.load(std::memory_order_relaxed) / 1000 + kCallerPolls + 1);
+    threadWakeAt = wake;
+    return int(std::max<int64>(wake - now, 0));
+}
+
+void NetworkManager::noteTimerDue(int64 due) {
+    if (due >= timerDue)
+        return;
+    timerDue = due;
+    if (!clock.isManual() && due < threadWakeAt && running)
+        nudgeIoThread();
+}
+
+int64 NetworkManager::computeTimerDue() const {
+    int64 due = INT64_MAX;
+    bool announcing = false;
+    for (const auto& [id, endpoint] : endpoints) {
+        if (endpoint.kind == Endpoint::kLocalServer && endpoint.announced)
+            announcing = true;
+        else if (discovering && endpoint.kind == Endpoint::kRemoteServer && !endpoint.gone)
+            due = std::min(due, endpoint.lastHeard + kServerTimeout);
+    }
+    if (running && announcing)
+        due = std::min(due, lastAnnounce + kAnnouncePeriod);
+    for (const auto& [number, connection] : connections) {
+        if (connection.closed)
+            continue;
+        if (connection.frameUnfinished)
+            due = std::min(due, connection.frameBeganAt + kFrameTimeout);
+        if (!connection.outgoing)
+            due = std::min(due, connection.helloReceived ? connection.lastFrameAt + kIdleTimeout
+                                                         : connection.openedAt + kHelloTimeout);
+    }
+    return due;
 }
 
 // With the turn: handles what is ready on the sockets now, without waiting.

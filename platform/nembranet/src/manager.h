@@ -14,7 +14,9 @@
 // connection, whatever its header says.
 //
 // Time-outs run on the manager's clock (clock.h): the system clock, or a manual one that
-// tests move with setTime and advanceTime.
+// tests move with setTime and advanceTime. The I/O thread sleeps until the next of them is
+// due (or until it is to take over the sockets from a caller that stopped polling): a manager
+// with nothing to time out wakes nobody.
 //
 // The code is split by subject: manager.cpp (settings, start and stop, ends, sending, the I/O
 // thread), connections.cpp, discovery.cpp and events.cpp; parts.h holds what they share.
@@ -23,6 +25,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -99,6 +102,12 @@ public:
     uint16 getListenPort();
     Statistics getStatistics();
     std::size_t getQueuedEventCount();
+    // Waits until at least count events are queued for poll() (without taking them), or the
+    // limit has passed; answers whether they are. For tests of what the I/O thread does alone.
+    bool waitForQueuedEvents(std::size_t count, int64 limitMs);
+    // The earliest time at which a time-out or an announcement falls due (INT64_MAX: none):
+    // the I/O thread sleeps until then.
+    int64 getNextTimerTime();
     std::size_t getOpenConnectionCount();
     std::size_t getHeldFrameBytes();
 
@@ -107,7 +116,7 @@ public:
     int64 getTime() { return clock.now(); }
     void setTime(int64 milliseconds);
     void advanceTime(int64 milliseconds);
-    void useSystemClock() { clock.useSystemClock(); }
+    void useSystemClock();
 
     // Back to the state of a new manager, for tests: stopped, without ends, listeners,
     // servers, options or queued events, on the system clock.
@@ -151,11 +160,19 @@ private:
     bool openSockets(Sockets& opened);
     void closeSockets();
     void wakeIoThread();
+    void nudgeIoThread();
     void run();
+    // The milliseconds the I/O thread may sleep (lock held); records when it wakes at the latest.
+    int threadTimeout(bool callerPolls);
     void serviceSockets();
     void handleRequests();
     void reopenDiscoverySocket();
     void onTimer(int64 now);  // lock held
+    // The earliest time at which onTimer has work (lock held); INT64_MAX for none.
+    int64 computeTimerDue() const;
+    // A time-out or announcement falls due at that time (lock held): the I/O thread wakes for
+    // it unless it wakes earlier anyway.
+    void noteTimerDue(int64 due);
     void moveClock(int64 to);
     bool isLocalNetwork() const { return scope == kScopeLocalNetwork; }
     std::string announcedHostName() const;
@@ -224,6 +241,7 @@ private:
     std::unordered_map<uint32, Connection> connections;  // by number
     std::vector<Connection*> pendingConnects;
     std::deque<Event> events;
+    std::condition_variable eventsQueued;  // for waitForQueuedEvents
     std::size_t queuedBytes = 0;
     std::size_t heldFrameBytes = 0;
     bool pollSignalled = false;
@@ -233,6 +251,8 @@ private:
     uint32 lastConnection = 0;
     int64 lastQueryAnswer = 0;
     int64 lastAnnounce = 0;
+    int64 timerDue = INT64_MAX;      // no later than computeTimerDue()
+    int64 threadWakeAt = INT64_MAX;  // the I/O thread's wake-up at the latest (system ms)
     bool reopenDiscovery = false;
     bool closedSome = false;
     std::atomic<bool> requested{false};  // work for the I/O thread besides its sockets

@@ -17,9 +17,12 @@ namespace Nembra {
 
 constexpr int64 kQueryAnswerGap = 200;   // ms between two answers to queries
 constexpr int64 kNever = INT64_MIN / 4;  // a time long past
-constexpr int kTimerStep = 100;          // ms the I/O thread sleeps at most
-constexpr int64 kTimerCheck = 50;        // ms between two looks at the timers
-constexpr int64 kCallerPolls = 100;      // ms after a poll() in which the caller reads the sockets
+// The I/O thread sleeps until the earliest time-out or announcement is due, and looks at the
+// timers at least this often all the same (ms); on a manual clock, which only tests move, it
+// looks every kManualTimerStep.
+constexpr int64 kMaxTimerWait = 1000;
+constexpr int64 kManualTimerStep = 100;
+constexpr int64 kCallerPolls = 100;  // ms after a poll() in which the caller reads the sockets
 // ms without a frame after which a greeted connection may be closed to make room: twice the
 // period in which clients acknowledge.
 constexpr int64 kIdleToMakeRoom = 3000;

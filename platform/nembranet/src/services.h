@@ -2,12 +2,14 @@
 // NembraGetNetworkManager hands out.
 #pragma once
 
+#include "nembra/nembranet.h"
+
 namespace Nembra {
 
 class NetworkManager;
 
-// Hands a line to NembraSetReportFunction's function, if any.
-void reportLine(const char* text);
+// Hands a line of that level (ReportLevel) to the report function, if any.
+void reportLine(int32 level, const char* text);
 
 NetworkManager& getProcessNetworkManager();
 

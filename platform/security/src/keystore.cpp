@@ -1,6 +1,8 @@
 // The key store file: one entry a line, "<kind> <name in hex> <value in hex>".
 #include "quorix/security/crypto.h"
 
+#include "quorix/hexdigit.h"
+
 #include <openssl/crypto.h>
 
 #include <fcntl.h>
@@ -41,16 +43,6 @@ public:
     std::vector<uint8> bytes;
 };
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void appendHex(Secret& out, const uint8* data, size_t size) {
     static const char digits[] = "0123456789abcdef";
     for (size_t i = 0; i < size; ++i) {
@@ -66,8 +58,8 @@ bool decodeHex(Secret& out, const uint8* begin, const uint8* end) {
         return false;
     Secret value(count / 2);
     for (size_t i = 0; i < count / 2; ++i) {
-        int high = hexDigit(static_cast<char>(begin[2 * i]));
-        int low = hexDigit(static_cast<char>(begin[2 * i + 1]));
+        int32 high = hexDigitValue(begin[2 * i]);
+        int32 low = hexDigitValue(begin[2 * i + 1]);
         if (high < 0 || low < 0)
             return false;
         value.bytes[i] = static_cast<uint8>(high * 16 + low);

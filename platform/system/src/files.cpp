@@ -342,9 +342,12 @@ private:
     }
 };
 
+const char* const kDefaultApplicationFolder = "Tessaly Remote";
+
 // $override when set; else $xdgVariable when it holds an absolute path (relative values
 // are to be ignored), else $HOME/homeFallback; then the application's folder below it.
-std::string baseFolder(const char* override, const char* xdgVariable, const char* homeFallback) {
+std::string baseFolder(const char* override, const char* xdgVariable, const char* homeFallback,
+                       const std::string& applicationFolder) {
     const char* overridden = std::getenv(override);
     if (overridden && overridden[0])
         return overridden;
@@ -358,25 +361,62 @@ std::string baseFolder(const char* override, const char* xdgVariable, const char
             return std::string();
         base = std::string(home) + "/" + homeFallback;
     }
-    return base + "/Tessaly Remote";
+    return base + "/" + applicationFolder;
 }
 
 class SystemService : public StaticService<ISystem> {
 public:
     bool getLocation(IUrl& url, uint32 location) override {
         std::string folder;
+        const std::string application = getApplicationFolder();
         if (location == kSettingsLocation)
-            folder = baseFolder("TESSALY_SETTINGS_DIR", "XDG_CONFIG_HOME", ".config");
+            folder = baseFolder("TESSALY_SETTINGS_DIR", "XDG_CONFIG_HOME", ".config", application);
         else if (location == kAppsLocation || location == kSharedAppsLocation)
-            folder = baseFolder("TESSALY_APPS_DIR", "XDG_DATA_HOME", ".local/share");
-        else
+            folder = baseFolder("TESSALY_APPS_DIR", "XDG_DATA_HOME", ".local/share", application);
+        else if (location == kContentLocation) {
+            folder = getContentFolder();
+            if (folder.empty())
+                folder = baseFolder("TESSALY_CONTENT_DIR", "XDG_DOCUMENTS_DIR", "Documents", application);
+        } else
             return false;
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
-        // Missing folders are readable by the owner only, as the base directory rules ask.
-        if (folder.empty() || !makeFolders(folder, 0700))
+        if (folder.empty())
+            return false;
+        // Missing folders are readable by the owner only, as the base directory rules ask. The
+        // content folder is the user's: it is made by what stores content there, not here.
+        if (location != kContentLocation && !makeFolders(folder, 0700))
             return false;
         url.fromPosixPath(folder.c_str(), IUrl::kFolder);
+        return true;
+    }
+
+    void setApplicationNames(const String& newCompany, const String& newTitle, int32) override {
+        String folder = newTitle;
+        GetFileUtilities()->makeValidFileName(folder);
+        std::lock_guard<std::mutex> guard(lock);
+        company = newCompany;
+        title = newTitle;
+        applicationFolder = folder.isEmpty() ? std::string(kDefaultApplicationFolder) : toUTF8(folder);
+    }
+
+    void getApplicationNames(String& outCompany, String& outTitle) override {
+        std::lock_guard<std::mutex> guard(lock);
+        outCompany = company;
+        outTitle = title;
+    }
+
+    bool setLocation(const IUrl& url, uint32 location) override {
+        if (location != kContentLocation)
+            return false;
+        std::string path;
+        if (!url.isEmpty()) {
+            path = nativePath(url);
+            if (url.getType() != IUrl::kFolder || path.empty() || path[0] != '/')
+                return false;
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        contentFolder = path;
         return true;
     }
 
@@ -394,6 +434,22 @@ public:
         time.minute = local.tm_min;
         time.second = local.tm_sec;
         time.millisecond = static_cast<int32>(milliseconds < 0 ? milliseconds + 1000 : milliseconds);
+    }
+
+private:
+    std::mutex lock;
+    String company;
+    String title;
+    std::string applicationFolder = kDefaultApplicationFolder;
+    std::string contentFolder;  // set by setLocation; empty: the default
+
+    std::string getApplicationFolder() {
+        std::lock_guard<std::mutex> guard(lock);
+        return applicationFolder;
+    }
+    std::string getContentFolder() {
+        std::lock_guard<std::mutex> guard(lock);
+        return contentFolder;
     }
 };
 

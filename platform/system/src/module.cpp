@@ -35,15 +35,20 @@ public:
 
     void report(const LogRecord& record) override {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        if (reporters.empty()) {
-            if (console)
-                writeLine(record);
-            return;
-        }
+        if (!reportToReporters(record) && console)
+            writeLine(record);
+    }
+
+    // False, with nothing done, when there is no reporter.
+    bool reportToReporters(const LogRecord& record) {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (reporters.empty())
+            return false;
         // Reporters added or removed by a reporter take effect with the next record.
         std::vector<AutoPtr<ILogReporter>> current = reporters;
         for (ILogReporter* reporter : current)
             reporter->reportEvent(record);
+        return true;
     }
 
     void addReporter(ILogReporter* reporter) override {
@@ -61,6 +66,11 @@ public:
                 reporters.erase(it);
                 return;
             }
+    }
+
+    int32 countReporters() override {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        return int32(reporters.size());
     }
 
     void shutdown() {
@@ -192,16 +202,6 @@ uint32 Hash(const void* data, uint32 length, uint32 seed) {
     return h;
 }
 
-void DebugReportWarning(ModuleRef module, const char* text) {
-    (void)module;
-    if (!text)
-        text = "";
-    size_t length = std::strlen(text);
-    bool newline = length > 0 && text[length - 1] == '\n';
-    std::fprintf(stderr, "### Warning: %s%s", text, newline ? "" : "\n");
-    std::fflush(stderr);
-}
-
 namespace Quorix::System {
 namespace {
 
@@ -223,6 +223,17 @@ void shutdownLoggers() {
 }
 
 }  // namespace Quorix::System
+
+void DebugReportWarning(ModuleRef module, const char* text) {
+    (void)module;
+    size_t length = text ? std::strlen(text) : 0;
+    while (length > 0 && text[length - 1] == '\n')
+        length--;
+    const LogRecord record(String::fromUTF8(text ? text : "", int32(length)), LogRecord::kWarning);
+    // One line: through the reporters (the program's console, a log file), else the console.
+    if (!System::logger().reportToReporters(record))
+        System::console().report(record);
+}
 
 ILogger* GetLogger() {
     return &System::logger();

@@ -40,7 +40,30 @@ public:
         for (IObjectFactory* factory : snapshot)
             if (result == kClassNotRegistered)
                 result = factory->createInstance(classID, iid, object);
+        if (result == kResultOk && *object)
+            if (auto instance = queryInterfacePtr<IPlugInInstance>(static_cast<IUnknown*>(*object)))
+                instance->setPlugInClassID(classID);
         return result;
+    }
+
+    bool getClassDescription(PlugInClassDescription& description, IUnknown* object) override {
+        auto instance = queryInterfacePtr<IPlugInInstance>(object);
+        if (!instance)
+            return false;
+        const UID classID = instance->getPlugInClassID();
+        if (!classID.isValid())
+            return false;
+        std::vector<AutoPtr<IObjectFactory>> snapshot = factories;
+        for (IObjectFactory* factory : snapshot)
+            if (auto describer = queryInterfacePtr<IClassDescriber>(factory)) {
+                PlugInClassDescription found;
+                if (describer->describeClass(found, classID)) {
+                    description.classID = classID;
+                    description.name = found.name;
+                    return true;
+                }
+            }
+        return false;
     }
 
     void releaseInstance(IUnknown* object) override {

@@ -3,10 +3,13 @@
 
 #include <pthread.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -38,7 +41,7 @@ public:
 
     bool start() override {
         std::lock_guard<std::mutex> guard(lock);
-        if (started)
+        if (started || terminated)
             return false;
         retain();  // the thread's own reference, released when it ends
         if (pthread_create(&thread, nullptr, run, this) != 0) {
@@ -49,7 +52,12 @@ public:
         return true;
     }
 
-    bool terminate() override { return false; }
+    bool terminate() override {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!started)
+            terminated = true;
+        return !started || ended;
+    }
 
     bool wait(int32 milliseconds) override {
         std::unique_lock<std::mutex> guard(lock);
@@ -73,6 +81,7 @@ private:
     pthread_t thread{};
     bool started = false;
     bool ended = false;
+    bool terminated = false;  // before it was started: it never runs
 
     // Marks the end, then drops the thread's reference.
     struct EndGuard {
@@ -112,6 +121,14 @@ int64 GetSystemTicks() {
     return int64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+ThreadID GetThreadSelfID() {
+    return ThreadID(gettid());
+}
+
+ThreadID GetMainThread() {
+    return ThreadID(getpid());  // the first thread's id is the process id
+}
+
 ThreadLocalSlot CreateThreadLocalSlot(ThreadLocalCleanup cleanup) {
     pthread_key_t key;
     if (pthread_key_create(&key, cleanup) != 0)
@@ -131,11 +148,56 @@ bool SetThreadLocalData(ThreadLocalSlot slot, void* data) {
     return pthread_setspecific(pthread_key_t(slot), data) == 0;
 }
 
+namespace Quorix::System {
+namespace {
+
+std::atomic<int> debugOutput{-1};  // set by tests
+
+// Whether a debugger (any tracer) is attached: "TracerPid:" in /proc/self/status is not 0.
+bool isTraced() {
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return false;
+    char line[256];
+    bool traced = false;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "TracerPid:", 10) == 0) {
+            traced = std::strtol(line + 10, nullptr, 10) != 0;
+            break;
+        }
+    std::fclose(status);
+    return traced;
+}
+
+void writeAll(int descriptor, const char* text, size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(descriptor, text, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text += written;
+        length -= size_t(written);
+    }
+}
+
+}  // namespace
+}  // namespace Quorix::System
+
 void DebugPrintCString(const char* text) {
     if (!text)
         return;
-    std::fputs(text, stderr);
-    std::fflush(stderr);
+    const int descriptor = System::debugOutput.load(std::memory_order_acquire);
+    if (descriptor >= 0) {
+        System::writeAll(descriptor, text, std::strlen(text));
+    } else if (System::isTraced()) {
+        std::fputs(text, stderr);
+        std::fflush(stderr);
+    }
+}
+
+void SetDebugOutput(int descriptor) {
+    System::debugOutput.store(descriptor >= 0 ? descriptor : -1, std::memory_order_release);
 }
 
 INativeThread* CreateNativeThread(ThreadFunction entry, const char* name, void* holder) {

@@ -71,10 +71,17 @@ RemoteComponent* RemoteComponent::replaceComponent(RemoteComponent* old, const U
     fresh->setClassID(classId);
     fresh->setMutable(true);
 
+    // The new component goes to the end of the child list; old keeps its place only when the
+    // new one cannot be added.
     const int32 index = parent->getChildIndex(old);
     auto previous = adopt<RemoteComponent>(parent->removeChild(old) ? old : nullptr);
-    if (!previous || !parent->insertChildAt(index, fresh.get()))
+    if (!previous)
         return nullptr;
+    if (!parent->addChild(fresh.get())) {
+        if (parent->insertChildAt(index, previous.get()))
+            [[maybe_unused]] RemoteComponent* restored = previous.detach();  // the parent's again
+        return nullptr;
+    }
     RemoteComponent* result = fresh.detach();  // the parent's reference now
     result->initialize(previous->getContext());
     if (auto* component = dynamic_cast<Component*>(parent))

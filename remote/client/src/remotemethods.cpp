@@ -2,6 +2,7 @@
 
 #include "keptinstance.h"
 #include "quorix/protocol/paramcodec.h"
+#include "quorix/system/threads.h"
 
 namespace Quorix {
 
@@ -74,6 +75,9 @@ void RemoteMethodManager::handleMethodResponse(const MessageAttributes& message)
 }
 
 void RemoteMethodManager::cancelCalls(uint32 clientId, uint32 serverId) {
+    // The list is the main thread's alone.
+    if (GetThreadSelfID() != GetMainThread())
+        return;
     std::vector<AutoPtr<RemoteMethodCall>> cancelled;
     std::erase_if(pending, [&](AutoPtr<RemoteMethodCall>& call) {
         if (call->clientId != clientId && call->serverId != serverId)

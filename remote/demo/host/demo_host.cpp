@@ -7,16 +7,19 @@
 // demo host with kPublishAnnounce (on the loopback network unless --local-network is given)
 // and writes "Demo host published" on its standard error output, or the error and exits with
 // 1. It runs until SIGTERM or SIGINT, or with --stdin until "quit" or the end of its standard
-// input, then terminates the demo host and exits with 0.
+// input (lines read as the console reads them: at most LineInput::kMaxLine bytes each), then
+// terminates the demo host and exits with 0.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 
 #include "nembra/nembranet.h"
 #include "quorix/demo/dawdemo.h"
 #include "quorix/gui/eventloop.h"
+#include "quorix/gui/lineinput.h"
 #include "quorix/object/startup.h"
 
 using namespace Quorix;
@@ -24,50 +27,31 @@ using namespace Quorix;
 namespace {
 
 // Network polls, typed commands and termination signals, all on the loop's thread.
-class HostControl : public Unknown, public IDescriptorHandler, public ITerminationHandler {
+class HostControl : public Unknown, public IDescriptorHandler, public ITerminationHandler, public ILineReceiver {
 public:
     QUORIX_UNKNOWN_FORWARD(Unknown)
 
-    HostControl(Nembra::INetworkManager* network, int input) : network(network), input(input) {}
+    explicit HostControl(Nembra::INetworkManager* network) : network(network) {}
 
-    void onReadable(int32 descriptor) override {
-        if (descriptor == input)
-            readInput();
-        else
-            network->poll();
-    }
+    void onReadable(int32) override { network->poll(); }
     void onTerminationRequest(int32) override { GetEventLoop()->quitEventLoop(0); }
+
+    void onLine(const std::string& text) override {
+        std::string line = text;
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (line == "quit")
+            GetEventLoop()->quitEventLoop(0);
+        else if (!line.empty())
+            std::fprintf(stderr, "Commands: quit\n");
+    }
+    void onLineDropped(size_t limit) override {
+        std::fprintf(stderr, "error: input line longer than %zu bytes: ignored\n", limit);
+    }
+    void onInputEnd() override { GetEventLoop()->quitEventLoop(0); }
 
 private:
     Nembra::INetworkManager* network;
-    int input;
-    std::string pending;
-
-    void readInput() {
-        char buffer[1024];
-        const ssize_t got = ::read(input, buffer, sizeof buffer);
-        if (got < 0)
-            return;
-        if (got == 0) {
-            GetEventLoop()->removeDescriptor(input);
-            GetEventLoop()->quitEventLoop(0);
-            return;
-        }
-        pending.append(buffer, std::size_t(got));
-        std::size_t end;
-        while ((end = pending.find('\n')) != std::string::npos) {
-            std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-                line.pop_back();
-            if (line == "quit")
-                GetEventLoop()->quitEventLoop(0);
-            else if (!line.empty())
-                std::fprintf(stderr, "Commands: quit\n");
-        }
-        if (pending.size() > sizeof buffer)
-            pending.clear();  // no command is this long
-    }
 };
 
 tresult HostControl::queryInterface(const UID& iid, void** object) {
@@ -80,6 +64,20 @@ int fail(const char* what) {
     std::fprintf(stderr, "tessaly-demo-host: %s\n", what);
     return 1;
 }
+
+// SIGINT and SIGTERM wait for the event loop's signalfd from the start: they are blocked before
+// the static initialisation of the libraries and the program (the pre-initialisation functions
+// run first of all), so that one arriving while the host starts ends it cleanly too.
+void blockTerminationSignals(int, char**, char**) {
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGINT);
+    sigaddset(&termination, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+}
+
+using PreinitFunction = void (*)(int, char**, char**);
+[[gnu::used, gnu::section(".preinit_array")]] PreinitFunction blockAtLoad = &blockTerminationSignals;
 
 }  // namespace
 
@@ -94,12 +92,6 @@ int main(int argc, char** argv) {
         else
             return fail("usage: tessaly-demo-host [--local-network] [--stdin]");
     }
-    // SIGINT and SIGTERM wait for the event loop's signalfd from here on.
-    sigset_t termination;
-    sigemptyset(&termination);
-    sigaddset(&termination, SIGINT);
-    sigaddset(&termination, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     IEventLoop* loop = GetEventLoop();
@@ -110,7 +102,8 @@ int main(int argc, char** argv) {
         return fail("the framework did not start");
     }
     Nembra::INetworkManager* network = NembraGetNetworkManager();
-    auto control = adopt(new HostControl(network, STDIN_FILENO));
+    auto control = adopt(new HostControl(network));
+    auto input = adopt(new LineInput(STDIN_FILENO, *control));
     int status = 0;
     if (localNetwork && network->setNetworkScope(Nembra::kScopeLocalNetwork) != Nembra::kResultOk)
         status = fail("the local network cannot be used");
@@ -129,10 +122,11 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr, "Demo host published\n");
             std::fflush(stderr);
-            // Standard input that cannot be watched (a file, /dev/null) is at its end at once.
-            if (commands && !loop->addDescriptor(STDIN_FILENO, control.get()))
-                loop->quitEventLoop(0);
+            // Standard input that cannot be watched (a file, /dev/null) is read in passes.
+            if (commands)
+                input->attach();
             loop->runEventLoop();
+            input->detach();
         }
         demo->terminate();
         GetSignalHandler()->flush();  // before the tree goes: what it posted

@@ -96,20 +96,31 @@ bool isNonZero(IParameter* parameter) {
     return value.parseLargeInt() != 0;
 }
 
-// Writes the song's time into entry in format f.
+// The sample count of a time, rounded half away from zero; beyond 64 bits the nearest end.
+int64 sampleCount(double samples) {
+    const double rounded = std::round(samples);
+    if (!(rounded == rounded))
+        return 0;
+    if (rounded >= 9223372036854775807.0)
+        return INT64_MAX;
+    return rounded <= -9223372036854775808.0 ? INT64_MIN : int64(rounded);
+}
+
+// Writes the song's time into entry in format f: the sample count in its 64 bits, the display
+// fields of the other formats.
 void writeTimeEntry(TimeEntry& entry, const MediaTime& position, TimeFormat format) {
     const double time = position.getAs(format);
-    int32 fields[kMaxTimeFields] = {};
-    splitMediaTime(TimeFieldOptions{}, MediaTime(position.getContext(), format, time), fields);
     entry = TimeEntry{};
     entry.format = uint8(format);
     entry.sign = time < 0.0 ? -1 : 1;
     if (format == TimeFormats::kSamples) {
-        entry.samples = int64(fields[0]);
-    } else {
-        for (int i = 0; i < 4; i++)
-            entry.fields[i] = uint16(fields[i]);
+        entry.samples = sampleCount(time);
+        return;
     }
+    int32 fields[kMaxTimeFields] = {};
+    splitMediaTime(TimeFieldOptions{}, MediaTime(position.getContext(), format, time), fields);
+    for (int i = 0; i < 4; i++)
+        entry.fields[i] = uint16(fields[i]);
 }
 
 void setFields(TimeEntry& entry, TimeFormat format, uint16 a, uint16 b, uint16 c, uint16 d) {
@@ -315,7 +326,7 @@ tresult DAWDemoComponent::initialize(IUnknown* context) {
     if (result != kResultOk)
         return result;
     if (publish(&kServiceRecord, publishFlags) != Nembra::kResultOk) {
-        NembraReportMessage(0, "The demo host could not be published");
+        NembraReportMessage(Nembra::kReportWarning, "The demo host could not be published");
         return kResultOk;  // unpublished and silent until terminated
     }
     idleTimer.start(kTickPeriod);
@@ -344,6 +355,14 @@ void DAWDemoComponent::onIdle(int64 tickTime) {
                                                       : 0.0));
         sendTimeUpdate();
     }
+}
+
+bool DAWDemoComponent::hasTickWork() const {
+    if (!clients.empty() || playing)
+        return true;
+    return std::any_of(meters.begin(), meters.end(), [](const AutoPtr<MeterAnimator>& meter) {
+        return meter->state != MeterAnimator::kAtRest && meter->state != MeterAnimator::kPassive;
+    });
 }
 
 void DAWDemoComponent::runMeterCycle(int64 time) {
@@ -489,13 +508,15 @@ void DAWDemoComponent::onCTPacket(const ControlPacket& packet) {
         const TimeEntry& entry = packet.entries[i];
         if (entry.format != position.getFormat())
             continue;
-        int32 fields[kMaxTimeFields] = {};
         if (entry.format == TimeFormats::kSamples) {
-            fields[0] = int32(uint32(uint64(entry.samples) & 0xFFFFFFFFu));
-        } else {
-            for (int f = 0; f < 4; f++)
-                fields[f] = entry.fields[f];
+            // The whole 64-bit count, its magnitude with the entry's sign.
+            const double count = entry.samples < 0 ? -double(entry.samples) : double(entry.samples);
+            position.setTime(entry.sign < 0 ? -count : count);
+            continue;
         }
+        int32 fields[kMaxTimeFields] = {};
+        for (int f = 0; f < 4; f++)
+            fields[f] = entry.fields[f];
         joinMediaTime(TimeFieldOptions{}, position, fields, entry.sign);
     }
     sendTimeUpdate();

@@ -1,5 +1,7 @@
 #include "quorix/discovery/controlpanel.h"
 
+#include <algorithm>
+
 #include "quorix/gui/gui.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/storage.h"
@@ -66,6 +68,14 @@ void ControlPanel::onIdle() {
     if (syncState != kSyncCompleted)
         lastKeepAlive = now();
     ClientRootComponent::onIdle(now());
+}
+
+int64 ControlPanel::getNextIdleTime() {
+    if (syncState != kSyncCompleted)
+        return IIdleTask::kNoIdleTime;
+    // The keep-alive runs on the protocol's clock, the loop on the signal handler's.
+    const int64 wait = lastKeepAlive + kKeepAliveInterval - now();
+    return GetSignalHandler()->getTime() + std::max<int64>(wait, 0);
 }
 
 void ControlPanel::onNetworkError(int32 code) {

@@ -237,6 +237,10 @@ void ControlPanelItem::onIdle() {
         panel->onIdle();
 }
 
+int64 ControlPanelItem::getNextIdleTime() {
+    return panel ? panel->getNextIdleTime() : IIdleTask::kNoIdleTime;
+}
+
 void ControlPanelItem::onActivate(int32 eventType) {
     if (eventType != 8)
         ControlPanelItem::openWindow();

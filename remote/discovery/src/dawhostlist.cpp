@@ -67,18 +67,25 @@ void DAWNetworkItem::notify(ISubject* subject, const IMessage& message) {
     if (isMessageID(message, kOnOpen)) {
         AutoPtr<IUnknown> keep = share(asUnknown());
         // A host that went away meanwhile opens nothing.
-        if (removed)
-            openRequested = false;
-        else
+        if (!removed)
             ControlPanelItem::openWindow();
+        // A panel that is synchronized already (a second open), or none at all, reports no
+        // change of state that would end the request.
+        if (openRequested && (!panel || panel->getSyncState() != kSyncPending)) {
+            openRequested = false;
+            signal(Message(Signals::kPropertyChanged));
+        }
         if (selected)
             selected->setValue(Variant(int32(0)), true);
         return;
     }
-    if (openRequested && panel && isSameObject(subject, panel.get()) &&
-        isMessageID(message, Signals::kPropertyChanged) && panel->getSyncState() != kSyncPending)
-        openRequested = false;
     ControlPanelItem::notify(subject, message);
+}
+
+void DAWNetworkItem::onPanelSyncState(int32 state) {
+    if (state != kSyncPending)
+        openRequested = false;
+    ControlPanelItem::onPanelSyncState(state);
 }
 
 bool DAWNetworkItem::getProperty(Variant& value, const CString& name) {

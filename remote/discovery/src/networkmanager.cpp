@@ -1,9 +1,11 @@
 #include "quorix/discovery/networkmanager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "quorix/dictionary.h"
+#include "quorix/gui/eventloop.h"
 #include "quorix/gui/gui.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/iterator.h"
@@ -108,10 +110,58 @@ private:
 
 DEFINE_CLASS_RECORD(ItemIterator, Iterator, nullptr, nullptr, true)
 
+// The device network's poll descriptor, watched by the event loop while a manager runs: it
+// wakes the loop when the network has something for poll(), and the idle pass that follows
+// runs the managers' polls.
+class NetworkWakeUp : public Unknown, public IDescriptorHandler {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    static NetworkWakeUp& instance() {
+        static NetworkWakeUp* wakeUp = new NetworkWakeUp;  // lives as long as the process
+        return *wakeUp;
+    }
+
+    void watch(Nembra::INetworkManager* network) {
+        if (users++ == 0 && network) {
+            descriptor = network->getPollDescriptor();
+            watched = descriptor >= 0 && GetEventLoop()->addDescriptor(descriptor, this);
+        }
+    }
+    void unwatch() {
+        if (users > 0 && --users == 0 && watched) {
+            GetEventLoop()->removeDescriptor(descriptor);
+            watched = false;
+        }
+    }
+
+    void onReadable(int32) override {}  // the idle pass polls
+
+private:
+    int32 users = 0;
+    int descriptor = -1;
+    bool watched = false;
+};
+
+tresult NetworkWakeUp::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IDescriptorHandler)
+    return Unknown::queryInterface(iid, object);
+}
+
 }  // namespace
 
 void reportNetworkMessage(const char* text) {
     reportWarning("NEMBRANET:%s\n", text ? text : "");
+}
+
+void reportNetworkLine(int32 level, const char* text) {
+    if (level != Nembra::kReportInformation) {
+        reportNetworkMessage(text);
+        return;
+    }
+    String line = String::fromASCII("NEMBRANET:");
+    line.append(String::fromUTF8(text ? text : ""));
+    GetLogger()->report(LogRecord(line, LogRecord::kInformation));
 }
 
 //------------------------------------------------------------------------------------------
@@ -202,10 +252,12 @@ NetworkPresentationManager::NetworkPresentationManager(const String& name) : Net
     }
     if (collection)
         addObject("NetworkList", collection->asObject());
-    NembraSetReportFunction(reportNetworkMessage);
+    NembraSetLeveledReportFunction(reportNetworkLine);
 }
 
 NetworkPresentationManager::~NetworkPresentationManager() {
+    if (running)
+        NetworkWakeUp::instance().unwatch();
     idleTimer.stop();
     // Items that others still hold no longer reach this manager.
     if (collection)
@@ -349,6 +401,7 @@ bool NetworkPresentationManager::startDiscovery() {
     network->addServerListener(this);
     network->addErrorListener(this);
     idleTimer.start(0);
+    NetworkWakeUp::instance().watch(network);
     return true;
 }
 
@@ -367,6 +420,7 @@ void NetworkPresentationManager::stopDiscovery() {
     services.network->removeServerListener(this);
     services.network->removeErrorListener(this);
     idleTimer.stop();
+    NetworkWakeUp::instance().unwatch();
     services.network->poll();
     services.network->stopDiscovery();
     running = false;
@@ -390,6 +444,15 @@ void NetworkPresentationManager::onTimer() {
         return;
     for (const AutoPtr<NetworkItem>& item : collection->snapshot())
         item->onIdle();
+}
+
+int64 NetworkPresentationManager::getNextIdleTime() const {
+    int64 earliest = IIdleTask::kNoIdleTime;
+    if (running && collection)
+        for (int32 i = 0; i < collection->countItems(); i++)
+            if (NetworkItem* item = collection->getItem(i))
+                earliest = std::min(earliest, item->getNextIdleTime());
+    return earliest;
 }
 
 Iterator* NetworkPresentationManager::newDescriptionIterator() {

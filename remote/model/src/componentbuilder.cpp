@@ -9,6 +9,7 @@
 #include "quorix/params/objectparams.h"
 #include "quorix/params/paramcurve.h"
 #include "quorix/params/parameters.h"
+#include "quorix/saturate.h"
 #include "quorix/storage/jsonarchive.h"
 #include "quorix/storage/runtime.h"
 #include "quorix/translation.h"
@@ -572,8 +573,7 @@ AutoPtr<IParameter> createTypedParameter(const ParamElement& param, const RangeD
     AutoPtr<Parameter> made;
     switch (param.getType()) {
     case ModelParamType::kInteger:
-        made = adopt<Parameter>(new IntParam(int32(std::clamp(range.min, -2147483648.0, 2147483647.0)),
-                                             int32(std::clamp(range.max, -2147483648.0, 2147483647.0)), name));
+        made = adopt<Parameter>(new IntParam(truncateToInt32(range.min), truncateToInt32(range.max), name));
         break;
     case ModelParamType::kList: {
         auto* list = new ListParam(name);

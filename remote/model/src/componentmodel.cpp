@@ -1,6 +1,8 @@
 #include "quorix/model/componentmodel.h"
 
+#include "quorix/hexdigit.h"
 #include "quorix/quorixtext.h"
+#include "quorix/saturate.h"
 #include "quorix/storage/runtime.h"
 #include "quorix/storage/xmlcondition.h"
 #include "quorix/storage/xmltree.h"
@@ -9,6 +11,7 @@
 #include "quorix/xml.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -59,17 +62,6 @@ int32 parseFlagWords(const char* text, const FlagWord (&table)[N]) {
     return flags;
 }
 
-// A double truncated toward zero into the 32-bit range.
-int32 toInt32(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value <= double(std::numeric_limits<int32>::min()))
-        return std::numeric_limits<int32>::min();
-    if (value >= double(std::numeric_limits<int32>::max()))
-        return std::numeric_limits<int32>::max();
-    return int32(value);
-}
-
 // A decimal 64-bit integer stored as 32 bits; false when the text holds none.
 bool parseModelInteger(const char* text, int32& value) {
     if (!text)
@@ -86,6 +78,48 @@ bool isBlank(uchar c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The words of the flags in table order, joined by single blanks, at most 127 bytes.
+template <size_t N>
+std::string flagWordsText(int32 flags, const FlagWord (&table)[N]) {
+    constexpr size_t kMaxLength = 127;
+    std::string text;
+    for (const FlagWord& entry : table) {
+        if ((flags & entry.value) == 0)
+            continue;
+        const size_t length = std::strlen(entry.word) + (text.empty() ? 0 : 1);
+        if (text.size() + length > kMaxLength)
+            break;
+        if (!text.empty())
+            text += ' ';
+        text += entry.word;
+    }
+    return text;
+}
+
+// "%lf" (six decimals) when reading it back gives the same value, else the shortest text that
+// does; never localised.
+std::string modelNumberText(double value) {
+    char text[400];  // the fixed form of the largest double has 309 digits before the point
+    const auto fixed = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    if (fixed.ec == std::errc()) {
+        double back = 0;
+        const auto read = std::from_chars(text, fixed.ptr, back);
+        if (std::isnan(value) || (read.ec == std::errc() && back == value))
+            return std::string(text, fixed.ptr);
+    }
+    const auto shortest = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, shortest.ptr);
+}
+
+void addText(ModelAttributes& attributes, const char* name, const char* text) {
+    if (text && *text)
+        attributes.add(name, text);
+}
+
+void addInteger(ModelAttributes& attributes, const char* name, int32 value) {
+    attributes.add(name, std::to_string(value));
+}
+
 }  // namespace
 
 bool parseModelNumber(const char* text, double& value) {
@@ -93,18 +127,8 @@ bool parseModelNumber(const char* text, double& value) {
         return false;
     if (text[0] == '#') {
         uint64 number = 0;
-        for (const char* p = text + 1;; p++) {
-            int32 digit;
-            if (*p >= '0' && *p <= '9')
-                digit = *p - '0';
-            else if (*p >= 'a' && *p <= 'f')
-                digit = *p - 'a' + 10;
-            else if (*p >= 'A' && *p <= 'F')
-                digit = *p - 'A' + 10;
-            else
-                break;
-            number = (number << 4) | uint64(digit);
-        }
+        for (const char* p = text + 1; hexDigitValue(*p) >= 0; p++)
+            number = (number << 4) | uint64(hexDigitValue(*p));
         value = double(int64(number));
         return true;
     }
@@ -168,6 +192,11 @@ ComponentModel* ComponentModelElement::getModel() {
 
 void ComponentModelElement::loadAttributes(const ModelAttributes& attributes) {
     id = ModelText<64>(attributes.get("id"));
+}
+
+bool ComponentModelElement::saveAttributes(ModelAttributes& attributes) const {
+    addText(attributes, "id", id.text());
+    return true;
 }
 
 ComponentModelElement* ComponentModelElement::findChild(const char* childId) const {
@@ -263,11 +292,32 @@ void RangeElement::loadAttributes(const ModelAttributes& attributes) {
         description.def = description.min;
     double steps = 0;
     if (parseModelNumber(attributes.get("steps"), steps)) {
-        description.steps = toInt32(steps);
+        description.steps = truncateToInt32(steps);
         given |= kSteps;
     }
     description.units = ModelText<64>(attributes.get("units"));
     description.curve = ModelText<64>(attributes.get("curve"));
+}
+
+bool RangeElement::saveAttributes(ModelAttributes& attributes) const {
+    ComponentModelElement::saveAttributes(attributes);
+    // Only what was given: a Param writing a number of its own would override its named range.
+    const struct {
+        const char* name;
+        int32 bit;
+        double value;
+    } numbers[] = {{"min", kMin, description.min},
+                   {"max", kMax, description.max},
+                   {"mid", kMid, description.mid},
+                   {"def", kDef, description.def}};
+    for (const auto& number : numbers)
+        if (given & number.bit)
+            attributes.add(number.name, modelNumberText(number.value));
+    if (given & kSteps)
+        addInteger(attributes, "steps", description.steps);
+    addText(attributes, "units", description.units.text());
+    addText(attributes, "curve", description.curve.text());
+    return true;
 }
 
 void ParamElement::loadAttributes(const ModelAttributes& attributes) {
@@ -287,6 +337,21 @@ void ParamElement::loadAttributes(const ModelAttributes& attributes) {
     }
     sharedID = sharedText(id.text());
     sharedName = sharedText(name.text());
+}
+
+bool ParamElement::saveAttributes(ModelAttributes& attributes) const {
+    RangeElement::saveAttributes(attributes);
+    addText(attributes, "name", name.text());
+    // The short name and an explicit tag too: without them the element read back would differ
+    // (and its parameters would travel under other tags).
+    addText(attributes, "short", shortName.text());
+    attributes.add("type", kParamTypeWords[type >= 0 && type < int32(std::size(kParamTypeWords)) ? type : 0]);
+    addText(attributes, "flags", flagWordsText(flags, kParamFlagWords).c_str());
+    addText(attributes, "range", range.text());
+    addText(attributes, "classname", className.text());
+    if (flags & ModelParamFlagBits::kHasTag)
+        addInteger(attributes, "tag", tag);
+    return true;
 }
 
 int32 ParamElement::getTag() const {
@@ -331,9 +396,21 @@ void DataElement::loadAttributes(const ModelAttributes& attributes) {
     type = ModelText<32>(attributes.get("type"));
 }
 
+bool DataElement::saveAttributes(ModelAttributes& attributes) const {
+    ComponentModelElement::saveAttributes(attributes);
+    addText(attributes, "type", type.text());
+    return true;
+}
+
 void StringElement::loadAttributes(const ModelAttributes& attributes) {
     ComponentModelElement::loadAttributes(attributes);
     text = ModelText<128>(attributes.get("text"));
+}
+
+bool StringElement::saveAttributes(ModelAttributes& attributes) const {
+    ComponentModelElement::saveAttributes(attributes);
+    addText(attributes, "text", text.text());
+    return true;
 }
 
 void ParamListElement::loadAttributes(const ModelAttributes& attributes) {
@@ -341,6 +418,14 @@ void ParamListElement::loadAttributes(const ModelAttributes& attributes) {
     inherit = ModelText<64>(attributes.get("inherit"));
     mixin = ModelText<64>(attributes.get("mixin"));
     parseModelInteger(attributes.get("starttag"), startTag);
+}
+
+bool ParamListElement::saveAttributes(ModelAttributes& attributes) const {
+    ComponentModelElement::saveAttributes(attributes);
+    addText(attributes, "inherit", inherit.text());
+    addText(attributes, "mixin", mixin.text());
+    addInteger(attributes, "starttag", startTag);
+    return true;
 }
 
 void TemplateElement::loadAttributes(const ModelAttributes& attributes) {
@@ -355,6 +440,19 @@ void TemplateElement::loadAttributes(const ModelAttributes& attributes) {
         storageTag = 0;
 }
 
+bool TemplateElement::saveAttributes(ModelAttributes& attributes) const {
+    ComponentModelElement::saveAttributes(attributes);
+    addText(attributes, "inherit", inherit.text());
+    addText(attributes, "paramlist", paramList.text());
+    addText(attributes, "classname", className.text());
+    addText(attributes, "classfallback", classFallback.text());
+    addText(attributes, "classdata", classData.text());
+    addText(attributes, "flags", flagWordsText(flags, kComponentFlagWords).c_str());
+    if (storageTag != 0)
+        addInteger(attributes, "storagetag", storageTag);
+    return true;
+}
+
 void ComponentElement::loadAttributes(const ModelAttributes& attributes) {
     TemplateElement::loadAttributes(attributes);
     templateName = ModelText<64>(attributes.get("template"));
@@ -362,19 +460,40 @@ void ComponentElement::loadAttributes(const ModelAttributes& attributes) {
     group = ModelText<64>(attributes.get("group"));
 }
 
+bool ComponentElement::saveAttributes(ModelAttributes& attributes) const {
+    TemplateElement::saveAttributes(attributes);
+    addText(attributes, "template", templateName.text());
+    addText(attributes, "name", name.text());
+    addText(attributes, "group", group.text());
+    return true;
+}
+
 void IncludeElement::loadAttributes(const ModelAttributes& attributes) {
     ComponentModelElement::loadAttributes(attributes);
     href = ModelText<256>(attributes.get("href"));
+}
+
+bool IncludeElement::saveAttributes(ModelAttributes& attributes) const {
+    ComponentModelElement::saveAttributes(attributes);
+    addText(attributes, "href", href.text());
+    return true;
 }
 
 void ForeachElement::loadAttributes(const ModelAttributes& attributes) {
     ComponentModelElement::loadAttributes(attributes);
     double value = 0;
     if (parseModelNumber(attributes.get("min"), value))
-        min = toInt32(value);
+        min = truncateToInt32(value);
     value = 0;
     if (parseModelNumber(attributes.get("max"), value))
-        max = toInt32(value);
+        max = truncateToInt32(value);
+}
+
+bool ForeachElement::saveAttributes(ModelAttributes& attributes) const {
+    ComponentModelElement::saveAttributes(attributes);
+    addInteger(attributes, "min", min);
+    addInteger(attributes, "max", max);
+    return true;
 }
 
 void ForeachParamElement::loadAttributes(const ModelAttributes& attributes) {
@@ -382,6 +501,14 @@ void ForeachParamElement::loadAttributes(const ModelAttributes& attributes) {
     component = ModelText<64>(attributes.get("component"));
     name = ModelText<64>(attributes.get("name"));
     flags = parseParamFlags(attributes.get("flags"));
+}
+
+bool ForeachParamElement::saveAttributes(ModelAttributes& attributes) const {
+    ComponentModelElement::saveAttributes(attributes);
+    addText(attributes, "component", component.text());
+    addText(attributes, "name", name.text());
+    addText(attributes, "flags", flagWordsText(flags, kParamFlagWords).c_str());
+    return true;
 }
 
 //------------------------------------------------------------------------------------------
@@ -392,6 +519,13 @@ void ComponentModel::loadAttributes(const ModelAttributes& attributes) {
     ComponentModelElement::loadAttributes(attributes);
     nameSpace = ModelText<64>(attributes.get("namespace"));
     localization = ModelText<64>(attributes.get("localization"));
+}
+
+bool ComponentModel::saveAttributes(ModelAttributes& attributes) const {
+    ComponentModelElement::saveAttributes(attributes);
+    addText(attributes, "namespace", nameSpace.text());
+    addText(attributes, "localization", localization.text());
+    return true;
 }
 
 ComponentModelElement* ComponentModel::getDefinitions() {

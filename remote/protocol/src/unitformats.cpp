@@ -2,6 +2,7 @@
 #include "quorix/protocol/unitformats.h"
 
 #include "quorix/object/unitformat.h"
+#include "quorix/saturate.h"
 
 #include <cmath>
 #include <cstring>
@@ -53,7 +54,7 @@ public:
         if (value == 0 || std::isnan(value))
             text.append("Off");
         else
-            text.append("Ch ").appendInt(truncateValue(value));
+            text.append("Ch ").appendInt(truncateToInt32(value));
         text.writeTo(request);
     }
 };

@@ -22,6 +22,24 @@ std::string subscriberText(const MessageAttributes& message, const char* key) {
 
 }  // namespace
 
+Error SendReport::getError() const {
+    Error error;
+    if (failures.empty())
+        return error;
+    error.code = Error::kNotSent;
+    error.message = String::fromASCII(failures.size() == 1 ? "The packet did not reach client "
+                                                           : "The packet did not reach clients ");
+    for (std::size_t i = 0; i < failures.size(); i++) {
+        if (i > 0)
+            error.message.appendASCII(", ");
+        error.message.appendIntValue(failures[i].clientId)
+            .appendASCII(" (")
+            .append(printResult(failures[i].result))
+            .appendASCII(")");
+    }
+    return error;
+}
+
 ComponentServer::ComponentServer() : services(getNetworkServices()) {}
 
 ComponentServer::~ComponentServer() {
@@ -57,7 +75,7 @@ ClientRecord* ComponentServer::addClient(uint32 id) {
         return nullptr;
     if (ClientRecord* existing = findClient(id))
         return existing;
-    NembraReportMessage(0, "Client %d attached to server %d", int(id), int(serverId));
+    NembraReportMessage(Nembra::kReportInformation, "Client %d attached to server %d", int(id), int(serverId));
     auto record = std::make_unique<ClientRecord>();
     record->clientId = id;
     record->lastSeen = now();
@@ -122,16 +140,18 @@ void ComponentServer::broadcastMessage(const MessageAttributes& message, ClientR
     sendGroup(messageCode, otherGroup);
 }
 
-tresult ComponentServer::sendToAll(PacketHeader* packet, int32 flags) {
-    tresult result = 0;
+SendReport ComponentServer::sendToAll(PacketHeader* packet, int32 flags) {
+    SendReport report;
     packet->sender = serverId;
     for (const auto& client : clients) {
         packet->receiver = client->clientId;
-        result = send(packet, client->wanConnection ? 0 : flags);
+        const tresult result = send(packet, client->wanConnection ? 0 : flags);
+        if (result != kResultOk)
+            report.failures.push_back(SendFailure{client->clientId, result});
     }
     if (flags == 0)
         afterPacket();
-    return result;
+    return report;
 }
 
 void ComponentServer::checkClientTimeouts() {
@@ -141,7 +161,7 @@ void ComponentServer::checkClientTimeouts() {
     if (t - lastSweep < kSweepInterval)
         return;
     if (lastSweep != 0 && t - lastSweep >= kSweepGap) {
-        NembraReportMessage(0, "Extending client time out");
+        NembraReportMessage(Nembra::kReportWarning, "Extending client time out");
         for (const auto& client : clients)
             client->lastSeen = t;
     }
@@ -159,7 +179,8 @@ void ComponentServer::removeTimedOutClients(const std::vector<uint32>& ids) {
         ClientRecord* client = findClient(id);
         if (!client)
             continue;
-        NembraReportMessage(0, "Client %d removed from server %d - TIMED OUT!", int(id), int(serverId));
+        NembraReportMessage(Nembra::kReportWarning, "Client %d removed from server %d - TIMED OUT!", int(id),
+                            int(serverId));
         onClientRemoved(*client);
         services.fileTransfer->cancelTransfers(id, 1);
         if ((client = findClient(id)) != nullptr)
@@ -293,7 +314,7 @@ void ComponentServer::handleUnsubscribe(const MessageAttributes& message) {
     ClientRecord* client = findClient(id);
     if (!client)
         return;
-    NembraReportMessage(0, "Client %d removed from server %d", int(id), int(serverId));
+    NembraReportMessage(Nembra::kReportInformation, "Client %d removed from server %d", int(id), int(serverId));
     services.fileTransfer->cancelTransfers(id, 0);
     removeClient(client);
     if (clients.empty())

@@ -4,6 +4,8 @@
 #include "tessaly/options/colorschemeoption.h"
 #include "quorix/object/message.h"
 
+#include <functional>
+
 namespace Tessaly::Test {
 namespace {
 
@@ -44,13 +46,37 @@ TEST_F(ColorSchemeOptionTest, CombinedLuminanceSetsInversionAndLuminanceOfTheSch
 }
 
 TEST_F(ColorSchemeOptionTest, LuminanceWithinTheDarkHalfSignalsOnlyTheLuminance) {
-    setCombined(0.3f);
+    param("combinedLuminance")->setValue(Variant(0.3), true);
     recorder.messages.clear();
-    setCombined(0.4f);
+    param("combinedLuminance")->setValue(Variant(0.4), true);
     const auto changes = recorder.withId("levelChanged");
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].arguments[0].asString(), String::fromASCII("luminanceLevel"));
-    EXPECT_NEAR(changes[0].arguments[1].asDouble(), 0.8, 1e-6);
+    EXPECT_TRUE(changes[0].arguments[1].isFloat());
+    EXPECT_EQ(changes[0].arguments[1].asDouble(), 0.8) << "computed in double";
+}
+
+TEST_F(ColorSchemeOptionTest, ChangedIsAnnouncedLater) {
+    GetSignalHandler()->flush();
+    recorder.messages.clear();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } const cases[] = {
+        {"combined luminance", [this] { setCombined(1.0f); }},
+        {"luminance", [this] { param("luminanceLevel")->setNormalized(0.2f, true); }},
+        {"inversion", [this] { param("colorInversion")->setValue(Variant(int64(0)), true); }},
+        {"hue", [this] { param("hueLevel")->setValue(Variant(int64(90)), true); }},
+        {"the scheme, elsewhere", [this] { option->getScheme().setLevel("contrastLevel", 0.9f, -1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_TRUE(recorder.withId("changed").empty()) << "not at once";
+        GetSignalHandler()->flush();
+        EXPECT_FALSE(recorder.withId("changed").empty());
+        recorder.messages.clear();
+    }
 }
 
 TEST_F(ColorSchemeOptionTest, InversionAndLuminanceEditsRecomputeTheCombinedValue) {

@@ -6,6 +6,7 @@
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/colorschemes.h"
 #include "quorix/gui/configuration.h"
+#include "quorix/object/url.h"
 #include "quorix/storage/configuration.h"
 #include "quorix/storage/settings.h"
 #include "quorix/system/languages.h"
@@ -64,6 +65,7 @@ protected:
         ResetLanguageManager();
         ResetFrameworkConfiguration();
         GetAlertService()->reset();
+        GetSystem()->setLocation(Url(), ISystem::kContentLocation);
     }
 };
 

@@ -1,5 +1,8 @@
 // tessaly-remote as a real process: it logs its welcome, refuses a second instance, and ends
-// cleanly on a typed "quit", at the end of its input and on SIGTERM, writing its settings.
+// cleanly on a typed "quit", at the end of its input and on SIGTERM (also one that arrives while
+// it starts), writing its settings with the values that the framework keeps ("Configuration") and
+// the options changed on the console; each warning shows once, routine lines as information.
+#include "early_signal.h"
 #include "program_process.h"
 #include "temporary_folder.h"
 
@@ -7,35 +10,68 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sched.h>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace program_test {
 
 namespace fs = std::filesystem;
 using Quorix::Test::ProgramProcess;
 
-// Folders of its own for the runtime lock and the settings.
+// A home of its own, with folders for the runtime lock and the settings.
 class Folders {
 public:
     Folders() {
-        fs::create_directories(runtime());
-        fs::create_directories(apps());
+        for (const std::string& folder : {home(), runtime(), apps()})
+            fs::create_directories(folder);
     }
+    std::string home() const { return root.path + "/home"; }
     std::string runtime() const { return root.path + "/run"; }
     std::string apps() const { return root.path + "/apps"; }
     std::string settingsFile() const { return apps() + "/Tessaly Remote.settings"; }
+    std::string settings() const {
+        std::ifstream file(settingsFile());
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    ProgramProcess::Variables variables() const {
+        return {{"HOME", home()},
+                {"XDG_CONFIG_HOME", root.path + "/config"},
+                {"XDG_DATA_HOME", root.path + "/data"},
+                {"XDG_RUNTIME_DIR", runtime()},
+                {"TESSALY_APPS_DIR", apps()}};
+    }
 
 private:
     Quorix::Test::TemporaryFolder root{"tessaly-program-test"};
 };
 
-// tessaly-remote with its input on a pipe (or /dev/null) and its standard error read by the test.
+// tessaly-remote with its input on a pipe (or /dev/null) and its standard error (with its standard
+// output when asked) read by the test; more variables when given.
 class Program : public ProgramProcess {
 public:
-    Program(const Folders& folders, bool withInput)
-        : ProgramProcess(TESSALY_PROGRAM, {}, {{"XDG_RUNTIME_DIR", folders.runtime()}, {"TESSALY_APPS_DIR", folders.apps()}},
-                         withInput) {}
+    Program(const Folders& folders, bool withInput, const Variables& more = {}, bool withOutput = false)
+        : ProgramProcess(TESSALY_PROGRAM, {}, variables(folders, more), withInput, withOutput) {}
+
+private:
+    static Variables variables(const Folders& folders, const Variables& more) {
+        Variables all = folders.variables();
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    }
 };
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        count++;
+    return count;
+}
 
 const char* const kWelcome = "Welcome to Tessaly Remote!";
 
@@ -46,7 +82,36 @@ TEST(ProgramTest, RunsUntilTheEndOfItsInputThenWritesItsSettingsAndExitsCleanly)
     EXPECT_EQ(program.wait(), 0);
     program.waitFor(kWelcome);
     EXPECT_NE(program.log.find(kWelcome), std::string::npos) << program.log;
-    EXPECT_TRUE(fs::exists(folders.settingsFile()));
+    ASSERT_TRUE(fs::exists(folders.settingsFile()));
+    // The framework's values, kept by the start-up hook "MainOption": the slider mode that the
+    // program sets, and the content folder.
+    const std::string settings = folders.settings();
+    EXPECT_NE(settings.find("path=\"Configuration\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("GUI.Controls.Slider.mode=\"2\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("path=\"Content\""), std::string::npos) << settings;
+    EXPECT_FALSE(fs::exists(folders.home() + "/Documents")) << "the content folder is not made";
+}
+
+TEST(ProgramTest, AnOptionChangedOnTheConsoleIsKeptForTheNextRun) {
+    Folders folders;
+    {
+        Program program(folders, true, {}, true);
+        ASSERT_TRUE(program.waitFor(kWelcome)) << program.log;
+        ASSERT_TRUE(program.type("options UserInterfaceOption\n"));
+        ASSERT_TRUE(program.waitFor("GUI.Controls.Slider.mode = Jump [Touch, Jump]")) << program.log;
+        ASSERT_TRUE(program.type("options UserInterfaceOption GUI.Controls.Slider.mode Touch\n"));
+        ASSERT_TRUE(program.waitFor("GUI.Controls.Slider.mode = Touch [Touch, Jump]")) << program.log;
+        ASSERT_TRUE(program.type("quit\n"));
+        EXPECT_EQ(program.wait(), 0);
+    }
+    EXPECT_NE(folders.settings().find("GUI.Controls.Slider.mode=\"0\""), std::string::npos) << folders.settings();
+
+    Program next(folders, true, {}, true);
+    ASSERT_TRUE(next.waitFor(kWelcome)) << next.log;
+    ASSERT_TRUE(next.type("options UserInterfaceOption\n"));
+    EXPECT_TRUE(next.waitFor("GUI.Controls.Slider.mode = Touch [Touch, Jump]")) << next.log;
+    ASSERT_TRUE(next.type("quit\n"));
+    EXPECT_EQ(next.wait(), 0);
 }
 
 TEST(ProgramTest, TypedQuitEndsIt) {
@@ -76,7 +141,9 @@ TEST(ProgramTest, ASecondInstanceWarnsAndEndsWithZeroWhileTheFirstRunsOn) {
     Program second(folders, false);
     EXPECT_EQ(second.wait(), 0);
     second.waitFor("already running");
-    EXPECT_NE(second.log.find("An instance of Tessaly Remote is already running."), std::string::npos) << second.log;
+    second.waitFor("\x01", std::chrono::seconds(5));  // the whole output, up to its end
+    EXPECT_EQ(countOf(second.log, "An instance of Tessaly Remote is already running."), 1u)
+        << "one line per warning: " << second.log;
     EXPECT_EQ(second.log.find(kWelcome), std::string::npos) << "no start-up hook ran in the second instance";
 
     ASSERT_TRUE(first.type("quit\n"));
@@ -86,6 +153,70 @@ TEST(ProgramTest, ASecondInstanceWarnsAndEndsWithZeroWhileTheFirstRunsOn) {
     EXPECT_EQ(third.wait(), 0);
     third.waitFor(kWelcome);
     EXPECT_NE(third.log.find(kWelcome), std::string::npos) << third.log;
+}
+
+// A SIGTERM that arrives while the libraries are still being initialised (long before main) waits
+// for the event loop: the program ends as on any SIGTERM, with 0 and its settings written.
+TEST(ProgramTest, SigtermWhileItsLibrariesStartEndsItCleanly) {
+    Folders folders;
+    Program program(folders, true, Quorix::Test::earlySigtermVariables());
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.wait(), 0) << program.log;
+    EXPECT_TRUE(fs::exists(folders.settingsFile()));
+}
+
+// SIGTERM the moment the starting program has blocked it, dozens of times: wherever the start-up
+// is then, the program ends with 0 and writes its settings.
+TEST(ProgramTest, SigtermRightAfterTheStartEndsItCleanlyEveryTime) {
+    constexpr int kBatches = 6, kBatchSize = 4;
+    for (int batch = 0; batch < kBatches; batch++) {
+        std::vector<std::unique_ptr<Folders>> folders;
+        std::vector<std::unique_ptr<Program>> programs;
+        for (int i = 0; i < kBatchSize; i++) {
+            folders.push_back(std::make_unique<Folders>());
+            programs.push_back(std::make_unique<Program>(*folders.back(), true));
+            ASSERT_TRUE(programs.back()->started());
+        }
+        std::vector<bool> signalled(kBatchSize, false);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int left = kBatchSize; left > 0 && std::chrono::steady_clock::now() < end;) {
+            for (int i = 0; i < kBatchSize; i++)
+                if (!signalled[size_t(i)] && Quorix::Test::blocksSigterm(programs[size_t(i)]->getPid())) {
+                    programs[size_t(i)]->signal(SIGTERM);
+                    signalled[size_t(i)] = true;
+                    left--;
+                }
+            sched_yield();
+        }
+        for (int i = 0; i < kBatchSize; i++) {
+            SCOPED_TRACE("batch " + std::to_string(batch) + ", program " + std::to_string(i));
+            EXPECT_TRUE(signalled[size_t(i)]) << "it never blocked SIGTERM";
+            EXPECT_EQ(programs[size_t(i)]->wait(), 0) << programs[size_t(i)]->log;
+            EXPECT_TRUE(fs::exists(folders[size_t(i)]->settingsFile()));
+        }
+    }
+}
+
+// The built-in demo host opened and closed: the device network's routine lines (a client attached
+// and removed) are information, and no warning shows.
+TEST(ProgramTest, OpeningTheBuiltInDemoHostShowsNoWarning) {
+    Folders folders;
+    Program program(folders, true, {}, true);
+    ASSERT_TRUE(program.waitFor("== start page ==", std::chrono::seconds(180))) << program.log;
+    bool opened = false;
+    for (int attempt = 0; attempt < 600 && !opened; attempt++) {  // listed a moment after the start
+        const size_t mark = program.log.size();
+        program.type("demo\n");
+        opened = program.waitFor("title: Demo Mode", std::chrono::milliseconds(200), mark);
+    }
+    ASSERT_TRUE(opened) << program.log;
+    ASSERT_TRUE(program.type("close\n"));
+    ASSERT_TRUE(program.waitFor("NEMBRANET:Client", std::chrono::seconds(60))) << program.log;
+    ASSERT_TRUE(program.type("quit\n"));
+    EXPECT_EQ(program.wait(), 0);
+    program.waitFor("\x01", std::chrono::seconds(5));
+    EXPECT_NE(program.log.find("[Info] NEMBRANET:Client "), std::string::npos) << program.log;
+    EXPECT_EQ(program.log.find("Warning"), std::string::npos) << program.log;
 }
 
 }  // namespace program_test

@@ -1,7 +1,9 @@
 // tessaly-remote and tessaly-demo-host as two real programs on this machine's device network (a
 // discovery port and namespace of the test's own): the program lists the host, opens it, sends a
 // volume that the host keeps, sees the meters and the position move while the host plays, shows
-// the host's loss within 3.5 s when it is killed and lists and opens it again once it is back.
+// the host's loss and its reason within 3.5 s when it is killed while open and lists and opens it
+// again once it is back; fast sets, 5 ms apart, never show an older value on the sender, and a
+// host frozen while open brings back the start page with the reason.
 #include "nembra_test_support.h"
 #include "program_process.h"
 #include "temporary_folder.h"
@@ -14,6 +16,8 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -83,24 +87,66 @@ TEST_F(TwoProgramTest, FindsOpensFollowsLosesAndFindsTheHostAgain) {
     // Playing: the position and the meters move.
     size_t mark = program->log.size();
     ASSERT_TRUE(typeAndWait(*program, "play", "transport: playing")) << program->log;
-    ASSERT_TRUE(program->waitFor("position: 0:00:0", kStepLimit, mark)) << program->log;
+    ASSERT_TRUE(program->waitFor("position: 00:00:0", kStepLimit, mark)) << program->log;
     ASSERT_TRUE(program->waitFor("[#", kStepLimit, mark)) << program->log;
     ASSERT_TRUE(typeAndWait(*program, "stop", "transport: stopped")) << program->log;
 
-    // Killed: the start page shows the loss within 3.5 s.
-    ASSERT_TRUE(typeAndWait(*program, "close", "host 1: " + std::string(kHostRow))) << program->log;
+    // Killed while its window is open: the start page shows the loss and its reason within 3.5 s.
     mark = program->log.size();
     host->signal(SIGKILL);
     const auto killed = std::chrono::steady_clock::now();
     host->wait();
     ASSERT_TRUE(program->waitFor("hosts: none found", 10s, mark)) << program->log;
     EXPECT_LE(std::chrono::steady_clock::now() - killed, 3500ms);
+    ASSERT_TRUE(program->waitFor("== start page ==", 1s, mark)) << program->log;
+    ASSERT_TRUE(program->waitFor("network error: lost host Tessaly 3.0.0.0 (Demo Mode)", 1s, mark)) << program->log;
 
     // Back: listed and opened again by the same program.
     host = startHost();
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(program->waitFor("host 1: " + std::string(kHostRow), kStepLimit, mark)) << program->log;
     ASSERT_TRUE(typeAndWait(*program, "open 1", "title: Demo Mode")) << program->log;
+
+    program->endInput();
+    EXPECT_EQ(program->wait(), 0) << program->log;
+    host->signal(SIGTERM);
+    EXPECT_EQ(host->wait(), 0) << host->log;
+}
+
+// 100 sets 5 ms apart: the host echoes each, and the sender holds back the echoes of the sets
+// before its last, as it does for a fader, so no value it shows goes backwards.
+TEST_F(TwoProgramTest, FastSetsNeverGoBackOnTheSenderAndAFrozenHostIsReported) {
+    auto host = startHost();
+    ASSERT_FALSE(HasFailure());
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitFor("host 1: " + std::string(kHostRow), kStartLimit)) << program->log;
+    ASSERT_TRUE(typeAndWait(*program, "open 1", "title: Demo Mode")) << program->log;
+    ASSERT_TRUE(program->waitFor("tempo: ", kStepLimit)) << program->log;
+
+    const size_t mark = program->log.size();
+    for (int i = 0; i < 100; i++) {
+        ASSERT_TRUE(program->type("set transport/tempo " + std::to_string(100 + i) + "\n"));
+        std::this_thread::sleep_for(5ms);  // the pace of the sets, not a wait for anything
+    }
+    ASSERT_TRUE(program->waitFor("tempo: 199.00 ", kStepLimit, mark)) << program->log;
+    ASSERT_TRUE(program->waitFor("transport/tempo = 199.00", kStepLimit, mark)) << program->log;
+
+    // Every tempo the sender showed or answered, in order.
+    const std::string shown = program->log.substr(mark);
+    const std::regex value("(?:tempo: |transport/tempo = )([0-9.]+)");
+    std::vector<double> values;
+    for (auto it = std::sregex_iterator(shown.begin(), shown.end(), value); it != std::sregex_iterator(); ++it)
+        values.push_back(std::stod((*it)[1].str()));
+    ASSERT_GE(values.size(), 100u);
+    for (size_t i = 1; i < values.size(); i++)
+        EXPECT_GE(values[i], values[i - 1]) << "value " << i << " of " << values.size() << "\n" << shown;
+
+    // Frozen while open: the start page comes back with the reason; thawed, the host is back.
+    const size_t frozen = program->log.size();
+    host->signal(SIGSTOP);
+    ASSERT_TRUE(program->waitFor("network error: lost host Tessaly 3.0.0.0 (Demo Mode)", 10s, frozen)) << program->log;
+    host->signal(SIGCONT);
+    ASSERT_TRUE(program->waitFor("host 1: " + std::string(kHostRow), kStepLimit, frozen)) << program->log;
 
     program->endInput();
     EXPECT_EQ(program->wait(), 0) << program->log;

@@ -15,6 +15,9 @@
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/daw/dawmixer.h"
 #include "tessaly/daw/modelclasses.h"
+#include "test_text.h"
+
+using Quorix::Test::toUTF8;
 
 using namespace Tessaly;
 using Quorix::Test::MemoryNetwork;
@@ -44,14 +47,10 @@ using Tessaly::Test::DataKeeper;
 constexpr UID kShowClassID{0xB90855F4, 0x9F05, 0x46EB, 0xA6, 0x47, 0x49, 0xEC, 0x9A, 0x81, 0x61, 0xC7};
 constexpr UID kUnknownClassID{0x0A0000FF, 0x1111, 0x2222, 0x33, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x66};
 
-std::string text(const String& value) {
-    return std::string(MutableCString(value, Encoding::kUTF8).text());
-}
-
 std::vector<std::string> childNames(const Component& component) {
     std::vector<std::string> names;
     for (int32 i = 0; i < component.countChildren(); i++)
-        names.push_back(text(component.getChildAt(i)->getName()));
+        names.push_back(toUTF8(component.getChildAt(i)->getName()));
     return names;
 }
 
@@ -117,7 +116,7 @@ TEST_F(DAWClientTest, TheTreeIsTheBuiltInModelWithTheClientClasses) {
     auto* ch1 = dynamic_cast<DAWChannel*>(child(*mixer, "channel/ch1"));
     ASSERT_NE(ch1, nullptr);
     EXPECT_EQ(std::string(ch1->getFormName().text()), "DAWClient/DAWChannel");
-    EXPECT_EQ(text(ch1->getNumberPrefix()), "Ch");
+    EXPECT_EQ(toUTF8(ch1->getNumberPrefix()), "Ch");
     EXPECT_EQ(child(*ch1, "inserts")->getClass(), &RemoteComponent::metaClass);
     EXPECT_EQ(child(*ch1, "inserts/slot1")->getClass(), &RemoteComponent::metaClass);
 
@@ -172,11 +171,11 @@ TEST_F(DAWClientTest, ThePanelClassIsMadeThroughTheApplicationsFactory) {
     EXPECT_FALSE(DAWClientComponent::registerClass(*factory));  // once per factory
     const ClassFactory::ClassEntry* entry = factory->findDescription(DAWClientComponent::kClassID);
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(text(entry->description.name), "DAW Client");
-    EXPECT_EQ(text(entry->description.category), "ControlPanel");
+    EXPECT_EQ(toUTF8(entry->description.name), "DAW Client");
+    EXPECT_EQ(toUTF8(entry->description.category), "ControlPanel");
     String id;
     DAWClientComponent::kClassID.toString(id);
-    EXPECT_EQ(text(id), "{0195FA1D-DEAE-4E94-B9AF-5F8D741A628E}");
+    EXPECT_EQ(toUTF8(id), "{0195FA1D-DEAE-4E94-B9AF-5F8D741A628E}");
 
     AutoPtr<IControlPanel> panel;
     ASSERT_EQ(factory->createInstance(DAWClientComponent::kClassID, IControlPanel::iid,

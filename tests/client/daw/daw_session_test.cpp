@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../framework/params/params_test_support.h"
 #include "host_records.h"
 #include "memory_network.h"
 #include "quorix/model/componentbuilder.h"
@@ -15,6 +16,14 @@
 #include "quorix/server/serverroot.h"
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/dawtransport.h"
+#include "quorix/music/mediatimeparams.h"
+#include "quorix/object/identifiers.h"
+#include "quorix/protocol/messagenames.h"
+#include "quorix/protocol/messages.h"
+#include "test_text.h"
+
+using Quorix::Test::toUTF8;
 
 using namespace Tessaly;
 using Quorix::Test::MemoryNetwork;
@@ -22,10 +31,6 @@ using Tessaly::Test::meterPacket;
 using Tessaly::Test::timeEntry;
 
 namespace {
-
-std::string text(const String& value) {
-    return std::string(MutableCString(value, Encoding::kUTF8).text());
-}
 
 Component* child(const Component& parent, const char* path) {
     return dynamic_cast<Component*>(parent.lookupChild(String::fromASCII(path)));
@@ -117,19 +122,19 @@ protected:
         IParameter* parameter = child(*client, "transport")->findParameter(name);
         String value;
         parameter->toString(value);
-        return text(value);
+        return toUTF8(value);
     }
     // Sends from the host to its clients and delivers; answers the packets the client sent.
     size_t fromHost(PacketHeader* packet) {
         const size_t before = net.sent.size();
-        EXPECT_EQ(host->sendToAll(packet, 0), kResultOk);
+        EXPECT_TRUE(host->sendToAll(packet, 0).succeeded());
         net.deliverAll();
         return net.sent.size() - before - 1;
     }
     std::string markers() {
         Variant value;
         EXPECT_TRUE(client->getProperty(value, "markers"));
-        return text(value.asString());
+        return toUTF8(value.asString());
     }
 };
 
@@ -226,6 +231,95 @@ TEST_F(DAWSessionTest, TimePacketsShowTheSongPositionInTheTransport) {
     EXPECT_EQ(transportText("secondaryTime"), "3.2.1.0");
 }
 
+// The song position of the time packets also holds the transport's two media times, each from
+// the entry of its format and with every field kept in its range.
+TEST_F(DAWSessionTest, TimePacketsMoveTheMediaTimes) {
+    DAWTransport* transport = client->getTransport();
+    ASSERT_NE(transport, nullptr);
+    MediaTimeParam* primary = transport->getPrimaryMediaTime();
+    MediaTimeParam* secondary = transport->getSecondaryMediaTime();
+    ASSERT_NE(primary, nullptr);
+    ASSERT_NE(secondary, nullptr);
+    EXPECT_EQ(primary->getContext(), &client->getTimeContext());
+    EXPECT_EQ(primary->getTime().getFormat(), TimeFormats::kSeconds);
+    EXPECT_EQ(secondary->getTime().getFormat(), TimeFormats::kMusical);
+    EXPECT_EQ(transport->findParameter("start")->getTag(), 0) << "the model's tags stay the model's";
+
+    ControlPacket packet{};
+    packet.header = makePacketHeader(PacketCode::kCT);
+    packet.count = 2;
+    packet.entries[0] = timeEntry(0, 1, 0, 2, 5, 250);
+    packet.entries[1] = timeEntry(2, 1, 3, 2, 1, 0);
+    fromHost(&packet.header);
+    EXPECT_DOUBLE_EQ(primary->getTime().getTime(), 125.25);
+    EXPECT_DOUBLE_EQ(secondary->getTime().getTime(), 9.0);
+    EXPECT_EQ(transportText("primaryMediaTime"), "00:02:05.250");
+    EXPECT_EQ(transportText("secondaryMediaTime"), "0003.02.01.00");
+
+    // Fields beyond their ranges are kept to them; one entry moves both.
+    packet.count = 1;
+    packet.entries[0] = timeEntry(2, 1, 65535, 65535, 65535, 65535);
+    EXPECT_EQ(fromHost(&packet.header), 0u) << "nothing goes back";
+    EXPECT_EQ(transportText("secondaryMediaTime"), "65535.04.04.99");
+    EXPECT_DOUBLE_EQ(primary->getTime().getTime(), secondary->getTime().getSeconds());
+}
+
+// "UpdateTimeContext" reads the host's time context: the media times print with its tempo and
+// signatures, and their observers hear of it, also from a message without attributes.
+TEST_F(DAWSessionTest, TheHostsTimeContext) {
+    MediaTimeParam* secondary = client->getTransport()->getSecondaryMediaTime();
+    ControlPacket packet{};
+    packet.header = makePacketHeader(PacketCode::kCT);
+    packet.count = 1;
+    packet.entries[0] = timeEntry(0, 1, 0, 0, 6, 0);
+    fromHost(&packet.header);
+    EXPECT_EQ(transportText("secondaryMediaTime"), "0004.01.01.00") << "120 per minute in 4/4";
+
+    for (uint32 code : {PacketCode::kMJ, PacketCode::kBU}) {
+        SCOPED_TRACE(code);
+        MessageAttributes message(MessageName::kUpdateTimeContext);
+        message.setFloat("sampleRate", 48000.0);
+        auto tempo = adopt(new Attributes);
+        tempo->setFloat("ppq", 0.0);
+        tempo->setFloat("tempo", 1.0);  // 60 per minute
+        message.queueObject("tempoMap", tempo.detach(), IAttributeList::kTakeOver);
+        auto signature = adopt(new Attributes);
+        signature->setFloat("ppq", 0.0);
+        signature->setInt("num", 3);
+        signature->setInt("denom", 4);
+        message.queueObject("timeSignatureMap", signature.detach(), IAttributeList::kTakeOver);
+        // A signature no host may send changes nothing.
+        auto broken = adopt(new Attributes);
+        broken->setFloat("ppq", 3.0);
+        broken->setInt("num", 3);
+        broken->setInt("denom", 1000);
+        message.queueObject("timeSignatureMap", broken.detach(), IAttributeList::kTakeOver);
+
+        client->getTimeContext().importTimeContext(*adopt(new Attributes).get());  // back to the defaults
+        Quorix::Test::Watch watch(secondary);
+        EncodedMessage encoded;
+        ASSERT_TRUE(encodeMessagePacket(encoded, message, code).isEncoded());
+        fromHost(encoded.getHeader());
+        EXPECT_EQ(client->getTimeContext().getSampleRate(), 48000.0);
+        EXPECT_EQ(client->getTimeContext().getTimeSignatureMap().countSegments(), 1);
+        EXPECT_EQ(watch.flushed(), Quorix::Test::Log{"changed"});
+        // The held time was set in quarter notes: 6 s at 120 per minute, 12 quarters. In 3/4
+        // that is bar 5; its seconds are now 12 at 60 per minute.
+        EXPECT_EQ(transportText("secondaryMediaTime"), "0005.01.01.00");
+        EXPECT_EQ(transportText("primaryMediaTime"), "00:00:06.000");
+    }
+
+    Quorix::Test::Watch watch(secondary);
+    MessageAttributes bare(MessageName::kUpdateTimeContext);
+    EncodedMessage encoded;
+    ASSERT_TRUE(encodeMessagePacket(encoded, bare, PacketCode::kMJ).isEncoded());
+    fromHost(encoded.getHeader());
+    EXPECT_EQ(watch.flushed(), Quorix::Test::Log{"changed"});
+    EXPECT_EQ(client->getTimeContext().getSampleRate(), 44100.0) << "read again: the defaults";
+    client->notify(nullptr, Message(MessageName::kUpdateTimeContext));
+    EXPECT_EQ(watch.flushed(), (Quorix::Test::Log{"changed", "changed"})) << "no attributes: only the signal";
+}
+
 // A data-list packet with its payload.
 size_t sendList(ServerRootComponent& host, MemoryNetwork& net, uint32 event, const std::vector<unsigned char>& payload) {
     DataPacket packet{};
@@ -234,7 +328,7 @@ size_t sendList(ServerRootComponent& host, MemoryNetwork& net, uint32 event, con
     packet.length = uint32(payload.size());
     packet.event = event;
     const size_t before = net.sent.size();
-    EXPECT_EQ(host.sendToAll(&packet.header, 0), kResultOk);
+    EXPECT_TRUE(host.sendToAll(&packet.header, 0).succeeded());
     net.deliverAll();
     return net.sent.size() - before - 1;
 }

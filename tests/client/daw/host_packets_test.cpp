@@ -1,11 +1,13 @@
 // Meter blocks and time packets of a DAW host read into values: 8-bit and 16-bit meter values
-// scaled to 0 .. 1 per group, counts beyond the record refused, and the song position as text.
+// scaled to 0 .. 1 per group, counts beyond the record refused, and the song position as text
+// and as times.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "host_records.h"
+#include "quorix/music/mediatimecontext.h"
 #include "tessaly/daw/hostpackets.h"
 
 using namespace Tessaly;
@@ -117,6 +119,50 @@ TEST(TimePacketTest, MoreEntriesThanTheRecordHoldsAreRefused) {
         EXPECT_EQ(error.code, HostPacketError::kTooManyEntries);
         EXPECT_EQ(text.seconds, "");
     }
+}
+
+// Every entry is read through the display fields of its format, each field kept in its range,
+// and the sample count in its 64 bits.
+TEST(TimePacketTest, EntriesAsTimes) {
+    auto context = adopt(new MediaTimeContext);
+    TimeEntry samples = timeEntry(1, 1, 0, 0, 0, 0);
+    samples.samples = int64(44100) * 100000;  // beyond 32 bits
+    TimeEntry negativeSamples = timeEntry(1, -1, 0, 0, 0, 0);
+    negativeSamples.samples = -88200;
+    TimeEntry lowest = timeEntry(1, -1, 0, 0, 0, 0);
+    lowest.samples = INT64_MIN;
+    struct Case {
+        const char* name;
+        TimeEntry entry;
+        TimeFormat into;
+        double seconds;
+    } cases[] = {
+        {"seconds", timeEntry(0, 1, 0, 2, 5, 250), TimeFormats::kSeconds, 125.25},
+        {"negative seconds", timeEntry(0, -1, 0, 0, 1, 500), TimeFormats::kSeconds, -1.5},
+        {"fields beyond their ranges", timeEntry(0, 1, 65535, 65535, 65535, 65535), TimeFormats::kSeconds,
+         23 * 3600 + 59 * 60 + 59.999},
+        {"musical into seconds", timeEntry(2, 1, 3, 2, 1, 0), TimeFormats::kSeconds, 4.5},
+        {"a bar of 0 is bar 1", timeEntry(2, 1, 0, 0, 0, 0), TimeFormats::kMusical, 0.0},
+        {"the last bar", timeEntry(2, 1, 65535, 1, 1, 0), TimeFormats::kSeconds, 65534 * 2.0},
+        {"samples", samples, TimeFormats::kSamples, 100000.0},
+        {"negative samples", negativeSamples, TimeFormats::kSeconds, -2.0},
+        {"the lowest sample count", lowest, TimeFormats::kSamples, -9223372036854775808.0 / 44100.0},
+        {"frames", timeEntry(3, 1, 0, 0, 1, 12), TimeFormats::kSeconds, 1.48},
+        {"other formats are frames", timeEntry(9, 1, 0, 0, 1, 99), TimeFormats::kSeconds, 1.96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MediaTime time(context.get(), c.into, 77.0);
+        ASSERT_TRUE(readTimeEntry(time, c.entry));
+        EXPECT_EQ(time.getFormat(), c.into);
+        EXPECT_NEAR(time.getSeconds(), c.seconds, 1e-6);
+    }
+    MediaTime bare(nullptr, TimeFormats::kSeconds, 77.0);
+    EXPECT_FALSE(readTimeEntry(bare, timeEntry(2, 1, 3, 1, 1, 0))) << "musical fields need a context";
+    EXPECT_FALSE(readTimeEntry(bare, timeEntry(3, 1, 0, 0, 1, 0)));
+    EXPECT_EQ(bare.getTime(), 77.0);
+    EXPECT_TRUE(readTimeEntry(bare, timeEntry(0, 1, 0, 0, 1, 0)));
+    EXPECT_EQ(bare.getTime(), 1.0);
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include "quorix/object/storage.h"
 
 #include "test_parameter.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using Quorix::Test::text;
+using Quorix::Test::toUTF8;
 
 using namespace Quorix;
 using Quorix::Test::makeParameter;
@@ -18,14 +22,6 @@ using Quorix::Test::makeParameter;
 namespace component_alias_test {
 
 using Log = std::vector<std::string>;
-
-std::string text(const String& s) {
-    return MutableCString(s, Encoding::kUTF8).text();
-}
-
-String str(const char* s) {
-    return String::fromASCII(s);
-}
 
 // Views, bounds and menus are opaque to the alias: it passes their addresses on.
 struct Opaque {
@@ -47,13 +43,13 @@ IView* viewOf(Opaque& opaque) {
 // A child component of an alias that writes its life cycle into a log.
 class Probe : public Component {
 public:
-    Probe(const char* name, Log& log) : Component(str(name)), log(log) {}
+    Probe(const char* name, Log& log) : Component(text(name)), log(log) {}
     tresult initialize(IUnknown* newContext) override {
-        log.push_back("init " + text(name));
+        log.push_back("init " + toUTF8(name));
         return Component::initialize(newContext);
     }
     tresult terminate() override {
-        log.push_back("terminate " + text(name));
+        log.push_back("terminate " + toUTF8(name));
         return Component::terminate();
     }
     Log& log;
@@ -63,7 +59,7 @@ public:
 // a property of its own, which records what reaches it.
 class PlugIn : public Component, public IPersistAttributes {
 public:
-    explicit PlugIn(Log& log) : Component(str("plugIn")), log(log) {
+    explicit PlugIn(Log& log) : Component(text("plugIn")), log(log) {
         getParameters().add(makeParameter("gain", Variant(int64(7))), 11);
         getParameters().add(makeParameter("pan", Variant(int64(50))), 12);
         addObject("named", named.asUnknown());
@@ -179,7 +175,7 @@ TEST(ComponentAlias, AnswersWithoutAnObject) {
     Opaque menu;
     EXPECT_EQ(alias.appendContextMenu(menuOf(menu)), tresult(0x80004001u));
     EXPECT_TRUE(alias.canTerminate());
-    EXPECT_EQ(alias.findChild(str("plugInUnknown")), nullptr);
+    EXPECT_EQ(alias.findChild(text("plugInUnknown")), nullptr);
     EXPECT_EQ(alias.getClassID(), ComponentAlias::metaClass.classID);
 
     Attributes values;
@@ -192,7 +188,7 @@ TEST(ComponentAlias, AnswersWithoutAnObject) {
     CommandMsg command("Any", "Thing");
     EXPECT_FALSE(alias.checkCommandCategory(command));
     EXPECT_FALSE(alias.interpretCommand(command));
-    auto* child = new Component(str("child"));
+    auto* child = new Component(text("child"));
     ASSERT_TRUE(alias.addChild(child));
     EXPECT_TRUE(alias.checkCommandCategory(command));
 
@@ -233,65 +229,171 @@ TEST(ComponentAlias, RecordsAndClasses) {
 //------------------------------------------------------------------------------------------
 
 TEST(ComponentAlias, SetObjectTakesTheNodesNameAndId) {
-    auto node = adopt(new ObjectNode(str("mixer")));
+    auto node = adopt(new ObjectNode(text("mixer")));
     Object plain;
     auto alias = adopt(new ComponentAlias);
     EXPECT_TRUE(alias->setObject(node->asObjectNode()));
-    EXPECT_EQ(text(alias->getName()), "mixer");
+    EXPECT_EQ(toUTF8(alias->getName()), "mixer");
     EXPECT_EQ(alias->getUID(), node->getUID());
     EXPECT_TRUE(isSameObject(alias->getAliasedObject(), node->asUnknown()));
-    EXPECT_EQ(alias->findChild(str("plugInUnknown")), node->asObjectNode());
+    EXPECT_EQ(alias->findChild(text("plugInUnknown")), node->asObjectNode());
     EXPECT_EQ(node->getRetainCount(), 2u);
 
     // An object without a node keeps the alias's name.
     EXPECT_TRUE(alias->setObject(plain.asUnknown()));
-    EXPECT_EQ(text(alias->getName()), "mixer");
+    EXPECT_EQ(toUTF8(alias->getName()), "mixer");
     EXPECT_EQ(node->getRetainCount(), 1u);  // the first object went
     EXPECT_EQ(plain.getRetainCount(), 2u);
     EXPECT_TRUE(isSameObject(alias->getAliasedObject(), plain.asUnknown()));
-    EXPECT_EQ(alias->findChild(str("plugInUnknown")), nullptr);
+    EXPECT_EQ(alias->findChild(text("plugInUnknown")), nullptr);
 
     EXPECT_TRUE(alias->setObject(nullptr));
     EXPECT_FALSE(alias->hasObject());
     EXPECT_EQ(plain.getRetainCount(), 1u);
-    EXPECT_EQ(text(alias->getName()), "mixer");
+    EXPECT_EQ(toUTF8(alias->getName()), "mixer");
+}
+
+// Objects the plug-in manager makes and describes: a meter without a node and a node.
+constexpr UID kMeterClass{0x5D1E7A20, 0x3B4C, 0x4D5E, 0x8F, 0x60, 0x71, 0x82, 0x93, 0xA4, 0xB5, 0xC6};
+constexpr UID kNodeClass{0x5D1E7A20, 0x3B4C, 0x4D5E, 0x8F, 0x60, 0x71, 0x82, 0x93, 0xA4, 0xB5, 0xC7};
+
+template <class Base>
+class Described : public Base, public IPlugInInstance {
+public:
+    using Base::Base;
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IPlugInInstance)
+        return Base::queryInterface(iid, object);
+    }
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+    void setPlugInClassID(const UID& id) override { classID = id; }
+    const UID& getPlugInClassID() override { return classID; }
+    UID classID;
+};
+
+class DescribingFactory : public Unknown, public IObjectFactory, public IClassDescriber {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    tresult createInstance(const UID& classID, const UID& iid, void** object) override {
+        AutoPtr<IUnknown> made;
+        if (classID == kMeterClass)
+            made = adopt((new Described<Object>)->asUnknown());
+        else if (classID == kNodeClass)
+            made = adopt((new Described<ObjectNode>(text("node")))->asUnknown());
+        else
+            return kClassNotRegistered;
+        return made->queryInterface(iid, object);
+    }
+    bool describeClass(PlugInClassDescription& description, const UID& classID) override {
+        if (classID != kMeterClass && classID != kNodeClass)
+            return false;
+        description.classID = classID;
+        description.name = text(classID == kMeterClass ? "Level Meter" : "Node Class");
+        return true;
+    }
+};
+
+tresult DescribingFactory::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IObjectFactory)
+    QUORIX_QUERY_INTERFACE(iid, object, IClassDescriber)
+    return Unknown::queryInterface(iid, object);
+}
+
+// An alias with a name of its own before it gets an object.
+class NamedAlias : public ComponentAlias {
+public:
+    explicit NamedAlias(const char* name) { setName(text(name)); }
+};
+
+class AliasOfDescribedObjects : public ::testing::Test {
+protected:
+    AutoPtr<DescribingFactory> factory = adopt(new DescribingFactory);
+    void SetUp() override { ASSERT_EQ(GetPlugInManager()->registerFactory(factory->unknown()), kResultOk); }
+    void TearDown() override { GetPlugInManager()->unregisterFactory(factory->unknown()); }
+    static AutoPtr<IUnknown> make(const UID& classID) {
+        IUnknown* object = nullptr;
+        EXPECT_EQ(GetPlugInManager()->createInstance(classID, IUnknown::iid, reinterpret_cast<void**>(&object)),
+                  kResultOk);
+        return adopt(object);
+    }
+};
+
+TEST_F(AliasOfDescribedObjects, TheDescriptionNamesAnObjectWithoutNodeAndGivesTheClassId) {
+    struct Case {
+        const char* name;
+        const UID& classID;
+        const char* aliasName;  // the name before: "before"
+    };
+    const Case cases[] = {
+        {"no node: the description's name", kMeterClass, "Level Meter"},
+        {"a node: the node's name", kNodeClass, "node"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoPtr<ComponentAlias> alias = adopt(new NamedAlias("before"));
+        EXPECT_TRUE(alias->setObject(make(c.classID)));
+        EXPECT_EQ(toUTF8(alias->getName()), c.aliasName);
+        EXPECT_EQ(alias->getClassID(), c.classID);
+        auto copy = adopt(static_cast<ComponentAlias*>(alias->clone()));
+        EXPECT_EQ(copy->getClassID(), c.classID);
+
+        // Without the object the alias's own class id is back.
+        alias->releaseObject();
+        EXPECT_EQ(alias->getClassID(), ComponentAlias::metaClass.classID);
+        EXPECT_EQ(toUTF8(alias->getName()), c.aliasName);
+    }
+
+    // An object that is not described leaves name and class id alone.
+    AutoPtr<ComponentAlias> alias = adopt(new NamedAlias("kept"));
+    Object plain;
+    alias->setObject(plain.asUnknown());
+    EXPECT_EQ(toUTF8(alias->getName()), "kept");
+    EXPECT_EQ(alias->getClassID(), ComponentAlias::metaClass.classID);
+    // After a described object, only its name stays.
+    alias->setObject(make(kMeterClass));
+    EXPECT_EQ(alias->getClassID(), kMeterClass);
+    alias->setObject(plain.asUnknown());
+    EXPECT_EQ(toUTF8(alias->getName()), "Level Meter");
+    EXPECT_EQ(alias->getClassID(), ComponentAlias::metaClass.classID);
+    alias->setObject(nullptr);
 }
 
 TEST(ComponentAlias, SetObjectWithItsOwnObjectKeepsIt) {
     auto alias = adopt(new ComponentAlias);
-    alias->setObject(adopt(new ObjectNode(str("only"))).get()->asObjectNode());
+    alias->setObject(adopt(new ObjectNode(text("only"))).get()->asObjectNode());
     // The alias holds the only reference now.
     IUnknown* object = alias->getAliasedObject();
     ASSERT_NE(object, nullptr);
     EXPECT_TRUE(alias->setObject(object));
     ASSERT_EQ(alias->getAliasedObject(), object);
-    EXPECT_EQ(text(alias->getName()), "only");
-    IObjectNode* node = alias->findChild(str("plugInUnknown"));
+    EXPECT_EQ(toUTF8(alias->getName()), "only");
+    IObjectNode* node = alias->findChild(text("plugInUnknown"));
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(text(node->getName()), "only");
+    EXPECT_EQ(toUTF8(node->getName()), "only");
 }
 
 TEST(ComponentAlias, ChildNamedLikeTheObjectOnAPlainComponent) {
-    Component plain(str("plain"));
-    auto* child = new Component(str("plugInUnknown"));
+    Component plain(text("plain"));
+    auto* child = new Component(text("plugInUnknown"));
     ASSERT_TRUE(plain.addChild(child));
-    EXPECT_EQ(plain.findChild(str("plugInUnknown")), child->asObjectNode());
+    EXPECT_EQ(plain.findChild(text("plugInUnknown")), child->asObjectNode());
 
     // An alias answers its object for that name, its own children for any other.
     Object plainObject;  // outlives the alias, which holds it
     ComponentAlias alias;
-    auto* own = new Component(str("own"));
+    auto* own = new Component(text("own"));
     ASSERT_TRUE(alias.addChild(own));
-    auto* shadowed = new Component(str("plugInUnknown"));
+    auto* shadowed = new Component(text("plugInUnknown"));
     ASSERT_TRUE(alias.addChild(shadowed));
-    EXPECT_EQ(alias.findChild(str("own")), own->asObjectNode());
-    EXPECT_EQ(alias.findChild(str("plugInUnknown")), nullptr);
+    EXPECT_EQ(alias.findChild(text("own")), own->asObjectNode());
+    EXPECT_EQ(alias.findChild(text("plugInUnknown")), nullptr);
     alias.setObject(plainObject.asUnknown());
-    EXPECT_EQ(alias.findChild(str("plugInUnknown")), nullptr);
+    EXPECT_EQ(alias.findChild(text("plugInUnknown")), nullptr);
 }
 
 TEST(ComponentAlias, GivesItsObjectBack) {
-    auto node = adopt(new ObjectNode(str("node")));
+    auto node = adopt(new ObjectNode(text("node")));
     {
         auto alias = adopt(new ComponentAlias);
         alias->setObject(node->asObjectNode());
@@ -300,7 +402,7 @@ TEST(ComponentAlias, GivesItsObjectBack) {
         EXPECT_FALSE(alias->hasObject());
         EXPECT_EQ(node->getRetainCount(), 1u);
         alias->releaseObject();  // nothing left to give
-        EXPECT_EQ(text(alias->getName()), "node");
+        EXPECT_EQ(toUTF8(alias->getName()), "node");
     }
     {
         auto alias = adopt(new ComponentAlias);
@@ -309,7 +411,7 @@ TEST(ComponentAlias, GivesItsObjectBack) {
         ASSERT_TRUE(copy);
         EXPECT_TRUE(copy->isClass(&ComponentAlias::metaClass));
         EXPECT_EQ(copy->getAliasedObject(), alias->getAliasedObject());
-        EXPECT_EQ(text(copy->getName()), "node");
+        EXPECT_EQ(toUTF8(copy->getName()), "node");
         EXPECT_EQ(node->getRetainCount(), 3u);
         alias.reset();  // destroyed without releaseObject
         EXPECT_EQ(node->getRetainCount(), 2u);
@@ -335,7 +437,7 @@ protected:
 };
 
 TEST_F(AliasOfPlugIn, PassesParametersObjectsAndExtensions) {
-    EXPECT_EQ(text(alias->getName()), "plugIn");
+    EXPECT_EQ(toUTF8(alias->getName()), "plugIn");
     alias->getParameters().add(makeParameter("own", Variant(int64(1))), 1);
     EXPECT_EQ(alias->countParameters(), 2);
     EXPECT_EQ(alias->getParameterAt(1), plugIn->findParameter("pan"));
@@ -472,7 +574,7 @@ TEST(ComponentAlias, AnObjectWithoutLifeCycleLeavesTheComponentOne) {
 
 TEST(ComponentAlias, InATreeOfComponents) {
     Log log;
-    Component root(str("root"));
+    Component root(text("root"));
     auto plugIn = adopt(new PlugIn(log));
     auto* alias = new ComponentAlias;
     alias->setObject(plugIn->asComponent());
@@ -488,7 +590,7 @@ TEST(ComponentAlias, InATreeOfComponents) {
     log.clear();
     plugIn->initResult = kResultOk;
     EXPECT_EQ(root.initialize(context.asUnknown()), kResultOk);
-    EXPECT_EQ(root.findChildComponent(str("plugIn")), alias);
+    EXPECT_EQ(root.findChildComponent(text("plugIn")), alias);
     EXPECT_EQ(root.findParameter("gain"), nullptr);
     ASSERT_NE(alias->findParameter("gain"), nullptr);
     EXPECT_EQ(root.terminate(), kResultOk);
@@ -502,17 +604,17 @@ TEST(ComponentAlias, InATreeOfComponents) {
 
 // A node tree: root with "first" (which has "inner") and "second".
 AutoPtr<ObjectNode> nodeTree() {
-    auto root = adopt(new ObjectNode(str("root")));
-    auto* first = new ObjectNode(str("first"));
-    first->addChild(new ObjectNode(str("inner")));
+    auto root = adopt(new ObjectNode(text("root")));
+    auto* first = new ObjectNode(text("first"));
+    first->addChild(new ObjectNode(text("inner")));
     root->addChild(first);
-    root->addChild(new ObjectNode(str("second")));
+    root->addChild(new ObjectNode(text("second")));
     return root;
 }
 
 // The alias tree as text: "name(child,child(grandchild))", "-" for an alias without object.
 std::string shape(const ObjectNode& node) {
-    std::string result = text(node.getName());
+    std::string result = toUTF8(node.getName());
     auto* alias = dynamic_cast<const ComponentAlias*>(&node);
     if (alias && !alias->hasObject())
         result += "-";
@@ -528,7 +630,7 @@ std::string shape(const ObjectNode& node) {
 
 TEST(DeepComponentAlias, MirrorsTheNodeTree) {
     auto nodes = nodeTree();
-    ObjectNode* first = nativeCast<ObjectNode>(nodes->findChild(str("first")));
+    ObjectNode* first = nativeCast<ObjectNode>(nodes->findChild(text("first")));
     ASSERT_NE(first, nullptr);
     {
         auto alias = adopt(new DeepComponentAlias);
@@ -538,15 +640,15 @@ TEST(DeepComponentAlias, MirrorsTheNodeTree) {
         EXPECT_EQ(alias->initialize(context.asUnknown()), kResultOk);
         EXPECT_EQ(shape(*alias), "root(first(inner),second)");
 
-        auto* firstAlias = nativeCast<ComponentAlias>(alias->findChild(str("first")));
+        auto* firstAlias = nativeCast<ComponentAlias>(alias->findChild(text("first")));
         ASSERT_NE(firstAlias, nullptr);
         EXPECT_TRUE(firstAlias->isClass(&DeepComponentAlias::metaClass));
         EXPECT_EQ(firstAlias->getUID(), first->getUID());
-        EXPECT_EQ(firstAlias->findChild(str("plugInUnknown")), first->asObjectNode());
+        EXPECT_EQ(firstAlias->findChild(text("plugInUnknown")), first->asObjectNode());
         EXPECT_EQ(firstAlias->getContext(), nullptr);  // built, not initialised
-        IObjectNode* innerAlias = alias->lookupChild(str("first/inner"));
+        IObjectNode* innerAlias = alias->lookupChild(text("first/inner"));
         ASSERT_NE(innerAlias, nullptr);
-        EXPECT_EQ(innerAlias->findChild(str("plugInUnknown")), first->findChild(str("inner")));
+        EXPECT_EQ(innerAlias->findChild(text("plugInUnknown")), first->findChild(text("inner")));
         EXPECT_EQ(first->getRetainCount(), 2u);
 
         // terminate gives the objects back; the aliases stay.
@@ -561,11 +663,11 @@ TEST(DeepComponentAlias, MirrorsTheNodeTree) {
 
 TEST(DeepComponentAlias, RemovingTheChildrenGivesTheirObjectsBack) {
     auto nodes = nodeTree();
-    ObjectNode* second = nativeCast<ObjectNode>(nodes->findChild(str("second")));
+    ObjectNode* second = nativeCast<ObjectNode>(nodes->findChild(text("second")));
     auto alias = adopt(new DeepComponentAlias);
     alias->setObject(nodes->asObjectNode());
     ASSERT_EQ(alias->initialize(nullptr), kResultOk);
-    auto secondAlias = share(nativeCast<ComponentAlias>(alias->findChild(str("second"))));
+    auto secondAlias = share(nativeCast<ComponentAlias>(alias->findChild(text("second"))));
     ASSERT_TRUE(secondAlias);
     EXPECT_EQ(second->getRetainCount(), 2u);
     alias->removeAllChildren();
@@ -578,7 +680,7 @@ TEST(DeepComponentAlias, RemovingTheChildrenGivesTheirObjectsBack) {
 TEST(DeepComponentAlias, FailingObjectBuildsNothing) {
     Log log;
     auto plugIn = adopt(new PlugIn(log));
-    plugIn->addChild(new Component(str("inside")));
+    plugIn->addChild(new Component(text("inside")));
     plugIn->initResult = kResultFalse;
     auto alias = adopt(new DeepComponentAlias);
     alias->setObject(plugIn->asComponent());
@@ -589,9 +691,9 @@ TEST(DeepComponentAlias, FailingObjectBuildsNothing) {
     EXPECT_EQ(alias->initialize(nullptr), kResultOk);
     EXPECT_EQ(shape(*alias), "plugIn(inside)");
     // The child aliases stand for the object's children with everything they offer.
-    auto* inside = nativeCast<ComponentAlias>(alias->findChild(str("inside")));
+    auto* inside = nativeCast<ComponentAlias>(alias->findChild(text("inside")));
     ASSERT_NE(inside, nullptr);
-    EXPECT_TRUE(isSameObject(inside->getAliasedObject(), plugIn->findChild(str("inside"))));
+    EXPECT_TRUE(isSameObject(inside->getAliasedObject(), plugIn->findChild(text("inside"))));
     EXPECT_EQ(alias->terminate(), kResultOk);
     EXPECT_EQ(shape(*alias), "plugIn(inside-)");
 }

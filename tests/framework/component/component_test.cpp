@@ -7,24 +7,20 @@
 #include "quorix/system/system.h"
 
 #include "test_parameter.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+using Quorix::Test::text;
+using Quorix::Test::toUTF8;
+
 using namespace Quorix;
 using Quorix::Test::makeParameter;
 
 namespace component_test {
-
-std::string text(const String& s) {
-    return MutableCString(s, Encoding::kUTF8).text();
-}
-
-String str(const char* s) {
-    return String::fromASCII(s);
-}
 
 std::vector<std::string> events;
 
@@ -32,16 +28,16 @@ std::vector<std::string> events;
 class Probe : public Component {
 public:
     explicit Probe(const char* name, tresult initResult = kResultOk)
-        : Component(str(name)), initResult(initResult) {}
+        : Component(text(name)), initResult(initResult) {}
 
     tresult initialize(IUnknown* newContext) override {
-        events.push_back("init " + text(name));
+        events.push_back("init " + toUTF8(name));
         if (initResult != kResultOk)
             return initResult;
         return Component::initialize(newContext);
     }
     tresult terminate() override {
-        events.push_back("term " + text(name));
+        events.push_back("term " + toUTF8(name));
         return Component::terminate();
     }
     bool canTerminate() override { return allowTerminate && Component::canTerminate(); }
@@ -50,7 +46,7 @@ public:
     }
     bool interpretCommand(const CommandMsg& message) override {
         if (std::string(message.category.text()) == category && std::string(message.name.text()) == command) {
-            events.push_back(text(name) + (message.isCheckOnly() ? " checks " : " runs ") + command);
+            events.push_back(toUTF8(name) + (message.isCheckOnly() ? " checks " : " runs ") + command);
             return true;
         }
         return Component::interpretCommand(message);
@@ -83,7 +79,7 @@ protected:
 };
 
 TEST_F(ComponentTest, ComponentWithoutChildren) {
-    Component component(str("mixer"));
+    Component component(text("mixer"));
     Object context;
     EXPECT_EQ(component.initialize(context.asUnknown()), kResultOk);
     EXPECT_EQ(component.getContext(), context.asUnknown());
@@ -98,7 +94,7 @@ TEST_F(ComponentTest, ComponentWithoutChildren) {
 }
 
 TEST_F(ComponentTest, FailingChildRollsTheTreeBack) {
-    Component parent(str("root"));
+    Component parent(text("root"));
     parent.addChild(new Probe("first"));
     parent.addChild(new Probe("second", 5));
     parent.addChild(new Probe("third"));
@@ -107,31 +103,31 @@ TEST_F(ComponentTest, FailingChildRollsTheTreeBack) {
     EXPECT_EQ(events, (std::vector<std::string>{"init first", "init second", "term first"}));
     EXPECT_EQ(parent.getContext(), nullptr);
     EXPECT_EQ(context.getRetainCount(), 1u);  // no child or parent keeps it
-    EXPECT_EQ(static_cast<Component*>(parent.findChildComponent(str("first")))->getContext(), nullptr);
+    EXPECT_EQ(static_cast<Component*>(parent.findChildComponent(text("first")))->getContext(), nullptr);
 
     events.clear();
-    static_cast<Probe*>(parent.findChildComponent(str("second")))->initResult = kResultOk;
+    static_cast<Probe*>(parent.findChildComponent(text("second")))->initResult = kResultOk;
     EXPECT_EQ(parent.initialize(context.asUnknown()), kResultOk);
     EXPECT_EQ(parent.terminate(), kResultOk);
     EXPECT_EQ(events, (std::vector<std::string>{"init first", "init second", "init third", "term third",
                                                 "term second", "term first"}));
     EXPECT_EQ(context.getRetainCount(), 1u);
 
-    static_cast<Probe*>(parent.findChildComponent(str("third")))->allowTerminate = false;
+    static_cast<Probe*>(parent.findChildComponent(text("third")))->allowTerminate = false;
     EXPECT_FALSE(parent.canTerminate());
 }
 
 TEST_F(ComponentTest, CommandsTravelDownTheTree) {
-    Component root(str("root"));
+    Component root(text("root"));
     auto* transport = new Probe("transport");
     transport->category = "Transport";
     transport->command = "Stop";
-    auto* mixer = new Component(str("mixer"));
+    auto* mixer = new Component(text("mixer"));
     auto* channel = new Probe("channel");
     channel->category = "Edit";
     channel->command = "Mute";
     mixer->addChild(channel);
-    root.addChild(new Component(str("empty")));
+    root.addChild(new Component(text("empty")));
     root.addChild(mixer);
     root.addChild(transport);
 
@@ -159,7 +155,7 @@ TEST_F(ComponentTest, CommandsTravelDownTheTree) {
 }
 
 TEST_F(ComponentTest, NamedObjectsAndText) {
-    Component component(str("mixer"));
+    Component component(text("mixer"));
     Object a, b, c;
     component.addObject("view", a.asUnknown());
     component.addObject("view", b.asUnknown());
@@ -171,20 +167,20 @@ TEST_F(ComponentTest, NamedObjectsAndText) {
 
     String out;
     ASSERT_TRUE(component.toString(out));
-    EXPECT_EQ(text(out), "mixer");
-    component.setTitle(str("Mixer"));
+    EXPECT_EQ(toUTF8(out), "mixer");
+    component.setTitle(text("Mixer"));
     component.toString(out);
-    EXPECT_EQ(text(out), "Mixer");
+    EXPECT_EQ(toUTF8(out), "Mixer");
 }
 
 TEST_F(ComponentTest, CopiesHaveNoContextAndNoNamedObjects) {
     Object context;
     auto* parameter = makeParameter("p", Variant(int64(1)));
     {
-        Component source(str("source"), str("Source"));
+        Component source(text("source"), text("Source"));
         parameter->retain();  // the test's own reference; the list takes over this one
         source.getParameters().add(parameter->asParameter(), 1);
-        source.addChild(new Component(str("child")));
+        source.addChild(new Component(text("child")));
         source.addObject("named", context.asUnknown());
         source.initialize(context.asUnknown());
         source.setFlags(2);
@@ -194,8 +190,8 @@ TEST_F(ComponentTest, CopiesHaveNoContextAndNoNamedObjects) {
         EXPECT_EQ(copy->findParameter("p"), parameter->asParameter());
         EXPECT_EQ(parameter->getRetainCount(), 3u);
         EXPECT_EQ(copy->getParameters().getController(), copy->asParamObserver());
-        EXPECT_NE(copy->findChildComponent(str("child")), nullptr);
-        EXPECT_EQ(text(copy->getTitle()), "Source");
+        EXPECT_NE(copy->findChildComponent(text("child")), nullptr);
+        EXPECT_EQ(toUTF8(copy->getTitle()), "Source");
         EXPECT_EQ(copy->getFlags(), 2);
         copy->release();
         EXPECT_EQ(context.getRetainCount(), 3u);  // the source and its child
@@ -206,12 +202,12 @@ TEST_F(ComponentTest, CopiesHaveNoContextAndNoNamedObjects) {
 }
 
 TEST_F(ComponentTest, ChildrenStateIsSavedAndLoaded) {
-    Component root(str("root"));
+    Component root(text("root"));
     auto* left = new Probe("left");
     left->stateKey = "volume";
     left->stateValue = 7;
     auto* silent = new Probe("silent");  // saves nothing
-    auto* withParams = new Component(str("params"));
+    auto* withParams = new Component(text("params"));
     withParams->getParameters().add(
         makeParameter("level", Variant(0.25), ParamFlags::kStorable)->asParameter(), 1);
     root.addChild(left);
@@ -240,13 +236,13 @@ TEST_F(ComponentTest, ChildrenStateIsSavedAndLoaded) {
 }
 
 TEST_F(ComponentTest, PropertyPaths) {
-    Component root(str("root"));
-    auto* mixer = new Component(str("mixer"));
-    mixer->addChild(new Component(str("ch1")));
+    Component root(text("root"));
+    auto* mixer = new Component(text("mixer"));
+    mixer->addChild(new Component(text("ch1")));
     root.addChild(mixer);
-    auto* numbered = new Component(str("1"));
+    auto* numbered = new Component(text("1"));
     root.addChild(numbered);
-    auto* transport = new Component(str("transport"), str("Transport"));
+    auto* transport = new Component(text("transport"), text("Transport"));
     root.addChild(transport);
     root.getParameters().add(makeParameter("gain", Variant(0.5))->asParameter(), 1);
     root.getParameters().add(makeParameter("locked", Variant(int64(2)), ParamFlags::kReadOnly)->asParameter(),
@@ -325,7 +321,7 @@ TEST_F(ComponentTest, PropertyPaths) {
             EXPECT_EQ(value.floatValue(), c.textValue ? std::stod(c.textValue) : double(c.number));
         } else if (kind == "string") {
             ASSERT_TRUE(value.isString());
-            EXPECT_EQ(text(value.asString()), c.textValue);
+            EXPECT_EQ(toUTF8(value.asString()), c.textValue);
         } else {
             ASSERT_TRUE(value.isObject());
             EXPECT_EQ(object(value.objectValue()), c.target);
@@ -339,16 +335,16 @@ TEST_F(ComponentTest, PropertyPaths) {
     ASSERT_TRUE(mixer->getProperty(value, "parent"));
     EXPECT_EQ(object(value.objectValue()), &root);
     ASSERT_TRUE(transport->getProperty(value, "title"));
-    EXPECT_EQ(text(value.asString()), "Transport");
+    EXPECT_EQ(toUTF8(value.asString()), "Transport");
     EXPECT_FALSE(root.setProperty("title", Variant("x")));
 }
 
 TEST_F(ComponentTest, ScriptMethodsAndClassRecord) {
-    Component root(str("root"));
+    Component root(text("root"));
     auto* gain = makeParameter("gain", Variant(0.5));
     root.getParameters().add(gain->asParameter(), 1);
     root.getParameters().addToList("steps", makeParameter("s0", Variant(int64(4)))->asParameter(), 2);
-    root.addChild(new Component(str("child")));
+    root.addChild(new Component(text("child")));
 
     struct {
         Variant argument;
@@ -402,13 +398,13 @@ TEST_F(ComponentTest, PropertyChangeIsSignalled) {
         void notify(ISubject*, const IMessage& message) override {
             String path;
             message.getArg(0).toString(path);
-            seen.push_back(std::string(message.getID().text()) + " " + text(path));
+            seen.push_back(std::string(message.getID().text()) + " " + toUTF8(path));
         }
         std::vector<std::string> seen;
     } observer;
-    Component component(str("c"));
+    Component component(text("c"));
     component.addObserver(observer.asObserver());
-    component.signalHasChildChanged(str("mixer"));
+    component.signalHasChildChanged(text("mixer"));
     component.signalPropertyChanged("title", true);
     EXPECT_EQ(observer.seen, (std::vector<std::string>{"propertyChanged hasChild[mixer]"}));
     GetSignalHandler()->flush();

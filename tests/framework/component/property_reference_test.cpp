@@ -5,23 +5,18 @@
 
 #include <gtest/gtest.h>
 
+using Quorix::Test::text;
+using Quorix::Test::toUTF8;
+
 using namespace Quorix;
 
 namespace {
 
-String str(const char* value) {
-    return String::fromUTF8(value);
-}
-
-std::string text(const String& value) {
-    return Test::toUTF8(value);
-}
-
 TEST(ComponentPropertyTest, PathsThroughTheComponentTree) {
-    auto* grandparent = new Component(str("top"), str("Top"));
-    auto* parent = new Component(str("middle"));
-    auto* anchor = new Component(str("anchor"));
-    auto* dotted = new Component(str("a.b"), str("Dotted"));
+    auto* grandparent = new Component(text("top"), text("Top"));
+    auto* parent = new Component(text("middle"));
+    auto* anchor = new Component(text("anchor"));
+    auto* dotted = new Component(text("a.b"), text("Dotted"));
     grandparent->addChild(parent);
     parent->addChild(anchor);
     parent->addChild(dotted);
@@ -31,12 +26,12 @@ TEST(ComponentPropertyTest, PathsThroughTheComponentTree) {
     EXPECT_STREQ(title.getName().text(), "title");
     Variant value;
     ASSERT_TRUE(title.get(value));
-    EXPECT_EQ(text(value.asString()), "Top");
+    EXPECT_EQ(toUTF8(value.asString()), "Top");
 
     Property child(anchor->asObject(), "parent.children[a.b].title");
     EXPECT_EQ(child.getHolder(), dotted->asObject());
     ASSERT_TRUE(child.get(value));
-    EXPECT_EQ(text(value.asString()), "Dotted");
+    EXPECT_EQ(toUTF8(value.asString()), "Dotted");
 
     Property count(anchor->asObject(), "parent.numChildren");
     ASSERT_TRUE(count.get(value));

@@ -4,6 +4,8 @@
 #include "quorix/object/identifiers.h"
 #include "quorix/object/startup.h"
 #include "quorix/object/trigger.h"
+#include "native_url.h"
+#include "temporary_folder.h"
 #include "test_text.h"
 
 #include <gtest/gtest.h>
@@ -16,28 +18,23 @@
 #include <string>
 #include <vector>
 
+using Quorix::Test::text;
+using Quorix::Test::toUTF8;
+
 using namespace Quorix;
 
 namespace {
 
-std::string text(const String& value) {
-    return Test::toUTF8(value);
-}
-
-String str(const char* value) {
-    return String::fromUTF8(value);
-}
-
 // A child that records its life cycle.
 class Child : public Component {
 public:
-    Child(const char* name, std::vector<std::string>& events) : Component(str(name)), events(events) {}
+    Child(const char* name, std::vector<std::string>& events) : Component(text(name)), events(events) {}
     tresult initialize(IUnknown* newContext) override {
-        events.push_back("init " + text(getName()) + (newContext ? " with context" : ""));
+        events.push_back("init " + toUTF8(getName()) + (newContext ? " with context" : ""));
         return Component::initialize(newContext);
     }
     tresult terminate() override {
-        events.push_back("term " + text(getName()));
+        events.push_back("term " + toUTF8(getName()));
         return Component::terminate();
     }
     std::vector<std::string>& events;
@@ -55,8 +52,8 @@ class HostApp : public Unknown, public IHostApplication {
 public:
     QUORIX_UNKNOWN_FORWARD(Unknown)
     void getInfo(HostAppInfo& info) override {
-        info.applicationId = str("com.example.host");
-        info.title = str("Host");
+        info.applicationId = text("com.example.host");
+        info.title = text("Host");
     }
 };
 
@@ -78,7 +75,7 @@ protected:
 };
 
 TEST_F(RuntimeTest, RootAndItsRecord) {
-    EXPECT_EQ(text(root.getName()), "root");
+    EXPECT_EQ(toUTF8(root.getName()), "root");
     EXPECT_EQ(&RuntimeEnvironment::instance(), &root);
     EXPECT_TRUE(root.getTitle().isEmpty());
     EXPECT_FALSE(root.isQuitting());
@@ -98,40 +95,40 @@ TEST_F(RuntimeTest, RootAndItsRecord) {
 TEST_F(RuntimeTest, InfoAndObjectUrls) {
     HostAppInfo info;
     root.getInfo(info);
-    EXPECT_EQ(text(info.title), "root");
+    EXPECT_EQ(toUTF8(info.title), "root");
 
     root.setApplicationId("com.tessaly.remote");
-    root.setTitle(str("Remote"));
-    root.setVersion(str("1.2.3"));
-    root.setCompany(str("Tessaly"));
+    root.setTitle(text("Remote"));
+    root.setVersion(text("1.2.3"));
+    root.setCompany(text("Tessaly"));
     root.getInfo(info);
-    EXPECT_EQ(text(info.applicationId), "com.tessaly.remote");
-    EXPECT_EQ(text(info.title), "Remote");
-    EXPECT_EQ(text(info.version), "1.2.3");
-    EXPECT_EQ(text(info.company), "Tessaly");
+    EXPECT_EQ(toUTF8(info.applicationId), "com.tessaly.remote");
+    EXPECT_EQ(toUTF8(info.title), "Remote");
+    EXPECT_EQ(toUTF8(info.version), "1.2.3");
+    EXPECT_EQ(toUTF8(info.company), "Tessaly");
 
-    Url url(str("file:///x/"));
-    EXPECT_EQ(&root.makeObjectUrl(url, str("mixer/ch1")), &url);
-    EXPECT_EQ(text(url.getProtocol()), "object");
-    EXPECT_EQ(text(url.getHostName()), "com.tessaly.remote");
-    EXPECT_EQ(text(url.getPath()), "mixer/ch1");
+    Url url(text("file:///x/"));
+    EXPECT_EQ(&root.makeObjectUrl(url, text("mixer/ch1")), &url);
+    EXPECT_EQ(toUTF8(url.getProtocol()), "object");
+    EXPECT_EQ(toUTF8(url.getHostName()), "com.tessaly.remote");
+    EXPECT_EQ(toUTF8(url.getPath()), "mixer/ch1");
     EXPECT_EQ(url.getType(), IUrl::kFolder) << "the path type stays";
     String printed;
     url.getUrl(printed, false);
-    EXPECT_EQ(text(printed), "object://com.tessaly.remote/mixer/ch1/");
+    EXPECT_EQ(toUTF8(printed), "object://com.tessaly.remote/mixer/ch1/");
 }
 
 TEST_F(RuntimeTest, HostApplicationComesFromTheObjectTable) {
     HostAppInfo info;
-    info.title = str("untouched");
+    info.title = text("untouched");
     EXPECT_FALSE(RuntimeEnvironment::getHostAppInfo(info));
-    EXPECT_EQ(text(info.title), "untouched");
+    EXPECT_EQ(toUTF8(info.title), "untouched");
 
     auto* host = new HostApp;
     ASSERT_EQ(GetObjectTable()->registerObject(host->unknown(), "hostapp"), kResultOk);
     EXPECT_TRUE(RuntimeEnvironment::getHostAppInfo(info));
-    EXPECT_EQ(text(info.title), "Host");
-    EXPECT_EQ(text(info.applicationId), "com.example.host");
+    EXPECT_EQ(toUTF8(info.title), "Host");
+    EXPECT_EQ(toUTF8(info.applicationId), "com.example.host");
     GetObjectTable()->unregisterObject("hostapp");
     host->release();
 
@@ -147,17 +144,17 @@ TEST_F(RuntimeTest, GeneratorIsTitleSlashVersion) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            root.setTitle(str("Remote"));
-            root.setVersion(str("1.2.3"));
-            const bool made = text(root.getGenerator()) == "Remote/1.2.3";
-            root.setTitle(str("Other"));
-            std::exit(made && text(root.getGenerator()) == "Remote/1.2.3" ? 0 : 1);
+            root.setTitle(text("Remote"));
+            root.setVersion(text("1.2.3"));
+            const bool made = toUTF8(root.getGenerator()) == "Remote/1.2.3";
+            root.setTitle(text("Other"));
+            std::exit(made && toUTF8(root.getGenerator()) == "Remote/1.2.3" ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
-            root.setVersion(str("1.2.3"));
-            std::exit(text(root.getGenerator()) == "root/1.2.3" ? 0 : 1);
+            root.setVersion(text("1.2.3"));
+            std::exit(toUTF8(root.getGenerator()) == "root/1.2.3" ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -185,7 +182,7 @@ TEST_F(RuntimeTest, RuntimeHookInitialisesAndDropsTheTree) {
 TEST_F(RuntimeTest, ThemeIsFoundBesideTheExecutableOrBuiltIn) {
     namespace fs = std::filesystem;
     IThemeManager* themes = GetThemeManager();
-    EXPECT_EQ(text(themes->getThemeFileType().extension), "theme");
+    EXPECT_EQ(toUTF8(themes->getThemeFileType().extension), "theme");
     root.setApplicationId("com.tessaly.test");
     auto location = [] {
         auto* theme = static_cast<ITheme*>(nullptr);
@@ -197,7 +194,7 @@ TEST_F(RuntimeTest, ThemeIsFoundBesideTheExecutableOrBuiltIn) {
             theme->getLocation(where);
             theme->release();
         }
-        return text(where);
+        return toUTF8(where);
     };
 
     // Nothing given and nothing beside the executable: the built-in default.
@@ -205,11 +202,11 @@ TEST_F(RuntimeTest, ThemeIsFoundBesideTheExecutableOrBuiltIn) {
     EXPECT_EQ(location(), "resource://framework_component_tests/default.theme");
 
     // A location that exists wins.
-    std::string scratch = (fs::temp_directory_path() / "quorixtheme-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
+    Quorix::Test::TemporaryFolder made{"quorixtheme"};
+    ASSERT_FALSE(made.path.empty());
+    const std::string& scratch = made.path;
     std::ofstream(scratch + "/custom.theme") << "x";
-    Url custom;
-    custom.fromPosixPath((scratch + "/custom.theme").c_str(), IUrl::kFile);
+    Url custom = Quorix::Test::nativeUrl(scratch + "/custom.theme");
     ASSERT_TRUE(root.loadTheme(custom));
     EXPECT_EQ(location(), "file://" + scratch + "/custom.theme");
 
@@ -220,15 +217,13 @@ TEST_F(RuntimeTest, ThemeIsFoundBesideTheExecutableOrBuiltIn) {
     ASSERT_GT(length, 0);
     fs::path executable(std::string(self, size_t(length)));
     fs::path folder = executable.parent_path() / "framework_component_tests.theme";
-    Url missing;
-    missing.fromPosixPath((scratch + "/missing.theme").c_str(), IUrl::kFile);
+    Url missing = Quorix::Test::nativeUrl(scratch + "/missing.theme");
     fs::create_directory(folder);
     ASSERT_TRUE(root.loadTheme(missing));
     EXPECT_EQ(location(), "file://" + folder.string() + "/");
     fs::remove(folder);
     ASSERT_TRUE(root.loadTheme(missing));
     EXPECT_EQ(location(), "resource://framework_component_tests/default.theme");
-    fs::remove_all(scratch);
 }
 
 }  // namespace

@@ -4,19 +4,18 @@
 #include "quorix/object/attributes.h"
 #include "quorix/object/storage.h"
 #include "quorix/transform.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+using Quorix::Test::toUTF8;
+
 using namespace Quorix;
 using Quorix::Testing::bytesOf;
 
 namespace {
-
-std::string ascii(const String& text) {
-    return MutableCString(text, Encoding::kASCII).str();
-}
 
 Material materialOf(const std::string& bytes) {
     Material material;
@@ -43,7 +42,7 @@ TEST(Material, TextForms) {
         Material material = materialOf(c.bytes);
         String text;
         ASSERT_TRUE(material.toString(text));
-        EXPECT_EQ(ascii(text), c.base16);
+        EXPECT_EQ(toUTF8(text), c.base16);
         MutableCString encoded;
         material.toText(encoded, ClassID::Base32Encoding);
         EXPECT_STREQ(encoded.str(), c.base32);
@@ -51,7 +50,7 @@ TEST(Material, TextForms) {
         EXPECT_STREQ(encoded.str(), c.base64);
         String base64;
         material.toBase64String(base64);
-        EXPECT_EQ(ascii(base64), c.base64);
+        EXPECT_EQ(toUTF8(base64), c.base64);
 
         Material back = materialOf("previous content");
         back.fromBase64String(String::fromASCII(c.base64));

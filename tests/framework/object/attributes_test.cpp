@@ -6,11 +6,14 @@
 #include "quorix/object/storage.h"
 
 #include "attributes_json.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using Quorix::Test::toUTF8;
 
 using namespace Quorix;
 
@@ -32,10 +35,6 @@ DEFINE_CLASS(Item, Object)
 
 IUnknown* pointerOf(Object* object) {
     return object->asObject();
-}
-
-std::string text(const String& s) {
-    return MutableCString(s, Encoding::kUTF8).text();
 }
 
 class AttributesTest : public ::testing::Test {
@@ -138,7 +137,7 @@ TEST_F(AttributesTest, StringsAreAlwaysHeld) {
     Variant out;
     ASSERT_TRUE(list.getAttribute(out, "s"));
     EXPECT_TRUE(out.isShared());
-    EXPECT_EQ(text(out.asString()), "text");
+    EXPECT_EQ(toUTF8(out.asString()), "text");
 }
 
 TEST_F(AttributesTest, SetReplacesInPlaceAndNamesAreCaseSensitive) {
@@ -434,7 +433,7 @@ TEST_F(AttributesTest, AttributeSavesAndLoadsItsNameAndValue) {
     Attributes state;
     Storage storage(&state);
     ASSERT_TRUE(entry.save(storage));
-    EXPECT_EQ(text(state.getString("id")), "volume");
+    EXPECT_EQ(toUTF8(state.getString("id")), "volume");
     EXPECT_EQ(state.getFloat("value"), 0.5);
 
     Attribute loaded;

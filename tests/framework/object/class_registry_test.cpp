@@ -1,3 +1,4 @@
+#include "uncounted.h"
 #include "object_test_support.h"
 #include "quorix/object/classregistry.h"
 #include "quorix/object/module.h"
@@ -325,15 +326,8 @@ TEST(ClassRecordTest, FindClassByIdSkipsRecordsWithoutId) {
     EXPECT_EQ(registry().findClassByID(ITypeInfo::iid), nullptr);
 }
 
-class MemberLog : public IMemberCollector {
+class MemberLog : public Quorix::Test::Uncounted<IMemberCollector> {
 public:
-    virtual ~MemberLog() = default;
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
     void addMember(const MemberDescription& member) override {
         entries.push_back(std::string(member.name.text()) + "/" + member.typeName.text() + "/" +
                           std::to_string(member.type));

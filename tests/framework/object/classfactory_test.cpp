@@ -1,9 +1,12 @@
 #include "quorix/object/classfactory.h"
 #include "quorix/object/object.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+using Quorix::Test::toUTF8;
 
 using namespace Quorix;
 
@@ -46,13 +49,6 @@ ClassDescription makeDescription(const UID& classID, const char* category, const
     return description;
 }
 
-std::string toStdString(const String& text) {
-    std::string result;
-    for (int32 i = 0; i < text.length(); i++)
-        result += static_cast<char>(text.at(i));
-    return result;
-}
-
 class ClassFactoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,27 +78,27 @@ TEST_F(ClassFactoryTest, DescriptionsByIndex) {
     ASSERT_TRUE(factory->getClassDescription(out, 0));
     EXPECT_EQ(out.classID, kClientID);
     EXPECT_EQ(out.flags, 0u);
-    EXPECT_EQ(toStdString(out.category), "ControlPanel");
-    EXPECT_EQ(toStdString(out.name), "DAW Client");
+    EXPECT_EQ(toUTF8(out.category), "ControlPanel");
+    EXPECT_EQ(toUTF8(out.name), "DAW Client");
     EXPECT_TRUE(out.subCategory.isEmpty());
     EXPECT_TRUE(out.description.isEmpty());
 
     ASSERT_TRUE(factory->getClassDescription(out, 1));
     EXPECT_EQ(out.classID, kNoCreateID);
     EXPECT_EQ(out.flags, 7u);
-    EXPECT_EQ(toStdString(out.subCategory), "Tools");
-    EXPECT_EQ(toStdString(out.description), "does things");
+    EXPECT_EQ(toUTF8(out.subCategory), "Tools");
+    EXPECT_EQ(toUTF8(out.description), "does things");
 
     for (int32 index : {-1, 2, 100}) {
         ClassDescription untouched = makeDescription(kUnknownID, "keep", "keep");
         EXPECT_FALSE(factory->getClassDescription(untouched, index)) << index;
         EXPECT_EQ(untouched.classID, kUnknownID);
-        EXPECT_EQ(toStdString(untouched.name), "keep");
+        EXPECT_EQ(toUTF8(untouched.name), "keep");
     }
 
     const ClassFactory::ClassEntry* found = factory->findDescription(kNoCreateID);
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(toStdString(found->description.name), "Helper");
+    EXPECT_EQ(toUTF8(found->description.name), "Helper");
     EXPECT_EQ(factory->findDescription(kUnknownID), nullptr);
 }
 
@@ -119,7 +115,7 @@ TEST_F(ClassFactoryTest, ADuplicateClassIdIsRefusedWithAWarning) {
     EXPECT_EQ(factory->getClassCount(), 1);
     ClassDescription out;
     ASSERT_TRUE(factory->getClassDescription(out, 0));
-    EXPECT_EQ(toStdString(out.name), "DAW Client");
+    EXPECT_EQ(toUTF8(out.name), "DAW Client");
 
     // The first registration still creates.
     IObject* object = nullptr;
@@ -207,6 +203,48 @@ TEST_F(ClassFactoryTest, ThePlugInManagerCreatesThroughTheFactory) {
     EXPECT_EQ(manager->unregisterFactory(factory->unknown()), kResultOk);
     EXPECT_EQ(factory->getRetainCount(), 1u);
     EXPECT_EQ(manager->createInstance(kClientID, IObject::iid, &out), kClassNotRegistered);
+}
+
+// An instance that keeps its class id learns it from the plug-in manager, which then describes
+// it with the name the factory registered.
+class KeepsItsClass : public Object, public IPlugInInstance {
+public:
+    UID classID;
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IPlugInInstance)
+        return Object::queryInterface(iid, object);
+    }
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+    void setPlugInClassID(const UID& id) override { classID = id; }
+    const UID& getPlugInClassID() override { return classID; }
+};
+
+TEST_F(ClassFactoryTest, ThePlugInManagerDescribesItsInstancesByTheRegisteredName) {
+    PlugInClassDescription description;
+    EXPECT_TRUE(factory->describeClass(description, kClientID));
+    EXPECT_EQ(description.classID, kClientID);
+    EXPECT_EQ(toUTF8(description.name), "DAW Client");
+    EXPECT_FALSE(factory->describeClass(description, kUnknownID));
+
+    ASSERT_TRUE(factory->registerClass(makeDescription(kNullMakerID, "Service", "Keeper"),
+                                       [](const UID&, void*) { return (new KeepsItsClass)->asUnknown(); }));
+    IPlugInManager* manager = GetPlugInManager();
+    ASSERT_EQ(manager->registerFactory(factory->unknown()), kResultOk);
+    IUnknown* made = nullptr;
+    ASSERT_EQ(manager->createInstance(kNullMakerID, IUnknown::iid, reinterpret_cast<void**>(&made)), kResultOk);
+    PlugInClassDescription found;
+    EXPECT_TRUE(manager->getClassDescription(found, made));
+    EXPECT_EQ(found.classID, kNullMakerID);
+    EXPECT_EQ(toUTF8(found.name), "Keeper");
+    // An instance without a class of its own has no description.
+    IUnknown* client = nullptr;
+    ASSERT_EQ(manager->createInstance(kClientID, IUnknown::iid, reinterpret_cast<void**>(&client)), kResultOk);
+    EXPECT_FALSE(manager->getClassDescription(found, client));
+    EXPECT_EQ(manager->unregisterFactory(factory->unknown()), kResultOk);
+    EXPECT_FALSE(manager->getClassDescription(found, made));  // no factory describes it now
+    manager->releaseInstance(made);
+    manager->releaseInstance(client);
 }
 
 TEST(ClassFactoryInstance, DestroyingTheApplicationFactoryClearsThePointer) {

@@ -8,37 +8,33 @@
 #include "quorix/object/stringdictionary.h"
 #include "quorix/object/storage.h"
 #include "quorix/translation.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+using Quorix::Test::text;
+using Quorix::Test::toUTF8;
+
 using namespace Quorix;
 
 namespace dictionary_objects_test {
 
-std::string text(const String& s) {
-    return MutableCString(s, Encoding::kUTF8).text();
-}
-
-String str(const char* s) {
-    return String::fromASCII(s);
-}
-
 TEST(DictionaryObjects, StringDictionarySavedAndLoaded) {
     StringDictionary source;
-    source.append(str("de"), str("German.langpack"));
-    source.append(str("fr"), str("French.langpack"));
+    source.append(text("de"), text("German.langpack"));
+    source.append(text("fr"), text("French.langpack"));
     Attributes list;
     Storage storage(&list);
     ASSERT_TRUE(source.save(storage));
 
     StringDictionary loaded;
-    loaded.append(str("old"), str("entry"));
+    loaded.append(text("old"), text("entry"));
     ASSERT_TRUE(loaded.load(storage));
     ASSERT_EQ(loaded.count(), 2);
-    EXPECT_EQ(text(loaded.keyAt(0)), "de");
-    EXPECT_EQ(text(loaded.valueAt(1)), "French.langpack");
+    EXPECT_EQ(toUTF8(loaded.keyAt(0)), "de");
+    EXPECT_EQ(toUTF8(loaded.valueAt(1)), "French.langpack");
     EXPECT_TRUE(loaded.equals(source));
     // The queue was only read: a second load gives the same entries.
     StringDictionary again;
@@ -53,16 +49,16 @@ TEST(DictionaryObjects, StringDictionarySavedAndLoaded) {
     Attributes state;
     Storage stateStorage(&state);
     first->save(stateStorage);
-    EXPECT_EQ(text(state.getString("key")), "de");
-    EXPECT_EQ(text(state.getString("value")), "German.langpack");
+    EXPECT_EQ(toUTF8(state.getString("key")), "de");
+    EXPECT_EQ(toUTF8(state.getString("value")), "German.langpack");
     Association restored;
     restored.load(stateStorage);
-    EXPECT_EQ(text(restored.getValue()), "German.langpack");
+    EXPECT_EQ(toUTF8(restored.getValue()), "German.langpack");
 }
 
 TEST(DictionaryObjects, LoadSkipsOtherObjects) {
     Attributes list;
-    list.queueObject(CString(), new Association(str("k"), str("v")), IAttributeList::kTakeOver);
+    list.queueObject(CString(), new Association(text("k"), text("v")), IAttributeList::kTakeOver);
     list.queueObject(CString(), new Attributes, IAttributeList::kTakeOver);
     list.queueAttribute(CString(), Variant(int64(3)), 0);
     Storage storage(&list);
@@ -77,12 +73,12 @@ TEST(DictionaryObjects, LoadSkipsOtherObjects) {
 
 TEST(DictionaryObjects, Equality) {
     StringDictionary a, b, c;
-    a.append(str("x"), str("1"));
-    a.append(str("y"), str("Two"));
-    b.append(str("y"), str("Two"));
-    b.append(str("x"), str("1"));
-    c.append(str("x"), str("1"));
-    c.append(str("y"), str("two"));
+    a.append(text("x"), text("1"));
+    a.append(text("y"), text("Two"));
+    b.append(text("y"), text("Two"));
+    b.append(text("x"), text("1"));
+    c.append(text("x"), text("1"));
+    c.append(text("y"), text("two"));
     EXPECT_TRUE(a.equals(b));   // order does not matter
     EXPECT_FALSE(a.equals(c));  // values compare case-sensitive
     CStringDictionary ca;
@@ -116,9 +112,9 @@ TEST(DictionaryObjects, AnswersTheDictionaryInterface) {
     StringDictionary dictionary;
     auto* plain = queryInterfaceOf<IStringDictionary>(dictionary.asUnknown());
     ASSERT_NE(plain, nullptr);
-    plain->set(str("k"), str("v"));
+    plain->set(text("k"), text("v"));
     EXPECT_EQ(plain->count(), 1);
-    EXPECT_EQ(text(dictionary.lookup(str("k"))), "v");
+    EXPECT_EQ(toUTF8(dictionary.lookup(text("k"))), "v");
     plain->release();
     auto* copy = static_cast<StringDictionary*>(dictionary.clone());
     EXPECT_TRUE(copy->equals(dictionary));
@@ -143,9 +139,9 @@ TEST(ClassAttributes, FolderLocalizedAndAttachedAttributes) {
     auto* factory = new ClassFactory;
     ClassDescription description;
     description.classID = kClassID;
-    description.category = str("ControlPanel");
-    description.name = str("DAW Client");
-    description.subCategory = str("Remote");
+    description.category = text("ControlPanel");
+    description.name = text("DAW Client");
+    description.subCategory = text("Remote");
     ASSERT_TRUE(factory->registerClass(description, createNothing, nullptr, attached));
     attached->release();
 
@@ -158,14 +154,14 @@ TEST(ClassAttributes, FolderLocalizedAndAttachedAttributes) {
     factory->addFolderAttribute = true;
     factory->addLocalizedAttributes = true;
     ITranslationTable* table = CreateTranslationTable();
-    table->addString(CString(), str("DAW Client"), str("DAW-Client"));
+    table->addString(CString(), text("DAW Client"), text("DAW-Client"));
     setApplicationTranslationTable(table);
     Attributes localized;
     ASSERT_TRUE(factory->getClassAttributes(localized, kClassID));
     setApplicationTranslationTable(nullptr);
     table->release();
-    EXPECT_EQ(text(localized.getString("Class:Folder")), "Remote");
-    EXPECT_EQ(text(localized.getString("Class:LocalizedName")), "DAW-Client");
+    EXPECT_EQ(toUTF8(localized.getString("Class:Folder")), "Remote");
+    EXPECT_EQ(toUTF8(localized.getString("Class:LocalizedName")), "DAW-Client");
     EXPECT_FALSE(localized.containsAttribute("Class:LocalizedSubCategory"));  // no translation
     EXPECT_FALSE(localized.containsAttribute("Class:LocalizedDescription"));  // empty source
     factory->release();

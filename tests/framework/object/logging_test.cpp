@@ -10,21 +10,16 @@
 #include <string>
 #include <vector>
 
+using Quorix::Test::text;
+using Quorix::Test::toUTF8;
+
 using namespace Quorix;
 
 namespace {
 
-String str(const char* text) {
-    return String::fromUTF8(text);
-}
-
-std::string text(const String& value) {
-    return Test::toUTF8(value);
-}
-
 LogRecord record(const char* message, int32 type, const char* module = "", DateTime time = DateTime()) {
-    LogRecord result(str(message), type);
-    result.module = str(module);
+    LogRecord result(text(message), type);
+    result.module = text(module);
     result.time = time;
     return result;
 }
@@ -33,7 +28,7 @@ LogRecord record(const char* message, int32 type, const char* module = "", DateT
 class RecordingReporter : public Unknown, public ILogReporter {
 public:
     QUORIX_UNKNOWN_FORWARD(Unknown)
-    void reportEvent(const LogRecord& record) override { messages.push_back(text(record.message)); }
+    void reportEvent(const LogRecord& record) override { messages.push_back(toUTF8(record.message)); }
     void setReportOptions(int32, int32) override {}
     std::vector<std::string> messages;
 };
@@ -54,7 +49,7 @@ TEST(LogRecordTest, SeverityFollowsTheType) {
     };
     const Case cases[] = {{0, 3}, {1, 2}, {2, 1}, {7, 1}, {-1, 1}};
     for (const Case& c : cases) {
-        LogRecord made(str("m"), c.type);
+        LogRecord made(text("m"), c.type);
         EXPECT_EQ(made.type, c.type);
         EXPECT_EQ(made.severity, c.severity) << c.type;
         EXPECT_FALSE(made.hasTime());
@@ -90,14 +85,14 @@ TEST(LogLineTest, OptionsPutTimeTagsAndModuleInFront) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        String line = str("old");
+        String line = text("old");
         EXPECT_EQ(&formatLogLine(c.record, line, c.options), &line);
-        EXPECT_EQ(text(line), c.line);
+        EXPECT_EQ(toUTF8(line), c.line);
     }
     LogRecord unknownSeverity = record("m", 0);
     unknownSeverity.severity = 9;
     String line;
-    EXPECT_EQ(text(formatLogLine(unknownSeverity, line, 4)), " m");
+    EXPECT_EQ(toUTF8(formatLogLine(unknownSeverity, line, 4)), " m");
 }
 
 //------------------------------------------------------------------------------------------
@@ -114,10 +109,10 @@ TEST(LogEventTest, SavesOnlyWhatIsSetAndNeverLoads) {
     EXPECT_STREQ(name.text(), "type");
     attributes.getAttributeName(name, 1);
     EXPECT_STREQ(name.text(), "message");
-    EXPECT_EQ(text(attributes.getString("message")), "started");
+    EXPECT_EQ(toUTF8(attributes.getString("message")), "started");
 
     LogRecord full = record("failed", 2, "Net", DateTime(2024, 5, 6, 7, 8, 9, 10));
-    full.file = str("net.cpp");
+    full.file = text("net.cpp");
     full.line = 42;
     LogEvent event(full);
     Attributes all;
@@ -128,7 +123,7 @@ TEST(LogEventTest, SavesOnlyWhatIsSetAndNeverLoads) {
         all.getAttributeName(name, i);
         EXPECT_STREQ(name.text(), names[i]);
     }
-    EXPECT_EQ(text(all.getString("time")), "2024/05/06 07:08:09.010");
+    EXPECT_EQ(toUTF8(all.getString("time")), "2024/05/06 07:08:09.010");
     EXPECT_EQ(all.getInt("type"), 2);
     EXPECT_EQ(all.getInt("line"), 42);
 
@@ -137,7 +132,7 @@ TEST(LogEventTest, SavesOnlyWhatIsSetAndNeverLoads) {
     EXPECT_FALSE(event.toString(ignored));
     auto* copy = static_cast<LogEvent*>(event.clone());
     EXPECT_EQ(copy->getRecord().line, 42);
-    EXPECT_EQ(text(copy->getRecord().message), "failed");
+    EXPECT_EQ(toUTF8(copy->getRecord().message), "failed");
     copy->release();
 
     Object* made = ClassRegistry::instance().findClass("LogEvent")->createObject();

@@ -1,3 +1,4 @@
+#include "uncounted.h"
 #include "object_test_support.h"
 #include "quorix/object/classregistry.h"
 #include "quorix/object/identifiers.h"
@@ -22,19 +23,12 @@ std::string textOf(const Variant& value) {
 }
 
 // An IMessage that reports whatever count it is given; argument i is the integer i * 10.
-class CountingStandIn : public IMessage {
+class CountingStandIn : public Quorix::Test::Uncounted<IMessage> {
 public:
     explicit CountingStandIn(int32 count) : count(count) {
         for (int32 i = 0; i < 12; i++)
             values[i] = i * 10;
     }
-    virtual ~CountingStandIn() = default;
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
     const CString& getID() const override { return id; }
     int32 getArgCount() const override { return count; }
     const Variant& getArg(int32 index) const override { return values[index]; }
@@ -311,15 +305,8 @@ TEST(MessageTest, ScriptMethodsReadArgumentsByIndex) {
     }
 }
 
-class PropertyNames : public IPropertyCollector {
+class PropertyNames : public Quorix::Test::Uncounted<IPropertyCollector> {
 public:
-    virtual ~PropertyNames() = default;
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
     void addType(ITypeInfo&) override {}
     void addMethod(const MethodDefinition&) override {}
     void addProperty(const PropertyDefinition& property) override {

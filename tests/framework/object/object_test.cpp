@@ -1,3 +1,4 @@
+#include "uncounted.h"
 #include "object_test_support.h"
 #include "quorix/object/storage.h"
 #include "quorix/system/system.h"
@@ -28,20 +29,7 @@ public:
 DEFINE_CLASS(Tracked, Object)
 
 // Counted, but not an object of this program: answers IUnknown only.
-class Foreign : public IUnknown {
-public:
-    virtual ~Foreign() = default;
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == IUnknown::iid) {
-            *object = this;
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
-};
+class Foreign : public Quorix::Test::Uncounted<IUnknown, true> {};
 
 TEST(ObjectTest, QueryAnswersEachInterfaceWithTheRightCount) {
     Object* object = new Object;
@@ -237,15 +225,8 @@ TEST(ObjectTest, DefaultsOfTheVirtualOperations) {
     b->release();
 }
 
-class Collector : public IPropertyCollector {
+class Collector : public Quorix::Test::Uncounted<IPropertyCollector> {
 public:
-    virtual ~Collector() = default;
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
     void addType(ITypeInfo&) override { types++; }
     void addMethod(const MethodDefinition&) override { methods++; }
     void addProperty(const PropertyDefinition& property) override { names.push_back(property.name); }

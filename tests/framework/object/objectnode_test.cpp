@@ -3,6 +3,7 @@
 #include "quorix/object/message.h"
 #include "quorix/object/objectarray.h"
 #include "quorix/object/objectnode.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,28 +13,20 @@
 #include <string>
 #include <vector>
 
+using Quorix::Test::text;
+using Quorix::Test::toUTF8;
+
 using namespace Quorix;
 
 namespace objectnode_test {
 
 std::vector<std::string> log;
 
-std::string toStdString(const String& text) {
-    std::string result;
-    for (int32 i = 0; i < text.length(); i++)
-        result += static_cast<char>(text.at(i));
-    return result;
-}
-
-String str(const char* text) {
-    return String::fromASCII(text);
-}
-
 // A node that counts its destruction, records notifications and orders by a key.
 class TestNode : public ObjectNode {
 public:
     explicit TestNode(const char* name, int key = 0, int* destroyed = nullptr)
-        : ObjectNode(str(name)), key(key), destroyed(destroyed) {}
+        : ObjectNode(text(name)), key(key), destroyed(destroyed) {}
     TestNode(const TestNode& other) = default;
     ~TestNode() override {
         if (destroyed)
@@ -46,7 +39,7 @@ public:
         return node ? (key > node->key) - (key < node->key) : Object::compare(other);
     }
     void notify(ISubject*, const IMessage& message) override {
-        log.push_back(toStdString(getName()) + ":" + message.getID().text());
+        log.push_back(toUTF8(getName()) + ":" + message.getID().text());
         if (dropSelfOnNotify && parent && parent->removeChild(this))
             release();
     }
@@ -97,11 +90,11 @@ protected:
 TEST_F(ObjectNodeTree, PathsParentsAndRoots) {
     String path;
     EXPECT_TRUE(root->getPath(path));
-    EXPECT_EQ(toStdString(path), "top");
+    EXPECT_EQ(toUTF8(path), "top");
     EXPECT_TRUE(a->getPath(path));
-    EXPECT_EQ(toStdString(path), "top/a");
+    EXPECT_EQ(toUTF8(path), "top/a");
     EXPECT_TRUE(b->getPath(path));
-    EXPECT_EQ(toStdString(path), "top/a/b");
+    EXPECT_EQ(toUTF8(path), "top/a/b");
 
     auto* unnamed = new TestNode("", 0, &destroyed);
     ASSERT_TRUE(b->addChild(unnamed));
@@ -110,7 +103,7 @@ TEST_F(ObjectNodeTree, PathsParentsAndRoots) {
     auto* below = new TestNode("leaf", 0, &destroyed);
     ASSERT_TRUE(unnamed->addChild(below));
     EXPECT_FALSE(below->getPath(path));
-    EXPECT_EQ(toStdString(path), "leaf");
+    EXPECT_EQ(toUTF8(path), "leaf");
     expectedDestroyed = 6;
 
     EXPECT_EQ(b->getParent(), a->asObjectNode());
@@ -134,24 +127,45 @@ TEST_F(ObjectNodeTree, LookupChildFollowsRelativePaths) {
         {".", nullptr}, {"...", nullptr},
     };
     for (const Row& row : fromRoot)
-        EXPECT_EQ(root->lookupChild(str(row.path)), row.expected) << row.path;
+        EXPECT_EQ(root->lookupChild(text(row.path)), row.expected) << row.path;
 
-    EXPECT_EQ(b->lookupChild(str("../..")), root->asObjectNode());
-    EXPECT_EQ(b->lookupChild(str("../../c")), c->asObjectNode());
-    EXPECT_EQ(b->lookupChild(str("/")), b->asObjectNode());
+    EXPECT_EQ(b->lookupChild(text("../..")), root->asObjectNode());
+    EXPECT_EQ(b->lookupChild(text("../../c")), c->asObjectNode());
+    EXPECT_EQ(b->lookupChild(text("/")), b->asObjectNode());
+}
+
+// The one walker in both of its modes: a script's relative path, and a peer's path that never
+// leaves the subtree it starts from.
+TEST_F(ObjectNodeTree, WalkingAPathInEitherMode) {
+    struct Row {
+        const IObjectNode* start;
+        const char* path;
+        IObjectNode* relative;
+        IObjectNode* subtree;
+    };
+    const Row rows[] = {
+        {root, "a/b", b, b},           {root, "a//b/", b, b},      {root, "", nullptr, root},
+        {b, "", nullptr, b},           {root, "/", root, root},    {b, "..", a, nullptr},
+        {b, "../../c", c, nullptr},    {a, "../a/b", b, nullptr},  {root, "a/x", nullptr, nullptr},
+        {root, "a/b/../..", root, nullptr},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(walkNodePath(row.start, text(row.path), NodePathMode::kRelative), row.relative) << row.path;
+        EXPECT_EQ(walkNodePath(row.start, text(row.path), NodePathMode::kSubtree), row.subtree) << row.path;
+    }
 }
 
 TEST_F(ObjectNodeTree, FindingChildren) {
     auto* second = new TestNode("a", 0, &destroyed);
-    auto* other = new OtherNode(str("other"));
+    auto* other = new OtherNode(text("other"));
     ASSERT_TRUE(root->addChild(second));
     ASSERT_TRUE(root->addChild(other));
     expectedDestroyed = 5;
 
-    EXPECT_EQ(root->findChildNode(str("a")), a);  // the first of two of that name
-    EXPECT_EQ(root->findChild(str("a")), a->asObjectNode());
-    EXPECT_EQ(root->findChildNode(str("A")), nullptr);
-    EXPECT_EQ(root->findChildNode(str("b")), nullptr);  // grandchildren are not children
+    EXPECT_EQ(root->findChildNode(text("a")), a);  // the first of two of that name
+    EXPECT_EQ(root->findChild(text("a")), a->asObjectNode());
+    EXPECT_EQ(root->findChildNode(text("A")), nullptr);
+    EXPECT_EQ(root->findChildNode(text("b")), nullptr);  // grandchildren are not children
     EXPECT_EQ(root->findChildOfClass(&OtherNode::metaClass), other);
     EXPECT_EQ(root->findChildOfClass(&ObjectNode::metaClass), a);
     EXPECT_EQ(a->findChildOfClass(&OtherNode::metaClass), nullptr);
@@ -162,7 +176,7 @@ TEST_F(ObjectNodeTree, FindingChildren) {
     EXPECT_EQ(root->getChildAt(-1), nullptr);
     EXPECT_EQ(root->getChildIndex(c), 1);
     EXPECT_EQ(root->getChildIndex(b), -1);
-    EXPECT_EQ(toStdString(root->getChildName(c)), "c");
+    EXPECT_EQ(toUTF8(root->getChildName(c)), "c");
     EXPECT_TRUE(root->getChildName(nullptr).isEmpty());
 }
 
@@ -172,7 +186,7 @@ TEST_F(ObjectNodeTree, ChildNamesAreComparedAsTexts) {
     auto* accented = new ObjectNode(String::fromUTF8("caf\xC3\xA9"));
     ASSERT_TRUE(root->addChild(accented));
     EXPECT_EQ(root->findChildNode(String::fromUTF8("cafe\xCC\x81")), accented);
-    EXPECT_EQ(root->findChildNode(str("cafe")), nullptr);
+    EXPECT_EQ(root->findChildNode(text("cafe")), nullptr);
 
     // Printable ASCII texts are equal only when they are the same: every such text of up to
     // two characters, sorted, has no equal neighbours.
@@ -213,7 +227,7 @@ TEST_F(ObjectNodeTree, AttachingIsRefusedForNodesWithParentsAndForCycles) {
     EXPECT_EQ(b->getRoot(), root->asObjectNode());
     String path;
     EXPECT_TRUE(b->getPath(path));
-    EXPECT_EQ(toStdString(path), "top/c/a/b");
+    EXPECT_EQ(toUTF8(path), "top/c/a/b");
 }
 
 TEST_F(ObjectNodeTree, InsertingAtPositions) {
@@ -246,7 +260,7 @@ TEST(ObjectNode, SortedInsertionIsStable) {
 
     std::vector<std::string> order;
     for (int32 i = 0; i < parent->countChildren(); i++)
-        order.push_back(toStdString(parent->getChildAt(i)->getName()));
+        order.push_back(toUTF8(parent->getChildAt(i)->getName()));
     EXPECT_EQ(order, (std::vector<std::string>{"zero", "one", "two", "two again", "three"}));
     EXPECT_FALSE(parent->addChildSorted(nullptr));
     parent->release();
@@ -258,7 +272,7 @@ TEST(ObjectNode, TheChildListIsMadeOnDemandAndOwnsTheChildren) {
     auto* node = new TestNode("node", 0, &destroyed);
     EXPECT_EQ(node->countChildren(), 0);
     EXPECT_EQ(node->getChildAt(0), nullptr);
-    EXPECT_EQ(node->findChildNode(str("x")), nullptr);
+    EXPECT_EQ(node->findChildNode(text("x")), nullptr);
     EXPECT_FALSE(node->removeChild(node));
     node->removeAllChildren();
     Iterator* empty = node->newIterator();
@@ -325,17 +339,17 @@ TEST_F(ObjectNodeTree, IdsAndDeepCopies) {
     EXPECT_EQ(copy->getParent(), nullptr);
     EXPECT_TRUE(copy->getUID().isValid());
     EXPECT_NE(copy->getUID(), first);
-    EXPECT_EQ(toStdString(copy->getName()), "top");
+    EXPECT_EQ(toUTF8(copy->getName()), "top");
 
-    IObjectNode* copiedB = copy->lookupChild(str("a/b"));
+    IObjectNode* copiedB = copy->lookupChild(text("a/b"));
     ASSERT_NE(copiedB, nullptr);
     EXPECT_NE(copiedB, b->asObjectNode());
     EXPECT_EQ(copiedB->getRoot(), copy->asObjectNode());
     EXPECT_EQ(copy->countChildren(), 2);
-    EXPECT_EQ(copy->getChildIndex(static_cast<TestNode*>(copy->findChildNode(str("c")))), 1);
+    EXPECT_EQ(copy->getChildIndex(static_cast<TestNode*>(copy->findChildNode(text("c")))), 1);
 
     // The source tree is untouched.
-    EXPECT_EQ(root->lookupChild(str("a/b")), b->asObjectNode());
+    EXPECT_EQ(root->lookupChild(text("a/b")), b->asObjectNode());
     EXPECT_EQ(b->getRoot(), root->asObjectNode());
     copy->release();
     EXPECT_EQ(destroyed, 4);  // the copies (their counter is shared)
@@ -356,14 +370,14 @@ TEST_F(ObjectNodeTree, NotifyChildrenShallowAndDeep) {
     a->dropSelfOnNotify = true;
     root->notifyChildren(nullptr, message, true);
     EXPECT_EQ(log.front(), "a:ping");
-    EXPECT_EQ(root->findChildNode(str("a")), nullptr);
+    EXPECT_EQ(root->findChildNode(text("a")), nullptr);
     EXPECT_EQ(destroyed, 2);  // a and b
 }
 
 TEST_F(ObjectNodeTree, ScriptMethodFind) {
     uint32 countOfB = b->getRetainCount();
     Variant result;
-    Message find("find", Variant(str("a/b")));
+    Message find("find", Variant(text("a/b")));
     EXPECT_TRUE(root->invokeMethod(result, find));
     ASSERT_TRUE(result.isObject());
     EXPECT_FALSE(result.isShared());
@@ -372,13 +386,13 @@ TEST_F(ObjectNodeTree, ScriptMethodFind) {
     EXPECT_TRUE(isSameObject(result.objectValue(), b->asUnknown()));
 
     Variant nothing(int32(5));
-    Message miss("find", Variant(str("a/zz")));
+    Message miss("find", Variant(text("a/zz")));
     EXPECT_TRUE(root->invokeMethod(nothing, miss));
     EXPECT_TRUE(nothing.isObject());
     EXPECT_EQ(nothing.objectValue(), nullptr);
 
     Variant untouched(int32(7));
-    Message other("Find", Variant(str("a")));
+    Message other("Find", Variant(text("a")));
     EXPECT_FALSE(root->invokeMethod(untouched, other));
     EXPECT_EQ(untouched.asInt(), 7);
 }
@@ -411,11 +425,11 @@ public:
     void expectConsistent(const std::string& step) const {
         std::vector<String> probes;
         for (const char* name : names)
-            probes.push_back(str(name));
+            probes.push_back(text(name));
         for (int32 i = 0; i < parent->countChildren(); i++)
             probes.push_back(at(i)->getName());
         for (const String& name : probes)
-            EXPECT_EQ(parent->findChildNode(name), walk(name)) << step << ": " << toStdString(name);
+            EXPECT_EQ(parent->findChildNode(name), walk(name)) << step << ": " << toUTF8(name);
     }
 
     static constexpr const char* names[] = {"ch1", "ch2", "ch3", "ch4", "ch5", "ch6",
@@ -431,22 +445,27 @@ TEST_F(ManyChildren, LookupsFollowEveryChange) {
     };
     const Step steps[] = {
         {"insert a duplicate in front",
-         [](ManyChildren& f) { EXPECT_TRUE(f.parent->insertChildAt(0, new TestNode("ch5", 0, &f.destroyed))); }},
+         [](ManyChildren& f) {
+             EXPECT_TRUE(f.parent->insertChildAt(0, new TestNode("ch5", 0, &f.destroyed)));
+         }},
         {"insert a new name in the middle",
-         [](ManyChildren& f) { EXPECT_TRUE(f.parent->insertChildAt(7, new TestNode("new", 0, &f.destroyed))); }},
-        {"append a duplicate",
-         [](ManyChildren& f) { f.add("ch2"); }},
+         [](ManyChildren& f) {
+             EXPECT_TRUE(f.parent->insertChildAt(7, new TestNode("new", 0, &f.destroyed)));
+         }},
+        {"append a duplicate", [](ManyChildren& f) { f.add("ch2"); }},
         {"add sorted in front",
-         [](ManyChildren& f) { EXPECT_TRUE(f.parent->addChildSorted(new TestNode("ch3", -1, &f.destroyed))); }},
+         [](ManyChildren& f) {
+             EXPECT_TRUE(f.parent->addChildSorted(new TestNode("ch3", -1, &f.destroyed)));
+         }},
         {"remove the first of a name",
          [](ManyChildren& f) {
-             TestNode* first = static_cast<TestNode*>(f.parent->findChildNode(str("ch4")));
+             TestNode* first = static_cast<TestNode*>(f.parent->findChildNode(text("ch4")));
              ASSERT_TRUE(f.parent->removeChild(first));
              first->release();
          }},
         {"remove every child of a name",
          [](ManyChildren& f) {
-             while (auto* child = static_cast<TestNode*>(f.parent->findChildNode(str("ch6")))) {
+             while (auto* child = static_cast<TestNode*>(f.parent->findChildNode(text("ch6")))) {
                  ASSERT_TRUE(f.parent->removeChild(child));
                  child->release();
              }
@@ -464,18 +483,20 @@ TEST_F(ManyChildren, LookupsFollowEveryChange) {
              ASSERT_TRUE(f.parent->addChild(first));
          }},
         {"rename the first of a name to a new name",
-         [](ManyChildren& f) { static_cast<TestNode*>(f.parent->findChildNode(str("ch7")))->rename(str("seven")); }},
+         [](ManyChildren& f) {
+             static_cast<TestNode*>(f.parent->findChildNode(text("ch7")))->rename(text("seven"));
+         }},
         {"rename a later child to the name of an earlier one",
-         [](ManyChildren& f) { f.at(f.parent->countChildren() - 1)->rename(str("ch1")); }},
+         [](ManyChildren& f) { f.at(f.parent->countChildren() - 1)->rename(text("ch1")); }},
         {"rename an early child to the name of a later one",
-         [](ManyChildren& f) { f.at(0)->rename(str("ch9")); }},
+         [](ManyChildren& f) { f.at(0)->rename(text("ch9")); }},
         {"rename a child to its own name", [](ManyChildren& f) { f.at(3)->rename(f.at(3)->getName()); }},
         {"rename a child to an empty name", [](ManyChildren& f) { f.at(5)->rename(String()); }},
         {"rename a grandchild",
          [](ManyChildren& f) {
              auto* grandchild = new TestNode("ch8", 0, &f.destroyed);
              ASSERT_TRUE(f.at(2)->addChild(grandchild));
-             grandchild->rename(str("gone"));
+             grandchild->rename(text("gone"));
          }},
     };
     expectConsistent("built");
@@ -484,7 +505,7 @@ TEST_F(ManyChildren, LookupsFollowEveryChange) {
         expectConsistent(step.what);
     }
     parent->removeAllChildren();
-    EXPECT_EQ(parent->findChildNode(str("ch1")), nullptr);
+    EXPECT_EQ(parent->findChildNode(text("ch1")), nullptr);
     for (int i = 0; i < 20; i++)
         add(names[i % 3]);
     expectConsistent("rebuilt");
@@ -496,10 +517,10 @@ TEST_F(ManyChildren, NamesBeyondPlainTextStillCollate) {
     TestNode* accented = add("x");
     accented->rename(String::fromUTF8("caf\xC3\xA9"));
     EXPECT_EQ(parent->findChildNode(String::fromUTF8("cafe\xCC\x81")), accented);
-    EXPECT_EQ(parent->findChildNode(str("cafe")), nullptr);
+    EXPECT_EQ(parent->findChildNode(text("cafe")), nullptr);
     expectConsistent("accented");
-    accented->rename(str("cafe"));
-    EXPECT_EQ(parent->findChildNode(str("cafe")), accented);
+    accented->rename(text("cafe"));
+    EXPECT_EQ(parent->findChildNode(text("cafe")), accented);
     EXPECT_EQ(parent->findChildNode(String::fromUTF8("cafe\xCC\x81")), nullptr);
     expectConsistent("plain again");
     accented->rename(String::fromUTF8("\xC3\xA9t\xC3\xA9"));
@@ -511,10 +532,10 @@ TEST_F(ManyChildren, NamesBeyondPlainTextStillCollate) {
     auto* hyphenated = new TestNode("x", 0, &destroyed);
     hyphenated->rename(String::fromUTF8("c\xC2\xADh1"));
     ASSERT_TRUE(parent->insertChildAt(0, hyphenated));
-    EXPECT_EQ(parent->findChildNode(str("ch1")), hyphenated);
+    EXPECT_EQ(parent->findChildNode(text("ch1")), hyphenated);
     expectConsistent("hyphenated");
-    hyphenated->rename(str("ch2"));
-    EXPECT_EQ(parent->findChildNode(str("ch2")), hyphenated);
+    hyphenated->rename(text("ch2"));
+    EXPECT_EQ(parent->findChildNode(text("ch2")), hyphenated);
     expectConsistent("hyphen gone");
 }
 
@@ -541,7 +562,7 @@ TEST_F(ManyChildren, RandomChangesKeepLookupsInStep) {
                 break;
             case 3:
                 if (count > 0)
-                    at(pick(count))->rename(str(name));
+                    at(pick(count))->rename(text(name));
                 break;
             default:
                 if (count > 0) {
@@ -567,12 +588,12 @@ TEST_F(ManyChildren, ChangesThroughTheChildArray) {
     expectConsistent("moved in the array");
     for (int i = 0; i < 10; i++)
         add("more");
-    moved->rename(str("renamed"));
+    moved->rename(text("renamed"));
     expectConsistent("added and renamed");
     TestNode* last = at(parent->countChildren() - 1);
     ASSERT_TRUE(array.remove(last));
     ASSERT_TRUE(array.insertAt(0, last));
-    EXPECT_EQ(parent->findChildNode(str("more")), last);
+    EXPECT_EQ(parent->findChildNode(text("more")), last);
     expectConsistent("moved in the array again");
 }
 

@@ -3,6 +3,7 @@
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/message.h"
 #include "quorix/object/storage.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,11 @@
 #include <limits>
 #include <string>
 
+using Quorix::Test::toUTF8;
+
 using namespace Quorix;
 
 namespace typed_attributes_test {
-
-std::string text(const String& s) {
-    return MutableCString(s, Encoding::kUTF8).text();
-}
 
 // Keeps a number; saves and loads it as "n".
 class Counter : public Object {
@@ -106,7 +105,7 @@ TEST(TypedAttributes, NumberReaders) {
     EXPECT_TRUE(b);
     EXPECT_EQ(d, 1.5);
     EXPECT_EQ(f, 2.5f);
-    EXPECT_EQ(text(s), "kept");
+    EXPECT_EQ(toUTF8(s), "kept");
     EXPECT_EQ(list.getInt("missing"), 0);
     EXPECT_EQ(list.getFloat("missing"), 0.0);
 }
@@ -119,7 +118,7 @@ TEST(TypedAttributes, WritersAndTextReaders) {
     EXPECT_EQ(stored.getType(), Variant::kInt);
     EXPECT_EQ(list.getInt("b"), 1);
     list.setInt("i", 12);
-    EXPECT_EQ(text(list.getString("i")), "12");
+    EXPECT_EQ(toUTF8(list.getString("i")), "12");
     list.setCString("c", "Caf\xC3\xA9", Encoding::kUTF8);
     EXPECT_EQ(list.getString("c").length(), 4);
     EXPECT_STREQ(list.getCString("c", Encoding::kUTF8).text(), "Caf\xC3\xA9");
@@ -130,7 +129,7 @@ TEST(TypedAttributes, WritersAndTextReaders) {
     EXPECT_EQ(f, 0.1f);
 
     list.setHexValue("h", 255);
-    EXPECT_EQ(text(list.getString("h")), "000000FF");
+    EXPECT_EQ(toUTF8(list.getString("h")), "000000FF");
     EXPECT_EQ(list.getHexValue("h"), 255u);
     list.setInt("n", 16);
     EXPECT_EQ(list.getHexValue("n"), 16u);
@@ -145,7 +144,7 @@ TEST(TypedAttributes, WritersAndTextReaders) {
     EXPECT_EQ(list.getObject("i"), nullptr);
     String out;
     EXPECT_TRUE(list.getString("counter", out));
-    EXPECT_EQ(text(out), "counter");
+    EXPECT_EQ(toUTF8(out), "counter");
     EXPECT_FALSE(list.getString("other", out));  // no text form
 
     // The accessor value works on any list.
@@ -208,12 +207,12 @@ TEST(TypedAttributes, ScriptFace) {
     list.setInt("b", 2);
     EXPECT_EQ(call(list, "countAttributes", Variant(), Variant(), 0).intValue(), 2);
     Variant name = call(list, "getAttributeName", Variant(1.9), Variant(), 1);
-    EXPECT_EQ(text(name.asString()), "b");
-    EXPECT_EQ(text(call(list, "getAttributeName", Variant(5), Variant(), 1).asString()), "");
+    EXPECT_EQ(toUTF8(name.asString()), "b");
+    EXPECT_EQ(toUTF8(call(list, "getAttributeName", Variant(5), Variant(), 1).asString()), "");
     EXPECT_EQ(call(list, "getAttributeValue", Variant(0), Variant(), 1).intValue(), 1);
-    EXPECT_EQ(text(call(list, "getAttributeValue", Variant(7), Variant(), 1).asString()), "untouched");
+    EXPECT_EQ(toUTF8(call(list, "getAttributeValue", Variant(7), Variant(), 1).asString()), "untouched");
     EXPECT_EQ(call(list, "getAttribute", Variant("b"), Variant(), 1).intValue(), 2);
-    EXPECT_EQ(text(call(list, "getAttribute", Variant("zz"), Variant(), 1).asString()), "untouched");
+    EXPECT_EQ(toUTF8(call(list, "getAttribute", Variant("zz"), Variant(), 1).asString()), "untouched");
 
     // A value taken from the list keeps its object after the list lets it go.
     auto* counter = new Counter(4);

@@ -1,4 +1,5 @@
 #include "quorix/object/urlencoder.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,13 @@
 #include <utility>
 #include <vector>
 
+using Quorix::Test::toUTF8;
+
 using namespace Quorix;
 
 namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;  // UTF-8 texts
-
-std::string utf8(const String& text) {
-    return MutableCString(text, Encoding::kUTF8).text();
-}
 
 String fromUTF8(const std::string& text) {
     return String::fromUTF8(text.c_str());
@@ -40,7 +39,7 @@ public:
     Pairs pairs() const {
         Pairs result;
         for (int32 i = 0; i < dictionary->count(); i++)
-            result.emplace_back(utf8(dictionary->keyAt(i)), utf8(dictionary->valueAt(i)));
+            result.emplace_back(toUTF8(dictionary->keyAt(i)), toUTF8(dictionary->valueAt(i)));
         return result;
     }
 
@@ -50,7 +49,7 @@ private:
 
 std::string encode(const Pairs& pairs, int32 mode, uint32 encoding = Encoding::kUTF8) {
     Dictionary dictionary(pairs);
-    return utf8(UrlEncoder(mode, encoding).encodeQuery(*dictionary));
+    return toUTF8(UrlEncoder(mode, encoding).encodeQuery(*dictionary));
 }
 
 Pairs decode(const std::string& query, uint32 encoding = Encoding::kUTF8) {
@@ -182,7 +181,7 @@ TEST(UrlEncoderTest, DecodeQueryReadsBackWhatEncodeQueryWrote) {
             String query = encoder.encodeQuery(*source);
             Dictionary target;
             encoder.decodeQuery(*target, query);
-            EXPECT_EQ(target.pairs(), table) << "mode " << mode << ": " << utf8(query);
+            EXPECT_EQ(target.pairs(), table) << "mode " << mode << ": " << toUTF8(query);
         }
     }
 }
@@ -209,7 +208,7 @@ TEST(UrlEncoderTest, EncodeEscapesTextsByMode) {
             UrlEncoder encoder(mode);
             String text;
             encoder.encode(text, fromUTF8(c.text));
-            EXPECT_EQ(utf8(text), expected) << c.text << " mode " << mode;
+            EXPECT_EQ(toUTF8(text), expected) << c.text << " mode " << mode;
             MutableCString bytes("stale");
             encoder.encodeCString(bytes, c.text);
             EXPECT_STREQ(bytes.text(), expected) << c.text << " mode " << mode;
@@ -217,7 +216,7 @@ TEST(UrlEncoderTest, EncodeEscapesTextsByMode) {
     }
     String text;
     UrlEncoder(UrlEncoder::kStandard, Encoding::kLatin1).encode(text, fromUTF8("\xC3\xA4"));
-    EXPECT_EQ(utf8(text), "%E4");
+    EXPECT_EQ(toUTF8(text), "%E4");
 }
 
 TEST(UrlEncoderTest, EncodeCollectsLongTextsWhole) {
@@ -268,7 +267,7 @@ TEST(UrlEncoderTest, EveryByteEscapesAsItsModeSays) {
         String text;
         UrlEncoder(mode, Encoding::kLatin1)
             .encode(text, String::fromUnits(reinterpret_cast<const uchar*>(latin1.c_str()), int32(latin1.size())));
-        EXPECT_EQ(utf8(text), expected);
+        EXPECT_EQ(toUTF8(text), expected);
     }
 }
 
@@ -298,7 +297,7 @@ TEST(UrlEncoderTest, DecodeUnescapesInEveryMode) {
             UrlEncoder encoder(mode);
             String text = String::fromASCII("stale");
             encoder.decode(text, fromUTF8(c.text));
-            EXPECT_EQ(utf8(text), c.expected) << c.text << " mode " << mode;
+            EXPECT_EQ(toUTF8(text), c.expected) << c.text << " mode " << mode;
             MutableCString bytes("stale");
             encoder.decodeCString(bytes, c.text);
             EXPECT_STREQ(bytes.text(), c.expected) << c.text << " mode " << mode;
@@ -306,7 +305,7 @@ TEST(UrlEncoderTest, DecodeUnescapesInEveryMode) {
     }
     String text;
     UrlEncoder(UrlEncoder::kStandard, Encoding::kLatin1).decode(text, fromUTF8("%E4"));
-    EXPECT_EQ(utf8(text), "\xC3\xA4");
+    EXPECT_EQ(toUTF8(text), "\xC3\xA4");
 }
 
 TEST(UrlEncoderTest, DecodeReadsNothingPastATruncatedEscape) {
@@ -338,16 +337,16 @@ TEST(UrlEncoderTest, EncodePathKeepsSeparators) {
     for (const auto& c : cases) {
         String out = String::fromASCII("stale");
         UrlEncoder().encodePath(out, fromUTF8(c.text));
-        EXPECT_EQ(utf8(out), c.expected) << c.text;
+        EXPECT_EQ(toUTF8(out), c.expected) << c.text;
     }
     String out;
     UrlEncoder(UrlEncoder::kForm).encodePath(out, fromUTF8("/a b/c"));
-    EXPECT_EQ(utf8(out), "/a+b/c");
+    EXPECT_EQ(toUTF8(out), "/a+b/c");
 }
 
 TEST(UrlEncoderTest, EncodeParametersIsEncodeQuery) {
     Dictionary dictionary({{"a", "1"}, {"b", ""}});
-    EXPECT_EQ(utf8(UrlEncoder().encodeParameters(*dictionary)), "a=1&b");
+    EXPECT_EQ(toUTF8(UrlEncoder().encodeParameters(*dictionary)), "a=1&b");
 }
 
 }  // namespace

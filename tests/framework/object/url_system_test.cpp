@@ -1,5 +1,7 @@
 // The system library's services that take and fill Urls.
+#include "native_url.h"
 #include "scoped_variable.h"
+#include "temporary_folder.h"
 #include "url_test_support.h"
 
 #include "quorix/system/system.h"
@@ -23,26 +25,17 @@ namespace fs = std::filesystem;
 
 class ScratchFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quorixurl-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
+    void SetUp() override { ASSERT_FALSE(scratch.path.empty()); }
     Url url(const std::string& relative, int32 type = IUrl::kFile) const {
-        Url result;
-        result.fromPosixPath((folder / relative).c_str(), type);
-        return result;
+        return nativeUrl(folder / relative, type);
     }
     void touch(const std::string& relative, const char* content = "x") const {
         std::ofstream(folder / relative) << content;
     }
     bool present(const std::string& relative) const { return fs::exists(folder / relative); }
 
-    fs::path folder;
+    TemporaryFolder scratch{"quorixurl"};
+    fs::path folder = scratch.path;
 };
 
 //------------------------------------------------------------------------------------------

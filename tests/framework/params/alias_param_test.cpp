@@ -1,5 +1,6 @@
 // AliasParam: forwarding to the original, the alias's own identity, announcements of the
 // original, the loss of the original, scripts and the merged method table.
+#include "parameter_values.h"
 #include "quorix/params/aliasparam.h"
 #include "quorix/params/listparam.h"
 #include "quorix/params/objectparams.h"
@@ -10,6 +11,8 @@
 
 #include <cstring>
 
+using Quorix::Test::intValue;
+
 using namespace Quorix;
 using namespace Quorix::Test;
 
@@ -17,12 +20,6 @@ namespace alias_param_test {
 
 const std::string kOriginalChanged =
     std::string("changed:").append(std::to_string(AliasParam::kOriginalChanged));
-
-int64 intValue(IParameter* parameter) {
-    Variant value;
-    parameter->getValue(value);
-    return value.intValue();
-}
 
 TEST(AliasParam, WithoutAnOriginalAnswersFixedValues) {
     AliasParam alias("a");

@@ -128,16 +128,20 @@ TEST(Parameter, NormalizedValuesAndTexts) {
     EXPECT_EQ(toggle.getNormalized(), 1.f);
     EXPECT_EQ(toggle.valueToNormalized(Variant(0.25)), 0.25f);
 
+    // A number that reads as 0 or 1 is a state; any other text is refused and changes nothing.
     struct Text {
         const char* text;
         int32 initial;
         int32 expected;
-    } texts[] = {{"1", 0, 1}, {"2", 1, 0}, {"abc", 1, 0}, {"0", 1, 0}, {" 1", 1, 0}, {"1.0", 0, 1}};
+        bool read;
+    } texts[] = {{"1", 0, 1, true},   {"2", 1, 1, false},  {"abc", 1, 1, false}, {"0", 1, 0, true},
+                 {" 1", 0, 0, false}, {"1.0", 0, 1, true}, {"-1", 1, 1, false},  {"", 1, 1, false}};
     for (const auto& c : texts) {
         Parameter parameter;
         parameter.setValue(Variant(c.initial), false);
-        parameter.fromString(String::fromASCII(c.text), false);
+        const ParamTextResult result = parameter.fromString(String::fromASCII(c.text), false);
         EXPECT_EQ(valueOf(parameter.asParameter()), c.expected) << c.text;
+        EXPECT_EQ(result.ok(), c.read) << c.text;
     }
     String out;
     toggle.asParameter()->toString(out);

@@ -1,5 +1,6 @@
 // StringParam, ListParam, MenuParam, PaletteParam and ParamObjectList: texts, entries,
 // selections, announcements and copies.
+#include "parameter_values.h"
 #include "quorix/params/listparam.h"
 #include "quorix/object/formatter.h"
 
@@ -9,16 +10,12 @@
 #include <cmath>
 #include <initializer_list>
 
+using Quorix::Test::textOf;
+
 using namespace Quorix;
 using namespace Quorix::Test;
 
 namespace string_list_params_test {
-
-std::string textOf(IParameter* parameter) {
-    String out;
-    parameter->toString(out);
-    return text(out);
-}
 
 TEST(StringParam, TextsAreComparedExactly) {
     struct Case {

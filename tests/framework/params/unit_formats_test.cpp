@@ -124,7 +124,10 @@ const UnitFormatCase kCases[] = {
     {"pan.100", kReads, "<r>", 1.f},
     {"pan.100", kReads, "L100", 0.f},
     {"pan.100", kReads, "R50", 0.75f},
-    {"pan", kReads, "left", 0.5f},  // an "L" without a number
+    {"pan", kReads, " l 25", 0.25f},
+    {"pan", kFails, "left"},  // a word after the "L" is no number
+    {"pan", kFails, "Right"},
+    {"pan", kFails, "abc"},   // a "C" inside a word is no centre
     {"pan", kFails, "xyz"},
     {"pan", kFails, "50"},
     {"pan", kFails, ""},

@@ -52,7 +52,7 @@ struct Case {
     const char* name;
     const Maker* make;
     std::string document;
-    ArchiveError::Code code;
+    Error::Code code;
     const char* message;  // the whole message
     int32 line;
     int64 offset;
@@ -68,38 +68,37 @@ constexpr int64 kDeepBinaryOffset = 10 + 256 * 23;
 
 const Case kCases[] = {
     {"XmlNotWellFormed", &kXml, "<?xml version=\"1.0\"?>\n<X>\n  <Attributes x:id=\"a\">\n</X>\n",
-     ArchiveError::kMalformed, "An XML reading error occurred in line 4, column 2: mismatched tag", 4, 52},
-    {"XmlEmpty", &kXml, "", ArchiveError::kMalformed,
+     Error::kMalformed, "An XML reading error occurred in line 4, column 2: mismatched tag", 4, 52},
+    {"XmlEmpty", &kXml, "", Error::kMalformed,
      "An XML reading error occurred in line 1, column 0: no element found", 1, 0},
-    {"XmlOtherRoot", &kXml, "<?xml version=\"1.0\"?>\n<Y a=\"1\"/>", ArchiveError::kWrongRoot,
+    {"XmlOtherRoot", &kXml, "<?xml version=\"1.0\"?>\n<Y a=\"1\"/>", Error::kWrongRoot,
      "The root element is <Y>, not <X>", 2, 22},
-    {"XmlTooDeep", &kXml, xmlLevels(Archive::kMaxDepth + 1), ArchiveError::kTooDeep,
+    {"XmlTooDeep", &kXml, xmlLevels(Archive::kMaxDepth + 1), Error::kTooDeep,
      "Elements nest deeper than 256 levels", 1, 3 + 255 * 21},
     {"BinaryRefusedClass", &kBinary,
      binaryHeader() + "attr" + binaryCount(1) + "\1o" + std::string("\4\0", 2) + "\15ForbiddenItem" + "attr" +
          binaryCount(0),
-     ArchiveError::kRefusedClass, "The class \"ForbiddenItem\" is unknown or not allowed here", 0, 22},
+     Error::kRefusedClass, "The class \"ForbiddenItem\" is unknown or not allowed here", 0, 22},
     {"BinaryObjectRefused", &kBinary,
      binaryHeader() + "attr" + binaryCount(1) + "\1o" + std::string("\4\0", 2) + "\10TestItem" + "attr" +
          binaryCount(1) + "\6refuse" + std::string("\1\0", 2) + std::string(8, '\0'),
-     ArchiveError::kRefusedObject, "TestItem refused its stored state", 0, 22},
-    {"BinaryTooDeep", &kBinary, binaryLevels(Archive::kMaxDepth + 1), ArchiveError::kTooDeep,
+     Error::kRefusedObject, "TestItem refused its stored state", 0, 22},
+    {"BinaryTooDeep", &kBinary, binaryLevels(Archive::kMaxDepth + 1), Error::kTooDeep,
      "Lists nest deeper than 256 levels", 0, kDeepBinaryOffset},
     {"BinaryTruncated", &kBinary,
-     binaryHeader() + "attr" + binaryCount(1) + "\1i" + std::string("\1\0\7\0", 4), ArchiveError::kTruncated,
+     binaryHeader() + "attr" + binaryCount(1) + "\1i" + std::string("\1\0\7\0", 4), Error::kTruncated,
      "The archive ends early", 0, 24},
     {"BinaryOtherRoot", &kBinary, std::string(".qrx\1\0\0\0", 8) + "\1Y" + "attr" + binaryCount(0),
-     ArchiveError::kWrongRoot, "The archive's root type is \"Y\", not \"X\"", 0, 8},
+     Error::kWrongRoot, "The archive's root type is \"Y\", not \"X\"", 0, 8},
     {"BinaryUnknownKind", &kBinary,
-     binaryHeader() + "attr" + binaryCount(1) + "\1k" + std::string("\11\0", 2), ArchiveError::kMalformed,
+     binaryHeader() + "attr" + binaryCount(1) + "\1k" + std::string("\11\0", 2), Error::kMalformed,
      "Unknown value kind 9", 0, 20},
-    {"BinaryNoArchive", &kBinary, "not binary", ArchiveError::kMalformed,
+    {"BinaryNoArchive", &kBinary, "not binary", Error::kMalformed,
      "The document is no binary attribute archive", 0, 0},
-    {"JsonMalformed", &kJson, "{\"a\": 1,\n \"b\" 2}", ArchiveError::kMalformed, "\":\" expected for key.", 0,
-     15},
-    {"JsonTooDeep", &kJson, "{\"a\": [[[1]]]}", ArchiveError::kTooDeep,
+    {"JsonMalformed", &kJson, "{\"a\": 1,\n \"b\" 2}", Error::kMalformed, "\":\" expected for key.", 0, 15},
+    {"JsonTooDeep", &kJson, "{\"a\": [[[1]]]}", Error::kTooDeep,
      "Objects and arrays nest deeper than the archive allows", 0, -1, 3},
-    {"UBJsonTooDeep", &kUBJson, "{i\1a[[Z]]}", ArchiveError::kTooDeep,
+    {"UBJsonTooDeep", &kUBJson, "{i\1a[[Z]]}", Error::kTooDeep,
      "Objects and arrays nest deeper than the archive allows", 0, -1, 2},
 };
 
@@ -113,7 +112,7 @@ TEST_P(ArchiveErrorTest, LoadTellsWhyAndWhere) {
     archive->maxDepth = c.maxDepth;
     auto list = adopt(new Attributes);
     EXPECT_FALSE(archive->load("X", *list.get(), AllowedClasses({"TestItem"})));
-    const ArchiveError& error = archive->getError();
+    const Error& error = archive->getError();
     EXPECT_EQ(error.code, c.code);
     EXPECT_EQ(toUTF8(error.message), c.message);
     EXPECT_EQ(error.line, c.line);
@@ -132,7 +131,7 @@ TEST(ArchiveErrorReasons, LoadsThatSucceedTellNoReason) {
     EXPECT_TRUE(archive.getError().failed());
     stream.seek(0, IStream::kSeekSet);
     EXPECT_TRUE(archive.load("Y", *list.get(), AllowedClasses()));
-    EXPECT_EQ(archive.getError().code, ArchiveError::kNone);
+    EXPECT_EQ(archive.getError().code, Error::kNone);
     EXPECT_TRUE(archive.getError().message.isEmpty());
 
     // A malformed document tolerated: the load answers true and still tells what stopped it.
@@ -140,7 +139,7 @@ TEST(ArchiveErrorReasons, LoadsThatSucceedTellNoReason) {
     XmlArchive tolerant(&broken);
     tolerant.flags = Archive::kTolerateErrors;
     EXPECT_TRUE(tolerant.load("X", *list.get(), AllowedClasses()));
-    EXPECT_EQ(tolerant.getError().code, ArchiveError::kMalformed);
+    EXPECT_EQ(tolerant.getError().code, Error::kMalformed);
     EXPECT_EQ(tolerant.getError().line, 1);
 
     // The object itself refuses the document it is given.
@@ -148,7 +147,7 @@ TEST(ArchiveErrorReasons, LoadsThatSucceedTellNoReason) {
     XmlArchive reader(&item);
     TestItem target;
     EXPECT_FALSE(reader.loadObject("TestItem", target, AllowedClasses()));
-    EXPECT_EQ(reader.getError().code, ArchiveError::kRefusedObject);
+    EXPECT_EQ(reader.getError().code, Error::kRefusedObject);
     EXPECT_EQ(toUTF8(reader.getError().message), "TestItem refused its stored state");
 }
 
@@ -158,20 +157,20 @@ TEST_F(SettingsErrorTest, LoadFromTellsWhyAFileIsRefused) {
     struct FileCase {
         const char* name;
         const char* content;  // null: no file
-        ArchiveError::Code code;
+        Error::Code code;
         const char* message;
         int32 line;
     } const cases[] = {
-        {"missing", nullptr, ArchiveError::kCannotOpen, "The settings file cannot be opened", 0},
+        {"missing", nullptr, Error::kCannotOpen, "The settings file cannot be opened", 0},
         {"broken", "<?xml version=\"1.0\"?>\n<Settings name=\"App\" version=\"1\">\n<Section",
-         ArchiveError::kMalformed, "An XML reading error occurred in line 3, column 0: unclosed token", 3},
-        {"other name", "<Settings name=\"Other\" version=\"1\"/>", ArchiveError::kRefusedObject,
+         Error::kMalformed, "An XML reading error occurred in line 3, column 0: unclosed token", 3},
+        {"other name", "<Settings name=\"Other\" version=\"1\"/>", Error::kRefusedObject,
          "The settings are named \"Other\", not \"App\"", 0},
-        {"other version", "<Settings name=\"App\" version=\"2\"/>", ArchiveError::kRefusedObject,
+        {"other version", "<Settings name=\"App\" version=\"2\"/>", Error::kRefusedObject,
          "The settings have version 2, not 1", 0},
-        {"other root", "<Preferences/>", ArchiveError::kWrongRoot,
+        {"other root", "<Preferences/>", Error::kWrongRoot,
          "The root element is <Preferences>, not <Settings>", 1},
-        {"good", "<Settings name=\"App\" version=\"1\"/>", ArchiveError::kNone, "", 0},
+        {"good", "<Settings name=\"App\" version=\"1\"/>", Error::kNone, "", 0},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,13 +179,13 @@ TEST_F(SettingsErrorTest, LoadFromTellsWhyAFileIsRefused) {
         if (c.content)
             writeBytes(path, c.content);
         Settings settings(String::fromASCII("App"));
-        ArchiveError error;
-        error.code = ArchiveError::kTooDeep;  // overwritten
-        EXPECT_EQ(settings.loadFrom(nativeUrl(path), &error), c.code == ArchiveError::kNone);
+        Error error;
+        error.code = Error::kTooDeep;  // overwritten
+        EXPECT_EQ(settings.loadFrom(nativeUrl(path), &error), c.code == Error::kNone);
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(toUTF8(error.message), c.message);
         EXPECT_EQ(error.line, c.line);
-        EXPECT_EQ(settings.loadFrom(nativeUrl(path)), c.code == ArchiveError::kNone);  // without a reason
+        EXPECT_EQ(settings.loadFrom(nativeUrl(path)), c.code == Error::kNone);  // without a reason
     }
 }
 

@@ -1,6 +1,7 @@
 #include "package_storage_support.h"
 #include "quorix/memorystream.h"
 #include "quorix/storage/archivehandler.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,10 @@ TEST_F(ArchiveHandlerTest, AMissingMemberFailsQuietly) {
     TextStorable storable;
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(handler.loadObject(name("missing.xml"), "MetaInformation", attributes));
-    EXPECT_EQ(handler.getLastError().code, ArchiveError::kCannotOpen);
+    EXPECT_EQ(handler.getLastError().code, Error::kCannotOpen);
     EXPECT_FALSE(handler.loadStorable(name("missing.txt"), storable));
-    EXPECT_EQ(handler.getLastError().code, ArchiveError::kCannotOpen);
+    EXPECT_EQ(handler.getLastError().code, Error::kCannotOpen);
+    EXPECT_EQ(Quorix::Test::toUTF8(handler.getLastError().file), "missing.txt");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
@@ -45,10 +47,10 @@ TEST_F(ArchiveHandlerTest, AMemberThatDoesNotLoadIsReported) {
     struct Case {
         const char* member;
         const char* content;
-        ArchiveError::Code code;
+        Error::Code code;
     } cases[] = {
-        {"broken.xml", "<MetaInformation title=", ArchiveError::kMalformed},
-        {"other.xml", "<Other/>", ArchiveError::kWrongRoot},
+        {"broken.xml", "<MetaInformation title=", Error::kMalformed},
+        {"other.xml", "<Other/>", Error::kWrongRoot},
     };
     auto package = createPackage("package", false);
     for (const auto& test : cases) {
@@ -61,6 +63,7 @@ TEST_F(ArchiveHandlerTest, AMemberThatDoesNotLoadIsReported) {
         EXPECT_NE(printed.find(std::string("Failed to load \"") + test.member + "\" from package!"), std::string::npos)
             << printed;
         EXPECT_EQ(handler.getLastError().code, test.code) << test.member;
+        EXPECT_EQ(Quorix::Test::toUTF8(handler.getLastError().file), test.member);
     }
 
     writeBytes(file("package") / "refused.txt", "bad text");
@@ -70,7 +73,8 @@ TEST_F(ArchiveHandlerTest, AMemberThatDoesNotLoadIsReported) {
     EXPECT_FALSE(handler.loadStorable(name("refused.txt"), storable));
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("Failed to load \"refused.txt\" from package!"),
               std::string::npos);
-    EXPECT_EQ(handler.getLastError().code, ArchiveError::kRefusedObject);
+    EXPECT_EQ(handler.getLastError().code, Error::kRefusedObject);
+    EXPECT_EQ(Quorix::Test::toUTF8(handler.getLastError().file), "refused.txt");
     EXPECT_EQ(storable.text, "kept");
 }
 

@@ -248,7 +248,7 @@ TEST_F(ConfigurationTest, FileEntriesAreSplitAtTheLastDot) {
     auto path = dataFile("gui.config");
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
     Registry::setDefaultValue("GUI.Theme", "StatusBarHeight", Variant(int64(12)));
-    ArchiveError error;
+    Error error;
     ASSERT_TRUE(Loader::loadFile(nativeUrl(path), &error)) << toUTF8(error.message);
     EXPECT_FALSE(error.failed());
 
@@ -304,15 +304,15 @@ TEST_F(ConfigurationTest, RefusedFilesChangeNothing) {
     struct Case {
         const char* name;
         const char* document;  // null: no file
-        ArchiveError::Code code;
+        Error::Code code;
     };
     const Case cases[] = {
-        {"missing", nullptr, ArchiveError::kCannotOpen},
-        {"wrongRoot", "<Settings><Attribute id=\"A.b\" value=\"1\"/></Settings>", ArchiveError::kWrongRoot},
-        {"truncated", "<Configuration><Attribute id=\"A.b\" value=\"1\"/>", ArchiveError::kMalformed},
+        {"missing", nullptr, Error::kCannotOpen},
+        {"wrongRoot", "<Settings><Attribute id=\"A.b\" value=\"1\"/></Settings>", Error::kWrongRoot},
+        {"truncated", "<Configuration><Attribute id=\"A.b\" value=\"1\"/>", Error::kMalformed},
         {"malformed", "<Configuration><Attribute id=\"A.b\" value=\"1\"/><</Configuration>",
-         ArchiveError::kMalformed},
-        {"empty", "", ArchiveError::kMalformed},
+         Error::kMalformed},
+        {"empty", "", Error::kMalformed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,7 +320,7 @@ TEST_F(ConfigurationTest, RefusedFilesChangeNothing) {
         if (c.document)
             writeBytes(path, c.document);
         Recorder recorder(Registry::instance().asSubject());
-        ArchiveError error;
+        Error error;
         EXPECT_FALSE(Loader::loadFile(nativeUrl(path), &error));
         EXPECT_EQ(error.code, c.code) << toUTF8(error.message);
         EXPECT_FALSE(error.message.isEmpty());

@@ -1,7 +1,10 @@
 // The argument list, the debug and warning output and the native thread holder.
 #include "quorix/storage/runtime.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
+
+#include "log_capture.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -10,15 +13,9 @@
 #include <thread>
 
 using namespace Quorix;
+using Quorix::Test::toUTF8;
 
 namespace {
-
-std::string utf8Of(const String& text) {
-    std::string result;
-    for (int32 i = 0; i < text.length(); i++)
-        result += char(text.at(i));
-    return result;
-}
 
 TEST(ArgumentListTest, TakesWideAndNarrowTextsAndEmptiesNulls) {
     const char* narrow[] = {"tessaly", nullptr, "--port=7000"};
@@ -27,15 +24,15 @@ TEST(ArgumentListTest, TakesWideAndNarrowTextsAndEmptiesNulls) {
 
     ArgumentList fromNarrow(ArgumentRecord{false, 3, reinterpret_cast<const void* const*>(narrow)});
     ASSERT_EQ(fromNarrow.count(), 3);
-    EXPECT_EQ(utf8Of(fromNarrow.at(0)), "tessaly");
+    EXPECT_EQ(toUTF8(fromNarrow.at(0)), "tessaly");
     EXPECT_TRUE(fromNarrow.at(1).isEmpty());
-    EXPECT_EQ(utf8Of(fromNarrow.at(2)), "--port=7000");
+    EXPECT_EQ(toUTF8(fromNarrow.at(2)), "--port=7000");
     EXPECT_TRUE(fromNarrow.at(3).isEmpty());
     EXPECT_TRUE(fromNarrow.at(-1).isEmpty());
 
     ArgumentList fromWide(ArgumentRecord{true, 2, reinterpret_cast<const void* const*>(wide)});
     ASSERT_EQ(fromWide.count(), 2);
-    EXPECT_EQ(utf8Of(fromWide.at(0)), "ab");
+    EXPECT_EQ(toUTF8(fromWide.at(0)), "ab");
     EXPECT_TRUE(fromWide.at(1).isEmpty());
 }
 
@@ -48,37 +45,50 @@ TEST(ArgumentListTest, CountBelowOneGivesAnEmptyList) {
     EXPECT_EQ(ArgumentList(ArgumentRecord{false, 2, nullptr}).count(), 0);
 }
 
-TEST(WarningOutputTest, PrintsLineFeedsButReportsWithoutThem) {
+// A warning goes to the debug output with its line feeds and to the warning report without
+// them; on the console it is one line.
+TEST(WarningOutputTest, PrintsLineFeedsButReportsWithoutThemAndShowsOneLine) {
     struct Case {
         const char* text;
         std::string printed;   // by the debug output
         std::string reported;  // by the system's warning report
     };
     const Case cases[] = {
-        {"two line feeds\n\n", "### Warning: two line feeds\n\n", "### Warning: two line feeds\n"},
-        {"none", "### Warning: none", "### Warning: none\n"},
-        {"", "### Warning: ", "### Warning: \n"},
+        {"two line feeds\n\n", "### Warning: two line feeds\n\n", "two line feeds"},
+        {"none", "### Warning: none", "none"},
+        {"", "### Warning: ", ""},
     };
     for (const Case& c : cases) {
+        Quorix::Test::DebugOutputCapture debugOutput;
+        {
+            Quorix::Test::LogRecordCapture records;
+            reportWarning("%s", c.text);
+            EXPECT_EQ(debugOutput.text(), c.printed) << c.text;
+            EXPECT_EQ(records.lines, std::vector<std::string>{"1:" + c.reported}) << c.text;
+        }
         ::testing::internal::CaptureStderr();
         reportWarning("%s", c.text);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.printed + c.reported) << c.text;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[Warning] " + c.reported + "\n") << c.text;
     }
 }
 
 TEST(WarningOutputTest, LongTextIsCutTo4095Characters) {
     std::string longText(5000, 'w');
-    ::testing::internal::CaptureStderr();
-    debugPrint("%s", longText.c_str());
-    EXPECT_TRUE(::testing::internal::GetCapturedStderr() == std::string(4095, 'w'));
+    {
+        Quorix::Test::DebugOutputCapture debugOutput;
+        debugPrint("%s", longText.c_str());
+        EXPECT_TRUE(debugOutput.text() == std::string(4095, 'w'));
+    }
 
     // The warning is cut to 4095 characters (its line feed goes), and its debug line, prefix
     // included, to 4095 as well; the report gets the whole cut warning.
-    ::testing::internal::CaptureStderr();
+    Quorix::Test::DebugOutputCapture debugOutput;
+    Quorix::Test::LogRecordCapture records;
     reportWarning("%s\n", longText.c_str());
     std::string prefix = "### Warning: ";
-    std::string expected = prefix + std::string(4095 - prefix.size(), 'w') + prefix + std::string(4095, 'w') + "\n";
-    EXPECT_TRUE(::testing::internal::GetCapturedStderr() == expected);
+    EXPECT_TRUE(debugOutput.text() == prefix + std::string(4095 - prefix.size(), 'w'));
+    ASSERT_EQ(records.lines.size(), 1u);
+    EXPECT_TRUE(records.lines[0] == "1:" + std::string(4095, 'w'));
 }
 
 // A worker that polls the stop flag until asked to stop, or blocks until released.

@@ -12,8 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
+
+using Quorix::Test::text;
 
 using namespace Quorix;
 using namespace Quorix::Test;
@@ -21,10 +24,6 @@ using namespace Quorix::Test;
 namespace {
 
 namespace fs = std::filesystem;
-
-String text(const char* utf8) {
-    return String::fromUTF8(utf8);
-}
 
 // The user settings start as first use makes them, their location in the folder of the test,
 // and end deaf to auto-saves, so that no later test writes them elsewhere.
@@ -48,6 +47,14 @@ protected:
         std::string path;
         getPosixPath(url, path);
         return path;
+    }
+    // The path of a Url's text (an error's file); empty for the empty text.
+    static std::string pathOf(const String& urlText) {
+        if (urlText.isEmpty())
+            return std::string();
+        Url url;
+        url.setUrl(urlText, IUrl::kFile);
+        return pathOf(url);
     }
     std::vector<std::string> namesIn(const fs::path& where) const {
         std::vector<std::string> names;
@@ -138,8 +145,8 @@ TEST_F(SettingsFileTest, FlushAndRestoreThroughTheFile) {
     auto* second = new ValueSaver;
     XmlSettings settings(text("App"));
     settings.addSaver(second);
-    ArchiveError error;
-    error.code = ArchiveError::kMalformed;
+    Error error;
+    error.code = Error::kMalformed;
     EXPECT_TRUE(settings.restore(&error));
     EXPECT_FALSE(error.failed());
     EXPECT_EQ(second->restores, 2) << "once when added, once after the file was read";
@@ -149,34 +156,64 @@ TEST_F(SettingsFileTest, FlushAndRestoreThroughTheFile) {
 }
 
 // The write goes through "tempfile" in the same folder: when anything fails, the old file stays
-// as it was and no temporary file is left.
-TEST_F(SettingsFileTest, FailedWritesKeepTheOldFile) {
+// as it was, no temporary file is left, and the error tells why and names the file concerned.
+TEST_F(SettingsFileTest, FailedWritesKeepTheOldFileAndTellWhy) {
     auto target = folder / "apps" / "App.settings";
     fs::create_directories(target.parent_path());
     auto old = adopt(filled("App", 1));
-    ASSERT_TRUE(old->saveTo(nativeUrl(target)));
+    Error error;
+    error.code = Error::kMalformed;
+    ASSERT_TRUE(old->saveTo(nativeUrl(target), &error));
+    EXPECT_FALSE(error.failed()) << "a write that succeeds clears the error";
     std::string before = readBytes(target);
     ASSERT_FALSE(before.empty());
     auto current = adopt(filled("App", 2));
-
-    // A temporary file whose every write fails (the device is full).
-    fs::create_symlink("/dev/full", target.parent_path() / "tempfile");
-    EXPECT_FALSE(current->saveTo(nativeUrl(target)));
-    EXPECT_EQ(readBytes(target), before);
-    EXPECT_EQ(namesIn(target.parent_path()), std::vector<std::string>{"App.settings"});
-
-    // A target that a file cannot replace (a folder of that name).
-    auto blocked = folder / "apps" / "Blocked.settings";
-    fs::create_directories(blocked / "inside");
-    EXPECT_FALSE(current->saveTo(nativeUrl(blocked)));
-    EXPECT_TRUE(fs::is_directory(blocked / "inside"));
-    EXPECT_FALSE(fs::exists(folder / "apps" / "tempfile"));
-
-    // A folder where nothing can be made: below a file, and a folder of the system.
     writeBytes(folder / "plain", "not a folder");
-    EXPECT_FALSE(current->saveTo(nativeUrl(folder / "plain" / "App.settings")));
+
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        fs::path target;
+        Error::Code reason;
+        std::string file;  // the file the error names
+    } const cases[] = {
+        {"no path", [] {}, fs::path(), Error::kNoFolder, ""},
+        {"a folder below a file", [] {}, folder / "plain" / "App.settings", Error::kNoFolder,
+         (folder / "plain").string()},
+        {"a folder of the system", [] {}, "/proc/self/App.settings", Error::kCannotOpen,
+         "/proc/self/tempfile"},
+        // The temporary file is a folder.
+        {"no temporary file", [&] { fs::create_directories(folder / "apps" / "tempfile" / "x"); }, target,
+         Error::kCannotOpen, (folder / "apps" / "tempfile").string()},
+        // Every write of the temporary file fails (the device is full).
+        {"a full device", [&] { fs::create_symlink("/dev/full", folder / "apps" / "tempfile"); }, target,
+         Error::kCannotWrite, (folder / "apps" / "tempfile").string()},
+        // The temporary file takes the settings but cannot be synchronized (a device without).
+        {"no synchronization", [&] { fs::create_symlink("/dev/null", folder / "apps" / "tempfile"); }, target,
+         Error::kCannotSynchronize, (folder / "apps" / "tempfile").string()},
+        // A folder of the target's name cannot be replaced by a file.
+        {"a folder in the way",
+         [&] { fs::create_directories(folder / "apps" / "Blocked.settings" / "inside"); },
+         folder / "apps" / "Blocked.settings", Error::kCannotReplace,
+         (folder / "apps" / "Blocked.settings").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        Url url = c.target.empty() ? Url() : nativeUrl(c.target);
+        Error why;
+        EXPECT_FALSE(current->saveTo(url, &why));
+        EXPECT_EQ(why.code, c.reason);
+        EXPECT_FALSE(why.message.isEmpty());
+        EXPECT_EQ(pathOf(why.file), c.file);
+        EXPECT_EQ(readBytes(target), before);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "apps" / "tempfile")) &&
+                     !fs::is_directory(folder / "apps" / "tempfile"))
+            << "no temporary file is left";
+        fs::remove_all(folder / "apps" / "tempfile");
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "apps" / "Blocked.settings" / "inside"));
     EXPECT_EQ(readBytes(folder / "plain"), "not a folder");
-    EXPECT_FALSE(current->saveTo(nativeUrl("/proc/self/App.settings")));
     EXPECT_FALSE(fs::exists("/proc/self/tempfile"));
 
     // A temporary file left by a crash is no obstacle; the write then replaces the old file.
@@ -188,21 +225,33 @@ TEST_F(SettingsFileTest, FailedWritesKeepTheOldFile) {
     EXPECT_EQ(reloaded.getAttributes(text("Options"))->getInt("value"), 2);
 }
 
+// flush writes as saveTo does and tells why it could not.
+TEST_F(SettingsFileTest, FlushTellsWhyItCouldNotWrite) {
+    XmlSettings settings(text("App"));
+    fs::create_directories(folder / "apps" / "App.settings" / "inside");
+    Error error;
+    EXPECT_FALSE(settings.flush(&error));
+    EXPECT_EQ(error.code, Error::kCannotReplace);
+    EXPECT_EQ(pathOf(error.file), (folder / "apps" / "App.settings").string());
+    fs::remove_all(folder / "apps" / "App.settings");
+    EXPECT_TRUE(settings.flush(&error));
+    EXPECT_FALSE(error.failed());
+}
+
 // A file that cannot be read, or that another version wrote, is kept beside as "<name>.bak"
 // before the next flush writes the current state over it; restore tells why.
 TEST_F(SettingsFileTest, UnreadableFileIsKeptAsBackup) {
     struct Case {
         const char* what;
         std::string content;
-        ArchiveError::Code reason;
+        Error::Code reason;
     } const cases[] = {
-        {"broken", "<?xml version=\"1.0\"?><Settings name=\"App\" version=\"1\"><Section",
-         ArchiveError::kMalformed},
+        {"broken", "<?xml version=\"1.0\"?><Settings name=\"App\" version=\"1\"><Section", Error::kMalformed},
         {"other version", "<?xml version=\"1.0\"?><Settings name=\"App\" version=\"7\"/>",
-         ArchiveError::kRefusedObject},
+         Error::kRefusedObject},
         {"other name", "<?xml version=\"1.0\"?><Settings name=\"Else\" version=\"1\"/>",
-         ArchiveError::kRefusedObject},
-        {"not XML", std::string("\x00\x01\x02 binary", 10), ArchiveError::kMalformed},
+         Error::kRefusedObject},
+        {"not XML", std::string("\x00\x01\x02 binary", 10), Error::kMalformed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -215,10 +264,11 @@ TEST_F(SettingsFileTest, UnreadableFileIsKeptAsBackup) {
         XmlSettings settings(text("App"));
         settings.getAttributes(text("Defaults"));
         settings.addSaver(saver);
-        ArchiveError error;
+        Error error;
         EXPECT_FALSE(settings.restore(&error));
         EXPECT_EQ(error.code, c.reason);
         EXPECT_FALSE(error.message.isEmpty());
+        EXPECT_EQ(pathOf(error.file), pathOf(settings.getLocation())) << "the file that was not read";
         EXPECT_EQ(saver->value, 0) << "restored once when added, not after the failed read";
         EXPECT_EQ(saver->restores, 1);
         EXPECT_NE(settings.findSection(text("Defaults")), nullptr);

@@ -4,8 +4,11 @@
 #include "quorix/object/message.h"
 #include "quorix/storage/settings.h"
 #include "quorix/storage/xmlarchive.h"
+#include "test_text.h"
 
 #include <vector>
+
+using Quorix::Test::text;
 
 using namespace Quorix;
 using namespace Quorix::Test;
@@ -24,10 +27,6 @@ bool loadText(Settings& settings, const std::string& text) {
     TestStream stream(text);
     XmlArchive archive(&stream);
     return archive.loadObject("Settings", settings, Settings::getAllowedClasses());
-}
-
-String text(const char* utf8) {
-    return String::fromUTF8(utf8);
 }
 
 // Records the calls it receives and copies a value between the settings and itself.

@@ -1,37 +1,32 @@
 // A temporary folder for the file tests of the storage classes.
 #pragma once
 
-#include "quorix/object/url.h"
+#include "native_url.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace Quorix::Test {
 
+// A test with a folder of its own, removed with everything in it after the test.
 class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorixstorage-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        scratch = std::make_unique<TemporaryFolder>("quorixstorage");
+        ASSERT_FALSE(scratch->path.empty());
+        folder = scratch->path;
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    void TearDown() override { scratch.reset(); }
 
     std::filesystem::path file(const char* name) const { return folder / name; }
-    // The native Url of a path.
-    static Url nativeUrl(const std::filesystem::path& path) {
-        Url url;
-        url.fromPosixPath(path.c_str(), IUrl::kFile);
-        return url;
-    }
+    // The native Url of a file.
+    static Url nativeUrl(const std::filesystem::path& path) { return Quorix::Test::nativeUrl(path); }
 
     static std::string readBytes(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -43,6 +38,9 @@ protected:
     }
 
     std::filesystem::path folder;
+
+private:
+    std::unique_ptr<TemporaryFolder> scratch;
 };
 
 }  // namespace Quorix::Test

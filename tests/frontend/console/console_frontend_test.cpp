@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <pty.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
+#include "parameter_values.h"
 #include "discovery_network.h"
 #include "test_text.h"
 #include "quorix/client/remotecomponent.h"
@@ -27,6 +31,8 @@
 #include "quorix/storage/settings.h"
 #include "quorix/system/languages.h"
 #include "tessaly/options/localeoption.h"
+
+using Quorix::Test::textOf;
 
 using namespace Quorix;
 using Quorix::Test::DiscoveryNetwork;
@@ -73,13 +79,6 @@ void showChannels(Component& root, const char* group, int32 count) {
 IParameter* parameterAt(Component& root, const char* path, const char* name) {
     auto* component = nativeCast<Component>(root.lookupChild(text(path)));
     return component ? component->findParameter(name) : nullptr;
-}
-
-std::string textOf(IParameter* parameter) {
-    String value;
-    if (parameter)
-        parameter->toString(value);
-    return Quorix::Test::toUTF8(value);
 }
 
 std::vector<std::string> linesOf(const std::string& output) {
@@ -152,7 +151,7 @@ protected:
         frontEnd->attach();
         // The test reads for the event loop: a read finds what was typed or nothing, never waits.
         ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
-        input = adopt(new ConsoleInput(ends[0], *frontEnd, output));
+        input = adopt(new ConsoleInput(ends[0], *frontEnd));
     }
     void TearDown() override {
         input = nullptr;
@@ -200,7 +199,7 @@ protected:
         ASSERT_EQ(::write(ends[1], script.data(), script.size()), ssize_t(script.size()));
         int waiting = 0;
         do
-            input->onReadable(ends[0]);
+            input->onReadable();
         while (::ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting > 0);
     }
     // Time passes: the network's events, the host's answers, and the idle pass's redraw.
@@ -308,7 +307,7 @@ TEST_F(ConsoleFrontEndTest, AnOpenedHostShowsItsTree) {
     ASSERT_NE(tempo.find("132"), std::string::npos) << tempo;
     const std::vector<std::string> lines = printed();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "== host Tessaly 4.1 Win ==");
+    EXPECT_EQ(lines[0], "== host Tessaly 4.1 Win at 127.0.0.1 ==");
     for (const std::string& expected : {
              std::string("title: Song A"),
              std::string("connection: connected"),
@@ -426,14 +425,37 @@ TEST_F(ConsoleFrontEndTest, CloseEndsTheSessionAndTheHostOpensAgain) {
     openListedHost();
 }
 
-TEST_F(ConsoleFrontEndTest, AHostThatGoesAwayBringsBackTheStartPage) {
+TEST_F(ConsoleFrontEndTest, AHostThatGoesAwayBringsBackTheStartPageWithTheReason) {
     openFirstHost();
     printed();
     net.withdraw(host->getServerId());
     settle();
     EXPECT_EQ(frontEnd->getShownPanel(), nullptr);
+    const std::string reason = "network error: lost host Tessaly 4.1 Win at 127.0.0.1: it left the network or stopped answering";
+    EXPECT_EQ(printed(), (std::vector<std::string>{"== start page ==", "hosts: none found", reason}));
+    settle(1000);
+    EXPECT_TRUE(printed().empty()) << "the reason stays until the next action";
+
+    type("help\n");
+    settle();
     const std::vector<std::string> lines = printed();
-    EXPECT_EQ(lines, (std::vector<std::string>{"== start page ==", "hosts: none found"}));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "network error: -");
+}
+
+TEST_F(ConsoleFrontEndTest, CloseGivesNoReasonAndAHostOpenedTwiceClosesToItsIdleRow) {
+    openFirstHost();
+    type("open 1\n");  // open already: shown again
+    settle(DAWNetworkItem::kOpenDelay);
+    settle();
+    printed();
+    type("close\n");
+    settle();
+    const std::vector<std::string> lines = printed();
+    EXPECT_TRUE(contains(lines, "host 1: Tessaly | 4.1 Win | 127.0.0.1 | -")) << ::testing::PrintToString(lines);
+    EXPECT_FALSE(anyStartsWith(lines, "network error:")) << ::testing::PrintToString(lines);
+    settle(1000);
+    EXPECT_TRUE(printed().empty()) << "no row stays \"connecting\"";
 }
 
 //------------------------------------------------------------------------------------------
@@ -471,7 +493,7 @@ TEST_F(ConsoleFrontEndTest, BadCommandsAndPathsAnswerOneErrorLine) {
         {true, "get /tempo", "error: no parameter /tempo"},
         {true, "get ../../x/tempo", "error: no parameter ../../x/tempo"},
         {true, "set transport/tempo", "error: usage: set PATH VALUE"},
-        {true, "set document/title Other", "error: document/title cannot be changed"},
+        {true, "set document/title Other", "error: document/title cannot be changed: it is read-only"},
         {true, "set nowhere/volume 1", "error: no parameter nowhere/volume"},
     };
     bool open = false;
@@ -485,6 +507,136 @@ TEST_F(ConsoleFrontEndTest, BadCommandsAndPathsAnswerOneErrorLine) {
         EXPECT_EQ(printed(), std::vector<std::string>{c.reply}) << c.line;
     }
     EXPECT_EQ(textOf(hostParameter("document", "title")), "Song A");
+}
+
+// A value that does not read is refused with what could not be read and as what; the value
+// stays, here and on the host, and no pan word moves the pan to the centre.
+TEST_F(ConsoleFrontEndTest, SetRefusesATextThatDoesNotReadWithItsReason) {
+    openFirstHost();
+    hostParameter("mixer/channel/ch1", "pan")->setNormalized(0.25f, true);
+    hostParameter("mixer/channel/ch1", "mute")->setValue(Variant(int32(1)), true);
+    settle();
+    const char* const pan = " as a pan position (L<number>, <C> or R<number>)";
+    struct Case {
+        const char* path;
+        const char* value;
+        std::string reply;
+    } cases[] = {
+        {"mixer/channel/ch1/volume", "abc", "error: cannot read \"abc\" as a gain in dB"},
+        {"mixer/channel/ch1/volume", "nan", "error: cannot read \"nan\" as a gain in dB"},
+        {"mixer/channel/ch1/volume", "inf", "error: cannot read \"inf\" as a gain in dB"},
+        {"mixer/channel/ch1/volume", "1e308", "error: cannot read \"1e308\" as a gain in dB"},
+        {"mixer/channel/ch1/pan", "0.25", std::string("error: cannot read \"0.25\"") + pan},
+        {"mixer/channel/ch1/pan", "left", std::string("error: cannot read \"left\"") + pan},
+        {"mixer/channel/ch1/mute", "2", "error: cannot read \"2\" as on or off (1 or 0)"},
+        {"transport/tempo", "nan", "error: cannot read \"nan\" as a tempo in BPM"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = c.path;
+        const size_t slash = path.rfind('/');
+        IParameter* onHost = hostParameter(path.substr(0, slash).c_str(), path.substr(slash + 1).c_str());
+        const std::string before = textOf(onHost);
+        printed();
+        type("set " + path + " " + c.value + "\n");
+        settle();
+        EXPECT_EQ(printed(), std::vector<std::string>{c.reply}) << path << " " << c.value;
+        EXPECT_EQ(textOf(onHost), before) << path << " " << c.value;
+    }
+    // Readable texts still set, and a value beyond the range is bounded, not refused.
+    printed();
+    type("set mixer/channel/ch1/pan L50\nset transport/tempo 1000\n");
+    settle();
+    EXPECT_EQ(textOf(hostParameter("mixer/channel/ch1", "pan")), "L50");
+    EXPECT_EQ(textOf(hostParameter("transport", "tempo")), "400.00");
+}
+
+// What only this remote holds, and what the host keeps to itself, is not set from here.
+TEST_F(ConsoleFrontEndTest, SetRefusesPrivateAndReadOnlyParameters) {
+    openFirstHost();
+    IParameter* position = panelParameter("transport", "primaryTime");
+    position->fromString(text("1.1.1.0"), false);
+    settle();
+    printed();
+    type("set transport/primaryTime 5\nset document/title Other\n");
+    settle();
+    EXPECT_EQ(printed(), (std::vector<std::string>{
+                             "error: transport/primaryTime cannot be changed: it is private to this remote "
+                             "(the host never receives it)",
+                             "error: document/title cannot be changed: it is read-only"}));
+    EXPECT_EQ(textOf(position), "1.1.1.0");
+    EXPECT_EQ(textOf(panelParameter("document", "title")), "Song A");
+}
+
+// Each set is an edit: the host's echoes of the sets before it are held back, so the value
+// never goes back while sets follow each other faster than the echoes come.
+TEST_F(ConsoleFrontEndTest, FastSetsNeverShowAnOlderValue) {
+    openFirstHost();
+    net.latency = 10;  // each way
+    IParameter* tempo = panelParameter("transport", "tempo");
+    std::vector<std::string> seen;
+    for (int i = 0; i < 10; i++) {
+        type("set transport/tempo " + std::to_string(100 + i) + "\n");
+        for (int ms = 0; ms < 5; ms++) {
+            Quorix::Test::advanceEvents(net, *manager, 1);
+            seen.push_back(textOf(tempo));
+        }
+    }
+    for (int ms = 0; ms < 1500; ms += 10) {
+        Quorix::Test::advanceEvents(net, *manager, 10);
+        seen.push_back(textOf(tempo));
+    }
+    for (size_t i = 1; i < seen.size(); i++)
+        ASSERT_GE(std::stod(seen[i]), std::stod(seen[i - 1])) << "step " << i;
+    EXPECT_EQ(seen.back(), "109.00");
+    EXPECT_EQ(textOf(hostParameter("transport", "tempo")), "109.00");
+}
+
+// Two hosts that read alike: opening the second over the first, and closing it, each prints
+// a heading.
+TEST_F(ConsoleFrontEndTest, EveryWindowChangePrintsItsHeading) {
+    auto second = adopt(new ServerRootComponent);
+    ASSERT_TRUE(getComponentModelBuilder().buildFromTemplate(*second, "Morvane", &ServerComponent::metaClass));
+    ASSERT_EQ(second->initialize(nullptr), kResultOk);
+    ASSERT_EQ(second->publish(nullptr, 0), kResultOk);
+    parameterAt(*second, "document", "title")->fromString(text("Song Two"), false);
+    announceHost();
+    DiscoveryNetwork::Server server;
+    server.name = "Tessaly/4.1 Win";
+    server.category = "DAW";
+    net.announce(second->getServerId(), server);
+    settle();
+    // Hosts alike are listed in an order of their own: the titles tell which is which.
+    printed();
+    openListedHost();
+    std::vector<std::string> lines = printed();
+    const bool firstIsA = contains(lines, "title: Song A");
+    ASSERT_TRUE(firstIsA || contains(lines, "title: Song Two")) << ::testing::PrintToString(lines);
+    const std::string first = firstIsA ? "title: Song A" : "title: Song Two";
+    const std::string other = firstIsA ? "title: Song Two" : "title: Song A";
+
+    type("open 2\n");
+    settle(DAWNetworkItem::kOpenDelay);
+    settle();
+    lines = printed();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "== host Tessaly 4.1 Win at 127.0.0.1 ==");
+    EXPECT_TRUE(contains(lines, other)) << ::testing::PrintToString(lines);
+
+    type("close\n");
+    settle();
+    lines = printed();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "== host Tessaly 4.1 Win at 127.0.0.1 ==");
+    EXPECT_TRUE(contains(lines, first)) << ::testing::PrintToString(lines);
+
+    type("close\n");
+    settle();
+    lines = printed();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "== start page ==");
+    manager->stopDiscovery();
+    net.deliverAll();
+    second->terminate();
 }
 
 //------------------------------------------------------------------------------------------
@@ -510,12 +662,36 @@ TEST_F(ConsoleFrontEndTest, RedrawsAtMostTwentyTimesASecondAndOnlyWhatChanged) {
     for (const std::string& line : lines)
         EXPECT_EQ(line.rfind("channel/ch1: ", 0), 0u) << line;
 
-    // Nothing changes: no redraw prints anything.
+    // Nothing changes: once the last change has shown, no redraw prints anything.
+    events->advanceTime(50);
+    frontEnd->onIdle();
+    EXPECT_LE(printed().size(), 1u);
     for (int step = 0; step < 20; step++) {
         events->advanceTime(50);
         frontEnd->onIdle();
     }
     EXPECT_TRUE(printed().empty());
+}
+
+// Only a redraw that showed something holds back the next one: a change right after a redraw
+// that found nothing shows at once.
+TEST_F(ConsoleFrontEndTest, AChangeAfterARedrawThatShowedNothingShowsAtOnce) {
+    openFirstHost();
+    printed();
+    events->advanceTime(ConsoleFrontEnd::kRedrawPeriod);
+    frontEnd->onIdle();
+    EXPECT_TRUE(printed().empty());
+    panelParameter("mixer/channel/ch1", "level1")->setNormalized(0.55f, false);
+    events->advanceTime(1);
+    frontEnd->onIdle();
+    EXPECT_EQ(printed().size(), 1u);
+    panelParameter("mixer/channel/ch1", "level1")->setNormalized(0.25f, false);
+    events->advanceTime(ConsoleFrontEnd::kRedrawPeriod - 1);
+    frontEnd->onIdle();
+    EXPECT_TRUE(printed().empty()) << "one that showed something holds back the next";
+    events->advanceTime(1);
+    frontEnd->onIdle();
+    EXPECT_EQ(printed().size(), 1u);
 }
 
 TEST_F(ConsoleFrontEndTest, OnATerminalOnlyChangedLinesAreRewrittenInPlace) {
@@ -530,12 +706,190 @@ TEST_F(ConsoleFrontEndTest, OnATerminalOnlyChangedLinesAreRewrittenInPlace) {
     Quorix::Test::runEvents(net, *manager);
     EXPECT_EQ(screen->redraw(), 1);
     const std::string error = written();
-    EXPECT_EQ(error.rfind("\x1b[3;1H\x1b[2Knetwork error: ", 0), 0u) << error;  // its line, in place
+    // Its line, in place, the cursor kept where the user types.
+    EXPECT_EQ(error.rfind("\x1b" "7\x1b[3;1H\x1b[2Knetwork error: ", 0), 0u) << error;
+    EXPECT_EQ(error.substr(error.size() - 2), "\x1b" "8");
 
     type("rescan\n");
     EXPECT_EQ(screen->redraw(), 1);
-    const std::string cleared = written();
-    EXPECT_EQ(cleared.rfind("\x1b[3;1H\x1b[2K\x1b[", 0), 0u) << cleared;  // the line emptied
+    EXPECT_EQ(written(), "\x1b" "7\x1b[3;1H\x1b[2K\x1b" "8");  // the line emptied
+}
+
+// What a terminal of that size shows of the bytes written to it: the cursor moves, line and
+// screen erasures, saved and restored cursor, and the scroll when a line end or a character
+// passes the last line, as the console uses them.
+class ScreenModel {
+public:
+    ScreenModel(int rows, int columns) : rows(rows), columns(columns), lines(size_t(rows), std::string()) {}
+
+    void resize(int newRows, int newColumns) {
+        rows = newRows;
+        columns = newColumns;
+        lines.resize(size_t(rows));
+        row = std::min(row, rows - 1);
+        column = std::min(column, columns - 1);
+    }
+    void feed(const std::string& bytes) {
+        for (size_t i = 0; i < bytes.size(); i++) {
+            const char c = bytes[i];
+            if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '7') {
+                saved = {row, column};
+                i++;
+            } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '8') {
+                row = saved.first;
+                column = saved.second;
+                i++;
+            } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+                size_t end = i + 2;
+                while (end < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[end])))
+                    end++;
+                ASSERT_LT(end, bytes.size());
+                control(bytes.substr(i + 2, end - i - 2), bytes[end]);
+                i = end;
+            } else if (c == '\r') {
+                column = 0;
+            } else if (c == '\n') {
+                lineFeed();
+            } else {
+                ASSERT_GE(static_cast<unsigned char>(c), 0x20) << "a control character reaches the terminal";
+                if (column == columns) {  // the wrap that the next character makes
+                    column = 0;
+                    lineFeed();
+                }
+                std::string& line = lines[size_t(row)];
+                if (line.size() < size_t(column) + 1)
+                    line.resize(size_t(column) + 1, ' ');
+                line[size_t(column)] = c;
+                column++;
+            }
+        }
+    }
+    std::string line(int index) const {
+        std::string text = lines[size_t(index)];
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
+    int countScrolls() const { return scrolls; }
+    std::pair<int, int> cursor() const { return {row, column}; }
+
+private:
+    int rows, columns;
+    std::vector<std::string> lines;
+    int row = 0, column = 0;
+    std::pair<int, int> saved{0, 0};
+    int scrolls = 0;
+
+    void lineFeed() {
+        if (row + 1 < rows) {
+            row++;
+            return;
+        }
+        lines.erase(lines.begin());
+        lines.emplace_back();
+        scrolls++;
+    }
+    void control(const std::string& arguments, char command) {
+        if (command == 'H') {
+            int r = 1, c = 1;
+            std::sscanf(arguments.c_str(), "%d;%d", &r, &c);
+            row = std::clamp(r, 1, rows) - 1;
+            column = std::clamp(c, 1, columns) - 1;
+        } else if (command == 'J' && arguments == "2") {
+            for (std::string& line : lines)
+                line.clear();
+        } else if (command == 'K' && arguments == "2") {
+            lines[size_t(row)].clear();
+        } else {
+            ADD_FAILURE() << "unexpected control " << arguments << command;
+        }
+    }
+};
+
+// On a terminal of 80 x 24 the opened host keeps its heading, title, connection and markers
+// on screen, cuts the channels that do not fit, shows no row twice, never scrolls, and keeps
+// the reply and the input line at the bottom; a new size redraws everything within it.
+TEST_F(ConsoleFrontEndTest, TheHostPageFitsTheTerminal) {
+    hostParameter("mixer/channel", "count")->setValue(Variant(int32(16)), false);
+    showChannels(*host, "mixer/channel", 16);
+    announceHost();
+
+    int master = -1, slave = -1;
+    winsize size{24, 80, 0, 0};
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(slave, &raw), 0);
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
+    ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0);
+    FILE* tty = ::fdopen(slave, "w");
+    ASSERT_NE(tty, nullptr);
+    ScreenModel screen(24, 80);
+    auto drain = [&] {
+        std::fflush(tty);
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(master, buffer, sizeof buffer)) > 0)
+            screen.feed(std::string(buffer, size_t(got)));
+    };
+    // The terminal's front-end shows the windows.
+    frontEnd->detach();
+    auto terminal = adopt(new ConsoleFrontEnd(tty, true));
+    terminal->setHostList(manager);
+    terminal->attach();
+    terminal->interpretLine("open 1");
+    settle(DAWNetworkItem::kOpenDelay);
+    settle();
+    auto* panel = dynamic_cast<MorvanePanel*>(terminal->getShownPanel());
+    ASSERT_NE(panel, nullptr);
+    panel->markers = text("1.1.1.0\tIntro\n9.1.1.0\tVerse 1\n17.1.1.0\tChorus\n25.1.1.0\tBridge\n");
+    terminal->redraw();
+    drain();
+    terminal->interpretLine("get transport/tempo");
+    drain();
+    // The page changes while the user types: the input line keeps the cursor.
+    parameterAt(*panel, "mixer/channel/ch1", "level1")->setNormalized(0.5f, false);
+    terminal->redraw();
+    drain();
+
+    auto check = [&](int rows, int columns, bool channelsCut) {
+        SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+        std::vector<std::string> keys;
+        for (int i = 0; i < rows; i++) {
+            const std::string line = screen.line(i);
+            EXPECT_LE(line.size(), size_t(columns)) << line;
+            if (i > 0 && i < rows - 3 && !line.empty()) {
+                const std::string key = line.substr(0, line.find(':'));
+                EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0) << "twice: " << key;
+                keys.push_back(key);
+            }
+        }
+        EXPECT_EQ(screen.line(0).rfind("Tessaly Remote: host Tessaly 4.1 Win at 127.0.0.1", 0), 0u) << screen.line(0);
+        for (const char* key : {"title", "connection", "tempo", "transport", "position", "main/ch1", "marker 1",
+                                "marker 4", "channel/ch1", "channels", "channel/ch16"})
+        {
+            const bool shown = key == std::string("channels")       ? channelsCut
+                               : key == std::string("channel/ch16") ? !channelsCut
+                                                                    : true;
+            EXPECT_EQ(std::count(keys.begin(), keys.end(), key), shown ? 1 : 0) << key;
+        }
+        EXPECT_EQ(screen.line(rows - 3).rfind("transport/tempo = ", 0), 0u) << screen.line(rows - 3);
+        EXPECT_EQ(screen.line(rows - 2), "");
+        EXPECT_EQ(screen.cursor(), std::make_pair(rows - 2, 0));
+        EXPECT_EQ(screen.countScrolls(), 0);
+    };
+    check(24, 80, true);
+    EXPECT_EQ(screen.line(1 + 5 + 9), "channels: 7 more channels: get PATH reads them");
+
+    size = {30, 100, 0, 0};
+    ASSERT_EQ(::ioctl(slave, TIOCSWINSZ, &size), 0);
+    screen.resize(30, 100);
+    terminal->redraw();
+    drain();
+    check(30, 100, false);
+    terminal->detach();
+    terminal = nullptr;
+    std::fclose(tty);
+    ::close(master);
 }
 
 //------------------------------------------------------------------------------------------

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Quorix;
 
@@ -18,7 +20,7 @@ namespace console_input_test {
 
 const char kHelp[] =
     "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, close, luminance dark|light|sync, "
-    "language CODE, help, quit\n";
+    "language CODE, options [PAGE [PARAM VALUE]], help, quit\n";
 
 // Takes the requests to quit as the application does: answers them, then ends the event loop.
 class ApplicationStandIn : public Object {
@@ -55,7 +57,7 @@ protected:
         GetEventLoop()->startup(nullptr, nullptr);
         ASSERT_EQ(::pipe(ends), 0);
         frontEnd = adopt(new ConsoleFrontEnd(replies, false));
-        console = adopt(new ConsoleInput(ends[0], *frontEnd, replies));
+        console = adopt(new ConsoleInput(ends[0], *frontEnd));
     }
     void TearDown() override {
         console = nullptr;
@@ -72,17 +74,21 @@ protected:
         GetEventLoop()->startup(nullptr, nullptr);  // a fresh quit state
     }
 
+    // In pieces that the pipe holds, each read as the event loop does while input waits.
     void type(const std::string& text) {
-        ASSERT_EQ(::write(ends[1], text.data(), text.size()), ssize_t(text.size()));
-        int waiting = 0;
-        do
-            console->onReadable(ends[0]);  // as the event loop does while input waits
-        while (::ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting > 0);
+        for (size_t at = 0; at < text.size(); at += 32768) {
+            const size_t piece = std::min<size_t>(32768, text.size() - at);
+            ASSERT_EQ(::write(ends[1], text.data() + at, piece), ssize_t(piece));
+            int waiting = 0;
+            do
+                console->onReadable();
+            while (::ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting > 0);
+        }
     }
     void endInput() {
         ::close(ends[1]);
         ends[1] = -1;
-        console->onReadable(ends[0]);
+        console->onReadable();
     }
     std::string replied() {
         std::fflush(replies);
@@ -135,11 +141,34 @@ TEST_F(ConsoleTest, TheEndOfTheInputQuitsAfterItsLastLine) {
     EXPECT_TRUE(GetEventLoop()->isQuitRequested());
 }
 
-TEST_F(ConsoleTest, AnOverlongLineIsDroppedUpToItsEnd) {
-    type(std::string(5000, 'x'));
-    type(std::string(5000, 'y') + "quit\nhelp\n");
-    EXPECT_FALSE(GetEventLoop()->isQuitRequested()) << "the end of the long line is no command";
-    EXPECT_EQ(replied(), std::string("Input line too long: ignored\n") + kHelp);
+// One limit for every line, however the reads cut it; one error reply per dropped line.
+TEST_F(ConsoleTest, AnOverlongLineIsDroppedUpToItsEndWithOneErrorReply) {
+    const std::string tooLong = "error: input line longer than 4096 bytes: ignored\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> reads;
+        std::string reply;
+    } cases[] = {
+        {"two reads of 5000", {std::string(5000, 'x'), std::string(5000, 'y') + "quit\nhelp\n"}, tooLong + kHelp},
+        {"6 KiB in two reads", {std::string(4096, 'x'), std::string(2048, 'x') + "\nhelp\n"}, tooLong + kHelp},
+        {"4097 bytes", {"help" + std::string(4093, ' ') + "\nhelp\n"}, tooLong + kHelp},
+        {"4096 bytes and CR LF", {"help" + std::string(4092, ' ') + "\r\n"}, kHelp},
+        {"1 MiB", {std::string(1 << 20, 'z') + "\nhelp\n"}, tooLong + kHelp},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        replies = std::tmpfile();
+        SetUp();
+        for (const std::string& text : c.reads)
+            type(text);
+        EXPECT_FALSE(GetEventLoop()->isQuitRequested()) << c.what << ": the end of a long line is no command";
+        EXPECT_EQ(replied(), c.reply) << c.what;
+    }
+}
+
+TEST_F(ConsoleTest, InvalidUTF8IsShownAsReplacementCharacters) {
+    type("\xff\xfeoops \xC3\xA9\xE2\x82 x\n");
+    EXPECT_EQ(replied(), "error: unknown command \"\xEF\xBF\xBD\xEF\xBF\xBDoops\" (try \"help\")\n");
 }
 
 TEST_F(ConsoleTest, InputThatCannotBeWatchedIsReadFromPostedMessages) {
@@ -147,7 +176,7 @@ TEST_F(ConsoleTest, InputThatCannotBeWatchedIsReadFromPostedMessages) {
     std::fputs("help\nquit\n", file);
     std::fflush(file);
     std::rewind(file);
-    auto fromFile = adopt(new ConsoleInput(::fileno(file), *frontEnd, replies));
+    auto fromFile = adopt(new ConsoleInput(::fileno(file), *frontEnd));
     fromFile->attach();
     while (!GetEventLoop()->isQuitRequested())
         GetEventLoop()->runPass(0);

@@ -1,5 +1,6 @@
-// The event loop: posted messages in order, the idle cadence, wake-ups from other threads,
-// termination signals and watched descriptors; time on the signal handler's manual clock.
+// The event loop: posted messages in order, idle passes after every wake-up and at the times
+// the tasks ask for, timers on their schedule, wake-ups from other threads, termination
+// signals and watched descriptors; time on the signal handler's manual clock.
 #include "quorix/gui/eventloop.h"
 #include "quorix/gui/idletimer.h"
 
@@ -41,17 +42,31 @@ tresult Recorder::queryInterface(const UID& iid, void** object) {
     return Unknown::queryInterface(iid, object);
 }
 
+// Records the times of its passes; asks for a pass at nextIdle.
 class CountingTask : public Unknown, public IIdleTask {
 public:
     QUORIX_UNKNOWN_FORWARD(Unknown)
     void onIdle() override { times.push_back(GetSignalHandler()->getTime()); }
+    int64 getNextIdleTime() override { return nextIdle; }
     std::vector<int64> times;
+    int64 nextIdle = kNoIdleTime;
 };
 
 tresult CountingTask::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IIdleTask)
     return Unknown::queryInterface(iid, object);
 }
+
+// A counted object with an idle timer that records when it fired.
+struct Timer : Unknown, IdleTimer {
+    uint32 retain() override { return Unknown::retain(); }
+    uint32 release() override { return Unknown::release(); }
+    tresult queryInterface(const UID& iid, void** object) override {
+        return Unknown::queryInterface(iid, object);
+    }
+    void onTimer() override { fired.push_back(GetSignalHandler()->getTime()); }
+    std::vector<int64> fired;
+};
 
 class EventLoopTest : public ::testing::Test {
 protected:
@@ -98,58 +113,140 @@ TEST_F(EventLoopTest, DeliversPostedMessagesWhenDueInOrderOfDueTimeThenPosting) 
     EXPECT_EQ(loop->getWaitTime(), -1) << "an empty loop without idle tasks waits for events only";
 }
 
-TEST_F(EventLoopTest, RunsIdleTasksAtTheirCadenceOnlyWhileRegistered) {
+TEST_F(EventLoopTest, EveryPassRunsTheIdleTasksAndNothingElseWakesTheLoop) {
     CountingTask task;
     ASSERT_TRUE(GetGUI()->addIdleTask(&task));
+    EXPECT_EQ(loop->getWaitTime(), -1) << "a task without a time of its own wakes nobody";
 
-    loop->runPass(0);  // the first pass after registration runs the tasks
-    EXPECT_EQ(task.times, (std::vector<int64>{5000}));
-    EXPECT_EQ(loop->getWaitTime(), IEventLoop::kIdleCadence);
-
-    at(5000 + IEventLoop::kIdleCadence - 1);
     loop->runPass(0);
-    EXPECT_EQ(task.times.size(), 1u);
-    EXPECT_EQ(loop->getWaitTime(), 1);
-
-    at(5100);  // late by several periods: one pass, then the cadence counts from now
-    loop->runPass(0);
-    loop->runPass(0);
+    at(5100);
+    post("message", 0);
+    EXPECT_EQ(loop->getWaitTime(), 0);
+    loop->runPass(0);  // the message and then the idle pass
     EXPECT_EQ(task.times, (std::vector<int64>{5000, 5100}));
-    EXPECT_EQ(loop->getWaitTime(), IEventLoop::kIdleCadence);
+    EXPECT_EQ(recorder.received, (std::vector<std::string>{"message"}));
+    EXPECT_EQ(loop->getWaitTime(), -1);
 
     GetGUI()->removeIdleTask(&task);
-    EXPECT_EQ(loop->getWaitTime(), -1);
+    loop->runPass(0);
+    EXPECT_EQ(task.times.size(), 2u);
 }
 
-TEST_F(EventLoopTest, WaitEndsAtTheEarlierOfMessageAndIdlePass) {
-    CountingTask task;
-    GetGUI()->addIdleTask(&task);
-    loop->runPass(0);
+TEST_F(EventLoopTest, WaitEndsAtTheEarliestOfMessagesAndIdleTimes) {
+    CountingTask first, second;
+    GetGUI()->addIdleTask(&first);
+    GetGUI()->addIdleTask(&second);
+    first.nextIdle = 5040;
+    second.nextIdle = 5030;
+    EXPECT_EQ(loop->getWaitTime(), 30);
     post("soon", 3);
     EXPECT_EQ(loop->getWaitTime(), 3);
     GetSignalHandler()->cancelMessages(&recorder);
     post("later", 100);
-    EXPECT_EQ(loop->getWaitTime(), IEventLoop::kIdleCadence);
-    GetGUI()->removeIdleTask(&task);
+    EXPECT_EQ(loop->getWaitTime(), 30);
+    second.nextIdle = IIdleTask::kNoIdleTime;
+    EXPECT_EQ(loop->getWaitTime(), 40);
+    first.nextIdle = 4000;
+    EXPECT_EQ(loop->getWaitTime(), 0) << "a time that has come";
+    GetGUI()->removeIdleTask(&first);
+    GetGUI()->removeIdleTask(&second);
+    EXPECT_EQ(loop->getWaitTime(), 100);
 }
 
-TEST_F(EventLoopTest, IdleTimerFiresFromTheLoop) {
-    struct Timer : Unknown, IdleTimer {
-        uint32 retain() override { return Unknown::retain(); }
-        uint32 release() override { return Unknown::release(); }
-        tresult queryInterface(const UID& iid, void** object) override {
-            return Unknown::queryInterface(iid, object);
-        }
-        void onTimer() override { fired++; }
-        int fired = 0;
-    } timer;
-    timer.start(50);
-    for (int64 time = 5000; time <= 5128; time += IEventLoop::kIdleCadence) {
-        at(time);
+// A loop whose clock moves by exactly the waits it asks for: the passes a sleeping loop makes.
+int64 runFor(IEventLoop* loop, int64 until, int& passes) {
+    ISignalHandler* clock = GetSignalHandler();
+    for (;;) {
+        const int64 wait = loop->getWaitTime();
+        if (wait < 0 || clock->getTime() + wait > until)
+            break;
+        clock->setTime(clock->getTime() + wait);
         loop->runPass(0);
+        passes++;
     }
-    EXPECT_EQ(timer.fired, 2);  // at the passes of 5064 (due 5050) and 5128 (due 5114)
-    timer.stop();
+    clock->setTime(until);
+    return clock->getTime();
+}
+
+TEST_F(EventLoopTest, TimersKeepTheirScheduleWhereverThePassesFall) {
+    Timer tick;
+    tick.start(50);  // the demo host's tick, due from 5050 on
+    int passes = 0;
+    runFor(loop, 5999, passes);
+    ASSERT_EQ(tick.fired.size(), 19u) << "every 50 ms, never early, never late";
+    for (size_t i = 0; i < tick.fired.size(); i++)
+        EXPECT_EQ(tick.fired[i], 5050 + 50 * int64(i));
+    EXPECT_EQ(passes, 19) << "one wake-up per firing";
+
+    // Passes that come late keep the schedule: 6013 fires the 6000 tick, and the next is due at
+    // 6050; one more than a period late skips the missed ones.
+    at(6013);
+    loop->runPass(0);
+    EXPECT_EQ(tick.getDueTime(), 6050);
+    at(6049);
+    loop->runPass(0);
+    at(6172);
+    loop->runPass(0);
+    EXPECT_EQ(tick.getDueTime(), 6200);
+    EXPECT_EQ(tick.fired.back(), 6172);
+    EXPECT_EQ(tick.fired.size(), 21u);
+    EXPECT_EQ(loop->getWaitTime(), 28);
+    tick.stop();
+}
+
+// What the program's start page holds: the network poll (period 0, woken by its descriptor),
+// the console's redraw (waits for work) and a tick that has nothing to do (asks for no pass).
+TEST_F(EventLoopTest, AnIdleStartPageSleepsUntilSomethingHappens) {
+    Timer poll, redraw;
+    struct Quiet : Timer {
+        int64 getNextIdleTime() override { return kNoIdleTime; }
+    } quiet;
+    poll.start(0);
+    redraw.setWaitsForWork(true);
+    redraw.start(50);
+    quiet.start(50);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    struct Reader : Stub<IDescriptorHandler> {
+        void onReadable(int32 descriptor) override {
+            char buffer[16];
+            [[maybe_unused]] ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        }
+    } reader;
+    ASSERT_TRUE(loop->addDescriptor(ends[0], &reader));
+
+    int passes = 0;
+    runFor(loop, 65000, passes);
+    EXPECT_EQ(passes, 1) << "the redraw's first due time, then a minute without a wake-up";
+    EXPECT_EQ(redraw.fired, (std::vector<int64>{5050}));
+    EXPECT_EQ(poll.fired, (std::vector<int64>{5050})) << "with the pass that came";
+    EXPECT_EQ(quiet.fired, (std::vector<int64>{5050}));
+    EXPECT_EQ(loop->getWaitTime(), -1);
+
+    // The network's descriptor wakes it: the poll runs, and so does the redraw, whose time
+    // has come long ago.
+    ASSERT_EQ(::write(ends[1], "x", 1), 1);
+    loop->runPass(-1);
+    EXPECT_EQ(poll.fired.size(), 2u);
+    EXPECT_EQ(redraw.fired.back(), 65000);
+    EXPECT_EQ(loop->getWaitTime(), -1);
+    // What the poll brought is delivered a moment later: the redraw shows it at its next due
+    // time, once.
+    at(65010);
+    post("serverAvailable", 0);
+    loop->runPass(0);
+    EXPECT_EQ(loop->getWaitTime(), 40);
+    runFor(loop, 70000, passes);
+    EXPECT_EQ(redraw.fired, (std::vector<int64>{5050, 65000, 65050}));
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(loop->getWaitTime(), -1);
+
+    loop->removeDescriptor(ends[0]);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    poll.stop();
+    redraw.stop();
+    quiet.stop();
 }
 
 TEST_F(EventLoopTest, PostingFromAnotherThreadWakesABlockedPass) {
@@ -175,6 +272,7 @@ TEST_F(EventLoopTest, QuitRequestedInsideAPassEndsTheRunAfterIt) {
             if (++calls == 3)
                 GetEventLoop()->quitEventLoop(0);
         }
+        int64 getNextIdleTime() override { return GetSignalHandler()->getTime(); }  // a pass at once
         int calls = 0;
     } quitter;
     GetGUI()->addIdleTask(&quitter);

@@ -1,8 +1,11 @@
 // The headless GUI services: colour texts, palettes, the command table, images and text models.
+#include "uncounted.h"
 #include "quorix/gui/gui.h"
 #include "quorix/gui/colorschemes.h"
+#include "quorix/gui/appservices.h"
 #include "quorix/autoptr.h"
 #include "test_text.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -60,15 +63,8 @@ TEST(GraphicsHelper, ColorTexts) {
 }
 
 // Not counted; records the ids it is told.
-class Recorder : public IObserver {
+class Recorder : public Quorix::Test::Uncounted<IObserver> {
 public:
-    virtual ~Recorder() = default;
-    tresult queryInterface(const UID&, void** object) override {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
     void notify(ISubject*, const IMessage& message) override { ids.push_back(message.getID().text()); }
     std::vector<std::string> ids;
 };
@@ -195,6 +191,27 @@ TEST(ColorSchemes, LevelsStayInRangeAndOnlyNewValuesAreSignalled) {
     ResetColorSchemes();
     EXPECT_FLOAT_EQ(GetColorSchemes()->getScheme("Main", true)->getLevel("hueLevel"), 0.f);
     ResetColorSchemes();
+}
+
+// An alert is one line: through the logger's reporters (the program's console) when it has any,
+// else straight to the console.
+TEST(AlertService, AnAlertIsOneLine) {
+    IAlertService* alerts = GetAlertService();
+    const String text = String::fromASCII("An instance of Tessaly Remote is already running.");
+    ::testing::internal::CaptureStderr();
+    alerts->showAlert(text, IAlertService::kWarning);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[Warning] An instance of Tessaly Remote is already running.\n");
+    {
+        Quorix::Test::LogRecordCapture records;
+        ::testing::internal::CaptureStderr();
+        alerts->showAlert(text, IAlertService::kError);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(records.lines,
+                  std::vector<std::string>{"2:An instance of Tessaly Remote is already running."});
+    }
+    EXPECT_EQ(alerts->countShown(), 2);
+    alerts->reset();
 }
 
 }  // namespace gui_test

@@ -72,25 +72,30 @@ TEST_F(IdleTimerTest, FiresAtItsDueTimesAndOnceWhenLate) {
         {1000, {}, 1100},
         {1099, {}, 1100},
         {1100, {1100}, 1200},
-        {1100, {1100}, 1200},               // once per due time
-        {1450, {1100, 1450}, 1550},         // late: once, and the period counts from now
-        {1549, {1100, 1450}, 1550},
-        {1550, {1100, 1450, 1550}, 1650},
+        {1100, {1100}, 1200},        // once per due time
+        {1213, {1100, 1213}, 1300},  // a little late: the schedule stays
+        {1299, {1100, 1213}, 1300},
+        {1300, {1100, 1213, 1300}, 1400},
+        {1650, {1100, 1213, 1300, 1650}, 1700},  // periods late: once, the missed ones skipped
+        {1700, {1100, 1213, 1300, 1650, 1700}, 1800},
     };
     for (const Step& step : steps) {
         passAt(step.time);
         EXPECT_EQ(ticker.times, step.fired) << "at " << step.time;
         EXPECT_EQ(ticker.getDueTime(), step.due) << "at " << step.time;
+        EXPECT_EQ(ticker.getNextIdleTime(), step.due) << "the loop wakes for it";
     }
     ticker.stop();
 }
 
-TEST_F(IdleTimerTest, PeriodZeroFiresOnEveryPass) {
+TEST_F(IdleTimerTest, PeriodZeroFiresOnEveryPassAndWakesNobody) {
     for (int64 period : {int64(0), int64(-5)}) {
         Ticker ticker;
         ticker.start(period);
         EXPECT_EQ(ticker.getPeriod(), 0);
         EXPECT_EQ(ticker.getDueTime(), 0);
+        EXPECT_EQ(ticker.getNextIdleTime(), IIdleTask::kNoIdleTime);
+        EXPECT_EQ(GetGUI()->getNextIdleTime(), IIdleTask::kNoIdleTime);
         passAt(1000);
         passAt(1000);
         passAt(999);  // the clock does not matter
@@ -109,6 +114,26 @@ TEST_F(IdleTimerTest, StartingAgainKeepsOneRegistration) {
     EXPECT_EQ(GetGUI()->runIdleTasks(), 1);
     passAt(1060);
     EXPECT_EQ(ticker.times, (std::vector<int64>{1060}));
+    ticker.stop();
+}
+
+// An owner that found nothing to do brings its next due time forward; the schedule goes on from
+// there. A timer without a period has no due time to move.
+TEST_F(IdleTimerTest, TheOwnerMayMoveTheNextDueTime) {
+    Ticker ticker;
+    ticker.action = [](Ticker& self) {
+        if (self.times.size() == 1)
+            self.setDueTime(now());
+    };
+    ticker.start(100);
+    passAt(1100);
+    EXPECT_EQ(ticker.getDueTime(), 1100);
+    passAt(1130);
+    EXPECT_EQ(ticker.times, (std::vector<int64>{1100, 1130}));
+    EXPECT_EQ(ticker.getDueTime(), 1200);
+    ticker.start(0);
+    ticker.setDueTime(5000);
+    EXPECT_EQ(ticker.getDueTime(), 0);
     ticker.stop();
 }
 
@@ -135,6 +160,31 @@ TEST_F(IdleTimerTest, HugePeriodNeverFires) {
     passAt(INT64_MAX - 1);
     EXPECT_TRUE(ticker.times.empty());
     ticker.stop();
+}
+
+// The schedule runs up to the end of the clock without overflowing.
+TEST_F(IdleTimerTest, TheScheduleEndsAtTheEndOfTheClock) {
+    Ticker ticker;
+    ticker.start(INT64_MAX / 2);
+    passAt(INT64_MAX - 1);  // the next due time lies beyond the end
+    EXPECT_EQ(ticker.times.size(), 1u);
+    EXPECT_EQ(ticker.getDueTime(), INT64_MAX);
+    ticker.stop();
+}
+
+TEST_F(IdleTimerTest, TheListAsksForTheEarliestTimeOfItsTimers) {
+    Ticker slow, fast, stopped;
+    slow.start(100);
+    fast.start(30);
+    stopped.start(10);
+    stopped.stop();
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), 1030);
+    passAt(1030);
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), 1060);
+    fast.stop();
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), 1100);
+    slow.stop();
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), IIdleTask::kNoIdleTime);
 }
 
 // A pass goes on after what onTimer did to its own timer and to others.

@@ -61,6 +61,33 @@ TEST_F(ConnectionLimitsTest, ConnectionsTimeOutOnTheClock) {
     EXPECT_TRUE(errors.errors.empty()) << "a client that went quiet is closed quietly";
 }
 
+// The I/O thread sleeps until the first of these falls due: each connection says when.
+TEST_F(ConnectionLimitsTest, EachConnectionTellsTheTimersWhenItTimesOut) {
+    EXPECT_EQ(manager.getNextTimerTime(), INT64_MAX) << "no connection, not started";
+    std::vector<uint8> start = value(1);
+    start.resize(start.size() - 10);
+    std::vector<uint8> unfinished = greeting();
+    unfinished.insert(unfinished.end(), start.begin(), start.end());
+    const struct {
+        const char* what;
+        std::vector<uint8> opening;
+        int64 due;
+    } cases[] = {
+        {"no hello", {}, NetworkManager::kHelloTimeout},
+        {"greeted", greeting(), NetworkManager::kIdleTimeout},
+        {"a frame under way", unfinished, NetworkManager::kFrameTimeout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager.setTime(1000);
+        uint32 connection = feed(0, c.opening);
+        ASSERT_NE(connection, 0u);
+        EXPECT_EQ(manager.getNextTimerTime(), 1000 + c.due);
+        manager.closeIncoming(connection);
+        EXPECT_EQ(manager.getNextTimerTime(), INT64_MAX) << "closed";
+    }
+}
+
 TEST_F(ConnectionLimitsTest, FramesKeepAConnectionAndBytesOfAnUnfinishedFrameDoNot) {
     uint32 busy = feed(0, greeting());
     std::vector<uint8> frame = value(2);

@@ -626,12 +626,9 @@ TEST_F(TwoManagersTest, TheIoThreadReadsWhileNobodyPolls) {
     // Neither side polls: the I/O threads take the packet and notice the loss on their own.
     std::vector<uint8> answer = valuePacket(serverId, server.packets[0].header.sender, 0.25f);
     host->sendPacket(asHeader(answer), 0);
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(remote.waitForQueuedEvents(1, 5000)) << "the answer, read by the I/O thread";
     host.reset();
-    auto end = std::chrono::steady_clock::now() + 5s;
-    while (remote.getQueuedEventCount() < 2 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_GE(remote.getQueuedEventCount(), 2u);
+    EXPECT_TRUE(remote.waitForQueuedEvents(2, 5000)) << "and the loss of the connection";
     remote.poll();
     ASSERT_EQ(client.packets.size(), 1u);
     EXPECT_EQ(valueOf(client.packets[0]), 0.25f);
@@ -700,7 +697,9 @@ TEST(NembraDiscovery, ServersAreGoneAfterAGoodbyeOrThreeSecondsOfSilence) {
         manager.feedDatagram(bytes.data(), bytes.size());
         manager.poll();
     };
+    EXPECT_EQ(manager.getNextTimerTime(), INT64_MAX) << "no server heard of";
     hear(Wire::DatagramKind::kAnnounce, 1, "Tessaly/3.1");
+    EXPECT_EQ(manager.getNextTimerTime(), NetworkManager::kServerTimeout) << "the time-out of the first";
     hear(Wire::DatagramKind::kAnnounce, 2, "Other/1");
     uint32 first = servers.find("Tessaly/3.1"), second = servers.find("Other/1");
     ASSERT_NE(first, 0u);
@@ -719,6 +718,7 @@ TEST(NembraDiscovery, ServersAreGoneAfterAGoodbyeOrThreeSecondsOfSilence) {
     manager.poll();
     EXPECT_EQ(servers.count('u', first), 1);
     EXPECT_EQ(servers.count('a', first), 1);
+    EXPECT_EQ(manager.getNextTimerTime(), INT64_MAX) << "every server gone";
     manager.removeServerListener(&servers);
 }
 
@@ -730,6 +730,44 @@ protected:
 };
 
 std::vector<std::string>* reportedLines = nullptr;
+
+std::vector<std::pair<int32, std::string>>* leveledLines = nullptr;
+
+// Routine lines and problems reach a leveled report function with their level; the plain one
+// gets every line. Lines about closed connections are warnings.
+TEST_F(NembraProcessTest, LinesReachTheReportFunctionWithTheirLevel) {
+    std::vector<std::pair<int32, std::string>> lines;
+    leveledLines = &lines;
+    NembraSetLeveledReportFunction([](int32 level, const char* text) { leveledLines->emplace_back(level, text); });
+    const struct {
+        int32 given;
+        int32 received;
+    } levels[] = {{kReportInformation, kReportInformation}, {kReportWarning, kReportWarning}, {7, kReportWarning}};
+    for (const auto& level : levels)
+        NembraReportMessage(level.given, "level %d", int(level.given));
+    ASSERT_EQ(lines.size(), std::size(levels));
+    for (std::size_t i = 0; i < std::size(levels); i++) {
+        EXPECT_EQ(lines[i].first, levels[i].received) << i;
+        EXPECT_EQ(lines[i].second, "level " + std::to_string(levels[i].given));
+    }
+
+    lines.clear();
+    NetworkManager& manager = getProcessNetworkManager();
+    const uint8 garbage[64] = {0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(manager.feedIncoming(0, garbage, sizeof garbage), 0u) << "closed for its bad frame";
+    manager.poll();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].first, kReportWarning) << lines[0].second;
+
+    NembraSetReportFunction([](const char* text) { reportedLines->push_back(text); });
+    std::vector<std::string> plain;
+    reportedLines = &plain;
+    NembraReportMessage(kReportInformation, "routine");
+    EXPECT_EQ(plain, std::vector<std::string>{"routine"}) << "the plain function replaces the leveled one";
+    EXPECT_EQ(lines.size(), 1u);
+    reportedLines = nullptr;
+    leveledLines = nullptr;
+}
 
 TEST_F(NembraProcessTest, LinesReachTheReportFunction) {
     std::vector<std::string> lines;

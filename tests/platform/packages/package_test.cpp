@@ -1,4 +1,4 @@
-#include "quorix/object/url.h"
+#include "native_url.h"
 #include "quorix/packages/package.h"
 #include "temporary_folder.h"
 
@@ -13,15 +13,11 @@
 namespace Quorix {
 namespace {
 
+using Test::nativeUrl;
+
 namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(TESSALY_DATA_DIR) / "packages";
-
-Url nativeUrl(const fs::path& path, int32 type = IUrl::kFile) {
-    Url url;
-    url.fromPosixPath(path.c_str(), type);
-    return url;
-}
 
 std::string readAll(IStream* stream) {
     std::string bytes;

@@ -1,4 +1,6 @@
 #include "system_test_support.h"
+#include "log_capture.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +17,13 @@
 #include <thread>
 #include <vector>
 
+using Quorix::Test::toUTF8;
+
 using namespace Quorix;
 using Quorix::Test::RecordingObserver;
 using Quorix::Test::TestMessage;
 
 namespace {
-
-std::string utf8(const String& text) {
-    return MutableCString(text, Encoding::kUTF8).text();
-}
 
 std::string uidText(const UID& uid) {
     char buffer[64];
@@ -147,6 +147,125 @@ TEST(PlugInManagerTest, ClassesAreMadeThroughTheRegisteredFactories) {
     notAFactory->release();
 }
 
+// An instance that keeps the class id it is told.
+class Keeper : public Unknown, public IPlugInInstance {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    UID classID;
+    int told = 0;
+    void setPlugInClassID(const UID& id) override {
+        classID = id;
+        told++;
+    }
+    const UID& getPlugInClassID() override { return classID; }
+};
+
+tresult Keeper::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IPlugInInstance)
+    return Unknown::queryInterface(iid, object);
+}
+
+// Makes Keepers of its classes and, when it has a name for it, describes a class.
+class DescribingFactory : public Unknown, public IObjectFactory, public IClassDescriber {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    struct Class {
+        UID id;
+        const char* name;  // null: made, but not described
+    };
+    explicit DescribingFactory(std::vector<Class> classes) : classes(std::move(classes)) {}
+    std::vector<Class> classes;
+    Keeper* lastMade = nullptr;
+
+    tresult createInstance(const UID& classID, const UID& iid, void** object) override {
+        for (const Class& c : classes)
+            if (c.id == classID) {
+                auto made = adopt(new Keeper);
+                lastMade = made.get();
+                return made->queryInterface(iid, object);
+            }
+        return kClassNotRegistered;
+    }
+    bool describeClass(PlugInClassDescription& description, const UID& classID) override {
+        for (const Class& c : classes)
+            if (c.id == classID && c.name) {
+                description.classID = classID;
+                description.name = String::fromASCII(c.name);
+                return true;
+            }
+        return false;
+    }
+};
+
+tresult DescribingFactory::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IObjectFactory)
+    QUORIX_QUERY_INTERFACE(iid, object, IClassDescriber)
+    return Unknown::queryInterface(iid, object);
+}
+
+TEST(PlugInManagerTest, InstancesAreDescribedByTheClassTheyWereMadeAs) {
+    constexpr UID kDescribed{0x3A4B5C6D, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x01};
+    constexpr UID kNameless{0x3A4B5C6D, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x02};
+    constexpr UID kLater{0x3A4B5C6D, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x03};
+    auto first = adopt(new DescribingFactory({{kDescribed, "Meter"}, {kNameless, nullptr}}));
+    // The second also names the first's classes: the first registered answers.
+    auto second = adopt(new DescribingFactory({{kLater, "Later"}, {kNameless, "From the second"}, {kDescribed, "Not this"}}));
+    int plainDestroyed = 0;
+    auto plain = adopt(new TestFactory(&plainDestroyed));  // makes instances, describes nothing
+    IPlugInManager* manager = GetPlugInManager();
+    ASSERT_EQ(manager->registerFactory(plain->unknown()), kResultOk);
+    ASSERT_EQ(manager->registerFactory(first->unknown()), kResultOk);
+    ASSERT_EQ(manager->registerFactory(second->unknown()), kResultOk);
+
+    struct Case {
+        const UID& classID;
+        const char* name;
+    };
+    const Case cases[] = {
+        {kDescribed, "Meter"},
+        {kNameless, "From the second"},  // the first makes it, but has no name for it
+        {kLater, "Later"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(uidText(c.classID));
+        IPlugInInstance* made = nullptr;
+        ASSERT_EQ(manager->createInstance(c.classID, IPlugInInstance::iid, reinterpret_cast<void**>(&made)),
+                  kResultOk);
+        EXPECT_EQ(made->getPlugInClassID(), c.classID);  // told once, by the manager
+        EXPECT_EQ(static_cast<Keeper*>(made)->told, 1);
+        PlugInClassDescription description;
+        EXPECT_TRUE(manager->getClassDescription(description, made));
+        EXPECT_EQ(description.classID, c.classID);
+        EXPECT_EQ(toUTF8(description.name), c.name);
+        manager->releaseInstance(made);
+    }
+
+    // Without a kept class id, or for a class that nobody describes: no description, and the
+    // description is left as it was.
+    PlugInClassDescription untouched;
+    untouched.name = String::fromASCII("before");
+    auto bare = adopt(new Keeper);
+    EXPECT_FALSE(manager->getClassDescription(untouched, bare->unknown()));
+    bare->setPlugInClassID(UID{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    EXPECT_FALSE(manager->getClassDescription(untouched, bare->unknown()));
+    void* counted = nullptr;
+    ASSERT_EQ(manager->createInstance(TestFactory::kKnown, IUnknown::iid, &counted), kResultOk);
+    EXPECT_FALSE(manager->getClassDescription(untouched, static_cast<IUnknown*>(counted)));
+    manager->releaseInstance(static_cast<IUnknown*>(counted));
+    EXPECT_FALSE(manager->getClassDescription(untouched, nullptr));
+    EXPECT_FALSE(untouched.classID.isValid());
+    EXPECT_EQ(toUTF8(untouched.name), "before");
+
+    // A withdrawn factory describes nothing any more.
+    IPlugInInstance* kept = nullptr;
+    ASSERT_EQ(manager->createInstance(kLater, IPlugInInstance::iid, reinterpret_cast<void**>(&kept)), kResultOk);
+    EXPECT_EQ(manager->unregisterFactory(second->unknown()), kResultOk);
+    EXPECT_FALSE(manager->getClassDescription(untouched, kept));
+    manager->releaseInstance(kept);
+    EXPECT_EQ(manager->unregisterFactory(first->unknown()), kResultOk);
+    EXPECT_EQ(manager->unregisterFactory(plain->unknown()), kResultOk);
+}
+
 TEST(UIDTest, NewIdsAreNonZeroDistinctAndCarryVersionFour) {
     std::set<std::string> seen;
     for (int i = 0; i < 2000; i++) {
@@ -209,21 +328,30 @@ TEST(SyncPrimitiveTest, LockSerialisesThreads) {
     EXPECT_EQ(lock->release(), 0u);
 }
 
-TEST(DebugWarningTest, WritesOneMarkedLineToStandardError) {
+// The warning report is one warning record: to the logger's reporters when it has any, else one
+// line on the console.
+TEST(DebugWarningTest, IsOneRecordForTheReportersOrOneLineOnTheConsole) {
     struct Case {
         const char* text;
-        const char* expected;
+        const char* message;
     };
     const Case cases[] = {
         {"UID conflict on class registration: DAW Client (ControlPanel )\n",
-         "### Warning: UID conflict on class registration: DAW Client (ControlPanel )\n"},
-        {"no line end", "### Warning: no line end\n"},
-        {nullptr, "### Warning: \n"},
+         "UID conflict on class registration: DAW Client (ControlPanel )"},
+        {"two line feeds\n\n", "two line feeds"},
+        {"no line end", "no line end"},
+        {nullptr, ""},
     };
     for (const Case& c : cases) {
         ::testing::internal::CaptureStderr();
         DebugReportWarning(nullptr, c.text);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.expected);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[Warning] " + std::string(c.message) + "\n");
+
+        Quorix::Test::LogRecordCapture records;
+        ::testing::internal::CaptureStderr();
+        DebugReportWarning(nullptr, c.text);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the reporters show it";
+        EXPECT_EQ(records.lines, std::vector<std::string>{"1:" + std::string(c.message)});
     }
 }
 
@@ -244,16 +372,17 @@ TEST(ExecutableLoaderTest, ImagesAndModuleIdentifiers) {
     ASSERT_NE(loader->getMainImage(), nullptr);
     EXPECT_EQ(loader->getImage(nullptr), loader->getMainImage());
     // An address inside the program names the main image too.
-    EXPECT_EQ(loader->getImage(reinterpret_cast<void*>(&utf8)), loader->getMainImage());
+    void (*inProgram)() = [] {};
+    EXPECT_EQ(loader->getImage(reinterpret_cast<void*>(inProgram)), loader->getMainImage());
     IExecutableImage* library = loader->getImage(reinterpret_cast<void*>(&GetSignalHandler));
     ASSERT_NE(library, nullptr);
     EXPECT_NE(library, loader->getMainImage());
 
     String identifier;
     EXPECT_EQ(GetModuleIdentifier(identifier, nullptr), kResultOk);
-    EXPECT_EQ(utf8(identifier), "platform_system_tests");
+    EXPECT_EQ(toUTF8(identifier), "platform_system_tests");
     EXPECT_EQ(GetModuleIdentifier(identifier, reinterpret_cast<void*>(&GetSignalHandler)), kResultOk);
-    EXPECT_EQ(utf8(identifier), "libquorixsystem");
+    EXPECT_EQ(toUTF8(identifier), "libquorixsystem");
 
     static int notInAModule;
     (void)notInAModule;
@@ -261,7 +390,7 @@ TEST(ExecutableLoaderTest, ImagesAndModuleIdentifiers) {
     void* stackAddress = &untouched;
     EXPECT_EQ(loader->getImage(stackAddress), nullptr);
     EXPECT_EQ(GetModuleIdentifier(untouched, stackAddress), kResultFailed);
-    EXPECT_EQ(utf8(untouched), "keep");
+    EXPECT_EQ(toUTF8(untouched), "keep");
 }
 
 class LocaleTest : public ::testing::Test {
@@ -274,23 +403,23 @@ protected:
 TEST_F(LocaleTest, DatesAndTimesPrintTheirFieldsUnshifted) {
     String text;
     format->printDate(text, DatePart{2024, 5, 6}, false);
-    EXPECT_EQ(utf8(text), "5/6/24");
+    EXPECT_EQ(toUTF8(text), "5/6/24");
     format->printDate(text, DatePart{2024, 5, 6}, true);
-    EXPECT_EQ(utf8(text), "May 6, 2024");
+    EXPECT_EQ(toUTF8(text), "May 6, 2024");
     format->printDate(text, DatePart{1999, 12, 31}, true);
-    EXPECT_EQ(utf8(text), "December 31, 1999");
+    EXPECT_EQ(toUTF8(text), "December 31, 1999");
     format->printTime(text, TimePart{7, 8, 9, 10}, 0);
-    std::string time = utf8(text);
+    std::string time = toUTF8(text);
     EXPECT_EQ(time.rfind("7:08:09", 0), 0u) << time;
     EXPECT_NE(time.find("AM"), std::string::npos) << time;
     format->printTime(text, TimePart{23, 59, 0, 0}, 0);
-    time = utf8(text);
+    time = toUTF8(text);
     EXPECT_EQ(time.rfind("11:59:00", 0), 0u) << time;
     EXPECT_NE(time.find("PM"), std::string::npos) << time;
 
     GetLocaleManager()->setLocale("de_DE");
     format->printDate(text, DatePart{2024, 5, 6}, false);
-    EXPECT_EQ(utf8(text), "06.05.24");
+    EXPECT_EQ(toUTF8(text), "06.05.24");
 }
 
 TEST_F(LocaleTest, DurationsPrintAndReadBack) {
@@ -318,7 +447,7 @@ TEST_F(LocaleTest, DurationsPrintAndReadBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         format->printDuration(text, c.seconds, c.fraction);
-        EXPECT_EQ(utf8(text), c.text);
+        EXPECT_EQ(toUTF8(text), c.text);
     }
 
     struct ScanCase {
@@ -366,9 +495,9 @@ TEST_F(LocaleTest, ByteSizesAndRatesUseBinaryOrDecimalUnits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         format->printByteSize(text, c.value, c.si);
-        EXPECT_EQ(utf8(text), c.size);
+        EXPECT_EQ(toUTF8(text), c.size);
         format->printTransferRate(text, c.value, c.si);
-        EXPECT_EQ(utf8(text), std::string(c.size) + "/s");
+        EXPECT_EQ(toUTF8(text), std::string(c.size) + "/s");
     }
 }
 

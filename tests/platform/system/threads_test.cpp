@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -99,10 +102,11 @@ TEST(NativeThreadTest, RunsTheEntryWithItsHolderAndName) {
     worker.wake.notify_all();
     EXPECT_TRUE(thread->wait(-1));
     EXPECT_TRUE(worker.finished);
-    EXPECT_FALSE(thread->terminate());
+    EXPECT_TRUE(thread->terminate()) << "an ended thread is over";
     thread->release();
 }
 
+// terminate tells whether the thread is over; it never kills a running one.
 TEST(NativeThreadTest, TerminateNeverKillsTheThread) {
     Worker worker;
     INativeThread* thread = CreateNativeThread(Worker::run, nullptr, &worker);
@@ -120,7 +124,42 @@ TEST(NativeThreadTest, TerminateNeverKillsTheThread) {
     worker.wake.notify_all();
     EXPECT_TRUE(thread->wait(5000));
     EXPECT_TRUE(worker.finished);
+    EXPECT_TRUE(thread->terminate());
     thread->release();
+}
+
+TEST(NativeThreadTest, ATerminatedThreadThatNeverStartedNeverRuns) {
+    Worker worker;
+    INativeThread* thread = CreateNativeThread(Worker::run, nullptr, &worker);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(thread->terminate());
+    EXPECT_FALSE(thread->start());
+    {
+        std::lock_guard<std::mutex> guard(worker.lock);
+        worker.go = true;  // a thread that started all the same ends at once
+    }
+    worker.wake.notify_all();
+    EXPECT_TRUE(thread->wait(-1));
+    EXPECT_TRUE(thread->terminate());
+    thread->release();
+    EXPECT_FALSE(worker.ran);
+}
+
+TEST(ThreadIdTest, TheMainThreadIsTheFirstThreadOfTheProcess) {
+    // The test program runs its tests on its first thread.
+    const ThreadID self = GetThreadSelfID();
+    EXPECT_EQ(self, GetMainThread());
+    EXPECT_EQ(GetThreadSelfID(), self);
+
+    ThreadID other = 0, mainSeenThere = 0;
+    std::thread worker([&] {
+        other = GetThreadSelfID();
+        mainSeenThere = GetMainThread();
+    });
+    worker.join();
+    EXPECT_NE(other, self);
+    EXPECT_NE(other, 0);
+    EXPECT_EQ(mainSeenThere, self);
 }
 
 TEST(NativeThreadTest, ReleasedWhileRunningFinishesOnItsOwn) {
@@ -141,11 +180,25 @@ TEST(NativeThreadTest, ReleasedWhileRunningFinishesOnItsOwn) {
 }
 
 TEST(DebugOutputTest, WritesTheTextAsItIs) {
-    testing::internal::CaptureStderr();
+    Quorix::Test::DebugOutputCapture debugOutput;
     DebugPrintCString("line one\n");
     DebugPrintCString(nullptr);
     DebugPrintCString("100% done");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "line one\n100% done");
+    EXPECT_EQ(debugOutput.text(), "line one\n100% done");
+}
+
+// The debug output is a debugger's: the standard error output while one is attached (as when
+// the test runs under one), nothing otherwise.
+TEST(DebugOutputTest, ReachesTheConsoleOnlyWithADebugger) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    bool traced = false;
+    while (std::getline(status, line))
+        if (line.rfind("TracerPid:", 0) == 0)
+            traced = std::stol(line.substr(10)) != 0;
+    testing::internal::CaptureStderr();
+    DebugPrintCString("for a debugger\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), traced ? "for a debugger\n" : "");
 }
 
 TEST(LocaleManagerTest, LanguageOfTheLocale) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "parameter_values.h"
 #include "memory_network.h"
 #include "protocol_peer.h"
 #include "remote_tree.h"
@@ -20,6 +21,8 @@
 #include "quorix/params/paramcurve.h"
 #include "quorix/params/parammenu.h"
 #include "quorix/protocol/paramcodec.h"
+
+using Quorix::Test::intValue;
 
 using namespace Quorix;
 using Quorix::Test::MemoryNetwork;
@@ -94,11 +97,6 @@ protected:
     }
     // The records the client sent to the server.
     std::vector<const ProtocolPeer::Received*> sent(uint32 code) { return server.ofCode(code); }
-    int64 intValue(IParameter* parameter) {
-        Variant value;
-        parameter->getValue(value);
-        return value.asLargeInt();
-    }
     // A local edit as a control makes it: begin, a change with update, end.
     void edit(IParameter* parameter, const Variant& value) {
         parameter->beginEdit();

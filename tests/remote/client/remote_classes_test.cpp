@@ -1,6 +1,6 @@
 // Components made anew for the class a host names: the registry asks its sources in order,
 // then the registered classes, and falls back to a plain component carrying the id; the new
-// component takes the old one's place, name and context. A template's generic root keeps its
+// component takes the old one's name and context and joins the parent as its last child. A template's generic root keeps its
 // document alive and takes any script property.
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ protected:
     }
 };
 
-TEST_F(RemoteClassesTest, TheFirstThatKnowsTheClassMakesTheComponentInTheOldOnesPlace) {
+TEST_F(RemoteClassesTest, TheFirstThatKnowsTheClassMakesTheComponentThatReplacesTheOldOne) {
     enum Kind { kTemplateRoot, kRegistered, kPlain };
     struct Case {
         const char* name;
@@ -130,6 +130,12 @@ TEST_F(RemoteClassesTest, TheFirstThatKnowsTheClassMakesTheComponentInTheOldOnes
         SCOPED_TRACE(c.name);
         first->asked.clear();
         second->asked.clear();
+        // ch2 stands between ch1 and ch3 before each case.
+        RemoteComponent* last = channel("ch3");
+        ASSERT_TRUE(last);
+        mixer->removeChild(last);
+        mixer->insertChildAt(2, last);
+        ASSERT_EQ(mixer->getChildIndex(channel("ch2")), 1);
         auto old = share(channel("ch2"));
         auto watcher = adopt(new PropertyWatcher);
         mixer->addObserver(watcher);
@@ -148,7 +154,11 @@ TEST_F(RemoteClassesTest, TheFirstThatKnowsTheClassMakesTheComponentInTheOldOnes
         EXPECT_EQ(fresh->getClassID(), c.classId);
         EXPECT_TRUE(fresh->isMutable());
         EXPECT_EQ(fresh->getName(), String::fromASCII("ch2"));
-        EXPECT_EQ(mixer->getChildIndex(fresh), 1);
+        // Appended: the others move up.
+        EXPECT_EQ(mixer->countChildren(), 3);
+        EXPECT_EQ(mixer->getChildIndex(channel("ch1")), 0);
+        EXPECT_EQ(mixer->getChildIndex(channel("ch3")), 1);
+        EXPECT_EQ(mixer->getChildIndex(fresh), 2);
         EXPECT_EQ(channel("ch2"), fresh);
         EXPECT_EQ(fresh->getClientRoot(), root.get());
         EXPECT_EQ(old->getParentNode(), nullptr);

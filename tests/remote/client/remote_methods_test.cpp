@@ -2,6 +2,8 @@
 // answers for calls that do not wait are ignored, and a closed connection cancels its calls.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "quorix/client/remotemethods.h"
 
 using namespace Quorix;
@@ -111,6 +113,18 @@ TEST_F(RemoteMethodsTest, ClosingAConnectionCancelsItsCallsAndThoseToItsServer) 
     EXPECT_EQ(sameServer->getState(), IAsyncOperation::kCanceled);
     EXPECT_EQ(other->getState(), IAsyncOperation::kStarted);
     EXPECT_EQ(manager.countPending(), 1);
+}
+
+// The list belongs to the main thread: a cancel from any other thread changes nothing.
+TEST_F(RemoteMethodsTest, OnlyTheMainThreadCancels) {
+    AutoPtr<RemoteMethodCall> call = manager.addCall(1, 2);
+    std::thread other([&] { manager.cancelCalls(1, 2); });
+    other.join();
+    EXPECT_EQ(call->getState(), IAsyncOperation::kStarted);
+    EXPECT_EQ(manager.countPending(), 1);
+    manager.cancelCalls(1, 2);
+    EXPECT_EQ(call->getState(), IAsyncOperation::kCanceled);
+    EXPECT_EQ(manager.countPending(), 0);
 }
 
 // Cancelled calls give their ids back, so the pool never runs dry; an answer for the old call

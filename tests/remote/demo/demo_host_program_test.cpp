@@ -1,11 +1,15 @@
 // tessaly-demo-host as a real process on the loopback network: it says that the demo host is
-// published and ends with 0 on SIGTERM, SIGINT, a typed "quit" or the end of its input.
+// published and ends with 0 on SIGTERM, SIGINT, a typed "quit" or the end of its input, also on
+// a SIGTERM that arrives while it starts.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
+#include <sched.h>
 #include <string>
 #include <vector>
 
+#include "early_signal.h"
 #include "nembra_test_support.h"
 #include "program_process.h"
 
@@ -54,12 +58,75 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"EndOfInput", {"--stdin"}, 0, nullptr, true}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
+// Typed lines are read as the console reads them: a line past the limit is dropped whole,
+// with one error, and is no command.
+TEST(DemoHostProgramInputTest, AnOverlongLineIsDroppedWithOneError) {
+    const Nembra::Test::TestSpace space = Nembra::Test::makeTestSpace();
+    ProgramProcess host(TESSALY_DEMO_HOST, {"--stdin"},
+                        {{"NEMBRA_DISCOVERY_PORT", std::to_string(space.port)}, {"NEMBRA_NAMESPACE", space.name}},
+                        true);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(host.waitFor("Demo host published\n", std::chrono::seconds(180))) << host.log;
+    ASSERT_TRUE(host.type(std::string(6000, 'x') + "quit\n"));
+    ASSERT_TRUE(host.waitFor("error: input line longer than 4096 bytes: ignored\n", std::chrono::seconds(60))) << host.log;
+    ASSERT_TRUE(host.type("quit\n"));
+    EXPECT_EQ(host.wait(), 0) << host.log;
+    const std::string error = "error: input line longer";
+    EXPECT_EQ(host.log.find(error), host.log.rfind(error)) << host.log;
+}
+
 TEST(DemoHostProgramArgumentsTest, AnUnknownArgumentIsRefused) {
     ProgramProcess host(TESSALY_DEMO_HOST, {"--bogus"}, {}, false);
     ASSERT_TRUE(host.started());
     EXPECT_EQ(host.wait(), 1);
     host.waitFor("usage", std::chrono::seconds(5));
     EXPECT_NE(host.log.find("usage"), std::string::npos) << host.log;
+}
+
+ProgramProcess::Variables networkOfItsOwn(const Nembra::Test::TestSpace& space) {
+    return {{"NEMBRA_DISCOVERY_PORT", std::to_string(space.port)}, {"NEMBRA_NAMESPACE", space.name}};
+}
+
+// SIGTERM while its libraries are still being initialised waits for the event loop.
+TEST(DemoHostProgramEarlySignalTest, SigtermWhileItsLibrariesStartEndsItCleanly) {
+    const Nembra::Test::TestSpace space = Nembra::Test::makeTestSpace();
+    ProgramProcess::Variables variables = networkOfItsOwn(space);
+    for (const auto& variable : Quorix::Test::earlySigtermVariables())
+        variables.push_back(variable);
+    ProgramProcess host(TESSALY_DEMO_HOST, {}, variables, true);
+    ASSERT_TRUE(host.started());
+    EXPECT_EQ(host.wait(), 0) << host.log;
+}
+
+// SIGTERM the moment the starting host has blocked it, a dozen times, four hosts at once: each
+// ends with 0.
+TEST(DemoHostProgramEarlySignalTest, SigtermRightAfterTheStartEndsItCleanlyEveryTime) {
+    constexpr int kBatches = 3, kBatchSize = 4;
+    for (int batch = 0; batch < kBatches; batch++) {
+        std::vector<std::unique_ptr<ProgramProcess>> hosts;
+        for (int i = 0; i < kBatchSize; i++) {
+            const Nembra::Test::TestSpace space = Nembra::Test::makeTestSpace();
+            hosts.push_back(std::make_unique<ProgramProcess>(TESSALY_DEMO_HOST, std::vector<std::string>{},
+                                                             networkOfItsOwn(space), true));
+            ASSERT_TRUE(hosts.back()->started());
+        }
+        std::vector<bool> signalled(kBatchSize, false);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int left = kBatchSize; left > 0 && std::chrono::steady_clock::now() < end;) {
+            for (int i = 0; i < kBatchSize; i++)
+                if (!signalled[size_t(i)] && Quorix::Test::blocksSigterm(hosts[size_t(i)]->getPid())) {
+                    hosts[size_t(i)]->signal(SIGTERM);
+                    signalled[size_t(i)] = true;
+                    left--;
+                }
+            sched_yield();
+        }
+        for (int i = 0; i < kBatchSize; i++) {
+            SCOPED_TRACE("batch " + std::to_string(batch) + ", host " + std::to_string(i));
+            EXPECT_TRUE(signalled[size_t(i)]) << "it never blocked SIGTERM";
+            EXPECT_EQ(hosts[size_t(i)]->wait(), 0) << hosts[size_t(i)]->log;
+        }
+    }
 }
 
 }  // namespace

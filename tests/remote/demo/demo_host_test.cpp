@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "parameter_values.h"
 #include "host_records.h"
 #include "memory_network.h"
 #include "protocol_peer.h"
@@ -23,6 +24,9 @@
 #include "quorix/params/curvedvalue.h"
 #include "quorix/protocol/paramcodec.h"
 
+using Quorix::Test::textOf;
+using Quorix::Test::toUTF8;
+
 using namespace Quorix;
 using Quorix::Test::MemoryNetwork;
 using Quorix::Test::ProtocolPeer;
@@ -31,16 +35,6 @@ using Tessaly::Test::timeEntry;
 namespace {
 
 constexpr int64 kStartTime = 100000;  // ms on the manual clock when the demo is made
-
-std::string toUTF8(const String& text) {
-    return MutableCString(text, Encoding::kUTF8).text();
-}
-
-std::string textOf(IParameter* parameter) {
-    String text;
-    parameter->toString(text);
-    return toUTF8(text);
-}
 
 int64 intOf(IParameter* parameter) {
     Variant value;
@@ -615,6 +609,38 @@ TEST_F(DemoHostTest, AnEntryCountBeyondTheRecordIsClampedToItsEntries) {
     }
 }
 
+// A demo whose song position is held in samples.
+class SampleClockDemo : public DAWDemoComponent {
+public:
+    SampleClockDemo() { position = MediaTime(position.getContext(), TimeFormats::kSamples, 0.0); }
+};
+
+// Fault: a position move in samples kept only the low 32 bits of the count.
+TEST_F(DemoHostTest, APositionMoveInSamplesKeepsItsSixtyFourBits) {
+    demo->terminate();
+    demo = adopt(new SampleClockDemo);
+    ASSERT_EQ(demo->initialize(nullptr), kResultOk);
+    ProtocolPeer peer;
+    subscribe(peer);
+    struct Case {
+        int64 samples;
+        int8 sign;
+        double expected;
+    } cases[] = {
+        {int64(44100) * 100000, 1, 4410000000.0},
+        {int64(1) << 40, -1, -1099511627776.0},
+        {-88200, -1, -88200.0},
+        {INT64_MIN, 1, 9223372036854775808.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.samples);
+        TimeEntry entry = timeEntry(1, c.sign, 0, 0, 0, 0);
+        entry.samples = c.samples;
+        sendPositionMove(peer, DemoCodes::kMovePosition, {entry}, 1);
+        EXPECT_EQ(demo->getPosition().getTime(), c.expected);
+    }
+}
+
 TEST_F(DemoHostTest, PositionMovesOfUnsubscribedPeersAreIgnored) {
     ProtocolPeer member, stranger;
     subscribe(member);
@@ -673,6 +699,39 @@ INSTANTIATE_TEST_SUITE_P(Levels, DemoMeterByteTest,
                          ::testing::Values(MeterByteCase{1.0, 255}, MeterByteCase{0.999, 254},
                                            MeterByteCase{0.5, 127}, MeterByteCase{1.0 / 255.0 + 1e-6, 1},
                                            MeterByteCase{1.0 / 255.0 - 1e-4, 0}, MeterByteCase{0.0, 0}));
+
+//------------------------------------------------------------------------------------------
+// The tick and the event loop
+//------------------------------------------------------------------------------------------
+
+// Without clients, stopped and with its meters down, the tick has nothing to do: its timer asks
+// the loop for no wake-up. A client, the transport or falling meters bring the due times back.
+TEST_F(DemoHostTest, TheTickWakesTheLoopOnlyWhileItHasWork) {
+    IdleTimer& timer = demo->getIdleTimer();
+    auto wakes = [&] { return timer.getNextIdleTime() != IIdleTask::kNoIdleTime; };
+    EXPECT_FALSE(wakes()) << "just published";
+
+    set("transport", "start", 1);
+    EXPECT_TRUE(wakes()) << "playing, even without clients";
+    EXPECT_EQ(timer.getNextIdleTime(), timer.getDueTime());
+    for (int i = 0; i < 10; i++)
+        tick();
+    set("transport", "stop", 1);
+    EXPECT_TRUE(wakes()) << "the meters are still up";
+    int ticks = 0;
+    while (wakes() && ticks < 100) {
+        tick();
+        ticks++;
+    }
+    EXPECT_FALSE(wakes()) << "every meter has come down";
+    EXPECT_GT(ticks, 1);
+
+    ProtocolPeer peer;
+    subscribe(peer);
+    EXPECT_TRUE(wakes()) << "a client gets its meters every tick";
+    unsubscribe(peer);
+    EXPECT_FALSE(wakes());
+}
 
 //------------------------------------------------------------------------------------------
 // Publication

@@ -3,12 +3,16 @@
 // may close; "Rescan All" and "Simulate Errors"; starting and stopping discovery.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "discovery_network.h"
+#include "log_capture.h"
 #include "test_text.h"
 #include "quorix/discovery/networkmanager.h"
+#include "quorix/gui/eventloop.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/iterator.h"
 #include "quorix/object/message.h"
@@ -27,10 +31,12 @@ public:
     std::vector<bool> closes;
     std::vector<int32> errors;
     int ticks = 0;
+    int64 nextIdle = IIdleTask::kNoIdleTime;
     bool canClose() override { return mayClose; }
     void close(bool sendMessage) override { closes.push_back(sendMessage); }
     void onNetworkError(int32 code) override { errors.push_back(code); }
     void onIdle() override { ticks++; }
+    int64 getNextIdleTime() override { return nextIdle; }
 };
 
 // Lists every server but those of the category "NONE".
@@ -375,6 +381,102 @@ TEST_F(DiscoveryTest, NoPostedEventReachesADestroyedManager) {
     EXPECT_TRUE(recorder->items().empty());
     manager = adopt(new ListingManager);
     manager->addObserver(recorder->asObserver());
+}
+
+//------------------------------------------------------------------------------------------
+// The tick and the event loop
+//------------------------------------------------------------------------------------------
+
+// The poll runs on every pass and wakes the loop for nothing; items that watch a time of their
+// own get a pass at it.
+TEST_F(DiscoveryTest, ItemsThatWatchATimeWakeTheLoopAtThatTime) {
+    ASSERT_TRUE(manager->startDiscovery());
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), IIdleTask::kNoIdleTime);
+    net.announce(1, server("A/1", 0, "10.0.0.1", 1));
+    net.announce(2, server("B/1", 0, "10.0.0.2", 2));
+    pump();
+    ASSERT_EQ(list().countItems(), 2);
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), IIdleTask::kNoIdleTime);
+    item(0)->nextIdle = 1500;
+    item(1)->nextIdle = 1200;
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), 1200);
+    manager->stopDiscovery();
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), IIdleTask::kNoIdleTime);
+}
+
+// A network whose poll descriptor is a pipe: the test makes it readable, its poll empties it.
+class PipeNetwork : public DiscoveryNetwork {
+public:
+    PipeNetwork() { EXPECT_EQ(::pipe(ends), 0); }
+    ~PipeNetwork() {
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+    int getPollDescriptor() override { return ends[0]; }
+    int32 poll() override {
+        polls++;
+        char buffer[16];
+        pollfd readable{ends[0], POLLIN, 0};
+        if (::poll(&readable, 1, 0) == 1 && ::read(ends[0], buffer, sizeof buffer) < 0)
+            ADD_FAILURE() << "the pipe could not be read";
+        return DiscoveryNetwork::poll();
+    }
+    void wake() { ASSERT_EQ(::write(ends[1], "x", 1), 1); }
+    int ends[2] = {-1, -1};
+    int polls = 0;
+};
+
+// The event loop watches the network's poll descriptor while discovery runs: when the network
+// has something, the loop wakes and its idle pass polls.
+TEST(DiscoveryLoopTest, TheNetworksDescriptorWakesTheLoopForThePoll) {
+    PipeNetwork net;
+    IEventLoop* loop = GetEventLoop();
+    ASSERT_TRUE(loop->startup(nullptr, nullptr));
+    GetSignalHandler()->setTime(1000);
+    struct Ignore : Unknown, IDescriptorHandler {
+        uint32 retain() override { return Unknown::retain(); }
+        uint32 release() override { return Unknown::release(); }
+        tresult queryInterface(const UID& iid, void** object) override {
+            return Unknown::queryInterface(iid, object);
+        }
+        void onReadable(int32) override {}
+    };
+    {
+        auto manager = adopt(new ListingManager);
+        ASSERT_TRUE(manager->startDiscovery());
+        Ignore other;
+        EXPECT_FALSE(loop->addDescriptor(net.getPollDescriptor(), &other)) << "watched by the loop";
+        EXPECT_EQ(loop->getWaitTime(), -1) << "nothing to do: the loop sleeps";
+
+        net.announce(7, server("A/1", 0, "10.0.0.1", 1));
+        const int before = net.polls;
+        net.wake();
+        loop->runPass(-1);  // returns once the descriptor is readable
+        EXPECT_EQ(net.polls, before + 1);
+        loop->runPass(0);  // the posted announcement
+        EXPECT_EQ(manager->getCollection().countItems(), 1);
+
+        manager->stopDiscovery();
+        EXPECT_TRUE(loop->addDescriptor(net.getPollDescriptor(), &other)) << "no longer watched";
+        loop->removeDescriptor(net.getPollDescriptor());
+        GetSignalHandler()->flush();
+    }
+    loop->terminate();
+    GetSignalHandler()->useSystemClock();
+}
+
+// The device network's lines: routine ones are information records, problems one warning.
+TEST(NetworkLinesTest, RoutineLinesAreInformationAndProblemsWarnings) {
+    auto manager = adopt(new ListingManager);  // routes the library's lines
+    Quorix::Test::DebugOutputCapture debugOutput;
+    Quorix::Test::LogRecordCapture records;
+    NembraReportMessage(Nembra::kReportInformation, "Client %d attached to server %d", 3, 1);
+    NembraReportMessage(Nembra::kReportWarning, "Client %d removed from server %d - TIMED OUT!", 3, 1);
+    EXPECT_EQ(records.lines,
+              (std::vector<std::string>{"0:NEMBRANET:Client 3 attached to server 1",
+                                        "1:NEMBRANET:Client 3 removed from server 1 - TIMED OUT!"}));
+    EXPECT_EQ(debugOutput.text(), "### Warning: NEMBRANET:Client 3 removed from server 1 - TIMED OUT!\n");
+    NembraSetReportFunction(nullptr);
 }
 
 }  // namespace

@@ -399,6 +399,31 @@ TEST_F(PanelTest, ChoosingAHostOpensItsPanelAfterTheDelayAndItsWindowOnceSynchro
     chosen->removeObserver(itemRecorder->asObserver());
 }
 
+// A loop that sleeps until something happens still wakes for the keep-alive of a synchronised
+// panel, on the signal handler's clock.
+TEST_F(PanelTest, ASynchronisedPanelAsksTheLoopForItsKeepAlive) {
+    DAWNetworkItem* chosen = listHost();
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), IIdleTask::kNoIdleTime) << "listed, nothing open";
+    ASSERT_EQ(list().updateVisibleItems(), 1);
+    ASSERT_TRUE(list().openItem({nullptr, 0}));
+    advance(100);
+    ASSERT_NE(chosen->getPanel(), nullptr);
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), IIdleTask::kNoIdleTime) << "no keep-alive before the tree";
+
+    synchronize(chosen);
+    const int64 synchronized = events->getTime();
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), synchronized + ComponentClient::kKeepAliveInterval);
+    advance(ComponentClient::kKeepAliveInterval - 1);
+    EXPECT_TRUE(peer.ofCode(PacketCode::kAK).empty());
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), events->getTime() + 1);
+    advance(1);
+    EXPECT_EQ(peer.ofCode(PacketCode::kAK).size(), 1u);
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), events->getTime() + ComponentClient::kKeepAliveInterval);
+
+    manager->stopDiscovery();
+    EXPECT_EQ(GetGUI()->getNextIdleTime(), IIdleTask::kNoIdleTime);
+}
+
 TEST_F(PanelTest, ARefusedSubscriptionShowsTheFailureAndOpensNothing) {
     DAWNetworkItem* chosen = listHost();
     chosen->openWindow();

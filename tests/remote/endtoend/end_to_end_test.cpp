@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "parameter_values.h"
 #include "memory_network.h"
 #include "remote_tree.h"
 #include "quorix/client/clientroot.h"
@@ -15,6 +16,8 @@
 #include "quorix/params/parammenu.h"
 #include "quorix/protocol/paramcodec.h"
 #include "quorix/server/serverroot.h"
+
+using Quorix::Test::intValue;
 
 using namespace Quorix;
 using Quorix::Test::MemoryNetwork;
@@ -148,11 +151,6 @@ protected:
         net.deliverAll();
         host->onIdle(time);
         net.deliverAll();
-    }
-    static int64 intValue(IParameter* parameter) {
-        Variant value;
-        parameter->getValue(value);
-        return value.asLargeInt();
     }
     // The codes of the message packets the network carried to a receiver, from index from on.
     std::vector<uint32> messageCodesTo(uint32 receiver, size_t from = 0) {

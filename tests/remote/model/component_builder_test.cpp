@@ -10,11 +10,14 @@
 #include "quorix/params/parameters.h"
 #include "quorix/protocol/packets.h"
 #include "quorix/server/servercomponent.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using Quorix::Test::toUTF8;
 
 using namespace Quorix;
 using Quorix::Test::modelFromText;
@@ -48,14 +51,10 @@ namespace {
 
 using Quorix::Test::TestDataComponent;
 
-std::string text(const String& value) {
-    return std::string(MutableCString(value, Encoding::kUTF8).text());
-}
-
 std::vector<std::string> childNames(Component& component) {
     std::vector<std::string> names;
     for (int32 i = 0; i < component.countChildren(); i++)
-        names.push_back(text(component.getChildAt(i)->getName()));
+        names.push_back(toUTF8(component.getChildAt(i)->getName()));
     return names;
 }
 
@@ -103,16 +102,16 @@ TEST_P(ComponentBuilderTest, BuildsInheritedTemplatesNestedComponentsAndLoops) {
                                                            "otherMime", "lost", "throughOther", "edit_level",
                                                            "edit_port"}));
     EXPECT_EQ(childNames(*child(*root, "mixer")), (std::vector<std::string>{"ch1", "ch2", "ch3"}));
-    EXPECT_EQ(text(child(*root, "a.b")->getTitle()), "in/out");
-    EXPECT_EQ(text(child(*root, "mixer/ch2")->getTitle()), "Channel 2");
-    EXPECT_EQ(text(child(*root, "edit_port")->getTitle()), "Edit Port");
+    EXPECT_EQ(toUTF8(child(*root, "a.b")->getTitle()), "in/out");
+    EXPECT_EQ(toUTF8(child(*root, "mixer/ch2")->getTitle()), "Channel 2");
+    EXPECT_EQ(toUTF8(child(*root, "edit_port")->getTitle()), "Edit Port");
 
     // Each channel: its template's children, then its own.
     Component* channel = child(*root, "mixer/ch3");
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(childNames(*channel), (std::vector<std::string>{"slots"}));
     EXPECT_EQ(childNames(*child(*channel, "slots")), (std::vector<std::string>{"slot1", "slot2"}));
-    EXPECT_EQ(text(child(*channel, "slots/slot2")->getTitle()), "Slot 2");
+    EXPECT_EQ(toUTF8(child(*channel, "slots/slot2")->getTitle()), "Slot 2");
     EXPECT_EQ(paramNames(*channel),
               (std::vector<std::string>{"power", "volume", "mode", "notAList", "offset", "label", "colour"}));
     EXPECT_EQ(paramNames(*child(*channel, "slots")), (std::vector<std::string>{"level", "gain"}));
@@ -126,7 +125,7 @@ TEST_P(ComponentBuilderTest, BuildsInheritedTemplatesNestedComponentsAndLoops) {
     ASSERT_NE(universal, nullptr);
     EXPECT_TRUE(universal->isMutable());
     EXPECT_EQ(universal->getStorageTag(), 7);
-    EXPECT_EQ(text(dynamic_cast<UniversalComponent*>(child(*root, "transport"))->getGroup()), "main");
+    EXPECT_EQ(toUTF8(dynamic_cast<UniversalComponent*>(child(*root, "transport"))->getGroup()), "main");
     EXPECT_FALSE(dynamic_cast<UniversalComponent*>(child(*root, "transport"))->isMutable());
 }
 
@@ -175,7 +174,7 @@ TEST_P(ComponentBuilderTest, ParametersFollowTheirDefinitions) {
         EXPECT_EQ(parameter->getFormatter() != nullptr, c.formatter) << c.name;
         EXPECT_EQ(parameter->getCurve() != nullptr, c.curve) << c.name;
     }
-    EXPECT_EQ(text(dynamic_cast<UniversalComponent*>(channel)->getParamTitle("volume")), "Volume");
+    EXPECT_EQ(toUTF8(dynamic_cast<UniversalComponent*>(channel)->getParamTitle("volume")), "Volume");
 }
 
 TEST_P(ComponentBuilderTest, ParametersOfOneDefinitionStayApart) {
@@ -201,14 +200,14 @@ TEST_P(ComponentBuilderTest, ParametersOfOneDefinitionStayApart) {
 
     String afterText;
     kept->toString(afterText);
-    EXPECT_EQ(text(afterText), text(keptText));
+    EXPECT_EQ(toUTF8(afterText), toUTF8(keptText));
     Variant max;
     kept->getMax(max);
     EXPECT_DOUBLE_EQ(max.asDouble(), 3.1622);
     EXPECT_STREQ(kept->getName().text(), "volume");
     EXPECT_STREQ(changed->getName().text(), "loudness");
     EXPECT_EQ(second->findParameter("volume"), kept);
-    EXPECT_EQ(text(second->getParamTitle("volume")), "Volume");
+    EXPECT_EQ(toUTF8(second->getParamTitle("volume")), "Volume");
     // The next build names its parameters as the model does.
     auto again = adopt(static_cast<Component*>(GetParam()->createObject()));
     ::testing::internal::CaptureStderr();
@@ -280,7 +279,41 @@ TEST(ComponentBuilderLoopTest, NestedLoopsWithOnePatternSubstituteInnermostFirst
     EXPECT_EQ(childNames(*root), (std::vector<std::string>{"ch1", "ch2", "n-1", "n0"}));
     EXPECT_EQ(childNames(*child(*root, "ch2")), (std::vector<std::string>{"slot10", "slot11"}));
     // The inner value wins in the nested title as well.
-    EXPECT_EQ(text(child(*root, "ch2/slot11")->getTitle()), "ch11");
+    EXPECT_EQ(toUTF8(child(*root, "ch2/slot11")->getTitle()), "ch11");
+}
+
+// Integer bounds beyond the 32-bit range saturate; a bound that is no number reads as 0.
+TEST(ComponentBuilderRangeTest, IntegerBoundsSaturate) {
+    struct Case {
+        const char* min;
+        const char* max;
+        int64 expectedMin;
+        int64 expectedMax;
+    } const cases[] = {
+        {"nan", "5", 0, 5},
+        {"-3", "nan", -3, 0},
+        {"-1e300", "1e300", INT32_MIN, INT32_MAX},
+        {"-inf", "inf", INT32_MIN, INT32_MAX},
+        {"-2147483649", "2147483648", INT32_MIN, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.min) + " .. " + c.max);
+        auto document = modelFromText(modelText(std::string(R"(
+<nembra:Parameters><nembra:ParamList id="L"><nembra:Param id="n" type="int" min=")") +
+                                                c.min + "\" max=\"" + c.max +
+                                                R"("/></nembra:ParamList></nembra:Parameters>
+<nembra:Templates><nembra:Template id="T" paramlist="L"/></nembra:Templates>)"));
+        UniversalComponentBuilder builder(document.get());
+        auto root = adopt(new ServerComponent);
+        ASSERT_TRUE(builder.buildFromTemplate(*root, "T", &ServerComponent::metaClass));
+        IParameter* parameter = root->getParameters().findParameter("n");
+        ASSERT_NE(parameter, nullptr);
+        Variant min, max;
+        parameter->getMin(min);
+        parameter->getMax(max);
+        EXPECT_EQ(min.asLargeInt(), c.expectedMin);
+        EXPECT_EQ(max.asLargeInt(), c.expectedMax);
+    }
 }
 
 TEST(ComponentBuilderDocumentTest, EachBuildSeesTheDocumentAsItIsThen) {
@@ -319,7 +352,8 @@ TEST(ComponentBuilderDocumentTest, EachBuildSeesTheDocumentAsItIsThen) {
     for (const char* path : {"ch1", "ch2"}) {
         EXPECT_EQ(paramNames(*child(*second, path)), std::vector<std::string>{"gain"}) << path;
         EXPECT_EQ(childNames(*child(*second, path)), std::vector<std::string>{"inner"}) << path;
-        EXPECT_EQ(text(dynamic_cast<UniversalComponent*>(child(*second, path))->getParamTitle("gain")), "Gain");
+        EXPECT_EQ(toUTF8(dynamic_cast<UniversalComponent*>(child(*second, path))->getParamTitle("gain")),
+                  "Gain");
     }
 }
 

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Quorix;
@@ -443,6 +445,213 @@ TEST(ModelLoadTest, MissingFileFailsAndLeavesTheTreeEmpty) {
     auto document = adopt(new ComponentModelDocument);
     EXPECT_FALSE(document->load(modelLocation("no-such-model.xml", IUrl::kFile)));
     EXPECT_EQ(document->getModel().countChildren(), 0);
+}
+
+//------------------------------------------------------------------------------------------
+// Writing the attributes back
+//------------------------------------------------------------------------------------------
+
+using Saved = std::vector<std::pair<std::string, std::string>>;
+
+Saved saved(const ComponentModelElement& element) {
+    ModelAttributes attributes;
+    EXPECT_TRUE(element.saveAttributes(attributes));
+    Saved out;
+    for (int32 i = 0; i < attributes.count(); i++)
+        out.push_back(attributes.at(i));
+    return out;
+}
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The element and everything below it as XML, from what the elements write.
+void writeXml(std::string& out, const ComponentModelElement& element, const char* name) {
+    out += std::string("<") + name;
+    for (const auto& [key, value] : saved(element))
+        out += " " + key + "=\"" + escaped(value) + "\"";
+    out += ">";
+    if (auto* data = dynamic_cast<const DataElement*>(&element))
+        out += escaped(data->getContent());
+    for (int32 i = 0; i < element.countChildren(); i++) {
+        const ComponentModelElement* child = element.getChild(i);
+        writeXml(out, *child, *child->getTag() ? child->getTag() : "nembra:Other");
+    }
+    out += std::string("</") + name + ">";
+}
+
+const char* const kEveryElement = R"(
+<nembra:ComponentModel xmlns:nembra="urn:nembra" xmlns:xi="urn:xi" id="root" namespace="ns" localization="loc">
+<nembra:Definitions>
+  <nembra:Range id="Volume" min="0" max="3.1622" def="1" units="gain.db.value" curve="fadercurve"/>
+  <nembra:Range id="Fine" min="0.1234567" max="1e-9" mid="#1F" steps="2.9"/>
+  <nembra:StringList id="Modes"><nembra:String id="s" text="a &amp; &quot;b&quot;"/></nembra:StringList>
+  <nembra:Data id="d" type="application/json">{"a": 1}</nembra:Data>
+</nembra:Definitions>
+<nembra:Parameters>
+  <nembra:ParamList id="Base" starttag="100">
+    <nembra:Param id="volume" range="Volume" max="2" name="Volume" short="Vol" type="float"
+                  flags="readonly storable bipolar" classname="VolumeParam"/>
+    <nembra:Param id="count" type="int" min="0.5" max="10.7" mid="2.5" tag="-7"/>
+    <nembra:Param id="plain"/>
+  </nembra:ParamList>
+  <nembra:ParamList id="Channel" inherit="Base" mixin="Base"/>
+</nembra:Parameters>
+<nembra:Templates>
+  <nembra:Template id="T" inherit="B" paramlist="Channel" classname="C" classfallback="F" classdata="d"
+                   flags="mutable public private-params" storagetag="5">
+    <nembra:foreach id="$i" min="1" max="#1F">
+      <nembra:Component id="ch$i" template="T" name="Ch $i" group="g" flags="mutable" storagetag="0">
+        <nembra:ParamList><nembra:Param id="inline"/></nembra:ParamList>
+      </nembra:Component>
+    </nembra:foreach>
+    <nembra:foreachparam id="$p" component="ch1" name="$n" flags="user1 user2"/>
+    <nembra:Unknown id="u"/>
+  </nembra:Template>
+</nembra:Templates>
+<xi:include href="missing.xml"><xi:fallback><xi:include href="parts/fallback.xml"/></xi:fallback></xi:include>
+</nembra:ComponentModel>)";
+
+template <class T>
+T* element(ComponentModelElement* parent, const char* id) {
+    auto* found = dynamic_cast<T*>(parent ? parent->findChild(id) : nullptr);
+    EXPECT_NE(found, nullptr) << id;
+    return found;
+}
+
+TEST(ModelSaveTest, WritesWhatWasReadUnderTheSameNames) {
+    auto document = adopt(new ComponentModelDocument);
+    MemoryStream stream(kEveryElement, int32(std::strlen(kEveryElement)));
+    ASSERT_TRUE(document->load(stream, modelLocation()));  // the fallback exists
+    ComponentModel& model = document->getModel();
+    ComponentModelElement* definitions = model.getDefinitions();
+    ComponentModelElement* base = model.getParameters()->findChild("Base");
+    TemplateElement* tmpl = model.findTemplate("T");
+    ASSERT_TRUE(definitions && base && tmpl);
+    ComponentModelElement* loop = tmpl->getChild(0);
+
+    struct Case {
+        const char* name;
+        const ComponentModelElement* element;
+        Saved expected;
+    };
+    const Case cases[] = {
+        {"root", &model, {{"id", "root"}, {"namespace", "ns"}, {"localization", "loc"}}},
+        {"range",
+         element<RangeElement>(definitions, "Volume"),
+         {{"id", "Volume"},
+          {"min", "0.000000"},
+          {"max", "3.162200"},
+          {"def", "1.000000"},
+          {"units", "gain.db.value"},
+          {"curve", "fadercurve"}}},
+        // Six decimals would lose these values: the shortest exact form instead.
+        {"range with fine numbers",
+         element<RangeElement>(definitions, "Fine"),
+         {{"id", "Fine"}, {"min", "0.1234567"}, {"max", "1e-09"}, {"mid", "31.000000"}, {"steps", "2"}}},
+        {"string", element<ComponentModelElement>(definitions, "Modes")->getChild(0),
+         {{"id", "s"}, {"text", "a & \"b\""}}},
+        {"data", element<DataElement>(definitions, "d"), {{"id", "d"}, {"type", "application/json"}}},
+        {"param",
+         element<ParamElement>(base, "volume"),
+         {{"id", "volume"},
+          {"max", "2.000000"},
+          {"name", "Volume"},
+          {"short", "Vol"},
+          {"type", "float"},
+          {"flags", "bipolar storable readonly"},
+          {"range", "Volume"},
+          {"classname", "VolumeParam"}}},
+        {"int param with a tag",
+         element<ParamElement>(base, "count"),
+         {{"id", "count"}, {"min", "0.000000"}, {"max", "10.000000"}, {"mid", "2.500000"}, {"type", "int"}, {"tag", "-7"}}},
+        {"plain param", element<ParamElement>(base, "plain"), {{"id", "plain"}, {"type", "toggle"}}},
+        {"param list", base, {{"id", "Base"}, {"starttag", "100"}}},
+        {"param list that extends",
+         model.getParameters()->findChild("Channel"),
+         {{"id", "Channel"}, {"inherit", "Base"}, {"mixin", "Base"}, {"starttag", "0"}}},
+        {"template",
+         tmpl,
+         {{"id", "T"},
+          {"inherit", "B"},
+          {"paramlist", "Channel"},
+          {"classname", "C"},
+          {"classfallback", "F"},
+          {"classdata", "d"},
+          {"flags", "public mutable private-params"},
+          {"storagetag", "5"}}},
+        {"foreach", loop, {{"id", "$i"}, {"min", "1"}, {"max", "31"}}},
+        {"component (storagetag 0 left out)",
+         loop->getChild(0),
+         {{"id", "ch$i"}, {"flags", "mutable"}, {"template", "T"}, {"name", "Ch $i"}, {"group", "g"}}},
+        {"inline param list", loop->getChild(0)->getChild(0), {{"starttag", "0"}}},
+        {"foreachparam", tmpl->getChild(1), {{"id", "$p"}, {"component", "ch1"}, {"name", "$n"}, {"flags", "user1 user2"}}},
+        {"generic", tmpl->getChild(2), {{"id", "u"}}},
+        {"include", model.findChildByTag(ModelTag::kInclude, false), {{"href", "missing.xml"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.element, nullptr);
+        EXPECT_EQ(saved(*c.element), c.expected);
+    }
+}
+
+// Reading what the elements wrote gives the same tree: the same attributes, ranges and tags.
+TEST(ModelSaveTest, WhatIsWrittenReadsBackTheSame) {
+    auto first = adopt(new ComponentModelDocument);
+    MemoryStream stream(kEveryElement, int32(std::strlen(kEveryElement)));
+    ASSERT_TRUE(first->load(stream, modelLocation()));
+    std::string text;
+    writeXml(text, first->getModel(), ModelTag::kModel);
+    // Read where the include cannot be found, so that nothing is merged a second time.
+    auto second = modelFromText(text, false, "parts");
+    ASSERT_EQ(second->getModel().countChildren(), first->getModel().countChildren());
+
+    std::vector<std::pair<ComponentModelElement*, ComponentModelElement*>> pending{
+        {&first->getModel(), &second->getModel()}};
+    int32 compared = 0;
+    while (!pending.empty()) {
+        auto [a, b] = pending.back();
+        pending.pop_back();
+        SCOPED_TRACE(a->getID());
+        EXPECT_STREQ(a->getTag(), b->getTag());
+        EXPECT_EQ(saved(*a), saved(*b));
+        if (auto* param = dynamic_cast<ParamElement*>(a)) {
+            auto* other = dynamic_cast<ParamElement*>(b);
+            ASSERT_NE(other, nullptr);
+            RangeDescription ra, rb;
+            param->getRange(ra);
+            other->getRange(rb);
+            EXPECT_EQ(ra.min, rb.min);
+            EXPECT_EQ(ra.max, rb.max);
+            EXPECT_EQ(ra.mid, rb.mid);
+            EXPECT_EQ(ra.def, rb.def);
+            EXPECT_EQ(ra.steps, rb.steps);
+            EXPECT_STREQ(ra.units.text(), rb.units.text());
+            EXPECT_STREQ(ra.curve.text(), rb.curve.text());
+            EXPECT_EQ(param->getTag(), other->getTag());
+            EXPECT_EQ(param->getFlags(), other->getFlags());
+        }
+        if (auto* data = dynamic_cast<DataElement*>(a)) {
+            EXPECT_EQ(data->getContent(), dynamic_cast<DataElement*>(b)->getContent());
+        }
+        ASSERT_EQ(a->countChildren(), b->countChildren());
+        for (int32 i = 0; i < a->countChildren(); i++)
+            pending.emplace_back(a->getChild(i), b->getChild(i));
+        compared++;
+    }
+    EXPECT_GT(compared, 20);
 }
 
 }  // namespace

@@ -7,15 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "parameter_values.h"
 #include "memory_network.h"
 #include "protocol_peer.h"
 #include "remote_tree.h"
+#include "test_text.h"
 #include "quorix/object/message.h"
 #include "quorix/params/curvedvalue.h"
 #include "quorix/params/objectparams.h"
 #include "quorix/params/paramcurve.h"
 #include "quorix/protocol/paramcodec.h"
 #include "quorix/server/serverroot.h"
+
+using Quorix::Test::intValue;
 
 using namespace Quorix;
 using Quorix::Test::MemoryNetwork;
@@ -141,11 +145,6 @@ protected:
         message.setCString(MessageKey::kCommandName, "Start", Encoding::kASCII);
         peer.sendMessage(message, PacketCode::kMJ, server());
         net.deliverAll();
-    }
-    int64 intValue(IParameter* parameter) {
-        Variant value;
-        parameter->getValue(value);
-        return value.asLargeInt();
     }
     // The sweep at a time: the clock moves there, then the root ticks.
     void tickAt(int64 time) {
@@ -327,6 +326,35 @@ TEST_F(ServerTest, AValueIsAppliedAndSentBackToEveryClient) {
         EXPECT_STREQ(values[0]->as<ValuePacket>().param.path, "mixer/ch1/volume");
         EXPECT_FLOAT_EQ(values[0]->as<ValuePacket>().value, 0.5f);
     }
+}
+
+// A packet for every client tells which clients it did not reach and what the network answered,
+// also when a later client was reached.
+TEST_F(ServerTest, SendingToAllTellsWhichClientsFailedAndWhy) {
+    ProtocolPeer first, gone, last;
+    const uint32 goneId = gone.id;
+    subscribe(first);
+    subscribe(gone);
+    subscribe(last);
+    ValuePacket packet;
+    buildValuePacket(packet, "mixer/ch1/volume", 0, 0.25f);
+
+    SendReport report = root->sendToAll(&packet.param.header, 0);
+    EXPECT_TRUE(report.succeeded());
+    EXPECT_FALSE(report.getError().failed());
+
+    net.unregisterPacketHandler(&gone);  // still subscribed, no longer reachable
+    report = root->sendToAll(&packet.param.header, 0);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].clientId, goneId);
+    EXPECT_EQ(report.failures[0].result, kResultFalse);
+    const Error error = report.getError();
+    EXPECT_EQ(error.code, Error::kNotSent);
+    EXPECT_EQ(Quorix::Test::toUTF8(error.message),
+              "The packet did not reach client " + std::to_string(goneId) + " (S_FALSE (0x00000001))");
+    net.deliverAll();
+    EXPECT_EQ(first.ofCode(PacketCode::kVP).size(), 2u);
+    EXPECT_EQ(last.ofCode(PacketCode::kVP).size(), 2u);
 }
 
 TEST_F(ServerTest, PacketsThatMayNotChangeAParameterAreDropped) {

@@ -1,4 +1,5 @@
 // The UTF-16 string object, white-box through createStringObject().
+#include "uncounted.h"
 #include "string_object.h"
 
 #include "nls/nls.h"
@@ -60,19 +61,9 @@ std::u16string repeated(const char16_t* unit, int count) {
 }
 
 // An IString of another implementation: answers no raw access.
-class ForeignString final : public IString {
+class ForeignString final : public Quorix::Test::Uncounted<IString, true> {
 public:
     explicit ForeignString(const char16_t* t) : value(t) {}
-    tresult queryInterface(const UID& iid, void** object) override {
-        if (iid == IUnknown::iid || iid == IString::iid) {
-            *object = static_cast<IString*>(this);
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 retain() override { return 1; }
-    uint32 release() override { return 1; }
     bool isEmpty() const override { return value.empty(); }
     int32 length() const override { return int32(value.size()); }
     uchar charAt(int32 index) const override { return index >= 0 && index < length() ? value[index] : 0; }

@@ -73,9 +73,6 @@ public:
     bool operator>(const Variant& other) const;
     bool operator<(const Variant& other) const;
 
-    // A double cut toward zero; NaN gives 0, values out of range the nearest limit.
-    static int64 truncateToInt64(double value);
-
 private:
     void releaseHeld();
     IUnknown* pointerValue() const;           // the string or object, else null

@@ -16,6 +16,7 @@
 
 namespace Quorix {
 class FileFilter;
+struct IAsyncOperation;
 }
 
 namespace Tessaly {
@@ -95,9 +96,13 @@ public:
     int32 countPlugIns() const { return int32(plugIns.size()); }
     const Url* getPlugIn(int32 index) const;
 
-    // Requests from "Quorix.Application".
+    // Requests from "Quorix.Application". A restart request without its second argument
+    // (or with 0) asks whether to restart now, without blocking: the answer 0 (yes) restarts
+    // when it comes, any other answer, a failed or a cancelled question do not.
     virtual void onRequestRestart(const IMessage& message);
     virtual void onRequestQuit(const IMessage& message);
+    // The restart question's answer.
+    void onRestartAnswered(IAsyncOperation& operation);
 
     // Command handlers (static table of the class).
     virtual bool onQuitCommand(const CommandMsg& message);
@@ -151,6 +156,11 @@ public:
     uint32 release() override { return Object::release(); }
 
     IApplication* asApplication() { return this; }
+
+protected:
+    // Shows the question without blocking (the alert service's askAsync); null when no
+    // question can be asked.
+    virtual AutoPtr<IAsyncOperation> askQuestion(const String& question);
 
 private:
     bool singleInstance = true;

@@ -3,8 +3,8 @@
 //
 // Start-up, after the application base: the theme, the two web-service clients, the device
 // network, the DAW host list (observed), the built-in demo host, the host colour aliases, the main colour scheme
-// option, the luminance choice, the language packs, the locale option, the workspace, the
-// plug-ins, the services and the GUI mode. Shut-down undoes them in the reverse order and
+// option, the luminance choice, the language packs, the locale option, the framework's option
+// pages, the workspace, the plug-ins, the services and the GUI mode. Shut-down undoes them in the reverse order and
 // then stores the settings. Each step is named (startupSteps, shutdownSteps) and reported to
 // the step listener as it begins.
 #pragma once
@@ -99,6 +99,7 @@ private:
     bool addLuminanceOption();
     bool scanLanguagePacks();
     bool addLocaleOption();
+    bool addFrameworkOptions();
     bool openWorkspace();
     bool scanProgramPlugIns();
     bool startServices();

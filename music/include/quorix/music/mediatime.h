@@ -1,6 +1,6 @@
 // Media time values: a number, the time format it is expressed in and the time context that
-// converts it into any other format; the frame types and the plain records through which the
-// context hands out musical and clock fields.
+// converts it into any other format; lengths and ranges of such values, the frame types, and
+// the plain records through which the context hands out musical and clock fields.
 #pragma once
 
 #include "quorix/autoptr.h"
@@ -10,25 +10,34 @@ namespace Quorix {
 
 class MediaTimeContext;
 
-// The unit of a time. The values are stored in files and sent to scripts. Any other value is
-// accepted, but every conversion from or into it gives 0.0.
+// The unit of a time. The values are stored in files, sent to scripts and used as the entries
+// of the format choice. Any other value is accepted, but every conversion from or into it
+// gives 0.0.
 using TimeFormat = uint32;
 namespace TimeFormats {
 constexpr TimeFormat kSeconds = 0;
 constexpr TimeFormat kSamples = 1;   // at the context's sample rate
-constexpr TimeFormat kMusical = 2;   // quarter notes from the start of the time line
+constexpr TimeFormat kMusical = 2;   // quarter notes from the start of the time line ("ppq")
 constexpr TimeFormat kFrames = 3;    // video frames at the context's frame rate
 }  // namespace TimeFormats
+
+// Marks open ends: the end of the last tempo node and time signature segment, a range without
+// a time zone. Not the largest double.
+constexpr double kMediaTimeEnd = 1.7976931348623156e200;
+// A time zone reaches this many seconds (100 hours) from its start.
+constexpr double kTimeZoneWindow = 360000.0;
 
 // Video frame rates, 0 to 13 (24, 25, 30, 30 drop, 29.97, 29.97 drop, 75, 23.976, 24.975, 50,
 // 59.94 drop, 59.94, 60 drop, 60).
 using FrameType = int32;
 constexpr FrameType kDefaultFrameType = 1;  // 25 fps
+constexpr FrameType kFrameTypeCount = 14;
 
 // Frames per second; the fractional rates are exactly 24000/1001, 25000/1001, 30000/1001 and
 // 60000/1001. Any value outside 0..13 gives 25.
 double getFrameTypeRate(FrameType type);
-// True for 3, 5, 10 and 12: their texts separate the frames with ";".
+// True for 3, 5, 10 and 12: their texts separate the frames with ";". Only 3 and 5 also skip
+// labels when a time is split into fields.
 bool isDropFrameType(FrameType type);
 // The rate rounded half away from zero: what a second holds in display fields.
 int32 getWholeFrameRate(FrameType type);
@@ -63,6 +72,8 @@ struct TimeSignature {
     int32 denominator = 4;
 };
 
+struct MediaTimeLength;
+
 // A time: context (may be null), format and value. Copies share the context. Every reading in
 // another format goes through the context of the value being read; without one it gives 0.0.
 class MediaTime {
@@ -78,7 +89,9 @@ public:
     ~MediaTime();
 
     MediaTimeContext* getContext() const { return context.get(); }
+    void setContext(MediaTimeContext* newContext);
     TimeFormat getFormat() const { return format; }
+    void setFormat(TimeFormat value) { format = value; }
     double getTime() const { return time; }
     void setTime(double value) { time = value; }
 
@@ -96,14 +109,46 @@ public:
     // other's context (0.0 when the formats differ and other has none).
     MediaTime& assign(const MediaTime& other);
 
-    // Strict comparisons in this value's format.
+    // Strict comparisons in this value's format (other read through its own context).
     bool operator<(const MediaTime& other) const { return time < other.getAs(format); }
     bool operator>(const MediaTime& other) const { return time > other.getAs(format); }
+    // Takes other's time (in this format) when this time is less than it.
+    MediaTime& setMax(MediaTime other);
+
+    // Relative to the time zone that holds the time:
+    // Adds the length; a negative musical length added to a time in another format (or the
+    // reverse) that reaches before the zone's start continues before it at the tempo in force
+    // at the zone's start.
+    MediaTime& addLength(const MediaTimeLength& length);
+    // Limits the time to its zone's range.
+    MediaTime& clampToTimeZone();
+    // The bar number at the start of the zone that holds the time; 1 without one.
+    int32 getTimeZoneStartBar() const;
 
 private:
     AutoPtr<MediaTimeContext> context;
     TimeFormat format = TimeFormats::kSeconds;
     double time = 0.0;
+};
+
+// A signed distance without a context.
+struct MediaTimeLength {
+    TimeFormat format = TimeFormats::kSeconds;
+    double amount = 0.0;
+
+    // Moves t by the length: added directly in equal formats, else through t's context (t
+    // becomes 0.0 without one).
+    void addTo(MediaTime& t) const;
+};
+
+// Two times, each with its own context.
+struct MediaTimeRange {
+    MediaTime start;
+    MediaTime end;
+
+    // The seconds range of the time zone that holds time (its start to its start plus 100
+    // hours); [0, kMediaTimeEnd) without a zone. Both ends on time's context.
+    static void fromTimeZoneAt(MediaTimeRange& out, const MediaTime& time);
 };
 
 }  // namespace Quorix

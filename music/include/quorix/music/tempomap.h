@@ -4,16 +4,18 @@
 //
 // Queries read the current list; edits change a working list inside an edit scope, and the
 // outermost scope's end puts it in place in one exchange.
+//
+// Tempos that enter from outside (setTempo, a stored map, a host's time context) are kept to
+// 10 .. 400 quarter notes per minute; a tempo that is not a positive finite number, and a
+// position that is not finite, negative or at the end marker, is dropped.
 #pragma once
 
+#include "quorix/music/mediatime.h"
 #include "quorix/object/object.h"
 
 #include <vector>
 
 namespace Quorix {
-
-// Marks the open end of the last node, in quarters and in seconds.
-constexpr double kMediaTimeEnd = 1.7976931348623156e200;
 
 struct TempoNode {
     enum CurveType : uint32 { kConstant = 0, kRamp = 1 };
@@ -30,9 +32,44 @@ struct TempoNode {
     bool hasFixedStart() const { return id < -1; }
 };
 
+// The stored form of one node ("TempoSegmentData", stored as "TempoMapSegment").
+class TempoSegmentData : public Object {
+public:
+    DECLARE_CLASS(TempoSegmentData, Object)
+
+    TempoSegmentData() = default;
+    explicit TempoSegmentData(const TempoNode& node);
+
+    uint32 curveType = TempoNode::kConstant;
+    double startTempo = 0.0;
+    double endTempo = 0.0;
+    double start = 0.0;
+    double end = 0.0;
+    double startSeconds = 0.0;
+    int32 id = -1;  // -2 after loading a non-zero "startSeconds"
+
+    // Other segments by start; any other object by address.
+    int32 compare(const Object& other) const override;
+    // "curveType", "start", "end" (when it differs from the start), "startSeconds" (fixed
+    // starts only), and "tempo" or "startTempo" / "endTempo".
+    using Object::save;
+    bool save(const Storage& storage) const override;
+    // Numbers that are not finite read as missing (0).
+    bool load(const Storage& storage) override;
+};
+
 class TempoMap : public Object {
 public:
     DECLARE_CLASS(TempoMap, Object)
+
+    // The limits of a tempo from outside, in seconds per quarter note (400 and 10 per minute).
+    static constexpr double kFastestTempo = 60.0 / 400.0;
+    static constexpr double kSlowestTempo = 60.0 / 10.0;
+    // A tempo from outside within those limits; false for one that is not a positive finite
+    // number.
+    static bool limitTempo(double& secondsPerQuarter);
+    // A position from outside: finite, not negative and before kMediaTimeEnd.
+    static bool isValidPosition(double quarters);
 
     // One node: 0.5 seconds per quarter (120 quarters per minute) from 0.
     TempoMap();
@@ -59,6 +96,7 @@ public:
     // the working list is recomputed and replaces the current one.
     void beginEdit();
     void endEdit(bool cancel = false);
+    bool isEditing() const { return editDepth > 0; }
 
     class EditScope {
     public:
@@ -73,12 +111,12 @@ public:
         bool cancelled = false;
     };
 
-    // Edits of the working list; call them inside an edit scope.
+    // Edits of the working list; call them inside an edit scope. Lookups of edits read the
+    // working list.
     // The default node alone; the id counter starts again.
     void reset();
     // A constant tempo from the position on: the node starting exactly there changes, else a
-    // node is inserted. A negative position, and a tempo that is not a positive finite
-    // number, are ignored.
+    // node is inserted. Refused positions and tempos are ignored (see the top of this file).
     void setTempo(double position, double secondsPerQuarter);
     // Inserts after every node with the same start.
     void insertNode(const TempoNode& node);
@@ -86,15 +124,37 @@ public:
     bool removeNode(const TempoNode& node);
     // Recomputes ends and seconds of the working list.
     void update();
+    // Constant tempos for many positions at once, as setTempo one after another would set
+    // them (the last tempo for a position wins), in one pass. Refused entries are dropped.
+    struct TempoChange {
+        double position;
+        double secondsPerQuarter;
+    };
+    void setTempos(std::vector<TempoChange> changes);
+
+    // Storage: every node of the current list as an anonymous TempoSegmentData in the
+    // storage's queue; loading merges the stored nodes into the map's nodes in one edit.
+    using Object::save;
+    bool save(const Storage& storage) const override;
+    bool load(const Storage& storage) override;
 
 private:
     double timeOffset = 0.0;
     std::vector<TempoNode> current;
     std::vector<TempoNode> working;
+    // The starts of the current list's nodes in quarters and in seconds, side by side in memory
+    // for the lookups of the queries.
+    std::vector<double> currentStarts;
+    std::vector<double> currentStartSeconds;
     uint32 nextId = 0;
     int32 editDepth = 0;
 
     static const TempoNode* findNode(const std::vector<TempoNode>& nodes, double value, bool inSeconds);
+    const TempoNode* findCurrent(double value, bool inSeconds) const;
+    void makeCurrent();
+    TempoNode* findWorking(double position);
+    int32 takeId();
+    void loadSegment(const TempoSegmentData& segment);
 };
 
 }  // namespace Quorix

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "quorix/music/mediatime.h"
+#include "quorix/strings.h"
 
 namespace Quorix {
 
@@ -37,5 +38,31 @@ int32 getTimeFieldRanges(const TimeFieldOptions& options, const MediaTime& time,
 // joins to the frame of the next label shown.
 int64 toDropFrameLabel(int64 frames);
 int64 fromDropFrameLabel(int64 label);
+
+// The position's text in a TimeTextStyle (the sign is not printed): Compact leaves out the
+// trailing fields that carry nothing ("5", "5.2", "5.2.3", "5.2.3.07"), Plain prints
+// "%d.%02d.%02d.%02d", any other style "%04d.%02d.%02d.%02d".
+void appendMusicalPositionText(const MusicalPosition& position, MutableCString& text, int32 style);
+// Reads "%d.%02d.%02d.%02d" into bar, beat, sixteenth and remainder; fields not read keep their
+// values. True when at least one field was read.
+bool scanMusicalPositionText(MusicalPosition& position, const CString& text);
+
+// Reads numbers as the C library's scanf reads "%Nd" fields between literal characters, but
+// without its undefined behaviour: a number too large for 64 bits saturates. A field skips
+// white space, then reads at most width characters (a sign included; 0: no limit). Reading
+// stops at the first character that does not match.
+class TimeTextScanner {
+public:
+    explicit TimeTextScanner(const char* text) : begin(text ? text : ""), at(begin) {}
+
+    bool readNumber(int64& out, int32 width);
+    bool readLiteral(char c);
+    // Characters read so far (white space before a number that did not read included).
+    int32 getPosition() const { return int32(at - begin); }
+
+private:
+    const char* begin;
+    const char* at;
+};
 
 }  // namespace Quorix

@@ -1,7 +1,7 @@
 // The device network library nembranet: discovery of servers, packet delivery between the
 // ends of the remote protocol, file-transfer packets and the library's report line.
 //
-// The library is reached through four exported functions. Every callback (packets, server
+// The library is reached through its exported functions. Every callback (packets, server
 // events, errors) runs inside INetworkManager::poll on the thread that calls it, one at a
 // time; getPollDescriptor answers a descriptor that becomes readable when poll has work.
 //
@@ -308,7 +308,14 @@ protected:
     ~IFileTransferManager() = default;
 };
 
+// The level of a report line.
+enum ReportLevel : int32 {
+    kReportInformation = 0,  // routine: a client attached to a server or removed from it
+    kReportWarning = 1,      // something went wrong: a time-out, a connection closed for a fault
+};
+
 using ReportFunction = void (*)(const char* text);
+using LeveledReportFunction = void (*)(int32 level, const char* text);
 
 }  // namespace Nembra
 
@@ -316,9 +323,13 @@ extern "C" {
 // The process-wide managers; never released.
 NEMBRA_API Nembra::INetworkManager* NembraGetNetworkManager();
 NEMBRA_API Nembra::IFileTransferManager* NembraGetFileTransferManager();
-// The library's report lines go to function (null: nowhere).
+// The library's report lines go to function (null: nowhere), whatever their level. Replaces
+// the function set before, of either kind.
 NEMBRA_API void NembraSetReportFunction(Nembra::ReportFunction function);
-// Formats a line and hands it to the report function. level is 0.
+// The same with each line's level (ReportLevel).
+NEMBRA_API void NembraSetLeveledReportFunction(Nembra::LeveledReportFunction function);
+// Formats a line (at most 1023 bytes) and hands it with its level (ReportLevel; other values
+// count as warnings) to the report function.
 NEMBRA_API void NembraReportMessage(Nembra::int32 level, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 }

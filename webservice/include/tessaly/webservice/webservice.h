@@ -9,18 +9,12 @@
 //                                address without a path gets it)
 #pragma once
 
+#include "quorix/error.h"
 #include "quorix/object/url.h"
 
 namespace Tessaly {
 
 using namespace Quorix;
-
-// Why an address was refused.
-struct AddressError {
-    enum Code : int32 { kNone = 0, kNotConfigured = 1, kNotSecure = 2, kNoHost = 3, kWrongPath = 4 };
-    int32 code = kNone;
-    String message;
-};
 
 class WebServiceClient : public Object {
 public:
@@ -36,10 +30,11 @@ public:
     const Url& getServiceAddress() const { return address; }
 
     // Takes the address when it is acceptable; otherwise the client is left without one, the
-    // reason is logged and written to error, and the answer is false.
-    bool setServiceAddress(const String& text, AddressError* error = nullptr);
+    // reason is logged and written to error (kNotConfigured, kNotSecure, kNoHost or
+    // kWrongPath), and the answer is false.
+    bool setServiceAddress(const String& text, Error* error = nullptr);
     // The address of the settings (user settings first, then the shipped ones).
-    bool configure(AddressError* error = nullptr);
+    bool configure(Error* error = nullptr);
 
     // The address text the settings hold for a key; empty when none does.
     static String findConfiguredAddress(const char* key);

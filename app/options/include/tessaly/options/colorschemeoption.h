@@ -34,9 +34,11 @@ public:
     static constexpr int kLevelCount = 6;
 
     // The option of the scheme, which is made when the service has none; null (and the
-    // reason in error, when given) without a service or scheme.
+    // reason in error, when given) without a service or scheme. Without a service given, the
+    // one that createColorSchemes makes.
     static ColorSchemeOption* create(const CString& schemeName, IColorSchemes* service,
                                      String* error = nullptr);
+    static ColorSchemeOption* create(const CString& schemeName, String* error = nullptr);
 
     ColorSchemeOption(const ColorSchemeOption&) = delete;
     ~ColorSchemeOption() override;
@@ -50,9 +52,9 @@ public:
 
     // The combined luminance of a luminance level and the inversion: the lower half dark, the
     // upper half inverted (light).
-    static float combineLuminance(float luminanceLevel, bool inverted);
+    static double combineLuminance(double luminanceLevel, bool inverted);
     // The inversion and luminance level of a combined value (0.5 itself is not inverted).
-    static void splitLuminance(float combined, bool& inverted, float& luminanceLevel);
+    static void splitLuminance(double combined, bool& inverted, double& luminanceLevel);
 
     bool needsApply() override;
     bool apply() override;
@@ -75,8 +77,11 @@ private:
     bool updatingScheme = false;
 
     IParameter* levelParameter(int index);
-    void setLevel(const char* level, float value);
-    void levelChanged(const char* level, float value);
+    void setLevel(const char* level, double value);
+    // "levelChanged" (level name, normalized value as a double), at once.
+    void levelChanged(const char* level, double value);
+    // "changed", delivered later from the event loop.
+    void signalChanged();
 };
 
 class MainColorSchemeOption : public ColorSchemeOption {
@@ -85,6 +90,7 @@ public:
 
     static MainColorSchemeOption* create(const CString& schemeName, IColorSchemes* service,
                                          String* error = nullptr);
+    static MainColorSchemeOption* create(const CString& schemeName, String* error = nullptr);
 
     // "Appearance": "Light Mode" and "Dark Mode" (any name not beginning with "Light").
     bool checkCommandCategory(const CommandMsg& message) override;

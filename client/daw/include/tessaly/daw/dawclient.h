@@ -8,8 +8,13 @@
 //               "main", "listen") go to the normalized value of "level1" of the visible channels
 //               of that mixer group, in order;
 //   'CT'        kind 0, the song position: transport/"primaryTime" ("H:MM:SS.mmm") and
-//               transport/"secondaryTime" ("bars.beats.sixteenths.ticks");
+//               transport/"secondaryTime" ("bars.beats.sixteenths.ticks"), and as times of the
+//               host's time context transport/"primaryMediaTime" (seconds) and
+//               "secondaryMediaTime" (bars and beats), each from the entry of its format;
 //   'OB'        the song's data lists ('EvDL' a whole list, 'EvD+' records to append).
+// and the message "UpdateTimeContext": the host's time context (sample rate, frame type,
+// offsets, tempos and time signatures) is read into the client's context, whose observers (the
+// media times among them) then hear "changed", also when the message brings no attributes.
 // All of these are set locally: nothing goes back to the host. Packets whose counts do not fit
 // their record, and data lists that are not exactly their records, change nothing.
 //
@@ -17,6 +22,7 @@
 #pragma once
 
 #include "quorix/discovery/controlpanel.h"
+#include "quorix/music/mediatimecontext.h"
 #include "tessaly/daw/hostpackets.h"
 #include "tessaly/daw/songdata.h"
 
@@ -27,6 +33,7 @@ class ClassFactory;
 namespace Tessaly {
 
 class DAWMixer;
+class DAWTransport;
 
 class DAWClientComponent : public ControlPanel {
 public:
@@ -46,6 +53,10 @@ public:
 
     // The child "mixer", or null.
     DAWMixer* getMixer() const;
+    // The child "transport", or null.
+    DAWTransport* getTransport() const;
+    // The host's time context, shared with the transport's media times.
+    MediaTimeContext& getTimeContext() const { return *timeContext; }
     const SongData& getSongData() const { return *songData; }
 
     // What the last refused packet or data list was refused for (for diagnostics and tests).
@@ -58,12 +69,15 @@ public:
     void onOBPacket(const DataPacket& packet) override;
     // ClientRootComponent: the values, then which channels the host shows.
     void applySynchronize(const MessageAttributes* message) override;
+    // IObserver: "UpdateTimeContext", then those of the client root.
+    void notify(ISubject* subject, const IMessage& message) override;
 
     // IObject: "markers", then those of ControlPanel.
     bool getProperty(Variant& value, const CString& name) override;
 
 protected:
     AutoPtr<SongData> songData;
+    AutoPtr<MediaTimeContext> timeContext;
     HostPacketError lastPacketError;
     SongDataError lastSongDataError;
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "quorix/music/mediatime.h"
 #include "quorix/protocol/packets.h"
 
 namespace Tessaly {
@@ -57,6 +58,12 @@ struct SongPositionText {
 };
 
 bool readTimePacket(SongPositionText& out, const ControlPacket& packet, HostPacketError& error);
+
+// The time of one entry (format 0 seconds, 1 samples, 2 musical, any other frames) assigned to
+// out through out's context: the sample count's magnitude (64 bits) with the entry's sign, the
+// display fields of the other formats joined by joinMediaTime, which keeps every field in its
+// range. False, out untouched, for a musical or frames entry without a context.
+bool readTimeEntry(MediaTime& out, const TimeEntry& entry);
 std::string formatSecondsEntry(const TimeEntry& entry);
 std::string formatMusicalEntry(const TimeEntry& entry);
 

@@ -11,6 +11,9 @@
 //     auto alias = adopt(new ComponentAlias);
 //     alias->setObject(plugIn);              // name and id from the object's node
 //     parent->addChild(alias.detach());
+//
+// An object that the plug-in manager describes (GetPlugInManager()->getClassDescription) lends
+// the alias its class id, and, when it has no node, its class name as the alias's name.
 #pragma once
 
 #include "quorix/component/component.h"
@@ -52,7 +55,8 @@ public:
     ~ComponentAlias() override;
 
     // Lets go of the current object, then stands for object (null: none). A node lends the
-    // alias its name and id. Always true.
+    // alias its name and id; else the name of the object's class description, when the
+    // plug-in manager has one. Always true.
     virtual bool setObject(IUnknown* object);
     // Gives the object back to the plug-in manager, which made it; nothing without one.
     virtual void releaseObject();
@@ -102,11 +106,14 @@ public:
     // IObject: the object's properties first, then the property paths of Component.
     bool getProperty(Variant& value, const CString& path) override;
 
-    // IObjectNode: "plugInUnknown" names the object's node (null when it has none).
+    // IObjectNode: "plugInUnknown" names the object's node (null when it has none). The class
+    // id is that of the object's class description, else the alias's own.
     IObjectNode* findChild(const String& name) const override;
+    const UID& getClassID() const override;
 
 protected:
     AutoPtr<IUnknown> aliased;
+    UID describedClassID;  // of the object's class description; null without one
 };
 
 class DeepComponentAlias : public ComponentAlias {

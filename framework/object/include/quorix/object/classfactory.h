@@ -53,7 +53,7 @@ protected:
 // Makes an instance of a registered class with one reference, or null.
 using ClassCreateFunction = IUnknown* (*)(const UID& classID, void* userData);
 
-class ClassFactory : public Unknown, public IClassFactory {
+class ClassFactory : public Unknown, public IClassFactory, public IClassDescriber {
 public:
     // A registered class: its description and how to make it.
     struct ClassEntry {
@@ -101,6 +101,9 @@ public:
     // "Class:LocalizedDescription" (each translation through the application's table that
     // differs from its source). True when anything was added.
     bool getClassAttributes(IAttributeList& attributes, const UID& classID) override;
+
+    // IClassDescriber: the name of a registered class.
+    bool describeClass(PlugInClassDescription& description, const UID& classID) override;
 
     bool addFolderAttribute = false;
     bool addLocalizedAttributes = false;

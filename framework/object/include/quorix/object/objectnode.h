@@ -52,6 +52,18 @@ protected:
     ~IObjectNode() = default;
 };
 
+// How walkNodePath reads a path.
+enum class NodePathMode {
+    kRelative,  // ".." climbs to the parent; the empty path finds nothing (paths of scripts)
+    kSubtree    // ".." is a name like any other, the empty path is the start: a path that a
+                // peer sends never leaves the subtree
+};
+
+// The node at a path of names separated by "/" from start: each part is looked up with
+// findChild; empty parts are skipped. Null when a step finds nothing. The one walker of
+// node paths: lookupChild, the component trees of the remote protocol and their users.
+IObjectNode* walkNodePath(const IObjectNode* start, const String& path, NodePathMode mode);
+
 class ObjectNode : public Object, public IObjectNode {
 public:
     DECLARE_CLASS(ObjectNode, Object)

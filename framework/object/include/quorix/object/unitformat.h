@@ -58,9 +58,6 @@ public:
     // blanks and one sign taken, limited to the 64-bit range, the rest ignored), as a float.
     // False and out unchanged when there is none.
     static bool scanInteger(float& out, const char* text);
-    // A value cut toward zero for a text: NaN gives 0, values beyond the 32-bit range the
-    // nearest limit.
-    static int32 truncateValue(double value);
 
 protected:
     const char* name;

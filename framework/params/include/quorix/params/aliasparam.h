@@ -116,7 +116,7 @@ public:
     void setFormatter(IFormatter* formatter) override;
     void printValue(String& out, const Variant& value) const override;
     void toString(String& out) const override;
-    void fromString(const String& text, bool update) override;
+    ParamTextResult fromString(const String& text, bool update) override;
 
     // IAliasParam
     void setOriginal(IParameter* newOriginal) override;

@@ -102,7 +102,7 @@ public:
     // without entry leaves out as it was. An empty list with a formatter prints the value.
     void printValue(String& out, const Variant& value) const override;
     // The entry whose text is the text (or, with a formatter, whose value the text reads as).
-    void fromString(const String& text, bool update) override;
+    ParamTextResult fromString(const String& text, bool update) override;
 
     // IListParameter
     void appendString(const String& text, int32 index) override;

@@ -144,7 +144,7 @@ public:
     // The colour without alpha; positions outside 0 .. 1 saturate at black and white.
     void normalizedToValue(Variant& out, float normalized) const override;
     void printValue(String& out, const Variant& value) const override;
-    void fromString(const String& text, bool update) override;
+    ParamTextResult fromString(const String& text, bool update) override;
 
     // IColorParam
     void getColor(Color& out) const override { out = color; }
@@ -226,7 +226,7 @@ public:
     void printValue(String& out, const Variant& value) const override;  // the model's text
     // The model takes the text, then the change is announced (and with update the controller
     // told); without a model nothing happens.
-    void fromString(const String& text, bool update) override;
+    ParamTextResult fromString(const String& text, bool update) override;
 
     // ITextModelProvider
     ITextModel* getTextModel() const override { return textModel.get(); }

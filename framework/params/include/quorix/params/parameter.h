@@ -79,6 +79,27 @@ extern const CString kOriginalDestroyed;  // "originalDestroyed" (an alias lost 
 extern const CString kExtendMenu;         // "extendMenu" (to a menu parameter's controller)
 }  // namespace ParamSignals
 
+// What IParameter::fromString made of a text. Callers that only set a value may ignore it; a
+// refused text leaves the value as it was and the result says why.
+struct ParamTextResult {
+    enum Code : int32 {
+        kDone = 0,
+        kUnreadable = 1,  // the text holds no value of the parameter's kind or unit
+        kNoTarget = 2     // nothing takes a text (an alias without original, no text model)
+    };
+    Code code = kDone;
+    String text;                // the refused text
+    const char* expected = "";  // static text: what the text was read as ("a gain in dB")
+
+    bool ok() const { return code == kDone; }
+    explicit operator bool() const { return ok(); }
+    // "cannot read "abc" as a gain in dB"; empty when done.
+    String getMessage() const;
+
+    static ParamTextResult done() { return {}; }
+    static ParamTextResult refused(Code code, const String& text, const char* expected);
+};
+
 // Told of every change and edit of the parameters it controls.
 struct IParamObserver : IUnknown {
     QUORIX_DECLARE_IID(0x31971683, 0x812B, 0x4ECE, 0x91, 0xEC, 0x79, 0xFB, 0xBD, 0x1C, 0xEA, 0xF0)
@@ -147,10 +168,11 @@ struct IParameter : IUnknown {
     virtual void setFormatter(IFormatter* formatter) = 0;
 
     // The text of a value, of the current value, and the value from a text (a text that does
-    // not read leaves the value unchanged).
+    // not read, or reads as no finite number, leaves the value unchanged and is refused with
+    // its reason).
     virtual void printValue(String& out, const Variant& value) const = 0;
     virtual void toString(String& out) const = 0;
-    virtual void fromString(const String& text, bool update) = 0;
+    virtual ParamTextResult fromString(const String& text, bool update) = 0;
 
 protected:
     ~IParameter() = default;

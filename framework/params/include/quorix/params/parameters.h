@@ -132,7 +132,7 @@ public:
     void setFormatter(IFormatter* newFormatter) override;
     void printValue(String& out, const Variant& value) const override;
     void toString(String& out) const override;
-    void fromString(const String& text, bool update) override;
+    ParamTextResult fromString(const String& text, bool update) override;
 
 protected:
     int32 tag = -1;
@@ -156,10 +156,19 @@ protected:
     // The message to the controller's IObserver at once, when kObservedByController is set.
     void notifyControllerObserver(const CString& id);
 
-    // Formatter steps of printValue and fromString shared by the kinds: false without a
-    // formatter. Formatters on normalised values (flag 1) receive and give normalised values.
+    // Formatter steps of printValue and fromString shared by the kinds. Formatters on
+    // normalised values (flag 1) receive and give normalised values. printWithFormatter:
+    // false without a formatter. scanWithFormatter: false, with value untouched, without a
+    // formatter or when the text does not read as a finite number. fromFormattedString (a
+    // formatter is set): the scanned value set, or the text refused.
     bool printWithFormatter(String& out, const Variant& value) const;
-    bool scanWithFormatter(const String& text, bool update);
+    bool scanWithFormatter(const String& text, Variant& value) const;
+    ParamTextResult fromFormattedString(const String& text, bool update);
+
+public:
+    // What a text must hold to become this kind's value through the formatter (by the
+    // formatter's or unit's name) or without one (by the kind): "a gain in dB", "a number".
+    static const char* describeTextInput(IFormatter* formatter, int32 type);
 };
 
 //------------------------------------------------------------------------------------------
@@ -193,7 +202,7 @@ public:
     int32 getPrecision() const override;  // max - min, at least 1
     float valueToNormalized(const Variant& value) const override;
     void normalizedToValue(Variant& out, float normalized) const override;
-    void fromString(const String& text, bool update) override;
+    ParamTextResult fromString(const String& text, bool update) override;
 
 protected:
     int32 minValue;
@@ -242,7 +251,7 @@ public:
     float valueToNormalized(const Variant& value) const override;
     void normalizedToValue(Variant& out, float normalized) const override;
     void printValue(String& out, const Variant& value) const override;
-    void fromString(const String& text, bool update) override;
+    ParamTextResult fromString(const String& text, bool update) override;
 
 protected:
     double minValue;
@@ -326,7 +335,7 @@ public:
     float getNormalized() const override { return 0.f; }
     void setNormalized(float, bool) override {}
     void printValue(String& out, const Variant& value) const override;  // the current text
-    void fromString(const String& newText, bool update) override;
+    ParamTextResult fromString(const String& newText, bool update) override;
 
 protected:
     String text;

@@ -93,8 +93,9 @@ public:
 };
 
 // A normalized pan position (0 left, 0.5 centre, 1 right): mode 0 from "L50" through "<C>"
-// to "R50"; mode 1 from "<L>" through "L100" ... "R100" to "<R>". Scans read "L<n>", "R<n>",
-// "<L", "<R" and any "C" in either letter case.
+// to "R50"; mode 1 from "<L>" through "L100" ... "R100" to "<R>". Scans read, in either letter
+// case and after leading blanks, "L<n>", "R<n>" (a bare "L" or "R" as 0), "<L", "<R" and a
+// text that begins with "C" or "<C" (the centre); other text after "L" or "R" does not read.
 class PanUnitFormat : public UnitFormat {
 public:
     PanUnitFormat(const char* name, int32 mode) : UnitFormat(name), mode(mode) {}

@@ -15,6 +15,7 @@
 
 #include "quorix/autoptr.h"
 #include "quorix/containers.h"
+#include "quorix/error.h"
 #include "quorix/istream.h"
 #include "quorix/object/object.h"
 #include "quorix/strings.h"
@@ -47,27 +48,6 @@ public:
 private:
     Vector<const MetaClass*> baseClasses;
     Vector<const char*> names;
-};
-
-// Why a load failed, and where in the document.
-struct ArchiveError {
-    enum Code : int32 {
-        kNone = 0,       // the whole document was read
-        kCannotOpen,     // no stream, or the file cannot be opened
-        kMalformed,      // not a document of the format: the message says what the reader found
-        kTruncated,      // the document ends before it is complete
-        kWrongRoot,      // the root element (XML) or root type name (binary) is another one
-        kRefusedClass,   // a stored class that is unknown, not allowed or cannot be made
-        kRefusedObject,  // a stored object, or the object being loaded, refused its state
-        kTooDeep         // nested deeper than the archive's limit
-    };
-
-    Code code = kNone;
-    String message;     // for a person: the reader's own text where it gives one
-    int32 line = 0;     // XML: the line of the error, from 1; 0 when not known
-    int64 offset = -1;  // the byte of the document at which the reader stopped; -1 when not known
-
-    bool failed() const { return code != kNone; }
 };
 
 class Archive {
@@ -114,7 +94,7 @@ public:
     bool loadObject(const CString& rootName, Object& object, const AllowedClasses& allowed);
     // Why the last load or loadObject stopped before the end of the document (code kNone
     // when it read it all). An XML load with kTolerateErrors answers true and still tells.
-    const ArchiveError& getError() const { return error; }
+    const Error& getError() const { return error; }
 
     IStream* getStream() const { return stream; }
     IAttributeList* getContext() const { return context; }
@@ -146,7 +126,7 @@ public:
     // Records why the load fails; the first reason counts. An object whose load refuses the
     // state it is given may tell why through the archive of its Storage before it answers
     // false.
-    void fail(ArchiveError::Code code, const String& message, int32 line = 0, int64 offset = -1);
+    void fail(Error::Code code, const String& message, int32 line = 0, int64 offset = -1);
 
     // The name under which a class is written: its persistent name, else its class name.
     static const char* getStoredName(const Object& object);
@@ -162,7 +142,7 @@ private:
     IStream* stream;
     AutoPtr<IAttributeList> context;
     const AllowedClasses* allowed = nullptr;  // set during a load
-    ArchiveError error;
+    Error error;
 
     bool readDocument(const CString& rootName, Attributes& attributes, const AllowedClasses& allowed);
 };

@@ -92,9 +92,9 @@ public:
                     const AllowedClasses& allowed = AllowedClasses());
     // Lets the object load itself from the member; reported as loadObject is.
     bool loadStorable(const String& fileName, IStorable& object);
-    // Why the last load failed (kCannotOpen for a missing member); kNone after one that
-    // succeeded.
-    const ArchiveError& getLastError() const { return lastError; }
+    // Why the last load failed (kCannotOpen for a missing member), with the member's name as
+    // its file; kNone after one that succeeded.
+    const Error& getLastError() const { return lastError; }
 
     // Queues the task with a deferred writer (a zip package), else writes the member now with
     // it: the answer is whether the writer took it, or whether the task succeeded.
@@ -119,9 +119,10 @@ private:
     AutoPtr<Attributes> context;
     AutoPtr<IUnknown> progress;
     AutoPtr<IUnknown> inherited;
-    ArchiveError lastError;
+    Error lastError;
 
     void reportFailure(const String& fileName) const;
+    void setLastError(Error::Code code, const char* message, const String& fileName);
 };
 
 }  // namespace Quorix

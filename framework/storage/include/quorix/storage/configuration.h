@@ -113,7 +113,7 @@ public:
     // Reads a configuration file into the registry. False when the file cannot be opened or
     // is no configuration document; error, when given, tells why (code kNone otherwise).
     // Entries read before a malformed part of the document do not reach the registry.
-    static bool loadFile(const IUrl& url, ArchiveError* error = nullptr);
+    static bool loadFile(const IUrl& url, Error* error = nullptr);
     // The classes that a configuration file may create (none but its entries).
     static const AllowedClasses& getAllowedClasses();
 };

@@ -92,7 +92,7 @@ public:
     // Whether something was refused (the list lacks it).
     bool hasFailed() const { return failed; }
     // The first refusal, or else the first error the parser reported (code kNone: none).
-    const ArchiveError& getError() const { return error; }
+    const Error& getError() const { return error; }
 
 private:
     struct Entry {
@@ -105,11 +105,11 @@ private:
     Archive* archive;
     int32 skipped = 0;  // open containers of a refused part
     bool failed = false;
-    ArchiveError error;
+    Error error;
 
     int32 maxDepth() const { return archive ? archive->maxDepth : Archive::kMaxDepth; }
     bool push(Object* container, bool isList);
-    bool refuse(ArchiveError::Code code = ArchiveError::kMalformed, const char* message = "Out of memory");
+    bool refuse(Error::Code code = Error::kMalformed, const char* message = "Out of memory");
     void store(const CString& name, const Variant& value, int32 flags);
     void resolveTypeIds(Attributes& list);
     void resolveEntry(Attribute& entry);

@@ -121,12 +121,15 @@ public:
     // Reads the whole set from the XML file; false when the file cannot be opened or read, or
     // the load refuses it (then the settings stay as they were). error, when given, tells why
     // (code kNone after a load that succeeded).
-    bool loadFrom(const IUrl& url, ArchiveError* error = nullptr);
+    bool loadFrom(const IUrl& url, Error* error = nullptr);
     // Writes the whole set as an XML file without ever leaving a half-written one: the file
     // "tempfile" in the same folder (made when missing) takes the settings and reaches the
     // storage device, then replaces the target in one step. On any failure the temporary file
-    // goes, an existing file stays as it was, and the answer is false.
-    bool saveTo(const IUrl& url);
+    // goes, an existing file stays as it was, and the answer is false; error, when given, tells
+    // why and names the file concerned: kNoFolder (the target has no folder, or it cannot be
+    // made), kCannotOpen (the temporary file cannot be made), kCannotWrite, kCannotSynchronize
+    // (the temporary file), kCannotReplace (the target); code kNone after a write that succeeded.
+    bool saveTo(const IUrl& url, Error* error = nullptr);
 
     // The user settings: made on first use (empty name, kAutoSave, connected to
     // "Quorix.Settings") and released by the class registry at shut-down; the first use
@@ -198,9 +201,12 @@ public:
     // the answer is false and the savers keep their state.
     bool restore() override { return restore(nullptr); }
     // The same; error, when given, tells why a file was not read (code kNone otherwise).
-    bool restore(ArchiveError* error);
+    bool restore(Error* error);
     // Asks the savers to store their state, then writes the file as saveTo does.
-    bool flush() override;
+    bool flush() override { return flush(nullptr); }
+    // The same; error, when given, tells why the file was not written (kNoFolder when the system
+    // has no folder for it), code kNone otherwise.
+    bool flush(Error* error);
 
     // IObserver: besides "AutoSaveSettings", "BackupSettings" with kBackup adds a Url of the
     // file to the mutable container in the message's first argument.

@@ -37,10 +37,9 @@ public:
 
     // Reads the object from the XML file as loadObject does. error, when given, tells why the
     // load failed (kCannotOpen with the text cannotOpen when the file cannot be opened for
-    // reading), code kNone after a load that succeeded.
+    // reading) with the file's Url as its file, code kNone after a load that succeeded.
     static bool loadObjectFromFile(const IUrl& url, const CString& rootName, Object& object,
-                                   const AllowedClasses& allowed, ArchiveError* error,
-                                   const char* cannotOpen);
+                                   const AllowedClasses& allowed, Error* error, const char* cannotOpen);
 
 protected:
     // The root element must be named rootName (the document fails otherwise).

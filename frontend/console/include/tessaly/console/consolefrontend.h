@@ -9,15 +9,28 @@
 // "count" of each group) and the panel's markers (its property "markers": one
 // "<start>\t<text>" line per marker).
 //
-// Output: on a terminal the screen is redrawn in place, only the lines that changed; to a pipe
-// or a file it is line-oriented: a heading when the window on top changes, then each row that
-// changed, once, and "<key>: -" for a row that went away. Redraws run from the idle loop at most
-// every kRedrawPeriod ms of the signal handler's clock. Replies to commands ("get", errors) are
-// printed at once, one line each; an error line starts with "error: ".
+// A host window that goes away without the user's "close" brings back the start page with the
+// reason on its error line ("network error"), until the next typed line.
 //
-// ConsoleInput reads the typed lines from a descriptor and hands them to the front-end: lines
-// longer than kMaxLine are dropped up to their end, the end of the input asks to quit, and so do
-// SIGINT and SIGTERM (as the event loop's termination handler).
+// Output: on a terminal the screen is redrawn in place, only the lines that changed, within
+// the terminal's size (read at every pass, so a resize shows at the next one): the heading on
+// the first line, the window's rows below it (channels, then markers, then the last rows cut
+// with a line that counts them when they do not fit), the last reply and the input line at the
+// bottom, and one empty line below it for the line end the terminal echoes; every line is cut
+// to the width. To a pipe or a file the output is line-oriented: a heading whenever another
+// window comes on top, then each row that changed, once, and "<key>: -" for a row that went
+// away. Redraws run from the idle loop at most every kRedrawPeriod ms of the signal handler's
+// clock. Replies to commands ("get", errors) are printed at once, one line each; an error line
+// starts with "error: ".
+//
+// "set PATH VALUE" changes a parameter as a control does: between the begin and the end of an
+// edit, so that the host's echoes of earlier values are held back; private and read-only
+// parameters are refused, and so is a text that does not read, with its reason.
+//
+// ConsoleInput reads the typed lines from a descriptor through a LineInput and hands them to the
+// front-end: a line longer than LineInput::kMaxLine is dropped up to its end with one error
+// reply, the end of the input asks to quit, and so do SIGINT and SIGTERM (as the event loop's
+// termination handler).
 //
 //     auto frontEnd = adopt(new ConsoleFrontEnd(stdout, isatty(STDOUT_FILENO)));
 //     frontEnd->setApplicationController(application);
@@ -36,11 +49,13 @@
 #include "quorix/discovery/controlpanelmanager.h"
 #include "quorix/gui/eventloop.h"
 #include "quorix/gui/idletimer.h"
+#include "quorix/gui/lineinput.h"
 
 namespace Quorix {
 
 class DAWNetworkManager;
 class Component;
+class UniversalComponent;
 
 class ConsoleFrontEnd : public Object, public IPanelWindowManager {
 public:
@@ -70,6 +85,8 @@ public:
 
     // One typed line (surrounding blanks ignored).
     void interpretLine(const std::string& line);
+    // A typed line that was too long to read: one error reply.
+    void lineDropped(size_t limit);
     // Asks the application to quit ("RequestQuit" on "Quorix.Application"); without an
     // application that answers, ends the event loop.
     void requestQuit();
@@ -84,6 +101,9 @@ public:
 
     // The control panel (a component) whose window is on top, or null.
     Component* getShownPanel() const;
+    // Why the last host window went away without "close"; empty when none or after the next
+    // typed line.
+    const std::string& getLostReason() const { return lostReason; }
     // A typed parameter path ("transport/tempo") in the shown panel, or null.
     IParameter* findPanelParameter(const std::string& path) const;
 
@@ -105,7 +125,12 @@ private:
     class RedrawTimer : public IdleTimer {
     public:
         explicit RedrawTimer(ConsoleFrontEnd& owner) : owner(owner) {}
-        void onTimer() override { owner.redraw(); }
+        // At most one redraw that shows something per period; one that showed nothing lets the
+        // next change show at once.
+        void onTimer() override {
+            const int64 now = GetSignalHandler()->getTime();
+            setDueTime(owner.redraw() > 0 ? now + kRedrawPeriod : now);
+        }
         tresult queryInterface(const UID& iid, void** object) override;
         uint32 retain() override { return owner.retain(); }
         uint32 release() override { return owner.release(); }
@@ -118,7 +143,19 @@ private:
         String name;
         bool open = false;
         int64 shownOrder = 0;
+        std::string label;  // the host as the heading names it, kept while the window lives
     };
+    struct ScreenSize {
+        int32 rows = 24;
+        int32 columns = 80;
+        bool operator==(const ScreenSize&) const = default;
+    };
+    // A typed command: its name and what it does with the line's words.
+    struct Command {
+        const char* name;
+        void (ConsoleFrontEnd::*run)(const std::vector<std::string>& words, const std::string& line);
+    };
+    static const Command kCommands[];
 
     FILE* output;
     bool terminal;
@@ -128,16 +165,26 @@ private:
     DAWNetworkManager* hostList = nullptr;  // not counted: the program keeps it while set
     std::vector<Window> windows;
     int64 showCount = 0;
-    std::string shownHeading;
+    String shownWindow;  // the window whose heading was printed last (empty: the start page)
+    bool headingShown = false;
     std::vector<Row> shownRows;
     std::vector<std::string> screen;  // the terminal's lines as drawn
+    ScreenSize screenSize;            // the size they were drawn for
+    std::string lastReply;            // the reply line on a terminal
+    bool userClosing = false;         // a "close" of the user is under way
+    bool startPageComing = false;     // the start page closes the host windows
+    std::string lostReason;
     int32 redraws = 0;
 
     Window* findWindow(const String& name);
     const Window* topWindow() const;
     NetworkItem* findItem(const String& name) const;
     void setWindowOpen(Window& window, bool open);
+    // A shown window that goes without the user's "close": the reason for the start page.
+    void windowLost(const Window& window);
     std::string heading() const;
+    std::string hostLabel(const String& windowName) const;
+    UniversalComponent* shownTree() const;
 
     void collectStartPage(std::vector<Row>& rows);
     void collectHostView(std::vector<Row>& rows, Component& panel);
@@ -147,69 +194,60 @@ private:
     void printLine(const std::string& text);
     int32 drawLines(const std::vector<Row>& rows, bool newWindow);
     int32 drawScreen(const std::vector<Row>& rows);
+    ScreenSize readScreenSize() const;
+    // The rows that fit in count lines: channels cut first, then markers, then the last rows,
+    // each cut with a line that counts what is left out.
+    static std::vector<Row> fitRows(std::vector<Row> rows, size_t count);
+    // The terminal's input line, emptied, with the cursor on it.
+    void placeInput();
 
-    // The commands; words[0] is the command.
-    void help();
-    void openHost(const std::vector<std::string>& words);
-    void openDemo();
-    void rescan();
+    // The commands; words[0] is the command, line the whole typed line.
+    void quit(const std::vector<std::string>& words, const std::string& line);
+    void help(const std::vector<std::string>& words, const std::string& line);
+    void openHost(const std::vector<std::string>& words, const std::string& line);
+    void openDemo(const std::vector<std::string>& words, const std::string& line);
+    void rescan(const std::vector<std::string>& words, const std::string& line);
     // The parameter that a "get PATH" (or, withValue, a "set PATH VALUE") names, or null after
     // the error is told.
     IParameter* typedParameter(const std::vector<std::string>& words, bool withValue);
-    void getValue(const std::vector<std::string>& words);
+    void getValue(const std::vector<std::string>& words, const std::string& line);
     void setValue(const std::vector<std::string>& words, const std::string& line);
+    void play(const std::vector<std::string>& words, const std::string& line);
+    void stop(const std::vector<std::string>& words, const std::string& line);
     void transport(const char* parameter);
-    void closeHost();
-    void setLuminance(const std::vector<std::string>& words);
-    void setLanguage(const std::vector<std::string>& words);
+    void closeHost(const std::vector<std::string>& words, const std::string& line);
+    void setLuminance(const std::vector<std::string>& words, const std::string& line);
+    void setLanguage(const std::vector<std::string>& words, const std::string& line);
+    void options(const std::vector<std::string>& words, const std::string& line);  // optionscommand.cpp
 };
 
-class ConsoleInput : public Object, public IDescriptorHandler, public ITerminationHandler {
+class ConsoleInput : public Object, public ILineReceiver, public ITerminationHandler {
 public:
-    static constexpr size_t kMaxLine = 4096;
-
-    // input: the descriptor to read (the standard input in the program); lines go to commands,
-    // notices (an overlong line) to the stream given.
-    ConsoleInput(int input, ConsoleFrontEnd& commands, FILE* notices = stderr);
+    // input: the descriptor to read (the standard input in the program); lines go to commands.
+    ConsoleInput(int input, ConsoleFrontEnd& commands);
     ~ConsoleInput() override;
 
     // Watches the input and the termination signals; input that cannot be watched (a regular
-    // file, /dev/null) is read from posted messages instead.
+    // file, /dev/null) is read from posted passes instead.
     void attach();
     void detach();
     // The input ended (read up to its end, or failed).
-    bool hasEnded() const { return ended; }
+    bool hasEnded() const { return lines->hasEnded(); }
+    // What the event loop calls when the input can be read.
+    void onReadable() { lines->readAvailable(); }
 
-    void onReadable(int32 descriptor) override;
+    void onLine(const std::string& line) override;
+    void onLineDropped(size_t limit) override;
+    void onInputEnd() override;
     void onTerminationRequest(int32 signalNumber) override;
-    void notify(ISubject* subject, const IMessage& message) override;  // "readInput"
 
     tresult queryInterface(const UID& iid, void** object) override;
     uint32 retain() override { return Object::retain(); }
     uint32 release() override { return Object::release(); }
 
 private:
-    int input;
     AutoPtr<ConsoleFrontEnd> commands;
-    FILE* notices;
-    bool watched = false;
-    bool skipping = false;  // within a line that was too long
-    bool ended = false;
-    std::string pending;
-
-    // Reads what is there; at the end of the input, asks to quit.
-    void readInput();
-};
-
-// Hands the logger's records to the system console (the standard error output).
-class ConsoleLogReporter : public Object, public ILogReporter {
-public:
-    void reportEvent(const LogRecord& record) override;
-    void setReportOptions(int32, int32) override {}
-
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    AutoPtr<LineInput> lines;
 };
 
 }  // namespace Quorix

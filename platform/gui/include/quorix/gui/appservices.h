@@ -3,12 +3,14 @@
 // application registers. All of them are used on the GUI thread.
 #pragma once
 
+#include "quorix/gui/asyncoperation.h"
 #include "quorix/gui/gui.h"
 
 namespace Quorix {
 
-// Alerts write to the standard error output and the logger. ask takes a scripted answer
-// when one is queued (tests), else asks on a terminal, else answers "no".
+// Alerts go to the logger's reporters, or as one line to the console (the standard error
+// output) while the logger has none. ask takes a scripted answer when one is queued (tests),
+// else asks on a terminal, else answers "no"; askAsync answers the same way, later.
 struct IAlertService : IUnknown {
     QUORIX_DECLARE_IID(0x4D2E7B18, 0x95C6, 0x4A03, 0x8B, 0x7F, 0x61, 0x0E, 0xD4, 0x3A, 0x29, 0xC5)
 
@@ -21,8 +23,14 @@ struct IAlertService : IUnknown {
     virtual void showAlert(const String& text, int32 type) = 0;
     // kYes or kNo.
     virtual int32 ask(const String& question) = 0;
+    // Asks without blocking: the operation (one reference for the caller) completes later,
+    // when the event loop delivers the signal handler's posted messages, with the answer as
+    // its integer result. A queued answer is taken at once; without one the answer is asked
+    // for on a terminal when it is delivered (else "no"). A cancelled operation is answered
+    // no more. Null only when memory runs out.
+    virtual IAsyncOperation* askAsync(const String& question) = 0;
 
-    // Tests: the next ask takes this answer instead of asking (first queued, first taken).
+    // Tests: the next ask (or askAsync) takes this answer instead of asking (first queued, first taken).
     virtual void queueAnswer(int32 answer) = 0;
     // Tests: what was shown or asked, in order ("[type] text"; questions with type 3).
     virtual int32 countShown() = 0;

@@ -24,6 +24,11 @@ protected:
     ~IColorScheme() = default;
 };
 
+// The class of the colour-scheme service that the plug-in manager creates
+// (IPlugInManager::createInstance with this class id and IColorSchemes::iid): the library
+// registers it when it is loaded, and every creation answers the process-wide service.
+constexpr UID kColorSchemesClass{0xE7E2611A, 0xDD45, 0x4FE1, 0xAF, 0x76, 0x6F, 0x78, 0x00, 0x28, 0x80, 0x1E};
+
 struct IColorSchemes : IUnknown {
     QUORIX_DECLARE_IID(0x6CB3EFEF, 0x0C27, 0x492B, 0xA7, 0xC4, 0x3D, 0x8B, 0x54, 0x65, 0x8C, 0x36)
 

@@ -1,15 +1,17 @@
 // The GUI library's event loop: single-threaded, on epoll. Each pass waits until the earliest
 // due time, a wake-up, a termination signal or a watched descriptor (the network's, the
 // console's) and runs the handlers of what became ready, then delivers the signal handler's
-// posted messages that are due (in order of due time, then of posting) and runs the idle
-// tasks when their cadence is due.
+// posted messages that are due (in order of due time, then of posting) and runs an idle pass.
 //
-// Idle tasks run about every kIdleCadence milliseconds, and only while some are registered:
-// a loop without idle tasks and without pending messages sleeps until something happens.
+// The wait ends at the earliest of the next due message and the next idle time that a task
+// asks for (IIdleTask::getNextIdleTime): a loop with nothing due sleeps until something
+// happens, whatever idle tasks are registered. Every wake-up runs one idle pass, so a task
+// that has work whenever a watched descriptor wakes the loop needs no time of its own.
 // The loop's own descriptor (getDescriptor) becomes readable whenever a pass has work, so
-// that another main loop (GLib's) can drive passes with runPass(0).
+// that another main loop (GLib's) can drive passes with runPass(0) and getWaitTime.
 //
-// Time is the signal handler's clock, so that tests run passes on its manual clock.
+// Time is the signal handler's clock, so that tests run passes on its manual clock; the
+// wait is measured in that clock's milliseconds too.
 #pragma once
 
 #include "quorix/gui/gui.h"
@@ -41,8 +43,6 @@ protected:
 struct IEventLoop : IUnknown {
     QUORIX_DECLARE_IID(0x8E4A2C15, 0x39B0, 0x4D7E, 0x9F, 0x56, 0x0A, 0x71, 0xC3, 0x8D, 0x24, 0xB9)
 
-    static constexpr int64 kIdleCadence = 16;  // milliseconds between idle passes
-
     // Opens the loop's descriptors and keeps the main module (counted); false when the loop
     // cannot be made. A second startup without terminate answers true and changes nothing.
     virtual bool startup(ModuleRef module, IUnknown* mainModule) = 0;
@@ -66,12 +66,15 @@ struct IEventLoop : IUnknown {
 
     // One pass: a wait of at most maxWait milliseconds (0: look only; a negative value: until
     // the next due time, or without end when nothing is due) with the handlers of what became
-    // ready, then the posted messages and idle tasks that are due. Answers the number of
+    // ready, then the posted messages that are due, then one idle pass. Answers the number of
     // handlers, messages and idle tasks run.
     virtual int32 runPass(int64 maxWait) = 0;
-    // Milliseconds from now until the next message or idle pass is due (0 when one is due
-    // now); -1 when nothing is pending and no idle task is registered.
+    // Milliseconds from now until the next message or the next idle time a task asks for (0
+    // when one has come); -1 when there is neither.
     virtual int64 getWaitTime() = 0;
+    // The number of descriptor handlers (termination signals included) run and messages
+    // delivered by the passes so far: the work the loop did, apart from its idle passes.
+    virtual uint64 getWorkCount() = 0;
 
     // The epoll descriptor of the loop; -1 before startup.
     virtual int32 getDescriptor() = 0;

@@ -5,6 +5,8 @@
 // models hold their data and answer what they hold. All of it is used on the GUI thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "quorix/system/system.h"
 #include "quorix/translation.h"
 
@@ -13,12 +15,22 @@
 
 namespace Quorix {
 
-// One task of the GUI's idle loop.
+// One task of the GUI's idle loop. The loop runs an idle pass after every wake-up (a
+// watched descriptor, a message, a wake-up call) and at the earliest next idle time of its
+// tasks; between them it sleeps.
 struct IIdleTask : IUnknown {
     QUORIX_DECLARE_IID(0x184CA2ED, 0x6137, 0x42F7, 0x98, 0x6D, 0x5F, 0x13, 0x43, 0x86, 0x55, 0xA7)
 
+    // Answered by getNextIdleTime when the passes that run anyway are enough.
+    static constexpr int64 kNoIdleTime = INT64_MAX;
+
     // One idle pass.
     virtual void onIdle() = 0;
+    // The time (the signal handler's clock) at which the task needs its next pass even when
+    // nothing else wakes the loop, or kNoIdleTime. A time that has come must be answered by
+    // the next onIdle (it moves on), or the loop never sleeps. Asked between passes; it must
+    // not add or remove tasks.
+    virtual int64 getNextIdleTime() = 0;
 
 protected:
     ~IIdleTask() = default;
@@ -40,6 +52,9 @@ struct IGUI : IUnknown {
     // wait for the next one. Answers the number of tasks called.
     virtual int32 runIdleTasks() = 0;
     virtual int32 countIdleTasks() = 0;
+    // The earliest next idle time of the listed tasks; IIdleTask::kNoIdleTime when none needs a
+    // pass of its own.
+    virtual int64 getNextIdleTime() = 0;
 
 protected:
     ~IGUI() = default;

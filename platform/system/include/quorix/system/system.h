@@ -319,14 +319,28 @@ struct ISystem : IUnknown {
     static constexpr uint32 kSettingsLocation = fourCC("Sett");    // the user's settings
     static constexpr uint32 kAppsLocation = fourCC("Apps");        // the application's own files
     static constexpr uint32 kSharedAppsLocation = fourCC("xAps");  // the same, shared
+    static constexpr uint32 kContentLocation = fourCC("Cont");     // the user's content
 
-    // The folder as a native folder Url (made when missing); false (url untouched) for an
-    // unknown code or when the folder cannot be made. 'Sett' is $TESSALY_SETTINGS_DIR when
-    // set, else $XDG_CONFIG_HOME/Tessaly Remote (default ~/.config); 'Apps' and 'xAps' are
-    // $TESSALY_APPS_DIR when set, else $XDG_DATA_HOME/Tessaly Remote (default
-    // ~/.local/share).
+    // The folder as a native folder Url (made when missing, except 'Cont'); false (url
+    // untouched) for an unknown code or when the folder cannot be made. 'Sett' is
+    // $TESSALY_SETTINGS_DIR when set, else $XDG_CONFIG_HOME/<application> (default
+    // ~/.config); 'Apps' and 'xAps' are $TESSALY_APPS_DIR when set, else
+    // $XDG_DATA_HOME/<application> (default ~/.local/share); 'Cont' is the folder given to
+    // setLocation, else $TESSALY_CONTENT_DIR when set, else $XDG_DOCUMENTS_DIR/<application>
+    // (default ~/Documents), whether it exists or not. <application> is the title given to
+    // setApplicationNames, "Tessaly Remote" until then.
     virtual bool getLocation(IUrl& url, uint32 location) = 0;
     virtual void getLocalTime(DateTime& time) = 0;
+
+    // The application's company and title. The title, made a valid file name, names the
+    // application's folders (see getLocation); an empty title brings back "Tessaly Remote".
+    // No flags are defined (0).
+    virtual void setApplicationNames(const String& company, const String& title, int32 flags) = 0;
+    virtual void getApplicationNames(String& company, String& title) = 0;
+    // Makes url the location of the code from now on; only 'Cont' can be set, and an empty
+    // url brings its default back. False, and nothing changes, for another code or for a url
+    // that is not a native folder with an absolute path.
+    virtual bool setLocation(const IUrl& url, uint32 location) = 0;
 
 protected:
     ~ISystem() = default;
@@ -353,6 +367,7 @@ struct ILogger : IUnknown {
     // The logger holds a reference to each reporter until it is removed.
     virtual void addReporter(ILogReporter* reporter) = 0;
     virtual void removeReporter(ILogReporter* reporter) = 0;
+    virtual int32 countReporters() = 0;
 
 protected:
     ~ILogger() = default;
@@ -372,6 +387,33 @@ protected:
     ~IObjectFactory() = default;
 };
 
+// A class as the plug-in manager describes it.
+struct PlugInClassDescription {
+    UID classID;
+    String name;
+};
+
+// Optional interface of a factory: describes the classes it makes.
+struct IClassDescriber : IUnknown {
+    QUORIX_DECLARE_IID(0x4CD31D64, 0x86C1, 0x48CB, 0x85, 0xDF, 0x01, 0x9E, 0xF9, 0xEA, 0x46, 0x58)
+    // True, with the name filled in, for a class the factory makes.
+    virtual bool describeClass(PlugInClassDescription& description, const UID& classID) = 0;
+
+protected:
+    ~IClassDescriber() = default;
+};
+
+// Optional interface of an instance that keeps the class it was made as: the plug-in manager
+// tells it right after a factory made it, and asks it for the class description.
+struct IPlugInInstance : IUnknown {
+    QUORIX_DECLARE_IID(0x82C894D7, 0x8DCE, 0x416F, 0x95, 0xE7, 0xD0, 0xB1, 0x3C, 0xD7, 0x73, 0xEA)
+    virtual void setPlugInClassID(const UID& classID) = 0;
+    virtual const UID& getPlugInClassID() = 0;  // null (all zero) until set
+
+protected:
+    ~IPlugInInstance() = default;
+};
+
 struct IPlugInManager : IUnknown {
     QUORIX_DECLARE_IID(0x2DF1E57F, 0x8776, 0x4A5A, 0x8F, 0x7A, 0xDF, 0xC8, 0x91, 0x07, 0xC3, 0xC5)
     // The manager keeps a reference to the factory (queried for IObjectFactory);
@@ -379,10 +421,16 @@ struct IPlugInManager : IUnknown {
     virtual tresult registerFactory(IUnknown* factory) = 0;
     virtual tresult unregisterFactory(IUnknown* factory) = 0;
     // Asks the factories in registration order; kClassNotRegistered when none makes the
-    // class (object is then untouched).
+    // class (object is then untouched). A new instance that answers IPlugInInstance learns the
+    // class id.
     virtual tresult createInstance(const UID& classID, const UID& iid, void** object) = 0;
     // Gives back an instance that createInstance made (its reference is released).
     virtual void releaseInstance(IUnknown* object) = 0;
+    // The class of an instance made by class id: the id it keeps (IPlugInInstance) with the
+    // name that the first registered factory describing that class gives (IClassDescriber).
+    // False, with description untouched, for an object that keeps no class id, or a class
+    // that no factory describes.
+    virtual bool getClassDescription(PlugInClassDescription& description, IUnknown* object) = 0;
 
 protected:
     ~IPlugInManager() = default;
@@ -410,7 +458,9 @@ QUORIX_SYSTEM_API Quorix::ISyncPrimitive* CreateSyncPrimitive(const Quorix::UID&
 QUORIX_SYSTEM_API Quorix::tresult CreateUID(Quorix::UID& uid);
 // 32-bit hash of the bytes (MurmurHash3); equal bytes and seed give equal values.
 QUORIX_SYSTEM_API Quorix::uint32 Hash(const void* data, Quorix::uint32 length, Quorix::uint32 seed);
-// Writes "### Warning: " and the text to the standard error output.
+// The system's warning report: the text (its line feeds at the end left out) as a warning
+// record to the logger's reporters, or to the console (one line on the standard error output)
+// while the logger has none.
 QUORIX_SYSTEM_API void DebugReportWarning(Quorix::ModuleRef module, const char* text);
 QUORIX_SYSTEM_API Quorix::ILogger* GetLogger();
 QUORIX_SYSTEM_API Quorix::ILogger* GetConsole();

@@ -64,10 +64,10 @@ public:
     // A new component of the class with its class id set (one reference); null for an
     // invalid id and for a class that no source and no registered RemoteComponent class has.
     AutoPtr<RemoteComponent> createComponent(const UID& classId);
-    // Puts a component of the class (or a plain RemoteComponent carrying the id) in old's
-    // place among its parent's children: same name and position, mutable, initialised with
-    // old's context; the parent signals the changed child, old is terminated and released.
-    // Answers the new component (the parent's reference), null when old has no parent.
+    // Replaces old by a component of the class (or a plain RemoteComponent carrying the id),
+    // appended as its parent's last child: same name, mutable, initialised with old's context;
+    // the parent signals the changed child, old is terminated and released. Answers the new
+    // component (the parent's reference), null when old has no parent.
     RemoteComponent* replaceComponent(RemoteComponent* old, const UID& classId);
 
 private:

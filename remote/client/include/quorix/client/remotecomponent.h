@@ -22,9 +22,10 @@ public:
     // null; the client root answers itself.
     virtual ClientRootComponent* getClientRoot();
 
-    // Puts a component of the class (RemoteClassRegistry's, else a plain RemoteComponent
-    // carrying the id) in old's place among its parent's children: same name, mutable,
-    // initialised with old's context; old is terminated and released. Answers the new
+    // Replaces old by a component of the class (RemoteClassRegistry's, else a plain
+    // RemoteComponent carrying the id): old leaves its parent, the new component is appended
+    // as the last child with old's name, mutable, and initialised with old's context; the
+    // parent signals the changed child; old is terminated and released. Answers the new
     // component (no reference added), null when old has no parent.
     static RemoteComponent* replaceComponent(RemoteComponent* old, const UID& classId);
 

@@ -43,7 +43,7 @@ public:
     void handleMethodResponse(const MessageAttributes& message);
     // Cancels every waiting call of the client id or to the server id and frees their ids (a
     // late answer cannot complete a newer call with the same id: it must come from the server
-    // the call went to).
+    // the call went to). Only on the main thread: elsewhere nothing happens.
     void cancelCalls(uint32 clientId, uint32 serverId);
     int32 countPending() const { return int32(pending.size()); }
 

@@ -94,6 +94,9 @@ public:
     // The tick: time-outs, the tree's tick, the meters, and with clients the meter packet and,
     // while playing, the song position.
     void onIdle(int64 now) override;
+    // Without clients, stopped and with every meter at rest, the tick has nothing to do: it
+    // wakes the loop for none of its due times until a client comes or the transport starts.
+    bool hasTickWork() const override;
     // Transport and exclusive selection; always true.
     bool paramChanged(IParameter* parameter) override;
 

@@ -32,6 +32,9 @@ struct IControlPanel : IUnknown {
     virtual tresult disconnect(bool sendMessage) = 0;
     virtual int32 getSyncState() = 0;
     virtual void onIdle() = 0;
+    // The time (the signal handler's clock) at which the panel needs its next onIdle even when
+    // nothing else wakes the GUI's loop; IIdleTask::kNoIdleTime for none.
+    virtual int64 getNextIdleTime() = 0;
     // An error report of the device network that matched the panel's server.
     virtual void onNetworkError(int32 code) = 0;
     // The panel of the master device of a cascaded device, or null.
@@ -78,6 +81,9 @@ public:
     // No keep-alive before the first "Synchronize"; then the client root's tick.
     void onIdle() override;
     using ClientRootComponent::onIdle;
+    // Once synchronized, the time of the next keep-alive; the tree's other ticks run with the
+    // passes that come.
+    int64 getNextIdleTime() override;
     void onNetworkError(int32 code) override;
     tresult setMasterPanel(IControlPanel*) override { return kNotImplemented; }
     bool canEditDeviceName() override { return false; }

@@ -83,12 +83,13 @@ public:
     bool isPanelSynchronized() const { return getSyncState() == kSyncCompleted; }
     // The panel reported a state: a pending open completes on kSyncCompleted and is
     // dropped on kSyncFailed; "propertyChanged" in every case.
-    void onPanelSyncState(int32 state);
+    virtual void onPanelSyncState(int32 state);
     // The window manager tells that the item's window was shown or hidden.
     void onWindowVisibilityChanged(bool open);
 
     // NetworkItem
     void onIdle() override;
+    int64 getNextIdleTime() override;  // the panel's
     void onActivate(int32 eventType) override;
     void openWindow() override;
     bool canClose() override;

@@ -33,8 +33,10 @@ public:
 
     // NetworkItem: the user chose the item.
     void openWindow() override;
-    // "onOpen"; the own panel's "propertyChanged" ends the request once it is not pending.
+    // "onOpen", which ends the request unless the panel it opens is pending.
     void notify(ISubject* subject, const IMessage& message) override;
+    // A state of the panel other than pending ends the request, the end of the panel too.
+    void onPanelSyncState(int32 state) override;
     // "syncState" is pending from the choice until a panel exists.
     bool getProperty(Variant& value, const CString& name) override;
 

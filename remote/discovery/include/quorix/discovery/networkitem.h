@@ -9,6 +9,7 @@
 
 #include "quorix/component/component.h"
 #include "quorix/discovery/serverdescription.h"
+#include "quorix/gui/gui.h"
 
 namespace Quorix {
 
@@ -72,6 +73,9 @@ public:
 
     // Operations of the list.
     virtual void onIdle() {}
+    // The time (the signal handler's clock) at which the item needs its next onIdle even when
+    // nothing else wakes the GUI's loop; IIdleTask::kNoIdleTime for none.
+    virtual int64 getNextIdleTime() { return IIdleTask::kNoIdleTime; }
     virtual void onActivate(int32 eventType) { (void)eventType; }
     virtual void openWindow() {}
     virtual bool canClose() { return true; }

@@ -13,6 +13,11 @@
 // Observers receive "itemAdded", "itemRemoved", "itemChanged" (with the item's IObject),
 // "filterChanged" (with the manager's IObject) and "propertyChanged".
 //
+// The tick: while running, the manager polls the device network on every pass of the GUI's
+// idle loop; the network's poll descriptor, watched by the event loop, wakes the loop when the
+// network has something for the poll, and items that need a pass at a time of their own (a
+// keep-alive) say so through NetworkItem::getNextIdleTime.
+//
 //     auto manager = adopt(new SomeManager);
 //     manager->startDiscovery();     // registers the listeners, ticks from the idle loop
 //     ...
@@ -112,6 +117,8 @@ public:
     void refreshFilter();
     // Every idle tick while running: the device network's poll, then each item's tick.
     void onTimer();
+    // The earliest next idle time of the listed items (IIdleTask::kNoIdleTime for none).
+    int64 getNextIdleTime() const;
 
     // IServerDescriptionList
     Iterator* newDescriptionIterator() override;
@@ -132,6 +139,7 @@ protected:
     public:
         explicit ManagerIdleTimer(NetworkPresentationManager& owner) : owner(owner) {}
         void onTimer() override { owner.onTimer(); }
+        int64 getNextIdleTime() override { return isRunning() ? owner.getNextIdleTime() : kNoIdleTime; }
         // A part of the manager: its IUnknown is the manager's.
         tresult queryInterface(const UID& iid, void** object) override;
         uint32 retain() override;
@@ -154,5 +162,8 @@ protected:
 // Lines of the device network library's report function go to the warning output as
 // "NEMBRANET:<text>".
 void reportNetworkMessage(const char* text);
+// A line with its level (Nembra::ReportLevel): a warning as reportNetworkMessage, routine lines
+// as information records of the logger ("NEMBRANET:<text>").
+void reportNetworkLine(int32 level, const char* text);
 
 }  // namespace Quorix

@@ -80,7 +80,8 @@ int32 parseParamFlags(const char* text);
 // is toggle.
 int32 parseParamType(const char* text);
 
-// The attributes of one start tag as UTF-8 texts.
+// The attributes of one start tag as UTF-8 texts: what an element reads from, and what it
+// writes its attributes into.
 class ModelAttributes {
 public:
     void clear() { entries.clear(); }
@@ -88,6 +89,8 @@ public:
     // The value, empty text when absent.
     const char* get(const char* name) const;
     bool has(const char* name) const;
+    int32 count() const { return int32(entries.size()); }
+    const std::pair<std::string, std::string>& at(int32 index) const { return entries[size_t(index)]; }
 
 private:
     std::vector<std::pair<std::string, std::string>> entries;
@@ -127,6 +130,11 @@ public:
     virtual ComponentModel* getModel();
     // Reads the element's attributes ("id" for every element).
     virtual void loadAttributes(const ModelAttributes& attributes);
+    // Appends the element's attributes under the names loadAttributes reads, so that reading
+    // them back gives the same element: texts that are not empty, the numbers that were given
+    // (as "%lf" when that keeps the value, else in the shortest form that does), flags as their
+    // words joined by single blanks, a Param's type as its word. Always true.
+    virtual bool saveAttributes(ModelAttributes& attributes) const;
 
     // The first child with that id, or null.
     ComponentModelElement* findChild(const char* childId) const;
@@ -153,6 +161,7 @@ public:
 
     explicit RangeElement(const char* tag = ModelTag::kRange) : ComponentModelElement(tag) {}
     void loadAttributes(const ModelAttributes& attributes) override;
+    bool saveAttributes(ModelAttributes& attributes) const override;
 
     const RangeDescription& getDescription() const { return description; }
     int32 getGiven() const { return given; }
@@ -166,6 +175,7 @@ class ParamElement : public RangeElement {
 public:
     ParamElement() : RangeElement(ModelTag::kParam) {}
     void loadAttributes(const ModelAttributes& attributes) override;
+    bool saveAttributes(ModelAttributes& attributes) const override;
 
     const char* getName() const { return name.text(); }
     const char* getShortName() const { return shortName.text(); }
@@ -201,6 +211,7 @@ class DataElement : public ComponentModelElement {
 public:
     DataElement() : ComponentModelElement(ModelTag::kData) {}
     void loadAttributes(const ModelAttributes& attributes) override;
+    bool saveAttributes(ModelAttributes& attributes) const override;
 
     const char* getType() const { return type.text(); }
     // The character data as UTF-8, each piece trimmed of white space at both ends.
@@ -216,6 +227,7 @@ class StringElement : public ComponentModelElement {
 public:
     StringElement() : ComponentModelElement(ModelTag::kString) {}
     void loadAttributes(const ModelAttributes& attributes) override;
+    bool saveAttributes(ModelAttributes& attributes) const override;
     const char* getText() const { return text.text(); }
 
 protected:
@@ -226,6 +238,7 @@ class ParamListElement : public ComponentModelElement {
 public:
     ParamListElement() : ComponentModelElement(ModelTag::kParamList) {}
     void loadAttributes(const ModelAttributes& attributes) override;
+    bool saveAttributes(ModelAttributes& attributes) const override;
 
     const char* getInherit() const { return inherit.text(); }
     const char* getMixin() const { return mixin.text(); }
@@ -241,6 +254,7 @@ class TemplateElement : public ComponentModelElement {
 public:
     explicit TemplateElement(const char* tag = ModelTag::kTemplate) : ComponentModelElement(tag) {}
     void loadAttributes(const ModelAttributes& attributes) override;
+    bool saveAttributes(ModelAttributes& attributes) const override;
 
     const char* getInherit() const { return inherit.text(); }
     const char* getParamList() const { return paramList.text(); }
@@ -264,6 +278,7 @@ class ComponentElement : public TemplateElement {
 public:
     ComponentElement() : TemplateElement(ModelTag::kComponent) {}
     void loadAttributes(const ModelAttributes& attributes) override;
+    bool saveAttributes(ModelAttributes& attributes) const override;
 
     const char* getTemplate() const { return templateName.text(); }
     const char* getName() const { return name.text(); }
@@ -279,6 +294,7 @@ class IncludeElement : public ComponentModelElement {
 public:
     IncludeElement() : ComponentModelElement(ModelTag::kInclude) {}
     void loadAttributes(const ModelAttributes& attributes) override;
+    bool saveAttributes(ModelAttributes& attributes) const override;
     const char* getHref() const { return href.text(); }
 
 protected:
@@ -289,6 +305,7 @@ class ForeachElement : public ComponentModelElement {
 public:
     ForeachElement() : ComponentModelElement(ModelTag::kForeach) {}
     void loadAttributes(const ModelAttributes& attributes) override;
+    bool saveAttributes(ModelAttributes& attributes) const override;
     int32 getMin() const { return min; }
     int32 getMax() const { return max; }
 
@@ -301,6 +318,7 @@ class ForeachParamElement : public ComponentModelElement {
 public:
     ForeachParamElement() : ComponentModelElement(ModelTag::kForeachParam) {}
     void loadAttributes(const ModelAttributes& attributes) override;
+    bool saveAttributes(ModelAttributes& attributes) const override;
     const char* getComponent() const { return component.text(); }
     const char* getName() const { return name.text(); }
     int32 getFlags() const { return flags; }
@@ -317,6 +335,7 @@ public:
     ComponentModel() : ComponentModelElement(ModelTag::kModel) {}
     ComponentModel* getModel() override { return this; }
     void loadAttributes(const ModelAttributes& attributes) override;
+    bool saveAttributes(ModelAttributes& attributes) const override;
 
     const char* getNamespace() const { return nameSpace.text(); }
     const char* getLocalization() const { return localization.text(); }

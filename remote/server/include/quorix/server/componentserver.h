@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "quorix/error.h"
 #include "quorix/protocol/messages.h"
 #include "quorix/protocol/network.h"
 #include "quorix/protocol/packets.h"
@@ -40,6 +41,22 @@ struct ClientRecord {
     std::string clientIdentifier;
     std::string clientDescription;
     std::string clientOptions;
+};
+
+// A client that a packet did not reach, with the network's answer to its send.
+struct SendFailure {
+    uint32 clientId = 0;
+    tresult result = kResultOk;
+};
+
+// What sendToAll did: the clients whose send failed, in client order.
+struct SendReport {
+    std::vector<SendFailure> failures;
+
+    bool succeeded() const { return failures.empty(); }
+    // kNone when every send succeeded; otherwise kNotSent with a message that names each
+    // failed client and its answer: "The packet did not reach client 7 (S_FALSE (0x00000001))".
+    Error getError() const;
 };
 
 class ComponentServer : public Nembra::IPacketHandler {
@@ -85,9 +102,9 @@ public:
     // Sends message coded with code to one receiver (sender: the server), then afterPacket.
     void sendMessage(const MessageAttributes& message, uint32 code, uint32 receiver);
     // Sends packet to each client (sender the server, receiver the client; flag 0 for a
-    // wide-area client); answers the last send's result, 0 without clients. With flags 0
-    // afterPacket runs once after the loop.
-    tresult sendToAll(PacketHeader* packet, int32 flags);
+    // wide-area client); answers the clients whose send failed and why (none without
+    // clients). With flags 0 afterPacket runs once after the loop.
+    SendReport sendToAll(PacketHeader* packet, int32 flags);
     // The time-out sweep (called from the root's tick).
     void checkClientTimeouts();
 

@@ -53,6 +53,9 @@ public:
 
     // UniversalComponent: the time-out sweep, then the tree's tick.
     void onIdle(int64 now) override;
+    // Whether the tick has work that needs it at its due times: while false, the idle timer
+    // wakes the loop for none and runs with the passes that come. True here.
+    virtual bool hasTickWork() const { return true; }
     ServerRootComponent* getServerRoot() override { return this; }
     // IObserver: "Synchronize", "UpdateMenu" and "InvokeMenu" from subscribed clients, then
     // what ServerComponent handles.
@@ -72,6 +75,9 @@ protected:
     public:
         explicit RootIdleTimer(ServerRootComponent& root) : root(root) {}
         void onTimer() override;
+        int64 getNextIdleTime() override {
+            return root.hasTickWork() ? IdleTimer::getNextIdleTime() : kNoIdleTime;
+        }
         // A part of the root: its IUnknown is the root's.
         tresult queryInterface(const UID& iid, void** object) override;
         uint32 retain() override;

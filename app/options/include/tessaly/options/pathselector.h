@@ -1,0 +1,80 @@
+// PathSelector: a component for choosing one folder. "pathString" (tag 100) shows the folder,
+// "selectPath" (tag 101) opens the GUI library's folder dialog without blocking, and the
+// selector accepts a dropped folder as a data target. Each new path signals "changed".
+#pragma once
+
+#include "quorix/component/component.h"
+#include "quorix/object/objectlist.h"
+#include "quorix/object/url.h"
+
+namespace Quorix {
+struct IAsyncOperation;
+}
+
+namespace Tessaly {
+
+using namespace Quorix;
+
+struct IFolderSelector;
+
+// Takes what a drag offers: data is the list of the dragged objects.
+struct IDataTarget : IUnknown {
+    QUORIX_DECLARE_IID(0x9967D17C, 0xA519, 0x4C00, 0xA7, 0xCD, 0x92, 0x1E, 0x4D, 0x7C, 0x5E, 0xCB)
+
+    virtual bool canInsertData(IUnknownList* data) = 0;
+    virtual bool insertData(IUnknownList* data) = 0;
+
+protected:
+    ~IDataTarget() = default;
+};
+
+class PathSelector : public Component, public IDataTarget {
+public:
+    DECLARE_CLASS_ABSTRACT(PathSelector, Component)
+
+    enum Tags : int32 { kPathStringTag = 100, kSelectPathTag = 101 };
+
+    // An empty name becomes "PathSelector".
+    explicit PathSelector(const String& name = String());
+    PathSelector(const PathSelector&) = delete;
+
+    const Url& getSelectedPath() const { return *path; }
+    // The path, its display text in "pathString" (without update), then "changed".
+    virtual void setPath(const IUrl& url);
+    // Enables "selectPath", and with it the drops.
+    virtual void setEnabled(bool enabled);
+    // Opens the folder dialog without blocking (deferred: posts "runSelector" to itself
+    // first). A chosen folder becomes the path when the dialog completes; without a dialog,
+    // or when it is cancelled, nothing changes.
+    void runSelector(bool deferred);
+
+    // "selectPath" runs the selector.
+    bool paramChanged(IParameter* param) override;
+    // "runSelector" runs the selector.
+    void notify(ISubject* subject, const IMessage& message) override;
+    // "DataTarget": the selector's IDataTarget (no reference added).
+    IUnknown* getObject(const CString& name, const UID& iid) override;
+
+    // IDataTarget: a folder among the objects (an IUrl of type folder, or an object that the
+    // object converter makes one of); nothing while "selectPath" is disabled. insertData takes
+    // the first folder.
+    bool canInsertData(IUnknownList* data) override;
+    bool insertData(IUnknownList* data) override;
+
+    tresult queryInterface(const UID& iid, void** object) override;
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+
+    // The folder dialog's answer (the completion step of runSelector): a result other than
+    // 0 makes the dialog's folder the path.
+    void folderChosen(IAsyncOperation& operation, IFolderSelector& dialog);
+
+private:
+    AutoPtr<Url> path;
+
+    // The first dropped object that counts as a folder, or null.
+    AutoPtr<Url> findFolder(IUnknownList* data) const;
+    bool acceptsDrops() const;
+};
+
+}  // namespace Tessaly

@@ -1,0 +1,22 @@
+// The GUI library's services made through the plug-in manager.
+#include "tessaly/options/guiservices.h"
+
+namespace Tessaly {
+
+AutoPtr<IColorSchemes> createColorSchemes() {
+    return createService<IColorSchemes>(kColorSchemesClass);
+}
+
+AutoPtr<IFolderSelector> createFolderSelector() {
+    return createService<IFolderSelector>(kFolderSelectorClass);
+}
+
+AutoPtr<IDpiService> createDpiService() {
+    return createService<IDpiService>(kDpiServiceClass);
+}
+
+AutoPtr<IGraphicsService> createGraphicsService() {
+    return createService<IGraphicsService>(kGraphicsServiceClass);
+}
+
+}  // namespace Tessaly
