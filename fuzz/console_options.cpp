@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Url& file = Settings::getUserSettings().getLocation();
     if (!file.isEmpty() && GetFileSystem()->fileExists(file)) {
         auto back = adopt(new Settings(Settings::getUserSettings().getName()));
-        ArchiveError error;
+        Error error;
         FUZZ_CHECK(back->loadFrom(file, &error), "the settings written do not load again");
     }
     return 0;
