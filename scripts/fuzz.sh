@@ -1,28 +1,30 @@
 #!/usr/bin/env bash
-# Builds everything with clang, AddressSanitizer and UndefinedBehaviorSanitizer, the libFuzzer
-# targets of fuzz/ included, and runs each target for a bounded time over a copy of its seed
-# corpus, several at a time. A crash, leak, failed check, timeout or memory blow-up in any
-# target fails the script; its log and the input that caused it stay in the work folder.
+# Runs each libFuzzer target of fuzz/ for a bounded time over a copy of its seed corpus, as many
+# at a time as there are cores. The targets come from the sanitized build that the tests use
+# (scripts/build-sanitized.sh: clang, AddressSanitizer and UndefinedBehaviorSanitizer), which is
+# brought up to date first: after scripts/test.sh nothing is built again. A crash, leak, failed
+# check, timeout or memory blow-up in any target fails the script; its log and the input that
+# caused it stay in the work folder.
 #
-#   FUZZ_SECONDS   seconds per target (default 30)
+#   FUZZ_SECONDS   seconds per target (default: 30 on 8 cores or more, fewer on fewer cores so
+#                  that a run of all targets takes about as long, but at least 10)
 #   FUZZ_TARGETS   names of the targets to run, separated by blanks (default: all)
 #   FUZZ_PARALLEL  targets run at the same time (default: the number of cores)
 #   FUZZ_ARGS      further libFuzzer options for every target, e.g. "-jobs=4 -workers=4"
-#   BUILD_DIR      build folder (default build-fuzz); runs go to BUILD_DIR/fuzz-runs/<name>
+#   BUILD_DIR      build folder (default build-test); runs go to BUILD_DIR/fuzz-runs/<name>
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
-build=${BUILD_DIR:-build-fuzz}
-seconds=${FUZZ_SECONDS:-30}
-parallel=${FUZZ_PARALLEL:-$(nproc)}
+export BUILD_DIR=${BUILD_DIR:-build-test}
+build=$BUILD_DIR
+cores=$(nproc)
+default_seconds=$((cores >= 8 ? 30 : 30 * cores / 8))
+[ "$default_seconds" -ge 10 ] || default_seconds=10
+seconds=${FUZZ_SECONDS:-$default_seconds}
+parallel=${FUZZ_PARALLEL:-$cores}
 
-# -O1 keeps the build quick and the assertions on (no NDEBUG).
-# Tests and benchmarks too, on purpose: CI's check that everything builds warning-free with clang.
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-      -DTESSALY_SANITIZE=ON -DTESSALY_BUILD_FUZZERS=ON -DTESSALY_WERROR="${TESSALY_WERROR:-OFF}"
-cmake --build "$build" -j "$(nproc)"
+bash scripts/build-sanitized.sh
 
 list="$build/fuzz/fuzzers.txt"
 runs="$(cd "$build" && pwd)/fuzz-runs"

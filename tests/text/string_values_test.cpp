@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +18,28 @@ using Quorix::Test::text;
 using namespace Quorix;
 
 namespace {
+// Set on a thread: the text objects it asks for cannot be made.
+thread_local bool textObjectsFail = false;
+}  // namespace
+
+// Stands in front of the library's function (the values call it by name) and forwards to it,
+// unless textObjectsFail is set.
+extern "C" IMutableCString* CreateMutableCString(const char* text) {
+    if (textObjectsFail)
+        return nullptr;
+    using Create = IMutableCString* (*)(const char*);
+    static const auto library = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "CreateMutableCString"));
+    return library(text);
+}
+
+namespace {
+
+struct FailingTextObjects {
+    FailingTextObjects() { textObjectsFail = true; }
+    ~FailingTextObjects() { textObjectsFail = false; }
+    FailingTextObjects(const FailingTextObjects&) = delete;
+    FailingTextObjects& operator=(const FailingTextObjects&) = delete;
+};
 
 std::u16string units(const String& s) {
     return s.text() ? std::u16string(s.text()) : std::u16string();
@@ -480,6 +504,34 @@ TEST(MutableCStringValue, AssignmentFromTexts) {
     EXPECT_STREQ(m.text(), "string-values-assigned");
     m.appendChar('.');
     EXPECT_STREQ(GetConstantCString("string-values-assigned").text(), "string-values-assigned");
+}
+
+// Without a copy of its own, an assigned text leaves the value empty: it never points at the
+// caller's buffer or at the block it has just let go of.
+TEST(MutableCStringValue, AssignmentThatCannotCopyLeavesTheValueEmpty) {
+    MutableCString m("abcdef");
+    {
+        FailingTextObjects failing;
+        m = CString(m.text() + 2);  // a text inside the value's own block
+    }
+    EXPECT_TRUE(m.isEmpty());
+    EXPECT_EQ(m.getObject(), nullptr);
+    EXPECT_STREQ(m.text(), "");
+
+    m = "kept";
+    char buffer[] = "transient";
+    {
+        FailingTextObjects failing;
+        m = CString(buffer);
+        EXPECT_NE(m.text(), buffer);
+        EXPECT_TRUE(m.isEmpty());
+        const MutableCString copy(m);
+        EXPECT_TRUE(copy.isEmpty());
+    }
+    std::strcpy(buffer, "changed");
+    EXPECT_STREQ(m.text(), "");
+    m.append("again");  // the value works again once objects can be made
+    EXPECT_STREQ(m.text(), "again");
 }
 
 TEST(MutableCStringValue, ConversionFromStrings) {

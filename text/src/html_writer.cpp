@@ -11,7 +11,7 @@ namespace Quorix {
 
 namespace {
 
-String ascii(const char* text) {
+String htmlAscii(const char* text) {
     return String::fromASCII(text);
 }
 
@@ -39,8 +39,8 @@ void htmlTable(const MarkupRenderer& renderer, String& out, IMarkupTable& table)
     out.appendASCII("<table>").append(lineEnd);
     if (!table.getCaption().isEmpty())
         out.appendASCII("<caption>").append(table.getCaption()).appendASCII("</caption>").append(lineEnd);
-    MarkupRenderer::appendRows(out, table, ascii("<tr>").append(lineEnd), ascii("<td>"),
-                               ascii("</td>").append(lineEnd), ascii("</tr>").append(lineEnd));
+    MarkupRenderer::appendRows(out, table, htmlAscii("<tr>").append(lineEnd), htmlAscii("<td>"),
+                               htmlAscii("</td>").append(lineEnd), htmlAscii("</tr>").append(lineEnd));
     out.appendASCII("</table>").append(lineEnd);
 }
 
@@ -100,19 +100,19 @@ tresult HtmlWriter::beginDocument(IStream* target, uint32 encoding) {
     tresult result = openDocument(target, encoding);
     if (result != kResultOk)
         return result;
-    result = ElementOutput::writeDocType(state(), ascii("html"),
-                                         ascii("-//W3C//DTD HTML 4.01 Transitional//EN"), String(), String());
+    result = ElementOutput::writeDocType(
+        state(), htmlAscii("html"), htmlAscii("-//W3C//DTD HTML 4.01 Transitional//EN"), String(), String());
     if (result != kResultOk)
         return result;
     // One entry names the character set of the current document: a later document with
     // another encoding must not be declared in the earlier one's.
-    String contentType = ascii("text/html; charset=");
+    String contentType = htmlAscii("text/html; charset=");
     contentType.appendASCII(charset);
     if (contentTypeEntry >= 0) {
         metaEntries[contentTypeEntry].content = contentType;
         return kResultOk;
     }
-    if (!metaEntries.add(MetaEntry{ascii("content-type"), contentType, true}))
+    if (!metaEntries.add(MetaEntry{htmlAscii("content-type"), contentType, true}))
         return kOutOfMemory;
     contentTypeEntry = metaEntries.count() - 1;
     return kResultOk;
@@ -123,16 +123,16 @@ tresult HtmlWriter::writeMeta(const MetaEntry& entry) {
     auto attributes = adopt(CreateStringDictionary());
     if (!attributes)
         return kOutOfMemory;
-    attributes->append(ascii(entry.httpEquiv ? "http-equiv" : "name"), entry.name);
-    attributes->append(ascii("content"), entry.content);
+    attributes->append(htmlAscii(entry.httpEquiv ? "http-equiv" : "name"), entry.name);
+    attributes->append(htmlAscii("content"), entry.content);
     int32 openElements = depth;
-    tresult result = ElementOutput::startElement(state(), escaper, ascii("meta"), attributes.get());
+    tresult result = ElementOutput::startElement(state(), escaper, htmlAscii("meta"), attributes.get());
     depth = openElements;
     return result;
 }
 
 tresult HtmlWriter::writeHead(const String& title) {
-    tresult result = ElementOutput::startElement(state(), escaper, ascii("head"), nullptr);
+    tresult result = ElementOutput::startElement(state(), escaper, htmlAscii("head"), nullptr);
     if (result == kUnexpected)
         return result;
 
@@ -150,7 +150,7 @@ tresult HtmlWriter::writeHead(const String& title) {
         line.appendASCII("<style>").append(style).appendASCII("</style>");
         writeToDocument(line, true);
     }
-    return ElementOutput::endElement(state(), ascii("head"));
+    return ElementOutput::endElement(state(), htmlAscii("head"));
 }
 
 }  // namespace

@@ -53,10 +53,10 @@ struct Subject {
     }
 };
 
-bool isHighSurrogate(uchar unit) {
+bool isHighSurrogateUnit(uchar unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
-bool isLowSurrogate(uchar unit) {
+bool isLowSurrogateUnit(uchar unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
@@ -284,7 +284,7 @@ bool RegularExpression::replace(String& subject, const String& replacement, bool
     do {
         // A match of single units ("\\C") can end inside a surrogate pair: the matcher must then
         // check the offset itself, and refuses it.
-        uint32 options = offset < length && isLowSurrogate(units[offset]) ? 0 : PCRE2_NO_UTF_CHECK;
+        uint32 options = offset < length && isLowSurrogateUnit(units[offset]) ? 0 : PCRE2_NO_UTF_CHECK;
         int rc = pcre2_match_16(plain, reinterpret_cast<PCRE2_SPTR16>(units), size_t(length), size_t(offset),
                                 options, matchData, matchContext);
         if (rc == PCRE2_ERROR_NOMATCH)
@@ -303,10 +303,10 @@ bool RegularExpression::replace(String& subject, const String& replacement, bool
         offset = end;
         // After an empty match the next search starts one character further on.
         if (end == start && offset < length)
-            offset +=
-                isHighSurrogate(units[offset]) && offset + 1 < length && isLowSurrogate(units[offset + 1])
-                    ? 2
-                    : 1;
+            offset += isHighSurrogateUnit(units[offset]) && offset + 1 < length &&
+                              isLowSurrogateUnit(units[offset + 1])
+                          ? 2
+                          : 1;
     } while (all && offset < length);
     if (!matched)
         return true;

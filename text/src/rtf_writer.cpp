@@ -8,7 +8,7 @@ namespace Quorix {
 
 namespace {
 
-String ascii(const char* text) {
+String rtfAscii(const char* text) {
     return String::fromASCII(text);
 }
 
@@ -71,16 +71,16 @@ void rtfTable(const MarkupRenderer& renderer, String& out, IMarkupTable& table) 
     int32 rowCount = 0;
     int32 columnCount = 0;
     table.getSize(rowCount, columnCount);
-    String definition = ascii("\\trowd\\trautofit1");
+    String definition = rtfAscii("\\trowd\\trautofit1");
     definition.append(lineEnd).appendASCII("\\intbl").append(lineEnd);
     for (int32 c = 0; c < columnCount; c++)
         definition.appendASCII("\\cellx").appendIntValue(1000 + c).append(lineEnd);
 
     String rowStart = definition;
     rowStart.appendASCII("{");
-    String rowEnd = ascii("}");
+    String rowEnd = rtfAscii("}");
     rowEnd.append(lineEnd).appendASCII("{").append(definition).appendASCII("\\row }").append(lineEnd);
-    MarkupRenderer::appendRows(out, table, rowStart, String(), ascii("\\cell "), rowEnd);
+    MarkupRenderer::appendRows(out, table, rowStart, String(), rtfAscii("\\cell "), rowEnd);
 }
 
 const MarkupFormat kRtfFormat = {
@@ -103,11 +103,11 @@ public:
         tresult result = openDocument(target, Encoding::kASCII);
         if (result != kResultOk)
             return result;
-        return writeToDocument(ascii("{\\rtf1\\ansi\\ansicpg1252"), true);
+        return writeToDocument(rtfAscii("{\\rtf1\\ansi\\ansicpg1252"), true);
     }
     tresult endDocument() override {
         if (isOpen())
-            writeToDocument(ascii("}"), false);
+            writeToDocument(rtfAscii("}"), false);
         return closeDocument();
     }
     IMarkupRenderer* getRenderer() override {

@@ -24,7 +24,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Reading numbers
 
-bool isCSpace(char c) {
+bool isFormatSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -68,7 +68,7 @@ private:
 // one '+' or '-' is taken; negative tells which.
 const char* skipSpaceAndSign(const char* text, bool& negative) {
     const char* p = text;
-    while (isCSpace(*p))
+    while (isFormatSpace(*p))
         p++;
     negative = false;
     if (*p == '+' || *p == '-')

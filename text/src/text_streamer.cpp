@@ -13,10 +13,10 @@ constexpr uchar kCR = 0x0D;
 constexpr uchar kLF = 0x0A;
 constexpr int32 kReplacement = 0xFFFD;
 
-bool isHighSurrogate(uint32 unit) {
+bool isHighSurrogateCode(uint32 unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
-bool isLowSurrogate(uint32 unit) {
+bool isLowSurrogateCode(uint32 unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 int32 joinSurrogates(uint32 high, uint32 low) {
@@ -310,13 +310,13 @@ bool TextStreamer::putUnit(uchar unit, bool& unpaired) {
     if (highSurrogate) {
         uchar high = highSurrogate;
         highSurrogate = 0;
-        if (isLowSurrogate(unit))
+        if (isLowSurrogateCode(unit))
             return writeCodePoint(joinSurrogates(high, unit));
         unpaired = true;
         if (!writeCodePoint(kReplacement))
             return false;
     }
-    if (isHighSurrogate(unit)) {
+    if (isHighSurrogateCode(unit)) {
         if (!startWriting())
             return false;
         highSurrogate = unit;

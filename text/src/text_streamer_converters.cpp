@@ -10,7 +10,7 @@ namespace Quorix {
 
 namespace {
 
-constexpr int32 kReplacement = 0xFFFD;
+constexpr int32 kReplacementCharacter = 0xFFFD;
 
 bool isSurrogate(int64 codePoint) {
     return codePoint >= 0xD800 && codePoint <= 0xDFFF;
@@ -143,7 +143,7 @@ public:
         for (int32 b = 1; b < 256; b++) {
             char byte = char(b);
             char16_t units[4];
-            singleBytes[b] = kReplacement;
+            singleBytes[b] = kReplacementCharacter;
             if (!isLeadByte(uint8(b)) && Nls::toUnicode(encoding, &byte, 1, units, 4) == 1)
                 singleBytes[b] = units[0];
         }
@@ -154,13 +154,13 @@ public:
             return 0;
         if (!isLeadByte(bytes[0])) {
             codePoint = singleBytes[bytes[0]];
-            return codePoint == kReplacement ? -1 : 1;
+            return codePoint == kReplacementCharacter ? -1 : 1;
         }
         if (length < 2)
             return 0;
         char16_t units[4];
         int32 n = Nls::toUnicode(encoding, reinterpret_cast<const char*>(bytes), 2, units, 4);
-        if (n == 1 && units[0] != kReplacement && !isSurrogate(units[0])) {
+        if (n == 1 && units[0] != kReplacementCharacter && !isSurrogate(units[0])) {
             codePoint = units[0];
             return 2;
         }

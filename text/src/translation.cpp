@@ -13,11 +13,11 @@
 namespace Quorix {
 namespace {
 
-constexpr int32 kBucketCount = 100;
+constexpr int32 kTranslationBuckets = 100;
 
 // Hash of an 8-bit text, bytes taken as signed values, 32-bit wrapping arithmetic: only the
 // first two and the last two bytes of a text of four or more bytes count.
-uint32 hashText(const char* text) {
+uint32 translationHash(const char* text) {
     const size_t n = std::strlen(text);
     auto b = [text](size_t i) { return static_cast<uint32>(static_cast<int32>(static_cast<int8>(text[i]))); };
     uint32 h = 0;
@@ -31,12 +31,12 @@ uint32 hashText(const char* text) {
 }
 
 int32 bucketOf(const char* text) {
-    return static_cast<int32>((hashText(text) & 0x7FFFFFFFu) % uint32(kBucketCount));
+    return static_cast<int32>((translationHash(text) & 0x7FFFFFFFu) % uint32(kTranslationBuckets));
 }
 
 int32 entryBucket(const HashEntry* entry, int32 bucketCount) {
     const char* key = static_cast<const KeyedHashEntry*>(entry)->key;
-    return static_cast<int32>((hashText(key) & 0x7FFFFFFFu) % uint32(bucketCount));
+    return static_cast<int32>((translationHash(key) & 0x7FFFFFFFu) % uint32(bucketCount));
 }
 
 // A private, terminated copy of text; null when memory is short.
@@ -515,8 +515,8 @@ ITranslationTable* CreateTranslationTable() {
     AutoPtr<HashTable> messages;
     AutoPtr<HashTable> variables;
     try {
-        messages = adopt(new HashTable(kBucketCount, entryBucket));
-        variables = adopt(new HashTable(kBucketCount, entryBucket));
+        messages = adopt(new HashTable(kTranslationBuckets, entryBucket));
+        variables = adopt(new HashTable(kTranslationBuckets, entryBucket));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -7,7 +7,7 @@ namespace Quorix {
 
 namespace {
 
-constexpr int32 kInputSize = 4096;
+constexpr int32 kUbjsonInputSize = 4096;
 
 // Sink: a class with the operations of JsonEventSink, each name and text followed by its
 // length up to its first NUL.
@@ -38,10 +38,10 @@ private:
     bool refill() {
         base += end;
         pos = end = 0;
-        int32 n = channel.read(input, kInputSize);
+        int32 n = channel.read(input, kUbjsonInputSize);
         if (n <= 0)
             return false;
-        end = n > kInputSize ? kInputSize : n;
+        end = n > kUbjsonInputSize ? kUbjsonInputSize : n;
         return true;
     }
     void giveBackUnread() {
@@ -332,7 +332,7 @@ private:
     int32 depth = 0;
     JsonTextBuffer& names;  // the keys of the open objects, each with its NUL
     JsonTextBuffer& text;   // the string value being read
-    uint8 input[kInputSize];
+    uint8 input[kUbjsonInputSize];
 };
 
 }  // namespace

@@ -5,7 +5,7 @@ namespace Quorix {
 
 namespace {
 
-bool isDigit(uchar c) {
+bool isDigitUnit(uchar c) {
     return c >= u'0' && c <= u'9';
 }
 
@@ -19,7 +19,7 @@ bool integerOverflows(const uchar* chars) {
         chars++;
     const char* limit = negative ? "9223372036854775808" : "9223372036854775807";
     int32 digits = 0;
-    while (isDigit(chars[digits]))
+    while (isDigitUnit(chars[digits]))
         digits++;
     if (digits != 19)
         return digits > 19;
@@ -48,7 +48,7 @@ tresult ParseVariantString(Variant& value, const String& text) {
     int32 points = 0;
     bool floating = false;
     for (const uchar* c = chars; *c; c++) {
-        if (isDigit(*c))
+        if (isDigitUnit(*c))
             continue;
         if (*c == u'+' || *c == u'-') {
             if (++signs > 2)

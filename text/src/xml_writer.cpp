@@ -38,7 +38,7 @@ bool contains(const String& text, uchar unit) {
     return false;
 }
 
-String ascii(const char* text) {
+String xmlAscii(const char* text) {
     return String::fromASCII(text);
 }
 
@@ -203,7 +203,7 @@ tresult writeDocType(TextWriterState& writer, const String& name, const String& 
         return kInvalidArgument;
 
     const String& lineEnd = getLineEndString(writer.getStreamer()->getLineFormat());
-    String text = ascii("<!DOCTYPE ");
+    String text = xmlAscii("<!DOCTYPE ");
     text.append(name);
     text.appendASCII(" ");
     if (!publicId.isEmpty()) {
@@ -362,7 +362,7 @@ tresult writeCDataBytes(TextWriterState& writer, IMemoryStream* content) {
         int32 end = i + 2 * unitSize;
         tresult result = writer.writeRawToDocument(bytes + start, end - start);
         if (result == kResultOk)
-            result = writer.writeToDocument(ascii(kCDataSplit), false);
+            result = writer.writeToDocument(xmlAscii(kCDataSplit), false);
         if (result != kResultOk)
             return result;
         start = end;
@@ -388,7 +388,7 @@ tresult beginDocument(TextWriterState& writer, IStream* target, uint32 encoding)
     tresult result = writer.openDocument(target, encoding);
     if (result != kResultOk)
         return result;
-    String declaration = ascii("<?xml version=\"1.0\" encoding=\"");
+    String declaration = xmlAscii("<?xml version=\"1.0\" encoding=\"");
     declaration.appendASCII(encodingName);
     declaration.appendASCII("\"?>");
     return writer.writeToDocument(declaration, true);
@@ -409,12 +409,12 @@ tresult writeCDATA(TextWriterState& writer, IStream* content, uint32 encoding) {
         if (!memory)
             return kNotImplemented;
     }
-    tresult result = writer.writeToDocument(ascii("<![CDATA["), false);
+    tresult result = writer.writeToDocument(xmlAscii("<![CDATA["), false);
     if (result == kResultOk)
         result = memory ? writeCDataBytes(writer, memory.get()) : writeCDataUnits(writer, content);
     if (result != kResultOk)
         return result;
-    return writer.writeToDocument(ascii("]]>"), true);
+    return writer.writeToDocument(xmlAscii("]]>"), true);
 }
 
 }  // namespace XmlOutput

@@ -73,13 +73,13 @@ MutableCString& MutableCString::operator=(const CString& other) {
         return *this;
     }
     // No object behind the other text (a literal, possibly empty): copy it into a new object
-    // before letting go of ours, since the text may lie inside our own block.
+    // before letting go of ours, since the text may lie inside our own block. Without a copy
+    // the value is empty: the text may be a caller's buffer, or our own block.
     IMutableCString* object = CreateMutableCString(other.textPtr);
-    const char* text = object ? object->text() : other.textPtr;
     if (ref)
         ref->release();
     ref = object;
-    textPtr = text;
+    textPtr = object ? object->text() : nullptr;
     return *this;
 }
 

@@ -20,12 +20,12 @@ namespace {
 
 const char* const kCategory = "Select Language";
 
-String translated(const char* text) {
+String localeOptionText(const char* text) {
     return LocalizedString("UserOption", text).getText();
 }
 
 String restartNotice() {
-    return translated("Language will be changed next time you start $APPNAME.");
+    return localeOptionText("Language will be changed next time you start $APPNAME.");
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ bool LocaleOption::LanguageItem::toString(String& text, int32) const {
 // LocaleOption
 //------------------------------------------------------------------------------------------
 
-LocaleOption::LocaleOption() : UserOption(String::fromASCII("LocaleOption"), translated("General")) {
+LocaleOption::LocaleOption() : UserOption(String::fromASCII("LocaleOption"), localeOptionText("General")) {
     formName = "Quorix/LocaleOption";
     localeSink.enable(true);
     languages = nativeCast<ListParam>(parameters.addMenu("language", kLanguageTag));

@@ -21,7 +21,7 @@ namespace {
 const char* const kSettingsSection = "UserOptions";
 const char* const kLastSelected = "lastSelected";
 
-String translatedTitle(const char* text) {
+String userOptionTitle(const char* text) {
     return LocalizedString("UserOption", text).getText();
 }
 
@@ -174,7 +174,7 @@ bool UserOptionManager::exists() {
 }
 
 UserOptionManager::UserOptionManager() : mainList(adopt(new UserOptionList)) {
-    mainList->setTitle(translatedTitle("Options"));
+    mainList->setTitle(userOptionTitle("Options"));
     lists.push_back(mainList.get());
     restoreSettings();
 }

@@ -7,7 +7,7 @@ namespace Quorix {
 
 namespace {
 
-IUnknown* objectPointer(Object* object) {
+IUnknown* queueObjectPointer(Object* object) {
     return object ? static_cast<IUnknown*>(object->asObject()) : nullptr;
 }
 
@@ -29,7 +29,7 @@ AttributeQueue* makeQueue(Attributes& list, const CString& name) {
     auto* queue = new AttributeQueue;
     if (!queue)
         return nullptr;
-    if (!list.setAttribute(name, Variant(objectPointer(queue)), IAttributeList::kTakeOver)) {
+    if (!list.setAttribute(name, Variant(queueObjectPointer(queue)), IAttributeList::kTakeOver)) {
         queue->release();
         return nullptr;
     }
@@ -146,7 +146,7 @@ bool Attributes::unqueueAttribute(const CString& name, Variant& out) {
 }
 
 bool Attributes::queueObject(const CString& name, Object* object, int32 flags) {
-    return queueAttribute(name, Variant(objectPointer(object)), flags);
+    return queueAttribute(name, Variant(queueObjectPointer(object)), flags);
 }
 
 bool Attributes::queueObjects(const CString& name, const Container& objects, int32 flags) {
@@ -155,7 +155,7 @@ bool Attributes::queueObjects(const CString& name, const Container& objects, int
         return false;
     if (auto iterator = adopt(objects.newIterator())) {
         while (!iterator->done())
-            queue->addValue(Variant(objectPointer(iterator->next())), flags);
+            queue->addValue(Variant(queueObjectPointer(iterator->next())), flags);
     }
     return true;
 }
@@ -233,7 +233,7 @@ bool PersistentAttributes::save(const Storage& storage) const {
     if (!target || target == this)
         return true;
     for (Attribute* entry : entries)
-        target->queueAttribute(CString(), Variant(objectPointer(entry)), kShare);
+        target->queueAttribute(CString(), Variant(queueObjectPointer(entry)), kShare);
     return true;
 }
 

@@ -40,7 +40,7 @@ bool FileType::equals(const Object& other) const {
     return value.isSameFormat(static_cast<const FileType&>(other).value);
 }
 
-bool FileType::toString(String& text, int32) const {
+bool FileType::toString(::Quorix::String& text, int32) const {
     text = value.description;
     return true;
 }
@@ -51,8 +51,8 @@ int32 FileType::getHashCode(int32 size) const {
     return int32(value.extension.hashCode() & 0x7FFFFFFFu) % size;
 }
 
-bool FileType::getProperty(Variant& out, const CString& name) {
-    const String* field = nullptr;
+bool FileType::getProperty(::Quorix::Variant& out, const CString& name) {
+    const ::Quorix::String* field = nullptr;
     if (name == CString("description"))
         field = &value.description;
     else if (name == CString("extension"))

@@ -12,7 +12,7 @@ constexpr MethodDefinition iteratorMethods[] = {
     {"next", nullptr, nullptr}, {"previous", nullptr, nullptr}, {nullptr, nullptr, nullptr},
 };
 
-void setObjectResult(Variant& result, Object* object) {
+void setIteratorResult(Variant& result, Object* object) {
     result = static_cast<IUnknown*>(object ? object->asObject() : nullptr);
 }
 
@@ -45,11 +45,11 @@ bool Iterator::invokeMethod(Variant& result, const IMessage& message) {
         return true;
     }
     if (std::strcmp(method, "next") == 0) {
-        setObjectResult(result, next());
+        setIteratorResult(result, next());
         return true;
     }
     if (std::strcmp(method, "previous") == 0) {
-        setObjectResult(result, previous());
+        setIteratorResult(result, previous());
         return true;
     }
     return false;

@@ -23,7 +23,7 @@ const CString& getJsonMimeType() {
 
 namespace {
 
-IUnknown* objectPointer(Object* object) {
+IUnknown* jsonObjectPointer(Object* object) {
     return object ? static_cast<IUnknown*>(object->asObject()) : nullptr;
 }
 
@@ -247,7 +247,7 @@ bool JsonAttributeReader::beginObject(const String& name) {
     auto* list = new Attributes;
     if (!list)
         return refuse();
-    store(makeAttributeName(name), Variant(objectPointer(list)), IAttributeList::kTakeOver);
+    store(makeAttributeName(name), Variant(jsonObjectPointer(list)), IAttributeList::kTakeOver);
     return push(list, true) || refuse();
 }
 
@@ -267,7 +267,7 @@ bool JsonAttributeReader::beginArray(const String& name) {
     auto* queue = new AttributeQueue;
     if (!queue)
         return refuse();
-    store(documentRoot ? CString() : makeAttributeName(name), Variant(objectPointer(queue)),
+    store(documentRoot ? CString() : makeAttributeName(name), Variant(jsonObjectPointer(queue)),
           IAttributeList::kTakeOver);
     return push(queue, false) || refuse();
 }
@@ -317,7 +317,7 @@ void JsonAttributeReader::resolveEntry(Attribute& entry) {
     if (typeId.isEmpty())
         return;
     AutoPtr<Object> object = archive->restoreStoredObject(typeId.text(), *list);
-    entry.setValue(Variant(objectPointer(object.get())), object ? IAttributeList::kShare : 0);
+    entry.setValue(Variant(jsonObjectPointer(object.get())), object ? IAttributeList::kShare : 0);
 }
 
 //------------------------------------------------------------------------------------------

@@ -18,7 +18,7 @@ namespace Quorix {
 
 namespace {
 
-IUnknown* objectPointer(Object* object) {
+IUnknown* settingsObjectPointer(Object* object) {
     return object ? static_cast<IUnknown*>(object->asObject()) : nullptr;
 }
 
@@ -383,7 +383,7 @@ bool Settings::invokeMethod(Variant& result, const IMessage& message) {
     if (std::strcmp(message.getID().text(), "getAttributes") != 0)
         return Object::invokeMethod(result, message);
     Attributes* list = getAttributes(message.getArg(0).asString());
-    result.setObject(objectPointer(list));
+    result.setObject(settingsObjectPointer(list));
     return true;
 }
 

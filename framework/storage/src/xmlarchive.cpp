@@ -49,7 +49,7 @@ const CString& textName() {
     return name;
 }
 
-IUnknown* objectPointer(Object* object) {
+IUnknown* xmlObjectPointer(Object* object) {
     return object ? static_cast<IUnknown*>(object->asObject()) : nullptr;
 }
 
@@ -489,7 +489,7 @@ int32 XmlListReader::endElement(const String&) {
 
 // The parent's list takes the object over.
 void XmlListReader::place(const Context& parent, const Context& child, AutoPtr<Object> object) {
-    Variant value(objectPointer(object.detach()));
+    Variant value(xmlObjectPointer(object.detach()));
     if (parent.kind == kList)
         parent.list->queueAttribute(parent.id, value, IAttributeList::kTakeOver);
     else if (!child.id.isEmpty())

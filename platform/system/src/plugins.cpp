@@ -80,7 +80,7 @@ private:
     std::vector<AutoPtr<IObjectFactory>> factories;
 };
 
-PlugInManager& manager() {
+PlugInManager& plugInManager() {
     static PlugInManager* theManager = new PlugInManager;
     return *theManager;
 }
@@ -88,11 +88,11 @@ PlugInManager& manager() {
 }  // namespace
 
 void shutdownPlugInManager() {
-    manager().shutdown();
+    plugInManager().shutdown();
 }
 
 }  // namespace Quorix::System
 
 Quorix::IPlugInManager* GetPlugInManager() {
-    return &Quorix::System::manager();
+    return &Quorix::System::plugInManager();
 }

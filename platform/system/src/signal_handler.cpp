@@ -94,8 +94,8 @@ public:
             else
                 cancelLocalChangeLater(subject);
         }
-        removeWhere([this, subject] { return subjectEntries.find(subject) != nullptr; },
-                    [subject](const Entry& entry) { return entry.kind != Entry::kPost && entry.subject == subject; });
+        if (sharedPending.load(std::memory_order_acquire) != 0)
+            cancelSharedEntries(subject);
     }
 
     void cancelMessages(IObserver* observer) override {
@@ -183,7 +183,7 @@ public:
 
 private:
     struct Entry {
-        enum Kind { kSignal, kChanged, kPost };
+        enum Kind { kSignal, kChanged, kPost, kCancelled };
         Kind kind = kSignal;
         ISubject* subject = nullptr;
         IObserver* observer = nullptr;
@@ -239,14 +239,50 @@ private:
 
     std::mutex queueLock;
     EntryRing<Entry> queue;  // sorted by due time, then sequence; drained from the front
+    // Where the signal and change entries of a subject lie in the queue: their due times and
+    // sequences (one of each per entry; the first without an allocation).
+    struct EntryKey {
+        int64 due = 0;
+        uint64 sequence = 0;
+        bool operator==(const EntryKey& other) const { return due == other.due && sequence == other.sequence; }
+    };
+    struct SubjectEntries {
+        EntryKey first;
+        std::vector<EntryKey> more;
+        uint32 count = 0;
+
+        void add(EntryKey key) {
+            if (count++ == 0)
+                first = key;
+            else
+                more.push_back(key);
+        }
+        void remove(EntryKey key) {
+            if (first == key) {
+                if (!more.empty()) {
+                    first = more.back();
+                    more.pop_back();
+                }
+            } else {
+                auto found = std::find(more.begin(), more.end(), key);
+                if (found == more.end())
+                    return;
+                more.erase(found);
+            }
+            count--;
+        }
+    };
+
     // What the queue holds: the signal and change entries of each subject, the posted entries
-    // of each observer, and the subjects with a change notice.
-    PointerMap<uint32> subjectEntries;
+    // of each observer, and the subjects with a change notice. Cancelled entries stay in the
+    // queue, emptied and skipped, until they reach its front or outnumber the others.
+    PointerMap<SubjectEntries> subjectEntries;
     PointerMap<uint32> observerEntries;
     PointerMap<bool> changedSubjects;
     uint64 sharedInserts = 0;                 // entries ever put into queue
     std::atomic<uint64> sharedInsertsSeen{0};  // the same, read without the lock
-    std::atomic<int32> sharedPending{0};       // queue.size()
+    size_t cancelledEntries = 0;               // in queue
+    std::atomic<int32> sharedPending{0};       // queue.size() - cancelledEntries
     std::atomic<int32> sharedChanged{0};       // changedSubjects.size()
     // Subjects cancelled by other threads while the delivering thread held change notices: it
     // drops their notices before it queues or delivers the next one.
@@ -422,7 +458,7 @@ private:
         for (size_t i = 0; i < queue.size(); i++)
             if (queue[i].kind == Entry::kChanged && queue[i].subject == subject) {
                 countLocked(queue[i], false);
-                queue.erase(i);
+                eraseLocked(i);
                 publishCountsLocked();
                 return;
             }
@@ -527,7 +563,8 @@ private:
         // The queue is sorted by due time: past the first entry that is not yet due nothing is
         // due.
         size_t index = 0;
-        while (index < queue.size() && queue[index].due <= now && queue[index].sequence >= sequenceLimit)
+        while (index < queue.size() && queue[index].due <= now &&
+               (queue[index].sequence >= sequenceLimit || queue[index].kind == Entry::kCancelled))
             index++;
         if (index == queue.size() || queue[index].due > now) {
             more = false;
@@ -538,7 +575,7 @@ private:
             return false;
         countLocked(first, false);
         out = std::move(queue[index]);
-        queue.erase(index);
+        eraseLocked(index);
         publishCountsLocked();
         return true;
     }
@@ -568,6 +605,21 @@ private:
         insertLocked(std::move(entry));
     }
 
+    void indexLocked(const Entry& entry, bool added) {
+        const EntryKey key{entry.due, entry.sequence};
+        if (added) {
+            bool isNew = false;
+            subjectEntries.insert(entry.subject, isNew).add(key);
+            return;
+        }
+        SubjectEntries* found = subjectEntries.find(entry.subject);
+        if (!found)
+            return;
+        found->remove(key);
+        if (found->count == 0)
+            subjectEntries.erase(entry.subject);
+    }
+
     static void countIn(PointerMap<uint32>& counts, const void* key, bool added) {
         if (added) {
             bool isNew = false;
@@ -585,7 +637,7 @@ private:
             countIn(observerEntries, entry.observer, added);
             return;
         }
-        countIn(subjectEntries, entry.subject, added);
+        indexLocked(entry, added);
         if (entry.kind == Entry::kChanged) {
             bool isNew = false;
             if (added)
@@ -596,22 +648,87 @@ private:
     }
 
     void publishCountsLocked() {
-        sharedPending.store(static_cast<int32>(queue.size()), std::memory_order_release);
+        sharedPending.store(static_cast<int32>(queue.size() - cancelledEntries), std::memory_order_release);
         sharedChanged.store(static_cast<int32>(changedSubjects.size()), std::memory_order_release);
     }
 
-    void placeLocked(Entry entry) {
-        // After every entry that does not come later (mostly the last ones).
+    static bool comesBefore(const EntryKey& key, const Entry& entry) {
+        return key.due < entry.due || (key.due == entry.due && key.sequence < entry.sequence);
+    }
+
+    // The position after every entry that does not come later than key.
+    size_t upperBoundLocked(const EntryKey& key) const {
         size_t low = 0, high = queue.size();
         while (low < high) {
             size_t middle = low + (high - low) / 2;
-            const Entry& other = queue[middle];
-            if (entry.due < other.due || (entry.due == other.due && entry.sequence < other.sequence))
+            if (comesBefore(key, queue[middle]))
                 high = middle;
             else
                 low = middle + 1;
         }
-        queue.insert(low, std::move(entry));
+        return low;
+    }
+
+    void placeLocked(Entry entry) {
+        // After every entry that does not come later (mostly the last ones).
+        queue.insert(upperBoundLocked(EntryKey{entry.due, entry.sequence}), std::move(entry));
+    }
+
+    // Removes the entry at index; cancelled entries that come to the front go with it, so that
+    // the front is always an entry that counts.
+    void eraseLocked(size_t index) {
+        queue.erase(index);
+        dropCancelledFrontLocked();
+    }
+
+    void dropCancelledFrontLocked() {
+        while (!queue.empty() && queue.front().kind == Entry::kCancelled) {
+            queue.erase(0);
+            cancelledEntries--;
+        }
+    }
+
+    // Cancels the signal and change entries of the subject, found by their keys: the cost
+    // follows the number of the subject's entries, not the length of the queue. The entries
+    // are emptied in place (the others keep their order) and removed once they reach the front,
+    // or all at once when they are the majority.
+    [[gnu::noinline]] void cancelSharedEntries(ISubject* subject) {
+        // Releasing a message may release objects that cancel their own entries: the messages
+        // are taken out first and go after the lock.
+        std::vector<AutoPtr<IMessage>> dropped;
+        std::lock_guard<std::mutex> guard(queueLock);
+        SubjectEntries* found = subjectEntries.find(subject);
+        if (!found)
+            return;
+        SubjectEntries keys = std::move(*found);
+        subjectEntries.erase(subject);
+        changedSubjects.erase(subject);
+        auto cancel = [&](const EntryKey& key) {
+            // The entry lies just before the upper bound of its key, among the notices that the
+            // delivering thread moved there with the same key.
+            for (size_t i = upperBoundLocked(key); i-- > 0;) {
+                Entry& entry = queue[i];
+                if (entry.due != key.due || entry.sequence != key.sequence)
+                    break;
+                if (entry.subject != subject || entry.kind == Entry::kPost || entry.kind == Entry::kCancelled)
+                    continue;
+                if (entry.message)
+                    dropped.push_back(std::move(entry.message));
+                entry.kind = Entry::kCancelled;
+                entry.subject = nullptr;
+                cancelledEntries++;
+                return;
+            }
+        };
+        cancel(keys.first);
+        for (const EntryKey& key : keys.more)
+            cancel(key);
+        dropCancelledFrontLocked();
+        if (cancelledEntries >= 64 && cancelledEntries * 2 > queue.size()) {
+            queue.removeIf([](const Entry& entry) { return entry.kind == Entry::kCancelled; });
+            cancelledEntries = 0;
+        }
+        publishCountsLocked();
     }
 
     void insertLocked(Entry entry) {
@@ -639,13 +756,15 @@ private:
                 return;
             for (size_t i = 0; i < queue.size(); i++) {
                 Entry& entry = queue[i];
-                if (!predicate(entry))
+                if (entry.kind == Entry::kCancelled || !predicate(entry))
                     continue;
                 countLocked(entry, false);
                 if (entry.message)
                     dropped.push_back(std::move(entry.message));
             }
-            queue.removeIf(predicate);
+            // Cancelled entries go too.
+            queue.removeIf([&predicate](const Entry& entry) { return entry.kind == Entry::kCancelled || predicate(entry); });
+            cancelledEntries = 0;
             publishCountsLocked();
         }
     }
@@ -660,6 +779,8 @@ private:
                 break;
             case Entry::kPost:
                 entry.observer->notify(nullptr, *entry.message);
+                break;
+            case Entry::kCancelled:
                 break;
         }
     }

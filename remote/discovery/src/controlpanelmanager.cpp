@@ -19,7 +19,7 @@ namespace {
 
 IPanelWindowManager* panelWindows = nullptr;
 
-constexpr char kNetworkCategory[] = "Network";
+constexpr char kPanelNetworkCategory[] = "Network";
 constexpr char kOpenRecent[] = "Open Recent";
 constexpr char kControlPanelCategory[] = "ControlPanel";
 constexpr char kPanelChild[] = "panel";
@@ -322,7 +322,7 @@ IObjectNode* ControlPanelItem::findChild(const String& name) const {
 DEFINE_CLASS(ControlPanelManager, NetworkPresentationManager)
 
 ControlPanelManager::ControlPanelManager(const String& name) : NetworkPresentationManager(name) {
-    parameters.addCommand(kNetworkCategory, kOpenRecent, "openRecent", kOpenRecentTag);
+    parameters.addCommand(kPanelNetworkCategory, kOpenRecent, "openRecent", kOpenRecentTag);
     cascading = new CascadingHandler(*this);
     if (cascading && !addChild(cascading)) {
         cascading->release();
@@ -637,7 +637,7 @@ int32 ControlPanelManager::CascadingHandler::onPacket(Nembra::PacketSource*, con
 }
 
 bool ControlPanelManager::interpretCommand(const CommandMsg& message) {
-    if (message.category == CString(kNetworkCategory) && message.name == CString(kOpenRecent)) {
+    if (message.category == CString(kPanelNetworkCategory) && message.name == CString(kOpenRecent)) {
         ControlPanelItem* recent = getRecentItem();
         if (!recent)
             return false;

@@ -354,4 +354,65 @@ TEST_F(SignalHandlerTest, QueueKeepsItsOrderWhenItWrapsGrowsAndLosesEntries) {
     EXPECT_EQ(handler->countPending(), 0);
 }
 
+// Cancelling finds a subject's entries wherever they lie in a long queue (at the front, in the
+// middle, sharing a due time with others): the rest arrive in their order, whether the
+// cancelled ones are few or most of the queue, and a subject cancelled before queues again.
+TEST_F(SignalHandlerTest, CancellingInALongQueueKeepsTheOthersInOrder) {
+    constexpr int kSubjects = 150;
+    std::vector<TestSubject> subjects(kSubjects);
+    RecordingObserver observer("o", log), poster("p", log);
+    for (TestSubject& subject : subjects)
+        handler->addObserver(&subject, &observer);
+    int destroyed = 0;
+    auto id = [](int subject, int round) { return std::to_string(subject) + "." + std::to_string(round); };
+    // Two signals per subject, the second round a millisecond later; posts between them, to
+    // an observer whose address is that of a cancelled subject.
+    for (int round = 0; round < 2; round++) {
+        for (int i = 0; i < kSubjects; i++) {
+            handler->deferSignal(&subjects[i], new TestMessage(id(i, round).c_str(), &destroyed));
+            if (i % 50 == 0)
+                handler->postMessage(&poster, new TestMessage(id(i, round).c_str(), &destroyed), 0);
+        }
+        handler->advanceTime(1);
+    }
+    ASSERT_EQ(handler->countPending(), 2 * kSubjects + 6);
+
+    struct Phase {
+        int remainder;            // subjects i with i % 3 == remainder are cancelled
+        int32 pendingAfter;
+        int64 nextDue;
+    };
+    const Phase phases[] = {
+        {0, 2 * (kSubjects - 50) + 6, 1000},   // the front among them: the next due stays
+        {1, 2 * (kSubjects - 100) + 6, 1000},  // now most of the queue
+    };
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.remainder);
+        for (int i = phase.remainder; i < kSubjects; i += 3)
+            handler->cancelSignals(&subjects[i]);
+        handler->cancelSignals(reinterpret_cast<ISubject*>(&poster));  // posts are not a subject's
+        EXPECT_EQ(destroyed, 2 * kSubjects + 6 - phase.pendingAfter) << "cancelled messages go at once";
+        EXPECT_EQ(handler->countPending(), phase.pendingAfter);
+        int64 due = 0;
+        ASSERT_TRUE(handler->getNextDueTime(due));
+        EXPECT_EQ(due, phase.nextDue);
+    }
+    handler->deferSignal(&subjects[0], new TestMessage("again", &destroyed));
+
+    std::vector<std::string> expected;
+    for (int round = 0; round < 2; round++)
+        for (int i = 0; i < kSubjects; i++) {
+            if (i % 3 == 2)
+                expected.push_back("o:" + id(i, round));
+            if (i % 50 == 0)
+                expected.push_back("p:" + id(i, round));
+        }
+    expected.push_back("o:again");
+    EXPECT_EQ(handler->flush(), static_cast<int32>(expected.size()));
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(destroyed, 2 * kSubjects + 6 + 1);
+    for (TestSubject& subject : subjects)
+        handler->removeObserver(&subject, &observer);
+}
+
 }  // namespace

@@ -28,12 +28,12 @@ public:
 
     bool equals(const Object& other) const override;
     // The description, whatever the flags.
-    bool toString(String& text, int32 flags = 0) const override;
+    bool toString(::Quorix::String& text, int32 flags = 0) const override;
     // The extension's hash (taken over its characters as they are) without its top bit,
     // modulo size.
     int32 getHashCode(int32 size) const override;
 
-    bool getProperty(Variant& out, const CString& name) override;
+    bool getProperty(::Quorix::Variant& out, const CString& name) override;
 
     // Stored as the strings "description", "extension" and "mimeType", each only when not
     // empty; a missing one reads as empty.
