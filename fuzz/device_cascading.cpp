@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
                 d->classId = in.u8() & 1 ? kCascadeId : UID();
                 d->persistentId = String::fromASCII(in.pick(kPersistentIds));
                 d->itemKey = String::fromASCII(("{device-" + std::to_string(sender) + "}").c_str());
-                auto item = adopt(new ControlPanelItem(d));
-                manager->addItem(item);
+                auto item = adopt(new ControlPanelItem(d.get()));
+                manager->addItem(item.get());
                 break;
             }
             case 4:

@@ -226,14 +226,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
     // The mirror's own description reads back; a fresh mirror takes its texts from it (its
     // numbers depend on the lists and ranges, which the client's description leaves out).
     MessageAttributes description(MessageName::kSynchronize);
-    ClientRootComponent::writeValues(description, root);
+    ClientRootComponent::writeValues(description, root.get());
     checkDescriptionReadsBack(description);
     auto fresh = adopt(new ClientRootComponent);
     Test::buildSessionTree<RemoteComponent>(*fresh, kChannels, kParameters);
     fresh->initialize(nullptr);
-    ClientRootComponent::readDescription(fresh, fresh, description, nullptr);
+    ClientRootComponent::readDescription(fresh.get(), fresh.get(), description, nullptr);
     MessageAttributes again(MessageName::kSynchronize);
-    ClientRootComponent::writeValues(again, fresh);
+    ClientRootComponent::writeValues(again, fresh.get());
     std::string where;
     FUZZ_CHECK(sameDescription(description, again, 1e300, where, true),
                "a fresh mirror took another text at " + where);
