@@ -20,7 +20,8 @@
 #    library itself includes them, and for white-box tests its own test program, the test files
 #    in the library's folder below tests/ (tests/platform/nembranet/ for nembranet, the longest
 #    folder deciding), and the fuzz targets of its inner readers, fuzz/<library name>_*.cpp
-#    (fuzz/nembranet_frames.cpp). A plain name that is a file beside the including file, in its
+#    (fuzz/nembranet_frames.cpp), and the attack tool in bench/attack/, which writes the device
+#    network's frames by hand as a hostile peer would (nembranet). A plain name that is a file beside the including file, in its
 #    library's src/ or, for tests, benchmarks and fuzz targets, in tests/support/ is that file.
 set(layers
     "nls|nls|nls/|"
@@ -263,6 +264,9 @@ foreach(source IN LISTS sources)
         set(white_box ${name})
       endif()
     endforeach()
+    if(shown MATCHES "^bench/attack/")
+      set(white_box nembranet)
+    endif()
   else()
     set(outside FALSE)
     library_of("${shown}" library)

@@ -325,13 +325,13 @@ void NetworkManager::timeOutServers(int64 t) {
     for (auto& [id, endpoint] : endpoints) {
         if (endpoint.kind != Endpoint::kRemoteServer || endpoint.gone)
             continue;
-        // While a connection to its program is open, a server stays: a session's fate follows
-        // its connection, not announcements that a flood of datagrams may have crowded out.
+        // A server is heard through its announcements and through the frames its program sends
+        // on an open connection: a session whose host still speaks outlasts announcements that a
+        // flood of datagrams crowded out, while a host that stops (frozen, its socket still open)
+        // is gone once kServerTimeout passes without either.
         if (endpoint.peer && endpoint.peer->connection && endpoint.peer->connection->isOpen() &&
-            !endpoint.peer->connection->connecting) {
-            endpoint.lastHeard = std::max(endpoint.lastHeard, t);
-            continue;
-        }
+            !endpoint.peer->connection->connecting)
+            endpoint.lastHeard = std::max(endpoint.lastHeard, endpoint.peer->connection->lastFrameAt);
         if (t - endpoint.lastHeard < kServerTimeout)
             continue;
         endpoint.gone = true;

@@ -143,20 +143,44 @@ TEST_F(SessionTest, AnOpenSessionOutlastsTheAnnouncementsAndEndsWithItsConnectio
     ASSERT_EQ(remote.sendPacket(asHeader(packet), 0), kResultOk);
     ASSERT_TRUE(until([&] { return server.packets.size() == 1; }));
 
-    // No announcement heard for ten time-outs: the session goes on.
+    // No announcement heard for ten time-outs, but the host answers within each: the session
+    // goes on.
+    server.onEach = [&](const PacketHeader* packet) {
+        std::vector<uint8> answer = valuePacket(serverId, packet->sender, 1.0f);
+        host->sendPacket(asHeader(answer), 0);
+    };
     for (int i = 0; i < 10; i++) {
-        remote.advanceTime(NetworkManager::kServerTimeout);
-        remote.poll();
+        remote.advanceTime(NetworkManager::kServerTimeout - 1);
+        const std::size_t answered = client.packets.size();
+        ASSERT_EQ(remote.sendPacket(asHeader(packet), 0), kResultOk);
+        ASSERT_TRUE(until([&] { return client.packets.size() == answered + 1; }));
     }
     EXPECT_EQ(servers.count('u', alias), 0);
+    server.onEach = nullptr;
+    server.packets.clear();
     ASSERT_EQ(remote.sendPacket(asHeader(packet), 0), kResultOk);
-    ASSERT_TRUE(until([&] { return server.packets.size() == 2; }));
+    ASSERT_TRUE(until([&] { return server.packets.size() == 1; }));
     EXPECT_TRUE(errors.errors.empty());
 
     // The host goes: the connection ends, and with it the server, once its time-out passes.
     host->stop();
     ASSERT_TRUE(until([&] { return errors.count(kErrorConnectionLost) == 1; }));
     remote.advanceTime(NetworkManager::kServerTimeout);
+    remote.poll();
+    EXPECT_EQ(servers.count('u', alias), 1);
+}
+
+TEST_F(SessionTest, AHostSilentOnItsOpenConnectionIsGoneAfterTheTimeOut) {
+    // A frozen host keeps its socket open but neither announces nor sends.
+    ASSERT_TRUE(until([&] { return servers.find("Tessaly/3.1") != 0; }));
+    uint32 alias = servers.find("Tessaly/3.1");
+    std::vector<uint8> packet = valuePacket(clientId, alias, 0.5f);
+    ASSERT_EQ(remote.sendPacket(asHeader(packet), 0), kResultOk);
+    ASSERT_TRUE(until([&] { return server.packets.size() == 1; }));
+    remote.advanceTime(NetworkManager::kServerTimeout - 1);
+    remote.poll();
+    EXPECT_EQ(servers.count('u', alias), 0);
+    remote.advanceTime(2);
     remote.poll();
     EXPECT_EQ(servers.count('u', alias), 1);
 }
