@@ -30,9 +30,7 @@ public:
     TextStreamer(IStream* stream, uint32 encoding, int32 lineFormat, int32 flags);
     ~TextStreamer() override;
 
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
-    tresult queryInterface(const UID& iid, void** object) override;
+    QUORIX_UNKNOWN_FORWARD(Unknown)
 
     uint32 getEncoding() override { return encoding; }
     int32 getLineFormat() override { return lineFormat; }

@@ -151,9 +151,7 @@ public:
     // IObserver: the requests of "Quorix.Application".
     void notify(ISubject* subject, const IMessage& message) override;
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     IApplication* asApplication() { return this; }
 

@@ -74,9 +74,7 @@ public:
     void shutdown() override;
     IApplication* getApplication() override;
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
 private:
     Environment environment;

@@ -75,9 +75,7 @@ public:
     // The thread that counts as the main one (the one that loaded the program, unless set).
     static void setMainThread(std::thread::id id);
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 };
 
 }  // namespace Tessaly

@@ -76,9 +76,7 @@ public:
     uint32 timeFlags = 0;  // Flags
 
     // IUnknown: ITimeFields, then those of Parameter.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IObserver: "changed" from the context is announced as a change of the parameter.
     void notify(ISubject* subject, const IMessage& message) override;
@@ -158,9 +156,7 @@ public:
     explicit MediaTimeFormatParam(const CString& name = CString());
     MediaTimeFormatParam(const MediaTimeFormatParam& other) : ListParam(other), IMenuParameter() {}
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     void extendMenu(IUnknown* menu) override;
 };

@@ -100,9 +100,7 @@ public:
     // The content folder now.
     void store(Settings& settings) override;
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     ISettingsSaver* asSettingsSaver() { return this; }
 };

@@ -61,9 +61,7 @@ public:
     bool canInsertData(IUnknownList* data) override;
     bool insertData(IUnknownList* data) override;
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // The folder dialog's answer (the completion step of runSelector): a result other than
     // 0 makes the dialog's folder the path.

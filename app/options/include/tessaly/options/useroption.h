@@ -92,9 +92,7 @@ public:
     // IObserver: "changed" of a parameter is passed on as "changed" of the option.
     void notify(ISubject* subject, const IMessage& message) override;
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     IUserOption* asUserOption() { return this; }
 
@@ -129,9 +127,7 @@ public:
     bool load(const Storage& storage) override;
     bool save(const Storage& storage) const override;
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     IUserOptionList* asUserOptionList() { return this; }
 

@@ -64,9 +64,7 @@ public:
     void setExecuteImmediately(bool state) { executeImmediately = state; }
 
     // IUnknown: IActionExecuter, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IActionExecuter
     bool beginMultiple(const String& description, const String& detail) override;
@@ -116,9 +114,7 @@ public:
     OpenEndActionHandler(const OpenEndActionHandler& other);
     OpenEndActionHandler& operator=(const OpenEndActionHandler&) = delete;
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     ActionJournal* getActionJournal() override { return journal.get(); }
 

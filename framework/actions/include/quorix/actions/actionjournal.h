@@ -144,9 +144,7 @@ public:
     static AutoPtr<IProgressNotify> createProgressNotification();
 
     // IUnknown: IActionJournal, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IActionJournal
     int64 getLastChangeTime() override { return lastChange; }

@@ -116,9 +116,7 @@ public:
     bool toString(String& text, int32 flags = 0) const override;  // the title, else the name
 
     // IUnknown: the component's interfaces, then IObjectNode and those of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IComponent
     tresult initialize(IUnknown* context) override;

@@ -71,9 +71,7 @@ public:
     bool save(const Storage& storage) const override;
 
     // IUnknown: IComponentAlias, then the interfaces of Component.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IComponentAlias
     IUnknown* getAliasedObject() override { return aliased.get(); }

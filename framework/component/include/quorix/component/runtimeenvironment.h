@@ -69,9 +69,7 @@ public:
     void getInfo(HostAppInfo& info) override;
 
     // IUnknown: IHostApplication, then what Component answers.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     IHostApplication* asHostApplication() { return this; }
 

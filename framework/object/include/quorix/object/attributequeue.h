@@ -46,9 +46,7 @@ public:
     bool load(const Storage& storage) override;
 
     // IUnknown: IAttributeQueue, then IContainer and the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return ObjectArray::retain(); }
-    uint32 release() override { return ObjectArray::release(); }
+    QUORIX_UNKNOWN_FORWARD(ObjectArray)
 
     // IAttributeQueue
     bool addValue(const Variant& value, int32 flags) override;

@@ -176,9 +176,7 @@ public:
     bool save(const Storage& storage) const override;
 
     // IUnknown: IAttribute, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IAttribute
     const CString& getName() const final { return name; }
@@ -269,9 +267,7 @@ public:
     virtual void makeValidName(MutableCString& name) const;
 
     // IUnknown: IAttributeList (also for IObjectFactory), then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IAttributeList
     tresult createInstance(const UID& classID, const UID& iid, void** object) override;
@@ -356,9 +352,7 @@ public:
         : names(names), count(count), exclude(exclude ? 1 : 0) {}
 
     // IUnknown: IAttributeFilter, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IAttributeFilter
     bool matches(const CString& name) override;

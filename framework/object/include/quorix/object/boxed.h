@@ -51,9 +51,7 @@ public:
 
     const Quorix::UID& getValue() const { return value; }
 
-    tresult queryInterface(const Quorix::UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IBoxedUID
     void setUID(const Quorix::UID& uid) override { value = uid; }
@@ -84,9 +82,7 @@ public:
 
     const Quorix::Variant& getValue() const { return value; }
 
-    tresult queryInterface(const Quorix::UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IBoxedVariant
     void setVariant(const Quorix::Variant& v) override { value = v; }
@@ -149,9 +145,7 @@ public:
 
     const Quorix::DateTime& getValue() const { return value; }
 
-    tresult queryInterface(const Quorix::UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IBoxedDateTime
     void setDateTime(const Quorix::DateTime& v) override { value = v; }
@@ -190,9 +184,7 @@ public:
     IFormatter* getFormatter() const { return formatter.get(); }
     void setFormatter(IFormatter* newFormatter);  // shares the new one
 
-    tresult queryInterface(const Quorix::UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IFormatter
     int32 getFlags() override;

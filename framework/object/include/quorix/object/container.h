@@ -92,9 +92,7 @@ public:
     bool save(const Storage& storage) const override;
 
     // IUnknown: IContainer and IMutableContainer first, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IContainer
     IIterator* createIterator() override;

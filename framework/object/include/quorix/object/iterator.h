@@ -30,9 +30,7 @@ public:
     IIterator* asIterator() { return this; }
 
     // IUnknown: IIterator first, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IIterator: done() is the iterator's own; nextObject is the IObject of next().
     IUnknown* nextObject() override;

@@ -33,9 +33,7 @@ public:
     ~Message() override;
 
     // IUnknown: answers IMessage, then what Object answers.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IMessage
     const CString& getID() const override { return id; }

@@ -101,9 +101,7 @@ public:
     ObjectNode* getParentNode() const;
 
     // IUnknown: IObjectNode first, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IObjectNode
     const String& getName() const override { return nodeName; }

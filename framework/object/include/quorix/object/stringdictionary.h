@@ -30,9 +30,7 @@ public:
     bool save(const Storage& storage) const override;
 
     // IUnknown: IStringDictionary, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IStringDictionary
     bool isCaseSensitive() const override;
@@ -70,9 +68,7 @@ public:
     bool save(const Storage& storage) const override;
 
     // IUnknown: ICStringDictionary, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // ICStringDictionary
     bool isCaseSensitive() const override;

@@ -138,9 +138,7 @@ class TriggerAction : public Object, public ITriggerAction {
 public:
     DECLARE_CLASS_ABSTRACT(TriggerAction, Object)
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     ITriggerAction* asTriggerAction() { return this; }
 };

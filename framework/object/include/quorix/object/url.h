@@ -31,9 +31,7 @@ public:
     static const Url& emptyUrl();
 
     // IUnknown: IUrl, then what Object answers.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IUrl
     IUrl* clone(IUrl** out) const override;

@@ -59,9 +59,7 @@ public:
 
     // IUnknown: IParameter, IAliasParam and the interfaces of Object are the alias's own; any
     // other interface is the original's.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IObserver: the original's announcements.
     void notify(ISubject* subject, const IMessage& message) override;

@@ -87,9 +87,7 @@ public:
     bool invokeMethod(Variant& result, const IMessage& message) override;
 
     // IUnknown: IListParameter, then those of IntParam.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IParameter
     int32 getType() const override { return ParamType::kList; }
@@ -140,9 +138,7 @@ public:
     explicit MenuParam(const CString& name = CString()) : ListParam(name) {}
     MenuParam(const MenuParam& other) : ListParam(other), IMenuParameter() {}
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // Nothing without a controller or when the controller is no observer.
     void extendMenu(IUnknown* menu) override;
@@ -155,9 +151,7 @@ public:
     explicit PaletteParam(const CString& name = CString()) : ListParam(name) {}
     PaletteParam(const PaletteParam& other);  // shares the palette
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IPaletteProvider: with kMutable a new palette is announced as "rangeChanged"; the
     // palette itself is not observed.

@@ -68,9 +68,7 @@ public:
     bool paramChanged(IParameter* parameter) override;
     void paramEdit(IParameter* parameter, bool begin) override;
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
 private:
     AutoPtr<IParameter> proxy;

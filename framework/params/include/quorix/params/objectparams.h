@@ -75,9 +75,7 @@ public:
     ICommandParameter* asCommandParameter() { return this; }
 
     // IUnknown: ICommandParameter, then those of Parameter.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IParameter
     int32 getType() const override { return ParamType::kCommand; }
@@ -124,9 +122,7 @@ public:
     bool setProperty(const CString& name, const Variant& value) override;
 
     // IUnknown: IColorParam, IPaletteProvider, then those of Parameter.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IObserver: the palette's "changed".
     void notify(ISubject* subject, const IMessage& message) override;
@@ -179,9 +175,7 @@ public:
     bool invokeMethod(Variant& result, const IMessage& message) override;
 
     // IUnknown: IImageProvider, IPaletteProvider, then those of Parameter.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IParameter
     int32 getType() const override { return ParamType::kImage; }
@@ -214,9 +208,7 @@ public:
     ITextModelProvider* asTextModelProvider() { return this; }
 
     // IUnknown: ITextModelProvider, then those of Parameter.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IParameter
     int32 getType() const override { return ParamType::kTextModel; }

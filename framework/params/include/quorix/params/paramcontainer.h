@@ -116,9 +116,7 @@ public:
     bool save(const Storage& storage) const override;
 
     // IUnknown: IController, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IObject: the methods "add", "addParam", "addFloat", "addInteger", "addString",
     // "addList", "addMenu", "addCommand", "addColor", "addAlias", "addImage" (tag: number of

@@ -88,9 +88,7 @@ public:
 
     IParamCurve* asCurve() { return this; }
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     double moveRelative(double from, double to, double position) override;
     const char* getName() override { return nullptr; }
@@ -157,9 +155,7 @@ public:
     Object* clone() const override;
 
     // IUnknown: IGainScale and IScaleMarks, then those of ParamCurve.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IParamCurve
     double curveToLinear(double position) override;
@@ -188,9 +184,7 @@ public:
     Object* clone() const override;
 
     // IUnknown: IScaleMarks, then those of InterpolatorCurve.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IScaleMarks: the fader marks.
     int32 countMarks(int32 density) override;

@@ -81,9 +81,7 @@ public:
     bool invokeMethod(Variant& result, const IMessage& message) override;
 
     // IUnknown: IParameter, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // ISubject: a signal raised by others through the parameter reaches its observers from
     // the event loop (a copy of the message is deferred).
@@ -285,9 +283,7 @@ public:
     bool getProperty(Variant& value, const CString& name) override;
 
     // IUnknown: IScrollParameter, then those of IntParam.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IParameter
     int32 getType() const override { return ParamType::kScroll; }

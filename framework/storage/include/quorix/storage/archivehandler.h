@@ -24,9 +24,7 @@ class ArchiveSaveTask : public Object, public IPackageTask {
 public:
     DECLARE_CLASS_ABSTRACT(ArchiveSaveTask, Object)
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 };
 
 class ArchiveHandler : public Object {

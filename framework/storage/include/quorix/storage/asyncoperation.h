@@ -41,9 +41,7 @@ public:
     void notify(ISubject* subject, const IMessage& message) override;
 
     // IUnknown: IAsyncOperation, then the ids of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IAsyncOperation
     int32 getState() override { return state; }

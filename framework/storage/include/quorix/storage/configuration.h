@@ -48,9 +48,7 @@ public:
     bool getValue(Variant& out, const CString& section, const CString& key) override;
 
     // IUnknown: IConfiguration, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IObject: method "getValue" (section, key) gives the stored value, or an empty one.
     bool invokeMethod(Variant& result, const IMessage& message) override;
@@ -131,9 +129,7 @@ public:
     void store(Settings& settings) override;
 
     // IUnknown: ISettingsSaver, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     ISettingsSaver* asSettingsSaver() { return this; }
 

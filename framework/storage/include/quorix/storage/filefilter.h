@@ -107,9 +107,7 @@ public:
     bool accept(const IUrl& url) override { return matches(url); }
 
     // IUnknown: IUrlFilter, then the interfaces of StorableObject.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     IUrlFilter* asUrlFilter() { return this; }
 

@@ -108,9 +108,7 @@ public:
     bool getMetaInfo(Attributes& out) const override;
 
     // IUnknown: IFileDescriptor, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
 private:
     String fileName;

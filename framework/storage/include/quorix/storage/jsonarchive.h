@@ -75,9 +75,7 @@ public:
     ~JsonAttributeReader() override;
 
     // IUnknown: IJsonHandler, IJsonErrorHandler, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IJsonHandler: every event answers true, except an object or array that would nest
     // deeper than the archive's maxDepth (Archive::kMaxDepth without an archive): it answers

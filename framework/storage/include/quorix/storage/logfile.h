@@ -28,9 +28,7 @@ public:
     void setReportOptions(int32, int32) override {}
 
     // IUnknown: ILogReporter, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     ILogReporter* asLogReporter() { return this; }
 

@@ -107,9 +107,7 @@ public:
     IContextConverter* asContextConverter() { return this; }
     IItemProvider* asItemProvider() { return this; }
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
 private:
     // Strategies are called on copies of the lists: a strategy may add or remove entries.

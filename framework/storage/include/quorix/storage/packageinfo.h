@@ -66,9 +66,7 @@ public:
     // "metainfo.xml" unless a resource fails, which makes it false as well.
     bool saveTo(ArchiveHandler& handler);
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return PersistentAttributes::retain(); }
-    uint32 release() override { return PersistentAttributes::release(); }
+    QUORIX_UNKNOWN_FORWARD(PersistentAttributes)
 
 private:
     std::vector<AutoPtr<PackageResource>> resources;

@@ -55,9 +55,7 @@ public:
     bool invokeMethod(Variant& result, const IMessage& message) override;
 
     // IUnknown: IStorable, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     IStorable* asStorable() { return this; }
 

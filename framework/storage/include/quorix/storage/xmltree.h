@@ -67,9 +67,7 @@ public:
     IXmlNode* addNewChild(const String& name) override;
 
     // IUnknown: IXmlNode, then the interfaces of ObjectNode.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // Script: properties "name", "text", "comment" (read and write), "parent" (read only);
     // methods "newNode", "setAttribute", "getAttribute", "addChild", "findNode",

@@ -117,9 +117,7 @@ public:
     void destroyWindow(const String& windowName) override;
     void openWindowClass(const CString& windowClass) override;
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
 private:
     class RedrawTimer : public IdleTimer {
@@ -241,9 +239,7 @@ public:
     void onInputEnd() override;
     void onTerminationRequest(int32 signalNumber) override;
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
 private:
     AutoPtr<ConsoleFrontEnd> commands;

@@ -41,9 +41,7 @@ public:
     void reportEvent(const LogRecord& record) override;
     void setReportOptions(int32, int32) override {}
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
 private:
     mutable std::mutex lock;

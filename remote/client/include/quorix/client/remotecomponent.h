@@ -30,9 +30,7 @@ public:
     static RemoteComponent* replaceComponent(RemoteComponent* old, const UID& classId);
 
     // IUnknown: IParamEventHandler and IParamResolver, then those of UniversalComponent.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IParamObserver: forwarded to the client root.
     bool paramChanged(IParameter* parameter) override;

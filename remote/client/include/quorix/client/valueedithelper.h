@@ -45,9 +45,7 @@ public:
     AliasParam* getEditValue() const { return editValue; }
 
     // IUnknown: IIdleTask, then the interfaces of Component.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // IObserver: a "changed" of a parameter (the edited one, through "editValue") while the
     // display is up moves the end to kChangeGraceTime from now.

@@ -107,9 +107,7 @@ public:
     // IObject
     bool getProperty(Variant& value, const CString& name) override;
     // IUnknown
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return ClientRootComponent::retain(); }
-    uint32 release() override { return ClientRootComponent::release(); }
+    QUORIX_UNKNOWN_FORWARD(ClientRootComponent)
 
 protected:
     AutoPtr<ServerDescription> description;

@@ -193,9 +193,7 @@ public:
 
     bool interpretCommand(const CommandMsg& message) override;
     bool getProperty(Variant& value, const CString& name) override;
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return NetworkPresentationManager::retain(); }
-    uint32 release() override { return NetworkPresentationManager::release(); }
+    QUORIX_UNKNOWN_FORWARD(NetworkPresentationManager)
 
 protected:
     int32 maxOpenPanels = -1;

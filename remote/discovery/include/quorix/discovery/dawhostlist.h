@@ -92,9 +92,7 @@ public:
 
     bool matches(IUnknown* object) override;
 
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
 private:
     DAWNetworkManager* manager;  // not counted; the filter does not ask it

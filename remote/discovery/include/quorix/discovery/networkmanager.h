@@ -130,9 +130,7 @@ public:
     bool interpretCommand(const CommandMsg& message) override;
     bool getProperty(Variant& value, const CString& name) override;
     void notify(ISubject* subject, const IMessage& message) override;
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Component::retain(); }
-    uint32 release() override { return Component::release(); }
+    QUORIX_UNKNOWN_FORWARD(Component)
 
 protected:
     class ManagerIdleTimer : public IdleTimer {

@@ -80,9 +80,7 @@ public:
     const UID& getClassId() const override { return classId; }
 
     // IUnknown: IServerDescription, then Object's interfaces.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 };
 
 // Keys of the class attributes that device classes carry.

@@ -137,9 +137,7 @@ public:
     ~UniversalComponentBuilder() override;
 
     // IUnknown: IComponentBuilderDelegate, then the interfaces of Object.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_UNKNOWN_FORWARD(Object)
 
     // Builds the named template, after those it inherits, into root with defaultClass as the
     // class of every component that the class factory does not make. False, with a warning

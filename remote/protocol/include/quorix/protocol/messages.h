@@ -95,9 +95,7 @@ public:
     void setReceiver(const Variant& id) { receiver = id; }
 
     // IUnknown: IMessage, then the interfaces of Attributes.
-    tresult queryInterface(const UID& iid, void** object) override;
-    uint32 retain() override { return Attributes::retain(); }
-    uint32 release() override { return Attributes::release(); }
+    QUORIX_UNKNOWN_FORWARD(Attributes)
 
     // IMessage: two arguments, 0 the sender and any other index the receiver.
     const CString& getID() const override;
