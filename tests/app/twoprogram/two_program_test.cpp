@@ -16,7 +16,6 @@
 #include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -113,7 +112,7 @@ TEST_F(TwoProgramTest, FindsOpensFollowsLosesAndFindsTheHostAgain) {
     EXPECT_EQ(host->wait(), 0) << host->log;
 }
 
-// 100 sets 5 ms apart: the host echoes each, and the sender holds back the echoes of the sets
+// 100 sets in quick succession: the host echoes each, and the sender holds back the echoes of the sets
 // before its last, as it does for a fader, so no value it shows goes backwards.
 TEST_F(TwoProgramTest, FastSetsNeverGoBackOnTheSenderAndAFrozenHostIsReported) {
     auto host = startHost();
@@ -124,9 +123,12 @@ TEST_F(TwoProgramTest, FastSetsNeverGoBackOnTheSenderAndAFrozenHostIsReported) {
     ASSERT_TRUE(program->waitFor("tempo: ", kStepLimit)) << program->log;
 
     const size_t mark = program->log.size();
+    // Each set follows the sender's answer to the one before, while the host's echoes of the
+    // earlier sets are still on their way.
     for (int i = 0; i < 100; i++) {
-        ASSERT_TRUE(program->type("set transport/tempo " + std::to_string(100 + i) + "\n"));
-        std::this_thread::sleep_for(5ms);  // the pace of the sets, not a wait for anything
+        const std::string tempo = std::to_string(100 + i);
+        ASSERT_TRUE(program->type("set transport/tempo " + tempo + "\n"));
+        ASSERT_TRUE(program->waitFor("transport/tempo = " + tempo + ".00", kStepLimit, mark)) << program->log;
     }
     ASSERT_TRUE(program->waitFor("tempo: 199.00 ", kStepLimit, mark)) << program->log;
     ASSERT_TRUE(program->waitFor("transport/tempo = 199.00", kStepLimit, mark)) << program->log;
