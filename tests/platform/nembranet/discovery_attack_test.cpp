@@ -175,8 +175,15 @@ TEST_F(SessionTest, AHostSilentOnItsOpenConnectionIsGoneAfterTheTimeOut) {
     ASSERT_TRUE(until([&] { return servers.find("Tessaly/3.1") != 0; }));
     uint32 alias = servers.find("Tessaly/3.1");
     std::vector<uint8> packet = valuePacket(clientId, alias, 0.5f);
+    // The host's answer is the last frame it sends; once the remote has it, every earlier frame
+    // has been read, however late loopback delivered them.
+    server.onEach = [&](const PacketHeader* packet) {
+        std::vector<uint8> answer = valuePacket(serverId, packet->sender, 1.0f);
+        host->sendPacket(asHeader(answer), 0);
+    };
     ASSERT_EQ(remote.sendPacket(asHeader(packet), 0), kResultOk);
-    ASSERT_TRUE(until([&] { return server.packets.size() == 1; }));
+    ASSERT_TRUE(until([&] { return client.packets.size() == 1; }));
+    server.onEach = nullptr;
     remote.advanceTime(NetworkManager::kServerTimeout - 1);
     remote.poll();
     EXPECT_EQ(servers.count('u', alias), 0);
