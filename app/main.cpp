@@ -2,6 +2,7 @@
 #include "tessaly/app/application.h"
 #include "tessaly/app/mainmodule.h"
 #include "tessaly/app/morvaneapp.h"
+#include "tessaly/app/optioncommands.h"
 #include "tessaly/console/consolefrontend.h"
 #include "tessaly/console/consolelog.h"
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     auto frontEnd = adopt(new ConsoleFrontEnd(stdout, terminal));
     if (Application* application = Application::getApplication())
         frontEnd->setApplicationController(static_cast<Component*>(application)->asUnknown());
+    addOptionCommands(*frontEnd);
     frontEnd->attach();
     // No log line into the page on the terminal.
     reporter->setPageShown(terminal && ConsoleLogReporter::sharesTerminal(STDOUT_FILENO, STDERR_FILENO));

@@ -4,6 +4,7 @@
 //
 // Input: lines, each one typed after "options ".
 #include "fuzz_support.h"
+#include "tessaly/app/optioncommands.h"
 #include "tessaly/console/consolefrontend.h"
 #include "tessaly/options/colorschemeoption.h"
 #include "tessaly/options/frameworkoptions.h"
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     startPages();
     {
         auto frontEnd = adopt(new ConsoleFrontEnd(replies, false));
+        addOptionCommands(*frontEnd);
         const std::string input(reinterpret_cast<const char*>(data), size);
         size_t start = 0;
         while (start <= input.size()) {

@@ -195,10 +195,10 @@ private:
     }
 };
 
-// The bytes that a writer made by make gives for the recorded events, after its release.
-inline std::string writeEvents(IJsonHandler* (*make)(IStream*, int), int flags, const JsonRecorder& events) {
+// The bytes that a writer made by createWriter gives for the recorded events, after its release.
+inline std::string writeEvents(IJsonHandler* (*createWriter)(IStream*, int), int flags, const JsonRecorder& events) {
     TestStream stream;
-    IJsonHandler* writer = make(&stream, flags);
+    IJsonHandler* writer = createWriter(&stream, flags);
     FUZZ_CHECK(writer != nullptr, "no writer");
     events.replay(*writer);
     writer->release();

@@ -50,7 +50,7 @@ set(layers
     "demo|remote/demo|quorix/demo/|server model music resources"
     "webservice|webservice|tessaly/webservice/|storage resources"
     "dawclient|client/daw|tessaly/daw/|discovery model music"
-    "console|frontend/console|tessaly/console/|discovery options"
+    "console|frontend/console|tessaly/console/|discovery"
     "app|app|tessaly/app/|component storage vexmath options webservice discovery dawclient demo console")
 
 cmake_minimum_required(VERSION 3.25)

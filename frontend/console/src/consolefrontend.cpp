@@ -11,7 +11,6 @@
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
 #include "quorix/params/listparam.h"
-#include "tessaly/options/localeoption.h"
 
 namespace Quorix {
 
@@ -602,8 +601,6 @@ const ConsoleFrontEnd::Command ConsoleFrontEnd::kCommands[] = {
     {"stop", &ConsoleFrontEnd::stop},
     {"close", &ConsoleFrontEnd::closeHost},
     {"luminance", &ConsoleFrontEnd::setLuminance},
-    {"language", &ConsoleFrontEnd::setLanguage},
-    {"options", &ConsoleFrontEnd::options},
 };
 
 void ConsoleFrontEnd::interpretLine(const std::string& line) {
@@ -612,8 +609,12 @@ void ConsoleFrontEnd::interpretLine(const std::string& line) {
         lostReason.clear();  // the user acts: the reason has been seen
         const auto* command = std::find_if(std::begin(kCommands), std::end(kCommands),
                                            [&](const Command& c) { return words[0] == c.name; });
+        const auto added = std::find_if(addedCommands.begin(), addedCommands.end(),
+                                        [&](const AddedCommand& c) { return words[0] == c.name; });
         if (command != std::end(kCommands))
             (this->*command->run)(words, line);
+        else if (added != addedCommands.end())
+            added->run(*this, words, line);
         else
             error("unknown command \"" + words[0] + "\" (try \"help\")");
     }
@@ -633,8 +634,15 @@ void ConsoleFrontEnd::quit(const std::vector<std::string>&, const std::string&) 
 }
 
 void ConsoleFrontEnd::help(const std::vector<std::string>&, const std::string&) {
-    reply("commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, close, "
-          "luminance dark|light|sync, language CODE, options [PAGE [PARAM VALUE]], help, quit");
+    std::string commands = "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, close, "
+                           "luminance dark|light|sync";
+    for (const AddedCommand& added : addedCommands)
+        commands += ", " + added.usage;
+    reply(commands + ", help, quit");
+}
+
+void ConsoleFrontEnd::addCommand(const std::string& name, const std::string& usage, CommandHandler run) {
+    addedCommands.push_back({name, usage, std::move(run)});
 }
 
 void ConsoleFrontEnd::requestQuit() {
@@ -782,37 +790,6 @@ void ConsoleFrontEnd::setLuminance(const std::vector<std::string>& words, const 
     }
     option->setValue(Variant(int32(mode - std::begin(modes))), true);
     reply("luminance: " + words[1]);
-}
-
-void ConsoleFrontEnd::setLanguage(const std::vector<std::string>& words, const std::string&) {
-    using Tessaly::LocaleOption;
-    using Tessaly::UserOptionManager;
-    if (words.size() != 2) {
-        error("usage: language CODE");
-        return;
-    }
-    Tessaly::IUserOption* found = UserOptionManager::exists()
-                             ? UserOptionManager::instance().findOption(String::fromASCII("LocaleOption"))
-                             : nullptr;
-    auto* option = nativeCast<LocaleOption>(found);
-    if (!option) {
-        error("the application has no language option");
-        return;
-    }
-    ListParam& languages = option->getLanguageList();
-    std::string available;
-    for (int32 i = 0; i < languages.countEntries(); i++) {
-        auto* item = dynamic_cast<LocaleOption::LanguageItem*>(languages.getEntry(i));
-        if (!item)
-            continue;
-        if (words[1] == item->getCode().text()) {
-            languages.setValue(Variant(int64(i)), true);
-            reply("language: " + words[1]);
-            return;
-        }
-        available += (available.empty() ? "" : ", ") + std::string(item->getCode().text());
-    }
-    error("no language \"" + words[1] + "\" (available: " + available + ")");
 }
 
 tresult ConsoleFrontEnd::queryInterface(const UID& iid, void** object) {

@@ -1,8 +1,8 @@
 // The console front-end driven by typed scripts against the DAW host list on the in-memory
 // network, with a host serving the built-in model "Morvane": the start page and its error line,
 // opening a host (by number and the demo), the host view, get/set/play/stop/close on the
-// mirrored tree, errors for bad commands and paths, redraw pacing, and the application's
-// luminance and language options through their parameters.
+// mirrored tree, errors for bad commands and paths, redraw pacing, the application's luminance
+// option through its parameter, and commands the program adds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,8 +29,6 @@
 #include "quorix/params/listparam.h"
 #include "quorix/server/serverroot.h"
 #include "quorix/storage/settings.h"
-#include "quorix/system/languages.h"
-#include "tessaly/options/localeoption.h"
 
 using Quorix::Test::textOf;
 
@@ -500,8 +498,7 @@ TEST_F(ConsoleFrontEndTest, BadCommandsAndPathsAnswerOneErrorLine) {
         {false, "close", "error: no host is open"},
         {false, "luminance dark", "error: the application has no luminance option"},
         {false, "luminance grey", "error: usage: luminance dark|light|sync"},
-        {false, "language", "error: usage: language CODE"},
-        {false, "language de", "error: the application has no language option"},
+        {false, "language de", "error: unknown command \"language\" (try \"help\")"},
         {true, "get", "error: usage: get PATH"},
         {true, "get mixer/channel/ch999/volume", "error: no parameter mixer/channel/ch999/volume"},
         {true, "get transport/nothing", "error: no parameter transport/nothing"},
@@ -929,29 +926,28 @@ public:
     }
 };
 
-TEST_F(ConsoleFrontEndTest, LuminanceAndLanguageGoThroughTheOptionsParameters) {
+TEST_F(ConsoleFrontEndTest, LuminanceGoesThroughTheApplicationsParameter) {
     auto application = adopt(new TestApplication);
     frontEnd->setApplicationController(application->asUnknown());
     type("luminance light\nluminance sync\nluminance dark\n");
     EXPECT_EQ(application->chosen, (std::vector<int32>{1, 2, 0}));
     EXPECT_EQ(printed(), (std::vector<std::string>{"luminance: light", "luminance: sync", "luminance: dark"}));
+}
 
-    Settings::resetUserSettings();
-    GetLanguageManager()->setLanguage("en");
-    GetLanguageManager()->addLanguagePack("de", text("German"), "/packs/German.langpack");
-    auto option = adopt(new Tessaly::LocaleOption);
-    option->addLanguagePacks();
-    Tessaly::UserOptionManager::instance().getMainList().addChild(share(option.get()).detach());
-    type("language de\nlanguage xx\n");
-    MutableCString code;
-    GetLanguageManager()->getLanguage(code);
-    EXPECT_EQ(std::string(code.text()), "de");
-    EXPECT_EQ(printed(), (std::vector<std::string>{"language: de", "error: no language \"xx\" (available: en, de)"}));
-
-    Tessaly::UserOptionManager::shutdown();
-    ResetLanguageManager();
-    GetAlertService()->reset();
-    Settings::resetUserSettings();
+// A command the program adds runs with the typed words and the whole line, and shows in "help".
+TEST_F(ConsoleFrontEndTest, TheProgramAddsCommands) {
+    std::vector<std::string> seen;
+    frontEnd->addCommand("echo", "echo TEXT", [&](ConsoleFrontEnd& console, const std::vector<std::string>& words,
+                                                  const std::string& line) {
+        seen = words;
+        console.reply("echo: " + line);
+        console.error("once");
+    });
+    type("echo  a b\nhelp\n");
+    EXPECT_EQ(seen, (std::vector<std::string>{"echo", "a", "b"}));
+    EXPECT_EQ(printed(), (std::vector<std::string>{"echo: echo  a b", "error: once",
+                                                   "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, "
+                                                   "stop, close, luminance dark|light|sync, echo TEXT, help, quit"}));
 }
 
 }  // namespace console_frontend_test

@@ -43,6 +43,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,15 @@ public:
     // replies and rows go to output; terminal: redraw in place (else line-oriented).
     explicit ConsoleFrontEnd(FILE* output = stdout, bool terminal = false);
     ~ConsoleFrontEnd() override;
+
+    // A command the program adds to the console's own: run with the typed line's words
+    // (words[0] is the name) and the whole line; usage is its entry in "help".
+    using CommandHandler =
+        std::function<void(ConsoleFrontEnd& console, const std::vector<std::string>& words, const std::string& line)>;
+    void addCommand(const std::string& name, const std::string& usage, CommandHandler run);
+    // One reply line, at once; an error reply reads "error: <text>".
+    void reply(const std::string& text);
+    void error(const std::string& text);
 
     // The application's controller: its parameter "luminanceOption" takes "luminance".
     void setApplicationController(IUnknown* controller);
@@ -154,6 +164,11 @@ private:
         void (ConsoleFrontEnd::*run)(const std::vector<std::string>& words, const std::string& line);
     };
     static const Command kCommands[];
+    struct AddedCommand {
+        std::string name, usage;
+        CommandHandler run;
+    };
+    std::vector<AddedCommand> addedCommands;
 
     FILE* output;
     bool terminal;
@@ -187,8 +202,6 @@ private:
     void collectStartPage(std::vector<Row>& rows);
     void collectHostView(std::vector<Row>& rows, Component& panel);
 
-    void reply(const std::string& text);
-    void error(const std::string& text);
     void printLine(const std::string& text);
     int32 drawLines(const std::vector<Row>& rows, bool newWindow);
     int32 drawScreen(const std::vector<Row>& rows);
@@ -215,8 +228,6 @@ private:
     void transport(const char* parameter);
     void closeHost(const std::vector<std::string>& words, const std::string& line);
     void setLuminance(const std::vector<std::string>& words, const std::string& line);
-    void setLanguage(const std::vector<std::string>& words, const std::string& line);
-    void options(const std::vector<std::string>& words, const std::string& line);  // optionscommand.cpp
 };
 
 class ConsoleInput : public Object, public ILineReceiver, public ITerminationHandler {

@@ -1,4 +1,5 @@
-// The console's "options": the pages of the options dialog as text.
+// The console's commands for the program's options: "options", the pages of the options dialog
+// as text, and "language CODE", the language of the next start.
 //
 //   options                    every page with its parameters and their stored values
 //   options PAGE               one page (by its number or its name)
@@ -8,7 +9,9 @@
 // the new value, is applied when it has unapplied changes and is closed; then the user
 // settings are asked to save. A folder of a path selector is given as an absolute path and
 // handed to the selector as a dropped folder.
+#include "tessaly/app/optioncommands.h"
 #include "tessaly/console/consolefrontend.h"
+#include "tessaly/options/localeoption.h"
 #include "tessaly/options/pathselector.h"
 #include "tessaly/options/useroption.h"
 #include "quorix/params/listparam.h"
@@ -18,14 +21,12 @@
 #include <cctype>
 #include <filesystem>
 
-namespace Quorix {
+namespace Tessaly {
+
+using namespace Quorix;
 
 namespace {
 
-using Tessaly::IUserOption;
-using Tessaly::PathSelector;
-using Tessaly::UserOption;
-using Tessaly::UserOptionManager;
 
 std::string utf8Text(const String& text) {
     return MutableCString(text, Encoding::kUTF8).text();
@@ -102,23 +103,21 @@ bool hasDigit(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-}  // namespace
-
-void ConsoleFrontEnd::options(const std::vector<std::string>& words, const std::string& line) {
+void typedOptions(ConsoleFrontEnd& console, const std::vector<std::string>& words, const std::string& line) {
     const std::vector<UserOption*> pages = listPages();
     if (std::none_of(pages.begin(), pages.end(), [](UserOption* page) { return page != nullptr; })) {
-        error("no option pages");
+        console.error("no option pages");
         return;
     }
     // A page shows its stored values, as the dialog shows it.
     auto show = [&](int32 number, UserOption& page) {
         AutoPtr<UserOption> keep = share(&page);
         page.opened();
-        reply(pageHeading(number, page));
+        console.reply(pageHeading(number, page));
         std::vector<std::pair<std::string, IParameter*>> parameters;
         collectParameters(page, std::string(), parameters);
         for (const auto& [name, parameter] : parameters)
-            reply("  " + name + " = " + shownValue(*parameter));
+            console.reply("  " + name + " = " + shownValue(*parameter));
         page.closed();
     };
     if (words.size() == 1) {
@@ -128,7 +127,7 @@ void ConsoleFrontEnd::options(const std::vector<std::string>& words, const std::
         return;
     }
     if (words.size() == 3) {
-        error("usage: options [PAGE [PARAM VALUE]]");
+        console.error("usage: options [PAGE [PARAM VALUE]]");
         return;
     }
 
@@ -148,7 +147,7 @@ void ConsoleFrontEnd::options(const std::vector<std::string>& words, const std::
             }
     }
     if (!page) {
-        error("no option page " + wanted + " (try \"options\")");
+        console.error("no option page " + wanted + " (try \"options\")");
         return;
     }
     if (words.size() == 2) {
@@ -167,11 +166,11 @@ void ConsoleFrontEnd::options(const std::vector<std::string>& words, const std::
     Component* owner = ownerOf(*page, words[2], name);
     IParameter* parameter = owner ? owner->findParameter(name.c_str()) : nullptr;
     if (!parameter) {
-        error("no parameter " + words[2] + " on page " + wanted);
+        console.error("no parameter " + words[2] + " on page " + wanted);
         return;
     }
     if (parameter->isFlag(ParamFlags::kReadOnly) || !parameter->isEnabled()) {
-        error(words[2] + " cannot be changed");
+        console.error(words[2] + " cannot be changed");
         return;
     }
 
@@ -181,7 +180,7 @@ void ConsoleFrontEnd::options(const std::vector<std::string>& words, const std::
     if (auto* selector = dynamic_cast<PathSelector*>(owner); selector && parameter->getTag() == PathSelector::kPathStringTag) {
         std::error_code failure;
         if (value.empty() || value[0] != '/' || !std::filesystem::is_directory(value, failure)) {
-            error(value + " is no folder (an absolute path of a folder that exists)");
+            console.error(value + " is no folder (an absolute path of a folder that exists)");
             taken = false;
         } else {
             auto dropped = adopt(new UnknownList);
@@ -190,7 +189,7 @@ void ConsoleFrontEnd::options(const std::vector<std::string>& words, const std::
             dropped->add(folder->asUnknown(), true);
             taken = selector->insertData(dropped->asUnknownList());
             if (!taken)
-                error(words[2] + " takes no folder now");
+                console.error(words[2] + " takes no folder now");
         }
     } else if (auto* list = nativeCast<ListParam>(parameter)) {
         int32 index = -1;
@@ -205,7 +204,7 @@ void ConsoleFrontEnd::options(const std::vector<std::string>& words, const std::
                 index = i;
         }
         if (index < 0 || index >= list->countEntries()) {
-            error("no choice " + value + " for " + words[2] + " (" + shownValue(*parameter) + ")");
+            console.error("no choice " + value + " for " + words[2] + " (" + shownValue(*parameter) + ")");
             taken = false;
         } else {
             list->setValue(Variant(int64(index)), true);
@@ -214,24 +213,61 @@ void ConsoleFrontEnd::options(const std::vector<std::string>& words, const std::
         const bool on = value == "on" || value == "1" || value == "true";
         const bool off = value == "off" || value == "0" || value == "false";
         if (!on && !off) {
-            error(words[2] + " is on or off");
+            console.error(words[2] + " is on or off");
             taken = false;
         } else {
             parameter->setValue(Variant(int64(on ? 1 : 0)), true);
         }
     } else if (parameter->getType() != ParamType::kString && !hasDigit(value)) {
-        error(words[2] + " takes a number");
+        console.error(words[2] + " takes a number");
         taken = false;
-    } else {
-        parameter->fromString(String::fromUTF8(value.c_str()), true);
+    } else if (ParamTextResult read = parameter->fromString(String::fromUTF8(value.c_str()), true); !read) {
+        console.error(utf8Text(read.getMessage()));
+        taken = false;
     }
     if (page->needsApply())
         page->apply();
     page->closed();
     if (taken) {
         Settings::signalAutoSave();
-        reply(words[2] + " = " + shownValue(*parameter));
+        console.reply(words[2] + " = " + shownValue(*parameter));
     }
 }
 
-}  // namespace Quorix
+void typedLanguage(ConsoleFrontEnd& console, const std::vector<std::string>& words, const std::string&) {
+    if (words.size() != 2) {
+        console.error("usage: language CODE");
+        return;
+    }
+    IUserOption* found = UserOptionManager::exists()
+                             ? UserOptionManager::instance().findOption(String::fromASCII("LocaleOption"))
+                             : nullptr;
+    auto* option = nativeCast<LocaleOption>(found);
+    if (!option) {
+        console.error("the application has no language option");
+        return;
+    }
+    ListParam& languages = option->getLanguageList();
+    std::string available;
+    for (int32 i = 0; i < languages.countEntries(); i++) {
+        auto* item = dynamic_cast<LocaleOption::LanguageItem*>(languages.getEntry(i));
+        if (!item)
+            continue;
+        if (words[1] == item->getCode().text()) {
+            languages.setValue(Variant(int64(i)), true);
+            console.reply("language: " + words[1]);
+            return;
+        }
+        available += (available.empty() ? "" : ", ") + std::string(item->getCode().text());
+    }
+    console.error("no language \"" + words[1] + "\" (available: " + available + ")");
+}
+
+}  // namespace
+
+void addOptionCommands(ConsoleFrontEnd& console) {
+    console.addCommand("language", "language CODE", &typedLanguage);
+    console.addCommand("options", "options [PAGE [PARAM VALUE]]", &typedOptions);
+}
+
+}  // namespace Tessaly

@@ -1,13 +1,18 @@
-// The console's "options": the option pages with their stored values, and changes made to them
-// as the options dialog makes them (applied, then the settings saved).
+// The program's option commands on the console: "options" shows the option pages with their
+// stored values and changes them as the options dialog does (applied, then the settings saved);
+// "language" chooses the language of the next start.
+#include "tessaly/app/optioncommands.h"
 #include "tessaly/console/consolefrontend.h"
+#include "tessaly/options/localeoption.h"
 #include "tessaly/options/colorschemeoption.h"
 #include "tessaly/options/frameworkoptions.h"
 #include "tessaly/options/optionelements.h"
+#include "quorix/gui/appservices.h"
 #include "quorix/gui/colorschemes.h"
 #include "quorix/gui/configuration.h"
 #include "quorix/storage/configuration.h"
 #include "quorix/storage/settings.h"
+#include "quorix/system/languages.h"
 
 #include "scoped_variable.h"
 #include "temporary_folder.h"
@@ -32,6 +37,7 @@ protected:
     OptionsCommandTest() {
         resetServices();
         Settings::resetUserSettings();  // its file in the folder of this test
+        addOptionCommands(*frontEnd);
     }
     ~OptionsCommandTest() override {
         UserOptionManager::shutdown();
@@ -189,6 +195,7 @@ TEST_F(OptionsCommandTest, MistakesAreToldAndChangeNothing) {
         {"options 4 GUI.Controls.Slider.mode 7", "error: no choice 7 for GUI.Controls.Slider.mode (Touch [Touch, Jump])"},
         {"options 3 Application.AutoSaver.enabled maybe", "error: Application.AutoSaver.enabled is on or off"},
         {"options 3 Application.AutoSaver.period soon", "error: Application.AutoSaver.period takes a number"},
+        {"options 3 Application.AutoSaver.period 1:xx", "error: cannot read \"1:xx\" as a whole number"},
         {"options 6 hwAccelerationEnabled 0", "error: hwAccelerationEnabled cannot be changed"},
     };
     for (const auto& c : cases)
@@ -197,6 +204,30 @@ TEST_F(OptionsCommandTest, MistakesAreToldAndChangeNothing) {
     EXPECT_EQ(registryValue("Application.AutoSaver", "enabled"), -1);
     EXPECT_EQ(frameworkValue("GUI.Controls.Slider", "mode"), -1);
     EXPECT_FALSE(fs::exists(settingsFile()));
+}
+
+TEST_F(OptionsCommandTest, TheLanguageIsChosenByItsCode) {
+    EXPECT_EQ(typed("language de"), (std::vector<std::string>{"error: the application has no language option"}));
+    EXPECT_EQ(typed("language"), (std::vector<std::string>{"error: usage: language CODE"}));
+    GetLanguageManager()->setLanguage("en");
+    GetLanguageManager()->addLanguagePack("de", String::fromASCII("German"), "/packs/German.langpack");
+    auto option = adopt(new LocaleOption);
+    option->addLanguagePacks();
+    UserOptionManager::instance().getMainList().addChild(share(option.get()).detach());
+    EXPECT_EQ(typed("language de"), (std::vector<std::string>{"language: de"}));
+    EXPECT_EQ(typed("language xx"), (std::vector<std::string>{"error: no language \"xx\" (available: en, de)"}));
+    MutableCString code;
+    GetLanguageManager()->getLanguage(code);
+    EXPECT_EQ(std::string(code.text()), "de");
+    ResetLanguageManager();
+    GetAlertService()->reset();  // the restart notice
+}
+
+TEST_F(OptionsCommandTest, HelpNamesTheAddedCommandsBeforeHelpAndQuit) {
+    EXPECT_EQ(typed("help"),
+              (std::vector<std::string>{"commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, close, "
+                                        "luminance dark|light|sync, language CODE, options [PAGE [PARAM VALUE]], "
+                                        "help, quit"}));
 }
 
 }  // namespace options_command_test
