@@ -44,11 +44,14 @@ ColorizedView::ColorizedView(IParameter* stateSource, IColorParam* colorSource, 
     : UserControl(size), stateSource(stateSource), colorSource(colorSource) {}
 
 ColorizedView::~ColorizedView() {
-    IVisualStyle* style = view ? view->getVisualStyle() : nullptr;
-    if (ColorManipulator* shared = findSharedManipulator(style); shared && shared->getRetainCount() == 2) {
+    // The manipulator this view holds, not the one of its style now: a view is usually taken
+    // out of its tree (and so has no style) before it dies.
+    if (manipulator && manipulator->getRetainCount() == 2) {
         // Only the list and this view hold it: it goes with the last view of its style.
         auto& list = sharedManipulators();
-        list.erase(std::find(list.begin(), list.end(), shared));
+        auto found = std::find(list.begin(), list.end(), manipulator);
+        if (found != list.end())
+            list.erase(found);
     }
     manipulator = nullptr;
     auto& views = attachedViews();
