@@ -213,6 +213,16 @@ TEST(ObjectClassIdTest, TheRecordsIdOrAllZero) {
     EXPECT_EQ(rect->getRetainCount(), 1u);
 }
 
+TEST(CommandArgumentsTest, TheInvokersAttributeListOrNothing) {
+    auto arguments = adopt(new Attributes);
+    const CommandMsg withArguments("Edit", "Rename", arguments->asUnknown());
+    EXPECT_EQ(getCommandArguments(withArguments), static_cast<IAttributeList*>(arguments.get()));
+    EXPECT_EQ(arguments->getRetainCount(), 1u);
+    auto view = adopt(CreateView(Rect()));
+    EXPECT_EQ(getCommandArguments(CommandMsg("Edit", "Rename", view.get())), nullptr);
+    EXPECT_EQ(getCommandArguments(CommandMsg("Edit", "Rename")), nullptr);
+}
+
 TEST(StyleColorTest, MissingNamesGiveTheirDefaultsAndKindZero) {
     auto style = adopt(CreateVisualStyle("test"));
     ColorValue value;

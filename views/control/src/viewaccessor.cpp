@@ -130,6 +130,10 @@ AutoPtr<IHelpInfoBuilder> createHelpInfoBuilder() {
     return createTyped<IHelpInfoBuilder>(kHelpInfoBuilderClass);
 }
 
+IAttributeList* getCommandArguments(const CommandMsg& command) {
+    return queryBorrowed<IAttributeList>(command.invoker).get();
+}
+
 namespace Alert {
 namespace {
 

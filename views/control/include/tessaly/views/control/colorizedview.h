@@ -20,7 +20,7 @@ namespace Tessaly {
 
 // The drawing interface: paint the colours at an offset into another view's port.
 struct IColorizedDrawing : Quorix::IUnknown {
-    QUORIX_DECLARE_IID(0xC575CA1C, 0xF965, 0x4587, 0x8C, 0x04, 0x1E, 0x1F, 0xF4, 0x65, 0x9D, 0xDD)
+    QUORIX_DECLARE_IID(0xC575CA1C, 0xF965, 0x4587, 0x8C, 0x04, 0x1E, 0x1F, 0xF4, 0x6A, 0x9D, 0xDD)
 
     virtual bool canDraw() = 0;  // true
     virtual void draw(Quorix::IGraphicsPort& port, const Quorix::Rect& updateRect, const Quorix::Point& offset) = 0;

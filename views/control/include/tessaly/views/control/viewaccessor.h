@@ -5,6 +5,8 @@
 
 #include "quorix/gui/alert.h"
 #include "quorix/gui/helpinfo.h"
+#include "quorix/object/attributes.h"
+#include "quorix/object/message.h"
 #include "quorix/object/object.h"
 
 namespace Tessaly {
@@ -86,6 +88,20 @@ protected:
 // (a cascade of errors is not shown). Answers kOk when nothing is shown.
 Quorix::int32 showLastError(const Quorix::String& text, IErrorSource& errors);
 }  // namespace Alert
+
+// A command with the title that menus and the command bar show.
+struct CommandDescription {
+    Quorix::MutableCString category;
+    Quorix::MutableCString name;
+    Quorix::String title;
+
+    CommandDescription(const Quorix::CString& category, const Quorix::CString& name, const Quorix::String& title)
+        : category(category), name(name), title(title) {}
+};
+
+// The arguments that the command's invoker carries (its attribute list), or null. No reference:
+// the invoker holds them.
+Quorix::IAttributeList* getCommandArguments(const Quorix::CommandMsg& command);
 
 // A colour as a visual style gives it. The styles of this GUI library hold fixed colours only
 // (kind 0); kind 1 (a reference into the colour scheme) is not made by them.
