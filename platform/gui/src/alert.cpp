@@ -304,8 +304,8 @@ private:
         std::vector<int32> buttonWidths;
         for (const Button& button : buttons) {
             const int32 w =
-                std::max(kMinButtonWidth, port.measureString(String::fromASCII(button.label), font).x +
-                                              2 * kButtonTextMargin);
+                std::max(kMinButtonWidth,
+                         port.measureString(String::fromASCII(button.label), font).x + 2 * kButtonTextMargin);
             buttonWidths.push_back(w);
             buttonsWidth += w + (buttonsWidth > 0 ? kButtonGap : 0);
         }
@@ -334,12 +334,13 @@ private:
         port.fillRect({0, 0, area.getWidth(), area.getHeight()}, kAlertShade);
         port.fillRoundRect(panel, kPanelRadius, kPanelRadius, kAlertPanel);
         port.drawRoundRect(panel, kPanelRadius, kPanelRadius, {kAlertBorder, 1.0f});
-        port.fillRect({panel.left, panel.top + kPanelRadius, panel.left + kAccentWidth, panel.bottom - kPanelRadius},
-                      kAlertAccent[type]);
+        port.fillRect(
+            {panel.left, panel.top + kPanelRadius, panel.left + kAccentWidth, panel.bottom - kPanelRadius},
+            kAlertAccent[type]);
         int32 y = panel.top + kPadding;
         for (const String& line : textLines) {
-            port.drawString({panel.left + kPadding, y, panel.right - kPadding, y + lineHeight}, line, font, kAlertText,
-                            kAlignLeft | kAlignVCenter);
+            port.drawString({panel.left + kPadding, y, panel.right - kPadding, y + lineHeight}, line, font,
+                            kAlertText, kAlignLeft | kAlignVCenter);
             y += lineHeight;
         }
         for (size_t i = 0; i < buttons.size(); i++) {

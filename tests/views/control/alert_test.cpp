@@ -96,7 +96,8 @@ protected:
 
     void mouse(uint32 type, const Rect& button) {
         ASSERT_NE(alertView(), nullptr);
-        MouseEvent event(type, Point((button.left + button.right) / 2, (button.top + button.bottom) / 2), kLeftButton);
+        MouseEvent event(type, Point((button.left + button.right) / 2, (button.top + button.bottom) / 2),
+                         kLeftButton);
         EXPECT_TRUE(alertView()->sendEvent(event)) << "the alert takes every mouse event";
     }
     void click(const Rect& button) {
@@ -116,7 +117,8 @@ protected:
     }
 };
 
-void expectFill(const GraphicsCall& call, GraphicsCall::Kind kind, const Rect& rect, const Color& color, int32 radius = 0) {
+void expectFill(const GraphicsCall& call, GraphicsCall::Kind kind, const Rect& rect, const Color& color,
+                int32 radius = 0) {
     EXPECT_EQ(call.kind, kind);
     EXPECT_EQ(call.rect, rect);
     EXPECT_EQ(kind == GraphicsCall::kDrawRoundRect ? call.pen.color : call.color, color);
@@ -124,7 +126,8 @@ void expectFill(const GraphicsCall& call, GraphicsCall::Kind kind, const Rect& r
     EXPECT_EQ(call.ry, radius);
 }
 
-void expectText(const GraphicsCall& call, const Rect& rect, const char* text, const Color& color, int32 alignment) {
+void expectText(const GraphicsCall& call, const Rect& rect, const char* text, const Color& color,
+                int32 alignment) {
     EXPECT_EQ(call.kind, GraphicsCall::kDrawString);
     EXPECT_EQ(call.rect, rect);
     EXPECT_EQ(call.text, String::fromASCII(text));
@@ -168,7 +171,8 @@ TEST_F(AlertTest, TheAnswerReachesTheCallerWhenAButtonIsReleasedOverIt) {
     EXPECT_TRUE(answers->seen.empty()) << "not before the release";
 
     mouse(MouseEvent::kMouseUp, kNoButton);
-    EXPECT_EQ(answers->seen, (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCompleted, IAlert::kNo}}));
+    EXPECT_EQ(answers->seen,
+              (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCompleted, IAlert::kNo}}));
     EXPECT_EQ(host->root->countChildren(), 0) << "the alert is gone";
     EXPECT_EQ(GetAlertService()->countShown(), 0) << "not asked on the console";
 }
@@ -184,7 +188,8 @@ TEST_F(AlertTest, AReleaseAwayFromThePressedButtonAnswersNothing) {
     EXPECT_TRUE(answers->seen.empty());
     EXPECT_EQ(host->root->countChildren(), 1);
     click(kYesButton);
-    EXPECT_EQ(answers->seen, (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCompleted, IAlert::kYes}}));
+    EXPECT_EQ(answers->seen,
+              (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCompleted, IAlert::kYes}}));
 }
 
 TEST_F(AlertTest, AModalQuestionReturnsTheButtonPressedWhileTheHostRuns) {
@@ -239,7 +244,8 @@ TEST_F(AlertTest, AMessageHasOneOkButtonAndALineForEachLineOfText) {
 
     shown->setCompletionHandler(answers.get());
     click(ok);
-    EXPECT_EQ(answers->seen, (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCompleted, IAlert::kOk}}));
+    EXPECT_EQ(answers->seen,
+              (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCompleted, IAlert::kOk}}));
 }
 
 TEST_F(AlertTest, ALongLineWidensThePanelUpToTheHostLessItsMargin) {
@@ -265,7 +271,7 @@ TEST_F(AlertTest, CancellingOrChangingTheHostTakesTheAlertAwayWithoutAnAnswer) {
     EXPECT_EQ(second->getState(), int32(IAsyncOperation::kCanceled));
     EXPECT_EQ(host->root->countChildren(), 0);
     EXPECT_EQ(answers->seen, (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCanceled, -1},
-                                                                 {IAsyncOperation::kCanceled, -1}}));
+                                                                   {IAsyncOperation::kCanceled, -1}}));
 }
 
 //------------------------------------------------------------------------------------------
@@ -313,7 +319,8 @@ TEST_F(ConsoleAlertTest, QuestionsAreAnsweredByTheAlertServiceAndLaterForAsk) {
     later->setCompletionHandler(answers.get());
     EXPECT_TRUE(answers->seen.empty()) << "answered from the event loop";
     GetSignalHandler()->flush();
-    EXPECT_EQ(answers->seen, (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCompleted, IAlert::kNo}}));
+    EXPECT_EQ(answers->seen,
+              (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCompleted, IAlert::kNo}}));
     EXPECT_EQ(shown(1), (std::pair<std::string, int32>{"Later?", 3}));
 }
 

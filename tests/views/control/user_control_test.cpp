@@ -88,18 +88,43 @@ struct DispatchCase {
 };
 
 const DispatchCase kDispatchCases[] = {
-    {0, 0, "", 0},  {5, 0, "", 0},  {10, 0, "", 0}, {14, 0, "", 0}, {99, 0, "", 0},
-    {1, 0, "keyDown", -1},        {1, 1, "keyUp", -1},          {1, 2, "", 0},
-    {2, 0, "mouseDown", -1},      {2, 1, "mouseUp", -1},        {2, 2, "mouseEnter", -1},
-    {2, 3, "mouseMove", -1},      {2, 4, "mouseLeave", -1},     {2, 5, "", 0},
-    {3, 0, "wheel", -1},          {3, 7, "wheel", -1},          {4, GestureEvent::makeType(5, 1), "gesture", -1},
-    {6, 0, "class6", -1},         {8, 3, "class8", -1},         {9, 2, "tooltip", -1},
-    {7, 0, "dragEnter", -1},      {7, 1, "dragOver", -1},       {7, 2, "dragLeave", -1},
-    {7, 3, "drop", -1},           {7, 4, "", 0},
-    {11, 0, "draw", 1},           {11, 1, "viewEvent1", 0},     {11, 2, "activate", 1},
-    {11, 3, "deactivate", 1},     {11, 4, "attached", 1},       {11, 5, "removed", 1},
-    {11, 6, "size", 1},           {11, 7, "moved", 1},          {11, 8, "childSized", 1},
-    {11, 9, "", 0},               {12, 0, "display", 1},        {13, 0, "colorScheme", 1},
+    {0, 0, "", 0},
+    {5, 0, "", 0},
+    {10, 0, "", 0},
+    {14, 0, "", 0},
+    {99, 0, "", 0},
+    {1, 0, "keyDown", -1},
+    {1, 1, "keyUp", -1},
+    {1, 2, "", 0},
+    {2, 0, "mouseDown", -1},
+    {2, 1, "mouseUp", -1},
+    {2, 2, "mouseEnter", -1},
+    {2, 3, "mouseMove", -1},
+    {2, 4, "mouseLeave", -1},
+    {2, 5, "", 0},
+    {3, 0, "wheel", -1},
+    {3, 7, "wheel", -1},
+    {4, GestureEvent::makeType(5, 1), "gesture", -1},
+    {6, 0, "class6", -1},
+    {8, 3, "class8", -1},
+    {9, 2, "tooltip", -1},
+    {7, 0, "dragEnter", -1},
+    {7, 1, "dragOver", -1},
+    {7, 2, "dragLeave", -1},
+    {7, 3, "drop", -1},
+    {7, 4, "", 0},
+    {11, 0, "draw", 1},
+    {11, 1, "viewEvent1", 0},
+    {11, 2, "activate", 1},
+    {11, 3, "deactivate", 1},
+    {11, 4, "attached", 1},
+    {11, 5, "removed", 1},
+    {11, 6, "size", 1},
+    {11, 7, "moved", 1},
+    {11, 8, "childSized", 1},
+    {11, 9, "", 0},
+    {12, 0, "display", 1},
+    {13, 0, "colorScheme", 1},
 };
 
 class UserControlTest : public ::testing::Test {
@@ -111,8 +136,8 @@ protected:
 TEST_F(UserControlTest, EachEventClassAndTypeReachesItsHookOnly) {
     for (const DispatchCase& c : kDispatchCases)
         for (bool hookAnswer : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "class " << c.eventClass << " type " << c.eventType << " hook answers "
-                                            << hookAnswer);
+            SCOPED_TRACE(testing::Message() << "class " << c.eventClass << " type " << c.eventType
+                                            << " hook answers " << hookAnswer);
             control->hooks.clear();
             control->hookAnswer = hookAnswer;
             AnyEvent event(c.eventClass, c.eventType);
@@ -148,7 +173,7 @@ TEST(UserControlDefaultsTest, HooksThatAreNotOverriddenAnswerTheirDefaults) {
         bool answer;
     };
     // Forwarding hooks answer what the plain view's own handling answers (false for these).
-    const Default defaults[] = {{2, 0, false}, {2, 1, false}, {2, 2, false}, {2, 3, true}, {2, 4, true},
+    const Default defaults[] = {{2, 0, false}, {2, 1, false}, {2, 2, false}, {2, 3, true},  {2, 4, true},
                                 {3, 0, false}, {4, 0, false}, {6, 0, true},  {8, 0, false}, {9, 0, false},
                                 {1, 0, false}, {1, 1, false}, {7, 0, false}, {7, 1, true},  {7, 2, true},
                                 {7, 3, false}, {11, 6, true}};
@@ -238,7 +263,9 @@ public:
         log.push_back("move " + std::to_string(moveFlags) + " " + at(previous) + at(current));
         return moveAnswer;
     }
-    void onRelease(bool canceled) override { log.push_back(std::string(canceled ? "cancel " : "release ") + at(current)); }
+    void onRelease(bool canceled) override {
+        log.push_back(std::string(canceled ? "cancel " : "release ") + at(current));
+    }
     bool onKeyEvent(const KeyEvent&) override {
         log.push_back("key " + std::to_string(current.keys));
         return true;
@@ -291,8 +318,8 @@ TEST(MouseHandlerTest, TheHandlersEventsFollowTheCallOrder) {
     handler->finish(at(9, 9, MouseEvent::kMouseUp), true);
     EXPECT_EQ(handler->current.where, Point(4, 5)) << "a canceled finish keeps the last trigger";
     EXPECT_EQ(handler->first.where, Point(1, 1));
-    const std::vector<std::string> expected = {"begin (1,1)(1,1)(1,1)", "move 1 (1,1)(2,3)", "move 1 (2,3)(4,5)",
-                                               "cancel (4,5)"};
+    const std::vector<std::string> expected = {"begin (1,1)(1,1)(1,1)", "move 1 (1,1)(2,3)",
+                                               "move 1 (2,3)(4,5)", "cancel (4,5)"};
     EXPECT_EQ(log, expected);
 
     log.clear();
@@ -328,9 +355,13 @@ struct TrackingCase {
 // does not move, a move to (12,15), a tick, shift pressed, up at (20,20).
 TEST(MouseTrackerTest, APressRunsBeginTriggerAndFinishInOrder) {
     const TrackingCase cases[] = {
-        {"plain handler", 0, true,
+        {"plain handler",
+         0,
+         true,
          {"begin (10,10)(10,10)(10,10)", "move 1 (10,10)(12,15)", "key 8", "release (20,20)"}},
-        {"periodic handler", IMouseHandler::kPeriodic, true,
+        {"periodic handler",
+         IMouseHandler::kPeriodic,
+         true,
          {"begin (10,10)(10,10)(10,10)", "move 1 (10,10)(12,15)", "move 4 (12,15)(12,15)", "key 8",
           "release (20,20)"}},
         {"no handler", 0, false, {"onMouseDown (10,10)", "onMouseUp (20,20)"}},
@@ -437,7 +468,9 @@ public:
         log.push_back("move");
         return false;
     }
-    void onTouchUpdate(const TouchEvent&, bool flag) override { log.push_back(flag ? "update 1" : "update 0"); }
+    void onTouchUpdate(const TouchEvent&, bool flag) override {
+        log.push_back(flag ? "update 1" : "update 0");
+    }
 };
 
 TEST(TouchHandlerTest, TriggersGoToTheHookOfTheirType) {
@@ -449,9 +482,12 @@ TEST(TouchHandlerTest, TriggersGoToTheHookOfTheirType) {
         bool withFlagAnswer;
     };
     const Case cases[] = {
-        {TouchEvent::kBegin, "move", false, "update 1", false}, {TouchEvent::kMove, "move", false, "update 1", false},
-        {TouchEvent::kEnter, "move", false, "update 1", false}, {TouchEvent::kEnd, "end", true, "update 1", false},
-        {TouchEvent::kCancel, "end", true, "update 1", false},  {TouchEvent::kLeave, "end", true, "end", true},
+        {TouchEvent::kBegin, "move", false, "update 1", false},
+        {TouchEvent::kMove, "move", false, "update 1", false},
+        {TouchEvent::kEnter, "move", false, "update 1", false},
+        {TouchEvent::kEnd, "end", true, "update 1", false},
+        {TouchEvent::kCancel, "end", true, "update 1", false},
+        {TouchEvent::kLeave, "end", true, "end", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type);

@@ -60,56 +60,102 @@ bool UserControl::onEvent(GUIEvent& event) {
         case kMouseEventClass: {
             auto& mouse = static_cast<MouseEvent&>(event);
             switch (event.eventType) {
-                case MouseEvent::kMouseDown: return onMouseDown(mouse);
-                case MouseEvent::kMouseUp: return onMouseUp(mouse);
-                case MouseEvent::kMouseEnter: return onMouseEnter(mouse);
-                case MouseEvent::kMouseMove: return onMouseMove(mouse);
-                case MouseEvent::kMouseLeave: return onMouseLeave(mouse);
-                default: return false;
+                case MouseEvent::kMouseDown:
+                    return onMouseDown(mouse);
+                case MouseEvent::kMouseUp:
+                    return onMouseUp(mouse);
+                case MouseEvent::kMouseEnter:
+                    return onMouseEnter(mouse);
+                case MouseEvent::kMouseMove:
+                    return onMouseMove(mouse);
+                case MouseEvent::kMouseLeave:
+                    return onMouseLeave(mouse);
+                default:
+                    return false;
             }
         }
-        case kMouseWheelEventClass: return onMouseWheel(static_cast<MouseWheelEvent&>(event));
-        case kGestureEventClass: return onGesture(static_cast<GestureEvent&>(event));
-        case 6: return onEventClass6(event);
+        case kMouseWheelEventClass:
+            return onMouseWheel(static_cast<MouseWheelEvent&>(event));
+        case kGestureEventClass:
+            return onGesture(static_cast<GestureEvent&>(event));
+        case 6:
+            return onEventClass6(event);
         case kDragEventClass: {
             auto& drag = static_cast<DragEvent&>(event);
             switch (event.eventType) {
-                case DragEvent::kDragEnter: return onDragEnter(drag);
-                case DragEvent::kDragOver: return onDragOver(drag);
-                case DragEvent::kDragLeave: return onDragLeave(drag);
-                case DragEvent::kDrop: return onDrop(drag);
-                default: return false;
+                case DragEvent::kDragEnter:
+                    return onDragEnter(drag);
+                case DragEvent::kDragOver:
+                    return onDragOver(drag);
+                case DragEvent::kDragLeave:
+                    return onDragLeave(drag);
+                case DragEvent::kDrop:
+                    return onDrop(drag);
+                default:
+                    return false;
             }
         }
-        case 8: return onEventClass8(event);
-        case kTooltipEventClass: return onTrackTooltip(static_cast<TooltipEvent&>(event));
+        case 8:
+            return onEventClass8(event);
+        case kTooltipEventClass:
+            return onTrackTooltip(static_cast<TooltipEvent&>(event));
         case kViewEventClass: {
             auto& viewEvent = static_cast<ViewEvent&>(event);
             switch (event.eventType) {
-                case ViewEvent::kDraw: draw(static_cast<UpdateEvent&>(event)); return true;
-                case ViewEvent::kViewEvent1: onViewEvent1(); return false;
-                case ViewEvent::kActivate: onActivate(true); return true;
-                case ViewEvent::kDeactivate: onActivate(false); return true;
-                case ViewEvent::kAttached: onAttached(viewEvent.other); return true;
-                case ViewEvent::kRemoved: onRemoved(viewEvent.other); return true;
-                case ViewEvent::kSized: onSize(viewEvent.delta); return true;
-                case ViewEvent::kMoved: onViewMoved(viewEvent.delta); return true;
-                case ViewEvent::kChildSized: onChildSized(viewEvent.child, viewEvent.delta); return true;
-                default: return false;
+                case ViewEvent::kDraw:
+                    draw(static_cast<UpdateEvent&>(event));
+                    return true;
+                case ViewEvent::kViewEvent1:
+                    onViewEvent1();
+                    return false;
+                case ViewEvent::kActivate:
+                    onActivate(true);
+                    return true;
+                case ViewEvent::kDeactivate:
+                    onActivate(false);
+                    return true;
+                case ViewEvent::kAttached:
+                    onAttached(viewEvent.other);
+                    return true;
+                case ViewEvent::kRemoved:
+                    onRemoved(viewEvent.other);
+                    return true;
+                case ViewEvent::kSized:
+                    onSize(viewEvent.delta);
+                    return true;
+                case ViewEvent::kMoved:
+                    onViewMoved(viewEvent.delta);
+                    return true;
+                case ViewEvent::kChildSized:
+                    onChildSized(viewEvent.child, viewEvent.delta);
+                    return true;
+                default:
+                    return false;
             }
         }
         case kDisplayChangedEventClass:
             onDisplayPropertiesChanged(static_cast<DisplayChangedEvent&>(event));
             return true;
-        case kColorSchemeEventClass: onColorSchemeChanged(static_cast<ColorSchemeEvent&>(event)); return true;
-        default: return false;  // 5, 10 and every class outside 1 to 13
+        case kColorSchemeEventClass:
+            onColorSchemeChanged(static_cast<ColorSchemeEvent&>(event));
+            return true;
+        default:
+            return false;  // 5, 10 and every class outside 1 to 13
     }
 }
 
-IMouseHandler* UserControl::createMouseHandler(const MouseEvent&) { return nullptr; }
-ITouchHandler* UserControl::createTouchHandler(const TouchEvent&) { return nullptr; }
-IUnknown* UserControl::createDragHandler(const DragEvent&) { return nullptr; }
-IUnknown* UserControl::getObject() { return nullptr; }
+IMouseHandler* UserControl::createMouseHandler(const MouseEvent&) {
+    return nullptr;
+}
+ITouchHandler* UserControl::createTouchHandler(const TouchEvent&) {
+    return nullptr;
+}
+IUnknown* UserControl::createDragHandler(const DragEvent&) {
+    return nullptr;
+}
+IUnknown* UserControl::getObject() {
+    return nullptr;
+}
 
 void UserControl::onSize(const Point& delta) {
     ViewEvent sized(ViewEvent::kSized, delta);  // only the delta, the rest of the payload 0
@@ -121,9 +167,15 @@ void UserControl::draw(const UpdateEvent& event) {
     forward(copy);
 }
 
-bool UserControl::onMouseDown(MouseEvent& event) { return forward(event); }
-bool UserControl::onMouseWheel(MouseWheelEvent& event) { return forward(event); }
-bool UserControl::onGesture(GestureEvent& event) { return forward(event); }
+bool UserControl::onMouseDown(MouseEvent& event) {
+    return forward(event);
+}
+bool UserControl::onMouseWheel(MouseWheelEvent& event) {
+    return forward(event);
+}
+bool UserControl::onGesture(GestureEvent& event) {
+    return forward(event);
+}
 
 //------------------------------------------------------------------------------------------
 // Mouse handler

@@ -27,8 +27,12 @@ AutoPtr<T> createTyped(const UID& classId) {
 
 }  // namespace
 
-void ViewAccessor::getName(String& out) const { readText(view, kViewName, out); }
-void ViewAccessor::getTitle(String& out) const { readText(view, kViewTitle, out); }
+void ViewAccessor::getName(String& out) const {
+    readText(view, kViewName, out);
+}
+void ViewAccessor::getTitle(String& out) const {
+    readText(view, kViewTitle, out);
+}
 
 void ViewAccessor::setTitle(const String& title) {
     view->setAttribute(kViewTitle, Variant(title));
@@ -151,9 +155,15 @@ int32 showMessage(const String& text, int32 type) {
 
 }  // namespace
 
-int32 showInformation(const String& text) { return showMessage(text, IAlert::kInformation); }
-int32 showWarning(const String& text) { return showMessage(text, IAlert::kWarning); }
-int32 showError(const String& text) { return showMessage(text, IAlert::kError); }
+int32 showInformation(const String& text) {
+    return showMessage(text, IAlert::kInformation);
+}
+int32 showWarning(const String& text) {
+    return showMessage(text, IAlert::kWarning);
+}
+int32 showError(const String& text) {
+    return showMessage(text, IAlert::kError);
+}
 
 int32 ask(const String& question) {
     AutoPtr<IAlert> alert = createAlert();

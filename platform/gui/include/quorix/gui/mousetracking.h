@@ -19,7 +19,7 @@ struct IMouseHandler : IUnknown {
     };
     // Bits of trigger's moveFlags.
     enum MoveFlags : int32 {
-        kMoved = 1,     // the position changed
+        kMoved = 1,         // the position changed
         kMovePeriodic = 4,  // a trigger of the tick, the position unchanged
     };
 

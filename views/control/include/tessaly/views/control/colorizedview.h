@@ -23,7 +23,8 @@ struct IColorizedDrawing : Quorix::IUnknown {
     QUORIX_DECLARE_IID(0xC575CA1C, 0xF965, 0x4587, 0x8C, 0x04, 0x1E, 0x1F, 0xF4, 0x6A, 0x9D, 0xDD)
 
     virtual bool canDraw() = 0;  // true
-    virtual void draw(Quorix::IGraphicsPort& port, const Quorix::Rect& updateRect, const Quorix::Point& offset) = 0;
+    virtual void draw(Quorix::IGraphicsPort& port, const Quorix::Rect& updateRect,
+                      const Quorix::Point& offset) = 0;
 
 protected:
     ~IColorizedDrawing() = default;
@@ -35,7 +36,8 @@ public:
 
     // Neither source is retained: their owner keeps them for as long as the view. A null
     // stateSource always draws the selected look.
-    ColorizedView(Quorix::IParameter* stateSource, Quorix::IColorParam* colorSource, const Quorix::Rect& size);
+    ColorizedView(Quorix::IParameter* stateSource, Quorix::IColorParam* colorSource,
+                  const Quorix::Rect& size);
     ~ColorizedView() override;
 
     Quorix::tresult queryInterface(const Quorix::UID& iid, void** object) override;
@@ -67,7 +69,8 @@ public:
 
     // IColorizedDrawing
     bool canDraw() override { return true; }
-    void draw(Quorix::IGraphicsPort& port, const Quorix::Rect& updateRect, const Quorix::Point& offset) override;
+    void draw(Quorix::IGraphicsPort& port, const Quorix::Rect& updateRect,
+              const Quorix::Point& offset) override;
 
     bool isDirty() const { return dirty; }
     const Quorix::Color& getColor(bool selected) const { return selected ? colorSelected : color; }

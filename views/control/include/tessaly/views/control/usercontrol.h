@@ -31,7 +31,8 @@ public:
 
     // Makes the view (through the plug-in manager), installs the control as its delegate and
     // sets it up (setupView): theme, size, style and title.
-    explicit UserControl(const Quorix::Rect& size = Quorix::Rect(), Quorix::StyleFlags style = Quorix::StyleFlags(),
+    explicit UserControl(const Quorix::Rect& size = Quorix::Rect(),
+                         Quorix::StyleFlags style = Quorix::StyleFlags(),
                          const Quorix::String& title = Quorix::String());
     ~UserControl() override;
 
@@ -155,7 +156,9 @@ public:
     bool onGesture(const Quorix::GestureEvent& /*event*/) override { return false; }
     bool isExclusive() override { return false; }
 
-    void addRequiredGesture(Quorix::int32 type, Quorix::int32 priority) { gestures.push_back({type, priority}); }
+    void addRequiredGesture(Quorix::int32 type, Quorix::int32 priority) {
+        gestures.push_back({type, priority});
+    }
 
 protected:
     Quorix::AutoPtr<IView> view;

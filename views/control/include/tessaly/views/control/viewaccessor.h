@@ -55,7 +55,8 @@ private:
 // A new control's view set up: the application theme (when one is loaded) into attribute 4,
 // the size (a width or height below 1 keeps the view's extent that way; both below 1 leave the
 // size alone), the style when either word is set, the title when not empty.
-void setupView(ViewAccessor view, const Quorix::Rect& size, Quorix::StyleFlags style, const Quorix::String& title);
+void setupView(ViewAccessor view, const Quorix::Rect& size, Quorix::StyleFlags style,
+               const Quorix::String& title);
 
 // A framework view of the class (all zero: the library's plain view), or null.
 Quorix::AutoPtr<IView> createViewInstance(const Quorix::UID& classId);
@@ -95,7 +96,8 @@ struct CommandDescription {
     Quorix::MutableCString name;
     Quorix::String title;
 
-    CommandDescription(const Quorix::CString& category, const Quorix::CString& name, const Quorix::String& title)
+    CommandDescription(const Quorix::CString& category, const Quorix::CString& name,
+                       const Quorix::String& title)
         : category(category), name(name), title(title) {}
 };
 
