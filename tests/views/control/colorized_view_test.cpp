@@ -219,6 +219,8 @@ TEST_F(ColorizedViewTest, TheMaskIsStretchedOverTheShape) {
     style->setMetric("radius", 2);
     style->setMetric("clip.right", 5);
     ColorizedView* control = attach(nullptr);
+    style->setImage("mask", nullptr);  // the style lets go of it; the view still has it
+    mask = nullptr;
     std::vector<GraphicsCall> calls = draw(control, {0, 0, 40, 30});
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[2].kind, GraphicsCall::kDrawImage);

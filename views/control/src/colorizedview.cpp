@@ -104,7 +104,7 @@ void ColorizedView::onAttached(IView*) {
         observing = true;
     }
     IVisualStyle* style = view->getVisualStyle();
-    mask = style ? style->getImage("mask") : nullptr;
+    mask = share(style ? style->getImage("mask") : nullptr);
     radius = style ? style->getMetric("radius", 0) : 0;
     clip.left = style ? int32(style->getMetric("clip.left", 0)) : 0;
     clip.top = style ? int32(style->getMetric("clip.top", 0)) : 0;
@@ -225,7 +225,7 @@ void ColorizedView::drawColors(IGraphicsPort& port, const Rect& updateRect) {
         }
     }
     if (mask)
-        port.drawImage(mask, {0, 0, mask->getWidth(), mask->getHeight()}, shape);
+        port.drawImage(mask.get(), {0, 0, mask->getWidth(), mask->getHeight()}, shape);
 }
 
 }  // namespace Tessaly

@@ -269,21 +269,26 @@ bool UserControl::GestureHandler::forwardGesture(const GestureEvent& event) {
 // Interface lookup up the view tree
 //------------------------------------------------------------------------------------------
 
+namespace {
+
+// The interface iid of object without a reference of the caller's; null when it has none, or
+// when the query's reference was the only one (an object made for the query cannot be lent).
+void* borrowInterface(IUnknown* object, const UID& iid) {
+    void* found = nullptr;
+    if (!object || object->queryInterface(iid, &found) != kResultOk || !found)
+        return nullptr;
+    return static_cast<IUnknown*>(found)->release() == 0 ? nullptr : found;
+}
+
+}  // namespace
+
 void* findParentInterface(const UID& iid, IView* view) {
     for (IView* current = view; current; current = current->getParent()) {
-        void* found = nullptr;
-        if (current->queryInterface(iid, &found) == kResultOk && found) {
-            static_cast<IUnknown*>(found)->release();  // the view tree holds it
+        if (void* found = borrowInterface(current, iid))
             return found;
-        }
         auto host = queryInterfacePtr<IViewDelegateHost>(current);
-        if (IViewDelegate* delegate = host ? host->getDelegate() : nullptr) {
-            found = nullptr;
-            if (delegate->queryInterface(iid, &found) == kResultOk && found) {
-                static_cast<IUnknown*>(found)->release();
-                return found;
-            }
-        }
+        if (void* found = borrowInterface(host ? host->getDelegate() : nullptr, iid))
+            return found;
     }
     return nullptr;
 }

@@ -80,7 +80,7 @@ protected:
     Quorix::IColorParam* colorSource;
     Quorix::Color color;
     Quorix::Color colorSelected;
-    Quorix::IImage* mask = nullptr;  // the style's; not counted
+    Quorix::AutoPtr<Quorix::IImage> mask;  // shared with the style, which may let go of it first
     bool colorize = true;
     bool dirty = true;
     float radius = 0;
