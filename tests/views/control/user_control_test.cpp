@@ -586,5 +586,34 @@ TEST(FindParentInterfaceTest, TheNearestViewOrDelegateAnswersFirst) {
     EXPECT_EQ(inner->getRetainCount(), 1u) << "the lookup keeps no reference";
 }
 
+// Answers IProbe with an object made for the query alone.
+class FleetingProbe : public Unknown, public IProbe {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+};
+
+tresult FleetingProbe::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IProbe)
+    return Unknown::queryInterface(iid, object);
+}
+
+class FleetingControl : public UserControl {
+public:
+    FleetingControl() : UserControl(Rect(0, 0, 10, 10)) {}
+    tresult queryInterface(const UID& iid, void** object) override {
+        if (iid == IProbe::iid) {
+            *object = static_cast<IProbe*>(new FleetingProbe);
+            return kResultOk;
+        }
+        return UserControl::queryInterface(iid, object);
+    }
+};
+
+TEST(FindParentInterfaceTest, AnObjectMadeForTheQueryAloneIsNotLent) {
+    auto* control = new FleetingControl;
+    AutoPtr<IView> view = control->takeView();
+    EXPECT_FALSE(findParentInterface<IProbe>(view.get()));
+}
+
 }  // namespace
 }  // namespace Tessaly
