@@ -40,7 +40,7 @@ set(layers
     "component|framework/component|quorix/component/|params"
     "actions|framework/actions|quorix/actions/|params"
     "music|music|quorix/music/|params"
-    "viewcontrol|views/control|tessaly/views/control/|object gui"
+    "viewcontrol|views/control|tessaly/views/control/|component"
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"

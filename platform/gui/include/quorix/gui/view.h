@@ -146,9 +146,9 @@ protected:
     ~IViewDelegateHost() = default;
 };
 
-// The class of the library's plain view, for the plug-in manager and for the lookup of a
-// view by class id.
-constexpr UID kViewClass{0x6C6A508A, 0x4627, 0x4DCE, 0xB4, 0xB4, 0x13, 0x98, 0xDF, 0xB0, 0xD6, 0x12};
+// The class of the library's plain view, for the plug-in manager (each creation makes an empty
+// view) and for the lookup of a view by class id.
+constexpr UID kViewClass{0x6C6A508A, 0x4629, 0x4DCE, 0xB4, 0xB4, 0x13, 0x98, 0xDF, 0xB0, 0xD6, 0x12};
 
 }  // namespace Quorix
 

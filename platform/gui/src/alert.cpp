@@ -1,0 +1,402 @@
+// Alerts drawn as views on the alert host, answered by their buttons; without a host they go
+// to the alert service.
+#include "quorix/gui/alert.h"
+#include "quorix/gui/appservices.h"
+#include "quorix/autoptr.h"
+#include "quorix/system/service.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace Quorix::Gui {
+namespace {
+
+class AlertObject;
+
+// The alert hosts's alerts that are shown at the moment (not counted: each is kept alive by its
+// view, which the host's view holds).
+std::vector<AlertObject*>& shownAlerts() {
+    static auto* list = new std::vector<AlertObject*>;  // lives as long as the process
+    return *list;
+}
+
+AutoPtr<IAlertHost>& alertHost() {
+    static auto* host = new AutoPtr<IAlertHost>;  // lives as long as the process
+    return *host;
+}
+
+// The answer of a shown alert, given later.
+class AlertOperation : public Unknown, public IAsyncOperation {
+public:
+    explicit AlertOperation(AlertObject* alert) : alert(alert) {}
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    int32 getState() override { return state; }
+    void getResult(Variant& out) override {
+        out = result;
+        out.share();
+    }
+    void setResult(const Variant& value) override {
+        result = value;
+        result.share();
+    }
+    void cancel() override;
+    void clearResult() override { result = Variant(); }
+    void setCompletionHandler(IAsyncCompletionHandler* handler) override {
+        AutoPtr<IAsyncCompletionHandler> previous = std::move(completion);
+        completion = share(handler);
+        if (state >= kCompleted && completion)
+            completion->onCompleted(*this);
+    }
+    void setAttachedObject(IUnknown* object) override { attached = share(object); }
+    IUnknown* getAttachedObject() override { return attached.get(); }
+
+    // Ends the operation once; answer < 0 cancels it.
+    void finish(int32 answer) {
+        if (state >= kCompleted)
+            return;
+        alert = nullptr;
+        if (answer >= 0) {
+            setResult(Variant(int64(answer)));
+            state = kCompleted;
+        } else {
+            state = kCanceled;
+        }
+        if (AutoPtr<IAsyncCompletionHandler> handler = completion)
+            handler->onCompleted(*this);
+    }
+
+private:
+    AlertObject* alert;  // while it is shown; not counted
+    int32 state = kStarted;
+    Variant result;
+    AutoPtr<IAsyncCompletionHandler> completion;
+    AutoPtr<IUnknown> attached;
+};
+
+tresult AlertOperation::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAsyncOperation)
+    return Unknown::queryInterface(iid, object);
+}
+
+// Layout metrics (see alert.h).
+constexpr int32 kPadding = 16;
+constexpr int32 kMinPanelWidth = 240;
+constexpr int32 kHostMargin = 16;
+constexpr int32 kButtonHeight = 28;
+constexpr int32 kMinButtonWidth = 80;
+constexpr int32 kButtonTextMargin = 12;
+constexpr int32 kButtonGap = 8;
+constexpr int32 kAccentWidth = 4;
+constexpr int32 kPanelRadius = 6;
+constexpr int32 kButtonRadius = 4;
+
+// One alert: its texts, and while shown its view (whose delegate it is).
+class AlertObject : public Unknown, public IAlert, public IViewDelegate {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    ~AlertObject() override { forgetShown(); }
+
+    void setMessage(const String& body, int32 kind) override {
+        text = body;
+        type = kind == kWarning || kind == kError ? kind : kInformation;
+    }
+    void setQuestion(const String& question, int32) override {
+        text = question;
+        type = kQuestion;
+    }
+    void setError(const String& body, const String& detail, int32) override {
+        text = body;
+        if (!detail.isEmpty()) {
+            text.appendASCII("\n");
+            text.append(detail);
+        }
+        type = kError;
+    }
+
+    int32 run() override {
+        if (!ran) {
+            IAlertHost* host = alertHost().get();
+            if (host && host->getAlertParent()) {
+                AutoPtr<AlertObject> keep = share(this);
+                if (AutoPtr<IAsyncOperation> operation = adopt(runAsync())) {
+                    const bool ranModal = host->runModal(*operation);
+                    if (ranModal && operation->getState() == IAsyncOperation::kCompleted) {
+                        Variant answer;
+                        operation->getResult(answer);
+                        return answer.asInt();
+                    }
+                    operation->cancel();
+                }
+            }
+            ran = true;
+        }
+        return answerHeadless();
+    }
+
+    IAsyncOperation* runAsync() override {
+        if (ran)
+            return nullptr;
+        ran = true;
+        auto operation = adopt(new (std::nothrow) AlertOperation(this));
+        if (!operation)
+            return nullptr;
+        IAlertHost* host = alertHost().get();
+        IView* parent = host ? host->getAlertParent() : nullptr;
+        if (parent && show(parent)) {
+            pending = operation;
+            return operation.detach();
+        }
+        // Headless: a question is answered by the service later, a message at once.
+        if (type == kQuestion)
+            return GetAlertService()->askAsync(text);
+        answerHeadless();
+        operation->finish(kOk);
+        return operation.detach();
+    }
+
+    // IViewDelegate
+    bool onEvent(GUIEvent& event) override {
+        if (event.eventClass == kViewEventClass) {
+            if (event.eventType == ViewEvent::kDraw) {
+                auto& update = static_cast<UpdateEvent&>(event);
+                if (update.port)
+                    draw(*update.port);
+                return true;
+            }
+            if (event.eventType == ViewEvent::kRemoved && !closing)
+                close(-1);  // taken away by someone else: no answer
+            return event.eventType != ViewEvent::kViewEvent1;
+        }
+        if (event.eventClass != kMouseEventClass)
+            return false;
+        // The alert is modal: it takes every mouse event over the host.
+        auto& mouse = static_cast<MouseEvent&>(event);
+        if (mouse.eventType == MouseEvent::kMouseDown) {
+            setPressed(buttonAt(mouse.where));
+        } else if (mouse.eventType == MouseEvent::kMouseUp) {
+            const int32 hit = buttonAt(mouse.where);
+            const int32 was = pressed;
+            setPressed(-1);
+            if (was >= 0 && hit == was)
+                close(buttons[size_t(hit)].answer);
+        }
+        return true;
+    }
+
+    // Cancels the alert shown under the host that goes away.
+    void cancelShown() { close(-1); }
+
+private:
+    struct Button {
+        const char* label;
+        int32 answer;
+        Rect rect;
+    };
+
+    String text;
+    int32 type = kInformation;
+    bool ran = false;
+    bool closing = false;
+    AutoPtr<IView> view;
+    AutoPtr<AlertOperation> pending;
+    std::vector<Button> buttons;
+    Rect panel;
+    int32 pressed = -1;
+
+    int32 answerHeadless() {
+        IAlertService* service = GetAlertService();
+        if (type == kQuestion)
+            return service->ask(text);
+        service->showAlert(text, type);
+        return kOk;
+    }
+
+    bool show(IView* parent) {
+        view = adopt(CreateView(Rect(0, 0, parent->getSize().getWidth(), parent->getSize().getHeight())));
+        if (!view)
+            return false;
+        if (auto host = queryInterfacePtr<IViewDelegateHost>(view.get()))
+            host->setDelegate(this);
+        if (type == kQuestion)
+            buttons = {{"Yes", kYes, {}}, {"No", kNo, {}}};
+        else
+            buttons = {{"OK", kOk, {}}};
+        if (!parent->addChild(view.get())) {
+            dropView();
+            return false;
+        }
+        shownAlerts().push_back(this);
+        return true;
+    }
+
+    // Takes the alert away and gives the answer (< 0: cancelled).
+    void close(int32 answer) {
+        if (closing || !view)
+            return;
+        closing = true;
+        AutoPtr<AlertObject> keep = share(this);  // the view holds the last reference
+        forgetShown();
+        if (IView* parent = view->getParent())
+            parent->removeChild(view.get());
+        dropView();
+        if (AutoPtr<AlertOperation> operation = std::move(pending))
+            operation->finish(answer);
+        closing = false;
+    }
+
+    void dropView() {
+        if (auto host = queryInterfacePtr<IViewDelegateHost>(view.get()))
+            host->setDelegate(nullptr);
+        view = nullptr;
+    }
+
+    void forgetShown() {
+        auto& list = shownAlerts();
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+
+    int32 buttonAt(const Point& where) const {
+        for (size_t i = 0; i < buttons.size(); i++)
+            if (buttons[i].rect.pointInside(where))
+                return int32(i);
+        return -1;
+    }
+
+    void setPressed(int32 index) {
+        if (index == pressed)
+            return;
+        pressed = index;
+        if (view)
+            view->invalidate(panel);
+    }
+
+    // Splits the text into its lines.
+    std::vector<String> lines() const {
+        std::vector<String> result;
+        String line;
+        const uchar* units = text.text();
+        for (int32 i = 0; units && i < text.length(); i++) {
+            if (units[i] == '\n') {
+                result.push_back(line);
+                line = String();
+            } else {
+                line.append(units + i, 1);
+            }
+        }
+        result.push_back(line);
+        return result;
+    }
+
+    void layout(IGraphicsPort& port, const std::vector<String>& textLines, int32& lineHeight) {
+        const Font font;
+        const Rect area = view ? view->getSize() : Rect();
+        const int32 width = area.getWidth();
+        const int32 height = area.getHeight();
+        int32 textWidth = 0;
+        lineHeight = port.measureString(String::fromASCII("X"), font).y;
+        for (const String& line : textLines)
+            textWidth = std::max(textWidth, port.measureString(line, font).x);
+        int32 buttonsWidth = 0;
+        std::vector<int32> buttonWidths;
+        for (const Button& button : buttons) {
+            const int32 w =
+                std::max(kMinButtonWidth,
+                         port.measureString(String::fromASCII(button.label), font).x + 2 * kButtonTextMargin);
+            buttonWidths.push_back(w);
+            buttonsWidth += w + (buttonsWidth > 0 ? kButtonGap : 0);
+        }
+        int32 panelWidth = std::max(std::max(textWidth, buttonsWidth) + 2 * kPadding, kMinPanelWidth);
+        panelWidth = std::min(panelWidth, width - kHostMargin);
+        const int32 panelHeight =
+            kPadding + int32(textLines.size()) * lineHeight + kPadding + kButtonHeight + kPadding;
+        panel.left = (width - panelWidth) / 2;
+        panel.top = (height - panelHeight) / 2;
+        panel.right = panel.left + panelWidth;
+        panel.bottom = panel.top + panelHeight;
+        int32 right = panel.right - kPadding;
+        const int32 top = panel.bottom - kPadding - kButtonHeight;
+        for (size_t i = buttons.size(); i-- > 0;) {
+            buttons[i].rect = {right - buttonWidths[i], top, right, top + kButtonHeight};
+            right -= buttonWidths[i] + kButtonGap;
+        }
+    }
+
+    void draw(IGraphicsPort& port) {
+        const std::vector<String> textLines = lines();
+        int32 lineHeight = 0;
+        layout(port, textLines, lineHeight);
+        const Font font;
+        const Rect area = view->getSize();
+        port.fillRect({0, 0, area.getWidth(), area.getHeight()}, kAlertShade);
+        port.fillRoundRect(panel, kPanelRadius, kPanelRadius, kAlertPanel);
+        port.drawRoundRect(panel, kPanelRadius, kPanelRadius, {kAlertBorder, 1.0f});
+        port.fillRect(
+            {panel.left, panel.top + kPanelRadius, panel.left + kAccentWidth, panel.bottom - kPanelRadius},
+            kAlertAccent[type]);
+        int32 y = panel.top + kPadding;
+        for (const String& line : textLines) {
+            port.drawString({panel.left + kPadding, y, panel.right - kPadding, y + lineHeight}, line, font,
+                            kAlertText, kAlignLeft | kAlignVCenter);
+            y += lineHeight;
+        }
+        for (size_t i = 0; i < buttons.size(); i++) {
+            port.fillRoundRect(buttons[i].rect, kButtonRadius, kButtonRadius,
+                               int32(i) == pressed ? kAlertButtonPressed : kAlertButton);
+            port.drawString(buttons[i].rect, String::fromASCII(buttons[i].label), font, kAlertButtonText,
+                            kAlignCenter);
+        }
+    }
+};
+
+tresult AlertObject::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAlert)
+    QUORIX_QUERY_INTERFACE(iid, object, IViewDelegate)
+    return Unknown::queryInterface(iid, object);
+}
+
+void AlertOperation::cancel() {
+    if (AlertObject* shown = alert)
+        shown->cancelShown();  // finishes this operation
+    finish(-1);
+}
+
+class AlertFactory : public System::StaticService<IObjectFactory> {
+public:
+    tresult createInstance(const UID& classID, const UID& iid, void** object) override {
+        if (classID != kAlertClass)
+            return kClassNotRegistered;
+        auto alert = adopt(new (std::nothrow) AlertObject);
+        if (!alert)
+            return kOutOfMemory;
+        return alert->queryInterface(iid, object);
+    }
+};
+
+[[maybe_unused]] const bool alertFactoryRegistered = [] {
+    static auto* factory = new AlertFactory;  // lives as long as the process
+    GetPlugInManager()->registerFactory(factory);
+    return true;
+}();
+
+}  // namespace
+}  // namespace Quorix::Gui
+
+void SetAlertHost(Quorix::IAlertHost* host) {
+    using namespace Quorix::Gui;
+    auto previous = std::move(alertHost());
+    alertHost() = Quorix::share(host);
+    if (previous.get() == host)
+        return;
+    // Alerts on the previous host go with it.
+    std::vector<AlertObject*> shown = shownAlerts();
+    for (AlertObject* alert : shown)
+        alert->cancelShown();
+}
+
+Quorix::IAlertHost* GetAlertHost() {
+    return Quorix::Gui::alertHost().get();
+}

@@ -1,0 +1,77 @@
+// Help-info builders for the plug-in manager, and the headless help-info viewer.
+#include "quorix/gui/helpinfo.h"
+#include "quorix/autoptr.h"
+#include "quorix/system/service.h"
+
+#include <new>
+
+namespace Quorix::Gui {
+namespace {
+
+class HelpInfoBuilder : public Unknown, public IHelpInfoBuilder, public IHelpInfo {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    void setTitle(const String& text) override { title = text; }
+    void setText(const String& body) override { text = body; }
+    void getTitle(String& out) override { out = title; }
+    void getText(String& out) override { out = text; }
+
+private:
+    String title;
+    String text;
+};
+
+tresult HelpInfoBuilder::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IHelpInfoBuilder)
+    QUORIX_QUERY_INTERFACE(iid, object, IHelpInfo)
+    return Unknown::queryInterface(iid, object);
+}
+
+class HelpInfoBuilderFactory : public System::StaticService<IObjectFactory> {
+public:
+    tresult createInstance(const UID& classID, const UID& iid, void** object) override {
+        if (classID != kHelpInfoBuilderClass)
+            return kClassNotRegistered;
+        auto builder = adopt(new (std::nothrow) HelpInfoBuilder);
+        if (!builder)
+            return kOutOfMemory;
+        return builder->queryInterface(iid, object);
+    }
+};
+
+[[maybe_unused]] const bool helpInfoFactoryRegistered = [] {
+    static auto* factory = new HelpInfoBuilderFactory;  // lives as long as the process
+    GetPlugInManager()->registerFactory(factory);
+    return true;
+}();
+
+class HelpInfoViewer : public System::StaticService<IHelpInfoViewer> {
+public:
+    bool isHelpModeActive() override { return helpMode; }
+    void setHelpModeActive(bool state) override { helpMode = state; }
+    void showHelpInfo(IHelpInfo* info) override {
+        last = share(info);
+        shown++;
+    }
+    IHelpInfo* getLastHelpInfo() override { return last.get(); }
+    int32 countShown() override { return shown; }
+    void reset() override {
+        helpMode = false;
+        last = nullptr;
+        shown = 0;
+    }
+
+private:
+    bool helpMode = false;
+    AutoPtr<IHelpInfo> last;
+    int32 shown = 0;
+};
+
+}  // namespace
+}  // namespace Quorix::Gui
+
+Quorix::IHelpInfoViewer* GetHelpInfoViewer() {
+    static auto* viewer = new Quorix::Gui::HelpInfoViewer;  // lives as long as the process
+    return viewer;
+}

@@ -1,0 +1,419 @@
+// Alerts: drawn as a panel on the alert host with exact geometry, answered by their buttons
+// (later, through the operation or the modal run), cancelled with their host, and answered by
+// the alert service on the console. One drawing is compared with its golden image.
+#include "tessaly/views/control/viewaccessor.h"
+
+#include "quorix/gui/appservices.h"
+#include "quorix/gui/cairoport.h"
+
+#include "temporary_folder.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Fontconfig keeps its caches until the process ends: not counted as leaks.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+using namespace Quorix;
+
+namespace Tessaly {
+namespace {
+
+// The window front-end's part: a root view of 400 × 300, and a modal run that does what the
+// test says (the user's clicks).
+class TestAlertHost : public Unknown, public IAlertHost {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    AutoPtr<IView> root = adopt(CreateView(Rect(0, 0, 400, 300)));
+    std::function<void()> whileModal;
+    bool canRunModal = true;
+    int32 modalRuns = 0;
+
+    IView* getAlertParent() override { return root.get(); }
+    bool runModal(IAsyncOperation&) override {
+        modalRuns++;
+        if (!canRunModal)
+            return false;
+        if (whileModal)
+            whileModal();
+        return true;
+    }
+};
+
+tresult TestAlertHost::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAlertHost)
+    return Unknown::queryInterface(iid, object);
+}
+
+// Records each completion: state and integer result.
+class AnswerLog : public Unknown, public IAsyncCompletionHandler {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    std::vector<std::pair<int32, int64>> seen;
+    void onCompleted(IAsyncOperation& operation) override {
+        Variant result;
+        operation.getResult(result);
+        seen.push_back({operation.getState(), result.isInt() ? result.intValue() : -1});
+    }
+};
+
+tresult AnswerLog::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAsyncCompletionHandler)
+    return Unknown::queryInterface(iid, object);
+}
+
+// The geometry of the question "Save changes?" on the 400 × 300 host with the recording port's
+// metric (12-pixel font: characters 7 wide, lines 14 high).
+const Rect kPanel(80, 105, 320, 195);
+const Rect kYesButton(136, 151, 216, 179);
+const Rect kNoButton(224, 151, 304, 179);
+
+class AlertTest : public ::testing::Test {
+protected:
+    AlertTest() {
+        GetAlertService()->reset();
+        SetAlertHost(host.get());
+    }
+    ~AlertTest() override {
+        SetAlertHost(nullptr);
+        GetSignalHandler()->flush();
+        GetAlertService()->reset();
+    }
+
+    AutoPtr<TestAlertHost> host = adopt(new TestAlertHost);
+    AutoPtr<AnswerLog> answers = adopt(new AnswerLog);
+
+    IView* alertView() { return host->root->getChild(0); }
+
+    void mouse(uint32 type, const Rect& button) {
+        ASSERT_NE(alertView(), nullptr);
+        MouseEvent event(type, Point((button.left + button.right) / 2, (button.top + button.bottom) / 2),
+                         kLeftButton);
+        EXPECT_TRUE(alertView()->sendEvent(event)) << "the alert takes every mouse event";
+    }
+    void click(const Rect& button) {
+        mouse(MouseEvent::kMouseDown, button);
+        mouse(MouseEvent::kMouseUp, button);
+    }
+
+    // The alert's own calls, after the root's save, clip, save and translation.
+    std::vector<GraphicsCall> drawAlert() {
+        auto port = adopt(CreateRecordingPort(1));
+        host->root->invalidate(Rect(0, 0, 400, 300));
+        host->root->redraw(*port);
+        std::vector<GraphicsCall> calls;
+        for (int32 i = 4; i < port->countCalls() - 2; i++)
+            calls.push_back(*port->getCall(i));
+        return calls;
+    }
+};
+
+void expectFill(const GraphicsCall& call, GraphicsCall::Kind kind, const Rect& rect, const Color& color,
+                int32 radius = 0) {
+    EXPECT_EQ(call.kind, kind);
+    EXPECT_EQ(call.rect, rect);
+    EXPECT_EQ(kind == GraphicsCall::kDrawRoundRect ? call.pen.color : call.color, color);
+    EXPECT_EQ(call.rx, radius);
+    EXPECT_EQ(call.ry, radius);
+}
+
+void expectText(const GraphicsCall& call, const Rect& rect, const char* text, const Color& color,
+                int32 alignment) {
+    EXPECT_EQ(call.kind, GraphicsCall::kDrawString);
+    EXPECT_EQ(call.rect, rect);
+    EXPECT_EQ(call.text, String::fromASCII(text));
+    EXPECT_EQ(call.color, color);
+    EXPECT_EQ(call.alignment, alignment);
+}
+
+TEST_F(AlertTest, AQuestionIsDrawnAsAPanelWithYesAndNoCentredOnTheHost) {
+    AutoPtr<IAsyncOperation> question = Alert::askAsync(String::fromASCII("Save changes?"));
+    ASSERT_TRUE(question);
+    ASSERT_EQ(host->root->countChildren(), 1);
+    EXPECT_EQ(alertView()->getSize(), Rect(0, 0, 400, 300));
+
+    std::vector<GraphicsCall> calls = drawAlert();
+    ASSERT_EQ(calls.size(), 9u);
+    expectFill(calls[0], GraphicsCall::kFillRect, Rect(0, 0, 400, 300), kAlertShade);
+    expectFill(calls[1], GraphicsCall::kFillRoundRect, kPanel, kAlertPanel, 6);
+    expectFill(calls[2], GraphicsCall::kDrawRoundRect, kPanel, kAlertBorder, 6);
+    EXPECT_EQ(calls[2].pen.width, 1.0f);
+    expectFill(calls[3], GraphicsCall::kFillRect, Rect(80, 111, 84, 189), kAlertAccent[IAlert::kQuestion]);
+    expectText(calls[4], Rect(96, 121, 304, 135), "Save changes?", kAlertText, kAlignLeft | kAlignVCenter);
+    expectFill(calls[5], GraphicsCall::kFillRoundRect, kYesButton, kAlertButton, 4);
+    expectText(calls[6], kYesButton, "Yes", kAlertButtonText, kAlignCenter);
+    expectFill(calls[7], GraphicsCall::kFillRoundRect, kNoButton, kAlertButton, 4);
+    expectText(calls[8], kNoButton, "No", kAlertButtonText, kAlignCenter);
+    for (const GraphicsCall& call : calls)
+        EXPECT_EQ(call.origin, Point());
+}
+
+TEST_F(AlertTest, TheAnswerReachesTheCallerWhenAButtonIsReleasedOverIt) {
+    AutoPtr<IAsyncOperation> question = Alert::askAsync(String::fromASCII("Save changes?"));
+    question->setCompletionHandler(answers.get());
+    drawAlert();
+    EXPECT_EQ(question->getState(), int32(IAsyncOperation::kStarted));
+
+    mouse(MouseEvent::kMouseDown, kNoButton);
+    std::vector<GraphicsCall> pressed = drawAlert();
+    ASSERT_EQ(pressed.size(), 9u);
+    EXPECT_EQ(pressed[7].color, kAlertButtonPressed) << "the pressed button is darker";
+    EXPECT_EQ(pressed[5].color, kAlertButton);
+    EXPECT_TRUE(answers->seen.empty()) << "not before the release";
+
+    mouse(MouseEvent::kMouseUp, kNoButton);
+    EXPECT_EQ(answers->seen,
+              (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCompleted, IAlert::kNo}}));
+    EXPECT_EQ(host->root->countChildren(), 0) << "the alert is gone";
+    EXPECT_EQ(GetAlertService()->countShown(), 0) << "not asked on the console";
+}
+
+TEST_F(AlertTest, AReleaseAwayFromThePressedButtonAnswersNothing) {
+    AutoPtr<IAsyncOperation> question = Alert::askAsync(String::fromASCII("Save changes?"));
+    question->setCompletionHandler(answers.get());
+    drawAlert();
+    mouse(MouseEvent::kMouseDown, kYesButton);
+    mouse(MouseEvent::kMouseUp, kNoButton);
+    mouse(MouseEvent::kMouseDown, kPanel);
+    mouse(MouseEvent::kMouseUp, kPanel);
+    EXPECT_TRUE(answers->seen.empty());
+    EXPECT_EQ(host->root->countChildren(), 1);
+    click(kYesButton);
+    EXPECT_EQ(answers->seen,
+              (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCompleted, IAlert::kYes}}));
+}
+
+TEST_F(AlertTest, AModalQuestionReturnsTheButtonPressedWhileTheHostRuns) {
+    host->whileModal = [this] {
+        drawAlert();
+        click(kYesButton);
+    };
+    EXPECT_EQ(Alert::ask(String::fromASCII("Save changes?")), int32(IAlert::kYes));
+    EXPECT_EQ(host->modalRuns, 1);
+    EXPECT_EQ(host->root->countChildren(), 0);
+
+    host->whileModal = [this] {
+        drawAlert();
+        click(kNoButton);
+    };
+    EXPECT_EQ(Alert::ask(String::fromASCII("Save changes?")), int32(IAlert::kNo));
+}
+
+TEST_F(AlertTest, WhenTheHostCannotRunModallyTheAlertServiceAnswers) {
+    host->canRunModal = false;
+    GetAlertService()->queueAnswer(IAlertService::kNo);
+    EXPECT_EQ(Alert::ask(String::fromASCII("Quit?")), int32(IAlert::kNo));
+    EXPECT_EQ(host->root->countChildren(), 0) << "the panel is taken away";
+    ASSERT_EQ(GetAlertService()->countShown(), 1);
+}
+
+TEST_F(AlertTest, AMessageHasOneOkButtonAndALineForEachLineOfText) {
+    AutoPtr<IAlert> alert;
+    {
+        void* object = nullptr;
+        ASSERT_EQ(GetPlugInManager()->createInstance(kAlertClass, IAlert::iid, &object), kResultOk);
+        alert = adopt(static_cast<IAlert*>(object));
+    }
+    alert->setMessage(String::fromASCII("Connection lost.\nThe host stopped answering."), IAlert::kWarning);
+    AutoPtr<IAsyncOperation> shown = adopt(alert->runAsync());
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(adopt(alert->runAsync())) << "an alert runs once";
+    alert = nullptr;  // the shown panel keeps it
+
+    std::vector<GraphicsCall> calls = drawAlert();
+    // "The host stopped answering." is 27 characters (189 pixels): the panel is 221 wide, so 240.
+    const Rect panel(80, 98, 320, 202);
+    ASSERT_EQ(calls.size(), 8u);
+    expectFill(calls[1], GraphicsCall::kFillRoundRect, panel, kAlertPanel, 6);
+    expectFill(calls[3], GraphicsCall::kFillRect, Rect(80, 104, 84, 196), kAlertAccent[IAlert::kWarning]);
+    expectText(calls[4], Rect(96, 114, 304, 128), "Connection lost.", kAlertText, kAlignLeft | kAlignVCenter);
+    expectText(calls[5], Rect(96, 128, 304, 142), "The host stopped answering.", kAlertText,
+               kAlignLeft | kAlignVCenter);
+    const Rect ok(224, 158, 304, 186);
+    expectFill(calls[6], GraphicsCall::kFillRoundRect, ok, kAlertButton, 4);
+    expectText(calls[7], ok, "OK", kAlertButtonText, kAlignCenter);
+
+    shown->setCompletionHandler(answers.get());
+    click(ok);
+    EXPECT_EQ(answers->seen,
+              (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCompleted, IAlert::kOk}}));
+}
+
+TEST_F(AlertTest, ALongLineWidensThePanelUpToTheHostLessItsMargin) {
+    const std::string longLine(80, 'x');  // 560 pixels
+    AutoPtr<IAsyncOperation> question = Alert::askAsync(String::fromASCII(longLine.c_str()));
+    std::vector<GraphicsCall> calls = drawAlert();
+    ASSERT_EQ(calls.size(), 9u);
+    EXPECT_EQ(calls[1].rect, Rect(8, 105, 392, 195));
+    EXPECT_EQ(calls[8].rect, Rect(296, 151, 376, 179)) << "No stays at the right edge";
+}
+
+TEST_F(AlertTest, CancellingOrChangingTheHostTakesTheAlertAwayWithoutAnAnswer) {
+    AutoPtr<IAsyncOperation> first = Alert::askAsync(String::fromASCII("First?"));
+    first->setCompletionHandler(answers.get());
+    first->cancel();
+    EXPECT_EQ(first->getState(), int32(IAsyncOperation::kCanceled));
+    EXPECT_EQ(host->root->countChildren(), 0);
+
+    AutoPtr<IAsyncOperation> second = Alert::askAsync(String::fromASCII("Second?"));
+    second->setCompletionHandler(answers.get());
+    EXPECT_EQ(host->root->countChildren(), 1);
+    SetAlertHost(nullptr);
+    EXPECT_EQ(second->getState(), int32(IAsyncOperation::kCanceled));
+    EXPECT_EQ(host->root->countChildren(), 0);
+    EXPECT_EQ(answers->seen, (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCanceled, -1},
+                                                                   {IAsyncOperation::kCanceled, -1}}));
+}
+
+//------------------------------------------------------------------------------------------
+// On the console
+//------------------------------------------------------------------------------------------
+
+class ConsoleAlertTest : public ::testing::Test {
+protected:
+    ConsoleAlertTest() {
+        SetAlertHost(nullptr);
+        GetAlertService()->reset();
+    }
+    ~ConsoleAlertTest() override {
+        GetSignalHandler()->flush();
+        GetAlertService()->reset();
+    }
+
+    std::pair<std::string, int32> shown(int32 index) {
+        String text;
+        int32 type = -1;
+        if (!GetAlertService()->getShown(text, type, index))
+            return {"", -1};
+        MutableCString ascii(text, Encoding::kUTF8);
+        return {ascii.text(), type};
+    }
+};
+
+TEST_F(ConsoleAlertTest, MessagesGoToTheAlertServiceWithTheirType) {
+    EXPECT_EQ(Alert::showInformation(String::fromASCII("Saved.")), int32(IAlert::kOk));
+    EXPECT_EQ(Alert::showWarning(String::fromASCII("Low memory.")), int32(IAlert::kOk));
+    EXPECT_EQ(Alert::showError(String::fromASCII("Failed.")), int32(IAlert::kOk));
+    EXPECT_EQ(shown(0), (std::pair<std::string, int32>{"Saved.", 0}));
+    EXPECT_EQ(shown(1), (std::pair<std::string, int32>{"Low memory.", 1}));
+    EXPECT_EQ(shown(2), (std::pair<std::string, int32>{"Failed.", 2}));
+}
+
+TEST_F(ConsoleAlertTest, QuestionsAreAnsweredByTheAlertServiceAndLaterForAsk) {
+    GetAlertService()->queueAnswer(IAlertService::kYes);
+    EXPECT_EQ(Alert::ask(String::fromASCII("Now?")), int32(IAlert::kYes));
+
+    GetAlertService()->queueAnswer(IAlertService::kNo);
+    AutoPtr<IAsyncOperation> later = Alert::askAsync(String::fromASCII("Later?"));
+    ASSERT_TRUE(later);
+    auto answers = adopt(new AnswerLog);
+    later->setCompletionHandler(answers.get());
+    EXPECT_TRUE(answers->seen.empty()) << "answered from the event loop";
+    GetSignalHandler()->flush();
+    EXPECT_EQ(answers->seen,
+              (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCompleted, IAlert::kNo}}));
+    EXPECT_EQ(shown(1), (std::pair<std::string, int32>{"Later?", 3}));
+}
+
+class TestErrors : public Alert::IErrorSource {
+public:
+    int32 count = 0;
+    int32 countErrors() override { return count; }
+    void getErrorMessage(String& message) override { message = String::fromASCII(count ? "Disk full" : ""); }
+};
+
+TEST_F(ConsoleAlertTest, TheLastErrorIsShownWithItsDescriptionUnlessErrorsPiledUp) {
+    struct Case {
+        int32 count;
+        const char* shown;  // null: nothing
+    };
+    const Case cases[] = {{0, "Cannot save."}, {1, "Cannot save.\nDisk full"}, {2, nullptr}, {5, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        GetAlertService()->reset();
+        TestErrors errors;
+        errors.count = c.count;
+        EXPECT_EQ(Alert::showLastError(String::fromASCII("Cannot save."), errors), int32(IAlert::kOk));
+        if (c.shown)
+            EXPECT_EQ(shown(0), (std::pair<std::string, int32>{c.shown, IAlert::kError}));
+        else
+            EXPECT_EQ(GetAlertService()->countShown(), 0);
+    }
+}
+
+//------------------------------------------------------------------------------------------
+// Golden image
+//------------------------------------------------------------------------------------------
+
+bool readGoldenPNG(const std::string& path, cairo_surface_t*& surface) {
+    surface = cairo_image_surface_create_from_png(path.c_str());
+    return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+}
+
+TEST_F(AlertTest, TheDrawnQuestionMatchesItsGoldenImage) {
+    AutoPtr<IAsyncOperation> question =
+        Alert::askAsync(String::fromASCII("Replace the command bar?\nYour own buttons are kept."));
+    drawAlert();  // lays the panel out
+    const Rect no(224, 158, 304, 186);
+    mouse(MouseEvent::kMouseDown, no);  // shows the pressed look
+    auto port = AutoPtr<IImagePort>::adopt(CreateCairoImagePort(400, 300, 1));
+    ASSERT_TRUE(port);
+    port->fillRect({0, 0, 400, 300}, Color(0xD8, 0xDC, 0xE0));
+    host->root->invalidate(Rect(0, 0, 400, 300));
+    host->root->redraw(*port);
+
+    const std::string golden = std::string(TESSALY_DATA_DIR) + "/gui/alert_question.png";
+    MutableCString reason;
+    if (const char* update = std::getenv("TESSALY_UPDATE_GOLDEN"); update && *update) {
+        ASSERT_TRUE(port->writePNG(golden.c_str(), reason)) << reason.text();
+    }
+    ASSERT_TRUE(std::filesystem::exists(golden)) << "golden image missing: " << golden;
+    Quorix::Test::TemporaryFolder folder("alert-golden");
+    ASSERT_FALSE(folder.path.empty());
+    const std::string written = folder.path + "/alert.png";
+    ASSERT_TRUE(port->writePNG(written.c_str(), reason)) << reason.text();
+
+    cairo_surface_t* expected = nullptr;
+    cairo_surface_t* actual = nullptr;
+    const bool readExpected = readGoldenPNG(golden, expected);
+    const bool readActual = readGoldenPNG(written, actual);
+    if (readExpected && readActual) {
+        ASSERT_EQ(cairo_image_surface_get_width(expected), 400);
+        ASSERT_EQ(cairo_image_surface_get_height(expected), 300);
+        const unsigned char* a = cairo_image_surface_get_data(expected);
+        const unsigned char* b = cairo_image_surface_get_data(actual);
+        const int strideA = cairo_image_surface_get_stride(expected);
+        const int strideB = cairo_image_surface_get_stride(actual);
+        int worst = 0;
+        int differing = 0;
+        for (int y = 0; y < 300; y++)
+            for (int x = 0; x < 400 * 4; x++) {
+                const int d = std::abs(int(a[y * strideA + x]) - int(b[y * strideB + x]));
+                worst = std::max(worst, d);
+                differing += d > 0 ? 1 : 0;
+            }
+        // Text rasterisation may move a little between library versions; shapes do not.
+        EXPECT_LE(worst, 24) << differing << " channel values differ";
+        EXPECT_LE(differing, 600);
+    }
+    cairo_surface_destroy(expected);
+    cairo_surface_destroy(actual);
+    EXPECT_TRUE(readExpected) << "cannot read " << golden;
+    EXPECT_TRUE(readActual);
+    // Fixed points: the shade over the background, the panel, the pressed No button.
+    EXPECT_EQ(port->getPixel(300, 108), kAlertPanel);
+    EXPECT_LT(port->getPixel(10, 10).getRed(), 0xD8);
+    EXPECT_EQ(port->getPixel(no.left + 4, no.top + 4), kAlertButtonPressed);
+}
+
+}  // namespace
+}  // namespace Tessaly
