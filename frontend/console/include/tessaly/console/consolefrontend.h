@@ -229,6 +229,9 @@ public:
     // file, /dev/null) is read from posted passes instead.
     void attach();
     void detach();
+    // Whether the end of the input asks to quit (it does unless set otherwise: a program with
+    // windows runs on without its input).
+    void setQuitAtEnd(bool quit) { quitAtEnd = quit; }
     // The input ended (read up to its end, or failed).
     bool hasEnded() const { return lines->hasEnded(); }
     // What the event loop calls when the input can be read.
@@ -244,6 +247,7 @@ public:
 private:
     AutoPtr<ConsoleFrontEnd> commands;
     AutoPtr<LineInput> lines;
+    bool quitAtEnd = true;
 };
 
 }  // namespace Quorix
