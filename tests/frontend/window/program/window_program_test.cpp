@@ -200,10 +200,13 @@ std::optional<Screenshot> readXwd(const std::string& bytes) {
         return std::nullopt;
     const uint32_t headerSize = word(0), format = word(2), width = word(4), height = word(5), byteOrder = word(7),
                    bitsPerPixel = word(11), bytesPerLine = word(12), colors = word(19);
-    if (format != 2 || bitsPerPixel != 32 || width == 0 || height == 0 || width > 8192 || height > 8192)
+    // Xvfb's 24-bit screens come as three or four bytes a pixel.
+    const uint32_t bytesPerPixel = bitsPerPixel / 8;
+    if (format != 2 || (bytesPerPixel != 3 && bytesPerPixel != 4) || width == 0 || height == 0 || width > 8192 ||
+        height > 8192)
         return std::nullopt;
     const size_t start = size_t(headerSize) + size_t(colors) * 12;
-    if (bytes.size() < start + size_t(bytesPerLine) * height || bytesPerLine < width * 4)
+    if (bytes.size() < start + size_t(bytesPerLine) * height || bytesPerLine < width * bytesPerPixel)
         return std::nullopt;
     Screenshot shot;
     shot.width = int(width);
@@ -211,9 +214,13 @@ std::optional<Screenshot> readXwd(const std::string& bytes) {
     shot.pixels.resize(size_t(width) * height);
     for (uint32_t y = 0; y < height; y++)
         for (uint32_t x = 0; x < width; x++) {
-            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + start + y * bytesPerLine + x * 4;
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + start + y * bytesPerLine +
+                            x * bytesPerPixel;
+            const unsigned char* last = p + bytesPerPixel - 1;
+            // Blue first (least significant byte first), or red first after a pad byte.
             const uint32_t value = byteOrder == 0 ? (uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16))
-                                                  : (uint32_t(p[3]) | (uint32_t(p[2]) << 8) | (uint32_t(p[1]) << 16));
+                                                  : (uint32_t(last[0]) | (uint32_t(last[-1]) << 8) |
+                                                     (uint32_t(last[-2]) << 16));
             shot.pixels[size_t(y) * width + x] = value & 0xFFFFFF;
         }
     return shot;
