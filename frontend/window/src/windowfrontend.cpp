@@ -15,7 +15,7 @@ namespace Quorix {
 
 namespace {
 
-// The GUI library's event loop as a source of GLib's main context.
+// The source's record: GLib's header, then the descriptor's tag and the loop to end.
 struct LoopSource {
     GSource source;
     gpointer tag;
@@ -63,24 +63,52 @@ uint32 modifiersOf(GdkModifierType state) {
 
 }  // namespace
 
+//------------------------------------------------------------------------------------------
+// EventLoopSource
+//------------------------------------------------------------------------------------------
+
+struct EventLoopSource::Parts {
+    GMainLoop* mainLoop = g_main_loop_new(nullptr, FALSE);
+    GSource* source = g_source_new(&loopSourceFunctions, sizeof(LoopSource));
+
+    Parts() {
+        auto* loopSource = reinterpret_cast<LoopSource*>(source);
+        loopSource->mainLoop = mainLoop;
+        loopSource->tag = g_source_add_unix_fd(source, GetEventLoop()->getDescriptor(), G_IO_IN);
+        g_source_attach(source, nullptr);
+    }
+    ~Parts() {
+        g_source_destroy(source);
+        g_source_unref(source);
+        g_main_loop_unref(mainLoop);
+    }
+};
+
+EventLoopSource::EventLoopSource() : parts(std::make_unique<Parts>()) {}
+
+EventLoopSource::~EventLoopSource() = default;
+
+int32 EventLoopSource::run() {
+    if (!GetEventLoop()->isQuitRequested())
+        g_main_loop_run(parts->mainLoop);
+    // The loop was asked to quit: its own run ends at once with the result it was given.
+    return GetEventLoop()->runEventLoop();
+}
+
+//------------------------------------------------------------------------------------------
+// WindowFrontEnd
+//------------------------------------------------------------------------------------------
+
 struct WindowFrontEnd::Gtk {
     GtkWidget* window = nullptr;  // owned by GTK's list of toplevels until destroyed
     GtkWidget* area = nullptr;    // the window's child
-    GSource* source = nullptr;    // one reference
-    GMainLoop* mainLoop = nullptr;
     Point dragStart;
     Point pointer;
     int32 scale = 1;
 
     ~Gtk() {
-        if (source) {
-            g_source_destroy(source);
-            g_source_unref(source);
-        }
         if (window)
             gtk_window_destroy(GTK_WINDOW(window));
-        if (mainLoop)
-            g_main_loop_unref(mainLoop);
     }
 };
 
@@ -124,7 +152,6 @@ bool WindowFrontEnd::open() {
     if (!gtk_init_check())
         return false;
     gtk = std::make_unique<Gtk>();
-    gtk->mainLoop = g_main_loop_new(nullptr, FALSE);
     gtk->window = gtk_window_new();
     gtk_window_set_title(GTK_WINDOW(gtk->window), "Tessaly Remote");
     gtk_window_set_default_size(GTK_WINDOW(gtk->window), kDefaultWidth, kDefaultHeight);
@@ -212,11 +239,7 @@ bool WindowFrontEnd::open() {
                      }),
                      this);
 
-    gtk->source = g_source_new(&loopSourceFunctions, sizeof(LoopSource));
-    auto* loopSource = reinterpret_cast<LoopSource*>(gtk->source);
-    loopSource->mainLoop = gtk->mainLoop;
-    loopSource->tag = g_source_add_unix_fd(gtk->source, GetEventLoop()->getDescriptor(), G_IO_IN);
-    g_source_attach(gtk->source, nullptr);
+    loopSource = std::make_unique<EventLoopSource>();
 
     refresh();
     gtk_window_present(GTK_WINDOW(gtk->window));
@@ -227,12 +250,7 @@ bool WindowFrontEnd::open() {
 }
 
 int32 WindowFrontEnd::run() {
-    if (!isOpen())
-        return GetEventLoop()->runEventLoop();
-    if (!GetEventLoop()->isQuitRequested())
-        g_main_loop_run(gtk->mainLoop);
-    // The loop was asked to quit: its run ends at once with the result it was given.
-    return GetEventLoop()->runEventLoop();
+    return loopSource ? loopSource->run() : GetEventLoop()->runEventLoop();
 }
 
 void WindowFrontEnd::dragEvent(uint32 type, double dx, double dy) {
@@ -244,6 +262,7 @@ void WindowFrontEnd::dragEvent(uint32 type, double dx, double dy) {
 void WindowFrontEnd::close() {
     timer.stop();
     gtk = nullptr;
+    loopSource = nullptr;
 }
 
 void WindowFrontEnd::refresh() {

@@ -29,6 +29,25 @@
 
 namespace Quorix {
 
+// The GUI library's event loop inside GLib's default main context, on this thread: the loop's
+// descriptor is watched, and the wait time the loop answers is GLib's time-out, so that timed
+// work runs on time too. Made after the event loop's startup; detached when destroyed.
+class EventLoopSource {
+public:
+    EventLoopSource();
+    ~EventLoopSource();
+    EventLoopSource(const EventLoopSource&) = delete;
+    EventLoopSource& operator=(const EventLoopSource&) = delete;
+
+    // Runs GLib's main loop (GTK's events and the event loop's passes) until the event loop is
+    // asked to quit; answers the result it was given.
+    int32 run();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts;
+};
+
 class WindowFrontEnd : public Object {
 public:
     static constexpr int64 kRefreshPeriod = 16;  // ms: the pages follow their values this often
@@ -73,6 +92,7 @@ private:
     PageContent content;
     RefreshTimer timer{*this};
     std::unique_ptr<Gtk> gtk;
+    std::unique_ptr<EventLoopSource> loopSource;
 
     PageActions makeActions();
     // A move (or the release) of the press that began at the drag's start, by dx, dy.
