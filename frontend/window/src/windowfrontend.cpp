@@ -241,6 +241,7 @@ bool WindowFrontEnd::open() {
 
     loopSource = std::make_unique<EventLoopSource>();
 
+    GetEventLoop()->setActivationHandler(this);
     refresh();
     gtk_window_present(GTK_WINDOW(gtk->window));
     gtk_widget_grab_focus(gtk->area);
@@ -259,7 +260,14 @@ void WindowFrontEnd::dragEvent(uint32 type, double dx, double dy) {
     refresh();
 }
 
+void WindowFrontEnd::onActivationRequest() {
+    if (isOpen())
+        gtk_window_present(GTK_WINDOW(gtk->window));
+}
+
 void WindowFrontEnd::close() {
+    if (isOpen())
+        GetEventLoop()->setActivationHandler(nullptr);
     timer.stop();
     gtk = nullptr;
     loopSource = nullptr;
@@ -276,6 +284,7 @@ void WindowFrontEnd::refresh() {
 }
 
 tresult WindowFrontEnd::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IActivationHandler)
     return Object::queryInterface(iid, object);
 }
 

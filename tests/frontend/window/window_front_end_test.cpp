@@ -9,7 +9,15 @@
 #include "quorix/gui/colorschemes.h"
 #include "quorix/gui/idletimer.h"
 #include "tessaly/window/windowfrontend.h"
+#include "scoped_variable.h"
+#include "temporary_folder.h"
 #include "test_message.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace window_front_end_test {
 
@@ -100,6 +108,86 @@ TEST(WindowFrontEndTest, ShowsTheStartPageAndFollowsTheLuminance) {
     EXPECT_FALSE(window->getContent().isHostPageShown());
     EXPECT_NE(window->getContent().findControl("hosts"), Rect()) << "no host list: its line";
     ResetColorSchemes();
+}
+
+// Counts the requests of other starts.
+class Activations : public Unknown, public IActivationHandler {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    void onActivationRequest() override { count++; }
+    int32 count = 0;
+};
+
+tresult Activations::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IActivationHandler)
+    return Unknown::queryInterface(iid, object);
+}
+
+class ActivationTest : public ::testing::Test {
+protected:
+    Quorix::Test::TemporaryFolder runtime{"window-activation"};
+    Quorix::Test::ScopedVariable runtimeVariable{"XDG_RUNTIME_DIR", runtime.path};
+    IEventLoop* loop = GetEventLoop();
+    Activations activations;
+
+    void SetUp() override { ASSERT_TRUE(loop->startup(nullptr, nullptr)); }
+    void TearDown() override {
+        loop->setActivationHandler(nullptr);
+        loop->terminate();
+    }
+    std::string socketPath() const {
+        for (const auto& entry : std::filesystem::directory_iterator(runtime.path))
+            if (entry.path().extension() == ".activate")
+                return entry.path().string();
+        return std::string();
+    }
+};
+
+TEST_F(ActivationTest, ASecondStartReachesTheRunningProgramOnce) {
+    EXPECT_FALSE(loop->handleSecondInstance(true)) << "nobody listens: the second start warns";
+    ASSERT_TRUE(loop->setActivationHandler(&activations));
+    EXPECT_EQ(std::filesystem::path(socketPath()).filename(), "frontend_window_tests.activate");
+    EXPECT_FALSE(loop->handleSecondInstance(false));
+    EXPECT_TRUE(loop->handleSecondInstance(true));
+    EXPECT_TRUE(loop->handleSecondInstance(true));
+    loop->runPass(0);
+    EXPECT_EQ(activations.count, 2);
+
+    // Anything else that reaches the socket is dropped.
+    const int descriptor = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = socketPath();
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    for (const char* text : {"activat", "activate!", "ACTIVATE", ""})
+        ::sendto(descriptor, text, std::strlen(text), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(descriptor);
+    loop->runPass(0);
+    EXPECT_EQ(activations.count, 2);
+
+    // No more listening: the socket goes, and a second start warns again.
+    EXPECT_TRUE(loop->setActivationHandler(nullptr));
+    EXPECT_EQ(socketPath(), std::string());
+    EXPECT_FALSE(loop->handleSecondInstance(true));
+}
+
+TEST_F(ActivationTest, ASocketLeftBehindIsTakenOverAndNoRuntimeFolderMeansNoListening) {
+    ASSERT_TRUE(loop->setActivationHandler(&activations));
+    const std::string path = socketPath();
+    loop->terminate();  // removes it
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(loop->startup(nullptr, nullptr));
+    { std::ofstream stale(path); }  // left by a program that did not end cleanly
+    ASSERT_TRUE(loop->setActivationHandler(&activations));
+    EXPECT_TRUE(loop->handleSecondInstance(true));
+    loop->runPass(0);
+    EXPECT_EQ(activations.count, 1);
+    loop->setActivationHandler(nullptr);
+
+    Quorix::Test::ScopedVariable none("XDG_RUNTIME_DIR", "relative/folder");
+    EXPECT_FALSE(loop->setActivationHandler(&activations));
+    EXPECT_FALSE(loop->handleSecondInstance(true));
 }
 
 }  // namespace window_front_end_test

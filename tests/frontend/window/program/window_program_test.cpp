@@ -2,7 +2,8 @@
 // beside it on the test's own device network: the host's row is tapped, channel 1's fader is
 // dragged and its mute tapped with the X server's own input (xdotool), and the values are read
 // back with "get" on the standard input; a screenshot (xwd) shows the moved fader and is kept
-// as window_fader.png in the test's working folder.
+// as window_fader.png in the test's working folder. A second start of the program brings the
+// window forward instead of warning.
 //
 // Skipped, with the reason, only where no X server can be started.
 #include "nembra_test_support.h"
@@ -427,6 +428,13 @@ TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
     if (last)
         EXPECT_TRUE(last->writePNG("window_fader.png"));
     EXPECT_TRUE(moved) << "the screenshot window_fader.png does not show the knob at " << value;
+
+    // A second start brings this window to the front and ends at once, without the warning.
+    ProgramProcess second(TESSALY_PROGRAM, {}, variables, false);
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.wait(), 0);
+    second.waitFor("\n", 1s);  // what it wrote, up to its end
+    EXPECT_EQ(second.log.find("already running"), std::string::npos) << second.log;
 
     ASSERT_TRUE(program.type("quit\n"));
     EXPECT_EQ(program.wait(), 0) << program.log;

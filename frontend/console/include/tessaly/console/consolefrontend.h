@@ -1,5 +1,6 @@
-// The program's front-end until a windowed one exists: its open windows as text in a terminal
-// and typed commands that act through the controllers the windows bind.
+// The console front-end: the program's open windows as text in a terminal and typed commands
+// that act through the controllers the windows bind. With the window front-end it stays the
+// control panels' window manager and the reader of the commands; the window shows what it shows.
 //
 // ConsoleFrontEnd is the control panel manager's window manager (IPanelWindowManager). While no
 // host window is open it shows the start page: one row per visible host of the DAW host list

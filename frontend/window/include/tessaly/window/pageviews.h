@@ -140,9 +140,6 @@ public:
     void draw(IGraphicsPort& port, bool all = false);
 
 private:
-    friend class PageControl;
-    struct Edit;
-
     Rect pageRect;
     PageActions actions;
     PageTheme theme = PageTheme::make(true);

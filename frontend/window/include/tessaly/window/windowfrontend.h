@@ -6,7 +6,8 @@
 // manager and the reader of the typed commands: the start page while it shows no host, else
 // the host it shows. The window's buttons act as the commands do ("open N", "demo", "rescan",
 // "close"). Light or dark follows the luminance of the colour scheme "Main"; the content scale
-// follows the monitor's scale factor.
+// follows the monitor's scale factor. Another start of the program brings the window to the
+// front instead of a second one.
 //
 // The GUI library's event loop runs inside GLib's main loop on the same thread: a GSource
 // watches the loop's descriptor and answers the loop's wait time from its prepare, so that
@@ -23,6 +24,7 @@
 
 #include <memory>
 
+#include "quorix/gui/eventloop.h"
 #include "quorix/gui/idletimer.h"
 #include "tessaly/console/consolefrontend.h"
 #include "tessaly/window/pageviews.h"
@@ -48,7 +50,7 @@ private:
     std::unique_ptr<Parts> parts;
 };
 
-class WindowFrontEnd : public Object {
+class WindowFrontEnd : public Object, public IActivationHandler {
 public:
     static constexpr int64 kRefreshPeriod = 16;  // ms: the pages follow their values this often
     static constexpr int32 kDefaultWidth = 1024;
@@ -68,6 +70,9 @@ public:
     void close();
     bool isOpen() const;
 
+    // Another start of the program: the window comes to the front (while it is open, it
+    // listens for them through the event loop).
+    void onActivationRequest() override;
     // Reads the shown page's values again and draws the window when they changed.
     void refresh();
     PageContent& getContent() { return content; }
