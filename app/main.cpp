@@ -5,8 +5,10 @@
 #include "tessaly/app/optioncommands.h"
 #include "tessaly/console/consolefrontend.h"
 #include "tessaly/console/consolelog.h"
+#include "tessaly/window/windowfrontend.h"
 
 #include <csignal>
+#include <cstring>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -28,6 +30,13 @@ void blockTerminationSignals(int, char**, char**) {
 using PreinitFunction = void (*)(int, char**, char**);
 [[gnu::used, gnu::section(".preinit_array")]] PreinitFunction blockAtLoad = &blockTerminationSignals;
 
+bool asksForConsole(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (std::strcmp(argv[i], "--console") == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,8 +52,10 @@ int main(int argc, char** argv) {
         GetLogger()->removeReporter(reporter.get());
         return result;
     }
-    // The windows as text on the standard output (redrawn in place on a terminal), the
-    // commands from the standard input; its end ends the program.
+    // Windows when a display is there and the console is not asked for. The console's
+    // commands come from the standard input either way; its end ends only the console.
+    const bool windowed = !asksForConsole(argc, argv) && Quorix::WindowFrontEnd::hasDisplay();
+    // The windows as text on the standard output (redrawn in place on a terminal).
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     auto frontEnd = adopt(new ConsoleFrontEnd(stdout, terminal));
     if (Application* application = Application::getApplication())
@@ -55,7 +66,20 @@ int main(int argc, char** argv) {
     reporter->setPageShown(terminal && ConsoleLogReporter::sharesTerminal(STDOUT_FILENO, STDERR_FILENO));
     auto input = adopt(new ConsoleInput(STDIN_FILENO, *frontEnd));
     input->attach();
-    result = GetEventLoop()->runEventLoop();
+    AutoPtr<Quorix::WindowFrontEnd> window;
+    if (windowed) {
+        window = adopt(new Quorix::WindowFrontEnd(*frontEnd));
+        if (!window->open()) {
+            GetLogger()->report(Quorix::LogRecord(
+                Quorix::String::fromASCII("No window can be opened on the display: the console goes on alone."),
+                Quorix::LogRecord::kWarning));
+            window = nullptr;
+        }
+    }
+    input->setQuitAtEnd(!window);
+    result = window ? window->run() : GetEventLoop()->runEventLoop();
+    if (window)
+        window->close();
     input->detach();
     frontEnd->detach();
     reporter->setPageShown(false);

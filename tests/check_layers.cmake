@@ -50,8 +50,10 @@ set(layers
     "demo|remote/demo|quorix/demo/|server model music resources"
     "webservice|webservice|tessaly/webservice/|storage resources"
     "dawclient|client/daw|tessaly/daw/|discovery model music"
-    "console|frontend/console|tessaly/console/|discovery"
-    "app|app|tessaly/app/|component storage vexmath options webservice discovery dawclient demo console")
+    "pages|client/pages|tessaly/pages/|discovery"
+    "console|frontend/console|tessaly/console/|pages"
+    "window|frontend/window|tessaly/window/|console demo"
+    "app|app|tessaly/app/|component storage vexmath options webservice discovery dawclient demo console window")
 
 cmake_minimum_required(VERSION 3.25)
 

@@ -1,6 +1,8 @@
 // The argument and environment vectors that posix_spawn takes for a program of the tests and
 // benchmarks: the program and its arguments, and this process's environment with the given
-// variables in place of those of the same name (added when there are none).
+// variables in place of those of the same name (added when there are none). The caller's
+// display (DISPLAY, WAYLAND_DISPLAY) is not passed on unless given: the programs show their
+// console, as on a headless machine, and open no window on the desktop of whoever runs the tests.
 #pragma once
 
 #include <unistd.h>
@@ -23,10 +25,10 @@ public:
         texts.push_back(program);
         texts.insert(texts.end(), arguments.begin(), arguments.end());
         for (char** entry = environ; *entry; entry++) {
-            bool replaced = false;
+            bool leftOut = std::strncmp(*entry, "DISPLAY=", 8) == 0 || std::strncmp(*entry, "WAYLAND_DISPLAY=", 16) == 0;
             for (const auto& [name, value] : variables)
-                replaced = replaced || std::strncmp(*entry, (name + "=").c_str(), name.size() + 1) == 0;
-            if (!replaced)
+                leftOut = leftOut || std::strncmp(*entry, (name + "=").c_str(), name.size() + 1) == 0;
+            if (!leftOut)
                 environment.push_back(*entry);
         }
         for (const auto& [name, value] : variables)

@@ -11,6 +11,7 @@
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
 #include "quorix/params/listparam.h"
+#include "tessaly/pages/pagemodels.h"
 
 namespace Quorix {
 
@@ -28,13 +29,6 @@ std::string textOf(IParameter* parameter) {
     String text;
     parameter->toString(text);
     return utf8(text);
-}
-
-int32 intOf(IParameter* parameter) {
-    Variant value;
-    if (parameter)
-        parameter->getValue(value);
-    return value.asInt();
 }
 
 Component* childComponent(UniversalComponent* tree, const char* path) {
@@ -115,19 +109,6 @@ public:
         return Object::setProperty(name, value);
     }
 };
-
-const char* syncStateText(int32 state) {
-    switch (state) {
-        case kSyncPending:
-            return "connecting";
-        case kSyncCompleted:
-            return "connected";
-        case kSyncFailed:
-            return "failed";
-        default:
-            return "-";
-    }
-}
 
 }  // namespace
 
@@ -289,8 +270,8 @@ UniversalComponent* ConsoleFrontEnd::shownTree() const {
 }
 
 IParameter* ConsoleFrontEnd::findPanelParameter(const std::string& path) const {
-    UniversalComponent* tree = shownTree();
-    return tree && !path.empty() ? tree->findParameterByPath(String::fromUTF8(path.c_str())) : nullptr;
+    Component* panel = getShownPanel();
+    return panel ? findPageParameter(*panel, path) : nullptr;
 }
 
 std::string ConsoleFrontEnd::hostLabel(const String& windowName) const {
@@ -326,107 +307,43 @@ std::vector<ConsoleFrontEnd::Row> ConsoleFrontEnd::collectRows() {
 }
 
 void ConsoleFrontEnd::collectStartPage(std::vector<Row>& rows) {
-    DAWNetworkManager* manager = getHostList();
-    if (!manager) {
+    const StartPageModel page = readStartPage(getHostList(), lostReason);
+    if (!page.hasList) {
         rows.push_back({"hosts", "no host list"});
         return;
     }
-    NetworkItemCollection& list = manager->getCollection();
-    const int32 count = list.updateVisibleItems();
-    for (int32 i = 0; i < count; i++) {
-        NetworkItem* item = list.resolve({nullptr, i});
-        ServerDescription* description = item ? item->getDescription() : nullptr;
-        if (!description)
-            continue;
-        Variant state;
-        item->getProperty(state, "syncState");
-        std::string text = utf8(description->name);
-        text += " | " + utf8(description->version);
-        text += " | " + utf8(item->getHostText());
-        text += " | ";
-        text += syncStateText(state.asInt());
-        rows.push_back({"host " + std::to_string(i + 1), text});
+    for (size_t i = 0; i < page.hosts.size(); i++) {
+        const HostRow& host = page.hosts[i];
+        rows.push_back({"host " + std::to_string(i + 1),
+                        host.name + " | " + host.version + " | " + host.hostText + " | " + syncStateText(host.syncState)});
     }
-    if (count == 0)
+    if (page.hosts.empty())
         rows.push_back({"hosts", "none found"});
-    std::string errors = lostReason;
-    if (manager->hasErrors())
-        errors += (errors.empty() ? "" : "; ") + utf8(manager->getErrorMessage());
-    if (!errors.empty())
-        rows.push_back({"network error", errors});
+    if (!page.error.empty())
+        rows.push_back({"network error", page.error});
 }
 
 void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) {
-    auto* tree = dynamic_cast<UniversalComponent*>(&panel);
-    rows.push_back({"title", textOf(parameterOf(childComponent(tree, "document"), "title"))});
-    if (auto control = queryInterfacePtr<IControlPanel>(panel.asUnknown())) {
-        std::string connection = syncStateText(control->getSyncState());
-        // A host that keeps losing the connection: why, and when the panel tries again.
-        auto* client = dynamic_cast<ControlPanel*>(&panel);
-        if (client && client->getRetryTime() != 0) {
-            connection += ": lost " + std::to_string(client->getLostCount()) + " times";
-            DAWNetworkManager* manager = getHostList();
-            if (manager && manager->hasErrors())
-                connection += " (" + utf8(manager->getErrorMessage()) + ")";
-            std::ostringstream delay;
-            delay << double(client->getRetryDelay()) / 1000.0;
-            connection += "; trying again after " + delay.str() + " s";
-        }
-        rows.push_back({"connection", connection});
+    const HostPageModel page = readHostPage(panel, getHostList());
+    rows.push_back({"title", page.title});
+    if (!page.connection.empty())
+        rows.push_back({"connection", page.connection});
+    rows.push_back({"tempo", page.tempo + " " + page.signatureNumerator + "/" + page.signatureDenominator});
+    rows.push_back({"transport", std::string(page.playing ? "playing" : "stopped") + (page.recording ? ", recording" : "")});
+    rows.push_back({"position", page.primaryPosition + " | " + page.secondaryPosition});
+    for (const ChannelStrip& channel : page.channels) {
+        std::string text = channel.label;
+        text += " | vol " + channel.volumeText;
+        text += " | pan " + channel.panText;
+        text += channel.mute ? " | M" : " | -";
+        text += channel.solo ? " S" : " -";
+        text += " | " + meterBar(channel.level);
+        rows.push_back({channel.group + "/" + channel.name, text});
     }
-
-    Component* transport = childComponent(tree, "transport");
-    rows.push_back({"tempo", textOf(parameterOf(transport, "tempo")) + " " +
-                                 textOf(parameterOf(transport, "timeSignatureNum")) + "/" +
-                                 textOf(parameterOf(transport, "timeSignatureDenom"))});
-    std::string state = intOf(parameterOf(transport, "start")) != 0 ? "playing" : "stopped";
-    if (intOf(parameterOf(transport, "record")) != 0)
-        state += ", recording";
-    rows.push_back({"transport", state});
-    // The song position as time and as bars and beats: the transport's media times where it has
-    // them, else the host's texts.
-    auto position = [&](const char* mediaTime, const char* hostText) {
-        IParameter* parameter = parameterOf(transport, mediaTime);
-        return textOf(parameter ? parameter : parameterOf(transport, hostText));
-    };
-    rows.push_back({"position", position("primaryMediaTime", "primaryTime") + " | " +
-                                    position("secondaryMediaTime", "secondaryTime")});
-
-    for (const char* groupName : {"channel", "main"}) {
-        Component* group = childComponent(tree, (std::string("mixer/") + groupName).c_str());
-        if (!group)
-            continue;
-        const int32 visible = std::min(intOf(group->findParameter("count")), group->countChildren());
-        for (int32 i = 0; i < visible; i++) {
-            auto* channel = nativeCast<Component>(group->getChildAt(i));
-            if (!channel)
-                continue;
-            std::string text = textOf(channel->findParameter("label"));
-            text += " | vol " + textOf(channel->findParameter("volume"));
-            text += " | pan " + textOf(channel->findParameter("pan"));
-            text += intOf(channel->findParameter("mute")) ? " | M" : " | -";
-            text += intOf(channel->findParameter("solo")) ? " S" : " -";
-            IParameter* level = channel->findParameter("level1");
-            text += " | " + meterBar(level ? level->getNormalized() : 0.f);
-            rows.push_back({std::string(groupName) + "/" + utf8(channel->getName()), text});
-        }
-    }
-
-    Variant markers;
-    std::string lines;
-    if (panel.getProperty(markers, "markers"))
-        lines = utf8(markers.asString());
-    std::istringstream stream(lines);
-    std::string line;
     int32 number = 0;
-    while (std::getline(stream, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty())
-            continue;
-        std::replace(line.begin(), line.end(), '\t', ' ');
-        rows.push_back({"marker " + std::to_string(++number), line});
-    }
+    for (const MarkerRow& marker : page.markers)
+        rows.push_back({"marker " + std::to_string(++number),
+                        marker.text.empty() ? marker.start : marker.start + " " + marker.text});
     if (number == 0)
         rows.push_back({"markers", "none"});
 }

@@ -31,6 +31,8 @@ void ConsoleInput::onLineDropped(size_t limit) {
 }
 
 void ConsoleInput::onInputEnd() {
+    if (!quitAtEnd)
+        return;
     AutoPtr<IUnknown> keep = share(asUnknown());
     commands->requestQuit();
 }

@@ -13,10 +13,40 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace Quorix::Gui {
 namespace {
+
+constexpr char kActivateRequest[] = "activate";
+
+// The socket through which other starts of this program reach the running one: in the user's
+// runtime folder, named after the program's file. False when there is no runtime folder or the
+// path does not fit.
+bool activationAddress(sockaddr_un& address) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/')
+        return false;
+    char program[256];
+    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length <= 0)
+        return false;
+    program[length] = 0;
+    const char* name = std::strrchr(program, '/');
+    const std::string path = std::string(runtime) + "/" + (name ? name + 1 : program) + ".activate";
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
 
 class EventLoop : public System::StaticService<IEventLoop> {
 public:
@@ -42,6 +72,7 @@ public:
             return;
         SetSignalHandlerWakeUp(nullptr, nullptr);
         setTerminationHandler(nullptr);
+        closeActivation();
         closeDescriptors();
         handlers.clear();
         mainModule = nullptr;
@@ -49,7 +80,50 @@ public:
     }
 
     IUnknown* getMainModule() override { return mainModule.get(); }
-    bool handleSecondInstance(bool) override { return false; }
+
+    bool handleSecondInstance(bool activate) override {
+        sockaddr_un address;
+        if (!activate || !activationAddress(address))
+            return false;
+        const int descriptor = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (descriptor < 0)
+            return false;
+        // Refused when no program listens there (a console, or a stale socket).
+        const bool sent = ::sendto(descriptor, kActivateRequest, sizeof kActivateRequest - 1, MSG_DONTWAIT,
+                                   reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
+                          ssize_t(sizeof kActivateRequest - 1);
+        ::close(descriptor);
+        return sent;
+    }
+
+    bool setActivationHandler(IActivationHandler* handler) override {
+        if (!handler) {
+            closeActivation();
+            return true;
+        }
+        if (epollDescriptor < 0)
+            return false;
+        if (activationDescriptor < 0) {
+            sockaddr_un address;
+            if (!activationAddress(address))
+                return false;
+            // A socket left by a program that ended without removing it: only the single running
+            // instance listens, so it is taken over.
+            ::unlink(address.sun_path);
+            activationDescriptor = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (activationDescriptor < 0 ||
+                ::bind(activationDescriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+                !watch(activationDescriptor)) {
+                if (activationDescriptor >= 0)
+                    ::close(activationDescriptor);
+                activationDescriptor = -1;
+                return false;
+            }
+            activationPath = address.sun_path;
+        }
+        activationHandler = handler;
+        return true;
+    }
     bool isQuitBlocked(int32) override { return false; }
     void setMode(int32 value) override { mode = value; }
     int32 getMode() override { return mode; }
@@ -111,7 +185,7 @@ public:
 
     bool addDescriptor(int32 descriptor, IDescriptorHandler* handler) override {
         if (epollDescriptor < 0 || descriptor < 0 || !handler || handlers.count(descriptor) ||
-            descriptor == wakeDescriptor || descriptor == signalDescriptor)
+            descriptor == wakeDescriptor || descriptor == signalDescriptor || descriptor == activationDescriptor)
             return false;
         if (!watch(descriptor))
             return false;
@@ -175,6 +249,9 @@ private:
     int signalDescriptor = -1;
     std::map<int32, IDescriptorHandler*> handlers;  // not counted
     ITerminationHandler* terminationHandler = nullptr;
+    int activationDescriptor = -1;
+    std::string activationPath;
+    IActivationHandler* activationHandler = nullptr;  // not counted
     AutoPtr<IUnknown> mainModule;
     std::atomic<bool> quitRequested{false};
     std::atomic<int32> quitResult{0};
@@ -191,6 +268,18 @@ private:
             if (!sigismember(&previousMask, number))
                 sigaddset(&unblock, number);
         pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    }
+
+    void closeActivation() {
+        activationHandler = nullptr;
+        if (activationDescriptor < 0)
+            return;
+        if (epollDescriptor >= 0)
+            ::epoll_ctl(epollDescriptor, EPOLL_CTL_DEL, activationDescriptor, nullptr);
+        ::close(activationDescriptor);
+        activationDescriptor = -1;
+        ::unlink(activationPath.c_str());
+        activationPath.clear();
     }
 
     static void wakeFromSignalHandler(void* loop) { static_cast<EventLoop*>(loop)->wakeUp(); }
@@ -223,6 +312,19 @@ private:
             if (descriptor == wakeDescriptor.load(std::memory_order_relaxed)) {
                 uint64_t value;
                 [[maybe_unused]] ssize_t got = ::read(descriptor, &value, sizeof value);
+            } else if (descriptor == activationDescriptor) {
+                // Each request once; a datagram of anything else is dropped.
+                char request[sizeof kActivateRequest];
+                ssize_t got;
+                while ((got = ::recv(activationDescriptor, request, sizeof request, 0)) >= 0) {
+                    if (got == ssize_t(sizeof kActivateRequest - 1) &&
+                        std::memcmp(request, kActivateRequest, size_t(got)) == 0 && activationHandler) {
+                        activationHandler->onActivationRequest();
+                        count++;
+                    }
+                    if (activationDescriptor < 0)
+                        break;
+                }
             } else if (descriptor == signalDescriptor) {
                 signalfd_siginfo info;
                 while (::read(signalDescriptor, &info, sizeof info) == ssize_t(sizeof info)) {

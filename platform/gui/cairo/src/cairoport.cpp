@@ -59,6 +59,10 @@ public:
     }
 
     bool isValid() const { return cairo_status(cr) == CAIRO_STATUS_SUCCESS; }
+    cairo_surface_t* getSurface() const {
+        cairo_surface_flush(surface);
+        return surface;
+    }
 
     QUORIX_UNKNOWN_FORWARD(Unknown)
 
@@ -303,4 +307,9 @@ Quorix::IImagePort* CreateCairoImagePort(Quorix::int32 width, Quorix::int32 heig
         return nullptr;
     }
     return port;
+}
+
+_cairo_surface* GetCairoPortSurface(Quorix::IImagePort* port) {
+    auto* cairoPort = dynamic_cast<Quorix::Gui::CairoImagePort*>(port);
+    return cairoPort ? cairoPort->getSurface() : nullptr;
 }

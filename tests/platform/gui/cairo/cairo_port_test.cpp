@@ -4,7 +4,7 @@
 
 #include "quorix/xml.h"
 
-#include "temporary_folder.h"
+#include "golden_image.h"
 #include "test_stream.h"
 
 #include <cairo.h>
@@ -166,68 +166,23 @@ void drawSample(IGraphicsPort& port) {
     port.restoreState();
 }
 
-bool readPNG(const std::string& path, cairo_surface_t*& surface) {
-    surface = cairo_image_surface_create_from_png(path.c_str());
-    return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-}
-
-// Largest difference of one channel between the image and the golden one (not premultiplied).
 TEST(CairoPortTest, DrawingMatchesItsGoldenImageAtScaleTwo) {
     auto port = makePort(160, 80, 2);
     ASSERT_TRUE(port);
     drawSample(*port);
-
-    const std::string golden = std::string(TESSALY_DATA_DIR) + "/gui/cairo_sample_x2.png";
-    MutableCString reason;
-    if (const char* update = std::getenv("TESSALY_UPDATE_GOLDEN"); update && *update) {
-        ASSERT_TRUE(port->writePNG(golden.c_str(), reason)) << reason.text();
-    }
-    ASSERT_TRUE(std::filesystem::exists(golden)) << "golden image missing: " << golden;
-
-    Quorix::Test::TemporaryFolder folder("cairo-port");
-    ASSERT_FALSE(folder.path.empty());
-    const std::string written = folder.path + "/sample.png";
-    ASSERT_TRUE(port->writePNG(written.c_str(), reason)) << reason.text();
-
-    cairo_surface_t* expected = nullptr;
-    cairo_surface_t* actual = nullptr;
-    bool readExpected = readPNG(golden, expected);
-    bool readActual = readPNG(written, actual);
-    if (readExpected && readActual) {
-        ASSERT_EQ(cairo_image_surface_get_width(expected), 320);
-        ASSERT_EQ(cairo_image_surface_get_height(expected), 160);
-        ASSERT_EQ(cairo_image_surface_get_width(actual), 320);
-        ASSERT_EQ(cairo_image_surface_get_height(actual), 160);
-        const unsigned char* a = cairo_image_surface_get_data(expected);
-        const unsigned char* b = cairo_image_surface_get_data(actual);
-        int strideA = cairo_image_surface_get_stride(expected);
-        int strideB = cairo_image_surface_get_stride(actual);
-        int worst = 0;
-        int differing = 0;
-        for (int y = 0; y < 160; y++)
-            for (int x = 0; x < 320 * 4; x++) {
-                int d = std::abs(int(a[y * strideA + x]) - int(b[y * strideB + x]));
-                worst = std::max(worst, d);
-                differing += d > 0 ? 1 : 0;
-            }
-        // Text rasterisation may move by a little between library versions; shapes do not.
-        EXPECT_LE(worst, 24) << differing << " channel values differ";
-        EXPECT_LE(differing, 400);
-        // Some fixed points of the drawing.
-        EXPECT_EQ(port->getPixel(1, 1), Color(0x20, 0x22, 0x28));
-        // The image is stretched with filtering: its corners keep their colours.
-        Color topLeft = port->getPixel(2 * 137, 2 * 49);
-        EXPECT_GT(topLeft.getRed(), 200);
-        EXPECT_LT(topLeft.getGreen(), 60);
-        Color topRight = port->getPixel(2 * 151, 2 * 49);
-        EXPECT_GT(topRight.getGreen(), 120);
-        EXPECT_LT(topRight.getRed(), 60);
-        EXPECT_EQ(port->getPixel(2 * 50, 2 * 24), Color(0x50, 0x90, 0xD0));
-    }
-    cairo_surface_destroy(expected);
-    cairo_surface_destroy(actual);
-    EXPECT_TRUE(readExpected) << "cannot read " << golden;
-    EXPECT_TRUE(readActual);
+    EXPECT_EQ(port->getPixelWidth(), 320);
+    EXPECT_EQ(port->getPixelHeight(), 160);
+    EXPECT_TRUE(Quorix::Test::matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/gui/cairo_sample_x2.png"));
+    // Some fixed points of the drawing.
+    EXPECT_EQ(port->getPixel(1, 1), Color(0x20, 0x22, 0x28));
+    // The image is stretched with filtering: its corners keep their colours.
+    Color topLeft = port->getPixel(2 * 137, 2 * 49);
+    EXPECT_GT(topLeft.getRed(), 200);
+    EXPECT_LT(topLeft.getGreen(), 60);
+    Color topRight = port->getPixel(2 * 151, 2 * 49);
+    EXPECT_GT(topRight.getGreen(), 120);
+    EXPECT_LT(topRight.getRed(), 60);
+    EXPECT_EQ(port->getPixel(2 * 50, 2 * 24), Color(0x50, 0x90, 0xD0));
 }
 
 }  // namespace

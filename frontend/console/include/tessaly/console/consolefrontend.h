@@ -1,5 +1,6 @@
-// The program's front-end until a windowed one exists: its open windows as text in a terminal
-// and typed commands that act through the controllers the windows bind.
+// The console front-end: the program's open windows as text in a terminal and typed commands
+// that act through the controllers the windows bind. With the window front-end it stays the
+// control panels' window manager and the reader of the commands; the window shows what it shows.
 //
 // ConsoleFrontEnd is the control panel manager's window manager (IPanelWindowManager). While no
 // host window is open it shows the start page: one row per visible host of the DAW host list
@@ -240,6 +241,9 @@ public:
     // file, /dev/null) is read from posted passes instead.
     void attach();
     void detach();
+    // Whether the end of the input asks to quit (it does unless set otherwise: a program with
+    // windows runs on without its input).
+    void setQuitAtEnd(bool quit) { quitAtEnd = quit; }
     // The input ended (read up to its end, or failed).
     bool hasEnded() const { return lines->hasEnded(); }
     // What the event loop calls when the input can be read.
@@ -255,6 +259,7 @@ public:
 private:
     AutoPtr<ConsoleFrontEnd> commands;
     AutoPtr<LineInput> lines;
+    bool quitAtEnd = true;
 };
 
 }  // namespace Quorix

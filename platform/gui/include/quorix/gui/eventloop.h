@@ -39,6 +39,16 @@ protected:
     ~ITerminationHandler() = default;
 };
 
+// Told on the loop's thread that another start of the program asked this one to come forward.
+struct IActivationHandler : IUnknown {
+    QUORIX_DECLARE_IID(0x6A0F3D82, 0xB54E, 0x4C19, 0x93, 0x7A, 0x1E, 0xC8, 0x52, 0x0D, 0xF6, 0x3B)
+
+    virtual void onActivationRequest() = 0;
+
+protected:
+    ~IActivationHandler() = default;
+};
+
 // The object that the program hands to startup; the GUI library keeps it until terminate.
 struct IEventLoop : IUnknown {
     QUORIX_DECLARE_IID(0x8E4A2C15, 0x39B0, 0x4D7E, 0x9F, 0x56, 0x0A, 0x71, 0xC3, 0x8D, 0x24, 0xB9)
@@ -50,7 +60,8 @@ struct IEventLoop : IUnknown {
     // Closes the descriptors, forgets the watched ones and drops the main module.
     virtual void terminate() = 0;
     virtual IUnknown* getMainModule() = 0;  // borrowed; null before startup
-    // A second instance of the program was started: nothing to bring forward here, so false
+    // A second instance of the program was started: with activate, asks the running one to
+    // come forward (its activation handler, see setActivationHandler). False when none listens
     // (the program warns).
     virtual bool handleSecondInstance(bool activate) = 0;
     // Nothing blocks quitting here: false.
@@ -85,6 +96,13 @@ struct IEventLoop : IUnknown {
     virtual bool removeDescriptor(int32 descriptor) = 0;
     // Ends the current or next wait at once (any thread).
     virtual void wakeUp() = 0;
+    // Listens for the second starts of this program (handleSecondInstance in another process):
+    // handler (not counted) hears of each on the loop's thread. The requests come through a
+    // datagram socket in the user's runtime folder ($XDG_RUNTIME_DIR), named after the program's
+    // file ("tessaly-remote.activate"); nothing else is read from it. False when the loop is not
+    // started, there is no runtime folder or the socket cannot be made. Null stops listening and
+    // removes the socket.
+    virtual bool setActivationHandler(IActivationHandler* handler) = 0;
     // SIGINT and SIGTERM are blocked and taken from a signalfd; handler (not counted) hears
     // about them on the loop's thread. Null unblocks them again, unless they were blocked
     // before (a program that blocks them first keeps them until it ends).

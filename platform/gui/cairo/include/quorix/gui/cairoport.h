@@ -26,6 +26,11 @@ protected:
 
 }  // namespace Quorix
 
+// The cairo image surface a port of CreateCairoImagePort draws into, flushed, for a window to
+// paint from (the port keeps it); null for any other port.
+struct _cairo_surface;
+_cairo_surface* GetCairoPortSurface(Quorix::IImagePort* port);
+
 // A new port (one reference) over a transparent image of width × height logical pixels at the
 // content scale factor (0 or less: 1). Null when a side is not in 1 .. 16384 pixels after
 // scaling or the surface cannot be made.

@@ -1,0 +1,85 @@
+// What the start page and an opened host show, read from their controllers at one moment.
+//
+// The start page: one row per visible host of the DAW host list, in list order (row i opens
+// the list's visible item i), and the error line: the reason an open host went away (given by
+// the front-end), then the network's error.
+//
+// An opened host (a control panel mirroring a host's tree): the document title, the
+// connection state (with the retry state of a host that keeps losing the connection), tempo
+// and time signature, transport state and song position, the visible channels of the mixer
+// groups "channel" and "main" (the first "count" of each), and the panel's markers (its
+// property "markers": one "<start>\t<text>" line per marker).
+//
+//     StartPageModel page = readStartPage(DAWNetworkManager::getInstance(), lostReason);
+//     for (const HostRow& row : page.hosts) ...
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "quorix/gui/gui.h"
+
+namespace Quorix {
+
+class DAWNetworkManager;
+class Component;
+struct IParameter;
+
+struct HostRow {
+    std::string name, version, hostText;
+    int32 syncState = 0;  // SyncState of the item's control panel
+    bool operator==(const HostRow&) const = default;
+};
+
+struct StartPageModel {
+    bool hasList = false;  // false: no host list to read
+    std::vector<HostRow> hosts;
+    std::string error;  // empty when there is none
+    bool operator==(const StartPageModel&) const = default;
+};
+
+// The start page of the list (null: no list); lostReason leads the error line.
+StartPageModel readStartPage(DAWNetworkManager* manager, const std::string& lostReason);
+// "connecting", "connected", "failed"; "-" for none.
+const char* syncStateText(int32 state);
+
+struct ChannelStrip {
+    std::string group;  // "channel" or "main"
+    std::string name;   // the channel component's name ("ch1")
+    std::string label, volumeText, panText;
+    float volume = 0;   // normalized
+    float pan = 0.5f;   // normalized
+    float level = 0;    // the first meter level, normalized into [0, 1]
+    bool mute = false, solo = false;
+    Color color{0u};    // no alpha: the host gave none
+    bool operator==(const ChannelStrip&) const = default;
+
+    // The channel's path in the host's tree ("mixer/channel/ch1").
+    std::string path() const { return "mixer/" + group + "/" + name; }
+};
+
+struct MarkerRow {
+    std::string start, text;
+    bool operator==(const MarkerRow&) const = default;
+};
+
+struct HostPageModel {
+    std::string title;
+    std::string connection;  // empty when the panel tells no connection state
+    std::string tempo, signatureNumerator, signatureDenominator;
+    bool playing = false, recording = false;
+    std::string primaryPosition, secondaryPosition;  // time, and bars and beats
+    std::vector<ChannelStrip> channels;
+    std::vector<MarkerRow> markers;
+    bool operator==(const HostPageModel&) const = default;
+};
+
+// The page of a control panel; manager (may be null) gives the network's error to the
+// connection state of a host that keeps losing the connection.
+HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager);
+
+// A parameter of the panel's tree by its path ("transport/tempo", "mixer/channel/ch1/volume"),
+// or null.
+IParameter* findPageParameter(Component& panel, const std::string& path);
+
+}  // namespace Quorix

@@ -1,0 +1,175 @@
+// The page models, read from the host list and a control panel's tree.
+#include "tessaly/pages/pagemodels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "quorix/component/universalcomponent.h"
+#include "quorix/discovery/dawhostlist.h"
+#include "quorix/params/objectparams.h"
+
+namespace Quorix {
+
+namespace {
+
+std::string utf8Of(const String& text) {
+    return MutableCString(text, Encoding::kUTF8).text();
+}
+
+std::string parameterText(IParameter* parameter) {
+    if (!parameter)
+        return std::string();
+    String text;
+    parameter->toString(text);
+    return utf8Of(text);
+}
+
+int32 parameterInt(IParameter* parameter) {
+    Variant value;
+    if (parameter)
+        parameter->getValue(value);
+    return value.asInt();
+}
+
+float normalizedOf(IParameter* parameter, float otherwise) {
+    if (!parameter)
+        return otherwise;
+    const float value = parameter->getNormalized();
+    return std::isfinite(value) ? std::clamp(value, 0.f, 1.f) : otherwise;
+}
+
+Component* componentAt(UniversalComponent* tree, const std::string& path) {
+    return tree ? nativeCast<Component>(tree->findNodeByPath(String::fromUTF8(path.c_str()))) : nullptr;
+}
+
+IParameter* parameterIn(Component* component, const char* name) {
+    return component ? component->findParameter(name) : nullptr;
+}
+
+}  // namespace
+
+const char* syncStateText(int32 state) {
+    switch (state) {
+        case kSyncPending:
+            return "connecting";
+        case kSyncCompleted:
+            return "connected";
+        case kSyncFailed:
+            return "failed";
+        default:
+            return "-";
+    }
+}
+
+StartPageModel readStartPage(DAWNetworkManager* manager, const std::string& lostReason) {
+    StartPageModel page;
+    page.error = lostReason;
+    if (!manager)
+        return page;
+    page.hasList = true;
+    NetworkItemCollection& list = manager->getCollection();
+    const int32 count = list.updateVisibleItems();
+    for (int32 i = 0; i < count; i++) {
+        NetworkItem* item = list.resolve({nullptr, i});
+        ServerDescription* description = item ? item->getDescription() : nullptr;
+        if (!description)
+            continue;
+        Variant state;
+        item->getProperty(state, "syncState");
+        page.hosts.push_back({utf8Of(description->name), utf8Of(description->version), utf8Of(item->getHostText()),
+                              state.asInt()});
+    }
+    if (manager->hasErrors())
+        page.error += (page.error.empty() ? "" : "; ") + utf8Of(manager->getErrorMessage());
+    return page;
+}
+
+HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
+    HostPageModel page;
+    auto* tree = dynamic_cast<UniversalComponent*>(&panel);
+    page.title = parameterText(parameterIn(componentAt(tree, "document"), "title"));
+    if (auto control = queryInterfacePtr<IControlPanel>(panel.asUnknown())) {
+        page.connection = syncStateText(control->getSyncState());
+        // A host that keeps losing the connection: why, and when the panel tries again.
+        auto* client = dynamic_cast<ControlPanel*>(&panel);
+        if (client && client->getRetryTime() != 0) {
+            page.connection += ": lost " + std::to_string(client->getLostCount()) + " times";
+            if (manager && manager->hasErrors())
+                page.connection += " (" + utf8Of(manager->getErrorMessage()) + ")";
+            std::ostringstream delay;
+            delay << double(client->getRetryDelay()) / 1000.0;
+            page.connection += "; trying again after " + delay.str() + " s";
+        }
+    }
+
+    Component* transport = componentAt(tree, "transport");
+    page.tempo = parameterText(parameterIn(transport, "tempo"));
+    page.signatureNumerator = parameterText(parameterIn(transport, "timeSignatureNum"));
+    page.signatureDenominator = parameterText(parameterIn(transport, "timeSignatureDenom"));
+    page.playing = parameterInt(parameterIn(transport, "start")) != 0;
+    page.recording = parameterInt(parameterIn(transport, "record")) != 0;
+    // The transport's media times where it has them, else the host's texts.
+    auto position = [&](const char* mediaTime, const char* hostText) {
+        IParameter* parameter = parameterIn(transport, mediaTime);
+        return parameterText(parameter ? parameter : parameterIn(transport, hostText));
+    };
+    page.primaryPosition = position("primaryMediaTime", "primaryTime");
+    page.secondaryPosition = position("secondaryMediaTime", "secondaryTime");
+
+    for (const char* groupName : {"channel", "main"}) {
+        Component* group = componentAt(tree, std::string("mixer/") + groupName);
+        if (!group)
+            continue;
+        const int32 visible = std::min(parameterInt(group->findParameter("count")), group->countChildren());
+        for (int32 i = 0; i < visible; i++) {
+            auto* channel = nativeCast<Component>(group->getChildAt(i));
+            if (!channel)
+                continue;
+            ChannelStrip strip;
+            strip.group = groupName;
+            strip.name = utf8Of(channel->getName());
+            strip.label = parameterText(channel->findParameter("label"));
+            IParameter* volume = channel->findParameter("volume");
+            IParameter* pan = channel->findParameter("pan");
+            strip.volumeText = parameterText(volume);
+            strip.panText = parameterText(pan);
+            strip.volume = normalizedOf(volume, 0.f);
+            strip.pan = normalizedOf(pan, 0.5f);
+            strip.level = normalizedOf(channel->findParameter("level1"), 0.f);
+            strip.mute = parameterInt(channel->findParameter("mute")) != 0;
+            strip.solo = parameterInt(channel->findParameter("solo")) != 0;
+            if (IParameter* color = channel->findParameter("color"))
+                if (auto colorParam = queryInterfacePtr<IColorParam>(color))
+                    colorParam->getColor(strip.color);
+            page.channels.push_back(std::move(strip));
+        }
+    }
+
+    Variant markers;
+    std::string lines;
+    if (panel.getProperty(markers, "markers"))
+        lines = utf8Of(markers.asString());
+    std::istringstream stream(lines);
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        const size_t tab = line.find('\t');
+        MarkerRow marker;
+        marker.start = tab == std::string::npos ? line : line.substr(0, tab);
+        marker.text = tab == std::string::npos ? std::string() : line.substr(tab + 1);
+        std::replace(marker.text.begin(), marker.text.end(), '\t', ' ');
+        page.markers.push_back(std::move(marker));
+    }
+    return page;
+}
+
+IParameter* findPageParameter(Component& panel, const std::string& path) {
+    auto* tree = dynamic_cast<UniversalComponent*>(&panel);
+    return tree && !path.empty() ? tree->findParameterByPath(String::fromUTF8(path.c_str())) : nullptr;
+}
+
+}  // namespace Quorix

@@ -1,0 +1,182 @@
+// The pages of the program's window as a view tree that paints through any graphics port: the
+// start page (the listed hosts as touch-sized rows, the error line, "Demo" and "Rescan") and
+// an opened host (a title bar with "Back", the transport, the visible channels as strips with
+// fader, pan, mute, solo and meter, and the markers).
+//
+// PageContent owns the root view; each control is a child view whose delegate paints it and
+// takes its mouse events. Events come in root coordinates (handleMouse): a press goes to the
+// control under it, and every move and the release go to that control until the release.
+// A fader or pan knob that is dragged changes its parameter as an edit (begin at the press,
+// the values, end at the release), so that the host's echoes of earlier values wait; the
+// host's values come back through the next showHostPage. Mute and solo change on a tap.
+//
+//     PageContent content({0, 0, 1024, 640}, actions);
+//     content.showStartPage(readStartPage(manager, reason));  // again whenever it may change
+//     content.handleMouse(MouseEvent(MouseEvent::kMouseDown, where, kLeftButton));
+//     if (content.needsRedraw())
+//         content.draw(port);
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "quorix/gui/view.h"
+#include "tessaly/pages/pagemodels.h"
+
+namespace Quorix {
+
+class Component;
+
+// The colours of the pages, light or dark.
+struct PageTheme {
+    bool dark = true;
+    Color background, bar, row, rowPressed, text, dimText, accent, button, buttonActive, error;
+    Color track, knob, meterBack, meter, muteOn, soloOn;
+
+    static PageTheme make(bool dark);
+    bool operator==(const PageTheme& other) const { return dark == other.dark; }
+};
+
+// What the page's controls ask of the program.
+struct PageActions {
+    std::function<void(int32 row)> openHost;  // row of the start page, from 0
+    std::function<void()> openDemo;
+    std::function<void()> rescan;
+    std::function<void()> back;  // the host page's "Back": the start page again
+};
+
+// The geometry of the pages, in logical pixels of a page of the given size.
+struct PageLayout {
+    static constexpr int32 kBarHeight = 56;
+    static constexpr int32 kMargin = 16;
+    static constexpr int32 kButtonWidth = 120;
+    static constexpr int32 kButtonHeight = 40;
+    static constexpr int32 kRowHeight = 64;  // a host row: a fingertip high and more
+    static constexpr int32 kRowGap = 8;
+    static constexpr int32 kErrorHeight = 32;
+    static constexpr int32 kTransportHeight = 64;
+    static constexpr int32 kStripWidth = 96;
+    static constexpr int32 kStripGap = 8;
+    static constexpr int32 kMarkerWidth = 240;
+    static constexpr int32 kMarkerRowHeight = 28;
+    static constexpr int32 kKnobHeight = 24;  // of a fader; a pan knob is as wide
+
+    // The start page.
+    static Rect demoButton(const Rect& page);
+    static Rect rescanButton(const Rect& page);
+    static Rect hostRow(const Rect& page, int32 index);
+    // How many host rows fit above the error line.
+    static int32 countHostRows(const Rect& page);
+    static Rect errorLine(const Rect& page);
+
+    // The host page.
+    static Rect backButton(const Rect& page);
+    static Rect transportButton(const Rect& page, int32 index);  // 0 play, 1 stop, 2 record
+    static Rect positionText(const Rect& page);
+    static Rect tempoText(const Rect& page);
+    static Rect channelPageButton(const Rect& page, bool next);
+    static Rect markerList(const Rect& page);
+    // How many strips fit side by side (at least one).
+    static int32 countStrips(const Rect& page);
+    // The strip at position index of the shown channel page, and its parts.
+    static Rect strip(const Rect& page, int32 index);
+    static Rect panSlider(const Rect& strip);
+    static Rect fader(const Rect& strip);
+    static Rect meter(const Rect& strip);
+    static Rect muteButton(const Rect& strip);
+    static Rect soloButton(const Rect& strip);
+    // The fader's knob at a normalized value, and the value at a height in the fader (both in
+    // the fader's coordinates).
+    static Rect faderKnob(const Rect& fader, float value);
+    static float faderValueAt(const Rect& fader, int32 y);
+    static float panValueAt(const Rect& pan, int32 x);
+};
+
+class PageControl;
+
+class PageContent {
+public:
+    PageContent(const Rect& size, PageActions actions);
+    ~PageContent();
+    PageContent(const PageContent&) = delete;
+    PageContent& operator=(const PageContent&) = delete;
+
+    IView& getRoot() { return *root; }
+    // The page's size: the controls are laid out anew.
+    void setSize(int32 width, int32 height);
+    Rect getPageRect() const { return pageRect; }
+    void setTheme(const PageTheme& theme);
+    const PageTheme& getTheme() const { return theme; }
+
+    // Shows the page with these values: what changed is drawn again; controls are made anew
+    // only when the page's make-up changed (another page, other hosts or channels).
+    void showStartPage(const StartPageModel& model);
+    // panel: the tree the controls change (null: the page only shows).
+    void showHostPage(const HostPageModel& model, Component* panel);
+    bool isHostPageShown() const { return hostShown; }
+    const HostPageModel& getHostModel() const { return hostModel; }
+
+    // The channels' page shown (from 0) and how many there are.
+    int32 getChannelPage() const { return channelPage; }
+    int32 countChannelPages() const;
+    void setChannelPage(int32 page);
+
+    // The control of that name ("host 1", "demo", "rescan", "back", "play", "stop", "record",
+    // "channels next", "fader channel/ch1", "mute main/ch1", ...), in root coordinates; empty
+    // when there is none.
+    Rect findControl(const std::string& name) const;
+    std::vector<std::string> getControlNames() const;
+
+    // A mouse or touch event in root coordinates; true when a control took it.
+    bool handleMouse(const MouseEvent& event);
+    // The wheel over a fader or pan knob moves it, one step per line.
+    bool handleWheel(const MouseWheelEvent& event);
+    // Escape goes back from a host to the start page.
+    bool handleKey(const KeyEvent& event);
+
+    bool needsRedraw() { return root->countInvalidRects() > 0; }
+    // Draws what is invalid through port; everything with all.
+    void draw(IGraphicsPort& port, bool all = false);
+
+private:
+    Rect pageRect;
+    PageActions actions;
+    PageTheme theme = PageTheme::make(true);
+    AutoPtr<IView> root;
+    std::vector<AutoPtr<PageControl>> controls;
+    AutoPtr<IView> captured;  // the control a press went to, until the release
+    bool startShown = false;
+    bool hostShown = false;
+    StartPageModel startModel;
+    HostPageModel hostModel;
+    AutoPtr<IUnknown> panel;  // the host's tree while its page is shown
+    int32 channelPage = 0;
+    AutoPtr<IParameter> editing;  // the parameter a drag changes
+
+    void invalidateAll();
+    void clearControls();
+    PageControl& addControl(const std::string& name, const Rect& size);
+    void buildStartPage();
+    void buildHostPage();
+    void rebuild();
+    Component* getPanel() const;
+    IParameter* channelParameter(const std::string& channelPath, const char* name) const;
+    const ChannelStrip* findChannel(const std::string& channelPath) const;
+    void beginEdit(IParameter* parameter);
+    void endEdit();
+    void toggle(IParameter* parameter);
+    void setTransport(const char* name);
+
+    // Painting of the parts.
+    void paintBar(IGraphicsPort& port, const Rect& bounds, const std::string& title);
+    void paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active);
+    void paintHostRow(IGraphicsPort& port, const Rect& bounds, int32 index);
+    void paintStrip(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel);
+    void paintFader(IGraphicsPort& port, const Rect& bounds, float value);
+    void paintPan(IGraphicsPort& port, const Rect& bounds, float value);
+    void paintMeter(IGraphicsPort& port, const Rect& bounds, float level);
+    void paintMarkers(IGraphicsPort& port, const Rect& bounds);
+};
+
+}  // namespace Quorix

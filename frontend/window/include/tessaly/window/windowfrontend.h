@@ -1,0 +1,108 @@
+// The windowed front-end on GTK 4: the program's main window, titled "Tessaly Remote", holding
+// one drawing area into which the page views paint through the cairo port. GTK's pointer,
+// touch, scroll and key events become the page's events; GTK sees none of the controls.
+//
+// What the window shows follows the console front-end, which stays the control panels' window
+// manager and the reader of the typed commands: the start page while it shows no host, else
+// the host it shows. The window's buttons act as the commands do ("open N", "demo", "rescan",
+// "close"). Light or dark follows the luminance of the colour scheme "Main"; the content scale
+// follows the monitor's scale factor. Another start of the program brings the window to the
+// front instead of a second one.
+//
+// The GUI library's event loop runs inside GLib's main loop on the same thread: a GSource
+// watches the loop's descriptor and answers the loop's wait time from its prepare, so that
+// timed work (idle timers, posted messages) runs on time without the descriptor becoming
+// readable, and runs one pass of the loop whenever it has work.
+//
+//     if (WindowFrontEnd::hasDisplay()) {
+//         auto window = adopt(new WindowFrontEnd(*console));
+//         if (window->open())
+//             result = window->run();    // until the loop is asked to quit
+//         window->close();
+//     }
+#pragma once
+
+#include <memory>
+
+#include "quorix/gui/eventloop.h"
+#include "quorix/gui/idletimer.h"
+#include "tessaly/console/consolefrontend.h"
+#include "tessaly/window/pageviews.h"
+
+namespace Quorix {
+
+// The GUI library's event loop inside GLib's default main context, on this thread: the loop's
+// descriptor is watched, and the wait time the loop answers is GLib's time-out, so that timed
+// work runs on time too. Made after the event loop's startup; detached when destroyed.
+class EventLoopSource {
+public:
+    EventLoopSource();
+    ~EventLoopSource();
+    EventLoopSource(const EventLoopSource&) = delete;
+    EventLoopSource& operator=(const EventLoopSource&) = delete;
+
+    // Runs GLib's main loop (GTK's events and the event loop's passes) until the event loop is
+    // asked to quit; answers the result it was given.
+    int32 run();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts;
+};
+
+class WindowFrontEnd : public Object, public IActivationHandler {
+public:
+    static constexpr int64 kRefreshPeriod = 16;  // ms: the pages follow their values this often
+    static constexpr int32 kDefaultWidth = 1024;
+    static constexpr int32 kDefaultHeight = 640;
+
+    explicit WindowFrontEnd(ConsoleFrontEnd& console);
+    ~WindowFrontEnd() override;
+
+    // A display to open windows on: WAYLAND_DISPLAY or DISPLAY is set.
+    static bool hasDisplay();
+    // Opens the main window; false when GTK cannot reach the display.
+    bool open();
+    // Runs GLib's main loop with the GUI library's event loop inside it until the latter is
+    // asked to quit; answers the result it was given.
+    int32 run();
+    // Closes the window (nothing when it is not open).
+    void close();
+    bool isOpen() const;
+
+    // Another start of the program: the window comes to the front (while it is open, it
+    // listens for them through the event loop).
+    void onActivationRequest() override;
+    // Reads the shown page's values again and draws the window when they changed.
+    void refresh();
+    PageContent& getContent() { return content; }
+
+    QUORIX_UNKNOWN_FORWARD(Object)
+
+private:
+    class RefreshTimer : public IdleTimer {
+    public:
+        explicit RefreshTimer(WindowFrontEnd& owner) : owner(owner) {}
+        void onTimer() override { owner.refresh(); }
+        tresult queryInterface(const UID& iid, void** object) override;
+        uint32 retain() override { return owner.retain(); }
+        uint32 release() override { return owner.release(); }
+
+    private:
+        WindowFrontEnd& owner;
+    };
+    struct Gtk;  // the GTK objects, kept out of this header
+
+    AutoPtr<ConsoleFrontEnd> console;
+    PageContent content;
+    RefreshTimer timer{*this};
+    std::unique_ptr<Gtk> gtk;
+    std::unique_ptr<EventLoopSource> loopSource;
+
+    PageActions makeActions();
+    // A move (or the release) of the press that began at the drag's start, by dx, dy.
+    void dragEvent(uint32 type, double dx, double dy);
+    bool readDark() const;
+};
+
+}  // namespace Quorix

@@ -1,0 +1,73 @@
+// The gallery's pages.
+#include "tessaly/window/gallery.h"
+
+#include "quorix/demo/dawdemo.h"
+#include "quorix/discovery/controlpanel.h"
+#include "quorix/system/system.h"
+
+namespace Quorix {
+
+namespace {
+
+void fail(Error* error, Error::Code code, const std::string& message) {
+    if (!error)
+        return;
+    error->code = code;
+    error->message = String::fromUTF8(message.c_str());
+}
+
+}  // namespace
+
+StartPageModel makeGalleryStartPage() {
+    StartPageModel page;
+    page.hasList = true;
+    page.hosts = {
+        {"Tessaly", "6.1.2 Linux", "studio-a (192.168.1.20)", kSyncNone},
+        {"Tessaly", "5.0 Win", "stage-left (192.168.1.31)", kSyncPending},
+        {"Tessaly", "4.1 macOS", "192.168.1.44", kSyncCompleted},
+    };
+    page.error = "lost host Tessaly 5.2 at 192.168.1.50: it left the network or stopped answering";
+    return page;
+}
+
+AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error) {
+    if (options.page != "start" && options.page != "host") {
+        fail(error, Error::kCannotOpen, "no page \"" + options.page + "\" (pages: start, host)");
+        return {};
+    }
+    auto port = adopt(CreateCairoImagePort(options.width, options.height, options.scale));
+    if (!port) {
+        fail(error, Error::kTooLarge,
+             "a page of " + std::to_string(options.width) + " x " + std::to_string(options.height) +
+                 " at the scale " + std::to_string(options.scale) + " cannot be drawn (1 to 16384 pixels a side)");
+        return {};
+    }
+    PageContent content({0, 0, options.width, options.height}, PageActions());
+    content.setTheme(PageTheme::make(options.dark));
+    if (options.page == "start") {
+        content.showStartPage(makeGalleryStartPage());
+    } else {
+        auto demo = adopt(new DAWDemoComponent);
+        content.showHostPage(readHostPage(*demo, nullptr), nullptr);
+        // What building the tree posted goes before the tree.
+        GetSignalHandler()->flush();
+    }
+    content.draw(*port, true);
+    return port;
+}
+
+bool renderGalleryPage(const GalleryOptions& options, const std::string& path, Error* error) {
+    AutoPtr<IImagePort> port = drawGalleryPage(options, error);
+    if (!port)
+        return false;
+    MutableCString reason;
+    if (!port->writePNG(path.c_str(), reason)) {
+        fail(error, Error::kCannotWrite, "cannot write " + path + ": " + reason.text());
+        if (error)
+            error->file = String::fromUTF8(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Quorix

@@ -1,0 +1,766 @@
+// The pages of the window: layout, controls, painting and the dispatch of mouse events.
+#include "tessaly/window/pageviews.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "quorix/component/component.h"
+#include "quorix/discovery/controlpanel.h"
+
+namespace Quorix {
+
+namespace {
+
+String textOf(const std::string& utf8) {
+    return String::fromUTF8(utf8.c_str());
+}
+
+Font fontOf(float size, uint32 style = Font::kNormal) {
+    Font font;
+    font.size = size;
+    font.style = style;
+    return font;
+}
+
+Rect localBounds(const Rect& size) {
+    return {0, 0, size.getWidth(), size.getHeight()};
+}
+
+int32 roundToPixel(float value) {
+    return int32(value >= 0 ? value + 0.5f : value - 0.5f);
+}
+
+}  // namespace
+
+//------------------------------------------------------------------------------------------
+// PageControl: one control of a page, the delegate of its view
+//------------------------------------------------------------------------------------------
+
+class PageControl : public Unknown, public IViewDelegate {
+public:
+    using Painter = std::function<void(IGraphicsPort& port, const Rect& bounds)>;
+    using MouseHandler = std::function<void(const MouseEvent& event, const Rect& bounds)>;
+
+    PageControl(std::string name, Borrowed<IView> view) : name(std::move(name)), view(view) {}
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    const std::string& getName() const { return name; }
+    IView* getView() const { return view.get(); }
+
+    Painter painter;
+    MouseHandler mouse;
+
+    bool onEvent(GUIEvent& event) override {
+        const Rect bounds = view ? localBounds(view->getSize()) : Rect();
+        if (event.eventClass == kViewEventClass && event.eventType == ViewEvent::kDraw) {
+            auto& update = static_cast<UpdateEvent&>(event);
+            if (painter && update.port)
+                painter(*update.port, bounds);
+            return true;
+        }
+        if (event.eventClass == kMouseEventClass && mouse) {
+            mouse(static_cast<MouseEvent&>(event), bounds);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::string name;
+    Borrowed<IView> view;  // its parent holds it, and the view holds the control
+};
+
+tresult PageControl::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IViewDelegate)
+    return Unknown::queryInterface(iid, object);
+}
+
+//------------------------------------------------------------------------------------------
+// PageTheme
+//------------------------------------------------------------------------------------------
+
+PageTheme PageTheme::make(bool dark) {
+    PageTheme t;
+    t.dark = dark;
+    if (dark) {
+        t.background = Color(0x1E, 0x20, 0x24);
+        t.bar = Color(0x2A, 0x2D, 0x33);
+        t.row = Color(0x30, 0x34, 0x3B);
+        t.rowPressed = Color(0x3E, 0x50, 0x66);
+        t.text = Color(0xEC, 0xEE, 0xF1);
+        t.dimText = Color(0x9A, 0xA1, 0xAB);
+        t.accent = Color(0x4C, 0xB0, 0x7A);
+        t.button = Color(0x3B, 0x41, 0x4A);
+        t.buttonActive = Color(0x3F, 0x8E, 0xD8);
+        t.error = Color(0xF0, 0x6A, 0x5A);
+        t.track = Color(0x15, 0x17, 0x1A);
+        t.knob = Color(0xD8, 0xDC, 0xE2);
+        t.meterBack = Color(0x15, 0x17, 0x1A);
+    } else {
+        t.background = Color(0xF3, 0xF4, 0xF6);
+        t.bar = Color(0xDE, 0xE1, 0xE6);
+        t.row = Color(0xFF, 0xFF, 0xFF);
+        t.rowPressed = Color(0xCC, 0xDD, 0xF2);
+        t.text = Color(0x1C, 0x1F, 0x24);
+        t.dimText = Color(0x5D, 0x64, 0x6E);
+        t.accent = Color(0x1E, 0x8A, 0x52);
+        t.button = Color(0xC9, 0xCE, 0xD6);
+        t.buttonActive = Color(0x2B, 0x74, 0xC4);
+        t.error = Color(0xC0, 0x32, 0x22);
+        t.track = Color(0xB4, 0xBA, 0xC3);
+        t.knob = Color(0x3A, 0x3F, 0x47);
+        t.meterBack = Color(0xD0, 0xD4, 0xDA);
+    }
+    t.meter = Color(0x3C, 0xC8, 0x5A);
+    t.muteOn = Color(0xE0, 0x9A, 0x20);
+    t.soloOn = Color(0xE8, 0xD0, 0x30);
+    return t;
+}
+
+//------------------------------------------------------------------------------------------
+// PageLayout
+//------------------------------------------------------------------------------------------
+
+Rect PageLayout::rescanButton(const Rect& page) {
+    const int32 top = page.top + (kBarHeight - kButtonHeight) / 2;
+    return {page.right - kMargin - kButtonWidth, top, page.right - kMargin, top + kButtonHeight};
+}
+
+Rect PageLayout::demoButton(const Rect& page) {
+    Rect rescan = rescanButton(page);
+    return rescan.offset(-(kButtonWidth + kMargin / 2), 0);
+}
+
+Rect PageLayout::hostRow(const Rect& page, int32 index) {
+    const int32 top = page.top + kBarHeight + kMargin + index * (kRowHeight + kRowGap);
+    return {page.left + kMargin, top, page.right - kMargin, top + kRowHeight};
+}
+
+Rect PageLayout::errorLine(const Rect& page) {
+    return {page.left + kMargin, page.bottom - kMargin / 2 - kErrorHeight, page.right - kMargin, page.bottom - kMargin / 2};
+}
+
+int32 PageLayout::countHostRows(const Rect& page) {
+    const int32 room = errorLine(page).top - (page.top + kBarHeight + kMargin);
+    return std::max(0, (room + kRowGap) / (kRowHeight + kRowGap));
+}
+
+Rect PageLayout::backButton(const Rect& page) {
+    const int32 top = page.top + (kBarHeight - kButtonHeight) / 2;
+    return {page.left + kMargin / 2, top, page.left + kMargin / 2 + 96, top + kButtonHeight};
+}
+
+Rect PageLayout::transportButton(const Rect& page, int32 index) {
+    const int32 top = page.top + kBarHeight + (kTransportHeight - 48) / 2;
+    const int32 left = page.left + kMargin + index * (88 + kMargin / 2);
+    return {left, top, left + 88, top + 48};
+}
+
+Rect PageLayout::positionText(const Rect& page) {
+    const Rect record = transportButton(page, 2);
+    return {record.right + kMargin, record.top, record.right + kMargin + 280, record.bottom};
+}
+
+Rect PageLayout::channelPageButton(const Rect& page, bool next) {
+    const Rect record = transportButton(page, 2);
+    const int32 right = page.right - kMargin - (next ? 0 : 56 + kMargin / 2);
+    return {right - 56, record.top, right, record.bottom};
+}
+
+Rect PageLayout::tempoText(const Rect& page) {
+    const Rect position = positionText(page);
+    const Rect previous = channelPageButton(page, false);
+    return {position.right + kMargin, position.top, std::max(position.right + kMargin, previous.left - kMargin),
+            position.bottom};
+}
+
+Rect PageLayout::markerList(const Rect& page) {
+    const int32 top = page.top + kBarHeight + kTransportHeight + kMargin / 2;
+    return {page.right - kMargin - kMarkerWidth, top, page.right - kMargin, page.bottom - kMargin};
+}
+
+int32 PageLayout::countStrips(const Rect& page) {
+    const int32 room = markerList(page).left - kMargin - (page.left + kMargin);
+    return std::max(1, (room + kStripGap) / (kStripWidth + kStripGap));
+}
+
+Rect PageLayout::strip(const Rect& page, int32 index) {
+    const Rect markers = markerList(page);
+    const int32 left = page.left + kMargin + index * (kStripWidth + kStripGap);
+    return {left, markers.top, left + kStripWidth, std::max(markers.top + 200, markers.bottom)};
+}
+
+Rect PageLayout::panSlider(const Rect& s) {
+    return {s.left + 8, s.top + 36, s.right - 8, s.top + 60};
+}
+
+Rect PageLayout::fader(const Rect& s) {
+    return {s.left + 8, s.top + 68, s.left + 52, s.bottom - 80};
+}
+
+Rect PageLayout::meter(const Rect& s) {
+    return {s.left + 62, s.top + 68, s.right - 10, s.bottom - 80};
+}
+
+Rect PageLayout::muteButton(const Rect& s) {
+    return {s.left + 6, s.bottom - 48, s.left + 46, s.bottom - 8};
+}
+
+Rect PageLayout::soloButton(const Rect& s) {
+    return {s.right - 46, s.bottom - 48, s.right - 6, s.bottom - 8};
+}
+
+Rect PageLayout::faderKnob(const Rect& fader, float value) {
+    const int32 travel = std::max(0, fader.getHeight() - kKnobHeight);
+    const int32 top = roundToPixel((1.f - std::clamp(value, 0.f, 1.f)) * float(travel));
+    return {0, top, fader.getWidth(), top + kKnobHeight};
+}
+
+float PageLayout::faderValueAt(const Rect& fader, int32 y) {
+    const int32 travel = fader.getHeight() - kKnobHeight;
+    if (travel <= 0)
+        return 0.f;
+    return std::clamp(1.f - float(y - kKnobHeight / 2) / float(travel), 0.f, 1.f);
+}
+
+float PageLayout::panValueAt(const Rect& pan, int32 x) {
+    const int32 travel = pan.getWidth() - kKnobHeight;
+    if (travel <= 0)
+        return 0.5f;
+    return std::clamp(float(x - kKnobHeight / 2) / float(travel), 0.f, 1.f);
+}
+
+//------------------------------------------------------------------------------------------
+// PageContent
+//------------------------------------------------------------------------------------------
+
+PageContent::PageContent(const Rect& size, PageActions actions)
+    : pageRect(localBounds(size)), actions(std::move(actions)), root(adopt(CreateView(localBounds(size)))) {}
+
+PageContent::~PageContent() {
+    endEdit();
+    clearControls();
+}
+
+void PageContent::invalidateAll() {
+    root->invalidate(pageRect);
+}
+
+void PageContent::setSize(int32 width, int32 height) {
+    const Rect size{0, 0, std::max(width, 1), std::max(height, 1)};
+    if (size == pageRect)
+        return;
+    pageRect = size;
+    root->setSize(size, true);
+    rebuild();
+}
+
+void PageContent::setTheme(const PageTheme& newTheme) {
+    if (newTheme == theme)
+        return;
+    theme = newTheme;
+    invalidateAll();
+}
+
+void PageContent::clearControls() {
+    captured = nullptr;
+    for (AutoPtr<PageControl>& control : controls)
+        root->removeChild(control->getView());
+    controls.clear();
+}
+
+PageControl& PageContent::addControl(const std::string& name, const Rect& size) {
+    auto view = adopt(CreateView(size));
+    auto control = adopt(new PageControl(name, Borrowed<IView>(view.get())));
+    if (auto host = queryInterfacePtr<IViewDelegateHost>(view.get()))
+        host->setDelegate(control.get());
+    root->addChild(view.get());
+    controls.push_back(std::move(control));
+    return *controls.back();
+}
+
+void PageContent::rebuild() {
+    // A drag under way keeps its edit; its control goes.
+    clearControls();
+    if (hostShown)
+        buildHostPage();
+    else if (startShown)
+        buildStartPage();
+    invalidateAll();
+}
+
+void PageContent::showStartPage(const StartPageModel& model) {
+    const bool sameMakeUp = startShown && model.hosts.size() == startModel.hosts.size() &&
+                            model.error.empty() == startModel.error.empty();
+    const bool changed = !startShown || !(model == startModel);
+    if (hostShown) {
+        endEdit();
+        panel = nullptr;
+    }
+    startShown = true;
+    hostShown = false;
+    startModel = model;
+    if (!sameMakeUp)
+        rebuild();
+    else if (changed)
+        invalidateAll();
+}
+
+void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel) {
+    auto sameChannels = [&] {
+        if (model.channels.size() != hostModel.channels.size())
+            return false;
+        for (size_t i = 0; i < model.channels.size(); i++)
+            if (model.channels[i].path() != hostModel.channels[i].path())
+                return false;
+        return true;
+    };
+    const bool samePanel = (shownPanel ? shownPanel->asUnknown() : nullptr) == panel.get();
+    const bool sameMakeUp = hostShown && samePanel && sameChannels();
+    const bool changed = !hostShown || !(model == hostModel);
+    if (!hostShown || !samePanel)
+        channelPage = 0;
+    if (!samePanel) {
+        endEdit();
+        panel = shownPanel ? share(shownPanel->asUnknown()) : AutoPtr<IUnknown>();
+    }
+    hostShown = true;
+    startShown = false;
+    hostModel = model;
+    channelPage = std::clamp(channelPage, 0, countChannelPages() - 1);
+    if (!sameMakeUp)
+        rebuild();
+    else if (changed)
+        invalidateAll();
+}
+
+int32 PageContent::countChannelPages() const {
+    const int32 perPage = PageLayout::countStrips(pageRect);
+    return std::max(1, (int32(hostModel.channels.size()) + perPage - 1) / perPage);
+}
+
+void PageContent::setChannelPage(int32 page) {
+    page = std::clamp(page, 0, countChannelPages() - 1);
+    if (page == channelPage)
+        return;
+    channelPage = page;
+    if (hostShown)
+        rebuild();
+}
+
+Rect PageContent::findControl(const std::string& name) const {
+    for (const AutoPtr<PageControl>& control : controls)
+        if (control->getName() == name && control->getView())
+            return control->getView()->getSize();
+    return Rect();
+}
+
+std::vector<std::string> PageContent::getControlNames() const {
+    std::vector<std::string> names;
+    for (const AutoPtr<PageControl>& control : controls)
+        names.push_back(control->getName());
+    return names;
+}
+
+Component* PageContent::getPanel() const {
+    return panel ? nativeCast<Component>(panel.get()) : nullptr;
+}
+
+IParameter* PageContent::channelParameter(const std::string& channelPath, const char* name) const {
+    Component* tree = getPanel();
+    return tree ? findPageParameter(*tree, channelPath + "/" + name) : nullptr;
+}
+
+const ChannelStrip* PageContent::findChannel(const std::string& channelPath) const {
+    for (const ChannelStrip& channel : hostModel.channels)
+        if (channel.path() == channelPath)
+            return &channel;
+    return nullptr;
+}
+
+void PageContent::beginEdit(IParameter* parameter) {
+    endEdit();
+    if (!parameter)
+        return;
+    editing = share(parameter);
+    editing->beginEdit();
+}
+
+void PageContent::endEdit() {
+    if (!editing)
+        return;
+    AutoPtr<IParameter> ended = std::move(editing);
+    ended->endEdit();
+}
+
+void PageContent::toggle(IParameter* parameter) {
+    if (!parameter)
+        return;
+    AutoPtr<IParameter> held = share(parameter);
+    Variant value;
+    held->getValue(value);
+    held->beginEdit();
+    held->setValue(Variant(int32(value.asInt() != 0 ? 0 : 1)), true);
+    held->endEdit();
+}
+
+void PageContent::setTransport(const char* name) {
+    Component* tree = getPanel();
+    if (IParameter* parameter = tree ? findPageParameter(*tree, std::string("transport/") + name) : nullptr)
+        parameter->setValue(Variant(int32(1)), true);
+}
+
+//------------------------------------------------------------------------------------------
+// The start page
+//------------------------------------------------------------------------------------------
+
+void PageContent::buildStartPage() {
+    PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
+    bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, "Tessaly Remote"); };
+
+    // A button acts when the press is released over it.
+    auto button = [this](const std::string& name, const Rect& size, const char* label, std::function<void()> act) {
+        PageControl& control = addControl(name, size);
+        control.painter = [this, label](IGraphicsPort& port, const Rect& bounds) {
+            paintButton(port, bounds, label, false);
+        };
+        control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && act)
+                act();
+        };
+    };
+    button("demo", PageLayout::demoButton(pageRect), "Demo", [this] {
+        if (actions.openDemo)
+            actions.openDemo();
+    });
+    button("rescan", PageLayout::rescanButton(pageRect), "Rescan", [this] {
+        if (actions.rescan)
+            actions.rescan();
+    });
+
+    const int32 rows = std::min(int32(startModel.hosts.size()), PageLayout::countHostRows(pageRect));
+    for (int32 i = 0; i < rows; i++) {
+        PageControl& row = addControl("host " + std::to_string(i + 1), PageLayout::hostRow(pageRect, i));
+        row.painter = [this, i](IGraphicsPort& port, const Rect& bounds) { paintHostRow(port, bounds, i); };
+        row.mouse = [this, i](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && actions.openHost)
+                actions.openHost(i);
+        };
+    }
+    if (startModel.hosts.empty()) {
+        PageControl& none = addControl("hosts", PageLayout::hostRow(pageRect, 0));
+        none.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+            port.drawString(bounds, textOf(startModel.hasList ? "No host found: tap Demo to try the built-in one"
+                                                              : "No host list"),
+                            fontOf(16), theme.dimText, kAlignCenter);
+        };
+    }
+    if (!startModel.error.empty()) {
+        PageControl& error = addControl("error", PageLayout::errorLine(pageRect));
+        error.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+            port.drawString(bounds, textOf(startModel.error), fontOf(14), theme.error, kAlignLeft | kAlignVCenter);
+        };
+    }
+}
+
+//------------------------------------------------------------------------------------------
+// The host page
+//------------------------------------------------------------------------------------------
+
+void PageContent::buildHostPage() {
+    PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
+    bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, hostModel.title); };
+
+    auto button = [this](const std::string& name, const Rect& size, std::function<const char*()> label,
+                         std::function<bool()> active, std::function<void()> act) {
+        PageControl& control = addControl(name, size);
+        control.painter = [this, label, active](IGraphicsPort& port, const Rect& bounds) {
+            paintButton(port, bounds, label(), active && active());
+        };
+        control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && act)
+                act();
+        };
+    };
+    auto fixed = [](const char* text) { return [text] { return text; }; };
+    button("back", PageLayout::backButton(pageRect), fixed("Back"), nullptr, [this] {
+        if (actions.back)
+            actions.back();
+    });
+    button("play", PageLayout::transportButton(pageRect, 0), fixed("Play"), [this] { return hostModel.playing; },
+           [this] { setTransport("start"); });
+    button("stop", PageLayout::transportButton(pageRect, 1), fixed("Stop"), nullptr, [this] { setTransport("stop"); });
+    button("record", PageLayout::transportButton(pageRect, 2), fixed("Record"), [this] { return hostModel.recording; },
+           [this] { setTransport("record"); });
+
+    PageControl& position = addControl("position", PageLayout::positionText(pageRect));
+    position.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+        const int32 half = bounds.getHeight() / 2;
+        port.drawString({0, 0, bounds.right, half + 2}, textOf(hostModel.primaryPosition), fontOf(18, Font::kBold),
+                        theme.text, kAlignLeft | kAlignVCenter);
+        port.drawString({0, half, bounds.right, bounds.bottom}, textOf(hostModel.secondaryPosition), fontOf(14),
+                        theme.dimText, kAlignLeft | kAlignVCenter);
+    };
+    PageControl& tempo = addControl("tempo", PageLayout::tempoText(pageRect));
+    tempo.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+        const int32 half = bounds.getHeight() / 2;
+        port.drawString({0, 0, bounds.right, half + 2}, textOf(hostModel.tempo + " bpm"), fontOf(18, Font::kBold),
+                        theme.text, kAlignLeft | kAlignVCenter);
+        port.drawString({0, half, bounds.right, bounds.bottom},
+                        textOf(hostModel.signatureNumerator + "/" + hostModel.signatureDenominator + "   " +
+                               hostModel.connection),
+                        fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
+    };
+    if (countChannelPages() > 1) {
+        button("channels previous", PageLayout::channelPageButton(pageRect, false), fixed("<"), nullptr,
+               [this] { setChannelPage(channelPage - 1); });
+        button("channels next", PageLayout::channelPageButton(pageRect, true), fixed(">"), nullptr,
+               [this] { setChannelPage(channelPage + 1); });
+    }
+
+    const int32 perPage = PageLayout::countStrips(pageRect);
+    const int32 first = channelPage * perPage;
+    const int32 last = std::min(int32(hostModel.channels.size()), first + perPage);
+    for (int32 i = first; i < last; i++) {
+        const std::string path = hostModel.channels[size_t(i)].path();
+        const std::string key = hostModel.channels[size_t(i)].group + "/" + hostModel.channels[size_t(i)].name;
+        const Rect strip = PageLayout::strip(pageRect, i - first);
+
+        PageControl& back = addControl("strip " + key, strip);
+        back.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
+            if (const ChannelStrip* channel = findChannel(path))
+                paintStrip(port, bounds, *channel);
+        };
+
+        PageControl& pan = addControl("pan " + key, PageLayout::panSlider(strip));
+        pan.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
+            const ChannelStrip* channel = findChannel(path);
+            paintPan(port, bounds, channel ? channel->pan : 0.5f);
+        };
+        pan.mouse = [this, path](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType == MouseEvent::kMouseDown)
+                beginEdit(channelParameter(path, "pan"));
+            if (editing)
+                editing->setNormalized(PageLayout::panValueAt(bounds, event.where.x), true);
+            if (event.eventType == MouseEvent::kMouseUp)
+                endEdit();
+        };
+
+        PageControl& fader = addControl("fader " + key, PageLayout::fader(strip));
+        fader.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
+            const ChannelStrip* channel = findChannel(path);
+            paintFader(port, bounds, channel ? channel->volume : 0.f);
+        };
+        fader.mouse = [this, path](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType == MouseEvent::kMouseDown)
+                beginEdit(channelParameter(path, "volume"));
+            if (editing)
+                editing->setNormalized(PageLayout::faderValueAt(bounds, event.where.y), true);
+            if (event.eventType == MouseEvent::kMouseUp)
+                endEdit();
+        };
+
+        PageControl& meter = addControl("meter " + key, PageLayout::meter(strip));
+        meter.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
+            const ChannelStrip* channel = findChannel(path);
+            paintMeter(port, bounds, channel ? channel->level : 0.f);
+        };
+
+        for (const char* name : {"mute", "solo"}) {
+            const bool mute = name[0] == 'm';
+            PageControl& toggleButton =
+                addControl(std::string(name) + " " + key, mute ? PageLayout::muteButton(strip) : PageLayout::soloButton(strip));
+            toggleButton.painter = [this, path, mute](IGraphicsPort& port, const Rect& bounds) {
+                const ChannelStrip* channel = findChannel(path);
+                const bool on = channel && (mute ? channel->mute : channel->solo);
+                port.fillRoundRect(bounds, 6, 6, on ? (mute ? theme.muteOn : theme.soloOn) : theme.button);
+                port.drawString(bounds, String::fromASCII(mute ? "M" : "S"), fontOf(16, Font::kBold),
+                                on ? Color(0x20, 0x20, 0x20) : theme.text, kAlignCenter);
+            };
+            toggleButton.mouse = [this, path, name](const MouseEvent& event, const Rect& bounds) {
+                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
+                    toggle(channelParameter(path, name));
+            };
+        }
+    }
+
+    PageControl& markers = addControl("markers", PageLayout::markerList(pageRect));
+    markers.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintMarkers(port, bounds); };
+}
+
+//------------------------------------------------------------------------------------------
+// Events
+//------------------------------------------------------------------------------------------
+
+bool PageContent::handleMouse(const MouseEvent& event) {
+    AutoPtr<IView> target;
+    if (event.eventType == MouseEvent::kMouseDown) {
+        endEdit();
+        // The topmost control under the press: the last added.
+        for (auto control = controls.rbegin(); control != controls.rend(); ++control)
+            if (IView* view = (*control)->getView(); view && view->getSize().pointInside(event.where)) {
+                target = share(view);
+                break;
+            }
+        captured = target;
+    } else if (event.eventType == MouseEvent::kMouseMove || event.eventType == MouseEvent::kMouseUp) {
+        target = captured;
+        if (event.eventType == MouseEvent::kMouseUp) {
+            captured = nullptr;
+        }
+    }
+    if (!target) {
+        if (event.eventType == MouseEvent::kMouseUp)
+            endEdit();
+        return false;
+    }
+    MouseEvent local = event;
+    local.where = target->fromRoot(event.where);
+    target->sendEvent(local);
+    if (event.eventType == MouseEvent::kMouseUp)
+        endEdit();
+    return true;
+}
+
+bool PageContent::handleWheel(const MouseWheelEvent& event) {
+    if (!hostShown)
+        return false;
+    for (const AutoPtr<PageControl>& control : controls) {
+        const std::string& name = control->getName();
+        IView* view = control->getView();
+        if (!view || !view->getSize().pointInside(event.where))
+            continue;
+        const bool fader = name.rfind("fader ", 0) == 0;
+        const bool pan = name.rfind("pan ", 0) == 0;
+        if (!fader && !pan)
+            continue;
+        const std::string path = "mixer/" + name.substr(name.find(' ') + 1);
+        IParameter* parameter = channelParameter(path, fader ? "volume" : "pan");
+        if (!parameter)
+            return false;
+        // One line up (or to the right) is 1/50 of the travel.
+        const float step = fader ? -event.deltaY : event.deltaX - event.deltaY;
+        AutoPtr<IParameter> held = share(parameter);
+        held->beginEdit();
+        held->setNormalized(std::clamp(held->getNormalized() + step / 50.f, 0.f, 1.f), true);
+        held->endEdit();
+        return true;
+    }
+    return false;
+}
+
+bool PageContent::handleKey(const KeyEvent& event) {
+    constexpr uint32 kEscape = 27;
+    if (event.eventType != KeyEvent::kKeyDown || event.character != kEscape || !hostShown || !actions.back)
+        return false;
+    actions.back();
+    return true;
+}
+
+void PageContent::draw(IGraphicsPort& port, bool all) {
+    if (all)
+        invalidateAll();
+    // The page's background beneath the invalid area, then the controls.
+    for (int32 i = 0; i < root->countInvalidRects(); i++)
+        port.fillRect(root->getInvalidRect(i), theme.background);
+    root->redraw(port);
+}
+
+//------------------------------------------------------------------------------------------
+// Painting
+//------------------------------------------------------------------------------------------
+
+void PageContent::paintBar(IGraphicsPort& port, const Rect& bounds, const std::string& title) {
+    port.fillRect(bounds, theme.bar);
+    // The host's title centred beside "Back"; the program's name before "Demo".
+    if (hostShown)
+        port.drawString({PageLayout::backButton(pageRect).right + PageLayout::kMargin, 0, bounds.right - 128, bounds.bottom},
+                        textOf(title), fontOf(20, Font::kBold), theme.text, kAlignCenter);
+    else
+        port.drawString({PageLayout::kMargin, 0, PageLayout::demoButton(pageRect).left - PageLayout::kMargin, bounds.bottom},
+                        textOf(title), fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+}
+
+void PageContent::paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active) {
+    port.fillRoundRect(bounds, 8, 8, active ? theme.buttonActive : theme.button);
+    port.drawString(bounds, String::fromASCII(label), fontOf(16, Font::kBold),
+                    active ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
+}
+
+void PageContent::paintHostRow(IGraphicsPort& port, const Rect& bounds, int32 index) {
+    if (index < 0 || index >= int32(startModel.hosts.size()))
+        return;
+    const HostRow& host = startModel.hosts[size_t(index)];
+    port.fillRoundRect(bounds, 8, 8, host.syncState == kSyncPending ? theme.rowPressed : theme.row);
+    const int32 textRight = bounds.right - 176;
+    port.drawString({16, 8, textRight, 36}, textOf(host.name + "  " + host.version), fontOf(18, Font::kBold),
+                    theme.text, kAlignLeft | kAlignVCenter);
+    port.drawString({16, 36, textRight, bounds.bottom - 6}, textOf(host.hostText), fontOf(14), theme.dimText,
+                    kAlignLeft | kAlignVCenter);
+    const bool connected = host.syncState == kSyncCompleted;
+    const char* state = host.syncState == 0 ? "" : syncStateText(host.syncState);
+    port.drawString({textRight, 0, bounds.right - 16, bounds.bottom}, String::fromASCII(state), fontOf(14),
+                    connected ? theme.accent : host.syncState == kSyncFailed ? theme.error : theme.dimText,
+                    kAlignRight | kAlignVCenter);
+}
+
+void PageContent::paintStrip(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel) {
+    port.fillRoundRect(bounds, 6, 6, theme.row);
+    if (channel.color.getAlpha() != 0)
+        port.fillRect({bounds.left + 6, bounds.top, bounds.right - 6, bounds.top + 5}, channel.color);
+    port.drawString({4, 8, bounds.right - 4, 32}, textOf(channel.label.empty() ? channel.name : channel.label),
+                    fontOf(14, Font::kBold), theme.text, kAlignCenter);
+    port.drawString({2, bounds.bottom - 76, bounds.right - 2, bounds.bottom - 52}, textOf(channel.volumeText),
+                    fontOf(12), theme.dimText, kAlignCenter);
+}
+
+void PageContent::paintFader(IGraphicsPort& port, const Rect& bounds, float value) {
+    const int32 middle = bounds.getWidth() / 2;
+    port.fillRoundRect({middle - 3, PageLayout::kKnobHeight / 2, middle + 3, bounds.bottom - PageLayout::kKnobHeight / 2},
+                       3, 3, theme.track);
+    const Rect knob = PageLayout::faderKnob(bounds, value);
+    port.fillRoundRect(knob, 4, 4, theme.knob);
+    port.drawLine({4, knob.top + knob.getHeight() / 2}, {bounds.right - 4, knob.top + knob.getHeight() / 2},
+                  {theme.background, 2});
+}
+
+void PageContent::paintPan(IGraphicsPort& port, const Rect& bounds, float value) {
+    const int32 middle = bounds.getHeight() / 2;
+    port.fillRoundRect({PageLayout::kKnobHeight / 2, middle - 3, bounds.right - PageLayout::kKnobHeight / 2, middle + 3},
+                       3, 3, theme.track);
+    port.drawLine({bounds.right / 2, 2}, {bounds.right / 2, bounds.bottom - 2}, {theme.dimText, 1});
+    const int32 travel = std::max(0, bounds.getWidth() - PageLayout::kKnobHeight);
+    const int32 left = roundToPixel(std::clamp(value, 0.f, 1.f) * float(travel));
+    port.fillRoundRect({left, 2, left + PageLayout::kKnobHeight, bounds.bottom - 2}, 4, 4, theme.knob);
+}
+
+void PageContent::paintMeter(IGraphicsPort& port, const Rect& bounds, float level) {
+    port.fillRect(bounds, theme.meterBack);
+    const int32 height = roundToPixel(std::clamp(level, 0.f, 1.f) * float(bounds.getHeight()));
+    if (height > 0)
+        port.fillRect({0, bounds.bottom - height, bounds.right, bounds.bottom}, theme.meter);
+}
+
+void PageContent::paintMarkers(IGraphicsPort& port, const Rect& bounds) {
+    port.fillRoundRect(bounds, 6, 6, theme.row);
+    port.drawString({12, 0, bounds.right - 12, 36}, String::fromASCII("Markers"), fontOf(16, Font::kBold), theme.text,
+                    kAlignLeft | kAlignVCenter);
+    if (hostModel.markers.empty()) {
+        port.drawString({12, 36, bounds.right - 12, 36 + PageLayout::kMarkerRowHeight}, String::fromASCII("none"),
+                        fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
+        return;
+    }
+    int32 top = 36;
+    for (const MarkerRow& marker : hostModel.markers) {
+        if (top + PageLayout::kMarkerRowHeight > bounds.bottom)
+            break;
+        port.drawString({12, top, 100, top + PageLayout::kMarkerRowHeight}, textOf(marker.start), fontOf(14),
+                        theme.dimText, kAlignLeft | kAlignVCenter);
+        port.drawString({104, top, bounds.right - 12, top + PageLayout::kMarkerRowHeight}, textOf(marker.text),
+                        fontOf(14), theme.text, kAlignLeft | kAlignVCenter);
+        top += PageLayout::kMarkerRowHeight;
+    }
+}
+
+}  // namespace Quorix

@@ -1,0 +1,61 @@
+// The gallery's pages against their golden images: the start page with its fixed host list,
+// and the demo host's first channel page as its tree stands when it is made; a page the
+// gallery does not know and a size the port does not take fail with the reason.
+#include <gtest/gtest.h>
+
+#include "golden_image.h"
+#include "quorix/object/startup.h"
+#include "tessaly/window/gallery.h"
+
+// Fontconfig keeps its caches until the process ends (giving them back with FcFini asserts
+// while cairo still holds fonts): not counted as leaks.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+namespace gallery_test {
+
+using namespace Quorix;
+
+class GalleryTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(runInitializers()); }  // the model's fader curves
+    void TearDown() override { terminate(); }
+
+    static std::string golden(const char* name) { return std::string(TESSALY_DATA_DIR) + "/window/" + name; }
+};
+
+TEST_F(GalleryTest, PagesMatchTheirGoldenImages) {
+    struct Case {
+        GalleryOptions options;
+        const char* golden;
+    };
+    const Case cases[] = {
+        {{"start", 1024, 640, 1, true}, "start_page.png"},
+        {{"start", 512, 320, 2, false}, "start_page_light_x2.png"},
+        {{"host", 1024, 640, 1, true}, "demo_host_page.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        Error error;
+        AutoPtr<IImagePort> port = drawGalleryPage(c.options, &error);
+        ASSERT_TRUE(port) << MutableCString(error.message, Encoding::kUTF8).text();
+        EXPECT_EQ(port->getPixelWidth(), int32(float(c.options.width) * c.options.scale));
+        EXPECT_TRUE(Quorix::Test::matchesGolden(*port, golden(c.golden)));
+    }
+}
+
+TEST_F(GalleryTest, RefusesWhatItCannotDrawWithTheReason) {
+    Error error;
+    EXPECT_FALSE(drawGalleryPage({"options", 100, 100, 1, true}, &error));
+    EXPECT_EQ(error.code, Error::kCannotOpen);
+    EXPECT_NE(MutableCString(error.message, Encoding::kUTF8).text(), std::string());
+    error = Error();
+    EXPECT_FALSE(drawGalleryPage({"start", 20000, 100, 1, true}, &error));
+    EXPECT_EQ(error.code, Error::kTooLarge);
+    error = Error();
+    EXPECT_FALSE(renderGalleryPage({"start", 100, 100, 1, true}, "/nonexistent-folder/start.png", &error));
+    EXPECT_EQ(error.code, Error::kCannotWrite);
+}
+
+}  // namespace gallery_test

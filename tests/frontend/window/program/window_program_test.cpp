@@ -1,0 +1,443 @@
+// tessaly-remote with its window on an X server of the test's own (Xvfb), and tessaly-demo-host
+// beside it on the test's own device network: the host's row is tapped, channel 1's fader is
+// dragged and its mute tapped with the X server's own input (xdotool), and the values are read
+// back with "get" on the standard input; a screenshot (xwd) shows the moved fader and is kept
+// as window_fader.png in the test's working folder. A second start of the program brings the
+// window forward instead of warning.
+//
+// Skipped, with the reason, only where no X server can be started.
+#include "nembra_test_support.h"
+#include "program_process.h"
+#include "temporary_folder.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "tessaly/window/pageviews.h"
+
+namespace window_program_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Quorix::Test::ProgramProcess;
+using Quorix::Color;
+using Quorix::PageLayout;
+using Quorix::PageTheme;
+using Quorix::Point;
+using Quorix::Rect;
+
+// Building the whole model takes seconds under the sanitizers on a loaded machine.
+constexpr auto kStartLimit = 180s;
+constexpr auto kStepLimit = 60s;
+
+std::string findProgram(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    size_t at = 0;
+    while (at <= folders.size()) {
+        const size_t end = std::min(folders.find(':', at), folders.size());
+        const fs::path candidate = fs::path(folders.substr(at, end - at)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+        at = end + 1;
+    }
+    return std::string();
+}
+
+// A tool run to its end: its exit status (-1 when it did not end in time or could not start)
+// and its standard output.
+struct ToolResult {
+    int status = -1;
+    std::string output;
+};
+
+ToolResult runTool(const std::vector<std::string>& arguments, const ProgramProcess::Variables& variables,
+                   std::chrono::milliseconds limit = kStepLimit) {
+    ToolResult result;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    Quorix::Test::SpawnVectors vectors(arguments[0], rest, variables);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, arguments[0].c_str(), &actions, nullptr, vectors.argv(), vectors.envp()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    bool timedOut = false;
+    while (pid > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd fd{ends[0], POLLIN, 0};
+        if (::poll(&fd, 1, int(left.count())) <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        result.output.append(buffer, size_t(got));
+    }
+    ::close(ends[0]);
+    if (pid > 0) {
+        if (timedOut)
+            ::kill(pid, SIGKILL);
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && !timedOut && WIFEXITED(status))
+            result.status = WEXITSTATUS(status);
+    }
+    return result;
+}
+
+// An X server of the test's own, on the display number it picks (-displayfd).
+class XServer {
+public:
+    XServer(const std::string& program, std::string& problem) {
+        int ends[2];
+        if (::pipe(ends) != 0) {
+            problem = "no pipe";
+            return;
+        }
+        ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+        const std::vector<std::string> arguments = {"-displayfd", std::to_string(ends[1]), "-screen", "0",
+                                                    "1280x800x24", "-nolisten", "tcp", "-noreset"};
+        Quorix::Test::SpawnVectors vectors(program, arguments, {});
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, vectors.argv(), vectors.envp()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        // The server writes its display number once it takes connections.
+        std::string number;
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (pid > 0 && number.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd fd{ends[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&fd, 1, int(left.count())) <= 0)
+                break;
+            char buffer[32];
+            const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            number.append(buffer, size_t(got));
+        }
+        ::close(ends[0]);
+        if (number.find('\n') == std::string::npos) {
+            problem = pid > 0 ? "Xvfb told no display number" : "Xvfb did not start";
+            return;
+        }
+        display = ":" + number.substr(0, number.find('\n'));
+    }
+    ~XServer() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    std::string display;  // empty when it did not start
+
+private:
+    pid_t pid = -1;
+};
+
+// The screen as xwd writes it (ZPixmap, 32 bits a pixel).
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0xRRGGBB
+
+    Color at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return Color(0u);
+        const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+        return Color(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p));
+    }
+    bool writePNG(const std::string& path) const {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++)
+                reinterpret_cast<uint32_t*>(data + y * stride)[x] = pixels[size_t(y) * size_t(width) + size_t(x)];
+        cairo_surface_mark_dirty(surface);
+        const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(surface);
+        return written;
+    }
+};
+
+std::optional<Screenshot> readXwd(const std::string& bytes) {
+    auto word = [&](size_t index) -> uint32_t {
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + index * 4;
+        return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    };
+    if (bytes.size() < 100)
+        return std::nullopt;
+    const uint32_t headerSize = word(0), format = word(2), width = word(4), height = word(5), byteOrder = word(7),
+                   bitsPerPixel = word(11), bytesPerLine = word(12), colors = word(19);
+    // Xvfb's 24-bit screens come as three or four bytes a pixel.
+    const uint32_t bytesPerPixel = bitsPerPixel / 8;
+    if (format != 2 || (bytesPerPixel != 3 && bytesPerPixel != 4) || width == 0 || height == 0 || width > 8192 ||
+        height > 8192)
+        return std::nullopt;
+    const size_t start = size_t(headerSize) + size_t(colors) * 12;
+    if (bytes.size() < start + size_t(bytesPerLine) * height || bytesPerLine < width * bytesPerPixel)
+        return std::nullopt;
+    Screenshot shot;
+    shot.width = int(width);
+    shot.height = int(height);
+    shot.pixels.resize(size_t(width) * height);
+    for (uint32_t y = 0; y < height; y++)
+        for (uint32_t x = 0; x < width; x++) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + start + y * bytesPerLine +
+                            x * bytesPerPixel;
+            const unsigned char* last = p + bytesPerPixel - 1;
+            // Blue first (least significant byte first), or red first after a pad byte.
+            const uint32_t value = byteOrder == 0 ? (uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16))
+                                                  : (uint32_t(last[0]) | (uint32_t(last[-1]) << 8) |
+                                                     (uint32_t(last[-2]) << 16));
+            shot.pixels[size_t(y) * width + x] = value & 0xFFFFFF;
+        }
+    return shot;
+}
+
+bool sameColor(const Color& a, const Color& b) {
+    return a.getRed() == b.getRed() && a.getGreen() == b.getGreen() && a.getBlue() == b.getBlue();
+}
+
+// Where the page lies on the screen: its top left corner is the first pixel of the title bar's
+// colour, its width that of the bar's first row, its height down the left margin.
+struct PagePlace {
+    Point origin;
+    Rect page;  // the page's own rectangle
+    PageTheme theme;
+};
+
+std::optional<PagePlace> findPage(const Screenshot& shot) {
+    for (bool dark : {true, false}) {
+        const PageTheme theme = PageTheme::make(dark);
+        for (int y = 0; y < shot.height; y++)
+            for (int x = 0; x < shot.width; x++) {
+                if (!sameColor(shot.at(x, y), theme.bar))
+                    continue;
+                int right = x;
+                while (sameColor(shot.at(right, y), theme.bar))
+                    right++;
+                int bottom = y;
+                while (sameColor(shot.at(x + 2, bottom), theme.bar) || sameColor(shot.at(x + 2, bottom), theme.background))
+                    bottom++;
+                if (right - x < 400 || bottom - y < 300)
+                    continue;
+                return PagePlace{{x, y}, {0, 0, right - x, bottom - y}, theme};
+            }
+    }
+    return std::nullopt;
+}
+
+class WindowProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* folder : {"/run", "/apps", "/home", "/config", "/data"})
+            fs::create_directories(folder_.path + folder);
+    }
+
+    ProgramProcess::Variables network() const {
+        return {{"NEMBRA_DISCOVERY_PORT", std::to_string(space.port)}, {"NEMBRA_NAMESPACE", space.name}};
+    }
+    ProgramProcess::Variables display(const std::string& name) const {
+        // X11 and GTK's cairo renderer: the same pixels as the gallery, no GL under Xvfb.
+        return {{"DISPLAY", name},
+                {"WAYLAND_DISPLAY", ""},
+                {"GDK_BACKEND", "x11"},
+                {"GSK_RENDERER", "cairo"},
+                {"GTK_A11Y", "none"},
+                {"NO_AT_BRIDGE", "1"},
+                {"LSAN_OPTIONS", "suppressions=" + std::string(TESSALY_DATA_DIR) + "/window/gtk_leaks.supp"}};
+    }
+
+    std::optional<Screenshot> screenshot(const std::string& xwd, const std::string& displayName) {
+        const ToolResult shot = runTool({xwd, "-root", "-silent", "-display", displayName}, {});
+        if (shot.status != 0)
+            return std::nullopt;
+        return readXwd(shot.output);
+    }
+
+    // Screenshots until the condition holds or the time is up.
+    template <class Condition>
+    std::optional<Screenshot> waitForScreen(const std::string& xwd, const std::string& displayName, Condition holds,
+                                            std::chrono::milliseconds limit = kStepLimit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        std::optional<Screenshot> shot;
+        do {
+            shot = screenshot(xwd, displayName);
+            if (shot && holds(*shot))
+                return shot;
+        } while (std::chrono::steady_clock::now() < end);
+        return std::nullopt;
+    }
+
+    static bool typeAndWait(ProgramProcess& program, const std::string& line, const std::string& text,
+                            std::string* rest = nullptr) {
+        const size_t mark = program.log.size();
+        if (!program.type(line + "\n") || !program.waitFor(text, kStepLimit, mark))
+            return false;
+        if (rest) {
+            const size_t at = program.log.find(text, mark) + text.size();
+            *rest = program.log.substr(at, program.log.find('\n', at) - at);
+        }
+        return true;
+    }
+
+    // The X server's events reach the program on their own way: "get" until the value is
+    // another one than before, or the time is up.
+    static std::string readUntilChanged(ProgramProcess& program, const std::string& path, const std::string& before) {
+        const auto end = std::chrono::steady_clock::now() + kStepLimit;
+        std::string value = before;
+        while (value == before && std::chrono::steady_clock::now() < end)
+            if (!typeAndWait(program, "get " + path, path + " = ", &value))
+                break;
+        return value;
+    }
+
+    Nembra::Test::TestSpace space = Nembra::Test::makeTestSpace();
+    Quorix::Test::TemporaryFolder folder_{"tessaly-window-program"};
+};
+
+TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
+    const std::string xvfb = findProgram("Xvfb");
+    if (xvfb.empty())
+        GTEST_SKIP() << "no X server can be started here: Xvfb is not installed (package xvfb)";
+    std::string problem;
+    XServer server(xvfb, problem);
+    if (server.display.empty())
+        GTEST_SKIP() << "no X server can be started here: " << problem;
+    const std::string xdotool = findProgram("xdotool");
+    const std::string xwd = findProgram("xwd");
+    ASSERT_FALSE(xdotool.empty()) << "xdotool is not installed (package xdotool)";
+    ASSERT_FALSE(xwd.empty()) << "xwd is not installed (package x11-apps)";
+
+    ProgramProcess host(TESSALY_DEMO_HOST, {}, network(), false);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(host.waitFor("Demo host published\n", kStartLimit)) << host.log;
+
+    ProgramProcess::Variables variables = network();
+    for (const auto& variable : display(server.display))
+        variables.push_back(variable);
+    variables.push_back({"HOME", folder_.path + "/home"});
+    variables.push_back({"XDG_CONFIG_HOME", folder_.path + "/config"});
+    variables.push_back({"XDG_DATA_HOME", folder_.path + "/data"});
+    variables.push_back({"XDG_RUNTIME_DIR", folder_.path + "/run"});
+    variables.push_back({"TESSALY_APPS_DIR", folder_.path + "/apps"});
+    ProgramProcess program(TESSALY_PROGRAM, {}, variables, true, true);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitFor("host 1: Tessaly | 3.0.0.0 (Demo Mode)", kStartLimit)) << program.log;
+
+    // The start page with the host's row on the screen.
+    std::optional<PagePlace> place;
+    auto showsRow = [&](const Screenshot& shot) {
+        place = findPage(shot);
+        if (!place)
+            return false;
+        const Rect row = PageLayout::hostRow(place->page, 0);
+        return sameColor(shot.at(place->origin.x + row.left + 4, place->origin.y + row.top + 32), place->theme.row);
+    };
+    ASSERT_TRUE(waitForScreen(xwd, server.display, showsRow, kStartLimit)) << "the window does not show the host's row\n"
+                                                                           << program.log;
+    auto screen = [&](const Point& p) {
+        return std::vector<std::string>{std::to_string(place->origin.x + p.x), std::to_string(place->origin.y + p.y)};
+    };
+    auto xdo = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), xdotool);
+        return runTool(arguments, {{"DISPLAY", server.display}}).status;
+    };
+    auto centre = [](const Rect& r) { return Point{r.left + r.getWidth() / 2, r.top + r.getHeight() / 2}; };
+    auto click = [&](const Point& p) {
+        const auto at = screen(p);
+        return xdo({"mousemove", "--sync", at[0], at[1], "click", "1"});
+    };
+
+    // Tap the row: the host opens, and its page comes on the screen.
+    const size_t mark = program.log.size();
+    ASSERT_EQ(click(centre(PageLayout::hostRow(place->page, 0))), 0);
+    ASSERT_TRUE(program.waitFor("== host Tessaly 3.0.0.0 (Demo Mode)", kStepLimit, mark)) << program.log;
+    ASSERT_TRUE(program.waitFor("channel/ch1: ", kStepLimit, mark)) << program.log;
+    const Rect back = PageLayout::backButton(place->page);
+    ASSERT_TRUE(waitForScreen(xwd, server.display, [&](const Screenshot& shot) {
+        return sameColor(shot.at(place->origin.x + back.left + 3, place->origin.y + back.top + 20), place->theme.button);
+    })) << "the window does not show the host";
+
+    std::string volumeBefore, muteBefore;
+    ASSERT_TRUE(typeAndWait(program, "get mixer/channel/ch1/volume", "mixer/channel/ch1/volume = ", &volumeBefore));
+    ASSERT_TRUE(typeAndWait(program, "get mixer/channel/ch1/mute", "mixer/channel/ch1/mute = ", &muteBefore));
+
+    // Drag channel 1's fader from the top to a quarter of its travel.
+    const Rect strip = PageLayout::strip(place->page, 0);
+    const Rect fader = PageLayout::fader(strip);
+    const int32_t x = fader.left + fader.getWidth() / 2;
+    const int32_t travel = fader.getHeight() - PageLayout::kKnobHeight;
+    const int32_t from = fader.top + PageLayout::kKnobHeight / 2;
+    const int32_t to = from + travel * 3 / 4;
+    const auto start = screen({x, from}), middle = screen({x, (from + to) / 2}), end = screen({x, to});
+    ASSERT_EQ(xdo({"mousemove", "--sync", start[0], start[1], "mousedown", "1", "mousemove", "--sync", middle[0],
+                   middle[1], "mousemove", "--sync", end[0], end[1], "mouseup", "1"}),
+              0);
+    const std::string volumeAfter = readUntilChanged(program, "mixer/channel/ch1/volume", volumeBefore);
+    EXPECT_NE(volumeAfter, volumeBefore) << program.log;
+
+    // Tap mute.
+    ASSERT_EQ(click(centre(PageLayout::muteButton(strip))), 0);
+    const std::string muteAfter = readUntilChanged(program, "mixer/channel/ch1/mute", muteBefore);
+    EXPECT_NE(muteAfter, muteBefore) << program.log;
+
+    // The knob stands where the drag left it, and the mute button is lit.
+    const float value = PageLayout::faderValueAt({0, 0, fader.getWidth(), fader.getHeight()}, to - fader.top);
+    const Rect knob = PageLayout::faderKnob(fader, value);
+    const Rect mute = PageLayout::muteButton(strip);
+    auto moved = waitForScreen(xwd, server.display, [&](const Screenshot& shot) {
+        return sameColor(shot.at(place->origin.x + fader.left + 4, place->origin.y + fader.top + knob.top + 4),
+                         place->theme.knob) &&
+               sameColor(shot.at(place->origin.x + mute.left + 3, place->origin.y + mute.top + 20), place->theme.muteOn);
+    });
+    std::optional<Screenshot> last = moved ? moved : screenshot(xwd, server.display);
+    if (last)
+        EXPECT_TRUE(last->writePNG("window_fader.png"));
+    EXPECT_TRUE(moved) << "the screenshot window_fader.png does not show the knob at " << value;
+
+    // A second start brings this window to the front and ends at once, without the warning.
+    ProgramProcess second(TESSALY_PROGRAM, {}, variables, false);
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.wait(), 0);
+    second.waitFor("\n", 1s);  // what it wrote, up to its end
+    EXPECT_EQ(second.log.find("already running"), std::string::npos) << second.log;
+
+    ASSERT_TRUE(program.type("quit\n"));
+    EXPECT_EQ(program.wait(), 0) << program.log;
+}
+
+}  // namespace window_program_test

@@ -1,0 +1,193 @@
+// The window's glue without a display: GLib's main loop runs the program's event loop, timed
+// work included (a delayed message, an idle timer: neither makes the loop's descriptor
+// readable), and ends with the result the loop was given; the window's page follows the console
+// (the start page while it shows no host) and its theme the luminance of the colour scheme.
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include "quorix/gui/colorschemes.h"
+#include "quorix/gui/idletimer.h"
+#include "tessaly/window/windowfrontend.h"
+#include "scoped_variable.h"
+#include "temporary_folder.h"
+#include "test_message.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+namespace window_front_end_test {
+
+using namespace Quorix;
+
+// Ends the event loop with the result it is told.
+class Ender : public Unknown, public IObserver {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    void notify(ISubject*, const IMessage& message) override {
+        GetEventLoop()->quitEventLoop(message.getID() == CString("end") ? 7 : -1);
+    }
+};
+
+tresult Ender::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IObserver)
+    return Unknown::queryInterface(iid, object);
+}
+
+// Ends the event loop at its third firing.
+struct ThirdTime : Unknown, IdleTimer {
+    int32 fired = 0;
+    uint32 retain() override { return Unknown::retain(); }
+    uint32 release() override { return Unknown::release(); }
+    tresult queryInterface(const UID& iid, void** object) override { return Unknown::queryInterface(iid, object); }
+    void onTimer() override {
+        if (++fired == 3)
+            GetEventLoop()->quitEventLoop(3);
+    }
+};
+
+class EventLoopSourceTest : public ::testing::Test {
+protected:
+    Ender ender;
+    guint guard = 0;
+
+    void SetUp() override {
+        // GLib waits in real milliseconds: the signal handler's clock is the system's here.
+        GetSignalHandler()->useSystemClock();
+        ASSERT_TRUE(GetEventLoop()->startup(nullptr, nullptr));
+        // A loop that does not run what is due ends after 30 s, with another result.
+        guard = g_timeout_add_seconds(30, +[](gpointer) {
+            GetEventLoop()->quitEventLoop(-2);
+            return gboolean(G_SOURCE_REMOVE);
+        }, nullptr);
+    }
+    void TearDown() override {
+        g_source_remove(guard);
+        GetSignalHandler()->cancelMessages(&ender);
+        GetEventLoop()->terminate();
+    }
+};
+
+TEST_F(EventLoopSourceTest, RunsADelayedMessageOnTime) {
+    GetSignalHandler()->postMessage(&ender, new Quorix::Test::TestMessage("end"), 20);
+    EventLoopSource source;
+    EXPECT_EQ(source.run(), 7);
+    EXPECT_FALSE(GetEventLoop()->isQuitRequested()) << "the quit is taken";
+}
+
+TEST_F(EventLoopSourceTest, RunsAnIdleTimerOnItsSchedule) {
+    ThirdTime timer;
+    timer.start(5);
+    EventLoopSource source;
+    EXPECT_EQ(source.run(), 3);
+    EXPECT_EQ(timer.fired, 3);
+    timer.stop();
+}
+
+TEST_F(EventLoopSourceTest, AQuitAskedBeforeTheRunEndsItAtOnce) {
+    GetEventLoop()->quitEventLoop(5);
+    EventLoopSource source;
+    EXPECT_EQ(source.run(), 5);
+}
+
+TEST(WindowFrontEndTest, ShowsTheStartPageAndFollowsTheLuminance) {
+    auto console = adopt(new ConsoleFrontEnd(nullptr, false));
+    auto window = adopt(new WindowFrontEnd(*console));
+    EXPECT_FALSE(window->isOpen());
+    IColorScheme* scheme = GetColorSchemes()->getScheme("Main", true);
+    ASSERT_NE(scheme, nullptr);
+    for (float luminance : {0.2f, 0.9f, 0.4f}) {
+        SCOPED_TRACE(luminance);
+        scheme->setLevel("luminanceLevel", luminance, -1);
+        window->refresh();
+        EXPECT_EQ(window->getContent().getTheme().dark, luminance < 0.5f);
+    }
+    EXPECT_FALSE(window->getContent().isHostPageShown());
+    EXPECT_NE(window->getContent().findControl("hosts"), Rect()) << "no host list: its line";
+    ResetColorSchemes();
+}
+
+// Counts the requests of other starts.
+class Activations : public Unknown, public IActivationHandler {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    void onActivationRequest() override { count++; }
+    int32 count = 0;
+};
+
+tresult Activations::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IActivationHandler)
+    return Unknown::queryInterface(iid, object);
+}
+
+class ActivationTest : public ::testing::Test {
+protected:
+    Quorix::Test::TemporaryFolder runtime{"window-activation"};
+    Quorix::Test::ScopedVariable runtimeVariable{"XDG_RUNTIME_DIR", runtime.path};
+    IEventLoop* loop = GetEventLoop();
+    Activations activations;
+
+    void SetUp() override { ASSERT_TRUE(loop->startup(nullptr, nullptr)); }
+    void TearDown() override {
+        loop->setActivationHandler(nullptr);
+        loop->terminate();
+    }
+    std::string socketPath() const {
+        for (const auto& entry : std::filesystem::directory_iterator(runtime.path))
+            if (entry.path().extension() == ".activate")
+                return entry.path().string();
+        return std::string();
+    }
+};
+
+TEST_F(ActivationTest, ASecondStartReachesTheRunningProgramOnce) {
+    EXPECT_FALSE(loop->handleSecondInstance(true)) << "nobody listens: the second start warns";
+    ASSERT_TRUE(loop->setActivationHandler(&activations));
+    EXPECT_EQ(std::filesystem::path(socketPath()).filename(), "frontend_window_tests.activate");
+    EXPECT_FALSE(loop->handleSecondInstance(false));
+    EXPECT_TRUE(loop->handleSecondInstance(true));
+    EXPECT_TRUE(loop->handleSecondInstance(true));
+    loop->runPass(0);
+    EXPECT_EQ(activations.count, 2);
+
+    // Anything else that reaches the socket is dropped.
+    const int descriptor = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = socketPath();
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    for (const char* text : {"activat", "activate!", "ACTIVATE", ""})
+        ::sendto(descriptor, text, std::strlen(text), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(descriptor);
+    loop->runPass(0);
+    EXPECT_EQ(activations.count, 2);
+
+    // No more listening: the socket goes, and a second start warns again.
+    EXPECT_TRUE(loop->setActivationHandler(nullptr));
+    EXPECT_EQ(socketPath(), std::string());
+    EXPECT_FALSE(loop->handleSecondInstance(true));
+}
+
+TEST_F(ActivationTest, ASocketLeftBehindIsTakenOverAndNoRuntimeFolderMeansNoListening) {
+    ASSERT_TRUE(loop->setActivationHandler(&activations));
+    const std::string path = socketPath();
+    loop->terminate();  // removes it
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(loop->startup(nullptr, nullptr));
+    { std::ofstream stale(path); }  // left by a program that did not end cleanly
+    ASSERT_TRUE(loop->setActivationHandler(&activations));
+    EXPECT_TRUE(loop->handleSecondInstance(true));
+    loop->runPass(0);
+    EXPECT_EQ(activations.count, 1);
+    loop->setActivationHandler(nullptr);
+
+    Quorix::Test::ScopedVariable none("XDG_RUNTIME_DIR", "relative/folder");
+    EXPECT_FALSE(loop->setActivationHandler(&activations));
+    EXPECT_FALSE(loop->handleSecondInstance(true));
+}
+
+}  // namespace window_front_end_test
