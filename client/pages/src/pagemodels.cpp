@@ -13,18 +13,6 @@ namespace Quorix {
 
 namespace {
 
-std::string utf8Of(const String& text) {
-    return MutableCString(text, Encoding::kUTF8).text();
-}
-
-std::string parameterText(IParameter* parameter) {
-    if (!parameter)
-        return std::string();
-    String text;
-    parameter->toString(text);
-    return utf8Of(text);
-}
-
 int32 parameterInt(IParameter* parameter) {
     Variant value;
     if (parameter)
@@ -77,11 +65,11 @@ StartPageModel readStartPage(DAWNetworkManager* manager, const std::string& lost
             continue;
         Variant state;
         item->getProperty(state, "syncState");
-        page.hosts.push_back({utf8Of(description->name), utf8Of(description->version), utf8Of(item->getHostText()),
+        page.hosts.push_back({utf8Text(description->name), utf8Text(description->version), utf8Text(item->getHostText()),
                               state.asInt()});
     }
     if (manager->hasErrors())
-        page.error += (page.error.empty() ? "" : "; ") + utf8Of(manager->getErrorMessage());
+        page.error += (page.error.empty() ? "" : "; ") + utf8Text(manager->getErrorMessage());
     return page;
 }
 
@@ -96,7 +84,7 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
         if (client && client->getRetryTime() != 0) {
             page.connection += ": lost " + std::to_string(client->getLostCount()) + " times";
             if (manager && manager->hasErrors())
-                page.connection += " (" + utf8Of(manager->getErrorMessage()) + ")";
+                page.connection += " (" + utf8Text(manager->getErrorMessage()) + ")";
             std::ostringstream delay;
             delay << double(client->getRetryDelay()) / 1000.0;
             page.connection += "; trying again after " + delay.str() + " s";
@@ -128,7 +116,7 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
                 continue;
             ChannelStrip strip;
             strip.group = groupName;
-            strip.name = utf8Of(channel->getName());
+            strip.name = utf8Text(channel->getName());
             strip.label = parameterText(channel->findParameter("label"));
             IParameter* volume = channel->findParameter("volume");
             IParameter* pan = channel->findParameter("pan");
@@ -149,7 +137,7 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
     Variant markers;
     std::string lines;
     if (panel.getProperty(markers, "markers"))
-        lines = utf8Of(markers.asString());
+        lines = utf8Text(markers.asString());
     std::istringstream stream(lines);
     std::string line;
     while (std::getline(stream, line)) {
@@ -170,6 +158,18 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
 IParameter* findPageParameter(Component& panel, const std::string& path) {
     auto* tree = dynamic_cast<UniversalComponent*>(&panel);
     return tree && !path.empty() ? tree->findParameterByPath(String::fromUTF8(path.c_str())) : nullptr;
+}
+
+std::string utf8Text(const String& text) {
+    return MutableCString(text, Encoding::kUTF8).text();
+}
+
+std::string parameterText(IParameter* parameter) {
+    if (!parameter)
+        return std::string();
+    String text;
+    parameter->toString(text);
+    return utf8Text(text);
 }
 
 }  // namespace Quorix

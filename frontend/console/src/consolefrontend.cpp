@@ -19,17 +19,6 @@ namespace {
 
 constexpr char kStartPageHeading[] = "start page";
 
-std::string utf8(const String& text) {
-    return MutableCString(text, Encoding::kUTF8).text();
-}
-
-std::string textOf(IParameter* parameter) {
-    if (!parameter)
-        return std::string();
-    String text;
-    parameter->toString(text);
-    return utf8(text);
-}
 
 Component* childComponent(UniversalComponent* tree, const char* path) {
     return tree ? nativeCast<Component>(tree->findNodeByPath(String::fromASCII(path))) : nullptr;
@@ -279,8 +268,8 @@ std::string ConsoleFrontEnd::hostLabel(const String& windowName) const {
     ServerDescription* description = item ? item->getDescription() : nullptr;
     if (!description)
         return std::string();
-    std::string label = "host " + utf8(description->name) + " " + utf8(description->version);
-    const std::string address = utf8(item->getHostText());
+    std::string label = "host " + utf8Text(description->name) + " " + utf8Text(description->version);
+    const std::string address = utf8Text(item->getHostText());
     if (!address.empty())
         label += " at " + address;
     return label;
@@ -624,7 +613,7 @@ IParameter* ConsoleFrontEnd::typedParameter(const std::vector<std::string>& word
 
 void ConsoleFrontEnd::getValue(const std::vector<std::string>& words, const std::string&) {
     if (IParameter* parameter = typedParameter(words, false))
-        reply(words[1] + " = " + textOf(parameter));
+        reply(words[1] + " = " + parameterText(parameter));
 }
 
 void ConsoleFrontEnd::setValue(const std::vector<std::string>& words, const std::string& line) {
@@ -653,10 +642,10 @@ void ConsoleFrontEnd::setValue(const std::vector<std::string>& words, const std:
     const ParamTextResult result = parameter->fromString(String::fromUTF8(value.c_str()), true);
     parameter->endEdit();
     if (!result.ok()) {
-        error(utf8(result.getMessage()));
+        error(utf8Text(result.getMessage()));
         return;
     }
-    reply(words[1] + " = " + textOf(parameter));
+    reply(words[1] + " = " + parameterText(parameter));
 }
 
 void ConsoleFrontEnd::play(const std::vector<std::string>&, const std::string&) {

@@ -5,6 +5,8 @@
 #include "quorix/autoptr.h"
 #include "quorix/system/service.h"
 
+#include "operationbase.h"
+
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -27,59 +29,25 @@ AutoPtr<IAlertHost>& alertHost() {
 }
 
 // The answer of a shown alert, given later.
-class AlertOperation : public Unknown, public IAsyncOperation {
+class AlertOperation : public OperationBase {
 public:
     explicit AlertOperation(AlertObject* alert) : alert(alert) {}
 
-    QUORIX_UNKNOWN_FORWARD(Unknown)
-
-    int32 getState() override { return state; }
-    void getResult(Variant& out) override {
-        out = result;
-        out.share();
-    }
-    void setResult(const Variant& value) override {
-        result = value;
-        result.share();
-    }
     void cancel() override;
-    void clearResult() override { result = Variant(); }
-    void setCompletionHandler(IAsyncCompletionHandler* handler) override {
-        AutoPtr<IAsyncCompletionHandler> previous = std::move(completion);
-        completion = share(handler);
-        if (state >= kCompleted && completion)
-            completion->onCompleted(*this);
-    }
-    void setAttachedObject(IUnknown* object) override { attached = share(object); }
-    IUnknown* getAttachedObject() override { return attached.get(); }
 
-    // Ends the operation once; answer < 0 cancels it.
-    void finish(int32 answer) {
-        if (state >= kCompleted)
+    // Ends the operation once with the answer; answer < 0 cancels it.
+    void answer(int32 answer) {
+        if (getState() >= kCompleted)
             return;
         alert = nullptr;
-        if (answer >= 0) {
+        if (answer >= 0)
             setResult(Variant(int64(answer)));
-            state = kCompleted;
-        } else {
-            state = kCanceled;
-        }
-        if (AutoPtr<IAsyncCompletionHandler> handler = completion)
-            handler->onCompleted(*this);
+        OperationBase::finish(answer >= 0 ? kCompleted : kCanceled);
     }
 
 private:
     AlertObject* alert;  // while it is shown; not counted
-    int32 state = kStarted;
-    Variant result;
-    AutoPtr<IAsyncCompletionHandler> completion;
-    AutoPtr<IUnknown> attached;
 };
-
-tresult AlertOperation::queryInterface(const UID& iid, void** object) {
-    QUORIX_QUERY_INTERFACE(iid, object, IAsyncOperation)
-    return Unknown::queryInterface(iid, object);
-}
 
 // Layout metrics (see alert.h).
 constexpr int32 kPadding = 16;
@@ -154,7 +122,7 @@ public:
         if (type == kQuestion)
             return GetAlertService()->askAsync(text);
         answerHeadless();
-        operation->finish(kOk);
+        operation->answer(kOk);
         return operation.detach();
     }
 
@@ -244,7 +212,7 @@ private:
             parent->removeChild(view.get());
         dropView();
         if (AutoPtr<AlertOperation> operation = std::move(pending))
-            operation->finish(answer);
+            operation->answer(answer);
         closing = false;
     }
 
@@ -360,8 +328,8 @@ tresult AlertObject::queryInterface(const UID& iid, void** object) {
 
 void AlertOperation::cancel() {
     if (AlertObject* shown = alert)
-        shown->cancelShown();  // finishes this operation
-    finish(-1);
+        shown->cancelShown();  // answers this operation
+    answer(-1);
 }
 
 class AlertFactory : public System::StaticService<IObjectFactory> {

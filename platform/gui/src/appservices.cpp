@@ -6,6 +6,8 @@
 #include "quorix/system/process.h"
 #include "quorix/system/service.h"
 
+#include "operationbase.h"
+
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -38,40 +40,20 @@ int32 askOnTerminal(const String& question) {
 
 // A question answered later: the answer is delivered from the event loop as a message posted
 // to the operation itself, which the message keeps alive until then.
-class QuestionOperation : public Unknown, public IAsyncOperation, public IObserver {
+class QuestionOperation : public OperationBase, public IObserver {
 public:
     // answer: the answer to give, or kAskLater to ask for it on the terminal when delivered.
     static constexpr int32 kAskLater = -1;
     QuestionOperation(const String& question, int32 answer) : question(question), answer(answer) {}
 
-    QUORIX_UNKNOWN_FORWARD(Unknown)
+    QUORIX_UNKNOWN_FORWARD(OperationBase)
 
     // Posts the answer's delivery; false when memory runs out.
     bool post();
 
-    int32 getState() override { return state; }
-    void getResult(Variant& out) override {
-        out = result;
-        out.share();
-    }
-    void setResult(const Variant& value) override {
-        result = value;
-        result.share();
-    }
-    void cancel() override { finish(kCanceled); }
-    void clearResult() override { result = Variant(); }
-    void setCompletionHandler(IAsyncCompletionHandler* handler) override {
-        AutoPtr<IAsyncCompletionHandler> previous = std::move(completion);
-        completion = share(handler);
-        if (state >= kCompleted && completion)
-            completion->onCompleted(*this);
-    }
-    void setAttachedObject(IUnknown* object) override { attached = share(object); }
-    IUnknown* getAttachedObject() override { return attached.get(); }
-
     // IObserver: the posted delivery.
     void notify(ISubject*, const IMessage&) override {
-        if (state != kStarted)
+        if (getState() != kStarted)
             return;
         const int32 given = answer == kAskLater ? askOnTerminal(question) : answer;
         setResult(Variant(int64(given)));
@@ -81,24 +63,11 @@ public:
 private:
     String question;
     int32 answer;
-    int32 state = kStarted;
-    Variant result;
-    AutoPtr<IAsyncCompletionHandler> completion;
-    AutoPtr<IUnknown> attached;
-
-    void finish(int32 finalState) {
-        if (state >= kCompleted)
-            return;
-        state = finalState;
-        if (AutoPtr<IAsyncCompletionHandler> handler = completion)
-            handler->onCompleted(*this);
-    }
 };
 
 tresult QuestionOperation::queryInterface(const UID& iid, void** object) {
-    QUORIX_QUERY_INTERFACE(iid, object, IAsyncOperation)
     QUORIX_QUERY_INTERFACE(iid, object, IObserver)
-    return Unknown::queryInterface(iid, object);
+    return OperationBase::queryInterface(iid, object);
 }
 
 // The posted delivery of an answer; it holds the operation until it is delivered or dropped.

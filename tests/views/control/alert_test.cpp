@@ -6,6 +6,7 @@
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/cairoport.h"
 
+#include "golden_image.h"
 #include "temporary_folder.h"
 
 #include <cairo.h>
@@ -354,11 +355,6 @@ TEST_F(ConsoleAlertTest, TheLastErrorIsShownWithItsDescriptionUnlessErrorsPiledU
 // Golden image
 //------------------------------------------------------------------------------------------
 
-bool readGoldenPNG(const std::string& path, cairo_surface_t*& surface) {
-    surface = cairo_image_surface_create_from_png(path.c_str());
-    return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-}
-
 TEST_F(AlertTest, TheDrawnQuestionMatchesItsGoldenImage) {
     AutoPtr<IAsyncOperation> question =
         Alert::askAsync(String::fromASCII("Replace the command bar?\nYour own buttons are kept."));
@@ -371,44 +367,8 @@ TEST_F(AlertTest, TheDrawnQuestionMatchesItsGoldenImage) {
     host->root->invalidate(Rect(0, 0, 400, 300));
     host->root->redraw(*port);
 
-    const std::string golden = std::string(TESSALY_DATA_DIR) + "/gui/alert_question.png";
-    MutableCString reason;
-    if (const char* update = std::getenv("TESSALY_UPDATE_GOLDEN"); update && *update) {
-        ASSERT_TRUE(port->writePNG(golden.c_str(), reason)) << reason.text();
-    }
-    ASSERT_TRUE(std::filesystem::exists(golden)) << "golden image missing: " << golden;
-    Quorix::Test::TemporaryFolder folder("alert-golden");
-    ASSERT_FALSE(folder.path.empty());
-    const std::string written = folder.path + "/alert.png";
-    ASSERT_TRUE(port->writePNG(written.c_str(), reason)) << reason.text();
-
-    cairo_surface_t* expected = nullptr;
-    cairo_surface_t* actual = nullptr;
-    const bool readExpected = readGoldenPNG(golden, expected);
-    const bool readActual = readGoldenPNG(written, actual);
-    if (readExpected && readActual) {
-        ASSERT_EQ(cairo_image_surface_get_width(expected), 400);
-        ASSERT_EQ(cairo_image_surface_get_height(expected), 300);
-        const unsigned char* a = cairo_image_surface_get_data(expected);
-        const unsigned char* b = cairo_image_surface_get_data(actual);
-        const int strideA = cairo_image_surface_get_stride(expected);
-        const int strideB = cairo_image_surface_get_stride(actual);
-        int worst = 0;
-        int differing = 0;
-        for (int y = 0; y < 300; y++)
-            for (int x = 0; x < 400 * 4; x++) {
-                const int d = std::abs(int(a[y * strideA + x]) - int(b[y * strideB + x]));
-                worst = std::max(worst, d);
-                differing += d > 0 ? 1 : 0;
-            }
-        // Text rasterisation may move a little between library versions; shapes do not.
-        EXPECT_LE(worst, 24) << differing << " channel values differ";
-        EXPECT_LE(differing, 600);
-    }
-    cairo_surface_destroy(expected);
-    cairo_surface_destroy(actual);
-    EXPECT_TRUE(readExpected) << "cannot read " << golden;
-    EXPECT_TRUE(readActual);
+    EXPECT_TRUE(Quorix::Test::matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/gui/alert_question.png",
+                                            {24, 600}));
     // Fixed points: the shade over the background, the panel, the pressed No button.
     EXPECT_EQ(port->getPixel(300, 108), kAlertPanel);
     EXPECT_LT(port->getPixel(10, 10).getRed(), 0xD8);

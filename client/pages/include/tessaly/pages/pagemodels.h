@@ -82,4 +82,8 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager);
 // or null.
 IParameter* findPageParameter(Component& panel, const std::string& path);
 
+// A text as UTF-8, and a parameter's value as its text shows it (empty for none).
+std::string utf8Text(const String& text);
+std::string parameterText(IParameter* parameter);
+
 }  // namespace Quorix
