@@ -39,8 +39,7 @@ public:
     void restore(Settings&) override { GetWindowManager()->restoreWindowState(); }
     void store(Settings&) override { GetWindowManager()->storeWindowState(); }
 
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, ISettingsSaver)
         return Unknown::queryInterface(iid, object);
@@ -363,8 +362,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IAsyncCompletionHandler)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 
 private:
     AutoPtr<Application> application;  // until the answer has come

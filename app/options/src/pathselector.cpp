@@ -27,8 +27,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IAsyncCompletionHandler)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 
 private:
     AutoPtr<PathSelector> selector;

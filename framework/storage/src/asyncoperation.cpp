@@ -26,8 +26,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IAsyncCompletionHandler)
         return AsyncOperation::queryInterface(iid, object);
     }
-    uint32 retain() override { return AsyncOperation::retain(); }
-    uint32 release() override { return AsyncOperation::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(AsyncOperation)
 
     IAsyncCompletionHandler* asCompletionHandler() { return this; }
 

@@ -69,8 +69,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IPersistAttributes)
         return Component::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 
     // The context field of the alias that initialises this object, as the object sees it.
     std::string aliasContext(IUnknown* aliasObject) {
@@ -265,8 +264,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IPlugInInstance)
         return Base::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
     void setPlugInClassID(const UID& id) override { classID = id; }
     const UID& getPlugInClassID() override { return classID; }
     UID classID;

@@ -279,8 +279,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IObjectFilter)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 };
 
 class Recorder : public Object {
