@@ -87,16 +87,15 @@ Application::Application(const Application& other)
 void Application::construct() {
     theApplication = this;
     RuntimeEnvironment& root = RuntimeEnvironment::instance();
-    retain();  // the root's reference; the creator keeps its own
-    root.addChild(this);
+    root.addChild(share(this));  // the root's reference; the creator keeps its own
     GetAlertService()->setTitle(getApplicationTitle());
     GetCommandDescriptions()->addHandler(root.asCommandHandler());
     GetObjectTable()->registerObject(root.asComponent(), root.getApplicationName().text());
     GetSystem()->setApplicationNames(root.getCompany(), root.getTitle(), 0);
     FileFilter::getVariables().set(String::fromASCII(kIdentityVariable),
                                    String::fromASCII(root.getApplicationName().text()));
-    addChild(new LinuxApplicationSpecifics);
-    addChild(new DebugMenuComponent);
+    addChild(adopt(new LinuxApplicationSpecifics));
+    addChild(adopt(new DebugMenuComponent));
     applicationSignal.enable(true);
 }
 

@@ -112,9 +112,8 @@ ConfigurationComponent* theComponent = nullptr;
 
 ConfigurationComponent& ConfigurationComponent::instance() {
     if (!theComponent) {
-        auto component = adopt(new ConfigurationComponent);
-        component->retain();  // the root's reference
-        RuntimeEnvironment::instance().addChild(component.get());
+        // The root's reference; a new node without a parent is never refused.
+        RuntimeEnvironment::instance().addChild(adopt(new ConfigurationComponent));
     }
     return *theComponent;
 }

@@ -324,10 +324,8 @@ DEFINE_CLASS(ControlPanelManager, NetworkPresentationManager)
 ControlPanelManager::ControlPanelManager(const String& name) : NetworkPresentationManager(name) {
     parameters.addCommand(kPanelNetworkCategory, kOpenRecent, "openRecent", kOpenRecentTag);
     cascading = new CascadingHandler(*this);
-    if (cascading && !addChild(cascading)) {
-        cascading->release();
+    if (cascading && !addChild(adopt(cascading)))
         cascading = nullptr;
-    }
 }
 
 ControlPanelManager::ControlPanelManager(const ControlPanelManager& other)

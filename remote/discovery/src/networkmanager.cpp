@@ -246,10 +246,8 @@ NetworkPresentationManager::NetworkPresentationManager(const String& name) : Net
     errorMessage = parameters.addString("errorMessage", kErrorMessageTag);
     errorState = parameters.addParam("errorState", kErrorStateTag);
     collection = new NetworkItemCollection(String::fromASCII("NetworkList"));
-    if (collection && !addChild(collection)) {
-        collection->release();
+    if (collection && !addChild(adopt(collection)))
         collection = nullptr;
-    }
     if (collection)
         addObject("NetworkList", collection->asObject());
     NembraSetLeveledReportFunction(reportNetworkLine);
@@ -300,13 +298,12 @@ void NetworkPresentationManager::addItem(NetworkItem* item) {
     if (!item || !collection)
         return;
     const int32 index = getInsertIndex(item);
-    item->retain();  // the list's reference
-    bool added = index >= 0 && index < collection->countItems() ? collection->insertChildAt(index, item)
-                                                                : collection->addChild(item);
-    if (!added) {
-        item->release();
+    auto listed = share(item);  // the list's reference
+    bool added = index >= 0 && index < collection->countItems()
+                     ? collection->insertChildAt(index, std::move(listed))
+                     : collection->addChild(std::move(listed));
+    if (!added)
         return;
-    }
     collection->signalChanged();
     item->setManager(this);
     signalItem(kItemAdded, item);

@@ -188,7 +188,7 @@ TEST(ComponentAlias, AnswersWithoutAnObject) {
     EXPECT_FALSE(alias.checkCommandCategory(command));
     EXPECT_FALSE(alias.interpretCommand(command));
     auto* child = new Component(text("child"));
-    ASSERT_TRUE(alias.addChild(child));
+    ASSERT_TRUE(alias.addChild(adopt(child)));
     EXPECT_TRUE(alias.checkCommandCategory(command));
 
     // Properties: the property paths of a component.
@@ -374,16 +374,16 @@ TEST(ComponentAlias, SetObjectWithItsOwnObjectKeepsIt) {
 TEST(ComponentAlias, ChildNamedLikeTheObjectOnAPlainComponent) {
     Component plain(text("plain"));
     auto* child = new Component(text("plugInUnknown"));
-    ASSERT_TRUE(plain.addChild(child));
+    ASSERT_TRUE(plain.addChild(adopt(child)));
     EXPECT_EQ(plain.findChild(text("plugInUnknown")), child->asObjectNode());
 
     // An alias answers its object for that name, its own children for any other.
     Object plainObject;  // outlives the alias, which holds it
     ComponentAlias alias;
     auto* own = new Component(text("own"));
-    ASSERT_TRUE(alias.addChild(own));
+    ASSERT_TRUE(alias.addChild(adopt(own)));
     auto* shadowed = new Component(text("plugInUnknown"));
-    ASSERT_TRUE(alias.addChild(shadowed));
+    ASSERT_TRUE(alias.addChild(adopt(shadowed)));
     EXPECT_EQ(alias.findChild(text("own")), own->asObjectNode());
     EXPECT_EQ(alias.findChild(text("plugInUnknown")), nullptr);
     alias.setObject(plainObject.asUnknown());
@@ -463,7 +463,7 @@ TEST_F(AliasOfPlugIn, PassesViewsMenusCommandsAndProperties) {
 
     // The object decides, even against the alias's children.
     auto* child = new Probe("child", log);
-    ASSERT_TRUE(alias->addChild(child));
+    ASSERT_TRUE(alias->addChild(adopt(child)));
     EXPECT_TRUE(alias->checkCommandCategory(CommandMsg("PlugIn", "Go")));
     EXPECT_FALSE(alias->checkCommandCategory(CommandMsg("Other", "Go")));
     EXPECT_TRUE(alias->interpretCommand(CommandMsg("Other", "Go")));
@@ -520,8 +520,8 @@ TEST_F(AliasOfPlugIn, StoresAndRestoresTheObjectsValues) {
 //------------------------------------------------------------------------------------------
 
 TEST_F(AliasOfPlugIn, InitialisesTheObjectFirstAndTerminatesItLast) {
-    ASSERT_TRUE(alias->addChild(new Probe("first", log)));
-    ASSERT_TRUE(alias->addChild(new Probe("second", log)));
+    ASSERT_TRUE(alias->addChild(adopt(new Probe("first", log))));
+    ASSERT_TRUE(alias->addChild(adopt(new Probe("second", log))));
     Object context;
     plugIn->expectedContext = context.asUnknown();
 
@@ -542,7 +542,7 @@ TEST_F(AliasOfPlugIn, InitialisesTheObjectFirstAndTerminatesItLast) {
 }
 
 TEST_F(AliasOfPlugIn, TheObjectsFailureStopsTheInitialisation) {
-    ASSERT_TRUE(alias->addChild(new Probe("child", log)));
+    ASSERT_TRUE(alias->addChild(adopt(new Probe("child", log))));
     Object context;
     plugIn->expectedContext = context.asUnknown();
     plugIn->initResult = kInvalidArgument;
@@ -560,7 +560,7 @@ TEST(ComponentAlias, AnObjectWithoutLifeCycleLeavesTheComponentOne) {
     Object plain;  // outlives the alias, which holds it
     ComponentAlias alias;
     alias.setObject(plain.asUnknown());
-    ASSERT_TRUE(alias.addChild(new Probe("child", log)));
+    ASSERT_TRUE(alias.addChild(adopt(new Probe("child", log))));
     Object context;
     EXPECT_EQ(alias.initialize(context.asUnknown()), kResultOk);
     EXPECT_EQ(alias.getContext(), context.asUnknown());
@@ -576,8 +576,8 @@ TEST(ComponentAlias, InATreeOfComponents) {
     auto plugIn = adopt(new PlugIn(log));
     auto* alias = new ComponentAlias;
     alias->setObject(plugIn->asComponent());
-    ASSERT_TRUE(root.addChild(alias));
-    ASSERT_TRUE(root.addChild(new Probe("after", log)));
+    ASSERT_TRUE(root.addChild(adopt(alias)));
+    ASSERT_TRUE(root.addChild(adopt(new Probe("after", log))));
     Object context;
     plugIn->expectedContext = context.asUnknown();
 
@@ -604,9 +604,9 @@ TEST(ComponentAlias, InATreeOfComponents) {
 AutoPtr<ObjectNode> nodeTree() {
     auto root = adopt(new ObjectNode(text("root")));
     auto* first = new ObjectNode(text("first"));
-    first->addChild(new ObjectNode(text("inner")));
-    root->addChild(first);
-    root->addChild(new ObjectNode(text("second")));
+    first->addChild(adopt(new ObjectNode(text("inner"))));
+    root->addChild(adopt(first));
+    root->addChild(adopt(new ObjectNode(text("second"))));
     return root;
 }
 
@@ -678,7 +678,7 @@ TEST(DeepComponentAlias, RemovingTheChildrenGivesTheirObjectsBack) {
 TEST(DeepComponentAlias, FailingObjectBuildsNothing) {
     Log log;
     auto plugIn = adopt(new PlugIn(log));
-    plugIn->addChild(new Component(text("inside")));
+    plugIn->addChild(adopt(new Component(text("inside"))));
     plugIn->initResult = kResultFalse;
     auto alias = adopt(new DeepComponentAlias);
     alias->setObject(plugIn->asComponent());

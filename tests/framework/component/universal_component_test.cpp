@@ -49,8 +49,8 @@ struct Tree {
     IParameter* pan;
 
     Tree() {
-        root->addChild(mixer);
-        mixer->addChild(channel);
+        root->addChild(adopt(mixer));
+        mixer->addChild(adopt(channel));
         rootVolume = root->getParameters().addInteger(0, 100, "volume", 100);
         volume = channel->getParameters().addInteger(0, 100, "volume", 100);
         pan = channel->getParameters().addInteger(0, 100, "pan", 101);

@@ -941,7 +941,7 @@ TEST_F(ConsoleFrontEndTest, LuminanceAndLanguageGoThroughTheOptionsParameters) {
     GetLanguageManager()->addLanguagePack("de", text("German"), "/packs/German.langpack");
     auto option = adopt(new Tessaly::LocaleOption);
     option->addLanguagePacks();
-    Tessaly::UserOptionManager::instance().getMainList().addChild(share(option.get()).detach());
+    Tessaly::UserOptionManager::instance().getMainList().addChild(share(option.get()));
     type("language de\nlanguage xx\n");
     MutableCString code;
     GetLanguageManager()->getLanguage(code);

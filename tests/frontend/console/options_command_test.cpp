@@ -51,7 +51,7 @@ protected:
     // The pages of the program's main list: the colour scheme and the framework's.
     void addPages() {
         UserOptionList& list = UserOptionManager::instance().getMainList();
-        list.addChild(MainColorSchemeOption::create("Main"));
+        list.addChild(adopt(MainColorSchemeOption::create("Main")));
         addFrameworkPages();
     }
     // The lines the console printed for the typed line.

@@ -298,7 +298,7 @@ protected:
         for (int32 id : {1, 2, 2, 3, 4}) {
             auto item = makeItem(id);
             items.push_back(item.get());
-            list->addChild(item.detach());
+            list->addChild(std::move(item));
         }
         list->addObserver(recorder->asObserver());
     }

@@ -900,7 +900,7 @@ TEST_F(ServerTest, TheDescriptionLeavesOutPrivateAndHiddenPartsAndListsStates) {
     auto* hidden = new ServerComponent(String::fromASCII("hidden"));
     hidden->setHidden(true);
     Quorix::Test::makePublic(hidden->getParameters().addInteger(0, 1, "shown", 100));
-    root->addChild(hidden);
+    root->addChild(adopt(hidden));
     tree.gain->enable(false);
     tree.gain->setCurve(adopt(ParamCurve::createCurve("log")).get());
 
