@@ -152,7 +152,7 @@ bool ConfigurationComponent::bindParameter(const CString& section, const CString
     Variant value;
     if (!section.isEmpty() && !key.isEmpty() && Registry::instance().getValue(value, section, key))
         param->setValue(value, false);
-    parameters.add(param, 0);  // takes over the caller's reference
+    parameters.add(adopt(param), 0);  // takes over the caller's reference
     return true;
 }
 

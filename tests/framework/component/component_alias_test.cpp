@@ -60,8 +60,8 @@ public:
 class PlugIn : public Component, public IPersistAttributes {
 public:
     explicit PlugIn(Log& log) : Component(text("plugIn")), log(log) {
-        getParameters().add(makeParameter("gain", Variant(int64(7))), 11);
-        getParameters().add(makeParameter("pan", Variant(int64(50))), 12);
+        getParameters().add(adopt(makeParameter("gain", Variant(int64(7)))), 11);
+        getParameters().add(adopt(makeParameter("pan", Variant(int64(50)))), 12);
         addObject("named", named.asUnknown());
     }
 
@@ -159,7 +159,7 @@ TEST(ComponentAlias, AnswersWithoutAnObject) {
     EXPECT_EQ(alias.getAliasedObject(), nullptr);
 
     // Its own parameters and named objects: only the named objects are offered.
-    alias.getParameters().add(makeParameter("own", Variant(int64(1))), 1);
+    alias.getParameters().add(adopt(makeParameter("own", Variant(int64(1)))), 1);
     Object named;
     alias.addObject("named", named.asUnknown());
     EXPECT_EQ(alias.countParameters(), 0);
@@ -436,7 +436,7 @@ protected:
 
 TEST_F(AliasOfPlugIn, PassesParametersObjectsAndExtensions) {
     EXPECT_EQ(toUTF8(alias->getName()), "plugIn");
-    alias->getParameters().add(makeParameter("own", Variant(int64(1))), 1);
+    alias->getParameters().add(adopt(makeParameter("own", Variant(int64(1)))), 1);
     EXPECT_EQ(alias->countParameters(), 2);
     EXPECT_EQ(alias->getParameterAt(1), plugIn->findParameter("pan"));
     EXPECT_EQ(alias->getParameterAt(2), nullptr);

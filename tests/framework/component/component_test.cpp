@@ -178,8 +178,7 @@ TEST_F(ComponentTest, CopiesHaveNoContextAndNoNamedObjects) {
     auto* parameter = makeParameter("p", Variant(int64(1)));
     {
         Component source(text("source"), text("Source"));
-        parameter->retain();  // the test's own reference; the list takes over this one
-        source.getParameters().add(parameter->asParameter(), 1);
+        source.getParameters().add(share(parameter->asParameter()), 1);  // the test keeps its own
         source.addChild(adopt(new Component(text("child"))));
         source.addObject("named", context.asUnknown());
         source.initialize(context.asUnknown());
@@ -209,7 +208,7 @@ TEST_F(ComponentTest, ChildrenStateIsSavedAndLoaded) {
     auto* silent = new Probe("silent");  // saves nothing
     auto* withParams = new Component(text("params"));
     withParams->getParameters().add(
-        makeParameter("level", Variant(0.25), ParamFlags::kStorable)->asParameter(), 1);
+        adopt(makeParameter("level", Variant(0.25), ParamFlags::kStorable)->asParameter()), 1);
     root.addChild(adopt(left));
     root.addChild(adopt(silent));
     root.addChild(adopt(withParams));
@@ -244,11 +243,11 @@ TEST_F(ComponentTest, PropertyPaths) {
     root.addChild(adopt(numbered));
     auto* transport = new Component(text("transport"), text("Transport"));
     root.addChild(adopt(transport));
-    root.getParameters().add(makeParameter("gain", Variant(0.5))->asParameter(), 1);
-    root.getParameters().add(makeParameter("locked", Variant(int64(2)), ParamFlags::kReadOnly)->asParameter(),
-                             2);
-    root.getParameters().add(makeParameter("off", Variant(int64(3)), 0, false)->asParameter(), 3);
-    root.getParameters().addToList("steps", makeParameter("s0", Variant(int64(4)))->asParameter(), 4);
+    root.getParameters().add(adopt(makeParameter("gain", Variant(0.5))->asParameter()), 1);
+    root.getParameters().add(
+        adopt(makeParameter("locked", Variant(int64(2)), ParamFlags::kReadOnly)->asParameter()), 2);
+    root.getParameters().add(adopt(makeParameter("off", Variant(int64(3)), 0, false)->asParameter()), 3);
+    root.getParameters().addToList("steps", adopt(makeParameter("s0", Variant(int64(4)))->asParameter()), 4);
     Object named;
     root.addObject("helper", named.asUnknown());
 
@@ -342,8 +341,8 @@ TEST_F(ComponentTest, PropertyPaths) {
 TEST_F(ComponentTest, ScriptMethodsAndClassRecord) {
     Component root(text("root"));
     auto* gain = makeParameter("gain", Variant(0.5));
-    root.getParameters().add(gain->asParameter(), 1);
-    root.getParameters().addToList("steps", makeParameter("s0", Variant(int64(4)))->asParameter(), 2);
+    root.getParameters().add(adopt(gain->asParameter()), 1);
+    root.getParameters().addToList("steps", adopt(makeParameter("s0", Variant(int64(4)))->asParameter()), 2);
     root.addChild(adopt(new Component(text("child"))));
 
     struct {

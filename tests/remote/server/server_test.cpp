@@ -545,7 +545,7 @@ TEST_F(ServerTest, StepsStopWhereTheValueStopsChanging) {
         void increment() override { setValue(Variant(getIntValue() + 1), true); }
         void decrement() override { setValue(Variant(getIntValue() - 1), true); }
     };
-    IParameter* stepping = ch1->getParameters().add(new SteppingParam, 107);
+    IParameter* stepping = ch1->getParameters().add(adopt((new SteppingParam)->asParameter()), 107);
     stepping->setFlag(ParamFlags::kObservedByController, true);
 
     struct Case {
