@@ -3,6 +3,7 @@
 #include "tessaly/options/guiservices.h"
 #include "quorix/storage/asyncoperation.h"
 #include "quorix/storage/objectconverter.h"
+#include "quorix/object/signals.h"
 
 namespace Tessaly {
 
@@ -58,8 +59,7 @@ void PathSelector::setEnabled(bool enabled) {
 
 void PathSelector::runSelector(bool deferred) {
     if (deferred) {
-        if (auto* message = new Message("runSelector"))
-            GetSignalHandler()->postMessage(asObserver(), message->asMessage(), 0);  // takes the reference
+        postMessage(asObserver(), adopt(new Message("runSelector")), 0);
         return;
     }
     // Without a folder dialog, or one that cannot run without blocking, nothing is chosen.

@@ -2,6 +2,7 @@
 #include "quorix/storage/asyncoperation.h"
 
 #include "quorix/object/message.h"
+#include "quorix/object/signals.h"
 #include "quorix/system/system.h"
 
 #include <cstring>
@@ -76,9 +77,7 @@ void AsyncOperation::setState(int32 newState) {
 void AsyncOperation::postState(int32 newState) {
     Variant self(asUnknown());
     self.share();  // the message keeps the operation alive until it is delivered
-    auto message = adopt(new Message("setState", Variant(newState), self));
-    if (message)
-        GetSignalHandler()->postMessage(asObserver(), message.detach()->asMessage(), -1);
+    postMessage(asObserver(), adopt(new Message("setState", Variant(newState), self)), -1);
 }
 
 void AsyncOperation::notify(ISubject* subject, const IMessage& message) {

@@ -6,6 +6,7 @@
 #include "quorix/component/runtimeenvironment.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
+#include "quorix/object/signals.h"
 #include "quorix/params/listparam.h"
 
 namespace Quorix {
@@ -21,8 +22,7 @@ constexpr char kTabSelector[] = "TabSelector";
 DeviceTabsManager* tabsInstance = nullptr;
 
 void postToSelf(IObserver* observer, const char* id) {
-    if (auto* message = new Message(id))
-        GetSignalHandler()->postMessage(observer, message->asMessage(), 0);
+    postMessage(observer, adopt(new Message(id)), 0);
 }
 
 }  // namespace
