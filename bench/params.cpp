@@ -18,6 +18,7 @@
 // The rounds run on the thread that flushes, as a fader's changes do on the event loop's
 // thread (the first flush makes the benchmark's thread that thread).
 #include "quorix/object/message.h"
+#include "quorix/object/signals.h"
 #include "quorix/params/parameters.h"
 #include "quorix/system/system.h"
 
@@ -44,8 +45,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IParamObserver)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 
 private:
     IParameter* parameter;
@@ -83,7 +83,7 @@ void Parameter_ObserverTimer(benchmark::State& state) {
     parameter.addObserver(observer.asObserver());
     ISignalHandler* handler = GetSignalHandler();
     Object timer;
-    handler->postMessage(timer.asObserver(), (new Message(CString("idle")))->asMessage(), 1000 * 1000);
+    postMessage(timer.asObserver(), adopt(new Message(CString("idle"))), 1000 * 1000);
     int64 round = 0;
     for (auto _ : state) {
         parameter.setValue(Variant(nextValue(++round)), false);

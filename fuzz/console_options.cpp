@@ -34,10 +34,10 @@ void startPages() {
     GetSystem()->setLocation(Url(), ISystem::kContentLocation);
     Settings::resetUserSettings();
     UserOptionList& list = UserOptionManager::instance().getMainList();
-    list.addChild(MainColorSchemeOption::create("Main"));
+    list.addChild(adopt(MainColorSchemeOption::create("Main")));
     auto language = adopt(new LocaleOption);
     language->setRestartOnChange(true);  // asks the application, which is not there
-    list.addChild(language.detach());
+    list.addChild(std::move(language));
     addFrameworkPages();
 }
 

@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
     Test::buildSessionTree<RemoteComponent>(*root, kChannels, kParameters);
     if (auto* channel = dynamic_cast<UniversalComponent*>(root->findChildNode(String::fromASCII("ch2"))))
         channel->setMutable(true);
-    root->addChild(new GuardedComponent(String::fromASCII("guard")));
+    root->addChild(adopt(new GuardedComponent(String::fromASCII("guard"))));
     root->initialize(nullptr);
     root->setSendEditPackets(true);
     root->subscribe(server.id, 0);

@@ -117,9 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
     auto root = adopt(new Root);
     Test::buildSessionTree<ServerComponent>(*root, kChannels, kParameters);
     Test::setSessionValues(*root, 1, kChannels, kParameters);
-    auto* guard = new GuardedComponent(String::fromASCII("guard"));
+    auto guard = adopt(new GuardedComponent(String::fromASCII("guard")));
     guard->allowRemoteMethod("allowed");
-    root->addChild(guard);
+    root->addChild(std::move(guard));
     root->initialize(nullptr);
     root->publish(nullptr, 0);
     const uint32 server = root->getServerId();

@@ -39,8 +39,7 @@ public:
     void restore(Settings&) override { GetWindowManager()->restoreWindowState(); }
     void store(Settings&) override { GetWindowManager()->storeWindowState(); }
 
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, ISettingsSaver)
         return Unknown::queryInterface(iid, object);
@@ -88,16 +87,15 @@ Application::Application(const Application& other)
 void Application::construct() {
     theApplication = this;
     RuntimeEnvironment& root = RuntimeEnvironment::instance();
-    retain();  // the root's reference; the creator keeps its own
-    root.addChild(this);
+    root.addChild(share(this));  // the root's reference; the creator keeps its own
     GetAlertService()->setTitle(getApplicationTitle());
     GetCommandDescriptions()->addHandler(root.asCommandHandler());
     GetObjectTable()->registerObject(root.asComponent(), root.getApplicationName().text());
     GetSystem()->setApplicationNames(root.getCompany(), root.getTitle(), 0);
     FileFilter::getVariables().set(String::fromASCII(kIdentityVariable),
                                    String::fromASCII(root.getApplicationName().text()));
-    addChild(new LinuxApplicationSpecifics);
-    addChild(new DebugMenuComponent);
+    addChild(adopt(new LinuxApplicationSpecifics));
+    addChild(adopt(new DebugMenuComponent));
     applicationSignal.enable(true);
 }
 
@@ -363,8 +361,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IAsyncCompletionHandler)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 
 private:
     AutoPtr<Application> application;  // until the answer has come

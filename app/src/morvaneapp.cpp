@@ -179,7 +179,7 @@ bool MorvaneApp::startHostList() {
     hostList = share(DAWNetworkManager::getInstance());
     if (!hostList) {
         hostList = adopt(new DAWNetworkManager);
-        RuntimeEnvironment::instance().addChild(share(hostList.get()).detach());  // the root's reference
+        RuntimeEnvironment::instance().addChild(share(hostList.get()));  // the root's reference
         ownHostList = true;
     }
     hostList->setDAWClassId(kDAWClientClassId);

@@ -89,9 +89,9 @@ public:
         auto* mixer = new RemoteComponent(String::fromASCII("mixer"));
         auto* channels = new RemoteComponent(String::fromASCII("channel"));
         auto* channel = new RemoteComponent(String::fromASCII("ch1"));
-        addChild(mixer);
-        mixer->addChild(channels);
-        channels->addChild(channel);
+        addChild(adopt(mixer));
+        mixer->addChild(adopt(channels));
+        channels->addChild(adopt(channel));
         volume = channel->getParameters().addFloat(0.0, 1.0, "volume", 100);
         volume->setFlag(ParamFlags::kPublic, true);
     }

@@ -26,8 +26,7 @@ using namespace Quorix;
 
 // Records launches; reports each with the state of the single-instance name at that moment.
 struct RecordingLauncher : Unknown, IProcessLauncher {
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override { return Unknown::queryInterface(iid, object); }
 
     tresult launch(const char* file, const char* const* arguments, bool searchPath) override {

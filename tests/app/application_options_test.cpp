@@ -94,7 +94,7 @@ protected:
     ~ApplicationOptionsTest() override { GetPlugInManager()->unregisterFactory(dialog->unknown()); }
 
     void addPage(const char* name) {
-        UserOptionManager::instance().getMainList().addChild(new UserOption(String::fromASCII(name)));
+        UserOptionManager::instance().getMainList().addChild(adopt(new UserOption(String::fromASCII(name))));
     }
     bool command(const char* category, const char* name) {
         return application->interpretCommand(CommandMsg(category, name));
@@ -105,7 +105,7 @@ protected:
 
 TEST_F(ApplicationOptionsTest, UserOptionPathsFindThePagesAndOtherNamesTheChildren) {
     addPage("LocaleOption");
-    application->addChild(new Component(String::fromASCII("UserOption.Missing")));
+    application->addChild(adopt(new Component(String::fromASCII("UserOption.Missing"))));
     struct Case {
         const char* path;
         const char* found;  // the node's name, or null
@@ -153,7 +153,7 @@ TEST_F(ApplicationOptionsTest, TheOptionsCommandOpensTheDialogOnlyWithPagesAndAs
 
 TEST_F(ApplicationOptionsTest, AForeignListIsShownAfterTheManagersLists) {
     auto foreign = adopt(new UserOptionList(String::fromASCII("Foreign")));
-    foreign->addChild(new UserOption(String::fromASCII("Page")));
+    foreign->addChild(adopt(new UserOption(String::fromASCII("Page"))));
     IUserOption* page = foreign->getOption(0);
     UserOptionManager::instance().runDialog(foreign.get(), page);
     ASSERT_EQ(dialog->runs.size(), 1u);

@@ -106,7 +106,7 @@ TEST_F(ApplicationTest, QuitCommandOnlyAnswersWhenChecked) {
 TEST_F(ApplicationTest, AChildThatRefusesToTerminateCancelsQuitAndRestart) {
     auto child = adopt(new Child);
     child->agrees = false;
-    RuntimeEnvironment::instance().addChild(share(child.get()).detach());
+    RuntimeEnvironment::instance().addChild(share(child.get()));
     RuntimeEnvironment::instance().setRestartRequested(true);
     EXPECT_FALSE(application->requestQuit());
     EXPECT_FALSE(application->isQuitting());
@@ -162,7 +162,7 @@ TEST_F(ApplicationTest, HelpCommandsShowTheirTopics) {
 
 TEST_F(ApplicationTest, CommandsTheTableDoesNotHandleGoToTheChildren) {
     auto child = adopt(new Child);
-    application->addChild(share(child.get()).detach());
+    application->addChild(share(child.get()));
     EXPECT_TRUE(command("Help", "Unknown"));
     EXPECT_TRUE(command("Navigation", "Back")) << "the table's handler answers false";
     EXPECT_TRUE(command("Transport", "Start"));

@@ -2,6 +2,7 @@
 // hooks, terminators, the single-instance lock and the relaunch, with the event loop driven
 // by hand.
 #include "tessaly/app/mainmodule.h"
+#include "quorix/object/signals.h"
 #include "quorix/object/startup.h"
 
 #include "app_test_support.h"
@@ -197,7 +198,7 @@ TEST_F(MainModuleTest, QuitFromTheApplicationEndsTheEventLoopWithZero) {
     auto module = adopt(new MainModule(moduleEnvironment));
     int32 result = -1;
     ASSERT_TRUE(module->enter(1, argv, result));
-    GetSignalHandler()->postMessage(Application::getApplication()->asObserver(), new Message("RequestQuit"), 0);
+    postMessage(Application::getApplication()->asObserver(), adopt(new Message("RequestQuit")), 0);
     EXPECT_EQ(GetEventLoop()->runEventLoop(), 0);
     EXPECT_EQ(module->leave(0), 0);
 }

@@ -74,9 +74,9 @@ public:
         luminance = options->getParameters().addFloat(0., 1., "hostAppLuminance", 2);
         saturation = options->getParameters().addFloat(-1., 1., "hostAppSaturation", 3);
         hue = options->getParameters().addInteger(0, 360, "hostAppHue", 4);
-        addChild(options);
+        addChild(adopt(options));
         mixer = new Mixer;
-        addChild(mixer);
+        addChild(adopt(mixer));
     }
     IParameter* luminance;
     IParameter* saturation;

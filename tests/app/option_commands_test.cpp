@@ -57,7 +57,7 @@ protected:
     // The pages of the program's main list: the colour scheme and the framework's.
     void addPages() {
         UserOptionList& list = UserOptionManager::instance().getMainList();
-        list.addChild(MainColorSchemeOption::create("Main"));
+        list.addChild(adopt(MainColorSchemeOption::create("Main")));
         addFrameworkPages();
     }
     // The lines the console printed for the typed line.
@@ -213,7 +213,7 @@ TEST_F(OptionsCommandTest, TheLanguageIsChosenByItsCode) {
     GetLanguageManager()->addLanguagePack("de", String::fromASCII("German"), "/packs/German.langpack");
     auto option = adopt(new LocaleOption);
     option->addLanguagePacks();
-    UserOptionManager::instance().getMainList().addChild(share(option.get()).detach());
+    UserOptionManager::instance().getMainList().addChild(share(option.get()));
     EXPECT_EQ(typed("language de"), (std::vector<std::string>{"language: de"}));
     EXPECT_EQ(typed("language xx"), (std::vector<std::string>{"error: no language \"xx\" (available: en, de)"}));
     MutableCString code;

@@ -51,8 +51,7 @@ public:
     LogRecordCapture() { GetLogger()->addReporter(this); }
     ~LogRecordCapture() override { GetLogger()->removeReporter(this); }
 
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, ILogReporter)
         return Unknown::queryInterface(iid, object);

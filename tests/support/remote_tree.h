@@ -45,9 +45,9 @@ RemoteTree buildRemoteTree(UniversalComponent& root) {
     auto* mixer = new Node(String::fromASCII("mixer"));
     auto* ch1 = new Node(String::fromASCII("ch1"));
     auto* ch2 = new Node(String::fromASCII("ch2"));
-    root.addChild(mixer);
-    mixer->addChild(ch1);
-    mixer->addChild(ch2);
+    root.addChild(adopt(mixer));
+    mixer->addChild(adopt(ch1));
+    mixer->addChild(adopt(ch2));
     tree.mixer = mixer;
     tree.ch1 = ch1;
     tree.ch2 = ch2;

@@ -67,7 +67,7 @@ void buildSessionTree(UniversalComponent& root, int channels = kSessionChannels,
                       int parameters = kSessionParameters) {
     for (int c = 0; c < channels; c++) {
         auto* channel = new Node(String::fromASCII(sessionChannelName(c).c_str()));
-        root.addChild(channel);
+        root.addChild(adopt(channel));
         ParamContainer& list = channel->getParameters();
         for (int p = 0; p < parameters; p++) {
             const MutableCString name(numbered("p", p).c_str());

@@ -27,8 +27,7 @@ public:
 
     ~Dictionary() override { removeAll(); }
 
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, Interface)
         return Unknown::queryInterface(iid, object);

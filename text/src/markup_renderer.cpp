@@ -70,8 +70,7 @@ public:
     explicit MarkupTable(MarkupRenderer* renderer) : renderer(share(renderer)) {}
     ~MarkupTable() override { removeRows(); }
 
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, IMarkupTable)
         return Unknown::queryInterface(iid, object);

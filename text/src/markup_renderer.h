@@ -57,8 +57,7 @@ public:
     MarkupRenderer(const MarkupFormat& format, const MarkupEscaper& escaper, int32 lineFormat)
         : format(format), escaper(escaper), lineFormat(lineFormat) {}
 
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, IMarkupRenderer)
         return Unknown::queryInterface(iid, object);

@@ -193,8 +193,7 @@ public:
         return true;
     }
 
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, IRegularExpression)
         return Unknown::queryInterface(iid, object);

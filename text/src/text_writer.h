@@ -50,8 +50,7 @@ private:
 template <class Interface>
 class TextWriterImpl : public Unknown, public Interface, protected TextWriterState {
 public:
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, ITextWriter)
         return Unknown::queryInterface(iid, object);

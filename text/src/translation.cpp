@@ -282,8 +282,7 @@ public:
     TranslationTable(AutoPtr<HashTable> messages, AutoPtr<HashTable> variables)
         : messages(std::move(messages)), variables(std::move(variables)) {}
 
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, ITranslationTable)
         return Unknown::queryInterface(iid, object);

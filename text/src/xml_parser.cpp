@@ -254,8 +254,7 @@ public:
 
     bool initialize();
 
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, IXmlParser)
         return Unknown::queryInterface(iid, object);

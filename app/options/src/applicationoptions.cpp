@@ -6,8 +6,9 @@ namespace Tessaly {
 
 MainColorSchemeOption* addColorSchemePage(IColorSchemes* service, String& error) {
     MainColorSchemeOption* colors = MainColorSchemeOption::create("Main", service, &error);
-    if (colors)
-        UserOptionManager::instance().getMainList().addChild(colors);  // the list takes the reference
+    // The list takes the reference; a refused page is released.
+    if (colors && !UserOptionManager::instance().getMainList().addChild(adopt(colors)))
+        return nullptr;
     return colors;
 }
 
@@ -15,7 +16,7 @@ void addLocalePage() {
     auto language = adopt(new LocaleOption);
     language->addLanguagePacks();
     language->setRestartOnChange(true);
-    UserOptionManager::instance().getMainList().addChild(language.detach());
+    UserOptionManager::instance().getMainList().addChild(std::move(language));
 }
 
 MainColorSchemeOption* addApplicationOptions(IColorSchemes* service, String& error) {

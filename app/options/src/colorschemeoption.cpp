@@ -161,8 +161,7 @@ void ColorSchemeOption::levelChanged(const char* level, double value) {
 }
 
 void ColorSchemeOption::signalChanged() {
-    if (auto* changed = new Message("changed"))
-        deferSignal(changed->asMessage());  // takes the reference
+    deferSignal(adopt(new Message("changed")));
 }
 
 bool ColorSchemeOption::paramChanged(IParameter* param) {

@@ -92,7 +92,7 @@ ContentLocationOption::ContentLocationOption()
     if (GetSystem()->getLocation(content, ISystem::kContentLocation))
         pathSelector->setPath(content);
     pathSelector->addObserver(asObserver());
-    addChild(share(pathSelector.get()).detach());  // the page's reference as its parent
+    addChild(share(pathSelector.get()));  // the page's reference as its parent
 }
 
 ContentLocationOption::~ContentLocationOption() {
@@ -296,7 +296,7 @@ void addFrameworkPages() {
         if (MetaClass* record = ClassRegistry::instance().findClass(name)) {
             AutoPtr<Object> made = adopt(record->createObject());
             if (auto* page = dynamic_cast<UserOption*>(made.get()))
-                list.addChild(share(page).detach());  // the list's reference
+                list.addChild(share(page));  // the list's reference
         }
 }
 

@@ -36,7 +36,7 @@ void resetToDefault(IParameter* param) {
 LuminanceModes::LuminanceModes(ParamContainer& params) : params(params) {
     for (int i = 0; i < 3; i++) {
         aliases[i] = new AliasParam(kAliases[i].name);
-        params.add(aliases[i]->asParameter(), kAliases[i].tag);  // the list takes the reference
+        params.add(adopt(aliases[i]->asParameter()), kAliases[i].tag);  // the list takes the reference
         aliases[i]->addObserver(asObserver());
     }
 }

@@ -112,9 +112,8 @@ ConfigurationComponent* theComponent = nullptr;
 
 ConfigurationComponent& ConfigurationComponent::instance() {
     if (!theComponent) {
-        auto component = adopt(new ConfigurationComponent);
-        component->retain();  // the root's reference
-        RuntimeEnvironment::instance().addChild(component.get());
+        // The root's reference; a new node without a parent is never refused.
+        RuntimeEnvironment::instance().addChild(adopt(new ConfigurationComponent));
     }
     return *theComponent;
 }
@@ -153,7 +152,7 @@ bool ConfigurationComponent::bindParameter(const CString& section, const CString
     Variant value;
     if (!section.isEmpty() && !key.isEmpty() && Registry::instance().getValue(value, section, key))
         param->setValue(value, false);
-    parameters.add(param, 0);  // takes over the caller's reference
+    parameters.add(adopt(param), 0);  // takes over the caller's reference
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "tessaly/options/guiservices.h"
 #include "quorix/storage/asyncoperation.h"
 #include "quorix/storage/objectconverter.h"
+#include "quorix/object/signals.h"
 
 namespace Tessaly {
 
@@ -27,8 +28,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IAsyncCompletionHandler)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 
 private:
     AutoPtr<PathSelector> selector;
@@ -59,8 +59,7 @@ void PathSelector::setEnabled(bool enabled) {
 
 void PathSelector::runSelector(bool deferred) {
     if (deferred) {
-        if (auto* message = new Message("runSelector"))
-            GetSignalHandler()->postMessage(asObserver(), message->asMessage(), 0);  // takes the reference
+        postMessage(asObserver(), adopt(new Message("runSelector")), 0);
         return;
     }
     // Without a folder dialog, or one that cannot run without blocking, nothing is chosen.

@@ -44,8 +44,7 @@ UserOptionElement* UserOption::addElement(UserOptionElement* element) {
     if (!element)
         return nullptr;
     if (IParameter* param = element->getParameter()) {
-        param->retain();
-        parameters.add(param, param->getTag());
+        parameters.add(share(param), param->getTag());
         if (auto subject = queryInterfacePtr<ISubject>(param))
             subject->addObserver(asObserver());
     }

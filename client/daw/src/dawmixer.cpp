@@ -83,10 +83,7 @@ bool ChannelInspector::getProperty(Variant& value, const CString& name) {
 DEFINE_CLASS(DAWMixer, RemoteComponent)
 
 DAWMixer::DAWMixer(const String& name) : RemoteComponent(name) {
-    // The mixer takes over the reference when it adds the child.
-    auto inspector = adopt(new ChannelInspector(String::fromASCII("ChannelInspector")));
-    if (addChild(inspector.get()))
-        static_cast<void>(inspector.detach());
+    addChild(adopt(new ChannelInspector(String::fromASCII("ChannelInspector"))));
 }
 
 DAWMixer::DAWMixer(const DAWMixer& other) : RemoteComponent(other), macroControlTag(other.macroControlTag) {}

@@ -10,8 +10,8 @@ DAWTransport::DAWTransport(const String& name) : RemoteComponent(name) {
     auto primary = adopt(new MediaTimeParam("primaryMediaTime"));
     auto secondary = adopt(new MediaTimeParam("secondaryMediaTime"));
     secondary->setFormat(TimeFormats::kMusical);
-    parameters.add(primary.detach(), kPrimaryMediaTimeTag);
-    parameters.add(secondary.detach(), kSecondaryMediaTimeTag);
+    parameters.add(std::move(primary), kPrimaryMediaTimeTag);
+    parameters.add(std::move(secondary), kSecondaryMediaTimeTag);
     bindMediaTimes();
 }
 

@@ -246,8 +246,7 @@ void Component::signalPropertyChanged(const CString& propertyName, bool deferred
         signal(message);
         return;
     }
-    if (auto* message = new Message(Signals::kPropertyChanged, argument))
-        deferSignal(message->asMessage());
+    deferSignal(adopt(new Message(Signals::kPropertyChanged, argument)));
 }
 
 void Component::signalHasChildChanged(const String& childName) {

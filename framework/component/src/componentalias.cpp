@@ -201,8 +201,7 @@ void DeepComponentAlias::buildChildren() {
             continue;
         if (auto* deep = dynamic_cast<DeepComponentAlias*>(child.get()))
             deep->buildChildren();
-        if (addChild(child.get()))
-            [[maybe_unused]] ComponentAlias* attached = child.detach();  // the child list holds it now
+        addChild(std::move(child));
     }
 }
 

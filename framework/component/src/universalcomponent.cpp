@@ -156,7 +156,7 @@ void UniversalComponent::tickChanged(bool had) {
 IParameter* UniversalComponent::addParameter(const ParamDescription& description, IParameter* parameter) {
     if (!parameter)
         return nullptr;
-    if (!parameters.add(parameter, description.tag))
+    if (!parameters.add(adopt(parameter), description.tag))
         return nullptr;
     if (!description.displayName.isEmpty())
         paramTitles.push_back(ParamTitle{parameter->getName(), description.displayName});

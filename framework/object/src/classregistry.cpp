@@ -1,5 +1,6 @@
 // The class library "Native Classes" and the class registry.
 #include "quorix/object/classregistry.h"
+#include "quorix/object/signals.h"
 #include "quorix/system/system.h"
 
 #include <cstdlib>
@@ -203,9 +204,7 @@ void ClassRegistry::deferDestruction(IUnknown* object) {
     auto held = adopt(object);
     if (!held)
         return;
-    auto* message = new (std::nothrow) DestructionMessage(object);
-    if (message)
-        GetSignalHandler()->postMessage(observerObject.asObserver(), message, 0);
+    postMessage(observerObject.asObserver(), adopt(new (std::nothrow) DestructionMessage(object)), 0);
 }
 
 void ClassRegistry::releaseObjects(LinkedList<AutoPtr<Object>>& list) {

@@ -146,8 +146,12 @@ void Object::signal(const IMessage& message) {
     GetSignalHandler()->signal(asSubject(), message);
 }
 
+void Object::deferSignal(AutoPtr<IMessage>&& message) {
+    GetSignalHandler()->deferSignal(asSubject(), message.detach());  // the handler's reference now
+}
+
 void Object::deferSignal(IMessage* message) {
-    GetSignalHandler()->deferSignal(asSubject(), message);
+    deferSignal(adopt(message));
 }
 
 void Object::notify(ISubject*, const IMessage&) {}

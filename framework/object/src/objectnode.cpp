@@ -124,9 +124,9 @@ ObjectNode::ObjectNode(const String& name) : nodeName(name) {}
 ObjectNode::ObjectNode(const ObjectNode& other) : Object(other), IObjectNode(), nodeName(other.nodeName) {
     for (int32 i = 0; i < other.countChildren(); i++) {
         ObjectNode* original = other.childAt(i);
-        ObjectNode* copy = original ? asNode(original->clone()) : nullptr;
-        if (copy && !addChild(copy))
-            copy->release();
+        auto copy = adopt(original ? original->clone() : nullptr);
+        if (asNode(copy.get()))
+            addChild(adopt(asNode(copy.detach())));  // a refused copy is released
     }
 }
 
@@ -191,33 +191,37 @@ Iterator* ObjectNode::newIterator() const {
 }
 
 template <class Insert>
-bool ObjectNode::attach(ObjectNode* child, Insert insert) {
-    if (!canAttach(child))
+bool ObjectNode::attach(AutoPtr<ObjectNode> child, Insert insert) {
+    ObjectNode* node = child.get();
+    if (!canAttach(node))
         return false;
-    child->parent = this;
+    node->parent = this;
     const int32 before = countChildren();
-    if (!insert(childArray())) {
-        child->parent = nullptr;
-        return false;
+    if (!insert(childArray(), node)) {
+        node->parent = nullptr;
+        return false;  // child releases the refused reference
     }
+    ObjectNode* listed = child.detach();  // the list owns the reference now
     if (childIndex)
-        childIndex->added(*this, child, childAt(before) == child);
+        childIndex->added(*this, listed, childAt(before) == listed);
     else if (!childArrayShared && countChildren() >= kIndexedChildCount)
         childIndex = std::make_unique<ChildIndex>(*this);
-    childrenChanged(ChildChange::kAttached, child);
+    childrenChanged(ChildChange::kAttached, listed);
     return true;
 }
 
-bool ObjectNode::addChild(ObjectNode* child) {
-    return attach(child, [child](ObjectArray& array) { return array.add(child); });
+bool ObjectNode::addChild(AutoPtr<ObjectNode>&& child) {
+    return attach(std::move(child), [](ObjectArray& array, ObjectNode* node) { return array.add(node); });
 }
 
-bool ObjectNode::insertChildAt(int32 index, ObjectNode* child) {
-    return attach(child, [index, child](ObjectArray& array) { return array.insertAt(index, child); });
+bool ObjectNode::insertChildAt(int32 index, AutoPtr<ObjectNode>&& child) {
+    return attach(std::move(child),
+                  [index](ObjectArray& array, ObjectNode* node) { return array.insertAt(index, node); });
 }
 
-bool ObjectNode::addChildSorted(ObjectNode* child) {
-    return attach(child, [child](ObjectArray& array) { return array.addSorted(child); });
+bool ObjectNode::addChildSorted(AutoPtr<ObjectNode>&& child) {
+    return attach(std::move(child),
+                  [](ObjectArray& array, ObjectNode* node) { return array.addSorted(node); });
 }
 
 bool ObjectNode::removeChild(ObjectNode* child) {

@@ -33,6 +33,10 @@ void removeSignalObserver(const CString& name, IObserver* observer) {
         subject->removeObserver(observer);
 }
 
+void postMessage(IObserver* observer, AutoPtr<IMessage>&& message, int32 delay) {
+    GetSignalHandler()->postMessage(observer, message.detach(), delay);  // the handler's reference now
+}
+
 //------------------------------------------------------------------------------------------
 // SignalSource
 //------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
+#include "quorix/object/signals.h"
 #include "quorix/system/system.h"
 
 #include <algorithm>
@@ -151,9 +152,7 @@ void MultiParamProxyHandler::notify(ISubject* subject, const IMessage& message) 
 }
 
 void MultiParamProxyHandler::postSync() {
-    auto sync = adopt(new Message(CString(kSyncProxy)));
-    if (sync)
-        GetSignalHandler()->postMessage(asObserver(), sync.detach()->asMessage(), 0);
+    postMessage(asObserver(), adopt(new Message(CString(kSyncProxy))), 0);
 }
 
 bool MultiParamProxyHandler::paramChanged(IParameter* parameter) {

@@ -175,14 +175,14 @@ IParameter* ParamContainer::createParameter(const UID& classID) {
     return made ? made->asParameter() : nullptr;
 }
 
-IParameter* ParamContainer::add(IParameter* parameter, int32 tag) {
-    auto taken = adopt(parameter);  // the caller's reference; the list adds one of its own
-    if (!parameter)
+IParameter* ParamContainer::add(AutoPtr<IParameter>&& parameter, int32 tag) {
+    AutoPtr<IParameter> taken = std::move(parameter);  // the list adds a reference of its own
+    if (!taken)
         return nullptr;
-    parameter->connect(controller, tag);
-    if (!parameters.add(parameter))
+    taken->connect(controller, tag);
+    if (!parameters.add(taken.get()))
         return nullptr;
-    return parameter;
+    return taken.get();
 }
 
 bool ParamContainer::reserve(int32 count) {
@@ -192,11 +192,11 @@ bool ParamContainer::reserve(int32 count) {
 }
 
 IParameter* ParamContainer::addNew(const UID& classID, const CString& name, int32 tag) {
-    IParameter* parameter = createParameter(classID);
+    auto parameter = adopt(createParameter(classID));
     if (!parameter)
         return nullptr;
     parameter->setName(name);
-    return add(parameter, tag);
+    return add(std::move(parameter), tag);
 }
 
 IParameter* ParamContainer::addParam(const CString& name, int32 tag) {
@@ -205,13 +205,13 @@ IParameter* ParamContainer::addParam(const CString& name, int32 tag) {
 
 IParameter* ParamContainer::addRanged(const UID& classID, const Variant& min, const Variant& max,
                                       const CString& name, int32 tag) {
-    IParameter* parameter = createParameter(classID);
+    auto parameter = adopt(createParameter(classID));
     if (!parameter)
         return nullptr;
     parameter->setMin(min);
     parameter->setMax(max);
     parameter->setName(name);
-    return add(parameter, tag);
+    return add(std::move(parameter), tag);
 }
 
 IParameter* ParamContainer::addInteger(int32 min, int32 max, const CString& name, int32 tag) {
@@ -240,13 +240,13 @@ IParameter* ParamContainer::addColor(const CString& name, int32 tag) {
 
 IParameter* ParamContainer::addCommand(const CString& commandCategory, const CString& commandName,
                                        const CString& name, int32 tag) {
-    IParameter* parameter = createParameter(ParamClassID::kCommandParam);
+    auto parameter = adopt(createParameter(ParamClassID::kCommandParam));
     if (!parameter)
         return nullptr;
-    if (auto command = queryInterfacePtr<ICommandParameter>(parameter))
+    if (auto command = queryInterfacePtr<ICommandParameter>(parameter.get()))
         command->setCommand(commandCategory, commandName);
     parameter->setName(name);
-    return add(parameter, tag);
+    return add(std::move(parameter), tag);
 }
 
 IImageProvider* ParamContainer::addImage(const CString& name, int32 tag) {
@@ -259,9 +259,9 @@ IAliasParam* ParamContainer::addAlias(const CString& name, int32 tag) {
     return queryBorrowed<IAliasParam>(parameter).get();  // the container's reference answers for it
 }
 
-IParameter* ParamContainer::addToList(const CString& listName, IParameter* parameter, int32 tag) {
-    auto taken = adopt(parameter);  // the caller's reference; the list adds one of its own
-    if (!parameter)
+IParameter* ParamContainer::addToList(const CString& listName, AutoPtr<IParameter>&& parameter, int32 tag) {
+    AutoPtr<IParameter> taken = std::move(parameter);  // the list adds a reference of its own
+    if (!taken)
         return nullptr;
     NamedList* list = nullptr;
     for (NamedList* candidate : namedLists)
@@ -277,10 +277,10 @@ IParameter* ParamContainer::addToList(const CString& listName, IParameter* param
             return nullptr;
         }
     }
-    parameter->connect(controller, tag);
-    if (!list->parameters.add(parameter))
+    taken->connect(controller, tag);
+    if (!list->parameters.add(taken.get()))
         return nullptr;
-    return parameter;
+    return taken.get();
 }
 
 bool ParamContainer::remove(IParameter* parameter) {
@@ -407,9 +407,8 @@ bool ParamContainer::invokeMethod(Variant& result, const IMessage& message) {
     bool image = false;
     if (std::strcmp(method, "add") == 0) {
         const Variant& argument = message.getArg(0);
-        if (IParameter* parameter =
-                argument.isObject() ? queryInterfaceOf<IParameter>(argument.objectValue()) : nullptr)
-            added = add(parameter, 0);  // the query's reference becomes the container's
+        // The query's reference becomes the container's.
+        added = add(queryInterfacePtr<IParameter>(argument.isObject() ? argument.objectValue() : nullptr), 0);
         if (!added) {
             result = static_cast<IUnknown*>(nullptr);
             return true;

@@ -134,8 +134,7 @@ tresult Parameter::queryInterface(const UID& iid, void** object) {
 }
 
 void Parameter::signal(const IMessage& message) {
-    if (auto* copy = new Message(message))
-        Object::deferSignal(copy->asMessage());
+    Object::deferSignal(adopt(new Message(message)));
 }
 
 void Parameter::signalNow(const CString& id) {

@@ -26,8 +26,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IMenu)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 
     int32 countItems() override { return int32(items.size()); }
 
@@ -122,8 +121,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, ICommandHandler)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 
     bool checkCommandCategory(const CommandMsg&) override { return true; }
 
@@ -176,8 +174,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IParamMenu)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 
     void setParameter(IParameter* newParameter) override {
         parameter = share(newParameter);

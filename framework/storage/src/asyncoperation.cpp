@@ -2,6 +2,7 @@
 #include "quorix/storage/asyncoperation.h"
 
 #include "quorix/object/message.h"
+#include "quorix/object/signals.h"
 #include "quorix/system/system.h"
 
 #include <cstring>
@@ -26,8 +27,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IAsyncCompletionHandler)
         return AsyncOperation::queryInterface(iid, object);
     }
-    uint32 retain() override { return AsyncOperation::retain(); }
-    uint32 release() override { return AsyncOperation::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(AsyncOperation)
 
     IAsyncCompletionHandler* asCompletionHandler() { return this; }
 
@@ -77,9 +77,7 @@ void AsyncOperation::setState(int32 newState) {
 void AsyncOperation::postState(int32 newState) {
     Variant self(asUnknown());
     self.share();  // the message keeps the operation alive until it is delivered
-    auto message = adopt(new Message("setState", Variant(newState), self));
-    if (message)
-        GetSignalHandler()->postMessage(asObserver(), message.detach()->asMessage(), -1);
+    postMessage(asObserver(), adopt(new Message("setState", Variant(newState), self)), -1);
 }
 
 void AsyncOperation::notify(ISubject* subject, const IMessage& message) {

@@ -21,8 +21,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, ISearchExpression)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 
     int32 getReserved() override { return 0; }
 

@@ -103,10 +103,8 @@ IXmlNode* XmlNode::addNewChild(const String& name) {
     auto* child = new XmlNode(name);
     if (!child)
         return nullptr;
-    if (!addChild(child)) {
-        child->release();
+    if (!addChild(adopt(child)))
         return nullptr;
-    }
     return child;
 }
 
@@ -159,8 +157,7 @@ bool XmlNode::invokeMethod(Variant& result, const IMessage& message) {
         const Variant& argument = message.getArg(0);
         auto* child = argument.isObject() ? nativeCast<XmlNode>(argument.objectValue()) : nullptr;
         // The tree takes its own reference; the script keeps the argument's.
-        if (child && child->retain() && !addChild(child))
-            child->release();
+        addChild(share(child));
     } else if (is(method, "findNode")) {
         auto* child = dynamic_cast<XmlNode*>(findChildNode(message.getArg(0).asString()));
         result = child ? child->asUnknown() : nullptr;
@@ -209,7 +206,7 @@ int32 XmlNodeReader::startElement(const String& name, IStringDictionary* attribu
         node->copyAttributes(*attributes);
     XmlNode* made = node.get();
     if (current) {
-        if (!current->addChild(node.detach()))
+        if (!current->addChild(std::move(node)))
             return kResultFailed;
     } else {
         root = std::move(node);

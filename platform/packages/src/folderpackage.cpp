@@ -18,8 +18,7 @@ namespace {
 class FolderPackage : public Unknown, public IPackage {
 public:
     FolderPackage(AutoPtr<IUrl> location, fs::path root) : location(std::move(location)), root(std::move(root)) {}
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
 
     void getLocation(IUrl& url) override { url.assign(*location); }
     bool isFolder() override { return true; }

@@ -31,8 +31,7 @@ namespace {
 
 class PackageHandler : public Unknown, public IPackageHandler {
 public:
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
 
     bool openPackage(const IUrl& location, int32 mode, IPackage** package, PackageError* error) override {
         if (!package)

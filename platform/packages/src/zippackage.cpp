@@ -47,8 +47,7 @@ public:
         if (file)
             zip_fclose(file);
     }
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
 
     int32 read(void* buffer, int32 count) override {
         if (!file || count < 0)
@@ -108,8 +107,7 @@ public:
     ZipPackage(AutoPtr<IUrl> location, std::string path, bool writable, bool fresh)
         : location(std::move(location)), path(std::move(path)), writable(writable), fresh(fresh) {}
 
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, IPackage)
         QUORIX_QUERY_INTERFACE(iid, object, IPackageWriter)

@@ -73,8 +73,7 @@ public:
         }
         return Unknown::queryInterface(iid, object);
     }
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
 
 private:
     int descriptor = -1;

@@ -9,6 +9,7 @@
 #include "quorix/object/attributes.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
+#include "quorix/object/signals.h"
 #include "quorix/object/storage.h"
 #include "quorix/params/listparam.h"
 
@@ -79,8 +80,7 @@ void PagesComponent::attachContainer(IPageContainer* newContainer) {
 }
 
 void PagesComponent::postUpdate(int32 delay) {
-    if (auto* message = new Message(kNeedsUpdate))
-        GetSignalHandler()->postMessage(asObserver(), message->asMessage(), delay);
+    postMessage(asObserver(), adopt(new Message(kNeedsUpdate)), delay);
 }
 
 bool PagesComponent::hasPage(int32 index) {
@@ -134,8 +134,7 @@ void PagesComponent::updateVisiblePage() {
                 container->getPageTitle(title, i);
                 pages->appendString(title, -1);
             }
-            if (auto* message = new Message(Signals::kPropertyChanged))
-                deferSignal(message->asMessage());
+            deferSignal(adopt(new Message(Signals::kPropertyChanged)));
         }
     }
     if (restorePage >= 0) {

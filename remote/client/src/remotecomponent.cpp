@@ -77,12 +77,11 @@ RemoteComponent* RemoteComponent::replaceComponent(RemoteComponent* old, const U
     auto previous = adopt<RemoteComponent>(parent->removeChild(old) ? old : nullptr);
     if (!previous)
         return nullptr;
-    if (!parent->addChild(fresh.get())) {
-        if (parent->insertChildAt(index, previous.get()))
-            [[maybe_unused]] RemoteComponent* restored = previous.detach();  // the parent's again
+    RemoteComponent* result = fresh.get();
+    if (!parent->addChild(std::move(fresh))) {
+        parent->insertChildAt(index, std::move(previous));  // old takes its place again
         return nullptr;
     }
-    RemoteComponent* result = fresh.detach();  // the parent's reference now
     result->initialize(previous->getContext());
     if (auto* component = dynamic_cast<Component*>(parent))
         component->signalHasChildChanged(result->getName());

@@ -10,6 +10,7 @@
 #include "quorix/object/classfactory.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
+#include "quorix/object/signals.h"
 #include "quorix/protocol/messages.h"
 #include "quorix/protocol/packets.h"
 
@@ -324,10 +325,8 @@ DEFINE_CLASS(ControlPanelManager, NetworkPresentationManager)
 ControlPanelManager::ControlPanelManager(const String& name) : NetworkPresentationManager(name) {
     parameters.addCommand(kPanelNetworkCategory, kOpenRecent, "openRecent", kOpenRecentTag);
     cascading = new CascadingHandler(*this);
-    if (cascading && !addChild(cascading)) {
-        cascading->release();
+    if (cascading && !addChild(adopt(cascading)))
         cascading = nullptr;
-    }
 }
 
 ControlPanelManager::ControlPanelManager(const ControlPanelManager& other)
@@ -534,8 +533,7 @@ void ControlPanelManager::CascadingHandler::acquireSlave(ControlPanelItem* item,
     if (post) {
         Variant argument(item ? item->asUnknown() : nullptr);
         argument.share();
-        if (auto* message = new Message(kAcquireSlave, argument))
-            GetSignalHandler()->postMessage(asObserver(), message->asMessage(), 0);
+        postMessage(asObserver(), adopt(new Message(kAcquireSlave, argument)), 0);
         return;
     }
     if (!item || !item->getMaster() || !isCascadableItem(item) || !item->getPanel())

@@ -2,6 +2,7 @@
 
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
+#include "quorix/object/signals.h"
 
 namespace Quorix {
 
@@ -58,8 +59,7 @@ void DAWNetworkItem::openWindow() {
     openRequested = true;
     if (selected)
         selected->setValue(Variant(int32(1)), true);
-    if (auto* message = new Message(kOnOpen))
-        GetSignalHandler()->postMessage(asObserver(), message->asMessage(), kOpenDelay);
+    postMessage(asObserver(), adopt(new Message(kOnOpen)), kOpenDelay);
     signal(Message(Signals::kPropertyChanged));
 }
 

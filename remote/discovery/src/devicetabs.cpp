@@ -6,6 +6,7 @@
 #include "quorix/component/runtimeenvironment.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
+#include "quorix/object/signals.h"
 #include "quorix/params/listparam.h"
 
 namespace Quorix {
@@ -21,8 +22,7 @@ constexpr char kTabSelector[] = "TabSelector";
 DeviceTabsManager* tabsInstance = nullptr;
 
 void postToSelf(IObserver* observer, const char* id) {
-    if (auto* message = new Message(id))
-        GetSignalHandler()->postMessage(observer, message->asMessage(), 0);
+    postMessage(observer, adopt(new Message(id)), 0);
 }
 
 }  // namespace
@@ -139,9 +139,8 @@ IObjectNode* DeviceTabsManager::Family::findChild(const String& name) const {
 
 DeviceTabsManager& DeviceTabsManager::getInstance() {
     if (!tabsInstance) {
-        auto* manager = new DeviceTabsManager;
-        if (!RuntimeEnvironment::instance().addChild(manager))
-            manager->release();  // never happens for a new node; the instance then lives on alone
+        // Refused only for a node that has a parent, which a new one has not.
+        RuntimeEnvironment::instance().addChild(adopt(new DeviceTabsManager));
     }
     return *tabsInstance;
 }
@@ -176,10 +175,8 @@ IObjectNode* DeviceTabsManager::findChild(const String& name) const {
         return nullptr;
     // Looking a family up makes it: the list of families grows on demand.
     auto* self = const_cast<DeviceTabsManager*>(this);
-    if (!self->addChild(family)) {
-        family->release();
+    if (!self->addChild(adopt(family)))
         return nullptr;
-    }
     return family->asObjectNode();
 }
 
@@ -213,10 +210,8 @@ void DeviceTabsManager::addTab(ControlPanelItem* item) {
     const ServerDescription* d = item->getDescription();
     tab->setTitle(d ? (d->hostName.isEmpty() ? d->name : d->hostName) : String());
     tab->setItem(item);
-    if (!family->addChild(tab)) {
-        tab->release();
+    if (!family->addChild(adopt(tab)))
         return;
-    }
     family->signal(Message(Signals::kPropertyChanged));
 }
 

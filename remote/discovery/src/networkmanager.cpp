@@ -11,6 +11,7 @@
 #include "quorix/object/iterator.h"
 #include "quorix/object/localized.h"
 #include "quorix/object/message.h"
+#include "quorix/object/signals.h"
 #include "quorix/object/stringutils.h"
 #include "quorix/quorixtext.h"
 #include "quorix/storage/runtime.h"
@@ -176,9 +177,8 @@ NetworkListener::~NetworkListener() {
     GetSignalHandler()->cancelMessages(asObserver());
 }
 
-void NetworkListener::post(IMessage* message, int32 delay) {
-    if (message)
-        GetSignalHandler()->postMessage(asObserver(), message, delay);
+void NetworkListener::post(AutoPtr<IMessage>&& message, int32 delay) {
+    postMessage(asObserver(), std::move(message), delay);
 }
 
 void NetworkListener::serverAvailable(uint32 serverId, const Nembra::ServiceRecord& record) {
@@ -198,25 +198,22 @@ void NetworkListener::serverAvailable(uint32 serverId, const Nembra::ServiceReco
     description->itemKey = createUIDString();
     Variant argument(description->asUnknown());
     argument.share();
-    if (auto* message = new Message(kServerAvailable, argument))
-        post(message->asMessage(), 0);
+    post(adopt(new Message(kServerAvailable, argument)), 0);
 }
 
 void NetworkListener::serverUnavailable(uint32 serverId) {
-    if (auto* message = new Message(kServerUnavailable, Variant(int32(serverId))))
-        post(message->asMessage(), 0);
+    post(adopt(new Message(kServerUnavailable, Variant(int32(serverId)))), 0);
 }
 
 void NetworkListener::serverChanged(uint32 serverId) {
-    if (auto* message = new Message(kServerChanged, Variant(int32(serverId))))
-        post(message->asMessage(), -1);
+    post(adopt(new Message(kServerChanged, Variant(int32(serverId)))), -1);
 }
 
 void NetworkListener::errorReported(const Nembra::NetworkErrorRecord& record) {
     const String addressText = boundedText(record.address, sizeof record.address);
-    if (auto* message = new Message(kErrorReported, Variant(int32(record.code)), Variant(addressText),
-                                    Variant(int32(record.port)), Variant(int32(record.local))))
-        post(message->asMessage(), 0);
+    post(adopt(new Message(kErrorReported, Variant(int32(record.code)), Variant(addressText),
+                           Variant(int32(record.port)), Variant(int32(record.local)))),
+         0);
 }
 
 void NetworkListener::notify(ISubject* subject, const IMessage& message) {
@@ -246,10 +243,8 @@ NetworkPresentationManager::NetworkPresentationManager(const String& name) : Net
     errorMessage = parameters.addString("errorMessage", kErrorMessageTag);
     errorState = parameters.addParam("errorState", kErrorStateTag);
     collection = new NetworkItemCollection(String::fromASCII("NetworkList"));
-    if (collection && !addChild(collection)) {
-        collection->release();
+    if (collection && !addChild(adopt(collection)))
         collection = nullptr;
-    }
     if (collection)
         addObject("NetworkList", collection->asObject());
     NembraSetLeveledReportFunction(reportNetworkLine);
@@ -300,13 +295,12 @@ void NetworkPresentationManager::addItem(NetworkItem* item) {
     if (!item || !collection)
         return;
     const int32 index = getInsertIndex(item);
-    item->retain();  // the list's reference
-    bool added = index >= 0 && index < collection->countItems() ? collection->insertChildAt(index, item)
-                                                                : collection->addChild(item);
-    if (!added) {
-        item->release();
+    auto listed = share(item);  // the list's reference
+    bool added = index >= 0 && index < collection->countItems()
+                     ? collection->insertChildAt(index, std::move(listed))
+                     : collection->addChild(std::move(listed));
+    if (!added)
         return;
-    }
     collection->signalChanged();
     item->setManager(this);
     signalItem(kItemAdded, item);
@@ -327,8 +321,7 @@ void NetworkPresentationManager::removeItem(NetworkItem* item) {
     }
     Variant argument(item->asUnknown());
     argument.share();
-    if (auto* message = new Message(kDeleteItem, argument))
-        post(message->asMessage(), kDeleteRetryDelay);
+    post(adopt(new Message(kDeleteItem, argument)), kDeleteRetryDelay);
 }
 
 void NetworkPresentationManager::removeItemNow(NetworkItem* item) {

@@ -434,10 +434,7 @@ void UniversalComponentBuilder::addChild(IUnknown* parent, IUnknown* child) {
     auto* childComponent = classCast<Component>(child);
     if (!parentComponent || !childComponent)
         return;
-    // The parent takes over a reference of its own; a refused child keeps it here.
-    AutoPtr<Component> reference = share(childComponent);
-    if (parentComponent->addChild(reference.get()))
-        static_cast<void>(reference.detach());
+    parentComponent->addChild(share(childComponent));  // the parent's own reference
 }
 
 void UniversalComponentBuilder::addParameter(IUnknown* component, const ParamElement& param, ComponentModelDocument* document) {

@@ -99,8 +99,8 @@ TEST_F(OptionsTest, ListsCountChildrenAndReferencesAndSkipOtherChildren) {
     auto list = adopt(new UserOptionList(String::fromASCII("Extra")));
     EXPECT_EQ(list->getName(), String::fromASCII("Extra"));
     EXPECT_EQ(list->getTitle(), String::fromASCII("Extra"));
-    list->addChild(new UserOption(String::fromASCII("First")));
-    list->addChild(new Component(String::fromASCII("NotAnOption")));
+    list->addChild(adopt(new UserOption(String::fromASCII("First"))));
+    list->addChild(adopt(new Component(String::fromASCII("NotAnOption"))));
     auto referenced = adopt(new UserOption(String::fromASCII("Referenced")));
     list->addOptionReference(referenced->asUserOption());
     ASSERT_EQ(list->countOptions(), 3);

@@ -18,8 +18,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IActionJournalProvider)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
     ActionJournal* getActionJournal() override { return journal.get(); }
 };
 
@@ -335,8 +334,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IProgressNotify)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
     void setTitle(const String& text) override { title = text; }
     void setCancelEnabled(bool) override {}
     void beginProgress() override {}
@@ -354,8 +352,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IObjectFactory)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
     tresult createInstance(const UID& classID, const UID& iid, void** object) override {
         if (classID != kProgressNotificationClass)
             return kClassNotRegistered;

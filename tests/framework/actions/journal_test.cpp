@@ -420,8 +420,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IActionHandler)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
     bool isHandlerEnabled() override { return enabled; }
     Action* createFollowUp(Action&) override {
         offered++;

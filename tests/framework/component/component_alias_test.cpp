@@ -60,8 +60,8 @@ public:
 class PlugIn : public Component, public IPersistAttributes {
 public:
     explicit PlugIn(Log& log) : Component(text("plugIn")), log(log) {
-        getParameters().add(makeParameter("gain", Variant(int64(7))), 11);
-        getParameters().add(makeParameter("pan", Variant(int64(50))), 12);
+        getParameters().add(adopt(makeParameter("gain", Variant(int64(7)))), 11);
+        getParameters().add(adopt(makeParameter("pan", Variant(int64(50)))), 12);
         addObject("named", named.asUnknown());
     }
 
@@ -69,8 +69,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IPersistAttributes)
         return Component::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 
     // The context field of the alias that initialises this object, as the object sees it.
     std::string aliasContext(IUnknown* aliasObject) {
@@ -160,7 +159,7 @@ TEST(ComponentAlias, AnswersWithoutAnObject) {
     EXPECT_EQ(alias.getAliasedObject(), nullptr);
 
     // Its own parameters and named objects: only the named objects are offered.
-    alias.getParameters().add(makeParameter("own", Variant(int64(1))), 1);
+    alias.getParameters().add(adopt(makeParameter("own", Variant(int64(1)))), 1);
     Object named;
     alias.addObject("named", named.asUnknown());
     EXPECT_EQ(alias.countParameters(), 0);
@@ -189,7 +188,7 @@ TEST(ComponentAlias, AnswersWithoutAnObject) {
     EXPECT_FALSE(alias.checkCommandCategory(command));
     EXPECT_FALSE(alias.interpretCommand(command));
     auto* child = new Component(text("child"));
-    ASSERT_TRUE(alias.addChild(child));
+    ASSERT_TRUE(alias.addChild(adopt(child)));
     EXPECT_TRUE(alias.checkCommandCategory(command));
 
     // Properties: the property paths of a component.
@@ -265,8 +264,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IPlugInInstance)
         return Base::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
     void setPlugInClassID(const UID& id) override { classID = id; }
     const UID& getPlugInClassID() override { return classID; }
     UID classID;
@@ -376,16 +374,16 @@ TEST(ComponentAlias, SetObjectWithItsOwnObjectKeepsIt) {
 TEST(ComponentAlias, ChildNamedLikeTheObjectOnAPlainComponent) {
     Component plain(text("plain"));
     auto* child = new Component(text("plugInUnknown"));
-    ASSERT_TRUE(plain.addChild(child));
+    ASSERT_TRUE(plain.addChild(adopt(child)));
     EXPECT_EQ(plain.findChild(text("plugInUnknown")), child->asObjectNode());
 
     // An alias answers its object for that name, its own children for any other.
     Object plainObject;  // outlives the alias, which holds it
     ComponentAlias alias;
     auto* own = new Component(text("own"));
-    ASSERT_TRUE(alias.addChild(own));
+    ASSERT_TRUE(alias.addChild(adopt(own)));
     auto* shadowed = new Component(text("plugInUnknown"));
-    ASSERT_TRUE(alias.addChild(shadowed));
+    ASSERT_TRUE(alias.addChild(adopt(shadowed)));
     EXPECT_EQ(alias.findChild(text("own")), own->asObjectNode());
     EXPECT_EQ(alias.findChild(text("plugInUnknown")), nullptr);
     alias.setObject(plainObject.asUnknown());
@@ -438,7 +436,7 @@ protected:
 
 TEST_F(AliasOfPlugIn, PassesParametersObjectsAndExtensions) {
     EXPECT_EQ(toUTF8(alias->getName()), "plugIn");
-    alias->getParameters().add(makeParameter("own", Variant(int64(1))), 1);
+    alias->getParameters().add(adopt(makeParameter("own", Variant(int64(1)))), 1);
     EXPECT_EQ(alias->countParameters(), 2);
     EXPECT_EQ(alias->getParameterAt(1), plugIn->findParameter("pan"));
     EXPECT_EQ(alias->getParameterAt(2), nullptr);
@@ -465,7 +463,7 @@ TEST_F(AliasOfPlugIn, PassesViewsMenusCommandsAndProperties) {
 
     // The object decides, even against the alias's children.
     auto* child = new Probe("child", log);
-    ASSERT_TRUE(alias->addChild(child));
+    ASSERT_TRUE(alias->addChild(adopt(child)));
     EXPECT_TRUE(alias->checkCommandCategory(CommandMsg("PlugIn", "Go")));
     EXPECT_FALSE(alias->checkCommandCategory(CommandMsg("Other", "Go")));
     EXPECT_TRUE(alias->interpretCommand(CommandMsg("Other", "Go")));
@@ -522,8 +520,8 @@ TEST_F(AliasOfPlugIn, StoresAndRestoresTheObjectsValues) {
 //------------------------------------------------------------------------------------------
 
 TEST_F(AliasOfPlugIn, InitialisesTheObjectFirstAndTerminatesItLast) {
-    ASSERT_TRUE(alias->addChild(new Probe("first", log)));
-    ASSERT_TRUE(alias->addChild(new Probe("second", log)));
+    ASSERT_TRUE(alias->addChild(adopt(new Probe("first", log))));
+    ASSERT_TRUE(alias->addChild(adopt(new Probe("second", log))));
     Object context;
     plugIn->expectedContext = context.asUnknown();
 
@@ -544,7 +542,7 @@ TEST_F(AliasOfPlugIn, InitialisesTheObjectFirstAndTerminatesItLast) {
 }
 
 TEST_F(AliasOfPlugIn, TheObjectsFailureStopsTheInitialisation) {
-    ASSERT_TRUE(alias->addChild(new Probe("child", log)));
+    ASSERT_TRUE(alias->addChild(adopt(new Probe("child", log))));
     Object context;
     plugIn->expectedContext = context.asUnknown();
     plugIn->initResult = kInvalidArgument;
@@ -562,7 +560,7 @@ TEST(ComponentAlias, AnObjectWithoutLifeCycleLeavesTheComponentOne) {
     Object plain;  // outlives the alias, which holds it
     ComponentAlias alias;
     alias.setObject(plain.asUnknown());
-    ASSERT_TRUE(alias.addChild(new Probe("child", log)));
+    ASSERT_TRUE(alias.addChild(adopt(new Probe("child", log))));
     Object context;
     EXPECT_EQ(alias.initialize(context.asUnknown()), kResultOk);
     EXPECT_EQ(alias.getContext(), context.asUnknown());
@@ -578,8 +576,8 @@ TEST(ComponentAlias, InATreeOfComponents) {
     auto plugIn = adopt(new PlugIn(log));
     auto* alias = new ComponentAlias;
     alias->setObject(plugIn->asComponent());
-    ASSERT_TRUE(root.addChild(alias));
-    ASSERT_TRUE(root.addChild(new Probe("after", log)));
+    ASSERT_TRUE(root.addChild(adopt(alias)));
+    ASSERT_TRUE(root.addChild(adopt(new Probe("after", log))));
     Object context;
     plugIn->expectedContext = context.asUnknown();
 
@@ -606,9 +604,9 @@ TEST(ComponentAlias, InATreeOfComponents) {
 AutoPtr<ObjectNode> nodeTree() {
     auto root = adopt(new ObjectNode(text("root")));
     auto* first = new ObjectNode(text("first"));
-    first->addChild(new ObjectNode(text("inner")));
-    root->addChild(first);
-    root->addChild(new ObjectNode(text("second")));
+    first->addChild(adopt(new ObjectNode(text("inner"))));
+    root->addChild(adopt(first));
+    root->addChild(adopt(new ObjectNode(text("second"))));
     return root;
 }
 
@@ -680,7 +678,7 @@ TEST(DeepComponentAlias, RemovingTheChildrenGivesTheirObjectsBack) {
 TEST(DeepComponentAlias, FailingObjectBuildsNothing) {
     Log log;
     auto plugIn = adopt(new PlugIn(log));
-    plugIn->addChild(new Component(text("inside")));
+    plugIn->addChild(adopt(new Component(text("inside"))));
     plugIn->initResult = kResultFalse;
     auto alias = adopt(new DeepComponentAlias);
     alias->setObject(plugIn->asComponent());

@@ -95,9 +95,9 @@ TEST_F(ComponentTest, ComponentWithoutChildren) {
 
 TEST_F(ComponentTest, FailingChildRollsTheTreeBack) {
     Component parent(text("root"));
-    parent.addChild(new Probe("first"));
-    parent.addChild(new Probe("second", 5));
-    parent.addChild(new Probe("third"));
+    parent.addChild(adopt(new Probe("first")));
+    parent.addChild(adopt(new Probe("second", 5)));
+    parent.addChild(adopt(new Probe("third")));
     Object context;
     EXPECT_EQ(parent.initialize(context.asUnknown()), 5);
     EXPECT_EQ(events, (std::vector<std::string>{"init first", "init second", "term first"}));
@@ -126,10 +126,10 @@ TEST_F(ComponentTest, CommandsTravelDownTheTree) {
     auto* channel = new Probe("channel");
     channel->category = "Edit";
     channel->command = "Mute";
-    mixer->addChild(channel);
-    root.addChild(new Component(text("empty")));
-    root.addChild(mixer);
-    root.addChild(transport);
+    mixer->addChild(adopt(channel));
+    root.addChild(adopt(new Component(text("empty"))));
+    root.addChild(adopt(mixer));
+    root.addChild(adopt(transport));
 
     EXPECT_TRUE(root.checkCommandCategory(CommandMsg("Anything", "x")));
     EXPECT_TRUE(root.interpretCommand(CommandMsg("Transport", "Stop")));
@@ -178,9 +178,8 @@ TEST_F(ComponentTest, CopiesHaveNoContextAndNoNamedObjects) {
     auto* parameter = makeParameter("p", Variant(int64(1)));
     {
         Component source(text("source"), text("Source"));
-        parameter->retain();  // the test's own reference; the list takes over this one
-        source.getParameters().add(parameter->asParameter(), 1);
-        source.addChild(new Component(text("child")));
+        source.getParameters().add(share(parameter->asParameter()), 1);  // the test keeps its own
+        source.addChild(adopt(new Component(text("child"))));
         source.addObject("named", context.asUnknown());
         source.initialize(context.asUnknown());
         source.setFlags(2);
@@ -209,10 +208,10 @@ TEST_F(ComponentTest, ChildrenStateIsSavedAndLoaded) {
     auto* silent = new Probe("silent");  // saves nothing
     auto* withParams = new Component(text("params"));
     withParams->getParameters().add(
-        makeParameter("level", Variant(0.25), ParamFlags::kStorable)->asParameter(), 1);
-    root.addChild(left);
-    root.addChild(silent);
-    root.addChild(withParams);
+        adopt(makeParameter("level", Variant(0.25), ParamFlags::kStorable)->asParameter()), 1);
+    root.addChild(adopt(left));
+    root.addChild(adopt(silent));
+    root.addChild(adopt(withParams));
 
     Attributes state;
     Storage storage(&state);
@@ -238,17 +237,17 @@ TEST_F(ComponentTest, ChildrenStateIsSavedAndLoaded) {
 TEST_F(ComponentTest, PropertyPaths) {
     Component root(text("root"));
     auto* mixer = new Component(text("mixer"));
-    mixer->addChild(new Component(text("ch1")));
-    root.addChild(mixer);
+    mixer->addChild(adopt(new Component(text("ch1"))));
+    root.addChild(adopt(mixer));
     auto* numbered = new Component(text("1"));
-    root.addChild(numbered);
+    root.addChild(adopt(numbered));
     auto* transport = new Component(text("transport"), text("Transport"));
-    root.addChild(transport);
-    root.getParameters().add(makeParameter("gain", Variant(0.5))->asParameter(), 1);
-    root.getParameters().add(makeParameter("locked", Variant(int64(2)), ParamFlags::kReadOnly)->asParameter(),
-                             2);
-    root.getParameters().add(makeParameter("off", Variant(int64(3)), 0, false)->asParameter(), 3);
-    root.getParameters().addToList("steps", makeParameter("s0", Variant(int64(4)))->asParameter(), 4);
+    root.addChild(adopt(transport));
+    root.getParameters().add(adopt(makeParameter("gain", Variant(0.5))->asParameter()), 1);
+    root.getParameters().add(
+        adopt(makeParameter("locked", Variant(int64(2)), ParamFlags::kReadOnly)->asParameter()), 2);
+    root.getParameters().add(adopt(makeParameter("off", Variant(int64(3)), 0, false)->asParameter()), 3);
+    root.getParameters().addToList("steps", adopt(makeParameter("s0", Variant(int64(4)))->asParameter()), 4);
     Object named;
     root.addObject("helper", named.asUnknown());
 
@@ -342,9 +341,9 @@ TEST_F(ComponentTest, PropertyPaths) {
 TEST_F(ComponentTest, ScriptMethodsAndClassRecord) {
     Component root(text("root"));
     auto* gain = makeParameter("gain", Variant(0.5));
-    root.getParameters().add(gain->asParameter(), 1);
-    root.getParameters().addToList("steps", makeParameter("s0", Variant(int64(4)))->asParameter(), 2);
-    root.addChild(new Component(text("child")));
+    root.getParameters().add(adopt(gain->asParameter()), 1);
+    root.getParameters().addToList("steps", adopt(makeParameter("s0", Variant(int64(4)))->asParameter()), 2);
+    root.addChild(adopt(new Component(text("child"))));
 
     struct {
         Variant argument;

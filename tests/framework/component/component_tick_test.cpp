@@ -91,17 +91,18 @@ public:
     Probe* addProbe(const char* parent, const char* name, bool ticks, int32 at = -1) {
         auto* child = new Probe(name, ticks, &log);
         nodes[name] = child;
-        EXPECT_TRUE(at < 0 ? node(parent)->addChild(child) : node(parent)->insertChildAt(at, child));
+        EXPECT_TRUE(at < 0 ? node(parent)->addChild(adopt(child))
+                           : node(parent)->insertChildAt(at, adopt(child)));
         return child;
     }
     void addPlain(const char* parent, const char* name) {
         auto* child = new Component(String::fromASCII(name));
         nodes[name] = child;
-        EXPECT_TRUE(node(parent)->addChild(child));
+        EXPECT_TRUE(node(parent)->addChild(adopt(child)));
     }
     void move(const char* name, const char* from, const char* to) {
         ASSERT_TRUE(node(from)->removeChild(node(name)));
-        ASSERT_TRUE(node(to)->addChild(node(name)));
+        ASSERT_TRUE(node(to)->addChild(adopt(node(name))));
     }
     void drop(const char* name, const char* from) {
         ASSERT_TRUE(node(from)->removeChild(node(name)));
@@ -211,7 +212,7 @@ TEST_F(ComponentTickTreeTest, CopiesTickTheirCopiesOfTheTickingComponents) {
     expectMarks(*copy);
     auto quiet = adopt(static_cast<Probe*>(probe("b")->clone()));
     EXPECT_FALSE(quiet->hasTick());
-    quiet->addChild(new Probe("late", true, &log));
+    quiet->addChild(adopt(new Probe("late", true, &log)));
     EXPECT_EQ(tick(*quiet), (Log{"late:7"}));
 }
 

@@ -17,9 +17,9 @@ TEST(ComponentPropertyTest, PathsThroughTheComponentTree) {
     auto* parent = new Component(text("middle"));
     auto* anchor = new Component(text("anchor"));
     auto* dotted = new Component(text("a.b"), text("Dotted"));
-    grandparent->addChild(parent);
-    parent->addChild(anchor);
-    parent->addChild(dotted);
+    grandparent->addChild(adopt(parent));
+    parent->addChild(adopt(anchor));
+    parent->addChild(adopt(dotted));
 
     Property title(anchor->asObject(), "parent.parent.title");
     EXPECT_EQ(title.getHolder(), grandparent->asObject());

@@ -162,8 +162,8 @@ TEST_F(RuntimeTest, GeneratorIsTitleSlashVersion) {
 TEST_F(RuntimeTest, RuntimeHookInitialisesAndDropsTheTree) {
     std::vector<std::string> events;
     auto* application = new Child("app", events);
-    application->addChild(new Child("mixer", events));
-    ASSERT_TRUE(root.addChild(application));
+    application->addChild(adopt(new Child("mixer", events)));
+    ASSERT_TRUE(root.addChild(adopt(application)));
     Listener listener;
     root.addObserver(listener.asObserver());
 

@@ -34,8 +34,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IStorageFilter)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
     bool canLoad(const CString&, const CString& name, IUnknown*) override { return refused != name.text(); }
     bool canSave(const CString&, const CString& name, IUnknown*) override { return refused != name.text(); }
     std::string refused;
@@ -50,8 +49,8 @@ struct Tree {
     IParameter* pan;
 
     Tree() {
-        root->addChild(mixer);
-        mixer->addChild(channel);
+        root->addChild(adopt(mixer));
+        mixer->addChild(adopt(channel));
         rootVolume = root->getParameters().addInteger(0, 100, "volume", 100);
         volume = channel->getParameters().addInteger(0, 100, "volume", 100);
         pan = channel->getParameters().addInteger(0, 100, "pan", 101);

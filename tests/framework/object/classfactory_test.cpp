@@ -214,8 +214,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IPlugInInstance)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
     void setPlugInClassID(const UID& id) override { classID = id; }
     const UID& getPlugInClassID() override { return classID; }
 };

@@ -1,5 +1,6 @@
 #include "uncounted.h"
 #include "object_test_support.h"
+#include "quorix/object/signals.h"
 #include "quorix/object/storage.h"
 #include "quorix/system/system.h"
 
@@ -317,7 +318,7 @@ TEST_F(SignalTest, SubjectOperationsGoThroughTheSignalHandler) {
     EXPECT_EQ(observer->ids, (std::vector<std::string>{"now"}));
     EXPECT_EQ(observer->subjects.back(), subject->asSubject());
 
-    subject->deferSignal(new TestMessage("later"));
+    subject->deferSignal(adopt(new TestMessage("later")));
     subject->deferChanged();
     subject->deferChanged();
     EXPECT_EQ(observer->ids.size(), 1u);
@@ -335,7 +336,7 @@ TEST_F(SignalTest, NothingPendingReachesADestroyedObject) {
     auto* subject = new Object;
     subject->addObserver(watcher->asObserver());
     int destroyed = 0;
-    subject->deferSignal(new TestMessage("late", &destroyed));
+    subject->deferSignal(adopt(new TestMessage("late", &destroyed)));
     subject->deferChanged();
     ISubject* gone = subject->asSubject();
     subject->release();
@@ -343,7 +344,7 @@ TEST_F(SignalTest, NothingPendingReachesADestroyedObject) {
     EXPECT_EQ(handler->countObservers(gone), 0) << "its observers are forgotten";
 
     auto* observer = new RecordingObject;
-    handler->postMessage(observer->asObserver(), new TestMessage("posted", &destroyed), 5);
+    postMessage(observer->asObserver(), adopt(new TestMessage("posted", &destroyed)), 5);
     observer->release();
     EXPECT_EQ(destroyed, 2) << "messages posted to a destroyed observer are dropped";
     EXPECT_EQ(handler->countPending(), 0);

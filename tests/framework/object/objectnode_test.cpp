@@ -69,9 +69,9 @@ protected:
         a = new TestNode("a", 0, &destroyed);
         b = new TestNode("b", 0, &destroyed);
         c = new TestNode("c", 0, &destroyed);
-        ASSERT_TRUE(root->addChild(a));
-        ASSERT_TRUE(a->addChild(b));
-        ASSERT_TRUE(root->addChild(c));
+        ASSERT_TRUE(root->addChild(adopt(a)));
+        ASSERT_TRUE(a->addChild(adopt(b)));
+        ASSERT_TRUE(root->addChild(adopt(c)));
     }
     void TearDown() override {
         if (root)
@@ -97,11 +97,11 @@ TEST_F(ObjectNodeTree, PathsParentsAndRoots) {
     EXPECT_EQ(toUTF8(path), "top/a/b");
 
     auto* unnamed = new TestNode("", 0, &destroyed);
-    ASSERT_TRUE(b->addChild(unnamed));
+    ASSERT_TRUE(b->addChild(adopt(unnamed)));
     EXPECT_FALSE(unnamed->getPath(path));
     EXPECT_TRUE(path.isEmpty());
     auto* below = new TestNode("leaf", 0, &destroyed);
-    ASSERT_TRUE(unnamed->addChild(below));
+    ASSERT_TRUE(unnamed->addChild(adopt(below)));
     EXPECT_FALSE(below->getPath(path));
     EXPECT_EQ(toUTF8(path), "leaf");
     expectedDestroyed = 6;
@@ -158,8 +158,8 @@ TEST_F(ObjectNodeTree, WalkingAPathInEitherMode) {
 TEST_F(ObjectNodeTree, FindingChildren) {
     auto* second = new TestNode("a", 0, &destroyed);
     auto* other = new OtherNode(text("other"));
-    ASSERT_TRUE(root->addChild(second));
-    ASSERT_TRUE(root->addChild(other));
+    ASSERT_TRUE(root->addChild(adopt(second)));
+    ASSERT_TRUE(root->addChild(adopt(other)));
     expectedDestroyed = 5;
 
     EXPECT_EQ(root->findChildNode(text("a")), a);  // the first of two of that name
@@ -184,7 +184,7 @@ TEST_F(ObjectNodeTree, FindingChildren) {
 // which finds a canonically equivalent name too.
 TEST_F(ObjectNodeTree, ChildNamesAreComparedAsTexts) {
     auto* accented = new ObjectNode(String::fromUTF8("caf\xC3\xA9"));
-    ASSERT_TRUE(root->addChild(accented));
+    ASSERT_TRUE(root->addChild(adopt(accented)));
     EXPECT_EQ(root->findChildNode(String::fromUTF8("cafe\xCC\x81")), accented);
     EXPECT_EQ(root->findChildNode(text("cafe")), nullptr);
 
@@ -202,17 +202,20 @@ TEST_F(ObjectNodeTree, ChildNamesAreComparedAsTexts) {
 }
 
 TEST_F(ObjectNodeTree, AttachingIsRefusedForNodesWithParentsAndForCycles) {
-    EXPECT_FALSE(root->addChild(a));  // already a child
-    EXPECT_FALSE(c->addChild(a));     // has another parent
+    // Each refused reference is released again: the counts stay as they were.
+    EXPECT_FALSE(root->addChild(share(a)));  // already a child
+    EXPECT_FALSE(c->addChild(share(a)));     // has another parent
     EXPECT_FALSE(root->addChild(nullptr));
     EXPECT_EQ(root->countChildren(), 2);
     EXPECT_EQ(a->getParentNode(), root);
+    EXPECT_EQ(a->getRetainCount(), 1u);
 
     // A node never becomes its own descendant.
-    EXPECT_FALSE(root->addChild(root));
-    EXPECT_FALSE(b->addChild(root));
-    EXPECT_FALSE(b->insertChildAt(0, root));
-    EXPECT_FALSE(b->addChildSorted(root));
+    EXPECT_FALSE(root->addChild(share(root)));
+    EXPECT_FALSE(b->addChild(share(root)));
+    EXPECT_FALSE(b->insertChildAt(0, share(root)));
+    EXPECT_FALSE(b->addChildSorted(share(root)));
+    EXPECT_EQ(root->getRetainCount(), 1u);
     EXPECT_EQ(root->getParent(), nullptr);
     EXPECT_EQ(b->countChildren(), 0);
 
@@ -223,7 +226,7 @@ TEST_F(ObjectNodeTree, AttachingIsRefusedForNodesWithParentsAndForCycles) {
     EXPECT_EQ(a->getRetainCount(), countBefore);
     EXPECT_EQ(a->getParent(), nullptr);
     EXPECT_FALSE(root->removeChild(a));
-    EXPECT_TRUE(c->addChild(a));
+    EXPECT_TRUE(c->addChild(adopt(a)));
     EXPECT_EQ(b->getRoot(), root->asObjectNode());
     String path;
     EXPECT_TRUE(b->getPath(path));
@@ -233,21 +236,127 @@ TEST_F(ObjectNodeTree, AttachingIsRefusedForNodesWithParentsAndForCycles) {
 TEST_F(ObjectNodeTree, InsertingAtPositions) {
     int count = root->countChildren();
     auto* last = new TestNode("last", 0, &destroyed);
-    EXPECT_TRUE(root->insertChildAt(count, last));
+    EXPECT_TRUE(root->insertChildAt(count, adopt(last)));
     EXPECT_EQ(root->getChildIndex(last), count);
 
     auto* first = new TestNode("first", 0, &destroyed);
-    EXPECT_TRUE(root->insertChildAt(0, first));
+    EXPECT_TRUE(root->insertChildAt(0, adopt(first)));
     EXPECT_EQ(root->getChildIndex(first), 0);
     EXPECT_EQ(root->getChildIndex(a), 1);
 
     auto* outside = new TestNode("outside", 0, &destroyed);
-    EXPECT_FALSE(root->insertChildAt(root->countChildren() + 1, outside));
-    EXPECT_FALSE(root->insertChildAt(-1, outside));
+    EXPECT_FALSE(root->insertChildAt(root->countChildren() + 1, share(outside)));
+    EXPECT_FALSE(root->insertChildAt(-1, share(outside)));
     EXPECT_EQ(outside->getParent(), nullptr);
+    EXPECT_EQ(outside->getRetainCount(), 1u);
     EXPECT_EQ(root->countChildren(), 4);
     outside->release();
     expectedDestroyed = 7;
+}
+
+// The references a node was given and gave back, kept beyond its life.
+struct NodeReferences {
+    int retains = 0;
+    int releases = 0;
+    bool destroyed = false;
+    // Every reference taken was given back, the first (the creator's) included.
+    bool balanced() const { return destroyed && releases == retains + 1; }
+};
+
+class CountedNode : public ObjectNode {
+public:
+    CountedNode(const char* name, NodeReferences& counts) : ObjectNode(text(name)), counts(counts) {}
+    ~CountedNode() override { counts.destroyed = true; }
+    uint32 retain() override {
+        counts.retains++;
+        return ObjectNode::retain();
+    }
+    uint32 release() override {
+        counts.releases++;
+        return ObjectNode::release();
+    }
+
+private:
+    NodeReferences& counts;
+};
+
+using AttachNode = std::function<bool(ObjectNode& parent, AutoPtr<ObjectNode>&& child)>;
+
+struct AttachCase {
+    const char* sink;
+    AttachNode attach;
+};
+
+const AttachCase attachCases[] = {
+    {"addChild",
+     [](ObjectNode& parent, AutoPtr<ObjectNode>&& child) { return parent.addChild(std::move(child)); }},
+    {"insertChildAt",
+     [](ObjectNode& parent, AutoPtr<ObjectNode>&& child) {
+         return parent.insertChildAt(0, std::move(child));
+     }},
+    {"addChildSorted",
+     [](ObjectNode& parent, AutoPtr<ObjectNode>&& child) { return parent.addChildSorted(std::move(child)); }},
+};
+
+TEST(ObjectNode, AnAttachedChildHoldsTheListsReferenceOnly) {
+    for (const AttachCase& c : attachCases) {
+        SCOPED_TRACE(c.sink);
+        NodeReferences counts;
+        auto parent = adopt(new ObjectNode(text("parent")));
+        auto child = adopt(new CountedNode("child", counts));
+        CountedNode* attached = child.get();
+        ASSERT_TRUE(c.attach(*parent, std::move(child)));
+        EXPECT_EQ(child, nullptr) << "the caller keeps no reference";
+        EXPECT_EQ(attached->getRetainCount(), 1u) << "the list holds the one reference";
+        EXPECT_EQ(counts.retains, 0);
+        EXPECT_EQ(counts.releases, 0);
+        parent.reset();
+        EXPECT_TRUE(counts.balanced());
+    }
+}
+
+// A refused node is released at once: a new one dies, one held elsewhere keeps that reference.
+TEST(ObjectNode, ARefusedChildsReferenceIsReleased) {
+    for (const AttachCase& c : attachCases) {
+        SCOPED_TRACE(c.sink);
+        {
+            NodeReferences counts;
+            auto parent = adopt(new CountedNode("parent", counts));
+            EXPECT_FALSE(c.attach(*parent, share(parent.get()))) << "itself";
+            EXPECT_EQ(parent->getRetainCount(), 1u);
+            auto child = adopt(new ObjectNode(text("child")));
+            ASSERT_TRUE(parent->addChild(share(child.get())));
+            EXPECT_FALSE(c.attach(*child, share(parent.get()))) << "its descendant";
+            EXPECT_EQ(parent->getRetainCount(), 1u);
+            parent.reset();
+            EXPECT_TRUE(counts.balanced());
+        }
+        {
+            NodeReferences counts;
+            auto first = adopt(new ObjectNode(text("first")));
+            auto second = adopt(new ObjectNode(text("second")));
+            auto child = adopt(new CountedNode("child", counts));
+            CountedNode* held = child.get();
+            ASSERT_TRUE(first->addChild(std::move(child)));
+            EXPECT_FALSE(c.attach(*second, share(held))) << "a node with a parent";
+            EXPECT_FALSE(c.attach(*first, share(held))) << "a child twice";
+            EXPECT_EQ(held->getRetainCount(), 1u);
+            EXPECT_EQ(first->countChildren(), 1);
+            EXPECT_EQ(second->countChildren(), 0);
+            first.reset();
+            EXPECT_TRUE(counts.balanced());
+        }
+    }
+    for (int32 index : {-1, 1}) {
+        SCOPED_TRACE(index);
+        NodeReferences counts;
+        auto parent = adopt(new ObjectNode(text("parent")));
+        auto child = adopt(new CountedNode("child", counts));
+        EXPECT_FALSE(parent->insertChildAt(index, std::move(child)));
+        EXPECT_EQ(child, nullptr);
+        EXPECT_TRUE(counts.balanced()) << "a new node outside the places dies with the call";
+        EXPECT_EQ(parent->countChildren(), 0);
+    }
 }
 
 TEST(ObjectNode, SortedInsertionIsStable) {
@@ -256,7 +365,7 @@ TEST(ObjectNode, SortedInsertionIsStable) {
     const std::pair<const char*, int> children[] = {
         {"three", 3}, {"one", 1}, {"two", 2}, {"two again", 2}, {"zero", 0}};
     for (auto& [name, key] : children)
-        ASSERT_TRUE(parent->addChildSorted(new TestNode(name, key, &destroyed)));
+        ASSERT_TRUE(parent->addChildSorted(adopt(new TestNode(name, key, &destroyed))));
 
     std::vector<std::string> order;
     for (int32 i = 0; i < parent->countChildren(); i++)
@@ -291,8 +400,8 @@ TEST(ObjectNode, TheChildListIsMadeOnDemandAndOwnsTheChildren) {
     // A child held elsewhere survives its parent, detached.
     auto* kept = new TestNode("kept", 0, &destroyed);
     auto* dropped = new TestNode("dropped", 0, &destroyed);
-    ASSERT_TRUE(node->addChild(kept));
-    ASSERT_TRUE(node->addChild(dropped));
+    ASSERT_TRUE(node->addChild(adopt(kept)));
+    ASSERT_TRUE(node->addChild(adopt(dropped)));
     kept->retain();
 
     Iterator* iterator = node->newIterator();
@@ -314,14 +423,14 @@ TEST(ObjectNode, RemoveAllChildrenDetachesAndReleases) {
     int destroyed = 0;
     auto* node = new TestNode("node", 0, &destroyed);
     auto* kept = new TestNode("kept", 0, &destroyed);
-    ASSERT_TRUE(node->addChild(kept));
-    ASSERT_TRUE(node->addChild(new TestNode("dropped", 0, &destroyed)));
+    ASSERT_TRUE(node->addChild(adopt(kept)));
+    ASSERT_TRUE(node->addChild(adopt(new TestNode("dropped", 0, &destroyed))));
     kept->retain();
     node->removeAllChildren();
     EXPECT_EQ(node->countChildren(), 0);
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(kept->getParent(), nullptr);
-    EXPECT_TRUE(node->addChild(kept));  // free to attach again, with the reference kept
+    EXPECT_TRUE(node->addChild(adopt(kept)));  // free to attach again, with the reference kept
     node->release();
     EXPECT_EQ(destroyed, 3);
 }
@@ -410,7 +519,7 @@ public:
 
     TestNode* add(const char* name) {
         auto* child = new TestNode(name, 0, &destroyed);
-        EXPECT_TRUE(parent->addChild(child));
+        EXPECT_TRUE(parent->addChild(adopt(child)));
         return child;
     }
     TestNode* at(int32 index) const { return static_cast<TestNode*>(parent->getChildAt(index)); }
@@ -446,16 +555,16 @@ TEST_F(ManyChildren, LookupsFollowEveryChange) {
     const Step steps[] = {
         {"insert a duplicate in front",
          [](ManyChildren& f) {
-             EXPECT_TRUE(f.parent->insertChildAt(0, new TestNode("ch5", 0, &f.destroyed)));
+             EXPECT_TRUE(f.parent->insertChildAt(0, adopt(new TestNode("ch5", 0, &f.destroyed))));
          }},
         {"insert a new name in the middle",
          [](ManyChildren& f) {
-             EXPECT_TRUE(f.parent->insertChildAt(7, new TestNode("new", 0, &f.destroyed)));
+             EXPECT_TRUE(f.parent->insertChildAt(7, adopt(new TestNode("new", 0, &f.destroyed))));
          }},
         {"append a duplicate", [](ManyChildren& f) { f.add("ch2"); }},
         {"add sorted in front",
          [](ManyChildren& f) {
-             EXPECT_TRUE(f.parent->addChildSorted(new TestNode("ch3", -1, &f.destroyed)));
+             EXPECT_TRUE(f.parent->addChildSorted(adopt(new TestNode("ch3", -1, &f.destroyed))));
          }},
         {"remove the first of a name",
          [](ManyChildren& f) {
@@ -474,13 +583,13 @@ TEST_F(ManyChildren, LookupsFollowEveryChange) {
          [](ManyChildren& f) {
              TestNode* last = f.at(f.parent->countChildren() - 1);
              ASSERT_TRUE(f.parent->removeChild(last));
-             ASSERT_TRUE(f.parent->insertChildAt(0, last));
+             ASSERT_TRUE(f.parent->insertChildAt(0, adopt(last)));
          }},
         {"move the first child to the end",
          [](ManyChildren& f) {
              TestNode* first = f.at(0);
              ASSERT_TRUE(f.parent->removeChild(first));
-             ASSERT_TRUE(f.parent->addChild(first));
+             ASSERT_TRUE(f.parent->addChild(adopt(first)));
          }},
         {"rename the first of a name to a new name",
          [](ManyChildren& f) {
@@ -495,7 +604,7 @@ TEST_F(ManyChildren, LookupsFollowEveryChange) {
         {"rename a grandchild",
          [](ManyChildren& f) {
              auto* grandchild = new TestNode("ch8", 0, &f.destroyed);
-             ASSERT_TRUE(f.at(2)->addChild(grandchild));
+             ASSERT_TRUE(f.at(2)->addChild(adopt(grandchild)));
              grandchild->rename(text("gone"));
          }},
     };
@@ -531,7 +640,7 @@ TEST_F(ManyChildren, NamesBeyondPlainTextStillCollate) {
     // A soft hyphen is ignored: the name equals "ch1", and comes first.
     auto* hyphenated = new TestNode("x", 0, &destroyed);
     hyphenated->rename(String::fromUTF8("c\xC2\xADh1"));
-    ASSERT_TRUE(parent->insertChildAt(0, hyphenated));
+    ASSERT_TRUE(parent->insertChildAt(0, adopt(hyphenated)));
     EXPECT_EQ(parent->findChildNode(text("ch1")), hyphenated);
     expectConsistent("hyphenated");
     hyphenated->rename(text("ch2"));
@@ -551,7 +660,7 @@ TEST_F(ManyChildren, RandomChangesKeepLookupsInStep) {
                 add(name);
                 break;
             case 1:
-                EXPECT_TRUE(parent->insertChildAt(pick(count + 1), new TestNode(name, 0, &destroyed)));
+                EXPECT_TRUE(parent->insertChildAt(pick(count + 1), adopt(new TestNode(name, 0, &destroyed))));
                 break;
             case 2:
                 if (count > 0) {
@@ -568,7 +677,7 @@ TEST_F(ManyChildren, RandomChangesKeepLookupsInStep) {
                 if (count > 0) {
                     TestNode* child = at(pick(count));
                     ASSERT_TRUE(parent->removeChild(child));
-                    ASSERT_TRUE(parent->insertChildAt(pick(count), child));
+                    ASSERT_TRUE(parent->insertChildAt(pick(count), adopt(child)));
                 }
                 break;
         }

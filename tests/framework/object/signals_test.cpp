@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -178,16 +179,16 @@ TEST_F(SignalsTest, DeferredAndPostedMessagesArriveInOrderAtTheirTimeOnThePump) 
     Recorder addressee(log, "addressee");
     subject.addObserver(observer.asObserver());
 
-    subject.deferSignal(new Message(CString("deferred1")));
-    handler->postMessage(addressee.asObserver(), new Message(CString("posted+50")), 50);
-    handler->postMessage(addressee.asObserver(), new Message(CString("posted+0")), 0);
+    subject.deferSignal(adopt(new Message(CString("deferred1"))));
+    postMessage(addressee.asObserver(), adopt(new Message(CString("posted+50"))), 50);
+    postMessage(addressee.asObserver(), adopt(new Message(CString("posted+0"))), 0);
     subject.deferChanged();
-    handler->postMessage(addressee.asObserver(), new Message(CString("posted+20")), 20);
+    postMessage(addressee.asObserver(), adopt(new Message(CString("posted+20"))), 20);
     {
         // The argument's string is the sender's temporary; the message keeps it.
         String property = String::fromASCII("gain");
         property.appendASCII("Level");
-        subject.deferSignal(new Message(Signals::kPropertyChanged, Variant(property)));
+        subject.deferSignal(adopt(new Message(Signals::kPropertyChanged, Variant(property))));
     }
     subject.deferChanged();  // a notice still pending makes this one redundant
 
@@ -221,6 +222,84 @@ TEST_F(SignalsTest, DeferredAndPostedMessagesArriveInOrderAtTheirTimeOnThePump) 
     subject.removeObserver(observer.asObserver());
 }
 
+// The references a message was given and gave back, kept beyond its life.
+struct MessageReferences {
+    int retains = 0;
+    int releases = 0;
+    bool destroyed = false;
+    // Every reference taken was given back, the first (the creator's) included.
+    bool balanced() const { return destroyed && releases == retains + 1; }
+};
+
+class CountedMessage : public Message {
+public:
+    CountedMessage(const char* id, MessageReferences& counts) : Message(CString(id)), counts(counts) {}
+    ~CountedMessage() override { counts.destroyed = true; }
+    uint32 retain() override {
+        counts.retains++;
+        return Message::retain();
+    }
+    uint32 release() override {
+        counts.releases++;
+        return Message::release();
+    }
+
+private:
+    MessageReferences& counts;
+};
+
+// Deferring and posting take the caller's reference: the handler holds the only one until the
+// message is delivered or dropped, and then gives it back.
+TEST_F(SignalsTest, DeferredAndPostedMessagesTakeTheCallersReference) {
+    Log log;
+    Recorder observer(log, "observer");
+    struct Case {
+        const char* sink;
+        std::function<void(Object& subject, IObserver* observer, AutoPtr<IMessage>&& message)> hand;
+    } const cases[] = {
+        {"deferSignal",
+         [](Object& subject, IObserver*, AutoPtr<IMessage>&& message) {
+             subject.deferSignal(std::move(message));
+         }},
+        {"postMessage",
+         [](Object&, IObserver* observer, AutoPtr<IMessage>&& message) {
+             postMessage(observer, std::move(message), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sink);
+        log.clear();
+        MessageReferences delivered, dropped;
+        {
+            Object subject;
+            subject.addObserver(observer.asObserver());
+            auto message = adopt(new CountedMessage("delivered", delivered));
+            CountedMessage* pending = message.get();
+            c.hand(subject, observer.asObserver(), std::move(message));
+            EXPECT_EQ(message, nullptr) << "the caller keeps no reference";
+            EXPECT_EQ(pending->getRetainCount(), 1u) << "the handler holds the one";
+            EXPECT_EQ(handler->flush(), 1);
+            EXPECT_EQ(log, (Log{"observer:delivered"}));
+            EXPECT_TRUE(delivered.balanced());
+
+            // Dropped with the subject and the observer of its own that it is posted to.
+            auto going = adopt(new Object);
+            going->addObserver(observer.asObserver());
+            c.hand(*going, going->asObserver(), adopt(new CountedMessage("dropped", dropped)));
+            EXPECT_FALSE(dropped.destroyed);
+            going.reset();
+            EXPECT_TRUE(dropped.balanced());
+            subject.removeObserver(observer.asObserver());
+        }
+        EXPECT_EQ(handler->countPending(), 0);
+    }
+    // Refused outright: nobody to deliver to.
+    MessageReferences refused;
+    postMessage(nullptr, adopt(new CountedMessage("refused", refused)), 0);
+    EXPECT_TRUE(refused.balanced());
+    EXPECT_EQ(handler->countPending(), 0);
+}
+
 TEST_F(SignalsTest, CancelDropsWhatIsPendingAndReleasesItsMessages) {
     Log log, released;
     Object first, second;
@@ -229,13 +308,13 @@ TEST_F(SignalsTest, CancelDropsWhatIsPendingAndReleasesItsMessages) {
     first.addObserver(observer.asObserver());
     second.addObserver(observer.asObserver());
 
-    first.deferSignal(new TrackedMessage("first1", released));
-    second.deferSignal(new TrackedMessage("second1", released));
+    first.deferSignal(adopt(new TrackedMessage("first1", released)));
+    second.deferSignal(adopt(new TrackedMessage("second1", released)));
     first.deferChanged();
-    handler->postMessage(x.asObserver(), new TrackedMessage("x-now", released), 0);
-    handler->postMessage(y.asObserver(), new TrackedMessage("y-later", released), 10);
-    handler->postMessage(x.asObserver(), new TrackedMessage("x-later", released), 10);
-    first.deferSignal(new TrackedMessage("first2", released));
+    postMessage(x.asObserver(), adopt(new TrackedMessage("x-now", released)), 0);
+    postMessage(y.asObserver(), adopt(new TrackedMessage("y-later", released)), 10);
+    postMessage(x.asObserver(), adopt(new TrackedMessage("x-later", released)), 10);
+    first.deferSignal(adopt(new TrackedMessage("first2", released)));
     ASSERT_EQ(handler->countPending(), 7);
 
     handler->cancelSignals(first.asSubject());

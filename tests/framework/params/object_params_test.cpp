@@ -29,8 +29,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, ICommandHandler)
         return RecordingController::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
     bool checkCommandCategory(const CommandMsg&) override { return true; }
     bool interpretCommand(const CommandMsg& message) override {
         log.push_back(std::string("command ") + message.category.text() + "/" + message.name.text() + " " +

@@ -21,11 +21,11 @@ using namespace Quorix::Test;
 
 namespace param_container_test {
 
-IParameter* makeInt(const char* name, int32 value = 0, uint32 flags = 0) {
+AutoPtr<IParameter> makeInt(const char* name, int32 value = 0, uint32 flags = 0) {
     auto* parameter = new IntParam(0, 100, name);
     parameter->setValue(Variant(value), false);
     parameter->setFlag(flags, true);
-    return parameter->asParameter();
+    return adopt(parameter->asParameter());
 }
 
 TEST(ParamContainer, MakesTheBuiltInKindsByClassID) {
@@ -236,18 +236,77 @@ TEST(ParamContainer, ReservingKeepsTheListAndItsOrder) {
     EXPECT_EQ(nativeCast<Object>(first)->getRetainCount(), 1u);
 }
 
+// The references a parameter was given and gave back, kept beyond its life.
+struct ParamReferences {
+    int retains = 0;
+    int releases = 0;
+    bool destroyed = false;
+    // Every reference taken was given back, the first (the creator's) included.
+    bool balanced() const { return destroyed && releases == retains + 1; }
+};
+
+class CountedParam : public IntParam {
+public:
+    CountedParam(const char* name, ParamReferences& counts) : IntParam(0, 10, name), counts(counts) {}
+    ~CountedParam() override { counts.destroyed = true; }
+    uint32 retain() override {
+        counts.retains++;
+        return IntParam::retain();
+    }
+    uint32 release() override {
+        counts.releases++;
+        return IntParam::release();
+    }
+
+private:
+    ParamReferences& counts;
+};
+
+// Both adders take the caller's reference: the container then holds the only one, and gives
+// back every reference it was handed, the same parameter handed twice included.
+TEST(ParamContainer, AddersTakeTheCallersReference) {
+    struct Case {
+        const char* sink;
+        IParameter* (*add)(ParamContainer& container, AutoPtr<IParameter>&& parameter);
+    } const cases[] = {
+        {"add",
+         [](ParamContainer& container, AutoPtr<IParameter>&& parameter) {
+             return container.add(std::move(parameter), 1);
+         }},
+        {"addToList",
+         [](ParamContainer& container, AutoPtr<IParameter>&& parameter) {
+             return container.addToList("list", std::move(parameter), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sink);
+        ParamReferences counts;
+        {
+            ParamContainer container;
+            auto parameter = adopt((new CountedParam("counted", counts))->asParameter());
+            IParameter* listed = c.add(container, std::move(parameter));
+            ASSERT_NE(listed, nullptr);
+            EXPECT_EQ(parameter, nullptr) << "the caller keeps no reference";
+            EXPECT_EQ(nativeCast<Object>(listed)->getRetainCount(), 1u) << "the container holds the one";
+            EXPECT_EQ(counts.retains, counts.releases);
+            EXPECT_EQ(c.add(container, share(listed)), listed) << "names are not checked for duplicates";
+            EXPECT_EQ(nativeCast<Object>(listed)->getRetainCount(), 2u);
+            EXPECT_EQ(c.add(container, nullptr), nullptr);
+        }
+        EXPECT_TRUE(counts.balanced());
+    }
+}
+
 TEST(ParamContainer, CopiesHoldReferencesOfTheirOwn) {
     auto* parameter = new IntParam(0, 10, "p");
     RecordingController controller;
     {
         ParamContainer container;
         container.setController(controller.asController());
-        parameter->retain();
-        container.add(parameter->asParameter(), 5);
+        container.add(share(parameter->asParameter()), 5);
         EXPECT_EQ(parameter->getController(), controller.asController());
         EXPECT_EQ(parameter->getTag(), 5);
-        parameter->retain();
-        container.addToList("list", parameter->asParameter(), 6);
+        container.addToList("list", share(parameter->asParameter()), 6);
         EXPECT_EQ(parameter->getRetainCount(), 3u);
         {
             auto* copy = static_cast<ParamContainer*>(container.clone());
@@ -272,7 +331,7 @@ TEST(ParamContainer, CommandStatesFollowTheCommandTable) {
     IParameter* stop = container.addCommand("Transport", "Stop", "stop", 0);
     IParameter* plain = container.addParam("plain", 0);
     plain->enable(false);
-    container.addToList("list", new CommandParam("listed"), 0);
+    container.addToList("list", adopt((new CommandParam("listed"))->asParameter()), 0);
     container.updateCommandStates();
     EXPECT_TRUE(start->isEnabled());
     EXPECT_FALSE(stop->isEnabled());

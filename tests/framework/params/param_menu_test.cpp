@@ -54,8 +54,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, ICommandHandler)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 
     bool checkCommandCategory(const CommandMsg&) override { return true; }
     bool interpretCommand(const CommandMsg& command) override {
@@ -76,8 +75,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, ICommandHandler)
         return RecordingController::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 
     void notify(ISubject* subject, const IMessage& message) override {
         RecordingController::notify(subject, message);

@@ -556,8 +556,7 @@ public:
         std::snprintf(type, sizeof type, "%x", unsigned(definition.type));
         text.append(definition.name).append(":").append(type).append(";");
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
     tresult queryInterface(const UID& iid, void** object) override { return Object::queryInterface(iid, object); }
     std::string text;
 };

@@ -322,8 +322,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IParamResolver)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
     IUnknown* resolveParameter(IParameter* parameter) override {
         asked = parameter;
         return answer.asUnknown();
@@ -338,8 +337,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IParamResolver)
         return RecordingController::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
     IUnknown* resolveParameter(IParameter* parameter) override {
         return resolver.resolveParameter(parameter);
     }
@@ -352,8 +350,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IExtensionProvider)
         return RecordingController::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
     IUnknown* getExtension(const CString& name) override {
         return name == Signals::kResolver ? static_cast<IParamResolver*>(&resolver) : nullptr;
     }

@@ -57,8 +57,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IParamObserver)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 
     IParamObserver* asController() { return this; }
 

@@ -245,8 +245,7 @@ TEST_F(FolderSearchTest, FolderIsEmptyWhenNoFileLiesAnywhereBelow) {
 // Accepts the locations whose name begins with "keep".
 class KeepFilter : public Unknown, public IUrlFilter {
 public:
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, IUrlFilter)
         return Unknown::queryInterface(iid, object);

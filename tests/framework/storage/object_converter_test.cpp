@@ -51,8 +51,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IItemProvider)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 
     std::string name;
     Calls& calls;
@@ -171,8 +170,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IExtractedItem)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 };
 
 TEST_F(ObjectConverterTest, AnItemIsAddedWithoutAskingProviders) {

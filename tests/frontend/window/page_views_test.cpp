@@ -261,15 +261,15 @@ protected:
             group->getParameters().addInteger(0, 1000, "count", 1)->setValue(Variant(channels), false);
             for (int32 i = 0; i < channels; i++) {
                 const std::string name = "ch" + std::to_string(i + 1);
-                group->addChild(adopt(new LoggedChannel(name.c_str(), edits)).detach());
+                group->addChild(adopt(new LoggedChannel(name.c_str(), edits)));
             }
-            mixer->addChild(group.detach());
+            mixer->addChild(std::move(group));
         }
-        tree->addChild(mixer.detach());
+        tree->addChild(std::move(mixer));
         auto transport = adopt(new UniversalComponent(String::fromASCII("transport")));
         for (const char* name : {"start", "stop", "record"})
             transport->getParameters().addParam(name, 0);
-        tree->addChild(transport.detach());
+        tree->addChild(std::move(transport));
     }
     void show() { content.showHostPage(readHostPage(*tree, nullptr), tree.get()); }
     IParameter* parameter(const char* path) { return findPageParameter(*tree, path); }

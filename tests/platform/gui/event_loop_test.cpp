@@ -21,8 +21,7 @@ namespace event_loop_test {
 // A counted object answering one interface, for the handlers below.
 template <class Interface>
 struct Stub : Unknown, Interface {
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, Interface)
         return Unknown::queryInterface(iid, object);
@@ -59,8 +58,7 @@ tresult CountingTask::queryInterface(const UID& iid, void** object) {
 
 // A counted object with an idle timer that records when it fired.
 struct Timer : Unknown, IdleTimer {
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
         return Unknown::queryInterface(iid, object);
     }

@@ -61,8 +61,7 @@ AutoPtr<IPackage> openPackage(const Url& location, int32 mode = FileMode::kRead)
 class BytesTask : public Unknown, public IPackageTask {
 public:
     explicit BytesTask(std::string bytes, bool fails = false) : bytes(std::move(bytes)), fails(fails) {}
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, IPackageTask)
         return Unknown::queryInterface(iid, object);

@@ -89,8 +89,7 @@ TEST(SemaphoreFallbackTest, WithoutRuntimeFolderTheLockLiesInTmpPerUser) {
 
 // Records launches instead of starting programs.
 struct RecordingLauncher : Unknown, IProcessLauncher {
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override { return Unknown::queryInterface(iid, object); }
     tresult launch(const char* file, const char* const* arguments, bool searchPath) override {
         std::vector<std::string> argv;

@@ -678,7 +678,7 @@ TEST_F(ClientTest, AMutableComponentIsMadeAnewForAnotherClass) {
         SCOPED_TRACE(c.classId);
         auto* channel = new RemoteComponent(String::fromASCII("ch3"));
         channel->setMutable(true);
-        tree.mixer->addChild(channel);
+        tree.mixer->addChild(adopt(channel));
         Description description;
         auto* ch3 = new Attributes;
         ch3->setCString("classId", c.classId, Encoding::kASCII);

@@ -92,11 +92,11 @@ protected:
     void SetUp() override {
         RemoteClassRegistry::instance().addSource(first.get());
         RemoteClassRegistry::instance().addSource(second.get());
-        root->addChild(mixer);
+        root->addChild(adopt(mixer));
         for (const char* name : {"ch1", "ch2", "ch3"}) {
             auto* channel = new RemoteComponent(String::fromASCII(name));
             channel->setMutable(true);
-            mixer->addChild(channel);
+            mixer->addChild(adopt(channel));
         }
         ASSERT_EQ(root->initialize(nullptr), kResultOk);
     }
@@ -134,7 +134,7 @@ TEST_F(RemoteClassesTest, TheFirstThatKnowsTheClassMakesTheComponentThatReplaces
         RemoteComponent* last = channel("ch3");
         ASSERT_TRUE(last);
         mixer->removeChild(last);
-        mixer->insertChildAt(2, last);
+        mixer->insertChildAt(2, adopt(last));
         ASSERT_EQ(mixer->getChildIndex(channel("ch2")), 1);
         auto old = share(channel("ch2"));
         auto watcher = adopt(new PropertyWatcher);

@@ -67,8 +67,8 @@ TEST_F(RemoteComponentTest, WithoutAnAnsweringRootNothingIsResolved) {
     auto root = adopt(new ResolvingRoot);
     auto* plainComponent = new Component(String::fromASCII("plain"));
     auto* orphan = new RemoteComponent(String::fromASCII("orphan"));
-    root->addChild(plainComponent);
-    plainComponent->addChild(orphan);
+    root->addChild(adopt(plainComponent));
+    plainComponent->addChild(adopt(orphan));
     IParameter* level = orphan->getParameters().addInteger(0, 10, "level", 1);
     EXPECT_EQ(extensionOf(orphan->asUnknown(), "Tools"), nullptr);
     EXPECT_EQ(level->resolve(), nullptr);

@@ -279,8 +279,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IObjectFilter)
         return Object::queryInterface(iid, object);
     }
-    uint32 retain() override { return Object::retain(); }
-    uint32 release() override { return Object::release(); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
 };
 
 class Recorder : public Object {
@@ -299,7 +298,7 @@ protected:
         for (int32 id : {1, 2, 2, 3, 4}) {
             auto item = makeItem(id);
             items.push_back(item.get());
-            list->addChild(item.detach());
+            list->addChild(std::move(item));
         }
         list->addObserver(recorder->asObserver());
     }

@@ -434,8 +434,7 @@ TEST(DiscoveryLoopTest, TheNetworksDescriptorWakesTheLoopForThePoll) {
     ASSERT_TRUE(loop->startup(nullptr, nullptr));
     GetSignalHandler()->setTime(1000);
     struct Ignore : Unknown, IDescriptorHandler {
-        uint32 retain() override { return Unknown::retain(); }
-        uint32 release() override { return Unknown::release(); }
+        QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
         tresult queryInterface(const UID& iid, void** object) override {
             return Unknown::queryInterface(iid, object);
         }

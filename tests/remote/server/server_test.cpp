@@ -545,7 +545,7 @@ TEST_F(ServerTest, StepsStopWhereTheValueStopsChanging) {
         void increment() override { setValue(Variant(getIntValue() + 1), true); }
         void decrement() override { setValue(Variant(getIntValue() - 1), true); }
     };
-    IParameter* stepping = ch1->getParameters().add(new SteppingParam, 107);
+    IParameter* stepping = ch1->getParameters().add(adopt((new SteppingParam)->asParameter()), 107);
     stepping->setFlag(ParamFlags::kObservedByController, true);
 
     struct Case {
@@ -900,7 +900,7 @@ TEST_F(ServerTest, TheDescriptionLeavesOutPrivateAndHiddenPartsAndListsStates) {
     auto* hidden = new ServerComponent(String::fromASCII("hidden"));
     hidden->setHidden(true);
     Quorix::Test::makePublic(hidden->getParameters().addInteger(0, 1, "shown", 100));
-    root->addChild(hidden);
+    root->addChild(adopt(hidden));
     tree.gain->enable(false);
     tree.gain->setCurve(adopt(ParamCurve::createCurve("log")).get());
 

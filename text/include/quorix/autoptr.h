@@ -169,10 +169,4 @@ bool operator==(const Borrowed<T>& left, std::nullptr_t) {
     return left.get() == nullptr;
 }
 
-// Lends pointer without a reference: the caller answers for it while the borrow is in use.
-template <class T>
-Borrowed<T> borrow(T* pointer) {
-    return Borrowed<T>(pointer);
-}
-
 }  // namespace Quorix

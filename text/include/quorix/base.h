@@ -154,14 +154,19 @@ inline tresult Unknown::queryInterface(const UID& iid, void** object) {
 
 // For a class that derives from Unknown and further interfaces: forwards the common
 // operations of every interface to the one counted object.
-#define QUORIX_UNKNOWN_FORWARD(Base)      \
-    ::Quorix::uint32 retain() override {  \
-        return Base::retain();            \
-    }                                     \
-    ::Quorix::uint32 release() override { \
-        return Base::release();           \
-    }                                     \
+#define QUORIX_UNKNOWN_FORWARD(Base)        \
+    QUORIX_RETAIN_RELEASE_FORWARD(Base)     \
     ::Quorix::tresult queryInterface(const ::Quorix::UID& iid, void** object) override;
+
+// The counting pair alone, for a class that defines queryInterface in place or keeps the
+// base's.
+#define QUORIX_RETAIN_RELEASE_FORWARD(Base) \
+    ::Quorix::uint32 retain() override {    \
+        return Base::retain();              \
+    }                                       \
+    ::Quorix::uint32 release() override {   \
+        return Base::release();             \
+    }
 
 // Helpers for queryInterface implementations.
 #define QUORIX_QUERY_INTERFACE(iidArg, objArg, Interface) \

@@ -10,7 +10,7 @@
 //
 //     auto alias = adopt(new ComponentAlias);
 //     alias->setObject(plugIn);              // name and id from the object's node
-//     parent->addChild(alias.detach());
+//     parent->addChild(std::move(alias));
 //
 // An object that the plug-in manager describes (GetPlugInManager()->getClassDescription) lends
 // the alias its class id, and, when it has no node, its class name as the alias's name.

@@ -13,7 +13,9 @@
 //
 // Signals: an Object is a subject; addObserver / removeObserver / signal / deferSignal /
 // deferChanged forward to the system library's signal handler with the object's ISubject
-// pointer. Observers override notify(ISubject*, const IMessage&).
+// pointer. Observers override notify(ISubject*, const IMessage&). A deferred message is
+// handed over as an AutoPtr (deferSignal(adopt(new Message(...)))); the raw form of the
+// interface is left to callers that hold only an ISubject.
 #pragma once
 
 #include "quorix/object/metaclass.h"
@@ -76,7 +78,8 @@ public:
     void addObserver(IObserver* observer) override;
     void removeObserver(IObserver* observer) override;
     void signal(const IMessage& message) override;
-    void deferSignal(IMessage* message) override;
+    // Takes the caller's reference; the message is delivered from the event loop, then released.
+    void deferSignal(AutoPtr<IMessage>&& message);
 
     // IObserver: does nothing
     void notify(ISubject* subject, const IMessage& message) override;
@@ -99,6 +102,10 @@ public:
     uint32 getRetainCount() const { return refCount.load(std::memory_order_relaxed); }
 
 private:
+    // ISubject's form, for callers that hold only the interface: takes over the reference
+    // that message stands for.
+    void deferSignal(IMessage* message) override;
+
     std::atomic<uint32> refCount{1};
 };
 

@@ -3,9 +3,11 @@
 // class, index and by a path of names separated by "/" (".." climbs to the parent); the
 // script method "find" looks up such a path.
 //
-// Attaching (addChild, insertChildAt, addChildSorted) takes over the caller's reference
-// and refuses null, a node that has a parent already, and the node itself or one of its
-// ancestors. Detaching (removeChild) hands the list's reference back to the caller.
+// Attaching (addChild, insertChildAt, addChildSorted) takes the caller's reference in every
+// case: into the child list, or released again when the node is refused (null, a node that
+// has a parent already, the node itself or one of its ancestors). A caller that still needs
+// a refused node shares a reference of its own first. Detaching (removeChild) hands the
+// list's reference back to the caller.
 //
 // A node with many children keeps an index of them by name, in step with every change of
 // the child list and of a child's name (setName). A caller that takes the child array
@@ -80,11 +82,11 @@ public:
     // Node operations, in table order.
     // Over the children in order (one reference); an empty iterator without a child list.
     virtual Iterator* newIterator() const;
-    virtual bool addChild(ObjectNode* child);
+    virtual bool addChild(AutoPtr<ObjectNode>&& child);
     // index from 0 to the count; false (child left without parent) for any other.
-    virtual bool insertChildAt(int32 index, ObjectNode* child);
+    virtual bool insertChildAt(int32 index, AutoPtr<ObjectNode>&& child);
     // Before the first child that compares greater (stable).
-    virtual bool addChildSorted(ObjectNode* child);
+    virtual bool addChildSorted(AutoPtr<ObjectNode>&& child);
     virtual bool removeChild(ObjectNode* child);
     virtual void removeAllChildren();
     virtual ObjectNode* findChildOfClass(const MetaClass* record) const;
@@ -151,7 +153,7 @@ private:
     ObjectArray& childArray();
     // The attaching operations' common steps around the array's own insert.
     template <class Insert>
-    bool attach(ObjectNode* child, Insert insert);
+    bool attach(AutoPtr<ObjectNode> child, Insert insert);
 };
 
 }  // namespace Quorix

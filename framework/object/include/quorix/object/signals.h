@@ -17,6 +17,11 @@ namespace Quorix {
 void addSignalObserver(const CString& name, IObserver* observer);
 void removeSignalObserver(const CString& name, IObserver* observer);
 
+// Posts message to observer through the signal handler: its notify (with a null subject) runs
+// once delay milliseconds have passed, then the message is released. Takes the caller's
+// reference.
+void postMessage(IObserver* observer, AutoPtr<IMessage>&& message, int32 delay);
+
 //------------------------------------------------------------------------------------------
 // SignalSource
 //------------------------------------------------------------------------------------------

@@ -64,8 +64,8 @@ public:
     // or null when it could not be made or listed. Each names the parameter, connects it to
     // the controller with the tag and appends it.
     //
-    // Takes over the caller's reference (released again when it cannot be listed).
-    IParameter* add(IParameter* parameter, int32 tag);
+    // Takes the caller's reference in every case (released again when it cannot be listed).
+    IParameter* add(AutoPtr<IParameter>&& parameter, int32 tag);
     IParameter* addParam(const CString& name, int32 tag);  // a toggle
     IParameter* addInteger(int32 min, int32 max, const CString& name, int32 tag);
     IParameter* addFloat(double min, double max, const CString& name, int32 tag);
@@ -78,8 +78,9 @@ public:
     IImageProvider* addImage(const CString& name, int32 tag);
     // The caller then gives the alias its original.
     IAliasParam* addAlias(const CString& name, int32 tag);
-    // Into the named list of that name (made on first use); takes over the caller's reference.
-    IParameter* addToList(const CString& listName, IParameter* parameter, int32 tag);
+    // Into the named list of that name (made on first use); takes the caller's reference as
+    // add does.
+    IParameter* addToList(const CString& listName, AutoPtr<IParameter>&& parameter, int32 tag);
 
     // Room for count own parameters in all, so that adding up to that many grows no list;
     // false when the storage cannot grow (the list stays as it was).

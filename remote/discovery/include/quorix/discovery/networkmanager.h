@@ -68,7 +68,8 @@ public:
 protected:
     NetworkServices services;
 
-    void post(IMessage* message, int32 delay);
+    // Takes the caller's reference.
+    void post(AutoPtr<IMessage>&& message, int32 delay);
 };
 
 class NetworkPresentationManager : public NetworkListener, public IServerDescriptionList {
