@@ -47,7 +47,7 @@
 #include <vector>
 
 #include "attack_table.h"
-#include "child_process.h"
+#include "program_process.h"
 #include "temporary_folder.h"
 #include "quorix/client/clientroot.h"
 #include "quorix/object/startup.h"
@@ -205,7 +205,7 @@ int runProbe() {
 // The benchmark
 //------------------------------------------------------------------------------------------
 
-using Attack::ChildProcess;
+using Quorix::Test::ProgramProcess;
 
 std::string selfPath() {
     char path[4096];
@@ -213,11 +213,17 @@ std::string selfPath() {
     return n > 0 ? std::string(path, std::size_t(n)) : std::string();
 }
 
-ChildProcess::Variables networkOfOwn() {
+ProgramProcess::Variables networkOfOwn() {
     static int runs = 0;
     const int pid = int(::getpid());
+    // Under AddressSanitizer the allocator's quarantine is kept small, so that memory figures
+    // show what the programs keep.
+    std::string asan = "quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
+    if (const char* given = std::getenv("ASAN_OPTIONS"); given && *given)
+        asan += std::string(":") + given;
     return {{"NEMBRA_DISCOVERY_PORT", std::to_string(20000 + (pid * 31 + runs * 7919) % 40000)},
-            {"NEMBRA_NAMESPACE", "attack-" + std::to_string(pid) + "-" + std::to_string(runs++)}};
+            {"NEMBRA_NAMESPACE", "attack-" + std::to_string(pid) + "-" + std::to_string(runs++)},
+            {"ASAN_OPTIONS", asan}};
 }
 
 std::map<std::string, double> readResult(const std::string& log) {
@@ -245,7 +251,7 @@ double percentile(std::vector<double> samples, double p) {
 // Probes one after the other; each one's time counts for the phase it started in.
 class Prober {
 public:
-    explicit Prober(ChildProcess::Variables network) : network(std::move(network)) {}
+    explicit Prober(ProgramProcess::Variables network) : network(std::move(network)) {}
 
     // Starts the next probe when none runs and the gap has passed; collects a finished one.
     void service(int phase) {
@@ -258,7 +264,7 @@ public:
             record(kProbeLimitMs);
         }
         if (!probe && phase >= 0 && Clock::now() >= nextStart) {
-            probe = std::make_unique<ChildProcess>(ChildProcess::Setup{{selfPath(), "--probe"}, network});
+            probe = std::make_unique<ProgramProcess>(selfPath(), std::vector<std::string>{"--probe"}, network, false, true);
             probeStart = Clock::now();
             probePhase = phase;
         }
@@ -269,8 +275,8 @@ public:
     std::string lastFailure;
 
 private:
-    ChildProcess::Variables network;
-    std::unique_ptr<ChildProcess> probe;
+    ProgramProcess::Variables network;
+    std::unique_ptr<ProgramProcess> probe;
     Clock::time_point probeStart, nextStart;
     int probePhase = 0;
 
@@ -307,18 +313,18 @@ bool sessionInterrupted(const std::string& text) {
 void HostUnderAttack(benchmark::State& state, const Attack::Row* row) {
     for (auto _ : state) {
         Quorix::Test::TemporaryFolder folder("tessaly-attack-bench");
-        const ChildProcess::Variables network = networkOfOwn();
+        const ProgramProcess::Variables network = networkOfOwn();
 
-        ChildProcess host({{TESSALY_DEMO_HOST}, network, false, rlim_t(row->hostDescriptors)});
+        ProgramProcess host(TESSALY_DEMO_HOST, {}, network, false, true, rlim_t(row->hostDescriptors));
         if (!host.waitFor("Demo host published\n", 60s)) {
             state.SkipWithError("the demo host did not publish");
             return;
         }
-        ChildProcess::Variables sessionVariables = network;
+        ProgramProcess::Variables sessionVariables = network;
         for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TESSALY_APPS_DIR",
                                  "TESSALY_SETTINGS_DIR", "TESSALY_CONTENT_DIR"})
             sessionVariables.push_back({name, folder.path});
-        ChildProcess session({{TESSALY_PROGRAM}, sessionVariables, true});
+        ProgramProcess session(TESSALY_PROGRAM, {}, sessionVariables, true, true);
         if (!session.waitFor(kHostRow, 60s) || !session.type("open 1\n") ||
             !session.waitFor("connection: connected", 30s)) {
             state.SkipWithError("the session did not open the host");
@@ -353,10 +359,11 @@ void HostUnderAttack(benchmark::State& state, const Attack::Row* row) {
         host.log.clear();
         const long baseKiB = host.residentKiB();
 
-        std::unique_ptr<ChildProcess> attack;
+        std::unique_ptr<ProgramProcess> attack;
         if (row->connections > 0 || row->datagramsPerSecond > 0) {
-            attack = std::make_unique<ChildProcess>(ChildProcess::Setup{
-                {TESSALY_ATTACK_TOOL, row->name, "--seconds", std::to_string(attackSeconds)}, network});
+            attack = std::make_unique<ProgramProcess>(
+                TESSALY_ATTACK_TOOL, std::vector<std::string>{row->name, "--seconds", std::to_string(attackSeconds)},
+                network, false, true);
             if (!attack->waitFor("attacking:", 20s)) {
                 state.SkipWithError(("tessaly-attack did not start: " + attack->log).c_str());
                 return;
@@ -395,7 +402,7 @@ void HostUnderAttack(benchmark::State& state, const Attack::Row* row) {
             ::usleep(100000);
         }
         if (attack)
-            attack->wait(10s);
+            attack->waitUpTo(10s);
         const std::map<std::string, double> result = attack ? readResult(attack->log) : std::map<std::string, double>{};
         const bool sessionKept = !sessionInterrupted(session.log.substr(mark));
 
@@ -424,9 +431,9 @@ void HostUnderAttack(benchmark::State& state, const Attack::Row* row) {
             state.SkipWithError("the host ended during the attack");
 
         session.endInput();
-        session.wait(20s);
+        session.waitUpTo(20s);
         host.signal(SIGTERM);
-        host.wait(20s);
+        host.waitUpTo(20s);
         if (std::getenv("TESSALY_ATTACK_VERBOSE")) {
             std::fprintf(stderr, "%s: %s", row->name, attack ? attack->log.c_str() : "no attack\n");
             if (!prober.lastFailure.empty())

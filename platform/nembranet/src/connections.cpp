@@ -25,8 +25,10 @@ NetworkManager::Connection& NetworkManager::addConnection(bool outgoing) {
     connection.number = lastConnection;
     connection.outgoing = outgoing;
     connection.openedAt = connection.lastFrameAt = clock.now();
-    if (!outgoing)
+    if (!outgoing) {
+        connection.reader.setLimits(kMaxGuestPacketBytes, kIncomingReaderPage);
         noteTimerDue(connection.openedAt + kHelloTimeout);
+    }
     return connection;
 }
 
@@ -381,7 +383,8 @@ void NetworkManager::resumePaused() {
     if (queuedBytes >= kMaxQueuedBytes / 2)
         return;
     for (auto& [number, connection] : connections) {
-        if (!connection.paused || connection.closed || !connection.fd.isOpen())
+        if (!connection.paused || connection.closed || !connection.fd.isOpen() ||
+            connection.unhandledBytes > kMaxUnhandledBytes / 2)
             continue;
         connection.paused = false;
         epoll_event event{};
@@ -436,9 +439,13 @@ bool NetworkManager::readConnection(Connection* connection) {
             return true;
         {
             std::lock_guard guard(lock);
-            if (queuedBytes > kMaxQueuedBytes) {
-                // Nobody polls: stop reading until poll has taken the queue.
+            const bool backlogged = !connection->outgoing && connection->unhandledBytes > kMaxUnhandledBytes;
+            if (queuedBytes > kMaxQueuedBytes || backlogged) {
+                // Nobody polls, or the server has not handled what this peer sent: stop
+                // reading until poll has.
+                statistics.backloggedPauses += backlogged;
                 connection->paused = true;
+                eventsQueued.notify_all();
                 epoll_event event{};
                 event.events = connection->writeArmed ? uint32(EPOLLOUT) : 0u;
                 event.data.ptr = connection;
@@ -507,6 +514,10 @@ bool NetworkManager::handleFrames(Connection& connection) {
                 statistics.malformedFrames++;
                 closeConnection(&connection, kErrorConnectionLost, "malformed frame");
                 return false;
+            case Wire::FrameReader::kTooLarge:
+                statistics.oversizedFrames++;
+                closeConnection(&connection, kErrorConnectionLost, "frame too large");
+                return false;
             case Wire::FrameReader::kFrame:
                 completed = true;
                 if (!handleFrame(connection, frame)) {
@@ -525,6 +536,8 @@ bool NetworkManager::handleFrames(Connection& connection) {
 // itself. False when the connection was closed.
 bool NetworkManager::appendBytes(Connection& connection, const uint8* data, std::size_t length) {
     const std::size_t wanted = connection.reader.capacityFor(length);
+    if (!connection.outgoing && !admitIncoming(connection, wanted))
+        return false;
     while (wanted > connection.heldBytes && heldFrameBytes - connection.heldBytes + wanted > kMaxHeldFrameBytes) {
         Connection* largest = nullptr;
         for (auto& [number, other] : connections)
@@ -545,9 +558,43 @@ bool NetworkManager::appendBytes(Connection& connection, const uint8* data, std:
     return true;
 }
 
+namespace {
+
+// What an incoming reader's reservation counts against kMaxIncomingHeldBytes.
+std::size_t beyondPage(std::size_t held) {
+    return held > NetworkManager::kIncomingReaderPage ? held - NetworkManager::kIncomingReaderPage : 0;
+}
+
+}  // namespace
+
+// Incoming readers share kMaxIncomingHeldBytes beyond their page. A reader that would grow
+// past it makes room from the incoming connections that reserve more than it would, the
+// largest first; when none does, it is closed itself. A reader within its page takes
+// nothing from the others' share, so a peer's small frames are read however the rest fill it.
+bool NetworkManager::admitIncoming(Connection& connection, std::size_t wanted) {
+    const std::size_t want = beyondPage(wanted), have = beyondPage(connection.heldBytes);
+    while (want > have && incomingHeldBytes - have + want > kMaxIncomingHeldBytes) {
+        Connection* largest = nullptr;
+        for (auto& [number, other] : connections)
+            if (&other != &connection && !other.closed && !other.outgoing &&
+                (!largest || other.heldBytes > largest->heldBytes))
+                largest = &other;
+        Connection* victim = largest && largest->heldBytes > wanted ? largest : &connection;
+        statistics.evictedConnections++;
+        closeConnection(victim, 0, "too many bytes of unfinished frames");
+        if (victim == &connection)
+            return false;
+    }
+    return true;
+}
+
 void NetworkManager::countHeldBytes(Connection& connection) {
     const std::size_t held = connection.reader.getCapacity();
     heldFrameBytes = heldFrameBytes - connection.heldBytes + held;
+    if (!connection.outgoing) {
+        incomingHeldBytes = incomingHeldBytes - beyondPage(connection.heldBytes) + beyondPage(held);
+        statistics.peakIncomingHeldBytes = std::max<uint64>(statistics.peakIncomingHeldBytes, incomingHeldBytes);
+    }
     connection.heldBytes = held;
     statistics.peakHeldFrameBytes = std::max<uint64>(statistics.peakHeldFrameBytes, heldFrameBytes);
 }
@@ -574,6 +621,11 @@ bool NetworkManager::handleFrame(Connection& connection, const Wire::Frame& fram
         if (connection.outgoing) {
             if (hello.instance != connection.peerInstance)
                 return false;
+            // The program answers where it announces: other senders' claims are false.
+            if (connection.peer) {
+                connection.peer->confirmed = true;
+                connection.peer->claims.clear();
+            }
         } else {
             connection.peerInstance = hello.instance;
             Wire::appendHello(connection.out, {instance, settings.space});
@@ -654,6 +706,10 @@ bool NetworkManager::handleFrame(Connection& connection, const Wire::Frame& fram
     }
     Event event = Event::about(Event::kPacket, header.receiver);
     event.data.assign(frame.body, frame.body + frame.length);
+    if (!connection.outgoing) {
+        event.connection = connection.number;
+        connection.unhandledBytes += event.data.size();
+    }
     std::memcpy(event.data.data() + 8, &sender, 4);
     if (carriesPayload(header.code)) {
         uint64 address = uint64(uintptr_t(event.data.data() + header.size));
@@ -688,8 +744,11 @@ void NetworkManager::closeConnection(Connection* connection, int32 errorCode, co
             if (peer->connection == connection)
                 peer->connection = nullptr;
             // A lost connection is opened again by the next packet; a refused one waits for
-            // the server's next announcement.
-            if (errorCode == kErrorConnectionRefused)
+            // the server's next announcement. One that ends before the program's hello, to a
+            // program not yet confirmed, moves it to another sender's claim if there is one.
+            const bool moved =
+                errorCode > 0 && !peer->confirmed && !connection->helloReceived && adoptClaim(*peer, clock.now());
+            if (errorCode == kErrorConnectionRefused && !moved)
                 peer->mayConnect = false;
         }
     } else {
@@ -698,6 +757,8 @@ void NetworkManager::closeConnection(Connection* connection, int32 errorCode, co
         connection->clients.clear();
     }
     heldFrameBytes -= connection->heldBytes;
+    if (!connection->outgoing)
+        incomingHeldBytes -= beyondPage(connection->heldBytes);
     connection->heldBytes = 0;
     connection->frameUnfinished = false;
     connection->reader = Wire::FrameReader();
@@ -768,9 +829,11 @@ uint32 NetworkManager::feedIncoming(uint32 number, const uint8* data, std::size_
             return 0;
         connection = &it->second;
     }
-    if (!connection->closed) {
-        if (appendBytes(*connection, data, length))
-            handleFrames(*connection);
+    // In pieces of what one read from a socket takes.
+    for (std::size_t at = 0; !connection->closed && (at < length || length == 0); at += kReadChunk) {
+        const std::size_t piece = std::min(kReadChunk, length - at);
+        if (!appendBytes(*connection, data + at, piece) || !handleFrames(*connection) || length == 0)
+            break;
     }
     uint32 open = connection->closed ? 0 : connection->number;
     eraseClosed();

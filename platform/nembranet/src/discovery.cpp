@@ -228,20 +228,32 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
     const uint16 sourcePort = ntohs(from.sin_port);
     // A known program's servers are moved, kept or taken away only by datagrams from where it
     // announces. It may announce from elsewhere once it has been silent there for
-    // kSourceSilence (its sockets were opened anew); a goodbye counts only from there.
+    // kSourceSilence (its sockets were opened anew); a goodbye counts only from there. Other
+    // senders of an unconfirmed program are kept as claims (see Peer).
     if (found != peers.end() && (found->second.source.s_addr != from.sin_addr.s_addr ||
                                  found->second.sourcePort != sourcePort)) {
-        if (datagram.kind == Wire::DatagramKind::kGoodbye || t - found->second.heardAt < kSourceSilence) {
+        Peer& peer = found->second;
+        if (datagram.kind == Wire::DatagramKind::kGoodbye || t - peer.heardAt < kSourceSilence) {
             statistics.spoofedDatagrams++;
+            if (!peer.confirmed)
+                noteClaim(peer, datagram, from, t);
             return;
         }
-        found->second.source = from.sin_addr;
-        found->second.sourcePort = sourcePort;
+        peer.source = from.sin_addr;
+        peer.sourcePort = sourcePort;
+        peer.confirmed = false;
+        std::erase_if(peer.claims, [&](const Peer::Claim& claim) {
+            return claim.source.s_addr == from.sin_addr.s_addr && claim.sourcePort == sourcePort;
+        });
     }
     if (found != peers.end())
         found->second.heardAt = t;
     if (datagram.kind == Wire::DatagramKind::kGoodbye) {
         if (found == peers.end())
+            return;
+        // Another sender still announces the program: the goodbye may be forged where it
+        // announced first, so the program is sought there.
+        if (!found->second.confirmed && adoptClaim(found->second, t))
             return;
         auto server = found->second.servers.find(datagram.serverId);
         if (server == found->second.servers.end())
@@ -317,6 +329,59 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
         endpoint.port = datagram.port;
         pushEvent(Event::about(Event::kChanged, server->second));
     }
+}
+
+void NetworkManager::noteClaim(Peer& peer, const Wire::Datagram& datagram, const sockaddr_in& from, int64 now) {
+    const uint16 sourcePort = ntohs(from.sin_port);
+    auto same = std::find_if(peer.claims.begin(), peer.claims.end(), [&](const Peer::Claim& claim) {
+        return claim.source.s_addr == from.sin_addr.s_addr && claim.sourcePort == sourcePort;
+    });
+    if (datagram.kind == Wire::DatagramKind::kGoodbye) {
+        if (same != peer.claims.end())
+            peer.claims.erase(same);
+        return;
+    }
+    if (same == peer.claims.end()) {
+        if (peer.claims.size() >= kMaxClaims)
+            peer.claims.erase(std::min_element(peer.claims.begin(), peer.claims.end(),
+                                               [](const Peer::Claim& a, const Peer::Claim& b) {
+                                                   return a.heardAt < b.heardAt;
+                                               }));
+        same = peer.claims.insert(peer.claims.end(), Peer::Claim{});
+        same->source = from.sin_addr;
+        same->sourcePort = sourcePort;
+    }
+    same->address = from.sin_addr;
+    same->port = datagram.port;
+    same->heardAt = now;
+}
+
+bool NetworkManager::adoptClaim(Peer& peer, int64 now) {
+    std::erase_if(peer.claims, [&](const Peer::Claim& claim) { return now - claim.heardAt >= kSourceSilence; });
+    if (peer.claims.empty())
+        return false;
+    auto latest = std::max_element(peer.claims.begin(), peer.claims.end(),
+                                   [](const Peer::Claim& a, const Peer::Claim& b) { return a.heardAt < b.heardAt; });
+    const Peer::Claim claim = *latest;
+    peer.claims.erase(latest);
+    peer.source = claim.source;
+    peer.sourcePort = claim.sourcePort;
+    peer.heardAt = claim.heardAt;
+    peer.address = claim.address;
+    peer.port = claim.port;
+    peer.mayConnect = true;
+    if (peer.connection && peer.connection->closeRequest < 0) {
+        peer.connection->closeRequest = 0;
+        wakeIoThread();
+    }
+    for (auto& [remoteId, id] : peer.servers) {
+        Endpoint& endpoint = endpoints[id];
+        if (endpoint.port != claim.port) {
+            endpoint.port = claim.port;
+            pushEvent(Event::about(Event::kChanged, id));
+        }
+    }
+    return true;
 }
 
 // Servers silent for kServerTimeout are gone; a peer without servers is forgotten, with its

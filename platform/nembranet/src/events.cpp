@@ -1,5 +1,6 @@
 // The event queue: what the sockets and the in-process route bring, delivered by poll() on
 // the caller's thread.
+#include <malloc.h>
 #include <unistd.h>
 
 #include "parts.h"
@@ -68,7 +69,12 @@ int32 NetworkManager::poll() {
     }
     int32 count = 0;
     PacketSource* source = reinterpret_cast<PacketSource*>(this);
+    // What each incoming connection's packets in the batch take; given back once they are
+    // handled and freed.
+    std::vector<std::pair<uint32, std::size_t>> handled;
     for (Event& event : batch) {
+        if (event.connection)
+            handled.emplace_back(event.connection, event.data.size());
         switch (event.kind) {
             case Event::kPacket: {
                 IPacketHandler* handler = nullptr;
@@ -146,6 +152,27 @@ int32 NetworkManager::poll() {
                 reportLine(kReportWarning, event.text.c_str());
                 break;
         }
+    }
+    std::size_t handledBytes = 0;
+    for (const Event& event : batch)
+        handledBytes += event.data.size();
+    if (!handled.empty() || handledBytes >= kGiveBackAfterBytes)
+        batch.clear();
+    if (handledBytes >= kGiveBackAfterBytes)
+        malloc_trim(0);
+    if (!handled.empty()) {
+        std::lock_guard guard(lock);
+        bool resume = false;
+        for (auto [number, bytes] : handled) {
+            auto it = connections.find(number);
+            if (it == connections.end())
+                continue;
+            Connection& connection = it->second;
+            connection.unhandledBytes -= std::min(bytes, connection.unhandledBytes);
+            resume = resume || (connection.paused && connection.unhandledBytes <= kMaxUnhandledBytes / 2);
+        }
+        if (resume)
+            wakeIoThread();
     }
     inPoll = false;
     return count;

@@ -129,6 +129,14 @@ bool NetworkManager::waitForQueuedEvents(std::size_t count, int64 limitMs) {
                                  [&] { return events.size() >= count; });
 }
 
+bool NetworkManager::waitForPausedConnection(int64 limitMs) {
+    std::unique_lock guard(lock);
+    return eventsQueued.wait_for(guard, std::chrono::milliseconds(limitMs), [&] {
+        return std::any_of(connections.begin(), connections.end(),
+                           [](const auto& entry) { return entry.second.paused; });
+    });
+}
+
 std::size_t NetworkManager::getOpenConnectionCount() {
     std::lock_guard guard(lock);
     std::size_t count = 0;
@@ -153,6 +161,11 @@ std::size_t NetworkManager::getUnsentBytes() {
 std::size_t NetworkManager::getHeldFrameBytes() {
     std::lock_guard guard(lock);
     return heldFrameBytes;
+}
+
+std::size_t NetworkManager::getIncomingHeldBytes() {
+    std::lock_guard guard(lock);
+    return incomingHeldBytes;
 }
 
 //------------------------------------------------------------------------------------------
@@ -232,6 +245,7 @@ void NetworkManager::stop() {
     connections.clear();
     pendingConnects.clear();
     heldFrameBytes = 0;
+    incomingHeldBytes = 0;
     discovering = false;
     forgetRemoteServers();
     closeSockets();
@@ -249,6 +263,7 @@ void NetworkManager::reset() {
     events.clear();
     queuedBytes = 0;
     heldFrameBytes = 0;
+    incomingHeldBytes = 0;
     if (pollSignalled) {
         uint64 value;
         [[maybe_unused]] ssize_t n = read(pollEvent.get(), &value, sizeof value);
@@ -504,9 +519,12 @@ bool NetworkManager::isLocalClient(uint32 clientId) {
     const Endpoint& endpoint = it->second;
     if (endpoint.isLocal())
         return true;
-    // A server asks when the client subscribes: its connection is a subscriber's from now on.
-    if (endpoint.kind == Endpoint::kRemoteClient && endpoint.connection)
+    // A server asks when the client subscribes: its connection is a subscriber's from now on,
+    // and may carry a subscriber's frames.
+    if (endpoint.kind == Endpoint::kRemoteClient && endpoint.connection) {
         endpoint.connection->subscribed = true;
+        endpoint.connection->reader.setLimits(kMaxClientPacketBytes, kIncomingReaderPage);
+    }
     return endpoint.kind == Endpoint::kRemoteClient && endpoint.connection &&
            isLoopback(endpoint.connection->address);
 }

@@ -51,6 +51,7 @@ public:
 
     struct Statistics {
         uint64 malformedFrames = 0;   // connections closed for a bad frame
+        uint64 oversizedFrames = 0;   // incoming connections closed for a frame beyond their peer's limit
         uint64 skippedFrames = 0;     // packet frames of a code without a fixed size, dropped
         uint64 droppedPackets = 0;    // unknown receiver or sender, or a closed connection
         uint64 ignoredDatagrams = 0;  // malformed or of another namespace
@@ -62,8 +63,10 @@ public:
         uint64 refusedConnections = 0;   // accepted and closed at once for want of descriptors
         uint64 acceptPauses = 0;         // times accepting paused for want of descriptors
         uint64 peakHeldFrameBytes = 0;   // the most the connections' readers reserved at once
+        uint64 peakIncomingHeldBytes = 0;  // the most that counted against kMaxIncomingHeldBytes at once
         uint64 replacedPackets = 0;      // waiting packets that a later one replaced
         uint64 fullSendQueues = 0;       // packets refused for a send queue at its bound
+        uint64 backloggedPauses = 0;     // times an incoming connection stopped being read for kMaxUnhandledBytes
     };
 
     // Time-outs in milliseconds.
@@ -80,6 +83,11 @@ public:
     static constexpr std::size_t kDescriptorsKept = 64;
     static constexpr int64 kAcceptPause = 100;  // ms without accepting once descriptors ran out
     static constexpr std::size_t kMaxHeldFrameBytes = 64u << 20;  // reserved by frame readers, all connections
+    // Every incoming connection's reader may hold one page (kIncomingReaderPage), so that a
+    // peer's small frames are always read; what they reserve beyond it together stays within
+    // this. Their frames are bounded too (kMaxGuestPacketBytes, kMaxClientPacketBytes).
+    static constexpr std::size_t kIncomingReaderPage = 4096;
+    static constexpr std::size_t kMaxIncomingHeldBytes = 4u << 20;
 
     explicit NetworkManager(const Settings& settings = Settings::fromEnvironment());
     ~NetworkManager();
@@ -112,16 +120,23 @@ public:
     int getPollDescriptor() override { return pollSet.get(); }
 
     uint16 getListenPort();
+    // The id of this run of the manager that its announcements and hellos carry.
+    uint64 getInstance() const { return instance; }
     Statistics getStatistics();
     std::size_t getQueuedEventCount();
     // Waits until at least count events are queued for poll() (without taking them), or the
     // limit has passed; answers whether they are. For tests of what the I/O thread does alone.
     bool waitForQueuedEvents(std::size_t count, int64 limitMs);
+    // Waits until reading some connection has paused (see readConnection), or the limit has
+    // passed; answers whether it has.
+    bool waitForPausedConnection(int64 limitMs);
     // The earliest time at which a time-out or an announcement falls due (INT64_MAX: none):
     // the I/O thread sleeps until then.
     int64 getNextTimerTime();
     std::size_t getOpenConnectionCount();
     std::size_t getHeldFrameBytes();
+    // What incoming connections' readers reserve beyond their page, together.
+    std::size_t getIncomingHeldBytes();
     // Bytes of all connections under way or waiting to be sent.
     std::size_t getUnsentBytes();
     // How many connections the table holds: kMaxConnections, or fewer when the descriptor
@@ -140,8 +155,9 @@ public:
     void reset();
 
     // Hands bytes to a connection without a socket, as if a peer had sent them on an
-    // incoming connection (0 opens one); answers the connection's number, or 0 once the
-    // bytes made it close. For fuzzing and tests of the frame path.
+    // incoming connection (0 opens one), in pieces of one socket read each; answers the
+    // connection's number, or 0 once the bytes made it close. For fuzzing and tests of the
+    // frame path.
     uint32 feedIncoming(uint32 connection, const uint8* data, std::size_t length);
     // Opens a connection without a socket as if a peer at that address (host order) had
     // connected; 0 when there is no room for it.
@@ -228,6 +244,9 @@ private:
     // Admits what the reader reserves for the bytes, then appends them; false when the
     // connection was closed.
     bool appendBytes(Connection& connection, const uint8* data, std::size_t length);
+    // Makes room among the incoming connections for an incoming reader to reserve wanted
+    // bytes; false when it was closed itself.
+    bool admitIncoming(Connection& connection, std::size_t wanted);
     void countHeldBytes(Connection& connection);
     void holdFrameBytes(Connection& connection, bool completedFrames);
     void closeConnection(Connection* connection, int32 errorCode, const char* why);
@@ -246,6 +265,10 @@ private:
     void forgetRemoteServers();
     void onDatagrams();  // turn held, lock not
     void handleDatagram(const uint8* data, std::size_t length, const sockaddr_in& from);
+    // Keeps (or, for a goodbye, drops) the claim of another sender to an unconfirmed peer.
+    void noteClaim(Peer& peer, const Wire::Datagram& datagram, const sockaddr_in& from, int64 now);
+    // Moves the peer to its latest live claim; false when it has none.
+    bool adoptClaim(Peer& peer, int64 now);
     void timeOutServers(int64 now);
 
     // events.cpp (lock held)
@@ -279,6 +302,7 @@ private:
     std::condition_variable eventsQueued;  // for waitForQueuedEvents
     std::size_t queuedBytes = 0;
     std::size_t heldFrameBytes = 0;
+    std::size_t incomingHeldBytes = 0;  // beyond each incoming reader's page
     bool pollSignalled = false;
     std::vector<IServerListener*> serverListeners;
     std::vector<INetworkErrorListener*> errorListeners;

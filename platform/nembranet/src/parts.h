@@ -34,6 +34,7 @@ constexpr std::size_t kMaxAttachedEnds = 256;  // per connection
 constexpr std::size_t kMaxRemoteServers = 1024;
 constexpr int64 kSourceSilence = 2000;  // ms; see handleDatagram
 constexpr std::size_t kMaxServersPerSource = 16;  // listed from one sender of datagrams
+constexpr std::size_t kMaxClaims = 4;             // other senders kept per program; see Peer
 constexpr int kDatagramBatch = 256;               // datagrams read per look at the socket
 constexpr int kDiscoveryReceiveBuffer = 4 << 20;  // asked for: real announcements outlast a burst
 // Keep-alive probes of a connection to a server: a host that vanished without closing is
@@ -42,6 +43,13 @@ constexpr int kKeepAliveIdle = 5;
 constexpr int kKeepAliveInterval = 1;
 constexpr int kKeepAliveCount = 3;
 constexpr std::size_t kMaxQueuedBytes = 256u << 20;  // reading pauses beyond
+// Of the packets an incoming connection brought that poll has not handled yet: reading that
+// connection pauses beyond, so a peer that sends faster than its server handles waits in
+// TCP instead of in this program's memory.
+constexpr std::size_t kMaxUnhandledBytes = 1u << 20;
+// Packets of at least this much handled in one poll: the memory that they and their handling
+// freed is given back to the system, instead of staying with the allocator in pieces.
+constexpr std::size_t kGiveBackAfterBytes = 256u << 10;
 constexpr std::size_t kMaxUnsentBytes = 4u << 20;    // per connection, under way and waiting
 constexpr std::size_t kRefillBytes = 256u << 10;     // waiting frames moved under way at a time
 constexpr int kAcceptBatch = 64;                     // connections accepted per look at the listening socket
@@ -111,6 +119,7 @@ struct NetworkManager::Connection {
     bool frameUnfinished = false;
     int64 frameBeganAt = 0;     // of the unfinished frame
     std::size_t heldBytes = 0;  // the reader's memory while a frame is unfinished
+    std::size_t unhandledBytes = 0;  // incoming: of its packets that poll has not handled yet
     std::vector<uint8> out;  // frames under way
     std::size_t outPos = 0;
     // Packet frames waiting while the socket takes nothing more, with the key under which a
@@ -160,6 +169,20 @@ struct NetworkManager::Peer {
     int64 heardAt = 0;  // the last datagram from there
     Connection* connection = nullptr;
     bool mayConnect = true;                      // cleared by a refused connect, set by the next announcement
+    // Until a connection has had the program's hello where it announces (confirmed), the
+    // program's instance announced from other senders is kept as their claims (at most
+    // kMaxClaims, the latest of each sender): whoever spoke first is not trusted for good.
+    // A connection that fails before the hello, or a goodbye from where the program
+    // announces, moves it to the latest claim heard within kSourceSilence.
+    struct Claim {
+        in_addr address{};
+        uint16 port = 0;
+        in_addr source{};
+        uint16 sourcePort = 0;
+        int64 heardAt = 0;
+    };
+    std::vector<Claim> claims;
+    bool confirmed = false;
     std::unordered_map<uint32, uint32> servers;  // the peer's server id -> our id
 };
 
@@ -167,6 +190,7 @@ struct NetworkManager::Event {
     enum Kind { kPacket, kAvailable, kUnavailable, kChanged, kError, kReport } kind = kPacket;
     uint32 id = 0;
     std::vector<uint8> data;            // a packet's record and payload
+    uint32 connection = 0;              // the incoming connection a packet came on (0: none)
     IServerListener* target = nullptr;  // only this listener (a late listener's catch-up)
     bool delivered = false;             // unavailable of a server listeners heard of
     NetworkErrorRecord error{};

@@ -298,7 +298,7 @@ void FrameReader::dropConsumed() {
     consumed = 0;
     if (start == end) {
         start = end = 0;
-        if (buffer.capacity() > kKeptBufferSize)  // after a large frame
+        if (buffer.capacity() > keptBuffer)  // after a large frame
             buffer.release();
     }
 }
@@ -309,13 +309,18 @@ void FrameReader::dropConsumed() {
 std::size_t FrameReader::capacityFor(std::size_t count) const {
     std::size_t from = start + consumed;
     std::size_t held = from >= end ? 0 : end - from;
-    std::size_t capacity = from >= end && buffer.capacity() > kKeptBufferSize ? 0 : buffer.capacity();
+    std::size_t capacity = from >= end && buffer.capacity() > keptBuffer ? 0 : buffer.capacity();
     std::size_t last = from >= end ? 0 : end;
     if (capacity - last >= count)
         return capacity;
     if (held + count <= capacity)
         return capacity;  // moved to the front
     return FrameBuffer::roundCapacity(std::max(held + count, capacity + capacity / 4));
+}
+
+void FrameReader::setLimits(std::size_t maxBodyBytes, std::size_t keptBufferBytes) {
+    maxBody = std::min(maxBodyBytes, kMaxFrameBody);
+    keptBuffer = keptBufferBytes;
 }
 
 bool FrameReader::append(const uint8* data, std::size_t count) {
@@ -359,6 +364,8 @@ FrameReader::Result FrameReader::next(Frame& frame) {
         case FrameType::kPacket:
             if (body < sizeof(PacketHeader) || body > kMaxFrameBody)
                 return kMalformed;
+            if (body > maxBody)
+                return kTooLarge;
             break;
         default:
             return kMalformed;

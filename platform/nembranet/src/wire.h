@@ -103,12 +103,16 @@ private:
 // each append how much the reader will reserve (capacityFor) and may refuse the bytes.
 class FrameReader {
 public:
-    enum Result { kFrame, kNeedMore, kMalformed };
+    enum Result { kFrame, kNeedMore, kMalformed, kTooLarge };
 
     // False when there was no memory for the bytes.
     bool append(const uint8* data, std::size_t count);
     // The capacity the reader has after appending count bytes.
     std::size_t capacityFor(std::size_t count) const;
+
+    // A packet frame whose body is longer than maxBody (at most kMaxFrameBody) is kTooLarge,
+    // known from its first 8 bytes; a buffer larger than keptBuffer is given back once empty.
+    void setLimits(std::size_t maxBody, std::size_t keptBuffer);
 
     // The next whole frame; its body stays valid until the next call.
     Result next(Frame& frame);
@@ -122,6 +126,8 @@ private:
     void dropConsumed();
 
     FrameBuffer buffer;
+    std::size_t maxBody = kMaxFrameBody;
+    std::size_t keptBuffer = kKeptBufferSize;
     std::size_t start = 0;
     std::size_t end = 0;
     std::size_t consumed = 0;  // of the frame handed out last

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <pthread.h>
 #include <string>
 #include <unistd.h>
@@ -93,6 +94,10 @@ int main(int argc, char** argv) {
             return fail("usage: tessaly-demo-host [--local-network] [--stdin]");
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // Blocks from 128 KiB on (messages of the peers, their copies and texts) are mapped of
+    // their own and given back when freed. Left to itself, the allocator raises this threshold
+    // after the first such block is freed, and the later ones stay in the heap in pieces.
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
 
     IEventLoop* loop = GetEventLoop();
     if (!loop->startup(nullptr, nullptr))

@@ -1,6 +1,7 @@
 // Discovery under false datagrams: goodbyes and moves that reuse a real program's instance,
 // floods of hosts from one sender, and a session whose server's announcements stop arriving.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <functional>
@@ -103,6 +104,110 @@ TEST_F(DiscoveryAttackTest, OneSenderListsABoundedNumberOfHosts) {
         listed += e.kind == 'a';
     EXPECT_EQ(listed, 17);
     EXPECT_EQ(manager.getStatistics().unlistedServers, 5000u - 16u);
+}
+
+// A remote that hears the host only through the datagrams the test hands it, a forger's
+// among them, in the order of each case; packets go over loopback.
+class ForgedClaimTest : public ::testing::Test {
+protected:
+    TestSpace space = makeTestSpace();
+    NetworkManager host{settingsOf(space)};
+    PacketLog server;
+    uint32 serverId = 0;
+    uint16 closedPort = 0;  // of the forger's address, where nothing listens
+
+    void SetUp() override {
+        ASSERT_EQ(host.start(0, 0, 1), kResultOk);
+        ServiceRecord record = makeServiceRecord("Tessaly/3.1");
+        ASSERT_EQ(host.publish(&serverId, &server, &record, kPublishAnnounce), kResultOk);
+        Descriptor probe(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(kForger);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(bind(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+        closedPort = ntohs(address.sin_port);
+    }
+
+    static constexpr uint32 kForger = 0x7F000002;
+    // 'r' the host's announcement, 'f' the forger's announcement of the host's instance at
+    // its own address, 'g' the forger's goodbye of it.
+    void hear(NetworkManager& remote, char what) {
+        Wire::Datagram datagram;
+        datagram.kind = what == 'g' ? Wire::DatagramKind::kGoodbye : Wire::DatagramKind::kAnnounce;
+        datagram.port = what == 'r' ? host.getListenPort() : closedPort;
+        datagram.instance = host.getInstance();
+        datagram.serverId = serverId;
+        datagram.space = space.name;
+        datagram.name = "Tessaly/3.1";
+        std::vector<uint8> bytes = Wire::encodeDatagram(datagram);
+        remote.feedDatagramFrom(bytes.data(), bytes.size(), what == 'r' ? kLoopback : kForger,
+                                what == 'r' ? 40001 : 40002);
+    }
+};
+
+TEST_F(ForgedClaimTest, AFreshRemoteReachesTheProgramWhoeverAnnouncedItFirst) {
+    struct Case {
+        const char* what;
+        const char* heard;
+        int tries;  // sends until the host has the packet
+    } cases[] = {
+        {"the host first", "rfgf", 1},
+        {"the forger first", "frf", 2},
+        {"the forger first, then its goodbye", "frfg", 1},
+        {"the forger alone, then the host", "fgfr", 2},
+    };
+    for (const Case& c : cases) {
+        TestSpace own = makeTestSpace();  // a discovery port of its own: it hears no datagram itself
+        NetworkManager::Settings settings = settingsOf(own);
+        settings.space = space.name;
+        NetworkManager remote(settings);
+        PacketLog client;
+        ServerLog servers;
+        ErrorLog errors;
+        uint32 clientId = 0;
+        ASSERT_EQ(remote.start(0, 0, 1), kResultOk);
+        ASSERT_EQ(remote.registerPacketHandler(&clientId, &client), kResultOk);
+        remote.addServerListener(&servers);
+        remote.addErrorListener(&errors);
+        ASSERT_EQ(remote.startDiscovery(0), kResultOk);
+        for (const char* heard = c.heard; *heard; heard++)
+            hear(remote, *heard);
+        remote.poll();
+        const uint32 alias = servers.find("Tessaly/3.1");
+        ASSERT_NE(alias, 0u) << c.what;
+
+        server.packets.clear();
+        int tries = 0;
+        while (server.packets.empty() && tries < 4) {
+            tries++;
+            const std::size_t failed = errors.errors.size();
+            std::vector<uint8> packet = valuePacket(clientId, alias, float(tries));
+            if (remote.sendPacket(asHeader(packet), 0) != kResultOk)
+                continue;
+            pollUntil({&host, &remote}, [&] { return !server.packets.empty() || errors.errors.size() > failed; },
+                      5s);
+        }
+        ASSERT_EQ(server.packets.size(), 1u) << c.what;
+        EXPECT_EQ(tries, c.tries) << c.what;
+        EXPECT_EQ(errors.count(kErrorConnectionRefused), c.tries - 1) << c.what;
+
+        // Reached, the host is the one program of its instance: the forger neither moves it
+        // nor takes it away.
+        hear(remote, 'f');
+        hear(remote, 'g');
+        remote.poll();
+        EXPECT_EQ(servers.count('u', alias), 0) << c.what;
+        ServerInfo info{};
+        info.size = sizeof info;
+        ASSERT_EQ(remote.getServerInfo(info, alias), kResultOk) << c.what;
+        EXPECT_EQ(info.port, host.getListenPort()) << c.what;
+        EXPECT_STREQ(info.hostAddress, "127.0.0.1") << c.what;
+        remote.removeServerListener(&servers);
+        remote.removeErrorListener(&errors);
+        remote.stop();
+    }
 }
 
 // Two managers on loopback: the remote's clock is its own, so the host's announcements stop

@@ -190,83 +190,121 @@ TEST_F(ConnectionLimitsTest, OneAddressHoldsABoundedShareOfTheTable) {
     EXPECT_NE(manager.openIncomingFrom(0x7F000002), 0u);
 }
 
-TEST_F(ConnectionLimitsTest, UnfinishedFramesShareOneBudget) {
-    // Twenty connections each send 8 MiB of a frame that says 16 MiB.
-    constexpr std::size_t kSent = 8u << 20;
-    std::vector<uint8> opening = greeting();
-    std::vector<uint8> prefix =
-        frameOfType(uint32(Wire::FrameType::kPacket), uint32(Wire::kMaxFrameBody + 4));
-    prefix.resize(8);
-    std::vector<uint8> record = valuePacket(7, serverId, 0);
-    opening.insert(opening.end(), prefix.begin(), prefix.end());
-    opening.insert(opening.end(), record.begin(), record.end());
-    std::vector<uint8> filler(kSent - record.size());
-
-    uint32 good = feed(0, greeting());
-    std::vector<uint32> heavy;
-    for (int i = 0; i < 20; i++) {
-        uint32 connection = feed(0, opening);
-        ASSERT_NE(connection, 0u);
-        connection = feed(connection, filler);
-        if (connection)
-            heavy.push_back(connection);
-        EXPECT_LE(manager.getHeldFrameBytes(), NetworkManager::kMaxHeldFrameBytes) << i;
-    }
-    std::size_t open = 0;
-    for (uint32 connection : heavy)
-        open += isOpen(connection);
-    EXPECT_LE(open * kSent, NetworkManager::kMaxHeldFrameBytes);
-    EXPECT_GT(open, 0u);
-    EXPECT_GE(manager.getStatistics().evictedConnections, 20 - open);
-
-    // The well-behaved client goes on; the rest time out with their frames.
-    ASSERT_EQ(feed(good, value(5)), good);
-    manager.advanceTime(NetworkManager::kFrameTimeout);
-    EXPECT_LE(manager.getHeldFrameBytes(), Wire::FrameReader::kKeptBufferSize) << "the good client's buffer";
-    for (uint32 connection : heavy)
-        EXPECT_FALSE(isOpen(connection));
-    EXPECT_TRUE(isOpen(good));
-    manager.poll();
-    ASSERT_EQ(server.packets.size(), 1u);
-    EXPECT_EQ(valueOf(server.packets[0]), 5.0f);
+// A message frame from end 7 whose record and payload take body bytes.
+std::vector<uint8> messageFrame(uint32 receiver, std::size_t body) {
+    std::vector<uint8> record = makeRecord(kMJ, 7, receiver);
+    const uint32 length = uint32(body - record.size());
+    std::memcpy(record.data() + kPayloadLengthOffset, &length, 4);
+    return packetFrame(record, std::vector<uint8>(length, '{'));
 }
 
-// Many connections fill large frames a piece at a time, as sockets deliver them: what their
-// readers reserve stays within the budget at every moment, not only after each read, and is
-// given back as the connections go.
-TEST_F(ConnectionLimitsTest, ReadersReserveWithinTheBudgetAtEveryStep) {
-    constexpr int kConnections = 200;
+// The start of a packet frame that claims body bytes: its prefix and a value record.
+std::vector<uint8> frameStart(uint32 receiver, std::size_t body) {
+    std::vector<uint8> bytes = frameOfType(uint32(Wire::FrameType::kPacket), uint32(body + 4));
+    bytes.resize(8);
+    std::vector<uint8> record = valuePacket(7, receiver, 0);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    return bytes;
+}
+
+// A peer on a connection it opened sends frames of its kind only: a subscription before a
+// server took it as a subscriber, a subscriber's messages after. A larger frame closes the
+// connection as soon as its length is read, before its bytes take memory.
+TEST_F(ConnectionLimitsTest, AnIncomingConnectionTakesFramesOfItsPeersSizeOnly) {
+    struct Case {
+        const char* what;
+        bool subscribed;
+        std::size_t body;
+        bool taken;
+    } cases[] = {
+        {"a subscription at the limit", false, kMaxGuestPacketBytes, true},
+        {"a subscription beyond", false, kMaxGuestPacketBytes + 1, false},
+        {"a subscriber's message at the limit", true, kMaxClientPacketBytes, true},
+        {"a subscriber's message beyond", true, kMaxClientPacketBytes + 1, false},
+        {"a tree's size before subscribing", false, Wire::kMaxFrameBody, false},
+        {"a tree's size after", true, Wire::kMaxFrameBody, false},
+    };
+    uint64 refused = 0;
+    for (const Case& c : cases) {
+        server.packets.clear();
+        errors.errors.clear();
+        uint32 connection = feed(0, greeting());
+        ASSERT_NE(connection, 0u) << c.what;
+        if (c.subscribed) {
+            ASSERT_EQ(feed(connection, value(1)), connection);
+            manager.poll();
+            ASSERT_EQ(server.packets.size(), 1u) << c.what;
+            manager.isLocalClient(server.packets[0].header.sender);
+            server.packets.clear();
+        }
+        if (c.taken) {
+            EXPECT_EQ(feed(connection, messageFrame(serverId, c.body)), connection) << c.what;
+            manager.poll();
+            ASSERT_EQ(server.packets.size(), 1u) << c.what;
+            EXPECT_EQ(server.packets[0].payload.size(), c.body - 32) << c.what;
+            manager.closeIncoming(connection);
+        } else {
+            refused++;
+            EXPECT_EQ(feed(connection, frameStart(serverId, c.body)), 0u) << c.what;
+            manager.poll();
+            EXPECT_TRUE(server.packets.empty()) << c.what;
+            EXPECT_EQ(errors.count(kErrorConnectionLost), 1) << c.what;
+        }
+        EXPECT_EQ(manager.getStatistics().oversizedFrames, refused) << c.what;
+        EXPECT_EQ(manager.getIncomingHeldBytes(), 0u) << c.what;
+    }
+}
+
+// Subscribers fill frames of a subscriber's largest size, as sockets deliver them, on more
+// connections than the budget holds: what their readers reserve stays within it at every
+// step, and a client that opens meanwhile has its frames read at once.
+TEST_F(ConnectionLimitsTest, UnfinishedFramesOfIncomingConnectionsShareOneBudget) {
+    constexpr int kConnections = 40;
     constexpr std::size_t kChunk = 64u << 10;
-    constexpr std::size_t kEach = 1u << 20;  // 200 MiB in all against the 64 MiB budget
-    std::vector<uint8> opening = greeting();
-    std::vector<uint8> prefix = frameOfType(uint32(Wire::FrameType::kPacket), uint32(Wire::kMaxFrameBody + 4));
-    prefix.resize(8);
-    std::vector<uint8> record = valuePacket(7, serverId, 0);
-    opening.insert(opening.end(), prefix.begin(), prefix.end());
-    opening.insert(opening.end(), record.begin(), record.end());
+    const std::vector<uint8> opening = frameStart(serverId, kMaxClientPacketBytes);
     std::vector<uint32> heavy;
     for (int i = 0; i < kConnections; i++) {
-        heavy.push_back(manager.openIncomingFrom(0x7F000100 + uint32(i / 50)));
-        ASSERT_NE(feed(heavy.back(), opening), 0u);
+        uint32 connection = manager.openIncomingFrom(0x7F000100 + uint32(i / 20));
+        ASSERT_EQ(feed(connection, greeting()), connection);
+        ASSERT_EQ(feed(connection, value(0)), connection);
+        manager.poll();
+        manager.isLocalClient(server.packets.back().header.sender);
+        ASSERT_EQ(feed(connection, opening), connection);
+        heavy.push_back(connection);
     }
     const std::vector<uint8> chunk(kChunk);
-    for (std::size_t sent = 0; sent < kEach; sent += kChunk)
-        for (uint32& connection : heavy)
+    for (std::size_t sent = opening.size(); sent + kChunk < kMaxClientPacketBytes; sent += kChunk) {
+        for (uint32& connection : heavy) {
             if (connection)
                 connection = feed(connection, chunk);
+            ASSERT_LE(manager.getIncomingHeldBytes(), NetworkManager::kMaxIncomingHeldBytes);
+        }
+        server.packets.clear();
+        uint32 fresh = feed(0, greeting());
+        ASSERT_NE(fresh, 0u) << sent;
+        ASSERT_EQ(feed(fresh, value(float(sent))), fresh) << sent;
+        manager.poll();
+        ASSERT_EQ(server.packets.size(), 1u) << sent;
+        EXPECT_EQ(valueOf(server.packets[0]), float(sent));
+        manager.closeIncoming(fresh);
+    }
+
     const NetworkManager::Statistics statistics = manager.getStatistics();
-    EXPECT_LE(statistics.peakHeldFrameBytes, NetworkManager::kMaxHeldFrameBytes);
-    EXPECT_GT(statistics.peakHeldFrameBytes, NetworkManager::kMaxHeldFrameBytes / 2);
+    EXPECT_LE(statistics.peakIncomingHeldBytes, NetworkManager::kMaxIncomingHeldBytes);
+    EXPECT_GT(statistics.peakIncomingHeldBytes, NetworkManager::kMaxIncomingHeldBytes / 2);
     EXPECT_GT(statistics.evictedConnections, 0u);
     std::size_t open = 0;
     for (uint32 connection : heavy)
         open += isOpen(connection);
     EXPECT_GT(open, 0u);
+    EXPECT_LE(open, NetworkManager::kMaxIncomingHeldBytes / (1u << 20));
 
+    // The rest time out with their frames and give their memory back.
+    manager.advanceTime(NetworkManager::kFrameTimeout);
     for (uint32 connection : heavy)
-        if (connection)
-            manager.closeIncoming(connection);
-    EXPECT_EQ(manager.getHeldFrameBytes(), 0u) << "every reader's memory is given back";
+        EXPECT_FALSE(isOpen(connection));
+    EXPECT_EQ(manager.getIncomingHeldBytes(), 0u);
+    EXPECT_EQ(manager.getHeldFrameBytes(), 0u);
 }
 
 // A reader's reservation is known before the bytes arrive, and large buffers go back to the

@@ -1,6 +1,7 @@
 // What a server's packets cost while a client does not read: the send queue of a connection
-// is bounded, and packets that supersede waiting ones replace them. Over a real loopback
-// socket whose reader stops.
+// is bounded, and packets that supersede waiting ones replace them; and what a client's
+// packets cost while its server does not handle them. Over a real loopback socket whose
+// reader stops.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "descriptor.h"
@@ -192,6 +194,58 @@ TEST_F(SendQueueTest, WaitingPacketsAreReplacedByThoseThatSupersedeThem) {
     EXPECT_EQ(tail[4], onWire(pathValue(serverId, clientEnd, "mixer/b", 5)));
     EXPECT_EQ(tail[5], onWire(timePacket(serverId, clientEnd, 0x706C6179, 1)));
     EXPECT_EQ(tail[6], onWire(timePacket(serverId, clientEnd, 0x706C6179, 2)));
+}
+
+// A subscriber that sends faster than its server handles waits in TCP: the packets it sent
+// that poll has not handled stay near kMaxUnhandledBytes, and all of them arrive, in order,
+// once poll goes on.
+TEST_F(SendQueueTest, AClientThatSendsFasterThanItsServerHandlesWaitsInTcp) {
+    manager.isLocalClient(clientEnd);  // a subscriber: its frames may reach a subscriber's size
+    server.packets.clear();
+    constexpr int kPackets = 64;  // 4 MiB
+    std::vector<uint8> frames;
+    for (int i = 0; i < kPackets; i++) {
+        std::vector<uint8> record = makeRecord(kOB, 7, serverId);
+        const uint32 length = uint32(payload.size());
+        std::memcpy(record.data() + kPayloadLengthOffset, &length, 4);
+        std::vector<uint8> data = payload;
+        data[0] = uint8(i);
+        std::vector<uint8> frame = packetFrame(record, data);
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    }
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < frames.size();) {
+            const ssize_t n = send(peer.get(), frames.data() + at, frames.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            at += std::size_t(n);
+        }
+    });
+    // A test that stops early unblocks the writer before it goes.
+    struct Joined {
+        std::thread& thread;
+        int socket;
+        ~Joined() {
+            if (thread.joinable()) {
+                shutdown(socket, SHUT_RDWR);
+                thread.join();
+            }
+        }
+    } joined{writer, peer.get()};
+
+    ASSERT_TRUE(manager.waitForPausedConnection(20000));
+    const std::size_t frameSize = frames.size() / kPackets;
+    EXPECT_LE(manager.getQueuedEventCount(), kMaxUnhandledBytes / frameSize + 2);
+    EXPECT_EQ(manager.getStatistics().backloggedPauses, 1u);
+
+    const bool all = pollUntil({&manager}, [&] { return server.packets.size() == std::size_t(kPackets); }, 20s);
+    writer.join();
+    ASSERT_TRUE(all) << server.packets.size();
+    for (int i = 0; i < kPackets; i++) {
+        ASSERT_EQ(server.packets[std::size_t(i)].payload.size(), payload.size());
+        EXPECT_EQ(server.packets[std::size_t(i)].payload[0], uint8(i));
+    }
+    EXPECT_EQ(manager.getOpenConnectionCount(), 1u);
 }
 
 }  // namespace

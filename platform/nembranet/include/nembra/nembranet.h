@@ -66,6 +66,13 @@ constexpr std::size_t kPayloadLengthOffset = 24;
 
 // The largest record plus payload the library carries.
 constexpr uint32 kMaxPacketBytes = 16u << 20;
+// The largest record plus payload a server takes from a peer on a connection the peer opened:
+// before one of the server's ends took it as a subscriber, a subscription of a few short
+// texts; after, commands, calls and the values of the peer's tree, never a whole tree. A
+// larger frame closes that connection. Connections a program opens to a server carry up to
+// kMaxPacketBytes.
+constexpr uint32 kMaxGuestPacketBytes = 20u << 10;
+constexpr uint32 kMaxClientPacketBytes = (1u << 20) + (4u << 10);
 
 // The fixed record size of every code the library carries; 0 for an unknown code.
 constexpr uint32 getRecordSize(uint32 code) {

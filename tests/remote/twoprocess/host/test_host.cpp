@@ -1,6 +1,8 @@
 // A small host for the two-program tests: publishes one server under the name given on the
 // command line and answers text commands that arrive as 'MJ' messages:
-//   "subscribe"  remembers the sender and answers "subscribed"
+//   "subscribe"  remembers the sender, asks the network whether it is local (as a server does
+//                when a client subscribes: its connection then carries a subscriber's messages)
+//                and answers "subscribed"
 //   "send N"     sends N value packets (values 0 to N-1), then "sent N"
 //   "count"      answers "count N ordered B" for the value packets received since "subscribe"
 //   "stats"      answers "handled H foreign F": packets handled, and of those not from the subscriber
@@ -73,6 +75,7 @@ public:
         std::string text(data, message->length);
         if (text == "subscribe") {
             subscriber = packet->sender;
+            network->isLocalClient(subscriber);
             received = handled = foreign = 0;
             ordered = true;
             reply(packet->sender, "subscribed");

@@ -81,6 +81,9 @@ public:
     // values of the client's tree ("Synchronize"), never a whole description. Bounds the
     // memory one message takes to a few MiB.
     static constexpr MessageLimits kClientLimits{1u << 20, 32768};
+    // The device network carries such messages on the connections clients open, and no larger.
+    static_assert(sizeof(MessagePacket) + kSubscribeLimits.maxSize <= Nembra::kMaxGuestPacketBytes);
+    static_assert(sizeof(MessagePacket) + kClientLimits.maxSize <= Nembra::kMaxClientPacketBytes);
 
     ComponentServer();
     ComponentServer(const ComponentServer&) = delete;
