@@ -19,7 +19,10 @@ namespace {
 
 TEST(SystemTicksTest, NeverRunBackwardsAndFollowTheClock) {
     int64 first = GetSystemTicks();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // 20 ms of the steady clock pass (spun, not slept: the test reads clocks, it waits for nothing).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+    }
     int64 second = GetSystemTicks();
     EXPECT_GE(second - first, 20);
     EXPECT_LT(second - first, 5000);
@@ -163,18 +166,22 @@ TEST(ThreadIdTest, TheMainThreadIsTheFirstThreadOfTheProcess) {
 }
 
 TEST(NativeThreadTest, ReleasedWhileRunningFinishesOnItsOwn) {
-    static std::atomic<bool> done{false};
+    // The thread runs on until it is told to go on, after its last reference is gone.
+    static std::atomic<bool> go{false}, done{false};
+    go = false;
     done = false;
     INativeThread* thread = CreateNativeThread(
         [](void*) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            go.wait(false);
             done = true;
+            done.notify_all();
         },
         "Short", nullptr);
     ASSERT_TRUE(thread->start());
     thread->release();
-    for (int i = 0; i < 500 && !done; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    go = true;
+    go.notify_all();
+    done.wait(false);
     EXPECT_TRUE(done);
     EXPECT_EQ(CreateNativeThread(nullptr, "x", nullptr), nullptr);
 }
