@@ -256,7 +256,7 @@ int32 WindowFrontEnd::run() {
 
 void WindowFrontEnd::dragEvent(uint32 type, double dx, double dy) {
     const Point where = pointOf(gtk->dragStart.x + dx, gtk->dragStart.y + dy);
-    content.handleMouse(MouseEvent(type, where, type == MouseEvent::kMouseUp ? 0 : kLeftButton));
+    content.handleMouse(MouseEvent(type, where, type == MouseEvent::kMouseUp ? 0u : uint32(kLeftButton)));
     refresh();
 }
 

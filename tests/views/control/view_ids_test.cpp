@@ -50,8 +50,9 @@ TEST(ViewLayerIds, ConstantsHaveThePublishedTextForm) {
         for (const PublishedId& row : kViewLayerIds)
             EXPECT_NE(*own, row.id) << row.text;
         for (const UID* other : kViewLayerOwnIds)
-            if (other != own)
+            if (other != own) {
                 EXPECT_NE(*own, *other);
+            }
     }
 }
 

@@ -425,8 +425,9 @@ TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
                sameColor(shot.at(place->origin.x + mute.left + 3, place->origin.y + mute.top + 20), place->theme.muteOn);
     });
     std::optional<Screenshot> last = moved ? moved : screenshot(xwd, server.display);
-    if (last)
+    if (last) {
         EXPECT_TRUE(last->writePNG("window_fader.png"));
+    }
     EXPECT_TRUE(moved) << "the screenshot window_fader.png does not show the knob at " << value;
 
     // A second start brings this window to the front and ends at once, without the warning.
