@@ -20,7 +20,7 @@
 #    library itself includes them, and for white-box tests its own test program, the test files
 #    in the library's folder below tests/ (tests/platform/nembranet/ for nembranet, the longest
 #    folder deciding), and the fuzz targets of its inner readers, fuzz/<library name>_*.cpp
-#    (fuzz/nembranet_frames.cpp), and the attack tool in bench/attack/, which writes the device
+#    (fuzz/nembranet_frames_fuzz.cpp), and the attack tool in bench/attack/, which writes the device
 #    network's frames by hand as a hostile peer would (nembranet). A plain name that is a file beside the including file, in its
 #    library's src/ or, for tests, benchmarks and fuzz targets, in tests/support/ is that file.
 set(layers
