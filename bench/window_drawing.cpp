@@ -55,6 +55,11 @@
 using namespace Quorix;
 using namespace std::chrono_literals;
 
+// Fontconfig keeps its caches until the process ends: not counted as leaks in sanitized builds.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 constexpr int32 kWidth = 1280;
