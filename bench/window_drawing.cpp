@@ -1,0 +1,540 @@
+// The window's host page drawn with cairo, and the windowed program as a process.
+//
+// Drawing: the built-in demo host's page at 1280x800 logical pixels, content scale 1 and 2 (the
+// argument), the transport playing and the meters at levels spread over their range. At that size the
+// page shows 9 of the demo's 16 channel strips (the rest are on the next channel page), the
+// transport, the position, the tempo and the markers.
+//   Frame/Views          PageContent::draw of the whole page into one cairo image port (aim:
+//                        under 2 ms at scale 1).
+//   Frame/ViewsNewPort   what the window's draw function does each frame: a new port (a new
+//                        image surface) and the whole page drawn into it.
+//   Frame/DirectCairo    the peer: the same filled rectangles, round rectangles, lines and text
+//                        runs (the page's own calls, recorded once) drawn straight with cairo
+//                        and pango into an image surface of the same size and scale, one
+//                        PangoLayout reused: the floor any view layer pays.
+//   Meters/Views         a meter-only update: only the meter views invalidated, then
+//                        PageContent::draw (the page's background under each piece and every
+//                        view that overlaps it; aim: under 0.3 ms at scale 1).
+//   Meters/DirectCairo   the peer: the calls that update made, recorded once, drawn straight.
+//   Meters/MeterFills    the meters' own fills of that update alone (back and level), drawn
+//                        straight: what a meter update needs at the least.
+// Counters: fills (rectangles and round rectangles), lines and text runs per frame or update.
+//
+// Process: tessaly-remote with its built-in demo host opened and playing ("demo" and "play" on
+// its standard input), measured over 10 s once the console shows the meters moving: its share
+// of one core (utime + stime from /proc) and its peak RSS (VmHWM; aims: under 5 % and under
+// 150 MiB).
+//   Program/Window       on an X server of the run's own (Xvfb, 1280x800x24), GTK's cairo
+//                        renderer, the window at its default size.
+//   Program/Console      the peer: the same program with --console over the same 10 s.
+#include "program_process.h"
+#include "temporary_folder.h"
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "quorix/demo/dawdemo.h"
+#include "quorix/gui/cairoport.h"
+#include "quorix/object/startup.h"
+#include "tessaly/window/pageviews.h"
+
+using namespace Quorix;
+using namespace std::chrono_literals;
+
+// Fontconfig keeps its caches until the process ends: not counted as leaks in sanitized builds.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+constexpr int32 kWidth = 1280;
+constexpr int32 kHeight = 800;
+
+//------------------------------------------------------------------------------------------
+// Drawing
+//------------------------------------------------------------------------------------------
+
+// The demo host's page as it reads when playing: levels spread over the meters' range.
+HostPageModel playingDemoPage() {
+    auto demo = adopt(new DAWDemoComponent);
+    HostPageModel model = readHostPage(*demo, nullptr);
+    GetSignalHandler()->flush();
+    model.playing = true;
+    for (size_t i = 0; i < model.channels.size(); i++)
+        model.channels[i].level = 0.2f + 0.05f * float(i % 14);
+    return model;
+}
+
+// The page's content, made once for all drawing benchmarks.
+struct Page {
+    std::unique_ptr<PageContent> content;
+    std::vector<Rect> meters;  // in root coordinates
+    bool ready = false;
+};
+
+Page& page() {
+    static Page made = [] {
+        Page p;
+        if (!runInitializers())
+            return p;
+        p.content = std::make_unique<PageContent>(Rect{0, 0, kWidth, kHeight}, PageActions());
+        p.content->showHostPage(playingDemoPage(), nullptr);
+        for (const std::string& name : p.content->getControlNames())
+            if (name.rfind("meter ", 0) == 0)
+                p.meters.push_back(p.content->findControl(name));
+        p.ready = !p.meters.empty();
+        return p;
+    }();
+    return made;
+}
+
+void invalidateMeters(Page& p) {
+    for (const Rect& meter : p.meters)
+        p.content->getRoot().invalidate(meter);
+}
+
+// The calls one drawing made, recorded on the recording port.
+struct Recorded {
+    std::vector<GraphicsCall> calls;
+    int fills = 0, lines = 0, texts = 0;
+};
+
+// Of a meter update's calls, only those the meter views made themselves.
+Recorded meterFills(const Recorded& update) {
+    Recorded r;
+    for (const GraphicsCall& call : update.calls)
+        for (const Rect& meter : page().meters)
+            if (call.kind == GraphicsCall::kFillRect && call.origin == meter.getLeftTop()) {
+                r.calls.push_back(call);
+                r.fills++;
+                break;
+            }
+    return r;
+}
+
+Recorded record(bool metersOnly) {
+    Page& p = page();
+    auto port = adopt(CreateRecordingPort(1));
+    if (metersOnly) {
+        p.content->draw(*port, true);  // nothing left invalid
+        port->clearCalls();
+        invalidateMeters(p);
+        p.content->draw(*port);
+    } else {
+        p.content->draw(*port, true);
+    }
+    Recorded r;
+    for (int32 i = 0; i < port->countCalls(); i++) {
+        const GraphicsCall& call = *port->getCall(i);
+        switch (call.kind) {
+            case GraphicsCall::kFillRect:
+            case GraphicsCall::kFillRoundRect:
+                r.fills++;
+                break;
+            case GraphicsCall::kDrawLine:
+                r.lines++;
+                break;
+            case GraphicsCall::kDrawString:
+                r.texts++;
+                break;
+            default:
+                continue;  // state, clips and transforms: the peer places by the origin
+        }
+        r.calls.push_back(call);
+    }
+    return r;
+}
+
+void countCalls(benchmark::State& state, const Recorded& r) {
+    state.counters["fills"] = r.fills;
+    state.counters["lines"] = r.lines;
+    state.counters["text_runs"] = r.texts;
+}
+
+void Frame_Views(benchmark::State& state) {
+    Page& p = page();
+    if (!p.ready) {
+        state.SkipWithError("the demo host's page was not made");
+        return;
+    }
+    auto port = adopt(CreateCairoImagePort(kWidth, kHeight, float(state.range(0))));
+    for (auto _ : state) {
+        p.content->draw(*port, true);
+        benchmark::DoNotOptimize(GetCairoPortSurface(port.get()));  // flushed
+    }
+    countCalls(state, record(false));
+}
+
+void Frame_ViewsNewPort(benchmark::State& state) {
+    Page& p = page();
+    if (!p.ready) {
+        state.SkipWithError("the demo host's page was not made");
+        return;
+    }
+    for (auto _ : state) {
+        auto port = adopt(CreateCairoImagePort(kWidth, kHeight, float(state.range(0))));
+        p.content->draw(*port, true);
+        benchmark::DoNotOptimize(GetCairoPortSurface(port.get()));
+    }
+    countCalls(state, record(false));
+}
+
+void Meters_Views(benchmark::State& state) {
+    Page& p = page();
+    if (!p.ready) {
+        state.SkipWithError("the demo host's page was not made");
+        return;
+    }
+    auto port = adopt(CreateCairoImagePort(kWidth, kHeight, float(state.range(0))));
+    p.content->draw(*port, true);
+    for (auto _ : state) {
+        invalidateMeters(p);
+        p.content->draw(*port);
+        benchmark::DoNotOptimize(GetCairoPortSurface(port.get()));
+    }
+    countCalls(state, record(true));
+}
+
+// The peer: recorded calls drawn straight with cairo and pango, the text as the port lays it
+// out (DejaVu Sans, grey anti-aliasing, no hinting).
+class DirectCairo {
+public:
+    explicit DirectCairo(float scale) {
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kWidth * scale), int(kHeight * scale));
+        cairo_surface_set_device_scale(surface, scale, scale);
+        cr = cairo_create(surface);
+        layout = pango_cairo_create_layout(cr);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
+        pango_layout_context_changed(layout);
+        cairo_font_options_destroy(options);
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+    }
+    ~DirectCairo() {
+        for (auto& [key, description] : fonts)
+            pango_font_description_free(description);
+        g_object_unref(layout);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    DirectCairo(const DirectCairo&) = delete;
+    DirectCairo& operator=(const DirectCairo&) = delete;
+
+    bool isValid() const { return cairo_status(cr) == CAIRO_STATUS_SUCCESS; }
+
+    // The texts in UTF-8 and the font descriptions, made before the timing.
+    void prepare(const Recorded& recorded) {
+        for (const GraphicsCall& call : recorded.calls) {
+            texts.push_back(call.kind == GraphicsCall::kDrawString ? MutableCString(call.text, Encoding::kUTF8).text()
+                                                                   : std::string());
+            if (call.kind == GraphicsCall::kDrawString)
+                font(call.font);
+        }
+    }
+
+    void draw(const Recorded& recorded) {
+        for (size_t i = 0; i < recorded.calls.size(); i++) {
+            const GraphicsCall& call = recorded.calls[i];
+            Rect r = call.rect;
+            r.offset(call.origin.x, call.origin.y);
+            switch (call.kind) {
+                case GraphicsCall::kFillRect:
+                    color(call.color);
+                    cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
+                    cairo_fill(cr);
+                    break;
+                case GraphicsCall::kFillRoundRect:
+                    color(call.color);
+                    roundRect(r, call.rx);
+                    cairo_fill(cr);
+                    break;
+                case GraphicsCall::kDrawLine:
+                    color(call.pen.color);
+                    cairo_set_line_width(cr, call.pen.width);
+                    cairo_move_to(cr, call.origin.x + call.from.x + 0.5, call.origin.y + call.from.y + 0.5);
+                    cairo_line_to(cr, call.origin.x + call.to.x + 0.5, call.origin.y + call.to.y + 0.5);
+                    cairo_stroke(cr);
+                    break;
+                case GraphicsCall::kDrawString:
+                    text(r, texts[i], call);
+                    break;
+                default:
+                    break;
+            }
+        }
+        cairo_surface_flush(surface);
+    }
+
+private:
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    PangoLayout* layout = nullptr;
+    std::map<std::pair<int, uint32>, PangoFontDescription*> fonts;
+    std::vector<std::string> texts;
+
+    PangoFontDescription* font(const Font& f) {
+        const std::pair<int, uint32> key{int(f.size * 10), f.style};
+        auto found = fonts.find(key);
+        if (found != fonts.end())
+            return found->second;
+        PangoFontDescription* description = pango_font_description_new();
+        pango_font_description_set_family(description, Font::kDefaultFace);
+        pango_font_description_set_absolute_size(description, double(f.size) * PANGO_SCALE);
+        pango_font_description_set_weight(description, (f.style & Font::kBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        fonts[key] = description;
+        return description;
+    }
+
+    void color(const Color& c) {
+        cairo_set_source_rgba(cr, c.getRed() / 255.0, c.getGreen() / 255.0, c.getBlue() / 255.0, c.getAlpha() / 255.0);
+    }
+
+    void roundRect(const Rect& r, int32 radius) {
+        const double rad = std::min({double(radius), r.getWidth() / 2.0, r.getHeight() / 2.0});
+        constexpr double pi = 3.14159265358979323846;
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, r.right - rad, r.top + rad, rad, -pi / 2, 0);
+        cairo_arc(cr, r.right - rad, r.bottom - rad, rad, 0, pi / 2);
+        cairo_arc(cr, r.left + rad, r.bottom - rad, rad, pi / 2, pi);
+        cairo_arc(cr, r.left + rad, r.top + rad, rad, pi, 3 * pi / 2);
+        cairo_close_path(cr);
+    }
+
+    void text(const Rect& r, const std::string& utf8, const GraphicsCall& call) {
+        pango_layout_set_font_description(layout, font(call.font));
+        pango_layout_set_text(layout, utf8.c_str(), int(utf8.size()));
+        int width = 0, height = 0;
+        pango_layout_get_pixel_size(layout, &width, &height);
+        double x = r.left;
+        if (call.alignment & kAlignRight)
+            x = r.right - width;
+        else if (call.alignment & kAlignHCenter)
+            x = r.left + (r.getWidth() - width) / 2.0;
+        double y = r.top;
+        if (call.alignment & kAlignVCenter)
+            y = r.top + (r.getHeight() - height) / 2.0;
+        color(call.color);
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, layout);
+    }
+};
+
+void direct(benchmark::State& state, const Recorded& recorded) {
+    if (!page().ready) {
+        state.SkipWithError("the demo host's page was not made");
+        return;
+    }
+    DirectCairo peer(float(state.range(0)));
+    if (!peer.isValid()) {
+        state.SkipWithError("no cairo surface");
+        return;
+    }
+    peer.prepare(recorded);
+    for (auto _ : state)
+        peer.draw(recorded);
+    countCalls(state, recorded);
+}
+
+void Frame_DirectCairo(benchmark::State& state) {
+    direct(state, page().ready ? record(false) : Recorded());
+}
+void Meters_DirectCairo(benchmark::State& state) {
+    direct(state, page().ready ? record(true) : Recorded());
+}
+void Meters_MeterFills(benchmark::State& state) {
+    direct(state, page().ready ? meterFills(record(true)) : Recorded());
+}
+
+BENCHMARK(Frame_Views)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Frame_ViewsNewPort)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Frame_DirectCairo)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Meters_Views)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Meters_DirectCairo)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Meters_MeterFills)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+//------------------------------------------------------------------------------------------
+// The program as a process
+//------------------------------------------------------------------------------------------
+
+using Quorix::Test::ProgramProcess;
+
+std::string findProgram(const char* name) {
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= folders.size();) {
+        const size_t end = std::min(folders.find(':', at), folders.size());
+        const std::string candidate = folders.substr(at, end - at) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        at = end + 1;
+    }
+    return std::string();
+}
+
+// An X server of the run's own, on the display number it picks (-displayfd).
+class XServer {
+public:
+    explicit XServer(const std::string& program) {
+        int ends[2];
+        if (program.empty() || ::pipe(ends) != 0)
+            return;
+        ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+        const std::vector<std::string> arguments = {"-displayfd", std::to_string(ends[1]), "-screen", "0",
+                                                    "1280x800x24", "-nolisten", "tcp", "-noreset"};
+        Quorix::Test::SpawnVectors vectors(program, arguments, {});
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, vectors.argv(), vectors.envp()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        // The server writes its display number once it takes connections.
+        std::string number;
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (pid > 0 && number.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd fd{ends[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&fd, 1, int(left.count())) <= 0)
+                break;
+            char buffer[32];
+            const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            number.append(buffer, size_t(got));
+        }
+        ::close(ends[0]);
+        if (const size_t line = number.find('\n'); line != std::string::npos)
+            display = std::string(":").append(number, 0, line);
+    }
+    ~XServer() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    std::string display;  // empty when it did not start
+
+private:
+    pid_t pid = -1;
+};
+
+// The peak resident set of a running process in KiB (VmHWM), 0 when it cannot be read.
+long peakResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Opens the built-in demo host (listed a moment after the start) and plays it; false when it
+// did not.
+bool openAndPlay(ProgramProcess& program) {
+    bool opened = false;
+    for (int attempt = 0; attempt < 50 && !opened; attempt++) {
+        const size_t mark = program.log.size();
+        program.type("demo\n");
+        opened = program.waitFor("title: Demo Mode", 200ms, mark);
+    }
+    const size_t mark = program.log.size();
+    return opened && program.type("play\n") && program.waitFor("[#", 10s, mark);
+}
+
+void runProgram(benchmark::State& state, bool windowed) {
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    double share = 0;
+    long peakKiB = 0;
+    for (auto _ : state) {
+        std::unique_ptr<XServer> server;
+        Quorix::Test::TemporaryFolder folder("tessaly-bench-window");
+        ProgramProcess::Variables variables = {{"XDG_RUNTIME_DIR", folder.path},
+                                               {"TESSALY_APPS_DIR", folder.path},
+                                               {"HOME", folder.path},
+                                               {"XDG_CONFIG_HOME", folder.path},
+                                               {"XDG_DATA_HOME", folder.path},
+                                               {"NEMBRA_DISCOVERY_PORT", std::to_string(20000 + int(::getpid()) % 40000)},
+                                               {"NEMBRA_NAMESPACE", "bench-window-" + std::to_string(::getpid())}};
+        std::vector<std::string> arguments;
+        if (windowed) {
+            server = std::make_unique<XServer>(findProgram("Xvfb"));
+            if (server->display.empty()) {
+                state.SkipWithError("no X server could be started (Xvfb, package xvfb)");
+                return;
+            }
+            // X11 and GTK's cairo renderer: no GL under Xvfb.
+            for (auto variable : ProgramProcess::Variables{{"DISPLAY", server->display},
+                                                           {"WAYLAND_DISPLAY", ""},
+                                                           {"GDK_BACKEND", "x11"},
+                                                           {"GSK_RENDERER", "cairo"},
+                                                           {"GTK_A11Y", "none"},
+                                                           {"NO_AT_BRIDGE", "1"}})
+                variables.push_back(variable);
+        } else {
+            arguments.push_back("--console");
+        }
+        ProgramProcess program(TESSALY_PROGRAM, arguments, variables, true, true);
+        if (!program.waitFor("== start page ==", 60s) || !openAndPlay(program)) {
+            state.SkipWithError("the demo host did not open and play");
+            return;
+        }
+        if (program.log.find("No window can be opened") != std::string::npos) {
+            state.SkipWithError("the program opened no window");
+            return;
+        }
+        // Its output is read meanwhile, so that the pipe never holds it up.
+        const long before = program.cpuTicks();
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < 10s)
+            program.waitFor("\x01", 500ms, program.log.size());
+        const long after = program.cpuTicks();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        peakKiB = std::max(peakKiB, peakResidentKiB(program.getPid()));
+        share = double(after - before) / double(ticksPerSecond) / seconds;
+        state.SetIterationTime(seconds);
+        program.log.clear();
+        program.type("quit\n");
+        program.endInput();
+        if (program.wait() != 0) {
+            state.SkipWithError("the program did not end cleanly");
+            return;
+        }
+    }
+    state.counters["cpu_share_percent"] = share * 100.0;
+    state.counters["peak_rss_MiB"] = double(peakKiB) / 1024.0;
+}
+
+void Program_Window(benchmark::State& state) {
+    runProgram(state, true);
+}
+void Program_Console(benchmark::State& state) {
+    runProgram(state, false);
+}
+
+BENCHMARK(Program_Window)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(Program_Console)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+}  // namespace
