@@ -29,6 +29,7 @@
 //   Program/Console      the peer: the same program with --console over the same 10 s.
 #include "program_process.h"
 #include "temporary_folder.h"
+#include "x_server.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -375,71 +376,8 @@ BENCHMARK(Meters_MeterFills)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 //------------------------------------------------------------------------------------------
 
 using Quorix::Test::ProgramProcess;
-
-std::string findProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    const std::string folders = path ? path : "/usr/bin:/bin";
-    for (size_t at = 0; at <= folders.size();) {
-        const size_t end = std::min(folders.find(':', at), folders.size());
-        const std::string candidate = folders.substr(at, end - at) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        at = end + 1;
-    }
-    return std::string();
-}
-
-// An X server of the run's own, on the display number it picks (-displayfd).
-class XServer {
-public:
-    explicit XServer(const std::string& program) {
-        int ends[2];
-        if (program.empty() || ::pipe(ends) != 0)
-            return;
-        ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-        const std::vector<std::string> arguments = {"-displayfd", std::to_string(ends[1]), "-screen", "0",
-                                                    "1280x800x24", "-nolisten", "tcp", "-noreset"};
-        Quorix::Test::SpawnVectors vectors(program, arguments, {});
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, vectors.argv(), vectors.envp()) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(ends[1]);
-        // The server writes its display number once it takes connections.
-        std::string number;
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        while (pid > 0 && number.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            pollfd fd{ends[0], POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&fd, 1, int(left.count())) <= 0)
-                break;
-            char buffer[32];
-            const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            number.append(buffer, size_t(got));
-        }
-        ::close(ends[0]);
-        if (const size_t line = number.find('\n'); line != std::string::npos)
-            display = std::string(":").append(number, 0, line);
-    }
-    ~XServer() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    std::string display;  // empty when it did not start
-
-private:
-    pid_t pid = -1;
-};
+using Quorix::Test::XServer;
+using Quorix::Test::findProgram;
 
 // The peak resident set of a running process in KiB (VmHWM), 0 when it cannot be read.
 long peakResidentKiB(pid_t pid) {
@@ -480,9 +418,10 @@ void runProgram(benchmark::State& state, bool windowed) {
                                                {"NEMBRA_NAMESPACE", "bench-window-" + std::to_string(::getpid())}};
         std::vector<std::string> arguments;
         if (windowed) {
-            server = std::make_unique<XServer>(findProgram("Xvfb"));
+            std::string problem;
+            server = std::make_unique<XServer>(findProgram("Xvfb"), problem);
             if (server->display.empty()) {
-                state.SkipWithError("no X server could be started (Xvfb, package xvfb)");
+                state.SkipWithError(("no X server could be started (package xvfb): " + problem).c_str());
                 return;
             }
             // X11 and GTK's cairo renderer: no GL under Xvfb.

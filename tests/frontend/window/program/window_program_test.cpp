@@ -9,6 +9,7 @@
 #include "nembra_test_support.h"
 #include "program_process.h"
 #include "temporary_folder.h"
+#include "x_server.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -34,6 +35,8 @@ namespace window_program_test {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Quorix::Test::ProgramProcess;
+using Quorix::Test::XServer;
+using Quorix::Test::findProgram;
 using Quorix::Color;
 using Quorix::PageLayout;
 using Quorix::PageTheme;
@@ -43,20 +46,6 @@ using Quorix::Rect;
 // Building the whole model takes seconds under the sanitizers on a loaded machine.
 constexpr auto kStartLimit = 180s;
 constexpr auto kStepLimit = 60s;
-
-std::string findProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    size_t at = 0;
-    while (at <= folders.size()) {
-        const size_t end = std::min(folders.find(':', at), folders.size());
-        const fs::path candidate = fs::path(folders.substr(at, end - at)) / name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-        at = end + 1;
-    }
-    return std::string();
-}
 
 // A tool run to its end: its exit status (-1 when it did not end in time or could not start)
 // and its standard output.
@@ -109,63 +98,6 @@ ToolResult runTool(const std::vector<std::string>& arguments, const ProgramProce
     }
     return result;
 }
-
-// An X server of the test's own, on the display number it picks (-displayfd).
-class XServer {
-public:
-    XServer(const std::string& program, std::string& problem) {
-        int ends[2];
-        if (::pipe(ends) != 0) {
-            problem = "no pipe";
-            return;
-        }
-        ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-        const std::vector<std::string> arguments = {"-displayfd", std::to_string(ends[1]), "-screen", "0",
-                                                    "1280x800x24", "-nolisten", "tcp", "-noreset"};
-        Quorix::Test::SpawnVectors vectors(program, arguments, {});
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, vectors.argv(), vectors.envp()) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(ends[1]);
-        // The server writes its display number once it takes connections.
-        std::string number;
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        while (pid > 0 && number.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            pollfd fd{ends[0], POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&fd, 1, int(left.count())) <= 0)
-                break;
-            char buffer[32];
-            const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            number.append(buffer, size_t(got));
-        }
-        ::close(ends[0]);
-        if (number.find('\n') == std::string::npos) {
-            problem = pid > 0 ? "Xvfb told no display number" : "Xvfb did not start";
-            return;
-        }
-        display = ":" + number.substr(0, number.find('\n'));
-    }
-    ~XServer() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    std::string display;  // empty when it did not start
-
-private:
-    pid_t pid = -1;
-};
 
 // The screen as xwd writes it (ZPixmap, 32 bits a pixel).
 struct Screenshot {
