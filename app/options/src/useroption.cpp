@@ -12,9 +12,6 @@ namespace Tessaly {
 DEFINE_CLASS_RECORD(UserOption, Component, nullptr, CLASS_CREATE_FUNCTION(UserOption), false)
 DEFINE_CLASS_RECORD(UserOptionList, Component, nullptr, CLASS_CREATE_FUNCTION(UserOptionList), false)
 
-// {06E0C7B4-073E-4187-A530-A0DF8DF60526}
-const UID kUserOptionDialogClass =
-    UID(0x06E0C7B4, 0x073E, 0x4187, 0xA5, 0x30, 0xA0, 0xDF, 0x8D, 0xF6, 0x05, 0x26);
 
 namespace {
 
@@ -52,7 +49,7 @@ UserOptionElement* UserOption::addElement(UserOptionElement* element) {
     return element;
 }
 
-IUnknown* UserOption::getIcon() {
+IImage* UserOption::getIcon() {
     // The headless themes carry no images.
     return nullptr;
 }

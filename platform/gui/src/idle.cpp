@@ -59,9 +59,13 @@ public:
         return earliest;
     }
 
+    void setMode(int32 value) override { mode = value; }
+    int32 getMode() override { return mode; }
+
 private:
     std::vector<IIdleTask*> tasks;  // null: removed during a pass
     int32 passDepth = 0;
+    int32 mode = 0;
 };
 
 int64 now() {

@@ -17,6 +17,9 @@ public:
 
     void getLocation(String& url) override { url = location; }
     const char* getApplicationId() override { return applicationId.c_str(); }
+    IView* createView(const CString&, IUnknown*) override { return nullptr; }
+    IImage* getImage(const CString&) override { return nullptr; }
+    IVisualStyle* getStyle(const CString&) override { return nullptr; }
 
 private:
     String location;

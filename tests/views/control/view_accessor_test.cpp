@@ -127,6 +127,9 @@ public:
     QUORIX_UNKNOWN_FORWARD(Unknown)
     void getLocation(String& url) override { url = String::fromASCII("test:theme"); }
     const char* getApplicationId() override { return "test"; }
+    IView* createView(const CString&, IUnknown*) override { return nullptr; }
+    IImage* getImage(const CString&) override { return nullptr; }
+    IVisualStyle* getStyle(const CString&) override { return nullptr; }
 };
 
 tresult TestTheme::queryInterface(const UID& iid, void** object) {

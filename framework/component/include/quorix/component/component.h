@@ -23,6 +23,7 @@
 #include "quorix/object/message.h"
 #include "quorix/object/objectnode.h"
 #include "quorix/object/signals.h"
+#include "quorix/gui/view.h"
 #include "quorix/params/paramcontainer.h"
 
 namespace Quorix {
@@ -43,16 +44,6 @@ protected:
     ~IComponent() = default;
 };
 
-// Views that only the component of a form can make.
-struct IViewFactory : IUnknown {
-    QUORIX_DECLARE_IID(0x94FD1217, 0x5A3B, 0x4AA1, 0x9A, 0x4A, 0x06, 0x7E, 0x57, 0x05, 0x2B, 0x95)
-
-    // The view of that name sized to bounds, or null.
-    virtual IView* createView(const CString& name, const Variant& data, const Rect& bounds) = 0;
-
-protected:
-    ~IViewFactory() = default;
-};
 
 struct IContextMenuHandler : IUnknown {
     QUORIX_DECLARE_IID(0xBAE9709A, 0xAF57, 0x439B, 0x98, 0x09, 0x8E, 0x98, 0x08, 0x46, 0x8D, 0xA2)

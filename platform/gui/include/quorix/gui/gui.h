@@ -56,16 +56,33 @@ struct IGUI : IUnknown {
     // pass of its own.
     virtual int64 getNextIdleTime() = 0;
 
+    // The program's mode: 0 shut down, 1 started, 2 a host window is open. The library's
+    // behaviour that a mode selects is its own; listeners of the mode hear every change.
+    virtual void setMode(int32 mode) = 0;
+    virtual int32 getMode() = 0;
+
 protected:
     ~IGUI() = default;
 };
 
-// A loaded theme.
+struct IView;
+struct IVisualStyle;
+struct IImage;
+
+// A loaded theme: the forms, images and visual styles of a skin.
 struct ITheme : IUnknown {
     QUORIX_DECLARE_IID(0x9D9E7CB6, 0xFE4A, 0x426E, 0x86, 0x41, 0xBD, 0xDA, 0x45, 0x84, 0x84, 0x3B)
     // The text form of the location it was loaded from.
     virtual void getLocation(String& url) = 0;
     virtual const char* getApplicationId() = 0;
+
+    // The view tree of the form of that name (one reference for the caller), with controller
+    // as the controller of its views (may be null); null when the theme has no such form.
+    virtual IView* createView(const CString& formName, IUnknown* controller) = 0;
+    // The image of that name, or null. No reference for the caller.
+    virtual IImage* getImage(const CString& name) = 0;
+    // The visual style of that name, or null. No reference for the caller.
+    virtual IVisualStyle* getStyle(const CString& name) = 0;
 
 protected:
     ~ITheme() = default;

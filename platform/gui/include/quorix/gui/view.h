@@ -146,6 +146,17 @@ protected:
     ~IViewDelegateHost() = default;
 };
 
+// Views that only the controller of a form can make (a form's delegate views ask it by name).
+struct IViewFactory : IUnknown {
+    QUORIX_DECLARE_IID(0x94FD1217, 0x5A3B, 0x4AA1, 0x9A, 0x4A, 0x06, 0x7E, 0x57, 0x05, 0x2B, 0x95)
+
+    // The view of that name sized to bounds (one reference for the caller), or null.
+    virtual IView* createView(const CString& name, const Variant& data, const Rect& bounds) = 0;
+
+protected:
+    ~IViewFactory() = default;
+};
+
 // The class of the library's plain view, for the plug-in manager (each creation makes an empty
 // view) and for the lookup of a view by class id.
 constexpr UID kViewClass{0x6C6A508A, 0x4629, 0x4DCE, 0xB4, 0xB4, 0x13, 0x98, 0xDF, 0xB0, 0xD6, 0x12};
