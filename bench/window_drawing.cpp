@@ -6,8 +6,9 @@
 // transport, the position, the tempo and the markers.
 //   Frame/Views          PageContent::draw of the whole page into one cairo image port (aim:
 //                        under 2 ms at scale 1).
-//   Frame/ViewsNewPort   what the window's draw function does each frame: a new port (a new
-//                        image surface) and the whole page drawn into it.
+//   Frame/ViewsNewPort   a new port (a new image surface) and the whole page drawn into it: what
+//                        a frame costs a window that keeps no image between frames (the window
+//                        keeps its port and draws only what changed, as Meters/Views does).
 //   Frame/DirectCairo    the peer: the same filled rectangles, round rectangles, lines and text
 //                        runs (the page's own calls, recorded once) drawn straight with cairo
 //                        and pango into an image surface of the same size and scale, one
@@ -25,7 +26,8 @@
 // of one core (utime + stime from /proc) and its peak RSS (VmHWM; aims: under 5 % and under
 // 150 MiB).
 //   Program/Window       on an X server of the run's own (Xvfb, 1280x800x24), GTK's cairo
-//                        renderer, the window at its default size.
+//                        renderer without GL (the program's own choice), the window at its
+//                        default size.
 //   Program/Console      the peer: the same program with --console over the same 10 s.
 #include "program_process.h"
 #include "temporary_folder.h"
@@ -424,11 +426,10 @@ void runProgram(benchmark::State& state, bool windowed) {
                 state.SkipWithError(("no X server could be started (package xvfb): " + problem).c_str());
                 return;
             }
-            // X11 and GTK's cairo renderer: no GL under Xvfb.
+            // X11; the renderer is the program's choice.
             for (auto variable : ProgramProcess::Variables{{"DISPLAY", server->display},
                                                            {"WAYLAND_DISPLAY", ""},
                                                            {"GDK_BACKEND", "x11"},
-                                                           {"GSK_RENDERER", "cairo"},
                                                            {"GTK_A11Y", "none"},
                                                            {"NO_AT_BRIDGE", "1"}})
                 variables.push_back(variable);

@@ -77,7 +77,8 @@ public:
             problem = pid > 0 ? "Xvfb told no display number" : "Xvfb did not start";
             return;
         }
-        display = ":" + number.substr(0, number.find('\n'));
+        display = ":";
+        display.append(number, 0, number.find('\n'));
     }
     ~XServer() {
         if (pid > 0) {

@@ -40,6 +40,8 @@ class PageControl : public Unknown, public IViewDelegate {
 public:
     using Painter = std::function<void(IGraphicsPort& port, const Rect& bounds)>;
     using MouseHandler = std::function<void(const MouseEvent& event, const Rect& bounds)>;
+    // Whether what the control shows differs between an earlier host page and the shown one.
+    using ChangeTest = std::function<bool(const HostPageModel& before)>;
 
     PageControl(std::string name, Borrowed<IView> view) : name(std::move(name)), view(view) {}
 
@@ -50,6 +52,7 @@ public:
 
     Painter painter;
     MouseHandler mouse;
+    ChangeTest changed;  // none: drawn again on any change of the page
 
     bool onEvent(GUIEvent& event) override {
         const Rect bounds = view ? localBounds(view->getSize()) : Rect();
@@ -327,12 +330,19 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
     }
     hostShown = true;
     startShown = false;
-    hostModel = model;
+    HostPageModel before = std::exchange(hostModel, model);
     channelPage = std::clamp(channelPage, 0, countChannelPages() - 1);
     if (!sameMakeUp)
         rebuild();
     else if (changed)
-        invalidateAll();
+        invalidateChanged(before);
+}
+
+void PageContent::invalidateChanged(const HostPageModel& before) {
+    // Only the controls whose values changed: a meter tick draws the meters alone.
+    for (const AutoPtr<PageControl>& control : controls)
+        if (IView* view = control->getView(); view && (!control->changed || control->changed(before)))
+            view->invalidate(localBounds(view->getSize()));
 }
 
 int32 PageContent::countChannelPages() const {
@@ -471,12 +481,16 @@ void PageContent::buildStartPage() {
 void PageContent::buildHostPage() {
     PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, hostModel.title); };
+    bar.changed = [this](const HostPageModel& before) { return before.title != hostModel.title; };
 
     auto button = [this](const std::string& name, const Rect& size, std::function<const char*()> label,
                          std::function<bool()> active, std::function<void()> act) {
         PageControl& control = addControl(name, size);
         control.painter = [this, label, active](IGraphicsPort& port, const Rect& bounds) {
             paintButton(port, bounds, label(), active && active());
+        };
+        control.changed = [this](const HostPageModel& before) {
+            return before.playing != hostModel.playing || before.recording != hostModel.recording;
         };
         control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
             if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && act)
@@ -502,6 +516,10 @@ void PageContent::buildHostPage() {
         port.drawString({0, half, bounds.right, bounds.bottom}, textOf(hostModel.secondaryPosition), fontOf(14),
                         theme.dimText, kAlignLeft | kAlignVCenter);
     };
+    position.changed = [this](const HostPageModel& before) {
+        return before.primaryPosition != hostModel.primaryPosition ||
+               before.secondaryPosition != hostModel.secondaryPosition;
+    };
     PageControl& tempo = addControl("tempo", PageLayout::tempoText(pageRect));
     tempo.painter = [this](IGraphicsPort& port, const Rect& bounds) {
         const int32 half = bounds.getHeight() / 2;
@@ -511,6 +529,11 @@ void PageContent::buildHostPage() {
                         textOf(hostModel.signatureNumerator + "/" + hostModel.signatureDenominator + "   " +
                                hostModel.connection),
                         fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
+    };
+    tempo.changed = [this](const HostPageModel& before) {
+        return before.tempo != hostModel.tempo || before.signatureNumerator != hostModel.signatureNumerator ||
+               before.signatureDenominator != hostModel.signatureDenominator ||
+               before.connection != hostModel.connection;
     };
     if (countChannelPages() > 1) {
         button("channels previous", PageLayout::channelPageButton(pageRect, false), fixed("<"), nullptr,
@@ -532,12 +555,16 @@ void PageContent::buildHostPage() {
             if (const ChannelStrip* channel = findChannel(path))
                 paintStrip(port, bounds, *channel);
         };
+        back.changed = channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) {
+            return a.label != b.label || a.color != b.color || a.volumeText != b.volumeText || a.panText != b.panText;
+        });
 
         PageControl& pan = addControl("pan " + key, PageLayout::panSlider(strip));
         pan.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
             const ChannelStrip* channel = findChannel(path);
             paintPan(port, bounds, channel ? channel->pan : 0.5f);
         };
+        pan.changed = channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.pan != b.pan; });
         pan.mouse = [this, path](const MouseEvent& event, const Rect& bounds) {
             if (event.eventType == MouseEvent::kMouseDown)
                 beginEdit(channelParameter(path, "pan"));
@@ -552,6 +579,8 @@ void PageContent::buildHostPage() {
             const ChannelStrip* channel = findChannel(path);
             paintFader(port, bounds, channel ? channel->volume : 0.f);
         };
+        fader.changed =
+            channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.volume != b.volume; });
         fader.mouse = [this, path](const MouseEvent& event, const Rect& bounds) {
             if (event.eventType == MouseEvent::kMouseDown)
                 beginEdit(channelParameter(path, "volume"));
@@ -566,6 +595,8 @@ void PageContent::buildHostPage() {
             const ChannelStrip* channel = findChannel(path);
             paintMeter(port, bounds, channel ? channel->level : 0.f);
         };
+        meter.changed =
+            channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.level != b.level; });
 
         for (const char* name : {"mute", "solo"}) {
             const bool mute = name[0] == 'm';
@@ -578,6 +609,9 @@ void PageContent::buildHostPage() {
                 port.drawString(bounds, String::fromASCII(mute ? "M" : "S"), fontOf(16, Font::kBold),
                                 on ? Color(0x20, 0x20, 0x20) : theme.text, kAlignCenter);
             };
+            toggleButton.changed = channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) {
+                return a.mute != b.mute || a.solo != b.solo;
+            });
             toggleButton.mouse = [this, path, name](const MouseEvent& event, const Rect& bounds) {
                 if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
                     toggle(channelParameter(path, name));
@@ -587,6 +621,18 @@ void PageContent::buildHostPage() {
 
     PageControl& markers = addControl("markers", PageLayout::markerList(pageRect));
     markers.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintMarkers(port, bounds); };
+    markers.changed = [this](const HostPageModel& before) { return before.markers != hostModel.markers; };
+}
+
+PageControl::ChangeTest PageContent::channelChanged(const std::string& path,
+                                                    bool (*differ)(const ChannelStrip&, const ChannelStrip&)) {
+    return [this, path, differ](const HostPageModel& before) {
+        const ChannelStrip* now = findChannel(path);
+        for (const ChannelStrip& old : before.channels)
+            if (old.path() == path)
+                return !now || differ(old, *now);
+        return true;
+    };
 }
 
 //------------------------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// The GTK 4 glue: the window, the drawing area, its events, and the event loop inside GLib's.
+// The GTK 4 glue: the window, its canvas, its events, and the event loop inside GLib's.
 #include "tessaly/window/windowfrontend.h"
 
 #include <gtk/gtk.h>
@@ -6,10 +6,40 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "quorix/gui/cairoport.h"
 #include "quorix/gui/colorschemes.h"
 #include "quorix/gui/eventloop.h"
+
+// The window's canvas: a widget whose snapshot the front-end makes (a plain GtkWidget draws
+// nothing of its own).
+struct TessalyCanvas {
+    GtkWidget parent;
+    void (*snapshot)(void* data, GtkSnapshot* snapshot, int width, int height);
+    void* data;
+};
+struct TessalyCanvasClass {
+    GtkWidgetClass parent;
+};
+
+G_DEFINE_TYPE(TessalyCanvas, tessaly_canvas, GTK_TYPE_WIDGET)
+
+static void tessaly_canvas_snapshot(GtkWidget* widget, GtkSnapshot* snapshot) {
+    auto* canvas = reinterpret_cast<TessalyCanvas*>(widget);
+    if (canvas->snapshot)
+        canvas->snapshot(canvas->data, snapshot, gtk_widget_get_width(widget), gtk_widget_get_height(widget));
+}
+
+static void tessaly_canvas_class_init(TessalyCanvasClass* type) {
+    GTK_WIDGET_CLASS(type)->snapshot = tessaly_canvas_snapshot;
+}
+
+static void tessaly_canvas_init(TessalyCanvas* canvas) {
+    canvas->snapshot = nullptr;
+    canvas->data = nullptr;
+}
 
 namespace Quorix {
 
@@ -100,11 +130,26 @@ int32 EventLoopSource::run() {
 //------------------------------------------------------------------------------------------
 
 struct WindowFrontEnd::Gtk {
+    struct Release {
+        void operator()(GskRenderNode* node) const { gsk_render_node_unref(node); }
+        void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+        void operator()(cairo_t* context) const { cairo_destroy(context); }
+    };
+    using Node = std::unique_ptr<GskRenderNode, Release>;
+    // Tiles of the page, in logical pixels, each a render node of its own: a tile whose pixels
+    // did not change is handed to GTK as the same node, which GTK knows needs no drawing.
+    static constexpr int32 kTile = 64;
+
     GtkWidget* window = nullptr;  // owned by GTK's list of toplevels until destroyed
-    GtkWidget* area = nullptr;    // the window's child
+    GtkWidget* area = nullptr;    // the window's child, a canvas
     Point dragStart;
     Point pointer;
     int32 scale = 1;
+    AutoPtr<IImagePort> port;  // the page as last drawn
+    int32 portWidth = 0, portHeight = 0;
+    std::vector<Node> tiles;  // row by row
+
+    void snapshot(PageContent& page, GtkSnapshot* snapshot, int width, int height);
 
     ~Gtk() {
         if (window)
@@ -149,33 +194,30 @@ bool WindowFrontEnd::isOpen() const {
 bool WindowFrontEnd::open() {
     if (isOpen())
         return true;
+    // Everything the window shows is drawn with cairo: GTK's cairo renderer composes the page's
+    // tiles, and then GL is not set up. The user's environment may choose another renderer.
+    const char* renderer = std::getenv("GSK_RENDERER");
+    if (!renderer || std::strcmp(renderer, "cairo") == 0) {
+        ::setenv("GSK_RENDERER", "cairo", 0);
+        ::setenv("GDK_DEBUG", "gl-disable", 0);
+    }
     if (!gtk_init_check())
         return false;
     gtk = std::make_unique<Gtk>();
     gtk->window = gtk_window_new();
     gtk_window_set_title(GTK_WINDOW(gtk->window), "Tessaly Remote");
     gtk_window_set_default_size(GTK_WINDOW(gtk->window), kDefaultWidth, kDefaultHeight);
-    gtk->area = gtk_drawing_area_new();
+    gtk->area = GTK_WIDGET(g_object_new(tessaly_canvas_get_type(), nullptr));
+    auto* canvas = reinterpret_cast<TessalyCanvas*>(gtk->area);
+    canvas->data = this;
+    canvas->snapshot = +[](void* data, GtkSnapshot* snapshot, int width, int height) {
+        auto* self = static_cast<WindowFrontEnd*>(data);
+        self->gtk->snapshot(self->content, snapshot, width, height);
+    };
     gtk_widget_set_focusable(gtk->area, TRUE);
+    gtk_widget_set_hexpand(gtk->area, TRUE);
+    gtk_widget_set_vexpand(gtk->area, TRUE);
     gtk_window_set_child(GTK_WINDOW(gtk->window), gtk->area);
-
-    gtk_drawing_area_set_draw_func(
-        GTK_DRAWING_AREA(gtk->area),
-        +[](GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer data) {
-            auto* self = static_cast<WindowFrontEnd*>(data);
-            PageContent& page = self->content;
-            page.setSize(width, height);
-            self->gtk->scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(area)));
-            auto port = adopt(CreateCairoImagePort(width, height, float(self->gtk->scale)));
-            if (!port)
-                return;
-            page.draw(*port, true);
-            if (cairo_surface_t* surface = GetCairoPortSurface(port.get())) {
-                cairo_set_source_surface(cr, surface, 0, 0);
-                cairo_paint(cr);
-            }
-        },
-        this, nullptr);
     // The monitor's scale: drawn anew at the new device scale.
     g_signal_connect(gtk->area, "notify::scale-factor",
                      G_CALLBACK(+[](GtkWidget* area, GParamSpec*, gpointer) { gtk_widget_queue_draw(area); }), nullptr);
@@ -248,6 +290,80 @@ bool WindowFrontEnd::open() {
     timer.setWaitsForWork(true);  // the values change only with the loop's work
     timer.start(kRefreshPeriod);
     return true;
+}
+
+void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int width, int height) {
+    if (width < 1 || height < 1)
+        return;
+    page.setSize(width, height);
+    // The page is kept drawn between frames: only what changed is drawn again, unless the size or
+    // the scale asks for a new image.
+    const int32 newScale = std::max(1, gtk_widget_get_scale_factor(area));
+    const bool fresh = !port || portWidth != width || portHeight != height || scale != newScale;
+    const int32 columns = (width + kTile - 1) / kTile;
+    const int32 rows = (height + kTile - 1) / kTile;
+    if (fresh) {
+        scale = newScale;
+        port = adopt(CreateCairoImagePort(width, height, float(scale)));
+        portWidth = width;
+        portHeight = height;
+        tiles.clear();
+        tiles.resize(size_t(columns) * size_t(rows));
+    }
+    if (!port)
+        return;
+    // The tiles that the invalid area touches get new textures.
+    IView& root = page.getRoot();
+    std::vector<bool> dirty(tiles.size(), false);
+    for (int32 i = 0; i < root.countInvalidRects(); i++) {
+        const Rect rect = root.getInvalidRect(i);
+        for (int32 row = std::max(0, rect.top / kTile); row < std::min(rows, (rect.bottom + kTile - 1) / kTile); row++)
+            for (int32 column = std::max(0, rect.left / kTile);
+                 column < std::min(columns, (rect.right + kTile - 1) / kTile); column++)
+                dirty[size_t(row * columns + column)] = true;
+    }
+    page.draw(*port, fresh);
+    cairo_surface_t* surface = GetCairoPortSurface(port.get());
+    if (!surface)
+        return;
+    const unsigned char* pixels = cairo_image_surface_get_data(surface);
+    const int32 stride = cairo_image_surface_get_stride(surface);
+    const int32 pixelWidth = cairo_image_surface_get_width(surface);
+    const int32 pixelHeight = cairo_image_surface_get_height(surface);
+    for (int32 row = 0; row < rows; row++)
+        for (int32 column = 0; column < columns; column++) {
+            const Rect tile{column * kTile, row * kTile, std::min(width, (column + 1) * kTile),
+                            std::min(height, (row + 1) * kTile)};
+            const graphene_rect_t bounds = GRAPHENE_RECT_INIT(float(tile.left), float(tile.top),
+                                                               float(tile.getWidth()), float(tile.getHeight()));
+            Node& node = tiles[size_t(row * columns + column)];
+            if (!node || dirty[size_t(row * columns + column)]) {
+                // The tile's device pixels, copied: the node keeps them as they are now.
+                const int32 left = std::min(pixelWidth, tile.left * scale);
+                const int32 top = std::min(pixelHeight, tile.top * scale);
+                const int32 tileWidth = std::min(pixelWidth, tile.right * scale) - left;
+                const int32 tileHeight = std::min(pixelHeight, tile.bottom * scale) - top;
+                if (tileWidth < 1 || tileHeight < 1)
+                    continue;
+                std::unique_ptr<cairo_surface_t, Release> image(
+                    cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tileWidth, tileHeight));
+                unsigned char* copy = cairo_image_surface_get_data(image.get());
+                const int32 copyStride = cairo_image_surface_get_stride(image.get());
+                if (!copy)
+                    continue;
+                for (int32 y = 0; y < tileHeight; y++)
+                    std::memcpy(copy + size_t(y) * size_t(copyStride),
+                                pixels + size_t(top + y) * size_t(stride) + size_t(left) * 4, size_t(tileWidth) * 4);
+                cairo_surface_mark_dirty(image.get());
+                cairo_surface_set_device_scale(image.get(), scale, scale);
+                node.reset(gsk_cairo_node_new(&bounds));
+                std::unique_ptr<cairo_t, Release> context(gsk_cairo_node_get_draw_context(node.get()));
+                cairo_set_source_surface(context.get(), image.get(), tile.left, tile.top);
+                cairo_paint(context.get());
+            }
+            if (node)
+                gtk_snapshot_append_node(snapshot, node.get());
+        }
 }
 
 int32 WindowFrontEnd::run() {

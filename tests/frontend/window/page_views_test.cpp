@@ -376,4 +376,57 @@ TEST_F(HostPageTest, AWheelOverAFaderStepsItAsAnEdit) {
     EXPECT_FALSE(content.handleWheel(MouseWheelEvent({4, 4}, 0, 1)));
 }
 
+
+// A host page with two channels, drawn, then one value changed: only the controls that show it
+// are drawn again (a meter tick draws the meter alone).
+TEST(HostPageRedrawTest, AChangeDrawsOnlyTheControlsThatShowIt) {
+    HostPageModel base;
+    base.title = "Demo";
+    base.tempo = "120";
+    base.primaryPosition = "0:00.000";
+    base.markers = {{"1.1.1", "Intro"}};
+    for (const char* name : {"ch1", "ch2"}) {
+        ChannelStrip strip;
+        strip.group = "channel";
+        strip.name = name;
+        strip.label = name;
+        base.channels.push_back(strip);
+    }
+    struct Case {
+        const char* what;
+        std::function<void(HostPageModel&)> change;
+        std::vector<std::string> controls;  // drawn again
+    };
+    const Case cases[] = {
+        {"level", [](HostPageModel& m) { m.channels[0].level = 0.5f; }, {"meter channel/ch1"}},
+        {"volume", [](HostPageModel& m) { m.channels[1].volume = 0.5f; }, {"fader channel/ch2"}},
+        {"volume text", [](HostPageModel& m) { m.channels[1].volumeText = "-3 dB"; }, {"strip channel/ch2"}},
+        {"pan", [](HostPageModel& m) { m.channels[0].pan = 0.f; }, {"pan channel/ch1"}},
+        {"mute", [](HostPageModel& m) { m.channels[0].mute = true; }, {"mute channel/ch1", "solo channel/ch1"}},
+        {"position", [](HostPageModel& m) { m.primaryPosition = "0:01.000"; }, {"position"}},
+        {"tempo", [](HostPageModel& m) { m.tempo = "121"; }, {"tempo"}},
+        {"title", [](HostPageModel& m) { m.title = "Song"; }, {"title"}},
+        {"markers", [](HostPageModel& m) { m.markers.push_back({"9.1.1", "Outro"}); }, {"markers"}},
+        {"playing", [](HostPageModel& m) { m.playing = true; }, {"back", "play", "stop", "record"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        PageContent content(kPage, PageActions());
+        content.showHostPage(base, nullptr);
+        drawn(content);
+        HostPageModel changed = base;
+        test.change(changed);
+        content.showHostPage(changed, nullptr);
+
+        Rect expected;
+        for (const std::string& name : test.controls)
+            expected = expected.isEmpty() ? content.findControl(name) : expected.united(content.findControl(name));
+        Rect invalid;
+        IView& root = content.getRoot();
+        for (int32 i = 0; i < root.countInvalidRects(); i++)
+            invalid = invalid.isEmpty() ? root.getInvalidRect(i) : invalid.united(root.getInvalidRect(i));
+        EXPECT_EQ(invalid, expected);
+    }
+}
+
 }  // namespace page_views_test

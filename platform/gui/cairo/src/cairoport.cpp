@@ -146,6 +146,12 @@ public:
     }
     void drawString(const Rect& rect, const String& text, const Font& font, const Color& color,
                     int32 alignment) override {
+        // Text is clipped to its rectangle: none of it shows outside the clip.
+        double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+        cairo_clip_extents(cr, &clipLeft, &clipTop, &clipRight, &clipBottom);
+        if (rect.isEmpty() || rect.right <= clipLeft || rect.left >= clipRight || rect.bottom <= clipTop ||
+            rect.top >= clipBottom)
+            return;
         PangoLayout* layout = makeLayout(text, font);
         int width = 0;
         int height = 0;

@@ -155,6 +155,11 @@ private:
     AutoPtr<IParameter> editing;  // the parameter a drag changes
 
     void invalidateAll();
+    // Invalidates the controls whose values differ from before (the host page shown earlier).
+    void invalidateChanged(const HostPageModel& before);
+    // A control's change test: the channel at path, earlier and now, differs as differ says.
+    std::function<bool(const HostPageModel&)> channelChanged(const std::string& path,
+                                                             bool (*differ)(const ChannelStrip&, const ChannelStrip&));
     void clearControls();
     PageControl& addControl(const std::string& name, const Rect& size);
     void buildStartPage();

@@ -1,6 +1,9 @@
 // The windowed front-end on GTK 4: the program's main window, titled "Tessaly Remote", holding
-// one drawing area into which the page views paint through the cairo port. GTK's pointer,
-// touch, scroll and key events become the page's events; GTK sees none of the controls.
+// one canvas into which the page views paint through the cairo port. The page stays drawn in an
+// image between frames: a frame draws what changed and hands GTK the image as tiles, of which
+// only those with new pixels are new textures, so that GTK composes again only where the page
+// changed. GTK's pointer, touch, scroll and key events become the page's events; GTK sees none
+// of the controls.
 //
 // What the window shows follows the console front-end, which stays the control panels' window
 // manager and the reader of the typed commands: the start page while it shows no host, else
@@ -52,7 +55,9 @@ private:
 
 class WindowFrontEnd : public Object, public IActivationHandler {
 public:
-    static constexpr int64 kRefreshPeriod = 16;  // ms: the pages follow their values this often
+    // ms: the pages follow the host this often (its meters come 20 times a second); the user's own
+    // touches are shown at once.
+    static constexpr int64 kRefreshPeriod = 33;
     static constexpr int32 kDefaultWidth = 1024;
     static constexpr int32 kDefaultHeight = 640;
 
