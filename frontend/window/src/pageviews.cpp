@@ -239,7 +239,12 @@ float PageLayout::panValueAt(const Rect& pan, int32 x) {
 //------------------------------------------------------------------------------------------
 
 PageContent::PageContent(const Rect& size, PageActions actions)
-    : pageRect(localBounds(size)), actions(std::move(actions)), root(adopt(CreateView(localBounds(size)))) {}
+    : pageRect(localBounds(size)),
+      actions(std::move(actions)),
+      root(adopt(CreateView(localBounds(size)))),
+      layer(adopt(CreateView(localBounds(size)))) {
+    root->addChild(layer.get());
+}
 
 PageContent::~PageContent() {
     endEdit();
@@ -256,6 +261,11 @@ void PageContent::setSize(int32 width, int32 height) {
         return;
     pageRect = size;
     root->setSize(size, true);
+    layer->setSize(size, false);
+    // Overlays (alerts) cover the page.
+    for (int32 i = 0; i < root->countChildren(); i++)
+        if (IView* child = root->getChild(i); child != layer.get())
+            child->setSize(size, true);
     rebuild();
 }
 
@@ -269,7 +279,7 @@ void PageContent::setTheme(const PageTheme& newTheme) {
 void PageContent::clearControls() {
     captured = nullptr;
     for (AutoPtr<PageControl>& control : controls)
-        root->removeChild(control->getView());
+        layer->removeChild(control->getView());
     controls.clear();
 }
 
@@ -278,7 +288,7 @@ PageControl& PageContent::addControl(const std::string& name, const Rect& size) 
     auto control = adopt(new PageControl(name, Borrowed<IView>(view.get())));
     if (auto host = queryInterfacePtr<IViewDelegateHost>(view.get()))
         host->setDelegate(control.get());
-    root->addChild(view.get());
+    layer->addChild(view.get());
     controls.push_back(std::move(control));
     return *controls.back();
 }
@@ -639,16 +649,27 @@ PageControl::ChangeTest PageContent::channelChanged(const std::string& path,
 // Events
 //------------------------------------------------------------------------------------------
 
+IView* PageContent::getOverlay() const {
+    const int32 count = root->countChildren();
+    IView* top = count > 0 ? root->getChild(count - 1) : nullptr;
+    return top != layer.get() ? top : nullptr;
+}
+
 bool PageContent::handleMouse(const MouseEvent& event) {
     AutoPtr<IView> target;
     if (event.eventType == MouseEvent::kMouseDown) {
         endEdit();
-        // The topmost control under the press: the last added.
-        for (auto control = controls.rbegin(); control != controls.rend(); ++control)
-            if (IView* view = (*control)->getView(); view && view->getSize().pointInside(event.where)) {
-                target = share(view);
-                break;
-            }
+        if (IView* overlay = getOverlay()) {
+            // An overlay takes every press over the page.
+            target = share(overlay);
+        } else {
+            // The topmost control under the press: the last added.
+            for (auto control = controls.rbegin(); control != controls.rend(); ++control)
+                if (IView* view = (*control)->getView(); view && view->getSize().pointInside(event.where)) {
+                    target = share(view);
+                    break;
+                }
+        }
         captured = target;
     } else if (event.eventType == MouseEvent::kMouseMove || event.eventType == MouseEvent::kMouseUp) {
         target = captured;
@@ -670,7 +691,7 @@ bool PageContent::handleMouse(const MouseEvent& event) {
 }
 
 bool PageContent::handleWheel(const MouseWheelEvent& event) {
-    if (!hostShown)
+    if (!hostShown || getOverlay())
         return false;
     for (const AutoPtr<PageControl>& control : controls) {
         const std::string& name = control->getName();
@@ -698,6 +719,10 @@ bool PageContent::handleWheel(const MouseWheelEvent& event) {
 
 bool PageContent::handleKey(const KeyEvent& event) {
     constexpr uint32 kEscape = 27;
+    if (IView* overlay = getOverlay()) {
+        KeyEvent key = event;
+        return overlay->sendEvent(key);
+    }
     if (event.eventType != KeyEvent::kKeyDown || event.character != kEscape || !hostShown || !actions.back)
         return false;
     actions.back();

@@ -105,6 +105,8 @@ struct EventLoopSource::Parts {
         auto* loopSource = reinterpret_cast<LoopSource*>(source);
         loopSource->mainLoop = mainLoop;
         loopSource->tag = g_source_add_unix_fd(source, GetEventLoop()->getDescriptor(), G_IO_IN);
+        // An alert's modal loop runs inside a pass: the loop's passes go on within it.
+        g_source_set_can_recurse(source, TRUE);
         g_source_attach(source, nullptr);
     }
     ~Parts() {
@@ -284,6 +286,7 @@ bool WindowFrontEnd::open() {
     loopSource = std::make_unique<EventLoopSource>();
 
     GetEventLoop()->setActivationHandler(this);
+    SetAlertHost(this);
     refresh();
     gtk_window_present(GTK_WINDOW(gtk->window));
     gtk_widget_grab_focus(gtk->area);
@@ -381,9 +384,26 @@ void WindowFrontEnd::onActivationRequest() {
         gtk_window_present(GTK_WINDOW(gtk->window));
 }
 
+IView* WindowFrontEnd::getAlertParent() {
+    return isOpen() ? &content.getRoot() : nullptr;
+}
+
+bool WindowFrontEnd::runModal(IAsyncOperation& operation) {
+    if (!isOpen() || !loopSource)
+        return false;
+    AutoPtr<IAsyncOperation> held = share(&operation);
+    refresh();
+    while (held->getState() == IAsyncOperation::kStarted && isOpen() && !GetEventLoop()->isQuitRequested())
+        g_main_context_iteration(nullptr, TRUE);
+    return true;
+}
+
 void WindowFrontEnd::close() {
-    if (isOpen())
+    if (isOpen()) {
         GetEventLoop()->setActivationHandler(nullptr);
+        if (GetAlertHost() == this)
+            SetAlertHost(nullptr);
+    }
     timer.stop();
     gtk = nullptr;
     loopSource = nullptr;
@@ -401,6 +421,7 @@ void WindowFrontEnd::refresh() {
 
 tresult WindowFrontEnd::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IActivationHandler)
+    QUORIX_QUERY_INTERFACE(iid, object, IAlertHost)
     return Object::queryInterface(iid, object);
 }
 

@@ -139,6 +139,18 @@ public:
                 close(-1);  // taken away by someone else: no answer
             return event.eventType != ViewEvent::kViewEvent1;
         }
+        if (event.eventClass == kKeyEventClass) {
+            // Modal: every key is the alert's. Return answers with the first button, Escape
+            // with the last.
+            auto& key = static_cast<KeyEvent&>(event);
+            if (key.eventType == KeyEvent::kKeyDown && !buttons.empty() && !closing) {
+                if (key.character == '\r' || key.character == '\n')
+                    close(buttons.front().answer);
+                else if (key.character == 27)
+                    close(buttons.back().answer);
+            }
+            return true;
+        }
         if (event.eventClass != kMouseEventClass)
             return false;
         // The alert is modal: it takes every mouse event over the host.

@@ -8,6 +8,7 @@
 
 #include "quorix/component/universalcomponent.h"
 #include "quorix/discovery/controlpanel.h"
+#include "quorix/gui/alert.h"
 #include "quorix/gui/graphics.h"
 #include "tessaly/window/gallery.h"
 #include "tessaly/window/pageviews.h"
@@ -427,6 +428,72 @@ TEST(HostPageRedrawTest, AChangeDrawsOnlyTheControlsThatShowIt) {
             invalid = invalid.isEmpty() ? root.getInvalidRect(i) : invalid.united(root.getInvalidRect(i));
         EXPECT_EQ(invalid, expected);
     }
+}
+
+
+// Alerts go over the page.
+class PageAlertHost : public Unknown, public IAlertHost {
+public:
+    explicit PageAlertHost(PageContent& content) : content(content) {}
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    IView* getAlertParent() override { return &content.getRoot(); }
+    bool runModal(IAsyncOperation&) override { return false; }
+
+private:
+    PageContent& content;
+};
+
+tresult PageAlertHost::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAlertHost)
+    return Unknown::queryInterface(iid, object);
+}
+
+TEST(PageAlertTest, AnAlertCoversThePageTakesItsPressesAndKeysAndStaysOnTopOfANewMakeUp) {
+    ActionLog log;
+    PageContent content(kPage, log.actions());
+    StartPageModel page = makeGalleryStartPage();
+    content.showStartPage(page);
+    drawn(content);
+    auto host = adopt(new PageAlertHost(content));
+    SetAlertHost(host.get());
+
+    AutoPtr<IAlert> alert;
+    {
+        void* object = nullptr;
+        ASSERT_EQ(GetPlugInManager()->createInstance(kAlertClass, IAlert::iid, &object), kResultOk);
+        alert = adopt(static_cast<IAlert*>(object));
+    }
+    alert->setQuestion(String::fromASCII("Forget this host?"), 0);
+    AutoPtr<IAsyncOperation> question = adopt(alert->runAsync());
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(content.needsRedraw());
+
+    tap(content, centre(content.findControl("demo")));
+    EXPECT_TRUE(log.entries.empty()) << "the page's buttons are covered";
+
+    // Another make-up of the page: the new controls go beneath the alert.
+    page.hosts.clear();
+    content.showStartPage(page);
+    auto port = drawn(content);
+    int32 lastPageText = -1, shade = -1;
+    for (int32 i = 0; i < port->countCalls(); i++) {
+        const GraphicsCall* call = port->getCall(i);
+        if (call->kind == GraphicsCall::kDrawString && call->text == String::fromASCII("Demo"))
+            lastPageText = i;
+        if (call->kind == GraphicsCall::kFillRect && call->color == kAlertShade)
+            shade = i;
+    }
+    EXPECT_GT(shade, lastPageText) << "the alert is drawn over the page";
+
+    EXPECT_TRUE(content.handleKey(KeyEvent(KeyEvent::kKeyDown, 0, 27)));
+    EXPECT_EQ(question->getState(), int32(IAsyncOperation::kCompleted));
+    Variant answer;
+    question->getResult(answer);
+    EXPECT_EQ(answer.asInt(), IAlert::kNo);
+
+    tap(content, centre(content.findControl("demo")));
+    EXPECT_EQ(log.entries, std::vector<std::string>{"demo"}) << "the page takes presses again";
+    SetAlertHost(nullptr);
 }
 
 }  // namespace page_views_test

@@ -5,6 +5,7 @@
 
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/cairoport.h"
+#include "quorix/params/parammenu.h"
 
 #include "golden_image.h"
 #include "temporary_folder.h"
@@ -176,6 +177,44 @@ TEST_F(AlertTest, TheAnswerReachesTheCallerWhenAButtonIsReleasedOverIt) {
               (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCompleted, IAlert::kNo}}));
     EXPECT_EQ(host->root->countChildren(), 0) << "the alert is gone";
     EXPECT_EQ(GetAlertService()->countShown(), 0) << "not asked on the console";
+}
+
+TEST_F(AlertTest, ReturnAnswersAsTheFirstButtonAndEscapeAsTheLast) {
+    struct Case {
+        bool question;
+        uint16 character;
+        int32 answer;  // -1: no answer yet
+    };
+    const Case cases[] = {
+        {true, '\r', IAlert::kYes}, {true, '\n', IAlert::kYes}, {true, 27, IAlert::kNo},
+        {false, '\r', IAlert::kOk}, {false, 27, IAlert::kOk},    {true, 'y', -1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << "question " << test.question << ", character " << test.character);
+        auto log = adopt(new AnswerLog);
+        AutoPtr<IAsyncOperation> shown;
+        if (test.question) {
+            shown = Alert::askAsync(String::fromASCII("Save changes?"));
+        } else {
+            auto alert = createPlugInInstance<IAlert>(kAlertClass);
+            ASSERT_TRUE(alert);
+            alert->setMessage(String::fromASCII("Saved"), IAlert::kInformation);
+            shown = adopt(alert->runAsync());
+        }
+        ASSERT_TRUE(shown);
+        shown->setCompletionHandler(log.get());
+        ASSERT_NE(alertView(), nullptr);
+        KeyEvent key(KeyEvent::kKeyDown, 0, test.character);
+        EXPECT_TRUE(alertView()->sendEvent(key)) << "the alert takes every key";
+        if (test.answer < 0) {
+            EXPECT_TRUE(log->seen.empty());
+            EXPECT_EQ(host->root->countChildren(), 1);
+            shown->cancel();
+        } else {
+            EXPECT_EQ(log->seen, (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCompleted, test.answer}}));
+        }
+        EXPECT_EQ(host->root->countChildren(), 0);
+    }
 }
 
 TEST_F(AlertTest, AReleaseAwayFromThePressedButtonAnswersNothing) {

@@ -3,8 +3,10 @@
 // an opened host (a title bar with "Back", the transport, the visible channels as strips with
 // fader, pan, mute, solo and meter, and the markers).
 //
-// PageContent owns the root view; each control is a child view whose delegate paints it and
-// takes its mouse events. Events come in root coordinates (handleMouse): a press goes to the
+// PageContent owns the root view; the page's controls are views of a layer beneath whatever
+// else is added to the root (an alert: it covers the page and takes its mouse and key events
+// while it is there). Each control is a view whose delegate paints it and takes its mouse
+// events. Events come in root coordinates (handleMouse): a press goes to the
 // control under it, and every move and the release go to that control until the release.
 // A fader or pan knob that is dragged changes its parameter as an edit (begin at the press,
 // the values, end at the release), so that the host's echoes of earlier values wait; the
@@ -144,6 +146,7 @@ private:
     PageActions actions;
     PageTheme theme = PageTheme::make(true);
     AutoPtr<IView> root;
+    AutoPtr<IView> layer;  // the page's controls, beneath the overlays
     std::vector<AutoPtr<PageControl>> controls;
     AutoPtr<IView> captured;  // the control a press went to, until the release
     bool startShown = false;
@@ -160,6 +163,8 @@ private:
     // A control's change test: the channel at path, earlier and now, differs as differ says.
     std::function<bool(const HostPageModel&)> channelChanged(const std::string& path,
                                                              bool (*differ)(const ChannelStrip&, const ChannelStrip&));
+    // The topmost view over the page (an alert), or null.
+    IView* getOverlay() const;
     void clearControls();
     PageControl& addControl(const std::string& name, const Rect& size);
     void buildStartPage();

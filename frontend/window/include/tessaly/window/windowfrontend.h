@@ -27,6 +27,7 @@
 
 #include <memory>
 
+#include "quorix/gui/alert.h"
 #include "quorix/gui/eventloop.h"
 #include "quorix/gui/idletimer.h"
 #include "tessaly/console/consolefrontend.h"
@@ -53,7 +54,9 @@ private:
     std::unique_ptr<Parts> parts;
 };
 
-class WindowFrontEnd : public Object, public IActivationHandler {
+// Alerts are shown over the page (IAlertHost): while one waits for its answer, the window, the
+// host connections and the program's timers go on.
+class WindowFrontEnd : public Object, public IActivationHandler, public IAlertHost {
 public:
     // ms: the pages follow the host this often (its meters come 20 times a second); the user's own
     // touches are shown at once.
@@ -78,6 +81,11 @@ public:
     // Another start of the program: the window comes to the front (while it is open, it
     // listens for them through the event loop).
     void onActivationRequest() override;
+    // IAlertHost: the page's root while the window is open; runModal runs GLib's main loop (the
+    // event loop's passes with it) until the operation ends, the window closes or the program
+    // is asked to quit.
+    IView* getAlertParent() override;
+    bool runModal(IAsyncOperation& operation) override;
     // Reads the shown page's values again and draws the window when they changed.
     void refresh();
     PageContent& getContent() { return content; }

@@ -12,7 +12,8 @@
 // least 80 wide (their label plus 12 on either side), 8 apart, aligned to the panel's right
 // edge less 16: "OK" for a message, "Yes" then "No" for a question. A bar 4 wide at the
 // panel's left edge shows the kind (kAlertAccent). The layout is made when the panel is drawn;
-// a button answers when the mouse goes down and up again on it.
+// a button answers when the mouse goes down and up again on it. Keys go to the alert too:
+// Return answers as the first button ("OK", "Yes"), Escape as the last ("OK", "No").
 #pragma once
 
 #include "quorix/gui/asyncoperation.h"
