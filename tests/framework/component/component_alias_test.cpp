@@ -23,17 +23,13 @@ namespace component_alias_test {
 
 using Log = std::vector<std::string>;
 
-// Views, bounds and menus are opaque to the alias: it passes their addresses on.
+// Views and menus are opaque to the alias: it passes their addresses on (and the bounds').
 struct Opaque {
     int32 marker = 0;
 };
 
 IContextMenu& menuOf(Opaque& opaque) {
     return *reinterpret_cast<IContextMenu*>(&opaque);
-}
-
-const Rect& boundsOf(const Opaque& opaque) {
-    return *reinterpret_cast<const Rect*>(&opaque);
 }
 
 IView* viewOf(Opaque& opaque) {
@@ -169,8 +165,8 @@ TEST(ComponentAlias, AnswersWithoutAnObject) {
     EXPECT_EQ(alias.getObject("named", UID()), named.asUnknown());
     EXPECT_EQ(alias.getExtension("Resolver"), nullptr);
 
-    Opaque bounds;
-    EXPECT_EQ(alias.createView("view", Variant(int32(1)), boundsOf(bounds)), nullptr);
+    const Rect bounds(1, 2, 3, 4);
+    EXPECT_EQ(alias.createView("view", Variant(int32(1)), bounds), nullptr);
     Opaque menu;
     EXPECT_EQ(alias.appendContextMenu(menuOf(menu)), tresult(0x80004001u));
     EXPECT_TRUE(alias.canTerminate());
@@ -454,9 +450,9 @@ TEST_F(AliasOfPlugIn, PassesParametersObjectsAndExtensions) {
 }
 
 TEST_F(AliasOfPlugIn, PassesViewsMenusCommandsAndProperties) {
-    Opaque bounds;
-    EXPECT_EQ(alias->createView("meter", Variant(int32(5)), boundsOf(bounds)), viewOf(plugIn->view));
-    EXPECT_EQ(plugIn->lastBounds, &boundsOf(bounds));
+    const Rect bounds(1, 2, 3, 4);
+    EXPECT_EQ(alias->createView("meter", Variant(int32(5)), bounds), viewOf(plugIn->view));
+    EXPECT_EQ(plugIn->lastBounds, &bounds);
     Opaque menu;
     EXPECT_EQ(alias->appendContextMenu(menuOf(menu)), kResultFalse);
     EXPECT_EQ(plugIn->lastMenu, &menuOf(menu));
