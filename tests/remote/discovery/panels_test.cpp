@@ -17,10 +17,12 @@
 #include "quorix/discovery/dawhostlist.h"
 #include "quorix/discovery/devicetabs.h"
 #include "quorix/gui/gui.h"
+#include "quorix/gui/view.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/classfactory.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
+#include "quorix/params/parameters.h"
 #include "quorix/protocol/messagenames.h"
 
 using namespace Quorix;
@@ -87,12 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Fixtures
 //------------------------------------------------------------------------------------------
 
-// The window manager's side, recorded.
+// The window manager's side, recorded. Each window has its visibility parameter, 1 while open.
 class TestWindows : public IPanelWindowManager {
 public:
     struct Window {
         std::string name, form, controller, group, family;
         bool open = false;
+        AutoPtr<IParameter> visible;
     };
     std::vector<Window> windows;
     std::vector<std::string> calls;
@@ -103,9 +106,16 @@ public:
                 return &w;
         return nullptr;
     }
+    static void setOpen(Window* w, bool open) {
+        if (!w)
+            return;
+        w->open = open;
+        w->visible->setValue(Variant(int32(open ? 1 : 0)), false);
+    }
     bool createWindow(const String& name, const CString& form, const String& controller, const CString& group,
                       const String& family) override {
-        windows.push_back({toUTF8(name), form.text(), toUTF8(controller), group.text(), toUTF8(family)});
+        auto visible = adopt<IParameter>(new Parameter("visible"));
+        windows.push_back({toUTF8(name), form.text(), toUTF8(controller), group.text(), toUTF8(family), false, visible});
         calls.push_back("create");
         return true;
     }
@@ -115,26 +125,26 @@ public:
     }
     void showWindow(const String& name) override {
         calls.push_back("show");
-        if (Window* w = find(name))
-            w->open = true;
+        setOpen(find(name), true);
     }
     void replaceWindow(const String& oldWindow, const String& newWindow) override {
         calls.push_back("replace");
-        if (Window* w = find(oldWindow))
-            w->open = false;
-        if (Window* w = find(newWindow))
-            w->open = true;
+        setOpen(find(oldWindow), false);
+        setOpen(find(newWindow), true);
     }
     void closeWindow(const String& name) override {
         calls.push_back("close");
-        if (Window* w = find(name))
-            w->open = false;
+        setOpen(find(name), false);
     }
     void destroyWindow(const String& name) override {
         calls.push_back("destroy");
         std::erase_if(windows, [&](const Window& w) { return w.name == toUTF8(name); });
     }
     void openWindowClass(const CString& windowClass) override { calls.push_back(std::string("class ") + windowClass.text()); }
+    IParameter* getWindowParameter(const String& name) override {
+        Window* w = find(name);
+        return w ? w->visible.get() : nullptr;
+    }
 };
 
 // A control panel with one stored, public value; it notes the master panels it is given.
@@ -394,7 +404,8 @@ TEST_F(PanelTest, ChoosingAHostOpensItsPanelAfterTheDelayAndItsWindowOnceSynchro
     EXPECT_EQ(hostMessages(), std::vector<std::string>{"Subscribe"});
 
     // The window closes: the application hears of it.
-    chosen->onWindowVisibilityChanged(false);
+    TestWindows::setOpen(&windows.windows[0], false);
+    pump();
     EXPECT_EQ(recorder->count("activeDAWItemChanged:0"), 1);
     chosen->removeObserver(itemRecorder->asObserver());
 }
@@ -579,6 +590,7 @@ protected:
         ticking = devices.get();
     }
     void TearDown() override {
+        setTabSelectorViewMaker(nullptr);
         devices->stopDiscovery();
         PanelTest::TearDown();
     }
@@ -758,6 +770,14 @@ TEST_F(DeviceTest, CascadableDevicesLearnTheirMaster) {
 // Device tabs
 //------------------------------------------------------------------------------------------
 
+// The view half of a tab selector as a plain view that keeps the component as its controller.
+IView* makePlainSelectorView(TabSelectorComponent* component, const Rect& bounds) {
+    IView* view = CreateView(bounds);
+    if (view)
+        view->setAttribute(kViewController, Variant(component->asUnknown()));
+    return view;
+}
+
 std::vector<std::string> tabTitles(DeviceTabsManager::Family& family) {
     std::vector<std::string> titles;
     for (int32 i = 0; i < family.countChildren(); i++)
@@ -800,7 +820,11 @@ TEST_F(DeviceTest, DevicesOfOneFamilyAreTabsOfOneWindowPlace) {
     EXPECT_EQ(windows.calls.back(), "replace");
 
     // The selector lists the tabs; choosing A brings A's window in, choosing it again nothing.
-    AutoPtr<TabSelectorComponent> selector = family->getSelector();
+    setTabSelectorViewMaker(makePlainSelectorView);
+    auto selectorView = adopt(family->createView("TabSelector", Variant(), Rect(0, 0, 200, 20)));
+    ASSERT_NE(selectorView, nullptr);
+    TabSelectorComponent* selector = family->getSelector();  // the view keeps it
+    ASSERT_NE(selector, nullptr);
     EXPECT_TRUE(isSameObject(family->findChild(text("TabSelector")), selector->asUnknown()));
     selector->setCurrentItem(deviceOf(b));
     EXPECT_EQ(selector->getSelectedIndex(), 1);
@@ -823,6 +847,11 @@ TEST_F(DeviceTest, DevicesOfOneFamilyAreTabsOfOneWindowPlace) {
     EXPECT_EQ(windows.windows.size(), 1u);
     EXPECT_EQ(tabTitles(*family), std::vector<std::string>{"rack-b"});
     EXPECT_EQ(family->indexOfTab(selector->getCurrentTab()), -1);
+
+    // The selector goes with its view.
+    selectorView = nullptr;
+    EXPECT_EQ(family->getSelector(), nullptr);
+    EXPECT_EQ(family->findChild(text("TabSelector")), nullptr);
 }
 
 TEST_F(DeviceTest, ClosingAnOpenWindowBringsBackAHiddenSibling) {
