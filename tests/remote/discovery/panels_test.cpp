@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -18,10 +19,12 @@
 #include "quorix/discovery/devicetabs.h"
 #include "quorix/gui/gui.h"
 #include "quorix/gui/view.h"
+#include "quorix/gui/workspace.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/classfactory.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
+#include "quorix/params/aliasparam.h"
 #include "quorix/params/parameters.h"
 #include "quorix/protocol/messagenames.h"
 
@@ -554,6 +557,8 @@ TEST_F(PanelTest, AHostWithAnOpenWindowThatGoesAwayBringsBackTheStartPage) {
     ASSERT_FALSE(windows.calls.empty());
     EXPECT_EQ(windows.calls.back(), "class StartPage");
     EXPECT_EQ(intProperty(keep->asObject(), "syncState"), kSyncNone);
+    // The application no longer follows the host.
+    EXPECT_EQ(recorder->count("activeDAWItemChanged:0"), 1);
 }
 
 TEST_F(PanelTest, AHostWithoutAWindowGoesAwayQuietly) {
@@ -956,6 +961,327 @@ TEST_F(PanelComponentTest, LoadingStoredValuesSendsOneSynchronize) {
     ASSERT_TRUE(panel->load(*saved));
     panel->findParameter("volume")->getValue(volume);
     EXPECT_DOUBLE_EQ(volume.asDouble(), 0.25);
+}
+
+//------------------------------------------------------------------------------------------
+// Views: the window's visibility, "Editor" views, the list's forms, tab selector views
+//------------------------------------------------------------------------------------------
+
+// A theme whose forms are plain views; it notes each form asked for and its controller.
+class TestTheme : public Unknown, public ITheme {
+public:
+    struct Request {
+        std::string form;
+        IUnknown* controller;  // not counted; compared only
+    };
+    std::vector<Request> requests;
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    void getLocation(String& url) override { url = String(); }
+    const char* getApplicationId() override { return "test"; }
+    IView* createView(const CString& formName, IUnknown* controller) override {
+        requests.push_back({formName.text(), controller});
+        return CreateView(Rect(0, 0, 100, 50));
+    }
+    IImage* getImage(const CString&) override { return nullptr; }
+    IVisualStyle* getStyle(const CString&) override { return nullptr; }
+};
+
+tresult TestTheme::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ITheme)
+    return Unknown::queryInterface(iid, object);
+}
+
+class TestWorkspace : public Unknown, public IWorkspaceInstance {
+public:
+    MutableCString name;
+    AutoPtr<IUnknown> context;
+    int activations = 0;
+    bool open = true;
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    CString getWorkspaceName() override { return name; }
+    IUnknown* getContext() override { return context.get(); }
+    void activate() override { activations++; }
+    bool isActive() override { return activations > 0; }
+    bool isOpen() override { return open; }
+};
+
+tresult TestWorkspace::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IWorkspaceInstance)
+    return Unknown::queryInterface(iid, object);
+}
+
+// Opens instances of any workspace (none while refusing) and counts the closes.
+class TestWorkspaces : public Unknown, public IWorkspaceManager {
+public:
+    std::vector<AutoPtr<TestWorkspace>> opened;
+    int closes = 0;
+    bool refusing = false;
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    IWorkspaceInstance* openInstance(const CString& name, IUnknown* context) override {
+        if (refusing)
+            return nullptr;
+        auto instance = adopt(new TestWorkspace);
+        instance->name = name;
+        instance->context = share(context);
+        opened.push_back(instance);
+        instance->retain();
+        return instance.get();
+    }
+    bool closeInstance(IWorkspaceInstance* instance) override {
+        for (AutoPtr<TestWorkspace>& w : opened)
+            if (w.get() == instance && w->open) {
+                w->open = false;
+                w->context = nullptr;
+                closes++;
+                return true;
+            }
+        return false;
+    }
+    int32 countOpenInstances() override {
+        return int32(std::count_if(opened.begin(), opened.end(), [](const auto& w) { return w->open; }));
+    }
+};
+
+tresult TestWorkspaces::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IWorkspaceManager)
+    return Unknown::queryInterface(iid, object);
+}
+
+// A panel that names its workspace and its editor's form.
+class WorkspacePanel : public TestPanel {
+public:
+    WorkspacePanel(const char* workspace, const char* form) {
+        workspaceName = workspace;
+        formName = form;
+    }
+};
+
+class PanelViewTest : public PanelTest {
+protected:
+    AutoPtr<TestTheme> theme = adopt(new TestTheme);
+    AutoPtr<TestWorkspaces> workspaces = adopt(new TestWorkspaces);
+    int32 modeBefore = GetGUI()->getMode();
+
+    void SetUp() override {
+        PanelTest::SetUp();
+        Component::setApplicationTheme(static_cast<ITheme*>(theme.get()));
+        setPanelWorkspaceManager(workspaces.get());
+    }
+    void TearDown() override {
+        PanelTest::TearDown();
+        setPanelWorkspaceManager(nullptr);
+        Component::setApplicationTheme(nullptr);
+        GetGUI()->setMode(modeBefore);
+    }
+    // A listed host whose panel is synchronised and whose window is shown.
+    DAWNetworkItem* openHost() {
+        DAWNetworkItem* chosen = listHost();
+        chosen->openWindow();
+        advance(100);
+        synchronize(chosen);
+        EXPECT_TRUE(chosen->isWindowOpen());
+        pump();
+        return chosen;
+    }
+    static bool made(IViewFactory* factory, const char* name) {
+        auto view = adopt(factory->createView(name, Variant(), Rect(0, 0, 100, 50)));
+        return view != nullptr;
+    }
+};
+
+// Names that only "Editor" of the panels and their items answer with a view.
+const char* const kViewNames[] = {"Editor", "editor", "", "Editor ", "TabSelector", "NetworkList"};
+
+TEST_F(PanelViewTest, APanelOpensItsWorkspaceWhileInitialisedAndShowsItInItsEditor) {
+    auto panel = adopt(new WorkspacePanel("HostSpace", "Host/Editor"));
+    ASSERT_EQ(panel->initialize(nullptr), kResultOk);
+    ASSERT_EQ(workspaces->opened.size(), 1u);
+    TestWorkspace& instance = *workspaces->opened[0];
+    EXPECT_STREQ(instance.name.text(), "HostSpace");
+    EXPECT_TRUE(isSameObject(instance.context.get(), panel->asUnknown()));
+    EXPECT_EQ(panel->getWorkspaceInstance(), static_cast<IWorkspaceInstance*>(&instance));
+
+    for (const char* name : kViewNames) {
+        const size_t asked = theme->requests.size();
+        const int activations = instance.activations;
+        const bool editor = std::string(name) == "Editor";
+        EXPECT_EQ(made(panel.get(), name), editor) << '"' << name << '"';
+        EXPECT_EQ(theme->requests.size(), asked + (editor ? 1 : 0)) << '"' << name << '"';
+        EXPECT_EQ(instance.activations, activations + (editor ? 1 : 0)) << '"' << name << '"';
+    }
+    ASSERT_FALSE(theme->requests.empty());
+    EXPECT_EQ(theme->requests.back().form, "Host/Editor");
+    EXPECT_TRUE(isSameObject(theme->requests.back().controller, panel->asUnknown()));
+
+    // Closed once, however often the panel terminates.
+    ASSERT_EQ(panel->terminate(), kResultOk);
+    panel->terminate();
+    EXPECT_EQ(workspaces->closes, 1);
+    EXPECT_FALSE(instance.open);
+    EXPECT_EQ(panel->getWorkspaceInstance(), nullptr);
+}
+
+TEST_F(PanelViewTest, APanelWithoutAWorkspaceOrWhoseWorkspaceIsMissingStillShowsItsEditor) {
+    struct Case {
+        const char* workspace;
+        bool refusing;
+        size_t opened;
+    };
+    for (const Case& c : {Case{"", false, 0}, Case{"Missing", true, 0}}) {
+        workspaces->opened.clear();
+        workspaces->refusing = c.refusing;
+        auto panel = adopt(new WorkspacePanel(c.workspace, "Plain"));
+        ASSERT_EQ(panel->initialize(nullptr), kResultOk);
+        EXPECT_EQ(workspaces->opened.size(), c.opened) << c.workspace;
+        EXPECT_EQ(panel->getWorkspaceInstance(), nullptr);
+        EXPECT_TRUE(made(panel.get(), "Editor")) << c.workspace;
+        EXPECT_EQ(theme->requests.back().form, "Plain");
+        panel->terminate();
+        EXPECT_EQ(workspaces->closes, 0);
+    }
+}
+
+TEST_F(PanelViewTest, AnItemsEditorIsItsPanelsEditor) {
+    DAWNetworkItem* chosen = listHost();
+    // Without a panel there is no editor.
+    EXPECT_FALSE(made(chosen, "Editor"));
+    chosen->openWindow();
+    advance(100);
+    ASSERT_NE(chosen->getPanel(), nullptr);
+    for (const char* name : kViewNames) {
+        const size_t asked = theme->requests.size();
+        const bool editor = std::string(name) == "Editor";
+        EXPECT_EQ(made(chosen, name), editor) << '"' << name << '"';
+        EXPECT_EQ(theme->requests.size(), asked + (editor ? 1 : 0)) << '"' << name << '"';
+    }
+    EXPECT_TRUE(isSameObject(theme->requests.back().controller, chosen->getPanel()));
+}
+
+TEST_F(PanelViewTest, TheListMakesTheFormsOfItsThemeForTheObjectItIsGiven) {
+    DAWNetworkItem* chosen = listHost();
+    NetworkItemCollection& collection = list();
+    auto row = adopt(collection.createView("NetworkListItem", Variant(chosen->asUnknown()), Rect(0, 0, 100, 20)));
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(theme->requests.size(), 1u);
+    EXPECT_EQ(theme->requests[0].form, "NetworkListItem");
+    EXPECT_TRUE(isSameObject(theme->requests[0].controller, chosen->asUnknown()));
+
+    // Data without an object: a form without controller.
+    auto plain = adopt(collection.createView("Empty", Variant(int32(7)), Rect(0, 0, 100, 20)));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(theme->requests[1].controller, nullptr);
+
+    // No theme, no view.
+    Component::setApplicationTheme(nullptr);
+    EXPECT_EQ(adopt(collection.createView("NetworkListItem", Variant(), Rect())), nullptr);
+}
+
+// The item's "openWindow" stands for its window's visibility: changes of it tell the manager
+// that the window opened or closed; a new original tells nothing.
+TEST_F(PanelViewTest, TheWindowsVisibilityTellsTheManagerThroughOpenWindow) {
+    DAWNetworkItem* chosen = listHost();
+    IParameter* openWindow = chosen->findParameter("openWindow");
+    ASSERT_NE(openWindow, nullptr);
+    EXPECT_EQ(openWindow, chosen->getOpenWindowParameter());
+    EXPECT_EQ(openWindow->getTag(), ControlPanelItem::kOpenWindowTag);
+    auto alias = queryBorrowed<IAliasParam>(openWindow);
+    ASSERT_TRUE(alias);
+    EXPECT_FALSE(alias->hasOriginal()) << "no window yet";
+
+    chosen->openWindow();
+    advance(100);
+    synchronize(chosen);
+    ASSERT_TRUE(alias->hasOriginal());
+    EXPECT_EQ(openWindow->getOriginal(), windows.windows.at(0).visible.get());
+    pump();
+    EXPECT_EQ(GetGUI()->getMode(), DAWNetworkManager::kHostWindowMode);
+
+    const std::string id = std::to_string(peer.id);
+    AutoPtr<IParameter> other = adopt<IParameter>(new Parameter("other"));
+    struct Change {
+        const char* what;
+        std::function<void()> run;
+        std::vector<std::string> heard;
+    };
+    const Change changes[] = {
+        {"the window closes", [&] { TestWindows::setOpen(&windows.windows.at(0), false); },
+         {"activeDAWItemChanged:0"}},
+        {"the window shows", [&] { TestWindows::setOpen(&windows.windows.at(0), true); },
+         {"activeDAWItemChanged:" + id}},
+        {"the alias is changed through itself", [&] { openWindow->setValue(Variant(int32(0)), true); },
+         {"activeDAWItemChanged:0"}},
+        {"another original", [&] { alias->setOriginal(other.get()); }, {}},
+        {"the other original changes", [&] { other->setValue(Variant(int32(1)), false); },
+         {"activeDAWItemChanged:" + id}},
+        {"no original", [&] { alias->setOriginal(nullptr); }, {}},
+    };
+    for (const Change& change : changes) {
+        GetGUI()->setMode(1);
+        recorder->messages.clear();
+        change.run();
+        pump();
+        EXPECT_EQ(recorder->messages, change.heard) << change.what;
+        const bool opened = !change.heard.empty() && change.heard[0] != "activeDAWItemChanged:0";
+        EXPECT_EQ(GetGUI()->getMode(), opened ? DAWNetworkManager::kHostWindowMode : 1) << change.what;
+    }
+}
+
+// An open window that its item destroys tells the manager that it closed, though its own
+// announcement comes after the item stopped following it.
+TEST_F(PanelViewTest, ClosingThePanelOfAnOpenWindowTellsTheManager) {
+    DAWNetworkItem* chosen = openHost();
+    recorder->messages.clear();
+    chosen->closePanel(true);
+    pump();
+    EXPECT_EQ(recorder->messages, std::vector<std::string>{"activeDAWItemChanged:0"});
+    EXPECT_FALSE(queryBorrowed<IAliasParam>(chosen->getOpenWindowParameter())->hasOriginal());
+
+    // A panel whose window never showed closes quietly.
+    chosen->openWindow();
+    advance(100);
+    recorder->messages.clear();
+    chosen->closePanel(true);
+    pump();
+    EXPECT_TRUE(recorder->messages.empty());
+}
+
+class DeviceViewTest : public DeviceTest {
+protected:
+    DeviceTabsManager::Family* racks() { return DeviceTabsManager::getInstance().getFamily(text("Racks")); }
+};
+
+TEST_F(DeviceViewTest, AFamilyMakesTabSelectorViewsThroughTheMakerItIsGiven) {
+    DeviceTabsManager::Family* family = racks();
+    ASSERT_NE(family, nullptr);
+    // Without a maker there is no view.
+    EXPECT_EQ(adopt(family->createView("TabSelector", Variant(), Rect(0, 0, 200, 20))), nullptr);
+
+    setTabSelectorViewMaker(makePlainSelectorView);
+    for (const char* name : {"tabselector", "TabSelector ", "Editor", ""})
+        EXPECT_EQ(adopt(family->createView(name, Variant(), Rect(0, 0, 200, 20))), nullptr) << '"' << name << '"';
+
+    auto first = adopt(family->createView("TabSelector", Variant(), Rect(0, 0, 200, 20)));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getSize(), Rect(0, 0, 200, 20));
+    TabSelectorComponent* firstSelector = family->getSelector();
+    ASSERT_NE(firstSelector, nullptr);
+    EXPECT_EQ(firstSelector->getFamily(), family);
+    Variant controller;
+    ASSERT_TRUE(first->getAttribute(controller, kViewController));
+    EXPECT_TRUE(isSameObject(controller.objectValue(), firstSelector->asUnknown()));
+
+    // The family answers the controller of the view it made last, while that view lives.
+    auto second = adopt(family->createView("TabSelector", Variant(), Rect(0, 0, 200, 20)));
+    ASSERT_NE(second, nullptr);
+    TabSelectorComponent* secondSelector = family->getSelector();
+    EXPECT_NE(secondSelector, firstSelector);
+    EXPECT_TRUE(isSameObject(family->findChild(text("TabSelector")), secondSelector->asUnknown()));
+    second = nullptr;
+    EXPECT_EQ(family->findChild(text("TabSelector")), nullptr);
+    EXPECT_EQ(firstSelector->getFamily(), family);
 }
 
 }  // namespace
