@@ -220,10 +220,14 @@ bool ConsoleFrontEnd::paramChanged(IParameter* parameter) {
             Variant value;
             parameter->getValue(value);
             const String name = window.name;  // the list may change
-            if (value.asInt() != 0)
+            if (value.asInt() != 0) {
                 showWindow(name);
-            else
+            } else {
+                // Closed from outside as by the user: no loss to report.
+                userClosing = true;
                 closeWindow(name);
+                userClosing = false;
+            }
             return true;
         }
     return false;
