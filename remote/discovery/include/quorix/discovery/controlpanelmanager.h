@@ -16,7 +16,10 @@
 // is registered only while a cascadable device is listed.
 //
 // Windows are the window manager's: the program hands one in with setPanelWindowManager;
-// without it panels open and synchronise without a window.
+// without it panels open and synchronise without a window. While its window exists, the item's
+// "openWindow" (an alias) stands for the window's visibility parameter: its changes tell the
+// manager that the window opened or closed. The window's form "Nembra/ControlPanelEditor"
+// asks the item for its "Editor" view, which is the panel's.
 #pragma once
 
 #include <vector>
