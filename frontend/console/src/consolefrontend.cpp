@@ -198,7 +198,7 @@ void ConsoleFrontEnd::windowLost(const Window& window) {
 }
 
 bool ConsoleFrontEnd::createWindow(const String& windowName, const CString&, const String&, const CString&,
-                                   const String&) {
+                                   const String&, const String&, const String&) {
     if (findWindow(windowName))
         return true;
     auto visible = adopt<IParameter>(new Parameter(MutableCString(windowName, Encoding::kUTF8)));

@@ -153,7 +153,8 @@ void ControlPanelItem::createWindow() {
     controller.appendASCII("NetworkList/").append(getName());
     ControlPanelManager* m = getPanelManager();
     windowCreated = panelWindows->createWindow(getName(), kEditorForm, controller,
-                                               m ? m->getWindowGroup() : CString("Popup"), getFamilyTabId());
+                                               m ? m->getWindowGroup() : CString("Popup"), info.applicationId,
+                                               info.applicationId, getFamilyTabId());
     if (windowCreated)
         setWindowOriginal(panelWindows->getWindowParameter(getName()));
 }

@@ -15,6 +15,7 @@
 #include "protocol_peer.h"
 #include "test_stream.h"
 #include "test_text.h"
+#include "quorix/component/runtimeenvironment.h"
 #include "quorix/discovery/dawhostlist.h"
 #include "quorix/discovery/devicetabs.h"
 #include "quorix/gui/gui.h"
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 class TestWindows : public IPanelWindowManager {
 public:
     struct Window {
-        std::string name, form, controller, group, family;
+        std::string name, form, controller, group, applicationId, themeOwnerId, family;
         bool open = false;
         AutoPtr<IParameter> visible;
     };
@@ -116,9 +117,10 @@ public:
         w->visible->setValue(Variant(int32(open ? 1 : 0)), false);
     }
     bool createWindow(const String& name, const CString& form, const String& controller, const CString& group,
-                      const String& family) override {
+                      const String& applicationId, const String& themeOwnerId, const String& family) override {
         auto visible = adopt<IParameter>(new Parameter("visible"));
-        windows.push_back({toUTF8(name), form.text(), toUTF8(controller), group.text(), toUTF8(family), false, visible});
+        windows.push_back({toUTF8(name), form.text(), toUTF8(controller), group.text(), toUTF8(applicationId),
+                           toUTF8(themeOwnerId), toUTF8(family), false, visible});
         calls.push_back("create");
         return true;
     }
@@ -379,6 +381,13 @@ TEST_F(PanelTest, ChoosingAHostOpensItsPanelAfterTheDelayAndItsWindowOnceSynchro
     EXPECT_EQ(windows.windows[0].form, "Nembra/ControlPanelEditor");
     EXPECT_EQ(windows.windows[0].group, "Main");
     EXPECT_EQ(windows.windows[0].name, toUTF8(chosen->getName()));
+    HostAppInfo app;
+    RuntimeEnvironment::getHostAppInfo(app);
+    EXPECT_EQ(windows.windows[0].controller,
+              "object://" + toUTF8(app.applicationId) + "/DAWNetworkManager/NetworkList/" + toUTF8(chosen->getName()));
+    EXPECT_EQ(windows.windows[0].applicationId, toUTF8(app.applicationId));
+    EXPECT_EQ(windows.windows[0].themeOwnerId, toUTF8(app.applicationId));
+    EXPECT_EQ(windows.windows[0].family, "");
     EXPECT_FALSE(windows.windows[0].open);
     EXPECT_TRUE(chosen->isOpenRequested());
 
@@ -817,6 +826,7 @@ TEST_F(DeviceTest, DevicesOfOneFamilyAreTabsOfOneWindowPlace) {
     advance(10);
     synchronizeDevice(deviceOf(a));
     ASSERT_TRUE(deviceOf(a)->isWindowOpen());
+    EXPECT_EQ(windows.find(deviceOf(a)->getName())->family, "Racks");
     deviceOf(b)->openWindow();
     advance(10);
     synchronizeDevice(deviceOf(b));

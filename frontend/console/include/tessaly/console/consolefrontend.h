@@ -123,7 +123,8 @@ public:
 
     // IPanelWindowManager
     bool createWindow(const String& windowName, const CString& formName, const String& controllerUrl,
-                      const CString& windowGroup, const String& familyId) override;
+                      const CString& windowGroup, const String& applicationId, const String& themeOwnerId,
+                      const String& familyId) override;
     bool isWindowOpen(const String& windowName) override;
     void showWindow(const String& windowName) override;
     void replaceWindow(const String& oldWindow, const String& newWindow) override;

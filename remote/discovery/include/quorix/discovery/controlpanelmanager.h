@@ -34,9 +34,12 @@ class ControlPanelManager;
 // The part of the window manager that control panel windows use. Windows are named by
 // their item's key.
 struct IPanelWindowManager {
-    // Makes the hidden window; false when it cannot.
+    // Makes the hidden window; false when it cannot. The window opens in the workspace of
+    // applicationId with the form of themeOwnerId's theme (the items pass the application id
+    // for both); windows of one family id share one window place.
     virtual bool createWindow(const String& windowName, const CString& formName, const String& controllerUrl,
-                              const CString& windowGroup, const String& familyId) = 0;
+                              const CString& windowGroup, const String& applicationId,
+                              const String& themeOwnerId, const String& familyId) = 0;
     virtual bool isWindowOpen(const String& windowName) = 0;
     virtual void showWindow(const String& windowName) = 0;  // shows and activates
     virtual void replaceWindow(const String& oldWindow, const String& newWindow) = 0;
