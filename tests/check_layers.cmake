@@ -51,6 +51,7 @@ set(layers
     "webservice|webservice|tessaly/webservice/|storage resources"
     "dawclient|client/daw|tessaly/daw/|discovery model music"
     "pages|client/pages|tessaly/pages/|discovery"
+    "devicetabs|client/devicetabs|tessaly/devicetabs/|discovery viewcontrol"
     "console|frontend/console|tessaly/console/|pages"
     "window|frontend/window|tessaly/window/|console demo"
     "app|app|tessaly/app/|component storage vexmath options webservice discovery dawclient demo console window")

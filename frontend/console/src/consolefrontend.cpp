@@ -11,6 +11,7 @@
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
 #include "quorix/params/listparam.h"
+#include "quorix/params/parameters.h"
 #include "tessaly/pages/pagemodels.h"
 
 namespace Quorix {
@@ -182,12 +183,9 @@ void ConsoleFrontEnd::setWindowOpen(Window& window, bool open) {
         window.shownOrder = ++showCount;
     if (wasTop && !open)
         windowLost(window);
-    // A window that the user no longer sees: its item hears of it, as from a real window.
-    if (wasOpen && !open)
-        if (auto* item = dynamic_cast<ControlPanelItem*>(findItem(window.name))) {
-            AutoPtr<IUnknown> keep = share(item->asUnknown());
-            item->onWindowVisibilityChanged(false);
-        }
+    // Its item follows the window through this parameter.
+    if (window.visible)
+        window.visible->setValue(Variant(int32(open ? 1 : 0)), false);
 }
 
 void ConsoleFrontEnd::windowLost(const Window& window) {
@@ -200,10 +198,39 @@ void ConsoleFrontEnd::windowLost(const Window& window) {
 }
 
 bool ConsoleFrontEnd::createWindow(const String& windowName, const CString&, const String&, const CString&,
-                                   const String&) {
-    if (!findWindow(windowName))
-        windows.push_back({windowName, false, 0, hostLabel(windowName)});
+                                   const String&, const String&, const String&) {
+    if (findWindow(windowName))
+        return true;
+    auto visible = adopt<IParameter>(new Parameter(MutableCString(windowName, Encoding::kUTF8)));
+    if (!visible)
+        return false;
+    visible->connect(this, 0);
+    windows.push_back({windowName, false, 0, hostLabel(windowName), visible});
     return true;
+}
+
+IParameter* ConsoleFrontEnd::getWindowParameter(const String& windowName) {
+    Window* window = findWindow(windowName);
+    return window ? window->visible.get() : nullptr;
+}
+
+bool ConsoleFrontEnd::paramChanged(IParameter* parameter) {
+    for (const Window& window : windows)
+        if (window.visible.get() == parameter) {
+            Variant value;
+            parameter->getValue(value);
+            const String name = window.name;  // the list may change
+            if (value.asInt() != 0) {
+                showWindow(name);
+            } else {
+                // Closed from outside as by the user: no loss to report.
+                userClosing = true;
+                closeWindow(name);
+                userClosing = false;
+            }
+            return true;
+        }
+    return false;
 }
 
 bool ConsoleFrontEnd::isWindowOpen(const String& windowName) {
@@ -699,6 +726,7 @@ void ConsoleFrontEnd::setLuminance(const std::vector<std::string>& words, const 
 }
 
 tresult ConsoleFrontEnd::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IParamObserver)
     return Object::queryInterface(iid, object);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "quorix/gui/gui.h"
+#include "quorix/gui/view.h"
+#include "quorix/gui/workspace.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/storage.h"
 #include "quorix/params/objectparams.h"
@@ -11,20 +13,69 @@
 
 namespace Quorix {
 
+namespace {
+
+IWorkspaceManager* panelWorkspaces = nullptr;
+
+}  // namespace
+
+void setPanelWorkspaceManager(IWorkspaceManager* manager) {
+    panelWorkspaces = manager;
+}
+
+IWorkspaceManager* getPanelWorkspaceManager() {
+    return panelWorkspaces ? panelWorkspaces : GetWorkspaceManager();
+}
+
 DEFINE_CLASS(ControlPanel, ClientRootComponent)
 
 ControlPanel::ControlPanel(const String& name) : ClientRootComponent(name) {
     makeParameters();
 }
 
-ControlPanel::ControlPanel(const ControlPanel& other) : ClientRootComponent(other) {
+ControlPanel::ControlPanel(const ControlPanel& other)
+    : ClientRootComponent(other), formName(other.formName), workspaceName(other.workspaceName) {
     // A parameter of the list, which holds it.
     deviceIcon = queryBorrowed<IImageProvider>(parameters.getParameterByTag(kIconTag)).get();
     deviceName = parameters.getParameterByTag(kNameTag);
 }
 
 ControlPanel::~ControlPanel() {
+    closeWorkspace();
     GetSignalHandler()->cancelSignals(asSubject());
+}
+
+tresult ControlPanel::initialize(IUnknown* context) {
+    if (!workspaceName.isEmpty() && !workspaceInstance)
+        if (IWorkspaceManager* workspaces = getPanelWorkspaceManager())
+            workspaceInstance = adopt(workspaces->openInstance(workspaceName, asObject()));
+    const tresult result = ClientRootComponent::initialize(context);
+    // A panel that did not initialise is not terminated: its instance closes now.
+    if (result != kResultOk)
+        closeWorkspace();
+    return result;
+}
+
+tresult ControlPanel::terminate() {
+    closeWorkspace();
+    return ClientRootComponent::terminate();
+}
+
+void ControlPanel::closeWorkspace() {
+    AutoPtr<IWorkspaceInstance> instance = static_cast<AutoPtr<IWorkspaceInstance>&&>(workspaceInstance);
+    if (!instance)
+        return;
+    if (IWorkspaceManager* workspaces = getPanelWorkspaceManager())
+        workspaces->closeInstance(instance.get());
+}
+
+IView* ControlPanel::createView(const CString& name, const Variant&, const Rect&) {
+    if (name != CString(kEditorView))
+        return nullptr;
+    if (workspaceInstance)
+        workspaceInstance->activate();
+    auto theme = queryBorrowed<ITheme>(getTheme());
+    return theme ? theme->createView(formName, asObject()) : nullptr;
 }
 
 void ControlPanel::makeParameters() {

@@ -11,6 +11,7 @@
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
+#include "quorix/params/aliasparam.h"
 #include "quorix/protocol/messages.h"
 #include "quorix/protocol/packets.h"
 
@@ -75,6 +76,10 @@ IPanelWindowManager* getPanelWindowManager() {
 DEFINE_CLASS_RECORD(ControlPanelItem, NetworkItem, nullptr, nullptr, false)
 
 ControlPanelItem::ControlPanelItem(ServerDescription* d) : NetworkItem(d) {
+    // The window's visibility, whose changes reach the item as its controller.
+    openWindowParam = queryBorrowed<IParameter>(parameters.addAlias("openWindow", kOpenWindowTag)).get();
+    if (openWindowParam)
+        openWindowParam->setFlag(ParamFlags::kObservedByController, true);
     if (IParameter* title = parameters.addString("frameTitle", kFrameTitleTag))
         if (description)
             title->setValue(Variant(description->name), false);
@@ -148,22 +153,37 @@ void ControlPanelItem::createWindow() {
     controller.appendASCII("NetworkList/").append(getName());
     ControlPanelManager* m = getPanelManager();
     windowCreated = panelWindows->createWindow(getName(), kEditorForm, controller,
-                                               m ? m->getWindowGroup() : CString("Popup"), getFamilyTabId());
+                                               m ? m->getWindowGroup() : CString("Popup"), info.applicationId,
+                                               info.applicationId, getFamilyTabId());
+    if (windowCreated)
+        setWindowOriginal(panelWindows->getWindowParameter(getName()));
+}
+
+void ControlPanelItem::setWindowOriginal(IParameter* original) {
+    if (auto alias = queryBorrowed<IAliasParam>(openWindowParam))
+        alias->setOriginal(original);
 }
 
 void ControlPanelItem::destroyWindow() {
     if (!windowCreated)
         return;
-    if (panelWindows && panelWindows->isWindowOpen(getName())) {
+    const bool wasOpen = panelWindows && panelWindows->isWindowOpen(getName());
+    if (wasOpen) {
         // A sibling of the family whose window is hidden takes the place.
         if (ControlPanelItem* sibling = findFamilyItem(false))
             panelWindows->replaceWindow(getName(), sibling->getName());
         else
             panelWindows->closeWindow(getName());
     }
+    // The window's own announcement of the close comes later, when the alias no longer
+    // follows it: the manager hears of the close here.
+    setWindowOriginal(nullptr);
     windowCreated = false;
     if (panelWindows)
         panelWindows->destroyWindow(getName());
+    if (wasOpen)
+        if (ControlPanelManager* m = getPanelManager())
+            m->onItemWindowClosed(this);
 }
 
 void ControlPanelItem::closePanel(bool sendMessage) {
@@ -222,15 +242,6 @@ void ControlPanelItem::onPanelSyncState(int32 state) {
             ControlPanelItem::openWindow();
     }
     signal(Message(Signals::kPropertyChanged));
-}
-
-void ControlPanelItem::onWindowVisibilityChanged(bool open) {
-    if (ControlPanelManager* m = getPanelManager()) {
-        if (open)
-            m->onItemWindowOpened(this);
-        else
-            m->onItemWindowClosed(this);
-    }
 }
 
 void ControlPanelItem::onIdle() {
@@ -296,7 +307,28 @@ void ControlPanelItem::notify(ISubject* subject, const IMessage& message) {
         onPanelSyncState(panel->getSyncState());
         return;
     }
+    if (isMessageID(message, Signals::kChanged) && openWindowParam && isSameObject(subject, openWindowParam)) {
+        onWindowParameterChanged(message);
+        return;
+    }
     NetworkItem::notify(subject, message);
+}
+
+void ControlPanelItem::onWindowParameterChanged(const IMessage& message) {
+    // The alias announcing a new original says nothing about the window.
+    const Variant& argument = message.getArg(0);
+    if (argument.isInt() && uint32(argument.asInt()) == AliasParam::kOriginalChanged)
+        return;
+    ControlPanelManager* m = getPanelManager();
+    if (!m)
+        return;
+    AutoPtr<IUnknown> keep = share(asUnknown());
+    Variant value;
+    openWindowParam->getValue(value);
+    if (value.asInt() != 0)
+        m->onItemWindowOpened(this);
+    else
+        m->onItemWindowClosed(this);
 }
 
 tresult ControlPanelItem::queryInterface(const UID& iid, void** object) {
@@ -307,6 +339,13 @@ tresult ControlPanelItem::queryInterface(const UID& iid, void** object) {
         return kNoInterface;
     }
     return NetworkItem::queryInterface(iid, object);
+}
+
+IView* ControlPanelItem::createView(const CString& name, const Variant& data, const Rect& bounds) {
+    if (name != CString(ControlPanel::kEditorView) || !panel)
+        return nullptr;
+    auto factory = queryBorrowed<IViewFactory>(panel.get());
+    return factory ? factory->createView(name, data, bounds) : nullptr;
 }
 
 IObjectNode* ControlPanelItem::findChild(const String& name) const {

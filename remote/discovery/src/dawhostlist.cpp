@@ -1,5 +1,6 @@
 #include "quorix/discovery/dawhostlist.h"
 
+#include "quorix/gui/gui.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
@@ -205,6 +206,7 @@ void DAWNetworkManager::onServerUnavailable(int32 serverId) {
 
 void DAWNetworkManager::onItemWindowOpened(ControlPanelItem* item) {
     signal(Message(kActiveItemChanged, Variant(item ? item->asObject() : nullptr)));
+    GetGUI()->setMode(kHostWindowMode);
 }
 
 void DAWNetworkManager::onItemWindowClosed(ControlPanelItem*) {

@@ -20,12 +20,21 @@ constexpr char kTabPrefix[] = "tab[";
 constexpr char kTabSelector[] = "TabSelector";
 
 DeviceTabsManager* tabsInstance = nullptr;
+TabSelectorViewMaker selectorViewMaker = nullptr;
 
 void postToSelf(IObserver* observer, const char* id) {
     postMessage(observer, adopt(new Message(id)), 0);
 }
 
 }  // namespace
+
+void setTabSelectorViewMaker(TabSelectorViewMaker maker) {
+    selectorViewMaker = maker;
+}
+
+TabSelectorViewMaker getTabSelectorViewMaker() {
+    return selectorViewMaker;
+}
 
 //------------------------------------------------------------------------------------------
 // DeviceTab
@@ -99,10 +108,16 @@ DeviceTab* DeviceTabsManager::Family::findTab(ControlPanelItem* item) const {
     return nullptr;
 }
 
-AutoPtr<TabSelectorComponent> DeviceTabsManager::Family::getSelector() {
-    if (selector)
-        return share(selector);
-    return adopt(new TabSelectorComponent(this));
+IView* DeviceTabsManager::Family::createView(const CString& name, const Variant&, const Rect& bounds) {
+    if (name != CString(kTabSelector) || !selectorViewMaker)
+        return nullptr;
+    auto component = adopt(new TabSelectorComponent(this));
+    if (!component)
+        return nullptr;
+    IView* view = selectorViewMaker(component.get(), bounds);
+    if (view)
+        selector = component.get();  // the view keeps it
+    return view;
 }
 
 bool DeviceTabsManager::Family::getProperty(Variant& value, const CString& name) {
@@ -269,10 +284,8 @@ void DeviceTabsManager::notify(ISubject* subject, const IMessage& message) {
 TabSelectorComponent::TabSelectorComponent(DeviceTabsManager::Family* family)
     : Component(String::fromASCII(kTabSelector)), family(family) {
     tabs = parameters.addList("tabs", kTabsTag);
-    if (family) {
-        family->selector = this;
+    if (family)
         family->addObserver(asObserver());
-    }
     rebuild();
 }
 

@@ -238,6 +238,11 @@ IObject* NetworkItemCollection::getItemObject(const ItemIndex& index) const {
     return item->asObject();
 }
 
+IView* NetworkItemCollection::createView(const CString& name, const Variant& data, const Rect&) {
+    auto theme = queryBorrowed<ITheme>(getTheme());
+    return theme ? theme->createView(name, data.isObject() ? data.objectValue() : nullptr) : nullptr;
+}
+
 void NetworkItemCollection::notify(ISubject* subject, const IMessage& message) {
     if (filter && isSameObject(subject, filter.get()) && isMessageID(message, Signals::kChanged))
         signalChanged();

@@ -472,6 +472,39 @@ TEST_F(ConsoleFrontEndTest, CloseGivesNoReasonAndAHostOpenedTwiceClosesToItsIdle
     EXPECT_TRUE(printed().empty()) << "no row stays \"connecting\"";
 }
 
+// Each window has its visibility parameter: the host's item follows it, and a change of it
+// from outside shows or closes the window.
+TEST_F(ConsoleFrontEndTest, AWindowsVisibilityParameterFollowsAndStepsTheWindow) {
+    EXPECT_EQ(frontEnd->getWindowParameter(String::fromASCII("none")), nullptr);
+    openFirstHost();
+    auto* item = dynamic_cast<ControlPanelItem*>(manager->getCollection().getItem(0));
+    ASSERT_NE(item, nullptr);
+    IParameter* visible = frontEnd->getWindowParameter(item->getName());
+    ASSERT_NE(visible, nullptr);
+    EXPECT_EQ(item->getOpenWindowParameter()->getOriginal(), visible);
+    Variant value;
+    visible->getValue(value);
+    EXPECT_EQ(value.asInt(), 1);
+    printed();
+
+    visible->setValue(Variant(int32(0)), true);
+    settle();
+    EXPECT_EQ(frontEnd->getShownPanel(), nullptr);
+    std::vector<std::string> lines = printed();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "== start page ==");
+    EXPECT_FALSE(anyStartsWith(lines, "network error:")) << ::testing::PrintToString(lines);
+
+    visible->setValue(Variant(int32(1)), true);
+    settle();
+    EXPECT_EQ(frontEnd->getShownPanel(), nativeCast<Component>(item->getPanel()));
+
+    // The window goes with the panel.
+    type("close\n");
+    settle();
+    EXPECT_EQ(frontEnd->getWindowParameter(item->getName()), nullptr);
+}
+
 //------------------------------------------------------------------------------------------
 // Errors
 //------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -14,13 +15,18 @@
 #include "protocol_peer.h"
 #include "test_stream.h"
 #include "test_text.h"
+#include "quorix/component/runtimeenvironment.h"
 #include "quorix/discovery/dawhostlist.h"
 #include "quorix/discovery/devicetabs.h"
 #include "quorix/gui/gui.h"
+#include "quorix/gui/view.h"
+#include "quorix/gui/workspace.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/classfactory.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
+#include "quorix/params/aliasparam.h"
+#include "quorix/params/parameters.h"
 #include "quorix/protocol/messagenames.h"
 
 using namespace Quorix;
@@ -87,12 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Fixtures
 //------------------------------------------------------------------------------------------
 
-// The window manager's side, recorded.
+// The window manager's side, recorded. Each window has its visibility parameter, 1 while open.
 class TestWindows : public IPanelWindowManager {
 public:
     struct Window {
-        std::string name, form, controller, group, family;
+        std::string name, form, controller, group, applicationId, themeOwnerId, family;
         bool open = false;
+        AutoPtr<IParameter> visible;
     };
     std::vector<Window> windows;
     std::vector<std::string> calls;
@@ -103,9 +110,17 @@ public:
                 return &w;
         return nullptr;
     }
+    static void setOpen(Window* w, bool open) {
+        if (!w)
+            return;
+        w->open = open;
+        w->visible->setValue(Variant(int32(open ? 1 : 0)), false);
+    }
     bool createWindow(const String& name, const CString& form, const String& controller, const CString& group,
-                      const String& family) override {
-        windows.push_back({toUTF8(name), form.text(), toUTF8(controller), group.text(), toUTF8(family)});
+                      const String& applicationId, const String& themeOwnerId, const String& family) override {
+        auto visible = adopt<IParameter>(new Parameter("visible"));
+        windows.push_back({toUTF8(name), form.text(), toUTF8(controller), group.text(), toUTF8(applicationId),
+                           toUTF8(themeOwnerId), toUTF8(family), false, visible});
         calls.push_back("create");
         return true;
     }
@@ -115,26 +130,26 @@ public:
     }
     void showWindow(const String& name) override {
         calls.push_back("show");
-        if (Window* w = find(name))
-            w->open = true;
+        setOpen(find(name), true);
     }
     void replaceWindow(const String& oldWindow, const String& newWindow) override {
         calls.push_back("replace");
-        if (Window* w = find(oldWindow))
-            w->open = false;
-        if (Window* w = find(newWindow))
-            w->open = true;
+        setOpen(find(oldWindow), false);
+        setOpen(find(newWindow), true);
     }
     void closeWindow(const String& name) override {
         calls.push_back("close");
-        if (Window* w = find(name))
-            w->open = false;
+        setOpen(find(name), false);
     }
     void destroyWindow(const String& name) override {
         calls.push_back("destroy");
         std::erase_if(windows, [&](const Window& w) { return w.name == toUTF8(name); });
     }
     void openWindowClass(const CString& windowClass) override { calls.push_back(std::string("class ") + windowClass.text()); }
+    IParameter* getWindowParameter(const String& name) override {
+        Window* w = find(name);
+        return w ? w->visible.get() : nullptr;
+    }
 };
 
 // A control panel with one stored, public value; it notes the master panels it is given.
@@ -366,6 +381,13 @@ TEST_F(PanelTest, ChoosingAHostOpensItsPanelAfterTheDelayAndItsWindowOnceSynchro
     EXPECT_EQ(windows.windows[0].form, "Nembra/ControlPanelEditor");
     EXPECT_EQ(windows.windows[0].group, "Main");
     EXPECT_EQ(windows.windows[0].name, toUTF8(chosen->getName()));
+    HostAppInfo app;
+    RuntimeEnvironment::getHostAppInfo(app);
+    EXPECT_EQ(windows.windows[0].controller,
+              "object://" + toUTF8(app.applicationId) + "/DAWNetworkManager/NetworkList/" + toUTF8(chosen->getName()));
+    EXPECT_EQ(windows.windows[0].applicationId, toUTF8(app.applicationId));
+    EXPECT_EQ(windows.windows[0].themeOwnerId, toUTF8(app.applicationId));
+    EXPECT_EQ(windows.windows[0].family, "");
     EXPECT_FALSE(windows.windows[0].open);
     EXPECT_TRUE(chosen->isOpenRequested());
 
@@ -394,7 +416,8 @@ TEST_F(PanelTest, ChoosingAHostOpensItsPanelAfterTheDelayAndItsWindowOnceSynchro
     EXPECT_EQ(hostMessages(), std::vector<std::string>{"Subscribe"});
 
     // The window closes: the application hears of it.
-    chosen->onWindowVisibilityChanged(false);
+    TestWindows::setOpen(&windows.windows[0], false);
+    pump();
     EXPECT_EQ(recorder->count("activeDAWItemChanged:0"), 1);
     chosen->removeObserver(itemRecorder->asObserver());
 }
@@ -543,6 +566,8 @@ TEST_F(PanelTest, AHostWithAnOpenWindowThatGoesAwayBringsBackTheStartPage) {
     ASSERT_FALSE(windows.calls.empty());
     EXPECT_EQ(windows.calls.back(), "class StartPage");
     EXPECT_EQ(intProperty(keep->asObject(), "syncState"), kSyncNone);
+    // The application no longer follows the host.
+    EXPECT_EQ(recorder->count("activeDAWItemChanged:0"), 1);
 }
 
 TEST_F(PanelTest, AHostWithoutAWindowGoesAwayQuietly) {
@@ -579,6 +604,7 @@ protected:
         ticking = devices.get();
     }
     void TearDown() override {
+        setTabSelectorViewMaker(nullptr);
         devices->stopDiscovery();
         PanelTest::TearDown();
     }
@@ -758,6 +784,14 @@ TEST_F(DeviceTest, CascadableDevicesLearnTheirMaster) {
 // Device tabs
 //------------------------------------------------------------------------------------------
 
+// The view half of a tab selector as a plain view that keeps the component as its controller.
+IView* makePlainSelectorView(TabSelectorComponent* component, const Rect& bounds) {
+    IView* view = CreateView(bounds);
+    if (view)
+        view->setAttribute(kViewController, Variant(component->asUnknown()));
+    return view;
+}
+
 std::vector<std::string> tabTitles(DeviceTabsManager::Family& family) {
     std::vector<std::string> titles;
     for (int32 i = 0; i < family.countChildren(); i++)
@@ -792,6 +826,7 @@ TEST_F(DeviceTest, DevicesOfOneFamilyAreTabsOfOneWindowPlace) {
     advance(10);
     synchronizeDevice(deviceOf(a));
     ASSERT_TRUE(deviceOf(a)->isWindowOpen());
+    EXPECT_EQ(windows.find(deviceOf(a)->getName())->family, "Racks");
     deviceOf(b)->openWindow();
     advance(10);
     synchronizeDevice(deviceOf(b));
@@ -800,7 +835,11 @@ TEST_F(DeviceTest, DevicesOfOneFamilyAreTabsOfOneWindowPlace) {
     EXPECT_EQ(windows.calls.back(), "replace");
 
     // The selector lists the tabs; choosing A brings A's window in, choosing it again nothing.
-    AutoPtr<TabSelectorComponent> selector = family->getSelector();
+    setTabSelectorViewMaker(makePlainSelectorView);
+    auto selectorView = adopt(family->createView("TabSelector", Variant(), Rect(0, 0, 200, 20)));
+    ASSERT_NE(selectorView, nullptr);
+    TabSelectorComponent* selector = family->getSelector();  // the view keeps it
+    ASSERT_NE(selector, nullptr);
     EXPECT_TRUE(isSameObject(family->findChild(text("TabSelector")), selector->asUnknown()));
     selector->setCurrentItem(deviceOf(b));
     EXPECT_EQ(selector->getSelectedIndex(), 1);
@@ -823,6 +862,11 @@ TEST_F(DeviceTest, DevicesOfOneFamilyAreTabsOfOneWindowPlace) {
     EXPECT_EQ(windows.windows.size(), 1u);
     EXPECT_EQ(tabTitles(*family), std::vector<std::string>{"rack-b"});
     EXPECT_EQ(family->indexOfTab(selector->getCurrentTab()), -1);
+
+    // The selector goes with its view.
+    selectorView = nullptr;
+    EXPECT_EQ(family->getSelector(), nullptr);
+    EXPECT_EQ(family->findChild(text("TabSelector")), nullptr);
 }
 
 TEST_F(DeviceTest, ClosingAnOpenWindowBringsBackAHiddenSibling) {
@@ -927,6 +971,327 @@ TEST_F(PanelComponentTest, LoadingStoredValuesSendsOneSynchronize) {
     ASSERT_TRUE(panel->load(*saved));
     panel->findParameter("volume")->getValue(volume);
     EXPECT_DOUBLE_EQ(volume.asDouble(), 0.25);
+}
+
+//------------------------------------------------------------------------------------------
+// Views: the window's visibility, "Editor" views, the list's forms, tab selector views
+//------------------------------------------------------------------------------------------
+
+// A theme whose forms are plain views; it notes each form asked for and its controller.
+class TestTheme : public Unknown, public ITheme {
+public:
+    struct Request {
+        std::string form;
+        IUnknown* controller;  // not counted; compared only
+    };
+    std::vector<Request> requests;
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    void getLocation(String& url) override { url = String(); }
+    const char* getApplicationId() override { return "test"; }
+    IView* createView(const CString& formName, IUnknown* controller) override {
+        requests.push_back({formName.text(), controller});
+        return CreateView(Rect(0, 0, 100, 50));
+    }
+    IImage* getImage(const CString&) override { return nullptr; }
+    IVisualStyle* getStyle(const CString&) override { return nullptr; }
+};
+
+tresult TestTheme::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ITheme)
+    return Unknown::queryInterface(iid, object);
+}
+
+class TestWorkspace : public Unknown, public IWorkspaceInstance {
+public:
+    MutableCString name;
+    AutoPtr<IUnknown> context;
+    int activations = 0;
+    bool open = true;
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    CString getWorkspaceName() override { return name; }
+    IUnknown* getContext() override { return context.get(); }
+    void activate() override { activations++; }
+    bool isActive() override { return activations > 0; }
+    bool isOpen() override { return open; }
+};
+
+tresult TestWorkspace::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IWorkspaceInstance)
+    return Unknown::queryInterface(iid, object);
+}
+
+// Opens instances of any workspace (none while refusing) and counts the closes.
+class TestWorkspaces : public Unknown, public IWorkspaceManager {
+public:
+    std::vector<AutoPtr<TestWorkspace>> opened;
+    int closes = 0;
+    bool refusing = false;
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    IWorkspaceInstance* openInstance(const CString& name, IUnknown* context) override {
+        if (refusing)
+            return nullptr;
+        auto instance = adopt(new TestWorkspace);
+        instance->name = name;
+        instance->context = share(context);
+        opened.push_back(instance);
+        instance->retain();
+        return instance.get();
+    }
+    bool closeInstance(IWorkspaceInstance* instance) override {
+        for (AutoPtr<TestWorkspace>& w : opened)
+            if (w.get() == instance && w->open) {
+                w->open = false;
+                w->context = nullptr;
+                closes++;
+                return true;
+            }
+        return false;
+    }
+    int32 countOpenInstances() override {
+        return int32(std::count_if(opened.begin(), opened.end(), [](const auto& w) { return w->open; }));
+    }
+};
+
+tresult TestWorkspaces::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IWorkspaceManager)
+    return Unknown::queryInterface(iid, object);
+}
+
+// A panel that names its workspace and its editor's form.
+class WorkspacePanel : public TestPanel {
+public:
+    WorkspacePanel(const char* workspace, const char* form) {
+        workspaceName = workspace;
+        formName = form;
+    }
+};
+
+class PanelViewTest : public PanelTest {
+protected:
+    AutoPtr<TestTheme> theme = adopt(new TestTheme);
+    AutoPtr<TestWorkspaces> workspaces = adopt(new TestWorkspaces);
+    int32 modeBefore = GetGUI()->getMode();
+
+    void SetUp() override {
+        PanelTest::SetUp();
+        Component::setApplicationTheme(static_cast<ITheme*>(theme.get()));
+        setPanelWorkspaceManager(workspaces.get());
+    }
+    void TearDown() override {
+        PanelTest::TearDown();
+        setPanelWorkspaceManager(nullptr);
+        Component::setApplicationTheme(nullptr);
+        GetGUI()->setMode(modeBefore);
+    }
+    // A listed host whose panel is synchronised and whose window is shown.
+    DAWNetworkItem* openHost() {
+        DAWNetworkItem* chosen = listHost();
+        chosen->openWindow();
+        advance(100);
+        synchronize(chosen);
+        EXPECT_TRUE(chosen->isWindowOpen());
+        pump();
+        return chosen;
+    }
+    static bool made(IViewFactory* factory, const char* name) {
+        auto view = adopt(factory->createView(name, Variant(), Rect(0, 0, 100, 50)));
+        return view != nullptr;
+    }
+};
+
+// Names that only "Editor" of the panels and their items answer with a view.
+const char* const kViewNames[] = {"Editor", "editor", "", "Editor ", "TabSelector", "NetworkList"};
+
+TEST_F(PanelViewTest, APanelOpensItsWorkspaceWhileInitialisedAndShowsItInItsEditor) {
+    auto panel = adopt(new WorkspacePanel("HostSpace", "Host/Editor"));
+    ASSERT_EQ(panel->initialize(nullptr), kResultOk);
+    ASSERT_EQ(workspaces->opened.size(), 1u);
+    TestWorkspace& instance = *workspaces->opened[0];
+    EXPECT_STREQ(instance.name.text(), "HostSpace");
+    EXPECT_TRUE(isSameObject(instance.context.get(), panel->asUnknown()));
+    EXPECT_EQ(panel->getWorkspaceInstance(), static_cast<IWorkspaceInstance*>(&instance));
+
+    for (const char* name : kViewNames) {
+        const size_t asked = theme->requests.size();
+        const int activations = instance.activations;
+        const bool editor = std::string(name) == "Editor";
+        EXPECT_EQ(made(panel.get(), name), editor) << '"' << name << '"';
+        EXPECT_EQ(theme->requests.size(), asked + (editor ? 1 : 0)) << '"' << name << '"';
+        EXPECT_EQ(instance.activations, activations + (editor ? 1 : 0)) << '"' << name << '"';
+    }
+    ASSERT_FALSE(theme->requests.empty());
+    EXPECT_EQ(theme->requests.back().form, "Host/Editor");
+    EXPECT_TRUE(isSameObject(theme->requests.back().controller, panel->asUnknown()));
+
+    // Closed once, however often the panel terminates.
+    ASSERT_EQ(panel->terminate(), kResultOk);
+    panel->terminate();
+    EXPECT_EQ(workspaces->closes, 1);
+    EXPECT_FALSE(instance.open);
+    EXPECT_EQ(panel->getWorkspaceInstance(), nullptr);
+}
+
+TEST_F(PanelViewTest, APanelWithoutAWorkspaceOrWhoseWorkspaceIsMissingStillShowsItsEditor) {
+    struct Case {
+        const char* workspace;
+        bool refusing;
+        size_t opened;
+    };
+    for (const Case& c : {Case{"", false, 0}, Case{"Missing", true, 0}}) {
+        workspaces->opened.clear();
+        workspaces->refusing = c.refusing;
+        auto panel = adopt(new WorkspacePanel(c.workspace, "Plain"));
+        ASSERT_EQ(panel->initialize(nullptr), kResultOk);
+        EXPECT_EQ(workspaces->opened.size(), c.opened) << c.workspace;
+        EXPECT_EQ(panel->getWorkspaceInstance(), nullptr);
+        EXPECT_TRUE(made(panel.get(), "Editor")) << c.workspace;
+        EXPECT_EQ(theme->requests.back().form, "Plain");
+        panel->terminate();
+        EXPECT_EQ(workspaces->closes, 0);
+    }
+}
+
+TEST_F(PanelViewTest, AnItemsEditorIsItsPanelsEditor) {
+    DAWNetworkItem* chosen = listHost();
+    // Without a panel there is no editor.
+    EXPECT_FALSE(made(chosen, "Editor"));
+    chosen->openWindow();
+    advance(100);
+    ASSERT_NE(chosen->getPanel(), nullptr);
+    for (const char* name : kViewNames) {
+        const size_t asked = theme->requests.size();
+        const bool editor = std::string(name) == "Editor";
+        EXPECT_EQ(made(chosen, name), editor) << '"' << name << '"';
+        EXPECT_EQ(theme->requests.size(), asked + (editor ? 1 : 0)) << '"' << name << '"';
+    }
+    EXPECT_TRUE(isSameObject(theme->requests.back().controller, chosen->getPanel()));
+}
+
+TEST_F(PanelViewTest, TheListMakesTheFormsOfItsThemeForTheObjectItIsGiven) {
+    DAWNetworkItem* chosen = listHost();
+    NetworkItemCollection& collection = list();
+    auto row = adopt(collection.createView("NetworkListItem", Variant(chosen->asUnknown()), Rect(0, 0, 100, 20)));
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(theme->requests.size(), 1u);
+    EXPECT_EQ(theme->requests[0].form, "NetworkListItem");
+    EXPECT_TRUE(isSameObject(theme->requests[0].controller, chosen->asUnknown()));
+
+    // Data without an object: a form without controller.
+    auto plain = adopt(collection.createView("Empty", Variant(int32(7)), Rect(0, 0, 100, 20)));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(theme->requests[1].controller, nullptr);
+
+    // No theme, no view.
+    Component::setApplicationTheme(nullptr);
+    EXPECT_EQ(adopt(collection.createView("NetworkListItem", Variant(), Rect())), nullptr);
+}
+
+// The item's "openWindow" stands for its window's visibility: changes of it tell the manager
+// that the window opened or closed; a new original tells nothing.
+TEST_F(PanelViewTest, TheWindowsVisibilityTellsTheManagerThroughOpenWindow) {
+    DAWNetworkItem* chosen = listHost();
+    IParameter* openWindow = chosen->findParameter("openWindow");
+    ASSERT_NE(openWindow, nullptr);
+    EXPECT_EQ(openWindow, chosen->getOpenWindowParameter());
+    EXPECT_EQ(openWindow->getTag(), ControlPanelItem::kOpenWindowTag);
+    auto alias = queryBorrowed<IAliasParam>(openWindow);
+    ASSERT_TRUE(alias);
+    EXPECT_FALSE(alias->hasOriginal()) << "no window yet";
+
+    chosen->openWindow();
+    advance(100);
+    synchronize(chosen);
+    ASSERT_TRUE(alias->hasOriginal());
+    EXPECT_EQ(openWindow->getOriginal(), windows.windows.at(0).visible.get());
+    pump();
+    EXPECT_EQ(GetGUI()->getMode(), DAWNetworkManager::kHostWindowMode);
+
+    const std::string id = std::to_string(peer.id);
+    AutoPtr<IParameter> other = adopt<IParameter>(new Parameter("other"));
+    struct Change {
+        const char* what;
+        std::function<void()> run;
+        std::vector<std::string> heard;
+    };
+    const Change changes[] = {
+        {"the window closes", [&] { TestWindows::setOpen(&windows.windows.at(0), false); },
+         {"activeDAWItemChanged:0"}},
+        {"the window shows", [&] { TestWindows::setOpen(&windows.windows.at(0), true); },
+         {"activeDAWItemChanged:" + id}},
+        {"the alias is changed through itself", [&] { openWindow->setValue(Variant(int32(0)), true); },
+         {"activeDAWItemChanged:0"}},
+        {"another original", [&] { alias->setOriginal(other.get()); }, {}},
+        {"the other original changes", [&] { other->setValue(Variant(int32(1)), false); },
+         {"activeDAWItemChanged:" + id}},
+        {"no original", [&] { alias->setOriginal(nullptr); }, {}},
+    };
+    for (const Change& change : changes) {
+        GetGUI()->setMode(1);
+        recorder->messages.clear();
+        change.run();
+        pump();
+        EXPECT_EQ(recorder->messages, change.heard) << change.what;
+        const bool opened = !change.heard.empty() && change.heard[0] != "activeDAWItemChanged:0";
+        EXPECT_EQ(GetGUI()->getMode(), opened ? DAWNetworkManager::kHostWindowMode : 1) << change.what;
+    }
+}
+
+// An open window that its item destroys tells the manager that it closed, though its own
+// announcement comes after the item stopped following it.
+TEST_F(PanelViewTest, ClosingThePanelOfAnOpenWindowTellsTheManager) {
+    DAWNetworkItem* chosen = openHost();
+    recorder->messages.clear();
+    chosen->closePanel(true);
+    pump();
+    EXPECT_EQ(recorder->messages, std::vector<std::string>{"activeDAWItemChanged:0"});
+    EXPECT_FALSE(queryBorrowed<IAliasParam>(chosen->getOpenWindowParameter())->hasOriginal());
+
+    // A panel whose window never showed closes quietly.
+    chosen->openWindow();
+    advance(100);
+    recorder->messages.clear();
+    chosen->closePanel(true);
+    pump();
+    EXPECT_TRUE(recorder->messages.empty());
+}
+
+class DeviceViewTest : public DeviceTest {
+protected:
+    DeviceTabsManager::Family* racks() { return DeviceTabsManager::getInstance().getFamily(text("Racks")); }
+};
+
+TEST_F(DeviceViewTest, AFamilyMakesTabSelectorViewsThroughTheMakerItIsGiven) {
+    DeviceTabsManager::Family* family = racks();
+    ASSERT_NE(family, nullptr);
+    // Without a maker there is no view.
+    EXPECT_EQ(adopt(family->createView("TabSelector", Variant(), Rect(0, 0, 200, 20))), nullptr);
+
+    setTabSelectorViewMaker(makePlainSelectorView);
+    for (const char* name : {"tabselector", "TabSelector ", "Editor", ""})
+        EXPECT_EQ(adopt(family->createView(name, Variant(), Rect(0, 0, 200, 20))), nullptr) << '"' << name << '"';
+
+    auto first = adopt(family->createView("TabSelector", Variant(), Rect(0, 0, 200, 20)));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getSize(), Rect(0, 0, 200, 20));
+    TabSelectorComponent* firstSelector = family->getSelector();
+    ASSERT_NE(firstSelector, nullptr);
+    EXPECT_EQ(firstSelector->getFamily(), family);
+    Variant controller;
+    ASSERT_TRUE(first->getAttribute(controller, kViewController));
+    EXPECT_TRUE(isSameObject(controller.objectValue(), firstSelector->asUnknown()));
+
+    // The family answers the controller of the view it made last, while that view lives.
+    auto second = adopt(family->createView("TabSelector", Variant(), Rect(0, 0, 200, 20)));
+    ASSERT_NE(second, nullptr);
+    TabSelectorComponent* secondSelector = family->getSelector();
+    EXPECT_NE(secondSelector, firstSelector);
+    EXPECT_TRUE(isSameObject(family->findChild(text("TabSelector")), secondSelector->asUnknown()));
+    second = nullptr;
+    EXPECT_EQ(family->findChild(text("TabSelector")), nullptr);
+    EXPECT_EQ(firstSelector->getFamily(), family);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 // "count" of each group) and the panel's markers (its property "markers": one
 // "<start>\t<text>" line per marker).
 //
+// Each window has a visibility parameter (getWindowParameter), 1 while the window is open; a
+// change of it from outside (update) shows or closes the window.
+//
 // A host window that goes away without the user's "close" brings back the start page with the
 // reason on its error line ("network error"), until the next typed line.
 //
@@ -59,7 +62,7 @@ class DAWNetworkManager;
 class Component;
 class UniversalComponent;
 
-class ConsoleFrontEnd : public Object, public IPanelWindowManager {
+class ConsoleFrontEnd : public Object, public IPanelWindowManager, public IParamObserver {
 public:
     static constexpr int64 kRedrawPeriod = 50;  // ms: at most 20 redraws a second
     static constexpr int32 kMeterWidth = 10;    // characters of a meter bar
@@ -120,13 +123,19 @@ public:
 
     // IPanelWindowManager
     bool createWindow(const String& windowName, const CString& formName, const String& controllerUrl,
-                      const CString& windowGroup, const String& familyId) override;
+                      const CString& windowGroup, const String& applicationId, const String& themeOwnerId,
+                      const String& familyId) override;
     bool isWindowOpen(const String& windowName) override;
     void showWindow(const String& windowName) override;
     void replaceWindow(const String& oldWindow, const String& newWindow) override;
     void closeWindow(const String& windowName) override;
     void destroyWindow(const String& windowName) override;
     void openWindowClass(const CString& windowClass) override;
+    IParameter* getWindowParameter(const String& windowName) override;
+
+    // IParamObserver: a window's visibility parameter shows or closes the window.
+    bool paramChanged(IParameter* parameter) override;
+    void paramEdit(IParameter*, bool) override {}
 
     QUORIX_UNKNOWN_FORWARD(Object)
 
@@ -153,6 +162,7 @@ private:
         bool open = false;
         int64 shownOrder = 0;
         std::string label;  // the host as the heading names it, kept while the window lives
+        AutoPtr<IParameter> visible;  // 1 while open
     };
     struct ScreenSize {
         int32 rows = 24;

@@ -10,6 +10,10 @@
 //   subscription lost (message or error 1003) -> kSyncPending, subscribed again
 //   network error 1004                        -> kSyncFailed
 //   disconnect                                -> kSyncNone
+//
+// A panel whose subclass names a workspace (workspaceName) opens an instance of it while it is
+// initialised, with the panel as the instance's context; its "Editor" view activates that
+// instance and is the theme's form formName with the panel as controller.
 #pragma once
 
 #include "quorix/client/clientroot.h"
@@ -19,6 +23,13 @@
 namespace Quorix {
 
 struct IImage;
+struct IWorkspaceInstance;
+struct IWorkspaceManager;
+
+// The workspace manager that panels open their workspaces with: the GUI library's unless
+// another is set (null: the GUI library's again). Not counted: the caller keeps it while set.
+void setPanelWorkspaceManager(IWorkspaceManager* manager);
+IWorkspaceManager* getPanelWorkspaceManager();
 
 enum SyncState : int32 { kSyncNone = 0, kSyncPending = 1, kSyncCompleted = 2, kSyncFailed = 3 };
 
@@ -64,12 +75,17 @@ public:
 
     static constexpr int32 kIconTag = 0x49636F6E;  // 'Icon'
     static constexpr int32 kNameTag = 0x4E616D65;  // 'Name'
+    static constexpr char kEditorView[] = "Editor";
 
     explicit ControlPanel(const String& name = String());
     ControlPanel(const ControlPanel& other);
     ~ControlPanel() override;
 
     ServerDescription* getDescription() const { return description.get(); }
+    const CString& getFormName() const { return formName; }
+    const CString& getWorkspaceName() const { return workspaceName; }
+    // The open workspace instance between initialize and terminate, or null.
+    IWorkspaceInstance* getWorkspaceInstance() const { return workspaceInstance.get(); }
     // Announces "syncState" (deferred) when the state changes.
     virtual void setSyncState(int32 state);
 
@@ -104,18 +120,30 @@ public:
     // Subscribes again (when subscribed) and shows the pending state.
     void resubscribe();
 
+    // IComponent: the workspace instance opens before the children initialise and closes
+    // before they terminate.
+    tresult initialize(IUnknown* context) override;
+    tresult terminate() override;
+    // IViewFactory: "Editor" activates the workspace instance and is the theme's form formName
+    // with the panel as controller; no other view.
+    IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
+
     // IObject
     bool getProperty(Variant& value, const CString& name) override;
     // IUnknown
     QUORIX_UNKNOWN_FORWARD(ClientRootComponent)
 
 protected:
+    MutableCString formName;       // the form of the "Editor" view; subclasses set it
+    MutableCString workspaceName;  // the workspace opened while initialised; subclasses set it
+    AutoPtr<IWorkspaceInstance> workspaceInstance;
     AutoPtr<ServerDescription> description;
     int32 syncState = kSyncNone;
     IParameter* deviceName = nullptr;
     IImageProvider* deviceIcon = nullptr;
 
     void makeParameters();
+    void closeWorkspace();
 };
 
 }  // namespace Quorix

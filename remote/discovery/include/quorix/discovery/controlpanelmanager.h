@@ -16,7 +16,10 @@
 // is registered only while a cascadable device is listed.
 //
 // Windows are the window manager's: the program hands one in with setPanelWindowManager;
-// without it panels open and synchronise without a window.
+// without it panels open and synchronise without a window. While its window exists, the item's
+// "openWindow" (an alias) stands for the window's visibility parameter: its changes tell the
+// manager that the window opened or closed. The window's form "Nembra/ControlPanelEditor"
+// asks the item for its "Editor" view, which is the panel's.
 #pragma once
 
 #include <vector>
@@ -31,9 +34,12 @@ class ControlPanelManager;
 // The part of the window manager that control panel windows use. Windows are named by
 // their item's key.
 struct IPanelWindowManager {
-    // Makes the hidden window; false when it cannot.
+    // Makes the hidden window; false when it cannot. The window opens in the workspace of
+    // applicationId with the form of themeOwnerId's theme (the items pass the application id
+    // for both); windows of one family id share one window place.
     virtual bool createWindow(const String& windowName, const CString& formName, const String& controllerUrl,
-                              const CString& windowGroup, const String& familyId) = 0;
+                              const CString& windowGroup, const String& applicationId,
+                              const String& themeOwnerId, const String& familyId) = 0;
     virtual bool isWindowOpen(const String& windowName) = 0;
     virtual void showWindow(const String& windowName) = 0;  // shows and activates
     virtual void replaceWindow(const String& oldWindow, const String& newWindow) = 0;
@@ -41,6 +47,10 @@ struct IPanelWindowManager {
     virtual void destroyWindow(const String& windowName) = 0;
     // Opens a window of a class of the skin ("StartPage").
     virtual void openWindowClass(const CString& windowClass) = 0;
+    // The window's visibility parameter: 1 while the window is open; a change of it shows or
+    // closes the window. Null while there is no window of that name. No reference for the
+    // caller: the window manager keeps it while the window exists.
+    virtual IParameter* getWindowParameter(const String& windowName) = 0;
 
 protected:
     ~IPanelWindowManager() = default;
@@ -55,6 +65,7 @@ public:
     DECLARE_CLASS_ABSTRACT(ControlPanelItem, NetworkItem)
 
     static constexpr int32 kFrameTitleTag = 100;
+    static constexpr int32 kOpenWindowTag = 101;
     static constexpr char kEditorForm[] = "Nembra/ControlPanelEditor";
 
     explicit ControlPanelItem(ServerDescription* description);
@@ -84,8 +95,8 @@ public:
     // The panel reported a state: a pending open completes on kSyncCompleted and is
     // dropped on kSyncFailed; "propertyChanged" in every case.
     virtual void onPanelSyncState(int32 state);
-    // The window manager tells that the item's window was shown or hidden.
-    void onWindowVisibilityChanged(bool open);
+    // "openWindow": the window's visibility parameter while the window exists.
+    IParameter* getOpenWindowParameter() const { return openWindowParam; }
 
     // NetworkItem
     void onIdle() override;
@@ -102,8 +113,11 @@ public:
     void notify(ISubject* subject, const IMessage& message) override;
     tresult queryInterface(const UID& iid, void** object) override;
     IObjectNode* findChild(const String& name) const override;
+    // IViewFactory: "Editor" is the panel's view; no other view.
+    IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
 
 protected:
+    IParameter* openWindowParam = nullptr;  // an alias; the list holds it
     bool incompatible = false;
     AutoPtr<IControlPanel> panel;
     bool windowCreated = false;
@@ -112,6 +126,9 @@ protected:
     bool openWhenSynchronized = false;
 
     void createWindow();
+    void setWindowOriginal(IParameter* original);
+    // A change of "openWindow" tells the manager that the window opened or closed.
+    void onWindowParameterChanged(const IMessage& message);
     // A hidden window opens; an open one closes (a sibling whose window is hidden takes the
     // place when the item has a family).
     void destroyWindow();

@@ -48,6 +48,7 @@ protected:
 class DAWNetworkManager : public ControlPanelManager {
 public:
     static constexpr int32 kOpenDemoTag = 0x64656D6F;  // 'demo'
+    static constexpr int32 kHostWindowMode = 2;         // the GUI library's mode with a host open
 
     DAWNetworkManager();
     ~DAWNetworkManager() override;
@@ -72,7 +73,8 @@ public:
     bool startDiscovery() override;
     AutoPtr<NetworkItem> createItem(ServerDescription* description) override;
     void onServerUnavailable(int32 serverId) override;
-    // Signal "activeDAWItemChanged" with the item, or with 0 when its window closed.
+    // Signal "activeDAWItemChanged" with the item (then the GUI library's mode becomes
+    // kHostWindowMode), or with 0 when its window closed.
     void onItemWindowOpened(ControlPanelItem* item) override;
     void onItemWindowClosed(ControlPanelItem* item) override;
 

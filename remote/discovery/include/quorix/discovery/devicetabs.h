@@ -7,6 +7,10 @@
 // panel manager's list messages once it observes that manager (the control panel manager
 // subscribes it while discovery runs). A family's TabSelectorComponent lists the tabs in its
 // parameter "tabs"; choosing a tab brings that device's window into the family's place.
+//
+// The family's view "TabSelector" is a tab selector view that owns a new selector component
+// and answers it as its controller. The view is made above this library, by the maker that the
+// program hands in (setTabSelectorViewMaker); without one the family makes no view.
 #pragma once
 
 #include <vector>
@@ -41,6 +45,12 @@ private:
 
 class TabSelectorComponent;
 
+// Makes the view of a tab selector sized to bounds, which keeps the component (retained) and
+// answers it as its controller; one reference for the caller, or null.
+using TabSelectorViewMaker = IView* (*)(TabSelectorComponent* component, const Rect& bounds);
+void setTabSelectorViewMaker(TabSelectorViewMaker maker);
+TabSelectorViewMaker getTabSelectorViewMaker();
+
 class DeviceTabsManager : public Component {
 public:
     class Family : public Component {
@@ -54,16 +64,20 @@ public:
         DeviceTab* getTab(int32 index) const;
         DeviceTab* findTab(ControlPanelItem* item) const;
         int32 indexOfTab(DeviceTab* tab) const { return tab ? getChildIndex(tab) : -1; }
-        // The family's tab selector (made on the first request, kept while it lives).
-        AutoPtr<TabSelectorComponent> getSelector();
+        // The component of the tab selector view that the family made last, while it lives.
+        TabSelectorComponent* getSelector() const { return selector; }
 
         // "numTabs", "hasTabs".
         bool getProperty(Variant& value, const CString& name) override;
-        // "tab[N]" is the tab at N; "TabSelector" the selector while one exists.
+        // "tab[N]" is the tab at N; "TabSelector" the controller of the family's last tab
+        // selector view while it lives.
         IObjectNode* findChild(const String& name) const override;
+        // IViewFactory: "TabSelector" is a new tab selector view of the family (through the
+        // maker); no other view.
+        IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
 
     private:
-        TabSelectorComponent* selector = nullptr;  // not counted; it tells when it goes
+        TabSelectorComponent* selector = nullptr;  // not counted; it clears this when it goes
         friend class TabSelectorComponent;
     };
 
@@ -108,6 +122,7 @@ public:
     explicit TabSelectorComponent(DeviceTabsManager::Family* family);
     ~TabSelectorComponent() override;
 
+    DeviceTabsManager::Family* getFamily() const { return family; }
     DeviceTab* getCurrentTab() const { return currentTab.get(); }
     // The tab of the item whose window the selector shows (its index selected, unannounced).
     void setCurrentItem(ControlPanelItem* item);

@@ -140,6 +140,9 @@ public:
 
     // IObserver: "changed" of the filter is the collection's "changed".
     void notify(ISubject* subject, const IMessage& message) override;
+    // IViewFactory: the theme's form of that name with the object that data holds (none when
+    // it holds no object) as controller.
+    IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
 
 private:
     AutoPtr<IObjectFilter> filter;
