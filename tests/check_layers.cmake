@@ -54,7 +54,7 @@ set(layers
     "devicetabs|client/devicetabs|tessaly/devicetabs/|discovery viewcontrol"
     "console|frontend/console|tessaly/console/|pages"
     "window|frontend/window|tessaly/window/|console demo"
-    "app|app|tessaly/app/|component storage vexmath options webservice discovery dawclient demo console window")
+    "app|app|tessaly/app/|component storage vexmath options webservice discovery dawclient devicetabs demo console window")
 
 cmake_minimum_required(VERSION 3.25)
 

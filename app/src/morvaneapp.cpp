@@ -6,6 +6,7 @@
 #include "tessaly/options/useroption.h"
 #include "tessaly/webservice/webservice.h"
 #include "tessaly/daw/dawclient.h"
+#include "tessaly/devicetabs/tabselectorview.h"
 #include "quorix/component/runtimeenvironment.h"
 #include "quorix/discovery/dawhostlist.h"
 #include "quorix/gui/appservices.h"
@@ -183,6 +184,7 @@ bool MorvaneApp::startHostList() {
         ownHostList = true;
     }
     hostList->setDAWClassId(kDAWClientClassId);
+    registerTabSelectorView();
     if (hostList->startDiscovery())
         GetLogger()->report(LogRecord(String::fromASCII("Looking for hosts"), LogRecord::kInformation));
     else
