@@ -576,8 +576,19 @@ bool Application::onNavigationBackCommand(const CommandMsg&) {
     return false;
 }
 
+IUnknown* Application::createMenuBar() {
+    void* object = nullptr;
+    if (GetPlugInManager()->createInstance(kMenuBarBuilderClass, IMenuBarBuilder::iid, &object) != kResultOk ||
+        !object)
+        return nullptr;
+    auto builder = adopt(static_cast<IMenuBarBuilder*>(object));
+    builder->build("menubar.xml", static_cast<IMenuExtension*>(this), getApplicationTranslationTable());
+    return builder.detach();
+}
+
 tresult Application::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IApplication)
+    QUORIX_QUERY_INTERFACE(iid, object, IMenuExtension)
     return Component::queryInterface(iid, object);
 }
 

@@ -253,7 +253,7 @@ bool MorvaneApp::startServices() {
 }
 
 bool MorvaneApp::enterRunMode() {
-    GetEventLoop()->setMode(1);
+    GetGUI()->setMode(1);
     return true;
 }
 
@@ -293,7 +293,7 @@ bool MorvaneApp::stopServices() {
 }
 
 bool MorvaneApp::leaveRunMode() {
-    GetEventLoop()->setMode(0);
+    GetGUI()->setMode(0);
     return true;
 }
 

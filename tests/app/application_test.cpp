@@ -329,3 +329,27 @@ TEST(VersionLineTest, NamesThePlatformItRunsOnAndTheBuildDate) {
 }
 
 }  // namespace application_test
+
+namespace application_test {
+
+TEST_F(ApplicationTest, TheMenuBarIsBuiltFromTheMenuResource) {
+    const std::string text = "<MenuBar><Menu name=\"Help\"><MenuItem title=\"About\" category=\"Help\" "
+                             "name=\"About\"/></Menu></MenuBar>";
+    ASSERT_TRUE(RegisterMenuResource("menubar.xml", text.data(), int32(text.size())));
+    AutoPtr<IUnknown> menuBar = adopt(application->createMenuBar());
+    RegisterMenuResource("menubar.xml", nullptr, 0);
+    auto builder = queryInterfacePtr<IMenuBarBuilder>(menuBar.get());
+    ASSERT_NE(builder, nullptr);
+    EXPECT_FALSE(builder->getError().failed());
+    ASSERT_EQ(builder->countMenus(), 1);
+    EXPECT_EQ(builder->getMenu(0)->countItems(), 1) << "the application's extension adds nothing";
+    EXPECT_NE(queryInterfacePtr<IMenuExtension>(application->asUnknown()), nullptr);
+
+    menuBar = adopt(application->createMenuBar());
+    builder = queryInterfacePtr<IMenuBarBuilder>(menuBar.get());
+    ASSERT_NE(builder, nullptr) << "the builder is answered without a resource too";
+    EXPECT_EQ(builder->getError().code, Error::kCannotOpen);
+    EXPECT_EQ(builder->countMenus(), 0);
+}
+
+}  // namespace application_test

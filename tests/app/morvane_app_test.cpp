@@ -200,7 +200,8 @@ TEST_F(MorvaneAppTest, StartupRunsItsStepsInOrderAndShutdownUndoesThem) {
     EXPECT_TRUE(Server::instance().hasServiceAddress());
     EXPECT_TRUE(GetWindowManager()->isWorkspaceOpen());
     EXPECT_TRUE(ServiceManager::instance().isStarted());
-    EXPECT_EQ(GetEventLoop()->getMode(), 1);
+    EXPECT_EQ(GetGUI()->getMode(), 1);
+    EXPECT_EQ(GetEventLoop()->getMode(), 1) << "one mode for the library";
 
     steps.clear();
     ASSERT_TRUE(application->shutdown());
@@ -214,7 +215,7 @@ TEST_F(MorvaneAppTest, StartupRunsItsStepsInOrderAndShutdownUndoesThem) {
         << "the list made at the start goes at the end";
     EXPECT_EQ(application->getParameters().findParameter("hostLuminanceAlias"), nullptr);
     EXPECT_FALSE(ServiceManager::instance().isStarted());
-    EXPECT_EQ(GetEventLoop()->getMode(), 0);
+    EXPECT_EQ(GetGUI()->getMode(), 0);
     EXPECT_FALSE(UserOptionManager::exists());
 }
 

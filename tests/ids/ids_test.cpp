@@ -10,6 +10,9 @@
 #include "quorix/gui/colorschemes.h"
 #include "quorix/gui/configuration.h"
 #include "quorix/gui/gui.h"
+#include "quorix/gui/menubar.h"
+#include "quorix/gui/useroptions.h"
+#include "quorix/gui/workspace.h"
 #include "quorix/istream.h"
 #include "quorix/istring.h"
 #include "quorix/json.h"
@@ -116,6 +119,12 @@ const IdRow kPublishedIds[] = {
     ID_ROW(ITextWriter::iid, "{D7E06D6B-9C01-426B-B87D-2875B4FDCCC1}"),
     ID_ROW(IMarkupWriter::iid, "{9AE4E410-2FF0-4C31-B512-65813C7E52D4}"),
     ID_ROW(ITextStreamer::iid, "{30B1BA60-08AB-47D8-AB93-88853F358F90}"),
+    // quorixgui: the menu bar builder, the options dialog and workspaces
+    ID_ROW(kMenuBarBuilderClass, "{32AC7729-5EE3-4273-AF9D-AF501E7CE5B0}"),
+    ID_ROW(IMenuBarBuilder::iid, "{35B765D3-B428-49BF-B6F3-B27B37C596EC}"),
+    ID_ROW(IMenuExtension::iid, "{A019385A-E02C-46E1-9FE9-E08352860244}"),
+    ID_ROW(kUserOptionDialogClass, "{06E0C7B4-073E-4187-A530-A0DF8DF60526}"),
+    ID_ROW(IUserOptionDialog::iid, "{FBD80A3A-979D-491D-A1EC-0692E9D16D6B}"),
     // quorixsystem
     ID_ROW(IUrl::iid, "{BFCA729D-5097-4B38-9F15-5213F97900C4}"),
     ID_ROW(IMessage::iid, "{D943E242-F8C7-4ED8-805C-4C478546B114}"),
@@ -203,6 +212,10 @@ const IdRow kPublishedIds[] = {
 
 // Ids of the framework's own interfaces, published nowhere: they only must not collide.
 const UID* const kOwnIds[] = {
+    &IMenuBarMenu::iid,
+    &IUserOptionDialogControl::iid,
+    &IWorkspaceInstance::iid,
+    &IWorkspaceManager::iid,
     &IJsonWriter::iid,
     &IJsonErrorHandler::iid,
     &ITranslationListener::iid,

@@ -5,8 +5,12 @@
 #include "quorix/gui/appservices.h"
 #include "quorix/object/localized.h"
 #include "quorix/object/message.h"
+#include "quorix/object/url.h"
+#include "quorix/packages/package.h"
 #include "quorix/params/listparam.h"
+#include "quorix/params/parammenu.h"
 #include "quorix/system/languages.h"
+#include "quorix/system/threads.h"
 
 #include <charconv>
 #include <cstring>
@@ -24,6 +28,12 @@ String localeOptionText(const char* text) {
     return LocalizedString("UserOption", text).getText();
 }
 
+IImage* loadImageWithHelper(const IUrl& location) {
+    return GetGraphicsHelper()->loadImage(location);
+}
+
+LocaleOption::ImageLoader imageLoader = loadImageWithHelper;
+
 String restartNotice() {
     return localeOptionText("Language will be changed next time you start $APPNAME.");
 }
@@ -38,7 +48,7 @@ LocaleOption::LanguageItem::LanguageItem(const CString& code, const String& titl
     : code(code), title(title), pack(share(pack)) {}
 
 LocaleOption::LanguageItem::LanguageItem(const LanguageItem& other)
-    : Object(other), code(other.code), title(other.title), pack(share(other.pack.get())) {}
+    : Object(other), code(other.code), title(other.title), pack(share(other.pack.get())), icon(share(other.icon.get())) {}
 
 bool LocaleOption::LanguageItem::equals(const Object& other) const {
     const auto* item = dynamic_cast<const LanguageItem*>(&other);
@@ -123,7 +133,59 @@ bool LocaleOption::paramChanged(IParameter* param) {
     return true;
 }
 
+void LocaleOption::setImageLoader(ImageLoader loader) {
+    imageLoader = loader ? loader : loadImageWithHelper;
+}
+
+AutoPtr<IImage> LocaleOption::loadPackImage(ILanguagePack& pack) {
+    const CString path = pack.getPath();
+    if (path.isEmpty())
+        return {};
+    Url location;
+    if (!location.fromPosixPath(path.text(), IUrl::kDetect))
+        return {};
+    IPackageHandler* packages = GetPackageHandler();
+    AutoPtr<IPackage> package;
+    if (!packages->openPackage(location, FileMode::kRead, package.receive(), nullptr) || !package)
+        return {};
+    // One name per thread, so that two threads never share a mount.
+    String mountName = String::fromASCII("~languagepack");
+    mountName.appendIntValue(int64(GetThreadSelfID()));
+    if (!packages->mountPackage(mountName, package.get()))
+        return {};
+    Url image(String::fromASCII("package"), mountName, String::fromASCII("language.png"), IUrl::kFile);
+    AutoPtr<IImage> result = adopt(imageLoader(image));
+    packages->unmountPackage(mountName);
+    return result;
+}
+
+void LocaleOption::addMenuIcons(IUnknown* menuObject) {
+    auto menu = queryInterfacePtr<IMenu>(menuObject);
+    if (!menu)
+        return;
+    auto theme = queryInterfacePtr<ITheme>(getTheme());
+    for (int32 i = 0; i < menu->countItems(); i++) {
+        auto* item = dynamic_cast<LanguageItem*>(languages->getEntry(i));
+        if (!item)
+            continue;
+        if (!item->getIcon()) {
+            MutableCString imageName("LanguageCode:");
+            imageName.append(item->getCode().text());
+            if (IImage* themed = theme ? theme->getImage(imageName) : nullptr)
+                item->setIcon(themed);
+            else if (item->getPack())
+                item->setIcon(loadPackImage(*item->getPack()).get());
+        }
+        menu->setItemIcon(i, item->getIcon());
+    }
+}
+
 void LocaleOption::notify(ISubject* subject, const IMessage& message) {
+    if (isMessageID(message, ParamSignals::kExtendMenu)) {
+        if (subject && queryInterfacePtr<IParameter>(subject) == static_cast<IParameter*>(languages))
+            addMenuIcons(message.getArg(0).objectValue());
+        return;
+    }
     if (!isMessageID(message, "ApplicationLanguageChanged")) {
         UserOption::notify(subject, message);
         return;

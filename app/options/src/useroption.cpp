@@ -50,8 +50,12 @@ UserOptionElement* UserOption::addElement(UserOptionElement* element) {
 }
 
 IImage* UserOption::getIcon() {
-    // The headless themes carry no images.
-    return nullptr;
+    auto theme = queryInterfacePtr<ITheme>(getTheme());
+    if (!theme)
+        return nullptr;
+    MutableCString imageName("OptionIcon:");
+    imageName.appendString(getName(), Encoding::kUTF8);
+    return theme->getImage(imageName);
 }
 
 bool UserOption::needsApply() {
@@ -77,12 +81,11 @@ void UserOption::opened() {
     modified = false;
 }
 
-IView* UserOption::createView(const CString& name, const Variant& data, const Rect& bounds) {
-    // The page's form comes from the theme, which makes no views in the headless GUI.
-    (void)name;
-    (void)data;
-    (void)bounds;
-    return nullptr;
+IView* UserOption::createView(const CString& name, const Variant&, const Rect&) {
+    if (name != CString("Options"))
+        return nullptr;
+    auto theme = queryInterfacePtr<ITheme>(getTheme());
+    return theme ? theme->createView(formName, asUnknown()) : nullptr;
 }
 
 void UserOption::notify(ISubject* subject, const IMessage& message) {

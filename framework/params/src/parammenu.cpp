@@ -46,6 +46,13 @@ public:
 
     void removeAll() override { items.clear(); }
 
+    bool setItemIcon(int32 index, IImage* icon) override {
+        if (index < 0 || index >= countItems())
+            return false;
+        items[size_t(index)].icon = share(icon);
+        return true;
+    }
+
     int32 findItem(const CString& category, const CString& name) override {
         for (size_t i = 0; i < items.size(); i++)
             if (items[i].category == category && items[i].name == name)

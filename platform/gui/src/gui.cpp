@@ -71,6 +71,9 @@ private:
 
 class GraphicsHelper : public System::StaticService<IGraphicsHelper> {
 public:
+    // No image decoder here yet.
+    IImage* loadImage(const IUrl&) override { return nullptr; }
+
     bool colorToCString(char* buffer, int32 size, const Color& color) override {
         if (!buffer || size <= 0)
             return false;

@@ -59,13 +59,13 @@ public:
         return earliest;
     }
 
-    void setMode(int32 value) override { mode = value; }
-    int32 getMode() override { return mode; }
+    // One mode for the library: the event loop keeps it.
+    void setMode(int32 value) override { GetEventLoop()->setMode(value); }
+    int32 getMode() override { return GetEventLoop()->getMode(); }
 
 private:
     std::vector<IIdleTask*> tasks;  // null: removed during a pass
     int32 passDepth = 0;
-    int32 mode = 0;
 };
 
 int64 now() {

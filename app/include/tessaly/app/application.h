@@ -8,6 +8,7 @@
 
 #include "tessaly/app/commandregistry.h"
 #include "quorix/component/component.h"
+#include "quorix/gui/menubar.h"
 #include "quorix/object/signals.h"
 #include "quorix/object/url.h"
 #include "quorix/system/system.h"
@@ -43,7 +44,7 @@ protected:
     ~IApplication() = default;
 };
 
-class Application : public Component, public IApplication {
+class Application : public Component, public IApplication, public IMenuExtension {
 public:
     DECLARE_CLASS(Application, Component)
 
@@ -131,11 +132,16 @@ public:
     const String& getApplicationTitle() override;
     const char* getApplicationID() override;
     IUnknown* getApplicationTheme() override { return getTheme(); }
-    IUnknown* createMenuBar() override { return nullptr; }
+    // The GUI library's menu bar builder (one reference) with the menus of "menubar.xml", or
+    // null when the library has no builder.
+    IUnknown* createMenuBar() override;
     void processCommandLine(int32, const String*) override {}
     void onUIInitialized() override;
     bool requestQuit() override;
     bool isQuitting() override;
+
+    // IMenuExtension: the menus are the resource's as they stand.
+    void extendMenu(IMenuBarMenu&, const CString&) override {}
 
     // IComponent: initialize runs startup first; terminate runs shutdown last.
     tresult initialize(IUnknown* context) override;

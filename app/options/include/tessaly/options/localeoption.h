@@ -33,6 +33,9 @@ public:
         const CString& getCode() const { return code; }
         const String& getTitle() const { return title; }
         ILanguagePack* getPack() const { return pack.get(); }
+        // Loaded on the first menu that shows the entry, then kept (shared with copies).
+        IImage* getIcon() const { return icon.get(); }
+        void setIcon(IImage* image) { icon = share(image); }
 
         // Another item with the same pack; without a pack, the same code.
         bool equals(const Object& other) const override;
@@ -42,7 +45,13 @@ public:
         MutableCString code;
         String title;
         AutoPtr<ILanguagePack> pack;
+        AutoPtr<IImage> icon;
     };
+
+    // Reads an image from a location (one reference, or null); the graphics helper's by
+    // default. Tests put their own in place (null restores the default).
+    using ImageLoader = IImage* (*)(const IUrl& location);
+    static void setImageLoader(ImageLoader loader);
 
     LocaleOption();
     LocaleOption(const LocaleOption&) = delete;
@@ -68,6 +77,9 @@ private:
 
     void addEntry(LanguageItem* item);
     bool isCurrent(const LanguageItem& item) const;
+    // "extendMenu": the entries' icons onto the menu's items.
+    void addMenuIcons(IUnknown* menu);
+    static AutoPtr<IImage> loadPackImage(ILanguagePack& pack);
 };
 
 }  // namespace Tessaly

@@ -15,6 +15,7 @@
 
 #include "quorix/object/message.h"
 #include "quorix/params/parameter.h"
+#include "quorix/gui/gui.h"
 #include "quorix/system/system.h"
 
 namespace Quorix {
@@ -34,6 +35,9 @@ struct MenuItem {
     MutableCString category;  // the command the item stands for
     MutableCString name;
     int32 flags = 0;
+    // Shown beside the title (shared). An image does not travel in an attribute list: write
+    // leaves it out and read gives items without one.
+    AutoPtr<IImage> icon;
 };
 
 struct IMenu : IUnknown {
@@ -46,6 +50,8 @@ struct IMenu : IUnknown {
     // False and out unchanged outside 0 .. countItems() - 1.
     virtual bool getItem(MenuItem& out, int32 index) = 0;
     virtual bool addItem(const MenuItem& item) = 0;  // false when the menu is full
+    // The item shares the icon (null removes it); false outside the items.
+    virtual bool setItemIcon(int32 index, IImage* icon) = 0;
     virtual void removeAll() = 0;
     // The first item of that command (compared byte by byte), or -1.
     virtual int32 findItem(const CString& category, const CString& name) = 0;

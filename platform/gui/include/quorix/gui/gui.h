@@ -164,6 +164,9 @@ struct IGraphicsHelper : IUnknown {
     // Reads "#AARRGGBB", or "#RRGGBB" keeping the alpha of color; hexadecimal digits of either
     // case, nothing else. False with color unchanged for any other text.
     virtual bool colorFromCString(Color& color, const char* text) = 0;
+    // The image stored at the location (one reference for the caller); null when it cannot be
+    // read or decoded.
+    virtual IImage* loadImage(const IUrl& location) = 0;
 
 protected:
     ~IGraphicsHelper() = default;

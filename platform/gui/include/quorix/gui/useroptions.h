@@ -3,7 +3,7 @@
 // asking the option's view factory (IViewFactory) for the view named "Options".
 #pragma once
 
-#include "quorix/gui/gui.h"
+#include "quorix/gui/view.h"
 
 namespace Quorix {
 
@@ -38,13 +38,51 @@ protected:
 };
 
 // The options dialog, created by class id through the plug-in manager.
+//
+// With an alert host (alert.h) the dialog is a view over the host's alert parent: the page
+// list of the selected list on the left, the page's "Options" view (from the option's
+// IViewFactory) on the right, and the buttons "Apply", "OK" and "Cancel" below; run returns
+// when it has ended, the host running the window system meanwhile (IAlertHost::runModal, with
+// the dialog's IUserOptionDialogControl as the operation's attached object). A page is told
+// opened before it is first shown; Apply (enabled while a shown page needsApply) and OK apply
+// the shown pages that need it; at the end every shown page is told closed, in the order they
+// were shown, and the list's last selected page becomes the one shown last.
+//
+// Without a host it runs headless: the page it would show is opened and closed at once, so a
+// page that keeps state between the two loses none.
 struct IUserOptionDialog : IUnknown {
     QUORIX_DECLARE_IID(0xFBD80A3A, 0x979D, 0x491D, 0xA1, 0xEC, 0x06, 0x92, 0xE9, 0xD1, 0x6D, 0x6B)
 
+    // selectedList outside 0 .. count - 1 means the first list. The page shown first is the
+    // list's last selected one when it has it, else its first page. A second run while one
+    // runs returns at once.
     virtual void run(IUserOptionList** lists, int32 count, int32 selectedList) = 0;
 
 protected:
     ~IUserOptionDialog() = default;
+};
+
+// The running dialog, as the window front-end (and tests) work it.
+struct IUserOptionDialogControl : IUnknown {
+    QUORIX_DECLARE_IID(0x7D3E2B90, 0x41C6, 0x4F58, 0x9A, 0x0B, 0xE6, 0x15, 0x83, 0xC2, 0x7F, 0x4D)
+
+    enum Button : int32 { kApply = 0, kOkay = 1, kCancel = 2 };
+
+    virtual bool isRunning() = 0;
+    // The pages of the shown list (gaps included); -1 when none is shown.
+    virtual int32 countPages() = 0;
+    virtual int32 getShownPage() = 0;
+    // Shows the page (opened when it is shown for the first time); false for a gap or an index
+    // outside the pages.
+    virtual bool showPage(int32 index) = 0;
+    virtual bool isApplyEnabled() = 0;
+    // What the button does; false when it is disabled or the dialog does not run.
+    virtual bool pressButton(int32 button) = 0;
+    // The page's view inside the dialog (no reference); null when the page made none.
+    virtual IView* getPageView() = 0;
+
+protected:
+    ~IUserOptionDialogControl() = default;
 };
 
 // {06E0C7B4-073E-4187-A530-A0DF8DF60526}

@@ -32,6 +32,15 @@ struct IWorkspaceManager : IUnknown {
     // Closes the instance (its context is released); false when it is not open.
     virtual bool closeInstance(IWorkspaceInstance* instance) = 0;
     virtual int32 countOpenInstances() = 0;
+    // The active instance of the workspace (no reference); null when none is open and active.
+    virtual IWorkspaceInstance* getActiveInstance(const CString& workspaceName) = 0;
+
+    // The workspaces of the loaded skin: its loader declares each by name (an empty name is
+    // refused), and removes them all when the skin goes. Open instances stay open until they
+    // are closed.
+    virtual bool declareWorkspace(const CString& workspaceName) = 0;
+    virtual bool isWorkspaceDeclared(const CString& workspaceName) = 0;
+    virtual void removeDeclaredWorkspaces() = 0;
 
 protected:
     ~IWorkspaceManager() = default;
