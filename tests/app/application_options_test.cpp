@@ -4,7 +4,9 @@
 #include "tessaly/options/colorschemeoption.h"
 #include "tessaly/options/localeoption.h"
 #include "tessaly/options/optionelements.h"
+#include "quorix/gui/alert.h"
 #include "quorix/gui/colorschemes.h"
+#include "quorix/gui/useroptions.h"
 #include "quorix/object/message.h"
 #include "quorix/storage/configuration.h"
 #include "quorix/system/languages.h"
@@ -21,38 +23,40 @@ using namespace Tessaly;
 
 namespace application_options_test {
 
-// The options dialog: records each run with the lists' names, the selected list and its page.
-class Dialog : public Unknown, public IUserOptionDialog, public IObjectFactory {
+// Where the options dialog shows: records each run's shown list and page, then cancels it.
+class DialogHost : public Unknown, public IAlertHost {
 public:
     QUORIX_UNKNOWN_FORWARD(Unknown)
 
     struct Run {
-        std::vector<std::string> lists;
-        int32 selected;
+        std::string list;
         std::string page;
     };
 
-    void run(IUserOptionList** lists, int32 count, int32 selectedList) override {
-        Run run{{}, selectedList, {}};
-        for (int32 i = 0; i < count; i++)
-            run.lists.push_back(MutableCString(lists[i]->getName(), Encoding::kUTF8).text());
-        if (selectedList >= 0 && selectedList < count)
-            run.page = MutableCString(lists[selectedList]->getLastSelected(), Encoding::kUTF8).text();
+    IView* getAlertParent() override { return root.get(); }
+    bool runModal(IAsyncOperation& operation) override {
+        auto control = queryInterfacePtr<IUserOptionDialogControl>(operation.getAttachedObject());
+        if (!control)
+            return false;
+        Run run;
+        if (IUserOptionList* list = control->getShownList()) {
+            run.list = MutableCString(list->getName(), Encoding::kUTF8).text();
+            if (IUserOption* option = list->getOption(control->getShownPage()))
+                run.page = MutableCString(option->getName(), Encoding::kUTF8).text();
+        }
         runs.push_back(run);
-    }
-
-    tresult createInstance(const UID& classID, const UID& iid, void** object) override {
-        if (classID != kUserOptionDialogClass)
-            return kClassNotRegistered;
-        return queryInterface(iid, object);
+        control->pressButton(IUserOptionDialogControl::kCancel);
+        return true;
     }
 
     std::vector<Run> runs;
+
+private:
+    AutoPtr<IView> root = adopt(CreateView(Rect(0, 0, 800, 600)));
 };
 
-tresult Dialog::queryInterface(const UID& iid, void** object) {
-    QUORIX_QUERY_INTERFACE(iid, object, IUserOptionDialog)
-    QUORIX_QUERY_INTERFACE(iid, object, IObjectFactory)
+tresult DialogHost::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAlertHost)
     return Unknown::queryInterface(iid, object);
 }
 
@@ -89,9 +93,9 @@ protected:
     ApplicationOptionsTest() {
         application = adopt(new Application("testapp", String::fromASCII("Veltrona"), String::fromASCII("Test App"),
                                             "com.example.test", String::fromASCII("1.7.0.92811")));
-        GetPlugInManager()->registerFactory(dialog->unknown());
+        SetAlertHost(dialog.get());
     }
-    ~ApplicationOptionsTest() override { GetPlugInManager()->unregisterFactory(dialog->unknown()); }
+    ~ApplicationOptionsTest() override { SetAlertHost(nullptr); }
 
     void addPage(const char* name) {
         UserOptionManager::instance().getMainList().addChild(adopt(new UserOption(String::fromASCII(name))));
@@ -100,7 +104,7 @@ protected:
         return application->interpretCommand(CommandMsg(category, name));
     }
 
-    AutoPtr<Dialog> dialog = adopt(new Dialog);
+    AutoPtr<DialogHost> dialog = adopt(new DialogHost);
 };
 
 TEST_F(ApplicationOptionsTest, UserOptionPathsFindThePagesAndOtherNamesTheChildren) {
@@ -139,8 +143,8 @@ TEST_F(ApplicationOptionsTest, TheOptionsCommandOpensTheDialogOnlyWithPagesAndAs
     addPage("Second");
     EXPECT_TRUE(command("Application", "Options"));
     ASSERT_EQ(dialog->runs.size(), 1u);
-    EXPECT_EQ(dialog->runs[0].lists, std::vector<std::string>{"UserOptions"});
-    EXPECT_EQ(dialog->runs[0].selected, 0);
+    EXPECT_EQ(dialog->runs[0].list, "UserOptions");
+    EXPECT_EQ(dialog->runs[0].page, "First");
     EXPECT_EQ(listener->saves, 1);
 
     EXPECT_TRUE(application->runOptionsDialog("Second"));
@@ -157,8 +161,7 @@ TEST_F(ApplicationOptionsTest, AForeignListIsShownAfterTheManagersLists) {
     IUserOption* page = foreign->getOption(0);
     UserOptionManager::instance().runDialog(foreign.get(), page);
     ASSERT_EQ(dialog->runs.size(), 1u);
-    EXPECT_EQ(dialog->runs[0].lists, (std::vector<std::string>{"UserOptions", "Foreign"}));
-    EXPECT_EQ(dialog->runs[0].selected, 1);
+    EXPECT_EQ(dialog->runs[0].list, "Foreign");
     EXPECT_EQ(dialog->runs[0].page, "Page");
 }
 

@@ -82,6 +82,7 @@ public:
     bool isRunning() override { return running; }
     int32 countPages() override { return list ? list->countOptions() : -1; }
     int32 getShownPage() override { return running ? current : -1; }
+    IUserOptionList* getShownList() override { return running ? list.get() : nullptr; }
 
     bool showPage(int32 index) override {
         if (!running || !list || index < 0 || index >= list->countOptions())

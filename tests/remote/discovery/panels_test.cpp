@@ -1053,6 +1053,10 @@ public:
     int32 countOpenInstances() override {
         return int32(std::count_if(opened.begin(), opened.end(), [](const auto& w) { return w->open; }));
     }
+    IWorkspaceInstance* getActiveInstance(const CString&) override { return nullptr; }
+    bool declareWorkspace(const CString&) override { return true; }
+    bool isWorkspaceDeclared(const CString&) override { return true; }
+    void removeDeclaredWorkspaces() override {}
 };
 
 tresult TestWorkspaces::queryInterface(const UID& iid, void** object) {

@@ -69,6 +69,8 @@ struct IUserOptionDialogControl : IUnknown {
     enum Button : int32 { kApply = 0, kOkay = 1, kCancel = 2 };
 
     virtual bool isRunning() = 0;
+    // The list whose pages are shown (no reference); null when the dialog does not run.
+    virtual IUserOptionList* getShownList() = 0;
     // The pages of the shown list (gaps included); -1 when none is shown.
     virtual int32 countPages() = 0;
     virtual int32 getShownPage() = 0;
