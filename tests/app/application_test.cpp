@@ -345,11 +345,11 @@ TEST_F(ApplicationTest, TheMenuBarIsBuiltFromTheMenuResource) {
     EXPECT_EQ(builder->getMenu(0)->countItems(), 1) << "the application's extension adds nothing";
     EXPECT_NE(queryInterfacePtr<IMenuExtension>(application->asUnknown()), nullptr);
 
+    // Without a registered resource the menu bar is the theme's, or none with the reason.
     menuBar = adopt(application->createMenuBar());
     builder = queryInterfacePtr<IMenuBarBuilder>(menuBar.get());
     ASSERT_NE(builder, nullptr) << "the builder is answered without a resource too";
-    EXPECT_EQ(builder->getError().code, Error::kCannotOpen);
-    EXPECT_EQ(builder->countMenus(), 0);
+    EXPECT_EQ(builder->getError().failed(), builder->countMenus() == 0);
 }
 
 }  // namespace application_test

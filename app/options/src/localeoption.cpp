@@ -29,7 +29,12 @@ String localeOptionText(const char* text) {
 }
 
 IImage* loadImageWithHelper(const IUrl& location) {
-    return GetGraphicsHelper()->loadImage(location);
+    // A member of a mounted package is read through the package handler.
+    if (location.getProtocol() == String::fromASCII("package")) {
+        AutoPtr<IStream> stream = adopt(GetPackageHandler()->openStream(location, FileMode::kRead, 0));
+        return stream ? GetGraphicsHelper()->decodeImage(stream.get(), nullptr) : nullptr;
+    }
+    return GetGraphicsHelper()->loadImage(location, nullptr);
 }
 
 LocaleOption::ImageLoader imageLoader = loadImageWithHelper;

@@ -1,5 +1,8 @@
 // The headless command table, colour texts, palettes, images and text models.
 #include "quorix/gui/gui.h"
+#include "imagedecoder.h"
+#include "quorix/autoptr.h"
+#include "quorix/system/filestream.h"
 #include "quorix/system/service.h"
 
 #include <cctype>
@@ -71,9 +74,6 @@ private:
 
 class GraphicsHelper : public System::StaticService<IGraphicsHelper> {
 public:
-    // No image decoder here yet.
-    IImage* loadImage(const IUrl&) override { return nullptr; }
-
     bool colorToCString(char* buffer, int32 size, const Color& color) override {
         if (!buffer || size <= 0)
             return false;
@@ -100,6 +100,18 @@ public:
         color.argb = length == 8 ? value : (color.argb & 0xFF000000u) | value;
         return true;
     }
+
+    IImage* loadImage(const IUrl& url, Error* error) override {
+        String text;
+        url.getUrl(text, false);
+        auto stream = adopt(GetFileSystem()->openStream(url, FileMode::kRead, 0));
+        IImage* image = decodePngImage(stream.get(), error);
+        if (error)
+            error->file = text;
+        return image;
+    }
+
+    IImage* decodeImage(IStream* stream, Error* error) override { return decodePngImage(stream, error); }
 };
 
 //------------------------------------------------------------------------------------------

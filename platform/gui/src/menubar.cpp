@@ -1,10 +1,11 @@
-// The menu bar builder: menus read from a registered menu resource, extended by the
-// application and translated.
+// The menu bar builder: menus read from a registered menu resource or the current theme's menu
+// bar document (both read by the skin reader), extended by the application and translated.
 #include "quorix/gui/menubar.h"
 #include "quorix/autoptr.h"
 #include "quorix/memorystream.h"
 #include "quorix/system/service.h"
-#include "quorix/xml.h"
+
+#include "skindocument.h"
 
 #include <map>
 #include <mutex>
@@ -60,117 +61,14 @@ tresult MenuBarMenu::queryInterface(const UID& iid, void** object) {
     return Unknown::queryInterface(iid, object);
 }
 
-bool isMenuElement(const String& name, const char* ascii) {
-    return name == String::fromASCII(ascii);
-}
-
-// Reads the resource's elements into menus.
-class MenuReader : public Unknown, public IXmlContentHandler {
-public:
-    MenuReader(ITranslationTable* table, IXmlParser& parser) : table(table), parser(parser) {}
-
-    QUORIX_UNKNOWN_FORWARD(Unknown)
-
-    std::vector<AutoPtr<MenuBarMenu>> menus;
-    String problem;  // set when the structure is refused
-
-    int32 startElement(const String& name, IStringDictionary* attributes) override {
-        depth++;
-        if (depth == 1) {
-            if (!isMenuElement(name, "MenuBar"))
-                return refuse("the root element is not MenuBar");
-            inBar = true;
-            return 0;
-        }
-        if (isMenuElement(name, "Menu")) {
-            if (depth != 2)
-                return refuse("a Menu stands outside MenuBar");
-            if (int32(menus.size()) >= IMenuBarBuilder::kMaxMenus) {
-                current = nullptr;  // dropped with its items
-                skipping = true;
-                return 0;
-            }
-            const String menuName = attribute(attributes, "name");
-            String title = attribute(attributes, "title");
-            if (title.isEmpty())
-                title = menuName;
-            auto menu = adopt(new (std::nothrow) MenuBarMenu(MutableCString(menuName, Encoding::kUTF8), translate(title)));
-            if (!menu)
-                return refuse("out of memory");
-            current = menu.get();
-            menus.push_back(std::move(menu));
-            return 0;
-        }
-        const bool item = isMenuElement(name, "MenuItem");
-        if (item || isMenuElement(name, "MenuSeparator")) {
-            if (depth != 3 || (!current && !skipping))
-                return refuse(item ? "a MenuItem stands outside a Menu" : "a MenuSeparator stands outside a Menu");
-            if (!current)
-                return 0;
-            MenuBarItem entry;
-            if (item) {
-                entry.title = translate(attribute(attributes, "title"));
-                entry.category = MutableCString(attribute(attributes, "category"), Encoding::kUTF8);
-                entry.name = MutableCString(attribute(attributes, "name"), Encoding::kUTF8);
-            } else {
-                entry.separator = true;
-            }
-            current->addItem(entry);
-        }
-        return 0;  // anything else is ignored
-    }
-
-    int32 endElement(const String& name) override {
-        if (depth == 2 && isMenuElement(name, "Menu")) {
-            current = nullptr;
-            skipping = false;
-        }
-        depth--;
-        return 0;
-    }
-
-    int32 characterData(const uchar*, int32) override { return 0; }
-    int32 processingInstruction(const String&, const String&) override { return 0; }
-    int32 startNamespace(const String&, const String&) override { return 0; }
-    int32 endNamespace(const String&) override { return 0; }
-
-    bool sawBar() const { return inBar; }
-
-private:
-    ITranslationTable* table;
-    IXmlParser& parser;
-    MenuBarMenu* current = nullptr;
-    bool skipping = false;
-    bool inBar = false;
-    int32 depth = 0;
-
-    static String attribute(IStringDictionary* attributes, const char* key) {
-        if (!attributes)
-            return String();
-        const String wanted = String::fromASCII(key);
-        for (int32 i = 0; i < attributes->count(); i++)
-            if (attributes->keyAt(i) == wanted)
-                return attributes->valueAt(i);
-        return String();
-    }
-
-    String translate(const String& text) {
-        if (!table || text.isEmpty())
-            return text;
-        String result;
-        table->getString(result, CString(IMenuBarBuilder::kTranslationScope), text);
-        return result;
-    }
-
-    int32 refuse(const char* why) {
-        problem = String::fromASCII(why);
-        parser.setErrorMessage(problem);
-        return 1;
-    }
-};
-
-tresult MenuReader::queryInterface(const UID& iid, void** object) {
-    return Unknown::queryInterface(iid, object);
+// A title through the table's menu scope.
+String translateMenuTitle(ITranslationTable* table, const std::string& text) {
+    const String title = String::fromUTF8(text.c_str());
+    if (!table || title.isEmpty())
+        return title;
+    String result;
+    table->getString(result, CString(IMenuBarBuilder::kTranslationScope), title);
+    return result;
 }
 
 class MenuBarBuilder : public Unknown, public IMenuBarBuilder {
@@ -189,21 +87,27 @@ public:
                 found = true;
             }
         }
-        if (!found) {
-            menus.clear();
-            error = Error();
+        if (found) {
+            auto stream = adopt(new (std::nothrow) MemoryStream(text.data(), int32(text.size())));
+            if (!stream)
+                return kOutOfMemory;
+            const tresult result = buildFromStream(stream.get(), menuExtension, table);
+            if (error.failed())
+                error.file = String::fromUTF8(resourceName.text());
+            return result;
+        }
+        // The menu bar document beside the current theme's skin.
+        menus.clear();
+        error = Error();
+        if (ISkinElement* bar = findThemeMenuBar(resourceName, &error))
+            return buildFromElement(*bar, menuExtension, table);
+        if (!error.failed()) {
             error.code = Error::kCannotOpen;
             error.message = String::fromASCII("No menu resource is registered under this name.");
-            error.file = String::fromUTF8(resourceName.text());
-            return kResultFailed;
         }
-        auto stream = adopt(new (std::nothrow) MemoryStream(text.data(), int32(text.size())));
-        if (!stream)
-            return kOutOfMemory;
-        const tresult result = buildFromStream(stream.get(), menuExtension, table);
-        if (error.failed())
+        if (error.file.isEmpty())
             error.file = String::fromUTF8(resourceName.text());
-        return result;
+        return kResultFailed;
     }
 
     tresult buildFromStream(IStream* stream, IUnknown* menuExtension, ITranslationTable* table) override {
@@ -214,26 +118,17 @@ public:
             error.message = String::fromASCII("There is no menu resource to read.");
             return kInvalidArgument;
         }
-        auto parser = adopt(CreateXmlParser(false));
-        if (!parser)
-            return kOutOfMemory;
-        MenuReader reader(table, *parser);
-        parser->setHandler(&reader);
-        const int32 failed = parser->parse(stream);
-        if (failed != 0 || !reader.sawBar()) {
-            error.code = Error::kMalformed;
-            error.message = reader.problem.isEmpty() ? parser->getErrorMessage() : reader.problem;
-            if (error.message.isEmpty())
-                error.message = String::fromASCII("The menu resource holds no MenuBar.");
-            error.line = parser->getLineNumber();
-            error.offset = parser->getBytePosition();
+        AutoPtr<SkinElement> root;
+        if (readSkinDocument(root, stream, String(), &error) != kResultOk)
+            return kResultFailed;
+        if (root->tag != "MenuBar") {
+            error = Error();
+            error.code = Error::kWrongRoot;
+            error.message = String::fromASCII("The document is not a menu bar.");
+            error.line = root->line;
             return kResultFailed;
         }
-        menus = std::move(reader.menus);
-        if (auto extension = queryInterfacePtr<IMenuExtension>(menuExtension))
-            for (const AutoPtr<MenuBarMenu>& menu : menus)
-                extension->extendMenu(*menu, menu->getName());
-        return kResultOk;
+        return buildFromElement(*root, menuExtension, table);
     }
 
     const Error& getError() override { return error; }
@@ -245,6 +140,40 @@ public:
 private:
     std::vector<AutoPtr<MenuBarMenu>> menus;
     Error error;
+
+    // The menus of a checked menu bar document: items and separators, titles translated; then
+    // the extension extends each menu.
+    tresult buildFromElement(ISkinElement& bar, IUnknown* menuExtension, ITranslationTable* table) {
+        for (int32 i = 0; i < bar.countChildren() && int32(menus.size()) < kMaxMenus; i++) {
+            ISkinElement* entry = bar.getChild(i);
+            if (!entry || entry->getClassName() != CString("Menu"))
+                continue;
+            const std::string name = entry->getAttribute("name").text();
+            const std::string title = entry->getAttribute("title").text();
+            auto menu = adopt(new (std::nothrow) MenuBarMenu(MutableCString(name.c_str()),
+                                                             translateMenuTitle(table, title.empty() ? name : title)));
+            if (!menu)
+                return kOutOfMemory;
+            for (int32 k = 0; k < entry->countChildren(); k++) {
+                ISkinElement* child = entry->getChild(k);
+                MenuBarItem item;
+                if (child->getClassName() == CString("Separator")) {
+                    item.separator = true;
+                } else {
+                    item.title = translateMenuTitle(table, child->getAttribute("title").text());
+                    item.category = child->getAttribute("category");
+                    item.name = child->getAttribute("name");
+                }
+                if (!menu->addItem(item))
+                    break;
+            }
+            menus.push_back(std::move(menu));
+        }
+        if (auto extension = queryInterfacePtr<IMenuExtension>(menuExtension))
+            for (const AutoPtr<MenuBarMenu>& menu : menus)
+                extension->extendMenu(*menu, menu->getName());
+        return kResultOk;
+    }
 };
 
 tresult MenuBarBuilder::queryInterface(const UID& iid, void** object) {

@@ -87,7 +87,8 @@ public:
             case kViewMouseState: value = mouseState; return true;
             case kViewTooltipTracking: value = int32(tooltipTracking ? 1 : 0); return true;
             case kViewTheme:
-            case kViewController: {
+            case kViewController:
+            case kViewSkinElement: {
                 auto found = objects.find(id);
                 if (found == objects.end() || !found->second)
                     return false;
@@ -120,6 +121,7 @@ public:
                 return true;
             case kViewTheme:
             case kViewController:
+            case kViewSkinElement:
                 if (value.isEmpty()) {
                     objects.erase(id);
                     return true;

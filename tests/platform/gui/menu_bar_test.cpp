@@ -17,12 +17,11 @@ const char* const kMenuBar = R"(<?xml version="1.0" encoding="UTF-8"?>
 <MenuBar>
   <Menu name="File" title="File">
     <MenuItem title="Options" category="Application" name="Options"/>
-    <MenuSeparator/>
+    <Separator/>
     <MenuItem title="Quit" category="File" name="Quit"/>
   </Menu>
   <Menu name="Help">
     <MenuItem title="About" category="Help" name="About" unknown="x"/>
-    <Decoration/>
   </Menu>
 </MenuBar>)";
 
@@ -111,18 +110,25 @@ TEST_F(MenuBarTest, RefusedDocumentsLeaveNoMenus) {
     const struct {
         const char* text;
         const char* why;
+        Error::Code code;
     } cases[] = {
-        {"<MenuBar><Menu name=\"A\">", "not well-formed"},
-        {"<Menus><Menu name=\"A\"/></Menus>", "another root"},
-        {"<MenuBar><MenuItem title=\"A\"/></MenuBar>", "an item outside a menu"},
-        {"<MenuBar><Group><MenuItem title=\"A\"/></Group></MenuBar>", "an item in an unknown element"},
-        {"<MenuBar><Menu name=\"A\"><Menu name=\"B\"/></Menu></MenuBar>", "a menu within a menu"},
-        {" ", "no element"},
+        {"<MenuBar><Menu name=\"A\">", "not well-formed", Error::kMalformed},
+        {"<Menus><Menu name=\"A\"/></Menus>", "another root", Error::kWrongRoot},
+        {"<Skin/>", "a skin", Error::kWrongRoot},
+        {"<MenuBar><MenuItem title=\"A\" category=\"C\" name=\"n\"/></MenuBar>", "an item outside a menu",
+         Error::kMalformed},
+        {"<MenuBar><Group><MenuItem title=\"A\"/></Group></MenuBar>", "an item in an unknown element",
+         Error::kMalformed},
+        {"<MenuBar><Menu name=\"A\"><Menu name=\"B\"/></Menu></MenuBar>", "a menu within a menu", Error::kMalformed},
+        {"<MenuBar><Menu name=\"A\"><MenuItem title=\"A\"/></Menu></MenuBar>", "an item without its command",
+         Error::kMalformed},
+        {"<MenuBar><Menu name=\"A\"><Decoration/></Menu></MenuBar>", "an unknown entry", Error::kMalformed},
+        {" ", "no element", Error::kMalformed},
     };
     for (const auto& c : cases) {
         RegisterMenuResource("broken.xml", c.text, int32(std::strlen(c.text)));
         EXPECT_EQ(builder->build("broken.xml", nullptr, nullptr), kResultFailed) << c.why;
-        EXPECT_EQ(builder->getError().code, Error::kMalformed) << c.why;
+        EXPECT_EQ(builder->getError().code, c.code) << c.why;
         EXPECT_FALSE(builder->getError().message.isEmpty()) << c.why;
         EXPECT_EQ(builder->countMenus(), 0) << c.why;
     }
@@ -134,7 +140,7 @@ TEST_F(MenuBarTest, RefusedDocumentsLeaveNoMenus) {
 TEST_F(MenuBarTest, MenusAndItemsBeyondTheLimitsAreDropped) {
     std::string text = "<MenuBar>";
     for (int32 i = 0; i < IMenuBarBuilder::kMaxMenus + 2; i++)
-        text += "<Menu name=\"M" + std::to_string(i) + "\"><MenuItem title=\"x\"/></Menu>";
+        text += "<Menu name=\"M" + std::to_string(i) + "\"><MenuItem title=\"x\" category=\"C\" name=\"n\"/></Menu>";
     text += "<Menu name=\"Long\">";
     text += "</Menu></MenuBar>";
     RegisterMenuResource("many.xml", text.data(), int32(text.size()));
@@ -145,7 +151,7 @@ TEST_F(MenuBarTest, MenusAndItemsBeyondTheLimitsAreDropped) {
 
     std::string items = "<MenuBar><Menu name=\"Long\">";
     for (int32 i = 0; i < IMenuBarMenu::kMaxItems + 1; i++)
-        items += "<MenuSeparator/>";
+        items += "<Separator/>";
     items += "</Menu></MenuBar>";
     RegisterMenuResource("many.xml", items.data(), int32(items.size()));
     ASSERT_EQ(builder->build("many.xml", nullptr, nullptr), kResultOk);

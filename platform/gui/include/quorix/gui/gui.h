@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "quorix/error.h"
 #include "quorix/system/system.h"
 #include "quorix/translation.h"
 
@@ -69,7 +70,8 @@ struct IView;
 struct IVisualStyle;
 struct IImage;
 
-// A loaded theme: the forms, images and visual styles of a skin.
+// A loaded theme: the forms, images and visual styles of a skin. It also answers
+// ISkinCatalog (quorix/gui/skin.h) with the skin's declarations.
 struct ITheme : IUnknown {
     QUORIX_DECLARE_IID(0x9D9E7CB6, 0xFE4A, 0x426E, 0x86, 0x41, 0xBD, 0xDA, 0x45, 0x84, 0x84, 0x3B)
     // The text form of the location it was loaded from.
@@ -100,6 +102,12 @@ struct IThemeManager : IUnknown {
     // and resources (may be null).
     virtual tresult loadTheme(ITheme*& theme, const IUrl& location, const char* applicationId,
                               ITranslationTable* table, ModuleRef module) = 0;
+    // loadTheme with the reason of a failure in error (may be null). A theme location brings
+    // its skin (see quorix/gui/skin.h) thus: the built-in "default.theme" the built-in
+    // resource "skin/skin.xml" of the same module, a native folder its file "skin.xml"; a
+    // theme without that file, and a native file, load without a skin. A skin that cannot be
+    // read, or one of whose images cannot be loaded, fails the theme.
+    virtual tresult openTheme(ITheme*& theme, const IUrl& location, const char* applicationId, Error* error) = 0;
 
 protected:
     ~IThemeManager() = default;
@@ -164,9 +172,13 @@ struct IGraphicsHelper : IUnknown {
     // Reads "#AARRGGBB", or "#RRGGBB" keeping the alpha of color; hexadecimal digits of either
     // case, nothing else. False with color unchanged for any other text.
     virtual bool colorFromCString(Color& color, const char* text) = 0;
-    // The image stored at the location (one reference for the caller); null when it cannot be
-    // read or decoded.
-    virtual IImage* loadImage(const IUrl& location) = 0;
+    // The image of the PNG file at url (a native file or a built-in resource, opened through
+    // the system library's file system), one reference; null with the reason in error (may
+    // be null) when it cannot be opened or decoded.
+    virtual IImage* loadImage(const IUrl& url, Error* error) = 0;
+    // The same for the PNG bytes of a stream the caller opened (a member of a mounted
+    // package), read from its current position.
+    virtual IImage* decodeImage(IStream* stream, Error* error) = 0;
 
 protected:
     ~IGraphicsHelper() = default;

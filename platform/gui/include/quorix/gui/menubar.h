@@ -2,20 +2,20 @@
 // application's menu bar from a menu resource ("menubar.xml"), lets the application's menu
 // extension add to it and translates the titles with the application's translation table.
 //
-// The menu resources are texts registered by name with RegisterMenuResource (by the skin's
-// loader, or the program for a menu bar of its own). Their form:
+// A menu bar document is read by the skin reader (skin.h): a text registered by name with
+// RegisterMenuResource (tests, or a program's menu bar of its own) or, when none is registered
+// under the name, the document of that name beside the skin of the theme loaded last. Its form:
 //
 //     <MenuBar>
 //       <Menu name="File" title="File">
 //         <MenuItem title="Options..." category="Application" name="Options"/>
-//         <MenuSeparator/>
+//         <Separator/>
 //         <MenuItem title="Quit" category="File" name="Quit"/>
 //       </Menu>
 //     </MenuBar>
 //
-// Menus hold items and separators only (no menus within menus). Unknown elements and
-// attributes are ignored; a Menu outside MenuBar, an item outside a Menu, or a document that is
-// not well-formed XML fails the build.
+// Menus hold items and separators only (no menus within menus); an item names its command's
+// category and name. A document that is not well-formed or breaks these rules fails the build.
 #pragma once
 
 #include "quorix/error.h"

@@ -39,6 +39,7 @@ enum ViewAttribute : int32 {
     kViewMouseState = 10,      // integer: 0 none, 1 pressed, 2 mouse over
     kViewTooltipTracking = 13, // integer 0 or 1
     kViewController = 15,      // object
+    kViewSkinElement = 16,     // object: the ISkinElement of the skin form the view was made from
 };
 
 // Named colours, metrics, fonts and images of a view's look.
