@@ -199,14 +199,15 @@ void DAWClientComponent::onCTPacket(const ControlPacket& packet) {
     Component* transport = childComponent(this, kTransport);
     if (!transport)
         return;
-    auto show = [&](const char* name, const std::string& text) {
-        if (text.empty())
-            return;
-        if (IParameter* parameter = transport->findParameter(name))
-            parameter->fromString(String::fromASCII(text.c_str()), false);
-    };
-    show(kPrimaryTime, position.seconds);
-    show(kSecondaryTime, position.musical);
+    const String texts[2] = {String::fromASCII(position.seconds.c_str()), String::fromASCII(position.musical.c_str())};
+    auto* mediaTransport = dynamic_cast<DAWTransport*>(transport);
+    if (!mediaTransport) {
+        const char* const names[2] = {kPrimaryTime, kSecondaryTime};
+        for (int32 which = 0; which < 2; which++)
+            if (IParameter* parameter = texts[which].isEmpty() ? nullptr : transport->findParameter(names[which]))
+                parameter->fromString(texts[which], false);
+        return;
+    }
 
     // The media times: each from the entry of its format, else from the other one.
     const TimeEntry* seconds = nullptr;
@@ -218,14 +219,12 @@ void DAWClientComponent::onCTPacket(const ControlPacket& packet) {
         else if (entry.format == TimeFormats::kMusical && !musical)
             musical = &entry;
     }
-    auto follow = [](MediaTimeParam* parameter, const TimeEntry* entry) {
-        MediaTime time = parameter ? parameter->getTime() : MediaTime();
-        if (parameter && entry && readTimeEntry(time, *entry))
-            parameter->setTime(time, false);
-    };
-    if (DAWTransport* mediaTransport = getTransport()) {
-        follow(mediaTransport->getPrimaryMediaTime(), seconds ? seconds : musical);
-        follow(mediaTransport->getSecondaryMediaTime(), musical ? musical : seconds);
+    const TimeEntry* const entries[2] = {seconds ? seconds : musical, musical ? musical : seconds};
+    MediaTimeParam* const times[2] = {mediaTransport->getPrimaryMediaTime(), mediaTransport->getSecondaryMediaTime()};
+    for (int32 which = 0; which < 2; which++) {
+        MediaTime time = times[which] ? times[which]->getTime() : MediaTime();
+        const bool exact = times[which] && entries[which] && readTimeEntry(time, *entries[which]);
+        mediaTransport->showHostTime(which, texts[which], exact ? &time : nullptr);
     }
 }
 

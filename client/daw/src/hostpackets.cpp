@@ -67,9 +67,9 @@ bool readTimePacket(SongPositionText& out, const ControlPacket& packet, HostPack
         return fail(error, HostPacketError::kTooManyEntries);
     for (int32 i = 0; i < packet.count; i++) {
         const TimeEntry& entry = packet.entries[i];
-        if (entry.format == kSecondsFormat)
+        if (entry.format == kSecondsFormat && out.seconds.empty())
             out.seconds = formatSecondsEntry(entry);
-        else if (entry.format == kMusicalFormat)
+        else if (entry.format == kMusicalFormat && out.musical.empty())
             out.musical = formatMusicalEntry(entry);
     }
     return true;

@@ -20,6 +20,7 @@
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/daw/dawmixer.h"
 #include "tessaly/daw/dawtransport.h"
+#include "quorix/music/mediatimecontext.h"
 #include "quorix/music/mediatimeparams.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/protocol/messagenames.h"
@@ -626,6 +627,81 @@ TEST_F(DAWSessionTest, DataPacketsAreReadOnlyFromBehindTheirRecord) {
     }
     deliver([](DataPacket&) {});
     EXPECT_EQ(markers(), "4\tfour");
+}
+
+// Between initialize and terminate the media times follow the host's time texts, whoever
+// writes them; a song position packet's exact times are not replaced by reading its texts.
+TEST_F(DAWSessionTest, TheMediaTimesFollowTheHostsTimeTexts) {
+    DAWTransport* transport = client->getTransport();
+    MediaTimeParam* primary = transport->getPrimaryMediaTime();
+    MediaTimeParam* secondary = transport->getSecondaryMediaTime();
+    struct Case {
+        const char* name;
+        const char* text;
+        double primarySeconds;
+        double secondarySeconds;
+    };
+    const Case cases[] = {
+        {"primaryTime", "0:01:02.500", 62.5, 0.0},
+        {"secondaryTime", "5.1.1.0", 62.5, 8.0},  // 120 per minute in 4/4
+        {"primaryTime", "1:00:00.000", 3600.0, 8.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        transport->findParameter(c.name)->fromString(String::fromASCII(c.text), false);
+        GetSignalHandler()->flush();
+        EXPECT_NEAR(primary->getTime().getSeconds(), c.primarySeconds, 1e-9);
+        EXPECT_NEAR(secondary->getTime().getSeconds(), c.secondarySeconds, 1e-9);
+    }
+    // Other parameters' changes leave them.
+    transport->findParameter("tempo")->setValue(Variant(90.0), false);
+    transport->findParameter("start")->setValue(Variant(int64(1)), false);
+    GetSignalHandler()->flush();
+    EXPECT_NEAR(primary->getTime().getSeconds(), 3600.0, 1e-9);
+    EXPECT_NEAR(secondary->getTime().getSeconds(), 8.0, 1e-9);
+
+    // A packet's fields beyond their ranges are kept to them; its texts, read later, do not
+    // undo that.
+    ControlPacket packet{};
+    packet.header = makePacketHeader(PacketCode::kCT);
+    packet.count = 2;
+    packet.entries[0] = timeEntry(0, 1, 0, 2, 5, 250);
+    packet.entries[1] = timeEntry(2, 1, 65535, 65535, 65535, 65535);
+    fromHost(&packet.header);
+    GetSignalHandler()->flush();
+    EXPECT_EQ(transportText("secondaryTime"), "65535.65535.65535.65535");
+    EXPECT_EQ(transportText("secondaryMediaTime"), "65535.04.04.99");
+    EXPECT_DOUBLE_EQ(primary->getTime().getTime(), 125.25);
+
+    // The context can change under them: each keeps its format.
+    auto other = adopt(new MediaTimeContext);
+    transport->setTimeContext(other.get());
+    EXPECT_EQ(primary->getContext(), other.get());
+    EXPECT_EQ(primary->getTime().getFormat(), TimeFormats::kSeconds);
+    EXPECT_EQ(secondary->getTime().getFormat(), TimeFormats::kMusical);
+    transport->setTimeContext(&client->getTimeContext());
+}
+
+TEST_F(DAWSessionTest, TheTimeTextsAreFollowedOnlyWhileTheTransportIsInitialized) {
+    auto idle = adopt(new DAWClientComponent);  // built, not initialized
+    GetSignalHandler()->flush();
+    DAWTransport* transport = idle->getTransport();
+    ASSERT_NE(transport, nullptr);
+    transport->findParameter("primaryTime")->fromString(String::fromASCII("0:00:09.000"), false);
+    GetSignalHandler()->flush();
+    EXPECT_EQ(transport->getPrimaryMediaTime()->getTime().getTime(), 0.0);
+
+    ASSERT_EQ(idle->initialize(nullptr), kResultOk);
+    transport->findParameter("primaryTime")->fromString(String::fromASCII("0:00:10.000"), false);
+    GetSignalHandler()->flush();
+    EXPECT_EQ(transport->getPrimaryMediaTime()->getTime().getTime(), 10.0);
+
+    idle->terminate();
+    transport->findParameter("primaryTime")->fromString(String::fromASCII("0:00:11.000"), false);
+    GetSignalHandler()->flush();
+    EXPECT_EQ(transport->getPrimaryMediaTime()->getTime().getTime(), 10.0);
+    idle = nullptr;
+    GetSignalHandler()->flush();
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ inline double meterReductionDb(float value) {
 
 // The song position of a 'CT' packet of kind 0 as the transport shows it: the seconds entry
 // as "H:MM:SS.mmm", the musical entry as "bars.beats.sixteenths.ticks" ("1.1.1.0"); negative
-// times lead with "-". An entry of a format the packet does not carry stays empty.
+// times lead with "-". An entry of a format the packet does not carry stays empty; of two
+// entries of one format the first counts.
 struct SongPositionText {
     std::string seconds;
     std::string musical;
