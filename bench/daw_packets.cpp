@@ -4,7 +4,9 @@
 // taking turns so that every level changes on every packet:
 //   MeterBlock/Client   DAWClientComponent through its connection's dispatch (onPacket): the
 //                       sender and size checks, the values decoded on the stack, each channel's
-//                       bound "level1" and "level2" set.
+//                       bound "level1" and "level2" set (each change queues the parameter's
+//                       "changed" for its views); changing:0 sends one block again and again,
+//                       so that every value is found unchanged and not set.
 //   MeterBlock/ByName   the peer a framework user would write first: the same block read into
 //                       per-entry vectors of values, each entry's group found by name under
 //                       "mixer" and each channel's "level1" and "level2" found by name, then
@@ -121,6 +123,9 @@ void countAllocations(benchmark::State& state, uint64_t before) {
         benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
 }
 
+// Arg 1: the two blocks take turns, every level changes; arg 0: the same block again, every
+// level stays. The event loop's pass that tells the views runs between packets, outside the
+// timing and the count.
 void MeterBlock_Client(benchmark::State& state) {
     Session session;
     if (session.countShown() != 512) {
@@ -132,16 +137,21 @@ void MeterBlock_Client(benchmark::State& state) {
         block.header.sender = session.host->getServerId();
         block.header.receiver = session.client->getClientId();
     }
+    const std::size_t step = state.range(0) ? 1 : 0;
     std::size_t turn = 0;
-    const uint64_t before = allocations.load();
+    uint64_t counted = 0;
     for (auto _ : state) {
+        const uint64_t before = allocations.load();
         session.client->onPacket(nullptr, &blocks[turn].header);
-        turn ^= 1;
+        counted += allocations.load() - before;
+        turn ^= step;
+        state.PauseTiming();
+        GetSignalHandler()->flush();
+        state.ResumeTiming();
     }
-    countAllocations(state, before);
-    GetSignalHandler()->flush();
+    state.counters["allocs"] = benchmark::Counter(double(counted) / double(state.iterations()));
 }
-BENCHMARK(MeterBlock_Client);
+BENCHMARK(MeterBlock_Client)->ArgName("changing")->Arg(1)->Arg(0);
 
 // What a first version reads: the groups' values into vectors, then every channel and its
 // parameters by name.

@@ -1,6 +1,7 @@
 #include "tessaly/daw/dawmixer.h"
 
 #include "quorix/params/listparam.h"
+#include "quorix/params/parameters.h"
 
 namespace Tessaly {
 
@@ -22,12 +23,15 @@ void DAWChannel::bindParameters(IUnknown*) {
     selectParam = parameters.getParameterByTag(kSelectedTag);
     labelParam = parameters.getParameterByTag(kLabelTag);
     stereoParam = parameters.findParameter("stereo");
+    stereoInt = nativeCast<IntParam>(stereoParam);
     levelParams[0] = parameters.findParameter("level1");
     levelParams[1] = parameters.findParameter("level2");
     reductionParam = parameters.findParameter("reduction");
 }
 
 bool DAWChannel::isStereo() const {
+    if (stereoInt)
+        return stereoInt->getIntValue() != 0;  // read for every meter value: no virtual call
     return stereoParam && stereoParam->getNormalized() != 0.f;
 }
 

@@ -11,6 +11,7 @@
 #include "quorix/component/component.h"
 
 namespace Quorix {
+class IntParam;
 class ListParam;
 }
 
@@ -57,6 +58,7 @@ protected:
     IParameter* selectParam = nullptr;  // parameters of the component's own list
     IParameter* labelParam = nullptr;
     IParameter* stereoParam = nullptr;
+    IntParam* stereoInt = nullptr;  // stereoParam when it is one
     IParameter* levelParams[2] = {nullptr, nullptr};
     IParameter* reductionParam = nullptr;
     bool visible = false;
