@@ -140,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
             record.header()->size = in.u16();
         const bool foreign = fromStranger || toOther || record.header()->size != getPacketSize(code);
 
+        GetSignalHandler()->flush();  // the event loop's pass: the views and the transport's texts
         const std::string before = session->state();
         const std::size_t sentBefore = session->net.sent.size();
         client.onPacket(nullptr, record.header());

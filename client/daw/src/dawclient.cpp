@@ -17,7 +17,6 @@ namespace {
 
 constexpr char kMixer[] = "mixer";
 constexpr char kTransport[] = "transport";
-constexpr char kLevel[] = "level1";
 constexpr char kPrimaryTime[] = "primaryTime";
 constexpr char kSecondaryTime[] = "secondaryTime";
 constexpr char kMarkers[] = "markers";
