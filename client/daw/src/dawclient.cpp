@@ -1,5 +1,7 @@
 #include "tessaly/daw/dawclient.h"
 
+#include <algorithm>
+
 #include "quorix/model/componentbuilder.h"
 #include "quorix/music/mediatimeparams.h"
 #include "quorix/object/classfactory.h"
@@ -15,10 +17,12 @@ namespace {
 
 constexpr char kMixer[] = "mixer";
 constexpr char kTransport[] = "transport";
-constexpr char kLevel[] = "level1";
 constexpr char kPrimaryTime[] = "primaryTime";
 constexpr char kSecondaryTime[] = "secondaryTime";
 constexpr char kMarkers[] = "markers";
+constexpr char kActivity[] = "activity";
+// "cpu", "cpuover", "disc", "discover", "midiIn", "midiOut"
+constexpr std::size_t kActivityValues = 6;
 
 Component* childComponent(const Component* parent, const char* name) {
     return parent ? parent->findChildComponent(String::fromASCII(name)) : nullptr;
@@ -37,6 +41,7 @@ DEFINE_CLASS(DAWClientComponent, ControlPanel)
 DAWClientComponent::DAWClientComponent() : songData(adopt(new SongData)), timeContext(adopt(new MediaTimeContext)) {
     getComponentModelBuilder().buildFromTemplate(*this, "Morvane", &RemoteComponent::metaClass);
     addChannelsToInspector();
+    collectMeterTargets();
     if (DAWTransport* transport = getTransport())
         transport->setTimeContext(timeContext.get());
 }
@@ -45,7 +50,9 @@ DAWClientComponent::DAWClientComponent() : songData(adopt(new SongData)), timeCo
 // among them, as component copies do, and with them the time context; its connection is its
 // own and it starts without song data.
 DAWClientComponent::DAWClientComponent(const DAWClientComponent& other)
-    : ControlPanel(other), songData(adopt(new SongData)), timeContext(other.timeContext) {}
+    : ControlPanel(other), songData(adopt(new SongData)), timeContext(other.timeContext) {
+    collectMeterTargets();
+}
 
 bool DAWClientComponent::registerClass(ClassFactory& factory) {
     ClassDescription description;
@@ -106,28 +113,67 @@ void DAWClientComponent::updateVisibleChannels(const Attributes& description) {
                 channel->setVisible(channels && channels->getAttributes(name) != nullptr);
             }
     }
+    collectMeterTargets();
 }
 
-void DAWClientComponent::onMeterPacket(const MeterPacket& packet) {
-    if (packet.kind != MeterKind::kLevels)
-        return;
-    std::vector<MeterGroupValues> groups;
-    if (!readMeterPacket(groups, packet, lastPacketError))
-        return;
-    for (const MeterGroupValues& values : groups) {
-        Component* group = findMixerGroup(values.type);
-        if (!group)
-            continue;
-        std::size_t next = 0;
-        for (int32 i = 0; i < group->countChildren() && next < values.values.size(); i++) {
+void DAWClientComponent::collectMeterTargets() {
+    for (int32 g = 0; g < MixerGroup::kCount; g++) {
+        std::vector<AutoPtr<DAWChannel>>& channels = meterChannels[std::size_t(g)];
+        channels.clear();
+        Component* group = findMixerGroup(g);
+        for (int32 i = 0; group && i < group->countChildren(); i++) {
             auto* channel = dynamic_cast<DAWChannel*>(nativeObjectCast(group->getChildAt(i)));
-            if (!channel || !channel->isVisible())
-                continue;
-            if (IParameter* level = channel->findParameter(kLevel))
-                level->setNormalized(values.values[next], false);
-            next++;
+            if (channel && channel->isVisible())
+                channels.push_back(share(channel));
         }
     }
+    activity = share(childComponent(this, kActivity));
+}
+
+// Meter blocks arrive many times a second: the values are decoded into a buffer on the stack
+// and written through the channels' bound parameters, without a lookup or an allocation.
+void DAWClientComponent::onMeterPacket(const MeterPacket& packet) {
+    MeterValues values;
+    if (!decodeMeterPacket(values, packet, lastPacketError))
+        return;
+    if (values.kind == MeterKind::kLevels || values.kind == MeterKind::kReduction)
+        applyMeterEntries(values);
+    else if (values.kind == MeterKind::kActivity)
+        applyActivity(values);
+}
+
+void DAWClientComponent::applyMeterEntries(const MeterValues& values) {
+    const bool reduction = values.kind == MeterKind::kReduction;
+    for (std::size_t e = 0; e < values.entryCount; e++) {
+        const MeterGroup& entry = values.entries[e];
+        if (entry.type >= MixerGroup::kCount)
+            continue;
+        std::size_t used = 0;  // values of the entry taken so far
+        for (const AutoPtr<DAWChannel>& channel : meterChannels[entry.type]) {
+            const std::size_t width = !reduction && channel->isStereo() ? 2 : 1;
+            if (used + width > entry.count)
+                break;
+            const std::size_t at = std::size_t(entry.first) + used;
+            if (reduction) {
+                channel->setReduction(meterReductionDb(values.at(at)));
+            } else {
+                channel->setLevel(0, values.at(at));
+                if (width == 2)
+                    channel->setLevel(1, values.at(at + 1));
+            }
+            used += width;
+        }
+    }
+}
+
+void DAWClientComponent::applyActivity(const MeterValues& values) {
+    if (!activity)
+        return;
+    const std::size_t parameters = std::size_t(std::max(activity->countParameters(), 0));
+    const std::size_t count = std::min({values.count, kActivityValues, parameters});
+    for (std::size_t j = 0; j < count; j++)
+        if (IParameter* parameter = activity->getParameterAt(int32(j)))
+            parameter->setNormalized(values.at(j), false);
 }
 
 void DAWClientComponent::notify(ISubject* subject, const IMessage& message) {
@@ -152,14 +198,15 @@ void DAWClientComponent::onCTPacket(const ControlPacket& packet) {
     Component* transport = childComponent(this, kTransport);
     if (!transport)
         return;
-    auto show = [&](const char* name, const std::string& text) {
-        if (text.empty())
-            return;
-        if (IParameter* parameter = transport->findParameter(name))
-            parameter->fromString(String::fromASCII(text.c_str()), false);
-    };
-    show(kPrimaryTime, position.seconds);
-    show(kSecondaryTime, position.musical);
+    const String texts[2] = {String::fromASCII(position.seconds.c_str()), String::fromASCII(position.musical.c_str())};
+    auto* mediaTransport = dynamic_cast<DAWTransport*>(transport);
+    if (!mediaTransport) {
+        const char* const names[2] = {kPrimaryTime, kSecondaryTime};
+        for (int32 which = 0; which < 2; which++)
+            if (IParameter* parameter = texts[which].isEmpty() ? nullptr : transport->findParameter(names[which]))
+                parameter->fromString(texts[which], false);
+        return;
+    }
 
     // The media times: each from the entry of its format, else from the other one.
     const TimeEntry* seconds = nullptr;
@@ -171,23 +218,21 @@ void DAWClientComponent::onCTPacket(const ControlPacket& packet) {
         else if (entry.format == TimeFormats::kMusical && !musical)
             musical = &entry;
     }
-    auto follow = [](MediaTimeParam* parameter, const TimeEntry* entry) {
-        MediaTime time = parameter ? parameter->getTime() : MediaTime();
-        if (parameter && entry && readTimeEntry(time, *entry))
-            parameter->setTime(time, false);
-    };
-    if (DAWTransport* mediaTransport = getTransport()) {
-        follow(mediaTransport->getPrimaryMediaTime(), seconds ? seconds : musical);
-        follow(mediaTransport->getSecondaryMediaTime(), musical ? musical : seconds);
+    const TimeEntry* const entries[2] = {seconds ? seconds : musical, musical ? musical : seconds};
+    MediaTimeParam* const times[2] = {mediaTransport->getPrimaryMediaTime(), mediaTransport->getSecondaryMediaTime()};
+    for (int32 which = 0; which < 2; which++) {
+        MediaTime time = times[which] ? times[which]->getTime() : MediaTime();
+        const bool exact = times[which] && entries[which] && readTimeEntry(time, *entries[which]);
+        mediaTransport->showHostTime(which, texts[which], exact ? &time : nullptr);
     }
 }
 
 void DAWClientComponent::onOBPacket(const DataPacket& packet) {
-    const void* payload = reinterpret_cast<const void*>(uintptr_t(packet.data));
-    if (!payload && packet.length != 0)
+    std::vector<unsigned char> payload;
+    if (!takeDataPayload(payload, packet, lastSongDataError))
         return;
     const std::string before = songData->markerText();
-    if (!songData->apply(packet.event, payload, packet.length, lastSongDataError))
+    if (!songData->apply(packet.event, payload.data(), payload.size(), lastSongDataError))
         return;
     if (songData->markerText() != before)
         signalPropertyChanged(kMarkers, true);

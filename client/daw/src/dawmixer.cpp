@@ -1,6 +1,7 @@
 #include "tessaly/daw/dawmixer.h"
 
 #include "quorix/params/listparam.h"
+#include "quorix/params/parameters.h"
 
 namespace Tessaly {
 
@@ -21,6 +22,32 @@ DAWChannel::DAWChannel(const DAWChannel& other)
 void DAWChannel::bindParameters(IUnknown*) {
     selectParam = parameters.getParameterByTag(kSelectedTag);
     labelParam = parameters.getParameterByTag(kLabelTag);
+    stereoParam = parameters.findParameter("stereo");
+    stereoInt = nativeCast<IntParam>(stereoParam);
+    levelParams[0] = parameters.findParameter("level1");
+    levelParams[1] = parameters.findParameter("level2");
+    reductionParam = parameters.findParameter("reduction");
+}
+
+bool DAWChannel::isStereo() const {
+    if (stereoInt)
+        return stereoInt->getIntValue() != 0;  // read for every meter value: no virtual call
+    return stereoParam && stereoParam->getNormalized() != 0.f;
+}
+
+void DAWChannel::setLevel(int32 meter, float position) {
+    IParameter* level = meter == 0 || meter == 1 ? levelParams[meter] : nullptr;
+    if (level && level->getNormalized() != position)
+        level->setNormalized(position, false);
+}
+
+void DAWChannel::setReduction(double db) {
+    if (!reductionParam)
+        return;
+    Variant value;
+    reductionParam->getValue(value);
+    if (value.asDouble() != db)
+        reductionParam->setValue(Variant(db), false);
 }
 
 tresult DAWChannel::initialize(IUnknown* context) {

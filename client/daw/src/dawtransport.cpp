@@ -1,6 +1,7 @@
 #include "tessaly/daw/dawtransport.h"
 
 #include "quorix/music/mediatimeparams.h"
+#include "quorix/object/identifiers.h"
 
 namespace Tessaly {
 
@@ -28,6 +29,58 @@ void DAWTransport::setTimeContext(MediaTimeContext* context) {
     for (MediaTimeParam* time : {primaryMediaTime, secondaryMediaTime})
         if (time)
             time->setContext(context);
+}
+
+void DAWTransport::observeTexts(bool state) {
+    for (IParameter* text : timeTexts)
+        if (auto subject = adopt(queryInterfaceOf<ISubject>(text)))
+            state ? subject->addObserver(asObserver()) : subject->removeObserver(asObserver());
+}
+
+tresult DAWTransport::initialize(IUnknown* context) {
+    timeTexts[0] = parameters.getParameterByTag(kPrimaryTimeTag);
+    timeTexts[1] = parameters.getParameterByTag(kSecondaryTimeTag);
+    observeTexts(true);
+    return RemoteComponent::initialize(context);
+}
+
+tresult DAWTransport::terminate() {
+    observeTexts(false);
+    timeTexts[0] = timeTexts[1] = nullptr;
+    return RemoteComponent::terminate();
+}
+
+void DAWTransport::showHostTime(int32 which, const String& text, const MediaTime* time) {
+    if (which != 0 && which != 1)
+        return;
+    IParameter* parameter = timeTexts[which];
+    if (!parameter)
+        parameter = parameters.getParameterByTag(which == 0 ? kPrimaryTimeTag : kSecondaryTimeTag);
+    if (parameter && !text.isEmpty()) {
+        parameter->fromString(text, false);
+        if (time)
+            parameter->toString(shownTexts[which]);
+    }
+    if (MediaTimeParam* media = mediaTime(which); media && time)
+        media->setTime(*time, false);
+}
+
+void DAWTransport::notify(ISubject* subject, const IMessage& message) {
+    for (int32 which = 0; which < 2; which++) {
+        if (!subject || !timeTexts[which] || subject != queryBorrowed<ISubject>(timeTexts[which]).get())
+            continue;
+        if (!isMessageID(message, Signals::kChanged))
+            return;
+        String text;
+        timeTexts[which]->toString(text);
+        if (text == shownTexts[which])
+            return;  // its exact time is held already
+        shownTexts[which] = String();
+        if (MediaTimeParam* media = mediaTime(which))
+            media->fromString(text, false);
+        return;
+    }
+    RemoteComponent::notify(subject, message);
 }
 
 }  // namespace Tessaly

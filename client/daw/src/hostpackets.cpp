@@ -2,6 +2,8 @@
 
 #include "quorix/music/timefields.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
 namespace Tessaly {
@@ -19,35 +21,27 @@ constexpr uint8 kMusicalFormat = 2;
 
 }  // namespace
 
-bool readMeterPacket(std::vector<MeterGroupValues>& out, const MeterPacket& packet, HostPacketError& error) {
+bool decodeMeterPacket(MeterValues& out, const MeterPacket& packet, HostPacketError& error) {
+    constexpr std::size_t kValuesAt = offsetof(MeterPacket, values);
     error = HostPacketError();
-    out.clear();
+    out.kind = packet.kind;
+    out.count = 0;
+    out.entryCount = 0;
+    out.entries = packet.groups;
+    const std::size_t size = std::min<std::size_t>(packet.header.size, sizeof(MeterPacket));
+    if (size < kValuesAt)
+        return fail(error, HostPacketError::kShortRecord, int32(packet.header.size));
     const bool wide = packet.header.code == PacketCode::kSM;
-    const std::size_t capacity = wide ? kMaxMeterValues / 2 : kMaxMeterValues;
-    if (packet.count > capacity)
-        return fail(error, HostPacketError::kTooManyValues);
-    if (packet.groupCount > kMaxMeterGroups)
-        return fail(error, HostPacketError::kTooManyGroups);
-    for (int32 g = 0; g < packet.groupCount; g++) {
-        const MeterGroup& group = packet.groups[g];
-        if (std::size_t(group.first) + group.count > packet.count)
-            return fail(error, HostPacketError::kGroupOutside, g);
-    }
-    out.reserve(packet.groupCount);
-    for (int32 g = 0; g < packet.groupCount; g++) {
-        const MeterGroup& group = packet.groups[g];
-        MeterGroupValues values;
-        values.type = group.type;
-        values.values.reserve(group.count);
-        for (std::size_t i = group.first; i < std::size_t(group.first) + group.count; i++) {
-            if (wide) {
-                const uint16 raw = uint16(packet.values[2 * i] | packet.values[2 * i + 1] << 8);
-                values.values.push_back(float(raw) / 65535.f);
-            } else {
-                values.values.push_back(float(packet.values[i]) / 255.f);
-            }
-        }
-        out.push_back(std::move(values));
+    const std::size_t held = wide ? (size - kValuesAt) / 2 : size - kValuesAt;
+    out.count = std::min({std::size_t(packet.count), held, MeterValues::kCapacity});
+    out.entryCount = std::min<std::size_t>(packet.groupCount, kMaxMeterGroups);
+    const uint8* bytes = packet.values;
+    if (wide) {
+        for (std::size_t i = 0; i < out.count; i++)
+            out.values[i] = float(uint16(bytes[2 * i] | bytes[2 * i + 1] << 8)) / 65535.f;
+    } else {
+        for (std::size_t i = 0; i < out.count; i++)
+            out.values[i] = float(bytes[i]) / 255.f;
     }
     return true;
 }
@@ -73,9 +67,9 @@ bool readTimePacket(SongPositionText& out, const ControlPacket& packet, HostPack
         return fail(error, HostPacketError::kTooManyEntries);
     for (int32 i = 0; i < packet.count; i++) {
         const TimeEntry& entry = packet.entries[i];
-        if (entry.format == kSecondsFormat)
+        if (entry.format == kSecondsFormat && out.seconds.empty())
             out.seconds = formatSecondsEntry(entry);
-        else if (entry.format == kMusicalFormat)
+        else if (entry.format == kMusicalFormat && out.musical.empty())
             out.musical = formatMusicalEntry(entry);
     }
     return true;

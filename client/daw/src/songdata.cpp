@@ -93,6 +93,17 @@ void putLittle(std::vector<unsigned char>& out, uint64 value, int size) {
 
 }  // namespace
 
+bool takeDataPayload(std::vector<unsigned char>& out, const DataPacket& packet, SongDataError& error) {
+    error = SongDataError();
+    out.clear();
+    const unsigned char* behind = reinterpret_cast<const unsigned char*>(&packet) + sizeof(DataPacket);
+    if (packet.header.size != sizeof(DataPacket) || packet.data != uint64(uintptr_t(behind)) ||
+        packet.length > Nembra::kMaxPacketBytes - sizeof(DataPacket))
+        return fail(error, SongDataError::kForeignPayload, 0);
+    out.assign(behind, behind + packet.length);
+    return true;
+}
+
 bool readSongDataList(SongDataList& out, const void* data, std::size_t length, SongDataError& error) {
     error = SongDataError();
     PayloadReader reader(data, length);

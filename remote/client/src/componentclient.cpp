@@ -127,7 +127,7 @@ tresult ComponentClient::sendMessage(const MessageAttributes& message, uint32 co
 }
 
 bool ComponentClient::isFromServer(const PacketHeader* packet) const {
-    return serverId != 0 && packet->sender == serverId;
+    return serverId != 0 && packet->sender == serverId && packet->receiver == clientId;
 }
 
 int32 ComponentClient::onPacket(Nembra::PacketSource* source, const PacketHeader* packet) {

@@ -1,10 +1,13 @@
 // The DAW client connected to a host tree built from the built-in model on the in-memory
 // network: the host hides all but a few channels, and its meter blocks, time packets and data
 // lists reach the visible channels, the transport and the song data without anything going
-// back to the host. Packets whose counts do not fit their records change nothing.
+// back to the host. Counts from the host are read only as far as the records hold values;
+// packets from any other end, or to any other end, change nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/daw/dawmixer.h"
 #include "tessaly/daw/dawtransport.h"
+#include "quorix/music/mediatimecontext.h"
 #include "quorix/music/mediatimeparams.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/protocol/messagenames.h"
@@ -182,30 +186,6 @@ TEST_F(DAWSessionTest, MeterValuesGoToTheVisibleChannelsOfTheirGroup) {
     fromHost(&wide.header);
     EXPECT_FLOAT_EQ(level("listen", 1), 32767.f / 65535.f);
     EXPECT_FLOAT_EQ(level("channel", 1), 0.f);
-}
-
-TEST_F(DAWSessionTest, MeterBlocksThatDoNotFitTheirRecordOrShowOtherKindsChangeNothing) {
-    struct Case {
-        const char* name;
-        MeterPacket packet;
-    };
-    MeterPacket tooManyGroups = meterPacket(PacketCode::kBM, 16, {{1, 0, 6}});
-    tooManyGroups.groupCount = 200;
-    MeterPacket reduction = meterPacket(PacketCode::kBM, 6, {{1, 0, 6}});
-    reduction.kind = MeterKind::kReduction;
-    const Case cases[] = {
-        {"value count beyond the record", meterPacket(PacketCode::kSM, 600, {{1, 0, 6}})},
-        {"a later group beyond the values", meterPacket(PacketCode::kBM, 6, {{1, 0, 6}, {3, 5, 2}})},
-        {"group count beyond the table", tooManyGroups},
-        {"reduction meters", reduction},
-    };
-    for (Case c : cases) {
-        SCOPED_TRACE(c.name);
-        std::fill(std::begin(c.packet.values), std::end(c.packet.values), uint8(255));
-        fromHost(&c.packet.header);
-        EXPECT_FLOAT_EQ(level("channel", 1), 0.f);
-        EXPECT_FLOAT_EQ(level("main", 1), 0.f);
-    }
 }
 
 TEST_F(DAWSessionTest, TimePacketsShowTheSongPositionInTheTransport) {
@@ -389,6 +369,339 @@ TEST_F(DAWSessionTest, PacketsFromAnotherPeerAreNotApplied) {
     net.deliverAll();
     EXPECT_FLOAT_EQ(level("channel", 1), 0.f);
     bus.unregisterPacketHandler(&stranger);
+}
+
+// Counts come from the host: a block is read as far as it holds values, and a value position
+// past them reads 0, whatever the record's bytes there.
+TEST_F(DAWSessionTest, MeterBlocksAreReadAsFarAsTheyHoldValues) {
+    struct Case {
+        const char* name;
+        MeterPacket packet;
+        float channel1;
+        float main1;
+    };
+    MeterPacket manyEntries = meterPacket(PacketCode::kBM, 16, {{1, 0, 6}});
+    manyEntries.groupCount = 200;
+    const Case cases[] = {
+        {"16-bit count beyond the record", meterPacket(PacketCode::kSM, 600, {{1, 0, 6}, {3, 511, 1}}), 1.f, 1.f},
+        {"16-bit value past the record", meterPacket(PacketCode::kSM, 600, {{3, 512, 1}}), 0.f, 0.f},
+        {"entry count beyond the table", manyEntries, 1.f, 0.f},
+        {"a later entry inside the values", meterPacket(PacketCode::kBM, 6, {{1, 0, 6}, {3, 5, 2}}), 1.f, 1.f},
+        {"an entry past the decoded values", meterPacket(PacketCode::kBM, 6, {{1, 6, 1}, {3, 1000, 1}}), 0.f, 0.f},
+        {"the farthest first value", meterPacket(PacketCode::kBM, 1024, {{3, 0xFFFF, 2}}), 0.f, 0.f},
+        {"no values", meterPacket(PacketCode::kBM, 0, {{1, 0, 6}, {3, 0, 1}}), 0.f, 0.f},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        MeterPacket zero = meterPacket(PacketCode::kBM, 1024, {{1, 0, 6}, {3, 0, 1}});
+        fromHost(&zero.header);
+        ASSERT_EQ(level("channel", 1), 0.f);
+        std::fill(std::begin(c.packet.values), std::end(c.packet.values), uint8(255));
+        EXPECT_EQ(fromHost(&c.packet.header), 0u);
+        EXPECT_FLOAT_EQ(level("channel", 1), c.channel1);
+        EXPECT_FLOAT_EQ(level("main", 1), c.main1);
+    }
+}
+
+// A stereo channel takes two values of its entry, a mono channel one; a channel is fed only
+// when all of its values lie inside the entry.
+TEST_F(DAWSessionTest, StereoChannelsTakeTwoValuesOfTheirEntry) {
+    for (const char* path : {"mixer/channel/ch1", "mixer/channel/ch3"})
+        child(*host, path)->findParameter("stereo")->setValue(Variant(int64(1)), false);
+    host->synchronizeAll();
+    net.deliverAll();
+    ASSERT_TRUE(channel("channel", 1)->isStereo());
+    ASSERT_FALSE(channel("channel", 2)->isStereo());
+
+    struct Case {
+        const char* name;
+        MeterGroup entry;
+        // level1 and level2 of ch1, level1 of ch2, level1 and level2 of ch3
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {"stereo, mono, stereo", {1, 0, 5}, {0.8f, 0.6f, 0.4f, 0.2f, 0.1f}},
+        {"stereo, mono", {1, 0, 3}, {0.8f, 0.6f, 0.4f, 0.f, 0.f}},
+        {"a stereo channel at the end of an odd entry", {1, 0, 4}, {0.8f, 0.6f, 0.4f, 0.f, 0.f}},
+        {"one value for a stereo channel", {1, 0, 1}, {0.f, 0.f, 0.f, 0.f, 0.f}},
+        {"an entry of no values", {1, 0, 0}, {0.f, 0.f, 0.f, 0.f, 0.f}},
+        {"from a later value", {1, 2, 3}, {0.4f, 0.2f, 0.1f, 0.f, 0.f}},
+    };
+    const uint8 values[] = {204, 153, 102, 51, 25, 255, 255};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeterPacket zero = meterPacket(PacketCode::kBM, 1024, {{1, 0, 10}});
+        fromHost(&zero.header);
+        MeterPacket packet = meterPacket(PacketCode::kBM, 7, {c.entry});
+        std::copy(std::begin(values), std::end(values), packet.values);
+        fromHost(&packet.header);
+        auto meter = [&](int number, const char* name) {
+            return channel("channel", number)->findParameter(name)->getNormalized();
+        };
+        const std::vector<float> got = {meter(1, "level1"), meter(1, "level2"), meter(2, "level1"),
+                                        meter(3, "level1"), meter(3, "level2")};
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (size_t i = 0; i < got.size(); i++)
+            EXPECT_NEAR(got[i], c.expected[i], 0.002f) << i;
+        EXPECT_EQ(meter(2, "level2"), 0.f) << "a mono channel's second meter stays";
+    }
+}
+
+TEST_F(DAWSessionTest, GainReductionIsShownInDecibels) {
+    MeterPacket packet = meterPacket(PacketCode::kBM, 3, {{1, 0, 3}});
+    packet.kind = MeterKind::kReduction;
+    const uint8 values[] = {0, 255, 51};
+    std::copy(std::begin(values), std::end(values), packet.values);
+    fromHost(&packet.header);
+    auto reduction = [&](int number) {
+        Variant value;
+        channel("channel", number)->findParameter("reduction")->getValue(value);
+        return value.asDouble();
+    };
+    EXPECT_DOUBLE_EQ(reduction(1), 0.0);
+    EXPECT_DOUBLE_EQ(reduction(2), -144.0);
+    EXPECT_NEAR(reduction(3), -144.0 * 0.2, 1e-4);
+    EXPECT_EQ(level("channel", 2), 0.f) << "levels stay";
+}
+
+TEST_F(DAWSessionTest, ActivityValuesGoToTheActivityParametersUpToTheirCount) {
+    Component* activity = child(*client, "activity");
+    ASSERT_NE(activity, nullptr);
+    ASSERT_EQ(activity->countParameters(), 6);
+    auto values = [&] {
+        std::vector<float> out;
+        for (int32 i = 0; i < activity->countParameters(); i++)
+            out.push_back(activity->getParameterAt(i)->getNormalized());
+        return out;
+    };
+    // The values come first; entries are not used. Eight values set the six parameters.
+    MeterPacket packet = meterPacket(PacketCode::kBM, 8, {{1, 0, 6}});
+    packet.kind = MeterKind::kActivity;
+    const uint8 eight[] = {51, 255, 102, 255, 255, 255, 255, 255};
+    std::copy(std::begin(eight), std::end(eight), packet.values);
+    fromHost(&packet.header);
+    std::vector<float> got = values();
+    EXPECT_NEAR(got[0], 0.2f, 1e-6);
+    EXPECT_NEAR(got[2], 0.4f, 1e-6);
+    EXPECT_EQ(got[5], 1.f);
+    EXPECT_EQ(level("channel", 1), 0.f);
+
+    // Three values set three parameters; the record's later bytes are not values.
+    MeterPacket zero = meterPacket(PacketCode::kBM, 8, {});
+    zero.kind = MeterKind::kActivity;
+    fromHost(&zero.header);
+    packet.count = 3;
+    fromHost(&packet.header);
+    got = values();
+    EXPECT_EQ(got[1], 1.f);
+    EXPECT_EQ(got[3], 0.f);
+    EXPECT_EQ(got[5], 0.f);
+
+    // A tree without "activity" ignores them.
+    activity->terminate();
+    ASSERT_TRUE(client->removeChild(activity));
+    auto removed = adopt(activity);
+    host->synchronizeAll();
+    net.deliverAll();
+    packet.count = 8;
+    EXPECT_EQ(fromHost(&packet.header), 0u);
+    EXPECT_EQ(removed->getParameterAt(3)->getNormalized(), 0.f) << "the removed component is not fed";
+}
+
+// Every packet kind the client reads is taken only from the subscribed host and only when
+// addressed to this client, and only in its record's size.
+TEST_F(DAWSessionTest, PacketsAreTakenOnlyFromTheHostForThisClient) {
+    struct Kind {
+        const char* name;
+        std::function<std::vector<unsigned char>()> record;  // the record, payload behind it
+        std::function<bool()> applied;
+    };
+    auto bytesOf = [](const auto& record) {
+        const auto* p = reinterpret_cast<const unsigned char*>(&record);
+        return std::vector<unsigned char>(p, p + sizeof record);
+    };
+    const Kind kinds[] = {
+        {"'BM'",
+         [&] {
+             MeterPacket packet = meterPacket(PacketCode::kBM, 1, {{1, 0, 1}});
+             packet.values[0] = 255;
+             return bytesOf(packet);
+         },
+         [&] { return level("channel", 1) == 1.f; }},
+        {"'SM'",
+         [&] {
+             MeterPacket packet = meterPacket(PacketCode::kSM, 1, {{3, 0, 1}});
+             packet.values[0] = packet.values[1] = 255;
+             return bytesOf(packet);
+         },
+         [&] { return level("main", 1) == 1.f; }},
+        {"'CT'",
+         [&] {
+             ControlPacket packet{};
+             packet.header = makePacketHeader(PacketCode::kCT);
+             packet.count = 1;
+             packet.entries[0] = timeEntry(0, 1, 0, 2, 5, 250);
+             return bytesOf(packet);
+         },
+         [&] { return transportText("primaryTime") == "0:02:05.250"; }},
+        {"'OB'",
+         [&] {
+             DataPacket packet{};
+             packet.header = makePacketHeader(PacketCode::kOB);
+             packet.event = SongDataEvent::kWholeList;
+             const std::vector<unsigned char> payload = writeSongDataList(markerList({{4, "four"}}));
+             packet.length = uint32(payload.size());
+             std::vector<unsigned char> record = bytesOf(packet);
+             record.insert(record.end(), payload.begin(), payload.end());
+             return record;
+         },
+         [&] { return markers() == "4\tfour"; }},
+    };
+    struct Variation {
+        const char* name;
+        bool fromHost;
+        bool toClient;
+        int32 sizeChange;
+    };
+    const Variation variations[] = {
+        {"from a stranger", false, true, 0},
+        {"to another end", true, false, 0},
+        {"a short record", true, true, -4},
+        {"a longer record", true, true, 4},
+        {"valid", true, true, 0},  // last: the others must have left the state alone
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        for (const Variation& variation : variations) {
+            SCOPED_TRACE(variation.name);
+            std::vector<unsigned char> record = kind.record();
+            auto* header = reinterpret_cast<PacketHeader*>(record.data());
+            const uint32 size = header->size;
+            header->sender = variation.fromHost ? host->getServerId() : host->getServerId() + 1000;
+            header->receiver = variation.toClient ? client->getClientId() : client->getClientId() + 1000;
+            header->size = uint32(int32(size) + variation.sizeChange);
+            if (Nembra::carriesPayload(header->code)) {
+                const uint64 behind = uint64(uintptr_t(record.data() + size));
+                std::memcpy(record.data() + Nembra::kPayloadAddressOffset, &behind, 8);
+            }
+            client->onPacket(nullptr, header);
+            EXPECT_EQ(kind.applied(), variation.sizeChange == 0 && variation.fromHost && variation.toClient);
+        }
+    }
+}
+
+// The address field of a data packet is never followed: only the bytes that the network
+// received behind the record are read.
+TEST_F(DAWSessionTest, DataPacketsAreReadOnlyFromBehindTheirRecord) {
+    const std::vector<unsigned char> payload = writeSongDataList(markerList({{4, "four"}}));
+    auto deliver = [&](auto&& change) {
+        DataPacket packet{};
+        packet.header = makePacketHeader(PacketCode::kOB);
+        packet.header.sender = host->getServerId();
+        packet.header.receiver = client->getClientId();
+        packet.event = SongDataEvent::kWholeList;
+        packet.length = uint32(payload.size());
+        std::vector<unsigned char> record(sizeof packet + payload.size());
+        packet.data = uint64(uintptr_t(record.data() + sizeof packet));
+        change(packet);
+        std::memcpy(record.data(), &packet, sizeof packet);
+        std::memcpy(record.data() + sizeof packet, payload.data(), payload.size());
+        client->onPacket(nullptr, reinterpret_cast<const PacketHeader*>(record.data()));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(DataPacket&)> change;
+    };
+    const std::vector<unsigned char> elsewhere = payload;
+    const Case refused[] = {
+        {"an address elsewhere", [&](DataPacket& p) { p.data = uint64(uintptr_t(elsewhere.data())); }},
+        {"no address", [&](DataPacket& p) { p.data = 0; }},
+        {"an address into the record", [&](DataPacket& p) { p.data -= 8; }},
+        {"a length beyond what the network carries", [&](DataPacket& p) { p.length = Nembra::kMaxPacketBytes; }},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        deliver(c.change);
+        EXPECT_EQ(markers(), "");
+        EXPECT_EQ(client->getLastSongDataError().code, SongDataError::kForeignPayload);
+    }
+    deliver([](DataPacket&) {});
+    EXPECT_EQ(markers(), "4\tfour");
+}
+
+// Between initialize and terminate the media times follow the host's time texts, whoever
+// writes them; a song position packet's exact times are not replaced by reading its texts.
+TEST_F(DAWSessionTest, TheMediaTimesFollowTheHostsTimeTexts) {
+    DAWTransport* transport = client->getTransport();
+    MediaTimeParam* primary = transport->getPrimaryMediaTime();
+    MediaTimeParam* secondary = transport->getSecondaryMediaTime();
+    struct Case {
+        const char* name;
+        const char* text;
+        double primarySeconds;
+        double secondarySeconds;
+    };
+    const Case cases[] = {
+        {"primaryTime", "0:01:02.500", 62.5, 0.0},
+        {"secondaryTime", "5.1.1.0", 62.5, 8.0},  // 120 per minute in 4/4
+        {"primaryTime", "1:00:00.000", 3600.0, 8.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        transport->findParameter(c.name)->fromString(String::fromASCII(c.text), false);
+        GetSignalHandler()->flush();
+        EXPECT_NEAR(primary->getTime().getSeconds(), c.primarySeconds, 1e-9);
+        EXPECT_NEAR(secondary->getTime().getSeconds(), c.secondarySeconds, 1e-9);
+    }
+    // Other parameters' changes leave them.
+    transport->findParameter("tempo")->setValue(Variant(90.0), false);
+    transport->findParameter("start")->setValue(Variant(int64(1)), false);
+    GetSignalHandler()->flush();
+    EXPECT_NEAR(primary->getTime().getSeconds(), 3600.0, 1e-9);
+    EXPECT_NEAR(secondary->getTime().getSeconds(), 8.0, 1e-9);
+
+    // A packet's fields beyond their ranges are kept to them; its texts, read later, do not
+    // undo that.
+    ControlPacket packet{};
+    packet.header = makePacketHeader(PacketCode::kCT);
+    packet.count = 2;
+    packet.entries[0] = timeEntry(0, 1, 0, 2, 5, 250);
+    packet.entries[1] = timeEntry(2, 1, 65535, 65535, 65535, 65535);
+    fromHost(&packet.header);
+    GetSignalHandler()->flush();
+    EXPECT_EQ(transportText("secondaryTime"), "65535.65535.65535.65535");
+    EXPECT_EQ(transportText("secondaryMediaTime"), "65535.04.04.99");
+    EXPECT_DOUBLE_EQ(primary->getTime().getTime(), 125.25);
+
+    // The context can change under them: each keeps its format.
+    auto other = adopt(new MediaTimeContext);
+    transport->setTimeContext(other.get());
+    EXPECT_EQ(primary->getContext(), other.get());
+    EXPECT_EQ(primary->getTime().getFormat(), TimeFormats::kSeconds);
+    EXPECT_EQ(secondary->getTime().getFormat(), TimeFormats::kMusical);
+    transport->setTimeContext(&client->getTimeContext());
+}
+
+TEST_F(DAWSessionTest, TheTimeTextsAreFollowedOnlyWhileTheTransportIsInitialized) {
+    auto idle = adopt(new DAWClientComponent);  // built, not initialized
+    GetSignalHandler()->flush();
+    DAWTransport* transport = idle->getTransport();
+    ASSERT_NE(transport, nullptr);
+    transport->findParameter("primaryTime")->fromString(String::fromASCII("0:00:09.000"), false);
+    GetSignalHandler()->flush();
+    EXPECT_EQ(transport->getPrimaryMediaTime()->getTime().getTime(), 0.0);
+
+    ASSERT_EQ(idle->initialize(nullptr), kResultOk);
+    transport->findParameter("primaryTime")->fromString(String::fromASCII("0:00:10.000"), false);
+    GetSignalHandler()->flush();
+    EXPECT_EQ(transport->getPrimaryMediaTime()->getTime().getTime(), 10.0);
+
+    idle->terminate();
+    transport->findParameter("primaryTime")->fromString(String::fromASCII("0:00:11.000"), false);
+    GetSignalHandler()->flush();
+    EXPECT_EQ(transport->getPrimaryMediaTime()->getTime().getTime(), 10.0);
+    idle = nullptr;
+    GetSignalHandler()->flush();
 }
 
 }  // namespace

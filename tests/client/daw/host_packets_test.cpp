@@ -1,8 +1,9 @@
 // Meter blocks and time packets of a DAW host read into values: 8-bit and 16-bit meter values
-// scaled to 0 .. 1 per group, counts beyond the record refused, and the song position as text
+// scaled to 0 .. 1, read only as far as the block holds them, and the song position as text
 // and as times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,66 +17,92 @@ using Tessaly::Test::timeEntry;
 
 namespace {
 
-TEST(MeterPacketTest, ValuesAreScaledPerGroup) {
+TEST(MeterPacketTest, ValuesAreScaledToMeterPositions) {
     // 'BM': one byte per value.
     MeterPacket bytes = meterPacket(PacketCode::kBM, 5, {{1, 0, 3}, {3, 3, 2}});
     const uint8 levels[] = {0, 255, 51, 128, 1};
     std::copy(std::begin(levels), std::end(levels), bytes.values);
-    std::vector<MeterGroupValues> groups;
+    MeterValues values;
     HostPacketError error;
-    ASSERT_TRUE(readMeterPacket(groups, bytes, error));
-    ASSERT_EQ(groups.size(), 2u);
-    EXPECT_EQ(groups[0].type, 1);
-    EXPECT_EQ(groups[0].values, (std::vector<float>{0.f, 1.f, 0.2f}));
-    EXPECT_EQ(groups[1].type, 3);
-    ASSERT_EQ(groups[1].values.size(), 2u);
-    EXPECT_FLOAT_EQ(groups[1].values[0], 128.f / 255.f);
-    EXPECT_FLOAT_EQ(groups[1].values[1], 1.f / 255.f);
+    ASSERT_TRUE(decodeMeterPacket(values, bytes, error));
+    EXPECT_EQ(values.kind, MeterKind::kLevels);
+    ASSERT_EQ(values.count, 5u);
+    ASSERT_EQ(values.entryCount, 2u);
+    EXPECT_EQ(values.entries[1].type, 3);
+    EXPECT_EQ(values.at(0), 0.f);
+    EXPECT_EQ(values.at(1), 1.f);
+    EXPECT_FLOAT_EQ(values.at(2), 0.2f);
+    EXPECT_FLOAT_EQ(values.at(3), 128.f / 255.f);
+    EXPECT_FLOAT_EQ(values.at(4), 1.f / 255.f);
 
     // 'SM': two bytes per value, little-endian.
     MeterPacket words = meterPacket(PacketCode::kSM, 3, {{0, 1, 2}});
     const uint8 wide[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x80};
     std::copy(std::begin(wide), std::end(wide), words.values);
-    ASSERT_TRUE(readMeterPacket(groups, words, error));
-    ASSERT_EQ(groups.size(), 1u);
-    ASSERT_EQ(groups[0].values.size(), 2u);
-    EXPECT_FLOAT_EQ(groups[0].values[0], 1.f);
-    EXPECT_FLOAT_EQ(groups[0].values[1], 32768.f / 65535.f);
+    ASSERT_TRUE(decodeMeterPacket(values, words, error));
+    ASSERT_EQ(values.count, 3u);
+    EXPECT_EQ(values.at(0), 1.f);
+    EXPECT_FLOAT_EQ(values.at(2), 32768.f / 65535.f);
 
-    // The whole value area of each code can be used.
-    ASSERT_TRUE(readMeterPacket(groups, meterPacket(PacketCode::kBM, 1024, {{1, 1000, 24}}), error));
-    EXPECT_EQ(groups[0].values.size(), 24u);
-    ASSERT_TRUE(readMeterPacket(groups, meterPacket(PacketCode::kSM, 512, {{1, 0, 512}}), error));
-    EXPECT_EQ(groups[0].values.size(), 512u);
+    // Byte 255 is the top of the meter (+10 dB), 0 its floor (-144 dB); a reduction of 0 is 0 dB.
+    EXPECT_DOUBLE_EQ(meterLevelDb(1.f), 10.0);
+    EXPECT_DOUBLE_EQ(meterLevelDb(0.f), -144.0);
+    EXPECT_DOUBLE_EQ(meterReductionDb(0.f), 0.0);
+    EXPECT_DOUBLE_EQ(meterReductionDb(1.f), -144.0);
 }
 
-TEST(MeterPacketTest, CountsBeyondTheRecordAreRefused) {
+// Counts come from the peer: only what the block's declared size holds is decoded, at most
+// the entries the table has, and positions past the decoded values read 0.
+TEST(MeterPacketTest, OnlyWhatTheBlockHoldsIsRead) {
     struct Case {
         const char* name;
-        MeterPacket packet;
-        HostPacketError::Code code;
-        int32 index;
+        uint32 code;
+        uint16 count;
+        uint8 entries;
+        uint32 size;  // declared; 0: the record's
+        std::size_t decoded;
+        std::size_t entriesUsed;
     };
-    MeterPacket tooManyGroups = meterPacket(PacketCode::kBM, 16, {});
-    tooManyGroups.groupCount = uint8(kMaxMeterGroups + 1);
     const Case cases[] = {
-        {"8-bit values beyond 1024", meterPacket(PacketCode::kBM, 1025, {{1, 0, 16}}), HostPacketError::kTooManyValues, 0},
-        {"16-bit values beyond 512", meterPacket(PacketCode::kSM, 513, {{1, 0, 16}}), HostPacketError::kTooManyValues, 0},
-        {"groups beyond the table", tooManyGroups, HostPacketError::kTooManyGroups, 0},
-        {"group ends beyond the count", meterPacket(PacketCode::kBM, 16, {{1, 0, 16}, {3, 10, 7}}),
-         HostPacketError::kGroupOutside, 1},
-        {"group starts beyond the count", meterPacket(PacketCode::kBM, 16, {{1, 16, 1}}), HostPacketError::kGroupOutside, 0},
-        {"first and count wrapping 16 bits", meterPacket(PacketCode::kBM, 1024, {{1, 0xFFFF, 2}}),
-         HostPacketError::kGroupOutside, 0},
+        {"all 8-bit values", PacketCode::kBM, 1024, 42, 0, 1024, 42},
+        {"8-bit count beyond the record", PacketCode::kBM, 1025, 1, 0, 1024, 1},
+        {"16-bit count beyond the record", PacketCode::kSM, 600, 1, 0, 512, 1},
+        {"the largest count", PacketCode::kSM, 0xFFFF, 1, 0, 512, 1},
+        {"entry count beyond the table", PacketCode::kBM, 16, 255, 0, 16, kMaxMeterGroups},
+        {"a shorter declared size", PacketCode::kBM, 1024, 3, 1000, 720, 3},
+        {"a shorter size, 16-bit", PacketCode::kSM, 512, 3, 1001, 360, 3},
+        {"a size that ends at the values", PacketCode::kBM, 100, 3, 280, 0, 3},
+        {"a size beyond the record", PacketCode::kBM, 1024, 3, 100000, 1024, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<MeterGroupValues> groups{MeterGroupValues{}};
+        MeterPacket packet = meterPacket(c.code, c.count, {});
+        packet.groupCount = c.entries;
+        if (c.size)
+            packet.header.size = c.size;
+        std::fill(std::begin(packet.values), std::end(packet.values), uint8(255));
+        MeterValues values;
         HostPacketError error;
-        EXPECT_FALSE(readMeterPacket(groups, c.packet, error));
-        EXPECT_EQ(error.code, c.code);
-        EXPECT_EQ(error.index, c.index);
-        EXPECT_TRUE(groups.empty());
+        ASSERT_TRUE(decodeMeterPacket(values, packet, error));
+        EXPECT_EQ(values.count, c.decoded);
+        EXPECT_EQ(values.entryCount, c.entriesUsed);
+        if (c.decoded)
+            EXPECT_EQ(values.at(c.decoded - 1), 1.f);
+        EXPECT_EQ(values.at(c.decoded), 0.f);
+        EXPECT_EQ(values.at(0xFFFF + 0xFFFF), 0.f) << "the farthest position an entry can name";
+    }
+}
+
+TEST(MeterPacketTest, ABlockEndingBeforeItsValuesIsRefused) {
+    for (uint32 size : {0u, 16u, 279u}) {
+        MeterPacket packet = meterPacket(PacketCode::kBM, 4, {{1, 0, 4}});
+        packet.header.size = size;
+        MeterValues values;
+        HostPacketError error;
+        EXPECT_FALSE(decodeMeterPacket(values, packet, error)) << size;
+        EXPECT_EQ(error.code, HostPacketError::kShortRecord);
+        EXPECT_EQ(values.count, 0u);
+        EXPECT_EQ(values.entryCount, 0u);
     }
 }
 

@@ -4,9 +4,14 @@
 // to the mixer's ChannelInspector.
 //
 // Besides the protocol's messages and parameter packets, the host sends:
-//   'BM', 'SM'  meter blocks: level values of the group types 0 to 4 ("input", "channel", "sub",
-//               "main", "listen") go to the normalized value of "level1" of the visible channels
-//               of that mixer group, in order;
+//   'BM', 'SM'  meter blocks of entries {group type, first value, value count}; the group types
+//               0 to 4 are the mixer groups "input", "channel", "sub", "main", "listen". An
+//               entry's values go to the visible channels of its group in order, from the
+//               first: levels to "level1" (and "level2" of a stereo channel, which takes two),
+//               'Redu' to "reduction" in dB; a channel whose values would pass the entry's
+//               count gets none. 'Actv': the first values go to the parameters of "activity"
+//               in their order. Only what the block's size holds is read (value positions
+//               past it read 0);
 //   'CT'        kind 0, the song position: transport/"primaryTime" ("H:MM:SS.mmm") and
 //               transport/"secondaryTime" ("bars.beats.sixteenths.ticks"), and as times of the
 //               host's time context transport/"primaryMediaTime" (seconds) and
@@ -15,11 +20,15 @@
 // and the message "UpdateTimeContext": the host's time context (sample rate, frame type,
 // offsets, tempos and time signatures) is read into the client's context, whose observers (the
 // media times among them) then hear "changed", also when the message brings no attributes.
-// All of these are set locally: nothing goes back to the host. Packets whose counts do not fit
-// their record, and data lists that are not exactly their records, change nothing.
+// All of these are set locally: nothing goes back to the host. Time packets with more entries
+// than their record holds, data lists that are not exactly their records, and data packets
+// whose payload is not the bytes received behind their record change nothing.
 //
 // Script property "markers": one line per record of the marker list, "<start>\t<text>".
 #pragma once
+
+#include <array>
+#include <vector>
 
 #include "quorix/discovery/controlpanel.h"
 #include "quorix/music/mediatimecontext.h"
@@ -32,6 +41,7 @@ class ClassFactory;
 
 namespace Tessaly {
 
+class DAWChannel;
 class DAWMixer;
 class DAWTransport;
 
@@ -80,8 +90,14 @@ protected:
     AutoPtr<MediaTimeContext> timeContext;
     HostPacketError lastPacketError;
     SongDataError lastSongDataError;
+    // The visible channels of each mixer group, in child order, as meter entries address them.
+    std::array<std::vector<AutoPtr<DAWChannel>>, MixerGroup::kCount> meterChannels;
+    AutoPtr<Component> activity;  // the child "activity", or null
 
     void addChannelsToInspector();
+    void collectMeterTargets();
+    void applyMeterEntries(const MeterValues& values);
+    void applyActivity(const MeterValues& values);
     void updateVisibleChannels(const Attributes& description);
     Component* findMixerGroup(int32 type) const;
 };

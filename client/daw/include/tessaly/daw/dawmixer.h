@@ -11,6 +11,7 @@
 #include "quorix/component/component.h"
 
 namespace Quorix {
+class IntParam;
 class ListParam;
 }
 
@@ -33,9 +34,17 @@ public:
     IParameter* getSelectParam() const { return selectParam; }
     IParameter* getLabelParam() const { return labelParam; }
     bool isVisible() const { return visible; }
+
+    // The meters: "level1" and "level2" hold meter positions 0 .. 1 (-144 .. +10 dB),
+    // "reduction" the gain reduction in dB. Set without telling the host; a value the
+    // parameter holds already is not set again. A channel without such a parameter ignores it.
+    bool isStereo() const;
+    void setLevel(int32 meter, float position);  // meter 0 or 1
+    void setReduction(double db);
     void setVisible(bool state) { visible = state; }
 
-    // "selected" (tag 7) and "label" (tag 3) of the channel's parameters; run by initialize.
+    // "selected" (tag 7), "label" (tag 3) and the meter parameters of the channel's
+    // parameters; run by initialize.
     virtual void bindParameters(IUnknown* context);
 
     // IComponent
@@ -48,6 +57,10 @@ protected:
     String numberPrefix;
     IParameter* selectParam = nullptr;  // parameters of the component's own list
     IParameter* labelParam = nullptr;
+    IParameter* stereoParam = nullptr;
+    IntParam* stereoInt = nullptr;  // stereoParam when it is one
+    IParameter* levelParams[2] = {nullptr, nullptr};
+    IParameter* reductionParam = nullptr;
     bool visible = false;
 };
 

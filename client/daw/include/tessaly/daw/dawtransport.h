@@ -2,11 +2,17 @@
 // host's transport parameters it holds the song position as two media times of the host's
 // time context: "primaryMediaTime" in seconds and "secondaryMediaTime" in bars and beats, which
 // print and edit the position in any time format. They are local: nothing goes to the host.
+//
+// Between initialize and terminate the media times follow the host's time texts "primaryTime"
+// (tag 10) and "secondaryTime" (tag 11): a changed text is read as a time of the media time's
+// format. A text that the client's song position handler wrote together with the packet's
+// exact time (showHostTime) is not read again.
 #pragma once
 
 #include "quorix/client/remotecomponent.h"
 
 namespace Quorix {
+class MediaTime;
 class MediaTimeContext;
 class MediaTimeParam;
 }  // namespace Quorix
@@ -22,6 +28,9 @@ public:
     // Tags of the two media times: after the model's parameters, whose tags count from 0.
     static constexpr int32 kPrimaryMediaTimeTag = 100;
     static constexpr int32 kSecondaryMediaTimeTag = 101;
+    // The model's time texts.
+    static constexpr int32 kPrimaryTimeTag = 10;
+    static constexpr int32 kSecondaryTimeTag = 11;
 
     explicit DAWTransport(const String& name = String());
     // Shares the parameters, the media times among them, as component copies do.
@@ -32,11 +41,26 @@ public:
     // Both media times follow the context (the formats stay).
     void setTimeContext(MediaTimeContext* context);
 
+    // The host's time text of one of the media times (0 primary, 1 secondary; an empty text
+    // leaves it), and when given the exact time that the media time takes instead of reading
+    // the text. Neither goes to the host.
+    void showHostTime(int32 which, const String& text, const MediaTime* time);
+
+    // IComponent: binds and observes the time texts; terminate stops observing them.
+    tresult initialize(IUnknown* context) override;
+    tresult terminate() override;
+    // IObserver: "changed" of a time text; the rest as RemoteComponent.
+    void notify(ISubject* subject, const IMessage& message) override;
+
 private:
     MediaTimeParam* primaryMediaTime = nullptr;  // of the component's parameters
     MediaTimeParam* secondaryMediaTime = nullptr;
+    IParameter* timeTexts[2] = {nullptr, nullptr};  // observed between initialize and terminate
+    String shownTexts[2];                           // written with their exact times
 
     void bindMediaTimes();
+    MediaTimeParam* mediaTime(int32 which) const { return which == 0 ? primaryMediaTime : secondaryMediaTime; }
+    void observeTexts(bool state);
 };
 
 }  // namespace Tessaly

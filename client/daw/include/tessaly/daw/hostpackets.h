@@ -1,10 +1,11 @@
 // The DAW host's packets besides messages, read into plain values: meter blocks ('BM' with
-// 8-bit values, 'SM' with 16-bit values) and time packets ('CT'). The records have their
-// code's size already (the connection checks that); their counts come from the peer and are
-// checked here before any value is read: a packet with a count beyond its record is refused
-// whole.
+// 8-bit values, 'SM' with 16-bit values) and time packets ('CT'). Their counts come from the
+// peer: a meter block is read only as far as its declared size reaches (the values it holds,
+// at most kMaxMeterGroups entries), and a time packet with more entries than its record holds
+// is refused whole.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,7 @@ using namespace Quorix;
 struct HostPacketError {
     enum Code {
         kNone,
-        kTooManyValues,   // the value count exceeds the record's value area
-        kTooManyGroups,   // the group count exceeds the record's group table
-        kGroupOutside,    // a group's values lie beyond the value count (index: the group)
+        kShortRecord,     // the declared size ends before the meter values (index: the size)
         kTooManyEntries,  // a time packet with more than kMaxTimeEntries entries
     };
     Code code = kNone;
@@ -40,18 +39,40 @@ constexpr uint32 kReduction = fourCC("Redu");
 constexpr uint32 kActivity = fourCC("Actv");
 }  // namespace MeterKind
 
-// The values of one meter group, 0 to 1, in the order of the group's channels.
-struct MeterGroupValues {
-    uint16 type = 0;
-    std::vector<float> values;
+// The values of a 'BM' or 'SM' packet scaled to 0 .. 1 (8-bit values / 255, 16-bit values
+// / 65535), in a fixed buffer: reading a packet allocates nothing.
+struct MeterValues {
+    static constexpr std::size_t kCapacity = kMaxMeterValues;
+
+    uint32 kind = 0;
+    std::size_t count = 0;       // values decoded: the packet's count, at most what its size holds
+    std::size_t entryCount = 0;  // entries of the packet, at most kMaxMeterGroups
+    const MeterGroup* entries = nullptr;  // the packet's entry table
+    float values[kCapacity];     // the first count are set
+
+    // The value at a position; 0 past the decoded values.
+    float at(std::size_t position) const { return position < count ? values[position] : 0.f; }
 };
 
-// The groups of a 'BM' or 'SM' packet with their values scaled to 0 .. 1.
-bool readMeterPacket(std::vector<MeterGroupValues>& out, const MeterPacket& packet, HostPacketError& error);
+// Decodes the values that the packet's declared size holds (a size beyond the record counts as
+// the record's). False, out empty, when the size ends before the value area.
+bool decodeMeterPacket(MeterValues& out, const MeterPacket& packet, HostPacketError& error);
+
+// Meter positions: 0 .. 1 stands for -144 .. +10 dB of a level; a gain reduction is 0 .. 1
+// of -144 dB.
+constexpr double kMeterFloorDb = -144.0;
+constexpr double kMeterRangeDb = 154.0;
+inline double meterLevelDb(float value) {
+    return double(value) * kMeterRangeDb + kMeterFloorDb;
+}
+inline double meterReductionDb(float value) {
+    return double(value) * kMeterFloorDb;
+}
 
 // The song position of a 'CT' packet of kind 0 as the transport shows it: the seconds entry
 // as "H:MM:SS.mmm", the musical entry as "bars.beats.sixteenths.ticks" ("1.1.1.0"); negative
-// times lead with "-". An entry of a format the packet does not carry stays empty.
+// times lead with "-". An entry of a format the packet does not carry stays empty; of two
+// entries of one format the first counts.
 struct SongPositionText {
     std::string seconds;
     std::string musical;

@@ -19,6 +19,10 @@
 
 #include "quorix/object/object.h"
 
+namespace Quorix {
+struct DataPacket;
+}
+
 namespace Tessaly {
 
 using namespace Quorix;
@@ -63,10 +67,18 @@ struct SongDataError {
         kTrailingBytes,    // bytes after the counted records
         kTooManyRecords,   // the list would grow beyond kMaxRecords
         kUnknownEvent,     // a data event other than 'EvDL' and 'EvD+'
+        kForeignPayload,   // a data packet whose payload is not the bytes behind its record
     };
     Code code = kNone;
     std::size_t offset = 0;
 };
+
+// The payload of a received 'OB' record, copied into out. The network hands the record with
+// the bytes it received behind it (their number is the record's length; it refuses a frame
+// that holds another number) and points the record's address field at them. The field is
+// compared with that place, never followed: any other address came from the peer and is
+// refused, as are a record of another size and a length beyond what the network carries.
+bool takeDataPayload(std::vector<unsigned char>& out, const DataPacket& packet, SongDataError& error);
 
 // Reads one payload. False, with the reason, when it is not exactly a list.
 bool readSongDataList(SongDataList& out, const void* data, std::size_t length, SongDataError& error);

@@ -6,9 +6,10 @@
 // values of the server.
 //
 // What a peer may do: the packets the client handles itself (messages, parameter, DAW and
-// meter packets) are dropped unless their sender is the server it subscribed to; file
-// transfers and unknown codes go to the device network as they are. A record must have the
-// size of its code and finite numbers (checkPacket) before any field is read.
+// meter packets) are dropped unless their sender is the server it subscribed to and their
+// receiver this client; file transfers and unknown codes go to the device network as they
+// are. A record must have the size of its code and finite numbers (checkPacket) before any
+// field is read.
 //
 // Times are the device network services' clock (NetworkServices::now) in milliseconds.
 // handleMessage takes a decoded message directly (the packet path decodes and calls it).
@@ -138,7 +139,7 @@ protected:
     String clientType, clientName, clientInternalName, clientDescription, clientIdentifier;
     MutableCString clientOptions;
 
-    // Whether a packet the client handles itself comes from its server.
+    // Whether a packet the client handles itself comes from its server and is meant for it.
     bool isFromServer(const PacketHeader* packet) const;
 };
 
