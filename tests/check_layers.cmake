@@ -45,7 +45,7 @@ set(layers
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"
     "discovery|remote/discovery|quorix/discovery/|client"
-    "options|app/options|tessaly/options/|component storage"
+    "options|app/options|tessaly/options/|component storage viewcontrol"
     "model|remote/model|quorix/model/|component"
     "demo|remote/demo|quorix/demo/|server model music resources"
     "webservice|webservice|tessaly/webservice/|storage resources"
@@ -54,7 +54,7 @@ set(layers
     "devicetabs|client/devicetabs|tessaly/devicetabs/|discovery viewcontrol"
     "console|frontend/console|tessaly/console/|pages"
     "window|frontend/window|tessaly/window/|console demo"
-    "app|app|tessaly/app/|component storage vexmath options webservice discovery dawclient devicetabs demo console window")
+    "app|app|tessaly/app/|component storage vexmath options viewcontrol webservice discovery dawclient devicetabs demo console window")
 
 cmake_minimum_required(VERSION 3.25)
 

@@ -1,5 +1,6 @@
 // Platform specifics, the debug menu and the script error reporter.
 #include "tessaly/app/specifics.h"
+#include "tessaly/views/control/viewaccessor.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/storage/settings.h"
 
@@ -97,7 +98,7 @@ void ScriptErrorReporter::reportEvent(const LogRecord& record) {
     GetConsole()->report(LogRecord(formatReport(record, false), record.type));
     if (onMainThread) {
         const bool previous = alertOpen.exchange(true);
-        GetAlertService()->showAlert(formatReport(record, true), IAlertService::kError);
+        Alert::showError(formatReport(record, true));
         alertOpen.store(previous);
     }
 }

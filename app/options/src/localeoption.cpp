@@ -2,6 +2,7 @@
 #include "tessaly/options/localeoption.h"
 #include "tessaly/options/colorschemeoption.h"
 #include "tessaly/options/languagepacks.h"
+#include "tessaly/views/control/viewaccessor.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/object/localized.h"
 #include "quorix/object/message.h"
@@ -125,7 +126,7 @@ bool LocaleOption::paramChanged(IParameter* param) {
     AutoPtr<LanguageItem> chosen = share(item);  // the switch may change the list
     const bool changed = !isCurrent(*chosen);
     if (changed && !restartOnChange)
-        GetAlertService()->showAlert(restartNotice(), IAlertService::kInformation);
+        Alert::showInformation(restartNotice());
     ILanguageManager* manager = GetLanguageManager();
     if (chosen->getPack())
         manager->setActivePack(chosen->getPack());

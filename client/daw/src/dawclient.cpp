@@ -39,6 +39,8 @@ const Attributes* childDescription(const Attributes* description, const char* na
 DEFINE_CLASS(DAWClientComponent, ControlPanel)
 
 DAWClientComponent::DAWClientComponent() : songData(adopt(new SongData)), timeContext(adopt(new MediaTimeContext)) {
+    formName = "DAWClient/DAWClient";
+    workspaceName = "DAWClient";
     getComponentModelBuilder().buildFromTemplate(*this, "Morvane", &RemoteComponent::metaClass);
     addChannelsToInspector();
     collectMeterTargets();

@@ -156,7 +156,7 @@ bool isSkinRelativePath(const std::string& path) {
 namespace {
 
 std::string skinText(const String& text) {
-    MutableCString converted(text, 'UTF8');
+    MutableCString converted(text, Encoding::kUTF8);
     return converted.text();
 }
 

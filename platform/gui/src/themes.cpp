@@ -29,7 +29,7 @@ bool isText(const String& text, const char* ascii) {
 std::string urlText(const IUrl& url) {
     String text;
     url.getUrl(text, false);
-    return MutableCString(text, 'UTF8').text();
+    return MutableCString(text, Encoding::kUTF8).text();
 }
 
 // The location of a file below folder by a relative path ("images/warning.png").
@@ -210,7 +210,7 @@ private:
         if (!image) {
             failTheme(error, reason.failed() ? reason.code : Error::kCannotOpen,
                       "The image \"" + element.text("name") + "\" cannot be loaded from \"" + element.text("file") +
-                          "\": " + MutableCString(reason.message, 'UTF8').text(),
+                          "\": " + MutableCString(reason.message, Encoding::kUTF8).text(),
                       element.line, skinFile);
         }
         return image;
@@ -399,9 +399,9 @@ public:
         const tresult result = openTheme(theme, location, applicationId, &error);
         if (result != kResultOk && error.failed()) {
             MutableCString text("The theme cannot be loaded: ");
-            text.appendString(error.message, 'UTF8');
+            text.appendString(error.message, Encoding::kUTF8);
             if (!error.file.isEmpty())
-                text.append(" (").appendString(error.file, 'UTF8').append(")");
+                text.append(" (").appendString(error.file, Encoding::kUTF8).append(")");
             DebugReportWarning(nullptr, text.text());
         }
         return result;
@@ -431,7 +431,7 @@ public:
             }
         } else {
             failTheme(error, Error::kCannotOpen, "There is no theme at this location", 0,
-                      MutableCString(text, 'UTF8').text());
+                      MutableCString(text, Encoding::kUTF8).text());
             return kResultFailed;
         }
 
