@@ -209,6 +209,11 @@ bool ConsoleFrontEnd::createWindow(const String& windowName, const CString&, con
     return true;
 }
 
+void ConsoleFrontEnd::setWindowReadiness(const String& windowName, IPanelReadiness* readiness) {
+    if (Window* window = findWindow(windowName))
+        window->readiness = share(readiness);
+}
+
 IParameter* ConsoleFrontEnd::getWindowParameter(const String& windowName) {
     Window* window = findWindow(windowName);
     return window ? window->visible.get() : nullptr;

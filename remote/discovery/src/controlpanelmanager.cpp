@@ -155,8 +155,10 @@ void ControlPanelItem::createWindow() {
     windowCreated = panelWindows->createWindow(getName(), kEditorForm, controller,
                                                m ? m->getWindowGroup() : CString("Popup"), info.applicationId,
                                                info.applicationId, getFamilyTabId());
-    if (windowCreated)
+    if (windowCreated) {
+        panelWindows->setWindowReadiness(getName(), this);
         setWindowOriginal(panelWindows->getWindowParameter(getName()));
+    }
 }
 
 void ControlPanelItem::setWindowOriginal(IParameter* original) {
@@ -338,6 +340,7 @@ tresult ControlPanelItem::queryInterface(const UID& iid, void** object) {
         *object = nullptr;
         return kNoInterface;
     }
+    QUORIX_QUERY_INTERFACE(iid, object, IPanelReadiness)
     return NetworkItem::queryInterface(iid, object);
 }
 

@@ -100,6 +100,7 @@ public:
         std::string name, form, controller, group, applicationId, themeOwnerId, family;
         bool open = false;
         AutoPtr<IParameter> visible;
+        AutoPtr<IPanelReadiness> readiness;
     };
     std::vector<Window> windows;
     std::vector<std::string> calls;
@@ -120,7 +121,7 @@ public:
                       const String& applicationId, const String& themeOwnerId, const String& family) override {
         auto visible = adopt<IParameter>(new Parameter("visible"));
         windows.push_back({toUTF8(name), form.text(), toUTF8(controller), group.text(), toUTF8(applicationId),
-                           toUTF8(themeOwnerId), toUTF8(family), false, visible});
+                           toUTF8(themeOwnerId), toUTF8(family), false, visible, nullptr});
         calls.push_back("create");
         return true;
     }
@@ -146,6 +147,10 @@ public:
         std::erase_if(windows, [&](const Window& w) { return w.name == toUTF8(name); });
     }
     void openWindowClass(const CString& windowClass) override { calls.push_back(std::string("class ") + windowClass.text()); }
+    void setWindowReadiness(const String& name, IPanelReadiness* readiness) override {
+        if (Window* w = find(name))
+            w->readiness = share(readiness);
+    }
     IParameter* getWindowParameter(const String& name) override {
         Window* w = find(name);
         return w ? w->visible.get() : nullptr;
@@ -390,6 +395,10 @@ TEST_F(PanelTest, ChoosingAHostOpensItsPanelAfterTheDelayAndItsWindowOnceSynchro
     EXPECT_EQ(windows.windows[0].family, "");
     EXPECT_FALSE(windows.windows[0].open);
     EXPECT_TRUE(chosen->isOpenRequested());
+    // The window keeps the item's readiness: not before the host has described its tree.
+    ASSERT_TRUE(windows.windows[0].readiness);
+    EXPECT_TRUE(isSameObject(windows.windows[0].readiness.get(), chosen->asUnknown()));
+    EXPECT_FALSE(windows.windows[0].readiness->isPanelSynchronized());
 
     // No keep-alive before the host has described its tree, however long it takes.
     advance(5000);
@@ -400,6 +409,7 @@ TEST_F(PanelTest, ChoosingAHostOpensItsPanelAfterTheDelayAndItsWindowOnceSynchro
     EXPECT_EQ(intProperty(chosen->asObject(), "syncState"), kSyncCompleted);
     EXPECT_FALSE(chosen->isOpenRequested());
     EXPECT_TRUE(windows.windows[0].open);
+    EXPECT_TRUE(windows.windows[0].readiness->isPanelSynchronized());
     advance(ComponentClient::kKeepAliveInterval);
     EXPECT_EQ(peer.ofCode(PacketCode::kAK).size(), 1u);
 

@@ -132,6 +132,7 @@ public:
     void destroyWindow(const String& windowName) override;
     void openWindowClass(const CString& windowClass) override;
     IParameter* getWindowParameter(const String& windowName) override;
+    void setWindowReadiness(const String& windowName, IPanelReadiness* readiness) override;
 
     // IParamObserver: a window's visibility parameter shows or closes the window.
     bool paramChanged(IParameter* parameter) override;
@@ -163,6 +164,7 @@ private:
         int64 shownOrder = 0;
         std::string label;  // the host as the heading names it, kept while the window lives
         AutoPtr<IParameter> visible;  // 1 while open
+        AutoPtr<IPanelReadiness> readiness;  // the item's, kept while the window lives
     };
     struct ScreenSize {
         int32 rows = 24;

@@ -31,6 +31,16 @@ namespace Quorix {
 
 class ControlPanelManager;
 
+// What a control panel item hands its window: whether the item's panel is synchronised.
+struct IPanelReadiness : IUnknown {
+    QUORIX_DECLARE_IID(0x8C2F4E61, 0x0B7A, 0x4D39, 0x9E, 0x54, 0x61, 0xA3, 0x2D, 0x8F, 0x17, 0xC4)
+
+    virtual bool isPanelSynchronized() = 0;
+
+protected:
+    ~IPanelReadiness() = default;
+};
+
 // The part of the window manager that control panel windows use. Windows are named by
 // their item's key.
 struct IPanelWindowManager {
@@ -47,6 +57,8 @@ struct IPanelWindowManager {
     virtual void destroyWindow(const String& windowName) = 0;
     // Opens a window of a class of the skin ("StartPage").
     virtual void openWindowClass(const CString& windowClass) = 0;
+    // The window keeps the item's readiness (counted) until it is destroyed.
+    virtual void setWindowReadiness(const String& windowName, IPanelReadiness* readiness) = 0;
     // The window's visibility parameter: 1 while the window is open; a change of it shows or
     // closes the window. Null while there is no window of that name. No reference for the
     // caller: the window manager keeps it while the window exists.
@@ -60,7 +72,7 @@ protected:
 void setPanelWindowManager(IPanelWindowManager* windows);
 IPanelWindowManager* getPanelWindowManager();
 
-class ControlPanelItem : public NetworkItem {
+class ControlPanelItem : public NetworkItem, public IPanelReadiness {
 public:
     DECLARE_CLASS_ABSTRACT(ControlPanelItem, NetworkItem)
 
@@ -91,7 +103,8 @@ public:
     // could be made (or the item is incompatible).
     bool createPanel();
     void closePanel(bool sendMessage);
-    bool isPanelSynchronized() const { return getSyncState() == kSyncCompleted; }
+    // IPanelReadiness, which the item hands its window.
+    bool isPanelSynchronized() override { return getSyncState() == kSyncCompleted; }
     // The panel reported a state: a pending open completes on kSyncCompleted and is
     // dropped on kSyncFailed; "propertyChanged" in every case.
     virtual void onPanelSyncState(int32 state);
@@ -112,6 +125,7 @@ public:
     bool getProperty(Variant& value, const CString& name) override;
     void notify(ISubject* subject, const IMessage& message) override;
     tresult queryInterface(const UID& iid, void** object) override;
+    QUORIX_RETAIN_RELEASE_FORWARD(NetworkItem)
     IObjectNode* findChild(const String& name) const override;
     // IViewFactory: "Editor" is the panel's view; no other view.
     IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
