@@ -205,7 +205,7 @@ bool ConsoleFrontEnd::createWindow(const String& windowName, const CString&, con
     if (!visible)
         return false;
     visible->connect(this, 0);
-    windows.push_back({windowName, false, 0, hostLabel(windowName), visible});
+    windows.push_back({windowName, false, 0, hostLabel(windowName), visible, nullptr});
     return true;
 }
 
