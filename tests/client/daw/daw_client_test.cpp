@@ -79,7 +79,8 @@ TEST_F(DAWClientTest, TheTreeIsTheBuiltInModelWithTheClientClasses) {
     EXPECT_EQ(childNames(*client),
               (std::vector<std::string>{"transport", "metronome", "recordpanel", "channelgui", "mixer", "cuemixrouter",
                                         "hardwaremixer", "controls", "surface", "document", "activity", "options",
-                                        "recorddiskspace", "show"}));
+                                        "recorddiskspace", "show", "dialog"}))
+        << "the model's tree, then the local children";
     DAWMixer* mixer = client->getMixer();
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(mixer, child(*client, "mixer"));

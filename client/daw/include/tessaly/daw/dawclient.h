@@ -24,6 +24,19 @@
 // than their record holds, data lists that are not exactly their records, and data packets
 // whose payload is not the bytes received behind their record change nothing.
 //
+// Host messages the root takes before the client root's own: "AdviseCommands" (handed to
+// adviseCommands), "BeginProgress"/"EndProgress" and "BeginDialog"/"EndDialog" (the child
+// "dialog"), "UpdateTimeContext". They count only when they came from the subscribed host to
+// this client: the connection drops any other message packet before it is decoded.
+//
+// "markerList" (tag 100) is a menu of the song's markers and arranger sections, merged by time
+// and filled when the menu is built ("extendMenu"): a named marker is "Marker"/"Recall Marker
+// <n>" (n counts the named markers), a section "Arranger"/"Locate Arranger Section <n>" (n
+// counts every section) whose title takes ", <marker name>" of a named marker at the same
+// time, which then has no item of its own. A record with a colour shows it as a 14 x 14 icon.
+// "Marker" commands go to the host as "InvokeCommand"; "Arranger" commands go to the handler
+// setArrangerHandler gives (the arrangement), and are not handled without one.
+//
 // Script property "markers": one line per record of the marker list, "<start>\t<text>".
 #pragma once
 
@@ -44,6 +57,7 @@ namespace Tessaly {
 class DAWChannel;
 class DAWMixer;
 class DAWTransport;
+class RemoteDialogComponent;
 
 class DAWClientComponent : public ControlPanel {
 public:
@@ -68,6 +82,16 @@ public:
     // The host's time context, shared with the transport's media times.
     MediaTimeContext& getTimeContext() const { return *timeContext; }
     const SongData& getSongData() const { return *songData; }
+    // The child "dialog".
+    RemoteDialogComponent* getDialog() const { return dialog; }
+
+    static constexpr int32 kMarkerListTag = 100;
+    static constexpr char kMarkerCategory[] = "Marker";
+    static constexpr char kArrangerCategory[] = "Arranger";
+    // Where "Arranger" commands of the marker menu go (held; null: nowhere).
+    void setArrangerHandler(ICommandHandler* handler) { arrangerHandler = share(handler); }
+    // Fills a menu with the markers and sections of the song data (see the top of this file).
+    void fillMarkerMenu(IMenu& menu) const;
 
     // What the last refused packet or data list was refused for (for diagnostics and tests).
     const HostPacketError& getLastPacketError() const { return lastPacketError; }
@@ -77,6 +101,8 @@ public:
     void onMeterPacket(const MeterPacket& packet) override;
     void onCTPacket(const ControlPacket& packet) override;
     void onOBPacket(const DataPacket& packet) override;
+    // Only a message read whole: the text of a cut or corrupt packet is not acted on.
+    void onMessagePacket(const MessagePacket& packet) override;
     // ClientRootComponent: the values, then which channels the host shows.
     void applySynchronize(const MessageAttributes* message) override;
     // IObserver: "UpdateTimeContext", then those of the client root.
@@ -84,6 +110,11 @@ public:
 
     // IObject: "markers", then those of ControlPanel.
     bool getProperty(Variant& value, const CString& name) override;
+    // ICommandHandler: the marker menu's commands, then those of the tree.
+    bool interpretCommand(const CommandMsg& command) override;
+
+    // The host's advised commands, for the command bar; nothing here.
+    virtual void adviseCommands(const MessageAttributes* message);
 
 protected:
     AutoPtr<SongData> songData;
@@ -93,6 +124,11 @@ protected:
     // The visible channels of each mixer group, in child order, as meter entries address them.
     std::array<std::vector<AutoPtr<DAWChannel>>, MixerGroup::kCount> meterChannels;
     AutoPtr<Component> activity;  // the child "activity", or null
+    RemoteDialogComponent* dialog = nullptr;  // a child
+    AutoPtr<ICommandHandler> arrangerHandler;
+
+    void addLocalChildren();
+    bool notifyHostMessage(const IMessage& message);
 
     void addChannelsToInspector();
     void collectMeterTargets();
