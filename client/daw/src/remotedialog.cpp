@@ -29,6 +29,9 @@ RemoteDialogComponent::RemoteDialogComponent() : Component(String::fromASCII("di
     parameters.addParam("firstButtonPush", kFirstButtonPush);
     parameters.addParam("secondButtonPush", kFirstButtonPush + 1);
     parameters.addParam("thirdButtonPush", kFirstButtonPush + 2);
+    // No title yet: no button.
+    for (int32 i = 0; i < 3; i++)
+        parameters.getParameterByTag(kFirstButtonPush + i)->enable(false);
 }
 
 RemoteDialogComponent::RemoteDialogComponent(const RemoteDialogComponent&) : RemoteDialogComponent() {}

@@ -269,6 +269,9 @@ TEST_F(HostMessagesTest, DialogsShowWhatTheHostDescribes) {
     };
     const char* const titles[3] = {"firstButtonTitle", "secondButtonTitle", "thirdButtonTitle"};
     const char* const pushes[3] = {"firstButtonPush", "secondButtonPush", "thirdButtonPush"};
+    for (const char* push : pushes)
+        EXPECT_FALSE(dialogParam(push)->isEnabled()) << push << ": no dialog, no button";
+    EXPECT_EQ(dialogValue("dialogActive"), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A full dialog first: nothing of it may stay.

@@ -45,6 +45,7 @@
 
 #include "quorix/discovery/controlpanel.h"
 #include "quorix/music/mediatimecontext.h"
+#include "tessaly/daw/dawmixer.h"
 #include "tessaly/daw/hostpackets.h"
 #include "tessaly/daw/songdata.h"
 
@@ -54,8 +55,6 @@ class ClassFactory;
 
 namespace Tessaly {
 
-class DAWChannel;
-class DAWMixer;
 class DAWTransport;
 class RemoteDialogComponent;
 
