@@ -11,6 +11,7 @@
 #include "tessaly/daw/dawmixer.h"
 #include "tessaly/daw/dawtransport.h"
 #include "tessaly/daw/remotedialog.h"
+#include "quorix/params/aliasparam.h"
 #include "quorix/params/listparam.h"
 #include "quorix/params/parammenu.h"
 
@@ -25,6 +26,10 @@ constexpr char kSecondaryTime[] = "secondaryTime";
 constexpr char kMarkers[] = "markers";
 constexpr char kMarkerList[] = "markerList";
 constexpr char kDialog[] = "dialog";
+constexpr char kArrangement[] = "Arrangement";
+constexpr char kCommands[] = "commands";
+constexpr char kPerformanceMode[] = "performanceMode";
+constexpr int32 kPerformanceModeTag = 100;
 constexpr int32 kIconSize = 14;
 constexpr char kActivity[] = "activity";
 // "cpu", "cpuover", "disc", "discover", "midiIn", "midiOut"
@@ -62,13 +67,53 @@ DAWClientComponent::DAWClientComponent(const DAWClientComponent& other)
     : ControlPanel(other), songData(adopt(new SongData)), timeContext(other.timeContext) {
     collectMeterTargets();
     dialog = dynamic_cast<RemoteDialogComponent*>(childComponent(this, kDialog));
+    arrangement = childComponent(this, kArrangement);
+    commands = childComponent(this, kCommands);
+}
+
+namespace {
+
+DAWClientParts& clientParts() {
+    static DAWClientParts parts;
+    return parts;
+}
+
+}  // namespace
+
+void DAWClientComponent::setParts(const DAWClientParts& parts) {
+    clientParts() = parts;
+}
+
+const DAWClientParts& DAWClientComponent::getParts() {
+    return clientParts();
+}
+
+Component* DAWClientComponent::addMade(AutoPtr<Component>&& child) {
+    Component* added = child.get();
+    if (!added || !addChild(std::move(child)))
+        return nullptr;
+    return added;
 }
 
 // Children the host does not describe: its dialogs and progress, and the marker menu.
 void DAWClientComponent::addLocalChildren() {
+    const DAWClientParts& parts = getParts();
+    if (parts.makeArrangement)
+        arrangement = addMade(parts.makeArrangement(childComponent(this, kTransport)));
+    if (parts.makeMusicInput)
+        addMade(parts.makeMusicInput(*this));
+    if (parts.makeCommands)
+        commands = addMade(parts.makeCommands());
     auto made = adopt(new RemoteDialogComponent);
     dialog = made.get();
     addChild(std::move(made));
+    Component* show = parts.makeShow ? addMade(parts.makeShow()) : nullptr;
+    Component* showUI = parts.makeShowUI ? addMade(parts.makeShowUI(*this)) : nullptr;
+    if (show && showUI) {
+        auto alias = queryInterfacePtr<IAliasParam>(showUI->getParameterByTag(kPerformanceModeTag));
+        if (IParameter* mode = show->findParameter(kPerformanceMode); alias && mode)
+            alias->setOriginal(mode);
+    }
     parameters.setController(this);
     parameters.addMenu(kMarkerList, kMarkerListTag);
 }
@@ -312,7 +357,7 @@ bool DAWClientComponent::interpretCommand(const CommandMsg& command) {
         return sendMessage(message, PacketCode::kMJ) == kResultOk;
     }
     if (command.category == CString(kArrangerCategory))
-        return arrangerHandler && arrangerHandler->interpretCommand(command);
+        return arrangement && arrangement->interpretCommand(command);
     return ControlPanel::interpretCommand(command);
 }
 

@@ -462,7 +462,7 @@ TEST_F(HostMessagesTest, ColouredRecordsShowTheirColourAsIcon) {
     }
 }
 
-// A marker chosen in the menu recalls the host's marker; a section goes to the arrangement.
+// A marker chosen in the menu recalls the host's marker; a section needs the arrangement.
 TEST_F(HostMessagesTest, ChosenItemsGoWhereTheyBelong) {
     sendSongList(*host, net, SongDataKind::kMarkers, {{0, "A", 0}, {10, "B", 0}});
     sendSongList(*host, net, SongDataKind::kArranger, {{5, "Verse", 0}});
@@ -481,27 +481,83 @@ TEST_F(HostMessagesTest, ChosenItemsGoWhereTheyBelong) {
     EXPECT_EQ(sent[0].message->getCString(MessageKey::kCommandName, Encoding::kASCII),
               CString("Recall Marker 2"));
 
-    struct Arrangement : Object, ICommandHandler {
-        std::vector<std::string> commands;
-        tresult queryInterface(const UID& iid, void** object) override {
-            QUORIX_QUERY_INTERFACE(iid, object, ICommandHandler)
-            return Object::queryInterface(iid, object);
-        }
-        QUORIX_RETAIN_RELEASE_FORWARD(Object)
-        bool checkCommandCategory(const CommandMsg&) override { return true; }
-        bool interpretCommand(const CommandMsg& command) override {
-            commands.push_back(command.name.text());
-            return true;
-        }
-    };
     before = net.sent.size();
     EXPECT_FALSE(menu->invokeItem(1)) << "no arrangement: not handled";
-    auto arrangement = adopt(new Arrangement);
-    client->setArrangerHandler(arrangement.get());
-    EXPECT_TRUE(menu->invokeItem(1));
-    EXPECT_EQ(arrangement->commands, std::vector<std::string>{"Locate Arranger Section 1"});
-    EXPECT_TRUE(sentByClient(before).empty()) << "sections stay here";
-    client->setArrangerHandler(nullptr);
+    EXPECT_TRUE(sentByClient(before).empty());
+}
+
+// A stand-in for the arrangement, the show and its interface that other libraries make.
+class MadePart : public Component {
+public:
+    explicit MadePart(const char* name) : Component(String::fromASCII(name)) {}
+    static inline std::vector<std::string> commands;
+    bool interpretCommand(const CommandMsg& command) override {
+        commands.push_back(command.name.text());
+        return true;
+    }
+};
+
+struct PartsInUse {
+    explicit PartsInUse(const DAWClientParts& parts) { DAWClientComponent::setParts(parts); }
+    ~PartsInUse() { DAWClientComponent::setParts(DAWClientParts()); }
+};
+
+TEST_F(HostMessagesTest, TheRootAddsThePartsOtherLibrariesMake) {
+    DAWClientParts parts;
+    static Component* transportGiven = nullptr;
+    parts.makeArrangement = [](Component* transport) -> AutoPtr<Component> {
+        transportGiven = transport;
+        return adopt<Component>(new MadePart("Arrangement"));
+    };
+    parts.makeMusicInput = [](DAWClientComponent&) { return AutoPtr<Component>(); };  // left out
+    parts.makeCommands = [] { return adopt<Component>(new Component(String::fromASCII("commands"))); };
+    parts.makeShow = [] {
+        auto show = adopt<Component>(new Component(String::fromASCII("Show")));
+        show->getParameters().addParam("performanceMode", 100);
+        return show;
+    };
+    parts.makeShowUI = [](DAWClientComponent&) {
+        auto ui = adopt<Component>(new Component(String::fromASCII("ShowUI")));
+        ui->getParameters().addAlias("performanceMode", 100);
+        return ui;
+    };
+    PartsInUse inUse(parts);
+    auto root = adopt(new AdvisedClient);
+    ASSERT_EQ(root->initialize(nullptr), kResultOk);
+    root->subscribe(host->getServerId(), 0);
+    net.deliverAll();
+
+    std::vector<std::string> names;
+    for (int32 i = root->countChildren() - 5; i < root->countChildren(); i++)
+        names.push_back(toUTF8(dynamic_cast<Component*>(nativeObjectCast(root->getChildAt(i)))->getName()));
+    EXPECT_EQ(names, (std::vector<std::string>{"Arrangement", "commands", "dialog", "Show", "ShowUI"}));
+    EXPECT_EQ(transportGiven, root->findChildComponent(String::fromASCII("transport")));
+    ASSERT_NE(root->getArrangement(), nullptr);
+    ASSERT_NE(root->getCommands(), nullptr);
+
+    // The interface's performance mode is the show's.
+    IParameter* mode = root->findChildComponent(String::fromASCII("Show"))->findParameter("performanceMode");
+    IParameter* shown = root->findChildComponent(String::fromASCII("ShowUI"))->getParameterByTag(100);
+    shown->setValue(Variant(int32(1)), true);
+    EXPECT_EQ(mode->getNormalized(), 1.f);
+
+    // A section chosen in the marker menu goes to the arrangement, not to the host.
+    sendSongList(*host, net, SongDataKind::kArranger, {{5, "Verse", 0}});
+    auto paramMenu = createPlugInInstance<IParamMenu>(MenuClassID::kParamMenu);
+    paramMenu->setParameter(root->findParameter("markerList"));
+    IMenu* menu = paramMenu->getMenu(0);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->countItems(), 1);
+    MadePart::commands.clear();
+    const size_t before = net.sent.size();
+    EXPECT_TRUE(menu->invokeItem(0));
+    EXPECT_EQ(MadePart::commands, std::vector<std::string>{"Locate Arranger Section 1"});
+    for (const SentMessage& sent : sentSince(before))
+        EXPECT_NE(sent.sender, root->getClientId());
+
+    root->unsubscribe(true);
+    net.deliverAll();
+    root->terminate();
 }
 
 // A menu request for another parameter, or without a menu, adds nothing.

@@ -34,8 +34,14 @@
 // <n>" (n counts the named markers), a section "Arranger"/"Locate Arranger Section <n>" (n
 // counts every section) whose title takes ", <marker name>" of a named marker at the same
 // time, which then has no item of its own. A record with a colour shows it as a 14 x 14 icon.
-// "Marker" commands go to the host as "InvokeCommand"; "Arranger" commands go to the handler
-// setArrangerHandler gives (the arrangement), and are not handled without one.
+// "Marker" commands go to the host as "InvokeCommand"; "Arranger" commands go to the child
+// "Arrangement", and are not handled without one.
+//
+// Children the root makes itself, in this order: "Arrangement" (for the child "transport"),
+// "musicInput", "commands", "dialog", "Show", "ShowUI". All but "dialog" come from the libraries
+// that build them, through the makers of DAWClientParts (set once at start-up, before a root
+// is made); without a maker, or when it answers null, the child is left out. The parameter with
+// tag 100 of "ShowUI", when it is an alias, stands for "performanceMode" of "Show".
 //
 // Script property "markers": one line per record of the marker list, "<start>\t<text>".
 #pragma once
@@ -57,6 +63,18 @@ namespace Tessaly {
 
 class DAWTransport;
 class RemoteDialogComponent;
+
+class DAWClientComponent;
+
+// Makers of the root's children that other libraries build; each answers a new component
+// (named as the child it makes) or null.
+struct DAWClientParts {
+    AutoPtr<Component> (*makeArrangement)(Component* transport) = nullptr;
+    AutoPtr<Component> (*makeMusicInput)(DAWClientComponent& root) = nullptr;
+    AutoPtr<Component> (*makeCommands)() = nullptr;
+    AutoPtr<Component> (*makeShow)() = nullptr;
+    AutoPtr<Component> (*makeShowUI)(DAWClientComponent& root) = nullptr;
+};
 
 class DAWClientComponent : public ControlPanel {
 public:
@@ -87,8 +105,13 @@ public:
     static constexpr int32 kMarkerListTag = 100;
     static constexpr char kMarkerCategory[] = "Marker";
     static constexpr char kArrangerCategory[] = "Arranger";
-    // Where "Arranger" commands of the marker menu go (held; null: nowhere).
-    void setArrangerHandler(ICommandHandler* handler) { arrangerHandler = share(handler); }
+    // The makers of the roots made from now on.
+    static void setParts(const DAWClientParts& parts);
+    static const DAWClientParts& getParts();
+    // The children the makers gave, or null.
+    Component* getArrangement() const { return arrangement; }
+    Component* getCommands() const { return commands; }
+    Component* getActivity() const { return activity.get(); }
     // Fills a menu with the markers and sections of the song data (see the top of this file).
     void fillMarkerMenu(IMenu& menu) const;
 
@@ -123,10 +146,12 @@ protected:
     // The visible channels of each mixer group, in child order, as meter entries address them.
     std::array<std::vector<AutoPtr<DAWChannel>>, MixerGroup::kCount> meterChannels;
     AutoPtr<Component> activity;  // the child "activity", or null
-    RemoteDialogComponent* dialog = nullptr;  // a child
-    AutoPtr<ICommandHandler> arrangerHandler;
+    Component* arrangement = nullptr;         // children (the child list holds them)
+    Component* commands = nullptr;
+    RemoteDialogComponent* dialog = nullptr;
 
     void addLocalChildren();
+    Component* addMade(AutoPtr<Component>&& child);
     bool notifyHostMessage(const IMessage& message);
 
     void addChannelsToInspector();
