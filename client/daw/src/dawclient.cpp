@@ -29,6 +29,8 @@ constexpr char kDialog[] = "dialog";
 constexpr char kArrangement[] = "Arrangement";
 constexpr char kCommands[] = "commands";
 constexpr char kPerformanceMode[] = "performanceMode";
+constexpr char kTempo[] = "tempo";
+constexpr int32 kTempoPrecision = 390;
 constexpr int32 kPerformanceModeTag = 100;
 constexpr int32 kIconSize = 14;
 constexpr char kActivity[] = "activity";
@@ -55,9 +57,24 @@ DAWClientComponent::DAWClientComponent() : songData(adopt(new SongData)), timeCo
     getComponentModelBuilder().buildFromTemplate(*this, "Morvane", &RemoteComponent::metaClass);
     addChannelsToInspector();
     collectMeterTargets();
+    addGroupObjects();
+    if (Component* transport = childComponent(this, kTransport))
+        if (IParameter* tempo = transport->findParameter(kTempo)) {
+            // A plain number, without unit.
+            tempo->setFormatter(nullptr);
+            tempo->setPrecision(kTempoPrecision);
+        }
     if (DAWTransport* transport = getTransport())
         transport->setTimeContext(timeContext.get());
     addLocalChildren();
+}
+
+// The mixer's groups by name ("input" .. "listen"), also when the mixer lacks one (null).
+void DAWClientComponent::addGroupObjects() {
+    for (int32 g = 0; g < MixerGroup::kCount; g++) {
+        Component* group = findMixerGroup(g);
+        addObject(MixerGroup::kNames[g], group ? group->asUnknown() : nullptr);
+    }
 }
 
 // The copy's tree shares the parameters, the inspector's list and the transport's media times
@@ -66,6 +83,7 @@ DAWClientComponent::DAWClientComponent() : songData(adopt(new SongData)), timeCo
 DAWClientComponent::DAWClientComponent(const DAWClientComponent& other)
     : ControlPanel(other), songData(adopt(new SongData)), timeContext(other.timeContext) {
     collectMeterTargets();
+    addGroupObjects();
     dialog = dynamic_cast<RemoteDialogComponent*>(childComponent(this, kDialog));
     arrangement = childComponent(this, kArrangement);
     commands = childComponent(this, kCommands);

@@ -1,7 +1,9 @@
 // DAWClientComponent: the control panel of one DAW host. Its tree is the built-in model's
 // template "Morvane", built with RemoteComponent as the default class (the client classes that
 // the start-up hook registers make the mixer and its channels); the mixer's channels are added
-// to the mixer's ChannelInspector.
+// to the mixer's ChannelInspector. The mixer's groups are the root's named objects "input",
+// "channel", "sub", "main" and "listen" (null when the mixer has no such group); the
+// transport's "tempo" shows a plain number (no unit) with the precision 390.
 //
 // Besides the protocol's messages and parameter packets, the host sends:
 //   'BM', 'SM'  meter blocks of entries {group type, first value, value count}; the group types
@@ -151,6 +153,7 @@ protected:
     RemoteDialogComponent* dialog = nullptr;
 
     void addLocalChildren();
+    void addGroupObjects();
     Component* addMade(AutoPtr<Component>&& child);
     bool notifyHostMessage(const IMessage& message);
 
