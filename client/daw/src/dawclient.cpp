@@ -10,6 +10,10 @@
 #include "quorix/protocol/paramcodec.h"
 #include "tessaly/daw/dawmixer.h"
 #include "tessaly/daw/dawtransport.h"
+#include "tessaly/daw/remotedialog.h"
+#include "quorix/params/aliasparam.h"
+#include "quorix/params/listparam.h"
+#include "quorix/params/parammenu.h"
 
 namespace Tessaly {
 
@@ -20,6 +24,15 @@ constexpr char kTransport[] = "transport";
 constexpr char kPrimaryTime[] = "primaryTime";
 constexpr char kSecondaryTime[] = "secondaryTime";
 constexpr char kMarkers[] = "markers";
+constexpr char kMarkerList[] = "markerList";
+constexpr char kDialog[] = "dialog";
+constexpr char kArrangement[] = "Arrangement";
+constexpr char kCommands[] = "commands";
+constexpr char kPerformanceMode[] = "performanceMode";
+constexpr char kTempo[] = "tempo";
+constexpr int32 kTempoPrecision = 390;
+constexpr int32 kPerformanceModeTag = 100;
+constexpr int32 kIconSize = 14;
 constexpr char kActivity[] = "activity";
 // "cpu", "cpuover", "disc", "discover", "midiIn", "midiOut"
 constexpr std::size_t kActivityValues = 6;
@@ -44,8 +57,24 @@ DAWClientComponent::DAWClientComponent() : songData(adopt(new SongData)), timeCo
     getComponentModelBuilder().buildFromTemplate(*this, "Morvane", &RemoteComponent::metaClass);
     addChannelsToInspector();
     collectMeterTargets();
+    addGroupObjects();
+    if (Component* transport = childComponent(this, kTransport))
+        if (IParameter* tempo = transport->findParameter(kTempo)) {
+            // A plain number, without unit.
+            tempo->setFormatter(nullptr);
+            tempo->setPrecision(kTempoPrecision);
+        }
     if (DAWTransport* transport = getTransport())
         transport->setTimeContext(timeContext.get());
+    addLocalChildren();
+}
+
+// The mixer's groups by name ("input" .. "listen"), also when the mixer lacks one (null).
+void DAWClientComponent::addGroupObjects() {
+    for (int32 g = 0; g < MixerGroup::kCount; g++) {
+        Component* group = findMixerGroup(g);
+        addObject(MixerGroup::kNames[g], group ? group->asUnknown() : nullptr);
+    }
 }
 
 // The copy's tree shares the parameters, the inspector's list and the transport's media times
@@ -54,6 +83,57 @@ DAWClientComponent::DAWClientComponent() : songData(adopt(new SongData)), timeCo
 DAWClientComponent::DAWClientComponent(const DAWClientComponent& other)
     : ControlPanel(other), songData(adopt(new SongData)), timeContext(other.timeContext) {
     collectMeterTargets();
+    addGroupObjects();
+    dialog = dynamic_cast<RemoteDialogComponent*>(childComponent(this, kDialog));
+    arrangement = childComponent(this, kArrangement);
+    commands = childComponent(this, kCommands);
+}
+
+namespace {
+
+DAWClientParts& clientParts() {
+    static DAWClientParts parts;
+    return parts;
+}
+
+}  // namespace
+
+void DAWClientComponent::setParts(const DAWClientParts& parts) {
+    clientParts() = parts;
+}
+
+const DAWClientParts& DAWClientComponent::getParts() {
+    return clientParts();
+}
+
+Component* DAWClientComponent::addMade(AutoPtr<Component>&& child) {
+    Component* added = child.get();
+    if (!added || !addChild(std::move(child)))
+        return nullptr;
+    return added;
+}
+
+// Children the host does not describe: its dialogs and progress, and the marker menu.
+void DAWClientComponent::addLocalChildren() {
+    const DAWClientParts& parts = getParts();
+    if (parts.makeArrangement)
+        arrangement = addMade(parts.makeArrangement(childComponent(this, kTransport)));
+    if (parts.makeMusicInput)
+        addMade(parts.makeMusicInput(*this));
+    if (parts.makeCommands)
+        commands = addMade(parts.makeCommands());
+    auto made = adopt(new RemoteDialogComponent);
+    dialog = made.get();
+    addChild(std::move(made));
+    Component* show = parts.makeShow ? addMade(parts.makeShow()) : nullptr;
+    Component* showUI = parts.makeShowUI ? addMade(parts.makeShowUI(*this)) : nullptr;
+    if (show && showUI) {
+        auto alias = queryInterfacePtr<IAliasParam>(showUI->getParameterByTag(kPerformanceModeTag));
+        if (IParameter* mode = show->findParameter(kPerformanceMode); alias && mode)
+            alias->setOriginal(mode);
+    }
+    parameters.setController(this);
+    parameters.addMenu(kMarkerList, kMarkerListTag);
 }
 
 bool DAWClientComponent::registerClass(ClassFactory& factory) {
@@ -179,16 +259,124 @@ void DAWClientComponent::applyActivity(const MeterValues& values) {
 }
 
 void DAWClientComponent::notify(ISubject* subject, const IMessage& message) {
-    if (!isMessageID(message, MessageName::kUpdateTimeContext)) {
-        ControlPanel::notify(subject, message);
+    if (isMessageID(message, ParamSignals::kExtendMenu)) {
+        auto parameter = queryInterfacePtr<IParameter>(subject);
+        auto menu = queryInterfacePtr<IMenu>(message.getArg(0).objectValue());
+        if (parameter && menu && parameter->getTag() == kMarkerListTag)
+            fillMarkerMenu(*menu);
         return;
     }
-    if (const MessageAttributes* attributes = castToMessageAttributes(message)) {
-        // The import takes the lists out of what it reads: a copy, not the message.
-        Attributes copy(*attributes);
-        timeContext->importTimeContext(copy);
+    if (!notifyHostMessage(message))
+        ControlPanel::notify(subject, message);
+}
+
+void DAWClientComponent::onMessagePacket(const MessagePacket& packet) {
+    MessageAttributes message;
+    if (message.decodePacket(packet))
+        handleMessage(message);
+}
+
+bool DAWClientComponent::notifyHostMessage(const IMessage& message) {
+    const MessageAttributes* attributes = castToMessageAttributes(message);
+    if (isMessageID(message, MessageName::kAdviseCommands))
+        adviseCommands(attributes);
+    else if (isMessageID(message, MessageName::kBeginProgress))
+        dialog->setProgressActive(true);
+    else if (isMessageID(message, MessageName::kEndProgress))
+        dialog->setProgressActive(false);
+    else if (isMessageID(message, MessageName::kBeginDialog))
+        dialog->beginDialog(attributes);
+    else if (isMessageID(message, MessageName::kEndDialog))
+        dialog->endDialog();
+    else if (isMessageID(message, MessageName::kUpdateTimeContext)) {
+        if (attributes) {
+            // The import takes the lists out of what it reads: a copy, not the message.
+            Attributes copy(*attributes);
+            timeContext->importTimeContext(copy);
+        }
+        timeContext->signal(Message(Signals::kChanged));
     }
-    timeContext->signal(Message(Signals::kChanged));
+    else
+        return false;
+    return true;
+}
+
+void DAWClientComponent::adviseCommands(const MessageAttributes*) {}
+
+namespace {
+
+// A square of the record's colour: red in the low byte, alpha in the high byte.
+AutoPtr<IImage> colorIcon(uint32 value) {
+    const Color color(uint8(value), uint8(value >> 8), uint8(value >> 16), uint8(value >> 24));
+    auto image = adopt(CreateImage(kIconSize, kIconSize));
+    for (int32 y = 0; image && y < kIconSize; y++)
+        for (int32 x = 0; x < kIconSize; x++)
+            image->setPixel(x, y, color);
+    return image;
+}
+
+MutableCString numberedCommand(const char* prefix, int32 number) {
+    std::string name(prefix);
+    name += std::to_string(number);
+    return MutableCString(name.c_str());
+}
+
+}  // namespace
+
+void DAWClientComponent::fillMarkerMenu(IMenu& menu) const {
+    const std::vector<SongRecord>& markers = songData->getRecords(SongDataKind::kMarkers);
+    const std::vector<SongRecord>& sections = songData->getRecords(SongDataKind::kArranger);
+    std::size_t m = 0, s = 0;
+    int32 markerNumber = 0, sectionNumber = 0;
+    while (m < markers.size() || s < sections.size()) {
+        const SongRecord* partner = nullptr;
+        bool section = m >= markers.size();
+        if (m < markers.size() && s < sections.size()) {
+            if (sections[s].start == markers[m].start) {
+                section = true;
+                partner = &markers[m++];
+            }
+            else
+                section = sections[s].start < markers[m].start;
+        }
+        const SongRecord& record = section ? sections[s++] : markers[m++];
+        MenuItem item;
+        item.title = String::fromUTF8(record.text.c_str());
+        if (section) {
+            if (partner && !partner->text.empty()) {
+                item.title.appendASCII(", ");
+                item.title.append(String::fromUTF8(partner->text.c_str()));
+            }
+            item.category = MutableCString(kArrangerCategory);
+            item.name = numberedCommand("Locate Arranger Section ", ++sectionNumber);
+        }
+        else {
+            if (record.text.empty())
+                continue;
+            item.category = MutableCString(kMarkerCategory);
+            item.name = numberedCommand("Recall Marker ", ++markerNumber);
+        }
+        if (!menu.addItem(item))
+            continue;
+        if (record.value != 0)
+            menu.setItemIcon(menu.countItems() - 1, colorIcon(record.value).get());
+    }
+}
+
+bool DAWClientComponent::interpretCommand(const CommandMsg& command) {
+    if (command.category == CString(kMarkerCategory)) {
+        if (getServerId() == 0)
+            return false;
+        if (command.isCheckOnly())
+            return true;
+        MessageAttributes message(MessageName::kInvokeCommand);
+        message.setCString(MessageKey::kCommandCategory, command.category, Encoding::kASCII);
+        message.setCString(MessageKey::kCommandName, command.name, Encoding::kASCII);
+        return sendMessage(message, PacketCode::kMJ) == kResultOk;
+    }
+    if (command.category == CString(kArrangerCategory))
+        return arrangement && arrangement->interpretCommand(command);
+    return ControlPanel::interpretCommand(command);
 }
 
 void DAWClientComponent::onCTPacket(const ControlPacket& packet) {

@@ -79,7 +79,8 @@ TEST_F(DAWClientTest, TheTreeIsTheBuiltInModelWithTheClientClasses) {
     EXPECT_EQ(childNames(*client),
               (std::vector<std::string>{"transport", "metronome", "recordpanel", "channelgui", "mixer", "cuemixrouter",
                                         "hardwaremixer", "controls", "surface", "document", "activity", "options",
-                                        "recorddiskspace", "show"}));
+                                        "recorddiskspace", "show", "dialog"}))
+        << "the model's tree, then the local children";
     DAWMixer* mixer = client->getMixer();
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(mixer, child(*client, "mixer"));
@@ -126,6 +127,28 @@ TEST_F(DAWClientTest, TheTreeIsTheBuiltInModelWithTheClientClasses) {
         ASSERT_NE(parameter, nullptr) << path;
         EXPECT_FALSE(parameter->isFlag(ParamFlags::kPublic)) << path;
     }
+}
+
+// Skins reach the mixer's groups by name; the tempo is a plain number.
+TEST_F(DAWClientTest, TheGroupsAreNamedObjectsAndTheTempoIsAPlainNumber) {
+    DAWMixer* mixer = client->getMixer();
+    ASSERT_NE(mixer, nullptr);
+    for (const char* name : {"input", "channel", "sub", "main", "listen"}) {
+        SCOPED_TRACE(name);
+        Component* group = child(*mixer, name);
+        IUnknown* named = client->getObject(name, IUnknown::iid);
+        EXPECT_EQ(named, group ? group->asUnknown() : nullptr);
+    }
+    EXPECT_EQ(client->getObject("mixer", IUnknown::iid), nullptr) << "only the groups";
+
+    IParameter* tempo = child(*client, "transport")->findParameter("tempo");
+    ASSERT_NE(tempo, nullptr);
+    tempo->setValue(Variant(120.5), false);
+    String text;
+    tempo->toString(text);
+    const std::string shown = toUTF8(text);
+    EXPECT_EQ(shown.find_first_not_of("0123456789.-"), std::string::npos) << shown;
+    EXPECT_EQ(tempo->getPrecision(), 390);
 }
 
 TEST_F(DAWClientTest, TheInspectorListsTheMixersChannelsInGroupOrder) {

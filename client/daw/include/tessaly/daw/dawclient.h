@@ -1,7 +1,9 @@
 // DAWClientComponent: the control panel of one DAW host. Its tree is the built-in model's
 // template "Morvane", built with RemoteComponent as the default class (the client classes that
 // the start-up hook registers make the mixer and its channels); the mixer's channels are added
-// to the mixer's ChannelInspector.
+// to the mixer's ChannelInspector. The mixer's groups are the root's named objects "input",
+// "channel", "sub", "main" and "listen" (null when the mixer has no such group); the
+// transport's "tempo" shows a plain number (no unit) with the precision 390.
 //
 // Besides the protocol's messages and parameter packets, the host sends:
 //   'BM', 'SM'  meter blocks of entries {group type, first value, value count}; the group types
@@ -24,6 +26,25 @@
 // than their record holds, data lists that are not exactly their records, and data packets
 // whose payload is not the bytes received behind their record change nothing.
 //
+// Host messages the root takes before the client root's own: "AdviseCommands" (handed to
+// adviseCommands), "BeginProgress"/"EndProgress" and "BeginDialog"/"EndDialog" (the child
+// "dialog"), "UpdateTimeContext". They count only when they came from the subscribed host to
+// this client: the connection drops any other message packet before it is decoded.
+//
+// "markerList" (tag 100) is a menu of the song's markers and arranger sections, merged by time
+// and filled when the menu is built ("extendMenu"): a named marker is "Marker"/"Recall Marker
+// <n>" (n counts the named markers), a section "Arranger"/"Locate Arranger Section <n>" (n
+// counts every section) whose title takes ", <marker name>" of a named marker at the same
+// time, which then has no item of its own. A record with a colour shows it as a 14 x 14 icon.
+// "Marker" commands go to the host as "InvokeCommand"; "Arranger" commands go to the child
+// "Arrangement", and are not handled without one.
+//
+// Children the root makes itself, in this order: "Arrangement" (for the child "transport"),
+// "musicInput", "commands", "dialog", "Show", "ShowUI". All but "dialog" come from the libraries
+// that build them, through the makers of DAWClientParts (set once at start-up, before a root
+// is made); without a maker, or when it answers null, the child is left out. The parameter with
+// tag 100 of "ShowUI", when it is an alias, stands for "performanceMode" of "Show".
+//
 // Script property "markers": one line per record of the marker list, "<start>\t<text>".
 #pragma once
 
@@ -32,6 +53,7 @@
 
 #include "quorix/discovery/controlpanel.h"
 #include "quorix/music/mediatimecontext.h"
+#include "tessaly/daw/dawmixer.h"
 #include "tessaly/daw/hostpackets.h"
 #include "tessaly/daw/songdata.h"
 
@@ -41,9 +63,20 @@ class ClassFactory;
 
 namespace Tessaly {
 
-class DAWChannel;
-class DAWMixer;
 class DAWTransport;
+class RemoteDialogComponent;
+
+class DAWClientComponent;
+
+// Makers of the root's children that other libraries build; each answers a new component
+// (named as the child it makes) or null.
+struct DAWClientParts {
+    AutoPtr<Component> (*makeArrangement)(Component* transport) = nullptr;
+    AutoPtr<Component> (*makeMusicInput)(DAWClientComponent& root) = nullptr;
+    AutoPtr<Component> (*makeCommands)() = nullptr;
+    AutoPtr<Component> (*makeShow)() = nullptr;
+    AutoPtr<Component> (*makeShowUI)(DAWClientComponent& root) = nullptr;
+};
 
 class DAWClientComponent : public ControlPanel {
 public:
@@ -68,6 +101,21 @@ public:
     // The host's time context, shared with the transport's media times.
     MediaTimeContext& getTimeContext() const { return *timeContext; }
     const SongData& getSongData() const { return *songData; }
+    // The child "dialog".
+    RemoteDialogComponent* getDialog() const { return dialog; }
+
+    static constexpr int32 kMarkerListTag = 100;
+    static constexpr char kMarkerCategory[] = "Marker";
+    static constexpr char kArrangerCategory[] = "Arranger";
+    // The makers of the roots made from now on.
+    static void setParts(const DAWClientParts& parts);
+    static const DAWClientParts& getParts();
+    // The children the makers gave, or null.
+    Component* getArrangement() const { return arrangement; }
+    Component* getCommands() const { return commands; }
+    Component* getActivity() const { return activity.get(); }
+    // Fills a menu with the markers and sections of the song data (see the top of this file).
+    void fillMarkerMenu(IMenu& menu) const;
 
     // What the last refused packet or data list was refused for (for diagnostics and tests).
     const HostPacketError& getLastPacketError() const { return lastPacketError; }
@@ -77,6 +125,8 @@ public:
     void onMeterPacket(const MeterPacket& packet) override;
     void onCTPacket(const ControlPacket& packet) override;
     void onOBPacket(const DataPacket& packet) override;
+    // Only a message read whole: the text of a cut or corrupt packet is not acted on.
+    void onMessagePacket(const MessagePacket& packet) override;
     // ClientRootComponent: the values, then which channels the host shows.
     void applySynchronize(const MessageAttributes* message) override;
     // IObserver: "UpdateTimeContext", then those of the client root.
@@ -84,6 +134,11 @@ public:
 
     // IObject: "markers", then those of ControlPanel.
     bool getProperty(Variant& value, const CString& name) override;
+    // ICommandHandler: the marker menu's commands, then those of the tree.
+    bool interpretCommand(const CommandMsg& command) override;
+
+    // The host's advised commands, for the command bar; nothing here.
+    virtual void adviseCommands(const MessageAttributes* message);
 
 protected:
     AutoPtr<SongData> songData;
@@ -93,6 +148,14 @@ protected:
     // The visible channels of each mixer group, in child order, as meter entries address them.
     std::array<std::vector<AutoPtr<DAWChannel>>, MixerGroup::kCount> meterChannels;
     AutoPtr<Component> activity;  // the child "activity", or null
+    Component* arrangement = nullptr;         // children (the child list holds them)
+    Component* commands = nullptr;
+    RemoteDialogComponent* dialog = nullptr;
+
+    void addLocalChildren();
+    void addGroupObjects();
+    Component* addMade(AutoPtr<Component>&& child);
+    bool notifyHostMessage(const IMessage& message);
 
     void addChannelsToInspector();
     void collectMeterTargets();
