@@ -4,6 +4,7 @@
 #include "quorix/gui/appservices.h"
 #include "quorix/autoptr.h"
 #include "quorix/system/service.h"
+#include "classfactory.h"
 
 #include "operationbase.h"
 
@@ -344,23 +345,7 @@ void AlertOperation::cancel() {
     answer(-1);
 }
 
-class AlertFactory : public System::StaticService<IObjectFactory> {
-public:
-    tresult createInstance(const UID& classID, const UID& iid, void** object) override {
-        if (classID != kAlertClass)
-            return kClassNotRegistered;
-        auto alert = adopt(new (std::nothrow) AlertObject);
-        if (!alert)
-            return kOutOfMemory;
-        return alert->queryInterface(iid, object);
-    }
-};
-
-[[maybe_unused]] const bool alertFactoryRegistered = [] {
-    static auto* factory = new AlertFactory;  // lives as long as the process
-    GetPlugInManager()->registerFactory(factory);
-    return true;
-}();
+[[maybe_unused]] const bool alertFactoryRegistered = registerNewInstanceClass<AlertObject>(kAlertClass);
 
 }  // namespace
 }  // namespace Quorix::Gui

@@ -2,6 +2,7 @@
 #include "quorix/gui/helpinfo.h"
 #include "quorix/autoptr.h"
 #include "quorix/system/service.h"
+#include "classfactory.h"
 
 #include <new>
 
@@ -28,23 +29,7 @@ tresult HelpInfoBuilder::queryInterface(const UID& iid, void** object) {
     return Unknown::queryInterface(iid, object);
 }
 
-class HelpInfoBuilderFactory : public System::StaticService<IObjectFactory> {
-public:
-    tresult createInstance(const UID& classID, const UID& iid, void** object) override {
-        if (classID != kHelpInfoBuilderClass)
-            return kClassNotRegistered;
-        auto builder = adopt(new (std::nothrow) HelpInfoBuilder);
-        if (!builder)
-            return kOutOfMemory;
-        return builder->queryInterface(iid, object);
-    }
-};
-
-[[maybe_unused]] const bool helpInfoFactoryRegistered = [] {
-    static auto* factory = new HelpInfoBuilderFactory;  // lives as long as the process
-    GetPlugInManager()->registerFactory(factory);
-    return true;
-}();
+[[maybe_unused]] const bool helpInfoFactoryRegistered = registerNewInstanceClass<HelpInfoBuilder>(kHelpInfoBuilderClass);
 
 class HelpInfoViewer : public System::StaticService<IHelpInfoViewer> {
 public:

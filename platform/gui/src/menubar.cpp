@@ -4,6 +4,7 @@
 #include "quorix/autoptr.h"
 #include "quorix/memorystream.h"
 #include "quorix/system/service.h"
+#include "classfactory.h"
 
 #include "skindocument.h"
 
@@ -181,23 +182,7 @@ tresult MenuBarBuilder::queryInterface(const UID& iid, void** object) {
     return Unknown::queryInterface(iid, object);
 }
 
-class MenuBarBuilderFactory : public System::StaticService<IObjectFactory> {
-public:
-    tresult createInstance(const UID& classID, const UID& iid, void** object) override {
-        if (classID != kMenuBarBuilderClass)
-            return kClassNotRegistered;
-        auto builder = adopt(new (std::nothrow) MenuBarBuilder);
-        if (!builder)
-            return kOutOfMemory;
-        return builder->queryInterface(iid, object);
-    }
-};
-
-[[maybe_unused]] const bool menuBarBuilderRegistered = [] {
-    static auto* factory = new MenuBarBuilderFactory;  // lives as long as the process
-    GetPlugInManager()->registerFactory(factory);
-    return true;
-}();
+[[maybe_unused]] const bool menuBarBuilderRegistered = registerNewInstanceClass<MenuBarBuilder>(kMenuBarBuilderClass);
 
 }  // namespace
 }  // namespace Quorix::Gui

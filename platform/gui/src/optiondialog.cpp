@@ -4,6 +4,7 @@
 #include "quorix/gui/useroptions.h"
 #include "quorix/autoptr.h"
 #include "quorix/system/service.h"
+#include "classfactory.h"
 
 #include "operationbase.h"
 
@@ -34,14 +35,9 @@ constexpr int32 kDialogButtonWidth = 80;
 constexpr int32 kDialogButtonHeight = 28;
 constexpr int32 kDialogButtonGap = 8;
 
-constexpr Color kDialogShade(0, 0, 0, 0x60);
-constexpr Color kDialogPanel(0xF4, 0xF4, 0xF4);
-constexpr Color kDialogBorder(0x80, 0x80, 0x80);
-constexpr Color kDialogText(0x20, 0x20, 0x20);
+// The panel, its text and its buttons have the alert panel's colours (alert.h); besides them:
 constexpr Color kDialogSelection(0xD0, 0xDC, 0xF0);
-constexpr Color kDialogButton(0x3A, 0x6E, 0xC0);
 constexpr Color kDialogButtonDisabled(0xA0, 0xA0, 0xA0);
-constexpr Color kDialogButtonText(0xFF, 0xFF, 0xFF);
 
 const char* const kDialogButtonLabels[] = {"Apply", "OK", "Cancel"};
 
@@ -318,10 +314,10 @@ private:
     void draw(IGraphicsPort& port) {
         const Font font;
         const Rect area = view->getSize();
-        port.fillRect(Rect(0, 0, area.getWidth(), area.getHeight()), kDialogShade);
+        port.fillRect(Rect(0, 0, area.getWidth(), area.getHeight()), kAlertShade);
         const Rect box = panel();
-        port.fillRect(box, kDialogPanel);
-        port.drawRect(box, {kDialogBorder, 1.0f});
+        port.fillRect(box, kAlertPanel);
+        port.drawRect(box, {kAlertBorder, 1.0f});
         for (int32 row = 0; list && row < list->countOptions(); row++) {
             IUserOption* option = list->getOption(row);
             if (!option)
@@ -329,13 +325,13 @@ private:
             const Rect rect = rowRect(row);
             if (row == current)
                 port.fillRect(rect, kDialogSelection);
-            port.drawString(rect, option->getTitle(), font, kDialogText, kAlignLeft | kAlignVCenter);
+            port.drawString(rect, option->getTitle(), font, kAlertText, kAlignLeft | kAlignVCenter);
         }
         const bool applyEnabled = isApplyEnabled();
         for (int32 button = kApply; button <= kCancel; button++) {
             const Rect rect = buttonRect(button);
-            port.fillRect(rect, button == kApply && !applyEnabled ? kDialogButtonDisabled : kDialogButton);
-            port.drawString(rect, String::fromASCII(kDialogButtonLabels[button]), font, kDialogButtonText, kAlignCenter);
+            port.fillRect(rect, button == kApply && !applyEnabled ? kDialogButtonDisabled : kAlertButton);
+            port.drawString(rect, String::fromASCII(kDialogButtonLabels[button]), font, kAlertButtonText, kAlignCenter);
         }
     }
 };
@@ -353,23 +349,7 @@ void DialogOperation::cancel() {
     end(kCanceled);
 }
 
-class OptionDialogFactory : public System::StaticService<IObjectFactory> {
-public:
-    tresult createInstance(const UID& classID, const UID& iid, void** object) override {
-        if (classID != kUserOptionDialogClass)
-            return kClassNotRegistered;
-        auto dialog = adopt(new (std::nothrow) OptionDialog);
-        if (!dialog)
-            return kOutOfMemory;
-        return dialog->queryInterface(iid, object);
-    }
-};
-
-[[maybe_unused]] const bool optionDialogRegistered = [] {
-    static auto* factory = new OptionDialogFactory;  // lives as long as the process
-    GetPlugInManager()->registerFactory(factory);
-    return true;
-}();
+[[maybe_unused]] const bool optionDialogRegistered = registerNewInstanceClass<OptionDialog>(kUserOptionDialogClass);
 
 }  // namespace
 }  // namespace Quorix::Gui
