@@ -1,7 +1,7 @@
 // The client end alone, driven by a bare server peer on the in-memory network: subscription,
 // keep-alive, the recent-change table and the echo guard, who may send to the client, values,
-// ranges, lists, palettes and menus from the server, descriptions both ways and the
-// replacement of components whose class differs.
+// ranges, lists, palettes and menus from the server, descriptions both ways, messages not read
+// whole and the replacement of components whose class differs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
