@@ -28,10 +28,7 @@
 #include <vector>
 
 #include "allocation_count.h"
-#include "memory_network.h"
-#include "quorix/model/componentbuilder.h"
-#include "quorix/object/startup.h"
-#include "quorix/server/serverroot.h"
+#include "daw_host_session.h"
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/daw/dawmixer.h"
 #include "tessaly/daw/songdata.h"
@@ -67,19 +64,14 @@ MeterPacket fullBlock(uint8 base) {
     return packet;
 }
 
-// The host (all channels shown and stereo) and the client subscribed to it.
-struct Session {
-    Test::MemoryNetwork net;
-    AutoPtr<ServerRootComponent> host = adopt(new ServerRootComponent);
-    AutoPtr<DAWClientComponent> client;
+// The host (all channels shown and stereo) and the client subscribed to it; failed says what
+// went wrong in the set-up.
+struct Session : Tessaly::Test::DAWHostSession<> {
+    const char* failed = nullptr;
 
     Session() {
-        runInitializers();
-        UniversalComponentBuilder& builder = getComponentModelBuilder();
-        builder.setUseClassFactory(false);
-        builder.buildFromTemplate(*host, "Morvane", &ServerComponent::metaClass);
-        builder.setUseClassFactory(true);
-        GetSignalHandler()->flush();
+        if ((failed = buildHost()))
+            return;
         for (const char* name : MixerGroup::kNames) {
             Component* group = lookup(*host, ("mixer/" + std::string(name)).c_str());
             for (int32 i = 0; group && i < group->countChildren(); i++)
@@ -87,23 +79,7 @@ struct Session {
                     if (IParameter* stereo = channel->findParameter("stereo"))
                         stereo->setValue(Variant(int64(1)), false);
         }
-        host->initialize(nullptr);
-        host->publish(nullptr, 0);
-        client = adopt(new DAWClientComponent);
-        GetSignalHandler()->flush();
-        client->initialize(nullptr);
-        client->subscribe(host->getServerId(), 0);
-        net.deliverAll();
-    }
-    ~Session() {
-        client->unsubscribe(true);
-        net.deliverAll();
-        client->terminate();
-        host->terminate();
-        GetSignalHandler()->flush();
-        client = nullptr;
-        host = nullptr;
-        GetSignalHandler()->flush();
+        failed = connect();
     }
     int countShown() {
         int shown = 0;
@@ -128,6 +104,10 @@ void countAllocations(benchmark::State& state, uint64_t before) {
 // timing and the count.
 void MeterBlock_Client(benchmark::State& state) {
     Session session;
+    if (session.failed) {
+        state.SkipWithError(session.failed);
+        return;
+    }
     if (session.countShown() != 512) {
         state.SkipWithError("the host does not show 512 stereo channels");
         return;
@@ -185,6 +165,10 @@ void applyByName(Component& root, const MeterPacket& packet) {
 
 void MeterBlock_ByName(benchmark::State& state) {
     Session session;
+    if (session.failed) {
+        state.SkipWithError(session.failed);
+        return;
+    }
     const MeterPacket blocks[2] = {fullBlock(0), fullBlock(100)};
     std::size_t turn = 0;
     const uint64_t before = allocations.load();

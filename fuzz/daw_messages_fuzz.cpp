@@ -10,10 +10,9 @@
 // nothing; a pushed button sends at most one "ConfirmDialog", to the host; a dialog's button
 // is enabled exactly when it has a title; the menu never holds more items than the lists
 // have records.
-#include "memory_network.h"
+#include "daw_host_session.h"
 #include "protocol_peer.h"
 #include "remote_fuzz.h"
-#include "quorix/model/componentbuilder.h"
 #include "quorix/object/startup.h"
 #include "quorix/params/parammenu.h"
 #include "quorix/server/serverroot.h"
@@ -40,27 +39,15 @@ public:
     void adviseCommands(const MessageAttributes*) override { advised++; }
 };
 
-struct Session {
-    Test::MemoryNetwork net;
-    Test::ProtocolPeer stranger;
-    AutoPtr<ServerRootComponent> host = adopt(new ServerRootComponent);
-    AutoPtr<CountingClient> client;
+struct Session : Tessaly::Test::DAWHostSession<CountingClient> {
+    Quorix::Test::ProtocolPeer stranger;
     AutoPtr<IParamMenu> markerMenu;
 
     Session() {
-        FUZZ_CHECK(runInitializers(), "the start-up hooks run");
-        UniversalComponentBuilder& builder = getComponentModelBuilder();
-        builder.setUseClassFactory(false);
-        FUZZ_CHECK(builder.buildFromTemplate(*host, "Morvane", &ServerComponent::metaClass), "the host's tree");
-        builder.setUseClassFactory(true);
-        GetSignalHandler()->flush();
-        FUZZ_CHECK(host->initialize(nullptr) == kResultOk, "the host starts");
-        FUZZ_CHECK(host->publish(nullptr, 0) == kResultOk, "the host is published");
-        client = adopt(new CountingClient);
-        GetSignalHandler()->flush();
-        FUZZ_CHECK(client->initialize(nullptr) == kResultOk, "the client starts");
-        client->subscribe(host->getServerId(), 0);
-        net.deliverAll();
+        const char* failed = buildHost();
+        FUZZ_CHECK(!failed, failed);
+        failed = connect();
+        FUZZ_CHECK(!failed, failed);
         FUZZ_CHECK(client->getDialog() != nullptr, "the dialog child");
         markerMenu = createPlugInInstance<IParamMenu>(MenuClassID::kParamMenu);
         FUZZ_CHECK(markerMenu != nullptr, "the menu class");

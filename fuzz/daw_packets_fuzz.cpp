@@ -10,10 +10,9 @@
 // code's changes nothing; the client sends nothing back; meter levels stay within 0 .. 1, gain
 // reductions within -144 .. 0 dB, activity values within 0 .. 1; no song data list grows past
 // its limit.
-#include "memory_network.h"
+#include "daw_host_session.h"
 #include "protocol_peer.h"
 #include "remote_fuzz.h"
-#include "quorix/model/componentbuilder.h"
 #include "quorix/object/startup.h"
 #include "quorix/server/serverroot.h"
 #include "tessaly/daw/dawclient.h"
@@ -39,22 +38,15 @@ double valueOf(IParameter* parameter) {
 
 // The host with its tree and the client subscribed to it, made once: building the model's
 // tree for every input would drown the packets.
-struct Session {
-    Test::MemoryNetwork net;
-    Test::ProtocolPeer stranger;
-    AutoPtr<ServerRootComponent> host = adopt(new ServerRootComponent);
-    AutoPtr<DAWClientComponent> client;
+struct Session : Tessaly::Test::DAWHostSession<> {
+    Quorix::Test::ProtocolPeer stranger;
     std::vector<DAWChannel*> channels;  // of the client's tree, which holds them
     Component* activity = nullptr;
     Component* transport = nullptr;
 
     Session() {
-        FUZZ_CHECK(runInitializers(), "the start-up hooks run");
-        UniversalComponentBuilder& builder = getComponentModelBuilder();
-        builder.setUseClassFactory(false);
-        FUZZ_CHECK(builder.buildFromTemplate(*host, "Morvane", &ServerComponent::metaClass), "the host's tree");
-        builder.setUseClassFactory(true);
-        GetSignalHandler()->flush();
+        const char* failed = buildHost();
+        FUZZ_CHECK(!failed, failed);
         const char* const shown[] = {"mixer/channel/ch1", "mixer/channel/ch2", "mixer/channel/ch3",
                                      "mixer/main/ch1", "mixer/input/ch1"};
         for (const char* group : {"mixer/input", "mixer/channel", "mixer/sub", "mixer/main", "mixer/listen"})
@@ -65,14 +57,8 @@ struct Session {
         for (const char* path : shown)
             dynamic_cast<ServerComponent*>(lookup(*host, path))->setHidden(false);
         lookup(*host, "mixer/channel/ch2")->findParameter("stereo")->setValue(Variant(int64(1)), false);
-        FUZZ_CHECK(host->initialize(nullptr) == kResultOk, "the host starts");
-        FUZZ_CHECK(host->publish(nullptr, 0) == kResultOk, "the host is published");
-
-        client = adopt(new DAWClientComponent);
-        GetSignalHandler()->flush();
-        FUZZ_CHECK(client->initialize(nullptr) == kResultOk, "the client starts");
-        client->subscribe(host->getServerId(), 0);
-        net.deliverAll();
+        failed = connect();
+        FUZZ_CHECK(!failed, failed);
         for (const char* path : shown)
             channels.push_back(dynamic_cast<DAWChannel*>(lookup(*client, path)));
         for (DAWChannel* channel : channels)

@@ -271,9 +271,7 @@ void DAWClientComponent::notify(ISubject* subject, const IMessage& message) {
 }
 
 void DAWClientComponent::onMessagePacket(const MessagePacket& packet) {
-    MessageAttributes message;
-    if (message.decodePacket(packet))
-        handleMessage(message);
+    ComponentClient::onMessagePacket(packet);
 }
 
 bool DAWClientComponent::notifyHostMessage(const IMessage& message) {

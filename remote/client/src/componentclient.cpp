@@ -184,8 +184,11 @@ int32 ComponentClient::onPacket(Nembra::PacketSource* source, const PacketHeader
 }
 
 void ComponentClient::onMessagePacket(const MessagePacket& packet) {
-    MessageAttributes message(packet);
-    handleMessage(message);
+    // A cut, corrupt or over-long packet is dropped as a whole, like a record of the wrong
+    // size: what was read before the fault is not acted on either.
+    MessageAttributes message;
+    if (message.decodePacket(packet))
+        handleMessage(message);
 }
 
 void ComponentClient::handleMessage(const MessageAttributes& message) {

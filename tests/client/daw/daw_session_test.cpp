@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "../../framework/params/params_test_support.h"
+#include "daw_host_session.h"
 #include "host_records.h"
 #include "memory_network.h"
-#include "quorix/model/componentbuilder.h"
 #include "quorix/object/startup.h"
 #include "quorix/server/serverroot.h"
 #include "tessaly/daw/dawclient.h"
@@ -67,19 +67,10 @@ const ShownGroup kShown[] = {
     {"listen", {1}},
 };
 
-class DAWSessionTest : public ::testing::Test {
+class DAWSessionTest : public ::testing::Test, protected Tessaly::Test::DAWHostSession<> {
 protected:
-    MemoryNetwork net;
-    AutoPtr<ServerRootComponent> host = adopt(new ServerRootComponent);
-    AutoPtr<DAWClientComponent> client;
-
     void SetUp() override {
-        ASSERT_TRUE(runInitializers());
-        UniversalComponentBuilder& builder = getComponentModelBuilder();
-        builder.setUseClassFactory(false);
-        ASSERT_TRUE(builder.buildFromTemplate(*host, "Morvane", &ServerComponent::metaClass));
-        builder.setUseClassFactory(true);
-        GetSignalHandler()->flush();  // the event loop after the build
+        ASSERT_STREQ(buildHost(), nullptr);
         for (const ShownGroup& group : kShown) {
             Component* component = child(*host, groupPath(group.name).c_str());
             ASSERT_NE(component, nullptr) << group.name;
@@ -91,24 +82,10 @@ protected:
                 channel->setHidden(!shown);
             }
         }
-        ASSERT_EQ(host->initialize(nullptr), kResultOk);
-        ASSERT_EQ(host->publish(nullptr, 0), kResultOk);
-
-        client = adopt(new DAWClientComponent);
-        GetSignalHandler()->flush();
-        ASSERT_EQ(client->initialize(nullptr), kResultOk);
-        client->subscribe(host->getServerId(), 0);
-        net.deliverAll();
+        ASSERT_STREQ(connect(), nullptr);
     }
     void TearDown() override {
-        client->unsubscribe(true);
-        net.deliverAll();
-        client->terminate();
-        host->terminate();
-        GetSignalHandler()->flush();
-        client = nullptr;
-        host = nullptr;
-        GetSignalHandler()->flush();
+        close();
         terminate();
     }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../../framework/params/params_test_support.h"
+#include "daw_host_session.h"
 #include "memory_network.h"
 #include "quorix/gui/gui.h"
-#include "quorix/model/componentbuilder.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/startup.h"
 #include "quorix/params/parammenu.h"
@@ -46,37 +46,15 @@ struct SentMessage {
     AutoPtr<MessageAttributes> message;
 };
 
-class HostMessagesTest : public ::testing::Test {
+class HostMessagesTest : public ::testing::Test, protected Tessaly::Test::DAWHostSession<AdvisedClient> {
 protected:
-    MemoryNetwork net;
-    AutoPtr<ServerRootComponent> host = adopt(new ServerRootComponent);
-    AutoPtr<AdvisedClient> client;
-
     void SetUp() override {
-        ASSERT_TRUE(runInitializers());
-        UniversalComponentBuilder& builder = getComponentModelBuilder();
-        builder.setUseClassFactory(false);
-        ASSERT_TRUE(builder.buildFromTemplate(*host, "Morvane", &ServerComponent::metaClass));
-        builder.setUseClassFactory(true);
-        GetSignalHandler()->flush();
-        ASSERT_EQ(host->initialize(nullptr), kResultOk);
-        ASSERT_EQ(host->publish(nullptr, 0), kResultOk);
-        client = adopt(new AdvisedClient);
-        GetSignalHandler()->flush();
-        ASSERT_EQ(client->initialize(nullptr), kResultOk);
-        client->subscribe(host->getServerId(), 0);
-        net.deliverAll();
+        ASSERT_STREQ(buildHost(), nullptr);
+        ASSERT_STREQ(connect(), nullptr);
         ASSERT_NE(client->getDialog(), nullptr);
     }
     void TearDown() override {
-        client->unsubscribe(true);
-        net.deliverAll();
-        client->terminate();
-        host->terminate();
-        GetSignalHandler()->flush();
-        client = nullptr;
-        host = nullptr;
-        GetSignalHandler()->flush();
+        close();
         terminate();
     }
 

@@ -1,14 +1,17 @@
 // The client end alone, driven by a bare server peer on the in-memory network: subscription,
 // keep-alive, the recent-change table and the echo guard, who may send to the client, values,
-// ranges, lists, palettes and menus from the server, descriptions both ways and the
-// replacement of components whose class differs.
+// ranges, lists, palettes and menus from the server, descriptions both ways, messages not read
+// whole and the replacement of components whose class differs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "deflated.h"
+#include "message_bytes.h"
 #include "parameter_values.h"
 #include "memory_network.h"
 #include "protocol_peer.h"
@@ -609,6 +612,74 @@ TEST_F(ClientTest, ADescriptionSetsValuesAndStatesOfTheListedParametersOnly) {
     EXPECT_EQ(exportColor(tree.color), 0xFF123456u);
     EXPECT_FALSE(tree.volume2->isEnabled());  // not listed: kept as it was
     EXPECT_TRUE(sent(PacketCode::kVP).empty());
+}
+
+// A message whose text is cut, corrupt or over the size cap is dropped as a whole: the part
+// read before the fault (values of a "Synchronize", a "SubscriptionReply" without its
+// "forbidden") is not acted on, and the next whole message of the same code is.
+TEST_F(ClientTest, MessagesNotReadWholeAreDroppedAndTheConnectionGoesOn) {
+    Description description;
+    description.values->setFloat("volume", 0.5);
+    description.values->setCString("label", "a label that the cut ends in the middle", Encoding::kASCII);
+    MessageAttributes forbidden(MessageName::kSubscriptionReply);
+    forbidden.setInt(MessageKey::kForbidden, 1);
+    forbidden.setCString("reason", "the host takes no more remotes", Encoding::kASCII);
+    struct Sent {
+        const char* name;
+        const MessageAttributes* message;
+        std::function<bool()> applied;
+        std::function<void()> reset;
+    };
+    const Sent messages[] = {
+        {"Synchronize", description.message.get(), [&] { return intValue(tree.volume) != 0; },
+         [&] { tree.volume->setValue(Variant(int64(0)), false); }},
+        {"SubscriptionReply", &forbidden, [&] { return root->replies != 0; }, [&] { root->replies = 0; }},
+    };
+    enum Fault { kCut, kCorrupt, kOverCap };
+    const char* const faultNames[] = {"cut", "corrupt", "over the cap"};
+    for (uint32 code : {PacketCode::kMJ, PacketCode::kBU, PacketCode::kMZ, PacketCode::kBZ}) {
+        const bool compressed = isCompressedMessageCode(code);
+        // The plain text, compressed by the peer where the code asks for it.
+        auto carried = [&](const std::string& text) { return compressed ? Quorix::Test::deflated(text) : text; };
+        for (const Sent& sent : messages) {
+            EncodedMessage encoded;
+            encodeMessagePacket(encoded, *sent.message,
+                                isBinaryMessageCode(code) ? PacketCode::kBU : PacketCode::kMJ);
+            const std::string whole = Quorix::Test::bytesOf(encoded);
+            for (Fault fault : {kCut, kCorrupt, kOverCap}) {
+                SCOPED_TRACE(std::string(sent.name) + " " + char(code) + char(code >> 8) + " " + faultNames[fault]);
+                std::string bytes;
+                switch (fault) {
+                    case kCut:
+                        bytes = carried(whole.substr(0, whole.size() - 20));
+                        break;
+                    case kCorrupt:
+                        // No text can go on with this byte; compressed, the stream itself is
+                        // damaged.
+                        bytes = carried(whole.substr(0, whole.size() - 1) + "\xFF");
+                        if (compressed)
+                            bytes[bytes.size() / 2] ^= 0x5A;
+                        break;
+                    case kOverCap:
+                        bytes = carried(whole + std::string(kMaxMessageSize, ' '));
+                        break;
+                }
+                MessagePacket packet = Quorix::Test::packetOver(code, bytes);
+                MessageAttributes decoded;
+                ASSERT_FALSE(decoded.decodePacket(packet));
+                const size_t subscribes = server.messageNames().size();
+                fromServer(&packet.header);
+                EXPECT_FALSE(sent.applied());
+                EXPECT_EQ(server.messageNames().size(), subscribes);
+
+                const std::string wholeBytes = carried(whole);
+                MessagePacket next = Quorix::Test::packetOver(code, wholeBytes);
+                fromServer(&next.header);
+                EXPECT_TRUE(sent.applied());
+                sent.reset();
+            }
+        }
+    }
 }
 
 TEST_F(ClientTest, NumbersThatAreNotFiniteAreRefusedAndHugeOnesSaturate) {

@@ -9,7 +9,8 @@
 // meter packets) are dropped unless their sender is the server it subscribed to and their
 // receiver this client; file transfers and unknown codes go to the device network as they
 // are. A record must have the size of its code and finite numbers (checkPacket) before any
-// field is read.
+// field is read, and a message must be read whole (a cut, corrupt or over-long text is
+// dropped, not the part that could be read acted on).
 //
 // Times are the device network services' clock (NetworkServices::now) in milliseconds.
 // handleMessage takes a decoded message directly (the packet path decodes and calls it).
