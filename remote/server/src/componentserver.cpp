@@ -260,10 +260,12 @@ int32 ComponentServer::onPacket(Nembra::PacketSource* source, const PacketHeader
 void ComponentServer::onMessagePacket(const MessagePacket& packet) {
     // All that a peer that has not subscribed may send is "Subscribe": its message is decoded
     // only up to the size of one, so that its bytes cost little whatever they hold.
+    // A message not read whole (cut, corrupt, over the limits) is dropped: nothing of it is
+    // acted on.
     MessageAttributes message;
-    message.decodePacket(packet, MessageAttributes::noClasses(),
-                         isSubscribed(packet.header.sender) ? kClientLimits : kSubscribeLimits);
-    handleMessage(message);
+    if (message.decodePacket(packet, MessageAttributes::noClasses(),
+                             isSubscribed(packet.header.sender) ? kClientLimits : kSubscribeLimits))
+        handleMessage(message);
 }
 
 void ComponentServer::handleMessage(const MessageAttributes& message) {

@@ -9,6 +9,7 @@
 
 #include "parameter_values.h"
 #include "memory_network.h"
+#include "message_bytes.h"
 #include "protocol_peer.h"
 #include "remote_tree.h"
 #include "test_text.h"
@@ -982,6 +983,41 @@ TEST_F(ServerTest, AClientsSynchronizeIsAppliedOnlyFromASubscriber) {
     peer.sendMessage(*makeValues(1e300, 0.0), PacketCode::kMJ, server());
     net.deliverAll();
     EXPECT_EQ(intValue(tree.volume), 100);
+}
+
+TEST_F(ServerTest, ASubscribersMessageNotReadWholeIsDropped) {
+    ProtocolPeer peer;
+    subscribe(peer);
+    MessageAttributes message(MessageName::kSynchronize);
+    auto* values = new Attributes;
+    values->setFloat("volume", 0.25);
+    values->setCString("label", "a label that the cut ends in the middle", Encoding::kASCII);
+    auto* channel = new Attributes;
+    channel->setObject("values", values, IAttributeList::kTakeOver);
+    auto* ch = new Attributes;
+    ch->setObject("ch1", channel, IAttributeList::kTakeOver);
+    auto* mixer = new Attributes;
+    mixer->setObject("children", ch, IAttributeList::kTakeOver);
+    auto* children = new Attributes;
+    children->setObject("mixer", mixer, IAttributeList::kTakeOver);
+    message.setObject("children", children, IAttributeList::kTakeOver);
+    for (uint32 code : {PacketCode::kMJ, PacketCode::kBU}) {
+        SCOPED_TRACE(code);
+        EncodedMessage encoded;
+        encodeMessagePacket(encoded, message, code);
+        const std::string whole = Quorix::Test::bytesOf(encoded);
+        for (const std::string& bytes : {whole.substr(0, whole.size() - 20), whole.substr(0, whole.size() - 1) + "\xFF"}) {
+            MessagePacket packet = Quorix::Test::packetOver(code, bytes);
+            peer.send(&packet.header, server());
+            net.deliverAll();
+            EXPECT_EQ(intValue(tree.volume), 0);
+        }
+        MessagePacket packet = Quorix::Test::packetOver(code, whole);
+        peer.send(&packet.header, server());
+        net.deliverAll();
+        EXPECT_EQ(intValue(tree.volume), 25);
+        tree.volume->setValue(Variant(int64(0)), false);
+    }
 }
 
 TEST_F(ServerTest, FileRequestsAreAnsweredByWhetherTheSenderIsSubscribed) {
