@@ -980,7 +980,7 @@ TEST_F(ConsoleFrontEndTest, TheProgramAddsCommands) {
     EXPECT_EQ(seen, (std::vector<std::string>{"echo", "a", "b"}));
     EXPECT_EQ(printed(), (std::vector<std::string>{"echo: echo  a b", "error: once",
                                                    "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, "
-                                                   "stop, close, luminance dark|light|sync, echo TEXT, help, quit"}));
+                                                   "stop, answer N, close, luminance dark|light|sync, echo TEXT, help, quit"}));
 }
 
 }  // namespace console_frontend_test
