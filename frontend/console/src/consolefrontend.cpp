@@ -367,7 +367,8 @@ void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) 
         std::string buttons;
         for (int32 i = 0; i < 3; i++)
             if (!page.dialog.buttons[i].empty())
-                buttons += (buttons.empty() ? "" : "  ") + std::to_string(i + 1) + " " + page.dialog.buttons[i];
+                buttons +=
+                    (buttons.empty() ? "" : "  ") + std::to_string(i + 1) + " " + page.dialog.buttons[i];
         rows.push_back({"buttons", buttons});
     }
     if (page.progress)
@@ -584,8 +585,9 @@ void ConsoleFrontEnd::quit(const std::vector<std::string>&, const std::string&) 
 }
 
 void ConsoleFrontEnd::help(const std::vector<std::string>&, const std::string&) {
-    std::string commands = "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, close, "
-                           "luminance dark|light|sync";
+    std::string commands =
+        "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, close, "
+        "luminance dark|light|sync";
     for (const AddedCommand& added : addedCommands)
         commands += ", " + added.usage;
     reply(commands + ", help, quit");

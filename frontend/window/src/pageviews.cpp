@@ -828,7 +828,8 @@ void PageContent::paintBusy(IGraphicsPort& port, const Rect& bounds) {
     if (!hostModel.progress)
         return;
     port.fillRoundRect(bounds, 14, 14, theme.buttonActive);
-    port.drawString(bounds, String::fromASCII("busy"), fontOf(14, Font::kBold), Color(0xFF, 0xFF, 0xFF), kAlignCenter);
+    port.drawString(bounds, String::fromASCII("busy"), fontOf(14, Font::kBold), Color(0xFF, 0xFF, 0xFF),
+                    kAlignCenter);
 }
 
 void PageContent::paintMarkers(IGraphicsPort& port, const Rect& bounds) {

@@ -295,8 +295,7 @@ private:
         std::vector<int32> buttonWidths;
         for (const Button& button : buttons) {
             const int32 w =
-                std::max(kMinButtonWidth,
-                         port.measureString(button.label, font).x + 2 * kButtonTextMargin);
+                std::max(kMinButtonWidth, port.measureString(button.label, font).x + 2 * kButtonTextMargin);
             buttonWidths.push_back(w);
             buttonsWidth += w + (buttonsWidth > 0 ? kButtonGap : 0);
         }
@@ -337,8 +336,7 @@ private:
         for (size_t i = 0; i < buttons.size(); i++) {
             port.fillRoundRect(buttons[i].rect, kButtonRadius, kButtonRadius,
                                int32(i) == pressed ? kAlertButtonPressed : kAlertButton);
-            port.drawString(buttons[i].rect, buttons[i].label, font, kAlertButtonText,
-                            kAlignCenter);
+            port.drawString(buttons[i].rect, buttons[i].label, font, kAlertButtonText, kAlignCenter);
         }
     }
 };

@@ -994,9 +994,10 @@ TEST_F(ConsoleFrontEndTest, TheProgramAddsCommands) {
     });
     type("echo  a b\nhelp\n");
     EXPECT_EQ(seen, (std::vector<std::string>{"echo", "a", "b"}));
-    EXPECT_EQ(printed(), (std::vector<std::string>{"echo: echo  a b", "error: once",
-                                                   "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, "
-                                                   "stop, answer N, close, luminance dark|light|sync, echo TEXT, help, quit"}));
+    EXPECT_EQ(printed(), (std::vector<std::string>{
+                             "echo: echo  a b", "error: once",
+                             "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, "
+                             "stop, answer N, close, luminance dark|light|sync, echo TEXT, help, quit"}));
 }
 
 //------------------------------------------------------------------------------------------
@@ -1007,7 +1008,8 @@ class ConsoleDialogTest : public ConsoleFrontEndTest {
 protected:
     Tessaly::RemoteDialogComponent* dialog() {
         Component* panel = frontEnd->getShownPanel();
-        auto* found = panel ? nativeCast<Tessaly::RemoteDialogComponent>(panel->lookupChild(text("dialog"))) : nullptr;
+        auto* found =
+            panel ? nativeCast<Tessaly::RemoteDialogComponent>(panel->lookupChild(text("dialog"))) : nullptr;
         EXPECT_NE(found, nullptr);
         return found;
     }
@@ -1050,9 +1052,9 @@ TEST_F(ConsoleDialogTest, TheHostsDialogAndProgressShowAsRows) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"a dialog with a title", [&] { beginDialog("Save", "Save the song?", {"Yes", "No", "Cancel"}); },
+        {"titled", [&] { beginDialog("Save", "Save the song?", {"Yes", "No", "Cancel"}); },
          {"dialog: Save: Save the song?", "buttons: 1 Yes  2 No  3 Cancel"}},
-        {"another without a title, buttons 1 and 3", [&] { beginDialog("", "Export done", {"OK", "", "Show"}); },
+        {"untitled, buttons 1 and 3", [&] { beginDialog("", "Export done", {"OK", "", "Show"}); },
          {"dialog: Export done", "buttons: 1 OK  3 Show"}},
         {"progress", [&] { dialog()->setProgressActive(true); }, {"progress: busy"}},
         {"the dialog ended", [&] { dialog()->endDialog(); }, {"dialog: -", "buttons: -"}},
@@ -1101,7 +1103,8 @@ TEST_F(ConsoleDialogTest, AnswerPushesTheButtonAndTellsWhyItCannot) {
         if (test.dialogShown) {
             // The dialog stays until the host ends it.
             const std::vector<ConsoleFrontEnd::Row> rows = frontEnd->collectRows();
-            EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.key == "dialog"; }));
+            EXPECT_TRUE(
+                std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.key == "dialog"; }));
         }
     }
 

@@ -212,11 +212,8 @@ TEST_F(HostDialogTest, TheAnsweredButtonGoesBackToTheHostOnce) {
         int64 result;
     };
     const Case cases[] = {
-        {"first clicked", "One", 0, 0},
-        {"second clicked", "Two", 0, 1},
-        {"third clicked", "Three", 0, 2},
-        {"Return", nullptr, '\r', 0},
-        {"Escape", nullptr, 27, 2},
+        {"first clicked", "One", 0, 0}, {"second clicked", "Two", 0, 1}, {"third clicked", "Three", 0, 2},
+        {"Return", nullptr, '\r', 0},   {"Escape", nullptr, 27, 2},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -250,8 +247,7 @@ TEST_F(HostDialogTest, ADialogTheHostEndedOrWhosePageWentNeverAnswers) {
     };
     const Case cases[] = {
         {"ended and followed", [this] { fromHost(MessageAttributes(MessageName::kEndDialog)); }, true},
-        {"ended, the press first", [this] { fromHost(MessageAttributes(MessageName::kEndDialog)); },
-         false},
+        {"ended, the press first", [this] { fromHost(MessageAttributes(MessageName::kEndDialog)); }, false},
         // A press on the shown alert must not answer the dialog that came after it.
         {"replaced, the press first",
          [this] { fromHost(beginDialog("Export", "Overwrite the file?", {"Stop"})); }, false},

@@ -93,13 +93,19 @@ TEST_F(AlertButtonsTest, TheCallersTitlesAreDrawnInTheirOrderAtThePanelsRight) {
         std::vector<DrawnButton> buttons;
     };
     const Case cases[] = {
-        {"two of three", {"Save", "", "Cancel"}, Rect(80, 105, 320, 195),
+        {"two of three",
+         {"Save", "", "Cancel"},
+         Rect(80, 105, 320, 195),
          {{"Save", Rect(136, 151, 216, 179)}, {"Cancel", Rect(224, 151, 304, 179)}}},
         // 3 × 80 + 2 × 8 + 2 × 16 = 288: wider than the least panel.
-        {"three", {"A", "B", "C"}, Rect(56, 105, 344, 195),
+        {"three",
+         {"A", "B", "C"},
+         Rect(56, 105, 344, 195),
          {{"A", Rect(72, 151, 152, 179)}, {"B", Rect(160, 151, 240, 179)}, {"C", Rect(248, 151, 328, 179)}}},
         // "Keep all the takes" is 18 × 7 + 2 × 12 = 150 wide.
-        {"a long title", {"", "Keep all the takes", ""}, Rect(80, 105, 320, 195),
+        {"a long title",
+         {"", "Keep all the takes", ""},
+         Rect(80, 105, 320, 195),
          {{"Keep all the takes", Rect(154, 151, 304, 179)}}},
         {"none: the type's own", {"", "", ""}, Rect(80, 105, 320, 195), {{"OK", Rect(224, 151, 304, 179)}}},
     };
@@ -122,7 +128,7 @@ TEST_F(AlertButtonsTest, TheAnswerIsThePositionOfTheTitleGiven) {
     const Rect cancel(224, 151, 304, 179);
     struct Case {
         const char* name;
-        Rect click;         // empty: a key instead
+        Rect click;  // empty: a key instead
         uint16 character;
         int64 answer;
     };
@@ -143,7 +149,8 @@ TEST_F(AlertButtonsTest, TheAnswerIsThePositionOfTheTitleGiven) {
             KeyEvent key(KeyEvent::kKeyDown, 0, test.character);
             alertView()->sendEvent(key);
         } else {
-            const Point middle((test.click.left + test.click.right) / 2, (test.click.top + test.click.bottom) / 2);
+            const Point middle((test.click.left + test.click.right) / 2,
+                               (test.click.top + test.click.bottom) / 2);
             MouseEvent down(MouseEvent::kMouseDown, middle, kLeftButton);
             alertView()->sendEvent(down);
             MouseEvent up(MouseEvent::kMouseUp, middle, kLeftButton);

@@ -36,10 +36,10 @@ public:
 private:
     class Answer;
 
-    AutoPtr<IUnknown> panel;    // the host's tree the dialog belongs to
-    HostDialog current;         // the dialog shown or answered; inactive: none
+    AutoPtr<IUnknown> panel;             // the host's tree the dialog belongs to
+    HostDialog current;                  // the dialog shown or answered; inactive: none
     AutoPtr<IAsyncOperation> operation;  // while the alert is shown
-    AutoPtr<Answer> answer;     // told when it is answered
+    AutoPtr<Answer> answer;              // told when it is answered
 
     bool show(const HostDialog& dialog);
     void answered(IAsyncOperation& finished);
