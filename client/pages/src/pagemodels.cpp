@@ -35,6 +35,9 @@ IParameter* parameterIn(Component* component, const char* name) {
     return component ? component->findParameter(name) : nullptr;
 }
 
+constexpr const char* kDialogTitles[3] = {"firstButtonTitle", "secondButtonTitle", "thirdButtonTitle"};
+constexpr const char* kDialogPushes[3] = {"firstButtonPush", "secondButtonPush", "thirdButtonPush"};
+
 }  // namespace
 
 const char* syncStateText(int32 state) {
@@ -134,6 +137,19 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
         }
     }
 
+    Component* dialog = componentAt(tree, "dialog");
+    page.progress = parameterInt(parameterIn(dialog, "progressActive")) != 0;
+    if (parameterInt(parameterIn(dialog, "dialogActive")) != 0) {
+        page.dialog.active = true;
+        page.dialog.title = parameterText(parameterIn(dialog, "dialogTitle"));
+        page.dialog.text = parameterText(parameterIn(dialog, "dialogText"));
+        for (int32 i = 0; i < 3; i++) {
+            IParameter* push = parameterIn(dialog, kDialogPushes[i]);
+            if (push && push->isEnabled())
+                page.dialog.buttons[i] = parameterText(parameterIn(dialog, kDialogTitles[i]));
+        }
+    }
+
     Variant markers;
     std::string lines;
     if (panel.getProperty(markers, "markers"))
@@ -153,6 +169,28 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
         page.markers.push_back(std::move(marker));
     }
     return page;
+}
+
+DialogAnswerError pushDialogButton(Component& panel, int32 index) {
+    DialogAnswerError error;
+    Component* dialog = componentAt(dynamic_cast<UniversalComponent*>(&panel), "dialog");
+    if (parameterInt(parameterIn(dialog, "dialogActive")) == 0) {
+        error.code = DialogAnswerError::kNoDialog;
+        error.message = "the host shows no dialog";
+        return error;
+    }
+    IParameter* push = index >= 0 && index < 3 ? parameterIn(dialog, kDialogPushes[index]) : nullptr;
+    if (!push || !push->isEnabled() || parameterText(parameterIn(dialog, kDialogTitles[index])).empty()) {
+        error.code = DialogAnswerError::kNoButton;
+        error.message = "the dialog has no button " + std::to_string(index + 1);
+        return error;
+    }
+    // A push is a change to 1; the button is back at 0 for the next one.
+    AutoPtr<IParameter> held = share(push);
+    held->setValue(Variant(int32(0)), false);
+    held->setValue(Variant(int32(1)), true);
+    held->setValue(Variant(int32(0)), false);
+    return error;
 }
 
 IParameter* findPageParameter(Component& panel, const std::string& path) {

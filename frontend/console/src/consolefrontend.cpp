@@ -361,6 +361,18 @@ void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) 
         text += " | " + meterBar(channel.level);
         rows.push_back({channel.group + "/" + channel.name, text});
     }
+    if (page.dialog.active) {
+        rows.push_back({"dialog", page.dialog.title.empty() ? page.dialog.text
+                                                            : page.dialog.title + ": " + page.dialog.text});
+        std::string buttons;
+        for (int32 i = 0; i < 3; i++)
+            if (!page.dialog.buttons[i].empty())
+                buttons +=
+                    (buttons.empty() ? "" : "  ") + std::to_string(i + 1) + " " + page.dialog.buttons[i];
+        rows.push_back({"buttons", buttons});
+    }
+    if (page.progress)
+        rows.push_back({"progress", "busy"});
     int32 number = 0;
     for (const MarkerRow& marker : page.markers)
         rows.push_back({"marker " + std::to_string(++number),
@@ -538,6 +550,7 @@ const ConsoleFrontEnd::Command ConsoleFrontEnd::kCommands[] = {
     {"play", &ConsoleFrontEnd::play},
     {"stop", &ConsoleFrontEnd::stop},
     {"close", &ConsoleFrontEnd::closeHost},
+    {"answer", &ConsoleFrontEnd::answerDialog},
     {"luminance", &ConsoleFrontEnd::setLuminance},
 };
 
@@ -572,8 +585,9 @@ void ConsoleFrontEnd::quit(const std::vector<std::string>&, const std::string&) 
 }
 
 void ConsoleFrontEnd::help(const std::vector<std::string>&, const std::string&) {
-    std::string commands = "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, close, "
-                           "luminance dark|light|sync";
+    std::string commands =
+        "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, close, "
+        "luminance dark|light|sync";
     for (const AddedCommand& added : addedCommands)
         commands += ", " + added.usage;
     reply(commands + ", help, quit");
@@ -699,6 +713,21 @@ void ConsoleFrontEnd::transport(const char* name) {
         return;
     }
     parameter->setValue(Variant(int32(1)), true);
+}
+
+void ConsoleFrontEnd::answerDialog(const std::vector<std::string>& words, const std::string&) {
+    if (words.size() != 2 || words[1].size() != 1 || words[1][0] < '1' || words[1][0] > '3') {
+        error("usage: answer N");
+        return;
+    }
+    Component* panel = getShownPanel();
+    if (!panel) {
+        error("no host is open");
+        return;
+    }
+    const DialogAnswerError result = pushDialogButton(*panel, words[1][0] - '1');
+    if (result.failed())
+        error(result.message);
 }
 
 void ConsoleFrontEnd::closeHost(const std::vector<std::string>&, const std::string&) {

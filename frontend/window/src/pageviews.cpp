@@ -154,6 +154,11 @@ Rect PageLayout::backButton(const Rect& page) {
     return {page.left + kMargin / 2, top, page.left + kMargin / 2 + 96, top + kButtonHeight};
 }
 
+Rect PageLayout::busyBadge(const Rect& page) {
+    const int32 top = page.top + (kBarHeight - 28) / 2;
+    return {page.right - kMargin - 96, top, page.right - kMargin, top + 28};
+}
+
 Rect PageLayout::transportButton(const Rect& page, int32 index) {
     const int32 top = page.top + kBarHeight + (kTransportHeight - 48) / 2;
     const int32 left = page.left + kMargin + index * (88 + kMargin / 2);
@@ -632,6 +637,10 @@ void PageContent::buildHostPage() {
     PageControl& markers = addControl("markers", PageLayout::markerList(pageRect));
     markers.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintMarkers(port, bounds); };
     markers.changed = [this](const HostPageModel& before) { return before.markers != hostModel.markers; };
+
+    PageControl& busy = addControl("busy", PageLayout::busyBadge(pageRect));
+    busy.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBusy(port, bounds); };
+    busy.changed = [this](const HostPageModel& before) { return before.progress != hostModel.progress; };
 }
 
 PageControl::ChangeTest PageContent::channelChanged(const std::string& path,
@@ -811,6 +820,16 @@ void PageContent::paintMeter(IGraphicsPort& port, const Rect& bounds, float leve
     const int32 height = roundToPixel(std::clamp(level, 0.f, 1.f) * float(bounds.getHeight()));
     if (height > 0)
         port.fillRect({0, bounds.bottom - height, bounds.right, bounds.bottom}, theme.meter);
+}
+
+void PageContent::paintBusy(IGraphicsPort& port, const Rect& bounds) {
+    // The bar beneath shows while the host is not busy.
+    port.fillRect(bounds, theme.bar);
+    if (!hostModel.progress)
+        return;
+    port.fillRoundRect(bounds, 14, 14, theme.buttonActive);
+    port.drawString(bounds, String::fromASCII("busy"), fontOf(14, Font::kBold), Color(0xFF, 0xFF, 0xFF),
+                    kAlignCenter);
 }
 
 void PageContent::paintMarkers(IGraphicsPort& port, const Rect& bounds) {

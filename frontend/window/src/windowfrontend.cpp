@@ -399,6 +399,7 @@ bool WindowFrontEnd::runModal(IAsyncOperation& operation) {
 }
 
 void WindowFrontEnd::close() {
+    dialogAlert.takeAway();
     if (isOpen()) {
         GetEventLoop()->setActivationHandler(nullptr);
         if (GetAlertHost() == this)
@@ -411,10 +412,14 @@ void WindowFrontEnd::close() {
 
 void WindowFrontEnd::refresh() {
     content.setTheme(PageTheme::make(readDark()));
-    if (Component* panel = console->getShownPanel())
-        content.showHostPage(readHostPage(*panel, console->getHostList()), panel);
-    else
+    if (Component* panel = console->getShownPanel()) {
+        const HostPageModel model = readHostPage(*panel, console->getHostList());
+        content.showHostPage(model, panel);
+        dialogAlert.follow(model.dialog, panel);
+    } else {
+        dialogAlert.takeAway();
         content.showStartPage(readStartPage(console->getHostList(), console->getLostReason()));
+    }
     if (gtk && gtk->area && content.needsRedraw())
         gtk_widget_queue_draw(gtk->area);
 }

@@ -86,6 +86,14 @@ public:
         type = kError;
     }
 
+    void setButtons(const String& first, const String& second, const String& third) override {
+        titles.clear();
+        const String* given[3] = {&first, &second, &third};
+        for (int32 i = 0; i < 3; i++)
+            if (!given[i]->isEmpty())
+                titles.push_back({*given[i], i, {}});
+    }
+
     int32 run() override {
         if (!ran) {
             IAlertHost* host = alertHost().get();
@@ -120,10 +128,9 @@ public:
             return operation.detach();
         }
         // Headless: a question is answered by the service later, a message at once.
-        if (type == kQuestion)
+        if (type == kQuestion && titles.empty())
             return GetAlertService()->askAsync(text);
-        answerHeadless();
-        operation->answer(kOk);
+        operation->answer(answerHeadless());
         return operation.detach();
     }
 
@@ -173,7 +180,7 @@ public:
 
 private:
     struct Button {
-        const char* label;
+        String label;
         int32 answer;
         Rect rect;
     };
@@ -185,15 +192,16 @@ private:
     AutoPtr<IView> view;
     AutoPtr<AlertOperation> pending;
     std::vector<Button> buttons;
+    std::vector<Button> titles;  // the caller's buttons; empty: the type's
     Rect panel;
     int32 pressed = -1;
 
     int32 answerHeadless() {
         IAlertService* service = GetAlertService();
-        if (type == kQuestion)
+        if (type == kQuestion && titles.empty())
             return service->ask(text);
-        service->showAlert(text, type);
-        return kOk;
+        service->showAlert(text, type == kQuestion ? kInformation : type);
+        return titles.empty() ? kOk : titles.back().answer;
     }
 
     bool show(IView* parent) {
@@ -202,10 +210,12 @@ private:
             return false;
         if (auto host = queryInterfacePtr<IViewDelegateHost>(view.get()))
             host->setDelegate(this);
-        if (type == kQuestion)
-            buttons = {{"Yes", kYes, {}}, {"No", kNo, {}}};
+        if (!titles.empty())
+            buttons = titles;
+        else if (type == kQuestion)
+            buttons = {{String::fromASCII("Yes"), kYes, {}}, {String::fromASCII("No"), kNo, {}}};
         else
-            buttons = {{"OK", kOk, {}}};
+            buttons = {{String::fromASCII("OK"), kOk, {}}};
         if (!parent->addChild(view.get())) {
             dropView();
             return false;
@@ -285,8 +295,7 @@ private:
         std::vector<int32> buttonWidths;
         for (const Button& button : buttons) {
             const int32 w =
-                std::max(kMinButtonWidth,
-                         port.measureString(String::fromASCII(button.label), font).x + 2 * kButtonTextMargin);
+                std::max(kMinButtonWidth, port.measureString(button.label, font).x + 2 * kButtonTextMargin);
             buttonWidths.push_back(w);
             buttonsWidth += w + (buttonsWidth > 0 ? kButtonGap : 0);
         }
@@ -327,8 +336,7 @@ private:
         for (size_t i = 0; i < buttons.size(); i++) {
             port.fillRoundRect(buttons[i].rect, kButtonRadius, kButtonRadius,
                                int32(i) == pressed ? kAlertButtonPressed : kAlertButton);
-            port.drawString(buttons[i].rect, String::fromASCII(buttons[i].label), font, kAlertButtonText,
-                            kAlignCenter);
+            port.drawString(buttons[i].rect, buttons[i].label, font, kAlertButtonText, kAlignCenter);
         }
     }
 };

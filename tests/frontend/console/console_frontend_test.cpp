@@ -2,13 +2,15 @@
 // network, with a host serving the built-in model "Morvane": the start page and its error line,
 // opening a host (by number and the demo), the host view, get/set/play/stop/close on the
 // mirrored tree, errors for bad commands and paths, redraw pacing, the application's luminance
-// option through its parameter, and commands the program adds.
+// option through its parameter, commands the program adds, and the host's dialog and progress
+// with "answer N".
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -28,7 +30,10 @@
 #include "quorix/object/startup.h"
 #include "quorix/params/listparam.h"
 #include "quorix/server/serverroot.h"
+#include "quorix/protocol/messagenames.h"
+#include "quorix/protocol/messages.h"
 #include "quorix/storage/settings.h"
+#include "tessaly/daw/remotedialog.h"
 
 using Quorix::Test::textOf;
 
@@ -40,12 +45,20 @@ namespace console_frontend_test {
 
 constexpr UID kPanelClassId{0x0195FA1D, 0xDEAE, 0x4E94, 0xB9, 0xAF, 0x5F, 0x8D, 0x74, 0x1A, 0x62, 0x8E};
 
-// A control panel mirroring the built-in model, with the markers the test gives it.
+// A control panel mirroring the built-in model, with the markers the test gives it and the
+// host's dialog and progress of a DAW client ("dialog").
 class MorvanePanel : public ControlPanel {
 public:
     String markers;
 
-    MorvanePanel() { getComponentModelBuilder().buildFromTemplate(*this, "Morvane", &RemoteComponent::metaClass); }
+    MorvanePanel() {
+        // Plain remote components, whatever client classes are registered.
+        UniversalComponentBuilder& builder = getComponentModelBuilder();
+        builder.setUseClassFactory(false);
+        builder.buildFromTemplate(*this, "Morvane", &RemoteComponent::metaClass);
+        builder.setUseClassFactory(true);
+        addChild(adopt<Component>(new Tessaly::RemoteDialogComponent));
+    }
     bool getProperty(Variant& value, const CString& name) override {
         if (name == CString("markers")) {
             value = Variant(markers);
@@ -121,7 +134,10 @@ protected:
         ASSERT_EQ(GetPlugInManager()->registerFactory(static_cast<IClassFactory*>(factory.get())), kResultOk);
         ClassFactory::setApplicationFactory(factory.get());
 
+        // The host's tree of plain server components, whatever client classes are registered.
+        getComponentModelBuilder().setUseClassFactory(false);
         ASSERT_TRUE(getComponentModelBuilder().buildFromTemplate(*host, "Morvane", &ServerComponent::metaClass));
+        getComponentModelBuilder().setUseClassFactory(true);
         ASSERT_EQ(host->initialize(nullptr), kResultOk);
         ASSERT_EQ(host->publish(nullptr, 0), kResultOk);
         hostParameter("document", "title")->fromString(text("Song A"), false);
@@ -978,9 +994,125 @@ TEST_F(ConsoleFrontEndTest, TheProgramAddsCommands) {
     });
     type("echo  a b\nhelp\n");
     EXPECT_EQ(seen, (std::vector<std::string>{"echo", "a", "b"}));
-    EXPECT_EQ(printed(), (std::vector<std::string>{"echo: echo  a b", "error: once",
-                                                   "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, "
-                                                   "stop, close, luminance dark|light|sync, echo TEXT, help, quit"}));
+    EXPECT_EQ(printed(), (std::vector<std::string>{
+                             "echo: echo  a b", "error: once",
+                             "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, "
+                             "stop, answer N, close, luminance dark|light|sync, echo TEXT, help, quit"}));
+}
+
+//------------------------------------------------------------------------------------------
+// The host's dialog and progress
+//------------------------------------------------------------------------------------------
+
+class ConsoleDialogTest : public ConsoleFrontEndTest {
+protected:
+    Tessaly::RemoteDialogComponent* dialog() {
+        Component* panel = frontEnd->getShownPanel();
+        auto* found =
+            panel ? nativeCast<Tessaly::RemoteDialogComponent>(panel->lookupChild(text("dialog"))) : nullptr;
+        EXPECT_NE(found, nullptr);
+        return found;
+    }
+    // As the host's "BeginDialog" shows it.
+    void beginDialog(const char* title, const char* dialogText, std::vector<const char*> buttons) {
+        MessageAttributes message(MessageName::kBeginDialog);
+        message.setString(Tessaly::RemoteDialogComponent::kTitleKey, String::fromUTF8(title));
+        message.setString(Tessaly::RemoteDialogComponent::kTextKey, String::fromUTF8(dialogText));
+        for (size_t i = 0; i < buttons.size(); i++)
+            message.setString(Tessaly::RemoteDialogComponent::kButtonKeys[i], String::fromUTF8(buttons[i]));
+        dialog()->beginDialog(&message);
+    }
+    // The "dialogResult" of each "ConfirmDialog" the panel sent to the host from index on.
+    std::vector<int64> confirmsSince(size_t index) {
+        auto* root = dynamic_cast<ClientRootComponent*>(frontEnd->getShownPanel());
+        EXPECT_NE(root, nullptr);
+        std::vector<int64> results;
+        for (size_t i = index; root && i < net.sent.size(); i++) {
+            std::vector<unsigned char> record = net.sent[i];
+            if (record.size() < sizeof(MessagePacket))
+                continue;
+            auto* packet = reinterpret_cast<MessagePacket*>(record.data());
+            if (packet->header.code != PacketCode::kMJ || packet->header.sender != root->getClientId())
+                continue;
+            packet->data = uint64(uintptr_t(record.data() + sizeof(MessagePacket)));
+            auto message = adopt(new MessageAttributes(*packet));
+            if (isMessageID(*message, MessageName::kConfirmDialog))
+                results.push_back(message->getInt(Tessaly::RemoteDialogComponent::kDialogResultKey));
+        }
+        return results;
+    }
+};
+
+TEST_F(ConsoleDialogTest, TheHostsDialogAndProgressShowAsRows) {
+    openFirstHost();
+    printed();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"titled", [&] { beginDialog("Save", "Save the song?", {"Yes", "No", "Cancel"}); },
+         {"dialog: Save: Save the song?", "buttons: 1 Yes  2 No  3 Cancel"}},
+        {"untitled, buttons 1 and 3", [&] { beginDialog("", "Export done", {"OK", "", "Show"}); },
+         {"dialog: Export done", "buttons: 1 OK  3 Show"}},
+        {"progress", [&] { dialog()->setProgressActive(true); }, {"progress: busy"}},
+        {"the dialog ended", [&] { dialog()->endDialog(); }, {"dialog: -", "buttons: -"}},
+        {"progress ended", [&] { dialog()->setProgressActive(false); }, {"progress: -"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        test.change();
+        settle();
+        EXPECT_EQ(printed(), test.lines);
+    }
+}
+
+TEST_F(ConsoleDialogTest, AnswerPushesTheButtonAndTellsWhyItCannot) {
+    struct Case {
+        const char* typed;
+        bool dialogShown;
+        std::vector<std::string> replies;
+        std::vector<int64> sent;  // "dialogResult" of each "ConfirmDialog"
+    };
+    const Case cases[] = {
+        {"answer 2", true, {}, {1}},
+        {"answer 1", true, {}, {0}},
+        {"answer 3", true, {"error: the dialog has no button 3"}, {}},
+        {"answer 4", true, {"error: usage: answer N"}, {}},
+        {"answer 0", true, {"error: usage: answer N"}, {}},
+        {"answer", true, {"error: usage: answer N"}, {}},
+        {"answer 1 2", true, {"error: usage: answer N"}, {}},
+        {"answer two", true, {"error: usage: answer N"}, {}},
+        {"answer 1", false, {"error: the host shows no dialog"}, {}},
+    };
+    openFirstHost();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.typed);
+        if (test.dialogShown)
+            beginDialog("Keep", "Keep the take?", {"Keep", "Drop"});
+        else
+            dialog()->endDialog();
+        settle();
+        printed();
+        const size_t before = net.sent.size();
+        type(std::string(test.typed) + "\n");
+        EXPECT_EQ(printed(), test.replies);
+        settle();
+        EXPECT_EQ(confirmsSince(before), test.sent);
+        if (test.dialogShown) {
+            // The dialog stays until the host ends it.
+            const std::vector<ConsoleFrontEnd::Row> rows = frontEnd->collectRows();
+            EXPECT_TRUE(
+                std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.key == "dialog"; }));
+        }
+    }
+
+    type("close\n");
+    settle();
+    printed();
+    type("answer 1\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"error: no host is open"});
 }
 
 }  // namespace console_frontend_test

@@ -99,6 +99,7 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
         {"channels previous", PageLayout::channelPageButton(kPage, false), {888, 64, 944, 112}},
         {"tempo", PageLayout::tempoText(kPage), {608, 64, 872, 112}},
         {"markers", PageLayout::markerList(kPage), {768, 128, 1008, 624}},
+        {"busy", PageLayout::busyBadge(kPage), {912, 14, 1008, 42}},
         {"strip 0", strip0, {16, 128, 112, 624}},
         {"strip 1", PageLayout::strip(kPage, 1), {120, 128, 216, 624}},
         {"pan", PageLayout::panSlider(strip0), {24, 164, 104, 188}},
@@ -279,14 +280,33 @@ protected:
 TEST_F(HostPageTest, ShowsTheVisibleChannelsAsStrips) {
     build(2);
     show();
-    EXPECT_EQ(content.getControlNames(),
-              (std::vector<std::string>{"title", "back", "play", "stop", "record", "position", "tempo",
-                                        "strip channel/ch1", "pan channel/ch1", "fader channel/ch1",
-                                        "meter channel/ch1", "mute channel/ch1", "solo channel/ch1",
-                                        "strip channel/ch2", "pan channel/ch2", "fader channel/ch2",
-                                        "meter channel/ch2", "mute channel/ch2", "solo channel/ch2",
-                                        "strip main/ch1", "pan main/ch1", "fader main/ch1", "meter main/ch1",
-                                        "mute main/ch1", "solo main/ch1", "markers"}));
+    EXPECT_EQ(content.getControlNames(), (std::vector<std::string>{"title",
+                                                                   "back",
+                                                                   "play",
+                                                                   "stop",
+                                                                   "record",
+                                                                   "position",
+                                                                   "tempo",
+                                                                   "strip channel/ch1",
+                                                                   "pan channel/ch1",
+                                                                   "fader channel/ch1",
+                                                                   "meter channel/ch1",
+                                                                   "mute channel/ch1",
+                                                                   "solo channel/ch1",
+                                                                   "strip channel/ch2",
+                                                                   "pan channel/ch2",
+                                                                   "fader channel/ch2",
+                                                                   "meter channel/ch2",
+                                                                   "mute channel/ch2",
+                                                                   "solo channel/ch2",
+                                                                   "strip main/ch1",
+                                                                   "pan main/ch1",
+                                                                   "fader main/ch1",
+                                                                   "meter main/ch1",
+                                                                   "mute main/ch1",
+                                                                   "solo main/ch1",
+                                                                   "markers",
+                                                                   "busy"}));
     const Rect strip = PageLayout::strip(kPage, 2);
     EXPECT_EQ(content.findControl("fader main/ch1"), PageLayout::fader(strip));
 
@@ -403,11 +423,18 @@ TEST(HostPageRedrawTest, AChangeDrawsOnlyTheControlsThatShowIt) {
         {"volume", [](HostPageModel& m) { m.channels[1].volume = 0.5f; }, {"fader channel/ch2"}},
         {"volume text", [](HostPageModel& m) { m.channels[1].volumeText = "-3 dB"; }, {"strip channel/ch2"}},
         {"pan", [](HostPageModel& m) { m.channels[0].pan = 0.f; }, {"pan channel/ch1"}},
-        {"mute", [](HostPageModel& m) { m.channels[0].mute = true; }, {"mute channel/ch1", "solo channel/ch1"}},
+        {"mute",
+         [](HostPageModel& m) { m.channels[0].mute = true; },
+         {"mute channel/ch1", "solo channel/ch1"}},
         {"position", [](HostPageModel& m) { m.primaryPosition = "0:01.000"; }, {"position"}},
         {"tempo", [](HostPageModel& m) { m.tempo = "121"; }, {"tempo"}},
         {"title", [](HostPageModel& m) { m.title = "Song"; }, {"title"}},
-        {"markers", [](HostPageModel& m) { m.markers.push_back({"9.1.1", "Outro"}); }, {"markers"}},
+        {"markers",
+         [](HostPageModel& m) {
+             m.markers.push_back({"9.1.1", "Outro"});
+         },
+         {"markers"}},
+        {"progress", [](HostPageModel& m) { m.progress = true; }, {"busy"}},
         {"playing", [](HostPageModel& m) { m.playing = true; }, {"back", "play", "stop", "record"}},
     };
     for (const Case& test : cases) {

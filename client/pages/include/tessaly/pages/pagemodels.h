@@ -8,7 +8,9 @@
 // connection state (with the retry state of a host that keeps losing the connection), tempo
 // and time signature, transport state and song position, the visible channels of the mixer
 // groups "channel" and "main" (the first "count" of each), and the panel's markers (its
-// property "markers": one "<start>\t<text>" line per marker).
+// property "markers": one "<start>\t<text>" line per marker), and what its child "dialog" shows:
+// the host's dialog while "dialog/dialogActive" is on (title, text, the titles of its buttons)
+// and whether the host runs a long operation ("dialog/progressActive").
 //
 //     StartPageModel page = readStartPage(DAWNetworkManager::getInstance(), lostReason);
 //     for (const HostRow& row : page.hosts) ...
@@ -63,6 +65,14 @@ struct MarkerRow {
     bool operator==(const MarkerRow&) const = default;
 };
 
+// The host's dialog as the page shows it; a button with an empty title is not there.
+struct HostDialog {
+    bool active = false;
+    std::string title, text;
+    std::string buttons[3];
+    bool operator==(const HostDialog&) const = default;
+};
+
 struct HostPageModel {
     std::string title;
     std::string connection;  // empty when the panel tells no connection state
@@ -71,12 +81,30 @@ struct HostPageModel {
     std::string primaryPosition, secondaryPosition;  // time, and bars and beats
     std::vector<ChannelStrip> channels;
     std::vector<MarkerRow> markers;
+    HostDialog dialog;
+    bool progress = false;  // the host runs a long operation
     bool operator==(const HostPageModel&) const = default;
 };
 
 // The page of a control panel; manager (may be null) gives the network's error to the
 // connection state of a host that keeps losing the connection.
 HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager);
+
+// Why a dialog's button could not be pushed.
+struct DialogAnswerError {
+    enum Code : int32 {
+        kNone = 0,
+        kNoDialog = 1,  // the panel shows no dialog of its host
+        kNoButton = 2   // the dialog has no such button (no title, or disabled)
+    };
+    Code code = kNone;
+    std::string message;
+    bool failed() const { return code != kNone; }
+};
+
+// Pushes button index (0 to 2) of the host's dialog shown by the panel, which answers the host.
+// The dialog stays until the host ends it.
+DialogAnswerError pushDialogButton(Component& panel, int32 index);
 
 // A parameter of the panel's tree by its path ("transport/tempo", "mixer/channel/ch1/volume"),
 // or null.

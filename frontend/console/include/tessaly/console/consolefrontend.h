@@ -8,7 +8,10 @@
 // control panel window shows the opened host: document title, tempo and time signature,
 // transport state and position, the visible channels of mixer/channel and mixer/main (the first
 // "count" of each group) and the panel's markers (its property "markers": one
-// "<start>\t<text>" line per marker).
+// "<start>\t<text>" line per marker). While the host shows a dialog, the rows "dialog"
+// ("<title>: <text>", or the text alone) and "buttons" ("1 <first>  2 <second>  3 <third>", the
+// buttons that have titles) come before the markers, and while it runs a long operation the row
+// "progress" ("busy"); "answer N" pushes button N of the dialog, which answers the host.
 //
 // Each window has a visibility parameter (getWindowParameter), 1 while the window is open; a
 // change of it from outside (update) shows or closes the window.
@@ -239,6 +242,8 @@ private:
     void play(const std::vector<std::string>& words, const std::string& line);
     void stop(const std::vector<std::string>& words, const std::string& line);
     void transport(const char* parameter);
+    // "answer N": pushes button N (1 to 3) of the host's dialog.
+    void answerDialog(const std::vector<std::string>& words, const std::string& line);
     void closeHost(const std::vector<std::string>& words, const std::string& line);
     void setLuminance(const std::vector<std::string>& words, const std::string& line);
 };

@@ -1,7 +1,8 @@
 // The pages of the program's window as a view tree that paints through any graphics port: the
 // start page (the listed hosts as touch-sized rows, the error line, "Demo" and "Rescan") and
-// an opened host (a title bar with "Back", the transport, the visible channels as strips with
-// fader, pan, mute, solo and meter, and the markers).
+// an opened host (a title bar with "Back" and, while the host runs a long operation, a "busy"
+// badge at its right end; the transport, the visible channels as strips with fader, pan, mute,
+// solo and meter, and the markers).
 //
 // PageContent owns the root view; the page's controls are views of a layer beneath whatever
 // else is added to the root (an alert: it covers the page and takes its mouse and key events
@@ -74,6 +75,8 @@ struct PageLayout {
 
     // The host page.
     static Rect backButton(const Rect& page);
+    // The badge shown while the host is busy, in the bar's right end.
+    static Rect busyBadge(const Rect& page);
     static Rect transportButton(const Rect& page, int32 index);  // 0 play, 1 stop, 2 record
     static Rect positionText(const Rect& page);
     static Rect tempoText(const Rect& page);
@@ -187,6 +190,7 @@ private:
     void paintPan(IGraphicsPort& port, const Rect& bounds, float value);
     void paintMeter(IGraphicsPort& port, const Rect& bounds, float level);
     void paintMarkers(IGraphicsPort& port, const Rect& bounds);
+    void paintBusy(IGraphicsPort& port, const Rect& bounds);
 };
 
 }  // namespace Quorix

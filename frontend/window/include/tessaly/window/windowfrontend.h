@@ -8,9 +8,10 @@
 // What the window shows follows the console front-end, which stays the control panels' window
 // manager and the reader of the typed commands: the start page while it shows no host, else
 // the host it shows. The window's buttons act as the commands do ("open N", "demo", "rescan",
-// "close"). Light or dark follows the luminance of the colour scheme "Main"; the content scale
-// follows the monitor's scale factor. Another start of the program brings the window to the
-// front instead of a second one.
+// "close"). The host's dialog shows as an alert over its page with the host's buttons
+// (HostDialogAlert), taken away when the host ends it or its page goes. Light or dark follows
+// the luminance of the colour scheme "Main"; the content scale follows the monitor's scale
+// factor. Another start of the program brings the window to the front instead of a second one.
 //
 // The GUI library's event loop runs inside GLib's main loop on the same thread: a GSource
 // watches the loop's descriptor and answers the loop's wait time from its prepare, so that
@@ -31,6 +32,7 @@
 #include "quorix/gui/eventloop.h"
 #include "quorix/gui/idletimer.h"
 #include "tessaly/console/consolefrontend.h"
+#include "tessaly/window/hostdialogalert.h"
 #include "tessaly/window/pageviews.h"
 
 namespace Quorix {
@@ -108,6 +110,7 @@ private:
 
     AutoPtr<ConsoleFrontEnd> console;
     PageContent content;
+    HostDialogAlert dialogAlert;
     RefreshTimer timer{*this};
     std::unique_ptr<Gtk> gtk;
     std::unique_ptr<EventLoopSource> loopSource;

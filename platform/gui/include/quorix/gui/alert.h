@@ -10,10 +10,11 @@
 // and at most the host's width less 16, and is centred in the host. From its top: 16, one
 // line per text line ("\n" separates them), 16, the buttons (28 high), 16. Buttons are at
 // least 80 wide (their label plus 12 on either side), 8 apart, aligned to the panel's right
-// edge less 16: "OK" for a message, "Yes" then "No" for a question. A bar 4 wide at the
-// panel's left edge shows the kind (kAlertAccent). The layout is made when the panel is drawn;
-// a button answers when the mouse goes down and up again on it. Keys go to the alert too:
-// Return answers as the first button ("OK", "Yes"), Escape as the last ("OK", "No").
+// edge less 16: "OK" for a message, "Yes" then "No" for a question, or the caller's titles in
+// their order (setButtons). A bar 4 wide at the panel's left edge shows the kind
+// (kAlertAccent). The layout is made when the panel is drawn; a button answers when the mouse
+// goes down and up again on it. Keys go to the alert too: Return answers as the first button
+// ("OK", "Yes", the first title), Escape as the last ("OK", "No", the last title).
 #pragma once
 
 #include "quorix/gui/asyncoperation.h"
@@ -35,6 +36,12 @@ struct IAlert : IUnknown {
     // An error message with the system's own description of it (shown on a line of its own
     // when not empty) and the system's code (-1: none).
     virtual void setError(const String& text, const String& detail, int32 code) = 0;
+
+    // Buttons of the caller's instead of the type's: up to three titles, first to last; an
+    // empty title is no button. The answer is the position of the pressed button's title here
+    // (0, 1 or 2). All titles empty: the type's buttons again. Without an alert host the
+    // text goes to the alert service and the answer is the last button's, as Escape gives.
+    virtual void setButtons(const String& first, const String& second, const String& third) = 0;
 
     // Shows the alert and returns its answer once it has been given. With an alert host the
     // host runs the window system meanwhile (IAlertHost::runModal).

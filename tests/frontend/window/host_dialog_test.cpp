@@ -1,0 +1,328 @@
+// The host's dialog and progress in the window, with a DAW client root on the in-memory
+// network: a dialog from the host shows in the page model and as an alert over the page with
+// the host's buttons, the button pressed goes back as "ConfirmDialog", a dialog the host ended
+// (or whose page went) is taken away and never answers, a new dialog replaces the shown one,
+// and the host's progress shows as the "busy" badge.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "memory_network.h"
+#include "quorix/gui/alert.h"
+#include "quorix/gui/graphics.h"
+#include "quorix/model/componentbuilder.h"
+#include "quorix/object/startup.h"
+#include "quorix/protocol/messagenames.h"
+#include "quorix/protocol/messages.h"
+#include "quorix/server/serverroot.h"
+#include "tessaly/daw/dawclient.h"
+#include "tessaly/daw/remotedialog.h"
+#include "tessaly/window/hostdialogalert.h"
+#include "tessaly/window/pageviews.h"
+
+namespace host_dialog_test {
+
+using namespace Tessaly;
+using Quorix::Test::MemoryNetwork;
+
+constexpr Rect kDialogPage{0, 0, 1024, 640};
+
+// Alerts go over the page's root.
+class DialogPageHost : public Unknown, public IAlertHost {
+public:
+    explicit DialogPageHost(PageContent& content) : content(content) {}
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    IView* getAlertParent() override { return &content.getRoot(); }
+    bool runModal(IAsyncOperation&) override { return false; }
+
+private:
+    PageContent& content;
+};
+
+tresult DialogPageHost::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAlertHost)
+    return Unknown::queryInterface(iid, object);
+}
+
+std::string utf8(const String& text) {
+    return MutableCString(text, Encoding::kUTF8).text();
+}
+
+MessageAttributes beginDialog(const char* title, const char* text, std::vector<const char*> buttons) {
+    MessageAttributes message(MessageName::kBeginDialog);
+    message.setString(RemoteDialogComponent::kTitleKey, String::fromUTF8(title));
+    message.setString(RemoteDialogComponent::kTextKey, String::fromUTF8(text));
+    for (size_t i = 0; i < buttons.size(); i++)
+        message.setString(RemoteDialogComponent::kButtonKeys[i], String::fromUTF8(buttons[i]));
+    return message;
+}
+
+class HostDialogTest : public ::testing::Test {
+protected:
+    MemoryNetwork net;
+    AutoPtr<ServerRootComponent> host = adopt(new ServerRootComponent);
+    AutoPtr<DAWClientComponent> client;
+    PageContent content{kDialogPage, PageActions()};
+    AutoPtr<DialogPageHost> alertHost = adopt(new DialogPageHost(content));
+    HostDialogAlert dialogAlert;
+
+    void SetUp() override {
+        ASSERT_TRUE(runInitializers());
+        UniversalComponentBuilder& builder = getComponentModelBuilder();
+        builder.setUseClassFactory(false);
+        ASSERT_TRUE(builder.buildFromTemplate(*host, "Morvane", &ServerComponent::metaClass));
+        builder.setUseClassFactory(true);
+        GetSignalHandler()->flush();
+        ASSERT_EQ(host->initialize(nullptr), kResultOk);
+        ASSERT_EQ(host->publish(nullptr, 0), kResultOk);
+        client = adopt(new DAWClientComponent);
+        GetSignalHandler()->flush();
+        ASSERT_EQ(client->initialize(nullptr), kResultOk);
+        client->subscribe(host->getServerId(), 0);
+        net.deliverAll();
+        SetAlertHost(alertHost.get());
+    }
+    void TearDown() override {
+        dialogAlert.takeAway();
+        SetAlertHost(nullptr);
+        client->unsubscribe(true);
+        net.deliverAll();
+        client->terminate();
+        host->terminate();
+        GetSignalHandler()->flush();
+        client = nullptr;
+        host = nullptr;
+        GetSignalHandler()->flush();
+        terminate();
+    }
+
+    // A message from the subscribed host to this client, handed over as the network does.
+    void fromHost(const MessageAttributes& message) {
+        EncodedMessage encoded;
+        ASSERT_TRUE(encodeMessagePacket(encoded, message, PacketCode::kMJ).isEncoded());
+        encoded.packet.header.sender = host->getServerId();
+        encoded.packet.header.receiver = client->getClientId();
+        const auto* data = reinterpret_cast<const unsigned char*>(uintptr_t(encoded.packet.data));
+        std::vector<unsigned char> record(sizeof encoded.packet + encoded.packet.length);
+        std::memcpy(record.data(), &encoded.packet, sizeof encoded.packet);
+        std::memcpy(record.data() + sizeof encoded.packet, data, encoded.packet.length);
+        auto* packet = reinterpret_cast<MessagePacket*>(record.data());
+        packet->data = uint64(uintptr_t(record.data() + sizeof(MessagePacket)));
+        client->onPacket(nullptr, &packet->header);
+    }
+    // The "dialogResult" of each "ConfirmDialog" the client sent to the host from index on.
+    std::vector<int64> confirmsSince(size_t index) {
+        std::vector<int64> results;
+        for (size_t i = index; i < net.sent.size(); i++) {
+            std::vector<unsigned char> record = net.sent[i];
+            if (record.size() < sizeof(MessagePacket))
+                continue;
+            auto* packet = reinterpret_cast<MessagePacket*>(record.data());
+            if (packet->header.code != PacketCode::kMJ || packet->header.sender != client->getClientId() ||
+                packet->header.receiver != host->getServerId())
+                continue;
+            packet->data = uint64(uintptr_t(record.data() + sizeof(MessagePacket)));
+            auto message = adopt(new MessageAttributes(*packet));
+            if (isMessageID(*message, MessageName::kConfirmDialog))
+                results.push_back(message->getInt(RemoteDialogComponent::kDialogResultKey));
+        }
+        return results;
+    }
+
+    // What the window's refresh does: the page and the alert follow the panel.
+    HostPageModel refresh() {
+        HostPageModel model = readHostPage(*client, nullptr);
+        content.showHostPage(model, client.get());
+        dialogAlert.follow(model.dialog, client.get());
+        return model;
+    }
+    bool alertOnPage() { return content.getRoot().countChildren() > 1; }
+
+    // The alert's texts and its buttons by title, as the recording port draws them.
+    struct DrawnAlert {
+        std::vector<std::string> lines;
+        std::map<std::string, Rect> buttons;
+        std::vector<std::string> order;
+    };
+    DrawnAlert drawAlert() {
+        auto port = adopt(CreateRecordingPort(1));
+        content.draw(*port, true);
+        DrawnAlert alert;
+        bool over = false;
+        for (int32 i = 0; i < port->countCalls(); i++) {
+            const GraphicsCall& call = *port->getCall(i);
+            if (call.kind == GraphicsCall::kFillRect && call.color == kAlertShade)
+                over = true;
+            if (!over || call.kind != GraphicsCall::kDrawString)
+                continue;
+            Rect rect = call.rect;
+            rect.offset(call.origin.x, call.origin.y);
+            if (call.color == kAlertButtonText) {
+                alert.buttons[utf8(call.text)] = rect;
+                alert.order.push_back(utf8(call.text));
+            } else {
+                alert.lines.push_back(utf8(call.text));
+            }
+        }
+        return alert;
+    }
+    void click(const Rect& button) {
+        const Point middle(button.left + button.getWidth() / 2, button.top + button.getHeight() / 2);
+        content.handleMouse(MouseEvent(MouseEvent::kMouseDown, middle, kLeftButton));
+        content.handleMouse(MouseEvent(MouseEvent::kMouseUp, middle));
+    }
+};
+
+TEST_F(HostDialogTest, TheHostsDialogShowsInThePageAndAsAnAlertWithItsButtons) {
+    EXPECT_EQ(refresh().dialog, HostDialog()) << "no dialog yet";
+    EXPECT_FALSE(alertOnPage());
+
+    fromHost(beginDialog("Save", "Save the song?", {"Yes", "", "Cancel"}));
+    const HostPageModel model = refresh();
+    HostDialog expected;
+    expected.active = true;
+    expected.title = "Save";
+    expected.text = "Save the song?";
+    expected.buttons[0] = "Yes";
+    expected.buttons[2] = "Cancel";
+    EXPECT_EQ(model.dialog, expected);
+    ASSERT_TRUE(dialogAlert.isShown());
+    ASSERT_TRUE(alertOnPage());
+
+    const DrawnAlert drawn = drawAlert();
+    EXPECT_EQ(drawn.lines, (std::vector<std::string>{"Save", "Save the song?"}));
+    EXPECT_EQ(drawn.order, (std::vector<std::string>{"Yes", "Cancel"}));
+    // Two lines and two buttons of 80 on the page's recording metric, centred on 1024 × 640.
+    EXPECT_EQ(drawn.buttons.at("Yes"), Rect(448, 328, 528, 356));
+    EXPECT_EQ(drawn.buttons.at("Cancel"), Rect(536, 328, 616, 356));
+
+    refresh();
+    EXPECT_EQ(content.getRoot().countChildren(), 2) << "one alert, shown once";
+}
+
+TEST_F(HostDialogTest, TheAnsweredButtonGoesBackToTheHostOnce) {
+    struct Case {
+        const char* name;
+        const char* press;  // a title to click, or null for the key
+        uint16 key;
+        int64 result;
+    };
+    const Case cases[] = {
+        {"first clicked", "One", 0, 0}, {"second clicked", "Two", 0, 1}, {"third clicked", "Three", 0, 2},
+        {"Return", nullptr, '\r', 0},   {"Escape", nullptr, 27, 2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        fromHost(beginDialog("", "Which take?", {"One", "Two", "Three"}));
+        refresh();
+        ASSERT_TRUE(alertOnPage());
+        const DrawnAlert drawn = drawAlert();
+        const size_t before = net.sent.size();
+        if (test.press)
+            click(drawn.buttons.at(test.press));
+        else
+            content.handleKey(KeyEvent(KeyEvent::kKeyDown, 0, test.key));
+        EXPECT_EQ(confirmsSince(before), std::vector<int64>{test.result});
+        EXPECT_FALSE(alertOnPage());
+
+        // Answered: not shown again while the host keeps it; gone when the host ends it.
+        EXPECT_TRUE(refresh().dialog.active);
+        EXPECT_FALSE(alertOnPage());
+        fromHost(MessageAttributes(MessageName::kEndDialog));
+        EXPECT_FALSE(refresh().dialog.active);
+        EXPECT_EQ(confirmsSince(before).size(), 1u);
+    }
+}
+
+TEST_F(HostDialogTest, ADialogTheHostEndedOrWhosePageWentNeverAnswers) {
+    struct Case {
+        const char* name;
+        // What happens while the alert is shown; true: the page follows before the press.
+        std::function<void()> end;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"ended and followed", [this] { fromHost(MessageAttributes(MessageName::kEndDialog)); }, true},
+        {"ended, the press first", [this] { fromHost(MessageAttributes(MessageName::kEndDialog)); }, false},
+        // A press on the shown alert must not answer the dialog that came after it.
+        {"replaced, the press first",
+         [this] { fromHost(beginDialog("Export", "Overwrite the file?", {"Stop"})); }, false},
+        {"the page went", [this] { dialogAlert.follow(HostDialog(), nullptr); }, false},
+        {"taken away", [this] { dialogAlert.takeAway(); }, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        fromHost(beginDialog("Export", "Exporting", {"Stop"}));
+        refresh();
+        ASSERT_TRUE(alertOnPage());
+        const Rect stop = drawAlert().buttons.at("Stop");
+        const size_t before = net.sent.size();
+        test.end();
+        if (test.followed) {
+            refresh();
+            EXPECT_FALSE(alertOnPage()) << "taken away with the dialog";
+        }
+        click(stop);
+        content.handleKey(KeyEvent(KeyEvent::kKeyDown, 0, '\r'));
+        EXPECT_TRUE(confirmsSince(before).empty());
+        fromHost(MessageAttributes(MessageName::kEndDialog));
+        refresh();
+        EXPECT_FALSE(alertOnPage());
+        EXPECT_FALSE(dialogAlert.isShown());
+    }
+}
+
+TEST_F(HostDialogTest, ANewDialogReplacesTheShownOne) {
+    fromHost(beginDialog("", "First", {"A"}));
+    refresh();
+    fromHost(beginDialog("", "Second", {"B", "C"}));
+    refresh();
+    ASSERT_EQ(content.getRoot().countChildren(), 2) << "the page and one alert";
+    const DrawnAlert drawn = drawAlert();
+    EXPECT_EQ(drawn.lines, std::vector<std::string>{"Second"});
+    EXPECT_EQ(drawn.order, (std::vector<std::string>{"B", "C"}));
+    const size_t before = net.sent.size();
+    click(drawn.buttons.at("C"));
+    EXPECT_EQ(confirmsSince(before), std::vector<int64>{1});
+}
+
+TEST_F(HostDialogTest, TheHostsProgressShowsAsTheBusyBadge) {
+    const Rect badge = PageLayout::busyBadge(kDialogPage);
+    struct Step {
+        const char* message;
+        bool busy;
+    };
+    const Step steps[] = {
+        {MessageName::kBeginProgress, true},
+        {MessageName::kBeginProgress, true},
+        {MessageName::kEndProgress, false},
+    };
+    refresh();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.message);
+        fromHost(MessageAttributes(step.message));
+        EXPECT_EQ(refresh().progress, step.busy);
+        auto port = adopt(CreateRecordingPort(1));
+        content.draw(*port, true);
+        bool badgeDrawn = false, textDrawn = false;
+        for (int32 i = 0; i < port->countCalls(); i++) {
+            const GraphicsCall& call = *port->getCall(i);
+            Rect rect = call.rect;
+            rect.offset(call.origin.x, call.origin.y);
+            if (call.kind == GraphicsCall::kFillRoundRect && rect == badge &&
+                call.color == content.getTheme().buttonActive)
+                badgeDrawn = true;
+            if (call.kind == GraphicsCall::kDrawString && rect == badge && utf8(call.text) == "busy" &&
+                call.color == Color(0xFF, 0xFF, 0xFF))
+                textDrawn = true;
+        }
+        EXPECT_EQ(badgeDrawn, step.busy);
+        EXPECT_EQ(textDrawn, step.busy);
+    }
+}
+
+}  // namespace host_dialog_test
