@@ -8,13 +8,19 @@
 // the whole built-in model); every input begins with it stopped at 0 and ends with both peers
 // unsubscribed.
 //
+// Every input also begins with the demo dialog open, so that answers ("ConfirmDialog" with any
+// "dialogResult") reach it.
+//
 // Checked: no crash and no read outside a record; a time record of a sender that was not
-// subscribed does not move the position; the position stays a finite number; the transport's
-// "stop" is 0 while it plays; the client list holds only the two senders.
+// subscribed does not move the position, and its message does not end the dialog; the
+// position stays a finite number; the tempo of the time context stays a positive finite
+// number; the transport's "stop" is 0 while it plays; the client list holds only the two
+// senders.
 #include "memory_network.h"
 #include "protocol_peer.h"
 #include "remote_fuzz.h"
 #include "quorix/demo/dawdemo.h"
+#include "quorix/music/mediatimecontext.h"
 #include "quorix/object/startup.h"
 
 using namespace Quorix;
@@ -25,10 +31,11 @@ namespace {
 const char* const kPaths[] = {"transport/start",     "transport/stop",         "transport/record",
                               "transport/returnToZero", "transport/tempo",     "mixer/channel/ch1/selected",
                               "mixer/channel/ch3/selected", "mixer/channel/ch40/selected", "mixer/main/ch1/volume",
-                              "mixer/channel/ch2/volume", "document/title",     "options/colorizeChannels"};
+                              "mixer/channel/ch2/volume", "document/title",     "options/colorizeChannels",
+                              "transport/timeSignatureNum", "transport/timeSignatureDenom"};
 const char* const kNames[] = {MessageName::kSubscribe,   MessageName::kUnsubscribe,   MessageName::kSynchronize,
                               MessageName::kInvokeMethod, MessageName::kInvokeCommand, MessageName::kUpdateMenu,
-                              "Unknown"};
+                              MessageName::kConfirmDialog, "Unknown"};
 const char* const kUrls[] = {"", "transport", "mixer/channel/ch1", "mixer/channel/ch99", "/"};
 
 Delivery timeRecord(ByteReader& in, uint32 sender, uint32 receiver) {
@@ -95,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
     moveToStart(client, server);
     net.deliverAll();
     FUZZ_CHECK(!demo->isPlaying() && demo->getPosition().getTime() == 0.0, "the demo did not return to its start");
+    if (!demo->isDialogOpen())
+        demo->beginDialog();
 
     ByteReader in(data, size);
     while (!in.done()) {
@@ -102,7 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
         const uint32 sender = step & 1 ? stranger.id : client.id;
         const bool wasSubscribed = demo->isSubscribed(sender);
         const double positionBefore = demo->getPosition().getTime();
+        const bool dialogBefore = demo->isDialogOpen();
         bool timeRecordSent = false;
+        bool messageSent = false;
         switch ((step >> 1) % 7) {
             case 0:
             case 1: {
@@ -126,8 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
                 message.setString(MessageKey::kUrl, String::fromASCII(in.pick(kUrls)));
                 for (int i = in.u8() % 3; i > 0; i--)
                     setValue(in, message, in.bytes(in.u8() % 12).c_str());
+                if (in.u8() & 1)
+                    setValue(in, message, "dialogResult");
                 Delivery record = encodedMessage(in, message, sender, server);
                 demo->onPacket(nullptr, record.header());
+                messageSent = true;
                 break;
             }
             case 5:
@@ -141,7 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
         if (timeRecordSent && !wasSubscribed)
             FUZZ_CHECK(demo->getPosition().getTime() == positionBefore,
                        "a sender that was not subscribed moved the position");
+        if (messageSent && !wasSubscribed && dialogBefore)
+            FUZZ_CHECK(demo->isDialogOpen(), "a sender that was not subscribed ended the dialog");
         FUZZ_CHECK(std::isfinite(demo->getPosition().getTime()), "the position is not a number");
+        const double tempo = demo->getPosition().getContext()->getTempo(0.0);
+        FUZZ_CHECK(std::isfinite(tempo) && tempo > 0.0, "the tempo is not a positive number");
         Variant stopped;
         stop->getValue(stopped);
         if (demo->isPlaying())

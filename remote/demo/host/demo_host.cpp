@@ -9,6 +9,14 @@
 // 1. It runs until SIGTERM or SIGINT, or with --stdin until "quit" or the end of its standard
 // input (lines read as the console reads them: at most LineInput::kMaxLine bytes each), then
 // terminates the demo host and exits with 0.
+//
+// Commands typed with --stdin (any other line is answered with the list on standard error):
+//   quit                 ends the program
+//   progress <seconds>   a progress on every client for 1 to 3600 seconds of the host's clock
+//   dialog               the demo dialog on every client; the first client to answer ends it
+//                        and the host writes "dialog answered: <result>" (0 OK, 1 Cancel)
+#include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -27,12 +35,25 @@ using namespace Quorix;
 
 namespace {
 
+constexpr int64 kMaxProgressSeconds = 3600;
+
+// The demo host that reports the answer to its dialog.
+class ReportingDemo : public DAWDemoComponent {
+protected:
+    void onDialogAnswered(int32 result) override {
+        std::fprintf(stderr, "dialog answered: %d\n", int(result));
+        std::fflush(stderr);
+    }
+};
+
 // Network polls, typed commands and termination signals, all on the loop's thread.
 class HostControl : public Unknown, public IDescriptorHandler, public ITerminationHandler, public ILineReceiver {
 public:
     QUORIX_UNKNOWN_FORWARD(Unknown)
 
     explicit HostControl(Nembra::INetworkManager* network) : network(network) {}
+
+    void setDemo(DAWDemoComponent* host) { demo = host; }
 
     void onReadable(int32) override { network->poll(); }
     void onTerminationRequest(int32) override { GetEventLoop()->quitEventLoop(0); }
@@ -43,8 +64,13 @@ public:
             line.pop_back();
         if (line == "quit")
             GetEventLoop()->quitEventLoop(0);
+        else if (line == "dialog")
+            startDialog();
+        else if (line.rfind("progress", 0) == 0 && (line.size() == 8 || line[8] == ' '))
+            startProgress(line.substr(std::min<size_t>(line.size(), 9)));
         else if (!line.empty())
-            std::fprintf(stderr, "Commands: quit\n");
+            std::fprintf(stderr, "Commands: quit, progress <seconds>, dialog\n");
+        std::fflush(stderr);
     }
     void onLineDropped(size_t limit) override {
         std::fprintf(stderr, "error: input line longer than %zu bytes: ignored\n", limit);
@@ -53,6 +79,24 @@ public:
 
 private:
     Nembra::INetworkManager* network;
+    DAWDemoComponent* demo = nullptr;
+
+    void startProgress(const std::string& argument) {
+        int64 seconds = 0;
+        const char* end = argument.data() + argument.size();
+        const auto [at, error] = std::from_chars(argument.data(), end, seconds);
+        if (argument.empty() || error != std::errc() || at != end || seconds < 1 || seconds > kMaxProgressSeconds) {
+            std::fprintf(stderr, "error: progress takes whole seconds from 1 to %lld\n",
+                         static_cast<long long>(kMaxProgressSeconds));
+            return;
+        }
+        if (demo)
+            demo->beginProgress(seconds * 1000);
+    }
+    void startDialog() {
+        if (demo && !demo->beginDialog())
+            std::fprintf(stderr, "error: a dialog is open\n");
+    }
 };
 
 tresult HostControl::queryInterface(const UID& iid, void** object) {
@@ -119,8 +163,9 @@ int main(int argc, char** argv) {
     loop->setTerminationHandler(control.get());
 
     if (status == 0) {
-        auto demo = adopt(new DAWDemoComponent);
+        auto demo = adopt<DAWDemoComponent>(new ReportingDemo);
         demo->setPublishFlags(Nembra::kPublishAnnounce);
+        control->setDemo(demo.get());
         demo->initialize(nullptr);
         if (demo->getServerId() == 0) {
             status = fail("the demo host cannot be published");
@@ -133,6 +178,7 @@ int main(int argc, char** argv) {
             loop->runEventLoop();
             input->detach();
         }
+        control->setDemo(nullptr);
         demo->terminate();
         GetSignalHandler()->flush();  // before the tree goes: what it posted
     }

@@ -12,6 +12,7 @@
 #include "quorix/music/mediatimecontext.h"
 #include "quorix/music/timefields.h"
 #include "quorix/object/url.h"
+#include "quorix/protocol/paramcodec.h"
 
 namespace Quorix {
 
@@ -199,6 +200,11 @@ std::vector<DemoDataRecord> lyricsRecords() {
     return records;
 }
 
+const std::vector<DemoCommand> kDemoCommands = {{"Transport", "Start", "Start"},
+                                                {"Transport", "Stop", "Stop"},
+                                                {"Transport", "Record", "Record"},
+                                                {"Transport", "Return to Zero", "Return to Zero"}};
+
 }  // namespace
 
 std::vector<uint8> writeDemoDataList(uint32 listKind, const std::vector<DemoDataRecord>& records) {
@@ -231,6 +237,7 @@ DAWDemoComponent::DAWDemoComponent()
     for (AutoPtr<MeterAnimator>& meter : meters)
         meter = adopt(new MeterAnimator);
     buildDemoTree();
+    updateTimeContext();
 }
 
 DAWDemoComponent::DAWDemoComponent(const DAWDemoComponent& other)
@@ -342,6 +349,7 @@ tresult DAWDemoComponent::terminate() {
 void DAWDemoComponent::onIdle(int64 tickTime) {
     ServerRootComponent::onIdle(tickTime);
     const int64 time = now();
+    endProgressWhenDue(time);
     runMeterCycle(time);
     if (clients.empty())
         return;
@@ -358,7 +366,7 @@ void DAWDemoComponent::onIdle(int64 tickTime) {
 }
 
 bool DAWDemoComponent::hasTickWork() const {
-    if (!clients.empty() || playing)
+    if (!clients.empty() || playing || progressActive)
         return true;
     return std::any_of(meters.begin(), meters.end(), [](const AutoPtr<MeterAnimator>& meter) {
         return meter->state != MeterAnimator::kAtRest && meter->state != MeterAnimator::kPassive;
@@ -430,6 +438,12 @@ bool DAWDemoComponent::paramChanged(IParameter* parameter) {
                 if (playing)
                     setPlaying(true);
                 break;
+            case Tag::kTempo:
+            case Tag::kSignatureNumerator:
+            case Tag::kSignatureDenominator:
+                updateTimeContext();
+                sendTimeContext(nullptr);
+                break;
             default:
                 break;
         }
@@ -466,6 +480,11 @@ void DAWDemoComponent::setPlaying(bool play) {
 void DAWDemoComponent::synchronizeClient(ClientRecord& client) {
     const uint32 id = client.clientId;
     ServerRootComponent::synchronizeClient(client);
+    ClientRecord* record = findClient(id);
+    if (record)
+        sendTimeContext(record);
+    if ((record = findClient(id)) != nullptr)
+        sendAdvisedCommands(*record);
 
     // The song's start, whatever the position.
     ControlPacket packet = makeTimePacket();
@@ -475,14 +494,22 @@ void DAWDemoComponent::synchronizeClient(ClientRecord& client) {
     packet.header.receiver = id;
     send(&packet.header, 0);
 
-    ClientRecord* record = findClient(id);
-    if (record)
+    if ((record = findClient(id)) != nullptr)
         sendDataList(*record, DemoCodes::kMarkers, markerRecords());
     if ((record = findClient(id)) != nullptr)
         sendDataList(*record, DemoCodes::kArranger, arrangerRecords());
     const std::vector<DemoDataRecord> lyrics = lyricsRecords();
     if (!lyrics.empty() && (record = findClient(id)) != nullptr)
         sendDataList(*record, DemoCodes::kLyrics, lyrics);
+
+    // What runs now.
+    if (progressActive && (record = findClient(id)) != nullptr)
+        broadcastMessage(MessageAttributes(MessageName::kBeginProgress), record);
+    if (dialogOpen && (record = findClient(id)) != nullptr) {
+        MessageAttributes dialog(MessageName::kBeginDialog);
+        makeDialogMessage(dialog);
+        broadcastMessage(dialog, record);
+    }
 }
 
 void DAWDemoComponent::sendDataList(ClientRecord& client, uint32 listKind, const std::vector<DemoDataRecord>& records) {
@@ -523,5 +550,145 @@ void DAWDemoComponent::onCTPacket(const ControlPacket& packet) {
     if (playing)
         setPlaying(true);
 }
+
+//------------------------------------------------------------------------------------------
+// Time context, commands, progress and dialog
+//------------------------------------------------------------------------------------------
+
+// The transport's tempo and signature from the song's start.
+void DAWDemoComponent::updateTimeContext() {
+    MediaTimeContext* context = position.getContext();
+    Component* transport = getTransport();
+    if (!context || !transport)
+        return;
+    Variant tempo;
+    if (IParameter* parameter = parameterOf(transport, Tag::kTempo))
+        parameter->getValue(tempo);
+    const double bpm = tempo.asDouble();
+    if (bpm > 0.0) {
+        TempoMap::EditScope edit(context->getTempoMap());
+        context->getTempoMap().reset();
+        context->getTempoMap().setTempo(0.0, 60.0 / bpm);
+    }
+    Variant numerator, entry;
+    if (IParameter* parameter = parameterOf(transport, Tag::kSignatureNumerator))
+        parameter->getValue(numerator);
+    if (IParameter* parameter = parameterOf(transport, Tag::kSignatureDenominator))
+        parameter->getValue(entry);
+    // The denominator list's entries: "2", "4", "8", "16", "32".
+    const int64 index = entry.asLargeInt();
+    const int32 denominator = index >= 0 && index < 5 ? 2 << index : 4;
+    TimeSignatureMap& signatures = context->getTimeSignatureMap();
+    signatures.beginEdit();
+    signatures.reset();
+    signatures.setTimeSignature(0.0, numerator.asInt(), denominator);
+    signatures.endEdit();
+}
+
+void DAWDemoComponent::sendTimeContext(ClientRecord* client) {
+    const MediaTimeContext* context = position.getContext();
+    if (!context || (!client && clients.empty()))
+        return;
+    MessageAttributes message(MessageName::kUpdateTimeContext);
+    context->exportTimeContext(message, nullptr);
+    broadcastMessage(message, client);
+}
+
+const std::vector<DemoCommand>& DAWDemoComponent::getCommands() {
+    return kDemoCommands;
+}
+
+void DAWDemoComponent::sendAdvisedCommands(ClientRecord& client) {
+    MessageAttributes message(MessageName::kAdviseCommands);
+    message.setObject(kCommandsKey, new AttributeQueue, IAttributeList::kTakeOver);
+    for (const DemoCommand& command : kDemoCommands) {
+        auto entry = adopt(new Attributes);
+        entry->setCString(kCategoryKey, command.category, Encoding::kASCII);
+        entry->setCString(kNameKey, command.name, Encoding::kASCII);
+        entry->setString(kTitleKey, String::fromUTF8(command.title));
+        message.queueObject(kCommandsKey, entry.detach(), IAttributeList::kTakeOver);
+    }
+    broadcastMessage(message, &client);
+}
+
+bool DAWDemoComponent::interpretCommand(const CommandMsg& command) {
+    if (command.category == CString("Transport")) {
+        int32 tag = -1;
+        if (command.name == CString("Start"))
+            tag = Tag::kStart;
+        else if (command.name == CString("Stop"))
+            tag = Tag::kStop;
+        else if (command.name == CString("Record"))
+            tag = Tag::kRecord;
+        else if (command.name == CString("Return to Zero"))
+            tag = Tag::kReturnToZero;
+        IParameter* parameter = tag >= 0 ? parameterOf(getTransport(), tag) : nullptr;
+        if (parameter) {
+            if (!command.isCheckOnly())
+                parameter->setValue(Variant(int64(1)), true);  // as a client's switch does
+            return true;
+        }
+    }
+    return ServerRootComponent::interpretCommand(command);
+}
+
+bool DAWDemoComponent::beginProgress(int64 duration) {
+    if (duration < 1)
+        return false;
+    const int64 time = now();
+    progressEnd = duration > INT64_MAX - time ? INT64_MAX : time + duration;
+    if (!progressActive) {
+        progressActive = true;
+        broadcastMessage(MessageAttributes(MessageName::kBeginProgress), nullptr);
+    }
+    return true;
+}
+
+void DAWDemoComponent::endProgressWhenDue(int64 time) {
+    if (!progressActive || time < progressEnd)
+        return;
+    progressActive = false;
+    broadcastMessage(MessageAttributes(MessageName::kEndProgress), nullptr);
+}
+
+// The attributes of "BeginDialog".
+void DAWDemoComponent::makeDialogMessage(MessageAttributes& message) const {
+    message.setString("title", String::fromUTF8(kDialogTitle));
+    message.setString("text", String::fromUTF8(kDialogText));
+    message.setInt("type", 0);
+    message.setString("firstButton", String::fromASCII("OK"));
+    message.setString("secondButton", String::fromASCII("Cancel"));
+}
+
+bool DAWDemoComponent::beginDialog() {
+    if (dialogOpen)
+        return false;
+    dialogOpen = true;
+    MessageAttributes message(MessageName::kBeginDialog);
+    makeDialogMessage(message);
+    broadcastMessage(message, nullptr);
+    return true;
+}
+
+void DAWDemoComponent::notify(ISubject* subject, const IMessage& message) {
+    if (!isMessageID(message, MessageName::kConfirmDialog)) {
+        ServerRootComponent::notify(subject, message);
+        return;
+    }
+    const MessageAttributes* attributes = castToMessageAttributes(message);
+    if (!dialogOpen || !attributes || !isSubscribed(receivedUint32(attributes->getSender())))
+        return;
+    Variant value;
+    if (!readAttribute(*attributes, "dialogResult", value) || !(value.isInt() || value.isFloat()))
+        return;
+    const double result = value.asDouble();
+    if (!(result >= 0.0 && result < double(kDialogButtons)) || result != double(int32(result)))
+        return;
+    dialogOpen = false;
+    broadcastMessage(MessageAttributes(MessageName::kEndDialog), nullptr);
+    onDialogAnswered(int32(result));
+}
+
+void DAWDemoComponent::onDialogAnswered(int32) {}
 
 }  // namespace Quorix

@@ -3,7 +3,9 @@
 // volume that the host keeps, sees the meters and the position move while the host plays, shows
 // the host's loss and its reason within 3.5 s when it is killed while open and lists and opens it
 // again once it is back; fast sets, 5 ms apart, never show an older value on the sender, and a
-// host frozen while open brings back the start page with the reason.
+// host frozen while open brings back the start page with the reason. Against a host driven by
+// typed commands: the position moves in bars and beats while playing, and the host's dialog
+// and progress show and end.
 #include "nembra_test_support.h"
 #include "program_process.h"
 #include "temporary_folder.h"
@@ -40,8 +42,11 @@ protected:
         return {{"NEMBRA_DISCOVERY_PORT", std::to_string(space.port)}, {"NEMBRA_NAMESPACE", space.name}};
     }
 
-    std::unique_ptr<ProgramProcess> startHost() {
-        auto host = std::make_unique<ProgramProcess>(TESSALY_DEMO_HOST, std::vector<std::string>{}, network(), false);
+    // withCommands: started with --stdin, so that the test types the host's commands.
+    std::unique_ptr<ProgramProcess> startHost(bool withCommands = false) {
+        const std::vector<std::string> arguments =
+            withCommands ? std::vector<std::string>{"--stdin"} : std::vector<std::string>{};
+        auto host = std::make_unique<ProgramProcess>(TESSALY_DEMO_HOST, arguments, network(), withCommands);
         EXPECT_TRUE(host->started());
         EXPECT_TRUE(host->waitFor("Demo host published\n", kStartLimit)) << host->log;
         return host;
@@ -61,6 +66,36 @@ protected:
                             std::chrono::milliseconds limit = kStepLimit) {
         const size_t mark = program.log.size();
         return program.type(line + "\n") && program.waitFor(text, limit, mark);
+    }
+
+    // The bars and beats of the next "position" row written from `from` on whose bars and beats
+    // differ from `after` (any row when after is empty); from moves past that row. Empty when
+    // none came before the deadline.
+    static std::string nextBarsAndBeats(ProgramProcess& program, size_t& from, const std::string& after,
+                                        std::chrono::steady_clock::time_point deadline) {
+        // "position: <time> | <bars>.<beats>.<sixteenths>..." up to the line's end.
+        static const std::regex row("position: [^|\n]*\\| *(-?[0-9]+\\.[0-9]+)\\.[^\n]*\n");
+        for (;;) {
+            std::smatch match;
+            const std::string text = program.log.substr(std::min(from, program.log.size()));
+            if (std::regex_search(text, match, row)) {
+                from += size_t(match.position(0) + match.length(0));
+                if (match[1].str() != after)
+                    return match[1].str();
+                continue;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            // Waits for more of the program's output, then looks again.
+            if (left.count() <= 0 || !program.waitFor("\n", left, program.log.size()))
+                return std::string();
+        }
+    }
+
+    // bars.beats as a pair of numbers, to tell which comes later.
+    static std::pair<int, int> barsBeats(const std::string& text) {
+        const size_t dot = text.find('.');
+        return {std::stoi(text.substr(0, dot)), std::stoi(text.substr(dot + 1))};
     }
 
     Nembra::Test::TestSpace space = Nembra::Test::makeTestSpace();
@@ -153,6 +188,59 @@ TEST_F(TwoProgramTest, FastSetsNeverGoBackOnTheSenderAndAFrozenHostIsReported) {
     program->endInput();
     EXPECT_EQ(program->wait(), 0) << program->log;
     host->signal(SIGTERM);
+    EXPECT_EQ(host->wait(), 0) << host->log;
+}
+
+// Playing, the console's position row moves on in bars and beats, as the host's time context
+// counts them.
+TEST_F(TwoProgramTest, ThePositionMovesInBarsAndBeatsWhileTheHostPlays) {
+    auto host = startHost();
+    ASSERT_FALSE(HasFailure());
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitFor("host 1: " + std::string(kHostRow), kStartLimit)) << program->log;
+    ASSERT_TRUE(typeAndWait(*program, "open 1", "title: Demo Mode")) << program->log;
+
+    size_t from = program->log.size();
+    ASSERT_TRUE(typeAndWait(*program, "play", "transport: playing")) << program->log;
+    const auto deadline = std::chrono::steady_clock::now() + kStepLimit;
+    const std::string first = nextBarsAndBeats(*program, from, "", deadline);
+    ASSERT_FALSE(first.empty()) << program->log;
+    const std::string second = nextBarsAndBeats(*program, from, first, deadline);
+    ASSERT_FALSE(second.empty()) << program->log;
+    EXPECT_GT(barsBeats(second), barsBeats(first)) << first << " then " << second;
+    ASSERT_TRUE(typeAndWait(*program, "stop", "transport: stopped")) << program->log;
+
+    program->endInput();
+    EXPECT_EQ(program->wait(), 0) << program->log;
+    host->signal(SIGTERM);
+    EXPECT_EQ(host->wait(), 0) << host->log;
+}
+
+// The host's dialog shows with its buttons and is answered from the console; its progress shows
+// and ends. Needs the console's "dialog", "buttons" and "progress" rows and its "answer" command.
+TEST_F(TwoProgramTest, DISABLED_TheHostsDialogIsAnsweredAndItsProgressShowsAndEnds) {
+    auto host = startHost(true);
+    ASSERT_FALSE(HasFailure());
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitFor("host 1: " + std::string(kHostRow), kStartLimit)) << program->log;
+    ASSERT_TRUE(typeAndWait(*program, "open 1", "title: Demo Mode")) << program->log;
+
+    size_t mark = program->log.size();
+    ASSERT_TRUE(host->type("dialog\n"));
+    ASSERT_TRUE(program->waitFor("dialog: Demo Mode: Keep the demo song?", kStepLimit, mark)) << program->log;
+    ASSERT_TRUE(program->waitFor("buttons: 1 OK  2 Cancel", kStepLimit, mark)) << program->log;
+    const size_t hostMark = host->log.size();
+    ASSERT_TRUE(program->type("answer 1\n"));
+    ASSERT_TRUE(host->waitFor("dialog answered: 0\n", kStepLimit, hostMark)) << host->log;
+
+    mark = program->log.size();
+    ASSERT_TRUE(host->type("progress 2\n"));
+    ASSERT_TRUE(program->waitFor("progress: busy", kStepLimit, mark)) << program->log;
+    ASSERT_TRUE(program->waitFor("progress: -", kStepLimit, mark)) << program->log;
+
+    program->endInput();
+    EXPECT_EQ(program->wait(), 0) << program->log;
+    ASSERT_TRUE(host->type("quit\n"));
     EXPECT_EQ(host->wait(), 0) << host->log;
 }
 

@@ -1,6 +1,6 @@
 // tessaly-demo-host as a real process on the loopback network: it says that the demo host is
 // published and ends with 0 on SIGTERM, SIGINT, a typed "quit" or the end of its input, also on
-// a SIGTERM that arrives while it starts.
+// a SIGTERM that arrives while it starts; its typed commands.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -73,6 +73,46 @@ TEST(DemoHostProgramInputTest, AnOverlongLineIsDroppedWithOneError) {
     EXPECT_EQ(host.wait(), 0) << host.log;
     const std::string error = "error: input line longer";
     EXPECT_EQ(host.log.find(error), host.log.rfind(error)) << host.log;
+}
+
+// Each typed command line and what the host answers on its standard error, in one run.
+TEST(DemoHostProgramInputTest, TypedCommandsAreAnsweredOrRefusedWithTheirReason) {
+    struct Typed {
+        const char* line;
+        const char* answer;
+    };
+    const char* const kList = "Commands: quit, progress <seconds>, dialog\n";
+    const char* const kSeconds = "error: progress takes whole seconds from 1 to 3600\n";
+    const Typed typed[] = {
+        {"help", kList},
+        {"progressive", kList},
+        {"progress", kSeconds},
+        {"progress 0", kSeconds},
+        {"progress 3601", kSeconds},
+        {"progress -2", kSeconds},
+        {"progress 2x", kSeconds},
+        {"progress 99999999999999999999999", kSeconds},
+        {"dialog", nullptr},
+        {"dialog", "error: a dialog is open\n"},
+        {"progress 3600", nullptr},
+    };
+    const Nembra::Test::TestSpace space = Nembra::Test::makeTestSpace();
+    ProgramProcess host(TESSALY_DEMO_HOST, {"--stdin"},
+                        {{"NEMBRA_DISCOVERY_PORT", std::to_string(space.port)}, {"NEMBRA_NAMESPACE", space.name}},
+                        true);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(host.waitFor("Demo host published\n", std::chrono::seconds(180))) << host.log;
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.line);
+        const size_t mark = host.log.size();
+        // A line without an answer is followed by one with a known answer, which comes after it.
+        ASSERT_TRUE(host.type(std::string(t.line) + "\nhelp\n"));
+        const std::string expected = std::string(t.answer ? t.answer : "") + kList;
+        ASSERT_TRUE(host.waitFor(expected, std::chrono::seconds(60), mark)) << host.log.substr(mark);
+        EXPECT_EQ(host.log.substr(mark), expected);
+    }
+    ASSERT_TRUE(host.type("quit\n"));
+    EXPECT_EQ(host.wait(), 0) << host.log;
 }
 
 TEST(DemoHostProgramArgumentsTest, AnUnknownArgumentIsRefused) {

@@ -305,8 +305,8 @@ TEST_F(DemoHostTest, ASubscribingClientSeesTheDemoSongWithOnlyTheTracksAndTheMai
 // Subscription
 //------------------------------------------------------------------------------------------
 
-// Before the reply, in this order: the tree, the song's start, markers, arranger and lyrics;
-// the same while playing.
+// Before the reply, in this order: the tree, the time context, the advised commands, the
+// song's start, markers, arranger and lyrics; the same while playing.
 TEST_F(DemoHostTest, SubscriptionSendsTheTreeTheStartAndTheSongListsBeforeTheReply) {
     for (bool playing : {false, true}) {
         SCOPED_TRACE(playing ? "playing" : "stopped");
@@ -319,10 +319,11 @@ TEST_F(DemoHostTest, SubscriptionSendsTheTreeTheStartAndTheSongListsBeforeTheRep
         std::vector<uint32> codes;
         for (const auto& received : peer.received)
             codes.push_back(received.header().code);
-        EXPECT_EQ(codes, (std::vector<uint32>{PacketCode::kMZ, PacketCode::kCT, PacketCode::kOB, PacketCode::kOB,
-                                              PacketCode::kOB, PacketCode::kMJ}));
+        EXPECT_EQ(codes, (std::vector<uint32>{PacketCode::kMZ, PacketCode::kMZ, PacketCode::kMZ, PacketCode::kCT,
+                                              PacketCode::kOB, PacketCode::kOB, PacketCode::kOB, PacketCode::kMJ}));
         EXPECT_EQ(peer.messageNames(),
-                  (std::vector<std::string>{MessageName::kSynchronize, MessageName::kSubscriptionReply}));
+                  (std::vector<std::string>{MessageName::kSynchronize, MessageName::kUpdateTimeContext,
+                                            MessageName::kAdviseCommands, MessageName::kSubscriptionReply}));
 
         const auto times = timePackets(peer);
         ASSERT_EQ(times.size(), 1u);

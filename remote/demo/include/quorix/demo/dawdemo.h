@@ -17,6 +17,37 @@
 // What a peer may do beyond the server root's rules: 'CT' packets of subscribed clients with
 // the kind 'FCUp' move the song position (at most kMaxTimeEntries whole entries are read);
 // "start", "record" and "stop" act only when set to a non-zero value.
+//
+// Host messages, each a plain attribute list ("id" the message name, no "url"):
+//
+// "AdviseCommands", sent to a client when it subscribes: the commands the host carries out
+// (an "InvokeCommand" with one of them reaches interpretCommand), in this order:
+//   "id"        "AdviseCommands"
+//   "commands"  a queue of attribute lists, one per command, in the order of the host's list,
+//               at most kMaxAdvisedCommands of them; each holds, in this order:
+//                 "category"  string, ASCII, 1 to kMaxCommandKeyLength bytes ("Transport")
+//                 "name"      string, ASCII, 1 to kMaxCommandKeyLength bytes ("Start")
+//                 "title"     string, UTF-8, 0 to kMaxCommandTitleLength bytes, what a
+//                             command bar shows ("Start")
+//   A reader takes the first kMaxAdvisedCommands entries, skips an entry that is no attribute
+//   list or whose category or name is missing, empty or longer than its limit, and cuts a
+//   longer title at a character boundary.
+//
+// "UpdateTimeContext", sent to a client when it subscribes and to every client when the
+// transport's "tempo", "timeSignatureNum" or "timeSignatureDenom" changes: the host's time
+// context in the form MediaTimeContext::exportTimeContext writes and importTimeContext reads
+// (the sample rates, frame type and offsets, then "tempoMap" [{ppq, tempo}] with the tempo in
+// seconds per quarter note and "timeSignatureMap" [{ppq, num, denom}]).
+//
+// "BeginProgress" / "EndProgress" (no attributes): beginProgress(ms) sends the first to every
+// client and the second when the server's clock has passed the time; a client that subscribes
+// meanwhile gets "BeginProgress" too. Beginning again while running moves the end.
+//
+// "BeginDialog" {"title", "text", "type" 0, "firstButton" "OK", "secondButton" "Cancel"}:
+// beginDialog sends it to every client (and to one that subscribes while it is open). The
+// first "ConfirmDialog" of a subscribed client with "dialogResult" 0 (OK) or 1 (Cancel) ends
+// it: "EndDialog" to every client, then onDialogAnswered(result). Any other confirm (no
+// dialog open, a sender that is not subscribed, a result missing or out of range) is ignored.
 #pragma once
 
 #include <array>
@@ -39,6 +70,13 @@ struct DemoDataRecord {
     double start = 0.0;
     double end = 0.0;
     std::string text;  // UTF-8; cut to kDataTextLimit bytes when written
+};
+
+// A command the demo host advises and carries out.
+struct DemoCommand {
+    const char* category;
+    const char* name;
+    const char* title;
 };
 
 namespace DemoCodes {
@@ -71,6 +109,18 @@ public:
     static constexpr std::size_t kDataTextLimit = 63;  // bytes of a record's text
     static constexpr const char* kServiceName = "Tessaly/3.0.0.0 (Demo Mode)";
     static constexpr const char* kLyricsResource = "demolyrics.txt";
+    // "AdviseCommands" (see the top of this file).
+    static constexpr char kCommandsKey[] = "commands";
+    static constexpr char kCategoryKey[] = "category";
+    static constexpr char kNameKey[] = "name";
+    static constexpr char kTitleKey[] = "title";
+    static constexpr int32 kMaxAdvisedCommands = 256;
+    static constexpr int32 kMaxCommandKeyLength = 63;
+    static constexpr int32 kMaxCommandTitleLength = 127;
+    // The demo dialog.
+    static constexpr char kDialogTitle[] = "Demo Mode";
+    static constexpr char kDialogText[] = "Keep the demo song?";
+    static constexpr int32 kDialogButtons = 2;  // "OK" (result 0) and "Cancel" (result 1)
 
     // Builds the demo tree and sets the demo song's values.
     DAWDemoComponent();
@@ -83,6 +133,15 @@ public:
     void setPublishFlags(int32 flags) { publishFlags = flags; }
 
     bool isPlaying() const { return playing; }
+    // The commands of "AdviseCommands", in their order.
+    static const std::vector<DemoCommand>& getCommands();
+
+    // A progress of duration ms on the server's clock; false for a duration below 1.
+    bool beginProgress(int64 duration);
+    bool isProgressActive() const { return progressActive; }
+    // Opens the demo dialog; false while one is open.
+    bool beginDialog();
+    bool isDialogOpen() const { return dialogOpen; }
     const MediaTime& getPosition() const { return position; }
 
     // IComponent: the server components' initialisation, then the publication and, when it
@@ -100,13 +159,21 @@ public:
     // Transport and exclusive selection; always true.
     bool paramChanged(IParameter* parameter) override;
 
-    // ComponentServer: the tree, the position at the song start, then the markers, the
-    // arranger sections and the lyrics.
+    // ComponentServer: the tree, the time context, the advised commands, the position at the
+    // song start, the markers, the arranger sections and the lyrics, then the progress and the
+    // dialog when they run.
     void synchronizeClient(ClientRecord& client) override;
     // 'FCUp' from a subscribed client moves the position.
     void onCTPacket(const ControlPacket& packet) override;
+    // "ConfirmDialog" of a subscribed client, then the server root's messages.
+    void notify(ISubject* subject, const IMessage& message) override;
+    // The advised commands; others go down the tree.
+    bool interpretCommand(const CommandMsg& command) override;
 
 protected:
+    // A subscribed client answered the open dialog (after "EndDialog" went out).
+    virtual void onDialogAnswered(int32 result);
+
     MediaTime position;
     int64 meterBase = 0;
     int64 playOffset = 0;
@@ -115,6 +182,9 @@ protected:
     // Levels get a random part; any seeded generator gives the same kind of simulation.
     std::minstd_rand random{20061};
     int32 publishFlags = 1;  // Nembra::kPublishThisProgram
+    int64 progressEnd = 0;
+    bool progressActive = false;
+    bool dialogOpen = false;
 
     void buildDemoTree();
     void setPlaying(bool play);
@@ -123,6 +193,11 @@ protected:
     void runMeterCycle(int64 now);
     void sendMeters();
     Component* getTransport() const;
+    void sendTimeContext(ClientRecord* client);
+    void sendAdvisedCommands(ClientRecord& client);
+    void makeDialogMessage(MessageAttributes& message) const;
+    void endProgressWhenDue(int64 time);
+    void updateTimeContext();
 };
 
 }  // namespace Quorix

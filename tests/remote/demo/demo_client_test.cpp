@@ -1,0 +1,410 @@
+// The demo host with a DAW client root subscribed to it, on the in-memory network with its
+// manual clock: the advised commands as the client receives them and what each does, the time
+// context on both sides and the transport's bars and beats while playing, the progress and the
+// dialog round trips, and a stranger's answer to the dialog.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "memory_network.h"
+#include "protocol_peer.h"
+#include "quorix/demo/dawdemo.h"
+#include "quorix/music/mediatimeparams.h"
+#include "quorix/object/startup.h"
+#include "quorix/protocol/messagenames.h"
+#include "quorix/protocol/paramcodec.h"
+#include "tessaly/daw/dawclient.h"
+#include "tessaly/daw/dawtransport.h"
+#include "tessaly/daw/remotedialog.h"
+#include "test_text.h"
+
+namespace DemoClientTests {
+
+using namespace Tessaly;
+using Quorix::Test::MemoryNetwork;
+using Quorix::Test::ProtocolPeer;
+using Quorix::Test::toUTF8;
+
+constexpr int64 kClockStart = 50000;  // ms on the manual clock when the demo is made
+
+struct Advised {
+    std::string category, name, title;
+    bool operator==(const Advised&) const = default;
+};
+
+// Keeps the commands the host advises, read as the message's top comment lays them out.
+class AdvisedClient : public DAWClientComponent {
+public:
+    int32 adviseCount = 0;
+    std::vector<Advised> commands;
+
+    void adviseCommands(const MessageAttributes* message) override {
+        adviseCount++;
+        commands.clear();
+        if (!message)
+            return;
+        Attributes copy(*message);
+        Variant value;
+        while (copy.unqueueAttribute(DAWDemoComponent::kCommandsKey, value)) {
+            AutoPtr<IUnknown> held = value.isObject() && !value.isShared() ? adopt(value.objectValue()) : nullptr;
+            const auto* entry = value.isObject() ? nativeCast<Attributes>(value.objectValue()) : nullptr;
+            if (!entry)
+                break;
+            String category, name, title;
+            entry->getString(DAWDemoComponent::kCategoryKey, category);
+            entry->getString(DAWDemoComponent::kNameKey, name);
+            entry->getString(DAWDemoComponent::kTitleKey, title);
+            commands.push_back({toUTF8(category), toUTF8(name), toUTF8(title)});
+            value.clear();
+        }
+    }
+};
+
+// Keeps the answers to its dialog.
+class AnsweredDemo : public DAWDemoComponent {
+public:
+    std::vector<int32> answers;
+
+protected:
+    void onDialogAnswered(int32 result) override { answers.push_back(result); }
+};
+
+class DemoClientTest : public ::testing::Test {
+protected:
+    MemoryNetwork net;
+    AutoPtr<AnsweredDemo> demo;
+    AutoPtr<AdvisedClient> client;
+
+    void SetUp() override {
+        ASSERT_TRUE(runInitializers());
+        net.now = kClockStart;
+        demo = adopt(new AnsweredDemo);
+        ASSERT_EQ(demo->initialize(nullptr), kResultOk);
+        ASSERT_NE(demo->getServerId(), 0u);
+        GetSignalHandler()->flush();
+        client = adopt(new AdvisedClient);
+        GetSignalHandler()->flush();
+        ASSERT_EQ(client->initialize(nullptr), kResultOk);
+        client->subscribe(demo->getServerId(), 0);
+        net.deliverAll();
+        ASSERT_TRUE(demo->isSubscribed(client->getClientId()));
+        ASSERT_NE(client->getTransport(), nullptr);
+        ASSERT_NE(client->getDialog(), nullptr);
+    }
+    void TearDown() override {
+        client->unsubscribe(true);
+        net.deliverAll();
+        client->terminate();
+        demo->terminate();
+        GetSignalHandler()->flush();
+        client = nullptr;
+        demo = nullptr;
+        GetSignalHandler()->flush();
+        terminate();
+    }
+
+    // The clock moves on by the demo's ticks, each delivered.
+    void run(int64 milliseconds) {
+        for (int64 passed = 0; passed < milliseconds; passed += DAWDemoComponent::kTickPeriod) {
+            net.advance(DAWDemoComponent::kTickPeriod);
+            demo->onIdle(net.now);
+            net.deliverAll();
+        }
+    }
+    IParameter* hostTransport(const char* name) {
+        auto* transport = dynamic_cast<Component*>(demo->findNodeByPath(String::fromASCII("transport")));
+        IParameter* found = transport ? transport->findParameter(name) : nullptr;
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    int64 dialogValue(const char* name) {
+        Variant value;
+        client->getDialog()->findParameter(name)->getValue(value);
+        return value.asLargeInt();
+    }
+    std::string dialogText(const char* name) {
+        String text;
+        client->getDialog()->findParameter(name)->toString(text);
+        return toUTF8(text);
+    }
+    std::string clientTime(const char* name) {
+        String text;
+        client->getTransport()->findParameter(name)->toString(text);
+        return toUTF8(text);
+    }
+    void invoke(const char* category, const char* name) {
+        MessageAttributes message(MessageName::kInvokeCommand);
+        message.setCString(MessageKey::kCommandCategory, category, Encoding::kASCII);
+        message.setCString(MessageKey::kCommandName, name, Encoding::kASCII);
+        ASSERT_EQ(client->sendMessage(message, PacketCode::kMJ), kResultOk);
+        net.deliverAll();
+    }
+    void confirm(int32 result) {
+        MessageAttributes message(MessageName::kConfirmDialog);
+        message.setInt(RemoteDialogComponent::kDialogResultKey, result);
+        ASSERT_EQ(client->sendMessage(message, PacketCode::kMJ), kResultOk);
+        net.deliverAll();
+    }
+};
+
+// The two contexts agree on every setting and segment the host sends.
+void expectSameContext(const MediaTimeContext& host, const MediaTimeContext& client) {
+    EXPECT_EQ(client.getSampleRate(), host.getSampleRate());
+    EXPECT_EQ(client.getNominalSampleRate(), host.getNominalSampleRate());
+    EXPECT_EQ(client.getFrameType(), host.getFrameType());
+    EXPECT_EQ(client.getTimeOffset(), host.getTimeOffset());
+    EXPECT_EQ(client.getFrameOffset(), host.getFrameOffset());
+    EXPECT_EQ(client.getBarOffset(), host.getBarOffset());
+    TempoSegmentInfo a, b;
+    int32 i = 0;
+    for (; host.getTempoSegment(a, i); i++) {
+        ASSERT_TRUE(client.getTempoSegment(b, i)) << "tempo segment " << i;
+        EXPECT_DOUBLE_EQ(b.tempo, a.tempo);
+        EXPECT_DOUBLE_EQ(b.start, a.start);
+    }
+    EXPECT_FALSE(client.getTempoSegment(b, i)) << "no tempo segment beyond the host's";
+    TimeSignature x, y;
+    double from = 0.0, to = 0.0;
+    for (i = 0; host.getTimeSignatureSegment(x, from, i); i++) {
+        ASSERT_TRUE(client.getTimeSignatureSegment(y, to, i)) << "signature segment " << i;
+        EXPECT_EQ(y.numerator, x.numerator);
+        EXPECT_EQ(y.denominator, x.denominator);
+        EXPECT_DOUBLE_EQ(to, from);
+    }
+    EXPECT_FALSE(client.getTimeSignatureSegment(y, to, i)) << "no signature segment beyond the host's";
+}
+
+// The bars and beats of a "bars.beats.sixteenths.ticks" text.
+std::string barsAndBeats(const std::string& text) {
+    const std::size_t first = text.find('.');
+    const std::size_t second = first == std::string::npos ? first : text.find('.', first + 1);
+    return text.substr(0, second);
+}
+
+//------------------------------------------------------------------------------------------
+// Advised commands
+//------------------------------------------------------------------------------------------
+
+TEST_F(DemoClientTest, TheClientReceivesTheAdvisedCommandsOnceInTheirOrder) {
+    EXPECT_EQ(client->adviseCount, 1);
+    const std::vector<Advised> expected = {{"Transport", "Start", "Start"},
+                                           {"Transport", "Stop", "Stop"},
+                                           {"Transport", "Record", "Record"},
+                                           {"Transport", "Return to Zero", "Return to Zero"}};
+    EXPECT_EQ(client->commands, expected);
+}
+
+// Every advised command does what it says when the client invokes it; others do nothing.
+TEST_F(DemoClientTest, EachAdvisedCommandIsCarriedOutByTheHost) {
+    struct Case {
+        const char* category;
+        const char* name;
+        bool playingBefore;
+        bool playingAfter;
+        bool atZeroAfter;
+    };
+    const Case cases[] = {
+        {"Transport", "Start", false, true, false},
+        {"Transport", "Record", false, true, false},
+        {"Transport", "Stop", true, false, false},
+        {"Transport", "Return to Zero", false, false, true},
+        {"Transport", "Return to Zero", true, true, true},
+        {"Transport", "Rewind", true, true, false},  // not advised
+        {"Edit", "Start", false, false, false},      // another category
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.category) + "/" + c.name + (c.playingBefore ? " playing" : " stopped"));
+        hostTransport(c.playingBefore ? "start" : "stop")->setValue(Variant(int64(1)), true);
+        net.deliverAll();
+        run(1000);
+        ASSERT_EQ(demo->isPlaying(), c.playingBefore);
+        const double before = demo->getPosition().getSeconds();
+        invoke(c.category, c.name);
+        EXPECT_EQ(demo->isPlaying(), c.playingAfter);
+        if (c.atZeroAfter)
+            EXPECT_EQ(demo->getPosition().getSeconds(), 0.0);
+        else
+            EXPECT_EQ(demo->getPosition().getSeconds(), before);
+    }
+}
+
+//------------------------------------------------------------------------------------------
+// Time context and transport
+//------------------------------------------------------------------------------------------
+
+TEST_F(DemoClientTest, TheTimeContextIsTheSameOnBothSidesAndFollowsTempoAndSignature) {
+    const MediaTimeContext& host = *demo->getPosition().getContext();
+    EXPECT_DOUBLE_EQ(host.getTempo(0.0), 0.5) << "120 quarters a minute";
+    EXPECT_EQ(host.getTimeSignature(0.0).numerator, 4);
+    EXPECT_EQ(host.getTimeSignature(0.0).denominator, 4);
+    expectSameContext(host, client->getTimeContext());
+
+    struct Change {
+        const char* parameter;
+        Variant value;
+        double secondsPerQuarter;
+        int32 numerator, denominator;
+    };
+    const Change changes[] = {
+        {"tempo", Variant(90.0), 60.0 / 90.0, 4, 4},
+        {"timeSignatureNum", Variant(int64(7)), 60.0 / 90.0, 7, 4},
+        {"timeSignatureDenom", Variant(int64(2)), 60.0 / 90.0, 7, 8},  // the list's third entry
+        {"tempo", Variant(240.0), 0.25, 7, 8},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.parameter);
+        hostTransport(change.parameter)->setValue(change.value, true);
+        net.deliverAll();
+        EXPECT_DOUBLE_EQ(host.getTempo(0.0), change.secondsPerQuarter);
+        EXPECT_EQ(host.getTimeSignature(0.0).numerator, change.numerator);
+        EXPECT_EQ(host.getTimeSignature(0.0).denominator, change.denominator);
+        expectSameContext(host, client->getTimeContext());
+    }
+}
+
+// Played from the start, the client's transport shows the host's bars and beats, and its
+// musical time is the host's position in quarters.
+TEST_F(DemoClientTest, TheClientTransportShowsBarsAndBeatsMovingWhilePlaying) {
+    struct Setting {
+        double bpm;
+        int64 numerator;
+        int64 denominatorEntry;  // "2", "4", "8", ...
+        std::vector<std::pair<int64, std::string>> steps;  // ms played in all, bars.beats
+    };
+    const Setting settings[] = {
+        {120.0, 4, 1, {{500, "1.2"}, {1500, "1.4"}, {2000, "2.1"}, {4500, "3.2"}}},
+        {60.0, 3, 1, {{1000, "1.2"}, {3000, "2.1"}, {7000, "3.2"}}},
+        {120.0, 6, 2, {{250, "1.2"}, {1500, "2.1"}, {2750, "2.6"}}},
+    };
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(std::to_string(setting.bpm) + " bpm, " + std::to_string(setting.numerator));
+        hostTransport("stop")->setValue(Variant(int64(1)), true);
+        hostTransport("tempo")->setValue(Variant(setting.bpm), true);
+        hostTransport("timeSignatureNum")->setValue(Variant(setting.numerator), true);
+        hostTransport("timeSignatureDenom")->setValue(Variant(setting.denominatorEntry), true);
+        hostTransport("returnToZero")->setValue(Variant(int64(1)), true);
+        net.deliverAll();
+        EXPECT_EQ(barsAndBeats(clientTime("secondaryTime")), "1.1");
+
+        hostTransport("start")->setValue(Variant(int64(1)), true);
+        net.deliverAll();
+        int64 played = 0;
+        for (const auto& [at, expected] : setting.steps) {
+            run(at - played);
+            played = at;
+            SCOPED_TRACE(at);
+            EXPECT_EQ(barsAndBeats(clientTime("secondaryTime")), expected);
+            const MediaTime shown = client->getTransport()->getSecondaryMediaTime()->getTime();
+            EXPECT_NEAR(shown.getAs(TimeFormats::kMusical), demo->getPosition().getAs(TimeFormats::kMusical), 0.01);
+        }
+    }
+}
+
+//------------------------------------------------------------------------------------------
+// Progress and dialog
+//------------------------------------------------------------------------------------------
+
+TEST_F(DemoClientTest, AProgressShowsOnTheClientUntilItsTimeHasPassed) {
+    EXPECT_FALSE(demo->beginProgress(0));
+    EXPECT_FALSE(demo->beginProgress(-5));
+    net.deliverAll();
+    EXPECT_EQ(dialogValue("progressActive"), 0);
+
+    ASSERT_TRUE(demo->beginProgress(3000));
+    net.deliverAll();
+    EXPECT_EQ(dialogValue("progressActive"), 1);
+    run(2950);
+    EXPECT_TRUE(demo->isProgressActive());
+    EXPECT_EQ(dialogValue("progressActive"), 1);
+    run(50);
+    EXPECT_FALSE(demo->isProgressActive());
+    EXPECT_EQ(dialogValue("progressActive"), 0);
+
+    // Begun again while running: it ends at the later time.
+    ASSERT_TRUE(demo->beginProgress(1000));
+    run(500);
+    ASSERT_TRUE(demo->beginProgress(1000));
+    run(950);
+    EXPECT_EQ(dialogValue("progressActive"), 1);
+    run(50);
+    EXPECT_EQ(dialogValue("progressActive"), 0);
+}
+
+TEST_F(DemoClientTest, ADialogConfirmedOnTheClientEndsOnBothSides) {
+    struct Case {
+        int32 button;
+        bool ends;
+    };
+    const Case cases[] = {{1, true}, {0, true}, {2, false}, {-1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        demo->answers.clear();
+        if (!demo->isDialogOpen())
+            ASSERT_TRUE(demo->beginDialog());
+        EXPECT_FALSE(demo->beginDialog()) << "one dialog at a time";
+        net.deliverAll();
+        EXPECT_EQ(dialogValue("dialogActive"), 1);
+        EXPECT_EQ(dialogText("dialogTitle"), DAWDemoComponent::kDialogTitle);
+        EXPECT_EQ(dialogText("dialogText"), DAWDemoComponent::kDialogText);
+        EXPECT_EQ(dialogText("firstButtonTitle"), "OK");
+        EXPECT_EQ(dialogText("secondButtonTitle"), "Cancel");
+        EXPECT_EQ(dialogText("thirdButtonTitle"), "");
+
+        confirm(c.button);
+        EXPECT_EQ(demo->isDialogOpen(), !c.ends);
+        EXPECT_EQ(dialogValue("dialogActive"), c.ends ? 0 : 1);
+        EXPECT_EQ(demo->answers, c.ends ? std::vector<int32>{c.button} : std::vector<int32>{});
+    }
+}
+
+// The dialog's own button, pushed on the client, answers the host.
+TEST_F(DemoClientTest, ThePushedButtonOfTheClientDialogAnswersTheHost) {
+    ASSERT_TRUE(demo->beginDialog());
+    net.deliverAll();
+    client->getDialog()->findParameter("secondButtonPush")->setValue(Variant(int64(1)), true);
+    net.deliverAll();
+    EXPECT_EQ(demo->answers, std::vector<int32>{1});
+    EXPECT_EQ(dialogValue("dialogActive"), 0);
+}
+
+TEST_F(DemoClientTest, AStrangersAnswerIsIgnoredAndALateClientSeesWhatRuns) {
+    ASSERT_TRUE(demo->beginDialog());
+    ASSERT_TRUE(demo->beginProgress(10000));
+    net.deliverAll();
+
+    ProtocolPeer stranger;
+    MessageAttributes answer(MessageName::kConfirmDialog);
+    answer.setInt(RemoteDialogComponent::kDialogResultKey, 0);
+    stranger.sendMessage(answer, PacketCode::kMJ, demo->getServerId());
+    net.deliverAll();
+    EXPECT_TRUE(demo->isDialogOpen());
+    EXPECT_TRUE(demo->answers.empty());
+    EXPECT_TRUE(stranger.ofCode(PacketCode::kMJ).empty());
+
+    // Subscribed, the same peer is shown the dialog and the progress, and then its answer counts.
+    MessageAttributes subscribe(MessageName::kSubscribe);
+    stranger.sendMessage(subscribe, PacketCode::kMJ, demo->getServerId());
+    net.deliverAll();
+    const std::vector<std::string> names = stranger.messageNames();
+    std::vector<std::string> running;
+    for (const std::string& name : names)
+        if (name == MessageName::kBeginProgress || name == MessageName::kBeginDialog)
+            running.push_back(name);
+    EXPECT_EQ(running, (std::vector<std::string>{MessageName::kBeginProgress, MessageName::kBeginDialog}));
+
+    stranger.sendMessage(answer, PacketCode::kMJ, demo->getServerId());
+    net.deliverAll();
+    EXPECT_FALSE(demo->isDialogOpen());
+    EXPECT_EQ(demo->answers, std::vector<int32>{0});
+    EXPECT_EQ(dialogValue("dialogActive"), 0) << "the end reaches every client";
+
+    // No dialog open: a later answer changes nothing.
+    confirm(1);
+    EXPECT_EQ(demo->answers, std::vector<int32>{0});
+    MessageAttributes leave(MessageName::kUnsubscribe);
+    stranger.sendMessage(leave, PacketCode::kMJ, demo->getServerId());
+    net.deliverAll();
+}
+
+}  // namespace DemoClientTests
