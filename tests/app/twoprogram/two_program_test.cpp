@@ -218,7 +218,7 @@ TEST_F(TwoProgramTest, ThePositionMovesInBarsAndBeatsWhileTheHostPlays) {
 
 // The host's dialog shows with its buttons and is answered from the console; its progress shows
 // and ends. Needs the console's "dialog", "buttons" and "progress" rows and its "answer" command.
-TEST_F(TwoProgramTest, DISABLED_TheHostsDialogIsAnsweredAndItsProgressShowsAndEnds) {
+TEST_F(TwoProgramTest, TheHostsDialogIsAnsweredAndItsProgressShowsAndEnds) {
     auto host = startHost(true);
     ASSERT_FALSE(HasFailure());
     auto program = startProgram();
