@@ -49,6 +49,7 @@ set(layers
     "model|remote/model|quorix/model/|component"
     "demo|remote/demo|quorix/demo/|server model music resources"
     "webservice|webservice|tessaly/webservice/|storage resources"
+    "show|client/show|tessaly/show/|client music"
     "dawclient|client/daw|tessaly/daw/|discovery model music"
     "pages|client/pages|tessaly/pages/|discovery"
     "devicetabs|client/devicetabs|tessaly/devicetabs/|discovery viewcontrol"
