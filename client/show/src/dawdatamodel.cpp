@@ -188,7 +188,7 @@ bool readDAWDataList(DAWDataList& out, const void* data, std::size_t length, Err
         item.color = uint32(reader.little(4));
         item.start = std::bit_cast<double>(reader.little(8));
         item.end = std::bit_cast<double>(reader.little(8));
-        const std::size_t nameAt = reader.position();
+        const std::size_t nameAt = std::min(reader.position(), length);  // numbers cut short end the payload
         if (!reader.name(item.name))
             return reader.remaining() < DAWDataItem::kNameSize
                        ? refuse(error, Error::kTruncated, "The payload ends inside a record's name.", nameAt)

@@ -175,6 +175,8 @@ TEST_P(DAWDataPayloadCases, ReadsOrRefusesWhole) {
     EXPECT_EQ(readDAWDataList(list, bytes.data(), bytes.size(), &error), c.accepted);
     EXPECT_EQ(list.items.getCount(), c.records);
     EXPECT_EQ(error.code, c.code);
+    if (!c.accepted)
+        EXPECT_LE(error.offset, int64(bytes.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Payloads, DAWDataPayloadCases, ::testing::ValuesIn(kPayloadCases),
