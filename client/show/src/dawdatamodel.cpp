@@ -177,7 +177,12 @@ bool readDAWDataList(DAWDataList& out, const void* data, std::size_t length, Err
     list.header = uint32(reader.little(4));
     const int32 count = int32(uint32(reader.little(4)));
     // Each record needs bytes of its own, so the count bounds the loop only as far as the
-    // payload reaches: a record without them refuses the payload.
+    // payload reaches: a record without them refuses the payload. Room for the records the
+    // bytes can hold is made at once.
+    constexpr std::size_t kSmallestRecord = 4 + 4 + 4 + 8 + 8 + 1;
+    if (count > 0)
+        list.items.resize(int32(std::min<std::size_t>(
+            {std::size_t(count), reader.remaining() / kSmallestRecord, std::size_t(DataItemVector::kMaxRecords)})));
     for (int32 i = 0; i < count; i++) {
         const std::size_t recordAt = reader.position();
         if (reader.remaining() < 4)
