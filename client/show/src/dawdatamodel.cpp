@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -191,8 +192,12 @@ bool readDAWDataList(DAWDataList& out, const void* data, std::size_t length, Err
         item.kind = reader.code();
         item.info = uint32(reader.little(4));
         item.color = uint32(reader.little(4));
+        const std::size_t timesAt = reader.position();
         item.start = std::bit_cast<double>(reader.little(8));
         item.end = std::bit_cast<double>(reader.little(8));
+        // Views place records by these times: a time that is no number cannot be placed.
+        if (!std::isfinite(item.start) || !std::isfinite(item.end))
+            return refuse(error, Error::kMalformed, "A record's time is not a finite number.", timesAt);
         const std::size_t nameAt = std::min(reader.position(), length);  // numbers cut short end the payload
         if (!reader.name(item.name))
             return reader.remaining() < DAWDataItem::kNameSize
@@ -217,7 +222,7 @@ std::vector<unsigned char> writeDAWDataList(const DAWDataList& list) {
         putLittle(out, std::bit_cast<uint64>(item.start), 8);
         putLittle(out, std::bit_cast<uint64>(item.end), 8);
         const std::string_view name =
-            cutUtf8(std::string_view(item.name, strnlen(item.name, DAWDataItem::kNameSize)), DAWDataItem::kNameSize - 1);
+            cutUtf8(item.getName(), DAWDataItem::kNameSize - 1);
         out.insert(out.end(), name.begin(), name.end());
         out.push_back(0);
     }

@@ -14,6 +14,8 @@
 #include "quorix/object/startup.h"
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/dawtransport.h"
+#include "quorix/music/mediatimeparams.h"
 #include "tessaly/daw/modelclasses.h"
 #include "test_text.h"
 
@@ -79,8 +81,13 @@ TEST_F(DAWClientTest, TheTreeIsTheBuiltInModelWithTheClientClasses) {
     EXPECT_EQ(childNames(*client),
               (std::vector<std::string>{"transport", "metronome", "recordpanel", "channelgui", "mixer", "cuemixrouter",
                                         "hardwaremixer", "controls", "surface", "document", "activity", "options",
-                                        "recorddiskspace", "show", "dialog"}))
+                                        "recorddiskspace", "show", "Arrangement", "dialog"}))
         << "the model's tree, then the local children";
+    // The arrangement is made on the transport, whose media times share its time context.
+    ASSERT_EQ(child(*client, "Arrangement"), client->getArrangement());
+    EXPECT_EQ(client->getArrangement()->getTimeModel().getTransport(), child(*client, "transport"));
+    EXPECT_EQ(client->getTransport()->getPrimaryMediaTime()->getContext(), &client->getTimeContext());
+    EXPECT_EQ(&client->getTimeContext(), client->getArrangement()->getTimeModel().getContext());
     DAWMixer* mixer = client->getMixer();
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(mixer, child(*client, "mixer"));

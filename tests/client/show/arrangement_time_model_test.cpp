@@ -3,6 +3,7 @@
 // loop and start parameters heard.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -76,6 +77,41 @@ TEST(TimeEntryTextTest, EachFormatWithItsDigitsAndSeparators) {
         EXPECT_EQ(formatTimeEntry(c.entry), c.text);
     }
     EXPECT_EQ(formatTimeEntry(entry(0, {1, 2, 3, 4}), 2), "01:02");
+}
+
+// An entry read into a time of its own format: the display fields joined, each kept in its
+// range, and the sample count in its 64 bits with the entry's sign.
+TEST(PacketTimeTest, EntriesIntoTimesOfTheirFormat) {
+    auto context = adopt(new MediaTimeContext);
+    struct Case {
+        const char* name;
+        TimeEntry entry;
+        double seconds;
+    } cases[] = {
+        {"seconds", entry(0, {0, 2, 5, 250}), 125.25},
+        {"negative seconds", entry(0, {0, 0, 1, 500}, -1), -1.5},
+        {"fields beyond their ranges", entry(0, {65535, 65535, 65535, 65535}), 23 * 3600 + 59 * 60 + 59.999},
+        {"a bar of 0 is bar 1", entry(2, {0, 0, 0, 0}), 0.0},
+        {"the last bar", entry(2, {65535, 1, 1, 0}), 65534 * 2.0},
+        {"samples past 32 bits", samplesEntry(int64(44100) * 100000), 100000.0},
+        {"negative samples", samplesEntry(-88200, -1), -2.0},
+        {"the lowest sample count", samplesEntry(INT64_MIN, -1), -9223372036854775808.0 / 44100.0},
+        {"frames", entry(3, {0, 0, 1, 12}), 1.48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MediaTime time(context.get(), TimeFormat(c.entry.format), 77.0);
+        ASSERT_TRUE(readPacketTime(time, packet(0, {entry(7, {1, 2, 3, 4}), c.entry})));
+        EXPECT_EQ(time.getFormat(), TimeFormat(c.entry.format));
+        EXPECT_NEAR(time.getSeconds(), c.seconds, 1e-6);
+    }
+    MediaTime bare(nullptr, TimeFormats::kMusical, 77.0);
+    EXPECT_FALSE(readPacketTime(bare, packet(0, {entry(2, {3, 1, 1, 0})}))) << "musical fields need a context";
+    EXPECT_EQ(bare.getTime(), 77.0);
+    MediaTime seconds(nullptr, TimeFormats::kSeconds, 77.0);
+    EXPECT_FALSE(readPacketTime(seconds, packet(0, {entry(2, {3, 1, 1, 0})}))) << "no entry of its format";
+    EXPECT_TRUE(readPacketTime(seconds, packet(0, {entry(0, {0, 0, 1, 0})})));
+    EXPECT_EQ(seconds.getTime(), 1.0);
 }
 
 class ArrangementTimeModelTest : public ::testing::Test {

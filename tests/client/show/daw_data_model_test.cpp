@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -109,33 +110,75 @@ TEST(DataItemVectorTest, AppendsStopAtTheRecordLimit) {
     EXPECT_EQ(v.getCount(), DataItemVector::kMaxRecords);
 }
 
+// Lists as a host writes them come back field by field: every list kind the model keeps, a
+// name with a character of several bytes, an empty name and an empty list.
 TEST(DAWDataPayloadTest, RoundTripKeepsEveryField) {
-    DAWDataList list = makeList(fourCC("SetL"), {item(fourCC("Item"), 2.5, "Intro", 0x03200000u)});
-    list.header = 0xCAFE;
-    const std::vector<unsigned char> bytes = writeDAWDataList(list);
-    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 2, bytes.begin() + 6),
+    DAWDataItem colored = item(fourCC("Arng"), 60., "Verse", 2);
+    colored.color = 0xFF88816Cu;
+    struct Case {
+        const char* name;
+        DAWDataList list;
+    };
+    Case cases[] = {
+        {"set list", makeList(fourCC("SetL"), {item(fourCC("Item"), 2.5, "Intro", 0x03200000u)})},
+        {"markers", makeList(fourCC("Mark"), {item(fourCC("MSta"), 0., "Start"), item(fourCC("Mark"), 240.5, "#3"),
+                                              item(fourCC("MEnd"), 300., "End")})},
+        {"arranger", makeList(fourCC("Arng"), {item(fourCC("Arng"), 0., "Intro"), colored})},
+        {"lyrics", makeList(fourCC("Lyrc"), {item(fourCC("Lyrc"), 0., "Don\xE2\x80\x99t", 2), item(fourCC("Lyrc"), 4.)})},
+        {"empty list", makeList(fourCC("Sect"), {})},
+    };
+    cases[0].list.header = 0xCAFE;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<unsigned char> bytes = writeDAWDataList(c.list);
+        EXPECT_EQ(bytes[0], 1);  // the version, little-endian
+        EXPECT_EQ(bytes[1], 0);
+        DAWDataList read;
+        Error error;
+        ASSERT_TRUE(readDAWDataList(read, bytes.data(), bytes.size(), &error)) << error.offset;
+        EXPECT_EQ(read.kind, c.list.kind);
+        EXPECT_EQ(read.header, c.list.header);
+        ASSERT_EQ(read.items.getCount(), c.list.items.getCount());
+        for (int32 i = 0; i < read.items.getCount(); i++) {
+            const DAWDataItem& r = read.items.at(i);
+            const DAWDataItem& w = c.list.items.at(i);
+            EXPECT_EQ(r.kind, w.kind);
+            EXPECT_EQ(r.info, w.info);
+            EXPECT_EQ(r.color, w.color);
+            EXPECT_EQ(r.start, w.start);
+            EXPECT_EQ(r.end, w.end);
+            EXPECT_EQ(r.getName(), w.getName());
+        }
+    }
+    const std::vector<unsigned char> setList = writeDAWDataList(cases[0].list);
+    EXPECT_EQ(std::vector<unsigned char>(setList.begin() + 2, setList.begin() + 6),
               (std::vector<unsigned char>{'S', 'e', 't', 'L'}));
     DAWDataList read;
-    ASSERT_TRUE(readDAWDataList(read, bytes.data(), bytes.size()));
-    EXPECT_EQ(read.kind, fourCC("SetL"));
-    EXPECT_EQ(read.header, 0xCAFEu);
-    ASSERT_EQ(read.items.getCount(), 1);
-    const DAWDataItem& r = read.items.at(0);
-    EXPECT_EQ(r.kind, fourCC("Item"));
-    EXPECT_EQ(r.start, 2.5);
-    EXPECT_EQ(r.end, 3.5);
-    EXPECT_STREQ(r.name, "Intro");
-    EXPECT_EQ(r.getPlaybackMode(), 2);
-    EXPECT_EQ(r.getRepeatCount(), 3);
+    ASSERT_TRUE(readDAWDataList(read, setList.data(), setList.size()));
+    EXPECT_EQ(read.items.at(0).getPlaybackMode(), 2);
+    EXPECT_EQ(read.items.at(0).getRepeatCount(), 3);
 }
 
-// Payloads edited after writing: what the reader makes of them.
+TEST(DAWDataPayloadTest, NamesAreWrittenCutAtAWholeCharacter) {
+    std::string longName(62, 'a');
+    longName += "\xC3\xA9";  // a two-byte character across the 63-byte limit
+    DAWDataItem record = item(fourCC("Lyrc"), 0.);
+    std::memcpy(record.name, longName.data(), longName.size());  // 64 bytes, no NUL
+    DAWDataList list = makeList(fourCC("Lyrc"), {record});
+    const std::vector<unsigned char> bytes = writeDAWDataList(list);
+    DAWDataList read;
+    ASSERT_TRUE(readDAWDataList(read, bytes.data(), bytes.size()));
+    EXPECT_EQ(read.items.at(0).getName(), std::string(62, 'a'));
+}
+
+// Payloads edited after writing: what the reader makes of them, and where a refusal stopped.
 struct PayloadCase {
     const char* name;
     void (*edit)(std::vector<unsigned char>& bytes);
     bool accepted;
     int32 records;
     Error::Code code;
+    int64 offset;
 };
 
 void setCount(std::vector<unsigned char>& bytes, int32 count) {
@@ -144,24 +187,41 @@ void setCount(std::vector<unsigned char>& bytes, int32 count) {
         bytes[10 + std::size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-// One record "Mark" at 1.0 named "ab": 14 bytes of header, 28 of fields, 3 of name.
+void setEnd(std::vector<unsigned char>& bytes, double end) {
+    const uint64 bits = std::bit_cast<uint64>(end);
+    for (int32 i = 0; i < 8; i++)
+        bytes[34 + std::size_t(i)] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+// One record "Mark" at 1.0 named "ab": 14 bytes of header, 28 of fields (the times at 26), 3
+// of name (at 42); 45 in all.
 const PayloadCase kPayloadCases[] = {
-    {"as written", [](std::vector<unsigned char>&) {}, true, 1, Error::kNone},
-    {"version 2", [](std::vector<unsigned char>& b) { b[0] = 2; }, false, 0, Error::kMalformed},
-    {"version only", [](std::vector<unsigned char>& b) { b.resize(2); }, false, 0, Error::kTruncated},
-    {"nothing", [](std::vector<unsigned char>& b) { b.clear(); }, false, 0, Error::kTruncated},
-    {"count 0", [](std::vector<unsigned char>& b) { setCount(b, 0); }, true, 0, Error::kNone},
-    {"negative count", [](std::vector<unsigned char>& b) { setCount(b, -3); }, true, 0, Error::kNone},
+    {"as written", [](std::vector<unsigned char>&) {}, true, 1, Error::kNone, -1},
+    {"version 2", [](std::vector<unsigned char>& b) { b[0] = 2; }, false, 0, Error::kMalformed, 0},
+    {"version 1 big-endian", [](std::vector<unsigned char>& b) { b[0] = 0; b[1] = 1; }, false, 0, Error::kMalformed,
+     0},
+    {"version only", [](std::vector<unsigned char>& b) { b.resize(2); }, false, 0, Error::kTruncated, 2},
+    {"header cut", [](std::vector<unsigned char>& b) { b.resize(13); }, false, 0, Error::kTruncated, 2},
+    {"nothing", [](std::vector<unsigned char>& b) { b.clear(); }, false, 0, Error::kTruncated, 0},
+    {"count 0", [](std::vector<unsigned char>& b) { setCount(b, 0); }, true, 0, Error::kNone, -1},
+    {"negative count", [](std::vector<unsigned char>& b) { setCount(b, -3); }, true, 0, Error::kNone, -1},
+    {"count all ones", [](std::vector<unsigned char>& b) { setCount(b, -1); }, true, 0, Error::kNone, -1},
+    {"count one more", [](std::vector<unsigned char>& b) { setCount(b, 2); }, false, 0, Error::kTruncated, 45},
     {"count beyond the bytes", [](std::vector<unsigned char>& b) { setCount(b, 0x7FFFFFFF); }, false, 0,
-     Error::kTruncated},
+     Error::kTruncated, 45},
     {"kind cut short", [](std::vector<unsigned char>& b) { setCount(b, 2); b.insert(b.end(), {'M', 'a'}); }, false,
-     0, Error::kTruncated},
-    {"ends inside the name", [](std::vector<unsigned char>& b) { b.pop_back(); }, false, 0, Error::kTruncated},
+     0, Error::kTruncated, 45},
+    {"cut inside the numbers", [](std::vector<unsigned char>& b) { b.resize(30); }, false, 0, Error::kTruncated, 30},
+    {"ends inside the name", [](std::vector<unsigned char>& b) { b.pop_back(); }, false, 0, Error::kTruncated, 42},
     {"record cut before its name",
      [](std::vector<unsigned char>& b) { setCount(b, 2); b.insert(b.end(), {'M', 'E', 'n', 'd', 7}); }, false, 0,
-     Error::kTruncated},
+     Error::kTruncated, 50},
+    {"time not a number", [](std::vector<unsigned char>& b) { setEnd(b, std::numeric_limits<double>::quiet_NaN()); },
+     false, 0, Error::kMalformed, 26},
+    {"time infinite", [](std::vector<unsigned char>& b) { setEnd(b, -std::numeric_limits<double>::infinity()); },
+     false, 0, Error::kMalformed, 26},
     {"trailing bytes are not read", [](std::vector<unsigned char>& b) { b.insert(b.end(), {1, 2, 3}); }, true, 1,
-     Error::kNone},
+     Error::kNone, -1},
 };
 
 class DAWDataPayloadCases : public ::testing::TestWithParam<PayloadCase> {};
@@ -175,8 +235,16 @@ TEST_P(DAWDataPayloadCases, ReadsOrRefusesWhole) {
     EXPECT_EQ(readDAWDataList(list, bytes.data(), bytes.size(), &error), c.accepted);
     EXPECT_EQ(list.items.getCount(), c.records);
     EXPECT_EQ(error.code, c.code);
-    if (!c.accepted)
-        EXPECT_LE(error.offset, int64(bytes.size()));
+    EXPECT_EQ(error.offset, c.offset);
+}
+
+TEST(DAWDataPayloadTest, NoBytesAtAllAreRefused) {
+    DAWDataList list;
+    list.kind = 1;
+    Error error;
+    EXPECT_FALSE(readDAWDataList(list, nullptr, 100, &error));
+    EXPECT_EQ(error.code, Error::kTruncated);
+    EXPECT_EQ(list.kind, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Payloads, DAWDataPayloadCases, ::testing::ValuesIn(kPayloadCases),
@@ -278,6 +346,29 @@ TEST_F(DAWDataModelTest, SongStartAndEndFromTheLastMarkerOfTheirKind) {
         EXPECT_EQ(model->getSongEnd(), c.end);
         EXPECT_EQ(log->ids, (std::vector<std::string>{"changed", "markerTrackChanged"}));
     }
+}
+
+TEST_F(DAWDataModelTest, AppendsStopAtTheLimitOfAListAndAWholeListStartsAgain) {
+    DAWDataList chunk;
+    chunk.kind = fourCC("Lyrc");
+    for (int32 i = 0; i < DataItemVector::kMaxRecords / 4; i++)
+        chunk.items.add(item(fourCC("Lyrc"), i, "la"));
+    for (int32 i = 0; i < 5; i++)
+        model->updateList(chunk, true);  // the fifth finds no room
+    EXPECT_EQ(model->getLyrics().getCount(), DataItemVector::kMaxRecords);
+    EXPECT_EQ(model->getLyrics().at(DataItemVector::kMaxRecords - 1).start, double(DataItemVector::kMaxRecords / 4 - 1));
+    ASSERT_TRUE(apply(payload(fourCC("Lyrc"), {item(1, 0., "one")}), false));
+    EXPECT_EQ(model->getLyrics().getCount(), 1);
+    ASSERT_TRUE(apply(payload(fourCC("Lyrc"), {item(1, 1., "two")}), true));
+    EXPECT_EQ(model->getLyrics().getCount(), 2);
+}
+
+TEST_F(DAWDataModelTest, AWholeListLeavesTheOtherLists) {
+    ASSERT_TRUE(apply(payload(fourCC("Mark"), {item(fourCC("Mark"), 1., "a"), item(fourCC("Mark"), 2., "b")}), false));
+    ASSERT_TRUE(apply(payload(fourCC("Arng"), {item(1, 0., "Verse")}), false));
+    ASSERT_TRUE(apply(payload(fourCC("Mark"), {item(fourCC("Mark"), 3., "c")}), false));
+    EXPECT_EQ(model->getMarkers().getCount(), 1);
+    EXPECT_EQ(model->getArranger().getCount(), 1);
 }
 
 TEST_F(DAWDataModelTest, AppendedEndMarkerMovesTheSongEnd) {

@@ -10,15 +10,18 @@
 //   records: 4cc kind, u32 info, u32 colour (bytes r, g, b, a), f64 start, f64 end (seconds),
 //            name: UTF-8 up to and including its NUL, 1 to 64 bytes
 //
-// The payload is network input: a version other than 1, a record kind cut short, a name that
-// the payload ends in or that has no NUL within 64 bytes refuse the whole payload; numbers cut
+// The payload is network input: a version other than 1, a record kind cut short, a start or
+// end that is not a finite number, a name that the payload ends in or that has no NUL within
+// 64 bytes refuse the whole payload; numbers cut
 // short at the very end read 0; bytes after the counted records are not read. The count is
 // never trusted for memory: records are read while bytes remain, and no list holds more than
 // kMaxRecords (the records beyond are dropped).
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "quorix/error.h"
@@ -42,6 +45,7 @@ struct DAWDataItem {
     double end = 0.;
     char name[kNameSize] = {};  // UTF-8, NUL-terminated
 
+    std::string_view getName() const { return std::string_view(name, strnlen(name, kNameSize)); }
     int32 getPlaybackMode() const { return int32((info >> 20) & 0xF); }
     int32 getRepeatCount() const { return int32(int8(info >> 24)); }
 };
