@@ -1,5 +1,5 @@
-// The host's time-line lists into the show client's data model ('OB' payloads, 64-byte records
-// with short names):
+// The host's time-line lists, as the DAW client takes them from 'OB' packets, into the show
+// client's data model (64-byte records with short names):
 //   ShowList/Read          readDAWDataList of a whole list of N records ('EvDL').
 //   ShowList/Replace       the read list handed to DAWDataModel::updateList (append false).
 //   ShowList/Append        N records arriving ten at a time ('EvD+'), each batch read and
@@ -7,6 +7,8 @@
 //   ShowList/AppendStep5   the peer: the same batches appended to a list that grows by a fixed
 //                          5 records, the growth of the host's own list type, which copies the
 //                          whole list on every fifth record.
+// Each for 1,000 and 10,000 records, with the fitted complexity (aim: linear, a whole list of
+// 10,000 records read under 2 ms).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -1,9 +1,11 @@
 // The host's time-line lists in the payload of its data packets: any bytes are read without
 // harm. A refused payload gives a reason inside the payload and an empty list; an accepted one
-// holds no more records than a list may, reads back the same once written, and applied to a
-// model replaces or extends its kind's list (other kinds change nothing).
+// holds no more records than a list may, all with finite times and terminated names, reads
+// back the same once written, and applied to a model replaces or extends its kind's list
+// (other kinds change nothing).
 #include "fuzz_support.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "tessaly/show/dawdatamodel.h"
@@ -39,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     FUZZ_CHECK(list.items.getCount() <= DataItemVector::kMaxRecords, "no more records than a list may hold");
     FUZZ_CHECK(list.items.getCapacity() % list.items.getStep() == 0, "the capacity is a multiple of the step");
-    for (const DAWDataItem& item : list.items)
+    for (const DAWDataItem& item : list.items) {
         FUZZ_CHECK(std::memchr(item.name, 0, DAWDataItem::kNameSize) != nullptr, "every name is terminated");
+        FUZZ_CHECK(std::isfinite(item.start) && std::isfinite(item.end), "every time is a finite number");
+    }
     const std::vector<unsigned char> written = writeDAWDataList(list);
     DAWDataList again;
     FUZZ_CHECK(readDAWDataList(again, written.data(), written.size()), "the written list reads");
