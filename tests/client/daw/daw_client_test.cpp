@@ -137,6 +137,25 @@ TEST_F(DAWClientTest, TheTreeIsTheBuiltInModelWithTheClientClasses) {
 }
 
 // Skins reach the mixer's groups by name; the tempo is a plain number.
+// A copy of the root holds an arrangement of its own, on the same time model and context, with
+// the lists copied.
+TEST_F(DAWClientTest, ACopyHasItsOwnArrangementOnTheSameTime) {
+    DAWDataList chords;
+    chords.kind = DAWDataKind::kChords;
+    chords.items.add(DAWDataItem{});
+    client->getArrangement()->getDataModel().updateList(chords, false);
+    auto copy = adopt(static_cast<DAWClientComponent*>(client->clone()));
+    GetSignalHandler()->flush();
+    ArrangementComponent* arrangement = copy->getArrangement();
+    ASSERT_NE(arrangement, nullptr);
+    EXPECT_NE(arrangement, client->getArrangement());
+    EXPECT_EQ(arrangement, child(*copy, "Arrangement"));
+    EXPECT_EQ(&copy->getTimeContext(), &client->getTimeContext());
+    EXPECT_EQ(copy->getDataModel().getChords().getCount(), 1);
+    client->getArrangement()->getDataModel().updateList(chords, true);
+    EXPECT_EQ(copy->getDataModel().getChords().getCount(), 1);
+}
+
 TEST_F(DAWClientTest, TheGroupsAreNamedObjectsAndTheTempoIsAPlainNumber) {
     DAWMixer* mixer = client->getMixer();
     ASSERT_NE(mixer, nullptr);
