@@ -5,7 +5,6 @@
 #include <string>
 
 #include "quorix/model/componentbuilder.h"
-#include "quorix/music/mediatimeparams.h"
 #include "quorix/object/classfactory.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/protocol/messagenames.h"
