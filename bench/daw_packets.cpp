@@ -15,13 +15,8 @@
 //                       floats, with no tree, parameters or checks.
 // Counters: allocs, heap allocations per packet (aim: 0 for the client); the time is ns per
 // packet (aim: under 5 us).
-//
-// A song data list of N records ('OB' payload, 64-byte record with an 8-byte name):
-//   SongList/Read       readSongDataList, the client's reader (the list grows geometrically).
-//   SongList/GrowBy5    the peer with the growth of the host's own list type: the same records
-//                       appended to a vector whose capacity grows by 5 records at a time.
-// Both for 1,000 and 10,000 records, with the fitted complexity (aim: linear, 10,000 records
-// under 2 ms).
+// The data lists of 'OB' packets are measured with the show client's data model
+// (bench/show_data_list.cpp).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -31,7 +26,6 @@
 #include "daw_host_session.h"
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/daw/dawmixer.h"
-#include "tessaly/daw/songdata.h"
 
 using namespace Quorix;
 using namespace Tessaly;
@@ -204,49 +198,5 @@ void MeterBlock_Floats(benchmark::State& state) {
     countAllocations(state, before);
 }
 BENCHMARK(MeterBlock_Floats);
-
-std::vector<unsigned char> songList(std::size_t records) {
-    SongDataList list;
-    list.kind = SongDataKind::kLyrics;
-    list.records.resize(records);
-    for (std::size_t i = 0; i < records; i++) {
-        list.records[i].kind = SongDataKind::kLyrics;
-        list.records[i].start = double(i);
-        list.records[i].end = double(i) + 0.5;
-        list.records[i].text = "lyric " + std::to_string(i % 100);
-    }
-    return writeSongDataList(list);
-}
-
-void SongList_Read(benchmark::State& state) {
-    const std::vector<unsigned char> payload = songList(std::size_t(state.range(0)));
-    for (auto _ : state) {
-        SongDataList list;
-        SongDataError error;
-        if (!readSongDataList(list, payload.data(), payload.size(), error))
-            state.SkipWithError("the list does not read");
-        benchmark::DoNotOptimize(list.records.data());
-    }
-    state.SetComplexityN(state.range(0));
-}
-BENCHMARK(SongList_Read)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
-
-void SongList_GrowBy5(benchmark::State& state) {
-    const std::vector<unsigned char> payload = songList(std::size_t(state.range(0)));
-    SongDataList source;
-    SongDataError error;
-    readSongDataList(source, payload.data(), payload.size(), error);
-    for (auto _ : state) {
-        std::vector<SongRecord> records;
-        for (const SongRecord& record : source.records) {
-            if (records.size() == records.capacity())
-                records.reserve(records.size() + 5);
-            records.push_back(record);
-        }
-        benchmark::DoNotOptimize(records.data());
-    }
-    state.SetComplexityN(state.range(0));
-}
-BENCHMARK(SongList_GrowBy5)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
 
 }  // namespace

@@ -128,9 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
                 Delivery record(PacketCode::kOB, host, self, in.bytes(in.u16() % (getPacketSize(PacketCode::kOB) + 1)));
                 record.setPayload(in.bytes(in.u16() % 4096));
                 client.onPacket(nullptr, record.header());
-                std::size_t records = 0;
-                for (uint32 kind : {SongDataKind::kMarkers, SongDataKind::kArranger})
-                    records += client.getSongData().getRecords(kind).size();
+                const DAWDataModel& lists = client.getDataModel();
+                const std::size_t records =
+                    std::size_t(lists.getMarkers().getCount()) + std::size_t(lists.getArranger().getCount());
                 if (IMenu* menu = session->markerMenu->getMenu(0))
                     FUZZ_CHECK(std::size_t(menu->countItems()) <= records, "at most one item per record");
                 continue;

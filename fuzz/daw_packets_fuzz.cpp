@@ -25,6 +25,8 @@ using namespace Tessaly;
 namespace {
 
 const uint32 kDAWCodes[] = {PacketCode::kBM, PacketCode::kSM, PacketCode::kCT, PacketCode::kOB};
+const uint32 kListKinds[] = {DAWDataKind::kMarkers, DAWDataKind::kArranger, DAWDataKind::kChords,
+                             DAWDataKind::kLyrics,  DAWDataKind::kSetList,  DAWDataKind::kSections};
 
 Component* lookup(Component& root, const char* path) {
     return dynamic_cast<Component*>(root.lookupChild(String::fromASCII(path)));
@@ -80,9 +82,11 @@ struct Session : Tessaly::Test::DAWHostSession<> {
             transport->findParameter(name)->toString(text);
             out += toUTF8(text) + ' ';
         }
-        for (uint32 kind : {SongDataKind::kMarkers, SongDataKind::kArranger, SongDataKind::kLyrics})
-            out += std::to_string(client->getSongData().getRecords(kind).size()) + ' ';
-        return out + client->getSongData().markerText();
+        for (uint32 kind : kListKinds)
+            out += std::to_string(client->getDataModel().getList(kind)->getCount()) + ' ';
+        Variant markers;
+        client->getProperty(markers, "markers");
+        return out + toUTF8(markers.asString());
     }
 
     void checkRanges() const {
@@ -98,8 +102,9 @@ struct Session : Tessaly::Test::DAWHostSession<> {
             const float value = activity->getParameterAt(i)->getNormalized();
             FUZZ_CHECK(value >= 0.f && value <= 1.f, "an activity value: " + std::to_string(value));
         }
-        for (uint32 kind : {SongDataKind::kMarkers, SongDataKind::kArranger, SongDataKind::kLyrics})
-            FUZZ_CHECK(client->getSongData().getRecords(kind).size() <= SongData::kMaxRecords, "a list's limit");
+        for (uint32 kind : kListKinds)
+            FUZZ_CHECK(client->getDataModel().getList(kind)->getCount() <= DataItemVector::kMaxRecords,
+                       "a list's limit");
     }
 };
 

@@ -1,9 +1,10 @@
 #include "tessaly/daw/dawclient.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "quorix/model/componentbuilder.h"
-#include "quorix/music/mediatimeparams.h"
 #include "quorix/object/classfactory.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/protocol/messagenames.h"
@@ -21,12 +22,9 @@ namespace {
 
 constexpr char kMixer[] = "mixer";
 constexpr char kTransport[] = "transport";
-constexpr char kPrimaryTime[] = "primaryTime";
-constexpr char kSecondaryTime[] = "secondaryTime";
 constexpr char kMarkers[] = "markers";
 constexpr char kMarkerList[] = "markerList";
 constexpr char kDialog[] = "dialog";
-constexpr char kArrangement[] = "Arrangement";
 constexpr char kCommands[] = "commands";
 constexpr char kPerformanceMode[] = "performanceMode";
 constexpr char kTempo[] = "tempo";
@@ -51,7 +49,7 @@ const Attributes* childDescription(const Attributes* description, const char* na
 
 DEFINE_CLASS(DAWClientComponent, ControlPanel)
 
-DAWClientComponent::DAWClientComponent() : songData(adopt(new SongData)), timeContext(adopt(new MediaTimeContext)) {
+DAWClientComponent::DAWClientComponent() {
     formName = "DAWClient/DAWClient";
     workspaceName = "DAWClient";
     getComponentModelBuilder().buildFromTemplate(*this, "Morvane", &RemoteComponent::metaClass);
@@ -64,9 +62,9 @@ DAWClientComponent::DAWClientComponent() : songData(adopt(new SongData)), timeCo
             tempo->setFormatter(nullptr);
             tempo->setPrecision(kTempoPrecision);
         }
-    if (DAWTransport* transport = getTransport())
-        transport->setTimeContext(timeContext.get());
     addLocalChildren();
+    if (DAWTransport* transport = getTransport())
+        transport->setTimeContext(&getTimeContext());
 }
 
 // The mixer's groups by name ("input" .. "listen"), also when the mixer lacks one (null).
@@ -78,14 +76,17 @@ void DAWClientComponent::addGroupObjects() {
 }
 
 // The copy's tree shares the parameters, the inspector's list and the transport's media times
-// among them, as component copies do, and with them the time context; its connection is its
-// own and it starts without song data.
-DAWClientComponent::DAWClientComponent(const DAWClientComponent& other)
-    : ControlPanel(other), songData(adopt(new SongData)), timeContext(other.timeContext) {
+// among them, as component copies do, and with them the arrangement's time model and time
+// context; the arrangement's lists are copied; its connection is its own.
+DAWClientComponent::DAWClientComponent(const DAWClientComponent& other) : ControlPanel(other) {
     collectMeterTargets();
     addGroupObjects();
     dialog = dynamic_cast<RemoteDialogComponent*>(childComponent(this, kDialog));
-    arrangement = childComponent(this, kArrangement);
+    arrangement = share(dynamic_cast<ArrangementComponent*>(childComponent(this, ArrangementComponent::kName)));
+    if (!arrangement) {
+        arrangement = adopt(new ArrangementComponent(childComponent(this, kTransport)));
+        addChild(AutoPtr<Component>(arrangement));
+    }
     commands = childComponent(this, kCommands);
 }
 
@@ -116,8 +117,12 @@ Component* DAWClientComponent::addMade(AutoPtr<Component>&& child) {
 // Children the host does not describe: its dialogs and progress, and the marker menu.
 void DAWClientComponent::addLocalChildren() {
     const DAWClientParts& parts = getParts();
+    Component* transport = childComponent(this, kTransport);
     if (parts.makeArrangement)
-        arrangement = addMade(parts.makeArrangement(childComponent(this, kTransport)));
+        arrangement = parts.makeArrangement(transport);
+    if (!arrangement)
+        arrangement = adopt(new ArrangementComponent(transport));
+    addChild(AutoPtr<Component>(arrangement));
     if (parts.makeMusicInput)
         addMade(parts.makeMusicInput(*this));
     if (parts.makeCommands)
@@ -290,9 +295,9 @@ bool DAWClientComponent::notifyHostMessage(const IMessage& message) {
         if (attributes) {
             // The import takes the lists out of what it reads: a copy, not the message.
             Attributes copy(*attributes);
-            timeContext->importTimeContext(copy);
+            getTimeContext().importTimeContext(copy);
         }
-        timeContext->signal(Message(Signals::kChanged));
+        getTimeContext().signal(Message(Signals::kChanged));
     }
     else
         return false;
@@ -313,6 +318,11 @@ AutoPtr<IImage> colorIcon(uint32 value) {
     return image;
 }
 
+String nameText(const DAWDataItem& record) {
+    const std::string_view name = record.getName();
+    return String::fromUTF8(name.data(), int32(name.size()));
+}
+
 MutableCString numberedCommand(const char* prefix, int32 number) {
     std::string name(prefix);
     name += std::to_string(number);
@@ -322,42 +332,42 @@ MutableCString numberedCommand(const char* prefix, int32 number) {
 }  // namespace
 
 void DAWClientComponent::fillMarkerMenu(IMenu& menu) const {
-    const std::vector<SongRecord>& markers = songData->getRecords(SongDataKind::kMarkers);
-    const std::vector<SongRecord>& sections = songData->getRecords(SongDataKind::kArranger);
-    std::size_t m = 0, s = 0;
+    const DataItemVector& markers = getDataModel().getMarkers();
+    const DataItemVector& sections = getDataModel().getArranger();
+    int32 m = 0, s = 0;
     int32 markerNumber = 0, sectionNumber = 0;
-    while (m < markers.size() || s < sections.size()) {
-        const SongRecord* partner = nullptr;
-        bool section = m >= markers.size();
-        if (m < markers.size() && s < sections.size()) {
-            if (sections[s].start == markers[m].start) {
+    while (m < markers.getCount() || s < sections.getCount()) {
+        const DAWDataItem* partner = nullptr;
+        bool section = m >= markers.getCount();
+        if (m < markers.getCount() && s < sections.getCount()) {
+            if (sections.at(s).start == markers.at(m).start) {
                 section = true;
-                partner = &markers[m++];
+                partner = &markers.at(m++);
             }
             else
-                section = sections[s].start < markers[m].start;
+                section = sections.at(s).start < markers.at(m).start;
         }
-        const SongRecord& record = section ? sections[s++] : markers[m++];
+        const DAWDataItem& record = section ? sections.at(s++) : markers.at(m++);
         MenuItem item;
-        item.title = String::fromUTF8(record.text.c_str());
+        item.title = nameText(record);
         if (section) {
-            if (partner && !partner->text.empty()) {
+            if (partner && partner->name[0] != 0) {
                 item.title.appendASCII(", ");
-                item.title.append(String::fromUTF8(partner->text.c_str()));
+                item.title.append(nameText(*partner));
             }
             item.category = MutableCString(kArrangerCategory);
             item.name = numberedCommand("Locate Arranger Section ", ++sectionNumber);
         }
         else {
-            if (record.text.empty())
+            if (record.name[0] == 0)
                 continue;
             item.category = MutableCString(kMarkerCategory);
             item.name = numberedCommand("Recall Marker ", ++markerNumber);
         }
         if (!menu.addItem(item))
             continue;
-        if (record.value != 0)
-            menu.setItemIcon(menu.countItems() - 1, colorIcon(record.value).get());
+        if (record.color != 0)
+            menu.setItemIcon(menu.countItems() - 1, colorIcon(record.color).get());
     }
 }
 
@@ -373,62 +383,56 @@ bool DAWClientComponent::interpretCommand(const CommandMsg& command) {
         return sendMessage(message, PacketCode::kMJ) == kResultOk;
     }
     if (command.category == CString(kArrangerCategory))
-        return arrangement && arrangement->interpretCommand(command);
+        return arrangement->interpretCommand(command);
     return ControlPanel::interpretCommand(command);
 }
 
 void DAWClientComponent::onCTPacket(const ControlPacket& packet) {
-    if (packet.kind != 0)
-        return;
-    SongPositionText position;
-    if (!readTimePacket(position, packet, lastPacketError))
-        return;
-    Component* transport = childComponent(this, kTransport);
-    if (!transport)
-        return;
-    const String texts[2] = {String::fromASCII(position.seconds.c_str()), String::fromASCII(position.musical.c_str())};
-    auto* mediaTransport = dynamic_cast<DAWTransport*>(transport);
-    if (!mediaTransport) {
-        const char* const names[2] = {kPrimaryTime, kSecondaryTime};
-        for (int32 which = 0; which < 2; which++)
-            if (IParameter* parameter = texts[which].isEmpty() ? nullptr : transport->findParameter(names[which]))
-                parameter->fromString(texts[which], false);
-        return;
-    }
-
-    // The media times: each from the entry of its format, else from the other one.
-    const TimeEntry* seconds = nullptr;
-    const TimeEntry* musical = nullptr;
-    for (int32 i = 0; i < packet.count; i++) {
-        const TimeEntry& entry = packet.entries[i];
-        if (entry.format == TimeFormats::kSeconds && !seconds)
-            seconds = &entry;
-        else if (entry.format == TimeFormats::kMusical && !musical)
-            musical = &entry;
-    }
-    const TimeEntry* const entries[2] = {seconds ? seconds : musical, musical ? musical : seconds};
-    MediaTimeParam* const times[2] = {mediaTransport->getPrimaryMediaTime(), mediaTransport->getSecondaryMediaTime()};
-    for (int32 which = 0; which < 2; which++) {
-        MediaTime time = times[which] ? times[which]->getTime() : MediaTime();
-        const bool exact = times[which] && entries[which] && readTimeEntry(time, *entries[which]);
-        mediaTransport->showHostTime(which, texts[which], exact ? &time : nullptr);
-    }
+    arrangement->getTimeModel().onTimeUpdate(packet);
+    if (packet.kind == TimePacketKind::kPosition)
+        if (DAWTransport* transport = getTransport())
+            transport->followHostPosition(packet);
 }
 
+namespace {
+
+// One line per marker, "<start>\t<name>", the start printed with %g.
+std::string markerText(const DataItemVector& markers) {
+    std::string text;
+    for (const DAWDataItem& marker : markers) {
+        if (!text.empty())
+            text += '\n';
+        char start[32];
+        std::snprintf(start, sizeof start, "%g", marker.start);
+        text += start;
+        text += '\t';
+        text += marker.getName();
+    }
+    return text;
+}
+
+}  // namespace
+
 void DAWClientComponent::onOBPacket(const DataPacket& packet) {
+    if (packet.event != DAWDataEvent::kWholeList && packet.event != DAWDataEvent::kAppend)
+        return;
     std::vector<unsigned char> payload;
-    if (!takeDataPayload(payload, packet, lastSongDataError))
+    if (!takeDataPayload(payload, packet, &lastDataError))
         return;
-    const std::string before = songData->markerText();
-    if (!songData->apply(packet.event, payload.data(), payload.size(), lastSongDataError))
+    DAWDataList list;
+    if (!readDAWDataList(list, payload.data(), payload.size(), &lastDataError))
         return;
-    if (songData->markerText() != before)
+    DAWDataModel& model = arrangement->getDataModel();
+    const bool markers = list.kind == DAWDataKind::kMarkers;
+    const std::string before = markers ? markerText(model.getMarkers()) : std::string();
+    model.updateList(list, packet.event == DAWDataEvent::kAppend);
+    if (markers && markerText(model.getMarkers()) != before)
         signalPropertyChanged(kMarkers, true);
 }
 
 bool DAWClientComponent::getProperty(Variant& value, const CString& name) {
     if (name == kMarkers) {
-        const String text = String::fromUTF8(songData->markerText().c_str());
+        const String text = String::fromUTF8(markerText(getDataModel().getMarkers()).c_str());
         value = Variant(text);
         value.share();
         return true;

@@ -2,6 +2,7 @@
 
 #include "quorix/music/mediatimeparams.h"
 #include "quorix/object/identifiers.h"
+#include "tessaly/show/arrangementtimemodel.h"
 
 namespace Tessaly {
 
@@ -50,19 +51,27 @@ tresult DAWTransport::terminate() {
     return RemoteComponent::terminate();
 }
 
-void DAWTransport::showHostTime(int32 which, const String& text, const MediaTime* time) {
-    if (which != 0 && which != 1)
-        return;
-    IParameter* parameter = timeTexts[which];
-    if (!parameter)
-        parameter = parameters.getParameterByTag(which == 0 ? kPrimaryTimeTag : kSecondaryTimeTag);
-    if (parameter && !text.isEmpty()) {
-        parameter->fromString(text, false);
-        if (time)
-            parameter->toString(shownTexts[which]);
+void DAWTransport::followHostPosition(const ControlPacket& packet) {
+    for (int32 which = 0; which < 2; which++) {
+        MediaTimeParam* media = mediaTime(which);
+        if (!media)
+            continue;
+        const TimeFormat own = media->getTime().getFormat();
+        const TimeFormat formats[] = {own, TimeFormats::kSeconds, TimeFormats::kSamples, TimeFormats::kMusical,
+                                      TimeFormats::kFrames};
+        for (TimeFormat format : formats) {
+            MediaTime time(media->getTime().getContext(), format, 0.0);
+            if (!readPacketTime(time, packet))
+                continue;
+            MediaTime held = media->getTime();
+            held.assign(time);
+            media->setTime(held, false);
+            // The text's "changed" comes later: it must not replace the exact time.
+            if (IParameter* text = timeTexts[which])
+                text->toString(shownTexts[which]);
+            break;
+        }
     }
-    if (MediaTimeParam* media = mediaTime(which); media && time)
-        media->setTime(*time, false);
 }
 
 void DAWTransport::notify(ISubject* subject, const IMessage& message) {

@@ -1,10 +1,7 @@
 #include "tessaly/daw/hostpackets.h"
 
-#include "quorix/music/timefields.h"
-
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 
 namespace Tessaly {
 
@@ -15,9 +12,6 @@ bool fail(HostPacketError& error, HostPacketError::Code code, int32 index = 0) {
     error.index = index;
     return false;
 }
-
-constexpr uint8 kSecondsFormat = 0;
-constexpr uint8 kMusicalFormat = 2;
 
 }  // namespace
 
@@ -46,50 +40,21 @@ bool decodeMeterPacket(MeterValues& out, const MeterPacket& packet, HostPacketEr
     return true;
 }
 
-std::string formatSecondsEntry(const TimeEntry& entry) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%s%u:%02u:%02u.%03u", entry.sign < 0 ? "-" : "", unsigned(entry.fields[0]),
-                  unsigned(entry.fields[1]), unsigned(entry.fields[2]), unsigned(entry.fields[3]));
-    return text;
-}
-
-std::string formatMusicalEntry(const TimeEntry& entry) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%s%u.%u.%u.%u", entry.sign < 0 ? "-" : "", unsigned(entry.fields[0]),
-                  unsigned(entry.fields[1]), unsigned(entry.fields[2]), unsigned(entry.fields[3]));
-    return text;
-}
-
-bool readTimePacket(SongPositionText& out, const ControlPacket& packet, HostPacketError& error) {
-    error = HostPacketError();
-    out = SongPositionText();
-    if (packet.count > kMaxTimeEntries)
-        return fail(error, HostPacketError::kTooManyEntries);
-    for (int32 i = 0; i < packet.count; i++) {
-        const TimeEntry& entry = packet.entries[i];
-        if (entry.format == kSecondsFormat && out.seconds.empty())
-            out.seconds = formatSecondsEntry(entry);
-        else if (entry.format == kMusicalFormat && out.musical.empty())
-            out.musical = formatMusicalEntry(entry);
-    }
-    return true;
-}
-
-bool readTimeEntry(MediaTime& out, const TimeEntry& entry) {
-    // 0 seconds, 1 samples, 2 musical, any other frames.
-    const TimeFormat format = entry.format < TimeFormats::kFrames ? TimeFormat(entry.format) : TimeFormats::kFrames;
-    if ((format == TimeFormats::kMusical || format == TimeFormats::kFrames) && !out.getContext())
+bool takeDataPayload(std::vector<unsigned char>& out, const DataPacket& packet, Error* error) {
+    if (error)
+        *error = Error();
+    out.clear();
+    const unsigned char* behind = reinterpret_cast<const unsigned char*>(&packet) + sizeof(DataPacket);
+    if (packet.header.size != sizeof(DataPacket) || packet.data != uint64(uintptr_t(behind)) ||
+        packet.length > Nembra::kMaxPacketBytes - sizeof(DataPacket)) {
+        if (error) {
+            error->code = Error::kMalformed;
+            error->message = String::fromASCII("The data packet's payload is not the bytes behind its record.");
+            error->offset = 0;
+        }
         return false;
-    MediaTime time(out.getContext(), format, 0.0);
-    const int32 sign = entry.sign < 0 ? -1 : 1;
-    if (format == TimeFormats::kSamples) {
-        const int64 samples = entry.samples;
-        time.setTime(samples < 0 ? -double(samples) * sign : double(samples) * sign);
-    } else {
-        const int32 fields[kMaxTimeFields] = {entry.fields[0], entry.fields[1], entry.fields[2], entry.fields[3], 0};
-        joinMediaTime(TimeFieldOptions{}, time, fields, sign);
     }
-    out.assign(time);
+    out.assign(behind, behind + packet.length);
     return true;
 }
 

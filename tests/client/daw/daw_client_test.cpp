@@ -14,6 +14,8 @@
 #include "quorix/object/startup.h"
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/dawtransport.h"
+#include "quorix/music/mediatimeparams.h"
 #include "tessaly/daw/modelclasses.h"
 #include "test_text.h"
 
@@ -79,8 +81,13 @@ TEST_F(DAWClientTest, TheTreeIsTheBuiltInModelWithTheClientClasses) {
     EXPECT_EQ(childNames(*client),
               (std::vector<std::string>{"transport", "metronome", "recordpanel", "channelgui", "mixer", "cuemixrouter",
                                         "hardwaremixer", "controls", "surface", "document", "activity", "options",
-                                        "recorddiskspace", "show", "dialog"}))
+                                        "recorddiskspace", "show", "Arrangement", "dialog"}))
         << "the model's tree, then the local children";
+    // The arrangement is made on the transport, whose media times share its time context.
+    ASSERT_EQ(child(*client, "Arrangement"), client->getArrangement());
+    EXPECT_EQ(client->getArrangement()->getTimeModel().getTransport(), child(*client, "transport"));
+    EXPECT_EQ(client->getTransport()->getPrimaryMediaTime()->getContext(), &client->getTimeContext());
+    EXPECT_EQ(&client->getTimeContext(), client->getArrangement()->getTimeModel().getContext());
     DAWMixer* mixer = client->getMixer();
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(mixer, child(*client, "mixer"));
@@ -130,6 +137,25 @@ TEST_F(DAWClientTest, TheTreeIsTheBuiltInModelWithTheClientClasses) {
 }
 
 // Skins reach the mixer's groups by name; the tempo is a plain number.
+// A copy of the root holds an arrangement of its own, on the same time model and context, with
+// the lists copied.
+TEST_F(DAWClientTest, ACopyHasItsOwnArrangementOnTheSameTime) {
+    DAWDataList chords;
+    chords.kind = DAWDataKind::kChords;
+    chords.items.add(DAWDataItem{});
+    client->getArrangement()->getDataModel().updateList(chords, false);
+    auto copy = adopt(static_cast<DAWClientComponent*>(client->clone()));
+    GetSignalHandler()->flush();
+    ArrangementComponent* arrangement = copy->getArrangement();
+    ASSERT_NE(arrangement, nullptr);
+    EXPECT_NE(arrangement, client->getArrangement());
+    EXPECT_EQ(arrangement, child(*copy, "Arrangement"));
+    EXPECT_EQ(&copy->getTimeContext(), &client->getTimeContext());
+    EXPECT_EQ(copy->getDataModel().getChords().getCount(), 1);
+    client->getArrangement()->getDataModel().updateList(chords, true);
+    EXPECT_EQ(copy->getDataModel().getChords().getCount(), 1);
+}
+
 TEST_F(DAWClientTest, TheGroupsAreNamedObjectsAndTheTempoIsAPlainNumber) {
     DAWMixer* mixer = client->getMixer();
     ASSERT_NE(mixer, nullptr);

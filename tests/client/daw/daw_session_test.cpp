@@ -165,27 +165,44 @@ TEST_F(DAWSessionTest, MeterValuesGoToTheVisibleChannelsOfTheirGroup) {
     EXPECT_FLOAT_EQ(level("channel", 1), 0.f);
 }
 
+// Time packets go to the arrangement's time model: the transport's texts show entries 0 and 1,
+// the loop packets move the loop range, other kinds change nothing.
 TEST_F(DAWSessionTest, TimePacketsShowTheSongPositionInTheTransport) {
+    ArrangementTimeModel& model = client->getArrangement()->getTimeModel();
+    ASSERT_EQ(model.getTransport(), child(*client, "transport"));
     ControlPacket packet{};
     packet.header = makePacketHeader(PacketCode::kCT);
     packet.count = 2;
     packet.entries[0] = timeEntry(0, 1, 0, 2, 5, 250);
     packet.entries[1] = timeEntry(2, 1, 3, 2, 1, 0);
     EXPECT_EQ(fromHost(&packet.header), 0u);
-    EXPECT_EQ(transportText("primaryTime"), "0:02:05.250");
-    EXPECT_EQ(transportText("secondaryTime"), "3.2.1.0");
+    EXPECT_EQ(transportText("primaryTime"), "00:02:05.250");
+    EXPECT_EQ(transportText("secondaryTime"), "00003.02.01.00");
+    EXPECT_DOUBLE_EQ(model.getCursor().getTime(), 125.25);
 
-    // Another kind, and more entries than the record holds, leave the position alone.
+    ControlPacket loopEnd = packet;
+    loopEnd.kind = fourCC("LpEn");
+    loopEnd.entries[0] = timeEntry(0, 1, 0, 0, 8, 0);
+    EXPECT_EQ(fromHost(&loopEnd.header), 0u);
+    EXPECT_DOUBLE_EQ(model.getLoopEnd().getTime(), 8.0);
+
+    // Another kind leaves the position alone; of more entries than the record holds only its
+    // four are read.
     ControlPacket other = packet;
     other.kind = fourCC("FCUp");
     other.entries[0] = timeEntry(0, 1, 1, 0, 0, 0);
     fromHost(&other.header);
+    EXPECT_EQ(transportText("primaryTime"), "00:02:05.250");
+    EXPECT_EQ(transportText("secondaryTime"), "00003.02.01.00");
+    EXPECT_DOUBLE_EQ(model.getLoopEnd().getTime(), 8.0);
     ControlPacket tooMany = packet;
-    tooMany.count = 9;
-    tooMany.entries[0] = timeEntry(0, 1, 1, 0, 0, 0);
+    tooMany.count = 255;
+    tooMany.entries[0] = timeEntry(2, 1, 1, 1, 1, 0);
+    tooMany.entries[1] = timeEntry(0, 1, 1, 0, 0, 0);
     fromHost(&tooMany.header);
-    EXPECT_EQ(transportText("primaryTime"), "0:02:05.250");
-    EXPECT_EQ(transportText("secondaryTime"), "3.2.1.0");
+    EXPECT_EQ(transportText("primaryTime"), "00001.01.01.00");
+    EXPECT_EQ(transportText("secondaryTime"), "01:00:00.000");
+    EXPECT_DOUBLE_EQ(model.getCursor().getTime(), 3600.0);
 }
 
 // The song position of the time packets also holds the transport's two media times, each from
@@ -213,12 +230,21 @@ TEST_F(DAWSessionTest, TimePacketsMoveTheMediaTimes) {
     EXPECT_EQ(transportText("primaryMediaTime"), "00:02:05.250");
     EXPECT_EQ(transportText("secondaryMediaTime"), "0003.02.01.00");
 
-    // Fields beyond their ranges are kept to them; one entry moves both.
+    // Fields beyond their ranges are kept to them; one entry moves both, whichever it is.
     packet.count = 1;
     packet.entries[0] = timeEntry(2, 1, 65535, 65535, 65535, 65535);
     EXPECT_EQ(fromHost(&packet.header), 0u) << "nothing goes back";
     EXPECT_EQ(transportText("secondaryMediaTime"), "65535.04.04.99");
     EXPECT_DOUBLE_EQ(primary->getTime().getTime(), secondary->getTime().getSeconds());
+    packet.entries[0] = timeEntry(0, 1, 0, 0, 6, 0);
+    fromHost(&packet.header);
+    EXPECT_DOUBLE_EQ(primary->getTime().getTime(), 6.0);
+    EXPECT_EQ(transportText("secondaryMediaTime"), "0004.01.01.00");
+    TimeEntry samples = timeEntry(1, -1, 0, 0, 0, 0);
+    samples.samples = -88200;  // two seconds at 44100 per second
+    packet.entries[0] = samples;
+    fromHost(&packet.header);
+    EXPECT_DOUBLE_EQ(primary->getTime().getTime(), -2.0);
 }
 
 // "UpdateTimeContext" reads the host's time context: the media times print with its tempo and
@@ -290,44 +316,53 @@ size_t sendList(ServerRootComponent& host, MemoryNetwork& net, uint32 event, con
     return net.sent.size() - before - 1;
 }
 
-SongDataList markerList(std::initializer_list<std::pair<double, const char*>> marks) {
-    SongDataList list;
-    list.kind = SongDataKind::kMarkers;
+DAWDataList markerList(std::initializer_list<std::pair<double, const char*>> marks,
+                       uint32 kind = DAWDataKind::kMarkers) {
+    DAWDataList list;
+    list.kind = kind;
     for (auto [start, name] : marks) {
-        SongRecord record;
-        record.kind = SongDataKind::kMarkers;
+        DAWDataItem record;
+        record.kind = kind;
         record.start = record.end = start;
-        record.text = name;
-        list.records.push_back(record);
+        std::strncpy(record.name, name, DAWDataItem::kNameSize - 1);
+        list.items.add(record);
     }
     return list;
 }
 
 TEST_F(DAWSessionTest, DataListsFillTheSongData) {
-    SongDataList marks = markerList({{0, "Start"}, {120, "#2"}, {240, "#3"}});
-    marks.records.front().kind = SongDataKind::kSongStart;
-    EXPECT_EQ(sendList(*host, net, SongDataEvent::kWholeList, writeSongDataList(marks)), 0u);
+    const DAWDataModel& model = client->getDataModel();
+    ASSERT_EQ(&model, &client->getArrangement()->getDataModel());
+    DAWDataList marks = markerList({{0, "Start"}}, DAWDataKind::kSongStart);  // the song's start marker
+    marks.kind = DAWDataKind::kMarkers;
+    for (const auto& [time, name] : {std::pair<double, const char*>{120, "#2"}, {240, "#3"}})
+        marks.items.add(markerList({{time, name}}).items.at(0));
+    EXPECT_EQ(sendList(*host, net, DAWDataEvent::kWholeList, writeDAWDataList(marks)), 0u);
     EXPECT_EQ(markers(), "0\tStart\n120\t#2\n240\t#3");
 
-    SongDataList sections;
-    sections.kind = SongDataKind::kArranger;
-    sections.records = markerList({{0, "Intro"}, {60, "Verse"}}).records;
-    sendList(*host, net, SongDataEvent::kWholeList, writeSongDataList(sections));
-    EXPECT_EQ(client->getSongData().getRecords(SongDataKind::kArranger).size(), 2u);
+    sendList(*host, net, DAWDataEvent::kWholeList,
+             writeDAWDataList(markerList({{0, "Intro"}, {60, "Verse"}}, DAWDataKind::kArranger)));
+    EXPECT_EQ(model.getArranger().getCount(), 2);
+    EXPECT_EQ(markers(), "0\tStart\n120\t#2\n240\t#3") << "not markers";
 
-    sendList(*host, net, SongDataEvent::kAppend, writeSongDataList(markerList({{300.25, "End"}})));
+    sendList(*host, net, DAWDataEvent::kAppend, writeDAWDataList(markerList({{300.25, "End"}})));
     EXPECT_EQ(markers(), "0\tStart\n120\t#2\n240\t#3\n300.25\tEnd");
 
-    // A list that is not exactly its records changes nothing.
-    std::vector<unsigned char> cut = writeSongDataList(markerList({{1, "one"}}));
+    // A refused list, a list of a kind not kept and another data event change nothing.
+    std::vector<unsigned char> cut = writeDAWDataList(markerList({{1, "one"}}));
     cut.pop_back();
-    sendList(*host, net, SongDataEvent::kWholeList, cut);
-    EXPECT_EQ(client->getLastSongDataError().code, SongDataError::kShortRecord);
-    std::vector<unsigned char> counted = writeSongDataList(markerList({{1, "one"}}));
+    sendList(*host, net, DAWDataEvent::kWholeList, cut);
+    EXPECT_EQ(client->getLastDataError().code, Error::kTruncated);
+    std::vector<unsigned char> counted = writeDAWDataList(markerList({{1, "one"}}));
     counted[10] = 0xFF;
     counted[11] = 0xFF;
-    sendList(*host, net, SongDataEvent::kWholeList, counted);
+    sendList(*host, net, DAWDataEvent::kWholeList, counted);
+    EXPECT_EQ(client->getLastDataError().code, Error::kTruncated);
+    sendList(*host, net, DAWDataEvent::kWholeList, writeDAWDataList(markerList({{1, "one"}}, fourCC("Tmpo"))));
+    EXPECT_EQ(client->getLastDataError().code, Error::kNone);
+    sendList(*host, net, fourCC("EvDX"), writeDAWDataList(markerList({{1, "one"}})));
     EXPECT_EQ(markers(), "0\tStart\n120\t#2\n240\t#3\n300.25\tEnd");
+    EXPECT_EQ(model.getArranger().getCount(), 2);
 }
 
 TEST_F(DAWSessionTest, PacketsFromAnotherPeerAreNotApplied) {
@@ -520,13 +555,13 @@ TEST_F(DAWSessionTest, PacketsAreTakenOnlyFromTheHostForThisClient) {
              packet.entries[0] = timeEntry(0, 1, 0, 2, 5, 250);
              return bytesOf(packet);
          },
-         [&] { return transportText("primaryTime") == "0:02:05.250"; }},
+         [&] { return transportText("primaryTime") == "00:02:05.250"; }},
         {"'OB'",
          [&] {
              DataPacket packet{};
              packet.header = makePacketHeader(PacketCode::kOB);
-             packet.event = SongDataEvent::kWholeList;
-             const std::vector<unsigned char> payload = writeSongDataList(markerList({{4, "four"}}));
+             packet.event = DAWDataEvent::kWholeList;
+             const std::vector<unsigned char> payload = writeDAWDataList(markerList({{4, "four"}}));
              packet.length = uint32(payload.size());
              std::vector<unsigned char> record = bytesOf(packet);
              record.insert(record.end(), payload.begin(), payload.end());
@@ -570,13 +605,13 @@ TEST_F(DAWSessionTest, PacketsAreTakenOnlyFromTheHostForThisClient) {
 // The address field of a data packet is never followed: only the bytes that the network
 // received behind the record are read.
 TEST_F(DAWSessionTest, DataPacketsAreReadOnlyFromBehindTheirRecord) {
-    const std::vector<unsigned char> payload = writeSongDataList(markerList({{4, "four"}}));
+    const std::vector<unsigned char> payload = writeDAWDataList(markerList({{4, "four"}}));
     auto deliver = [&](auto&& change) {
         DataPacket packet{};
         packet.header = makePacketHeader(PacketCode::kOB);
         packet.header.sender = host->getServerId();
         packet.header.receiver = client->getClientId();
-        packet.event = SongDataEvent::kWholeList;
+        packet.event = DAWDataEvent::kWholeList;
         packet.length = uint32(payload.size());
         std::vector<unsigned char> record(sizeof packet + payload.size());
         packet.data = uint64(uintptr_t(record.data() + sizeof packet));
@@ -600,14 +635,14 @@ TEST_F(DAWSessionTest, DataPacketsAreReadOnlyFromBehindTheirRecord) {
         SCOPED_TRACE(c.name);
         deliver(c.change);
         EXPECT_EQ(markers(), "");
-        EXPECT_EQ(client->getLastSongDataError().code, SongDataError::kForeignPayload);
+        EXPECT_EQ(client->getLastDataError().code, Error::kMalformed);
     }
     deliver([](DataPacket&) {});
     EXPECT_EQ(markers(), "4\tfour");
 }
 
 // Between initialize and terminate the media times follow the host's time texts, whoever
-// writes them; a song position packet's exact times are not replaced by reading its texts.
+// writes them; a song position packet then gives them its exact times.
 TEST_F(DAWSessionTest, TheMediaTimesFollowTheHostsTimeTexts) {
     DAWTransport* transport = client->getTransport();
     MediaTimeParam* primary = transport->getPrimaryMediaTime();
@@ -637,8 +672,7 @@ TEST_F(DAWSessionTest, TheMediaTimesFollowTheHostsTimeTexts) {
     EXPECT_NEAR(primary->getTime().getSeconds(), 3600.0, 1e-9);
     EXPECT_NEAR(secondary->getTime().getSeconds(), 8.0, 1e-9);
 
-    // A packet's fields beyond their ranges are kept to them; its texts, read later, do not
-    // undo that.
+    // A packet's fields beyond their ranges are kept to them, whatever its texts read as.
     ControlPacket packet{};
     packet.header = makePacketHeader(PacketCode::kCT);
     packet.count = 2;

@@ -324,22 +324,22 @@ TEST_F(HostMessagesTest, CommandsOfTheDialogAnswerTheHost) {
 // The song's lists as the host sends them.
 void sendSongList(ServerRootComponent& host, MemoryNetwork& net, uint32 kind,
                   const std::vector<std::tuple<double, const char*, uint32>>& records) {
-    SongDataList list;
+    DAWDataList list;
     list.kind = kind;
     for (const auto& [start, name, colour] : records) {
-        SongRecord record;
+        DAWDataItem record;
         record.kind = kind;
         record.start = record.end = start;
-        record.text = name;
-        record.value = colour;
-        list.records.push_back(record);
+        std::strncpy(record.name, name, DAWDataItem::kNameSize - 1);
+        record.color = colour;
+        list.items.add(record);
     }
-    const std::vector<unsigned char> payload = writeSongDataList(list);
+    const std::vector<unsigned char> payload = writeDAWDataList(list);
     DataPacket packet{};
     packet.header = makePacketHeader(PacketCode::kOB);
     packet.data = uint64(uintptr_t(payload.data()));
     packet.length = uint32(payload.size());
-    packet.event = SongDataEvent::kWholeList;
+    packet.event = DAWDataEvent::kWholeList;
     EXPECT_TRUE(host.sendToAll(&packet.header, 0).succeeded());
     net.deliverAll();
 }
@@ -390,8 +390,8 @@ TEST_F(HostMessagesTest, TheMarkerMenuMergesMarkersAndSectionsByTime) {
     paramMenu->setParameter(markerList);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sendSongList(*host, net, SongDataKind::kMarkers, c.markers);
-        sendSongList(*host, net, SongDataKind::kArranger, c.sections);
+        sendSongList(*host, net, DAWDataKind::kMarkers, c.markers);
+        sendSongList(*host, net, DAWDataKind::kArranger, c.sections);
         IMenu* menu = paramMenu->getMenu(0);
         ASSERT_NE(menu, nullptr);
         std::vector<MenuEntry> items;
@@ -406,8 +406,8 @@ TEST_F(HostMessagesTest, TheMarkerMenuMergesMarkersAndSectionsByTime) {
 
 TEST_F(HostMessagesTest, ColouredRecordsShowTheirColourAsIcon) {
     // Red in the low byte, alpha in the high byte.
-    sendSongList(*host, net, SongDataKind::kMarkers, {{0, "plain", 0}, {1, "red", 0xFF0000FFu}});
-    sendSongList(*host, net, SongDataKind::kArranger, {{2, "blue", 0x80FF0000u}, {3, "", 0}});
+    sendSongList(*host, net, DAWDataKind::kMarkers, {{0, "plain", 0}, {1, "red", 0xFF0000FFu}});
+    sendSongList(*host, net, DAWDataKind::kArranger, {{2, "blue", 0x80FF0000u}, {3, "", 0}});
     auto menu = createPlugInInstance<IMenu>(MenuClassID::kMenu);
     ASSERT_TRUE(menu);
     client->fillMarkerMenu(*menu);
@@ -442,8 +442,8 @@ TEST_F(HostMessagesTest, ColouredRecordsShowTheirColourAsIcon) {
 
 // A marker chosen in the menu recalls the host's marker; a section needs the arrangement.
 TEST_F(HostMessagesTest, ChosenItemsGoWhereTheyBelong) {
-    sendSongList(*host, net, SongDataKind::kMarkers, {{0, "A", 0}, {10, "B", 0}});
-    sendSongList(*host, net, SongDataKind::kArranger, {{5, "Verse", 0}});
+    sendSongList(*host, net, DAWDataKind::kMarkers, {{0, "A", 0}, {10, "B", 0}});
+    sendSongList(*host, net, DAWDataKind::kArranger, {{5, "Verse", 0}});
     auto paramMenu = createPlugInInstance<IParamMenu>(MenuClassID::kParamMenu);
     paramMenu->setParameter(client->findParameter("markerList"));
     IMenu* menu = paramMenu->getMenu(0);
@@ -460,14 +460,14 @@ TEST_F(HostMessagesTest, ChosenItemsGoWhereTheyBelong) {
               CString("Recall Marker 2"));
 
     before = net.sent.size();
-    EXPECT_FALSE(menu->invokeItem(1)) << "no arrangement: not handled";
+    EXPECT_FALSE(menu->invokeItem(1)) << "the arrangement has no section locate of its own: not handled";
     EXPECT_TRUE(sentByClient(before).empty());
 }
 
-// A stand-in for the arrangement, the show and its interface that other libraries make.
-class MadePart : public Component {
+// A stand-in for the arrangement that another library makes: it keeps the commands it gets.
+class MadeArrangement : public ArrangementComponent {
 public:
-    explicit MadePart(const char* name) : Component(String::fromASCII(name)) {}
+    explicit MadeArrangement(Component* transport) : ArrangementComponent(transport) {}
     static inline std::vector<std::string> commands;
     bool interpretCommand(const CommandMsg& command) override {
         commands.push_back(command.name.text());
@@ -483,9 +483,9 @@ struct PartsInUse {
 TEST_F(HostMessagesTest, TheRootAddsThePartsOtherLibrariesMake) {
     DAWClientParts parts;
     static Component* transportGiven = nullptr;
-    parts.makeArrangement = [](Component* transport) -> AutoPtr<Component> {
+    parts.makeArrangement = [](Component* transport) -> AutoPtr<ArrangementComponent> {
         transportGiven = transport;
-        return adopt<Component>(new MadePart("Arrangement"));
+        return adopt<ArrangementComponent>(new MadeArrangement(transport));
     };
     parts.makeMusicInput = [](DAWClientComponent&) { return AutoPtr<Component>(); };  // left out
     parts.makeCommands = [] { return adopt<Component>(new Component(String::fromASCII("commands"))); };
@@ -520,16 +520,16 @@ TEST_F(HostMessagesTest, TheRootAddsThePartsOtherLibrariesMake) {
     EXPECT_EQ(mode->getNormalized(), 1.f);
 
     // A section chosen in the marker menu goes to the arrangement, not to the host.
-    sendSongList(*host, net, SongDataKind::kArranger, {{5, "Verse", 0}});
+    sendSongList(*host, net, DAWDataKind::kArranger, {{5, "Verse", 0}});
     auto paramMenu = createPlugInInstance<IParamMenu>(MenuClassID::kParamMenu);
     paramMenu->setParameter(root->findParameter("markerList"));
     IMenu* menu = paramMenu->getMenu(0);
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->countItems(), 1);
-    MadePart::commands.clear();
+    MadeArrangement::commands.clear();
     const size_t before = net.sent.size();
     EXPECT_TRUE(menu->invokeItem(0));
-    EXPECT_EQ(MadePart::commands, std::vector<std::string>{"Locate Arranger Section 1"});
+    EXPECT_EQ(MadeArrangement::commands, std::vector<std::string>{"Locate Arranger Section 1"});
     for (const SentMessage& sent : sentSince(before))
         EXPECT_NE(sent.sender, root->getClientId());
 
@@ -540,7 +540,7 @@ TEST_F(HostMessagesTest, TheRootAddsThePartsOtherLibrariesMake) {
 
 // A menu request for another parameter, or without a menu, adds nothing.
 TEST_F(HostMessagesTest, OnlyTheMarkerListsMenuIsFilled) {
-    sendSongList(*host, net, SongDataKind::kMarkers, {{0, "A", 0}});
+    sendSongList(*host, net, DAWDataKind::kMarkers, {{0, "A", 0}});
     auto menu = createPlugInInstance<IMenu>(MenuClassID::kMenu);
     IParameter* markerList = client->findParameter("markerList");
     IParameter* other = client->getDialog()->findParameter("dialogText");

@@ -1,6 +1,5 @@
-// Meter blocks and time packets of a DAW host read into values: 8-bit and 16-bit meter values
-// scaled to 0 .. 1, read only as far as the block holds them, and the song position as text
-// and as times.
+// Meter blocks of a DAW host read into values: 8-bit and 16-bit meter values scaled to 0 .. 1,
+// read only as far as the block holds them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,12 +7,10 @@
 #include <vector>
 
 #include "host_records.h"
-#include "quorix/music/mediatimecontext.h"
 #include "tessaly/daw/hostpackets.h"
 
 using namespace Tessaly;
 using Tessaly::Test::meterPacket;
-using Tessaly::Test::timeEntry;
 
 namespace {
 
@@ -104,92 +101,6 @@ TEST(MeterPacketTest, ABlockEndingBeforeItsValuesIsRefused) {
         EXPECT_EQ(values.count, 0u);
         EXPECT_EQ(values.entryCount, 0u);
     }
-}
-
-TEST(TimePacketTest, TheSongPositionAsTheTransportShowsIt) {
-    struct Case {
-        std::vector<TimeEntry> entries;
-        const char* seconds;
-        const char* musical;
-    };
-    const Case cases[] = {
-        {{timeEntry(0, 1, 0, 0, 0, 0), timeEntry(2, 1, 1, 1, 1, 0)}, "0:00:00.000", "1.1.1.0"},
-        {{timeEntry(0, 1, 1, 2, 3, 45), timeEntry(2, 1, 12, 3, 4, 239)}, "1:02:03.045", "12.3.4.239"},
-        {{timeEntry(2, -1, 2, 1, 1, 0), timeEntry(0, -1, 0, 0, 1, 500)}, "-0:00:01.500", "-2.1.1.0"},
-        {{timeEntry(0, 1, 65535, 59, 59, 999)}, "65535:59:59.999", ""},
-        {{timeEntry(1, 1, 0, 0, 0, 0), timeEntry(7, 1, 1, 2, 3, 4)}, "", ""},  // samples and frames: not shown
-        {{}, "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.seconds);
-        ControlPacket packet{};
-        packet.header = makePacketHeader(PacketCode::kCT);
-        packet.count = uint8(c.entries.size());
-        std::copy(c.entries.begin(), c.entries.end(), packet.entries);
-        SongPositionText text;
-        HostPacketError error;
-        ASSERT_TRUE(readTimePacket(text, packet, error));
-        EXPECT_EQ(text.seconds, c.seconds);
-        EXPECT_EQ(text.musical, c.musical);
-    }
-}
-
-TEST(TimePacketTest, MoreEntriesThanTheRecordHoldsAreRefused) {
-    for (uint8 count : {uint8(5), uint8(255)}) {
-        ControlPacket packet{};
-        packet.header = makePacketHeader(PacketCode::kCT);
-        packet.entries[0] = timeEntry(0, 1, 0, 0, 1, 0);
-        packet.count = count;
-        SongPositionText text{"x", "y"};
-        HostPacketError error;
-        EXPECT_FALSE(readTimePacket(text, packet, error)) << int(count);
-        EXPECT_EQ(error.code, HostPacketError::kTooManyEntries);
-        EXPECT_EQ(text.seconds, "");
-    }
-}
-
-// Every entry is read through the display fields of its format, each field kept in its range,
-// and the sample count in its 64 bits.
-TEST(TimePacketTest, EntriesAsTimes) {
-    auto context = adopt(new MediaTimeContext);
-    TimeEntry samples = timeEntry(1, 1, 0, 0, 0, 0);
-    samples.samples = int64(44100) * 100000;  // beyond 32 bits
-    TimeEntry negativeSamples = timeEntry(1, -1, 0, 0, 0, 0);
-    negativeSamples.samples = -88200;
-    TimeEntry lowest = timeEntry(1, -1, 0, 0, 0, 0);
-    lowest.samples = INT64_MIN;
-    struct Case {
-        const char* name;
-        TimeEntry entry;
-        TimeFormat into;
-        double seconds;
-    } cases[] = {
-        {"seconds", timeEntry(0, 1, 0, 2, 5, 250), TimeFormats::kSeconds, 125.25},
-        {"negative seconds", timeEntry(0, -1, 0, 0, 1, 500), TimeFormats::kSeconds, -1.5},
-        {"fields beyond their ranges", timeEntry(0, 1, 65535, 65535, 65535, 65535), TimeFormats::kSeconds,
-         23 * 3600 + 59 * 60 + 59.999},
-        {"musical into seconds", timeEntry(2, 1, 3, 2, 1, 0), TimeFormats::kSeconds, 4.5},
-        {"a bar of 0 is bar 1", timeEntry(2, 1, 0, 0, 0, 0), TimeFormats::kMusical, 0.0},
-        {"the last bar", timeEntry(2, 1, 65535, 1, 1, 0), TimeFormats::kSeconds, 65534 * 2.0},
-        {"samples", samples, TimeFormats::kSamples, 100000.0},
-        {"negative samples", negativeSamples, TimeFormats::kSeconds, -2.0},
-        {"the lowest sample count", lowest, TimeFormats::kSamples, -9223372036854775808.0 / 44100.0},
-        {"frames", timeEntry(3, 1, 0, 0, 1, 12), TimeFormats::kSeconds, 1.48},
-        {"other formats are frames", timeEntry(9, 1, 0, 0, 1, 99), TimeFormats::kSeconds, 1.96},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        MediaTime time(context.get(), c.into, 77.0);
-        ASSERT_TRUE(readTimeEntry(time, c.entry));
-        EXPECT_EQ(time.getFormat(), c.into);
-        EXPECT_NEAR(time.getSeconds(), c.seconds, 1e-6);
-    }
-    MediaTime bare(nullptr, TimeFormats::kSeconds, 77.0);
-    EXPECT_FALSE(readTimeEntry(bare, timeEntry(2, 1, 3, 1, 1, 0))) << "musical fields need a context";
-    EXPECT_FALSE(readTimeEntry(bare, timeEntry(3, 1, 0, 0, 1, 0)));
-    EXPECT_EQ(bare.getTime(), 77.0);
-    EXPECT_TRUE(readTimeEntry(bare, timeEntry(0, 1, 0, 0, 1, 0)));
-    EXPECT_EQ(bare.getTime(), 1.0);
 }
 
 }  // namespace

@@ -14,17 +14,18 @@
 //               count gets none. 'Actv': the first values go to the parameters of "activity"
 //               in their order. Only what the block's size holds is read (value positions
 //               past it read 0);
-//   'CT'        kind 0, the song position: transport/"primaryTime" ("H:MM:SS.mmm") and
-//               transport/"secondaryTime" ("bars.beats.sixteenths.ticks"), and as times of the
-//               host's time context transport/"primaryMediaTime" (seconds) and
-//               "secondaryMediaTime" (bars and beats), each from the entry of its format;
-//   'OB'        the song's data lists ('EvDL' a whole list, 'EvD+' records to append).
+//   'CT'        the song position and the loop range, handed to the time model of the child
+//               "Arrangement" (which writes transport/"primaryTime" and "secondaryTime");
+//               a song position then gives the transport's "primaryMediaTime" (seconds) and
+//               "secondaryMediaTime" (bars and beats) their exact times;
+//   'OB'        the song's data lists ('EvDL' a whole list, 'EvD+' records to append), read
+//               into the data model of the child "Arrangement".
 // and the message "UpdateTimeContext": the host's time context (sample rate, frame type,
 // offsets, tempos and time signatures) is read into the client's context, whose observers (the
 // media times among them) then hear "changed", also when the message brings no attributes.
-// All of these are set locally: nothing goes back to the host. Time packets with more entries
-// than their record holds, data lists that are not exactly their records, and data packets
-// whose payload is not the bytes received behind their record change nothing.
+// The host's time context is the arrangement's, shared with the transport's media times.
+// All of these are set locally: nothing goes back to the host. Refused data lists, and data
+// packets whose payload is not the bytes received behind their record, change nothing.
 //
 // Host messages the root takes before the client root's own: "AdviseCommands" (handed to
 // adviseCommands), "BeginProgress"/"EndProgress" and "BeginDialog"/"EndDialog" (the child
@@ -37,13 +38,15 @@
 // counts every section) whose title takes ", <marker name>" of a named marker at the same
 // time, which then has no item of its own. A record with a colour shows it as a 14 x 14 icon.
 // "Marker" commands go to the host as "InvokeCommand"; "Arranger" commands go to the child
-// "Arrangement", and are not handled without one.
+// "Arrangement".
 //
 // Children the root makes itself, in this order: "Arrangement" (for the child "transport"),
-// "musicInput", "commands", "dialog", "Show", "ShowUI". All but "dialog" come from the libraries
-// that build them, through the makers of DAWClientParts (set once at start-up, before a root
-// is made); without a maker, or when it answers null, the child is left out. The parameter with
-// tag 100 of "ShowUI", when it is an alias, stands for "performanceMode" of "Show".
+// "musicInput", "commands", "dialog", "Show", "ShowUI". All but "Arrangement" and "dialog" come
+// from the libraries that build them, through the makers of DAWClientParts (set once at
+// start-up, before a root is made); without a maker, or when it answers null, the child is left
+// out. The arrangement's maker may give one of its own kind; without one the root makes it.
+// The parameter with tag 100 of "ShowUI", when it is an alias, stands for "performanceMode" of
+// "Show".
 //
 // Script property "markers": one line per record of the marker list, "<start>\t<text>".
 #pragma once
@@ -55,7 +58,7 @@
 #include "quorix/music/mediatimecontext.h"
 #include "tessaly/daw/dawmixer.h"
 #include "tessaly/daw/hostpackets.h"
-#include "tessaly/daw/songdata.h"
+#include "tessaly/show/arrangementcomponent.h"
 
 namespace Quorix {
 class ClassFactory;
@@ -71,7 +74,7 @@ class DAWClientComponent;
 // Makers of the root's children that other libraries build; each answers a new component
 // (named as the child it makes) or null.
 struct DAWClientParts {
-    AutoPtr<Component> (*makeArrangement)(Component* transport) = nullptr;
+    AutoPtr<ArrangementComponent> (*makeArrangement)(Component* transport) = nullptr;
     AutoPtr<Component> (*makeMusicInput)(DAWClientComponent& root) = nullptr;
     AutoPtr<Component> (*makeCommands)() = nullptr;
     AutoPtr<Component> (*makeShow)() = nullptr;
@@ -98,9 +101,10 @@ public:
     DAWMixer* getMixer() const;
     // The child "transport", or null.
     DAWTransport* getTransport() const;
-    // The host's time context, shared with the transport's media times.
-    MediaTimeContext& getTimeContext() const { return *timeContext; }
-    const SongData& getSongData() const { return *songData; }
+    // The host's time context: the arrangement's, shared with the transport's media times.
+    MediaTimeContext& getTimeContext() const { return arrangement->getTimeContext(); }
+    // The host's time-line lists.
+    const DAWDataModel& getDataModel() const { return arrangement->getDataModel(); }
     // The child "dialog".
     RemoteDialogComponent* getDialog() const { return dialog; }
 
@@ -110,8 +114,9 @@ public:
     // The makers of the roots made from now on.
     static void setParts(const DAWClientParts& parts);
     static const DAWClientParts& getParts();
+    // The child "Arrangement" (never null).
+    ArrangementComponent* getArrangement() const { return arrangement.get(); }
     // The children the makers gave, or null.
-    Component* getArrangement() const { return arrangement; }
     Component* getCommands() const { return commands; }
     Component* getActivity() const { return activity.get(); }
     // Fills a menu with the markers and sections of the song data (see the top of this file).
@@ -119,7 +124,7 @@ public:
 
     // What the last refused packet or data list was refused for (for diagnostics and tests).
     const HostPacketError& getLastPacketError() const { return lastPacketError; }
-    const SongDataError& getLastSongDataError() const { return lastSongDataError; }
+    const Error& getLastDataError() const { return lastDataError; }
 
     // ComponentClient
     void onMeterPacket(const MeterPacket& packet) override;
@@ -141,15 +146,13 @@ public:
     virtual void adviseCommands(const MessageAttributes* message);
 
 protected:
-    AutoPtr<SongData> songData;
-    AutoPtr<MediaTimeContext> timeContext;
+    AutoPtr<ArrangementComponent> arrangement;  // also a child
     HostPacketError lastPacketError;
-    SongDataError lastSongDataError;
+    Error lastDataError;
     // The visible channels of each mixer group, in child order, as meter entries address them.
     std::array<std::vector<AutoPtr<DAWChannel>>, MixerGroup::kCount> meterChannels;
     AutoPtr<Component> activity;  // the child "activity", or null
-    Component* arrangement = nullptr;         // children (the child list holds them)
-    Component* commands = nullptr;
+    Component* commands = nullptr;  // children (the child list holds them)
     RemoteDialogComponent* dialog = nullptr;
 
     void addLocalChildren();

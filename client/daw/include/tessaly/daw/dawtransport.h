@@ -5,11 +5,13 @@
 //
 // Between initialize and terminate the media times follow the host's time texts "primaryTime"
 // (tag 10) and "secondaryTime" (tag 11): a changed text is read as a time of the media time's
-// format. A text that the client's song position handler wrote together with the packet's
-// exact time (showHostTime) is not read again.
+// format. A song position packet, whose texts the arrangement's time model writes, then gives
+// each media time its exact time (followHostPosition); the text shown with it is not read
+// again.
 #pragma once
 
 #include "quorix/client/remotecomponent.h"
+#include "quorix/protocol/packets.h"
 
 namespace Quorix {
 class MediaTime;
@@ -41,10 +43,11 @@ public:
     // Both media times follow the context (the formats stay).
     void setTimeContext(MediaTimeContext* context);
 
-    // The host's time text of one of the media times (0 primary, 1 secondary; an empty text
-    // leaves it), and when given the exact time that the media time takes instead of reading
-    // the text. Neither goes to the host.
-    void showHostTime(int32 which, const String& text, const MediaTime* time);
+    // The song position of a host's time packet: each media time takes the time of the first
+    // entry of its own format, else of the first entry of another format (converted through
+    // the context); without one it keeps what its text gives. Call it after the texts of the
+    // packet are written. Nothing goes to the host.
+    void followHostPosition(const ControlPacket& packet);
 
     // IComponent: binds and observes the time texts; terminate stops observing them.
     tresult initialize(IUnknown* context) override;

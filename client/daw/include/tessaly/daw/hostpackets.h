@@ -1,15 +1,14 @@
 // The DAW host's packets besides messages, read into plain values: meter blocks ('BM' with
-// 8-bit values, 'SM' with 16-bit values) and time packets ('CT'). Their counts come from the
-// peer: a meter block is read only as far as its declared size reaches (the values it holds,
-// at most kMaxMeterGroups entries), and a time packet with more entries than its record holds
-// is refused whole.
+// 8-bit values, 'SM' with 16-bit values) and the payload of data packets ('OB'). Their counts
+// come from the peer: a meter block is read only as far as its declared size reaches (the
+// values it holds, at most kMaxMeterGroups entries), and a data packet's payload only from the
+// bytes received behind its record.
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
-#include "quorix/music/mediatime.h"
+#include "quorix/error.h"
 #include "quorix/protocol/packets.h"
 
 namespace Tessaly {
@@ -20,7 +19,6 @@ struct HostPacketError {
     enum Code {
         kNone,
         kShortRecord,     // the declared size ends before the meter values (index: the size)
-        kTooManyEntries,  // a time packet with more than kMaxTimeEntries entries
     };
     Code code = kNone;
     int32 index = 0;
@@ -69,23 +67,11 @@ inline double meterReductionDb(float value) {
     return double(value) * kMeterFloorDb;
 }
 
-// The song position of a 'CT' packet of kind 0 as the transport shows it: the seconds entry
-// as "H:MM:SS.mmm", the musical entry as "bars.beats.sixteenths.ticks" ("1.1.1.0"); negative
-// times lead with "-". An entry of a format the packet does not carry stays empty; of two
-// entries of one format the first counts.
-struct SongPositionText {
-    std::string seconds;
-    std::string musical;
-};
-
-bool readTimePacket(SongPositionText& out, const ControlPacket& packet, HostPacketError& error);
-
-// The time of one entry (format 0 seconds, 1 samples, 2 musical, any other frames) assigned to
-// out through out's context: the sample count's magnitude (64 bits) with the entry's sign, the
-// display fields of the other formats joined by joinMediaTime, which keeps every field in its
-// range. False, out untouched, for a musical or frames entry without a context.
-bool readTimeEntry(MediaTime& out, const TimeEntry& entry);
-std::string formatSecondsEntry(const TimeEntry& entry);
-std::string formatMusicalEntry(const TimeEntry& entry);
+// The payload of a received 'OB' record, copied into out. The network hands the record with
+// the bytes it received behind it (their number is the record's length; it refuses a frame
+// that holds another number) and points the record's address field at them. The field is
+// compared with that place, never followed: any other address came from the peer and is
+// refused, as are a record of another size and a length beyond what the network carries.
+bool takeDataPayload(std::vector<unsigned char>& out, const DataPacket& packet, Error* error = nullptr);
 
 }  // namespace Tessaly
