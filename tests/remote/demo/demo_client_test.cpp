@@ -4,6 +4,8 @@
 // dialog round trips, and a stranger's answer to the dialog.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -176,10 +178,12 @@ void expectSameContext(const MediaTimeContext& host, const MediaTimeContext& cli
 }
 
 // The bars and beats of a "bars.beats.sixteenths.ticks" text.
+// "bars.beats" of a musical time text ("00003.02.01.00" gives "3.2").
 std::string barsAndBeats(const std::string& text) {
-    const std::size_t first = text.find('.');
-    const std::size_t second = first == std::string::npos ? first : text.find('.', first + 1);
-    return text.substr(0, second);
+    unsigned bars = 0, beats = 0;
+    if (std::sscanf(text.c_str(), "%u.%u", &bars, &beats) != 2)
+        return text;
+    return std::to_string(bars) + "." + std::to_string(beats);
 }
 
 //------------------------------------------------------------------------------------------
