@@ -41,6 +41,7 @@ set(layers
     "actions|framework/actions|quorix/actions/|params"
     "music|music|quorix/music/|params"
     "viewcontrol|views/control|tessaly/views/control/|component"
+    "meter|views/meter|tessaly/views/meter/|params"
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"
