@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+// Fontconfig keeps its caches until the process ends (giving them back with FcFini asserts
+// while cairo still holds fonts): not counted as leaks.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 using namespace Tessaly;
 
 namespace {
