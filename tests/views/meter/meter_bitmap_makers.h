@@ -35,21 +35,16 @@ public:
     }
 };
 
-// Paints at one device pixel per logical pixel.
+// Paints with cairo at the scale asked for; the bitmap is a snapshot that the cairo port draws
+// without converting its pixels.
 class CairoBitmapMaker : public IMeterBitmapMaker {
 public:
-    AutoPtr<IGraphicsPort> beginBitmap(int32 width, int32 height, int32, float) override {
-        return AutoPtr<IGraphicsPort>(adopt(CreateCairoImagePort(width, height, 1)));
+    AutoPtr<IGraphicsPort> beginBitmap(int32 width, int32 height, int32, float scale) override {
+        return AutoPtr<IGraphicsPort>(adopt(CreateCairoImagePort(width, height, scale)));
     }
-    AutoPtr<IImage> endBitmap(IGraphicsPort& port, int32 width, int32 height) override {
+    AutoPtr<IImage> endBitmap(IGraphicsPort& port, int32, int32) override {
         auto imagePort = queryInterfacePtr<IImagePort>(&port);
-        if (!imagePort)
-            return {};
-        AutoPtr<IImage> image = adopt(CreateImage(width, height));
-        for (int32 y = 0; y < height; y++)
-            for (int32 x = 0; x < width; x++)
-                image->setPixel(x, y, imagePort->getPixel(x, y));
-        return image;
+        return imagePort ? adopt(CreateCairoSnapshot(imagePort.get())) : AutoPtr<IImage>();
     }
 };
 
