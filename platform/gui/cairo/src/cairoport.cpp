@@ -187,7 +187,7 @@ public:
         if (!image || source.isEmpty() || destination.isEmpty())
             return;
         if (auto ready = queryInterfacePtr<ICairoSurfaceImage>(image)) {
-            paintSurface(ready->getCairoSurface(), source, destination);
+            paintSurface(ready->getCairoSurface(), source, destination, true);
             return;
         }
         int32 width = image->getWidth();
@@ -214,7 +214,7 @@ public:
             }
         }
         cairo_surface_mark_dirty(picture);
-        paintSurface(picture, source, destination);
+        paintSurface(picture, source, destination, false);
         cairo_surface_destroy(picture);
     }
     float getContentScaleFactor() override { return scale; }
@@ -252,14 +252,15 @@ private:
     float scale;
     int32 depth = 0;
 
-    // The source rectangle of picture (logical pixels) stretched into destination.
-    void paintSurface(cairo_surface_t* picture, const Rect& source, const Rect& destination) {
+    // The source rectangle of picture (logical pixels) stretched into destination. A picture of
+    // the port's own scale (samePixels) copied at its size needs no filtering.
+    void paintSurface(cairo_surface_t* picture, const Rect& source, const Rect& destination, bool samePixels) {
         if (!picture)
             return;
         const bool sameSize =
             source.getWidth() == destination.getWidth() && source.getHeight() == destination.getHeight();
         cairo_save(cr);
-        if (sameSize) {
+        if (sameSize && samePixels) {
             // A plain copy: the source at an offset, filled into the destination only.
             cairo_set_source_surface(cr, picture, destination.left - source.left, destination.top - source.top);
             cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
