@@ -41,6 +41,8 @@ set(layers
     "actions|framework/actions|quorix/actions/|params"
     "music|music|quorix/music/|params"
     "viewcontrol|views/control|tessaly/views/control/|component"
+    "scale|views/scale|tessaly/views/scale/|viewcontrol"
+    "meter|views/meter|tessaly/views/meter/|scale"
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"

@@ -212,6 +212,11 @@ double FaderCurve::toNormalized(double dB, bool meterScale) {
     return table.valueToNormalized(float(dB));
 }
 
+double FaderCurve::fromNormalized(double position, bool meterScale) {
+    const PointCurve& table = meterScale ? CurveKinds::staticMeterCurve() : CurveKinds::staticFaderCurve();
+    return table.normalizedToValue(float(position));
+}
+
 Object* FaderCurve::clone() const {
     return new FaderCurve;
 }

@@ -186,6 +186,10 @@ public:
     void drawImage(IImage* image, const Rect& source, const Rect& destination) override {
         if (!image || source.isEmpty() || destination.isEmpty())
             return;
+        if (auto ready = queryInterfacePtr<ICairoSurfaceImage>(image)) {
+            paintSurface(ready->getCairoSurface(), source, destination, true);
+            return;
+        }
         int32 width = image->getWidth();
         int32 height = image->getHeight();
         const Color* pixels = image->getPixels();
@@ -210,17 +214,7 @@ public:
             }
         }
         cairo_surface_mark_dirty(picture);
-        cairo_save(cr);
-        cairo_rectangle(cr, destination.left, destination.top, destination.getWidth(), destination.getHeight());
-        cairo_clip(cr);
-        cairo_translate(cr, destination.left, destination.top);
-        cairo_scale(cr, double(destination.getWidth()) / source.getWidth(),
-                    double(destination.getHeight()) / source.getHeight());
-        cairo_set_source_surface(cr, picture, -source.left, -source.top);
-        // The edge pixels go on to the edge: a stretched image does not fade out.
-        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-        cairo_paint(cr);
-        cairo_restore(cr);
+        paintSurface(picture, source, destination, false);
         cairo_surface_destroy(picture);
     }
     float getContentScaleFactor() override { return scale; }
@@ -258,6 +252,36 @@ private:
     float scale;
     int32 depth = 0;
 
+    // The source rectangle of picture (logical pixels) stretched into destination. A picture of
+    // the port's own scale (samePixels) copied at its size needs no filtering.
+    void paintSurface(cairo_surface_t* picture, const Rect& source, const Rect& destination, bool samePixels) {
+        if (!picture)
+            return;
+        const bool sameSize =
+            source.getWidth() == destination.getWidth() && source.getHeight() == destination.getHeight();
+        cairo_save(cr);
+        if (sameSize && samePixels) {
+            // A plain copy: the source at an offset, filled into the destination only.
+            cairo_set_source_surface(cr, picture, destination.left - source.left, destination.top - source.top);
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+            cairo_rectangle(cr, destination.left, destination.top, destination.getWidth(), destination.getHeight());
+            cairo_fill(cr);
+            cairo_restore(cr);
+            return;
+        }
+        cairo_rectangle(cr, destination.left, destination.top, destination.getWidth(), destination.getHeight());
+        cairo_clip(cr);
+        cairo_translate(cr, destination.left, destination.top);
+        cairo_scale(cr, double(destination.getWidth()) / source.getWidth(),
+                    double(destination.getHeight()) / source.getHeight());
+        cairo_set_source_surface(cr, picture, -source.left, -source.top);
+        // The edge pixels go on to the edge: a stretched image does not fade out.
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+
     PangoLayout* makeLayout(const String& text, const Font& font) {
         PangoLayout* layout = pango_cairo_create_layout(cr);
         PangoContext* context = pango_layout_get_context(layout);
@@ -279,6 +303,86 @@ private:
         return layout;
     }
 };
+
+// A copy of a port's surface, of the port's logical size. Its IImage pixels are the logical
+// pixels (the device pixel at each one's top left) read back unpremultiplied when first asked
+// for; setPixel writes every device pixel of the logical one.
+class CairoSnapshot : public Unknown, public IImage, public ICairoSurfaceImage {
+public:
+    CairoSnapshot(cairo_surface_t* surface, int32 width, int32 height, float scale)
+        : surface(surface), width(width), height(height), scale(scale) {}
+    ~CairoSnapshot() override { cairo_surface_destroy(surface); }
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    int32 getWidth() override { return width; }
+    int32 getHeight() override { return height; }
+    const Color* getPixels() override {
+        if (pixels.empty() && width > 0 && height > 0) {
+            cairo_surface_flush(surface);
+            const unsigned char* data = cairo_image_surface_get_data(surface);
+            const int stride = cairo_image_surface_get_stride(surface);
+            pixels.resize(size_t(width) * size_t(height));
+            for (int32 y = 0; y < height; y++)
+                for (int32 x = 0; x < width; x++) {
+                    const int32 px = deviceIndex(x, cairo_image_surface_get_width(surface));
+                    const int32 py = deviceIndex(y, cairo_image_surface_get_height(surface));
+                    const uint32 word = reinterpret_cast<const uint32*>(data + size_t(py) * size_t(stride))[px];
+                    const uint32 a = opaque() ? 0xFF : word >> 24;
+                    auto unpremultiply = [a](uint32 v) {
+                        return a == 0 ? uint8(0) : uint8(std::min<uint32>(255, (v * 255 + a / 2) / a));
+                    };
+                    pixels[size_t(y) * size_t(width) + size_t(x)] =
+                        Color(unpremultiply((word >> 16) & 0xFF), unpremultiply((word >> 8) & 0xFF),
+                              unpremultiply(word & 0xFF), uint8(a));
+                }
+        }
+        return pixels.empty() ? nullptr : pixels.data();
+    }
+    // An opaque snapshot takes opaque colours only.
+    bool setPixel(int32 x, int32 y, const Color& color) override {
+        if (x < 0 || y < 0 || x >= width || y >= height || (opaque() && color.getAlpha() != 0xFF))
+            return false;
+        const int32 deviceWidth = cairo_image_surface_get_width(surface);
+        const int32 deviceHeight = cairo_image_surface_get_height(surface);
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const uint32 a = color.getAlpha();
+        auto premultiply = [a](uint32 v) { return (v * a + 127) / 255; };
+        const uint32 word = (a << 24) | (premultiply(color.getRed()) << 16) | (premultiply(color.getGreen()) << 8) |
+                            premultiply(color.getBlue());
+        const int32 right = std::max(deviceIndex(x + 1, deviceWidth + 1), deviceIndex(x, deviceWidth) + 1);
+        const int32 bottom = std::max(deviceIndex(y + 1, deviceHeight + 1), deviceIndex(y, deviceHeight) + 1);
+        for (int32 py = deviceIndex(y, deviceHeight); py < bottom && py < deviceHeight; py++)
+            for (int32 px = deviceIndex(x, deviceWidth); px < right && px < deviceWidth; px++)
+                reinterpret_cast<uint32*>(data + size_t(py) * size_t(stride))[px] = word;
+        cairo_surface_mark_dirty(surface);
+        if (!pixels.empty())
+            pixels[size_t(y) * size_t(width) + size_t(x)] = color;
+        return true;
+    }
+
+    _cairo_surface* getCairoSurface() override { return surface; }
+
+private:
+    cairo_surface_t* surface;
+    int32 width;
+    int32 height;
+    float scale;
+    std::vector<Color> pixels;
+
+    bool opaque() const { return cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24; }
+    int32 deviceIndex(int32 logical, int32 limit) const {
+        return std::min(int32(float(logical) * scale), limit - 1);
+    }
+};
+
+tresult CairoSnapshot::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IImage)
+    QUORIX_QUERY_INTERFACE(iid, object, ICairoSurfaceImage)
+    return Unknown::queryInterface(iid, object);
+}
 
 tresult CairoImagePort::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IImagePort)
@@ -318,4 +422,50 @@ Quorix::IImagePort* CreateCairoImagePort(Quorix::int32 width, Quorix::int32 heig
 _cairo_surface* GetCairoPortSurface(Quorix::IImagePort* port) {
     auto* cairoPort = dynamic_cast<Quorix::Gui::CairoImagePort*>(port);
     return cairoPort ? cairoPort->getSurface() : nullptr;
+}
+
+Quorix::IImage* CreateCairoSnapshot(Quorix::IImagePort* port) {
+    using namespace Quorix;
+    cairo_surface_t* source = GetCairoPortSurface(port);
+    if (!source)
+        return nullptr;
+    const int pixelWidth = cairo_image_surface_get_width(source);
+    const int pixelHeight = cairo_image_surface_get_height(source);
+    // An opaque image is kept without alpha: cairo then copies it instead of blending it.
+    cairo_surface_flush(source);
+    bool opaque = true;
+    {
+        const unsigned char* data = cairo_image_surface_get_data(source);
+        const int stride = cairo_image_surface_get_stride(source);
+        for (int y = 0; y < pixelHeight && opaque; y++) {
+            const auto* row = reinterpret_cast<const uint32*>(data + size_t(y) * size_t(stride));
+            for (int x = 0; x < pixelWidth; x++)
+                if ((row[x] >> 24) != 0xFF) {
+                    opaque = false;
+                    break;
+                }
+        }
+    }
+    cairo_surface_t* copy =
+        cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight);
+    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(copy);
+        return nullptr;
+    }
+    double scaleX = 1;
+    double scaleY = 1;
+    cairo_surface_get_device_scale(source, &scaleX, &scaleY);
+    cairo_surface_set_device_scale(copy, scaleX, scaleY);
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(copy);
+    const float scale = port->getContentScaleFactor();
+    auto* image = new (std::nothrow)
+        Gui::CairoSnapshot(copy, int32(pixelWidth / scale + 0.5f), int32(pixelHeight / scale + 0.5f), scale);
+    if (!image)
+        cairo_surface_destroy(copy);
+    return image;
 }

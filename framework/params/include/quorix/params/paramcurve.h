@@ -151,6 +151,8 @@ public:
 
     // The position of a dB value on the meter table (meterScale) or the fader table.
     static double toNormalized(double dB, bool meterScale);
+    // The dB value at a position of the meter table (meterScale) or the fader table.
+    static double fromNormalized(double position, bool meterScale);
 
     Object* clone() const override;
 

@@ -7,6 +7,8 @@
 
 #include "quorix/gui/graphics.h"
 
+struct _cairo_surface;
+
 namespace Quorix {
 
 struct IImagePort : IGraphicsPort {
@@ -24,11 +26,27 @@ protected:
     ~IImagePort() = default;
 };
 
+// An image that holds its pixels as a cairo surface already (premultiplied, with the port's
+// device scale): the cairo port paints it without converting a pixel, so images drawn again and
+// again (cached bitmaps) cost only the copy. Its IImage pixels are made on first request.
+struct ICairoSurfaceImage : IUnknown {
+    QUORIX_DECLARE_IID(0x6B1F2C84, 0x93A7, 0x4E15, 0xA8, 0x2D, 0x71, 0xC0, 0x5E, 0x39, 0xB4, 0x0A)
+
+    virtual _cairo_surface* getCairoSurface() = 0;
+
+protected:
+    ~ICairoSurfaceImage() = default;
+};
+
 }  // namespace Quorix
+
+// A copy of what a port of CreateCairoImagePort holds now, as an image of its logical size
+// (one reference, also ICairoSurfaceImage); null for any other port or when no copy can be made.
+// A copy of a fully opaque port is opaque: its setPixel refuses colours that are not.
+Quorix::IImage* CreateCairoSnapshot(Quorix::IImagePort* port);
 
 // The cairo image surface a port of CreateCairoImagePort draws into, flushed, for a window to
 // paint from (the port keeps it); null for any other port.
-struct _cairo_surface;
 _cairo_surface* GetCairoPortSurface(Quorix::IImagePort* port);
 
 // A new port (one reference) over a transparent image of width × height logical pixels at the
