@@ -29,14 +29,26 @@ const char* const kNames[] = {MessageName::kAdviseCommands, MessageName::kBeginP
                               MessageName::kEndProgress,    MessageName::kBeginDialog,
                               MessageName::kEndDialog,      MessageName::kUpdateTimeContext};
 const char* const kKeys[] = {"title",      "text",       "type",     "firstButton", "secondButton",
-                             "thirdButton", "sampleRate", "tempoMap", "timeSignatureMap", "url"};
+                             "thirdButton", "sampleRate", "tempoMap", "timeSignatureMap", "url", "commands"};
 const char* const kButtons[] = {"firstButtonPush", "secondButtonPush", "thirdButtonPush"};
 const char* const kButtonTitles[] = {"firstButtonTitle", "secondButtonTitle", "thirdButtonTitle"};
 
 class CountingClient : public DAWClientComponent {
 public:
     int32 advised = 0;
-    void adviseCommands(const MessageAttributes*) override { advised++; }
+    void adviseCommands(const MessageAttributes* message) override {
+        advised++;
+        DAWClientComponent::adviseCommands(message);
+        const std::vector<AdvisedCommand>& commands = getAdvisedCommands();
+        FUZZ_CHECK(int32(commands.size()) <= AdvisedCommands::kMaxCount, "at most the limit of commands");
+        for (const AdvisedCommand& command : commands) {
+            FUZZ_CHECK(!command.category.isEmpty() && command.category.length() <= AdvisedCommands::kMaxKeyLength,
+                       "a category inside its limit");
+            FUZZ_CHECK(!command.name.isEmpty() && command.name.length() <= AdvisedCommands::kMaxKeyLength,
+                       "a name inside its limit");
+            FUZZ_CHECK(command.title.length() <= AdvisedCommands::kMaxTitleLength, "a title inside its limit");
+        }
+    }
 };
 
 struct Session : Tessaly::Test::DAWHostSession<CountingClient> {
@@ -72,6 +84,7 @@ struct Session : Tessaly::Test::DAWHostSession<CountingClient> {
         for (int32 i = 0; i < 3; i++) {
             String title;
             dialog->findParameter(kButtonTitles[i])->toString(title);
+            if (dialog->findParameter(kButtons[i])->isEnabled() != !title.isEmpty()) fprintf(stderr, "DEBUG button %d title [%s] enabled %d\n", i, toUTF8(title).c_str(), int(dialog->findParameter(kButtons[i])->isEnabled()));
             FUZZ_CHECK(dialog->findParameter(kButtons[i])->isEnabled() == !title.isEmpty(),
                        "a button is enabled when it has a title");
         }

@@ -275,10 +275,6 @@ void DAWClientComponent::notify(ISubject* subject, const IMessage& message) {
         ControlPanel::notify(subject, message);
 }
 
-void DAWClientComponent::onMessagePacket(const MessagePacket& packet) {
-    ComponentClient::onMessagePacket(packet);
-}
-
 bool DAWClientComponent::notifyHostMessage(const IMessage& message) {
     const MessageAttributes* attributes = castToMessageAttributes(message);
     if (isMessageID(message, MessageName::kAdviseCommands))
@@ -304,7 +300,9 @@ bool DAWClientComponent::notifyHostMessage(const IMessage& message) {
     return true;
 }
 
-void DAWClientComponent::adviseCommands(const MessageAttributes*) {}
+void DAWClientComponent::adviseCommands(const MessageAttributes* message) {
+    advisedCommands = message ? readAdvisedCommands(*message) : std::vector<AdvisedCommand>();
+}
 
 namespace {
 

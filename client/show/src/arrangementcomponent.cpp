@@ -1,5 +1,8 @@
 #include "tessaly/show/arrangementcomponent.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "quorix/object/message.h"
 
 namespace Tessaly {
@@ -18,6 +21,24 @@ ArrangementComponent::ArrangementComponent(const ArrangementComponent& other)
 
 bool ArrangementComponent::checkCommandCategory(const CommandMsg& message) {
     return message.category == CString(kCommandCategory) || Component::checkCommandCategory(message);
+}
+
+bool ArrangementComponent::interpretCommand(const CommandMsg& message) {
+    const char* name = message.name.str();
+    const std::size_t prefix = std::strlen(kLocateSection);
+    if (!name || std::strncmp(name, kLocateSection, prefix) != 0)
+        return Component::interpretCommand(message);
+    if (message.isCheckOnly())
+        return true;
+    const char* digits = name + prefix;
+    int64 number = 0;
+    const auto [end, error] = std::from_chars(digits, digits + std::strlen(digits), number);
+    if (error != std::errc() || *end != '\0')
+        number = 0;
+    const DataItemVector& sections = dataModel->getArranger();
+    if (number >= 1 && number <= sections.getCount())
+        timeModel->locate(MediaTime(timeModel->getContext(), TimeFormats::kSeconds, sections.at(int32(number - 1)).start));
+    return true;
 }
 
 }  // namespace Tessaly

@@ -12,6 +12,7 @@
 #include "quorix/music/mediatimecontext.h"
 #include "quorix/music/timefields.h"
 #include "quorix/object/url.h"
+#include "quorix/protocol/advisedcommands.h"
 #include "quorix/protocol/paramcodec.h"
 
 namespace Quorix {
@@ -599,15 +600,12 @@ const std::vector<DemoCommand>& DAWDemoComponent::getCommands() {
 }
 
 void DAWDemoComponent::sendAdvisedCommands(ClientRecord& client) {
+    std::vector<AdvisedCommand> commands;
+    for (const DemoCommand& command : kDemoCommands)
+        commands.push_back({String::fromASCII(command.category), String::fromASCII(command.name),
+                            String::fromUTF8(command.title)});
     MessageAttributes message(MessageName::kAdviseCommands);
-    message.setObject(kCommandsKey, new AttributeQueue, IAttributeList::kTakeOver);
-    for (const DemoCommand& command : kDemoCommands) {
-        auto entry = adopt(new Attributes);
-        entry->setCString(kCategoryKey, command.category, Encoding::kASCII);
-        entry->setCString(kNameKey, command.name, Encoding::kASCII);
-        entry->setString(kTitleKey, String::fromUTF8(command.title));
-        message.queueObject(kCommandsKey, entry.detach(), IAttributeList::kTakeOver);
-    }
+    writeAdvisedCommands(message, commands);
     broadcastMessage(message, &client);
 }
 

@@ -244,6 +244,9 @@ TEST_F(HostMessagesTest, DialogsShowWhatTheHostDescribes) {
          "Export", "Exporting", {"Stop", "", ""}, {true, false, false}},
         {"no attributes", [] { return MessageAttributes(MessageName::kBeginDialog); }, "", "", {"", "", ""},
          {false, false, false}},
+        // A title of control characters reads as empty: no button that shows no title.
+        {"a title the parameter reads as empty", [] { return dialogMessage("Q", "Which?", 0, {"One", "", "\x04"}); },
+         "Q", "Which?", {"One", "", ""}, {true, false, false}},
     };
     const char* const titles[3] = {"firstButtonTitle", "secondButtonTitle", "thirdButtonTitle"};
     const char* const pushes[3] = {"firstButtonPush", "secondButtonPush", "thirdButtonPush"};
@@ -440,7 +443,7 @@ TEST_F(HostMessagesTest, ColouredRecordsShowTheirColourAsIcon) {
     }
 }
 
-// A marker chosen in the menu recalls the host's marker; a section needs the arrangement.
+// A marker chosen in the menu recalls the host's marker; a section is located by the arrangement.
 TEST_F(HostMessagesTest, ChosenItemsGoWhereTheyBelong) {
     sendSongList(*host, net, DAWDataKind::kMarkers, {{0, "A", 0}, {10, "B", 0}});
     sendSongList(*host, net, DAWDataKind::kArranger, {{5, "Verse", 0}});
@@ -459,9 +462,20 @@ TEST_F(HostMessagesTest, ChosenItemsGoWhereTheyBelong) {
     EXPECT_EQ(sent[0].message->getCString(MessageKey::kCommandName, Encoding::kASCII),
               CString("Recall Marker 2"));
 
+    // The section locates: a time packet to the host with the section's start in seconds.
     before = net.sent.size();
-    EXPECT_FALSE(menu->invokeItem(1)) << "the arrangement has no section locate of its own: not handled";
+    EXPECT_TRUE(menu->invokeItem(1));
     EXPECT_TRUE(sentByClient(before).empty());
+    ASSERT_EQ(net.sent.size(), before + 1);
+    TimePacket locate{};
+    ASSERT_EQ(net.sent.back().size(), sizeof locate);
+    std::memcpy(&locate, net.sent.back().data(), sizeof locate);
+    EXPECT_EQ(locate.header.code, PacketCode::kCT);
+    EXPECT_EQ(locate.header.sender, client->getClientId());
+    EXPECT_EQ(locate.header.receiver, host->getServerId());
+    ASSERT_EQ(locate.count, 1);
+    EXPECT_EQ(std::vector<uint16>(locate.entries[0].fields, locate.entries[0].fields + 4),
+              (std::vector<uint16>{0, 0, 5, 0}));
 }
 
 // A stand-in for the arrangement that another library makes: it keeps the commands it gets.

@@ -13,6 +13,7 @@
 #include "quorix/music/mediatimecontext.h"
 #include "quorix/object/message.h"
 #include "quorix/system/system.h"
+#include "tessaly/show/arrangementcomponent.h"
 #include "tessaly/show/arrangementtimemodel.h"
 #include "test_text.h"
 
@@ -325,3 +326,51 @@ TEST(ArrangementTimeModelAloneTest, WithoutAClientRootNothingIsSent) {
 }
 
 }  // namespace
+
+// The arranger commands of the marker menu locate to the start of their section.
+TEST_F(ArrangementTimeModelTest, LocateArrangerSectionSendsTheSectionsStart) {
+    auto arrangement = adopt(new ArrangementComponent(transport));
+    DAWDataList sections;
+    sections.kind = DAWDataKind::kArranger;
+    for (double start : {2.5, 10.0, 65.25}) {
+        DAWDataItem item;
+        item.kind = DAWDataKind::kArranger;
+        item.start = start;
+        sections.items.add(item);
+    }
+    arrangement->getDataModel().updateList(sections, false);
+    struct Case {
+        const char* name;
+        int32 flags;
+        bool handled;
+        std::vector<uint16> sentFields;  // empty: nothing sent
+    };
+    const Case cases[] = {
+        {"Locate Arranger Section 1", 0, true, {0, 0, 2, 500}},
+        {"Locate Arranger Section 3", 0, true, {0, 1, 5, 250}},
+        {"Locate Arranger Section 3", CommandMsg::kCheckOnly, true, {}},
+        {"Locate Arranger Section 4", 0, true, {}},
+        {"Locate Arranger Section 0", 0, true, {}},
+        {"Locate Arranger Section -1", 0, true, {}},
+        {"Locate Arranger Section 2x", 0, true, {}},
+        {"Locate Arranger Section ", 0, true, {}},
+        {"Locate Arranger Section 99999999999999999999", 0, true, {}},
+        {"Locate Marker 1", 0, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.flags ? " (check)" : ""));
+        net.sent.clear();
+        EXPECT_EQ(arrangement->interpretCommand(CommandMsg(CString("Arranger"), CString(c.name), nullptr, c.flags)),
+                  c.handled);
+        if (c.sentFields.empty()) {
+            EXPECT_TRUE(net.sent.empty());
+            continue;
+        }
+        const TimePacket p = sentPacket(net);
+        ASSERT_EQ(p.count, 1);
+        EXPECT_EQ(p.kind, 0u);
+        EXPECT_EQ(p.entries[0].format, TimeFormats::kSeconds);
+        EXPECT_EQ(std::vector<uint16>(p.entries[0].fields, p.entries[0].fields + 4), c.sentFields);
+    }
+    GetSignalHandler()->flush();
+}

@@ -35,7 +35,7 @@ struct Advised {
     bool operator==(const Advised&) const = default;
 };
 
-// Keeps the commands the host advises, read as the message's top comment lays them out.
+// Counts the advised-commands messages and keeps what the client read of them.
 class AdvisedClient : public DAWClientComponent {
 public:
     int32 adviseCount = 0;
@@ -43,23 +43,10 @@ public:
 
     void adviseCommands(const MessageAttributes* message) override {
         adviseCount++;
+        DAWClientComponent::adviseCommands(message);
         commands.clear();
-        if (!message)
-            return;
-        Attributes copy(*message);
-        Variant value;
-        while (copy.unqueueAttribute(DAWDemoComponent::kCommandsKey, value)) {
-            AutoPtr<IUnknown> held = value.isObject() && !value.isShared() ? adopt(value.objectValue()) : nullptr;
-            const auto* entry = value.isObject() ? nativeCast<Attributes>(value.objectValue()) : nullptr;
-            if (!entry)
-                break;
-            String category, name, title;
-            entry->getString(DAWDemoComponent::kCategoryKey, category);
-            entry->getString(DAWDemoComponent::kNameKey, name);
-            entry->getString(DAWDemoComponent::kTitleKey, title);
-            commands.push_back({toUTF8(category), toUTF8(name), toUTF8(title)});
-            value.clear();
-        }
+        for (const AdvisedCommand& command : getAdvisedCommands())
+            commands.push_back({toUTF8(command.category), toUTF8(command.name), toUTF8(command.title)});
     }
 };
 

@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "quorix/discovery/controlpanel.h"
+#include "quorix/protocol/advisedcommands.h"
 #include "quorix/music/mediatimecontext.h"
 #include "tessaly/daw/dawmixer.h"
 #include "tessaly/daw/hostpackets.h"
@@ -130,8 +131,6 @@ public:
     void onMeterPacket(const MeterPacket& packet) override;
     void onCTPacket(const ControlPacket& packet) override;
     void onOBPacket(const DataPacket& packet) override;
-    // Only a message read whole: the text of a cut or corrupt packet is not acted on.
-    void onMessagePacket(const MessagePacket& packet) override;
     // ClientRootComponent: the values, then which channels the host shows.
     void applySynchronize(const MessageAttributes* message) override;
     // IObserver: "UpdateTimeContext", then those of the client root.
@@ -142,8 +141,10 @@ public:
     // ICommandHandler: the marker menu's commands, then those of the tree.
     bool interpretCommand(const CommandMsg& command) override;
 
-    // The host's advised commands, for the command bar; nothing here.
+    // "AdviseCommands": the host's commands for the command bar, read as
+    // quorix/protocol/advisedcommands.h lays them out (null: none); they replace those before.
     virtual void adviseCommands(const MessageAttributes* message);
+    const std::vector<AdvisedCommand>& getAdvisedCommands() const { return advisedCommands; }
 
 protected:
     AutoPtr<ArrangementComponent> arrangement;  // also a child
@@ -154,6 +155,7 @@ protected:
     AutoPtr<Component> activity;  // the child "activity", or null
     Component* commands = nullptr;  // children (the child list holds them)
     RemoteDialogComponent* dialog = nullptr;
+    std::vector<AdvisedCommand> advisedCommands;
 
     void addLocalChildren();
     void addGroupObjects();

@@ -21,17 +21,8 @@
 // Host messages, each a plain attribute list ("id" the message name, no "url"):
 //
 // "AdviseCommands", sent to a client when it subscribes: the commands the host carries out
-// (an "InvokeCommand" with one of them reaches interpretCommand), in this order:
-//   "id"        "AdviseCommands"
-//   "commands"  a queue of attribute lists, one per command, in the order of the host's list,
-//               at most kMaxAdvisedCommands of them; each holds, in this order:
-//                 "category"  string, ASCII, 1 to kMaxCommandKeyLength bytes ("Transport")
-//                 "name"      string, ASCII, 1 to kMaxCommandKeyLength bytes ("Start")
-//                 "title"     string, UTF-8, 0 to kMaxCommandTitleLength bytes, what a
-//                             command bar shows ("Start")
-//   A reader takes the first kMaxAdvisedCommands entries, skips an entry that is no attribute
-//   list or whose category or name is missing, empty or longer than its limit, and cuts a
-//   longer title at a character boundary.
+// (an "InvokeCommand" with one of them reaches interpretCommand), laid out as
+// quorix/protocol/advisedcommands.h describes.
 //
 // "UpdateTimeContext", sent to a client when it subscribes and to every client when the
 // transport's "tempo", "timeSignatureNum" or "timeSignatureDenom" changes: the host's time
@@ -109,14 +100,6 @@ public:
     static constexpr std::size_t kDataTextLimit = 63;  // bytes of a record's text
     static constexpr const char* kServiceName = "Tessaly/3.0.0.0 (Demo Mode)";
     static constexpr const char* kLyricsResource = "demolyrics.txt";
-    // "AdviseCommands" (see the top of this file).
-    static constexpr char kCommandsKey[] = "commands";
-    static constexpr char kCategoryKey[] = "category";
-    static constexpr char kNameKey[] = "name";
-    static constexpr char kTitleKey[] = "title";
-    static constexpr int32 kMaxAdvisedCommands = 256;
-    static constexpr int32 kMaxCommandKeyLength = 63;
-    static constexpr int32 kMaxCommandTitleLength = 127;
     // The demo dialog.
     static constexpr char kDialogTitle[] = "Demo Mode";
     static constexpr char kDialogText[] = "Keep the demo song?";
