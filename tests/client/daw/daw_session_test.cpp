@@ -94,10 +94,15 @@ protected:
         path += numbered("/ch", number);
         return dynamic_cast<DAWChannel*>(child(*client, path.c_str()));
     }
-    float level(const char* group, int number) {
+    // Meter 0 of the channel's meter model as the packet's position: -144 .. +10 dB as 0 .. 1.
+    float level(const char* group, int number, int32 meter = 0) {
         DAWChannel* found = channel(group, number);
-        IParameter* parameter = found ? found->findParameter("level1") : nullptr;
-        return parameter ? parameter->getNormalized() : -1.f;
+        IParameter* parameter = found ? found->getMeterModel().getParameter(0, meter) : nullptr;
+        if (!parameter)
+            return -1.f;
+        Variant db;
+        parameter->getValue(db);
+        return float((db.asDouble() + 144.0) / 154.0);
     }
     std::string transportText(const char* name) {
         IParameter* parameter = child(*client, "transport")->findParameter(name);
@@ -447,15 +452,12 @@ TEST_F(DAWSessionTest, StereoChannelsTakeTwoValuesOfTheirEntry) {
         MeterPacket packet = meterPacket(PacketCode::kBM, 7, {c.entry});
         std::copy(std::begin(values), std::end(values), packet.values);
         fromHost(&packet.header);
-        auto meter = [&](int number, const char* name) {
-            return channel("channel", number)->findParameter(name)->getNormalized();
-        };
-        const std::vector<float> got = {meter(1, "level1"), meter(1, "level2"), meter(2, "level1"),
-                                        meter(3, "level1"), meter(3, "level2")};
+        const std::vector<float> got = {level("channel", 1, 0), level("channel", 1, 1), level("channel", 2, 0),
+                                        level("channel", 3, 0), level("channel", 3, 1)};
         ASSERT_EQ(got.size(), c.expected.size());
         for (size_t i = 0; i < got.size(); i++)
             EXPECT_NEAR(got[i], c.expected[i], 0.002f) << i;
-        EXPECT_EQ(meter(2, "level2"), 0.f) << "a mono channel's second meter stays";
+        EXPECT_EQ(level("channel", 2, 1), 0.f) << "a mono channel's second meter stays";
     }
 }
 
