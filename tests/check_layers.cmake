@@ -52,7 +52,7 @@ set(layers
     "demo|remote/demo|quorix/demo/|server model music resources"
     "webservice|webservice|tessaly/webservice/|storage resources"
     "show|client/show|tessaly/show/|client music"
-    "dawclient|client/daw|tessaly/daw/|discovery model show music"
+    "dawclient|client/daw|tessaly/daw/|discovery model show music meter"
     "pages|client/pages|tessaly/pages/|discovery"
     "devicetabs|client/devicetabs|tessaly/devicetabs/|discovery viewcontrol"
     "console|frontend/console|tessaly/console/|pages"

@@ -204,21 +204,23 @@ void DAWClientComponent::updateVisibleChannels(const Attributes& description) {
 }
 
 void DAWClientComponent::collectMeterTargets() {
+    meterTargets.clear();
     for (int32 g = 0; g < MixerGroup::kCount; g++) {
-        std::vector<AutoPtr<DAWChannel>>& channels = meterChannels[std::size_t(g)];
-        channels.clear();
+        MeterGroupSpan& span = meterGroups[std::size_t(g)];
+        span.first = meterTargets.size();
         Component* group = findMixerGroup(g);
         for (int32 i = 0; group && i < group->countChildren(); i++) {
             auto* channel = dynamic_cast<DAWChannel*>(nativeObjectCast(group->getChildAt(i)));
             if (channel && channel->isVisible())
-                channels.push_back(share(channel));
+                meterTargets.push_back({share(channel), &channel->getMeterModel()});
         }
+        span.count = meterTargets.size() - span.first;
     }
     activity = share(childComponent(this, kActivity));
 }
 
 // Meter blocks arrive many times a second: the values are decoded into a buffer on the stack
-// and written through the channels' bound parameters, without a lookup or an allocation.
+// and written through the channels' meter models, without a lookup or an allocation.
 void DAWClientComponent::onMeterPacket(const MeterPacket& packet) {
     MeterValues values;
     if (!decodeMeterPacket(values, packet, lastPacketError))
@@ -229,24 +231,37 @@ void DAWClientComponent::onMeterPacket(const MeterPacket& packet) {
         applyActivity(values);
 }
 
+// Each entry feeds the visible channels of its group in order, a stereo channel two values
+// (its meters 0 and 1), a mono channel or a gain reduction one. A channel is fed only when
+// all its values lie inside the entry; the entry stops at the first that does not fit. A
+// model that changed tells its views once for the entry.
 void DAWClientComponent::applyMeterEntries(const MeterValues& values) {
     const bool reduction = values.kind == MeterKind::kReduction;
     for (std::size_t e = 0; e < values.entryCount; e++) {
         const MeterGroup& entry = values.entries[e];
         if (entry.type >= MixerGroup::kCount)
             continue;
+        const MeterGroupSpan span = meterGroups[entry.type];
+        const MeterTarget* target = meterTargets.data() + span.first;
+        const MeterTarget* const end = target + span.count;
         std::size_t used = 0;  // values of the entry taken so far
-        for (const AutoPtr<DAWChannel>& channel : meterChannels[entry.type]) {
-            const std::size_t width = !reduction && channel->isStereo() ? 2 : 1;
+        for (; target != end; ++target) {
+            DAWChannel& channel = *target->channel;
+            const std::size_t width = !reduction && channel.isStereo() ? 2 : 1;
             if (used + width > entry.count)
                 break;
             const std::size_t at = std::size_t(entry.first) + used;
             if (reduction) {
-                channel->setReduction(meterReductionDb(values.at(at)));
+                channel.setMeterReduction(meterReductionDb(values.at(at)));
             } else {
-                channel->setLevel(0, values.at(at));
+                channel.setMeterLevel(0, meterLevelDb(values.at(at)));
                 if (width == 2)
-                    channel->setLevel(1, values.at(at + 1));
+                    channel.setMeterLevel(1, meterLevelDb(values.at(at + 1)));
+            }
+            MeterDisplayModel& model = *target->model;
+            if (model.hasFlag(MeterDisplayModel::kValuesDirty)) {
+                model.notifyViews(IMeterModelListener::kValuesChanged);
+                model.setFlags(model.getFlags() & ~uint32(MeterDisplayModel::kValuesDirty));
             }
             used += width;
         }

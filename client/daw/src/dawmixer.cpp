@@ -1,6 +1,7 @@
 #include "tessaly/daw/dawmixer.h"
 
 #include "quorix/params/listparam.h"
+#include "quorix/object/identifiers.h"
 #include "quorix/params/parameters.h"
 
 namespace Tessaly {
@@ -12,10 +13,17 @@ namespace Tessaly {
 DEFINE_CLASS(DAWChannel, RemoteComponent)
 
 DAWChannel::DAWChannel(const String& name)
-    : RemoteComponent(name), formName("DAWClient/DAWChannel"), numberPrefix(String::fromASCII("Ch")) {}
+    : RemoteComponent(name),
+      formName("DAWClient/DAWChannel"),
+      numberPrefix(String::fromASCII("Ch")),
+      meterModel(adopt(new MeterDisplayModel)) {}
 
 DAWChannel::DAWChannel(const DAWChannel& other)
-    : RemoteComponent(other), formName(other.formName), numberPrefix(other.numberPrefix), visible(other.visible) {
+    : RemoteComponent(other),
+      formName(other.formName),
+      numberPrefix(other.numberPrefix),
+      meterModel(adopt(new MeterDisplayModel)),
+      visible(other.visible) {
     bindParameters(nullptr);
 }
 
@@ -24,9 +32,27 @@ void DAWChannel::bindParameters(IUnknown*) {
     labelParam = parameters.getParameterByTag(kLabelTag);
     stereoParam = parameters.findParameter("stereo");
     stereoInt = nativeCast<IntParam>(stereoParam);
+    typeParam = parameters.findParameter("type");
+    monitorParam = parameters.findParameter("monitor");
+    recordArmedParam = parameters.findParameter("recordArmed");
     levelParams[0] = parameters.findParameter("level1");
     levelParams[1] = parameters.findParameter("level2");
+    levelHoldParams[0] = parameters.findParameter("levelhold1");
+    levelHoldParams[1] = parameters.findParameter("levelhold2");
     reductionParam = parameters.findParameter("reduction");
+    for (int32 i = 0; i < 2; i++)
+        levelFloats[i] = nativeCast<FloatParam>(levelParams[i]);
+    reductionFloat = nativeCast<FloatParam>(reductionParam);
+    for (IParameter* observed : {stereoParam, typeParam, monitorParam, recordArmedParam})
+        if (observed)
+            observed->setFlag(ParamFlags::kObservedByController, true);
+    bindMeterModel();
+}
+
+void DAWChannel::bindMeterModel() {
+    meterModel->setChannelCount(2);
+    updateMeterCount();
+    updateMeterRange();
 }
 
 bool DAWChannel::isStereo() const {
@@ -35,19 +61,69 @@ bool DAWChannel::isStereo() const {
     return stereoParam && stereoParam->getNormalized() != 0.f;
 }
 
-void DAWChannel::setLevel(int32 meter, float position) {
-    IParameter* level = meter == 0 || meter == 1 ? levelParams[meter] : nullptr;
-    if (level && level->getNormalized() != position)
-        level->setNormalized(position, false);
+void DAWChannel::updateMeterCount() {
+    const int32 count = isStereo() ? 2 : 1;
+    if (count == meterModel->getMeterCount())
+        return;
+    if (meterModel->getChannelCount() < count)
+        meterModel->setChannelCount(count);
+    meterModel->setMeterCount(count);
+    meterModel->notifyViews(IMeterModelListener::kConfigurationChanged);
 }
 
-void DAWChannel::setReduction(double db) {
-    if (!reductionParam)
-        return;
-    Variant value;
-    reductionParam->getValue(value);
-    if (value.asDouble() != db)
-        reductionParam->setValue(Variant(db), false);
+namespace {
+
+bool isOn(IParameter* parameter) {
+    return parameter && parameter->getNormalized() != 0.f;
+}
+
+struct MeterRange {
+    float min;
+    float max;
+    bool meterCurve;
+};
+
+// By the channel's type; an armed or monitored audio track shows input levels.
+MeterRange meterRangeOf(const String& type, bool inputLevels) {
+    if (type == String::fromASCII("AudioOutput") || type == String::fromASCII("AudioListenBus"))
+        return {-60.f, 6.f, false};
+    if (type == String::fromASCII("AudioInput") || inputLevels)
+        return {-60.f, 0.f, false};
+    return {-144.f, 10.f, true};
+}
+
+}  // namespace
+
+void DAWChannel::updateMeterRange() {
+    String type;
+    if (typeParam)
+        typeParam->toString(type);
+    const bool inputLevels = type == String::fromASCII("AudioTrack") && (isOn(recordArmedParam) || isOn(monitorParam));
+    const MeterRange range = meterRangeOf(type, inputLevels);
+
+    MeterDisplayModel& model = *meterModel;
+    uint32 flags = model.getFlags() | MeterDisplayModel::kDrawLevels | MeterDisplayModel::kDrawPeakHold |
+                   MeterDisplayModel::kDrawReduction;
+    if (inputLevels)
+        flags &= ~uint32(MeterDisplayModel::kDrawReduction);
+    if (range.meterCurve)
+        flags |= MeterDisplayModel::kMeterCurveScale;
+    else
+        flags &= ~uint32(MeterDisplayModel::kMeterCurveScale);
+    model.setFlags(flags);
+    model.setRange(range.min, range.max);
+    if (!model.hasFlag(MeterDisplayModel::kLoudnessMode))
+        model.getFormatter().floor = range.min;
+    for (int32 meter = 0; meter < 2; meter++) {
+        model.setParameter(0, meter, levelParams[meter]);
+        model.setParameter(1, meter, levelHoldParams[meter]);
+    }
+    model.setSingleValueParam(reductionParam);
+    model.notifyViews(IMeterModelListener::kParametersRebound);
+    if (inputLevels != showInputLevels) {
+        showInputLevels = inputLevels;
+        signal(Message(Signals::kPropertyChanged));
+    }
 }
 
 tresult DAWChannel::initialize(IUnknown* context) {
@@ -60,7 +136,27 @@ bool DAWChannel::getProperty(Variant& value, const CString& name) {
         value = Variant(visible);
         return true;
     }
+    if (name == "shouldShowInputLevels") {
+        value = Variant(showInputLevels);
+        return true;
+    }
     return RemoteComponent::getProperty(value, name);
+}
+
+void DAWChannel::notify(ISubject* subject, const IMessage& message) {
+    if (isMessageID(message, Signals::kChanged)) {
+        auto parameter = queryInterfacePtr<IParameter>(subject);
+        if (parameter && parameter.get() == stereoParam) {
+            updateMeterCount();
+            return;
+        }
+        if (parameter && (parameter.get() == typeParam || parameter.get() == monitorParam ||
+                          parameter.get() == recordArmedParam)) {
+            updateMeterRange();
+            return;
+        }
+    }
+    RemoteComponent::notify(subject, message);
 }
 
 //------------------------------------------------------------------------------------------

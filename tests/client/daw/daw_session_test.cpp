@@ -94,10 +94,15 @@ protected:
         path += numbered("/ch", number);
         return dynamic_cast<DAWChannel*>(child(*client, path.c_str()));
     }
-    float level(const char* group, int number) {
+    // Meter 0 of the channel's meter model as the packet's position: -144 .. +10 dB as 0 .. 1.
+    float level(const char* group, int number, int32 meter = 0) {
         DAWChannel* found = channel(group, number);
-        IParameter* parameter = found ? found->findParameter("level1") : nullptr;
-        return parameter ? parameter->getNormalized() : -1.f;
+        IParameter* parameter = found ? found->getMeterModel().getParameter(0, meter) : nullptr;
+        if (!parameter)
+            return -1.f;
+        Variant db;
+        parameter->getValue(db);
+        return float((db.asDouble() + 144.0) / 154.0);
     }
     std::string transportText(const char* name) {
         IParameter* parameter = child(*client, "transport")->findParameter(name);
@@ -447,15 +452,12 @@ TEST_F(DAWSessionTest, StereoChannelsTakeTwoValuesOfTheirEntry) {
         MeterPacket packet = meterPacket(PacketCode::kBM, 7, {c.entry});
         std::copy(std::begin(values), std::end(values), packet.values);
         fromHost(&packet.header);
-        auto meter = [&](int number, const char* name) {
-            return channel("channel", number)->findParameter(name)->getNormalized();
-        };
-        const std::vector<float> got = {meter(1, "level1"), meter(1, "level2"), meter(2, "level1"),
-                                        meter(3, "level1"), meter(3, "level2")};
+        const std::vector<float> got = {level("channel", 1, 0), level("channel", 1, 1), level("channel", 2, 0),
+                                        level("channel", 3, 0), level("channel", 3, 1)};
         ASSERT_EQ(got.size(), c.expected.size());
         for (size_t i = 0; i < got.size(); i++)
             EXPECT_NEAR(got[i], c.expected[i], 0.002f) << i;
-        EXPECT_EQ(meter(2, "level2"), 0.f) << "a mono channel's second meter stays";
+        EXPECT_EQ(level("channel", 2, 1), 0.f) << "a mono channel's second meter stays";
     }
 }
 
@@ -474,6 +476,102 @@ TEST_F(DAWSessionTest, GainReductionIsShownInDecibels) {
     EXPECT_DOUBLE_EQ(reduction(2), -144.0);
     EXPECT_NEAR(reduction(3), -144.0 * 0.2, 1e-4);
     EXPECT_EQ(level("channel", 2), 0.f) << "levels stay";
+}
+
+// The values in dB as the channels' meter models hold them: the ends of the level and the
+// gain-reduction scales, and an entry that feeds a stereo and then a mono channel. Every case
+// first moves the meters away from the value it checks.
+TEST_F(DAWSessionTest, MeterModelsHoldTheValuesInDecibels) {
+    child(*host, "mixer/channel/ch1")->findParameter("stereo")->setValue(Variant(int64(1)), false);
+    host->synchronizeAll();
+    net.deliverAll();
+    ASSERT_EQ(channel("channel", 1)->getMeterModel().getMeterCount(), 2);
+    ASSERT_EQ(channel("channel", 2)->getMeterModel().getMeterCount(), 1);
+
+    auto levelDb = [&](int number, int32 meter) {
+        Variant db;
+        channel("channel", number)->getMeterModel().getParameter(0, meter)->getValue(db);
+        return db.asDouble();
+    };
+    auto reductionDb = [&](int number) {
+        Variant db;
+        channel("channel", number)->getMeterModel().getSingleValueParam()->getValue(db);
+        return db.asDouble();
+    };
+    struct Case {
+        const char* name;
+        uint32 code;
+        uint32 kind;
+        MeterGroup entry;
+        std::vector<uint8> bytes;   // the packet's value bytes
+        std::function<double()> got;
+        double expected;
+    };
+    const Case cases[] = {
+        {"byte 255 is +10 dB", PacketCode::kBM, MeterKind::kLevels, {1, 0, 3}, {255, 0, 0}, [&] { return levelDb(1, 0); }, 10.0},
+        {"byte 0 is -144 dB", PacketCode::kBM, MeterKind::kLevels, {1, 0, 3}, {0, 0, 0}, [&] { return levelDb(1, 0); }, -144.0},
+        {"word 65535 is +10 dB", PacketCode::kSM, MeterKind::kLevels, {1, 0, 3}, {0, 0, 0xFF, 0xFF}, [&] { return levelDb(1, 1); }, 10.0},
+        {"stereo then mono: meter 1 of the first", PacketCode::kBM, MeterKind::kLevels, {1, 0, 3}, {0, 51, 102}, [&] { return levelDb(1, 1); }, 0.2 * 154.0 - 144.0},
+        {"stereo then mono: meter 0 of the second", PacketCode::kBM, MeterKind::kLevels, {1, 0, 3}, {0, 51, 102}, [&] { return levelDb(2, 0); }, 0.4 * 154.0 - 144.0},
+        {"a reduction of 0 is 0 dB", PacketCode::kBM, MeterKind::kReduction, {1, 0, 2}, {0, 0}, [&] { return reductionDb(1); }, 0.0},
+        {"a full reduction is -144 dB", PacketCode::kBM, MeterKind::kReduction, {1, 0, 2}, {255, 255}, [&] { return reductionDb(2); }, -144.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeterPacket away = meterPacket(c.code, 8, {{1, 0, 8}});
+        away.kind = c.kind;
+        std::fill(std::begin(away.values), std::begin(away.values) + 16, uint8(128));
+        fromHost(&away.header);
+        ASSERT_NE(c.got(), c.expected);
+        MeterPacket packet = meterPacket(c.code, uint16(c.code == PacketCode::kSM ? c.bytes.size() / 2 : c.bytes.size()), {c.entry});
+        packet.kind = c.kind;
+        std::copy(c.bytes.begin(), c.bytes.end(), packet.values);
+        fromHost(&packet.header);
+        EXPECT_NEAR(c.got(), c.expected, 1e-4);  // values are floats
+    }
+}
+
+// A view of a channel's meters hears of new values at most once per entry that feeds the
+// channel, and not at all when the values stay.
+TEST_F(DAWSessionTest, MeterViewsHearOncePerEntryAndChannel) {
+    struct Listener : IMeterModelListener {
+        int changes = 0;
+        void meterModelChanged(int32 reason) override { changes += reason == kValuesChanged; }
+    };
+    child(*host, "mixer/channel/ch1")->findParameter("stereo")->setValue(Variant(int64(1)), false);
+    host->synchronizeAll();
+    net.deliverAll();
+    Listener first, second;
+    channel("channel", 1)->getMeterModel().addListener(&first);
+    channel("channel", 2)->getMeterModel().addListener(&second);
+
+    struct Case {
+        const char* name;
+        std::vector<MeterGroup> entries;
+        std::vector<uint8> bytes;
+        int first;   // notices of ch1 (stereo) and ch2 (mono)
+        int second;
+    };
+    const Case cases[] = {
+        {"both meters of a stereo channel change", {{1, 0, 3}}, {10, 20, 30}, 1, 1},
+        {"the same values again", {{1, 0, 3}}, {10, 20, 30}, 0, 0},
+        {"only meter 1 changes", {{1, 0, 3}}, {10, 21, 30}, 1, 0},
+        {"two entries feed the channels", {{1, 0, 3}, {1, 3, 3}}, {40, 50, 60, 70, 80, 90}, 2, 2},
+        {"an entry too short for the stereo channel", {{1, 0, 1}}, {1}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        first.changes = second.changes = 0;
+        MeterPacket packet = meterPacket(PacketCode::kBM, uint16(c.bytes.size()), {});
+        packet.groupCount = uint8(c.entries.size());
+        std::copy(c.entries.begin(), c.entries.end(), packet.groups);
+        std::copy(c.bytes.begin(), c.bytes.end(), packet.values);
+        fromHost(&packet.header);
+        EXPECT_EQ(first.changes, c.first);
+        EXPECT_EQ(second.changes, c.second);
+    }
+    channel("channel", 1)->getMeterModel().removeListener(&first);
+    channel("channel", 2)->getMeterModel().removeListener(&second);
 }
 
 TEST_F(DAWSessionTest, ActivityValuesGoToTheActivityParametersUpToTheirCount) {

@@ -9,9 +9,10 @@
 //   'BM', 'SM'  meter blocks of entries {group type, first value, value count}; the group types
 //               0 to 4 are the mixer groups "input", "channel", "sub", "main", "listen". An
 //               entry's values go to the visible channels of its group in order, from the
-//               first: levels to "level1" (and "level2" of a stereo channel, which takes two),
-//               'Redu' to "reduction" in dB; a channel whose values would pass the entry's
-//               count gets none. 'Actv': the first values go to the parameters of "activity"
+//               first, through each channel's meter model: levels (0 .. 1 as -144 .. +10 dB)
+//               to meter 0 (and meter 1 of a stereo channel, which takes two), 'Redu' (0 .. 1
+//               as 0 .. -144 dB) to the gain reduction; a channel whose values would pass the
+//               entry's count gets none. A model that changed tells its views once per entry. 'Actv': the first values go to the parameters of "activity"
 //               in their order. Only what the block's size holds is read (value positions
 //               past it read 0);
 //   'CT'        the song position and the loop range, handed to the time model of the child
@@ -150,8 +151,19 @@ protected:
     AutoPtr<ArrangementComponent> arrangement;  // also a child
     HostPacketError lastPacketError;
     Error lastDataError;
-    // The visible channels of each mixer group, in child order, as meter entries address them.
-    std::array<std::vector<AutoPtr<DAWChannel>>, MixerGroup::kCount> meterChannels;
+    // The visible channels of all mixer groups, group after group in child order, as meter
+    // entries address them; a group's channels are meterTargets[meterGroups[g].first] onwards.
+    // Rebuilt when the channels change, never per packet.
+    struct MeterTarget {
+        AutoPtr<DAWChannel> channel;
+        MeterDisplayModel* model;  // the channel's
+    };
+    struct MeterGroupSpan {
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+    std::vector<MeterTarget> meterTargets;
+    std::array<MeterGroupSpan, MixerGroup::kCount> meterGroups;
     AutoPtr<Component> activity;  // the child "activity", or null
     Component* commands = nullptr;  // children (the child list holds them)
     RemoteDialogComponent* dialog = nullptr;

@@ -9,9 +9,10 @@
 
 #include "quorix/client/remotecomponent.h"
 #include "quorix/component/component.h"
+#include "quorix/params/parameters.h"
+#include "tessaly/views/meter/meterdisplaymodel.h"
 
 namespace Quorix {
-class IntParam;
 class ListParam;
 }
 
@@ -35,12 +36,29 @@ public:
     IParameter* getLabelParam() const { return labelParam; }
     bool isVisible() const { return visible; }
 
-    // The meters: "level1" and "level2" hold meter positions 0 .. 1 (-144 .. +10 dB),
-    // "reduction" the gain reduction in dB. Set without telling the host; a value the
-    // parameter holds already is not set again. A channel without such a parameter ignores it.
+    // The meters: a model of its own (counted: views may keep it), made with the channel.
+    // Once bound, "level1" and "level2" are the level parameters (kind 0) of meter channels 0
+    // and 1 and "reduction" its single value, all in dB; the model's range follows "type",
+    // "monitor" and "recordArmed", its meter count (1 or 2) "stereo".
+    MeterDisplayModel& getMeterModel() const { return *meterModel; }
     bool isStereo() const;
-    void setLevel(int32 meter, float position);  // meter 0 or 1
-    void setReduction(double db);
+    // Whether the meters show input levels (an armed or monitored audio track).
+    bool showsInputLevels() const { return showInputLevels; }
+    // Writes a level (dB) of meter channel 0 or 1 through the model; true when it changed
+    // (the model is then marked changed). A value the parameter holds already costs no more
+    // than a compare.
+    bool setMeterLevel(int32 meter, double db) {
+        FloatParam* level = meter == 0 || meter == 1 ? levelFloats[meter] : nullptr;
+        if (level && sameValue(*level, db))
+            return false;
+        return meterModel->setLevel(0, meter, db);
+    }
+    // The gain reduction (dB) through the model, as setMeterLevel.
+    bool setMeterReduction(double db) {
+        if (reductionFloat && sameValue(*reductionFloat, db))
+            return false;
+        return meterModel->setSingleValue(db);
+    }
     void setVisible(bool state) { visible = state; }
 
     // "selected" (tag 7), "label" (tag 3) and the meter parameters of the channel's
@@ -49,8 +67,11 @@ public:
 
     // IComponent
     tresult initialize(IUnknown* context) override;
-    // IObject: "visible", then those of RemoteComponent.
+    // IObject: "visible" and "shouldShowInputLevels", then those of RemoteComponent.
     bool getProperty(Variant& value, const CString& name) override;
+    // IObserver: "changed" of "type", "monitor", "recordArmed" (the meter range) and
+    // "stereo" (the meter count), then those of RemoteComponent.
+    void notify(ISubject* subject, const IMessage& message) override;
 
 protected:
     MutableCString formName;
@@ -59,9 +80,23 @@ protected:
     IParameter* labelParam = nullptr;
     IParameter* stereoParam = nullptr;
     IntParam* stereoInt = nullptr;  // stereoParam when it is one
+    IParameter* typeParam = nullptr;
+    IParameter* monitorParam = nullptr;
+    IParameter* recordArmedParam = nullptr;
     IParameter* levelParams[2] = {nullptr, nullptr};
+    IParameter* levelHoldParams[2] = {nullptr, nullptr};
     IParameter* reductionParam = nullptr;
+    FloatParam* levelFloats[2] = {nullptr, nullptr};  // levelParams when they are FloatParams
+    FloatParam* reductionFloat = nullptr;
+    AutoPtr<MeterDisplayModel> meterModel;
+    bool showInputLevels = false;
     bool visible = false;
+
+    // A value equal to the one held is inside the bounds, so setting it changes nothing.
+    static bool sameValue(const FloatParam& parameter, double value) { return parameter.getFloatValue() == value; }
+    void bindMeterModel();
+    void updateMeterRange();
+    void updateMeterCount();
 };
 
 // Keeps the channels the client root adds, as the entries of its list "focusChannel".
