@@ -84,7 +84,6 @@ struct Session : Tessaly::Test::DAWHostSession<CountingClient> {
         for (int32 i = 0; i < 3; i++) {
             String title;
             dialog->findParameter(kButtonTitles[i])->toString(title);
-            if (dialog->findParameter(kButtons[i])->isEnabled() != !title.isEmpty()) fprintf(stderr, "DEBUG button %d title [%s] enabled %d\n", i, toUTF8(title).c_str(), int(dialog->findParameter(kButtons[i])->isEnabled()));
             FUZZ_CHECK(dialog->findParameter(kButtons[i])->isEnabled() == !title.isEmpty(),
                        "a button is enabled when it has a title");
         }

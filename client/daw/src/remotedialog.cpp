@@ -48,21 +48,15 @@ void RemoteDialogComponent::beginDialog(const MessageAttributes* attributes) {
         title->fromString(description.title, false);
     if (IParameter* text = parameters.getParameterByTag(kDialogText))
         text->fromString(description.text, false);
-    // A button is there when its title shows: a title the parameter reads as empty (control
-    // characters only) gives no button.
-    bool shown[3] = {};
     for (int32 i = 0; i < 3; i++) {
-        String title;
-        if (IParameter* parameter = parameters.getParameterByTag(kFirstButtonTitle + i)) {
-            parameter->fromString(description.buttons[i], false);
-            parameter->toString(title);
-        }
-        shown[i] = !title.isEmpty();
+        const String& title = description.buttons[i];
+        if (IParameter* parameter = parameters.getParameterByTag(kFirstButtonTitle + i))
+            parameter->fromString(title, false);
         if (IParameter* push = parameters.getParameterByTag(kFirstButtonPush + i))
-            push->enable(shown[i]);
+            push->enable(!title.isEmpty());
     }
-    secondButton = shown[1];
-    thirdButton = shown[2];
+    secondButton = !description.buttons[1].isEmpty();
+    thirdButton = !description.buttons[2].isEmpty();
     // A dialog of its own (type 2) would need a content object, which a message cannot carry:
     // every host dialog shows as the skin's popup.
     if (IParameter* active = parameters.getParameterByTag(kDialogActive))

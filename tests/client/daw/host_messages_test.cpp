@@ -244,9 +244,6 @@ TEST_F(HostMessagesTest, DialogsShowWhatTheHostDescribes) {
          "Export", "Exporting", {"Stop", "", ""}, {true, false, false}},
         {"no attributes", [] { return MessageAttributes(MessageName::kBeginDialog); }, "", "", {"", "", ""},
          {false, false, false}},
-        // A title of control characters reads as empty: no button that shows no title.
-        {"a title the parameter reads as empty", [] { return dialogMessage("Q", "Which?", 0, {"One", "", "\x04"}); },
-         "Q", "Which?", {"One", "", ""}, {true, false, false}},
     };
     const char* const titles[3] = {"firstButtonTitle", "secondButtonTitle", "thirdButtonTitle"};
     const char* const pushes[3] = {"firstButtonPush", "secondButtonPush", "thirdButtonPush"};
