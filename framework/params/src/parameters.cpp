@@ -528,6 +528,17 @@ void FloatParam::setFloatValue(double v, bool update) {
     changed(update);
 }
 
+bool FloatParam::setFloat(double v, bool update) {
+    if (std::isnan(v))
+        return false;
+    const double bounded = bound(v);
+    if (bounded == value)
+        return false;
+    flags &= ~ParamFlags::kTransmitMark;
+    setFloatValue(bounded, update);
+    return true;
+}
+
 void FloatParam::setValue(const Variant& newValue, bool update) {
     flags &= ~ParamFlags::kTransmitMark;
     double number = newValue.isFloat() ? newValue.floatValue() : newValue.asDouble();

@@ -307,6 +307,35 @@ TEST(FloatParam, EqualValuesAreAnnouncedOnlyWithSignalAlways) {
     EXPECT_EQ(controller.log.size(), 3u);
 }
 
+// The typed setter: what setValue stores, and true only when the value changed.
+TEST(FloatParam, TheTypedSetterStoresWhatSetValueStores) {
+    struct Case {
+        double value;
+        bool changed;
+        double stored;
+    };
+    const Case cases[] = {{0.25, true, 0.25}, {0.25, false, 0.25}, {7.0, true, 1.0}, {2.0, false, 1.0},
+                          {-INFINITY, true, 0.0}, {kNaN, false, 0.0}};
+    RecordingController controller;
+    FloatParam parameter(0.0, 1.0, "f");
+    parameter.connect(controller.asController(), 1);
+    parameter.setFlag(ParamFlags::kSignalAlways, true);
+    flushSignals();
+    Watch watch(parameter.asParameter());
+    size_t heard = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(parameter.setFloat(c.value, false), c.changed);
+        EXPECT_EQ(parameter.getFloatValue(), c.stored);
+        const size_t now = watch.flushed().size();
+        EXPECT_EQ(now - heard, c.changed ? 1u : 0u);
+        heard = now;
+    }
+    EXPECT_TRUE(controller.log.empty());
+    EXPECT_TRUE(parameter.setFloat(0.5, true));
+    EXPECT_EQ(controller.log.size(), 1u);
+}
+
 TEST(FloatParam, RangeChanges) {
     FloatParam parameter(0.0, 10.0, "f");
     parameter.setValue(Variant(8.0), false);

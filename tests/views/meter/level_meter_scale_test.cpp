@@ -135,10 +135,11 @@ TEST_F(MeterScaleFixture, LabelsComeFromTheFinestKindWithSixPixelsEach) {
             EXPECT_GE(size_t(port->countCalls()), c.labelsAtLeast);
         for (int32 i = 0; i < port->countCalls(); i++) {
             const std::string label = text(port->getCall(i)->text);
-            if (c.height == 60)
+            if (c.height == 60) {
                 EXPECT_TRUE(label == "0" || label == "-12" || label == "-24" || label == "-36" || label == "-48" ||
                             label == "-60")
                     << label;
+            }
         }
     }
 }

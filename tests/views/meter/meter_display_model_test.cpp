@@ -109,6 +109,21 @@ TEST(MeterDisplayModel, SetLevelWritesSilentlyOnlyWhatChangesAndMarksTheModel) {
     EXPECT_TRUE(model->setSingleValue(0.25));
 }
 
+// A level parameter of another kind goes the general way: bounded by the parameter, unchanged
+// values skipped.
+TEST(MeterDisplayModel, SetLevelOnAnIntegerParameter) {
+    auto model = adopt(new MeterDisplayModel);
+    model->setChannelCount(1);
+    auto level = adopt<IParameter>(new IntParam(0, 100));
+    model->setParameter(0, 0, level.get());
+    EXPECT_TRUE(model->setLevel(0, 0, -12.4));
+    EXPECT_DOUBLE_EQ(valueOf(level.get()), -12.0);
+    EXPECT_FALSE(model->setLevel(0, 0, -12.2));  // the same integer
+    EXPECT_TRUE(model->setLevel(0, 0, 50.0));
+    EXPECT_DOUBLE_EQ(valueOf(level.get()), 6.0);
+    EXPECT_FALSE(model->setLevel(0, 0, std::nan("")));
+}
+
 TEST(MeterDisplayModel, UpdateTellsListenersOnlyOfChangesAndOnlyWithListeners) {
     auto model = adopt(new MeterDisplayModel);
     model->setChannelCount(2);

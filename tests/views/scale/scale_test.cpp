@@ -81,8 +81,9 @@ TEST(Scale, UnitsMapToPixelsAndBack) {
         scale->setOffset(c.offset);
         ASSERT_EQ(scale->getOffset(), c.offset);
         EXPECT_EQ(scale->unitToPixel(c.unit), c.pixel);
-        if (c.unit < 128)
+        if (c.unit < 128) {
             EXPECT_EQ(scale->pixelToUnit(c.pixel + 1), c.unit);
+        }
     }
 }
 

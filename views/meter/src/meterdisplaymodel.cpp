@@ -200,6 +200,8 @@ MeterDisplayModel::MeterDisplayModel(const MeterDisplayModel& other)
       clipThreshold(other.clipThreshold),
       meterCount(other.meterCount),
       params(other.params),
+      levelFloats(other.levelFloats),
+      singleValueFloat(other.singleValueFloat),
       values(other.values),
       singles(other.singles),
       singleValues(other.singleValues),
@@ -225,6 +227,7 @@ void MeterDisplayModel::setChannelCount(int32 count) {
         return;
     for (auto& list : params)
         list.resize(std::size_t(count));
+    levelFloats.resize(std::size_t(count));
 }
 
 bool MeterDisplayModel::setParameter(int32 kind, int32 channel, IParameter* parameter) {
@@ -242,7 +245,14 @@ bool MeterDisplayModel::setParameter(int32 kind, int32 channel, IParameter* para
         parameter->setValue(lowest, false);
     }
     params[std::size_t(kind)][std::size_t(channel)] = share(parameter);
+    if (kind == 0)
+        levelFloats[std::size_t(channel)] = parameter ? nativeCast<FloatParam>(parameter) : nullptr;
     return true;
+}
+
+void MeterDisplayModel::setSingleValueParam(IParameter* parameter) {
+    singleValueParam = share(parameter);
+    singleValueFloat = parameter ? nativeCast<FloatParam>(parameter) : nullptr;
 }
 
 IParameter* MeterDisplayModel::getParameter(int32 kind, int32 channel) const {
@@ -251,7 +261,13 @@ IParameter* MeterDisplayModel::getParameter(int32 kind, int32 channel) const {
     return params[std::size_t(kind)][std::size_t(channel)].get();
 }
 
-bool MeterDisplayModel::setBounded(IParameter* parameter, double value) {
+bool MeterDisplayModel::setBounded(IParameter* parameter, FloatParam* typed, double value) {
+    if (typed) {
+        if (!typed->setFloat(value, false))
+            return false;
+        flags |= kValuesDirty;
+        return true;
+    }
     if (!parameter)
         return false;
     Variant bounded;
@@ -268,11 +284,11 @@ bool MeterDisplayModel::setBounded(IParameter* parameter, double value) {
 bool MeterDisplayModel::setLevel(int32, int32 channel, double value) {
     if (channel < 0 || channel >= getChannelCount())
         return false;
-    return setBounded(params[0][std::size_t(channel)].get(), value);
+    return setBounded(params[0][std::size_t(channel)].get(), levelFloats[std::size_t(channel)], value);
 }
 
 bool MeterDisplayModel::setSingleValue(double value) {
-    return setBounded(singleValueParam.get(), value);
+    return setBounded(singleValueParam.get(), singleValueFloat, value);
 }
 
 void MeterDisplayModel::setSingle(int32 index, IParameter* parameter) {

@@ -229,6 +229,10 @@ public:
     FloatParam(const FloatParam& other) = default;
 
     double getFloatValue() const { return value; }
+    // Sets v as setValue does (NaN refused, bounded) when that changes the value; true then.
+    // An unchanged value does nothing (no signal, also with kSignalAlways). The typed path of
+    // callers that write many values.
+    bool setFloat(double v, bool update);
 
     // IParameter
     int32 getType() const override { return ParamType::kFloat; }

@@ -24,6 +24,7 @@
 #include "quorix/object/formatter.h"
 #include "quorix/params/paramcurve.h"
 #include "quorix/params/parameter.h"
+#include "quorix/params/parameters.h"
 #include "tessaly/views/scale/scaleticks.h"
 
 namespace Tessaly {
@@ -163,7 +164,7 @@ public:
 
     // The gain-reduction parameter (written by setSingleValue, read by the views).
     IParameter* getSingleValueParam() const { return singleValueParam.get(); }
-    void setSingleValueParam(IParameter* parameter) { singleValueParam = share(parameter); }
+    void setSingleValueParam(IParameter* parameter);
     bool setSingleValue(double value);
     // The five further single parameters that update reads.
     void setSingle(int32 index, IParameter* parameter);
@@ -193,6 +194,8 @@ private:
     float clipThreshold = 0.f;
     int32 meterCount = 0;
     std::array<std::vector<AutoPtr<IParameter>>, kKindCount> params;
+    std::vector<FloatParam*> levelFloats;  // kind 0 as FloatParam (the typed path), or null
+    FloatParam* singleValueFloat = nullptr;
     std::array<std::vector<Variant>, kKindCount> values;
     std::array<AutoPtr<IParameter>, kSingleCount> singles;
     std::array<Variant, kSingleCount> singleValues;
@@ -201,7 +204,7 @@ private:
     AutoPtr<MeterLevelFormatter> formatter;
 
     friend class MeterScaleCurve;
-    bool setBounded(IParameter* parameter, double value);
+    bool setBounded(IParameter* parameter, FloatParam* typed, double value);
 };
 
 }  // namespace Tessaly

@@ -41,8 +41,8 @@ public:
     DECLARE_CLASS(Scale, Object)
 
     enum Orientation : int32 { kVertical = 0, kHorizontal = 1 };
-    static constexpr int32 kScrollTag = 'Scrl';
-    static constexpr int32 kZoomTag = 'Zoom';
+    static constexpr int32 kScrollTag = int32(fourCC("Scrl"));
+    static constexpr int32 kZoomTag = int32(fourCC("Zoom"));
 
     // What a view notes when a zoom gesture starts; apply moves the scale from there.
     struct ZoomAnchor {
