@@ -91,9 +91,11 @@ struct Session : Tessaly::Test::DAWHostSession<> {
 
     void checkRanges() const {
         for (DAWChannel* channel : channels) {
+            const MeterDisplayModel& meter = channel->getMeterModel();
             for (const char* name : {"level1", "level2"}) {
                 const double level = valueOf(channel->findParameter(name));
-                FUZZ_CHECK(level >= 0.0 && level <= 1.0, "a level is a meter position: " + std::to_string(level));
+                FUZZ_CHECK(level >= meter.getMinValue() && level <= meter.getMaxValue(),
+                           "a level in dB inside the meter's range: " + std::to_string(level));
             }
             const double reduction = valueOf(channel->findParameter("reduction"));
             FUZZ_CHECK(reduction >= -144.0 && reduction <= 0.0, "a reduction in dB: " + std::to_string(reduction));
