@@ -2,6 +2,7 @@
 #include "quorix/quorixtext.h"
 
 #include <atomic>
+#include <cstring>
 #include <utility>
 
 namespace Quorix {
@@ -88,6 +89,13 @@ int32 String::length() const {
 bool String::isEmpty() const {
     const uchar* chars = *textAddress;
     return !chars || chars[0] == 0;
+}
+
+bool String::isIdentical(const String& other) const {
+    const int32 count = length();
+    if (count != other.length())
+        return false;
+    return count == 0 || std::memcmp(text(), other.text(), sizeof(uchar) * std::size_t(count)) == 0;
 }
 
 // Learnt from the first string object of the library that a value asks for its count.

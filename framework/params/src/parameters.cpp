@@ -703,7 +703,8 @@ void StringParam::printValue(String& out, const Variant&) const {
 }
 
 ParamTextResult StringParam::fromString(const String& newText, bool update) {
-    if (prepareChange(newText == text, update)) {
+    // Exactly the text given: a text that only collates equal (control characters) is new.
+    if (prepareChange(newText.isIdentical(text), update)) {
         text = newText;
         changed(update);
     }

@@ -244,6 +244,9 @@ TEST_F(HostMessagesTest, DialogsShowWhatTheHostDescribes) {
          "Export", "Exporting", {"Stop", "", ""}, {true, false, false}},
         {"no attributes", [] { return MessageAttributes(MessageName::kBeginDialog); }, "", "", {"", "", ""},
          {false, false, false}},
+        // A title of control characters is a title (it collates equal to the empty text).
+        {"a title of control characters", [] { return dialogMessage("Q", "Which?", 0, {"One", "", "\x03\x03"}); },
+         "Q", "Which?", {"One", "", "\x03\x03"}, {true, false, true}},
     };
     const char* const titles[3] = {"firstButtonTitle", "secondButtonTitle", "thirdButtonTitle"};
     const char* const pushes[3] = {"firstButtonPush", "secondButtonPush", "thirdButtonPush"};

@@ -30,6 +30,9 @@ TEST(StringParam, TextsAreComparedExactly) {
         {"new text", 0, "a", "b", true, {"changed s"}, true},
         {"same text", 0, "a", "a", true, {}, false},
         {"case matters", 0, "a", "A", true, {"changed s"}, true},
+        // Texts that collate equal are still other texts.
+        {"control characters after nothing", 0, "", "\x03\x03", true, {"changed s"}, true},
+        {"a control character more", 0, "a", "a\x01", true, {"changed s"}, true},
         {"without update", 0, "a", "b", false, {}, true},
         {"same with signalAlways", ParamFlags::kSignalAlways, "a", "a", true, {"changed s"}, true},
         {"before and after",

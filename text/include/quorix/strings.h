@@ -84,6 +84,9 @@ public:
     int32 compare(const String& other, int32 flags = 0) const { return ref->compare(other.ref, flags); }
     bool operator==(const String& other) const { return compare(other) == 0; }
     bool operator!=(const String& other) const { return compare(other) != 0; }
+    // The same code units, one by one. operator== compares by collation, which counts texts
+    // that differ only in ignorable characters (control characters) as equal.
+    bool isIdentical(const String& other) const;
     int32 indexOf(const String& other, int32 flags = 0) const { return ref->indexOf(other.ref, flags); }
 
     uint32 hashCode() const { return ref->hashCode(); }
