@@ -73,7 +73,8 @@ bool ChannelGroupComponent::getItems(IItemCollector& collector) {
 }
 
 IView* ChannelGroupComponent::createView(const CString& name, const Variant& data, const Rect& bounds) {
-    auto* channel = data.isObject() ? dynamic_cast<ChannelComponent*>(nativeObjectCast(data.objectValue())) : nullptr;
+    auto* channel =
+        data.isObject() ? dynamic_cast<ChannelComponent*>(nativeObjectCast(data.objectValue())) : nullptr;
     if (!channel)
         return nullptr;
     // "List.ChannelView" asks for "Channel": the text after the first "." without its last

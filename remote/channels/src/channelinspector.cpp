@@ -162,8 +162,14 @@ void ChannelInspector::notify(ISubject* subject, const IMessage& message) {
 }
 
 void ChannelInspector::step(int32 delta) {
-    if (focusList)
-        focusList->setValue(Variant(indexOf(currentChannel.get()) + delta), true);
+    if (!focusList)
+        return;
+    // The list announces changed values only: at its ends (and for "Next" without a current
+    // channel, whose index 0 the list already holds) the step still takes the list's entry.
+    const int32 before = focusList->getIntValue();
+    focusList->setValue(Variant(indexOf(currentChannel.get()) + delta), true);
+    if (focusList->getIntValue() == before)
+        paramChanged(focusList);
 }
 
 bool ChannelInspector::checkCommandCategory(const CommandMsg& message) {
