@@ -66,7 +66,7 @@ public:
 
 protected:
     IParameter* stereoParam = nullptr;  // parameters of the component's own list
-    IntParam* stereoInt = nullptr;  // stereoParam when it is one
+    IntParam* stereoInt = nullptr;      // stereoParam when it is one
     IParameter* typeParam = nullptr;
     IParameter* monitorParam = nullptr;
     IParameter* recordArmedParam = nullptr;
