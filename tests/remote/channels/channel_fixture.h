@@ -84,10 +84,11 @@ inline tresult RecordingTheme::queryInterface(const UID& iid, void** object) {
 }
 
 // An item view with a name (a plain view's name attribute) that records the rows it is asked
-// to show.
+// to show and to select.
 class RecordingItemView : public Object, public IItemView {
 public:
     std::vector<int32> shown;
+    std::vector<int32> selected;
 
     explicit RecordingItemView(const char* name) : view(adopt(CreateView(Rect()))) {
         view->setAttribute(0, Variant(String::fromASCII(name)));
@@ -96,6 +97,7 @@ public:
     QUORIX_UNKNOWN_FORWARD(Object)
 
     void makeItemVisible(int32 index) override { shown.push_back(index); }
+    void selectItem(int32 index) override { selected.push_back(index); }
 
 private:
     AutoPtr<IView> view;

@@ -21,6 +21,8 @@ struct IItemView : IUnknown {
 
     // Scrolls the item at index (0-based) into view.
     virtual void makeItemVisible(int32 index) = 0;
+    // Selects the item at index; -1 clears the selection.
+    virtual void selectItem(int32 index) = 0;
 
 protected:
     ~IItemView() = default;
