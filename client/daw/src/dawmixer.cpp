@@ -1,6 +1,5 @@
 #include "tessaly/daw/dawmixer.h"
 
-#include "quorix/params/listparam.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/params/parameters.h"
 
@@ -10,18 +9,15 @@ namespace Tessaly {
 // DAWChannel
 //------------------------------------------------------------------------------------------
 
-DEFINE_CLASS(DAWChannel, RemoteComponent)
+DEFINE_CLASS(DAWChannel, ChannelComponent)
 
-DAWChannel::DAWChannel(const String& name)
-    : RemoteComponent(name),
-      formName("DAWClient/DAWChannel"),
-      numberPrefix(String::fromASCII("Ch")),
-      meterModel(adopt(new MeterDisplayModel)) {}
+DAWChannel::DAWChannel(const String& name) : ChannelComponent(name), meterModel(adopt(new MeterDisplayModel)) {
+    formName = "DAWClient/DAWChannel";
+    numberPrefix = String::fromASCII("Ch");
+}
 
 DAWChannel::DAWChannel(const DAWChannel& other)
-    : RemoteComponent(other),
-      formName(other.formName),
-      numberPrefix(other.numberPrefix),
+    : ChannelComponent(other),
       meterModel(adopt(new MeterDisplayModel)),
       visible(other.visible) {
     bindParameters(nullptr);
@@ -126,11 +122,6 @@ void DAWChannel::updateMeterRange() {
     }
 }
 
-tresult DAWChannel::initialize(IUnknown* context) {
-    bindParameters(context);
-    return RemoteComponent::initialize(context);
-}
-
 bool DAWChannel::getProperty(Variant& value, const CString& name) {
     if (name == "visible") {
         value = Variant(visible);
@@ -140,7 +131,7 @@ bool DAWChannel::getProperty(Variant& value, const CString& name) {
         value = Variant(showInputLevels);
         return true;
     }
-    return RemoteComponent::getProperty(value, name);
+    return ChannelComponent::getProperty(value, name);
 }
 
 void DAWChannel::notify(ISubject* subject, const IMessage& message) {
@@ -156,47 +147,7 @@ void DAWChannel::notify(ISubject* subject, const IMessage& message) {
             return;
         }
     }
-    RemoteComponent::notify(subject, message);
-}
-
-//------------------------------------------------------------------------------------------
-// ChannelInspector
-//------------------------------------------------------------------------------------------
-
-DEFINE_CLASS(ChannelInspector, Component)
-
-ChannelInspector::ChannelInspector(const String& name) : Component(name) {
-    parameters.addList("focusChannel", 0);
-    bindFocusList();
-}
-
-ChannelInspector::ChannelInspector(const ChannelInspector& other) : Component(other) {
-    bindFocusList();
-}
-
-void ChannelInspector::bindFocusList() {
-    focusList = nativeCast<ListParam>(parameters.findParameter("focusChannel"));
-}
-
-void ChannelInspector::addChannel(DAWChannel* channel) {
-    if (channel && focusList)
-        focusList->addObject(share(static_cast<Object*>(channel)).detach(), -1);
-}
-
-int32 ChannelInspector::countChannels() const {
-    return focusList ? focusList->countEntries() : 0;
-}
-
-DAWChannel* ChannelInspector::channelAt(int32 index) const {
-    return focusList ? dynamic_cast<DAWChannel*>(focusList->getEntry(index)) : nullptr;
-}
-
-bool ChannelInspector::getProperty(Variant& value, const CString& name) {
-    if (name == "numChannels") {
-        value = Variant(countChannels());
-        return true;
-    }
-    return Component::getProperty(value, name);
+    ChannelComponent::notify(subject, message);
 }
 
 //------------------------------------------------------------------------------------------

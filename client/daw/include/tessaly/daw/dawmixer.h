@@ -1,28 +1,25 @@
 // The DAW client's mixer: DAWMixer (the component "mixer", holding the channel groups and a
-// local ChannelInspector named "ChannelInspector"), DAWChannel (one channel of a group) and
-// the inspector, which lists the channels that the client root adds to it.
+// local ChannelInspector named "ChannelInspector", to which the client root adds the channels)
+// and DAWChannel (one channel of a group).
 //
 // A channel is visible when the host described it in its last "Synchronize": hosts leave
 // hidden channels out of their descriptions. Meter values address the visible channels of a
 // group in order.
 #pragma once
 
+#include "quorix/channels/channelinspector.h"
 #include "quorix/client/remotecomponent.h"
 #include "quorix/component/component.h"
 #include "quorix/params/parameters.h"
 #include "tessaly/views/meter/meterdisplaymodel.h"
 
-namespace Quorix {
-class ListParam;
-}
-
 namespace Tessaly {
 
 using namespace Quorix;
 
-class DAWChannel : public RemoteComponent {
+class DAWChannel : public ChannelComponent {
 public:
-    DECLARE_CLASS(DAWChannel, RemoteComponent)
+    DECLARE_CLASS(DAWChannel, ChannelComponent)
 
     static constexpr int32 kLabelTag = 3;
     static constexpr int32 kSelectedTag = 7;
@@ -30,10 +27,6 @@ public:
     explicit DAWChannel(const String& name = String());
     DAWChannel(const DAWChannel& other);
 
-    const CString& getFormName() const { return formName; }
-    const String& getNumberPrefix() const { return numberPrefix; }
-    IParameter* getSelectParam() const { return selectParam; }
-    IParameter* getLabelParam() const { return labelParam; }
     bool isVisible() const { return visible; }
 
     // The meters: a model of its own (counted: views may keep it), made with the channel.
@@ -63,23 +56,17 @@ public:
 
     // "selected" (tag 7), "label" (tag 3) and the meter parameters of the channel's
     // parameters; run by initialize.
-    virtual void bindParameters(IUnknown* context);
+    void bindParameters(IUnknown* context) override;
 
-    // IComponent
-    tresult initialize(IUnknown* context) override;
-    // IObject: "visible" and "shouldShowInputLevels", then those of RemoteComponent.
+    // IObject: "visible" and "shouldShowInputLevels", then those of ChannelComponent.
     bool getProperty(Variant& value, const CString& name) override;
     // IObserver: "changed" of "type", "monitor", "recordArmed" (the meter range) and
-    // "stereo" (the meter count), then those of RemoteComponent.
+    // "stereo" (the meter count), then those of ChannelComponent.
     void notify(ISubject* subject, const IMessage& message) override;
 
 protected:
-    MutableCString formName;
-    String numberPrefix;
-    IParameter* selectParam = nullptr;  // parameters of the component's own list
-    IParameter* labelParam = nullptr;
-    IParameter* stereoParam = nullptr;
-    IntParam* stereoInt = nullptr;  // stereoParam when it is one
+    IParameter* stereoParam = nullptr;  // parameters of the component's own list
+    IntParam* stereoInt = nullptr;      // stereoParam when it is one
     IParameter* typeParam = nullptr;
     IParameter* monitorParam = nullptr;
     IParameter* recordArmedParam = nullptr;
@@ -97,27 +84,6 @@ protected:
     void bindMeterModel();
     void updateMeterRange();
     void updateMeterCount();
-};
-
-// Keeps the channels the client root adds, as the entries of its list "focusChannel".
-class ChannelInspector : public Component {
-public:
-    DECLARE_CLASS(ChannelInspector, Component)
-
-    explicit ChannelInspector(const String& name = String());
-    ChannelInspector(const ChannelInspector& other);
-
-    void addChannel(DAWChannel* channel);
-    int32 countChannels() const;
-    DAWChannel* channelAt(int32 index) const;  // null outside
-
-    // IObject: "numChannels", then those of Component.
-    bool getProperty(Variant& value, const CString& name) override;
-
-protected:
-    ListParam* focusList = nullptr;  // a parameter of the component's own list
-
-    void bindFocusList();
 };
 
 class DAWMixer : public RemoteComponent {

@@ -1,0 +1,190 @@
+// The channel icon selector over the small icon package in tests/data/channelicons: the
+// categories and icons of the set, the shown icon and the selected row following the channel's
+// "iconid", picking and resetting an icon, and the category shared by all selectors.
+#include "channel_fixture.h"
+
+#include "native_url.h"
+#include "quorix/channels/channeliconselector.h"
+#include "quorix/system/messaging.h"
+
+namespace Quorix::Test {
+namespace {
+
+std::filesystem::path iconPackage() {
+    return std::filesystem::path(TESSALY_DATA_DIR) / "channelicons" / "icons.skin";
+}
+
+std::vector<std::string> texts(const std::vector<String>& values) {
+    std::vector<std::string> out;
+    for (const String& value : values)
+        out.push_back(text(value));
+    return out;
+}
+
+class ChannelIconSelectorTest : public ::testing::Test {
+protected:
+    AutoPtr<ChannelIconLibrary> library = adopt(new ChannelIconLibrary(nativeUrl(iconPackage())));
+    Component channel{String::fromASCII("ch1")};
+    IParameter* iconId = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(iconPackage())) << iconPackage();
+        iconId = channel.getParameters().addString("iconid", 6);
+    }
+    void TearDown() override { GetSignalHandler()->flush(); }
+
+    ChannelIconSet& set() { return library->getIconSet(); }
+    void setId(const char* id) {
+        iconId->setValue(Variant(String::fromASCII(id)), true);
+        GetSignalHandler()->flush();  // the parameter's "changed" reaches its observers
+    }
+    std::string id() {
+        String value;
+        iconId->toString(value);
+        return text(value);
+    }
+    std::string shownName(ChannelIconSelector& selector) {
+        MutableCString name;
+        if (!set().getName(name, selector.getShownIcon()))
+            return "";
+        return name.text();
+    }
+    static std::vector<std::string> rowTitles(const IconRowModel& model) {
+        std::vector<std::string> titles;
+        for (int32 row = 0; row < model.countRows(); row++)
+            titles.push_back(text(model.getRow(row)->title));
+        return titles;
+    }
+};
+
+TEST_F(ChannelIconSelectorTest, TheSetHoldsThePackagesIconsByCategory) {
+    ASSERT_EQ(set().count(), 5);
+    EXPECT_EQ(texts(set().getCategories()),
+              (std::vector<std::string>{"All", "Drums", "Guitars", "Vocals", "all"}));
+    struct Case {
+        const char* category;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"All", {"kick", "acoustic", "snare", "lead", "odd"}},
+        {"", {"kick", "acoustic", "snare", "lead", "odd"}},
+        {"Drums", {"kick", "snare"}},
+        {"Guitars", {"acoustic"}},
+        {"all", {"odd"}},  // a category of that name, not every icon
+        {"drums", {}},     // exact comparison
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> titles;
+        for (IImage* image : set().getIcons(String::fromASCII(c.category)))
+            titles.push_back(text(set().titleAt(set().indexOf(image))));
+        EXPECT_EQ(titles, c.titles) << c.category;
+    }
+    EXPECT_NE(set().findImage("lead"), nullptr);
+    EXPECT_EQ(set().findImage("broken"), nullptr);
+    EXPECT_EQ(set().findImage("tom"), nullptr);
+}
+
+TEST_F(ChannelIconSelectorTest, APackageThatDoesNotOpenLeavesTheSetEmpty) {
+    auto missing = adopt(new ChannelIconLibrary(nativeUrl(iconPackage().parent_path() / "missing.skin")));
+    ChannelIconSelector selector(iconId, missing.get());
+    EXPECT_EQ(missing->getIconSet().count(), 0);
+    EXPECT_EQ(rowTitles(selector.getCategoryList()), std::vector<std::string>{"All"});
+    EXPECT_EQ(selector.getIconList().countRows(), 0);
+    EXPECT_EQ(selector.getShownIcon(), nullptr);
+}
+
+TEST_F(ChannelIconSelectorTest, TheCategoryChoosesTheIconsAndTheCurrentIconsRow) {
+    setId("snare");
+    ChannelIconSelector selector(iconId, library.get());
+    RecordingItemView icons("iconList");
+    selector.getIconList().viewAttached(&icons);
+    EXPECT_EQ(shownName(selector), "snare");
+
+    struct Case {
+        const char* category;
+        std::vector<std::string> titles;
+        int32 selected;
+    };
+    const Case cases[] = {
+        {"Guitars", {"acoustic"}, -1},
+        {"Drums", {"kick", "snare"}, 1},
+        {"All", {"kick", "acoustic", "snare", "lead", "odd"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.category);
+        icons.selected.clear();
+        selector.findParameter("iconCategory")->setValue(Variant(String::fromASCII(c.category)), true);
+        EXPECT_EQ(rowTitles(selector.getIconList()), c.titles);
+        EXPECT_EQ(icons.selected, std::vector<int32>{c.selected});
+    }
+    selector.getIconList().viewDetached(&icons);
+}
+
+TEST_F(ChannelIconSelectorTest, PickingAndResettingWriteTheChannelsIconId) {
+    ChannelIconSelector selector(iconId, library.get());
+    RecordingItemView icons("iconList");
+    selector.getIconList().viewAttached(&icons);
+    EXPECT_EQ(selector.getShownIcon(), nullptr);
+
+    selector.chooseIcon(3);  // "lead" of all icons
+    EXPECT_EQ(id(), "lead");
+    icons.selected.clear();
+    GetSignalHandler()->flush();
+    EXPECT_EQ(shownName(selector), "lead");
+    EXPECT_EQ(icons.selected, std::vector<int32>{3});
+
+    // An id the library lacks: no icon, no row; the id stays.
+    icons.selected.clear();
+    setId("theremin");
+    EXPECT_EQ(selector.getShownIcon(), nullptr);
+    EXPECT_EQ(icons.selected, std::vector<int32>{-1});
+    EXPECT_EQ(id(), "theremin");
+
+    setId("kick");
+    icons.selected.clear();
+    selector.findParameter("resetIcon")->setValue(Variant(int32(1)), true);
+    EXPECT_EQ(id(), "");
+    GetSignalHandler()->flush();
+    EXPECT_EQ(selector.getShownIcon(), nullptr);
+    EXPECT_EQ(icons.selected, std::vector<int32>{-1});
+
+    // A choice that yields no row clears the id.
+    setId("kick");
+    selector.chooseIcon(99);
+    EXPECT_EQ(id(), "");
+    selector.getIconList().viewDetached(&icons);
+}
+
+TEST_F(ChannelIconSelectorTest, ANewChooserStartsInTheCategoryChosenLast) {
+    {
+        ChannelIconSelector first(iconId, library.get());
+        RecordingItemView categories("categoryList");
+        first.categoryViewAttached(&categories);
+        EXPECT_EQ(categories.selected, std::vector<int32>{0});  // "All"
+        first.chooseCategory(3);
+        first.chooseCategory(-1);  // no row: nothing
+        first.getCategoryList().viewDetached(&categories);
+        EXPECT_EQ(rowTitles(first.getIconList()), std::vector<std::string>{"lead"});
+    }
+    ChannelIconSelector second(iconId, library.get());
+    String category;
+    second.findParameter("iconCategory")->toString(category);
+    EXPECT_EQ(text(category), "Vocals");
+    EXPECT_EQ(rowTitles(second.getIconList()), std::vector<std::string>{"lead"});
+    RecordingItemView categories("categoryList");
+    second.categoryViewAttached(&categories);
+    EXPECT_EQ(categories.selected, std::vector<int32>{3});
+    second.getCategoryList().viewDetached(&categories);
+}
+
+TEST_F(ChannelIconSelectorTest, WithoutATargetNothingIsWritten) {
+    ChannelIconSelector selector(nullptr, library.get());
+    EXPECT_EQ(selector.getShownIcon(), nullptr);
+    selector.chooseIcon(0);
+    selector.findParameter("resetIcon")->setValue(Variant(int32(1)), true);
+    EXPECT_EQ(rowTitles(selector.getIconList()).size(), 5u);
+    EXPECT_EQ(id(), "");
+}
+
+}  // namespace
+}  // namespace Quorix::Test
