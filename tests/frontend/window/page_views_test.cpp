@@ -338,6 +338,33 @@ TEST_F(HostPageTest, ShowsTheVisibleChannelsAsStrips) {
     EXPECT_EQ(content.findControl("scale channel/ch1"), PageLayout::meterScale(strip));
 }
 
+// A channel without a meter model of its own shows two bars while its "stereo" is on, the second
+// at "level2", and one bar of the whole width again when it goes off.
+TEST_F(HostPageTest, TheStereoOfAChannelWithoutAMeterModelChoosesItsBars) {
+    build(1);
+    auto* channel = nativeCast<Component>(tree->findNodeByPath(String::fromASCII("mixer/channel/ch1")));
+    ASSERT_NE(channel, nullptr);
+    IParameter* stereo = channel->getParameters().addParam("stereo", 7);
+    stereo->setValue(Variant(int32(1)), false);
+    channel->getParameters().addFloat(0., 1., "level2", 8)->setValue(Variant(0.5), false);
+    show();
+
+    const Rect strip = PageLayout::strip(kPage, 0);
+    const Rect meter = PageLayout::meter(strip);
+    auto port = drawn(content);
+    EXPECT_EQ(imagesIn(*port, strip),
+              (std::vector<Rect>{meter, {meter.left, meter.top + 87, meter.left + 6, meter.bottom},
+                                 {meter.left + 8, meter.top + 174, meter.right, meter.bottom},
+                                 PageLayout::meterScale(strip)}));
+
+    stereo->setValue(Variant(int32(0)), false);
+    show();
+    port = drawn(content);
+    EXPECT_EQ(imagesIn(*port, strip),
+              (std::vector<Rect>{meter, {meter.left, meter.top + 87, meter.right, meter.bottom},
+                                 PageLayout::meterScale(strip)}));
+}
+
 // A stereo channel that keeps a meter model of its own, its levels in dB bound to it (as a DAW
 // client's channel does).
 class MeteredChannel : public UniversalComponent {
