@@ -3,7 +3,8 @@
 // Drawing: the built-in demo host's page at 1280x800 logical pixels, content scale 1 and 2 (the
 // argument), the transport playing and the meters at levels spread over their range. At that size the
 // page shows 9 of the demo's 16 channel strips (the rest are on the next channel page), the
-// transport, the position, the tempo and the markers.
+// transport, the position, the tempo and the markers. A strip's meter is a level meter view
+// (stereo: two bars) with its dB scale, whose bitmaps are painted with cairo once.
 //   Frame/Views          PageContent::draw of the whole page into one cairo image port (aim:
 //                        under 2 ms at scale 1).
 //   Frame/ViewsNewPort   a new port (a new image surface) and the whole page drawn into it: what
@@ -13,13 +14,17 @@
 //                        runs (the page's own calls, recorded once) drawn straight with cairo
 //                        and pango into an image surface of the same size and scale, one
 //                        PangoLayout reused: the floor any view layer pays.
-//   Meters/Views         a meter-only update: only the meter views invalidated, then
-//                        PageContent::draw (the page's background under each piece and every
-//                        view that overlaps it; aim: under 0.3 ms at scale 1).
-//   Meters/DirectCairo   the peer: the calls that update made, recorded once, drawn straight.
-//   Meters/MeterFills    the meters' own fills of that update alone (back and level), drawn
-//                        straight: what a meter update needs at the least.
-// Counters: fills (rectangles and round rectangles), lines and text runs per frame or update.
+//   Meters/Views         a meter-only update: the page shown with the other of two sets of
+//                        levels (the meter models read them; the meters that changed are
+//                        invalidated), then PageContent::draw (the page's background under each
+//                        piece and every view that overlaps it; aim: under 0.3 ms at scale 1).
+//   Meters/DirectCairo   the peer: the calls that update made, recorded once, drawn straight
+//                        (image copies from surfaces of the same sizes).
+//   Meters/MeterFills    the simplest meter there is: per meter a back fill and one level fill
+//                        drawn straight with cairo (the plain bar that the level meter views
+//                        replaced), at the same levels.
+// Counters: fills (rectangles and round rectangles), lines, text runs and image copies per
+// frame or update.
 //
 // Process: tessaly-remote with its built-in demo host opened and playing ("demo" and "play" on
 // its standard input), measured over 10 s once the console shows the meters moving: its share
@@ -78,55 +83,82 @@ HostPageModel playingDemoPage() {
     HostPageModel model = readHostPage(*demo, nullptr);
     GetSignalHandler()->flush();
     model.playing = true;
-    for (size_t i = 0; i < model.channels.size(); i++)
+    for (size_t i = 0; i < model.channels.size(); i++) {
         model.channels[i].level = 0.2f + 0.05f * float(i % 14);
+        model.channels[i].level2 = 0.15f + 0.05f * float(i % 15);
+    }
+    return model;
+}
+
+// The levels of the next meter tick: every level a little higher.
+HostPageModel nextTick(HostPageModel model) {
+    for (ChannelStrip& channel : model.channels) {
+        channel.level += 0.03f;
+        channel.level2 += 0.03f;
+    }
     return model;
 }
 
 // The page's content, made once for all drawing benchmarks.
 struct Page {
+    PageMeterBitmaps bitmaps;  // the meters paint with cairo
     std::unique_ptr<PageContent> content;
+    HostPageModel ticks[2];    // two sets of levels, shown in turn
     std::vector<Rect> meters;  // in root coordinates
     bool ready = false;
 };
 
 Page& page() {
-    static Page made = [] {
-        Page p;
+    static Page made;
+    static const bool tried = [] {
+        Page& p = made;
         if (!runInitializers())
-            return p;
+            return true;
         p.content = std::make_unique<PageContent>(Rect{0, 0, kWidth, kHeight}, PageActions());
-        p.content->showHostPage(playingDemoPage(), nullptr);
+        p.ticks[0] = playingDemoPage();
+        p.ticks[1] = nextTick(p.ticks[0]);
+        p.content->showHostPage(p.ticks[0], nullptr);
         for (const std::string& name : p.content->getControlNames())
             if (name.rfind("meter ", 0) == 0)
                 p.meters.push_back(p.content->findControl(name));
         p.ready = !p.meters.empty();
-        return p;
+        return true;
     }();
+    (void)tried;
     return made;
 }
 
-void invalidateMeters(Page& p) {
-    for (const Rect& meter : p.meters)
-        p.content->getRoot().invalidate(meter);
+// One meter tick: the page shown with the other set of levels.
+void showNextTick(Page& p) {
+    static int tick = 0;
+    tick = 1 - tick;
+    p.content->showHostPage(p.ticks[tick], nullptr);
 }
 
 // The calls one drawing made, recorded on the recording port.
 struct Recorded {
     std::vector<GraphicsCall> calls;
-    int fills = 0, lines = 0, texts = 0;
+    int fills = 0, lines = 0, texts = 0, images = 0;
 };
 
-// Of a meter update's calls, only those the meter views made themselves.
-Recorded meterFills(const Recorded& update) {
+// Per meter a back fill and a level fill at the first level of its channel.
+Recorded meterFills() {
     Recorded r;
-    for (const GraphicsCall& call : update.calls)
-        for (const Rect& meter : page().meters)
-            if (call.kind == GraphicsCall::kFillRect && call.origin == meter.getLeftTop()) {
-                r.calls.push_back(call);
-                r.fills++;
-                break;
-            }
+    const HostPageModel& model = page().ticks[0];
+    for (size_t i = 0; i < page().meters.size() && i < model.channels.size(); i++) {
+        const Rect& meter = page().meters[i];
+        GraphicsCall back;
+        back.kind = GraphicsCall::kFillRect;
+        back.rect = meter;
+        back.color = Color(0x15, 0x17, 0x1A);
+        GraphicsCall level = back;
+        const int32 height = int32(float(meter.getHeight()) * model.channels[i].level);
+        level.rect.top = meter.bottom - height;
+        level.color = Color(0x3C, 0xC8, 0x5A);
+        r.calls.push_back(back);
+        r.calls.push_back(level);
+        r.fills += 2;
+    }
     return r;
 }
 
@@ -136,7 +168,7 @@ Recorded record(bool metersOnly) {
     if (metersOnly) {
         p.content->draw(*port, true);  // nothing left invalid
         port->clearCalls();
-        invalidateMeters(p);
+        showNextTick(p);
         p.content->draw(*port);
     } else {
         p.content->draw(*port, true);
@@ -155,6 +187,9 @@ Recorded record(bool metersOnly) {
             case GraphicsCall::kDrawString:
                 r.texts++;
                 break;
+            case GraphicsCall::kDrawImage:
+                r.images++;
+                break;
             default:
                 continue;  // state, clips and transforms: the peer places by the origin
         }
@@ -167,6 +202,7 @@ void countCalls(benchmark::State& state, const Recorded& r) {
     state.counters["fills"] = r.fills;
     state.counters["lines"] = r.lines;
     state.counters["text_runs"] = r.texts;
+    state.counters["images"] = r.images;
 }
 
 void Frame_Views(benchmark::State& state) {
@@ -206,7 +242,7 @@ void Meters_Views(benchmark::State& state) {
     auto port = adopt(CreateCairoImagePort(kWidth, kHeight, float(state.range(0))));
     p.content->draw(*port, true);
     for (auto _ : state) {
-        invalidateMeters(p);
+        showNextTick(p);
         p.content->draw(*port);
         benchmark::DoNotOptimize(GetCairoPortSurface(port.get()));
     }
@@ -234,6 +270,8 @@ public:
     ~DirectCairo() {
         for (auto& [key, description] : fonts)
             pango_font_description_free(description);
+        for (auto& [key, image] : images)
+            cairo_surface_destroy(image);
         g_object_unref(layout);
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
@@ -250,6 +288,8 @@ public:
                                                                    : std::string());
             if (call.kind == GraphicsCall::kDrawString)
                 font(call.font);
+            if (call.kind == GraphicsCall::kDrawImage)
+                image(call.imageSize);
         }
     }
 
@@ -279,6 +319,15 @@ public:
                 case GraphicsCall::kDrawString:
                     text(r, texts[i], call);
                     break;
+                case GraphicsCall::kDrawImage:
+                    cairo_save(cr);
+                    cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
+                    cairo_clip(cr);
+                    cairo_set_source_surface(cr, image(call.imageSize), r.left - call.source.left,
+                                             r.top - call.source.top);
+                    cairo_paint(cr);
+                    cairo_restore(cr);
+                    break;
                 default:
                     break;
             }
@@ -291,7 +340,30 @@ private:
     cairo_t* cr = nullptr;
     PangoLayout* layout = nullptr;
     std::map<std::pair<int, uint32>, PangoFontDescription*> fonts;
+    std::map<std::pair<int32, int32>, cairo_surface_t*> images;  // one painted surface per size
     std::vector<std::string> texts;
+
+    cairo_surface_t* image(const Point& size) {
+        const std::pair<int32, int32> key{size.x, size.y};
+        auto found = images.find(key);
+        if (found != images.end())
+            return found->second;
+        const double scale = deviceScale();
+        cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.x * scale), int(size.y * scale));
+        cairo_surface_set_device_scale(made, scale, scale);
+        cairo_t* painter = cairo_create(made);
+        cairo_set_source_rgb(painter, 0.2, 0.8, 0.35);
+        cairo_paint(painter);
+        cairo_destroy(painter);
+        images[key] = made;
+        return made;
+    }
+
+    double deviceScale() const {
+        double x = 1, y = 1;
+        cairo_surface_get_device_scale(surface, &x, &y);
+        return x;
+    }
 
     PangoFontDescription* font(const Font& f) {
         const std::pair<int, uint32> key{int(f.size * 10), f.style};
@@ -363,7 +435,7 @@ void Meters_DirectCairo(benchmark::State& state) {
     direct(state, page().ready ? record(true) : Recorded());
 }
 void Meters_MeterFills(benchmark::State& state) {
-    direct(state, page().ready ? meterFills(record(true)) : Recorded());
+    direct(state, page().ready ? meterFills() : Recorded());
 }
 
 BENCHMARK(Frame_Views)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

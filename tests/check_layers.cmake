@@ -57,7 +57,7 @@ set(layers
     "pages|client/pages|tessaly/pages/|discovery"
     "devicetabs|client/devicetabs|tessaly/devicetabs/|discovery viewcontrol"
     "console|frontend/console|tessaly/console/|pages"
-    "window|frontend/window|tessaly/window/|console demo"
+    "window|frontend/window|tessaly/window/|console demo meter"
     "app|app|tessaly/app/|component storage vexmath options viewcontrol webservice discovery dawclient devicetabs demo console window")
 
 cmake_minimum_required(VERSION 3.25)

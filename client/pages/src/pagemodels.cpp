@@ -128,6 +128,8 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
             strip.volume = normalizedOf(volume, 0.f);
             strip.pan = normalizedOf(pan, 0.5f);
             strip.level = normalizedOf(channel->findParameter("level1"), 0.f);
+            strip.level2 = normalizedOf(channel->findParameter("level2"), 0.f);
+            strip.stereo = parameterInt(channel->findParameter("stereo")) != 0;
             strip.mute = parameterInt(channel->findParameter("mute")) != 0;
             strip.solo = parameterInt(channel->findParameter("solo")) != 0;
             if (IParameter* color = channel->findParameter("color"))

@@ -42,6 +42,7 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
                  " at the scale " + std::to_string(options.scale) + " cannot be drawn (1 to 16384 pixels a side)");
         return {};
     }
+    PageMeterBitmaps meterBitmaps;
     PageContent content({0, 0, options.width, options.height}, PageActions());
     content.setTheme(PageTheme::make(options.dark));
     if (options.page == "start") {

@@ -6,6 +6,9 @@
 
 #include "quorix/component/component.h"
 #include "quorix/discovery/controlpanel.h"
+#include "quorix/gui/cairoport.h"
+#include "tessaly/views/meter/levelmeterdisplay.h"
+#include "tessaly/views/meter/levelmeterscale.h"
 
 namespace Quorix {
 
@@ -115,7 +118,6 @@ PageTheme PageTheme::make(bool dark) {
         t.knob = Color(0x3A, 0x3F, 0x47);
         t.meterBack = Color(0xD0, 0xD4, 0xDA);
     }
-    t.meter = Color(0x3C, 0xC8, 0x5A);
     t.muteOn = Color(0xE0, 0x9A, 0x20);
     t.soloOn = Color(0xE8, 0xD0, 0x30);
     return t;
@@ -208,7 +210,11 @@ Rect PageLayout::fader(const Rect& s) {
 }
 
 Rect PageLayout::meter(const Rect& s) {
-    return {s.left + 62, s.top + 68, s.right - 10, s.bottom - 80};
+    return {s.left + 58, s.top + 68, s.left + 72, s.bottom - 80};
+}
+
+Rect PageLayout::meterScale(const Rect& s) {
+    return {s.left + 72, s.top + 68, s.right - 4, s.bottom - 80};
 }
 
 Rect PageLayout::muteButton(const Rect& s) {
@@ -240,6 +246,25 @@ float PageLayout::panValueAt(const Rect& pan, int32 x) {
 }
 
 //------------------------------------------------------------------------------------------
+// PageMeterBitmaps
+//------------------------------------------------------------------------------------------
+
+PageMeterBitmaps::PageMeterBitmaps() : previous(Tessaly::setMeterBitmapMaker(this)) {}
+
+PageMeterBitmaps::~PageMeterBitmaps() {
+    Tessaly::setMeterBitmapMaker(previous);
+}
+
+AutoPtr<IGraphicsPort> PageMeterBitmaps::beginBitmap(int32 width, int32 height, int32, float scale) {
+    return AutoPtr<IGraphicsPort>(adopt(CreateCairoImagePort(width, height, scale)));
+}
+
+AutoPtr<IImage> PageMeterBitmaps::endBitmap(IGraphicsPort& port, int32, int32) {
+    auto imagePort = queryInterfacePtr<IImagePort>(&port);
+    return imagePort ? adopt(CreateCairoSnapshot(imagePort.get())) : AutoPtr<IImage>();
+}
+
+//------------------------------------------------------------------------------------------
 // PageContent
 //------------------------------------------------------------------------------------------
 
@@ -249,6 +274,7 @@ PageContent::PageContent(const Rect& size, PageActions actions)
       root(adopt(CreateView(localBounds(size)))),
       layer(adopt(CreateView(localBounds(size)))) {
     root->addChild(layer.get());
+    makeMeterStyles();
 }
 
 PageContent::~PageContent() {
@@ -278,7 +304,31 @@ void PageContent::setTheme(const PageTheme& newTheme) {
     if (newTheme == theme)
         return;
     theme = newTheme;
-    invalidateAll();
+    // The meters' bitmaps are painted in the theme's colours: new ones.
+    makeMeterStyles();
+    if (hostShown)
+        rebuild();
+    else
+        invalidateAll();
+}
+
+void PageContent::makeMeterStyles() {
+    // New style objects for every theme: the bitmap caches tell configurations apart by them.
+    meterStyle = adopt(CreateVisualStyle(CString("PageMeter")));
+    meterStyle->setMetric(CString("scalesize"), 0);
+    meterStyle->setMetric(CString("ticksize"), 2);
+    meterStyle->setMetric(CString("cached"), 1);
+    meterStyle->setMetric(CString("tooltip"), 0);
+    meterStyle->setColor(CString("backcolor"), theme.meterBack);
+    meterStyle->setColor(CString("scale.tickcolor"), theme.track);
+    scaleStyle = adopt(CreateVisualStyle(CString("PageMeterScale")));
+    scaleStyle->setMetric(CString("scalesize"), float(PageLayout::meterScale(PageLayout::strip(pageRect, 0)).getWidth()));
+    scaleStyle->setMetric(CString("cached"), 1);
+    scaleStyle->setColor(CString("backcolor"), theme.row);
+    scaleStyle->setColor(CString("scale.tickcolor"), theme.dimText);
+    scaleStyle->setColor(CString("scale.textcolor"), theme.dimText);
+    scaleStyle->setColor(CString("scale.hilitetext"), theme.text);
+    scaleStyle->setFont(CString("textfont"), fontOf(9));
 }
 
 void PageContent::clearControls() {
@@ -286,6 +336,7 @@ void PageContent::clearControls() {
     for (AutoPtr<PageControl>& control : controls)
         layer->removeChild(control->getView());
     controls.clear();
+    meters.clear();
 }
 
 PageControl& PageContent::addControl(const std::string& name, const Rect& size) {
@@ -293,6 +344,15 @@ PageControl& PageContent::addControl(const std::string& name, const Rect& size) 
     auto control = adopt(new PageControl(name, Borrowed<IView>(view.get())));
     if (auto host = queryInterfacePtr<IViewDelegateHost>(view.get()))
         host->setDelegate(control.get());
+    layer->addChild(view.get());
+    controls.push_back(std::move(control));
+    return *controls.back();
+}
+
+PageControl& PageContent::addViewControl(const std::string& name, AutoPtr<IView> view) {
+    auto control = adopt(new PageControl(name, Borrowed<IView>(view.get())));
+    // It draws itself when its model tells it to, not on a change of the page.
+    control->changed = [](const HostPageModel&) { return false; };
     layer->addChild(view.get());
     controls.push_back(std::move(control));
     return *controls.back();
@@ -351,6 +411,7 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
         rebuild();
     else if (changed)
         invalidateChanged(before);
+    updateMeters();
 }
 
 void PageContent::invalidateChanged(const HostPageModel& before) {
@@ -605,13 +666,7 @@ void PageContent::buildHostPage() {
                 endEdit();
         };
 
-        PageControl& meter = addControl("meter " + key, PageLayout::meter(strip));
-        meter.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
-            const ChannelStrip* channel = findChannel(path);
-            paintMeter(port, bounds, channel ? channel->level : 0.f);
-        };
-        meter.changed =
-            channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.level != b.level; });
+        addStripMeter(key, path, strip);
 
         for (const char* name : {"mute", "solo"}) {
             const bool mute = name[0] == 'm';
@@ -641,6 +696,58 @@ void PageContent::buildHostPage() {
     PageControl& busy = addControl("busy", PageLayout::busyBadge(pageRect));
     busy.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBusy(port, bounds); };
     busy.changed = [this](const HostPageModel& before) { return before.progress != hostModel.progress; };
+}
+
+void PageContent::addStripMeter(const std::string& key, const std::string& path, const Rect& strip) {
+    StripMeter meter{path, share(findChannelMeterModel(path)), {}};
+    if (!meter.model) {
+        // A linear model over its own range whose level parameters take the page's levels.
+        meter.model = adopt(new Tessaly::MeterDisplayModel);
+        meter.model->setFlags(Tessaly::MeterDisplayModel::kDrawLevels);
+        meter.model->setChannelCount(2);
+        for (int32 channel = 0; channel < 2; channel++) {
+            auto level = adopt(new FloatParam(meter.model->getMinValue(), meter.model->getMaxValue()));
+            meter.model->setParameter(0, channel, level.get());
+            meter.levels.push_back(std::move(level));
+        }
+        const ChannelStrip* channel = findChannel(path);
+        meter.model->setMeterCount(channel && channel->stereo ? 2 : 1);
+    }
+    AutoPtr<IView> display = (new Tessaly::LevelMeterDisplay(meter.model.get(), PageLayout::meter(strip)))->takeView();
+    AutoPtr<IView> scale = (new Tessaly::LevelMeterScale(meter.model.get(), PageLayout::meterScale(strip)))->takeView();
+    meters.push_back(std::move(meter));
+    if (!display || !scale)
+        return;
+    display->setVisualStyle(meterStyle.get());
+    scale->setVisualStyle(scaleStyle.get());
+    addViewControl("meter " + key, display);
+    addViewControl("scale " + key, scale);
+}
+
+Tessaly::MeterDisplayModel* PageContent::findChannelMeterModel(const std::string& channelPath) const {
+    // A channel with a model of its own has bound its level to it: the level's curve is the
+    // model's scale curve.
+    IParameter* level = channelParameter(channelPath, "level1");
+    auto* curve = level ? dynamic_cast<Tessaly::MeterScaleCurve*>(level->getCurve()) : nullptr;
+    return curve ? curve->getModel() : nullptr;
+}
+
+void PageContent::updateMeters() {
+    for (StripMeter& meter : meters) {
+        if (!meter.levels.empty()) {
+            const ChannelStrip* channel = findChannel(meter.path);
+            if (!channel)
+                continue;
+            meter.levels[0]->setNormalized(channel->level, false);
+            meter.levels[1]->setNormalized(channel->level2, false);
+            const int32 count = channel->stereo ? 2 : 1;
+            if (meter.model->getMeterCount() != count) {
+                meter.model->setMeterCount(count);
+                meter.model->notifyViews(Tessaly::IMeterModelListener::kConfigurationChanged);
+            }
+        }
+        meter.model->update();
+    }
 }
 
 PageControl::ChangeTest PageContent::channelChanged(const std::string& path,
@@ -813,13 +920,6 @@ void PageContent::paintPan(IGraphicsPort& port, const Rect& bounds, float value)
     const int32 travel = std::max(0, bounds.getWidth() - PageLayout::kKnobHeight);
     const int32 left = roundToPixel(std::clamp(value, 0.f, 1.f) * float(travel));
     port.fillRoundRect({left, 2, left + PageLayout::kKnobHeight, bounds.bottom - 2}, 4, 4, theme.knob);
-}
-
-void PageContent::paintMeter(IGraphicsPort& port, const Rect& bounds, float level) {
-    port.fillRect(bounds, theme.meterBack);
-    const int32 height = roundToPixel(std::clamp(level, 0.f, 1.f) * float(bounds.getHeight()));
-    if (height > 0)
-        port.fillRect({0, bounds.bottom - height, bounds.right, bounds.bottom}, theme.meter);
 }
 
 void PageContent::paintBusy(IGraphicsPort& port, const Rect& bounds) {

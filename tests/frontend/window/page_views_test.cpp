@@ -67,6 +67,15 @@ bool hasRect(const std::vector<Rect>& rects, const Rect& rect) {
     return false;
 }
 
+// Where the port copied images within area, in order.
+std::vector<Rect> imagesIn(IRecordingPort& port, const Rect& area) {
+    std::vector<Rect> rects;
+    for (const Rect& rect : placed(port, GraphicsCall::kDrawImage))
+        if (rect.intersected(area) == rect)
+            rects.push_back(rect);
+    return rects;
+}
+
 std::vector<std::string> strings(IRecordingPort& port) {
     std::vector<std::string> texts;
     for (int32 i = 0; i < port.countCalls(); i++)
@@ -104,7 +113,8 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
         {"strip 1", PageLayout::strip(kPage, 1), {120, 128, 216, 624}},
         {"pan", PageLayout::panSlider(strip0), {24, 164, 104, 188}},
         {"fader", PageLayout::fader(strip0), {24, 196, 68, 544}},
-        {"meter", PageLayout::meter(strip0), {78, 196, 102, 544}},
+        {"meter", PageLayout::meter(strip0), {74, 196, 88, 544}},
+        {"meter scale", PageLayout::meterScale(strip0), {88, 196, 108, 544}},
         {"mute", PageLayout::muteButton(strip0), {22, 576, 62, 616}},
         {"solo", PageLayout::soloButton(strip0), {66, 576, 106, 616}},
     };
@@ -291,34 +301,116 @@ TEST_F(HostPageTest, ShowsTheVisibleChannelsAsStrips) {
                                                                    "pan channel/ch1",
                                                                    "fader channel/ch1",
                                                                    "meter channel/ch1",
+                                                                   "scale channel/ch1",
                                                                    "mute channel/ch1",
                                                                    "solo channel/ch1",
                                                                    "strip channel/ch2",
                                                                    "pan channel/ch2",
                                                                    "fader channel/ch2",
                                                                    "meter channel/ch2",
+                                                                   "scale channel/ch2",
                                                                    "mute channel/ch2",
                                                                    "solo channel/ch2",
                                                                    "strip main/ch1",
                                                                    "pan main/ch1",
                                                                    "fader main/ch1",
                                                                    "meter main/ch1",
+                                                                   "scale main/ch1",
                                                                    "mute main/ch1",
                                                                    "solo main/ch1",
                                                                    "markers",
                                                                    "busy"}));
-    const Rect strip = PageLayout::strip(kPage, 2);
-    EXPECT_EQ(content.findControl("fader main/ch1"), PageLayout::fader(strip));
+    EXPECT_EQ(content.findControl("fader main/ch1"), PageLayout::fader(PageLayout::strip(kPage, 2)));
 
     // The fader's knob at the volume, the meter filled to the level.
     auto port = drawn(content);
-    const Rect fader = PageLayout::fader(PageLayout::strip(kPage, 0));
+    const Rect strip = PageLayout::strip(kPage, 0);
+    const Rect fader = PageLayout::fader(strip);
     Rect knob = PageLayout::faderKnob(fader, 0.25f);
     EXPECT_TRUE(hasRect(placed(*port, GraphicsCall::kFillRoundRect), knob.offset(fader.left, fader.top)));
-    const Rect meter = PageLayout::meter(PageLayout::strip(kPage, 0));
-    const int32 filled = (meter.getHeight() * 3 + 2) / 4;
-    EXPECT_TRUE(hasRect(placed(*port, GraphicsCall::kFillRect), (Rect{meter.left, meter.bottom - filled, meter.right,
-                                                                       meter.bottom})));
+    // A channel without a meter model of its own: the page's, mono, at the level. The meter
+    // is its background and one bar up to the level, the scale one image: copies only.
+    const Rect meter = PageLayout::meter(strip);
+    const int32 filled = meter.getHeight() - (meter.getHeight() + 2) / 4;  // 0.75, rounded
+    EXPECT_EQ(imagesIn(*port, strip),
+              (std::vector<Rect>{meter, {meter.left, meter.bottom - filled, meter.right, meter.bottom},
+                                 PageLayout::meterScale(strip)}));
+    EXPECT_EQ(content.findControl("scale channel/ch1"), PageLayout::meterScale(strip));
+}
+
+// A channel without a meter model of its own shows two bars while its "stereo" is on, the second
+// at "level2", and one bar of the whole width again when it goes off.
+TEST_F(HostPageTest, TheStereoOfAChannelWithoutAMeterModelChoosesItsBars) {
+    build(1);
+    auto* channel = nativeCast<Component>(tree->findNodeByPath(String::fromASCII("mixer/channel/ch1")));
+    ASSERT_NE(channel, nullptr);
+    IParameter* stereo = channel->getParameters().addParam("stereo", 7);
+    stereo->setValue(Variant(int32(1)), false);
+    channel->getParameters().addFloat(0., 1., "level2", 8)->setValue(Variant(0.5), false);
+    show();
+
+    const Rect strip = PageLayout::strip(kPage, 0);
+    const Rect meter = PageLayout::meter(strip);
+    auto port = drawn(content);
+    EXPECT_EQ(imagesIn(*port, strip),
+              (std::vector<Rect>{meter, {meter.left, meter.top + 87, meter.left + 6, meter.bottom},
+                                 {meter.left + 8, meter.top + 174, meter.right, meter.bottom},
+                                 PageLayout::meterScale(strip)}));
+
+    stereo->setValue(Variant(int32(0)), false);
+    show();
+    port = drawn(content);
+    EXPECT_EQ(imagesIn(*port, strip),
+              (std::vector<Rect>{meter, {meter.left, meter.top + 87, meter.right, meter.bottom},
+                                 PageLayout::meterScale(strip)}));
+}
+
+// A stereo channel that keeps a meter model of its own, its levels in dB bound to it (as a DAW
+// client's channel does).
+class MeteredChannel : public UniversalComponent {
+public:
+    MeteredChannel() : UniversalComponent(String::fromASCII("ch1")) {
+        ParamContainer& params = getParameters();
+        params.addString("label", 1)->fromString(String::fromASCII("ch1"), false);
+        model->setChannelCount(2);
+        model->setMeterCount(2);
+        model->setParameter(0, 0, params.addFloat(0., 1., "level1", 2));
+        model->setParameter(0, 1, params.addFloat(0., 1., "level2", 3));
+    }
+    AutoPtr<Tessaly::MeterDisplayModel> model = adopt(new Tessaly::MeterDisplayModel);
+};
+
+TEST_F(HostPageTest, AChannelsOwnMeterModelIsShownAndItsChangesDrawTheMeterAlone) {
+    auto mixer = adopt(new UniversalComponent(String::fromASCII("mixer")));
+    auto group = adopt(new UniversalComponent(String::fromASCII("channel")));
+    group->getParameters().addInteger(0, 1000, "count", 1)->setValue(Variant(1), false);
+    auto channel = adopt(new MeteredChannel);
+    Tessaly::MeterDisplayModel& model = *channel->model;
+    group->addChild(channel);
+    mixer->addChild(std::move(group));
+    tree->addChild(std::move(mixer));
+    // -27 dB is half way up the range -60 to 6, -60 its bottom: no bar.
+    model.setLevel(0, 0, -27.0);
+    model.setLevel(0, 1, -60.0);
+    show();
+
+    const Rect strip = PageLayout::strip(kPage, 0);
+    const Rect meter = PageLayout::meter(strip);
+    auto port = drawn(content);
+    // Two strips of 6 pixels with a gap of 2; the left one half full.
+    EXPECT_EQ(imagesIn(*port, strip),
+              (std::vector<Rect>{meter, {meter.left, meter.top + 174, meter.left + 6, meter.bottom},
+                                 PageLayout::meterScale(strip)}));
+
+    // A level written without notice shows at the page's next reading, drawing the meter alone.
+    model.setLevel(0, 1, 0.0);
+    EXPECT_FALSE(content.needsRedraw());
+    show();
+    ASSERT_EQ(content.getRoot().countInvalidRects(), 1);
+    EXPECT_EQ(content.getRoot().getInvalidRect(0), meter);
+    port = drawn(content);
+    const int32 right = meter.bottom - 348 * 60 / 66;
+    EXPECT_TRUE(hasRect(imagesIn(*port, strip), (Rect{meter.left + 8, right, meter.right, meter.bottom})));
 }
 
 TEST_F(HostPageTest, AFaderDragIsOneEditAndTheHostsEchoMovesTheKnob) {
@@ -420,6 +512,9 @@ TEST(HostPageRedrawTest, AChangeDrawsOnlyTheControlsThatShowIt) {
     };
     const Case cases[] = {
         {"level", [](HostPageModel& m) { m.channels[0].level = 0.5f; }, {"meter channel/ch1"}},
+        {"second level", [](HostPageModel& m) { m.channels[1].level2 = 0.5f; }, {"meter channel/ch2"}},
+        // Another meter count builds the meter's bitmaps and its scale's anew.
+        {"stereo", [](HostPageModel& m) { m.channels[1].stereo = true; }, {"meter channel/ch2", "scale channel/ch2"}},
         {"volume", [](HostPageModel& m) { m.channels[1].volume = 0.5f; }, {"fader channel/ch2"}},
         {"volume text", [](HostPageModel& m) { m.channels[1].volumeText = "-3 dB"; }, {"strip channel/ch2"}},
         {"pan", [](HostPageModel& m) { m.channels[0].pan = 0.f; }, {"pan channel/ch1"}},

@@ -52,6 +52,8 @@ struct ChannelStrip {
     float volume = 0;   // normalized
     float pan = 0.5f;   // normalized
     float level = 0;    // the first meter level, normalized into [0, 1]
+    float level2 = 0;   // the second one, which a stereo channel shows beside it
+    bool stereo = false;
     bool mute = false, solo = false;
     Color color{0u};    // no alpha: the host gave none
     bool operator==(const ChannelStrip&) const = default;

@@ -2,7 +2,14 @@
 // start page (the listed hosts as touch-sized rows, the error line, "Demo" and "Rescan") and
 // an opened host (a title bar with "Back" and, while the host runs a long operation, a "busy"
 // badge at its right end; the transport, the visible channels as strips with fader, pan, mute,
-// solo and meter, and the markers).
+// solo and level meter with its dB scale, and the markers).
+//
+// A strip's meter is a LevelMeterDisplay (two bars for a stereo channel) with a LevelMeterScale
+// beside it, both showing the channel's meter model: the one the channel keeps (found through
+// the scale curve of its "level1"), or, for a tree without one, a model of the page's own that
+// follows the page's levels. Every showHostPage updates the models, and a model that changed
+// draws its meter again; a frame of a meter only copies images. The bitmaps are painted
+// through the maker installed (PageMeterBitmaps: cairo), else recorded.
 //
 // PageContent owns the root view; the page's controls are views of a layer beneath whatever
 // else is added to the root (an alert: it covers the page and takes its mouse and key events
@@ -25,7 +32,10 @@
 #include <vector>
 
 #include "quorix/gui/view.h"
+#include "quorix/params/parameters.h"
 #include "tessaly/pages/pagemodels.h"
+#include "tessaly/views/meter/meterbitmaps.h"
+#include "tessaly/views/meter/meterdisplaymodel.h"
 
 namespace Quorix {
 
@@ -35,7 +45,7 @@ class Component;
 struct PageTheme {
     bool dark = true;
     Color background, bar, row, rowPressed, text, dimText, accent, button, buttonActive, error;
-    Color track, knob, meterBack, meter, muteOn, soloOn;
+    Color track, knob, meterBack, muteOn, soloOn;
 
     static PageTheme make(bool dark);
     bool operator==(const PageTheme& other) const { return dark == other.dark; }
@@ -89,6 +99,7 @@ struct PageLayout {
     static Rect panSlider(const Rect& strip);
     static Rect fader(const Rect& strip);
     static Rect meter(const Rect& strip);
+    static Rect meterScale(const Rect& strip);  // beside the meter
     static Rect muteButton(const Rect& strip);
     static Rect soloButton(const Rect& strip);
     // The fader's knob at a normalized value, and the value at a height in the fader (both in
@@ -99,6 +110,22 @@ struct PageLayout {
 };
 
 class PageControl;
+
+// Paints the meters' bitmaps with cairo while it lives (the maker installed before comes back
+// when it goes).
+class PageMeterBitmaps : public Tessaly::IMeterBitmapMaker {
+public:
+    PageMeterBitmaps();
+    ~PageMeterBitmaps();
+    PageMeterBitmaps(const PageMeterBitmaps&) = delete;
+    PageMeterBitmaps& operator=(const PageMeterBitmaps&) = delete;
+
+    AutoPtr<IGraphicsPort> beginBitmap(int32 width, int32 height, int32 format, float scale) override;
+    AutoPtr<IImage> endBitmap(IGraphicsPort& port, int32 width, int32 height) override;
+
+private:
+    Tessaly::IMeterBitmapMaker* previous;
+};
 
 class PageContent {
 public:
@@ -159,6 +186,14 @@ private:
     AutoPtr<IUnknown> panel;  // the host's tree while its page is shown
     int32 channelPage = 0;
     AutoPtr<IParameter> editing;  // the parameter a drag changes
+    // The meter of a shown strip: the channel's model, or the page's own with its levels.
+    struct StripMeter {
+        std::string path;
+        AutoPtr<Tessaly::MeterDisplayModel> model;
+        std::vector<AutoPtr<FloatParam>> levels;  // of the page's own model; empty otherwise
+    };
+    std::vector<StripMeter> meters;
+    AutoPtr<IVisualStyle> meterStyle, scaleStyle;  // of the theme shown
 
     void invalidateAll();
     // Invalidates the controls whose values differ from before (the host page shown earlier).
@@ -170,6 +205,15 @@ private:
     IView* getOverlay() const;
     void clearControls();
     PageControl& addControl(const std::string& name, const Rect& size);
+    // A control drawn by a view of its own (it is that view's delegate, not the control).
+    PageControl& addViewControl(const std::string& name, AutoPtr<IView> view);
+    void makeMeterStyles();
+    void addStripMeter(const std::string& key, const std::string& path, const Rect& strip);
+    // The channel's own meter model, or null.
+    Tessaly::MeterDisplayModel* findChannelMeterModel(const std::string& channelPath) const;
+    // The page's own models take the page's levels; then every model reads its values, and
+    // the meters whose values changed are drawn again.
+    void updateMeters();
     void buildStartPage();
     void buildHostPage();
     void rebuild();
@@ -188,7 +232,6 @@ private:
     void paintStrip(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel);
     void paintFader(IGraphicsPort& port, const Rect& bounds, float value);
     void paintPan(IGraphicsPort& port, const Rect& bounds, float value);
-    void paintMeter(IGraphicsPort& port, const Rect& bounds, float level);
     void paintMarkers(IGraphicsPort& port, const Rect& bounds);
     void paintBusy(IGraphicsPort& port, const Rect& bounds);
 };

@@ -109,6 +109,7 @@ private:
     struct Gtk;  // the GTK objects, kept out of this header
 
     AutoPtr<ConsoleFrontEnd> console;
+    PageMeterBitmaps meterBitmaps;  // before the page, whose meters paint with it
     PageContent content;
     HostDialogAlert dialogAlert;
     RefreshTimer timer{*this};
