@@ -9,7 +9,7 @@
 #include "quorix/object/identifiers.h"
 #include "quorix/protocol/messagenames.h"
 #include "quorix/protocol/paramcodec.h"
-#include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/mixer/dawmixer.h"
 #include "tessaly/daw/dawtransport.h"
 #include "tessaly/daw/remotedialog.h"
 #include "quorix/params/aliasparam.h"

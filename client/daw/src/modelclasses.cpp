@@ -4,7 +4,7 @@
 #include "quorix/object/startup.h"
 #include "quorix/object/url.h"
 #include "quorix/storage/runtime.h"
-#include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/mixer/dawmixer.h"
 #include "tessaly/daw/dawtransport.h"
 
 namespace Tessaly {

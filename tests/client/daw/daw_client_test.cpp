@@ -13,7 +13,7 @@
 #include "quorix/object/classfactory.h"
 #include "quorix/object/startup.h"
 #include "tessaly/daw/dawclient.h"
-#include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/mixer/dawmixer.h"
 #include "tessaly/daw/dawtransport.h"
 #include "quorix/music/mediatimeparams.h"
 #include "tessaly/daw/modelclasses.h"

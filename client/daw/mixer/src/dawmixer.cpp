@@ -1,4 +1,4 @@
-#include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/mixer/dawmixer.h"
 
 #include "quorix/object/identifiers.h"
 #include "quorix/params/parameters.h"
