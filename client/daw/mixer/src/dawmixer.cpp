@@ -361,7 +361,8 @@ IObjectNode* DAWChannel::findChild(const String& name) const {
 
 bool DAWChannel::getProperty(Variant& value, const CString& name) {
     if (name == "type") {
-        value = Variant(textOf(typeParam));
+        const String type = textOf(typeParam);
+        value = Variant(type);
         value.share();
         return true;
     }
@@ -491,7 +492,8 @@ String DAWChannelPanner::getPannerType() const {
 
 bool DAWChannelPanner::getProperty(Variant& value, const CString& name) {
     if (name == "type") {
-        value = Variant(getPannerType());
+        const String type = getPannerType();
+        value = Variant(type);
         value.share();
         return true;
     }
