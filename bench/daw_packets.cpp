@@ -25,7 +25,7 @@
 #include "allocation_count.h"
 #include "daw_host_session.h"
 #include "tessaly/daw/dawclient.h"
-#include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/mixer/dawmixer.h"
 
 using namespace Quorix;
 using namespace Tessaly;

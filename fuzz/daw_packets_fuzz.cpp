@@ -16,7 +16,7 @@
 #include "quorix/object/startup.h"
 #include "quorix/server/serverroot.h"
 #include "tessaly/daw/dawclient.h"
-#include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/mixer/dawmixer.h"
 
 using namespace Quorix;
 using namespace Quorix::Fuzz;

@@ -9,7 +9,7 @@
 #include "quorix/object/identifiers.h"
 #include "quorix/protocol/messagenames.h"
 #include "quorix/protocol/paramcodec.h"
-#include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/mixer/focuscomponents.h"
 #include "tessaly/daw/dawtransport.h"
 #include "tessaly/daw/remotedialog.h"
 #include "quorix/params/aliasparam.h"
@@ -167,6 +167,8 @@ void DAWClientComponent::addChannelsToInspector() {
     ChannelInspector* inspector = mixer ? mixer->getChannelInspector() : nullptr;
     if (!inspector)
         return;
+    if (auto* focus = dynamic_cast<DAWFocusChannel*>(childComponent(mixer, "focus")))
+        focus->setInspector(inspector);
     for (int32 g = 0; g < MixerGroup::kCount; g++)
         if (Component* group = childComponent(mixer, MixerGroup::kNames[g]))
             for (int32 i = 0; i < group->countChildren(); i++)

@@ -4,7 +4,7 @@
 #include "quorix/object/startup.h"
 #include "quorix/object/url.h"
 #include "quorix/storage/runtime.h"
-#include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/mixer/focuscomponents.h"
 #include "tessaly/daw/dawtransport.h"
 
 namespace Tessaly {
@@ -84,10 +84,18 @@ bool registerClientClasses() {
         ComponentClassFactory::CreateFunction create;
     };
     const Entry entries[] = {
-        {DAWMixer::metaClass.getName(), createClientComponent<DAWMixer>},
+        {DAWDeviceSlot::metaClass.getName(), createClientComponent<DAWDeviceSlot>},
+        {DAWDeviceFolder::metaClass.getName(), createClientComponent<DAWDeviceFolder>},
+        {DAWChannelClick::metaClass.getName(), createClientComponent<DAWChannelClick>},
+        {DAWChannelPanner::metaClass.getName(), createClientComponent<DAWChannelPanner>},
         {DAWChannel::metaClass.getName(), createClientComponent<DAWChannel>},
-        {ChannelInspector::metaClass.getName(), createClientComponent<ChannelInspector>},
+        {DAWChannelGroup::metaClass.getName(), createClientComponent<DAWChannelGroup>},
+        {DAWMixer::metaClass.getName(), createClientComponent<DAWMixer>},
+        {DAWFocusChannel::metaClass.getName(), createClientComponent<DAWFocusChannel>},
+        {DAWHardwareChannel::metaClass.getName(), createClientComponent<DAWHardwareChannel>},
+        {DAWSurfaceFocusComponent::metaClass.getName(), createClientComponent<DAWSurfaceFocusComponent>},
         {DAWTransport::metaClass.getName(), createClientComponent<DAWTransport>},
+        {ChannelInspector::metaClass.getName(), createClientComponent<ChannelInspector>},
     };
     // The factory lives to the end of the process: a later start finds the classes there.
     for (const Entry& entry : entries)

@@ -9,7 +9,7 @@
 #include "quorix/channels/channelinspector.h"
 #include "quorix/system/messaging.h"
 #include "tessaly/daw/dawclient.h"
-#include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/mixer/dawmixer.h"
 #include "test_text.h"
 
 using namespace Tessaly;

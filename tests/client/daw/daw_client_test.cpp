@@ -13,7 +13,7 @@
 #include "quorix/object/classfactory.h"
 #include "quorix/object/startup.h"
 #include "tessaly/daw/dawclient.h"
-#include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/mixer/focuscomponents.h"
 #include "tessaly/daw/dawtransport.h"
 #include "quorix/music/mediatimeparams.h"
 #include "tessaly/daw/modelclasses.h"
@@ -100,9 +100,11 @@ TEST_F(DAWClientTest, TheTreeIsTheBuiltInModelWithTheClientClasses) {
     EXPECT_EQ(tag.asInt(), 9);
     mixer->setMacroControlTag(8);
     EXPECT_EQ(childNames(*mixer),
-              (std::vector<std::string>{"ChannelInspector", "focus", "input", "channel", "sub", "main", "listen"}));
+              (std::vector<std::string>{"options", "ChannelInspector", "focus", "input", "channel", "sub", "main",
+                                        "listen"}));
+    EXPECT_NE(dynamic_cast<DAWFocusChannel*>(child(*mixer, "focus")), nullptr);
 
-    // Channels are DAWChannels; the groups and everything below a channel the default class.
+    // The groups are DAWChannelGroups of DAWChannels.
     struct Group {
         const char* name;
         int32 count;
@@ -112,7 +114,7 @@ TEST_F(DAWClientTest, TheTreeIsTheBuiltInModelWithTheClientClasses) {
         SCOPED_TRACE(group.name);
         Component* component = child(*mixer, group.name);
         ASSERT_NE(component, nullptr);
-        EXPECT_EQ(component->getClass(), &RemoteComponent::metaClass);
+        EXPECT_EQ(component->getClass(), &DAWChannelGroup::metaClass);
         ASSERT_EQ(component->countChildren(), group.count);
         for (int32 i = 0; i < group.count; i++) {
             auto* channel = dynamic_cast<DAWChannel*>(nativeObjectCast(component->getChildAt(i)));
@@ -125,8 +127,26 @@ TEST_F(DAWClientTest, TheTreeIsTheBuiltInModelWithTheClientClasses) {
     ASSERT_NE(ch1, nullptr);
     EXPECT_EQ(std::string(ch1->getFormName().text()), "DAWClient/DAWChannel");
     EXPECT_EQ(toUTF8(ch1->getNumberPrefix()), "Ch");
-    EXPECT_EQ(child(*ch1, "inserts")->getClass(), &RemoteComponent::metaClass);
-    EXPECT_EQ(child(*ch1, "inserts/slot1")->getClass(), &RemoteComponent::metaClass);
+    // The model's classes below a channel, and a plain remote component where it names none.
+    const struct {
+        const char* path;
+        const MetaClass* made;
+    } classes[] = {
+        {"mixer/channel/ch1/inserts", &DAWDeviceFolder::metaClass},
+        {"mixer/channel/ch1/inserts/slot1", &DAWDeviceSlot::metaClass},
+        {"mixer/channel/ch1/panner", &DAWChannelPanner::metaClass},
+        {"mixer/channel/ch1/hardware", &RemoteComponent::metaClass},
+        {"mixer/main/ch1/click", &DAWChannelClick::metaClass},
+        {"hardwaremixer/input/ch1", &DAWHardwareChannel::metaClass},
+        {"hardwaremixer/input/ch1/remotefx/slot2", &DAWDeviceSlot::metaClass},
+        {"surface", &DAWSurfaceFocusComponent::metaClass},
+        {"cuemixrouter", &RemoteComponent::metaClass},  // named in the model, not registered
+    };
+    for (const auto& c : classes) {
+        Component* component = child(*client, c.path);
+        ASSERT_NE(component, nullptr) << c.path;
+        EXPECT_EQ(component->getClass(), c.made) << c.path;
+    }
 
     // The parameters the transport shows the host's time in, and the meters, are local.
     for (const char* path : {"transport/primaryTime", "transport/secondaryTime", "mixer/channel/ch1/level1"}) {
@@ -252,7 +272,7 @@ TEST_F(DAWClientTest, TheHookRegistersTheClientClassesByTheirRecordNames) {
         {"DAWMixer", kMixer},
         {"DAWChannel", kChannel},
         {"ChannelInspector", kNothing},  // registered, but no RemoteComponent
-        {"DAWChannelGroup", kNothing},
+        {"DAWCueMixRouter", kNothing},   // named by the model, not registered
         {"", kNothing},
     };
     for (const Case& c : cases) {
@@ -263,6 +283,13 @@ TEST_F(DAWClientTest, TheHookRegistersTheClientClassesByTheirRecordNames) {
         EXPECT_EQ(component == nullptr, c.made == kNothing);
     }
     EXPECT_NE(getComponentClassFactory().findEntry("ChannelInspector"), nullptr);
+    for (const char* name : {"DAWDeviceSlot", "DAWDeviceFolder", "DAWChannelClick", "DAWChannelPanner", "DAWChannel",
+                             "DAWChannelGroup", "DAWMixer", "DAWFocusChannel", "DAWHardwareChannel",
+                             "DAWSurfaceFocusComponent", "DAWTransport"}) {
+        AutoPtr<RemoteComponent> component = createRemoteComponentByName(name);
+        ASSERT_NE(component, nullptr) << name;
+        EXPECT_STREQ(component->getClass()->getName(), name);
+    }
     AutoPtr<Object> inspector = adopt(getComponentClassFactory().createObject("ChannelInspector", nullptr));
     EXPECT_NE(dynamic_cast<ChannelInspector*>(inspector.get()), nullptr);
 

@@ -18,7 +18,7 @@
 #include "quorix/object/startup.h"
 #include "quorix/server/serverroot.h"
 #include "tessaly/daw/dawclient.h"
-#include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/mixer/dawmixer.h"
 #include "tessaly/daw/dawtransport.h"
 #include "quorix/music/mediatimecontext.h"
 #include "quorix/music/mediatimeparams.h"

@@ -58,7 +58,7 @@
 #include "quorix/discovery/controlpanel.h"
 #include "quorix/protocol/advisedcommands.h"
 #include "quorix/music/mediatimecontext.h"
-#include "tessaly/daw/dawmixer.h"
+#include "tessaly/daw/mixer/dawmixer.h"
 #include "tessaly/daw/hostpackets.h"
 #include "tessaly/show/arrangementcomponent.h"
 
