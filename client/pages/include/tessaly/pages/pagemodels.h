@@ -9,10 +9,10 @@
 // and time signature, transport state and song position, the visible channels (the first
 // "count" of each group) of the mixer view that the mixer's "options/channelTypes" chooses
 // (kMixerViews; the tracks when the mixer has no such option), the channel that the mixer's
-// "ChannelInspector" inspects, and the panel's markers (its
-// property "markers": one "<start>\t<text>" line per marker), and what its child "dialog" shows:
-// the host's dialog while "dialog/dialogActive" is on (title, text, the titles of its buttons)
-// and whether the host runs a long operation ("dialog/progressActive").
+// "ChannelInspector" inspects, and the panel's markers (its property "markers": one
+// "<start>\t<text>" line per marker), and what its child "dialog" shows: the host's dialog while
+// "dialog/dialogActive" is on (title, text, the titles of its buttons) and whether the host runs
+// a long operation ("dialog/progressActive").
 //
 //     StartPageModel page = readStartPage(DAWNetworkManager::getInstance(), lostReason);
 //     for (const HostRow& row : page.hosts) ...
