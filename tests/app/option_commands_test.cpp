@@ -226,7 +226,8 @@ TEST_F(OptionsCommandTest, TheLanguageIsChosenByItsCode) {
 TEST_F(OptionsCommandTest, HelpNamesTheAddedCommandsBeforeHelpAndQuit) {
     EXPECT_EQ(typed("help"), (std::vector<std::string>{
                                  "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, "
-                                 "answer N, close, luminance dark|light|sync, language CODE, "
+                                 "answer N, mixer [inputs|channels|outputs], focus N, close, "
+                                 "luminance dark|light|sync, language CODE, "
                                  "options [PAGE [PARAM VALUE]], help, quit"}));
 }
 

@@ -7,6 +7,7 @@
 
 #include "quorix/component/universalcomponent.h"
 #include "quorix/discovery/dawhostlist.h"
+#include "quorix/object/message.h"
 #include "quorix/params/objectparams.h"
 
 namespace Quorix {
@@ -35,10 +36,39 @@ IParameter* parameterIn(Component* component, const char* name) {
     return component ? component->findParameter(name) : nullptr;
 }
 
+// The mixer's local parts: its choice of views and its channel inspector.
+constexpr char kMixerViewsPath[] = "mixer/options";
+constexpr char kMixerViewParameter[] = "channelTypes";
+constexpr char kInspectorPath[] = "mixer/ChannelInspector";
+
+IParameter* mixerViewParameter(UniversalComponent* tree) {
+    return parameterIn(componentAt(tree, kMixerViewsPath), kMixerViewParameter);
+}
+
+// The channel the inspector inspects (its "focusChannel" object), or null.
+UniversalComponent* inspectedChannel(Component* inspector) {
+    auto controller = inspector ? queryInterfacePtr<IController>(inspector->asUnknown()) : nullptr;
+    IUnknown* channel = controller ? controller->getObject("focusChannel", IObject::iid) : nullptr;
+    return channel ? nativeCast<UniversalComponent>(channel) : nullptr;
+}
+
+std::string pathOf(const UniversalComponent& component) {
+    String path;
+    component.getComponentPath(path);
+    return utf8Text(path);
+}
+
 constexpr const char* kDialogTitles[3] = {"firstButtonTitle", "secondButtonTitle", "thirdButtonTitle"};
 constexpr const char* kDialogPushes[3] = {"firstButtonPush", "secondButtonPush", "thirdButtonPush"};
 
 }  // namespace
+
+int32 findMixerView(const std::string& word) {
+    for (int32 i = 0; i < kMixerViewCount; i++)
+        if (word == kMixerViews[i].word)
+            return i;
+    return -1;
+}
 
 const char* syncStateText(int32 state) {
     switch (state) {
@@ -108,7 +138,14 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
     page.primaryPosition = position("primaryMediaTime", "primaryTime");
     page.secondaryPosition = position("secondaryMediaTime", "secondaryTime");
 
-    for (const char* groupName : {"channel", "main"}) {
+    if (IParameter* views = mixerViewParameter(tree)) {
+        page.hasMixerViews = true;
+        const int32 view = parameterInt(views);
+        page.mixerView = view >= 0 && view < kMixerViewCount ? view : 0;
+    }
+    for (const char* groupName : kMixerViews[page.mixerView].groups) {
+        if (!groupName)
+            continue;
         Component* group = componentAt(tree, std::string("mixer/") + groupName);
         if (!group)
             continue;
@@ -136,6 +173,14 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
                 if (auto colorParam = queryInterfacePtr<IColorParam>(color))
                     colorParam->getColor(strip.color);
             page.channels.push_back(std::move(strip));
+        }
+    }
+
+    if (Component* inspector = componentAt(tree, kInspectorPath)) {
+        page.hasInspector = true;
+        if (UniversalComponent* channel = inspectedChannel(inspector)) {
+            page.inspectedLabel = parameterText(channel->findParameter("label"));
+            page.inspectedPath = pathOf(*channel);
         }
     }
 
@@ -192,6 +237,63 @@ DialogAnswerError pushDialogButton(Component& panel, int32 index) {
     held->setValue(Variant(int32(0)), false);
     held->setValue(Variant(int32(1)), true);
     held->setValue(Variant(int32(0)), false);
+    return error;
+}
+
+MixerError chooseMixerView(Component& panel, int32 view) {
+    MixerError error;
+    IParameter* views = mixerViewParameter(dynamic_cast<UniversalComponent*>(&panel));
+    if (!views) {
+        error.code = MixerError::kNoMixerViews;
+        error.message = "the mixer offers no choice of channels";
+        return error;
+    }
+    if (view < 0 || view >= kMixerViewCount) {
+        error.code = MixerError::kNoView;
+        error.message = "the mixer has no such view";
+        return error;
+    }
+    AutoPtr<IParameter> held = share(views);
+    views->setValue(Variant(view), true);
+    return error;
+}
+
+MixerError focusChannel(Component& panel, const std::string& path) {
+    MixerError error;
+    auto* tree = dynamic_cast<UniversalComponent*>(&panel);
+    auto* channel = path.empty() ? nullptr : dynamic_cast<UniversalComponent*>(componentAt(tree, path));
+    if (!channel) {
+        error.code = MixerError::kNoChannel;
+        error.message = "no channel " + path;
+        return error;
+    }
+    Component* inspector = componentAt(tree, kInspectorPath);
+    if (!inspector) {
+        error.code = MixerError::kNoInspector;
+        error.message = "the mixer has no channel inspector";
+        return error;
+    }
+    AutoPtr<IUnknown> held = share(channel->asUnknown());
+    Variant result;
+    if (!channel->invokeMethod(result, Message("focus"))) {
+        // A channel without the method: the inspector's choice of its channels ("ch<N>" is
+        // the channel at N), which selects the channel as well.
+        auto controller = queryInterfacePtr<IController>(inspector->asUnknown());
+        Variant count;
+        inspector->getProperty(count, "numChannels");
+        IParameter* choice = inspector->findParameter("focusChannel");
+        for (int32 i = 0; controller && choice && i < count.asInt(); i++) {
+            const MutableCString name(("ch" + std::to_string(i)).c_str());
+            if (isSameObject(controller->getObject(name, IObject::iid), channel->asUnknown())) {
+                choice->setValue(Variant(i), true);
+                break;
+            }
+        }
+    }
+    if (inspectedChannel(inspector) != channel) {
+        error.code = MixerError::kNoInspector;
+        error.message = "the channel inspector did not take " + path;
+    }
     return error;
 }
 

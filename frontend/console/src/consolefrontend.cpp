@@ -361,6 +361,8 @@ void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) 
         text += " | " + meterBar(channel.level);
         rows.push_back({channel.group + "/" + channel.name, text});
     }
+    if (page.hasInspector)
+        rows.push_back({"inspector", page.inspectedPath.empty() ? std::string("none") : page.inspectedLabel});
     if (page.dialog.active) {
         rows.push_back({"dialog", page.dialog.title.empty() ? page.dialog.text
                                                             : page.dialog.title + ": " + page.dialog.text});
@@ -439,18 +441,23 @@ ConsoleFrontEnd::ScreenSize ConsoleFrontEnd::readScreenSize() const {
 
 std::vector<ConsoleFrontEnd::Row> ConsoleFrontEnd::fitRows(std::vector<Row> rows, size_t count) {
     // Each group in turn gives up its last rows for one line that counts them.
+    // The channel rows of any view (the main bus that ends them stays), then the markers.
     struct Group {
-        const char* prefix;
+        const char* prefixes[3];
         const char* key;
         const char* what;
     };
-    static const Group kGroups[] = {{"channel/", "channels", "more channels: get PATH reads them"},
-                                    {"marker ", "markers", "more markers"}};
+    static const Group kGroups[] = {{{"channel/", "input/", "sub/"}, "channels", "more channels: get PATH reads them"},
+                                    {{"marker ", nullptr, nullptr}, "markers", "more markers"}};
     for (const Group& group : kGroups) {
         if (rows.size() <= count)
             return rows;
-        auto first = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return startsWith(r.key, group.prefix); });
-        auto last = std::find_if(first, rows.end(), [&](const Row& r) { return !startsWith(r.key, group.prefix); });
+        const auto member = [&](const Row& row) {
+            return std::any_of(std::begin(group.prefixes), std::end(group.prefixes),
+                               [&](const char* prefix) { return prefix && startsWith(row.key, prefix); });
+        };
+        auto first = std::find_if(rows.begin(), rows.end(), member);
+        auto last = std::find_if(first, rows.end(), [&](const Row& r) { return !member(r); });
         const size_t members = size_t(last - first);
         if (members < 2)
             continue;
@@ -551,6 +558,8 @@ const ConsoleFrontEnd::Command ConsoleFrontEnd::kCommands[] = {
     {"stop", &ConsoleFrontEnd::stop},
     {"close", &ConsoleFrontEnd::closeHost},
     {"answer", &ConsoleFrontEnd::answerDialog},
+    {"mixer", &ConsoleFrontEnd::chooseMixer},
+    {"focus", &ConsoleFrontEnd::focusStrip},
     {"luminance", &ConsoleFrontEnd::setLuminance},
 };
 
@@ -586,8 +595,8 @@ void ConsoleFrontEnd::quit(const std::vector<std::string>&, const std::string&) 
 
 void ConsoleFrontEnd::help(const std::vector<std::string>&, const std::string&) {
     std::string commands =
-        "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, close, "
-        "luminance dark|light|sync";
+        "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, "
+        "mixer [inputs|channels|outputs], focus N, close, luminance dark|light|sync";
     for (const AddedCommand& added : addedCommands)
         commands += ", " + added.usage;
     reply(commands + ", help, quit");
@@ -728,6 +737,51 @@ void ConsoleFrontEnd::answerDialog(const std::vector<std::string>& words, const 
     const DialogAnswerError result = pushDialogButton(*panel, words[1][0] - '1');
     if (result.failed())
         error(result.message);
+}
+
+void ConsoleFrontEnd::chooseMixer(const std::vector<std::string>& words, const std::string&) {
+    const int32 view = words.size() == 2 ? findMixerView(words[1]) : -1;
+    if (words.size() > 2 || (words.size() == 2 && view < 0)) {
+        error("usage: mixer [inputs|channels|outputs]");
+        return;
+    }
+    Component* panel = getShownPanel();
+    if (!panel) {
+        error("no host is open");
+        return;
+    }
+    if (view >= 0) {
+        const MixerError result = chooseMixerView(*panel, view);
+        if (result.failed()) {
+            error(result.message);
+            return;
+        }
+    }
+    reply(std::string("mixer: ") + kMixerViews[readHostPage(*panel, getHostList()).mixerView].word);
+}
+
+void ConsoleFrontEnd::focusStrip(const std::vector<std::string>& words, const std::string&) {
+    Component* panel = getShownPanel();
+    if (!panel) {
+        error("no host is open");
+        return;
+    }
+    const HostPageModel page = readHostPage(*panel, getHostList());
+    const size_t count = page.channels.size();
+    size_t number = 0;
+    if (words.size() != 2 || words[1].empty() || words[1].size() > 6 ||
+        words[1].find_first_not_of("0123456789") != std::string::npos ||
+        (number = size_t(std::stoi(words[1]))) < 1 || number > count) {
+        error(count == 0 ? std::string("no channel to focus")
+                         : "usage: focus N (N from 1 to " + std::to_string(count) + ")");
+        return;
+    }
+    const MixerError result = focusChannel(*panel, page.channels[number - 1].path());
+    if (result.failed()) {
+        error(result.message);
+        return;
+    }
+    reply("inspector: " + readHostPage(*panel, getHostList()).inspectedLabel);
 }
 
 void ConsoleFrontEnd::closeHost(const std::vector<std::string>&, const std::string&) {

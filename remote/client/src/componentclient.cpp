@@ -96,8 +96,9 @@ void ComponentClient::recordChange(IParameter* key) {
                            [&](const RecentChange& change) { return change.key == key; });
     if (at != recentChanges.end())
         recentChanges.erase(at);
-    else if (int32(recentChanges.size()) >= kRecentChangeCount)
-        recentChanges.erase(recentChanges.begin());
+    // Only what no longer protects goes: a fixed size let the echoes of older values through
+    // for the first of many parameters released at once (a bank of faders).
+    std::erase_if(recentChanges, [&](const RecentChange& change) { return t - change.time >= kRecentChangeTime; });
     recentChanges.push_back({key, t});
 }
 

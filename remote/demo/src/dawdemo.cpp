@@ -25,6 +25,18 @@ constexpr uint32 kTrackColors[DAWDemoComponent::kTrackCount] = {
     0xFF88816C, 0xFF8A7930, 0xFFA3913B, 0xFFCAB248, 0xFF2F5213, 0xFF4B831F, 0xFFA48169, 0xFFBC9071,
     0xFF768F71, 0xFF809829, 0xFF848F04, 0xFF817A04, 0xFF02591C, 0xFF048E2D, 0xFFA29E69, 0xFFBBB672};
 
+// The inputs and the buses, each in its group's order.
+struct DemoChannel {
+    const char* label;
+    uint32 color;
+};
+constexpr DemoChannel kInputs[DAWDemoComponent::kInputCount] = {{"In 1", 0xFF6C8188}, {"In 2", 0xFF30798A}};
+constexpr DemoChannel kBuses[DAWDemoComponent::kBusCount] = {{"Bus 1", 0xFF3B5BA3}, {"Bus 2", 0xFF6948CA}};
+
+// The levels of inputs and buses: 0.55 is -59.3 dB, 0.55 + 0.38 is -0.3 dB.
+constexpr float kInputLevelBase = 0.55f;
+constexpr float kInputLevelSpan = 0.38f;
+
 // Tags of the model's parameter lists (their positions in the list).
 namespace Tag {
 constexpr int32 kDocumentActive = 0, kDocumentTitle = 1, kDocumentType = 2;
@@ -302,6 +314,25 @@ void DAWDemoComponent::buildDemoTree() {
         setInteger(channel, Tag::kChannelColor, kTrackColors[n]);
         setToDefault(channel, Tag::kChannelVolume);
     }
+    // Inputs and output buses: group, channel type, channels.
+    const struct {
+        const char* group;
+        const char* type;
+        const DemoChannel* channels;
+        int32 count;
+    } others[] = {{"mixer/input", "AudioInput", kInputs, kInputCount}, {"mixer/sub", "AudioOutput", kBuses, kBusCount}};
+    for (const auto& other : others) {
+        Component* group = nodeAt(*this, other.group);
+        setInteger(group, Tag::kCount, other.count);
+        for (int32 n = 0; n < other.count; n++) {
+            Component* channel = childComponent(group, n);
+            setText(channel, Tag::kChannelLabel, other.channels[n].label);
+            setInteger(channel, Tag::kChannelNumber, n + 1);
+            setText(channel, Tag::kChannelType, other.type);
+            setInteger(channel, Tag::kChannelColor, other.channels[n].color);
+            setToDefault(channel, Tag::kChannelVolume);
+        }
+    }
     Component* buses = nodeAt(*this, "mixer/main");
     setInteger(buses, Tag::kCount, 1);
     Component* main = nodeAt(*this, "mixer/main/ch1");
@@ -311,14 +342,22 @@ void DAWDemoComponent::buildDemoTree() {
     setText(nodeAt(*this, "mixer/focus"), Tag::kFocusPath, "mixer/channel/ch1");
     setInteger(nodeAt(*this, "options"), Tag::kColorizeChannels, 1);
 
-    // Clients see the 16 tracks and the main bus, without their parts.
-    hideChildren(nodeAt(*this, "mixer/input"));
-    hideChildren(nodeAt(*this, "mixer/sub"));
+    // Clients see the tracks, the inputs and the buses, without their parts.
+    Component* inputs = nodeAt(*this, "mixer/input");
+    Component* outputs = nodeAt(*this, "mixer/sub");
+    showChannels(inputs, kInputCount);
+    showChannels(outputs, kBusCount);
     showChannels(tracks, kTrackCount);
     showChannels(buses, 1);
 
     for (int32 n = 0; n < kTrackCount; n++)
         meters[std::size_t(n)]->setLevelParameter(parameterOf(childComponent(tracks, n), Tag::kChannelLevel));
+    for (int32 n = 0; n < kInputCount; n++)
+        meters[std::size_t(kTrackCount + n)]->setLevelParameter(
+            parameterOf(childComponent(inputs, n), Tag::kChannelLevel));
+    for (int32 n = 0; n < kBusCount; n++)
+        meters[std::size_t(kTrackCount + kInputCount + n)]->setLevelParameter(
+            parameterOf(childComponent(outputs, n), Tag::kChannelLevel));
 }
 
 Component* DAWDemoComponent::getTransport() const {
@@ -377,6 +416,18 @@ bool DAWDemoComponent::hasTickWork() const {
 void DAWDemoComponent::runMeterCycle(int64 time) {
     const float a = float(time) * 0.002f;
     const float b = float(time) * 0.01f;
+    // The inputs and buses follow the tracks' schedule, as tracks 17 and on would, with the
+    // level moved into what their meters show (about -60 to 0 dB of the -144 to +10 dB scale).
+    for (int32 n = kTrackCount; n < kMeterCount; n++) {
+        MeterAnimator& meter = *meters[std::size_t(n)];
+        if (playing && time >= meterBase + 50 * ((n % 4) + 1)) {
+            const float r = float(random() % 100);
+            const float level = (r * 0.001f + std::sin(a - float(n)) * 0.375f) +
+                                (std::sin(b - float(n)) * 0.15f + 0.375f);
+            meter.setLevel(time, kInputLevelBase + std::max(level, 0.0f) * kInputLevelSpan);
+        }
+        meter.tick(time);
+    }
     for (int32 n = 0; n < kTrackCount; n++) {
         MeterAnimator& meter = *meters[std::size_t(n)];
         if (playing && time >= meterBase + 50 * ((n % 4) + 1)) {
@@ -398,10 +449,13 @@ void DAWDemoComponent::sendMeters() {
     MeterPacket packet{};
     packet.header = makePacketHeader(PacketCode::kBM);
     packet.kind = 0;
-    packet.count = kTrackCount;
-    packet.groupCount = 1;
-    packet.groups[0] = MeterGroup{1, 0, kTrackCount};  // the mixer's "channel" group
-    for (int32 n = 0; n < kTrackCount; n++)
+    packet.count = kMeterCount;
+    packet.groupCount = 3;
+    // Group types: 0 "input", 1 "channel", 2 "sub".
+    packet.groups[0] = MeterGroup{1, 0, kTrackCount};
+    packet.groups[1] = MeterGroup{0, kTrackCount, kInputCount};
+    packet.groups[2] = MeterGroup{2, kTrackCount + kInputCount, kBusCount};
+    for (int32 n = 0; n < kMeterCount; n++)
         packet.values[n] = meterByte(meters[std::size_t(n)]->getLevelParameter());
     sendToAll(&packet.header, 0);
 }

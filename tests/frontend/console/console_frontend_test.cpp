@@ -3,7 +3,8 @@
 // opening a host (by number and the demo), the host view, get/set/play/stop/close on the
 // mirrored tree, errors for bad commands and paths, redraw pacing, the application's luminance
 // option through its parameter, commands the program adds, and the host's dialog and progress
-// with "answer N".
+// with "answer N"; the mixer's views ("mixer") and its channel inspector ("focus N") on the DAW
+// client's own panel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "quorix/protocol/messagenames.h"
 #include "quorix/protocol/messages.h"
 #include "quorix/storage/settings.h"
+#include "tessaly/daw/dawclient.h"
 #include "tessaly/daw/remotedialog.h"
 
 using Quorix::Test::textOf;
@@ -68,7 +70,27 @@ public:
     }
 };
 
+// The DAW client's own panel (mixer, channels, inspector). A mixer that offers no choice of
+// views gets the list a mixer offers.
+class DAWPanel : public Tessaly::DAWClientComponent {
+public:
+    DAWPanel() {
+        Tessaly::DAWMixer* mixer = getMixer();
+        if (!mixer || mixer->lookupChild(text("options")))
+            return;
+        auto options = adopt(new Component(text("options")));
+        auto* views = dynamic_cast<ListParam*>(nativeObjectCast(options->getParameters().addList("channelTypes", 100)));
+        for (const char* view : {"Channels", "Inputs", "Outputs"})
+            views->appendString(text(view), -1);
+        mixer->addChild(options);
+    }
+};
+
+bool makeDAWPanels = false;  // else the plain mirror of the model
+
 IUnknown* createPanel(const UID&, void*) {
+    if (makeDAWPanels)
+        return static_cast<IControlPanel*>(new DAWPanel);
     return (new MorvanePanel)->asUnknown();
 }
 
@@ -548,6 +570,10 @@ TEST_F(ConsoleFrontEndTest, BadCommandsAndPathsAnswerOneErrorLine) {
         {false, "luminance dark", "error: the application has no luminance option"},
         {false, "luminance grey", "error: usage: luminance dark|light|sync"},
         {false, "language de", "error: unknown command \"language\" (try \"help\")"},
+        {false, "mixer", "error: no host is open"},
+        {false, "mixer inputs", "error: no host is open"},
+        {false, "mixer busses", "error: usage: mixer [inputs|channels|outputs]"},
+        {false, "focus 1", "error: no host is open"},
         {true, "get", "error: usage: get PATH"},
         {true, "get mixer/channel/ch999/volume", "error: no parameter mixer/channel/ch999/volume"},
         {true, "get transport/nothing", "error: no parameter transport/nothing"},
@@ -557,6 +583,11 @@ TEST_F(ConsoleFrontEndTest, BadCommandsAndPathsAnswerOneErrorLine) {
         {true, "set transport/tempo", "error: usage: set PATH VALUE"},
         {true, "set document/title Other", "error: document/title cannot be changed: it is read-only"},
         {true, "set nowhere/volume 1", "error: no parameter nowhere/volume"},
+        // A mirror whose mixer offers no views and has no channel inspector.
+        {true, "mixer", "mixer: channels"},
+        {true, "mixer inputs", "error: the mixer offers no choice of channels"},
+        {true, "focus 1", "error: the mixer has no channel inspector"},
+        {true, "focus 5", "error: usage: focus N (N from 1 to 4)"},
     };
     bool open = false;
     for (const Case& c : cases) {
@@ -997,7 +1028,148 @@ TEST_F(ConsoleFrontEndTest, TheProgramAddsCommands) {
     EXPECT_EQ(printed(), (std::vector<std::string>{
                              "echo: echo  a b", "error: once",
                              "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, "
-                             "stop, answer N, close, luminance dark|light|sync, echo TEXT, help, quit"}));
+                             "stop, answer N, mixer [inputs|channels|outputs], focus N, close, "
+                             "luminance dark|light|sync, echo TEXT, help, quit"}));
+}
+
+//------------------------------------------------------------------------------------------
+// The mixer's views and its channel inspector
+//------------------------------------------------------------------------------------------
+
+// The DAW client's panel on a host with two inputs ("In 1", "In 2"), three tracks, two output
+// buses ("Bus 1", "Bus 2") and the main bus.
+class ConsoleMixerTest : public ConsoleFrontEndTest {
+protected:
+    void SetUp() override {
+        makeDAWPanels = true;
+        ConsoleFrontEndTest::SetUp();
+        for (const char* group : {"mixer/input", "mixer/sub"})
+            hostParameter(group, "count")->setValue(Variant(int32(2)), false);
+        for (const char* channel : {"mixer/input/ch1", "mixer/input/ch2"}) {
+            hostParameter(channel, "label")->fromString(text((std::string("In ") + channel[14]).c_str()), false);
+            hostParameter(channel, "type")->fromString(text("AudioInput"), false);
+        }
+        for (const char* channel : {"mixer/sub/ch1", "mixer/sub/ch2"}) {
+            hostParameter(channel, "label")->fromString(text((std::string("Bus ") + channel[12]).c_str()), false);
+            hostParameter(channel, "type")->fromString(text("AudioOutput"), false);
+        }
+        showChannels(*host, "mixer/input", 2);
+        showChannels(*host, "mixer/sub", 2);
+        openFirstHost();
+    }
+    void TearDown() override {
+        ConsoleFrontEndTest::TearDown();
+        makeDAWPanels = false;
+    }
+
+    // The keys of the channel rows shown now.
+    std::vector<std::string> stripKeys() {
+        std::vector<std::string> keys;
+        for (const ConsoleFrontEnd::Row& row : frontEnd->collectRows())
+            if (row.key.find('/') != std::string::npos)
+                keys.push_back(row.key);
+        return keys;
+    }
+    // The path of the channel that the mixer's inspector inspects, empty for none.
+    std::string inspectedPath() {
+        auto* panel = dynamic_cast<Tessaly::DAWClientComponent*>(frontEnd->getShownPanel());
+        Tessaly::DAWMixer* mixer = panel ? panel->getMixer() : nullptr;
+        EXPECT_NE(mixer, nullptr);
+        ChannelComponent* channel = mixer ? mixer->getChannelInspector()->getCurrentChannel() : nullptr;
+        return channel ? std::string(channel->getPathText().text()) : std::string();
+    }
+    int32 viewChosen() {
+        Variant value;
+        if (IParameter* views = panelParameter("mixer/options", "channelTypes"))
+            views->getValue(value);
+        return value.asInt();
+    }
+};
+
+TEST_F(ConsoleMixerTest, MixerChoosesTheChannelsShownAndTellsTheChoice) {
+    using Keys = std::vector<std::string>;
+    const Keys tracks{"channel/ch1", "channel/ch2", "channel/ch3", "main/ch1"};
+    const Keys inputs{"input/ch1", "input/ch2"};
+    const Keys outputs{"sub/ch1", "sub/ch2", "main/ch1"};
+    const struct Case {
+        const char* line;
+        const char* reply;
+        int32 view;  // "channelTypes" after it
+        Keys keys;
+    } cases[] = {
+        {"mixer", "mixer: channels", 0, tracks},
+        {"mixer inputs", "mixer: inputs", 1, inputs},
+        {"mixer", "mixer: inputs", 1, inputs},
+        {"mixer outputs", "mixer: outputs", 2, outputs},
+        {"mixer  channels ", "mixer: channels", 0, tracks},
+        {"mixer outputs", "mixer: outputs", 2, outputs},
+        {"mixer Inputs", "error: usage: mixer [inputs|channels|outputs]", 2, outputs},
+        {"mixer in", "error: usage: mixer [inputs|channels|outputs]", 2, outputs},
+        {"mixer inputs outputs", "error: usage: mixer [inputs|channels|outputs]", 2, outputs},
+        {"mixer main", "error: usage: mixer [inputs|channels|outputs]", 2, outputs},
+    };
+    printed();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        type(std::string(c.line) + "\n");
+        EXPECT_EQ(printed(), std::vector<std::string>{c.reply});
+        EXPECT_EQ(viewChosen(), c.view);
+        EXPECT_EQ(stripKeys(), c.keys);
+        settle();
+        printed();
+    }
+}
+
+TEST_F(ConsoleMixerTest, TheRowsFollowTheViewChosen) {
+    printed();
+    type("mixer inputs\n");
+    settle();
+    const std::vector<std::string> lines = printed();
+    EXPECT_TRUE(anyStartsWith(lines, "input/ch1: In 1 | vol "));
+    EXPECT_TRUE(anyStartsWith(lines, "input/ch2: In 2 | vol "));
+    for (const char* gone : {"channel/ch1: -", "channel/ch3: -", "main/ch1: -"})
+        EXPECT_TRUE(contains(lines, gone)) << gone;
+}
+
+TEST_F(ConsoleMixerTest, FocusMakesTheInspectorInspectTheNthChannelShown) {
+    const struct Case {
+        const char* view;
+        const char* line;
+        const char* reply;
+        const char* path;
+    } cases[] = {
+        {"mixer channels", "focus 2", "inspector: ch2", "mixer/channel/ch2"},
+        {"mixer channels", "focus 4", "inspector: Main", "mixer/main/ch1"},
+        {"mixer inputs", "focus 2", "inspector: In 2", "mixer/input/ch2"},
+        {"mixer inputs", "focus 1", "inspector: In 1", "mixer/input/ch1"},
+        {"mixer outputs", "focus 2", "inspector: Bus 2", "mixer/sub/ch2"},
+        {"mixer outputs", "focus 3", "inspector: Main", "mixer/main/ch1"},
+        {"mixer channels", "focus 001", "inspector: ch1", "mixer/channel/ch1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.view) + ", " + c.line);
+        type(std::string(c.view) + "\n");
+        settle();
+        printed();
+        type(std::string(c.line) + "\n");
+        EXPECT_EQ(printed(), std::vector<std::string>{c.reply});
+        EXPECT_EQ(inspectedPath(), c.path);
+        settle();
+        EXPECT_TRUE(contains(printed(), c.reply)) << "the row shows the inspected channel";
+    }
+}
+
+TEST_F(ConsoleMixerTest, FocusRefusesWhatNamesNoChannelShown) {
+    type("mixer inputs\nfocus 2\n");
+    settle();
+    printed();
+    for (const char* line : {"focus", "focus 0", "focus 3", "focus -1", "focus x", "focus 1x", "focus 1 2",
+                             "focus 99999999999999999999", "focus +1"}) {
+        SCOPED_TRACE(line);
+        type(std::string(line) + "\n");
+        EXPECT_EQ(printed(), std::vector<std::string>{"error: usage: focus N (N from 1 to 2)"});
+        EXPECT_EQ(inspectedPath(), "mixer/input/ch2");
+    }
 }
 
 //------------------------------------------------------------------------------------------

@@ -167,23 +167,28 @@ TEST_F(ClientTest, KeepAlivesGoEvery1500ms) {
     }
 }
 
-TEST_F(ClientTest, TheRecentChangeTableKeeps64ParametersForOneSecond) {
-    std::vector<int> keys(66);
+// Fault: the table held 64 parameters, so releasing more at once (128 faders of a bank) left the
+// first of them open to the host's echoes of their older values.
+TEST_F(ClientTest, TheRecentChangeTableKeepsEveryParameterForOneSecond) {
+    std::vector<int> keys(130);
     auto key = [&](int i) { return reinterpret_cast<IParameter*>(&keys[size_t(i)]); };
     for (int i = 0; i < 64; i++)
         root->recordChange(key(i));
-    root->recordChange(key(10));  // already there: moves to the end, nothing evicted
+    root->recordChange(key(10));  // already there: moves to the end
     EXPECT_TRUE(root->isRecentlyChanged(key(0)));
-    root->recordChange(key(64));  // the 65th: the oldest goes
-    EXPECT_FALSE(root->isRecentlyChanged(key(0)));
-    EXPECT_TRUE(root->isRecentlyChanged(key(1)));
+    for (int i = 64; i < 128; i++)
+        root->recordChange(key(i));
     net.now += 999;
-    EXPECT_TRUE(root->isRecentlyChanged(key(64)));
+    for (int i = 0; i < 128; i++)
+        EXPECT_TRUE(root->isRecentlyChanged(key(i))) << i;
     net.now += 1;
-    EXPECT_FALSE(root->isRecentlyChanged(key(64)));
-    root->forgetChange(key(1));
+    EXPECT_FALSE(root->isRecentlyChanged(key(0)));
+    root->recordChange(key(128));  // the ones a second old go
     net.now -= 1000;
-    EXPECT_FALSE(root->isRecentlyChanged(key(1)));
+    EXPECT_FALSE(root->isRecentlyChanged(key(0))) << "dropped, not only out of time";
+    EXPECT_TRUE(root->isRecentlyChanged(key(128)));
+    root->forgetChange(key(128));
+    EXPECT_FALSE(root->isRecentlyChanged(key(128)));
 }
 
 TEST_F(ClientTest, PacketsFromAnotherSenderThanTheServerAreDropped) {

@@ -292,6 +292,36 @@ TEST_F(DemoClientTest, TheClientTransportShowsBarsAndBeatsMovingWhilePlaying) {
     }
 }
 
+// The meter packets reach the inputs and the buses as they reach the tracks; the main bus has
+// no meter of the demo.
+TEST_F(DemoClientTest, TheInputsAndBusesMetersMoveOnTheClientWhilePlaying) {
+    const char* const metered[] = {"mixer/channel/ch1", "mixer/channel/ch16", "mixer/input/ch1",
+                                   "mixer/input/ch2",   "mixer/sub/ch1",      "mixer/sub/ch2"};
+    auto level = [&](const char* path) {
+        auto* channel = dynamic_cast<DAWChannel*>(client->findNodeByPath(String::fromASCII(path)));
+        EXPECT_NE(channel, nullptr) << path;
+        IParameter* level1 = channel ? channel->findParameter("level1") : nullptr;
+        EXPECT_NE(level1, nullptr) << path;
+        return level1 ? level1->getNormalized() : -1.f;
+    };
+    for (const char* path : {"mixer/input/ch2", "mixer/sub/ch2"}) {
+        auto* channel = dynamic_cast<DAWChannel*>(client->findNodeByPath(String::fromASCII(path)));
+        ASSERT_NE(channel, nullptr) << path;
+        EXPECT_TRUE(channel->isVisible()) << path;
+    }
+    std::vector<float> before;
+    for (const char* path : metered)
+        before.push_back(level(path));
+    const float mainBefore = level("mixer/main/ch1");
+
+    hostTransport("start")->setValue(Variant(int64(1)), true);
+    net.deliverAll();
+    run(1000);
+    for (size_t i = 0; i < std::size(metered); i++)
+        EXPECT_GT(level(metered[i]), before[i]) << metered[i];
+    EXPECT_EQ(level("mixer/main/ch1"), mainBefore);
+}
+
 //------------------------------------------------------------------------------------------
 // Progress and dialog
 //------------------------------------------------------------------------------------------

@@ -234,7 +234,7 @@ std::vector<std::string> channelNames(int count) {
     return names;
 }
 
-TEST_F(DemoHostTest, ASubscribingClientSeesTheDemoSongWithOnlyTheTracksAndTheMainBus) {
+TEST_F(DemoHostTest, ASubscribingClientSeesTheDemoSongWithOnlyTheTracksInputsAndBuses) {
     auto remote = adopt(new ClientRootComponent);
     UniversalComponentBuilder& builder = getComponentModelBuilder();
     ASSERT_TRUE(builder.buildFromTemplate(*remote, "Morvane", &RemoteComponent::metaClass));
@@ -278,17 +278,42 @@ TEST_F(DemoHostTest, ASubscribingClientSeesTheDemoSongWithOnlyTheTracksAndTheMai
         EXPECT_EQ(mirrored(path.c_str(), "volume"), textOf(volume));
     }
     EXPECT_EQ(mirrored("mixer/main/ch1", "label"), "Main");
+    const struct {
+        const char* path;
+        const char* label;
+        const char* type;
+        const char* number;
+        uint32 color;
+    } others[] = {{"mixer/input/ch1", "In 1", "AudioInput", "1", 0xFF6C8188},
+                  {"mixer/input/ch2", "In 2", "AudioInput", "2", 0xFF30798A},
+                  {"mixer/sub/ch1", "Bus 1", "AudioOutput", "1", 0xFF3B5BA3},
+                  {"mixer/sub/ch2", "Bus 2", "AudioOutput", "2", 0xFF6948CA}};
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.path);
+        EXPECT_EQ(mirrored(other.path, "label"), other.label);
+        EXPECT_EQ(mirrored(other.path, "type"), other.type);
+        EXPECT_EQ(mirrored(other.path, "number"), other.number);
+        EXPECT_EQ(uint32(intOf(parameter(other.path, "color"))), other.color);
+        EXPECT_EQ(mirrored(other.path, "volume"), textOf(parameter(other.path, "volume")));
+    }
+    for (const char* group : {"mixer/input", "mixer/sub"}) {
+        EXPECT_EQ(intOf(parameter(group, "count")), 2) << group;
+        EXPECT_EQ(mirrored(group, "count"), "2") << group;
+    }
 
-    // What the description shows: 16 tracks and one bus, none with parts, no input or sub
-    // channel; the listen bus keeps its channel.
+    // What the description shows: 16 tracks, 2 inputs, 2 buses and the main bus, none with
+    // parts; the listen bus keeps its channel.
     const auto messages = peer.ofCode(PacketCode::kMZ);
     ASSERT_FALSE(messages.empty());
     auto description = adopt(messages.front()->message());
     ASSERT_EQ(std::string(description->getMessageID().text()), MessageName::kSynchronize);
     EXPECT_EQ(describedChildren(description.get(), {"mixer", "channel"}), channelNames(16));
     EXPECT_EQ(describedChildren(description.get(), {"mixer", "main"}), channelNames(1));
-    EXPECT_TRUE(describedChildren(description.get(), {"mixer", "input"}).empty());
-    EXPECT_TRUE(describedChildren(description.get(), {"mixer", "sub"}).empty());
+    EXPECT_EQ(describedChildren(description.get(), {"mixer", "input"}), channelNames(2));
+    EXPECT_EQ(describedChildren(description.get(), {"mixer", "sub"}), channelNames(2));
+    for (const char* group : {"input", "sub"})
+        for (const char* channel : {"ch1", "ch2"})
+            EXPECT_TRUE(describedChildren(description.get(), {"mixer", group, channel}).empty()) << group << channel;
     EXPECT_FALSE(describedChildren(description.get(), {"mixer", "listen"}).empty());
     for (const std::string& name : channelNames(16))
         EXPECT_TRUE(describedChildren(description.get(), {"mixer", "channel", name.c_str()}).empty()) << name;
@@ -472,11 +497,16 @@ TEST_F(DemoHostTest, PlayingSendsGrowingSecondsAndMovingMetersAndStoppingLetsThe
     ASSERT_EQ(peer.ofCode(PacketCode::kBM).size(), 1u);
     const MeterPacket& idle = peer.ofCode(PacketCode::kBM).back()->as<MeterPacket>();
     EXPECT_EQ(idle.kind, 0u);
-    EXPECT_EQ(idle.count, 16);
-    EXPECT_EQ(idle.groupCount, 1);
-    EXPECT_EQ(idle.groups[0].type, 1);
-    EXPECT_EQ(idle.groups[0].first, 0);
-    EXPECT_EQ(idle.groups[0].count, 16);
+    // The tracks ("channel"), then the inputs ("input") and the buses ("sub").
+    EXPECT_EQ(idle.count, 20);
+    EXPECT_EQ(idle.groupCount, 3);
+    const MeterGroup groups[] = {{1, 0, 16}, {0, 16, 2}, {2, 18, 2}};
+    for (int g = 0; g < 3; g++) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(idle.groups[g].type, groups[g].type);
+        EXPECT_EQ(idle.groups[g].first, groups[g].first);
+        EXPECT_EQ(idle.groups[g].count, groups[g].count);
+    }
     EXPECT_EQ(timePackets(peer).size(), 1u) << "no position while stopped";
 
     set("transport", "start", 1);
@@ -485,8 +515,8 @@ TEST_F(DemoHostTest, PlayingSendsGrowingSecondsAndMovingMetersAndStoppingLetsThe
     for (int i = 0; i < 40; i++) {
         tick();
         const MeterPacket& meters = peer.ofCode(PacketCode::kBM).back()->as<MeterPacket>();
-        levels.emplace_back(meters.values, meters.values + 16);
-        EXPECT_TRUE(std::all_of(meters.values + 16, meters.values + kMaxMeterValues, [](uint8 v) { return v == 0; }));
+        levels.emplace_back(meters.values, meters.values + 20);
+        EXPECT_TRUE(std::all_of(meters.values + 20, meters.values + kMaxMeterValues, [](uint8 v) { return v == 0; }));
     }
     const auto times = timePackets(peer);
     ASSERT_EQ(times.size(), 40u);
@@ -497,24 +527,24 @@ TEST_F(DemoHostTest, PlayingSendsGrowingSecondsAndMovingMetersAndStoppingLetsThe
     EXPECT_EQ(std::vector<uint16>(later.entries[1].fields, later.entries[1].fields + 4),
               (std::vector<uint16>{1, 4, 1, 0}));
     int varied = 0;
-    for (int track = 0; track < 16; track++) {
+    for (int meter = 0; meter < 20; meter++) {
         std::set<uint8> seen;
         for (const auto& values : levels)
-            seen.insert(values[std::size_t(track)]);
+            seen.insert(values[std::size_t(meter)]);
         varied += seen.size() > 2;
     }
-    EXPECT_EQ(varied, 16) << "every track's meter moves while playing";
+    EXPECT_EQ(varied, 20) << "every meter (tracks, inputs, buses) moves while playing";
 
     set("transport", "stop", 1);
     std::vector<uint8> before = levels.back();
     for (int i = 0; i < 30; i++) {
         tick();
         const MeterPacket& meters = peer.ofCode(PacketCode::kBM).back()->as<MeterPacket>();
-        for (std::size_t track = 0; track < 16; track++)
-            EXPECT_LE(meters.values[track], before[track]) << "track " << track + 1 << " tick " << i;
-        before.assign(meters.values, meters.values + 16);
+        for (std::size_t meter = 0; meter < 20; meter++)
+            EXPECT_LE(meters.values[meter], before[meter]) << "meter " << meter + 1 << " tick " << i;
+        before.assign(meters.values, meters.values + 20);
     }
-    EXPECT_EQ(before, std::vector<uint8>(16, 0)) << "1.5 s after the stop every meter is down";
+    EXPECT_EQ(before, std::vector<uint8>(20, 0)) << "1.5 s after the stop every meter is down";
     EXPECT_EQ(timePackets(peer).size(), 40u) << "no position after the stop";
 }
 

@@ -6,11 +6,13 @@
 //
 // An opened host (a control panel mirroring a host's tree): the document title, the
 // connection state (with the retry state of a host that keeps losing the connection), tempo
-// and time signature, transport state and song position, the visible channels of the mixer
-// groups "channel" and "main" (the first "count" of each), and the panel's markers (its
-// property "markers": one "<start>\t<text>" line per marker), and what its child "dialog" shows:
-// the host's dialog while "dialog/dialogActive" is on (title, text, the titles of its buttons)
-// and whether the host runs a long operation ("dialog/progressActive").
+// and time signature, transport state and song position, the visible channels (the first
+// "count" of each group) of the mixer view that the mixer's "options/channelTypes" chooses
+// (kMixerViews; the tracks when the mixer has no such option), the channel that the mixer's
+// "ChannelInspector" inspects, and the panel's markers (its property "markers": one
+// "<start>\t<text>" line per marker), and what its child "dialog" shows: the host's dialog while
+// "dialog/dialogActive" is on (title, text, the titles of its buttons) and whether the host runs
+// a long operation ("dialog/progressActive").
 //
 //     StartPageModel page = readStartPage(DAWNetworkManager::getInstance(), lostReason);
 //     for (const HostRow& row : page.hosts) ...
@@ -45,8 +47,21 @@ StartPageModel readStartPage(DAWNetworkManager* manager, const std::string& lost
 // "connecting", "connected", "failed"; "-" for none.
 const char* syncStateText(int32 state);
 
+// The mixer's views, in the order of its "channelTypes" list: the word that names each, and
+// the groups whose channels it shows. The main bus ends the tracks, as on a console, and it is
+// one of the outputs; the inputs show alone.
+struct MixerView {
+    const char* word;
+    const char* groups[2];  // the second may be null
+};
+inline constexpr MixerView kMixerViews[] = {
+    {"channels", {"channel", "main"}}, {"inputs", {"input", nullptr}}, {"outputs", {"sub", "main"}}};
+inline constexpr int32 kMixerViewCount = int32(sizeof kMixerViews / sizeof kMixerViews[0]);
+// The view that word names, or -1.
+int32 findMixerView(const std::string& word);
+
 struct ChannelStrip {
-    std::string group;  // "channel" or "main"
+    std::string group;  // "channel", "main", "input" or "sub"
     std::string name;   // the channel component's name ("ch1")
     std::string label, volumeText, panText;
     float volume = 0;   // normalized
@@ -81,7 +96,12 @@ struct HostPageModel {
     std::string tempo, signatureNumerator, signatureDenominator;
     bool playing = false, recording = false;
     std::string primaryPosition, secondaryPosition;  // time, and bars and beats
+    int32 mixerView = 0;        // index in kMixerViews
+    bool hasMixerViews = false;  // the mixer offers "options/channelTypes"
     std::vector<ChannelStrip> channels;
+    bool hasInspector = false;        // the mixer has its "ChannelInspector"
+    std::string inspectedLabel;       // the inspected channel's "label"
+    std::string inspectedPath;        // its path ("mixer/channel/ch3"); empty: none inspected
     std::vector<MarkerRow> markers;
     HostDialog dialog;
     bool progress = false;  // the host runs a long operation
@@ -107,6 +127,28 @@ struct DialogAnswerError {
 // Pushes button index (0 to 2) of the host's dialog shown by the panel, which answers the host.
 // The dialog stays until the host ends it.
 DialogAnswerError pushDialogButton(Component& panel, int32 index);
+
+// Why the mixer did not do what it was asked.
+struct MixerError {
+    enum Code : int32 {
+        kNone = 0,
+        kNoMixerViews = 1,  // the mixer offers no choice of views ("options/channelTypes")
+        kNoView = 2,        // no such view
+        kNoChannel = 3,     // no channel at that path
+        kNoInspector = 4    // the mixer has no channel inspector, or it did not take the channel
+    };
+    Code code = kNone;
+    std::string message;
+    bool failed() const { return code != kNone; }
+};
+
+// Shows view (an index in kMixerViews) in the panel's mixer: the mixer's "channelTypes" is set
+// as a control sets it, so the mixer corrects its other options.
+MixerError chooseMixerView(Component& panel, int32 view);
+// The mixer's inspector inspects the channel at path ("mixer/input/ch2"): the channel's script
+// method "focus" does it; for a channel without that method the inspector's list
+// "focusChannel" chooses it, which also selects it. Fails unless the inspector then inspects it.
+MixerError focusChannel(Component& panel, const std::string& path);
 
 // A parameter of the panel's tree by its path ("transport/tempo", "mixer/channel/ch1/volume"),
 // or null.

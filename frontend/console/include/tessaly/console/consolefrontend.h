@@ -6,9 +6,10 @@
 // host window is open it shows the start page: one row per visible host of the DAW host list
 // (name, version, host text, sync state) and the list's error line while there is one. A shown
 // control panel window shows the opened host: document title, tempo and time signature,
-// transport state and position, the visible channels of mixer/channel and mixer/main (the first
-// "count" of each group) and the panel's markers (its property "markers": one
-// "<start>\t<text>" line per marker). While the host shows a dialog, the rows "dialog"
+// transport state and position, the visible channels (the first "count" of each group) of the
+// mixer view chosen (the tracks of mixer/channel and mixer/main unless "mixer" chose another),
+// the row "inspector" (the label of the channel that the mixer's inspector inspects, "none")
+// and the panel's markers (its property "markers": one "<start>\t<text>" line per marker). While the host shows a dialog, the rows "dialog"
 // ("<title>: <text>", or the text alone) and "buttons" ("1 <first>  2 <second>  3 <third>", the
 // buttons that have titles) come before the markers, and while it runs a long operation the row
 // "progress" ("busy"); "answer N" pushes button N of the dialog, which answers the host.
@@ -29,6 +30,10 @@
 // away. Redraws run from the idle loop at most every kRedrawPeriod ms of the signal handler's
 // clock. Replies to commands ("get", errors) are printed at once, one line each; an error line
 // starts with "error: ".
+//
+// "mixer" answers the mixer view shown; "mixer inputs|channels|outputs" chooses another (the
+// mixer's "options/channelTypes"), and the channel rows follow. "focus N" makes the mixer's
+// inspector inspect the channel of the N-th channel row (the channel's "focus").
 //
 // "set PATH VALUE" changes a parameter as a control does: between the begin and the end of an
 // edit, so that the host's echoes of earlier values are held back; private and read-only
@@ -245,6 +250,9 @@ private:
     // "answer N": pushes button N (1 to 3) of the host's dialog.
     void answerDialog(const std::vector<std::string>& words, const std::string& line);
     void closeHost(const std::vector<std::string>& words, const std::string& line);
+    // "mixer [inputs|channels|outputs]" and "focus N".
+    void chooseMixer(const std::vector<std::string>& words, const std::string& line);
+    void focusStrip(const std::vector<std::string>& words, const std::string& line);
     void setLuminance(const std::vector<std::string>& words, const std::string& line);
 };
 

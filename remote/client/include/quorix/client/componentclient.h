@@ -72,8 +72,9 @@ public:
     // 'AK' when kKeepAliveInterval has passed since the last one.
     void sendKeepAlive();
 
-    // The recent-change table: at most kRecentChangeCount parameters, oldest first, each once.
-    // The keys are never dereferenced.
+    // The recent-change table: every parameter recorded less than kRecentChangeTime ago, oldest
+    // first, each once (room for kRecentChangeCount is made at once). The keys are never
+    // dereferenced.
     void recordChange(IParameter* key);
     bool isRecentlyChanged(IParameter* key);
     void forgetChange(IParameter* key);

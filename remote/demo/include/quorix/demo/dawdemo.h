@@ -1,10 +1,11 @@
 // DAWDemoComponent: the built-in demo host. A server root over the built-in model "Morvane"
-// with a small demo song (document "Demo Mode", 120 bpm in 4/4, 16 audio tracks and a main
-// bus; every other channel and every channel part hidden from clients) that behaves like a
-// playing host: a working transport whose position goes to the clients as 'CT' time packets,
-// simulated level meters of the 16 tracks as 'BM' meter packets every tick, exclusive channel
-// selection, and markers, arranger sections and lyrics sent as song data lists ('OB') to every
-// client that subscribes.
+// with a small demo song (document "Demo Mode", 120 bpm in 4/4, 16 audio tracks, 2 audio
+// inputs ("In 1", "In 2"), 2 output buses ("Bus 1", "Bus 2") and a main bus; every other
+// channel and every channel part hidden from clients) that behaves like a playing host: a
+// working transport whose position goes to the clients as 'CT' time packets, simulated level
+// meters of the tracks, inputs and buses as 'BM' meter packets every tick (the groups
+// "channel", "input" and "sub", in this order), exclusive channel selection, and markers,
+// arranger sections and lyrics sent as song data lists ('OB') to every client that subscribes.
 //
 //     auto demo = adopt(new DAWDemoComponent);
 //     demo->initialize(nullptr);  // published; ticks every 50 ms from the GUI's idle loop
@@ -96,6 +97,10 @@ public:
     DECLARE_CLASS(DAWDemoComponent, ServerRootComponent)
 
     static constexpr int32 kTrackCount = 16;
+    static constexpr int32 kInputCount = 2;   // mixer/input, "AudioInput"
+    static constexpr int32 kBusCount = 2;     // mixer/sub, "AudioOutput"
+    // Meters: the tracks', then the inputs', then the buses'.
+    static constexpr int32 kMeterCount = kTrackCount + kInputCount + kBusCount;
     static constexpr int64 kTickPeriod = 50;          // ms
     static constexpr std::size_t kDataTextLimit = 63;  // bytes of a record's text
     static constexpr const char* kServiceName = "Tessaly/3.0.0.0 (Demo Mode)";
@@ -161,7 +166,7 @@ protected:
     int64 meterBase = 0;
     int64 playOffset = 0;
     bool playing = false;
-    std::array<AutoPtr<MeterAnimator>, kTrackCount> meters;
+    std::array<AutoPtr<MeterAnimator>, kMeterCount> meters;
     // Levels get a random part; any seeded generator gives the same kind of simulation.
     std::minstd_rand random{20061};
     int32 publishFlags = 1;  // Nembra::kPublishThisProgram
