@@ -276,19 +276,9 @@ MixerError focusChannel(Component& panel, const std::string& path) {
     AutoPtr<IUnknown> held = share(channel->asUnknown());
     Variant result;
     if (!channel->invokeMethod(result, Message("focus"))) {
-        // A channel without the method: the inspector's choice of its channels ("ch<N>" is
-        // the channel at N), which selects the channel as well.
-        auto controller = queryInterfacePtr<IController>(inspector->asUnknown());
-        Variant count;
-        inspector->getProperty(count, "numChannels");
-        IParameter* choice = inspector->findParameter("focusChannel");
-        for (int32 i = 0; controller && choice && i < count.asInt(); i++) {
-            const MutableCString name(("ch" + std::to_string(i)).c_str());
-            if (isSameObject(controller->getObject(name, IObject::iid), channel->asUnknown())) {
-                choice->setValue(Variant(i), true);
-                break;
-            }
-        }
+        error.code = MixerError::kNoChannel;
+        error.message = "the channel " + path + " cannot be focused";
+        return error;
     }
     if (inspectedChannel(inspector) != channel) {
         error.code = MixerError::kNoInspector;

@@ -70,21 +70,8 @@ public:
     }
 };
 
-// The DAW client's own panel (mixer, channels, inspector). A mixer that offers no choice of
-// views gets the list a mixer offers.
-class DAWPanel : public Tessaly::DAWClientComponent {
-public:
-    DAWPanel() {
-        Tessaly::DAWMixer* mixer = getMixer();
-        if (!mixer || mixer->lookupChild(text("options")))
-            return;
-        auto options = adopt(new Component(text("options")));
-        auto* views = dynamic_cast<ListParam*>(nativeObjectCast(options->getParameters().addList("channelTypes", 100)));
-        for (const char* view : {"Channels", "Inputs", "Outputs"})
-            views->appendString(text(view), -1);
-        mixer->addChild(options);
-    }
-};
+// The DAW client's own panel (mixer with its options, channels, inspector).
+using DAWPanel = Tessaly::DAWClientComponent;
 
 bool makeDAWPanels = false;  // else the plain mirror of the model
 

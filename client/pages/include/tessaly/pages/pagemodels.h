@@ -146,8 +146,8 @@ struct MixerError {
 // as a control sets it, so the mixer corrects its other options.
 MixerError chooseMixerView(Component& panel, int32 view);
 // The mixer's inspector inspects the channel at path ("mixer/input/ch2"): the channel's script
-// method "focus" does it; for a channel without that method the inspector's list
-// "focusChannel" chooses it, which also selects it. Fails unless the inspector then inspects it.
+// method "focus" does it. Fails for a channel without that method, and unless the inspector then
+// inspects it.
 MixerError focusChannel(Component& panel, const std::string& path);
 
 // A parameter of the panel's tree by its path ("transport/tempo", "mixer/channel/ch1/volume"),
