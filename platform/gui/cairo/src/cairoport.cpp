@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -42,6 +43,14 @@ void roundRectPath(cairo_t* cr, double left, double top, double width, double he
     cairo_close_path(cr);
 }
 
+// Marks a surface whose pixels are opaque with their fourth byte set (a snapshot of an opaque
+// port): such pixels are copied as they are.
+const cairo_user_data_key_t kOpaqueWords{};
+
+bool holdsOpaqueWords(cairo_surface_t* surface) {
+    return cairo_surface_get_user_data(surface, &kOpaqueWords) != nullptr;
+}
+
 class CairoImagePort : public Unknown, public IImagePort {
 public:
     CairoImagePort(cairo_surface_t* surface, float scale) : surface(surface), scale(scale) {
@@ -68,12 +77,15 @@ public:
 
     void saveState() override {
         cairo_save(cr);
+        saved.push_back(placement);
         depth++;
     }
     bool restoreState() override {
         if (depth == 0)
             return false;
         cairo_restore(cr);
+        placement = saved.back();
+        saved.pop_back();
         depth--;
         return true;
     }
@@ -81,10 +93,23 @@ public:
         cairo_matrix_t matrix;
         cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
         cairo_transform(cr, &matrix);
+        if (placement.wholePixels && t.isTranslation() && t.tx == float(int32(t.tx)) &&
+            t.ty == float(int32(t.ty))) {
+            placement.dx += int32(t.tx);
+            placement.dy += int32(t.ty);
+        } else {
+            placement.wholePixels = false;
+        }
     }
     void addClip(const Rect& rect) override {
         cairo_rectangle(cr, rect.left, rect.top, rect.getWidth(), rect.getHeight());
         cairo_clip(cr);
+        if (placement.wholePixels) {
+            Rect r = rect;
+            r.offset(placement.dx, placement.dy);
+            placement.clip = placement.clipped ? placement.clip.intersected(r) : r;
+            placement.clipped = true;
+        }
     }
     void fillRect(const Rect& rect, const Color& color) override {
         if (rect.isEmpty())
@@ -187,7 +212,9 @@ public:
         if (!image || source.isEmpty() || destination.isEmpty())
             return;
         if (auto ready = queryInterfacePtr<ICairoSurfaceImage>(image)) {
-            paintSurface(ready->getCairoSurface(), source, destination, true);
+            if (!copyOpaquePixels(ready->getCairoSurface(), holdsOpaqueWords(ready->getCairoSurface()),
+                                  source, destination))
+                paintSurface(ready->getCairoSurface(), source, destination, true);
             return;
         }
         int32 width = image->getWidth();
@@ -252,9 +279,82 @@ private:
     float scale;
     int32 depth = 0;
 
+    // The transform and clip in force while they are whole-pixel translations and rectangles,
+    // in logical pixels of the surface; one per saved state.
+    struct Placement {
+        bool wholePixels = true;
+        int32 dx = 0;
+        int32 dy = 0;
+        bool clipped = false;
+        Rect clip;
+    };
+    Placement placement;
+    std::vector<Placement> saved;
+
+    // An opaque picture of the port's scale copied at its size, whole pixels to whole pixels,
+    // written straight into the surface: painting it over anything gives its own pixels. False
+    // when the copy needs cairo (a transform or scale that is not whole pixels, a picture with
+    // alpha, a source partly outside the picture).
+    bool copyOpaquePixels(cairo_surface_t* picture, bool opaqueWords, const Rect& source,
+                          const Rect& destination) {
+        const auto k = int32(scale);
+        if (!picture || !placement.wholePixels || float(k) != scale || k < 1 ||
+            source.getWidth() != destination.getWidth() || source.getHeight() != destination.getHeight() ||
+            cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE ||
+            cairo_image_surface_get_format(picture) != CAIRO_FORMAT_RGB24 ||
+            cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+            return false;
+        double pictureScaleX = 1;
+        double pictureScaleY = 1;
+        cairo_surface_get_device_scale(picture, &pictureScaleX, &pictureScaleY);
+        if (pictureScaleX != k || pictureScaleY != k)
+            return false;
+        const int32 surfaceWidth = cairo_image_surface_get_width(surface);
+        const int32 surfaceHeight = cairo_image_surface_get_height(surface);
+        Rect target = destination;
+        target.offset(placement.dx, placement.dy);
+        Rect visible = target.intersected({0, 0, surfaceWidth / k, surfaceHeight / k});
+        if (placement.clipped)
+            visible = visible.intersected(placement.clip);
+        if (visible.isEmpty())
+            return true;
+        const int32 fromX = source.left + visible.left - target.left;
+        const int32 fromY = source.top + visible.top - target.top;
+        const int32 pictureWidth = cairo_image_surface_get_width(picture);
+        const int32 pictureHeight = cairo_image_surface_get_height(picture);
+        if (fromX < 0 || fromY < 0 || (fromX + visible.getWidth()) * k > pictureWidth ||
+            (fromY + visible.getHeight()) * k > pictureHeight)
+            return false;
+        cairo_surface_flush(picture);
+        cairo_surface_flush(surface);
+        const unsigned char* from = cairo_image_surface_get_data(picture);
+        unsigned char* to = cairo_image_surface_get_data(surface);
+        if (!from || !to)
+            return false;
+        const size_t fromStride = size_t(cairo_image_surface_get_stride(picture));
+        const size_t toStride = size_t(cairo_image_surface_get_stride(surface));
+        const int32 width = visible.getWidth() * k;
+        const int32 height = visible.getHeight() * k;
+        for (int32 y = 0; y < height; y++) {
+            const auto* in =
+                reinterpret_cast<const uint32*>(from + size_t(fromY * k + y) * fromStride) + fromX * k;
+            auto* out =
+                reinterpret_cast<uint32*>(to + size_t(visible.top * k + y) * toStride) + visible.left * k;
+            if (opaqueWords) {
+                std::memcpy(out, in, size_t(width) * 4);
+            } else {
+                for (int32 x = 0; x < width; x++)
+                    out[x] = in[x] | 0xFF000000u;  // the fourth byte of the picture's format is unused
+            }
+        }
+        cairo_surface_mark_dirty_rectangle(surface, visible.left * k, visible.top * k, width, height);
+        return true;
+    }
+
     // The source rectangle of picture (logical pixels) stretched into destination. A picture of
     // the port's own scale (samePixels) copied at its size needs no filtering.
-    void paintSurface(cairo_surface_t* picture, const Rect& source, const Rect& destination, bool samePixels) {
+    void paintSurface(cairo_surface_t* picture, const Rect& source, const Rect& destination,
+                      bool samePixels) {
         if (!picture)
             return;
         const bool sameSize =
@@ -262,15 +362,18 @@ private:
         cairo_save(cr);
         if (sameSize && samePixels) {
             // A plain copy: the source at an offset, filled into the destination only.
-            cairo_set_source_surface(cr, picture, destination.left - source.left, destination.top - source.top);
+            cairo_set_source_surface(cr, picture, destination.left - source.left,
+                                     destination.top - source.top);
             cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-            cairo_rectangle(cr, destination.left, destination.top, destination.getWidth(), destination.getHeight());
+            cairo_rectangle(cr, destination.left, destination.top, destination.getWidth(),
+                            destination.getHeight());
             cairo_fill(cr);
             cairo_restore(cr);
             return;
         }
-        cairo_rectangle(cr, destination.left, destination.top, destination.getWidth(), destination.getHeight());
+        cairo_rectangle(cr, destination.left, destination.top, destination.getWidth(),
+                        destination.getHeight());
         cairo_clip(cr);
         cairo_translate(cr, destination.left, destination.top);
         cairo_scale(cr, double(destination.getWidth()) / source.getWidth(),
@@ -291,10 +394,10 @@ private:
         MutableCString face(font.face, Encoding::kUTF8);
         pango_font_description_set_family(description, face.isEmpty() ? Font::kDefaultFace : face.text());
         pango_font_description_set_absolute_size(description, double(font.size) * PANGO_SCALE);
-        pango_font_description_set_weight(description,
-                                          (font.style & Font::kBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_style(description,
-                                         (font.style & Font::kItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_font_description_set_weight(
+            description, (font.style & Font::kBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(
+            description, (font.style & Font::kItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
         pango_layout_set_font_description(layout, description);
         pango_font_description_free(description);
         MutableCString utf8(text, Encoding::kUTF8);
@@ -327,7 +430,8 @@ public:
                 for (int32 x = 0; x < width; x++) {
                     const int32 px = deviceIndex(x, cairo_image_surface_get_width(surface));
                     const int32 py = deviceIndex(y, cairo_image_surface_get_height(surface));
-                    const uint32 word = reinterpret_cast<const uint32*>(data + size_t(py) * size_t(stride))[px];
+                    const uint32 word =
+                        reinterpret_cast<const uint32*>(data + size_t(py) * size_t(stride))[px];
                     const uint32 a = opaque() ? 0xFF : word >> 24;
                     auto unpremultiply = [a](uint32 v) {
                         return a == 0 ? uint8(0) : uint8(std::min<uint32>(255, (v * 255 + a / 2) / a));
@@ -350,8 +454,8 @@ public:
         const int stride = cairo_image_surface_get_stride(surface);
         const uint32 a = color.getAlpha();
         auto premultiply = [a](uint32 v) { return (v * a + 127) / 255; };
-        const uint32 word = (a << 24) | (premultiply(color.getRed()) << 16) | (premultiply(color.getGreen()) << 8) |
-                            premultiply(color.getBlue());
+        const uint32 word = (a << 24) | (premultiply(color.getRed()) << 16) |
+                            (premultiply(color.getGreen()) << 8) | premultiply(color.getBlue());
         const int32 right = std::max(deviceIndex(x + 1, deviceWidth + 1), deviceIndex(x, deviceWidth) + 1);
         const int32 bottom = std::max(deviceIndex(y + 1, deviceHeight + 1), deviceIndex(y, deviceHeight) + 1);
         for (int32 py = deviceIndex(y, deviceHeight); py < bottom && py < deviceHeight; py++)
@@ -393,7 +497,8 @@ tresult CairoImagePort::queryInterface(const UID& iid, void** object) {
 }  // namespace
 }  // namespace Quorix::Gui
 
-Quorix::IImagePort* CreateCairoImagePort(Quorix::int32 width, Quorix::int32 height, float contentScaleFactor) {
+Quorix::IImagePort* CreateCairoImagePort(Quorix::int32 width, Quorix::int32 height,
+                                         float contentScaleFactor) {
     using namespace Quorix;
     float scale = contentScaleFactor > 0 ? contentScaleFactor : 1.0f;
     double pixelWidth = double(width) * scale;
@@ -446,8 +551,8 @@ Quorix::IImage* CreateCairoSnapshot(Quorix::IImagePort* port) {
                 }
         }
     }
-    cairo_surface_t* copy =
-        cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight);
+    cairo_surface_t* copy = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                                       pixelWidth, pixelHeight);
     if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(copy);
         return nullptr;
@@ -462,6 +567,18 @@ Quorix::IImage* CreateCairoSnapshot(Quorix::IImagePort* port) {
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(copy);
+    if (opaque) {
+        // The fourth byte set, whatever the copy left there: the port copies these words as they are.
+        unsigned char* data = cairo_image_surface_get_data(copy);
+        const int stride = cairo_image_surface_get_stride(copy);
+        for (int y = 0; y < pixelHeight; y++) {
+            auto* row = reinterpret_cast<uint32*>(data + size_t(y) * size_t(stride));
+            for (int x = 0; x < pixelWidth; x++)
+                row[x] |= 0xFF000000u;
+        }
+        cairo_surface_mark_dirty(copy);
+        cairo_surface_set_user_data(copy, &Gui::kOpaqueWords, copy, nullptr);
+    }
     const float scale = port->getContentScaleFactor();
     auto* image = new (std::nothrow)
         Gui::CairoSnapshot(copy, int32(pixelWidth / scale + 0.5f), int32(pixelHeight / scale + 0.5f), scale);
