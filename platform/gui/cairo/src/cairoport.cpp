@@ -44,12 +44,8 @@ void roundRectPath(cairo_t* cr, double left, double top, double width, double he
 }
 
 // Marks a surface whose pixels are opaque with their fourth byte set (a snapshot of an opaque
-// port): such pixels are copied as they are.
+// port): the port copies such pixels as they are.
 const cairo_user_data_key_t kOpaqueWords{};
-
-bool holdsOpaqueWords(cairo_surface_t* surface) {
-    return cairo_surface_get_user_data(surface, &kOpaqueWords) != nullptr;
-}
 
 class CairoImagePort : public Unknown, public IImagePort {
 public:
@@ -93,8 +89,8 @@ public:
         cairo_matrix_t matrix;
         cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
         cairo_transform(cr, &matrix);
-        if (placement.wholePixels && t.isTranslation() && t.tx == float(int32(t.tx)) &&
-            t.ty == float(int32(t.ty))) {
+        const bool wholePixels = t.isTranslation() && t.tx == float(int32(t.tx)) && t.ty == float(int32(t.ty));
+        if (placement.wholePixels && wholePixels) {
             placement.dx += int32(t.tx);
             placement.dy += int32(t.ty);
         } else {
@@ -212,8 +208,7 @@ public:
         if (!image || source.isEmpty() || destination.isEmpty())
             return;
         if (auto ready = queryInterfacePtr<ICairoSurfaceImage>(image)) {
-            if (!copyOpaquePixels(ready->getCairoSurface(), holdsOpaqueWords(ready->getCairoSurface()),
-                                  source, destination))
+            if (!copyOpaqueWords(ready->getCairoSurface(), source, destination))
                 paintSurface(ready->getCairoSurface(), source, destination, true);
             return;
         }
@@ -291,17 +286,15 @@ private:
     Placement placement;
     std::vector<Placement> saved;
 
-    // An opaque picture of the port's scale copied at its size, whole pixels to whole pixels,
-    // written straight into the surface: painting it over anything gives its own pixels. False
+    // An opaque snapshot of the port's scale copied at its size, whole pixels to whole pixels,
+    // written straight into the surface: painted over anything it gives its own pixels. False
     // when the copy needs cairo (a transform or scale that is not whole pixels, a picture with
     // alpha, a source partly outside the picture).
-    bool copyOpaquePixels(cairo_surface_t* picture, bool opaqueWords, const Rect& source,
-                          const Rect& destination) {
+    bool copyOpaqueWords(cairo_surface_t* picture, const Rect& source, const Rect& destination) {
         const auto k = int32(scale);
         if (!picture || !placement.wholePixels || float(k) != scale || k < 1 ||
             source.getWidth() != destination.getWidth() || source.getHeight() != destination.getHeight() ||
-            cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE ||
-            cairo_image_surface_get_format(picture) != CAIRO_FORMAT_RGB24 ||
+            !cairo_surface_get_user_data(picture, &kOpaqueWords) ||
             cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
             return false;
         double pictureScaleX = 1;
@@ -309,23 +302,20 @@ private:
         cairo_surface_get_device_scale(picture, &pictureScaleX, &pictureScaleY);
         if (pictureScaleX != k || pictureScaleY != k)
             return false;
-        const int32 surfaceWidth = cairo_image_surface_get_width(surface);
-        const int32 surfaceHeight = cairo_image_surface_get_height(surface);
         Rect target = destination;
         target.offset(placement.dx, placement.dy);
-        Rect visible = target.intersected({0, 0, surfaceWidth / k, surfaceHeight / k});
+        Rect visible = target.intersected(
+            {0, 0, cairo_image_surface_get_width(surface) / k, cairo_image_surface_get_height(surface) / k});
         if (placement.clipped)
             visible = visible.intersected(placement.clip);
         if (visible.isEmpty())
             return true;
         const int32 fromX = source.left + visible.left - target.left;
         const int32 fromY = source.top + visible.top - target.top;
-        const int32 pictureWidth = cairo_image_surface_get_width(picture);
-        const int32 pictureHeight = cairo_image_surface_get_height(picture);
-        if (fromX < 0 || fromY < 0 || (fromX + visible.getWidth()) * k > pictureWidth ||
-            (fromY + visible.getHeight()) * k > pictureHeight)
+        if (fromX < 0 || fromY < 0 ||
+            (fromX + visible.getWidth()) * k > cairo_image_surface_get_width(picture) ||
+            (fromY + visible.getHeight()) * k > cairo_image_surface_get_height(picture))
             return false;
-        cairo_surface_flush(picture);
         cairo_surface_flush(surface);
         const unsigned char* from = cairo_image_surface_get_data(picture);
         unsigned char* to = cairo_image_surface_get_data(surface);
@@ -333,28 +323,18 @@ private:
             return false;
         const size_t fromStride = size_t(cairo_image_surface_get_stride(picture));
         const size_t toStride = size_t(cairo_image_surface_get_stride(surface));
-        const int32 width = visible.getWidth() * k;
-        const int32 height = visible.getHeight() * k;
-        for (int32 y = 0; y < height; y++) {
-            const auto* in =
-                reinterpret_cast<const uint32*>(from + size_t(fromY * k + y) * fromStride) + fromX * k;
-            auto* out =
-                reinterpret_cast<uint32*>(to + size_t(visible.top * k + y) * toStride) + visible.left * k;
-            if (opaqueWords) {
-                std::memcpy(out, in, size_t(width) * 4);
-            } else {
-                for (int32 x = 0; x < width; x++)
-                    out[x] = in[x] | 0xFF000000u;  // the fourth byte of the picture's format is unused
-            }
-        }
-        cairo_surface_mark_dirty_rectangle(surface, visible.left * k, visible.top * k, width, height);
+        const size_t rowBytes = size_t(visible.getWidth() * k) * 4;
+        for (int32 y = 0; y < visible.getHeight() * k; y++)
+            std::memcpy(to + size_t(visible.top * k + y) * toStride + size_t(visible.left * k) * 4,
+                        from + size_t(fromY * k + y) * fromStride + size_t(fromX * k) * 4, rowBytes);
+        cairo_surface_mark_dirty_rectangle(surface, visible.left * k, visible.top * k, visible.getWidth() * k,
+                                           visible.getHeight() * k);
         return true;
     }
 
     // The source rectangle of picture (logical pixels) stretched into destination. A picture of
     // the port's own scale (samePixels) copied at its size needs no filtering.
-    void paintSurface(cairo_surface_t* picture, const Rect& source, const Rect& destination,
-                      bool samePixels) {
+    void paintSurface(cairo_surface_t* picture, const Rect& source, const Rect& destination, bool samePixels) {
         if (!picture)
             return;
         const bool sameSize =
@@ -362,18 +342,15 @@ private:
         cairo_save(cr);
         if (sameSize && samePixels) {
             // A plain copy: the source at an offset, filled into the destination only.
-            cairo_set_source_surface(cr, picture, destination.left - source.left,
-                                     destination.top - source.top);
+            cairo_set_source_surface(cr, picture, destination.left - source.left, destination.top - source.top);
             cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-            cairo_rectangle(cr, destination.left, destination.top, destination.getWidth(),
-                            destination.getHeight());
+            cairo_rectangle(cr, destination.left, destination.top, destination.getWidth(), destination.getHeight());
             cairo_fill(cr);
             cairo_restore(cr);
             return;
         }
-        cairo_rectangle(cr, destination.left, destination.top, destination.getWidth(),
-                        destination.getHeight());
+        cairo_rectangle(cr, destination.left, destination.top, destination.getWidth(), destination.getHeight());
         cairo_clip(cr);
         cairo_translate(cr, destination.left, destination.top);
         cairo_scale(cr, double(destination.getWidth()) / source.getWidth(),
@@ -394,10 +371,10 @@ private:
         MutableCString face(font.face, Encoding::kUTF8);
         pango_font_description_set_family(description, face.isEmpty() ? Font::kDefaultFace : face.text());
         pango_font_description_set_absolute_size(description, double(font.size) * PANGO_SCALE);
-        pango_font_description_set_weight(
-            description, (font.style & Font::kBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_style(
-            description, (font.style & Font::kItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_font_description_set_weight(description,
+                                          (font.style & Font::kBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(description,
+                                         (font.style & Font::kItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
         pango_layout_set_font_description(layout, description);
         pango_font_description_free(description);
         MutableCString utf8(text, Encoding::kUTF8);
@@ -430,8 +407,7 @@ public:
                 for (int32 x = 0; x < width; x++) {
                     const int32 px = deviceIndex(x, cairo_image_surface_get_width(surface));
                     const int32 py = deviceIndex(y, cairo_image_surface_get_height(surface));
-                    const uint32 word =
-                        reinterpret_cast<const uint32*>(data + size_t(py) * size_t(stride))[px];
+                    const uint32 word = reinterpret_cast<const uint32*>(data + size_t(py) * size_t(stride))[px];
                     const uint32 a = opaque() ? 0xFF : word >> 24;
                     auto unpremultiply = [a](uint32 v) {
                         return a == 0 ? uint8(0) : uint8(std::min<uint32>(255, (v * 255 + a / 2) / a));
@@ -454,8 +430,8 @@ public:
         const int stride = cairo_image_surface_get_stride(surface);
         const uint32 a = color.getAlpha();
         auto premultiply = [a](uint32 v) { return (v * a + 127) / 255; };
-        const uint32 word = (a << 24) | (premultiply(color.getRed()) << 16) |
-                            (premultiply(color.getGreen()) << 8) | premultiply(color.getBlue());
+        const uint32 word = (a << 24) | (premultiply(color.getRed()) << 16) | (premultiply(color.getGreen()) << 8) |
+                            premultiply(color.getBlue());
         const int32 right = std::max(deviceIndex(x + 1, deviceWidth + 1), deviceIndex(x, deviceWidth) + 1);
         const int32 bottom = std::max(deviceIndex(y + 1, deviceHeight + 1), deviceIndex(y, deviceHeight) + 1);
         for (int32 py = deviceIndex(y, deviceHeight); py < bottom && py < deviceHeight; py++)
@@ -497,8 +473,7 @@ tresult CairoImagePort::queryInterface(const UID& iid, void** object) {
 }  // namespace
 }  // namespace Quorix::Gui
 
-Quorix::IImagePort* CreateCairoImagePort(Quorix::int32 width, Quorix::int32 height,
-                                         float contentScaleFactor) {
+Quorix::IImagePort* CreateCairoImagePort(Quorix::int32 width, Quorix::int32 height, float contentScaleFactor) {
     using namespace Quorix;
     float scale = contentScaleFactor > 0 ? contentScaleFactor : 1.0f;
     double pixelWidth = double(width) * scale;
@@ -551,8 +526,8 @@ Quorix::IImage* CreateCairoSnapshot(Quorix::IImagePort* port) {
                 }
         }
     }
-    cairo_surface_t* copy = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-                                                       pixelWidth, pixelHeight);
+    cairo_surface_t* copy =
+        cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight);
     if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(copy);
         return nullptr;
