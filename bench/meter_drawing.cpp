@@ -3,9 +3,11 @@
 //   Frame/CachedBitmaps    LevelMeterDisplay::draw of each meter into one cairo image port: the
 //                          background bitmap and per bar the part of the meter bitmap up to the
 //                          level (both bitmaps built once, with cairo, and shared through the
-//                          display cache; aim: under 300 us per frame). Before timing, the
-//                          recording port checks that a frame is image copies only, at most
-//                          four per meter besides the background.
+//                          display cache; aim: under 300 us per frame). The cairo port writes
+//                          these opaque copies straight into its surface. Before timing, the
+//                          recording port checks that a frame is image copies only: per meter
+//                          the background, and per bar its level and its peak-hold mark (five
+//                          for a stereo meter, four where a level lies at the bottom).
 //   Frame/GradientsAnew    the peer a user would pick: each meter painted directly every frame
 //                          on the same port: the back fill, the band gradient clipped to the
 //                          level, the scale's tick lines (kind 2 of the same scale curve) and
@@ -120,6 +122,7 @@ void Frame_CachedBitmaps(benchmark::State& state) {
             return;
         }
         state.counters["copies"] = copies;
+        state.counters["copies_per_meter"] = double(copies) / kMeters;
     }
     AutoPtr<IImagePort> port = adopt(CreateCairoImagePort(kMeters * (kMeterWidth + kGap), kMeterHeight, 1));
     int64 frame = 0;

@@ -169,22 +169,73 @@ TEST_F(MeterDisplayFixture, AFrameCopiesEachBarUpToItsLevel) {
     }
 }
 
+struct FrameCostCase {
+    const char* name;
+    MeterSetup setup;
+    int32 copies;  // the background, then per meter its bar and marks
+    int32 fills;   // the gain-reduction bar
+    int32 lines;   // its frame
+};
+
+// A frame is image copies: the background and, per displayed meter, at most four (its bar, the
+// peak-hold mark and the two value marks); the gain-reduction bar adds a fill and a line. No
+// gradient and no text at any level.
 TEST_F(MeterDisplayFixture, AFrameMakesOnlyImageCopiesAtMostFourPerMeter) {
     using M = MeterDisplayModel;
-    configure(*model, {{0, 0, 26, 100}, M::kDrawLevels | M::kDrawPeakHold | M::kDrawKind2 | M::kDrawKind3, 2,
-                       {{"ticksize", 2}, {"backgroundscale", 1}, {"scalesize", 14}}});
-    for (int32 kind = 0; kind < 4; kind++)
-        for (int32 channel = 0; channel < 2; channel++)
-            setValue(kind, channel, -30.0 + 6 * kind + channel);
-    LevelMeterDisplay* display = attach({0, 0, 26, 100});
-    for (double level : {-50.0, -12.0, 0.0, 6.0}) {
-        setValue(0, 0, level);
-        setValue(0, 1, level);
-        std::vector<GraphicsCall> calls = frame(*display);
-        EXPECT_LE(calls.size(), 1u + 4u * 2u);
-        EXPECT_GT(calls.size(), 1u);
-        for (const GraphicsCall& call : calls)
-            EXPECT_EQ(call.kind, GraphicsCall::kDrawImage);
+    const MeterSetup::Metrics gap{{"ticksize", 2}};
+    const MeterSetup::Metrics reduction{{"reductionWidth", 2}, {"reductionFrame", 1}};
+    const FrameCostCase cases[] = {
+        {"mono", {{0, 0, 12, 100}, M::kDrawLevels | M::kDrawPeakHold, 1}, 3, 0, 0},
+        {"mono with gain reduction",
+         {{0, 0, 12, 100}, M::kDrawLevels | M::kDrawPeakHold | M::kDrawReduction, 1, reduction}, 3, 1, 1},
+        {"stereo without peak-hold marks", {{0, 0, 26, 100}, M::kDrawLevels, 2, gap}, 3, 0, 0},
+        {"stereo", {{0, 0, 26, 100}, M::kDrawLevels | M::kDrawPeakHold, 2, gap}, 5, 0, 0},
+        {"stereo with gain reduction",
+         {{0, 0, 26, 100}, M::kDrawLevels | M::kDrawPeakHold | M::kDrawReduction, 2,
+          {{"ticksize", 2}, {"reductionWidth", 2}, {"reductionFrame", 1}}},
+         5, 1, 1},
+        {"stereo with every mark and the scale in the background",
+         {{0, 0, 26, 100}, M::kDrawLevels | M::kDrawPeakHold | M::kDrawKind2 | M::kDrawKind3, 2,
+          {{"ticksize", 2}, {"backgroundscale", 1}, {"scalesize", 14}}},
+         1 + 4 * 2, 0, 0},
+    };
+    for (const FrameCostCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelMeterDisplay::getBitmapCache().removeAll();
+        style = adopt(CreateVisualStyle(CString("Meter")));
+        root->setVisualStyle(style.get());
+        model = adopt(new MeterDisplayModel);
+        configure(*model, c.setup);
+        auto gainReduction = adopt(new FloatParam(-60, 0));
+        gainReduction->setValue(Variant(-6.0), false);
+        model->setSingleValueParam(gainReduction.get());
+        for (int32 kind = 0; kind < 4; kind++)
+            for (int32 channel = 0; channel < c.setup.channels; channel++)
+                setValue(kind, channel, -30.0 + 6 * kind + channel);
+        LevelMeterDisplay* display = attach(c.setup.size);
+        for (double level : {-50.0, -12.0, 0.0, 6.0}) {
+            SCOPED_TRACE(level);
+            for (int32 channel = 0; channel < c.setup.channels; channel++)
+                setValue(0, channel, level);
+            int32 copies = 0;
+            int32 fills = 0;
+            int32 lines = 0;
+            for (const GraphicsCall& call : frame(*display)) {
+                if (call.kind == GraphicsCall::kDrawImage)
+                    copies++;
+                else if (call.kind == GraphicsCall::kFillRect)
+                    fills++;
+                else if (call.kind == GraphicsCall::kDrawLine)
+                    lines++;
+                else
+                    ADD_FAILURE() << "call of kind " << call.kind;
+            }
+            EXPECT_EQ(copies, c.copies);
+            EXPECT_LE(copies - 1, 4 * c.setup.channels);
+            EXPECT_EQ(fills, c.fills);
+            EXPECT_EQ(lines, c.lines);
+        }
+        root->removeChild(display->getView());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -42,6 +43,10 @@ void roundRectPath(cairo_t* cr, double left, double top, double width, double he
     cairo_close_path(cr);
 }
 
+// Marks a surface whose pixels are opaque with their fourth byte set (a snapshot of an opaque
+// port): the port copies such pixels as they are.
+const cairo_user_data_key_t kOpaqueWords{};
+
 class CairoImagePort : public Unknown, public IImagePort {
 public:
     CairoImagePort(cairo_surface_t* surface, float scale) : surface(surface), scale(scale) {
@@ -68,12 +73,15 @@ public:
 
     void saveState() override {
         cairo_save(cr);
+        saved.push_back(placement);
         depth++;
     }
     bool restoreState() override {
         if (depth == 0)
             return false;
         cairo_restore(cr);
+        placement = saved.back();
+        saved.pop_back();
         depth--;
         return true;
     }
@@ -81,10 +89,23 @@ public:
         cairo_matrix_t matrix;
         cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
         cairo_transform(cr, &matrix);
+        const bool wholePixels = t.isTranslation() && t.tx == float(int32(t.tx)) && t.ty == float(int32(t.ty));
+        if (placement.wholePixels && wholePixels) {
+            placement.dx += int32(t.tx);
+            placement.dy += int32(t.ty);
+        } else {
+            placement.wholePixels = false;
+        }
     }
     void addClip(const Rect& rect) override {
         cairo_rectangle(cr, rect.left, rect.top, rect.getWidth(), rect.getHeight());
         cairo_clip(cr);
+        if (placement.wholePixels) {
+            Rect r = rect;
+            r.offset(placement.dx, placement.dy);
+            placement.clip = placement.clipped ? placement.clip.intersected(r) : r;
+            placement.clipped = true;
+        }
     }
     void fillRect(const Rect& rect, const Color& color) override {
         if (rect.isEmpty())
@@ -187,7 +208,8 @@ public:
         if (!image || source.isEmpty() || destination.isEmpty())
             return;
         if (auto ready = queryInterfacePtr<ICairoSurfaceImage>(image)) {
-            paintSurface(ready->getCairoSurface(), source, destination, true);
+            if (!copyOpaqueWords(ready->getCairoSurface(), source, destination))
+                paintSurface(ready->getCairoSurface(), source, destination, true);
             return;
         }
         int32 width = image->getWidth();
@@ -251,6 +273,64 @@ private:
     cairo_font_options_t* fontOptions = nullptr;
     float scale;
     int32 depth = 0;
+
+    // The transform and clip in force while they are whole-pixel translations and rectangles,
+    // in logical pixels of the surface; one per saved state.
+    struct Placement {
+        bool wholePixels = true;
+        int32 dx = 0;
+        int32 dy = 0;
+        bool clipped = false;
+        Rect clip;
+    };
+    Placement placement;
+    std::vector<Placement> saved;
+
+    // An opaque snapshot of the port's scale copied at its size, whole pixels to whole pixels,
+    // written straight into the surface: painted over anything it gives its own pixels. False
+    // when the copy needs cairo (a transform or scale that is not whole pixels, a picture with
+    // alpha, a source partly outside the picture).
+    bool copyOpaqueWords(cairo_surface_t* picture, const Rect& source, const Rect& destination) {
+        const auto k = int32(scale);
+        if (!picture || !placement.wholePixels || float(k) != scale || k < 1 ||
+            source.getWidth() != destination.getWidth() || source.getHeight() != destination.getHeight() ||
+            !cairo_surface_get_user_data(picture, &kOpaqueWords) ||
+            cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+            return false;
+        double pictureScaleX = 1;
+        double pictureScaleY = 1;
+        cairo_surface_get_device_scale(picture, &pictureScaleX, &pictureScaleY);
+        if (pictureScaleX != k || pictureScaleY != k)
+            return false;
+        Rect target = destination;
+        target.offset(placement.dx, placement.dy);
+        Rect visible = target.intersected(
+            {0, 0, cairo_image_surface_get_width(surface) / k, cairo_image_surface_get_height(surface) / k});
+        if (placement.clipped)
+            visible = visible.intersected(placement.clip);
+        if (visible.isEmpty())
+            return true;
+        const int32 fromX = source.left + visible.left - target.left;
+        const int32 fromY = source.top + visible.top - target.top;
+        if (fromX < 0 || fromY < 0 ||
+            (fromX + visible.getWidth()) * k > cairo_image_surface_get_width(picture) ||
+            (fromY + visible.getHeight()) * k > cairo_image_surface_get_height(picture))
+            return false;
+        cairo_surface_flush(surface);
+        const unsigned char* from = cairo_image_surface_get_data(picture);
+        unsigned char* to = cairo_image_surface_get_data(surface);
+        if (!from || !to)
+            return false;
+        const size_t fromStride = size_t(cairo_image_surface_get_stride(picture));
+        const size_t toStride = size_t(cairo_image_surface_get_stride(surface));
+        const size_t rowBytes = size_t(visible.getWidth() * k) * 4;
+        for (int32 y = 0; y < visible.getHeight() * k; y++)
+            std::memcpy(to + size_t(visible.top * k + y) * toStride + size_t(visible.left * k) * 4,
+                        from + size_t(fromY * k + y) * fromStride + size_t(fromX * k) * 4, rowBytes);
+        cairo_surface_mark_dirty_rectangle(surface, visible.left * k, visible.top * k, visible.getWidth() * k,
+                                           visible.getHeight() * k);
+        return true;
+    }
 
     // The source rectangle of picture (logical pixels) stretched into destination. A picture of
     // the port's own scale (samePixels) copied at its size needs no filtering.
@@ -462,6 +542,18 @@ Quorix::IImage* CreateCairoSnapshot(Quorix::IImagePort* port) {
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(copy);
+    if (opaque) {
+        // The fourth byte set, whatever the copy left there: the port copies these words as they are.
+        unsigned char* data = cairo_image_surface_get_data(copy);
+        const int stride = cairo_image_surface_get_stride(copy);
+        for (int y = 0; y < pixelHeight; y++) {
+            auto* row = reinterpret_cast<uint32*>(data + size_t(y) * size_t(stride));
+            for (int x = 0; x < pixelWidth; x++)
+                row[x] |= 0xFF000000u;
+        }
+        cairo_surface_mark_dirty(copy);
+        cairo_surface_set_user_data(copy, &Gui::kOpaqueWords, copy, nullptr);
+    }
     const float scale = port->getContentScaleFactor();
     auto* image = new (std::nothrow)
         Gui::CairoSnapshot(copy, int32(pixelWidth / scale + 0.5f), int32(pixelHeight / scale + 0.5f), scale);
