@@ -54,7 +54,7 @@ set(layers
     "webservice|webservice|tessaly/webservice/|storage resources"
     "show|client/show|tessaly/show/|client music"
     "dawclient|client/daw|tessaly/daw/|discovery model show music meter channels"
-    "commandbar|client/daw/commandbar|tessaly/commandbar/|dawclient"
+    "commandbar|client/daw/commandbar|tessaly/commandbar/|dawclient resources"
     "pages|client/pages|tessaly/pages/|discovery"
     "devicetabs|client/devicetabs|tessaly/devicetabs/|discovery viewcontrol"
     "console|frontend/console|tessaly/console/|pages"
