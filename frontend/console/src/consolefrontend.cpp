@@ -552,6 +552,8 @@ const ConsoleFrontEnd::Command ConsoleFrontEnd::kCommands[] = {
     {"close", &ConsoleFrontEnd::closeHost},
     {"answer", &ConsoleFrontEnd::answerDialog},
     {"luminance", &ConsoleFrontEnd::setLuminance},
+    {"commands", &ConsoleFrontEnd::listCommandBar},
+    {"command", &ConsoleFrontEnd::sendHostCommand},
 };
 
 void ConsoleFrontEnd::interpretLine(const std::string& line) {
@@ -587,7 +589,7 @@ void ConsoleFrontEnd::quit(const std::vector<std::string>&, const std::string&) 
 void ConsoleFrontEnd::help(const std::vector<std::string>&, const std::string&) {
     std::string commands =
         "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, close, "
-        "luminance dark|light|sync";
+        "luminance dark|light|sync, commands, command CATEGORY NAME";
     for (const AddedCommand& added : addedCommands)
         commands += ", " + added.usage;
     reply(commands + ", help, quit");

@@ -20,7 +20,7 @@ namespace console_input_test {
 
 const char kHelp[] =
     "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, close, "
-    "luminance dark|light|sync, help, quit\n";
+    "luminance dark|light|sync, commands, command CATEGORY NAME, help, quit\n";
 
 // Takes the requests to quit as the application does: answers them, then ends the event loop.
 class ApplicationStandIn : public Object {

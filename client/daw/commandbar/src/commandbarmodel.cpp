@@ -148,6 +148,16 @@ void CommandBarItem::setAttribute(const CString& name, const Variant& value) {
     attributes.back().value.share();
 }
 
+tresult CommandBarItem::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ICommandBarItem)
+    return Object::queryInterface(iid, object);
+}
+
+tresult CommandBarModel::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ICommandBarModel)
+    return Object::queryInterface(iid, object);
+}
+
 bool CommandBarItem::getProperty(Variant& value, const CString& name) {
     if (name == CString("command")) {
         String text = getText(CommandBarKey::kCommandCategory);

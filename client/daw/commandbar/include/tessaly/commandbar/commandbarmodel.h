@@ -26,6 +26,7 @@
 
 #include "quorix/autoptr.h"
 #include "quorix/error.h"
+#include "quorix/gui/commandbar.h"
 #include "quorix/object/object.h"
 
 namespace Quorix {
@@ -64,7 +65,7 @@ inline constexpr char kCustomItem[] = "CommandBar.CustomItem";
 
 class CommandBarModel;
 
-class CommandBarItem : public Object {
+class CommandBarItem : public Object, public ICommandBarItem {
 public:
     enum Flags : int32 { kCustomTitle = 1 };
 
@@ -91,6 +92,13 @@ public:
     // IObject: the attributes by name ("command" answers "category/name").
     bool getProperty(Variant& value, const CString& name) override;
 
+    // IUnknown: ICommandBarItem, then those of Object.
+    QUORIX_UNKNOWN_FORWARD(Object)
+    // ICommandBarItem
+    int32 countItems() override { return countChildren(); }
+    ICommandBarItem* getItemAt(int32 index) override { return getChild(index); }
+    bool getItemAttribute(Variant& out, const CString& name) override { return getAttribute(out, name); }
+
 private:
     friend class CommandBarModel;
     struct Entry {
@@ -106,7 +114,7 @@ private:
     explicit CommandBarItem(const CString& className) : className(className) {}
 };
 
-class CommandBarModel : public Object {
+class CommandBarModel : public Object, public ICommandBarModel {
 public:
     static constexpr int32 kMaxGroups = 256;
     static constexpr int32 kMaxButtons = 256;  // per group
@@ -135,6 +143,11 @@ public:
     // tells why in error (may be null).
     bool loadFrom(IStream& stream, Error* error = nullptr);
     bool saveTo(IStream& stream) const;
+
+    // IUnknown: ICommandBarModel, then those of Object.
+    QUORIX_UNKNOWN_FORWARD(Object)
+    // ICommandBarModel
+    ICommandBarItem* getRootItem() override { return root.get(); }
 
     static MutableCString colorText(uint32 argb);
     // Eight hexadecimal digits; false for anything else.
