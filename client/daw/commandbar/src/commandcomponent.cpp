@@ -6,7 +6,9 @@
 
 #include "quorix/client/clientroot.h"
 #include "quorix/client/pagescomponent.h"
+#include "quorix/gui/alert.h"
 #include "quorix/gui/colorpalette.h"
+#include "quorix/params/parammenu.h"
 #include "quorix/object/attributes.h"
 #include "quorix/params/listparam.h"
 #include "quorix/params/objectparams.h"
@@ -167,6 +169,23 @@ void copyGroup(CommandBarModel& model, const CommandBarItem& group) {
     copyAttribute(*copy, group, CommandBarKey::kRevision);
 }
 
+// Tells the component when its question is answered.
+class QuestionHandler : public Object, public IAsyncCompletionHandler {
+public:
+    explicit QuestionHandler(std::function<void()> done) : done(std::move(done)) {}
+    QUORIX_UNKNOWN_FORWARD(Object)
+    void onCompleted(IAsyncOperation&) override {
+        if (done)
+            done();
+    }
+    std::function<void()> done;
+};
+
+tresult QuestionHandler::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAsyncCompletionHandler)
+    return Object::queryInterface(iid, object);
+}
+
 AutoPtr<Component> makeCommandComponent() {
     return adopt<Component>(new CommandComponent);
 }
@@ -227,7 +246,41 @@ CommandComponent::CommandComponent(const Locations& locations)
 }
 
 CommandComponent::~CommandComponent() {
+    if (question) {
+        question->setCompletionHandler(nullptr);
+        question->cancel();
+    }
     model->removeObserver(asObserver());
+}
+
+void CommandComponent::ask(const String& text, std::function<void()> onYes) {
+    if (question)
+        return;  // one question at a time
+    auto alert = createPlugInInstance<IAlert>(kAlertClass);
+    IAsyncOperation* running = nullptr;
+    if (alert) {
+        alert->setQuestion(text, 0);
+        running = alert->runAsync();
+    }
+    if (!running)
+        return;  // no question, no answer
+    question = adopt(running);
+    onAgreed = std::move(onYes);
+    auto handler = adopt(new QuestionHandler([this] { questionAnswered(); }));
+    question->setCompletionHandler(handler.get());
+}
+
+void CommandComponent::questionAnswered() {
+    AutoPtr<IAsyncOperation> answered = std::move(question);
+    std::function<void()> action = std::move(onAgreed);
+    if (!answered)
+        return;
+    answered->setCompletionHandler(nullptr);
+    Variant answer;
+    answered->getResult(answer);
+    if (answered->getState() == IAsyncOperation::kCompleted && answer.isInt() && answer.intValue() == IAlert::kYes &&
+        action)
+        action();
 }
 
 void CommandComponent::registerMaker() {
@@ -535,9 +588,16 @@ bool CommandComponent::removeEditItems() {
 }
 
 void CommandComponent::deleteItem(CommandBarItem* item) {
-    // A page is removed at once as well: the question before it belongs to the GUI.
-    if (item)
+    if (!item)
+        return;
+    if (!item->isType(CommandBarType::kGroup)) {
         model->removeItem(item);
+        return;
+    }
+    String text = ascii("Do you want to delete this page?\n");
+    text.append(item->getText(CommandBarKey::kTitle));
+    AutoPtr<CommandBarItem> page = share(item);
+    ask(text, [this, page] { model->removeItem(page.get()); });
 }
 
 uint32 CommandComponent::chooseItemColor(CommandBarItem* newItem, CommandBarItem* parent) const {
@@ -604,7 +664,7 @@ bool CommandComponent::onBack(const CommandMsg& command) {
 
 bool CommandComponent::onReset(const CommandMsg& command) {
     if (!command.isCheckOnly())
-        resetToBuiltIn();
+        ask(ascii("Are you sure you want to revert all changes?"), [this] { resetToBuiltIn(); });
     return true;
 }
 

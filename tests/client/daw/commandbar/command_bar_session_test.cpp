@@ -11,6 +11,7 @@
 #include "daw_host_session.h"
 #include "log_capture.h"
 #include "quorix/client/pagescomponent.h"
+#include "quorix/gui/appservices.h"
 #include "quorix/gui/colorpalette.h"
 #include "quorix/params/listparam.h"
 #include "quorix/protocol/advisedcommands.h"
@@ -306,15 +307,55 @@ TEST_F(CommandBarSessionTest, EditingAddsAndDeletesItems) {
     EXPECT_TRUE(send("addItem:nothing"));
     EXPECT_TRUE(send("deleteItem:nothing"));
     EXPECT_EQ(root.countChildren(), pages + 1);
-    // Deleting the page.
+    // Deleting a page asks first: "no" keeps it, "yes" removes it.
+    GetAlertService()->reset();
+    GetAlertService()->queueAnswer(IAlertService::kNo);
     EXPECT_TRUE(send("deleteItem:" + toUTF8(page->getId())));
+    GetSignalHandler()->flush();
+    EXPECT_FALSE(commands->isAsking());
+    EXPECT_EQ(root.countChildren(), pages + 1);
+    String shown;
+    int32 type = 0;
+    ASSERT_TRUE(GetAlertService()->getShown(shown, type, 0));
+    EXPECT_EQ(toUTF8(shown), "Do you want to delete this page?\nPage 13");
+    GetAlertService()->queueAnswer(IAlertService::kYes);
+    EXPECT_TRUE(send("deleteItem:" + toUTF8(page->getId())));
+    GetSignalHandler()->flush();
     EXPECT_EQ(root.countChildren(), pages);
     EXPECT_EQ(commands->getPages()->getPages()->countEntries(), 12);
+    // A button goes without a question.
+    CommandBarItem* first = group(0);
+    const int32 buttons = first->countChildren();
+    EXPECT_TRUE(send("deleteItem:" + toUTF8(first->getChild(0)->getId())));
+    EXPECT_EQ(first->countChildren(), buttons - 1);
+    GetAlertService()->reset();
     // "Back" ends edit mode and writes the bar; outside edit mode it is not handled here.
     EXPECT_TRUE(commands->interpretCommand(CommandMsg("Navigation", "Back")));
     EXPECT_FALSE(commands->isEditing());
     EXPECT_EQ(commands->getLastSaveError().code, Error::kNone);
     EXPECT_FALSE(commands->interpretCommand(CommandMsg("Navigation", "Back")));
+}
+
+// "Reset" asks, and on "yes" the built-in bar becomes the bar whole, its colours included.
+TEST_F(CommandBarSessionTest, ResetLoadsTheBuiltInBarAfterTheUserAgrees) {
+    CommandBarItem& root = model().getRoot();
+    model().removeItem(group(0));
+    GetAlertService()->reset();
+    GetAlertService()->queueAnswer(IAlertService::kNo);
+    EXPECT_TRUE(commands->interpretCommand(CommandMsg("CommandBar", "Reset")));
+    GetSignalHandler()->flush();
+    EXPECT_EQ(root.countChildren(), 12);  // 11 pages and the placeholder
+    GetAlertService()->queueAnswer(IAlertService::kYes);
+    EXPECT_TRUE(commands->interpretCommand(CommandMsg("CommandBar", "Reset")));
+    GetSignalHandler()->flush();
+    CommandBarItem& reset = model().getRoot();
+    ASSERT_EQ(reset.countChildren(), 13);
+    EXPECT_EQ(toUTF8(reset.getChild(0)->getText(CommandBarKey::kTitle)), "Transport");
+    EXPECT_EQ(uint32(reset.getChild(0)->getInt(CommandBarKey::kColor)), 0xFF88816Cu);
+    EXPECT_TRUE(reset.getChild(0)->getLastChild()->isType(CommandBarType::kAddItem));
+    EXPECT_EQ(commands->getPages()->getPages()->countEntries(), 12);
+    EXPECT_EQ(GetAlertService()->countShown(), 2);
+    GetAlertService()->reset();
 }
 
 // Colours of new items and the palette's steps, as a table.

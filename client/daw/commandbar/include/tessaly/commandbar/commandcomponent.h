@@ -27,9 +27,11 @@
 // false, so that nothing looks live that does not work.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "quorix/component/component.h"
+#include "quorix/gui/asyncoperation.h"
 #include "quorix/object/signals.h"
 #include "quorix/object/url.h"
 #include "tessaly/commandbar/commandbarmodel.h"
@@ -126,8 +128,10 @@ public:
     bool removeEditItems();
     void deleteItem(CommandBarItem* item);
     uint32 chooseItemColor(CommandBarItem* newItem, CommandBarItem* parent) const;
-    // "Reset": the built-in bar whole, after the user agreed (answer code 0).
+    // "Reset": the built-in bar whole (once the user agreed to the question).
     bool resetToBuiltIn();
+    // Whether a question to the user is open.
+    bool isAsking() const { return question != nullptr; }
 
     // Sending: a check-only command answers whether it could be sent.
     bool invokeCommand(const CommandMsg& command);
@@ -160,7 +164,13 @@ private:
     float scaleY = 1.f;
     bool userFileUnreadable = false;  // kept as ".bak" before the first write
     Error lastSaveError;
+    AutoPtr<IAsyncOperation> question;  // open while the user is asked
+    std::function<void()> onAgreed;
 
+    // Asks without blocking; onYes runs when the answer is "yes" (code 0). A question that
+    // cannot be asked counts as failed: nothing runs.
+    void ask(const String& text, std::function<void()> onYes);
+    void questionAnswered();
     void loadUserFile();
     bool keepUnreadableUserFile();
     bool writeUserFile();
