@@ -226,8 +226,8 @@ TEST_F(OptionsCommandTest, TheLanguageIsChosenByItsCode) {
 TEST_F(OptionsCommandTest, HelpNamesTheAddedCommandsBeforeHelpAndQuit) {
     EXPECT_EQ(typed("help"), (std::vector<std::string>{
                                  "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, "
-                                 "answer N, close, luminance dark|light|sync, language CODE, "
-                                 "options [PAGE [PARAM VALUE]], help, quit"}));
+                                 "answer N, close, luminance dark|light|sync, commands, command CATEGORY NAME, "
+                                 "language CODE, options [PAGE [PARAM VALUE]], help, quit"}));
 }
 
 }  // namespace options_command_test
