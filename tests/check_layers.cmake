@@ -55,11 +55,12 @@ set(layers
     "show|client/show|tessaly/show/|client music"
     "dawmixer|client/daw/mixer|tessaly/daw/mixer/|channels meter"
     "dawclient|client/daw|tessaly/daw/|discovery model show music dawmixer"
+    "commandbar|client/daw/commandbar|tessaly/commandbar/|dawclient resources"
     "pages|client/pages|tessaly/pages/|discovery"
     "devicetabs|client/devicetabs|tessaly/devicetabs/|discovery viewcontrol"
     "console|frontend/console|tessaly/console/|pages"
     "window|frontend/window|tessaly/window/|console demo meter"
-    "app|app|tessaly/app/|component storage vexmath options viewcontrol webservice discovery dawclient devicetabs demo console window")
+    "app|app|tessaly/app/|component storage vexmath options viewcontrol webservice discovery dawclient commandbar devicetabs demo console window")
 
 cmake_minimum_required(VERSION 3.25)
 

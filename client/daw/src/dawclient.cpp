@@ -319,6 +319,8 @@ bool DAWClientComponent::notifyHostMessage(const IMessage& message) {
 
 void DAWClientComponent::adviseCommands(const MessageAttributes* message) {
     advisedCommands = message ? readAdvisedCommands(*message) : std::vector<AdvisedCommand>();
+    if (commands && message)
+        commands->notify(asSubject(), *message);  // the command bar's catalogue
 }
 
 namespace {

@@ -561,6 +561,8 @@ const ConsoleFrontEnd::Command ConsoleFrontEnd::kCommands[] = {
     {"mixer", &ConsoleFrontEnd::chooseMixer},
     {"focus", &ConsoleFrontEnd::focusStrip},
     {"luminance", &ConsoleFrontEnd::setLuminance},
+    {"commands", &ConsoleFrontEnd::listCommandBar},
+    {"command", &ConsoleFrontEnd::sendHostCommand},
 };
 
 void ConsoleFrontEnd::interpretLine(const std::string& line) {
@@ -596,7 +598,8 @@ void ConsoleFrontEnd::quit(const std::vector<std::string>&, const std::string&) 
 void ConsoleFrontEnd::help(const std::vector<std::string>&, const std::string&) {
     std::string commands =
         "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, "
-        "mixer [inputs|channels|outputs], focus N, close, luminance dark|light|sync";
+        "mixer [inputs|channels|outputs], focus N, close, luminance dark|light|sync, commands, "
+        "command CATEGORY NAME";
     for (const AddedCommand& added : addedCommands)
         commands += ", " + added.usage;
     reply(commands + ", help, quit");

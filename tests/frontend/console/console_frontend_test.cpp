@@ -35,7 +35,10 @@
 #include "quorix/protocol/messages.h"
 #include "quorix/storage/settings.h"
 #include "tessaly/daw/dawclient.h"
+#include "tessaly/commandbar/commandcomponent.h"
 #include "tessaly/daw/remotedialog.h"
+#include "temporary_folder.h"
+#include <cstdlib>
 
 using Quorix::Test::textOf;
 
@@ -48,7 +51,7 @@ namespace console_frontend_test {
 constexpr UID kPanelClassId{0x0195FA1D, 0xDEAE, 0x4E94, 0xB9, 0xAF, 0x5F, 0x8D, 0x74, 0x1A, 0x62, 0x8E};
 
 // A control panel mirroring the built-in model, with the markers the test gives it and the
-// host's dialog and progress of a DAW client ("dialog").
+// host's dialog and progress of a DAW client ("dialog") and its command bar ("commands").
 class MorvanePanel : public ControlPanel {
 public:
     String markers;
@@ -60,6 +63,7 @@ public:
         builder.buildFromTemplate(*this, "Morvane", &RemoteComponent::metaClass);
         builder.setUseClassFactory(true);
         addChild(adopt<Component>(new Tessaly::RemoteDialogComponent));
+        addChild(adopt<Component>(new Tessaly::CommandComponent));
     }
     bool getProperty(Variant& value, const CString& name) override {
         if (name == CString("markers")) {
@@ -132,7 +136,12 @@ protected:
     AutoPtr<ConsoleInput> input;
     int ends[2] = {-1, -1};
 
+    Quorix::Test::TemporaryFolder contentFolder{"console-content"};
+
     void SetUp() override {
+        // The panels' command bars keep their files here, not in the user's folders.
+        ::setenv("TESSALY_CONTENT_DIR", contentFolder.path.c_str(), 1);
+        ::setenv("TESSALY_SETTINGS_DIR", contentFolder.path.c_str(), 1);
         ASSERT_TRUE(runInitializers());  // the fader curves of the model
         events->setTime(1000);
         ClassDescription description;
@@ -195,6 +204,8 @@ protected:
         GetEventLoop()->terminate();
         GetEventLoop()->startup(nullptr, nullptr);  // a fresh quit state
         terminate();
+        ::unsetenv("TESSALY_CONTENT_DIR");
+        ::unsetenv("TESSALY_SETTINGS_DIR");
     }
 
     IParameter* hostParameter(const char* path, const char* name) {
@@ -556,6 +567,8 @@ TEST_F(ConsoleFrontEndTest, BadCommandsAndPathsAnswerOneErrorLine) {
         {false, "close", "error: no host is open"},
         {false, "luminance dark", "error: the application has no luminance option"},
         {false, "luminance grey", "error: usage: luminance dark|light|sync"},
+        {false, "commands", "error: no host is open"},
+        {false, "command Transport Start", "error: no host is open"},
         {false, "language de", "error: unknown command \"language\" (try \"help\")"},
         {false, "mixer", "error: no host is open"},
         {false, "mixer inputs", "error: no host is open"},
@@ -575,6 +588,8 @@ TEST_F(ConsoleFrontEndTest, BadCommandsAndPathsAnswerOneErrorLine) {
         {true, "mixer inputs", "error: the mixer offers no choice of channels"},
         {true, "focus 1", "error: the mixer has no channel inspector"},
         {true, "focus 5", "error: usage: focus N (N from 1 to 4)"},
+        {true, "commands all", "error: usage: commands"},
+        {true, "command Transport", "error: usage: command CATEGORY NAME"},
     };
     bool open = false;
     for (const Case& c : cases) {
@@ -1016,7 +1031,7 @@ TEST_F(ConsoleFrontEndTest, TheProgramAddsCommands) {
                              "echo: echo  a b", "error: once",
                              "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, "
                              "stop, answer N, mixer [inputs|channels|outputs], focus N, close, "
-                             "luminance dark|light|sync, echo TEXT, help, quit"}));
+                             "luminance dark|light|sync, commands, command CATEGORY NAME, echo TEXT, help, quit"}));
 }
 
 //------------------------------------------------------------------------------------------
@@ -1272,6 +1287,43 @@ TEST_F(ConsoleDialogTest, AnswerPushesTheButtonAndTellsWhyItCannot) {
     printed();
     type("answer 1\n");
     EXPECT_EQ(printed(), std::vector<std::string>{"error: no host is open"});
+}
+
+
+// "commands" lists the shown host's command bar; "command CATEGORY NAME" sends one command to
+// the host as "InvokeCommand", the name with its blanks.
+TEST_F(ConsoleFrontEndTest, TheCommandBarIsListedAndItsCommandsReachTheHost) {
+    openFirstHost();
+    printed();
+    type("commands\n");
+    const std::vector<std::string> lines = printed();
+    ASSERT_GT(lines.size(), 200u) << (lines.empty() ? std::string() : lines[0]);
+    EXPECT_EQ(lines[0], "page 1: Transport");
+    EXPECT_EQ(lines[1], "  1.1 Start = Transport Start");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("page ", 0) == 0; }),
+              12);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  8.4 Legato + Remove Overlaps = Instrument Legato + Remove Overlaps"),
+              lines.end());
+
+    const size_t before = net.sent.size();
+    type("command Transport Return to Zero\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"sent Transport Return to Zero"});
+    std::vector<std::string> invoked;
+    for (size_t i = before; i < net.sent.size(); i++) {
+        std::vector<unsigned char> record = net.sent[i];
+        auto* packet = reinterpret_cast<MessagePacket*>(record.data());
+        if (record.size() < sizeof(MessagePacket) || packet->header.code != PacketCode::kMJ)
+            continue;
+        packet->data = uint64(uintptr_t(record.data() + sizeof(MessagePacket)));
+        MessageAttributes message(*packet);
+        if (isMessageID(message, MessageName::kInvokeCommand))
+            invoked.push_back(std::string(message.getCString(MessageKey::kCommandCategory, Encoding::kASCII).text()) +
+                              "/" + message.getCString(MessageKey::kCommandName, Encoding::kASCII).text());
+    }
+    EXPECT_EQ(invoked, std::vector<std::string>{"Transport/Return to Zero"});
+
+    type("command Transport Start\x01\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"error: a command's category and name are ASCII text"});
 }
 
 }  // namespace console_frontend_test

@@ -254,6 +254,10 @@ private:
     void chooseMixer(const std::vector<std::string>& words, const std::string& line);
     void focusStrip(const std::vector<std::string>& words, const std::string& line);
     void setLuminance(const std::vector<std::string>& words, const std::string& line);
+    // "commands": the pages and buttons of the shown host's command bar; "command CATEGORY
+    // NAME": sends one command to that host.
+    void listCommandBar(const std::vector<std::string>& words, const std::string& line);
+    void sendHostCommand(const std::vector<std::string>& words, const std::string& line);
 };
 
 class ConsoleInput : public Object, public ILineReceiver, public ITerminationHandler {

@@ -1,0 +1,101 @@
+// The two children of CommandComponent that edit one item of the bar at a time, and the
+// colours they offer:
+//   CommandItemInspector ("inspector"): "editTitle" (tag 101) and "editColor" (tag 102) of the
+//     inspected item; a group's colour goes to its buttons too.
+//   CommandItemSelector ("selector"): the choice of a button's host command. Idle, or choosing
+//     (one button) until the dialog finishes; a dialog that cannot start, fails or is
+//     cancelled leaves the button as it was and the selector idle again at once.
+//   CommandPaletteHolder: the process-wide palette of the style "CommandPalette".
+#pragma once
+
+#include "quorix/component/component.h"
+#include "quorix/gui/asyncoperation.h"
+#include "tessaly/commandbar/commandbarmodel.h"
+#include "tessaly/commandbar/commandcatalog.h"
+
+namespace Quorix {
+struct IColorPalette;
+}
+
+namespace Tessaly {
+
+// The GUI's command chooser: shows the catalogue with the current command marked and answers
+// the user's choice later.
+class CommandSelectorDialog : public Object {
+public:
+    virtual void setCatalog(CommandCatalog* catalog) = 0;
+    // The running choice (one reference), or null when it cannot start.
+    virtual IAsyncOperation* runAsync(const CommandDescription& current, int32 flags) = 0;
+    // The chosen command; false when there is none (cancelled).
+    virtual bool getSelectedCommand(CommandDescription& out) = 0;
+};
+
+class CommandItemSelector : public Component, public IAsyncCompletionHandler {
+public:
+    using DialogMaker = AutoPtr<CommandSelectorDialog> (*)();
+
+    explicit CommandItemSelector(CommandBarModel& model);
+    ~CommandItemSelector() override;
+
+    // The dialogs of all selectors from now on (null: none can start).
+    static void setDialogMaker(DialogMaker maker);
+
+    void setCatalog(CommandCatalog* newCatalog) { catalog = share(newCatalog); }
+    bool isChoosing() const { return item != nullptr; }
+    CommandBarItem* getItem() const { return item.get(); }
+
+    // Opens the choice for a button; nothing while another is open.
+    void selectCommand(CommandBarItem* button);
+    // The completion of the choice.
+    void onCommandSelected();
+
+    QUORIX_UNKNOWN_FORWARD(Component)
+    // IAsyncCompletionHandler
+    void onCompleted(IAsyncOperation& operation) override;
+
+private:
+    AutoPtr<CommandCatalog> catalog;
+    AutoPtr<CommandBarModel> model;
+    AutoPtr<CommandBarItem> item;
+    AutoPtr<CommandSelectorDialog> dialog;
+    AutoPtr<IAsyncOperation> operation;
+    CommandDescription current;
+};
+
+class CommandItemInspector : public Component {
+public:
+    static constexpr int32 kEditTitleTag = 101;
+    static constexpr int32 kEditColorTag = 102;
+
+    explicit CommandItemInspector(CommandBarModel& model);
+
+    CommandBarItem* getItem() const { return item.get(); }
+    void setItem(CommandBarItem* newItem);
+    // The palette index of the inspected colour, -1 when it is not in the palette.
+    int32 getSelectedPaletteIndex() const { return selectedIndex; }
+    // A colour picked in the palette list.
+    void onPaletteColorPicked(uint32 argb);
+
+    // IObject: "item" takes an item id.
+    bool setProperty(const CString& name, const Variant& value) override;
+    // IParamObserver: "editTitle" and "editColor".
+    bool paramChanged(IParameter* parameter) override;
+
+private:
+    AutoPtr<CommandBarModel> model;
+    AutoPtr<CommandBarItem> item;
+    int32 selectedIndex = -1;
+
+    void selectPaletteColor(uint32 argb);
+};
+
+class CommandPaletteHolder {
+public:
+    // The palette, made and filled from the theme's style "CommandPalette" on first use
+    // (empty without theme); lives until the framework shuts down.
+    static IColorPalette* getPalette();
+    // The first colour, else 0.
+    static uint32 getFirstColor();
+};
+
+}  // namespace Tessaly

@@ -1,0 +1,205 @@
+#include "tessaly/commandbar/commanditems.h"
+
+#include "quorix/gui/colorpalette.h"
+#include "quorix/object/classregistry.h"
+#include "quorix/params/objectparams.h"
+#include "quorix/storage/asyncoperation.h"
+
+namespace Tessaly {
+
+namespace {
+
+constexpr char kPaletteStyle[] = "CommandPalette";
+constexpr char kEditTitle[] = "editTitle";
+constexpr char kEditColor[] = "editColor";
+
+CommandItemSelector::DialogMaker& dialogMaker() {
+    static CommandItemSelector::DialogMaker maker = nullptr;
+    return maker;
+}
+
+// The palette while it lives: the class registry releases it at shut-down, and the holder
+// then forgets it.
+class KeptPalette : public Object {
+public:
+    explicit KeptPalette(AutoPtr<IColorPalette> palette) : palette(std::move(palette)) {}
+    ~KeptPalette() override;
+    AutoPtr<IColorPalette> palette;
+};
+
+KeptPalette* keptPalette = nullptr;
+
+KeptPalette::~KeptPalette() {
+    if (keptPalette == this)
+        keptPalette = nullptr;
+}
+
+}  // namespace
+
+//------------------------------------------------------------------------------------------
+// CommandPaletteHolder
+//------------------------------------------------------------------------------------------
+
+IColorPalette* CommandPaletteHolder::getPalette() {
+    if (keptPalette)
+        return keptPalette->palette.get();
+    AutoPtr<IColorPalette> palette = adopt(CreateColorPalette());
+    if (!palette)
+        return nullptr;
+    if (auto theme = queryInterfacePtr<ITheme>(Component().getTheme()))
+        FillColorPaletteFromStyle(palette.get(), theme->getStyle(kPaletteStyle), kPaletteStyle);
+    keptPalette = new KeptPalette(std::move(palette));
+    ClassRegistry::instance().keepObject(keptPalette);
+    return keptPalette->palette.get();
+}
+
+uint32 CommandPaletteHolder::getFirstColor() {
+    Color first(0u);
+    if (IColorPalette* palette = getPalette())
+        palette->getColorAt(first, 0);
+    return first.argb;
+}
+
+//------------------------------------------------------------------------------------------
+// CommandItemInspector
+//------------------------------------------------------------------------------------------
+
+CommandItemInspector::CommandItemInspector(CommandBarModel& model)
+    : Component(String::fromASCII("inspector")), model(share(&model)) {
+    parameters.addString(kEditTitle, kEditTitleTag);
+    IParameter* color = parameters.addColor(kEditColor, kEditColorTag);
+    if (auto provider = queryInterfacePtr<IPaletteProvider>(color))
+        if (IColorPalette* palette = CommandPaletteHolder::getPalette())
+            provider->setPalette(palette);
+}
+
+void CommandItemInspector::setItem(CommandBarItem* newItem) {
+    item = share(newItem);
+    if (!item)
+        return;
+    const String title = item->getText(CommandBarKey::kTitle);
+    const uint32 argb = uint32(item->getInt(CommandBarKey::kColor));
+    if (IParameter* edit = parameters.getParameterByTag(kEditTitleTag))
+        edit->setValue(Variant(title), false);
+    if (IParameter* edit = parameters.getParameterByTag(kEditColorTag))
+        edit->setValue(Variant(int64(argb)), false);
+    selectPaletteColor(argb);
+}
+
+void CommandItemInspector::selectPaletteColor(uint32 argb) {
+    IColorPalette* palette = CommandPaletteHolder::getPalette();
+    selectedIndex = palette ? findColorIndex(*palette, Color(argb)) : -1;
+}
+
+void CommandItemInspector::onPaletteColorPicked(uint32 argb) {
+    if (IParameter* edit = parameters.getParameterByTag(kEditColorTag))
+        edit->setValue(Variant(int64(argb)), true);
+}
+
+bool CommandItemInspector::setProperty(const CString& name, const Variant& value) {
+    if (name == CString("item")) {
+        String id;
+        value.toString(id);
+        if (CommandBarItem* found = model->findItem(id))
+            setItem(found);
+        return true;
+    }
+    return Component::setProperty(name, value);
+}
+
+bool CommandItemInspector::paramChanged(IParameter* parameter) {
+    if (!parameter)
+        return false;
+    if (parameter->getTag() == kEditTitleTag) {
+        if (item) {
+            String text;
+            parameter->toString(text);
+            model->setItemAttribute(item.get(), CommandBarKey::kTitle, Variant(text));
+        }
+        return true;
+    }
+    if (parameter->getTag() == kEditColorTag) {
+        Variant value;
+        parameter->getValue(value);
+        const uint32 argb = uint32(value.asLargeInt());
+        if (item) {
+            model->setItemAttribute(item.get(), CommandBarKey::kColor, Variant(int64(argb)));
+            if (item->isType(CommandBarType::kGroup))
+                for (int32 i = 0; i < item->countChildren(); i++)
+                    model->setItemAttribute(item->getChild(i), CommandBarKey::kColor, Variant(int64(argb)));
+        }
+        selectPaletteColor(argb);
+        return true;
+    }
+    return false;
+}
+
+//------------------------------------------------------------------------------------------
+// CommandItemSelector
+//------------------------------------------------------------------------------------------
+
+CommandItemSelector::CommandItemSelector(CommandBarModel& model)
+    : Component(String::fromASCII("selector")), model(share(&model)) {}
+
+CommandItemSelector::~CommandItemSelector() {
+    if (operation)
+        operation->setCompletionHandler(nullptr);
+}
+
+void CommandItemSelector::setDialogMaker(DialogMaker maker) {
+    dialogMaker() = maker;
+}
+
+tresult CommandItemSelector::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAsyncCompletionHandler)
+    return Component::queryInterface(iid, object);
+}
+
+void CommandItemSelector::selectCommand(CommandBarItem* button) {
+    if (!button || isChoosing())
+        return;
+    item = share(button);
+    dialog = dialogMaker() ? dialogMaker()() : AutoPtr<CommandSelectorDialog>();
+    if (dialog)
+        dialog->setCatalog(catalog.get());
+    current = CommandDescription();
+    current.category = MutableCString(button->getText(CommandBarKey::kCommandCategory), Encoding::kASCII);
+    current.name = MutableCString(button->getText(CommandBarKey::kCommandName), Encoding::kASCII);
+    IAsyncOperation* running = dialog ? dialog->runAsync(current, 1) : nullptr;
+    if (!running) {
+        // It cannot start: nothing is chosen, and the selector is idle again.
+        onCommandSelected();
+        return;
+    }
+    operation = adopt(running);
+    // A finished operation calls the completion at once.
+    operation->setCompletionHandler(this);
+}
+
+void CommandItemSelector::onCompleted(IAsyncOperation&) {
+    onCommandSelected();
+}
+
+void CommandItemSelector::onCommandSelected() {
+    // Held for the length of the call: the completion may drop the last other reference.
+    AutoPtr<CommandItemSelector> keep = share(this);
+    CommandDescription chosen;
+    const bool completed = operation && operation->getState() == IAsyncOperation::kCompleted;
+    if (item && dialog && completed && dialog->getSelectedCommand(chosen)) {
+        if (!(chosen.category == current.category && chosen.name == current.name)) {
+            model->setItemAttribute(item.get(), CommandBarKey::kCommandCategory,
+                                    Variant(String::fromASCII(chosen.category.text())));
+            model->setItemAttribute(item.get(), CommandBarKey::kCommandName,
+                                    Variant(String::fromASCII(chosen.name.text())));
+            model->setItemAttribute(item.get(), CommandBarKey::kTitle, Variant(chosen.title));
+        }
+    }
+    if (operation)
+        operation->setCompletionHandler(nullptr);
+    operation = nullptr;
+    dialog = nullptr;
+    item = nullptr;
+    current = CommandDescription();
+}
+
+}  // namespace Tessaly
