@@ -54,6 +54,10 @@ protected:
 
     std::unique_ptr<ProgramProcess> startProgram() {
         ProgramProcess::Variables variables = network();
+        // The program's settings, data and documents stay in the test's folder.
+        variables.push_back({"HOME", folder.path + "/home"});
+        variables.push_back({"XDG_CONFIG_HOME", folder.path + "/config"});
+        variables.push_back({"XDG_DATA_HOME", folder.path + "/data"});
         variables.push_back({"XDG_RUNTIME_DIR", folder.path + "/run"});
         variables.push_back({"TESSALY_APPS_DIR", folder.path + "/apps"});
         auto program = std::make_unique<ProgramProcess>(TESSALY_PROGRAM, std::vector<std::string>{}, variables, true, true);
