@@ -261,6 +261,42 @@ TEST_F(MixerSessionTest, OnlyTheCountedChannelsTick) {
     }
 }
 
+// The peaks follow the levels once per hold (3000 ms after the last refresh, not before); the
+// second meter's peak only while the channel is stereo.
+TEST_F(MixerSessionTest, AChannelTickRefreshesPeaksOncePerHold) {
+    auto* channel = at<DAWChannel>("mixer/channel/ch1");
+    ASSERT_NE(channel, nullptr);
+    IParameter* levels[2] = {clientParam("mixer/channel/ch1/level1"), clientParam("mixer/channel/ch1/level2")};
+    IParameter* peaks[2] = {clientParam("mixer/channel/ch1/levelhold1"), clientParam("mixer/channel/ch1/levelhold2")};
+    fromHost("mixer/channel/ch1/stereo", Variant(int64(0)));
+    ASSERT_FALSE(channel->isStereo());
+    const struct {
+        int64 now;
+        float level;
+        bool stereo;
+        float peak0;
+        float peak1;
+    } steps[] = {
+        {10000, 0.5f, false, 0.5f, 0.f},  // the first refresh
+        {13000, 0.25f, false, 0.5f, 0.f},  // the hold is not over
+        {13001, 0.25f, false, 0.25f, 0.f},
+        {16001, 0.75f, true, 0.25f, 0.75f},  // the second meter ticks again: its hold is long over
+        {16002, 0.75f, true, 0.75f, 0.75f},
+        {19002, 0.5f, true, 0.75f, 0.5f},
+        {19003, 0.5f, true, 0.5f, 0.5f},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.now);
+        if (channel->isStereo() != step.stereo)
+            fromHost("mixer/channel/ch1/stereo", Variant(int64(step.stereo)));
+        for (IParameter* level : levels)
+            level->setNormalized(step.level, false);
+        channel->onIdle(step.now);
+        EXPECT_NEAR(peaks[0]->getNormalized(), step.peak0, 1e-4);
+        EXPECT_NEAR(peaks[1]->getNormalized(), step.peak1, 1e-4);
+    }
+}
+
 TEST_F(MixerSessionTest, TheMixerGivesTheListModelOfTheGroupANameBeginsWith) {
     const struct {
         const char* name;

@@ -155,6 +155,88 @@ TEST(MeterDisplayModel, UpdateTellsListenersOnlyOfChangesAndOnlyWithListeners) {
     EXPECT_DOUBLE_EQ(model->getSingleValue(3).asDouble(), 0.5);
 }
 
+// update reads what is bound at the time: parameters bound, replaced or unbound after earlier
+// updates, and parameters of any type.
+TEST(MeterDisplayModel, UpdateReadsTheParametersBoundNow) {
+    auto model = adopt(new MeterDisplayModel);
+    model->setChannelCount(2);
+    auto left = newLevel();
+    auto other = newLevel();
+    model->setParameter(0, 0, left.get());
+    RecordingListener view;
+    model->addListener(&view);
+    model->setLevel(0, 0, -20.0);
+    model->update();
+    ASSERT_EQ(view.reasons.size(), 1u);
+
+    // Replaced by a parameter at the same value: nothing to tell; then its own changes count.
+    model->setParameter(0, 0, other.get());
+    model->setLevel(0, 0, -20.0);
+    model->update();
+    EXPECT_EQ(view.reasons.size(), 1u);
+    left->setValue(Variant(-10.0), false);  // no longer bound
+    model->update();
+    EXPECT_EQ(view.reasons.size(), 1u);
+    other->setValue(Variant(-10.0), false);
+    model->update();
+    EXPECT_EQ(view.reasons.size(), 2u);
+    EXPECT_DOUBLE_EQ(model->getValue(0, 0).asDouble(), -10.0);
+
+    // An integer peak on the second channel, then the channel count shrinks and grows again.
+    auto peak = adopt<IParameter>(new IntParam(0, 10));
+    model->setParameter(1, 1, peak.get());
+    model->update();  // bound at its lowest value: new to the model
+    EXPECT_EQ(view.reasons.size(), 3u);
+    peak->setValue(Variant(int64(-3)), false);
+    model->update();
+    EXPECT_EQ(view.reasons.size(), 4u);
+    EXPECT_EQ(model->getValue(1, 1).asInt(), -3);
+    model->setChannelCount(1);
+    model->setChannelCount(2);
+    peak->setValue(Variant(int64(-2)), false);
+    model->update();  // the peak is no longer bound; the level did not change
+    EXPECT_EQ(view.reasons.size(), 4u);
+
+    // Singles bound after updates are read too.
+    auto single = newLevel();
+    model->setSingle(0, single.get());
+    model->update();
+    EXPECT_EQ(view.reasons.size(), 5u);
+    model->update();
+    EXPECT_EQ(view.reasons.size(), 5u);
+}
+
+// A listener that removes others while it is told: those removed are not told, with few and
+// with many listeners.
+TEST(MeterDisplayModel, ListenersRemovedWhileToldAreNotTold) {
+    struct Remover final : IMeterModelListener {
+        MeterDisplayModel* model = nullptr;
+        std::vector<IMeterModelListener*> removes;
+        int32 told = 0;
+        void meterModelChanged(int32) override {
+            told++;
+            for (IMeterModelListener* listener : removes)
+                model->removeListener(listener);
+        }
+    };
+    for (std::size_t count : {4u, 12u}) {
+        SCOPED_TRACE(count);
+        auto model = adopt(new MeterDisplayModel);
+        std::vector<Remover> views(count);
+        for (Remover& view : views) {
+            view.model = model.get();
+            model->addListener(&view);
+        }
+        views[0].removes = {&views[1], &views[count - 1], &views[0]};
+        model->notifyViews(IMeterModelListener::kConfigurationChanged);
+        for (std::size_t i = 0; i < count; i++)
+            EXPECT_EQ(views[i].told, i == 1 || i == count - 1 ? 0 : 1) << i;
+        model->notifyViews(IMeterModelListener::kConfigurationChanged);
+        EXPECT_EQ(views[0].told, 1);  // removed itself
+        EXPECT_EQ(views[2].told, 2);
+    }
+}
+
 TEST(MeterDisplayModel, ChannelCountResizesEveryKind) {
     auto model = adopt(new MeterDisplayModel);
     model->setChannelCount(-4);

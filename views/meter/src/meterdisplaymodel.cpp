@@ -228,6 +228,7 @@ void MeterDisplayModel::setChannelCount(int32 count) {
     for (auto& list : params)
         list.resize(std::size_t(count));
     levelFloats.resize(std::size_t(count));
+    polledStale = true;
 }
 
 bool MeterDisplayModel::setParameter(int32 kind, int32 channel, IParameter* parameter) {
@@ -245,6 +246,7 @@ bool MeterDisplayModel::setParameter(int32 kind, int32 channel, IParameter* para
         parameter->setValue(lowest, false);
     }
     params[std::size_t(kind)][std::size_t(channel)] = share(parameter);
+    polledStale = true;
     if (kind == 0)
         levelFloats[std::size_t(channel)] = parameter ? nativeCast<FloatParam>(parameter) : nullptr;
     return true;
@@ -292,8 +294,10 @@ bool MeterDisplayModel::setSingleValue(double value) {
 }
 
 void MeterDisplayModel::setSingle(int32 index, IParameter* parameter) {
-    if (index >= 0 && index < kSingleCount)
+    if (index >= 0 && index < kSingleCount) {
         singles[std::size_t(index)] = share(parameter);
+        polledStale = true;
+    }
 }
 
 IParameter* MeterDisplayModel::getSingle(int32 index) const {
@@ -310,34 +314,50 @@ const Variant& MeterDisplayModel::getSingleValue(int32 index) const {
     return index >= 0 && index < kSingleCount ? singleValues[std::size_t(index)] : noValue();
 }
 
+void MeterDisplayModel::collectPolled() {
+    polled.clear();
+    for (int32 kind = 0; kind < kKindCount; kind++)
+        for (std::size_t channel = 0; channel < params[std::size_t(kind)].size(); channel++)
+            if (IParameter* parameter = params[std::size_t(kind)][channel].get())
+                polled.push_back({parameter, nativeCast<FloatParam>(parameter), kind, int32(channel)});
+    for (int32 i = 0; i < kSingleCount; i++)
+        if (IParameter* parameter = singles[std::size_t(i)].get())
+            polled.push_back({parameter, nativeCast<FloatParam>(parameter), kKindCount, i});
+    polledStale = false;
+}
+
+// Polled on every idle tick of every channel: a typed parameter is read without a virtual call
+// and compared with the float last cached, so an unchanged value touches no Variant.
 void MeterDisplayModel::update() {
     if (listeners.empty())
         return;
+    if (polledStale)
+        collectPolled();
+    const std::size_t count = std::size_t(getChannelCount());
+    for (auto& cached : values)
+        if (cached.size() != count)
+            cached.resize(count);
     bool changed = false;
     Variant value;
-    const std::size_t count = std::size_t(getChannelCount());
-    for (int32 kind = 0; kind < kKindCount; kind++) {
-        auto& cached = values[std::size_t(kind)];
-        cached.resize(count);
-        for (std::size_t channel = 0; channel < count; channel++) {
-            IParameter* parameter = params[std::size_t(kind)][channel].get();
-            if (!parameter)
+    for (Polled& entry : polled) {
+        if (entry.typed) {
+            const double current = entry.typed->getFloatValue();
+            if (entry.seen && entry.last == current)
                 continue;
-            parameter->getValue(value);
-            if (!(value == cached[channel])) {
-                cached[channel] = value;
-                changed = true;
-            }
+            value = current;
+        } else {
+            entry.parameter->getValue(value);
         }
-    }
-    for (int32 i = 0; i < kSingleCount; i++) {
-        IParameter* parameter = singles[std::size_t(i)].get();
-        if (!parameter)
-            continue;
-        parameter->getValue(value);
-        if (!(value == singleValues[std::size_t(i)])) {
-            singleValues[std::size_t(i)] = value;
+        Variant& cached = entry.kind == kKindCount ? singleValues[std::size_t(entry.index)]
+                                                   : values[std::size_t(entry.kind)][std::size_t(entry.index)];
+        if (!(value == cached)) {
+            cached = value;
             changed = true;
+        }
+        if (entry.typed) {
+            // A FloatParam holds no NaN: an equal float is an equal Variant.
+            entry.last = value.floatValue();
+            entry.seen = cached.getType() == Variant::kFloat && cached.floatValue() == entry.last;
         }
     }
     if (changed)
@@ -345,11 +365,22 @@ void MeterDisplayModel::update() {
 }
 
 void MeterDisplayModel::notifyViews(int32 reason) {
-    // A listener may remove itself while it is told.
-    const std::vector<IMeterModelListener*> told = listeners;
-    for (IMeterModelListener* listener : told)
-        if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
-            listener->meterModelChanged(reason);
+    // A listener may remove itself while it is told: the listeners of the moment are told, each
+    // while it is still listed. A few are kept on the stack (views tell many times a second).
+    constexpr std::size_t kOnStack = 8;
+    IMeterModelListener* onStack[kOnStack];
+    std::vector<IMeterModelListener*> onHeap;
+    const std::size_t count = listeners.size();
+    IMeterModelListener* const* told = onStack;
+    if (count <= kOnStack) {
+        std::copy(listeners.begin(), listeners.end(), onStack);
+    } else {
+        onHeap = listeners;
+        told = onHeap.data();
+    }
+    for (std::size_t i = 0; i < count; i++)
+        if (std::find(listeners.begin(), listeners.end(), told[i]) != listeners.end())
+            told[i]->meterModelChanged(reason);
 }
 
 void MeterDisplayModel::addListener(IMeterModelListener* listener) {

@@ -344,9 +344,21 @@ void DAWChannel::defocusSlot() {
         mixer->deselectSlot();
 }
 
+namespace {
+
+// A passive animator's tick only refreshes the peak once its hold is over; before that it
+// changes nothing, so the level it would read is not read.
+bool tickChangesAnything(const MeterAnimator& animator, int64 now) {
+    return animator.state != MeterAnimator::kPassive ||
+           (animator.getPeakParameter() && animator.peakTime + animator.peakHold < now);
+}
+
+}  // namespace
+
 void DAWChannel::onIdle(int64 now) {
-    animator0.tick(now);
-    if (isStereo())
+    if (tickChangesAnything(animator0, now))
+        animator0.tick(now);
+    if (tickChangesAnything(animator1, now) && isStereo())
         animator1.tick(now);
     meterModel->update();
 }
@@ -574,11 +586,14 @@ bool DAWChannelGroup::getItems(IItemCollector& collector) {
 }
 
 void DAWChannelGroup::onIdle(int64 now) {
-    for (int32 i = 0; i < counted.count(); i++)
-        if (auto* child = nativeCast<UniversalComponent>(getChildAt(i))) {
-            AutoPtr<UniversalComponent> held = share(child);  // a tick may drop it
-            child->onIdle(now);
+    const int32 used = counted.count();
+    for (int32 i = 0; i < used && i < countChildren(); i++) {
+        ObjectNode* node = childAt(i);
+        if (node && isSubclassOf(node->getClass(), &UniversalComponent::metaClass)) {
+            AutoPtr<UniversalComponent> held = share(static_cast<UniversalComponent*>(node));  // a tick may drop it
+            held->onIdle(now);
         }
+    }
 }
 
 void DAWChannelGroup::notify(ISubject* subject, const IMessage& message) {

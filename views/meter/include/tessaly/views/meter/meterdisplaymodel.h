@@ -202,9 +202,21 @@ private:
     std::vector<IMeterModelListener*> listeners;
     AutoPtr<MeterScaleCurve> curve;
     AutoPtr<MeterLevelFormatter> formatter;
+    // The bound parameters and singles that update reads, made anew after a binding changed.
+    struct Polled {
+        IParameter* parameter;  // held by params or singles
+        FloatParam* typed;      // the parameter as FloatParam, or null
+        int32 kind;             // kKindCount: a single
+        int32 index;            // channel or single
+        bool seen = false;      // typed: its cached value is the float last
+        double last = 0.0;
+    };
+    std::vector<Polled> polled;
+    bool polledStale = true;
 
     friend class MeterScaleCurve;
     bool setBounded(IParameter* parameter, FloatParam* typed, double value);
+    void collectPolled();
 };
 
 }  // namespace Tessaly
