@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +38,13 @@ bool asksForConsole(int argc, char** argv) {
     return false;
 }
 
+// Output that nobody reads: the null device.
+bool goesNowhere(int descriptor) {
+    struct stat output{}, null{};
+    return ::fstat(descriptor, &output) == 0 && S_ISCHR(output.st_mode) && ::stat("/dev/null", &null) == 0 &&
+           output.st_rdev == null.st_rdev;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +69,9 @@ int main(int argc, char** argv) {
     if (Application* application = Application::getApplication())
         frontEnd->setApplicationController(static_cast<Component*>(application)->asUnknown());
     addOptionCommands(*frontEnd);
+    // With the window on screen, rows printed to the null device are seen by no one.
+    const bool rowsUnseen = windowed && goesNowhere(STDOUT_FILENO);
+    frontEnd->setRowsShown(!rowsUnseen);
     frontEnd->attach();
     // No log line into the page on the terminal.
     reporter->setPageShown(terminal && ConsoleLogReporter::sharesTerminal(STDOUT_FILENO, STDERR_FILENO));
@@ -74,6 +85,7 @@ int main(int argc, char** argv) {
                 Quorix::String::fromASCII("No window can be opened on the display: the console goes on alone."),
                 Quorix::LogRecord::kWarning));
             window = nullptr;
+            frontEnd->setRowsShown(true);
         }
     }
     input->setQuitAtEnd(!window);

@@ -26,6 +26,11 @@
 // Counters: fills (rectangles and round rectangles), lines, text runs and image copies per
 // frame or update.
 //
+// Reading: what the window does at each refresh before it draws.
+//   Page/Read               readHostPage of the demo host's tree (playing, 16 channels).
+//   Page/ReadHeldParameters the peer: the same texts and levels read from the parameters,
+//                           found once beforehand (no lookups by name or path).
+//
 // Process: tessaly-remote with its built-in demo host opened and playing ("demo" and "play" on
 // its standard input), measured over 10 s once the console shows the meters moving: its share
 // of one core (utime + stime from /proc) and its peak RSS (VmHWM; aims: under 5 % and under
@@ -444,6 +449,63 @@ BENCHMARK(Frame_DirectCairo)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Meters_Views)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Meters_DirectCairo)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Meters_MeterFills)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+//------------------------------------------------------------------------------------------
+// Reading the page
+//------------------------------------------------------------------------------------------
+
+// The demo host's tree, playing, made once.
+UniversalComponent* playingDemo() {
+    static AutoPtr<DAWDemoComponent> demo;
+    if (!demo && runInitializers()) {
+        demo = adopt(new DAWDemoComponent);
+        if (IParameter* start = findPageParameter(*demo, "transport/start"))
+            start->setValue(Variant(int32(1)), true);
+        GetSignalHandler()->flush();
+    }
+    return demo.get();
+}
+
+void Page_Read(benchmark::State& state) {
+    UniversalComponent* demo = playingDemo();
+    if (!demo) {
+        state.SkipWithError("the demo host was not made");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readHostPage(*demo, nullptr));
+}
+
+// The floor: the texts and levels a strip shows read from its parameters, found once.
+void Page_ReadHeldParameters(benchmark::State& state) {
+    UniversalComponent* demo = playingDemo();
+    if (!demo) {
+        state.SkipWithError("the demo host was not made");
+        return;
+    }
+    std::vector<IParameter*> texts, levels;
+    for (const ChannelStrip& strip : readHostPage(*demo, nullptr).channels) {
+        for (const char* name : {"label", "volume", "pan"})
+            texts.push_back(findPageParameter(*demo, strip.path() + "/" + name));
+        for (const char* name : {"level1", "level2", "volume", "pan", "stereo", "mute", "solo"})
+            levels.push_back(findPageParameter(*demo, strip.path() + "/" + name));
+    }
+    for (const char* name : {"tempo", "primaryMediaTime", "secondaryMediaTime"})
+        texts.push_back(findPageParameter(*demo, std::string("transport/") + name));
+    for (auto _ : state) {
+        std::vector<std::string> read;
+        float sum = 0;
+        for (IParameter* parameter : texts)
+            read.push_back(parameterText(parameter));
+        for (IParameter* parameter : levels)
+            sum += parameter ? parameter->getNormalized() : 0.f;
+        benchmark::DoNotOptimize(read);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+BENCHMARK(Page_Read)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Page_ReadHeldParameters)->Unit(benchmark::kMicrosecond);
 
 //------------------------------------------------------------------------------------------
 // The program as a process

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "quorix/component/universalcomponent.h"
@@ -56,6 +57,29 @@ std::string pathOf(const UniversalComponent& component) {
     String path;
     component.getComponentPath(path);
     return utf8Text(path);
+}
+
+// The parameters a channel strip shows, found in one pass over the channel's parameters (the
+// first of each name, as findParameter finds it): a strip reads many of them at every refresh.
+enum StripParameter { kLabel, kVolume, kPan, kLevel1, kLevel2, kStereo, kMute, kSolo, kColor, kStripParameterCount };
+constexpr const char* kStripParameterNames[kStripParameterCount] = {"label",  "volume", "pan",  "level1", "level2",
+                                                                    "stereo", "mute",   "solo", "color"};
+
+void findStripParameters(Component& channel, IParameter* (&found)[kStripParameterCount]) {
+    int32 missing = kStripParameterCount;
+    const int32 count = channel.countParameters();
+    for (int32 i = 0; i < count && missing > 0; i++) {
+        IParameter* parameter = channel.getParameterAt(i);
+        if (!parameter)
+            continue;
+        const CString name = parameter->getName();
+        for (int32 k = 0; k < kStripParameterCount; k++)
+            if (!found[k] && std::strcmp(name.text(), kStripParameterNames[k]) == 0) {
+                found[k] = parameter;
+                missing--;
+                break;
+            }
+    }
 }
 
 constexpr const char* kDialogTitles[3] = {"firstButtonTitle", "secondButtonTitle", "thirdButtonTitle"};
@@ -157,19 +181,19 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
             ChannelStrip strip;
             strip.group = groupName;
             strip.name = utf8Text(channel->getName());
-            strip.label = parameterText(channel->findParameter("label"));
-            IParameter* volume = channel->findParameter("volume");
-            IParameter* pan = channel->findParameter("pan");
-            strip.volumeText = parameterText(volume);
-            strip.panText = parameterText(pan);
-            strip.volume = normalizedOf(volume, 0.f);
-            strip.pan = normalizedOf(pan, 0.5f);
-            strip.level = normalizedOf(channel->findParameter("level1"), 0.f);
-            strip.level2 = normalizedOf(channel->findParameter("level2"), 0.f);
-            strip.stereo = parameterInt(channel->findParameter("stereo")) != 0;
-            strip.mute = parameterInt(channel->findParameter("mute")) != 0;
-            strip.solo = parameterInt(channel->findParameter("solo")) != 0;
-            if (IParameter* color = channel->findParameter("color"))
+            IParameter* found[kStripParameterCount] = {};
+            findStripParameters(*channel, found);
+            strip.label = parameterText(found[kLabel]);
+            strip.volumeText = parameterText(found[kVolume]);
+            strip.panText = parameterText(found[kPan]);
+            strip.volume = normalizedOf(found[kVolume], 0.f);
+            strip.pan = normalizedOf(found[kPan], 0.5f);
+            strip.level = normalizedOf(found[kLevel1], 0.f);
+            strip.level2 = normalizedOf(found[kLevel2], 0.f);
+            strip.stereo = parameterInt(found[kStereo]) != 0;
+            strip.mute = parameterInt(found[kMute]) != 0;
+            strip.solo = parameterInt(found[kSolo]) != 0;
+            if (IParameter* color = found[kColor])
                 if (auto colorParam = queryInterfacePtr<IColorParam>(color))
                     colorParam->getColor(strip.color);
             page.channels.push_back(std::move(strip));

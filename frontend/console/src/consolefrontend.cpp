@@ -132,7 +132,21 @@ void ConsoleFrontEnd::attach() {
     if (terminal)
         std::fputs("\x1b[H\x1b[2J", output);
     timer.setWaitsForWork(true);  // what it shows changes only with the loop's work
-    timer.start(kRedrawPeriod);
+    if (rowsShown)
+        timer.start(kRedrawPeriod);
+}
+
+void ConsoleFrontEnd::setRowsShown(bool shown) {
+    if (shown == rowsShown)
+        return;
+    rowsShown = shown;
+    headingShown = false;
+    shownRows.clear();
+    screen.clear();
+    if (attached && shown)
+        timer.start(kRedrawPeriod);
+    else
+        timer.stop();
 }
 
 void ConsoleFrontEnd::detach() {
@@ -388,6 +402,8 @@ void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) 
 //------------------------------------------------------------------------------------------
 
 int32 ConsoleFrontEnd::redraw() {
+    if (!rowsShown)
+        return 0;
     // Every change of the window on top prints its heading, also between hosts that read alike.
     const Window* top = getShownPanel() ? topWindow() : nullptr;
     const String now = top ? top->name : String();

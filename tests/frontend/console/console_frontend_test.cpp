@@ -768,6 +768,37 @@ TEST_F(ConsoleFrontEndTest, RedrawsAtMostTwentyTimesASecondAndOnlyWhatChanged) {
     EXPECT_TRUE(printed().empty());
 }
 
+// Rows that nobody sees are neither read nor printed; replies still are, and rows shown again
+// begin with the heading and every row.
+TEST_F(ConsoleFrontEndTest, RowsNotShownPrintNothingUntilShownAgain) {
+    openFirstHost();
+    printed();
+    frontEnd->setRowsShown(false);
+    const int32 before = frontEnd->countRedraws();
+    IParameter* level = panelParameter("mixer/channel/ch1", "level1");
+    for (int step = 1; step <= 20; step++) {
+        level->setNormalized(float(step % 10) / 10.f + 0.05f, false);
+        events->advanceTime(50);
+        frontEnd->onIdle();
+    }
+    EXPECT_EQ(frontEnd->redraw(), 0);
+    EXPECT_EQ(frontEnd->countRedraws(), before);
+    EXPECT_TRUE(printed().empty());
+    type("mixer\n");
+    settle();
+    EXPECT_EQ(printed(), (std::vector<std::string>{"mixer: channels"}));
+
+    frontEnd->setRowsShown(true);
+    events->advanceTime(50);
+    frontEnd->onIdle();
+    const std::vector<std::string> lines = printed();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("== host ", 0), 0u) << lines.front();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.rfind("channel/ch1: ", 0) == 0; }),
+              lines.end());
+}
+
 // Only a redraw that showed something holds back the next one: a change right after a redraw
 // that found nothing shows at once.
 TEST_F(ConsoleFrontEndTest, AChangeAfterARedrawThatShowedNothingShowsAtOnce) {

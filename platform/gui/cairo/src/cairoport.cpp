@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace Quorix::Gui {
@@ -194,14 +196,12 @@ public:
         cairo_move_to(cr, x, y);
         pango_cairo_show_layout(cr, layout);
         cairo_restore(cr);
-        g_object_unref(layout);
     }
     Point measureString(const String& text, const Font& font) override {
         PangoLayout* layout = makeLayout(text, font);
         int width = 0;
         int height = 0;
         pango_layout_get_pixel_size(layout, &width, &height);
-        g_object_unref(layout);
         return {width, height};
     }
     void drawImage(IImage* image, const Rect& source, const Rect& destination) override {
@@ -273,6 +273,20 @@ private:
     cairo_font_options_t* fontOptions = nullptr;
     float scale;
     int32 depth = 0;
+
+    struct UnrefLayout {
+        void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+    };
+    using LayoutHandle = std::unique_ptr<PangoLayout, UnrefLayout>;
+    struct KeptLayout {
+        std::string text, face;
+        float size;
+        uint32 style;
+        LayoutHandle layout;
+    };
+    // The texts drawn last, the latest first: a page's labels and values.
+    static constexpr size_t kKeptLayouts = 64;
+    std::vector<KeptLayout> layouts;
 
     // The transform and clip in force while they are whole-pixel translations and rectangles,
     // in logical pixels of the surface; one per saved state.
@@ -362,25 +376,38 @@ private:
         cairo_restore(cr);
     }
 
+    // The layout of a text in a font, kept for the next draw of the same text: a text that did
+    // not change is not laid out again. The port keeps the layout.
     PangoLayout* makeLayout(const String& text, const Font& font) {
-        PangoLayout* layout = pango_cairo_create_layout(cr);
-        PangoContext* context = pango_layout_get_context(layout);
-        pango_cairo_context_set_font_options(context, fontOptions);
-        pango_layout_context_changed(layout);
-        PangoFontDescription* description = pango_font_description_new();
+        MutableCString utf8(text, Encoding::kUTF8);
         MutableCString face(font.face, Encoding::kUTF8);
+        for (auto entry = layouts.begin(); entry != layouts.end(); ++entry)
+            if (entry->size == font.size && entry->style == font.style && entry->text == utf8.text() &&
+                entry->face == face.text()) {
+                std::rotate(layouts.begin(), entry, entry + 1);
+                // Lays out again only when the transform changed since the last draw.
+                pango_cairo_update_layout(cr, layouts.front().layout.get());
+                return layouts.front().layout.get();
+            }
+        LayoutHandle layout(pango_cairo_create_layout(cr));
+        PangoContext* context = pango_layout_get_context(layout.get());
+        pango_cairo_context_set_font_options(context, fontOptions);
+        pango_layout_context_changed(layout.get());
+        PangoFontDescription* description = pango_font_description_new();
         pango_font_description_set_family(description, face.isEmpty() ? Font::kDefaultFace : face.text());
         pango_font_description_set_absolute_size(description, double(font.size) * PANGO_SCALE);
         pango_font_description_set_weight(description,
                                           (font.style & Font::kBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
         pango_font_description_set_style(description,
                                          (font.style & Font::kItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-        pango_layout_set_font_description(layout, description);
+        pango_layout_set_font_description(layout.get(), description);
         pango_font_description_free(description);
-        MutableCString utf8(text, Encoding::kUTF8);
-        pango_layout_set_text(layout, utf8.text(), -1);
-        pango_layout_set_single_paragraph_mode(layout, TRUE);
-        return layout;
+        pango_layout_set_text(layout.get(), utf8.text(), -1);
+        pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
+        if (layouts.size() >= kKeptLayouts)
+            layouts.pop_back();
+        layouts.insert(layouts.begin(), KeptLayout{utf8.text(), face.text(), font.size, font.style, std::move(layout)});
+        return layouts.front().layout.get();
     }
 };
 

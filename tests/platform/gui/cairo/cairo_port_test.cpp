@@ -87,6 +87,51 @@ TEST(CairoPortTest, MeasuresTextInThePinnedFace) {
     EXPECT_EQ(port->measureString(String(), font).x, 0);
 }
 
+// A text drawn again on the same port, under another transform or in another font, shows as it
+// does drawn once on a new port: nothing of an earlier draw of the same words carries over.
+TEST(CairoPortTest, TextDrawnAgainMatchesTextDrawnOnANewPort) {
+    struct Case {
+        const char* name;
+        Transform transform;
+        float size;
+        uint32 style;
+    };
+    const Case cases[] = {
+        {"plain", Transform(), 12, Font::kNormal},
+        {"moved", Transform::translation(7, 3), 12, Font::kNormal},
+        {"scaled", {2, 0, 0, 2, 0, 0}, 12, Font::kNormal},
+        {"plain again", Transform(), 12, Font::kNormal},
+        {"larger", Transform(), 18, Font::kNormal},
+        {"bold", Transform(), 12, Font::kBold},
+        {"scaled again", {2, 0, 0, 2, 0, 0}, 12, Font::kNormal},
+    };
+    const String text = String::fromASCII("1.2.3.040");
+    auto draw = [&](IImagePort& port, const Case& c) {
+        port.fillRect({0, 0, 160, 60}, Color(0, 0, 0));
+        port.saveState();
+        port.addTransform(c.transform);
+        Font font;
+        font.size = c.size;
+        font.style = c.style;
+        port.drawString({0, 0, 80, 30}, text, font, kWhite, kAlignLeft | kAlignTop);
+        port.restoreState();
+    };
+    for (float scale : {1.f, 2.f}) {
+        auto reused = makePort(160, 60, scale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(scale));
+            auto fresh = makePort(160, 60, scale);
+            draw(*fresh, c);
+            draw(*reused, c);
+            int32 differing = 0;
+            for (int32 y = 0; y < fresh->getPixelHeight(); y++)
+                for (int32 x = 0; x < fresh->getPixelWidth(); x++)
+                    differing += fresh->getPixel(x, y) == reused->getPixel(x, y) ? 0 : 1;
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
 // Element names as the text library's XML parser delivers them.
 class ElementNames : public Unknown, public IXmlContentHandler {
 public:

@@ -104,6 +104,10 @@ public:
     // what changed last.
     void attach();
     void detach();
+    // Whether the rows are drawn at all (they are unless set otherwise): a program whose output
+    // goes nowhere draws none and reads no page for them. Replies are printed either way; rows
+    // shown again start with the heading.
+    void setRowsShown(bool shown);
 
     // One typed line (surrounding blanks ignored).
     void interpretLine(const std::string& line);
@@ -195,6 +199,7 @@ private:
     bool terminal;
     RedrawTimer timer{*this};
     bool attached = false;
+    bool rowsShown = true;
     AutoPtr<IController> application;
     DAWNetworkManager* hostList = nullptr;  // not counted: the program keeps it while set
     std::vector<Window> windows;
