@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "quorix/component/component.h"
 #include "quorix/discovery/controlpanel.h"
@@ -185,8 +186,28 @@ Rect PageLayout::tempoText(const Rect& page) {
             position.bottom};
 }
 
-Rect PageLayout::markerList(const Rect& page) {
+Rect PageLayout::mixerTab(const Rect& page, int32 view) {
     const int32 top = page.top + kBarHeight + kTransportHeight + kMargin / 2;
+    const int32 left = page.left + kMargin + view * (kTabWidth + kMargin / 2);
+    return {left, top, left + kTabWidth, top + kButtonHeight};
+}
+
+Rect PageLayout::inspectorButton(const Rect& page, bool next) {
+    const Rect tab = mixerTab(page, 0);
+    const int32 right = page.right - kMargin;
+    const int32 left = std::max(mixerTab(page, kMixerViewCount - 1).right + kMargin, right - kInspectorWidth);
+    return next ? Rect{right - 56, tab.top, right, tab.bottom} : Rect{left, tab.top, left + 56, tab.bottom};
+}
+
+Rect PageLayout::inspectorBox(const Rect& page) {
+    const Rect previous = inspectorButton(page, false);
+    const Rect next = inspectorButton(page, true);
+    return {previous.right + kMargin / 2, previous.top, std::max(previous.right + kMargin / 2, next.left - kMargin / 2),
+            previous.bottom};
+}
+
+Rect PageLayout::markerList(const Rect& page) {
+    const int32 top = page.top + kBarHeight + kTransportHeight + kMixerBarHeight + kMargin / 2;
     return {page.right - kMargin - kMarkerWidth, top, page.right - kMargin, page.bottom - kMargin};
 }
 
@@ -199,6 +220,10 @@ Rect PageLayout::strip(const Rect& page, int32 index) {
     const Rect markers = markerList(page);
     const int32 left = page.left + kMargin + index * (kStripWidth + kStripGap);
     return {left, markers.top, left + kStripWidth, std::max(markers.top + 200, markers.bottom)};
+}
+
+Rect PageLayout::stripLabel(const Rect& s) {
+    return {s.left, s.top + 6, s.right, s.top + 34};
 }
 
 Rect PageLayout::panSlider(const Rect& s) {
@@ -395,7 +420,8 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
         return true;
     };
     const bool samePanel = (shownPanel ? shownPanel->asUnknown() : nullptr) == panel.get();
-    const bool sameMakeUp = hostShown && samePanel && sameChannels();
+    const bool sameMakeUp = hostShown && samePanel && sameChannels() &&
+                            model.hasMixerViews == hostModel.hasMixerViews && model.hasInspector == hostModel.hasInspector;
     const bool changed = !hostShown || !(model == hostModel);
     if (!hostShown || !samePanel)
         channelPage = 0;
@@ -489,6 +515,30 @@ void PageContent::toggle(IParameter* parameter) {
     held->beginEdit();
     held->setValue(Variant(int32(value.asInt() != 0 ? 0 : 1)), true);
     held->endEdit();
+}
+
+int32 PageContent::inspectorStep(int32 step) const {
+    const int32 count = int32(hostModel.channels.size());
+    if (count == 0)
+        return -1;
+    int32 index = -1;
+    for (int32 i = 0; i < count; i++)
+        if (hostModel.channels[size_t(i)].path() == hostModel.inspectedPath)
+            index = i;
+    if (index < 0)
+        return 0;
+    const int32 target = std::clamp(index + step, 0, count - 1);
+    return target != index ? target : -1;
+}
+
+void PageContent::stepInspector(int32 step) {
+    const int32 target = inspectorStep(step);
+    if (target < 0 || !actions.focusChannel)
+        return;
+    // The channel's page comes along: the inspected strip stays in sight.
+    const std::string path = hostModel.channels[size_t(target)].path();
+    actions.focusChannel(path);
+    setChannelPage(target / PageLayout::countStrips(pageRect));
 }
 
 void PageContent::setTransport(const char* name) {
@@ -618,6 +668,46 @@ void PageContent::buildHostPage() {
                [this] { setChannelPage(channelPage + 1); });
     }
 
+    if (hostModel.hasMixerViews) {
+        static constexpr const char* kTabTitles[] = {"Channels", "Inputs", "Outputs"};
+        static_assert(std::size(kTabTitles) == kMixerViewCount);
+        for (int32 view = 0; view < kMixerViewCount; view++) {
+            PageControl& tab = addControl(std::string("tab ") + kMixerViews[view].word, PageLayout::mixerTab(pageRect, view));
+            tab.painter = [this, view](IGraphicsPort& port, const Rect& bounds) {
+                paintButton(port, bounds, kTabTitles[view], hostModel.mixerView == view);
+            };
+            tab.changed = [this](const HostPageModel& before) { return before.mixerView != hostModel.mixerView; };
+            tab.mouse = [this, view](const MouseEvent& event, const Rect& bounds) {
+                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && actions.chooseMixerView)
+                    actions.chooseMixerView(view);
+            };
+        }
+    }
+    if (hostModel.hasInspector) {
+        auto inspectedChanged = [this](const HostPageModel& before) {
+            return before.inspectedPath != hostModel.inspectedPath || before.inspectedLabel != hostModel.inspectedLabel;
+        };
+        for (const bool next : {false, true}) {
+            const int32 step = next ? 1 : -1;
+            PageControl& button = addControl(next ? "inspector next" : "inspector previous",
+                                             PageLayout::inspectorButton(pageRect, next));
+            button.painter = [this, next, step](IGraphicsPort& port, const Rect& bounds) {
+                port.fillRoundRect(bounds, 8, 8, theme.button);
+                // Dim at the view's end, where it does nothing.
+                port.drawString(bounds, String::fromASCII(next ? ">" : "<"), fontOf(16, Font::kBold),
+                                inspectorStep(step) >= 0 ? theme.text : theme.dimText, kAlignCenter);
+            };
+            button.changed = inspectedChanged;
+            button.mouse = [this, step](const MouseEvent& event, const Rect& bounds) {
+                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
+                    stepInspector(step);
+            };
+        }
+        PageControl& inspector = addControl("inspector", PageLayout::inspectorBox(pageRect));
+        inspector.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintInspector(port, bounds); };
+        inspector.changed = inspectedChanged;
+    }
+
     const int32 perPage = PageLayout::countStrips(pageRect);
     const int32 first = channelPage * perPage;
     const int32 last = std::min(int32(hostModel.channels.size()), first + perPage);
@@ -634,6 +724,24 @@ void PageContent::buildHostPage() {
         back.changed = channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) {
             return a.label != b.label || a.color != b.color || a.volumeText != b.volumeText || a.panText != b.panText;
         });
+
+        PageControl& label = addControl("label " + key, PageLayout::stripLabel(strip));
+        label.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
+            if (const ChannelStrip* channel = findChannel(path))
+                paintStripLabel(port, bounds, *channel);
+        };
+        label.changed = [this, path](const HostPageModel& before) {
+            const ChannelStrip* now = findChannel(path);
+            for (const ChannelStrip& old : before.channels)
+                if (old.path() == path)
+                    return !now || old.label != now->label || old.name != now->name ||
+                           (before.inspectedPath == path) != (hostModel.inspectedPath == path);
+            return true;
+        };
+        label.mouse = [this, path](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && actions.focusChannel)
+                actions.focusChannel(path);
+        };
 
         PageControl& pan = addControl("pan " + key, PageLayout::panSlider(strip));
         pan.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
@@ -896,10 +1004,27 @@ void PageContent::paintStrip(IGraphicsPort& port, const Rect& bounds, const Chan
     port.fillRoundRect(bounds, 6, 6, theme.row);
     if (channel.color.getAlpha() != 0)
         port.fillRect({bounds.left + 6, bounds.top, bounds.right - 6, bounds.top + 5}, channel.color);
-    port.drawString({4, 8, bounds.right - 4, 32}, textOf(channel.label.empty() ? channel.name : channel.label),
-                    fontOf(14, Font::kBold), theme.text, kAlignCenter);
     port.drawString({2, bounds.bottom - 76, bounds.right - 2, bounds.bottom - 52}, textOf(channel.volumeText),
                     fontOf(12), theme.dimText, kAlignCenter);
+}
+
+void PageContent::paintStripLabel(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel) {
+    // The inspected channel's label is lit.
+    const bool inspected = !hostModel.inspectedPath.empty() && channel.path() == hostModel.inspectedPath;
+    if (inspected)
+        port.fillRoundRect({4, 0, bounds.right - 4, bounds.bottom}, 6, 6, theme.buttonActive);
+    port.drawString({4, 2, bounds.right - 4, 26}, textOf(channel.label.empty() ? channel.name : channel.label),
+                    fontOf(14, Font::kBold), inspected ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
+}
+
+void PageContent::paintInspector(IGraphicsPort& port, const Rect& bounds) {
+    port.fillRoundRect(bounds, 8, 8, theme.row);
+    port.drawString({12, 0, 96, bounds.bottom}, String::fromASCII("Inspector"), fontOf(12), theme.dimText,
+                    kAlignLeft | kAlignVCenter);
+    const bool none = hostModel.inspectedPath.empty();
+    port.drawString({100, 0, bounds.right - 12, bounds.bottom}, textOf(none ? "none" : hostModel.inspectedLabel),
+                    fontOf(16, none ? Font::kNormal : Font::kBold), none ? theme.dimText : theme.text,
+                    kAlignLeft | kAlignVCenter);
 }
 
 void PageContent::paintFader(IGraphicsPort& port, const Rect& bounds, float value) {

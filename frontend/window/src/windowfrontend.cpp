@@ -181,6 +181,22 @@ PageActions WindowFrontEnd::makeActions() {
     actions.openDemo = [this] { console->interpretLine("demo"); };
     actions.rescan = [this] { console->interpretLine("rescan"); };
     actions.back = [this] { console->interpretLine("close"); };
+    actions.chooseMixerView = [this](int32 view) {
+        if (view >= 0 && view < kMixerViewCount)
+            console->interpretLine(std::string("mixer ") + kMixerViews[view].word);
+    };
+    // "focus N" names the channel by its row: the row it has now, or none when it went.
+    actions.focusChannel = [this](const std::string& path) {
+        Component* panel = console->getShownPanel();
+        if (!panel)
+            return;
+        const HostPageModel page = readHostPage(*panel, console->getHostList());
+        for (size_t i = 0; i < page.channels.size(); i++)
+            if (page.channels[i].path() == path) {
+                console->interpretLine("focus " + std::to_string(i + 1));
+                return;
+            }
+    };
     return actions;
 }
 

@@ -1,11 +1,16 @@
 // The gallery's pages against their golden images: the start page with its fixed host list,
-// and the demo host's first channel page as its tree stands when it is made; a page the
-// gallery does not know and a size the port does not take fail with the reason.
+// and the demo host's first channel page as its tree stands when it is made, also as a DAW
+// client's mixer shows it (its views' tabs and its inspector on channel 2); a page the gallery
+// does not know and a size the port does not take fail with the reason.
 #include <gtest/gtest.h>
 
 #include "golden_image.h"
+#include "quorix/demo/dawdemo.h"
+#include "quorix/gui/cairoport.h"
 #include "quorix/object/startup.h"
+#include "quorix/system/system.h"
 #include "tessaly/window/gallery.h"
+#include "tessaly/window/pageviews.h"
 
 // Fontconfig keeps its caches until the process ends (giving them back with FcFini asserts
 // while cairo still holds fonts): not counted as leaks.
@@ -43,6 +48,27 @@ TEST_F(GalleryTest, PagesMatchTheirGoldenImages) {
         EXPECT_EQ(port->getPixelWidth(), int32(float(c.options.width) * c.options.scale));
         EXPECT_TRUE(Quorix::Test::matchesGolden(*port, golden(c.golden)));
     }
+}
+
+// The demo host's tree has no mixer views nor inspector of its own: a DAW client's mixer adds
+// them, and the page then shows the tabs and the inspector line with the inspected label lit.
+TEST_F(GalleryTest, TheMixerPageWithItsTabsAndInspectorMatchesItsGoldenImage) {
+    PageMeterBitmaps meterBitmaps;
+    auto demo = adopt(new DAWDemoComponent);
+    HostPageModel model = readHostPage(*demo, nullptr);
+    GetSignalHandler()->flush();
+    ASSERT_GE(model.channels.size(), 2u);
+    model.hasMixerViews = true;
+    model.hasInspector = true;
+    model.inspectedPath = model.channels[1].path();
+    model.inspectedLabel = model.channels[1].label;
+
+    PageContent content({0, 0, 1024, 640}, PageActions());
+    content.showHostPage(model, nullptr);
+    auto port = adopt(CreateCairoImagePort(1024, 640, 1));
+    ASSERT_TRUE(port);
+    content.draw(*port, true);
+    EXPECT_TRUE(Quorix::Test::matchesGolden(*port, golden("demo_mixer_page.png")));
 }
 
 TEST_F(GalleryTest, RefusesWhatItCannotDrawWithTheReason) {

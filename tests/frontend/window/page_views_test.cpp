@@ -1,6 +1,7 @@
 // The window's pages on the recording port: the layout's exact rectangles, the controls a page
 // is made of, what a tap or a drag does (rows open hosts, buttons act, a fader drag is one edit
-// of the channel's volume and the host's echo moves the knob), and the channel pages.
+// of the channel's volume and the host's echo moves the knob), the channel pages, the mixer's
+// view tabs and the inspector (a label's tap, previous and next, what the line shows).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +29,8 @@ struct ActionLog {
         a.openDemo = [this] { entries.push_back("demo"); };
         a.rescan = [this] { entries.push_back("rescan"); };
         a.back = [this] { entries.push_back("back"); };
+        a.chooseMixerView = [this](int32 view) { entries.push_back("view " + std::to_string(view)); };
+        a.focusChannel = [this](const std::string& path) { entries.push_back("focus " + path); };
         return a;
     }
 };
@@ -76,6 +79,31 @@ std::vector<Rect> imagesIn(IRecordingPort& port, const Rect& area) {
     return rects;
 }
 
+// The colours of the fills of a kind placed exactly at rect, in order.
+std::vector<Color> fillsAt(IRecordingPort& port, GraphicsCall::Kind kind, const Rect& rect) {
+    std::vector<Color> colors;
+    for (int32 i = 0; i < port.countCalls(); i++) {
+        const GraphicsCall* call = port.getCall(i);
+        Rect placedRect = call->rect;
+        if (call->kind == kind && placedRect.offset(call->origin.x, call->origin.y) == rect)
+            colors.push_back(call->color);
+    }
+    return colors;
+}
+
+// The texts drawn within area, with their colours.
+std::vector<std::pair<std::string, Color>> stringsIn(IRecordingPort& port, const Rect& area) {
+    std::vector<std::pair<std::string, Color>> texts;
+    for (int32 i = 0; i < port.countCalls(); i++) {
+        const GraphicsCall* call = port.getCall(i);
+        Rect placedRect = call->rect;
+        placedRect.offset(call->origin.x, call->origin.y);
+        if (call->kind == GraphicsCall::kDrawString && placedRect.intersected(area) == placedRect)
+            texts.emplace_back(MutableCString(call->text, Encoding::kUTF8).text(), call->color);
+    }
+    return texts;
+}
+
 std::vector<std::string> strings(IRecordingPort& port) {
     std::vector<std::string> texts;
     for (int32 i = 0; i < port.countCalls(); i++)
@@ -107,14 +135,20 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
         {"channels next", PageLayout::channelPageButton(kPage, true), {952, 64, 1008, 112}},
         {"channels previous", PageLayout::channelPageButton(kPage, false), {888, 64, 944, 112}},
         {"tempo", PageLayout::tempoText(kPage), {608, 64, 872, 112}},
-        {"markers", PageLayout::markerList(kPage), {768, 128, 1008, 624}},
+        {"tab channels", PageLayout::mixerTab(kPage, 0), {16, 128, 128, 168}},
+        {"tab outputs", PageLayout::mixerTab(kPage, 2), {256, 128, 368, 168}},
+        {"inspector previous", PageLayout::inspectorButton(kPage, false), {568, 128, 624, 168}},
+        {"inspector", PageLayout::inspectorBox(kPage), {632, 128, 944, 168}},
+        {"inspector next", PageLayout::inspectorButton(kPage, true), {952, 128, 1008, 168}},
+        {"markers", PageLayout::markerList(kPage), {768, 176, 1008, 624}},
         {"busy", PageLayout::busyBadge(kPage), {912, 14, 1008, 42}},
-        {"strip 0", strip0, {16, 128, 112, 624}},
-        {"strip 1", PageLayout::strip(kPage, 1), {120, 128, 216, 624}},
-        {"pan", PageLayout::panSlider(strip0), {24, 164, 104, 188}},
-        {"fader", PageLayout::fader(strip0), {24, 196, 68, 544}},
-        {"meter", PageLayout::meter(strip0), {74, 196, 88, 544}},
-        {"meter scale", PageLayout::meterScale(strip0), {88, 196, 108, 544}},
+        {"strip 0", strip0, {16, 176, 112, 624}},
+        {"strip 1", PageLayout::strip(kPage, 1), {120, 176, 216, 624}},
+        {"label", PageLayout::stripLabel(strip0), {16, 182, 112, 210}},
+        {"pan", PageLayout::panSlider(strip0), {24, 212, 104, 236}},
+        {"fader", PageLayout::fader(strip0), {24, 244, 68, 544}},
+        {"meter", PageLayout::meter(strip0), {74, 244, 88, 544}},
+        {"meter scale", PageLayout::meterScale(strip0), {88, 244, 108, 544}},
         {"mute", PageLayout::muteButton(strip0), {22, 576, 62, 616}},
         {"solo", PageLayout::soloButton(strip0), {66, 576, 106, 616}},
     };
@@ -298,6 +332,7 @@ TEST_F(HostPageTest, ShowsTheVisibleChannelsAsStrips) {
                                                                    "position",
                                                                    "tempo",
                                                                    "strip channel/ch1",
+                                                                   "label channel/ch1",
                                                                    "pan channel/ch1",
                                                                    "fader channel/ch1",
                                                                    "meter channel/ch1",
@@ -305,6 +340,7 @@ TEST_F(HostPageTest, ShowsTheVisibleChannelsAsStrips) {
                                                                    "mute channel/ch1",
                                                                    "solo channel/ch1",
                                                                    "strip channel/ch2",
+                                                                   "label channel/ch2",
                                                                    "pan channel/ch2",
                                                                    "fader channel/ch2",
                                                                    "meter channel/ch2",
@@ -312,6 +348,7 @@ TEST_F(HostPageTest, ShowsTheVisibleChannelsAsStrips) {
                                                                    "mute channel/ch2",
                                                                    "solo channel/ch2",
                                                                    "strip main/ch1",
+                                                                   "label main/ch1",
                                                                    "pan main/ch1",
                                                                    "fader main/ch1",
                                                                    "meter main/ch1",
@@ -353,15 +390,15 @@ TEST_F(HostPageTest, TheStereoOfAChannelWithoutAMeterModelChoosesItsBars) {
     const Rect meter = PageLayout::meter(strip);
     auto port = drawn(content);
     EXPECT_EQ(imagesIn(*port, strip),
-              (std::vector<Rect>{meter, {meter.left, meter.top + 87, meter.left + 6, meter.bottom},
-                                 {meter.left + 8, meter.top + 174, meter.right, meter.bottom},
+              (std::vector<Rect>{meter, {meter.left, meter.top + meter.getHeight() / 4, meter.left + 6, meter.bottom},
+                                 {meter.left + 8, meter.top + meter.getHeight() / 2, meter.right, meter.bottom},
                                  PageLayout::meterScale(strip)}));
 
     stereo->setValue(Variant(int32(0)), false);
     show();
     port = drawn(content);
     EXPECT_EQ(imagesIn(*port, strip),
-              (std::vector<Rect>{meter, {meter.left, meter.top + 87, meter.right, meter.bottom},
+              (std::vector<Rect>{meter, {meter.left, meter.top + meter.getHeight() / 4, meter.right, meter.bottom},
                                  PageLayout::meterScale(strip)}));
 }
 
@@ -399,7 +436,7 @@ TEST_F(HostPageTest, AChannelsOwnMeterModelIsShownAndItsChangesDrawTheMeterAlone
     auto port = drawn(content);
     // Two strips of 6 pixels with a gap of 2; the left one half full.
     EXPECT_EQ(imagesIn(*port, strip),
-              (std::vector<Rect>{meter, {meter.left, meter.top + 174, meter.left + 6, meter.bottom},
+              (std::vector<Rect>{meter, {meter.left, meter.top + meter.getHeight() / 2, meter.left + 6, meter.bottom},
                                  PageLayout::meterScale(strip)}));
 
     // A level written without notice shows at the page's next reading, drawing the meter alone.
@@ -409,7 +446,7 @@ TEST_F(HostPageTest, AChannelsOwnMeterModelIsShownAndItsChangesDrawTheMeterAlone
     ASSERT_EQ(content.getRoot().countInvalidRects(), 1);
     EXPECT_EQ(content.getRoot().getInvalidRect(0), meter);
     port = drawn(content);
-    const int32 right = meter.bottom - 348 * 60 / 66;
+    const int32 right = meter.bottom - (meter.getHeight() * 60 + 33) / 66;  // 0 dB, rounded
     EXPECT_TRUE(hasRect(imagesIn(*port, strip), (Rect{meter.left + 8, right, meter.right, meter.bottom})));
 }
 
@@ -490,6 +527,208 @@ TEST_F(HostPageTest, AWheelOverAFaderStepsItAsAnEdit) {
 }
 
 
+//------------------------------------------------------------------------------------------
+// The mixer's views and the inspector
+//------------------------------------------------------------------------------------------
+
+// A page of a mixer with its views and its inspector: count tracks of "mixer/channel" and the
+// main bus, the view "channels" shown.
+HostPageModel mixerPage(int32 count, const std::string& inspected = "") {
+    HostPageModel page;
+    page.title = "Mix";
+    page.hasMixerViews = true;
+    page.hasInspector = true;
+    for (int32 i = 0; i <= count; i++) {
+        ChannelStrip strip;
+        strip.group = i < count ? "channel" : "main";
+        strip.name = "ch" + std::to_string(i < count ? i + 1 : 1);
+        strip.label = i < count ? "Track " + std::to_string(i + 1) : "Main";
+        page.channels.push_back(strip);
+        if (strip.path() == inspected) {
+            page.inspectedPath = inspected;
+            page.inspectedLabel = strip.label;
+        }
+    }
+    if (page.inspectedPath.empty() && !inspected.empty()) {
+        // A channel of another view.
+        page.inspectedPath = inspected;
+        page.inspectedLabel = "Elsewhere";
+    }
+    return page;
+}
+
+bool sameColor(const Color& a, const Color& b) {
+    return a.getRed() == b.getRed() && a.getGreen() == b.getGreen() && a.getBlue() == b.getBlue() &&
+           a.getAlpha() == b.getAlpha();
+}
+
+TEST(MixerPageTest, TheTabsStandAboveTheStripsTheShownViewIsActiveAndATapChoosesAView) {
+    ActionLog log;
+    PageContent content(kPage, log.actions());
+    HostPageModel page = mixerPage(2);
+    page.mixerView = 1;
+    content.showHostPage(page, nullptr);
+    const PageTheme theme = content.getTheme();
+
+    auto port = drawn(content);
+    const char* titles[] = {"Channels", "Inputs", "Outputs"};
+    for (int32 view = 0; view < kMixerViewCount; view++) {
+        SCOPED_TRACE(titles[view]);
+        const Rect tab = content.findControl(std::string("tab ") + kMixerViews[view].word);
+        EXPECT_EQ(tab, PageLayout::mixerTab(kPage, view));
+        EXPECT_LE(tab.bottom, PageLayout::strip(kPage, 0).top) << "above the strips";
+        EXPECT_GE(tab.getHeight(), 40) << "a fingertip high";
+        const std::vector<Color> fills = fillsAt(*port, GraphicsCall::kFillRoundRect, tab);
+        ASSERT_EQ(fills.size(), 1u);
+        EXPECT_TRUE(sameColor(fills[0], view == 1 ? theme.buttonActive : theme.button));
+        const auto texts = stringsIn(*port, tab);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].first, titles[view]);
+    }
+
+    // A tap acts on the release over the tab; a press that slides off it does nothing.
+    tap(content, centre(PageLayout::mixerTab(kPage, 2)));
+    tap(content, centre(PageLayout::mixerTab(kPage, 0)));
+    content.handleMouse(MouseEvent(MouseEvent::kMouseDown, centre(PageLayout::mixerTab(kPage, 1)), kLeftButton));
+    content.handleMouse(MouseEvent(MouseEvent::kMouseUp, centre(PageLayout::strip(kPage, 3))));
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"view 2", "view 0"}));
+
+    // The view the mixer shows next is the active tab.
+    page.mixerView = 2;
+    content.showHostPage(page, nullptr);
+    port = drawn(content);
+    EXPECT_TRUE(sameColor(fillsAt(*port, GraphicsCall::kFillRoundRect, PageLayout::mixerTab(kPage, 2)).at(0),
+                          theme.buttonActive));
+    EXPECT_TRUE(sameColor(fillsAt(*port, GraphicsCall::kFillRoundRect, PageLayout::mixerTab(kPage, 1)).at(0),
+                          theme.button));
+}
+
+TEST(MixerPageTest, AMixerWithoutViewsOrInspectorShowsNeitherAndGainingThemMakesThePageAnew) {
+    PageContent content(kPage, PageActions());
+    HostPageModel page = mixerPage(1);
+    page.hasMixerViews = false;
+    page.hasInspector = false;
+    content.showHostPage(page, nullptr);
+    for (const char* name : {"tab channels", "tab inputs", "tab outputs", "inspector", "inspector previous",
+                             "inspector next"})
+        EXPECT_EQ(content.findControl(name), Rect()) << name;
+    // A tap where a tab would be does nothing, and there is no action to call.
+    EXPECT_FALSE(content.handleMouse(MouseEvent(MouseEvent::kMouseDown, centre(PageLayout::mixerTab(kPage, 1)), kLeftButton)));
+
+    page.hasMixerViews = true;
+    content.showHostPage(page, nullptr);
+    EXPECT_EQ(content.findControl("tab inputs"), PageLayout::mixerTab(kPage, 1));
+    EXPECT_EQ(content.findControl("inspector"), Rect());
+    page.hasInspector = true;
+    content.showHostPage(page, nullptr);
+    EXPECT_EQ(content.findControl("inspector"), PageLayout::inspectorBox(kPage));
+    // Without actions a tap on a tab or a label is taken and does nothing.
+    tap(content, centre(PageLayout::mixerTab(kPage, 1)));
+    tap(content, centre(content.findControl("label channel/ch1")));
+}
+
+TEST(MixerPageTest, ATapOnAStripsLabelFocusesItsChannelAndTheInspectorShowsTheInspected) {
+    ActionLog log;
+    PageContent content(kPage, log.actions());
+    content.showHostPage(mixerPage(2), nullptr);
+    const PageTheme theme = content.getTheme();
+
+    const Rect label = content.findControl("label main/ch1");
+    EXPECT_EQ(label, PageLayout::stripLabel(PageLayout::strip(kPage, 2)));
+    tap(content, centre(label));
+    tap(content, {label.left + 2, label.top + 2});
+    // The fader and pan beneath the label are no label.
+    tap(content, centre(content.findControl("pan channel/ch1")));
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"focus mixer/main/ch1", "focus mixer/main/ch1"}));
+
+    // None inspected: the line says so, and no label is lit.
+    auto port = drawn(content);
+    const Rect box = content.findControl("inspector");
+    EXPECT_EQ(stringsIn(*port, box), (std::vector<std::pair<std::string, Color>>{{"Inspector", theme.dimText},
+                                                                                {"none", theme.dimText}}));
+    for (const char* name : {"label channel/ch1", "label channel/ch2", "label main/ch1"})
+        EXPECT_TRUE(fillsAt(*port, GraphicsCall::kFillRoundRect, content.findControl(name)).empty()) << name;
+
+    // The mixer inspects the main bus: its label is lit and named in the inspector line.
+    content.showHostPage(mixerPage(2, "mixer/main/ch1"), nullptr);
+    port = drawn(content);
+    EXPECT_EQ(stringsIn(*port, box), (std::vector<std::pair<std::string, Color>>{{"Inspector", theme.dimText},
+                                                                                {"Main", theme.text}}));
+    const std::vector<Color> lit = fillsAt(*port, GraphicsCall::kFillRoundRect,
+                                           {label.left + 4, label.top, label.right - 4, label.bottom});
+    ASSERT_EQ(lit.size(), 1u);
+    EXPECT_TRUE(sameColor(lit[0], theme.buttonActive));
+    const auto labelTexts = stringsIn(*port, label);
+    ASSERT_EQ(labelTexts.size(), 1u);
+    EXPECT_EQ(labelTexts[0].first, "Main");
+    EXPECT_TRUE(sameColor(labelTexts[0].second, Color(0xFF, 0xFF, 0xFF)));
+    const Rect other = content.findControl("label channel/ch1");
+    EXPECT_TRUE(fillsAt(*port, GraphicsCall::kFillRoundRect, {other.left + 4, other.top, other.right - 4, other.bottom})
+                    .empty());
+}
+
+// Previous and next step through the view's channels and stop at its ends; from no inspected
+// channel of the view both go to the first. A button that would do nothing is dim.
+TEST(MixerPageTest, PreviousAndNextFocusTheNeighbouringStripAndStopAtTheEnds) {
+    struct Case {
+        const char* inspected;
+        const char* previous;  // what a tap on "<" focuses; null: nothing
+        const char* next;
+    };
+    const Case cases[] = {
+        {"", "mixer/channel/ch1", "mixer/channel/ch1"},
+        {"mixer/input/ch3", "mixer/channel/ch1", "mixer/channel/ch1"},
+        {"mixer/channel/ch1", nullptr, "mixer/channel/ch2"},
+        {"mixer/channel/ch2", "mixer/channel/ch1", "mixer/main/ch1"},
+        {"mixer/main/ch1", "mixer/channel/ch2", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inspected);
+        ActionLog log;
+        PageContent content(kPage, log.actions());
+        content.showHostPage(mixerPage(2, c.inspected), nullptr);
+        const PageTheme theme = content.getTheme();
+        auto port = drawn(content);
+        for (const bool next : {false, true}) {
+            const char* expected = next ? c.next : c.previous;
+            const Rect button = PageLayout::inspectorButton(kPage, next);
+            EXPECT_EQ(content.findControl(next ? "inspector next" : "inspector previous"), button);
+            const auto texts = stringsIn(*port, button);
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_TRUE(sameColor(texts[0].second, expected ? theme.text : theme.dimText)) << texts[0].first;
+
+            log.entries.clear();
+            tap(content, centre(button));
+            EXPECT_EQ(log.entries, expected ? std::vector<std::string>{std::string("focus ") + expected}
+                                            : std::vector<std::string>{});
+        }
+    }
+
+    // An empty view has nothing to step to.
+    ActionLog log;
+    PageContent content(kPage, log.actions());
+    HostPageModel empty = mixerPage(0);
+    empty.channels.clear();
+    content.showHostPage(empty, nullptr);
+    tap(content, centre(PageLayout::inspectorButton(kPage, true)));
+    tap(content, centre(PageLayout::inspectorButton(kPage, false)));
+    EXPECT_TRUE(log.entries.empty());
+}
+
+TEST(MixerPageTest, AStepToAStripOfAnotherChannelPageShowsThatPage) {
+    ActionLog log;
+    PageContent content(kPage, log.actions());
+    content.showHostPage(mixerPage(16, "mixer/channel/ch7"), nullptr);  // 7 strips a page
+    ASSERT_EQ(content.getChannelPage(), 0);
+    tap(content, centre(PageLayout::inspectorButton(kPage, true)));
+    EXPECT_EQ(content.getChannelPage(), 1);
+    EXPECT_EQ(content.findControl("label channel/ch8"), PageLayout::stripLabel(PageLayout::strip(kPage, 0)));
+    content.showHostPage(mixerPage(16, "mixer/channel/ch8"), nullptr);
+    tap(content, centre(PageLayout::inspectorButton(kPage, false)));
+    EXPECT_EQ(content.getChannelPage(), 0);
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"focus mixer/channel/ch8", "focus mixer/channel/ch7"}));
+}
+
 // A host page with two channels, drawn, then one value changed: only the controls that show it
 // are drawn again (a meter tick draws the meter alone).
 TEST(HostPageRedrawTest, AChangeDrawsOnlyTheControlsThatShowIt) {
@@ -498,6 +737,8 @@ TEST(HostPageRedrawTest, AChangeDrawsOnlyTheControlsThatShowIt) {
     base.tempo = "120";
     base.primaryPosition = "0:00.000";
     base.markers = {{"1.1.1", "Intro"}};
+    base.hasMixerViews = true;
+    base.hasInspector = true;
     for (const char* name : {"ch1", "ch2"}) {
         ChannelStrip strip;
         strip.group = "channel";
@@ -531,6 +772,14 @@ TEST(HostPageRedrawTest, AChangeDrawsOnlyTheControlsThatShowIt) {
          {"markers"}},
         {"progress", [](HostPageModel& m) { m.progress = true; }, {"busy"}},
         {"playing", [](HostPageModel& m) { m.playing = true; }, {"back", "play", "stop", "record"}},
+        {"mixer view", [](HostPageModel& m) { m.mixerView = 2; }, {"tab channels", "tab inputs", "tab outputs"}},
+        {"inspected",
+         [](HostPageModel& m) {
+             m.inspectedPath = "mixer/channel/ch2";
+             m.inspectedLabel = "ch2";
+         },
+         {"label channel/ch2", "inspector previous", "inspector", "inspector next"}},
+        {"label", [](HostPageModel& m) { m.channels[0].label = "Kick"; }, {"strip channel/ch1"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);

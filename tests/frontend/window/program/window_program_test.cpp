@@ -1,7 +1,8 @@
 // tessaly-remote with its window on an X server of the test's own (Xvfb), and tessaly-demo-host
 // beside it on the test's own device network: the host's row is tapped, channel 1's fader is
 // dragged and its mute tapped with the X server's own input (xdotool), and the values are read
-// back with "get" on the standard input; a screenshot (xwd) shows the moved fader and is kept
+// back with "get" on the standard input; the "Inputs" tab shows the inputs and a tap on a
+// strip's label inspects its channel; a screenshot (xwd) shows the moved fader and is kept
 // as window_fader.png in the test's working folder. A second start of the program brings the
 // window forward instead of warning.
 //
@@ -361,6 +362,21 @@ TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
         EXPECT_TRUE(last->writePNG("window_fader.png"));
     }
     EXPECT_TRUE(moved) << "the screenshot window_fader.png does not show the knob at " << value;
+
+    // Tap "Inputs": the mixer shows its inputs and their tab is lit; a tap on the first strip's
+    // label has the inspector inspect that input.
+    const Rect inputs = PageLayout::mixerTab(place->page, 1);
+    const size_t inputsMark = program.log.size();
+    ASSERT_EQ(click(centre(inputs)), 0);
+    EXPECT_TRUE(program.waitFor("mixer: inputs", kStepLimit, inputsMark)) << program.log;
+    EXPECT_TRUE(program.waitFor("input/ch1: ", kStepLimit, inputsMark)) << program.log;
+    EXPECT_TRUE(waitForScreen(xwd, server.display, [&](const Screenshot& shot) {
+        return sameColor(shot.at(place->origin.x + inputs.left + 3, place->origin.y + inputs.top + 20),
+                         place->theme.buttonActive);
+    })) << "the Inputs tab is not lit";
+    const size_t focusMark = program.log.size();
+    ASSERT_EQ(click(centre(PageLayout::stripLabel(strip))), 0);
+    EXPECT_TRUE(program.waitFor("inspector: In 1", kStepLimit, focusMark)) << program.log;
 
     // A second start brings this window to the front and ends at once, without the warning.
     ProgramProcess second(TESSALY_PROGRAM, {}, variables, false);

@@ -1,8 +1,15 @@
 // The pages of the program's window as a view tree that paints through any graphics port: the
 // start page (the listed hosts as touch-sized rows, the error line, "Demo" and "Rescan") and
 // an opened host (a title bar with "Back" and, while the host runs a long operation, a "busy"
-// badge at its right end; the transport, the visible channels as strips with fader, pan, mute,
-// solo and level meter with its dB scale, and the markers).
+// badge at its right end; the transport, the tabs that choose the mixer's view ("Channels",
+// "Inputs", "Outputs") and the inspector line (the inspected channel's label between
+// previous and next), the visible channels of that view as strips with fader, pan, mute, solo
+// and level meter with its dB scale, and the markers).
+//
+// A tap on a strip's label has the inspector inspect that channel, whose label is then lit;
+// previous and next step to the neighbouring strip of the view (they stop at its ends, and
+// the channel page follows the step). The tabs show while the mixer offers its views, the
+// inspector line while it has an inspector.
 //
 // A strip's meter is a LevelMeterDisplay (two bars for a stereo channel) with a LevelMeterScale
 // beside it, both showing the channel's meter model: the one the channel keeps (found through
@@ -57,6 +64,8 @@ struct PageActions {
     std::function<void()> openDemo;
     std::function<void()> rescan;
     std::function<void()> back;  // the host page's "Back": the start page again
+    std::function<void(int32 view)> chooseMixerView;          // an index in kMixerViews
+    std::function<void(const std::string& path)> focusChannel;  // a shown channel ("mixer/input/ch2")
 };
 
 // The geometry of the pages, in logical pixels of a page of the given size.
@@ -74,6 +83,9 @@ struct PageLayout {
     static constexpr int32 kMarkerWidth = 240;
     static constexpr int32 kMarkerRowHeight = 28;
     static constexpr int32 kKnobHeight = 24;  // of a fader; a pan knob is as wide
+    static constexpr int32 kMixerBarHeight = 48;  // the tabs and the inspector line
+    static constexpr int32 kTabWidth = 112;
+    static constexpr int32 kInspectorWidth = 440;  // with its two buttons
 
     // The start page.
     static Rect demoButton(const Rect& page);
@@ -91,11 +103,17 @@ struct PageLayout {
     static Rect positionText(const Rect& page);
     static Rect tempoText(const Rect& page);
     static Rect channelPageButton(const Rect& page, bool next);
+    // The tab of a mixer view (an index in kMixerViews), left above the strips.
+    static Rect mixerTab(const Rect& page, int32 view);
+    // The inspector line at the right end above the markers, and its buttons at its ends.
+    static Rect inspectorBox(const Rect& page);
+    static Rect inspectorButton(const Rect& page, bool next);
     static Rect markerList(const Rect& page);
     // How many strips fit side by side (at least one).
     static int32 countStrips(const Rect& page);
     // The strip at position index of the shown channel page, and its parts.
     static Rect strip(const Rect& page, int32 index);
+    static Rect stripLabel(const Rect& strip);  // a tap on it inspects the channel
     static Rect panSlider(const Rect& strip);
     static Rect fader(const Rect& strip);
     static Rect meter(const Rect& strip);
@@ -155,7 +173,8 @@ public:
     void setChannelPage(int32 page);
 
     // The control of that name ("host 1", "demo", "rescan", "back", "play", "stop", "record",
-    // "channels next", "fader channel/ch1", "mute main/ch1", ...), in root coordinates; empty
+    // "channels next", "tab inputs", "inspector", "inspector next", "label channel/ch1",
+    // "fader channel/ch1", "mute main/ch1", ...), in root coordinates; empty
     // when there is none.
     Rect findControl(const std::string& name) const;
     std::vector<std::string> getControlNames() const;
@@ -224,12 +243,19 @@ private:
     void endEdit();
     void toggle(IParameter* parameter);
     void setTransport(const char* name);
+    // The shown channel before (step -1) or after (+1) the inspected one, bounded by the view's
+    // ends: the first channel when none of the shown is inspected; -1 when there is no channel
+    // to go to.
+    int32 inspectorStep(int32 step) const;
+    void stepInspector(int32 step);
 
     // Painting of the parts.
     void paintBar(IGraphicsPort& port, const Rect& bounds, const std::string& title);
     void paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active);
     void paintHostRow(IGraphicsPort& port, const Rect& bounds, int32 index);
     void paintStrip(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel);
+    void paintStripLabel(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel);
+    void paintInspector(IGraphicsPort& port, const Rect& bounds);
     void paintFader(IGraphicsPort& port, const Rect& bounds, float value);
     void paintPan(IGraphicsPort& port, const Rect& bounds, float value);
     void paintMarkers(IGraphicsPort& port, const Rect& bounds);

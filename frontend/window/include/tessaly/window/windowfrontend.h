@@ -8,7 +8,7 @@
 // What the window shows follows the console front-end, which stays the control panels' window
 // manager and the reader of the typed commands: the start page while it shows no host, else
 // the host it shows. The window's buttons act as the commands do ("open N", "demo", "rescan",
-// "close"). The host's dialog shows as an alert over its page with the host's buttons
+// "close", "mixer VIEW" for a tab, "focus N" for a strip's label and the inspector's steps). The host's dialog shows as an alert over its page with the host's buttons
 // (HostDialogAlert), taken away when the host ends it or its page goes. Light or dark follows
 // the luminance of the colour scheme "Main"; the content scale follows the monitor's scale
 // factor. Another start of the program brings the window to the front instead of a second one.
