@@ -183,7 +183,7 @@ void ClientRootComponent::onParamPacket(const ParamPacket& packet) {
             if (type == ParamType::kInteger || type == ParamType::kFloat) {
                 if (packet.flags & kParamPacketTransmitMark)
                     forgetChange(parameter);
-                else if (holdBackEcho(parameter))
+                else if (isRecentlyChanged(parameter))
                     return;
             }
             accessor.setCurvedValue(receivedPosition(reinterpret_cast<const ValuePacket&>(packet).value), false);

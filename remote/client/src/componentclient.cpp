@@ -110,16 +110,6 @@ bool ComponentClient::isRecentlyChanged(IParameter* key) {
     return false;
 }
 
-bool ComponentClient::holdBackEcho(IParameter* key) {
-    const int64 t = now();
-    for (RecentChange& change : recentChanges)
-        if (change.key == key && t - change.time < kRecentChangeTime) {
-            change.time = t;
-            return true;
-        }
-    return false;
-}
-
 void ComponentClient::forgetChange(IParameter* key) {
     std::erase_if(recentChanges, [&](const RecentChange& change) { return change.key == key; });
 }

@@ -191,27 +191,6 @@ TEST_F(ClientTest, TheRecentChangeTableKeepsEveryParameterForOneSecond) {
     EXPECT_FALSE(root->isRecentlyChanged(key(128)));
 }
 
-// Fault: echoes held back for one second after the edit ended only; a host running behind (a
-// busy machine) sent older values later than that, and they moved the fader back.
-TEST_F(ClientTest, EchoesOfAHostRunningBehindStayHeldBackUntilItsLastValue) {
-    std::vector<int> keys(2);
-    auto key = [&](int i) { return reinterpret_cast<IParameter*>(&keys[size_t(i)]); };
-    root->recordChange(key(0));
-    root->recordChange(key(1));
-    for (int step = 0; step < 5; step++) {
-        net.now += 900;
-        EXPECT_TRUE(root->holdBackEcho(key(0))) << step;
-    }
-    EXPECT_FALSE(root->holdBackEcho(key(1))) << "no echo for a second: no longer recent";
-    root->forgetChange(key(0));  // the echo of the last value
-    EXPECT_FALSE(root->holdBackEcho(key(0)));
-    root->recordChange(key(0));
-    net.now += 999;
-    EXPECT_TRUE(root->holdBackEcho(key(0)));
-    net.now += 1000;
-    EXPECT_FALSE(root->holdBackEcho(key(0))) << "a pause as long as the time ends it";
-}
-
 TEST_F(ClientTest, PacketsFromAnotherSenderThanTheServerAreDropped) {
     ProtocolPeer stranger;
     ValuePacket packet;

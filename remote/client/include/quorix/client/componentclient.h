@@ -77,11 +77,6 @@ public:
     // dereferenced.
     void recordChange(IParameter* key);
     bool isRecentlyChanged(IParameter* key);
-    // An echo of key's older values while key is recently changed: true, and the key stays
-    // recent for kRecentChangeTime from now. A host that runs behind sends its echoes later than
-    // that after the edit ended; they stay held back until its echo of the last value (which
-    // forgets the key) or a pause of kRecentChangeTime.
-    bool holdBackEcho(IParameter* key);
     void forgetChange(IParameter* key);
 
     // Sends a built packet (sender: the own id, receiver: the server).
