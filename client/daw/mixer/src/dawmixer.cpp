@@ -161,7 +161,12 @@ DAWChannel::DAWChannel(const DAWChannel& other)
     setTicking(true);
 }
 
-DAWChannel::~DAWChannel() = default;
+DAWChannel::~DAWChannel() {
+    // The value edit helper aliases the channel's parameters, which go before the children: the
+    // helper goes first.
+    if (valueEditHelper && removeChild(valueEditHelper))
+        adopt<ObjectNode>(valueEditHelper);  // the reference the child list handed back
+}
 
 void DAWChannel::addLocalParts() {
     parameters.addParam("focus", kFocusTag);
