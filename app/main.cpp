@@ -1,4 +1,5 @@
 // Tessaly Remote.
+#include "quorix/system/terminationsignals.h"
 #include "tessaly/app/application.h"
 #include "tessaly/app/mainmodule.h"
 #include "tessaly/app/morvaneapp.h"
@@ -15,21 +16,7 @@
 
 namespace {
 
-// SIGINT and SIGTERM wait in the process's pending signals until the event loop takes them from
-// its signalfd, so that one arriving during the start-up still ends the program through the
-// application's quit. They are blocked before the static initialisation of the libraries and
-// the program, which takes tens of milliseconds: the pre-initialisation functions of the
-// program run first of all.
-void blockTerminationSignals(int, char**, char**) {
-    sigset_t termination;
-    sigemptyset(&termination);
-    sigaddset(&termination, SIGINT);
-    sigaddset(&termination, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
-}
-
-using PreinitFunction = void (*)(int, char**, char**);
-[[gnu::used, gnu::section(".preinit_array")]] PreinitFunction blockAtLoad = &blockTerminationSignals;
+[[gnu::used, gnu::section(".preinit_array")]] Quorix::PreinitFunction blockAtLoad = &Quorix::blockTerminationSignals;
 
 bool asksForConsole(int argc, char** argv) {
     for (int i = 1; i < argc; i++)

@@ -15,6 +15,7 @@
 //   progress <seconds>   a progress on every client for 1 to 3600 seconds of the host's clock
 //   dialog               the demo dialog on every client; the first client to answer ends it
 //                        and the host writes "dialog answered: <result>" (0 OK, 1 Cancel)
+#include "quorix/system/terminationsignals.h"
 #include <algorithm>
 #include <charconv>
 #include <csignal>
@@ -110,19 +111,7 @@ int fail(const char* what) {
     return 1;
 }
 
-// SIGINT and SIGTERM wait for the event loop's signalfd from the start: they are blocked before
-// the static initialisation of the libraries and the program (the pre-initialisation functions
-// run first of all), so that one arriving while the host starts ends it cleanly too.
-void blockTerminationSignals(int, char**, char**) {
-    sigset_t termination;
-    sigemptyset(&termination);
-    sigaddset(&termination, SIGINT);
-    sigaddset(&termination, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
-}
-
-using PreinitFunction = void (*)(int, char**, char**);
-[[gnu::used, gnu::section(".preinit_array")]] PreinitFunction blockAtLoad = &blockTerminationSignals;
+[[gnu::used, gnu::section(".preinit_array")]] Quorix::PreinitFunction blockAtLoad = &Quorix::blockTerminationSignals;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 //   tessaly-mixer-test-host NAME
 //
 // Prints "ready" on its standard output once published; runs until SIGTERM or SIGINT.
+#include "quorix/system/terminationsignals.h"
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -92,17 +93,7 @@ int fail(const char* what) {
     return 1;
 }
 
-// SIGINT and SIGTERM wait for the event loop's signalfd from the start.
-void blockTerminationSignals(int, char**, char**) {
-    sigset_t termination;
-    sigemptyset(&termination);
-    sigaddset(&termination, SIGINT);
-    sigaddset(&termination, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
-}
-
-using PreinitFunction = void (*)(int, char**, char**);
-[[gnu::used, gnu::section(".preinit_array")]] PreinitFunction blockAtLoad = &blockTerminationSignals;
+[[gnu::used, gnu::section(".preinit_array")]] Quorix::PreinitFunction blockAtLoad = &Quorix::blockTerminationSignals;
 
 }  // namespace
 
