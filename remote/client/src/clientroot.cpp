@@ -118,7 +118,8 @@ void ClientRootComponent::onIdle(int64 now) {
 }
 
 void ClientRootComponent::sendValue(IParameter* parameter, const MutableCString& path, PacketHeader* packet) {
-    sendPacket(packet);
+    if (sendPacket(packet) == Nembra::kResultOk)
+        countSent(parameter);
     onParamTransfer(String::fromASCII(path.text()), parameter, true);
 }
 
@@ -135,7 +136,9 @@ void ClientRootComponent::paramEdit(IParameter* parameter, bool begin) {
     if (!parameter->isFlag(ParamFlags::kPublic))
         return;
     parameter->setFlag(ParamFlags::kRemoteEditing, begin);
-    if (!begin)
+    if (begin)
+        beginChange(parameter);
+    else
         recordChange(parameter);
     if (sendEditPackets && !isSuspended()) {
         ParamPacket packet;
@@ -177,10 +180,13 @@ void ClientRootComponent::onParamPacket(const ParamPacket& packet) {
     ParamAccessor accessor(parameter);
     switch (packet.header.code) {
         case PacketCode::kVP: {
+            const int32 type = parameter->getType();
+            const bool number = type == ParamType::kInteger || type == ParamType::kFloat;
+            if (number && !(packet.flags & kParamPacketTransmitMark))
+                countEcho(parameter);
             if (parameter->isFlag(ParamFlags::kRemoteEditing))
                 return;
-            const int32 type = parameter->getType();
-            if (type == ParamType::kInteger || type == ParamType::kFloat) {
+            if (number) {
                 if (packet.flags & kParamPacketTransmitMark)
                     forgetChange(parameter);
                 else if (isRecentlyChanged(parameter))

@@ -90,24 +90,59 @@ void ComponentClient::sendKeepAlive() {
     lastKeepAlive = t;
 }
 
-void ComponentClient::recordChange(IParameter* key) {
-    const int64 t = now();
+ComponentClient::RecentChange* ComponentClient::findChange(IParameter* key) {
     auto at = std::find_if(recentChanges.begin(), recentChanges.end(),
                            [&](const RecentChange& change) { return change.key == key; });
-    if (at != recentChanges.end())
-        recentChanges.erase(at);
+    return at != recentChanges.end() ? &*at : nullptr;
+}
+
+bool ComponentClient::isRecent(const RecentChange& change, int64 t) const {
+    if (!change.released || t - change.time < kRecentChangeTime)
+        return true;
+    return change.echoed < change.sent && t - change.time < kEchoWaitTime && t - change.lastEcho < kRecentChangeTime;
+}
+
+void ComponentClient::beginChange(IParameter* key) {
+    // A new grab within the wait keeps the counts: the earlier drag's echoes are still due.
+    if (RecentChange* change = findChange(key)) {
+        change->released = false;
+        return;
+    }
+    const int64 t = now();
+    std::erase_if(recentChanges, [&](const RecentChange& change) { return !isRecent(change, t); });
+    recentChanges.push_back({key, t, false});
+}
+
+void ComponentClient::countSent(IParameter* key) {
+    if (RecentChange* change = findChange(key))
+        change->sent++;
+}
+
+void ComponentClient::countEcho(IParameter* key) {
+    if (RecentChange* change = findChange(key)) {
+        change->echoed++;
+        change->lastEcho = now();
+    }
+}
+
+void ComponentClient::recordChange(IParameter* key) {
+    const int64 t = now();
+    RecentChange released{key, t};
+    if (RecentChange* change = findChange(key)) {
+        released.sent = change->sent;
+        released.echoed = change->echoed;
+    }
+    released.lastEcho = t;
+    std::erase_if(recentChanges, [&](const RecentChange& change) { return change.key == key; });
     // Only what no longer protects goes: a fixed size let the echoes of older values through
     // for the first of many parameters released at once (a bank of faders).
-    std::erase_if(recentChanges, [&](const RecentChange& change) { return t - change.time >= kRecentChangeTime; });
-    recentChanges.push_back({key, t});
+    std::erase_if(recentChanges, [&](const RecentChange& change) { return !isRecent(change, t); });
+    recentChanges.push_back(released);
 }
 
 bool ComponentClient::isRecentlyChanged(IParameter* key) {
-    const int64 t = now();
-    for (const RecentChange& change : recentChanges)
-        if (change.key == key && t - change.time < kRecentChangeTime)
-            return true;
-    return false;
+    const RecentChange* change = findChange(key);
+    return change && change->released && isRecent(*change, now());
 }
 
 void ComponentClient::forgetChange(IParameter* key) {

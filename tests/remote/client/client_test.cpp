@@ -191,6 +191,69 @@ TEST_F(ClientTest, TheRecentChangeTableKeepsEveryParameterForOneSecond) {
     EXPECT_FALSE(root->isRecentlyChanged(key(128)));
 }
 
+// Fault: a host running behind echoed a drag's values more than a second after the release,
+// and each late echo moved the fader back. The wait now lasts while echoes are due and keep
+// coming, and never longer than kEchoWaitTime.
+TEST_F(ClientTest, AReleasedEditWaitsForTheEchoesOfItsValues) {
+    struct Case {
+        const char* name;
+        int sent;
+        std::vector<int64> echoes;  // ms after the release
+        int64 at;                   // ms after the release
+        bool recent;
+    };
+    const int64 second = ComponentClient::kRecentChangeTime;
+    const std::vector<Case> cases = {
+        {"within the second", 3, {}, second - 1, true},
+        {"every echo came", 3, {100, 200, 300}, second, false},
+        {"echoes due and coming", 3, {900, 1500}, 2400, true},
+        {"echoes due, host quiet a second", 3, {900, 1500}, 2500, false},
+        {"nothing was sent", 0, {}, second, false},
+        {"echoes keep coming to the cap", 1000, {900, 1800, 2700, 3600, 4500}, 4999, true},
+        {"the cap", 1000, {900, 1800, 2700, 3600, 4500}, ComponentClient::kEchoWaitTime, false},
+    };
+    std::vector<int> keys(cases.size());
+    for (size_t i = 0; i < cases.size(); i++) {
+        const Case& c = cases[i];
+        auto* key = reinterpret_cast<IParameter*>(&keys[i]);
+        const int64 start = net.now;
+        root->beginChange(key);
+        EXPECT_TRUE(root->isRecentlyChanged(key) == false) << c.name << ": not before the release";
+        for (int n = 0; n < c.sent; n++)
+            root->countSent(key);
+        root->recordChange(key);
+        const int64 released = net.now;
+        for (int64 echo : c.echoes) {
+            net.now = released + echo;
+            root->countEcho(key);
+        }
+        net.now = released + c.at;
+        EXPECT_EQ(root->isRecentlyChanged(key), c.recent) << c.name;
+        root->forgetChange(key);
+        net.now = start + 10000;
+    }
+}
+
+TEST_F(ClientTest, AGrabWithinTheWaitKeepsTheEarlierDragsCounts) {
+    int dummy = 0;
+    auto* key = reinterpret_cast<IParameter*>(&dummy);
+    root->beginChange(key);
+    for (int n = 0; n < 4; n++)
+        root->countSent(key);
+    root->recordChange(key);
+    net.now += 500;
+    root->beginChange(key);  // grabbed again: the first drag's echoes are still due
+    root->countSent(key);
+    root->recordChange(key);
+    net.now += 900;
+    for (int n = 0; n < 4; n++)
+        root->countEcho(key);
+    net.now += 300;
+    EXPECT_TRUE(root->isRecentlyChanged(key)) << "four of five came back";
+    root->countEcho(key);
+    EXPECT_FALSE(root->isRecentlyChanged(key)) << "all five came back";
+}
+
 TEST_F(ClientTest, PacketsFromAnotherSenderThanTheServerAreDropped) {
     ProtocolPeer stranger;
     ValuePacket packet;

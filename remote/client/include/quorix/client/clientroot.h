@@ -3,7 +3,8 @@
 // become parameter packets; the server's packets and messages are applied with update off,
 // so nothing is echoed back. A value from the server is ignored while the user edits that
 // parameter and, for integer and float parameters, within kRecentChangeTime of the end of a
-// local edit unless the packet carries the transmit mark.
+// local edit unless the packet carries the transmit mark; longer while the server still echoes
+// the values of the edit (see ComponentClient::beginChange).
 //
 // Received numbers that are not finite are refused (checkPacket for records, readFiniteNumber
 // for descriptions); curved positions are saturated to 0 .. 1 and colours to 32 bits.

@@ -35,6 +35,7 @@ public:
     static constexpr int64 kFirstRetryDelay = 500;   // ms
     static constexpr int64 kMaxRetryDelay = 16000;  // ms
     static constexpr int32 kRecentChangeCount = 64;
+    static constexpr int64 kEchoWaitTime = 5000;  // ms after a release, at most
     // "clientIdentifier" holds this many hex digits (128 bits) of the device identifier.
     static constexpr int32 kClientIdentifierLength = 32;
 
@@ -75,7 +76,17 @@ public:
     // The recent-change table: every parameter recorded less than kRecentChangeTime ago, oldest
     // first, each once (room for kRecentChangeCount is made at once). The keys are never
     // dereferenced.
-    void recordChange(IParameter* key);
+    //
+    // A host that runs behind echoes the values of a drag late; each would move the control back
+    // to where it was. So an edit counts the values it sends (beginChange, countSent) and the
+    // values the server sends back for the parameter (countEcho), and after the release the
+    // parameter stays recent beyond kRecentChangeTime while fewer came back than were sent, as
+    // long as echoes keep coming (less than kRecentChangeTime apart) and at most kEchoWaitTime
+    // after the release. A host that merges values stops echoing: the quiet ends the wait.
+    void beginChange(IParameter* key);
+    void countSent(IParameter* key);
+    void countEcho(IParameter* key);
+    void recordChange(IParameter* key);  // the release
     bool isRecentlyChanged(IParameter* key);
     void forgetChange(IParameter* key);
 
@@ -122,8 +133,14 @@ public:
 protected:
     struct RecentChange {
         IParameter* key;
-        int64 time;
+        int64 time;            // of the release
+        bool released = true;  // false while the edit lasts
+        int64 sent = 0;        // values sent since the edit began
+        int64 echoed = 0;      // values the server sent back since then
+        int64 lastEcho = 0;    // time of the last one (or of the release)
     };
+    RecentChange* findChange(IParameter* key);
+    bool isRecent(const RecentChange& change, int64 t) const;
 
     NetworkServices services;
     uint32 connectionFlags = 0;
