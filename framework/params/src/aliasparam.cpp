@@ -105,6 +105,11 @@ AliasParam::~AliasParam() {
     Object::signal(Message(Signals::kDestroyed));
 }
 
+void AliasParam::setName(const CString& newName) {
+    ParamNames::renamed(name, newName);
+    name = newName;
+}
+
 bool AliasParam::toString(String& text, int32) const {
     static_cast<const IParameter*>(this)->toString(text);
     return true;

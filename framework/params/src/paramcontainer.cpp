@@ -125,6 +125,7 @@ ParamContainer::ParamContainer() = default;
 
 ParamContainer::ParamContainer(const ParamContainer& other)
     : Object(other), ParameterList(other), IController(), controller(other.controller) {
+    // The index is built on the first look-up.
     for (const auto& parameter : other.parameters)
         parameters.add(parameter.get());
     for (NamedList* list : other.namedLists) {
@@ -182,6 +183,7 @@ IParameter* ParamContainer::add(AutoPtr<IParameter>&& parameter, int32 tag) {
     taken->connect(controller, tag);
     if (!parameters.add(taken.get()))
         return nullptr;
+    dropNameIndex();
     return taken.get();
 }
 
@@ -286,8 +288,10 @@ IParameter* ParamContainer::addToList(const CString& listName, AutoPtr<IParamete
 bool ParamContainer::remove(IParameter* parameter) {
     if (!parameter)
         return false;
-    if (removeFrom(parameters, parameter))
+    if (removeFrom(parameters, parameter)) {
+        dropNameIndex();
         return true;
+    }
     for (NamedList* list : namedLists)
         if (removeFrom(list->parameters, parameter))
             return true;
@@ -295,6 +299,7 @@ bool ParamContainer::remove(IParameter* parameter) {
 }
 
 void ParamContainer::removeAll() {
+    dropNameIndex();
     releaseAll(parameters);
     for (NamedList* list : namedLists) {
         releaseAll(list->parameters);
@@ -325,10 +330,67 @@ IParameter* ParamContainer::findParameter(const CString& name) {
                                                                       : nullptr;
         return nullptr;
     }
+    if (parameters.count() >= kIndexedCount && (!nameIndex.empty() || buildNameIndex()))
+        return findIndexed(name.text());
     for (const auto& parameter : parameters)
         if (parameter && std::strcmp(parameter->getName().text(), name.text()) == 0)
             return parameter.get();
     return nullptr;
+}
+
+namespace {
+
+uint32 hashParamName(const char* text) {
+    uint32 hash = 2166136261u;  // FNV-1a
+    for (; *text; text++)
+        hash = (hash ^ uint8(*text)) * 16777619u;
+    return hash;
+}
+
+}  // namespace
+
+bool ParamContainer::buildNameIndex() {
+    const uint64 renames = ParamNames::renameCount();
+    size_t size = 16;
+    while (size < size_t(parameters.count()) * 2)
+        size *= 2;
+    nameIndex.assign(size, IndexSlot{0, 0, 0});
+    nameText.clear();
+    for (int32 position = 0; position < parameters.count(); position++) {
+        IParameter* parameter = parameters[position];
+        if (!parameter)
+            continue;
+        const CString name = parameter->getName();
+        const char* text = name.text();
+        const uint32 hash = hashParamName(text);
+        for (size_t slot = hash & (size - 1);; slot = (slot + 1) & (size - 1)) {
+            IndexSlot& entry = nameIndex[slot];
+            if (entry.position == 0) {
+                entry = {hash, uint32(position) + 1, uint32(nameText.size())};
+                nameText.insert(nameText.end(), text, text + std::strlen(text) + 1);
+                break;
+            }
+            // The first of equal names keeps the slot.
+            if (entry.hash == hash && std::strcmp(&nameText[entry.text], text) == 0)
+                break;
+        }
+    }
+    nameIndexRenames = renames;
+    return true;
+}
+
+IParameter* ParamContainer::findIndexed(const char* name) {
+    if (nameIndexRenames != ParamNames::renameCount())
+        buildNameIndex();
+    const size_t mask = nameIndex.size() - 1;
+    const uint32 hash = hashParamName(name);
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const IndexSlot& entry = nameIndex[slot];
+        if (entry.position == 0)
+            return nullptr;
+        if (entry.hash == hash && std::strcmp(&nameText[entry.text], name) == 0)
+            return parameters[int32(entry.position - 1)];
+    }
 }
 
 IParameter* ParamContainer::getParameterByTag(int32 tag) {

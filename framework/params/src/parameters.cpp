@@ -1,5 +1,8 @@
 // Parameter, IntParam, FloatParam, ScrollParam and StringParam.
 #include "quorix/params/parameters.h"
+
+#include <atomic>
+#include <cstring>
 #include "quorix/params/curvedvalue.h"
 #include "quorix/params/paramcurve.h"
 #include "quorix/object/formatter.h"
@@ -76,6 +79,24 @@ Parameter::Parameter(const Parameter& other)
 
 Parameter::~Parameter() {
     signalNow(Signals::kDestroyed);
+}
+
+namespace {
+std::atomic<uint64> parameterRenames{0};
+}  // namespace
+
+void ParamNames::renamed(const CString& oldName, const CString& newName) {
+    if (!oldName.isEmpty() && std::strcmp(oldName.text(), newName.text()) != 0)
+        parameterRenames.fetch_add(1, std::memory_order_release);
+}
+
+uint64 ParamNames::renameCount() {
+    return parameterRenames.load(std::memory_order_acquire);
+}
+
+void Parameter::setName(const CString& newName) {
+    ParamNames::renamed(name, newName);
+    name = newName;
 }
 
 void Parameter::setValueFromVariant(IParameter* parameter, const Variant& value, bool update) {

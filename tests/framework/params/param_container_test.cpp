@@ -174,6 +174,42 @@ TEST(ParamContainer, FindsParametersByNameListReferenceAndTag) {
     EXPECT_FALSE(container.remove(nullptr));
 }
 
+// Larger containers find names through an index: it must answer what a search in order would,
+// through adds, removes, duplicates and renames (a rename anywhere, even to a name an earlier
+// parameter of another container now shares).
+TEST(ParamContainer, TheNameIndexAnswersWhatASearchInOrderWould) {
+    ParamContainer container;
+    std::vector<IParameter*> made;
+    for (int i = 0; i < 40; i++)
+        made.push_back(container.add(makeInt(("p" + std::to_string(i % 30)).c_str()), i));  // p0..p9 twice
+    auto inOrder = [&](const char* name) -> IParameter* {
+        for (int32 i = 0; i < container.countParameters(); i++)
+            if (container.getParameterAt(i)->getName() == CString(name))
+                return container.getParameterAt(i);
+        return nullptr;
+    };
+    auto check = [&](const char* step) {
+        for (const char* name : {"p0", "p5", "p9", "p10", "p29", "p30", "q", "", "renamed", "late"})
+            EXPECT_EQ(container.findParameter(name), inOrder(name)) << step << ": " << name;
+    };
+    check("built");
+    EXPECT_EQ(container.findParameter("p5"), made[5]) << "the first of two equal names";
+    ASSERT_TRUE(container.remove(made[5]));
+    made[5]->release();
+    check("removed");
+    EXPECT_EQ(container.findParameter("p5"), made[35]);
+    container.add(makeInt("late"), 99);
+    check("added");
+    made[35]->setName("renamed");
+    check("renamed away");
+    made[38]->setName("p1");  // a later duplicate: the first still wins
+    made[0]->setName("p1");   // an earlier one now shares the name
+    check("renamed to a shared name");
+    EXPECT_EQ(container.findParameter("p1"), made[0]);
+    container.removeAll();
+    check("emptied");
+}
+
 // The index reads as a signed 64-bit decimal number (leading white space, a sign, digits; the
 // rest ignored, no number reads as 0); one beyond 64 bits stays beyond every list.
 TEST(ParamContainer, ListIndexesReadAsSigned64BitNumbers) {

@@ -73,7 +73,7 @@ public:
     // IParameter
     int32 getType() const override;
     CString getName() const override { return name; }
-    void setName(const CString& newName) override { name = newName; }
+    void setName(const CString& newName) override;
     bool isEnabled() const override;
     void enable(bool state) override;
     // The masks kStorable, kPublic and kObservedByController alone are the alias's own flags.

@@ -12,8 +12,12 @@
 //     params.addFloat(0., 1., "volume", 100)->setFlag(ParamFlags::kStorable, true);
 //     IParameter* volume = params.getParameterByTag(100);
 //
-// Names and tags are not checked for duplicates: lookups answer the first match.
+// Names and tags are not checked for duplicates: lookups answer the first match. Past a few
+// parameters, findParameter goes through a hash index of the names, kept on add and remove and
+// rebuilt after any parameter anywhere was renamed (ParamNames::renamed).
 #pragma once
+
+#include <vector>
 
 #include "quorix/object/autoptrvector.h"
 #include "quorix/object/object.h"
@@ -137,8 +141,19 @@ private:
         MutableCString name;
         AutoPtrVector<IParameter> parameters{5};
     };
+    static constexpr int32 kIndexedCount = 8;  // fewer are searched in order
 
     AutoPtrVector<IParameter> parameters{5};
+    // Open addressing: per slot the name's hash, the parameter's position + 1 (0: empty) and
+    // where its name lies in nameText (zero-terminated), so that a look-up reads no parameter.
+    struct IndexSlot {
+        uint32 hash;
+        uint32 position;
+        uint32 text;
+    };
+    std::vector<IndexSlot> nameIndex;
+    std::vector<char> nameText;
+    uint64 nameIndexRenames = 0;  // ParamNames::renameCount() when it was built
     Vector<NamedList*> namedLists{5};      // deleted by removeAll
     IParamObserver* controller = nullptr;  // not counted
 
@@ -146,6 +161,12 @@ private:
     IParameter* addNew(const UID& classID, const CString& name, int32 tag);
     IParameter* addRanged(const UID& classID, const Variant& min, const Variant& max, const CString& name,
                           int32 tag);
+    void dropNameIndex() {
+        nameIndex.clear();
+        nameText.clear();
+    }
+    bool buildNameIndex();
+    IParameter* findIndexed(const char* name);
 };
 
 }  // namespace Quorix

@@ -111,12 +111,21 @@ protected:
     ~IParamObserver() = default;
 };
 
+// Renames of parameters that already had a name, counted for the name indexes of parameter
+// containers. The first name, given before a parameter joins a list, is no rename.
+struct ParamNames {
+    // Counts when oldName is not empty and differs from newName.
+    static void renamed(const CString& oldName, const CString& newName);
+    static uint64 renameCount();
+};
+
 struct IParameter : IUnknown {
     QUORIX_DECLARE_IID(0x0A9A3DD8, 0x1262, 0x4152, 0xBE, 0xFA, 0xCD, 0xCB, 0x8D, 0x1A, 0x1E, 0xF6)
 
     virtual int32 getType() const = 0;
     virtual CString getName() const = 0;
-    virtual void setName(const CString& name) = 0;  // an owned copy; no announcement
+    // An owned copy; no announcement. A parameter that had a name calls ParamNames::renamed.
+    virtual void setName(const CString& name) = 0;
     virtual bool isEnabled() const = 0;
     virtual void enable(bool state) = 0;
     // True when any bit of mask is set.

@@ -90,7 +90,7 @@ public:
     // IParameter
     int32 getType() const override { return ParamType::kToggle; }
     CString getName() const override { return name; }
-    void setName(const CString& newName) override { name = newName; }
+    void setName(const CString& newName) override;
     bool isEnabled() const override { return (flags & ParamFlags::kDisabled) == 0; }
     void enable(bool state) override;
     bool isFlag(uint32 mask) const override { return (flags & mask) != 0; }
