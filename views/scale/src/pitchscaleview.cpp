@@ -58,6 +58,8 @@ PitchScaleView::~PitchScaleView() {
     // A tap's release may still be posted: it would be dropped with the view. Every key this
     // view holds down comes up now, so the note receiver hears the note off.
     GetSignalHandler()->cancelMessages(asObserver());
+    // The view that owned this control is going: nothing is redrawn from here on.
+    view = nullptr;
     if (PitchScale* pitchScale = getPitchScale())
         for (int32 p = 0; p < PitchScale::kPitchCount; p++)
             if (heldKeys.test(size_t(p)))
