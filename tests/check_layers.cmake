@@ -41,7 +41,7 @@ set(layers
     "actions|framework/actions|quorix/actions/|params"
     "music|music|quorix/music/|params"
     "viewcontrol|views/control|tessaly/views/control/|component"
-    "scale|views/scale|tessaly/views/scale/|viewcontrol"
+    "scale|views/scale|tessaly/views/scale/|viewcontrol music"
     "meter|views/meter|tessaly/views/meter/|scale"
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"

@@ -82,7 +82,7 @@ int32 Scale::clampOffset(int32 value) const {
 }
 
 void Scale::changed() {
-    signal(Message(Signals::kChanged));
+    signal(Message(Quorix::Signals::kChanged));
 }
 
 void Scale::setOffset(int32 requested) {
