@@ -64,6 +64,10 @@ int32 MainModule::run(int argc, const char* const* argv) {
 
 bool MainModule::enter(int argc, const char* const* argv, int32& result) {
     setModuleReference(reinterpret_cast<void*>(&findLoadedModuleEntry));
+    // The event loop delivers signals on this thread: claimed before the start-up so that the
+    // change notices of the objects it builds queue on the thread's own list (no lock and no
+    // wake-up of the loop per notice).
+    GetSignalHandler()->flush();
     bool guiStarted = false;
     if (!start(argc, argv, guiStarted)) {
         result = guiStarted ? 0 : 1;  // a refused second instance ends with 0
