@@ -137,8 +137,24 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
         {"tempo", PageLayout::tempoText(kPage), {608, 64, 872, 112}},
         {"tab channels", PageLayout::mixerTab(kPage, 0), {16, 128, 128, 168}},
         {"tab outputs", PageLayout::mixerTab(kPage, 2), {256, 128, 368, 168}},
-        {"inspector previous", PageLayout::inspectorButton(kPage, false), {568, 128, 624, 168}},
-        {"inspector", PageLayout::inspectorBox(kPage), {632, 128, 944, 168}},
+        {"mode fader", PageLayout::viewModeButton(kPage, 0), {384, 128, 444, 168}},
+        {"mode cue mix", PageLayout::viewModeButton(kPage, 4), {640, 128, 700, 168}},
+        {"inspector previous", PageLayout::inspectorButton(kPage, false), {708, 128, 764, 168}},
+        {"inspector", PageLayout::inspectorBox(kPage), {772, 128, 944, 168}},
+        {"inspector icon", PageLayout::inspectorIcon(kPage), {776, 132, 808, 164}},
+        {"slot row 0", PageLayout::slotRow(strip0, 0), {20, 212, 108, 252}},
+        {"slot row 3", PageLayout::slotRow(strip0, 3), {20, 344, 108, 384}},
+        {"pan below a section", PageLayout::panSlider(strip0, PageLayout::sectionHeight(true)), {24, 388, 104, 412}},
+        {"fader below a section", PageLayout::fader(strip0, PageLayout::sectionHeight(true)), {24, 420, 68, 544}},
+        {"meter below a section", PageLayout::meter(strip0, PageLayout::sectionHeight(true)), {74, 420, 88, 544}},
+        {"slot inspector", PageLayout::slotInspectorBox(kPage), {768, 176, 1008, 352}},
+        {"slot inspector on", PageLayout::slotInspectorButton(kPage, 0), {776, 304, 845, 344}},
+        {"slot inspector close", PageLayout::slotInspectorButton(kPage, 2), {930, 304, 999, 344}},
+        {"icon chooser", PageLayout::iconChooserBox(kPage), {48, 72, 976, 624}},
+        {"icon category 1", PageLayout::iconCategory(kPage, 0), {60, 128, 220, 168}},
+        {"icon cell 1", PageLayout::iconCell(kPage, 0), {236, 128, 308, 200}},
+        {"icon close", PageLayout::iconChooserButton(kPage, 1), {844, 80, 964, 120}},
+        {"icon reset", PageLayout::iconChooserButton(kPage, 0), {716, 80, 836, 120}},
         {"inspector next", PageLayout::inspectorButton(kPage, true), {952, 128, 1008, 168}},
         {"markers", PageLayout::markerList(kPage), {768, 176, 1008, 624}},
         {"busy", PageLayout::busyBadge(kPage), {912, 14, 1008, 42}},
@@ -644,16 +660,15 @@ TEST(MixerPageTest, ATapOnAStripsLabelFocusesItsChannelAndTheInspectorShowsTheIn
     // None inspected: the line says so, and no label is lit.
     auto port = drawn(content);
     const Rect box = content.findControl("inspector");
-    EXPECT_EQ(stringsIn(*port, box), (std::vector<std::pair<std::string, Color>>{{"Inspector", theme.dimText},
-                                                                                {"none", theme.dimText}}));
+    // The line is too narrow beside the view modes for its caption.
+    EXPECT_EQ(stringsIn(*port, box), (std::vector<std::pair<std::string, Color>>{{"none", theme.dimText}}));
     for (const char* name : {"label channel/ch1", "label channel/ch2", "label main/ch1"})
         EXPECT_TRUE(fillsAt(*port, GraphicsCall::kFillRoundRect, content.findControl(name)).empty()) << name;
 
     // The mixer inspects the main bus: its label is lit and named in the inspector line.
     content.showHostPage(mixerPage(2, "mixer/main/ch1"), nullptr);
     port = drawn(content);
-    EXPECT_EQ(stringsIn(*port, box), (std::vector<std::pair<std::string, Color>>{{"Inspector", theme.dimText},
-                                                                                {"Main", theme.text}}));
+    EXPECT_EQ(stringsIn(*port, box), (std::vector<std::pair<std::string, Color>>{{"Main", theme.text}}));
     const std::vector<Color> lit = fillsAt(*port, GraphicsCall::kFillRoundRect,
                                            {label.left + 4, label.top, label.right - 4, label.bottom});
     ASSERT_EQ(lit.size(), 1u);
