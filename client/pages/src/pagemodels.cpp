@@ -6,8 +6,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "quorix/channels/channeliconselector.h"
 #include "quorix/component/universalcomponent.h"
 #include "quorix/discovery/dawhostlist.h"
+#include "quorix/gui/appservices.h"
 #include "quorix/object/message.h"
 #include "quorix/params/objectparams.h"
 
@@ -82,10 +84,107 @@ void findStripParameters(Component& channel, IParameter* (&found)[kStripParamete
     }
 }
 
+constexpr char kViewModeParameter[] = "channelViewMode";
+constexpr char kCueMixParameter[] = "cueMixSlotList";
+// The slot inspector is the channel's editor: the host's focused device shows in it while this
+// window is open.
+constexpr char kChannelEditorWindow[] = "ChannelEditor";
+
+int32 usedCount(Component& group) {
+    return std::min(parameterInt(group.findParameter("count")), group.countChildren());
+}
+
+// The used slots of a channel's folder; only the one at cueMix when it is not -1.
+void readSlots(Component& channel, const char* folderName, int32 cueMix, std::vector<SlotRow>& slots) {
+    Component* folder = channel.findChildComponent(String::fromASCII(folderName));
+    if (!folder)
+        return;
+    const int32 used = usedCount(*folder);
+    for (int32 i = cueMix >= 0 ? cueMix : 0; i < used && (cueMix < 0 || i == cueMix); i++) {
+        auto* slot = nativeCast<UniversalComponent>(folder->getChildAt(i));
+        if (!slot)
+            continue;
+        SlotRow row;
+        row.path = pathOf(*slot);
+        if (IParameter* name = slot->findParameter("deviceName"))
+            row.name = parameterText(name);
+        else if (IParameter* port = slot->findParameter("port"))
+            row.name = parameterText(port);
+        else
+            row.name = parameterText(slot->findParameter("destination"));
+        row.levelText = parameterText(slot->findParameter("level"));
+        if (IParameter* bypass = slot->findParameter("bypass"))
+            row.on = parameterInt(bypass) == 0;
+        else if (IParameter* mute = slot->findParameter("mute"))
+            row.on = parameterInt(mute) == 0;
+        row.selected = parameterInt(slot->findParameter("selected")) != 0;
+        slots.push_back(std::move(row));
+    }
+}
+
+// The slot at path with its kind's parameters, or null.
+UniversalComponent* slotAt(UniversalComponent* tree, const std::string& path) {
+    auto* slot = dynamic_cast<UniversalComponent*>(path.empty() ? nullptr : componentAt(tree, path));
+    return slot && slot->findParameter("selected") && slot->findParameter("remove") ? slot : nullptr;
+}
+
+// The channel that holds the slot ("mixer/channel/ch1" of ".../ch1/inserts/slot2").
+std::string channelPathOf(const std::string& slotPath) {
+    size_t end = slotPath.rfind('/');
+    end = end == std::string::npos || end == 0 ? std::string::npos : slotPath.rfind('/', end - 1);
+    return end == std::string::npos ? std::string() : slotPath.substr(0, end);
+}
+
+void readSlotInspector(Component* channel, SlotInspectorModel& model) {
+    Component* inspector = channel ? channel->findChildComponent(String::fromASCII("SlotInspector")) : nullptr;
+    IObjectNode* node = inspector ? inspector->findChild(String::fromASCII("focusSlot")) : nullptr;
+    auto* slot = node ? nativeCast<UniversalComponent>(node) : nullptr;
+    if (!slot)
+        return;
+    model.shown = true;
+    model.path = pathOf(*slot);
+    IParameter* deviceName = slot->findParameter("deviceName");
+    IParameter* bypass = slot->findParameter("bypass");
+    IParameter* port = slot->findParameter("port");
+    IParameter* mute = slot->findParameter("mute");
+    model.name = parameterText(deviceName ? deviceName : port ? port : slot->findParameter("destination"));
+    model.kind = deviceName ? (bypass ? "Insert" : "Remote FX") : port ? "Send" : "Cue mix";
+    model.levelText = parameterText(slot->findParameter("level"));
+    IParameter* onOff = bypass ? bypass : mute;
+    model.canToggle = onOff != nullptr;
+    model.on = !onOff || parameterInt(onOff) == 0;
+    model.canRemove = !(deviceName && !bypass);
+}
+
+ChannelIconSelector* iconSelectorOf(Component* channel) {
+    return channel ? dynamic_cast<ChannelIconSelector*>(channel->findChildComponent(String::fromASCII("ChannelIcon")))
+                   : nullptr;
+}
+
+MixerError mixerError(MixerError::Code code, std::string message) {
+    MixerError error;
+    error.code = code;
+    error.message = std::move(message);
+    return error;
+}
+
 constexpr const char* kDialogTitles[3] = {"firstButtonTitle", "secondButtonTitle", "thirdButtonTitle"};
 constexpr const char* kDialogPushes[3] = {"firstButtonPush", "secondButtonPush", "thirdButtonPush"};
 
 }  // namespace
+
+bool hasViewMode(int32 mixerView, int32 mode) {
+    switch (mixerView) {
+        case 0:
+            return mode >= 0 && mode < kViewModeCount && mode != kPostMode;
+        case 1:
+            return mode == kFaderMode || mode == kInsertsMode;
+        case 2:
+            return mode >= kFaderMode && mode <= kPostMode;
+        default:
+            return false;
+    }
+}
 
 int32 findMixerView(const std::string& word) {
     for (int32 i = 0; i < kMixerViewCount; i++)
@@ -167,6 +266,16 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
         const int32 view = parameterInt(views);
         page.mixerView = view >= 0 && view < kMixerViewCount ? view : 0;
     }
+    Component* mixerOptions = componentAt(tree, kMixerViewsPath);
+    int32 cueMix = -1;
+    if (IParameter* modes = parameterIn(mixerOptions, kViewModeParameter)) {
+        page.hasViewModes = true;
+        const int32 mode = parameterInt(modes);
+        page.viewMode = hasViewMode(page.mixerView, mode) ? mode : kFaderMode;
+        if (page.viewMode == kCueMixMode)
+            cueMix = std::max(0, parameterInt(parameterIn(mixerOptions, kCueMixParameter)));
+    }
+    const char* slotFolder = kViewModes[page.viewMode].folder;
     for (const char* groupName : kMixerViews[page.mixerView].groups) {
         if (!groupName)
             continue;
@@ -196,6 +305,8 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
             if (IParameter* color = found[kColor])
                 if (auto colorParam = queryInterfacePtr<IColorParam>(color))
                     colorParam->getColor(strip.color);
+            if (slotFolder)
+                readSlots(*channel, slotFolder, cueMix, strip.slots);
             page.channels.push_back(std::move(strip));
         }
     }
@@ -205,6 +316,12 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
         if (UniversalComponent* channel = inspectedChannel(inspector)) {
             page.inspectedLabel = parameterText(channel->findParameter("label"));
             page.inspectedPath = pathOf(*channel);
+            page.inspectedIconId = parameterText(channel->findParameter("iconid"));
+            if (ChannelIconSelector* icons = iconSelectorOf(channel)) {
+                page.hasIconChooser = true;
+                page.inspectedIcon = Borrowed<IImage>(icons->getShownIcon());
+            }
+            readSlotInspector(channel, page.slotInspector);
         }
     }
 
@@ -309,6 +426,129 @@ MixerError focusChannel(Component& panel, const std::string& path) {
         error.message = "the channel inspector did not take " + path;
     }
     return error;
+}
+
+MixerError chooseViewMode(Component& panel, int32 mode) {
+    auto* tree = dynamic_cast<UniversalComponent*>(&panel);
+    IParameter* modes = parameterIn(componentAt(tree, kMixerViewsPath), kViewModeParameter);
+    if (!modes)
+        return mixerError(MixerError::kNoMixerViews, "the mixer offers no choice of sections");
+    IParameter* views = mixerViewParameter(tree);
+    const int32 view = views ? parameterInt(views) : 0;
+    if (!hasViewMode(view, mode))
+        return mixerError(MixerError::kNoView, "these channels show no such section");
+    AutoPtr<IParameter> held = share(modes);
+    modes->setValue(Variant(mode), true);
+    return MixerError();
+}
+
+MixerError focusSlot(Component& panel, const std::string& path) {
+    auto* tree = dynamic_cast<UniversalComponent*>(&panel);
+    UniversalComponent* slot = slotAt(tree, path);
+    if (!slot)
+        return mixerError(MixerError::kNoSlot, "no slot " + path);
+    const std::string channelPath = channelPathOf(path);
+    Component* inspector = componentAt(tree, kInspectorPath);
+    UniversalComponent* inspected = inspectedChannel(inspector);
+    if (!inspected || pathOf(*inspected) != channelPath) {
+        MixerError error = focusChannel(panel, channelPath);
+        if (error.failed())
+            return error;
+    }
+    if (IWindowManager* windows = GetWindowManager())
+        windows->openWindow(kChannelEditorWindow, true);
+    AutoPtr<IUnknown> held = share(slot->asUnknown());
+    Variant result;
+    if (!slot->invokeMethod(result, Message("focus")))
+        return mixerError(MixerError::kNoSlot, "the slot " + path + " cannot be focused");
+    return MixerError();
+}
+
+MixerError toggleSlot(Component& panel, const std::string& path) {
+    UniversalComponent* slot = slotAt(dynamic_cast<UniversalComponent*>(&panel), path);
+    IParameter* onOff = slot ? slot->findParameter("bypass") : nullptr;
+    if (slot && !onOff)
+        onOff = slot->findParameter("mute");
+    if (!onOff)
+        return mixerError(MixerError::kNoSlot, "no slot to switch at " + path);
+    AutoPtr<IParameter> held = share(onOff);
+    const int32 now = parameterInt(onOff);
+    held->beginEdit();
+    held->setValue(Variant(int32(now != 0 ? 0 : 1)), true);
+    held->endEdit();
+    return MixerError();
+}
+
+MixerError removeSlot(Component& panel, const std::string& path) {
+    UniversalComponent* slot = slotAt(dynamic_cast<UniversalComponent*>(&panel), path);
+    if (!slot || (slot->findParameter("deviceName") && !slot->findParameter("bypass")))
+        return mixerError(MixerError::kNoSlot, "no device to remove at " + path);
+    // A button: pressed and released; the slot asks the host once.
+    AutoPtr<IParameter> held = share(slot->findParameter("remove"));
+    held->setValue(Variant(int32(1)), true);
+    held->setValue(Variant(int32(0)), true);
+    return MixerError();
+}
+
+MixerError closeSlotInspector(Component& panel) {
+    auto* tree = dynamic_cast<UniversalComponent*>(&panel);
+    Component* inspector = componentAt(tree, kInspectorPath);
+    UniversalComponent* channel = inspectedChannel(inspector);
+    if (IWindowManager* windows = GetWindowManager())
+        windows->closeWindow(kChannelEditorWindow);
+    if (!channel)
+        return mixerError(MixerError::kNoInspector, "no channel is inspected");
+    AutoPtr<IUnknown> held = share(channel->asUnknown());
+    Variant result;
+    if (!channel->invokeMethod(result, Message("defocusSlot")))
+        return mixerError(MixerError::kNoInspector, "the inspected channel has no slot inspector");
+    return MixerError();
+}
+
+IconChooserModel readIconChooser(Component& panel, const std::string& channelPath) {
+    IconChooserModel model;
+    ChannelIconSelector* selector =
+        iconSelectorOf(componentAt(dynamic_cast<UniversalComponent*>(&panel), channelPath));
+    if (!selector)
+        return model;
+    model.available = true;
+    const String chosen = String::fromUTF8(parameterText(selector->findParameter("iconCategory")).c_str());
+    IconRowModel& categories = selector->getCategoryList();
+    for (int32 i = 0; i < categories.countRows(); i++) {
+        const String title = categories.getRow(i)->title;
+        model.categories.push_back(utf8Text(title));
+        if (model.category < 0 && title == chosen)
+            model.category = i;
+    }
+    IconRowModel& icons = selector->getIconList();
+    IImage* shown = selector->getShownIcon();
+    for (int32 i = 0; i < icons.countRows(); i++) {
+        const IconRowModel::Row* row = icons.getRow(i);
+        model.icons.push_back({utf8Text(row->title), Borrowed<IImage>(row->icon.get())});
+        if (shown && row->icon.get() == shown && model.picked < 0)
+            model.picked = i;
+    }
+    return model;
+}
+
+MixerError chooseIconCategory(Component& panel, const std::string& channelPath, int32 row) {
+    ChannelIconSelector* selector =
+        iconSelectorOf(componentAt(dynamic_cast<UniversalComponent*>(&panel), channelPath));
+    if (!selector || row < 0 || row >= selector->getCategoryList().countRows())
+        return mixerError(MixerError::kNoIcons, "no icon category " + std::to_string(row + 1));
+    AutoPtr<IUnknown> held = share(selector->asUnknown());
+    selector->chooseCategory(row);
+    return MixerError();
+}
+
+MixerError pickIcon(Component& panel, const std::string& channelPath, int32 row) {
+    ChannelIconSelector* selector =
+        iconSelectorOf(componentAt(dynamic_cast<UniversalComponent*>(&panel), channelPath));
+    if (!selector || row < -1 || row >= selector->getIconList().countRows())
+        return mixerError(MixerError::kNoIcons, "no icon " + std::to_string(row + 1));
+    AutoPtr<IUnknown> held = share(selector->asUnknown());
+    selector->chooseIcon(row);
+    return MixerError();
 }
 
 IParameter* findPageParameter(Component& panel, const std::string& path) {

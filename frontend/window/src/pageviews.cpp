@@ -192,10 +192,16 @@ Rect PageLayout::mixerTab(const Rect& page, int32 view) {
     return {left, top, left + kTabWidth, top + kButtonHeight};
 }
 
+Rect PageLayout::viewModeButton(const Rect& page, int32 mode) {
+    const Rect tab = mixerTab(page, kMixerViewCount - 1);
+    const int32 left = tab.right + kMargin + mode * (kModeWidth + kSlotRowGap);
+    return {left, tab.top, left + kModeWidth, tab.bottom};
+}
+
 Rect PageLayout::inspectorButton(const Rect& page, bool next) {
     const Rect tab = mixerTab(page, 0);
     const int32 right = page.right - kMargin;
-    const int32 left = std::max(mixerTab(page, kMixerViewCount - 1).right + kMargin, right - kInspectorWidth);
+    const int32 left = std::max(viewModeButton(page, kViewModeCount - 1).right + kMargin / 2, right - kInspectorWidth);
     return next ? Rect{right - 56, tab.top, right, tab.bottom} : Rect{left, tab.top, left + 56, tab.bottom};
 }
 
@@ -204,6 +210,55 @@ Rect PageLayout::inspectorBox(const Rect& page) {
     const Rect next = inspectorButton(page, true);
     return {previous.right + kMargin / 2, previous.top, std::max(previous.right + kMargin / 2, next.left - kMargin / 2),
             previous.bottom};
+}
+
+Rect PageLayout::inspectorIcon(const Rect& page) {
+    const Rect box = inspectorBox(page);
+    return {box.left + 4, box.top + 4, box.left + 36, box.bottom - 4};
+}
+
+Rect PageLayout::slotInspectorBox(const Rect& page) {
+    const Rect markers = markerList(page);
+    return {markers.left, markers.top, markers.right, markers.top + kSlotInspectorHeight};
+}
+
+Rect PageLayout::slotInspectorButton(const Rect& page, int32 index) {
+    const Rect box = slotInspectorBox(page);
+    const int32 width = (box.getWidth() - 4 * (kMargin / 2)) / 3;
+    const int32 left = box.left + kMargin / 2 + index * (width + kMargin / 2);
+    return {left, box.bottom - 8 - kButtonHeight, left + width, box.bottom - 8};
+}
+
+Rect PageLayout::iconChooserBox(const Rect& page) {
+    return {page.left + 3 * kMargin, page.top + kBarHeight + kMargin, std::max(page.left + 3 * kMargin, page.right - 3 * kMargin),
+            std::max(page.top + kBarHeight + kMargin, page.bottom - kMargin)};
+}
+
+Rect PageLayout::iconCategory(const Rect& page, int32 row) {
+    const Rect box = iconChooserBox(page);
+    const int32 top = box.top + 56 + row * (kButtonHeight + kSlotRowGap * 2);
+    return {box.left + 12, top, box.left + 172, top + kButtonHeight};
+}
+
+int32 PageLayout::countIconCells(const Rect& page) {
+    const Rect box = iconChooserBox(page);
+    const int32 columns = std::max(1, (box.right - 12 - (box.left + 188) + 8) / (kIconCell + 8));
+    const int32 rows = std::max(1, (box.bottom - 12 - (box.top + 56) + 8) / (kIconCell + 8));
+    return columns * rows;
+}
+
+Rect PageLayout::iconCell(const Rect& page, int32 index) {
+    const Rect box = iconChooserBox(page);
+    const int32 columns = std::max(1, (box.right - 12 - (box.left + 188) + 8) / (kIconCell + 8));
+    const int32 left = box.left + 188 + (index % columns) * (kIconCell + 8);
+    const int32 top = box.top + 56 + (index / columns) * (kIconCell + 8);
+    return {left, top, left + kIconCell, top + kIconCell};
+}
+
+Rect PageLayout::iconChooserButton(const Rect& page, int32 index) {
+    const Rect box = iconChooserBox(page);
+    const int32 right = box.right - 12 - (index == 0 ? kButtonWidth + kMargin / 2 : 0);
+    return {right - kButtonWidth, box.top + 8, right, box.top + 8 + kButtonHeight};
 }
 
 Rect PageLayout::markerList(const Rect& page) {
@@ -226,20 +281,25 @@ Rect PageLayout::stripLabel(const Rect& s) {
     return {s.left, s.top + 6, s.right, s.top + 34};
 }
 
-Rect PageLayout::panSlider(const Rect& s) {
-    return {s.left + 8, s.top + 36, s.right - 8, s.top + 60};
+Rect PageLayout::slotRow(const Rect& s, int32 index) {
+    const int32 top = s.top + 36 + index * (kSlotRowHeight + kSlotRowGap);
+    return {s.left + 4, top, s.right - 4, top + kSlotRowHeight};
 }
 
-Rect PageLayout::fader(const Rect& s) {
-    return {s.left + 8, s.top + 68, s.left + 52, s.bottom - 80};
+Rect PageLayout::panSlider(const Rect& s, int32 section) {
+    return {s.left + 8, s.top + 36 + section, s.right - 8, s.top + 60 + section};
 }
 
-Rect PageLayout::meter(const Rect& s) {
-    return {s.left + 58, s.top + 68, s.left + 72, s.bottom - 80};
+Rect PageLayout::fader(const Rect& s, int32 section) {
+    return {s.left + 8, s.top + 68 + section, s.left + 52, std::max(s.top + 68 + section, s.bottom - 80)};
 }
 
-Rect PageLayout::meterScale(const Rect& s) {
-    return {s.left + 72, s.top + 68, s.right - 4, s.bottom - 80};
+Rect PageLayout::meter(const Rect& s, int32 section) {
+    return {s.left + 58, s.top + 68 + section, s.left + 72, std::max(s.top + 68 + section, s.bottom - 80)};
+}
+
+Rect PageLayout::meterScale(const Rect& s, int32 section) {
+    return {s.left + 72, s.top + 68 + section, s.right - 4, std::max(s.top + 68 + section, s.bottom - 80)};
 }
 
 Rect PageLayout::muteButton(const Rect& s) {
@@ -400,6 +460,7 @@ void PageContent::showStartPage(const StartPageModel& model) {
     if (hostShown) {
         endEdit();
         panel = nullptr;
+        iconChooser = IconChooserModel();
     }
     startShown = true;
     hostShown = false;
@@ -420,14 +481,26 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
         return true;
     };
     const bool samePanel = (shownPanel ? shownPanel->asUnknown() : nullptr) == panel.get();
-    const bool sameMakeUp = hostShown && samePanel && sameChannels() &&
-                            model.hasMixerViews == hostModel.hasMixerViews && model.hasInspector == hostModel.hasInspector;
+    auto sameSlots = [&] {
+        for (size_t i = 0; i < model.channels.size(); i++)
+            if (model.channels[i].slots.size() != hostModel.channels[i].slots.size())
+                return false;
+        return true;
+    };
+    const bool sameMakeUp = hostShown && samePanel && sameChannels() && sameSlots() &&
+                            model.hasMixerViews == hostModel.hasMixerViews && model.hasInspector == hostModel.hasInspector &&
+                            model.hasViewModes == hostModel.hasViewModes && model.viewMode == hostModel.viewMode &&
+                            (!model.hasViewModes || model.mixerView == hostModel.mixerView) && model.hasIconChooser == hostModel.hasIconChooser &&
+                            model.slotInspector.shown == hostModel.slotInspector.shown &&
+                            model.slotInspector.canRemove == hostModel.slotInspector.canRemove &&
+                            model.slotInspector.canToggle == hostModel.slotInspector.canToggle;
     const bool changed = !hostShown || !(model == hostModel);
     if (!hostShown || !samePanel)
         channelPage = 0;
     if (!samePanel) {
         endEdit();
         panel = shownPanel ? share(shownPanel->asUnknown()) : AutoPtr<IUnknown>();
+        iconChooser = IconChooserModel();
     }
     hostShown = true;
     startShown = false;
@@ -438,6 +511,19 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
     else if (changed)
         invalidateChanged(before);
     updateMeters();
+}
+
+void PageContent::showIconChooser(const IconChooserModel& model) {
+    if (model == iconChooser)
+        return;
+    const bool sameMakeUp = model.available == iconChooser.available &&
+                            model.categories.size() == iconChooser.categories.size() &&
+                            model.icons.size() == iconChooser.icons.size();
+    iconChooser = model;
+    if (!sameMakeUp && hostShown)
+        rebuild();
+    else
+        invalidateAll();
 }
 
 void PageContent::invalidateChanged(const HostPageModel& before) {
@@ -683,6 +769,24 @@ void PageContent::buildHostPage() {
             };
         }
     }
+    if (hostModel.hasViewModes) {
+        for (int32 mode = 0; mode < kViewModeCount; mode++) {
+            if (!hasViewMode(hostModel.mixerView, mode))
+                continue;
+            PageControl& modeButton =
+                addControl(std::string("mode ") + kViewModes[mode].word, PageLayout::viewModeButton(pageRect, mode));
+            modeButton.painter = [this, mode](IGraphicsPort& port, const Rect& bounds) {
+                port.fillRoundRect(bounds, 8, 8, hostModel.viewMode == mode ? theme.buttonActive : theme.button);
+                port.drawString(bounds, String::fromASCII(kViewModes[mode].title), fontOf(13, Font::kBold),
+                                hostModel.viewMode == mode ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
+            };
+            modeButton.changed = [this](const HostPageModel& before) { return before.viewMode != hostModel.viewMode; };
+            modeButton.mouse = [this, mode](const MouseEvent& event, const Rect& bounds) {
+                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && actions.chooseViewMode)
+                    actions.chooseViewMode(mode);
+            };
+        }
+    }
     if (hostModel.hasInspector) {
         auto inspectedChanged = [this](const HostPageModel& before) {
             return before.inspectedPath != hostModel.inspectedPath || before.inspectedLabel != hostModel.inspectedLabel;
@@ -705,7 +809,24 @@ void PageContent::buildHostPage() {
         }
         PageControl& inspector = addControl("inspector", PageLayout::inspectorBox(pageRect));
         inspector.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintInspector(port, bounds); };
-        inspector.changed = inspectedChanged;
+        inspector.changed = [this](const HostPageModel& before) {
+            return before.inspectedPath != hostModel.inspectedPath || before.inspectedLabel != hostModel.inspectedLabel ||
+                   before.inspectedIcon != hostModel.inspectedIcon;
+        };
+        if (hostModel.hasIconChooser) {
+            PageControl& icon = addControl("icon", PageLayout::inspectorIcon(pageRect));
+            icon.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+                paintIcon(port, bounds, hostModel.inspectedIcon.get(), false);
+            };
+            icon.changed = [this](const HostPageModel& before) {
+                return before.inspectedIcon != hostModel.inspectedIcon || before.inspectedPath != hostModel.inspectedPath;
+            };
+            icon.mouse = [this](const MouseEvent& event, const Rect& bounds) {
+                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) &&
+                    !hostModel.inspectedPath.empty() && actions.openIconChooser)
+                    actions.openIconChooser();
+            };
+        }
     }
 
     const int32 perPage = PageLayout::countStrips(pageRect);
@@ -715,6 +836,7 @@ void PageContent::buildHostPage() {
         const std::string path = hostModel.channels[size_t(i)].path();
         const std::string key = hostModel.channels[size_t(i)].group + "/" + hostModel.channels[size_t(i)].name;
         const Rect strip = PageLayout::strip(pageRect, i - first);
+        const int32 section = PageLayout::sectionHeight(kViewModes[hostModel.viewMode].folder != nullptr);
 
         PageControl& back = addControl("strip " + key, strip);
         back.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
@@ -743,7 +865,31 @@ void PageContent::buildHostPage() {
                 actions.focusChannel(path);
         };
 
-        PageControl& pan = addControl("pan " + key, PageLayout::panSlider(strip));
+        const std::vector<SlotRow>& slots = hostModel.channels[size_t(i)].slots;
+        const int32 rows = section > 0 ? std::min(int32(slots.size()), int32(PageLayout::kSlotRows)) : 0;
+        for (int32 n = 0; n < rows; n++) {
+            const std::string slotPath = slots[size_t(n)].path;
+            PageControl& row = addControl("slot " + key + " " + std::to_string(n + 1), PageLayout::slotRow(strip, n));
+            row.painter = [this, path, n](IGraphicsPort& port, const Rect& bounds) {
+                const ChannelStrip* channel = findChannel(path);
+                if (channel && n < int32(channel->slots.size()))
+                    paintSlotRow(port, bounds, channel->slots[size_t(n)]);
+            };
+            row.changed = [this, path, n](const HostPageModel& before) {
+                const ChannelStrip* now = findChannel(path);
+                for (const ChannelStrip& old : before.channels)
+                    if (old.path() == path)
+                        return !now || n >= int32(now->slots.size()) || n >= int32(old.slots.size()) ||
+                               !(old.slots[size_t(n)] == now->slots[size_t(n)]);
+                return true;
+            };
+            row.mouse = [this, slotPath](const MouseEvent& event, const Rect& bounds) {
+                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && actions.focusSlot)
+                    actions.focusSlot(slotPath);
+            };
+        }
+
+        PageControl& pan = addControl("pan " + key, PageLayout::panSlider(strip, section));
         pan.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
             const ChannelStrip* channel = findChannel(path);
             paintPan(port, bounds, channel ? channel->pan : 0.5f);
@@ -758,7 +904,7 @@ void PageContent::buildHostPage() {
                 endEdit();
         };
 
-        PageControl& fader = addControl("fader " + key, PageLayout::fader(strip));
+        PageControl& fader = addControl("fader " + key, PageLayout::fader(strip, section));
         fader.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
             const ChannelStrip* channel = findChannel(path);
             paintFader(port, bounds, channel ? channel->volume : 0.f);
@@ -774,7 +920,7 @@ void PageContent::buildHostPage() {
                 endEdit();
         };
 
-        addStripMeter(key, path, strip);
+        addStripMeter(key, path, strip, section);
 
         for (const char* name : {"mute", "solo"}) {
             const bool mute = name[0] == 'm';
@@ -804,9 +950,121 @@ void PageContent::buildHostPage() {
     PageControl& busy = addControl("busy", PageLayout::busyBadge(pageRect));
     busy.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBusy(port, bounds); };
     busy.changed = [this](const HostPageModel& before) { return before.progress != hostModel.progress; };
+
+    if (hostModel.slotInspector.shown)
+        buildSlotInspector();
+    if (iconChooser.available)
+        buildIconChooser();
 }
 
-void PageContent::addStripMeter(const std::string& key, const std::string& path, const Rect& strip) {
+void PageContent::buildSlotInspector() {
+    PageControl& box = addControl("slot inspector", PageLayout::slotInspectorBox(pageRect));
+    box.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintSlotInspector(port, bounds); };
+    box.changed = [this](const HostPageModel& before) { return !(before.slotInspector == hostModel.slotInspector); };
+    box.mouse = [](const MouseEvent&, const Rect&) {};  // the markers beneath take no press
+
+    auto button = [this](const std::string& name, int32 index, std::function<std::string()> label,
+                         std::function<bool()> active, std::function<void()> act) {
+        PageControl& control = addControl(name, PageLayout::slotInspectorButton(pageRect, index));
+        control.painter = [this, label, active](IGraphicsPort& port, const Rect& bounds) {
+            paintButton(port, bounds, label().c_str(), active && active());
+        };
+        control.changed = [this](const HostPageModel& before) { return !(before.slotInspector == hostModel.slotInspector); };
+        control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
+                act();
+        };
+    };
+    if (hostModel.slotInspector.canToggle)
+        button("slot on", 0, [this] { return std::string(hostModel.slotInspector.on ? "On" : "Off"); },
+               [this] { return hostModel.slotInspector.on; },
+               [this] {
+                   if (actions.toggleSlot)
+                       actions.toggleSlot(hostModel.slotInspector.path);
+               });
+    if (hostModel.slotInspector.canRemove)
+        button("slot remove", 1, [] { return std::string("Remove"); }, nullptr, [this] {
+            if (actions.removeSlot)
+                actions.removeSlot(hostModel.slotInspector.path);
+        });
+    button("slot close", 2, [] { return std::string("Close"); }, nullptr, [this] {
+        if (actions.closeSlotInspector)
+            actions.closeSlotInspector();
+    });
+}
+
+void PageContent::buildIconChooser() {
+    // The shade takes the presses beside the box: a tap there closes the chooser.
+    PageControl& shade = addControl("icon shade", pageRect);
+    shade.changed = [](const HostPageModel&) { return false; };
+    shade.mouse = [this](const MouseEvent& event, const Rect&) {
+        if (event.eventType == MouseEvent::kMouseUp && actions.closeIconChooser)
+            actions.closeIconChooser();
+    };
+    PageControl& box = addControl("icon chooser", PageLayout::iconChooserBox(pageRect));
+    box.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+        port.fillRoundRect(bounds, 10, 10, theme.bar);
+        port.drawString({16, 8, bounds.right - 2 * PageLayout::kButtonWidth - 32, 48},
+                        textOf("Icon of " + (hostModel.inspectedLabel.empty() ? hostModel.inspectedPath : hostModel.inspectedLabel)),
+                        fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+        if (iconChooser.icons.empty())
+            port.drawString({188, 56, bounds.right - 12, 96}, String::fromASCII("No icons"), fontOf(14), theme.dimText,
+                            kAlignLeft | kAlignVCenter);
+    };
+    box.mouse = [](const MouseEvent&, const Rect&) {};
+
+    auto tapped = [](std::function<void()> act) {
+        return [act](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
+                act();
+        };
+    };
+    for (int32 row = 0; row < int32(iconChooser.categories.size()); row++) {
+        const Rect place = PageLayout::iconCategory(pageRect, row);
+        if (place.bottom > PageLayout::iconChooserBox(pageRect).bottom)
+            break;
+        PageControl& category = addControl("icon category " + std::to_string(row + 1), place);
+        category.painter = [this, row](IGraphicsPort& port, const Rect& bounds) {
+            if (row < int32(iconChooser.categories.size()))
+                paintButton(port, bounds, iconChooser.categories[size_t(row)].c_str(), iconChooser.category == row);
+        };
+        category.mouse = tapped([this, row] {
+            if (actions.chooseIconCategory)
+                actions.chooseIconCategory(row);
+        });
+    }
+    const int32 cells = std::min(int32(iconChooser.icons.size()), PageLayout::countIconCells(pageRect));
+    for (int32 index = 0; index < cells; index++) {
+        PageControl& cell = addControl("icon " + std::to_string(index + 1), PageLayout::iconCell(pageRect, index));
+        cell.painter = [this, index](IGraphicsPort& port, const Rect& bounds) {
+            if (index >= int32(iconChooser.icons.size()))
+                return;
+            const IconCell& icon = iconChooser.icons[size_t(index)];
+            paintIcon(port, {bounds.left + 16, 4, bounds.right - 16, 44}, icon.image.get(), iconChooser.picked == index);
+            port.drawString({2, 48, bounds.right - 2, bounds.bottom - 2}, textOf(icon.title), fontOf(11),
+                            iconChooser.picked == index ? theme.text : theme.dimText, kAlignCenter);
+        };
+        cell.mouse = tapped([this, index] {
+            if (actions.pickIcon)
+                actions.pickIcon(index);
+        });
+    }
+    const char* titles[] = {"Reset", "Close"};
+    for (int32 index = 0; index < 2; index++) {
+        PageControl& button = addControl(index == 0 ? "icon reset" : "icon close", PageLayout::iconChooserButton(pageRect, index));
+        button.painter = [this, label = titles[index]](IGraphicsPort& port, const Rect& bounds) {
+            paintButton(port, bounds, label, false);
+        };
+        button.mouse = tapped([this, index] {
+            if (index == 0 && actions.pickIcon)
+                actions.pickIcon(-1);
+            else if (index == 1 && actions.closeIconChooser)
+                actions.closeIconChooser();
+        });
+    }
+}
+
+void PageContent::addStripMeter(const std::string& key, const std::string& path, const Rect& strip, int32 section) {
     StripMeter meter{path, share(findChannelMeterModel(path)), {}};
     if (!meter.model) {
         // A linear model over its own range whose level parameters take the page's levels.
@@ -821,8 +1079,10 @@ void PageContent::addStripMeter(const std::string& key, const std::string& path,
         const ChannelStrip* channel = findChannel(path);
         meter.model->setMeterCount(channel && channel->stereo ? 2 : 1);
     }
-    AutoPtr<IView> display = (new Tessaly::LevelMeterDisplay(meter.model.get(), PageLayout::meter(strip)))->takeView();
-    AutoPtr<IView> scale = (new Tessaly::LevelMeterScale(meter.model.get(), PageLayout::meterScale(strip)))->takeView();
+    AutoPtr<IView> display =
+        (new Tessaly::LevelMeterDisplay(meter.model.get(), PageLayout::meter(strip, section)))->takeView();
+    AutoPtr<IView> scale =
+        (new Tessaly::LevelMeterScale(meter.model.get(), PageLayout::meterScale(strip, section)))->takeView();
     meters.push_back(std::move(meter));
     if (!display || !scale)
         return;
@@ -1019,12 +1279,53 @@ void PageContent::paintStripLabel(IGraphicsPort& port, const Rect& bounds, const
 
 void PageContent::paintInspector(IGraphicsPort& port, const Rect& bounds) {
     port.fillRoundRect(bounds, 8, 8, theme.row);
-    port.drawString({12, 0, 96, bounds.bottom}, String::fromASCII("Inspector"), fontOf(12), theme.dimText,
-                    kAlignLeft | kAlignVCenter);
+    // A narrow line leaves its caption out; the icon takes the line's left end.
+    const int32 textLeft = hostModel.hasIconChooser ? 44 : 12;
+    if (bounds.getWidth() >= 260)
+        port.drawString({textLeft, 0, textLeft + 84, bounds.bottom}, String::fromASCII("Inspector"), fontOf(12),
+                        theme.dimText, kAlignLeft | kAlignVCenter);
+    const int32 labelLeft = bounds.getWidth() >= 260 ? textLeft + 88 : textLeft;
     const bool none = hostModel.inspectedPath.empty();
-    port.drawString({100, 0, bounds.right - 12, bounds.bottom}, textOf(none ? "none" : hostModel.inspectedLabel),
+    port.drawString({labelLeft, 0, bounds.right - 12, bounds.bottom}, textOf(none ? "none" : hostModel.inspectedLabel),
                     fontOf(16, none ? Font::kNormal : Font::kBold), none ? theme.dimText : theme.text,
                     kAlignLeft | kAlignVCenter);
+}
+
+void PageContent::paintSlotRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot) {
+    port.fillRoundRect(bounds, 6, 6, slot.selected ? theme.buttonActive : theme.button);
+    const Color text = slot.selected ? Color(0xFF, 0xFF, 0xFF) : slot.on ? theme.text : theme.dimText;
+    const bool level = !slot.levelText.empty();
+    port.drawString({6, 0, bounds.right - 4, level ? bounds.bottom / 2 + 2 : bounds.bottom}, textOf(slot.name),
+                    fontOf(12, slot.on ? Font::kBold : Font::kNormal), text, kAlignLeft | kAlignVCenter);
+    if (level)
+        port.drawString({6, bounds.bottom / 2, bounds.right - 4, bounds.bottom}, textOf(slot.levelText), fontOf(11),
+                        slot.selected ? text : theme.dimText, kAlignLeft | kAlignVCenter);
+}
+
+void PageContent::paintSlotInspector(IGraphicsPort& port, const Rect& bounds) {
+    const SlotInspectorModel& slot = hostModel.slotInspector;
+    port.fillRoundRect(bounds, 8, 8, theme.bar);
+    port.drawString({12, 8, bounds.right - 12, 40}, textOf(slot.name.empty() ? "(empty)" : slot.name),
+                    fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+    std::string line = slot.kind;
+    if (!slot.levelText.empty())
+        line += "  " + slot.levelText;
+    port.drawString({12, 40, bounds.right - 12, 68}, textOf(line), fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
+    port.drawString({12, 68, bounds.right - 12, 96}, String::fromASCII(slot.on ? "on" : "off"), fontOf(14),
+                    slot.on ? theme.accent : theme.dimText, kAlignLeft | kAlignVCenter);
+}
+
+void PageContent::paintIcon(IGraphicsPort& port, const Rect& bounds, IImage* image, bool picked) {
+    port.fillRoundRect(bounds, 6, 6, picked ? theme.buttonActive : theme.button);
+    if (!image || image->getWidth() <= 0 || image->getHeight() <= 0) {
+        port.drawString(bounds, String::fromASCII("+"), fontOf(16, Font::kBold), theme.dimText, kAlignCenter);
+        return;
+    }
+    // Centred at its own size, smaller when the place is smaller.
+    const int32 side = std::min({bounds.getWidth() - 4, bounds.getHeight() - 4, std::max(image->getWidth(), image->getHeight())});
+    const int32 left = bounds.left + (bounds.getWidth() - side) / 2;
+    const int32 top = bounds.top + (bounds.getHeight() - side) / 2;
+    port.drawImage(image, {0, 0, image->getWidth(), image->getHeight()}, {left, top, left + side, top + side});
 }
 
 void PageContent::paintFader(IGraphicsPort& port, const Rect& bounds, float value) {

@@ -197,6 +197,51 @@ PageActions WindowFrontEnd::makeActions() {
                 return;
             }
     };
+    // The mixer's sections, slots and icons act on the shown panel; a refusal goes to the
+    // console's error line.
+    auto onPanel = [this](std::function<MixerError(Component&)> act) {
+        Component* panel = console->getShownPanel();
+        if (!panel)
+            return;
+        const MixerError error = act(*panel);
+        if (error.failed())
+            console->error(error.message);
+        refresh();
+    };
+    actions.chooseViewMode = [onPanel](int32 mode) {
+        onPanel([mode](Component& panel) { return chooseViewMode(panel, mode); });
+    };
+    actions.focusSlot = [onPanel](const std::string& path) {
+        onPanel([path](Component& panel) { return focusSlot(panel, path); });
+    };
+    actions.toggleSlot = [onPanel](const std::string& path) {
+        onPanel([path](Component& panel) { return toggleSlot(panel, path); });
+    };
+    actions.removeSlot = [onPanel](const std::string& path) {
+        onPanel([path](Component& panel) { return removeSlot(panel, path); });
+    };
+    actions.closeSlotInspector = [onPanel] { onPanel([](Component& panel) { return closeSlotInspector(panel); }); };
+    actions.openIconChooser = [this] {
+        Component* panel = console->getShownPanel();
+        if (!panel)
+            return;
+        const std::string channel = content.getHostModel().inspectedPath;
+        const IconChooserModel chooser = readIconChooser(*panel, channel);
+        if (!chooser.available)
+            console->error("the channel " + channel + " has no icon chooser");
+        content.showIconChooser(chooser);
+    };
+    actions.chooseIconCategory = [this, onPanel](int32 row) {
+        const std::string channel = content.getHostModel().inspectedPath;
+        onPanel([channel, row](Component& panel) { return chooseIconCategory(panel, channel, row); });
+    };
+    actions.pickIcon = [this, onPanel](int32 row) {
+        const std::string channel = content.getHostModel().inspectedPath;
+        onPanel([channel, row](Component& panel) { return pickIcon(panel, channel, row); });
+        if (row >= 0)
+            content.showIconChooser(IconChooserModel());  // picked: the chooser closes
+    };
+    actions.closeIconChooser = [this] { content.showIconChooser(IconChooserModel()); };
     return actions;
 }
 
@@ -431,6 +476,10 @@ void WindowFrontEnd::refresh() {
     if (Component* panel = console->getShownPanel()) {
         const HostPageModel model = readHostPage(*panel, console->getHostList());
         content.showHostPage(model, panel);
+        // An open icon chooser follows the inspected channel and its icon.
+        if (content.isIconChooserShown())
+            content.showIconChooser(model.inspectedPath.empty() ? IconChooserModel()
+                                                                : readIconChooser(*panel, model.inspectedPath));
         dialogAlert.follow(model.dialog, panel);
     } else {
         dialogAlert.takeAway();

@@ -9,6 +9,8 @@
 #include "quorix/system/filestream.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 namespace Quorix {
 
@@ -152,8 +154,22 @@ ChannelIconSet& ChannelIconLibrary::getIconSet() {
     IPackageHandler* handler = GetPackageHandler();
     AutoPtr<IPackage> package;
     auto* url = static_cast<Url*>(location.get());
-    if (!handler || !handler->openPackage(*url, FileMode::kRead, package.receive(), nullptr) || !package)
+    if (!handler)
         return *iconSet;  // stays empty
+    if (!handler->openPackage(*url, FileMode::kRead, package.receive(), nullptr) || !package) {
+        // The handler opens files only: a built-in resource is read into memory.
+        package = nullptr;
+        std::string bytes;
+        if (auto stream = adopt(GetFileSystem()->openStream(*url, FileMode::kRead, 0))) {
+            char buffer[4096];
+            int32 got = 0;
+            while ((got = stream->read(buffer, sizeof buffer)) > 0)
+                bytes.append(buffer, size_t(got));
+        }
+        if (bytes.empty() || bytes.size() > size_t(INT32_MAX) ||
+            !handler->openMemoryPackage(bytes.data(), int32(bytes.size()), package.receive(), nullptr) || !package)
+            return *iconSet;  // stays empty
+    }
     iconSet->fill(*package, String::fromASCII("images"));
     return *iconSet;
 }

@@ -19,6 +19,27 @@ namespace Quorix {
 
 DEFINE_CLASS(DAWDemoComponent, ServerRootComponent)
 
+// A device slot of the demo: "Device"/"Remove" removes its device.
+class DAWDemoDeviceSlot : public ServerComponent {
+public:
+    DECLARE_CLASS(DAWDemoDeviceSlot, ServerComponent)
+
+    explicit DAWDemoDeviceSlot(const String& name = String()) : ServerComponent(name) {}
+    DAWDemoDeviceSlot(const DAWDemoDeviceSlot& other) = default;
+
+    bool interpretCommand(const CommandMsg& command) override {
+        if (command.category == CString("Device") && command.name == CString("Remove")) {
+            auto* demo = dynamic_cast<DAWDemoComponent*>(getServerRoot());
+            if (command.isCheckOnly())
+                return demo != nullptr;
+            return demo && demo->removeDevice(*this);
+        }
+        return ServerComponent::interpretCommand(command);
+    }
+};
+
+DEFINE_CLASS(DAWDemoDeviceSlot, ServerComponent)
+
 namespace {
 
 constexpr uint32 kTrackColors[DAWDemoComponent::kTrackCount] = {
@@ -47,7 +68,44 @@ constexpr int32 kChannelType = 0, kChannelLabel = 3, kChannelNumber = 4, kChanne
                 kChannelLevel = 13;
 constexpr int32 kFocusPath = 0;
 constexpr int32 kColorizeChannels = 0;
+constexpr int32 kDeviceName = 0, kDeviceEdit = 1;  // an insert slot's
+constexpr int32 kSendPort = 0;
+constexpr int32 kFocusDeviceName = 0, kFocusComponentPath = 6;  // the surface's
 }  // namespace Tag
+
+// The demo's devices; a folder's first device is in its slot 1.
+const std::vector<DemoDevice> kDemoDevices = {
+    {"mixer/channel/ch1/inserts", "Equalizer"},     {"mixer/channel/ch1/inserts", "Compressor"},
+    {"mixer/channel/ch1/sends", "Bus 1"},           {"mixer/channel/ch2/inserts", "Noise Gate"},
+    {"mixer/channel/ch2/sends", "Bus 1"},           {"mixer/channel/ch2/sends", "Bus 2"},
+    {"mixer/channel/ch3/inserts", "Amp Simulator"}, {"mixer/channel/ch3/inserts", "Tape Delay"},
+    {"mixer/channel/ch3/inserts", "Room Reverb"},   {"mixer/channel/ch5/sends", "Bus 2"},
+    {"mixer/channel/ch8/inserts", "Chorus"},        {"mixer/input/ch1/inserts", "Equalizer"},
+    {"mixer/sub/ch1/inserts", "Plate Reverb"},      {"mixer/main/ch1/posts", "Limiter"},
+};
+
+// The demo tree's device slots are of a class of their own; everything else is made from the
+// default class.
+ComponentClassFactory& demoClassFactory() {
+    static AutoPtr<ComponentClassFactory> factory = [] {
+        auto made = adopt(new ComponentClassFactory);
+        made->registerClass("DAWDeviceSlot", [](const CString&, Component*, int32) -> Object* {
+            return new DAWDemoDeviceSlot;
+        });
+        return made;
+    }();
+    return *factory;
+}
+
+void pathOf(const Component& component, String& path) {
+    if (auto* universal = dynamic_cast<const UniversalComponent*>(&component))
+        universal->getComponentPath(path);
+}
+
+bool isSlotFolder(const Component* folder) {
+    return folder && !dynamic_cast<const DAWDemoDeviceSlot*>(folder) && folder->countChildren() > 0 &&
+           dynamic_cast<DAWDemoDeviceSlot*>(folder->getChildAt(0)) != nullptr;
+}
 
 const Nembra::ServiceRecord kServiceRecord{
     sizeof(Nembra::ServiceRecord), 0, DAWDemoComponent::kServiceName, "DAW", nullptr, nullptr, 0, 0};
@@ -288,9 +346,12 @@ void DAWDemoComponent::buildDemoTree() {
     // Every component of the demo is a ServerComponent, whatever class the model names.
     UniversalComponentBuilder& builder = getComponentModelBuilder();
     const bool useFactory = builder.isUseClassFactory();
-    builder.setUseClassFactory(false);
+    AutoPtr<ComponentClassFactory> factory = share(&builder.getClassFactory());
+    builder.setClassFactory(&demoClassFactory());
+    builder.setUseClassFactory(true);
     builder.buildFromTemplate(*this, "Morvane", &ServerComponent::metaClass);
     builder.setUseClassFactory(useFactory);
+    builder.setClassFactory(factory.get());
 
     Component* document = nodeAt(*this, "document");
     setInteger(document, Tag::kDocumentActive, 1);
@@ -349,6 +410,7 @@ void DAWDemoComponent::buildDemoTree() {
     showChannels(outputs, kBusCount);
     showChannels(tracks, kTrackCount);
     showChannels(buses, 1);
+    addDevices();
 
     for (int32 n = 0; n < kTrackCount; n++)
         meters[std::size_t(n)]->setLevelParameter(parameterOf(childComponent(tracks, n), Tag::kChannelLevel));
@@ -358,6 +420,117 @@ void DAWDemoComponent::buildDemoTree() {
     for (int32 n = 0; n < kBusCount; n++)
         meters[std::size_t(kTrackCount + kInputCount + n)]->setLevelParameter(
             parameterOf(childComponent(outputs, n), Tag::kChannelLevel));
+}
+
+void DAWDemoComponent::addDevices() {
+    for (const DemoDevice& device : kDemoDevices) {
+        Component* folder = nodeAt(*this, device.folder);
+        if (!folder)
+            continue;
+        Variant count;
+        if (IParameter* parameter = parameterOf(folder, Tag::kCount))
+            parameter->getValue(count);
+        Component* slot = childComponent(folder, count.asInt());
+        if (!slot)
+            continue;
+        if (count.asInt() == 0)
+            hideChildren(folder);  // clients see the used slots only
+        setInteger(folder, Tag::kCount, count.asInt() + 1);
+        // Inserts name their device, sends their destination.
+        setText(slot, slot->findParameter("port") ? Tag::kSendPort : Tag::kDeviceName, device.name);
+        Quorix::setHidden(folder, false);
+        Quorix::setHidden(slot, false);
+    }
+}
+
+const std::vector<DemoDevice>& DAWDemoComponent::getDevices() {
+    return kDemoDevices;
+}
+
+bool DAWDemoComponent::removeDevice(Component& slot) {
+    auto* folder = dynamic_cast<Component*>(slot.getParentNode());
+    if (!isSlotFolder(folder))
+        return false;
+    Variant value;
+    if (IParameter* parameter = parameterOf(folder, Tag::kCount))
+        parameter->getValue(value);
+    const int32 count = std::min(value.asInt(), folder->countChildren());
+    int32 index = 0;
+    while (index < count && folder->getChildAt(index) != slot.asObjectNode())
+        index++;
+    if (index >= count)
+        return false;
+    // The host's focus leaves the devices that move or go.
+    Component* surface = nodeAt(*this, "surface");
+    if (IParameter* focus = parameterOf(surface, Tag::kFocusComponentPath)) {
+        String path, folderPath;
+        focus->toString(path);
+        pathOf(*folder, folderPath);
+        folderPath.append(String::fromASCII("/"));
+        if (path.length() >= folderPath.length() && path.subString(0, folderPath.length()) == folderPath) {
+            focus->fromString(String(), false);
+            setText(surface, Tag::kFocusDeviceName, "");
+        }
+    }
+    for (int32 i = index; i < count; i++) {
+        Component* to = childComponent(folder, i);
+        Component* from = i + 1 < count ? childComponent(folder, i + 1) : nullptr;
+        for (int32 p = 0; to && p < to->countParameters(); p++) {
+            IParameter* target = to->getParameterAt(p);
+            IParameter* source = from ? from->getParameterByTag(target->getTag()) : nullptr;
+            Variant moved;
+            if (source)
+                source->getValue(moved);
+            else
+                target->getDefault(moved);
+            if (target->getType() == ParamType::kString) {
+                String text;
+                if (source)
+                    source->toString(text);
+                target->fromString(text, false);
+            } else {
+                target->setValue(moved, false);
+            }
+        }
+    }
+    setInteger(folder, Tag::kCount, count - 1);
+    Quorix::setHidden(childComponent(folder, count - 1), true);
+    return true;
+}
+
+void DAWDemoComponent::editDevice(Component& slot, bool open) {
+    Component* surface = nodeAt(*this, "surface");
+    IParameter* focus = parameterOf(surface, Tag::kFocusComponentPath);
+    if (!focus)
+        return;
+    String path, focused;
+    pathOf(slot, path);
+    focus->toString(focused);
+    if (!open) {
+        if (focused == path) {
+            focus->fromString(String(), false);
+            setText(surface, Tag::kFocusDeviceName, "");
+        }
+        return;
+    }
+    if (focused == path)
+        return;
+    // One editor at a time: the one open before closes.
+    if (auto* before = dynamic_cast<Component*>(findNodeByPath(focused)); before && before != &slot)
+        setInteger(before, Tag::kDeviceEdit, 0);
+    // The channel first: a client shows the focused device in the channel it inspects.
+    if (auto* channel = dynamic_cast<Component*>(slot.getParentNode() ? slot.getParentNode()->getParentNode() : nullptr)) {
+        String channelPath;
+        pathOf(*channel, channelPath);
+        if (IParameter* channelFocus = parameterOf(nodeAt(*this, "mixer/focus"), Tag::kFocusPath))
+            channelFocus->fromString(channelPath, false);
+    }
+    String name;
+    if (IParameter* deviceName = parameterOf(&slot, Tag::kDeviceName))
+        deviceName->toString(name);
+    if (IParameter* focusName = parameterOf(surface, Tag::kFocusDeviceName))
+        focusName->fromString(name, false);
+    focus->fromString(path, false);
 }
 
 Component* DAWDemoComponent::getTransport() const {
@@ -502,6 +675,11 @@ bool DAWDemoComponent::paramChanged(IParameter* parameter) {
             default:
                 break;
         }
+        return true;
+    }
+    if (parameter->getTag() == Tag::kDeviceEdit && std::strcmp(parameter->getName().text(), "edit") == 0 &&
+        dynamic_cast<DAWDemoDeviceSlot*>(owner) && owner->findParameter("deviceName")) {
+        editDevice(*owner, isNonZero(parameter));
         return true;
     }
     if (std::strcmp(parameter->getName().text(), "selected") == 0) {

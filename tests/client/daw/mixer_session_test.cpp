@@ -494,17 +494,20 @@ TEST_F(MixerSessionTest, ARebuildEmptiesTheReferencesToTheFocusedSlot) {
     channel->defocusSlot();
 }
 
-TEST_F(MixerSessionTest, SlotsAndTheSurfaceSendTheirCommandsOnEveryChange) {
+TEST_F(MixerSessionTest, SlotsSendTheirCommandsOnAPressAndTheSurfaceOnEveryChange) {
+    // A slot's "remove" and "show" are pressed as buttons (on, then off): one press is one
+    // request. The surface's steps go on every change.
     const struct {
         const char* parameter;
         Command command;
+        std::size_t perPress;
     } cases[] = {
-        {"mixer/channel/ch1/inserts/slot1/remove", {"mixer/channel/ch1/inserts/slot1", "Device", "Remove"}},
-        {"mixer/channel/ch1/sends/slot4/show", {"mixer/channel/ch1/sends/slot4", "Device", "Show"}},
-        {"surface/nextPreset", {"surface", "Presets", "Next"}},
-        {"surface/prevPreset", {"surface", "Presets", "Previous"}},
-        {"surface/nextDevice", {"surface", "Devices", "Next Device in Rack"}},
-        {"surface/prevDevice", {"surface", "Devices", "Previous Device in Rack"}},
+        {"mixer/channel/ch1/inserts/slot1/remove", {"mixer/channel/ch1/inserts/slot1", "Device", "Remove"}, 1},
+        {"mixer/channel/ch1/sends/slot4/show", {"mixer/channel/ch1/sends/slot4", "Device", "Show"}, 1},
+        {"surface/nextPreset", {"surface", "Presets", "Next"}, 2},
+        {"surface/prevPreset", {"surface", "Presets", "Previous"}, 2},
+        {"surface/nextDevice", {"surface", "Devices", "Next Device in Rack"}, 2},
+        {"surface/prevDevice", {"surface", "Devices", "Previous Device in Rack"}, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.parameter);
@@ -514,9 +517,9 @@ TEST_F(MixerSessionTest, SlotsAndTheSurfaceSendTheirCommandsOnEveryChange) {
         toggle->setValue(Variant(int32(1)), true);
         toggle->setValue(Variant(int32(0)), true);
         deliver();
-        EXPECT_EQ(commandsSince(before), (std::vector<Command>{c.command, c.command}));
+        EXPECT_EQ(commandsSince(before), std::vector<Command>(c.perPress, c.command));
         // The command is all that goes: no value packet for the toggle.
-        EXPECT_EQ(net.sent.size(), before + 2);
+        EXPECT_EQ(net.sent.size(), before + c.perPress);
     }
     // Commands of the category "Device" routed to a slot go to the host as well.
     const std::size_t before = net.sent.size();

@@ -1,9 +1,11 @@
 // The window's pages on the recording port: the layout's exact rectangles, the controls a page
 // is made of, what a tap or a drag does (rows open hosts, buttons act, a fader drag is one edit
 // of the channel's volume and the host's echo moves the knob), the channel pages, the mixer's
-// view tabs and the inspector (a label's tap, previous and next, what the line shows).
+// view tabs and the inspector (a label's tap, previous and next, what the line shows), the view
+// modes with the strips' slot rows, the slot inspector box and the icon chooser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,15 @@ struct ActionLog {
         a.back = [this] { entries.push_back("back"); };
         a.chooseMixerView = [this](int32 view) { entries.push_back("view " + std::to_string(view)); };
         a.focusChannel = [this](const std::string& path) { entries.push_back("focus " + path); };
+        a.chooseViewMode = [this](int32 mode) { entries.push_back("mode " + std::to_string(mode)); };
+        a.focusSlot = [this](const std::string& path) { entries.push_back("slot " + path); };
+        a.toggleSlot = [this](const std::string& path) { entries.push_back("toggle " + path); };
+        a.removeSlot = [this](const std::string& path) { entries.push_back("remove " + path); };
+        a.closeSlotInspector = [this] { entries.push_back("close slot"); };
+        a.openIconChooser = [this] { entries.push_back("icons"); };
+        a.chooseIconCategory = [this](int32 row) { entries.push_back("category " + std::to_string(row)); };
+        a.pickIcon = [this](int32 row) { entries.push_back("pick " + std::to_string(row)); };
+        a.closeIconChooser = [this] { entries.push_back("close icons"); };
         return a;
     }
 };
@@ -137,8 +148,24 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
         {"tempo", PageLayout::tempoText(kPage), {608, 64, 872, 112}},
         {"tab channels", PageLayout::mixerTab(kPage, 0), {16, 128, 128, 168}},
         {"tab outputs", PageLayout::mixerTab(kPage, 2), {256, 128, 368, 168}},
-        {"inspector previous", PageLayout::inspectorButton(kPage, false), {568, 128, 624, 168}},
-        {"inspector", PageLayout::inspectorBox(kPage), {632, 128, 944, 168}},
+        {"mode fader", PageLayout::viewModeButton(kPage, 0), {384, 128, 444, 168}},
+        {"mode cue mix", PageLayout::viewModeButton(kPage, 4), {640, 128, 700, 168}},
+        {"inspector previous", PageLayout::inspectorButton(kPage, false), {708, 128, 764, 168}},
+        {"inspector", PageLayout::inspectorBox(kPage), {772, 128, 944, 168}},
+        {"inspector icon", PageLayout::inspectorIcon(kPage), {776, 132, 808, 164}},
+        {"slot row 0", PageLayout::slotRow(strip0, 0), {20, 212, 108, 252}},
+        {"slot row 3", PageLayout::slotRow(strip0, 3), {20, 344, 108, 384}},
+        {"pan below a section", PageLayout::panSlider(strip0, PageLayout::sectionHeight(true)), {24, 388, 104, 412}},
+        {"fader below a section", PageLayout::fader(strip0, PageLayout::sectionHeight(true)), {24, 420, 68, 544}},
+        {"meter below a section", PageLayout::meter(strip0, PageLayout::sectionHeight(true)), {74, 420, 88, 544}},
+        {"slot inspector", PageLayout::slotInspectorBox(kPage), {768, 176, 1008, 352}},
+        {"slot inspector on", PageLayout::slotInspectorButton(kPage, 0), {776, 304, 845, 344}},
+        {"slot inspector close", PageLayout::slotInspectorButton(kPage, 2), {930, 304, 999, 344}},
+        {"icon chooser", PageLayout::iconChooserBox(kPage), {48, 72, 976, 624}},
+        {"icon category 1", PageLayout::iconCategory(kPage, 0), {60, 128, 220, 168}},
+        {"icon cell 1", PageLayout::iconCell(kPage, 0), {236, 128, 308, 200}},
+        {"icon close", PageLayout::iconChooserButton(kPage, 1), {844, 80, 964, 120}},
+        {"icon reset", PageLayout::iconChooserButton(kPage, 0), {716, 80, 836, 120}},
         {"inspector next", PageLayout::inspectorButton(kPage, true), {952, 128, 1008, 168}},
         {"markers", PageLayout::markerList(kPage), {768, 176, 1008, 624}},
         {"busy", PageLayout::busyBadge(kPage), {912, 14, 1008, 42}},
@@ -644,16 +671,15 @@ TEST(MixerPageTest, ATapOnAStripsLabelFocusesItsChannelAndTheInspectorShowsTheIn
     // None inspected: the line says so, and no label is lit.
     auto port = drawn(content);
     const Rect box = content.findControl("inspector");
-    EXPECT_EQ(stringsIn(*port, box), (std::vector<std::pair<std::string, Color>>{{"Inspector", theme.dimText},
-                                                                                {"none", theme.dimText}}));
+    // The line is too narrow beside the view modes for its caption.
+    EXPECT_EQ(stringsIn(*port, box), (std::vector<std::pair<std::string, Color>>{{"none", theme.dimText}}));
     for (const char* name : {"label channel/ch1", "label channel/ch2", "label main/ch1"})
         EXPECT_TRUE(fillsAt(*port, GraphicsCall::kFillRoundRect, content.findControl(name)).empty()) << name;
 
     // The mixer inspects the main bus: its label is lit and named in the inspector line.
     content.showHostPage(mixerPage(2, "mixer/main/ch1"), nullptr);
     port = drawn(content);
-    EXPECT_EQ(stringsIn(*port, box), (std::vector<std::pair<std::string, Color>>{{"Inspector", theme.dimText},
-                                                                                {"Main", theme.text}}));
+    EXPECT_EQ(stringsIn(*port, box), (std::vector<std::pair<std::string, Color>>{{"Main", theme.text}}));
     const std::vector<Color> lit = fillsAt(*port, GraphicsCall::kFillRoundRect,
                                            {label.left + 4, label.top, label.right - 4, label.bottom});
     ASSERT_EQ(lit.size(), 1u);
@@ -731,6 +757,198 @@ TEST(MixerPageTest, AStepToAStripOfAnotherChannelPageShowsThatPage) {
 
 // A host page with two channels, drawn, then one value changed: only the controls that show it
 // are drawn again (a meter tick draws the meter alone).
+//------------------------------------------------------------------------------------------
+// View modes, slots, the slot inspector and the icon chooser
+//------------------------------------------------------------------------------------------
+
+HostPageModel sectionPage(int32 mixerView, int32 mode) {
+    HostPageModel page = mixerPage(2, "mixer/channel/ch1");
+    page.mixerView = mixerView;
+    page.hasViewModes = true;
+    page.hasIconChooser = true;
+    page.viewMode = mode;
+    if (kViewModes[mode].folder) {
+        const std::string folder = std::string("mixer/channel/ch1/") + kViewModes[mode].folder;
+        page.channels[0].slots = {{folder + "/slot1", "Equalizer", "", true, true},
+                                  {folder + "/slot2", "Compressor", "", false, false}};
+    }
+    return page;
+}
+
+TEST(MixerSectionTest, TheModeButtonsAreTheViewsModesAndTheStripsShowTheSlotRowsOfTheMode) {
+    struct Case {
+        int32 mixerView, mode;
+        std::vector<std::string> modes;
+        bool rows;
+    };
+    const Case cases[] = {
+        {0, kFaderMode, {"fader", "inserts", "sends", "cuemix"}, false},
+        {0, kSendsMode, {"fader", "inserts", "sends", "cuemix"}, true},
+        {1, kInsertsMode, {"fader", "inserts"}, true},
+        {2, kPostMode, {"fader", "inserts", "post"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mixerView) + " " + kViewModes[c.mode].word);
+        ActionLog log;
+        PageContent content(kPage, log.actions());
+        content.showHostPage(sectionPage(c.mixerView, c.mode), nullptr);
+        const PageTheme theme = content.getTheme();
+        std::vector<std::string> modes;
+        for (const std::string& name : content.getControlNames())
+            if (name.rfind("mode ", 0) == 0)
+                modes.push_back(name.substr(5));
+        EXPECT_EQ(modes, c.modes);
+
+        auto port = drawn(content);
+        for (int32 mode = 0; mode < kViewModeCount; mode++) {
+            const Rect button = content.findControl(std::string("mode ") + kViewModes[mode].word);
+            if (button.isEmpty())
+                continue;
+            EXPECT_EQ(button, PageLayout::viewModeButton(kPage, mode));
+            const std::vector<Color> fills = fillsAt(*port, GraphicsCall::kFillRoundRect, button);
+            ASSERT_EQ(fills.size(), 1u);
+            EXPECT_TRUE(sameColor(fills[0], mode == c.mode ? theme.buttonActive : theme.button)) << mode;
+        }
+
+        const Rect strip = PageLayout::strip(kPage, 0);
+        const int32 section = PageLayout::sectionHeight(c.rows);
+        EXPECT_EQ(content.findControl("fader channel/ch1"), PageLayout::fader(strip, section));
+        EXPECT_EQ(content.findControl("pan channel/ch1"), PageLayout::panSlider(strip, section));
+        const Rect first = content.findControl("slot channel/ch1 1");
+        const Rect second = content.findControl("slot channel/ch1 2");
+        if (!c.rows) {
+            EXPECT_TRUE(first.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(first, PageLayout::slotRow(strip, 0));
+        EXPECT_EQ(second, PageLayout::slotRow(strip, 1));
+        EXPECT_GE(first.getHeight(), 40) << "a fingertip high";
+        EXPECT_TRUE(content.findControl("slot channel/ch2 1").isEmpty()) << "a strip without slots";
+        // The selected slot is lit, a switched-off one dim.
+        EXPECT_TRUE(sameColor(fillsAt(*port, GraphicsCall::kFillRoundRect, first).at(0), theme.buttonActive));
+        EXPECT_TRUE(sameColor(fillsAt(*port, GraphicsCall::kFillRoundRect, second).at(0), theme.button));
+        EXPECT_EQ(stringsIn(*port, second),
+                  (std::vector<std::pair<std::string, Color>>{{"Compressor", theme.dimText}}));
+
+        tap(content, centre(second));
+        tap(content, centre(content.findControl("mode fader")));
+        const std::string folder = kViewModes[c.mode].folder;
+        EXPECT_EQ(log.entries,
+                  (std::vector<std::string>{"slot mixer/channel/ch1/" + folder + "/slot2", "mode 0"}));
+    }
+}
+
+TEST(MixerSectionTest, TheSlotInspectorShowsTheSlotAndItsButtonsCallTheActions) {
+    struct Case {
+        const char* kind;
+        bool canToggle, canRemove, on;
+        std::vector<std::string> controls;
+        std::vector<std::string> taps;
+    };
+    const std::string path = "mixer/channel/ch1/inserts/slot1";
+    const Case cases[] = {
+        {"Insert", true, true, true, {"slot inspector", "slot on", "slot remove", "slot close"},
+         {"toggle " + path, "remove " + path, "close slot"}},
+        {"Remote FX", false, false, true, {"slot inspector", "slot close"}, {"close slot"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ActionLog log;
+        PageContent content(kPage, log.actions());
+        HostPageModel page = sectionPage(0, kInsertsMode);
+        page.slotInspector = {true, path, "Equalizer", c.kind, "", c.on, c.canToggle, c.canRemove};
+        content.showHostPage(page, nullptr);
+        const PageTheme theme = content.getTheme();
+        std::vector<std::string> names;
+        for (const std::string& name : content.getControlNames())
+            if (name.rfind("slot ", 0) == 0 && name.rfind("slot channel/", 0) != 0)
+                names.push_back(name);
+        EXPECT_EQ(names, c.controls);
+        const Rect box = content.findControl("slot inspector");
+        EXPECT_EQ(box, PageLayout::slotInspectorBox(kPage));
+
+        auto port = drawn(content);
+        // Over the markers beneath: the slot's name, then its kind.
+        auto texts = stringsIn(*port, box);
+        const auto name = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.first == "Equalizer"; });
+        ASSERT_NE(name, texts.end());
+        ASSERT_NE(name + 1, texts.end());
+        EXPECT_EQ((name + 1)->first, c.kind);
+        EXPECT_TRUE(sameColor(name->second, theme.text));
+        if (c.canToggle)
+            EXPECT_TRUE(sameColor(fillsAt(*port, GraphicsCall::kFillRoundRect, content.findControl("slot on")).at(0),
+                                  theme.buttonActive))
+                << "on";
+
+        // A press on the box takes no marker beneath; the buttons act.
+        tap(content, {box.left + 10, box.top + 10});
+        for (const char* name : {"slot on", "slot remove", "slot close"})
+            if (!content.findControl(name).isEmpty())
+                tap(content, centre(content.findControl(name)));
+        EXPECT_EQ(log.entries, c.taps);
+    }
+}
+
+TEST(MixerSectionTest, TheIconChooserShowsCategoriesAndIconsAndItsTapsCallTheActions) {
+    ActionLog log;
+    PageContent content(kPage, log.actions());
+    content.showHostPage(sectionPage(0, kFaderMode), nullptr);
+    const PageTheme theme = content.getTheme();
+
+    // The inspector line's icon opens the chooser.
+    const Rect icon = content.findControl("icon");
+    EXPECT_EQ(icon, PageLayout::inspectorIcon(kPage));
+    tap(content, centre(icon));
+    EXPECT_EQ(log.entries, std::vector<std::string>{"icons"});
+    log.entries.clear();
+
+    IconChooserModel chooser;
+    chooser.available = true;
+    chooser.categories = {"All", "Drums", "Keys"};
+    chooser.category = 2;
+    chooser.icons = {{"piano", nullptr}, {"synth", nullptr}};
+    chooser.picked = 1;
+    content.showIconChooser(chooser);
+    EXPECT_TRUE(content.isIconChooserShown());
+    EXPECT_EQ(content.findControl("icon chooser"), PageLayout::iconChooserBox(kPage));
+    EXPECT_EQ(content.findControl("icon category 3"), PageLayout::iconCategory(kPage, 2));
+    EXPECT_EQ(content.findControl("icon 2"), PageLayout::iconCell(kPage, 1));
+    EXPECT_TRUE(content.findControl("icon category 4").isEmpty());
+    EXPECT_TRUE(content.findControl("icon 3").isEmpty());
+
+    auto port = drawn(content);
+    for (int32 row = 0; row < 3; row++) {
+        const Rect category = content.findControl("icon category " + std::to_string(row + 1));
+        EXPECT_TRUE(sameColor(fillsAt(*port, GraphicsCall::kFillRoundRect, category).at(0),
+                              row == 2 ? theme.buttonActive : theme.button))
+            << row;
+    }
+    // The picked icon's cell is lit, and each cell is titled.
+    for (int32 index = 0; index < 2; index++) {
+        const Rect cell = content.findControl("icon " + std::to_string(index + 1));
+        const Rect image{cell.left + 16, cell.top + 4, cell.right - 16, cell.top + 44};
+        EXPECT_TRUE(sameColor(fillsAt(*port, GraphicsCall::kFillRoundRect, image).at(0),
+                              index == 1 ? theme.buttonActive : theme.button))
+            << index;
+        const auto texts = stringsIn(*port, cell);
+        EXPECT_EQ(texts.back().first, chooser.icons[size_t(index)].title);
+    }
+
+    tap(content, centre(content.findControl("icon category 2")));
+    tap(content, centre(content.findControl("icon 1")));
+    tap(content, centre(content.findControl("icon reset")));
+    tap(content, centre(content.findControl("icon close")));
+    const Rect box = content.findControl("icon chooser");
+    tap(content, {box.left + 20, box.bottom - 20});  // inside the box: nothing
+    tap(content, {box.left - 20, box.top + 20});     // beside it
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"category 1", "pick 0", "pick -1", "close icons", "close icons"}));
+
+    content.showIconChooser(IconChooserModel());
+    EXPECT_FALSE(content.isIconChooserShown());
+    EXPECT_TRUE(content.findControl("icon chooser").isEmpty());
+    EXPECT_FALSE(content.findControl("fader channel/ch1").isEmpty());
+}
+
 TEST(HostPageRedrawTest, AChangeDrawsOnlyTheControlsThatShowIt) {
     HostPageModel base;
     base.title = "Demo";

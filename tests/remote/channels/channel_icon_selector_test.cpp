@@ -6,6 +6,10 @@
 #include "native_url.h"
 #include "quorix/channels/channeliconselector.h"
 #include "quorix/system/messaging.h"
+#include "quorix/system/system.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace Quorix::Test {
 namespace {
@@ -91,6 +95,19 @@ TEST_F(ChannelIconSelectorTest, APackageThatDoesNotOpenLeavesTheSetEmpty) {
     EXPECT_EQ(rowTitles(selector.getCategoryList()), std::vector<std::string>{"All"});
     EXPECT_EQ(selector.getIconList().countRows(), 0);
     EXPECT_EQ(selector.getShownIcon(), nullptr);
+}
+
+TEST_F(ChannelIconSelectorTest, ABuiltInResourceIsReadAsThePackage) {
+    // The package handler opens files only; a resource of the program is read into memory.
+    std::ifstream file(iconPackage(), std::ios::binary);
+    static const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(RegisterResource("test-channelicons.theme", bytes.data(), uint32(bytes.size())), kResultOk);
+    auto builtIn = adopt(new ChannelIconLibrary(ResourceUrl(String::fromASCII("test-channelicons.theme"))));
+    EXPECT_EQ(builtIn->getIconSet().count(), 5);
+    EXPECT_NE(builtIn->getIconSet().findImage("kick"), nullptr);
+    auto absent = adopt(new ChannelIconLibrary(ResourceUrl(String::fromASCII("no-channelicons.theme"))));
+    EXPECT_EQ(absent->getIconSet().count(), 0);
 }
 
 TEST_F(ChannelIconSelectorTest, TheCategoryChoosesTheIconsAndTheCurrentIconsRow) {

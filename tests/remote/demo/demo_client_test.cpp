@@ -1,7 +1,8 @@
 // The demo host with a DAW client root subscribed to it, on the in-memory network with its
 // manual clock: the advised commands as the client receives them and what each does, the time
 // context on both sides and the transport's bars and beats while playing, the progress and the
-// dialog round trips, and a stranger's answer to the dialog.
+// dialog round trips, a stranger's answer to the dialog, and the devices: what the client sees of
+// them, a removal pressed on the client, and the host's focus following an editor.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "quorix/protocol/paramcodec.h"
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/daw/dawtransport.h"
+#include "tessaly/daw/mixer/deviceslots.h"
 #include "tessaly/daw/remotedialog.h"
 #include "test_text.h"
 
@@ -426,6 +428,122 @@ TEST_F(DemoClientTest, AStrangersAnswerIsIgnoredAndALateClientSeesWhatRuns) {
     MessageAttributes leave(MessageName::kUnsubscribe);
     stranger.sendMessage(leave, PacketCode::kMJ, demo->getServerId());
     net.deliverAll();
+}
+
+}  // namespace DemoClientTests
+
+namespace DemoClientTests {
+
+//------------------------------------------------------------------------------------------
+// Devices
+//------------------------------------------------------------------------------------------
+
+class DemoDevicesTest : public DemoClientTest {
+protected:
+    std::string clientText(const std::string& path) {
+        IParameter* parameter = client->findParameterByPath(String::fromUTF8(path.c_str()));
+        EXPECT_NE(parameter, nullptr) << path;
+        String text;
+        if (parameter)
+            parameter->toString(text);
+        return toUTF8(text);
+    }
+    std::string hostText(const std::string& path) {
+        IParameter* parameter = demo->findParameterByPath(String::fromUTF8(path.c_str()));
+        EXPECT_NE(parameter, nullptr) << path;
+        String text;
+        if (parameter)
+            parameter->toString(text);
+        return toUTF8(text);
+    }
+    // The names (inserts) or destinations (sends) of the folder's used slots, as the client has them.
+    std::vector<std::string> clientDevices(const std::string& folder) {
+        auto* devices = dynamic_cast<DAWDeviceFolder*>(client->findNodeByPath(String::fromUTF8(folder.c_str())));
+        EXPECT_NE(devices, nullptr) << folder;
+        std::vector<std::string> names;
+        const bool sends = folder.find("/sends") != std::string::npos;
+        for (int32 i = 0; devices && i < devices->countUsed(); i++)
+            names.push_back(clientText(folder + "/slot" + std::to_string(i + 1) + (sends ? "/port" : "/deviceName")));
+        return names;
+    }
+    void press(const std::string& path) {
+        IParameter* button = client->findParameterByPath(String::fromUTF8(path.c_str()));
+        ASSERT_NE(button, nullptr) << path;
+        button->setValue(Variant(int32(1)), true);
+        button->setValue(Variant(int32(0)), true);
+        net.deliverAll();
+        GetSignalHandler()->flush();
+        net.deliverAll();
+    }
+};
+
+TEST_F(DemoDevicesTest, TheClientSeesEveryFolderWithItsDevicesInOrder) {
+    std::vector<std::string> folders;
+    for (const DemoDevice& device : DAWDemoComponent::getDevices())
+        if (folders.empty() || folders.back() != device.folder)
+            folders.push_back(device.folder);
+    ASSERT_FALSE(folders.empty());
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        std::vector<std::string> expected;
+        for (const DemoDevice& device : DAWDemoComponent::getDevices())
+            if (device.folder == folder)
+                expected.push_back(device.name);
+        EXPECT_EQ(clientDevices(folder), expected);
+    }
+    EXPECT_TRUE(clientDevices("mixer/channel/ch4/inserts").empty()) << "a channel without devices";
+}
+
+TEST_F(DemoDevicesTest, OnePressOfRemoveRemovesOneDeviceAndTheLaterOnesMoveUp) {
+    const struct {
+        const char* slot;
+        std::vector<std::string> after;
+    } cases[] = {
+        {"mixer/channel/ch3/inserts/slot1", {"Tape Delay", "Room Reverb"}},
+        {"mixer/channel/ch3/inserts/slot2", {"Tape Delay"}},
+        {"mixer/channel/ch2/sends/slot1", {"Bus 2"}},
+        {"mixer/channel/ch3/inserts/slot3", {"Tape Delay"}},  // not used: nothing goes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot);
+        const std::string slot = c.slot;
+        press(slot + "/remove");
+        const std::string folder = slot.substr(0, slot.rfind('/'));
+        EXPECT_EQ(clientDevices(folder), c.after);
+    }
+}
+
+TEST_F(DemoDevicesTest, AnOpenedEditorBecomesTheHostsFocusAndTheOneBeforeCloses) {
+    const char* focusPath = "surface/focusComponentPath";
+    IParameter* first = client->findParameterByPath(String::fromASCII("mixer/channel/ch1/inserts/slot2/edit"));
+    IParameter* second = client->findParameterByPath(String::fromASCII("mixer/channel/ch3/inserts/slot1/edit"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    first->setValue(Variant(int32(1)), true);
+    net.deliverAll();
+    GetSignalHandler()->flush();
+    net.deliverAll();
+    EXPECT_EQ(hostText(focusPath), "mixer/channel/ch1/inserts/slot2");
+    EXPECT_EQ(hostText("surface/focusDeviceName"), "Compressor");
+    EXPECT_EQ(clientText(focusPath), "mixer/channel/ch1/inserts/slot2");
+    EXPECT_EQ(clientText("mixer/focus/path"), "mixer/channel/ch1");
+
+    second->setValue(Variant(int32(1)), true);
+    net.deliverAll();
+    GetSignalHandler()->flush();
+    net.deliverAll();
+    EXPECT_EQ(clientText(focusPath), "mixer/channel/ch3/inserts/slot1");
+    EXPECT_EQ(clientText("mixer/focus/path"), "mixer/channel/ch3");
+    EXPECT_EQ(clientText("mixer/channel/ch1/inserts/slot2/edit"), clientText("mixer/channel/ch4/inserts/slot1/edit"))
+        << "the first editor closed";
+
+    second->setValue(Variant(int32(0)), true);
+    net.deliverAll();
+    GetSignalHandler()->flush();
+    net.deliverAll();
+    EXPECT_EQ(clientText(focusPath), "");
+    EXPECT_EQ(hostText("surface/focusDeviceName"), "");
 }
 
 }  // namespace DemoClientTests

@@ -301,8 +301,20 @@ TEST_F(DemoHostTest, ASubscribingClientSeesTheDemoSongWithOnlyTheTracksInputsAnd
         EXPECT_EQ(mirrored(group, "count"), "2") << group;
     }
 
-    // What the description shows: 16 tracks, 2 inputs, 2 buses and the main bus, none with
-    // parts; the listen bus keeps its channel.
+    // What the description shows: 16 tracks, 2 inputs, 2 buses and the main bus, with no parts
+    // but the folders of their devices; the listen bus keeps its channel.
+    auto deviceFolders = [](const std::string& channel) {
+        std::vector<std::string> folders;
+        for (const DemoDevice& device : DAWDemoComponent::getDevices()) {
+            const std::string folder = device.folder;
+            if (folder.rfind(channel + "/", 0) != 0)
+                continue;
+            const std::string name = folder.substr(channel.size() + 1);
+            if (std::find(folders.begin(), folders.end(), name) == folders.end())
+                folders.push_back(name);
+        }
+        return folders;
+    };
     const auto messages = peer.ofCode(PacketCode::kMZ);
     ASSERT_FALSE(messages.empty());
     auto description = adopt(messages.front()->message());
@@ -313,11 +325,19 @@ TEST_F(DemoHostTest, ASubscribingClientSeesTheDemoSongWithOnlyTheTracksInputsAnd
     EXPECT_EQ(describedChildren(description.get(), {"mixer", "sub"}), channelNames(2));
     for (const char* group : {"input", "sub"})
         for (const char* channel : {"ch1", "ch2"})
-            EXPECT_TRUE(describedChildren(description.get(), {"mixer", group, channel}).empty()) << group << channel;
+            EXPECT_EQ(describedChildren(description.get(), {"mixer", group, channel}),
+                      deviceFolders(std::string("mixer/") + group + "/" + channel))
+                << group << channel;
     EXPECT_FALSE(describedChildren(description.get(), {"mixer", "listen"}).empty());
     for (const std::string& name : channelNames(16))
-        EXPECT_TRUE(describedChildren(description.get(), {"mixer", "channel", name.c_str()}).empty()) << name;
-    EXPECT_TRUE(describedChildren(description.get(), {"mixer", "main", "ch1"}).empty());
+        EXPECT_EQ(describedChildren(description.get(), {"mixer", "channel", name.c_str()}),
+                  deviceFolders("mixer/channel/" + name))
+            << name;
+    EXPECT_EQ(describedChildren(description.get(), {"mixer", "main", "ch1"}), deviceFolders("mixer/main/ch1"));
+    EXPECT_TRUE(describedChildren(description.get(), {"mixer", "channel", "ch4"}).empty()) << "no devices, no parts";
+    EXPECT_EQ(describedChildren(description.get(), {"mixer", "channel", "ch1", "inserts"}),
+              (std::vector<std::string>{"slot1", "slot2"}))
+        << "only the used slots";
     EXPECT_GT(component("mixer/channel")->countChildren(), 16) << "the model has more channels, hidden";
 
     remote->unsubscribe(false);

@@ -210,8 +210,10 @@ bool DAWDeviceSlot::invokeMethod(Variant& result, const IMessage& message) {
 bool DAWDeviceSlot::paramChanged(IParameter* parameter) {
     const int32 tag = parameter ? parameter->getTag() : 0;
     if (tag == kRemoveTag || tag == kShowTag) {
-        // A toggle: each change is one request.
-        sendHostCommand(*this, HostCommand::kDeviceCategory, tag == kRemoveTag ? "Remove" : "Show");
+        // Pressed as a button (on, then off again): only the press is a request, or one press
+        // would remove two devices.
+        if (valueOf(parameter) != 0)
+            sendHostCommand(*this, HostCommand::kDeviceCategory, tag == kRemoveTag ? "Remove" : "Show");
         return true;
     }
     if (tag == kFocusTag)

@@ -60,6 +60,35 @@ inline constexpr int32 kMixerViewCount = int32(sizeof kMixerViews / sizeof kMixe
 // The view that word names, or -1.
 int32 findMixerView(const std::string& word);
 
+// The sections of a strip that the mixer's "channelViewMode" shows, in the order of its list:
+// the word that names each, the title of its button and the channel's folder it shows (none for
+// the faders).
+struct ViewMode {
+    const char* word;
+    const char* title;
+    const char* folder;
+};
+inline constexpr ViewMode kViewModes[] = {{"fader", "Fader", nullptr},
+                                          {"inserts", "Inserts", "inserts"},
+                                          {"post", "Post", "posts"},
+                                          {"sends", "Sends", "sends"},
+                                          {"cuemix", "Cue", "cuemix"}};
+inline constexpr int32 kViewModeCount = int32(sizeof kViewModes / sizeof kViewModes[0]);
+enum ViewModeIndex : int32 { kFaderMode = 0, kInsertsMode = 1, kPostMode = 2, kSendsMode = 3, kCueMixMode = 4 };
+// Whether the channels of a mixer view (an index in kMixerViews) have the mode: the tracks all
+// but "Post", the inputs the faders and inserts, the outputs all but sends and cue mixes.
+bool hasViewMode(int32 mixerView, int32 mode);
+
+// One slot of a strip's section: an insert device, a send or a cue mix.
+struct SlotRow {
+    std::string path;       // "mixer/channel/ch1/inserts/slot1"
+    std::string name;       // the device, the send's destination ("port") or the cue mix's
+    std::string levelText;  // of a send or cue mix; empty for an insert
+    bool on = true;         // not bypassed; a cue mix: not muted
+    bool selected = false;  // the mixer's focused slot
+    bool operator==(const SlotRow&) const = default;
+};
+
 struct ChannelStrip {
     std::string group;  // "channel", "main", "input" or "sub"
     std::string name;   // the channel component's name ("ch1")
@@ -71,6 +100,9 @@ struct ChannelStrip {
     bool stereo = false;
     bool mute = false, solo = false;
     Color color{0u};    // no alpha: the host gave none
+    // The used slots of the folder the view mode shows (none for the faders); in "Cue" the one
+    // slot of the cue mix chosen in "cueMixSlotList".
+    std::vector<SlotRow> slots;
     bool operator==(const ChannelStrip&) const = default;
 
     // The channel's path in the host's tree ("mixer/channel/ch1").
@@ -80,6 +112,19 @@ struct ChannelStrip {
 struct MarkerRow {
     std::string start, text;
     bool operator==(const MarkerRow&) const = default;
+};
+
+// The slot that the inspected channel's slot inspector shows.
+struct SlotInspectorModel {
+    bool shown = false;
+    std::string path;  // the slot's
+    std::string name;
+    std::string kind;       // "Insert", "Send", "Cue mix" or "Remote FX"
+    std::string levelText;  // of a send or cue mix
+    bool on = true;
+    bool canToggle = false;  // it has "bypass" (or, a cue mix, "mute")
+    bool canRemove = false;  // its device can be removed (not a remote-FX slot)
+    bool operator==(const SlotInspectorModel&) const = default;
 };
 
 // The host's dialog as the page shows it; a button with an empty title is not there.
@@ -98,10 +143,16 @@ struct HostPageModel {
     std::string primaryPosition, secondaryPosition;  // time, and bars and beats
     int32 mixerView = 0;        // index in kMixerViews
     bool hasMixerViews = false;  // the mixer offers "options/channelTypes"
+    int32 viewMode = kFaderMode;  // index in kViewModes
+    bool hasViewModes = false;    // the mixer offers "options/channelViewMode"
     std::vector<ChannelStrip> channels;
     bool hasInspector = false;        // the mixer has its "ChannelInspector"
     std::string inspectedLabel;       // the inspected channel's "label"
     std::string inspectedPath;        // its path ("mixer/channel/ch3"); empty: none inspected
+    bool hasIconChooser = false;      // the inspected channel has its icon chooser
+    std::string inspectedIconId;      // its "iconid"
+    Borrowed<IImage> inspectedIcon;   // the icon of that id (the icon library keeps it); null: none
+    SlotInspectorModel slotInspector;
     std::vector<MarkerRow> markers;
     HostDialog dialog;
     bool progress = false;  // the host runs a long operation
@@ -135,7 +186,9 @@ struct MixerError {
         kNoMixerViews = 1,  // the mixer offers no choice of views ("options/channelTypes")
         kNoView = 2,        // no such view
         kNoChannel = 3,     // no channel at that path
-        kNoInspector = 4    // the mixer has no channel inspector, or it did not take the channel
+        kNoInspector = 4,   // the mixer has no channel inspector, or it did not take the channel
+        kNoSlot = 5,        // no slot at that path, or it cannot do that
+        kNoIcons = 6        // the channel has no icon chooser, or no such row
     };
     Code code = kNone;
     std::string message;
@@ -149,6 +202,43 @@ MixerError chooseMixerView(Component& panel, int32 view);
 // method "focus" does it. Fails for a channel without that method, and unless the inspector then
 // inspects it.
 MixerError focusChannel(Component& panel, const std::string& path);
+
+// Shows mode (an index in kViewModes) in the strips: the mixer's "channelViewMode". Fails for a
+// mode the shown channels do not have.
+MixerError chooseViewMode(Component& panel, int32 mode);
+
+// The slot inspector shows the slot at path ("mixer/channel/ch1/inserts/slot2"): its channel is
+// inspected first, then the slot's script method "focus" runs. The inspector is the channel's
+// editor, which stays open (the window "ChannelEditor") until closeSlotInspector: an insert
+// device is shown once the host reports it as its focus.
+MixerError focusSlot(Component& panel, const std::string& path);
+// Switches the slot's device on or off ("bypass"; a cue mix: "mute"), as one edit.
+MixerError toggleSlot(Component& panel, const std::string& path);
+// Presses the slot's "remove" (on, then off): the host removes its device.
+MixerError removeSlot(Component& panel, const std::string& path);
+// The inspected channel's slot inspector shows no slot ("defocusSlot"); the editor closes.
+MixerError closeSlotInspector(Component& panel);
+
+// The icon chooser of a channel: the categories of the icon library and the icons of the chosen
+// one, with the row of the channel's icon.
+struct IconCell {
+    std::string title;
+    Borrowed<IImage> image;  // kept by the icon library
+    bool operator==(const IconCell&) const = default;
+};
+struct IconChooserModel {
+    bool available = false;  // the channel has an icon chooser
+    std::vector<std::string> categories;
+    int32 category = -1;  // the chosen one's row
+    std::vector<IconCell> icons;
+    int32 picked = -1;  // the row of the channel's icon; -1: none shown
+    bool operator==(const IconChooserModel&) const = default;
+};
+IconChooserModel readIconChooser(Component& panel, const std::string& channelPath);
+// Chooses the category at row; the icons follow.
+MixerError chooseIconCategory(Component& panel, const std::string& channelPath, int32 row);
+// The channel's "iconid" becomes the id of the icon at row; -1 clears it.
+MixerError pickIcon(Component& panel, const std::string& channelPath, int32 row);
 
 // A parameter of the panel's tree by its path ("transport/tempo", "mixer/channel/ch1/volume"),
 // or null.

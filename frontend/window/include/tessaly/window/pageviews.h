@@ -6,6 +6,14 @@
 // previous and next), the visible channels of that view as strips with fader, pan, mute, solo
 // and level meter with its dB scale, and the markers).
 //
+// Beside the tabs, the buttons of the view modes the shown channels have ("Fader", "Inserts",
+// "Post", "Sends", "Cue"); outside "Fader" each strip shows the slots of that section as
+// touch-sized rows above a shorter fader. A tap on a slot row has the slot inspector show it: a
+// box over the top of the markers with the slot's name, kind and level and its buttons (on/off,
+// "Remove" for a device, "Close"). The inspector line shows the inspected channel's icon; a tap
+// on it opens the icon chooser (categories, the icons of the chosen one; a tap picks an icon,
+// "Reset" clears it, a tap outside the box or "Close" closes it).
+//
 // A tap on a strip's label has the inspector inspect that channel, whose label is then lit;
 // previous and next step to the neighbouring strip of the view (they stop at its ends, and
 // the channel page follows the step). The tabs show while the mixer offers its views, the
@@ -66,6 +74,15 @@ struct PageActions {
     std::function<void()> back;  // the host page's "Back": the start page again
     std::function<void(int32 view)> chooseMixerView;          // an index in kMixerViews
     std::function<void(const std::string& path)> focusChannel;  // a shown channel ("mixer/input/ch2")
+    std::function<void(int32 mode)> chooseViewMode;             // an index in kViewModes
+    std::function<void(const std::string& path)> focusSlot;     // a shown slot's path
+    std::function<void(const std::string& path)> toggleSlot;    // the inspected slot's
+    std::function<void(const std::string& path)> removeSlot;
+    std::function<void()> closeSlotInspector;
+    std::function<void()> openIconChooser;  // of the inspected channel
+    std::function<void(int32 row)> chooseIconCategory;
+    std::function<void(int32 row)> pickIcon;  // -1: no icon
+    std::function<void()> closeIconChooser;
 };
 
 // The geometry of the pages, in logical pixels of a page of the given size.
@@ -86,6 +103,12 @@ struct PageLayout {
     static constexpr int32 kMixerBarHeight = 48;  // the tabs and the inspector line
     static constexpr int32 kTabWidth = 112;
     static constexpr int32 kInspectorWidth = 440;  // with its two buttons
+    static constexpr int32 kModeWidth = 60;        // a view mode's button
+    static constexpr int32 kSlotRowHeight = 40;    // a slot row: a fingertip high
+    static constexpr int32 kSlotRowGap = 4;
+    static constexpr int32 kSlotRows = 4;          // the rows a strip's section shows
+    static constexpr int32 kSlotInspectorHeight = 176;
+    static constexpr int32 kIconCell = 72;
 
     // The start page.
     static Rect demoButton(const Rect& page);
@@ -105,19 +128,37 @@ struct PageLayout {
     static Rect channelPageButton(const Rect& page, bool next);
     // The tab of a mixer view (an index in kMixerViews), left above the strips.
     static Rect mixerTab(const Rect& page, int32 view);
+    // The button of a view mode (an index in kViewModes), right of the tabs.
+    static Rect viewModeButton(const Rect& page, int32 mode);
     // The inspector line at the right end above the markers, and its buttons at its ends.
     static Rect inspectorBox(const Rect& page);
     static Rect inspectorButton(const Rect& page, bool next);
+    // The inspected channel's icon at the line's left end.
+    static Rect inspectorIcon(const Rect& page);
+    // The slot inspector over the top of the markers, and its buttons (0 on/off, 1 remove,
+    // 2 close).
+    static Rect slotInspectorBox(const Rect& page);
+    static Rect slotInspectorButton(const Rect& page, int32 index);
+    // The icon chooser, its category rows, its icon cells and its buttons (0 reset, 1 close).
+    static Rect iconChooserBox(const Rect& page);
+    static Rect iconCategory(const Rect& page, int32 row);
+    static Rect iconCell(const Rect& page, int32 index);
+    static int32 countIconCells(const Rect& page);
+    static Rect iconChooserButton(const Rect& page, int32 index);
     static Rect markerList(const Rect& page);
     // How many strips fit side by side (at least one).
     static int32 countStrips(const Rect& page);
     // The strip at position index of the shown channel page, and its parts.
     static Rect strip(const Rect& page, int32 index);
     static Rect stripLabel(const Rect& strip);  // a tap on it inspects the channel
-    static Rect panSlider(const Rect& strip);
-    static Rect fader(const Rect& strip);
-    static Rect meter(const Rect& strip);
-    static Rect meterScale(const Rect& strip);  // beside the meter
+    // The height of a strip's section of slots (none for the faders), and its row index.
+    static int32 sectionHeight(bool shown) { return shown ? kSlotRows * (kSlotRowHeight + kSlotRowGap) : 0; }
+    static Rect slotRow(const Rect& strip, int32 index);
+    // Pan, fader and meter move down by the section's height.
+    static Rect panSlider(const Rect& strip, int32 section = 0);
+    static Rect fader(const Rect& strip, int32 section = 0);
+    static Rect meter(const Rect& strip, int32 section = 0);
+    static Rect meterScale(const Rect& strip, int32 section = 0);  // beside the meter
     static Rect muteButton(const Rect& strip);
     static Rect soloButton(const Rect& strip);
     // The fader's knob at a normalized value, and the value at a height in the fader (both in
@@ -165,6 +206,9 @@ public:
     // panel: the tree the controls change (null: the page only shows).
     void showHostPage(const HostPageModel& model, Component* panel);
     bool isHostPageShown() const { return hostShown; }
+    // The icon chooser over the host page with these rows; one that is not available closes it.
+    void showIconChooser(const IconChooserModel& model);
+    bool isIconChooserShown() const { return iconChooser.available; }
     const HostPageModel& getHostModel() const { return hostModel; }
 
     // The channels' page shown (from 0) and how many there are.
@@ -202,6 +246,7 @@ private:
     bool hostShown = false;
     StartPageModel startModel;
     HostPageModel hostModel;
+    IconChooserModel iconChooser;
     AutoPtr<IUnknown> panel;  // the host's tree while its page is shown
     int32 channelPage = 0;
     AutoPtr<IParameter> editing;  // the parameter a drag changes
@@ -227,7 +272,9 @@ private:
     // A control drawn by a view of its own (it is that view's delegate, not the control).
     PageControl& addViewControl(const std::string& name, AutoPtr<IView> view);
     void makeMeterStyles();
-    void addStripMeter(const std::string& key, const std::string& path, const Rect& strip);
+    void addStripMeter(const std::string& key, const std::string& path, const Rect& strip, int32 section);
+    void buildSlotInspector();
+    void buildIconChooser();
     // The channel's own meter model, or null.
     Tessaly::MeterDisplayModel* findChannelMeterModel(const std::string& channelPath) const;
     // The page's own models take the page's levels; then every model reads its values, and
@@ -256,6 +303,9 @@ private:
     void paintStrip(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel);
     void paintStripLabel(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel);
     void paintInspector(IGraphicsPort& port, const Rect& bounds);
+    void paintSlotRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot);
+    void paintSlotInspector(IGraphicsPort& port, const Rect& bounds);
+    void paintIcon(IGraphicsPort& port, const Rect& bounds, IImage* image, bool picked);
     void paintFader(IGraphicsPort& port, const Rect& bounds, float value);
     void paintPan(IGraphicsPort& port, const Rect& bounds, float value);
     void paintMarkers(IGraphicsPort& port, const Rect& bounds);

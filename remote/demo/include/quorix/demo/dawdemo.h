@@ -15,6 +15,14 @@
 // The tick and every time it reads are the server's clock (ComponentServer::now), so that
 // tests run it on a manual clock.
 //
+// Devices: some channels have insert devices ("inserts", the main bus "posts") and sends
+// ("sends"), each folder showing its first "count" slots (kDemoDevices). An "InvokeCommand"
+// "Device"/"Remove" sent to a used slot removes that device: the ones after it move up one slot
+// and the folder's "count" drops by one. An insert device whose "edit" is switched on becomes the
+// host's focus: "surface/focusComponentPath" names its slot and "mixer/focus/path" its channel
+// (the editor of the device focused before closes: its "edit" goes off); switching it off again
+// leaves no device in focus.
+//
 // What a peer may do beyond the server root's rules: 'CT' packets of subscribed clients with
 // the kind 'FCUp' move the song position (at most kMaxTimeEntries whole entries are read);
 // "start", "record" and "stop" act only when set to a non-zero value.
@@ -62,6 +70,13 @@ struct DemoDataRecord {
     double start = 0.0;
     double end = 0.0;
     std::string text;  // UTF-8; cut to kDataTextLimit bytes when written
+};
+
+// One device of the demo song: the slot folder's path, and the device's name (an insert) or
+// the send's destination (a send).
+struct DemoDevice {
+    const char* folder;  // "mixer/channel/ch1/inserts"
+    const char* name;
 };
 
 // A command the demo host advises and carries out.
@@ -123,6 +138,12 @@ public:
     bool isPlaying() const { return playing; }
     // The commands of "AdviseCommands", in their order.
     static const std::vector<DemoCommand>& getCommands();
+    // The devices of the demo song, each folder's in slot order.
+    static const std::vector<DemoDevice>& getDevices();
+
+    // Removes the device of a used slot of a device folder: the later ones move up one slot
+    // and the folder's "count" drops. False for a slot that is not used or in no folder.
+    bool removeDevice(Component& slot);
 
     // A progress of duration ms on the server's clock; false for a duration below 1.
     bool beginProgress(int64 duration);
@@ -175,6 +196,9 @@ protected:
     bool dialogOpen = false;
 
     void buildDemoTree();
+    void addDevices();
+    // An insert device's "edit" changed: the host's focus follows it.
+    void editDevice(Component& slot, bool open);
     void setPlaying(bool play);
     void sendTimeUpdate();
     void sendDataList(ClientRecord& client, uint32 listKind, const std::vector<DemoDataRecord>& records);

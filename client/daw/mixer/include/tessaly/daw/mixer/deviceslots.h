@@ -90,7 +90,8 @@ public:
     // IObject: "isRemoteFX", then those of RemoteComponent; method "focus".
     bool getProperty(Variant& value, const CString& name) override;
     bool invokeMethod(Variant& result, const IMessage& message) override;
-    // IParamObserver: "focus" focuses, "remove" and "show" send their commands.
+    // IParamObserver: "focus" focuses; "remove" and "show" send their commands when switched
+    // on (a button's release sends nothing).
     bool paramChanged(IParameter* parameter) override;
     // ICommandHandler: category "Device" goes to the host.
     bool checkCommandCategory(const CommandMsg& message) override;
