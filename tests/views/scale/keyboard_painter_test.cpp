@@ -141,7 +141,7 @@ TEST(KeyboardPainting, KeyImagesShowTheFrameOfTheState) {
     auto port = adopt(CreateRecordingPort(1));
     painter.draw(scale.get(), {0, 0, 3840, 100}, *port, {1851, 0, 1900, 100});  // D alone and its neighbours
     EXPECT_EQ(white->frames, std::vector<std::string>{"mouseover"});  // D alone: C ends where D starts
-    EXPECT_EQ(black->frames, (std::vector<std::string>{"normal", "pressed"}));     // D#, then C#
+    EXPECT_EQ(black->frames, (std::vector<std::string>{"normal", "pressed"}));  // D#, then C#
     bool drewD = false;
     for (int32 i = 0; i < port->countCalls(); i++) {
         const GraphicsCall* call = port->getCall(i);
@@ -177,6 +177,30 @@ TEST(KeyboardPainting, NamesAreDrawnUnlessTheStyleSaysNotextExactlyOne) {
             }
         EXPECT_EQ(strings, c.drawn ? 1 : 0) << c.notext;
     }
+}
+
+TEST(KeyboardPainting, NamesStandUpwardsInTheMiddleOfTheirKey) {
+    KeyboardScalePainter painter;
+    auto scale = unscrolledKeyboard(Scale::kHorizontal, 30);
+    auto port = adopt(CreateRecordingPort(1));
+    painter.draw(scale.get(), {0, 0, 3840, 100}, *port, {1800, 0, 1851, 100});
+    const GraphicsCall* name = nullptr;
+    const GraphicsCall* turn = nullptr;
+    for (int32 i = 0; i < port->countCalls(); i++) {
+        const GraphicsCall* call = port->getCall(i);
+        if (call->kind == GraphicsCall::kDrawString)
+            name = call;
+        else if (call->kind == GraphicsCall::kAddTransform && !name)
+            turn = call;
+    }
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(turn, nullptr);
+    EXPECT_EQ(turn->transform, (Transform{0, -1, 1, 0, 1800, 99}));
+    // In the turned frame the rectangle runs across the whole 51-pixel C; the text sits in its
+    // middle, not along the key's left edge.
+    EXPECT_EQ(name->rect.top, 0);
+    EXPECT_EQ(name->rect.bottom, 51);
+    EXPECT_EQ(name->alignment, kAlignCenter);
 }
 
 TEST(KeyboardPainting, TheNameFontShrinksToThePitchSpan) {
@@ -224,6 +248,80 @@ TEST(DrumPainting, PadsShowTheirNamesAndOnlyCsWithoutOne) {
     ASSERT_NE(findFill(*port, {0, 1800, 80, 1820}), nullptr);
     EXPECT_EQ(findFill(*port, {0, 1800, 80, 1820})->color, Color(72, 72, 72));
     EXPECT_EQ(painter.pitchAtPoint(scale.get(), {0, 0, 80, 2560}, {5, 1805}), 37);
+}
+
+TEST(DrumPainting, NamesStayReadableOnEveryPad) {
+    auto list = adopt(new Tessaly::Test::FixedPitchInfoList);
+    list->add(36, "Kick");
+    list->add(37, "Rim");
+    list->add(38, "Snare");
+    auto scale = unscrolledKeyboard(Scale::kVertical, 20);
+    scale->setPitchInfoList(list->asUnknown());
+    scale->setKeyState(38, 1);
+    struct Case {
+        const char* name;
+        Color text;
+        Color expected;
+    } const cases[] = {
+        // Black on the dark grey pad of a black class could not be read: white instead.
+        {"Kick", Color(0, 0, 0), Color(0, 0, 0)},
+        {"Rim", Color(0, 0, 0), Color(255, 255, 255)},
+        {"Snare", Color(0, 0, 0), Color(0, 0, 0)},
+        // A light text colour keeps to the dark and pressed pads and gives way on the white ones.
+        {"Kick", Color(230, 230, 230), Color(72, 72, 72)},
+        {"Rim", Color(230, 230, 230), Color(230, 230, 230)},
+        {"Snare", Color(230, 230, 230), Color(230, 230, 230)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << int(c.text.getRed()));
+        DrumScalePainter painter;
+        painter.textColor = c.text;
+        auto port = adopt(CreateRecordingPort(1));
+        painter.draw(scale.get(), {0, 0, 80, 2560}, *port, {0, 1780, 80, 1840});  // pads 36 .. 38
+        bool found = false;
+        for (int32 i = 0; i < port->countCalls(); i++) {
+            const GraphicsCall* call = port->getCall(i);
+            if (call->kind == GraphicsCall::kDrawString &&
+                MutableCString(call->text, Encoding::kUTF8) == MutableCString(c.name)) {
+                found = true;
+                EXPECT_EQ(call->color, c.expected);
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST(DrumPainting, WhitePadsSideBySideAreSeparated) {
+    struct Case {
+        const char* name;
+        int32 orientation;
+        Rect update;
+        Point from, to;
+    } const cases[] = {
+        // E 40 and F 41: (127 - p) * 20 from the top; 0 .. 80 across.
+        {"E and F vertical", Scale::kVertical, {0, 1720, 80, 1760}, {0, 1740}, {80, 1740}},
+        {"B and C vertical", Scale::kVertical, {0, 1600, 80, 1640}, {0, 1600}, {80, 1600}},
+        {"E and F horizontal", Scale::kHorizontal, {800, 0, 840, 80}, {820, 0}, {820, 80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrumScalePainter painter;
+        auto scale = unscrolledKeyboard(c.orientation, 20);
+        auto port = adopt(CreateRecordingPort(1));
+        const Rect bounds = c.orientation == Scale::kVertical ? Rect(0, 0, 80, 2560) : Rect(0, 0, 2560, 80);
+        painter.draw(scale.get(), bounds, *port, c.update);
+        int32 lines = 0;
+        for (int32 i = 0; i < port->countCalls(); i++) {
+            const GraphicsCall* call = port->getCall(i);
+            if (call->kind == GraphicsCall::kDrawLine) {
+                lines++;
+                EXPECT_EQ(call->from, c.from);
+                EXPECT_EQ(call->to, c.to);
+                EXPECT_EQ(call->pen.color, painter.border);
+            }
+        }
+        EXPECT_EQ(lines, 1);
+    }
 }
 
 }  // namespace

@@ -108,6 +108,13 @@ void drawWholeImage(IGraphicsPort& port, IImage* image, const Rect& destination)
     port.drawImage(image, Rect(0, 0, image->getWidth(), image->getHeight()), destination);
 }
 
+int32 luma(const Color& c) {
+    return (299 * c.getRed() + 587 * c.getGreen() + 114 * c.getBlue()) / 1000;
+}
+
+// Brightness apart below which a name cannot be read on its key.
+constexpr int32 kReadableContrast = 80;
+
 }  // namespace
 
 //------------------------------------------------------------------------------------------
@@ -151,11 +158,12 @@ void PitchScalePainter::updateStyle(IVisualStyle* style) {
     struct Entry {
         const char* key;
         Color* color;
-    } const colors[] = {{"whitekey", &whiteKey},       {"blackkey", &blackKey},     {"border", &border},
-                        {"hilite", &hilite},           {"hiliteblack", &hiliteBlack}, {"select", &select},
-                        {"selectblack", &selectBlack}, {"pressed", &pressed},       {"pressedblack", &pressedBlack},
-                        {"disabled", &disabled},       {"scalemark", &scaleMark},   {"keyswitch", &keySwitch},
-                        {"assigned", &assigned},       {"textcolor", &textColor}};
+    } const colors[] = {
+        {"whitekey", &whiteKey},       {"blackkey", &blackKey},       {"border", &border},
+        {"hilite", &hilite},           {"hiliteblack", &hiliteBlack}, {"select", &select},
+        {"selectblack", &selectBlack}, {"pressed", &pressed},         {"pressedblack", &pressedBlack},
+        {"disabled", &disabled},       {"scalemark", &scaleMark},     {"keyswitch", &keySwitch},
+        {"assigned", &assigned},       {"textcolor", &textColor}};
     for (const Entry& e : colors)
         *e.color = style->getColor(CString(e.key), *e.color);
     whiteKeyImage = share(style->getImage(CString("whitekey")));
@@ -194,6 +202,14 @@ Color PitchScalePainter::getStateColor(int32 state, bool blackKeyTable) const {
     }
 }
 
+Color PitchScalePainter::readableOn(const Color& fill) const {
+    if (std::abs(luma(textColor) - luma(fill)) >= kReadableContrast)
+        return textColor;
+    const Color& lighter = luma(whiteKey) >= luma(blackKey) ? whiteKey : blackKey;
+    const Color& darker = &lighter == &whiteKey ? blackKey : whiteKey;
+    return std::abs(luma(lighter) - luma(fill)) >= std::abs(luma(darker) - luma(fill)) ? lighter : darker;
+}
+
 Font PitchScalePainter::prepareFont(PitchScale* scale) const {
     Font f = font;
     const int32 span = pitchSpan(scale);
@@ -211,8 +227,8 @@ void PitchScalePainter::drawScaleMark(IGraphicsPort& port, PitchScale* scale, in
     port.fillRect(strip, scaleMark);
 }
 
-bool PitchScalePainter::drawPitchInfoMarker(IGraphicsPort& port, PitchScale* scale, int32 pitch, const Rect& key,
-                                            bool vertical) const {
+bool PitchScalePainter::drawPitchInfoMarker(IGraphicsPort& port, PitchScale* scale, int32 pitch,
+                                            const Rect& key, bool vertical) const {
     const PitchInfo* entry = scale->getPitchInfo(pitch);
     if (!entry)
         return false;
@@ -236,7 +252,7 @@ bool PitchScalePainter::drawPitchInfoMarker(IGraphicsPort& port, PitchScale* sca
 }
 
 void PitchScalePainter::drawKeyText(PitchScale* scale, int32 pitch, const String& text, IGraphicsPort& port,
-                                    const Rect& key, const Font& nameFont) const {
+                                    const Rect& key, const Font& nameFont, const Color& color) const {
     const Point size = port.measureString(text, nameFont);
     const int32 tw = size.x;
     const int32 th = size.y;
@@ -247,7 +263,7 @@ void PitchScalePainter::drawKeyText(PitchScale* scale, int32 pitch, const String
         const int32 y = int32(key.bottom - (th + keyHeight) * 0.5 + 0.5);
         if (th > keyHeight - 2)
             port.fillRect({x + 2, y + 2, x + tw - 2, y + th - 2}, box);
-        port.drawString({x, y, x + tw, y + th}, text, nameFont, textColor, kAlignRight);
+        port.drawString({x, y, x + tw, y + th}, text, nameFont, color, kAlignRight);
         return;
     }
     const int32 keyWidth = key.getWidth();
@@ -258,7 +274,8 @@ void PitchScalePainter::drawKeyText(PitchScale* scale, int32 pitch, const String
     port.addTransform({0, -1, 1, 0, float(key.left), float(key.bottom - textOffset)});
     if (tw > keyWidth - 2)
         port.fillRect({2, c + 2, tw - 2, c + across - 2}, box);
-    port.drawString({0, c, tw, c + across}, text, nameFont, textColor, kAlignHCenter);
+    // Centred across the key as well, not along its left edge.
+    port.drawString({0, c, tw, c + across}, text, nameFont, color, kAlignCenter);
     port.restoreState();
 }
 
@@ -272,7 +289,8 @@ void KeyboardScalePainter::updateStyle(IVisualStyle* style) {
         return;
     shadowImage = share(style->getImage(CString("shadow")));
     forcePressedColor = style->getMetric(CString("forcepressedcolor"), forcePressedColor ? 1.0f : 0.0f) != 0;
-    forceSelectedColor = style->getMetric(CString("forceselectedcolor"), forceSelectedColor ? 1.0f : 0.0f) != 0;
+    forceSelectedColor =
+        style->getMetric(CString("forceselectedcolor"), forceSelectedColor ? 1.0f : 0.0f) != 0;
     unassignedOverlay = style->getColor(CString("unassignedoverlaycolor"), unassignedOverlay);
     if (style->getMetric(CString("notext"), 0) == 1.0f)
         showText = false;
@@ -402,7 +420,8 @@ void KeyboardScalePainter::drawImages(PitchScale* scale, IGraphicsPort& port, co
     }
 }
 
-void KeyboardScalePainter::draw(PitchScale* scale, const Rect& bounds, IGraphicsPort& port, const Rect& updateRect) {
+void KeyboardScalePainter::draw(PitchScale* scale, const Rect& bounds, IGraphicsPort& port,
+                                const Rect& updateRect) {
     port.saveState();
     port.addClip(updateRect);
     if (!scale) {
@@ -429,7 +448,7 @@ void KeyboardScalePainter::draw(PitchScale* scale, const Rect& bounds, IGraphics
                 continue;
             scale->getNoteName(text, p);
             if (!text.isEmpty())
-                drawKeyText(scale, p, text, port, keys[p], nameFont);
+                drawKeyText(scale, p, text, port, keys[p], nameFont, textColor);
         }
     }
     if (border.argb != 0)
@@ -450,8 +469,9 @@ void DrumScalePainter::updateStyle(IVisualStyle* style) {
     struct Entry {
         const char* key;
         Color* color;
-    } const colors[] = {{"drums.whitekey", &whiteKey}, {"drums.blackkey", &blackKey}, {"drums.border", &border},
-                        {"drums.hilite", &hilite},     {"drums.pressed", &pressed},   {"drums.disabled", &disabled},
+    } const colors[] = {{"drums.whitekey", &whiteKey},  {"drums.blackkey", &blackKey},
+                        {"drums.border", &border},      {"drums.hilite", &hilite},
+                        {"drums.pressed", &pressed},    {"drums.disabled", &disabled},
                         {"drums.textcolor", &textColor}};
     for (const Entry& e : colors)
         *e.color = style->getColor(CString(e.key), *e.color);
@@ -477,22 +497,33 @@ int32 DrumScalePainter::pitchAtPoint(PitchScale* scale, const Rect&, const Point
     return scale->pixelToPitch(isVertical(scale) ? point.y : point.x);
 }
 
-void DrumScalePainter::draw(PitchScale* scale, const Rect& bounds, IGraphicsPort& port, const Rect& updateRect) {
+void DrumScalePainter::draw(PitchScale* scale, const Rect& bounds, IGraphicsPort& port,
+                            const Rect& updateRect) {
     port.fillRect(updateRect, whiteKey);
     if (scale) {
         const Font nameFont = prepareFont(scale);
         const bool vertical = isVertical(scale);
         Rect pads[kPitches];
+        Color fills[kPitches];
         for (int32 p = kPitches - 1; p >= 0; p--)
             getKeyRect(pads[p], p, scale, bounds);
+        const Pen pen{border, 1.0f};
         for (int32 p = kPitches - 1; p >= 0; p--) {
             if (!meets(pads[p], updateRect))
                 continue;
             const int32 state = getKeyState(scale, p);
-            if (state != kNormal)
-                port.fillRect(pads[p], getStateColor(state, false));
-            else if (isBlackPitch(p))
-                port.fillRect(pads[p], blackKey);
+            fills[p] = state == kNormal && isBlackPitch(p) ? blackKey : getStateColor(state, false);
+            if (state != kNormal || isBlackPitch(p))
+                port.fillRect(pads[p], fills[p]);
+            // Two white pads in a row (E and F, B and C) would run into one another.
+            const int32 c = pitchClass(p);
+            if (c == 4 || c == 11) {
+                const Rect& pad = pads[p];
+                if (vertical)
+                    port.drawLine({pad.left, pad.top}, {pad.right, pad.top}, pen);
+                else
+                    port.drawLine({pad.right, pad.top}, {pad.right, pad.bottom}, pen);
+            }
             drawPitchInfoMarker(port, scale, p, pads[p], vertical);
         }
         String text;
@@ -501,7 +532,7 @@ void DrumScalePainter::draw(PitchScale* scale, const Rect& bounds, IGraphicsPort
                 continue;
             scale->getPitchName(text, p, pitchClass(p) == 0, true);
             if (!text.isEmpty())
-                drawKeyText(scale, p, text, port, inset(pads[p], 2, 0), nameFont);
+                drawKeyText(scale, p, text, port, inset(pads[p], 2, 0), nameFont, readableOn(fills[p]));
         }
     }
     port.drawRect(bounds, Pen{border, 1.0f});
