@@ -97,8 +97,8 @@ TEST_F(KeyboardViewFixture, GlissandoReleasesEachKeyBeforeThePressOfTheNext) {
     move(*handler, {55, 80});       // D
     move(*handler, {115, 80});      // E
     release(*handler, {115, 80});
-    EXPECT_EQ(input->events, (std::vector<std::string>{"on 60 0.8", "off 60", "on 62 0.8", "off 62",
-                                                       "on 64 0.8", "off 64"}));
+    EXPECT_EQ(input->events,
+              (std::vector<std::string>{"on 60 0.8", "off 60", "on 62 0.8", "off 62", "on 64 0.8", "off 64"}));
 }
 
 TEST_F(KeyboardViewFixture, ADelayedPressPlaysAfterTheDelayOrScrollsWhenDragged) {
@@ -183,8 +183,7 @@ TEST_F(KeyboardViewFixture, TheScrollSectionScrollsAndIsDrawnInItsOverlay) {
     root->redraw(*port);
     bool pressedOverlay = false;
     for (int32 i = 0; i < port->countCalls(); i++)
-        if (port->getCall(i)->kind == GraphicsCall::kFillRect &&
-            port->getCall(i)->rect == Rect(0, 0, 600, 25))
+        if (port->getCall(i)->kind == GraphicsCall::kFillRect && port->getCall(i)->rect == Rect(0, 0, 600, 25))
             pressedOverlay = port->getCall(i)->color == Color(4, 5, 6, 100);
     EXPECT_TRUE(pressedOverlay);
     release(*handler, {40, 10});
@@ -234,8 +233,7 @@ TEST(NoteLabels, LabelEveryCAndRedrawOnlyOnChange) {
     std::vector<std::pair<std::string, Rect>> drawn;
     for (int32 i = 0; i < port->countCalls(); i++)
         if (port->getCall(i)->kind == GraphicsCall::kDrawString) {
-            drawn.push_back(
-                {MutableCString(port->getCall(i)->text, Encoding::kUTF8).text(), port->getCall(i)->rect});
+            drawn.push_back({MutableCString(port->getCall(i)->text, Encoding::kUTF8).text(), port->getCall(i)->rect});
             // Centred on the C: aligned left, a label would start under the B before it.
             EXPECT_EQ(port->getCall(i)->alignment, kAlignHCenter);
         }

@@ -9,8 +9,7 @@
 
 namespace Tessaly {
 
-DEFINE_CLASS_RECORD(
-    NoteLabelView, UserControl, nullptr, +[]() -> Object* { return new NoteLabelView; }, false)
+DEFINE_CLASS_RECORD(NoteLabelView, UserControl, nullptr, +[]() -> Object* { return new NoteLabelView; }, false)
 
 NoteLabelView::NoteLabelView(PitchScale* scale, const Rect& size) : UserControl(size), scale(share(scale)) {
     if (scale)
@@ -48,8 +47,7 @@ void NoteLabelView::draw(const UpdateEvent& event) {
     String name;
     for (int32 p = 0; p <= 120; p += 12) {
         scale->getNoteName(name, p);
-        const Rect rect(scale->pitchToPixel(p) - kLabelMargin, 0, scale->pitchToPixel(p + 1) + kLabelMargin,
-                        h - 3);
+        const Rect rect(scale->pitchToPixel(p) - kLabelMargin, 0, scale->pitchToPixel(p + 1) + kLabelMargin, h - 3);
         // Centred on its C: the rectangle stands out evenly on both sides.
         port.drawString(rect, name, font, text.color, kAlignHCenter);
     }

@@ -158,12 +158,11 @@ void PitchScalePainter::updateStyle(IVisualStyle* style) {
     struct Entry {
         const char* key;
         Color* color;
-    } const colors[] = {
-        {"whitekey", &whiteKey},       {"blackkey", &blackKey},       {"border", &border},
-        {"hilite", &hilite},           {"hiliteblack", &hiliteBlack}, {"select", &select},
-        {"selectblack", &selectBlack}, {"pressed", &pressed},         {"pressedblack", &pressedBlack},
-        {"disabled", &disabled},       {"scalemark", &scaleMark},     {"keyswitch", &keySwitch},
-        {"assigned", &assigned},       {"textcolor", &textColor}};
+    } const colors[] = {{"whitekey", &whiteKey},       {"blackkey", &blackKey},     {"border", &border},
+                        {"hilite", &hilite},           {"hiliteblack", &hiliteBlack}, {"select", &select},
+                        {"selectblack", &selectBlack}, {"pressed", &pressed},       {"pressedblack", &pressedBlack},
+                        {"disabled", &disabled},       {"scalemark", &scaleMark},   {"keyswitch", &keySwitch},
+                        {"assigned", &assigned},       {"textcolor", &textColor}};
     for (const Entry& e : colors)
         *e.color = style->getColor(CString(e.key), *e.color);
     whiteKeyImage = share(style->getImage(CString("whitekey")));
@@ -227,8 +226,8 @@ void PitchScalePainter::drawScaleMark(IGraphicsPort& port, PitchScale* scale, in
     port.fillRect(strip, scaleMark);
 }
 
-bool PitchScalePainter::drawPitchInfoMarker(IGraphicsPort& port, PitchScale* scale, int32 pitch,
-                                            const Rect& key, bool vertical) const {
+bool PitchScalePainter::drawPitchInfoMarker(IGraphicsPort& port, PitchScale* scale, int32 pitch, const Rect& key,
+                                            bool vertical) const {
     const PitchInfo* entry = scale->getPitchInfo(pitch);
     if (!entry)
         return false;
@@ -289,8 +288,7 @@ void KeyboardScalePainter::updateStyle(IVisualStyle* style) {
         return;
     shadowImage = share(style->getImage(CString("shadow")));
     forcePressedColor = style->getMetric(CString("forcepressedcolor"), forcePressedColor ? 1.0f : 0.0f) != 0;
-    forceSelectedColor =
-        style->getMetric(CString("forceselectedcolor"), forceSelectedColor ? 1.0f : 0.0f) != 0;
+    forceSelectedColor = style->getMetric(CString("forceselectedcolor"), forceSelectedColor ? 1.0f : 0.0f) != 0;
     unassignedOverlay = style->getColor(CString("unassignedoverlaycolor"), unassignedOverlay);
     if (style->getMetric(CString("notext"), 0) == 1.0f)
         showText = false;
@@ -420,8 +418,7 @@ void KeyboardScalePainter::drawImages(PitchScale* scale, IGraphicsPort& port, co
     }
 }
 
-void KeyboardScalePainter::draw(PitchScale* scale, const Rect& bounds, IGraphicsPort& port,
-                                const Rect& updateRect) {
+void KeyboardScalePainter::draw(PitchScale* scale, const Rect& bounds, IGraphicsPort& port, const Rect& updateRect) {
     port.saveState();
     port.addClip(updateRect);
     if (!scale) {
@@ -469,9 +466,8 @@ void DrumScalePainter::updateStyle(IVisualStyle* style) {
     struct Entry {
         const char* key;
         Color* color;
-    } const colors[] = {{"drums.whitekey", &whiteKey},  {"drums.blackkey", &blackKey},
-                        {"drums.border", &border},      {"drums.hilite", &hilite},
-                        {"drums.pressed", &pressed},    {"drums.disabled", &disabled},
+    } const colors[] = {{"drums.whitekey", &whiteKey}, {"drums.blackkey", &blackKey}, {"drums.border", &border},
+                        {"drums.hilite", &hilite},     {"drums.pressed", &pressed},   {"drums.disabled", &disabled},
                         {"drums.textcolor", &textColor}};
     for (const Entry& e : colors)
         *e.color = style->getColor(CString(e.key), *e.color);
@@ -497,8 +493,7 @@ int32 DrumScalePainter::pitchAtPoint(PitchScale* scale, const Rect&, const Point
     return scale->pixelToPitch(isVertical(scale) ? point.y : point.x);
 }
 
-void DrumScalePainter::draw(PitchScale* scale, const Rect& bounds, IGraphicsPort& port,
-                            const Rect& updateRect) {
+void DrumScalePainter::draw(PitchScale* scale, const Rect& bounds, IGraphicsPort& port, const Rect& updateRect) {
     port.fillRect(updateRect, whiteKey);
     if (scale) {
         const Font nameFont = prepareFont(scale);

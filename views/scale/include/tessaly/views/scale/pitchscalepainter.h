@@ -75,11 +75,9 @@ public:
     int32 textOffset = 1;
 
 protected:
-    void drawScaleMark(IGraphicsPort& port, PitchScale* scale, int32 pitch, const Rect& key,
-                       bool vertical) const;
+    void drawScaleMark(IGraphicsPort& port, PitchScale* scale, int32 pitch, const Rect& key, bool vertical) const;
     // True for a key switch.
-    bool drawPitchInfoMarker(IGraphicsPort& port, PitchScale* scale, int32 pitch, const Rect& key,
-                             bool vertical) const;
+    bool drawPitchInfoMarker(IGraphicsPort& port, PitchScale* scale, int32 pitch, const Rect& key, bool vertical) const;
     void drawKeyText(PitchScale* scale, int32 pitch, const String& text, IGraphicsPort& port, const Rect& key,
                      const Font& nameFont, const Color& color) const;
     // textColor, or the key colour (white or black) that stands out more on a fill that
@@ -109,8 +107,7 @@ public:
 private:
     void drawColors(PitchScale* scale, const Rect& bounds, IGraphicsPort& port, const Rect& updateRect,
                     const Rect* keys, bool vertical);
-    void drawImages(PitchScale* scale, IGraphicsPort& port, const Rect& updateRect, const Rect* keys,
-                    bool vertical);
+    void drawImages(PitchScale* scale, IGraphicsPort& port, const Rect& updateRect, const Rect* keys, bool vertical);
     void drawUnassignedOverlay(IGraphicsPort& port, PitchScale* scale, int32 pitch, const Rect& key) const;
 };
 
