@@ -141,7 +141,7 @@ TEST(KeyboardPainting, KeyImagesShowTheFrameOfTheState) {
     auto port = adopt(CreateRecordingPort(1));
     painter.draw(scale.get(), {0, 0, 3840, 100}, *port, {1851, 0, 1900, 100});  // D alone and its neighbours
     EXPECT_EQ(white->frames, std::vector<std::string>{"mouseover"});  // D alone: C ends where D starts
-    EXPECT_EQ(black->frames, (std::vector<std::string>{"normal", "pressed"}));  // D#, then C#
+    EXPECT_EQ(black->frames, (std::vector<std::string>{"normal", "pressed"}));     // D#, then C#
     bool drewD = false;
     for (int32 i = 0; i < port->countCalls(); i++) {
         const GraphicsCall* call = port->getCall(i);
