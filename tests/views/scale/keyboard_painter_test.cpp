@@ -91,6 +91,71 @@ const GraphicsCall* findFill(IRecordingPort& port, const Rect& rect) {
     return nullptr;
 }
 
+TEST(KeyboardGeometry, HitTestAndDrawingUseTheKeysOfGetKeyRect) {
+    struct Case {
+        const char* name;
+        int32 orientation;
+        int32 span;
+        int32 offset;
+    } const cases[] = {
+        {"horizontal at 5", Scale::kHorizontal, 5, 0},
+        {"horizontal at 7 scrolled", Scale::kHorizontal, 7, -300},
+        {"horizontal at 30 scrolled", Scale::kHorizontal, 30, -1800},
+        {"horizontal at 100 at the top", Scale::kHorizontal, 100, -12000},
+        {"vertical at 5", Scale::kVertical, 5, 0},
+        {"vertical at 13 scrolled", Scale::kVertical, 13, 500},
+        {"vertical at 100 at the bottom", Scale::kVertical, 100, 12100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyboardScalePainter painter;
+        painter.showText = false;
+        auto scale = unscrolledKeyboard(c.orientation, c.span);
+        scale->setViewSize(700);
+        scale->setOffset(c.offset);
+        const Rect bounds = c.orientation == Scale::kHorizontal ? Rect(0, 0, 700, 90) : Rect(0, 0, 90, 700);
+        Rect keys[128];
+        for (int32 p = 0; p < 128; p++)
+            painter.getKeyRect(keys[p], p, scale.get(), bounds);
+        // Hit test: the black keys first, then the white ones, as getKeyRect places them.
+        for (int32 along = -3; along < 703; along++)
+            for (int32 across : {10, 50, 80}) {
+                const Point where = c.orientation == Scale::kHorizontal ? Point(along, across) : Point(across, along);
+                int32 expected = -1;
+                for (int32 pass = 0; pass < 2 && expected < 0; pass++)
+                    for (int32 p = 127; p >= 0 && expected < 0; p--)
+                        if (PitchScalePainter::isBlackPitch(p) == (pass == 0) && keys[p].pointInside(where))
+                            expected = p;
+                if (expected < 0)
+                    expected = scale->pixelToPitch(along);
+                ASSERT_EQ(painter.pitchAtPoint(scale.get(), bounds, where), expected) << along << "," << across;
+            }
+        // Drawing: every black key in the view is filled at its rectangle.
+        auto port = adopt(CreateRecordingPort(1));
+        painter.draw(scale.get(), bounds, *port, bounds);
+        for (int32 p = 0; p < 128; p++)
+            if (PitchScalePainter::isBlackPitch(p) && !keys[p].intersected(bounds).isEmpty()) {
+                const GraphicsCall* fill = findFill(*port, keys[p]);
+                ASSERT_NE(fill, nullptr) << p;
+                EXPECT_EQ(fill->color, painter.blackKey);
+            }
+    }
+}
+
+TEST(KeyboardPainting, ARedrawOfOneKeyDrawsOnlyTheLinesThatMeetIt) {
+    KeyboardScalePainter painter;
+    painter.showText = false;
+    auto scale = unscrolledKeyboard(Scale::kHorizontal, 30);
+    auto port = adopt(CreateRecordingPort(1));
+    painter.draw(scale.get(), {0, 0, 3840, 100}, *port, {1830, 0, 1860, 65});  // C# 60
+    std::vector<int32> lines;
+    for (int32 i = 0; i < port->countCalls(); i++)
+        if (port->getCall(i)->kind == GraphicsCall::kDrawLine)
+            lines.push_back(port->getCall(i)->from.x);
+    // The separators under C# (C | D), and under the black keys beside it only where they reach.
+    EXPECT_EQ(lines, std::vector<int32>{1851});
+}
+
 TEST(KeyboardPainting, PressedKeysTakeTheirStateColoursWithoutImages) {
     KeyboardScalePainter painter;
     painter.showText = false;

@@ -94,9 +94,37 @@ int32 shareAbove(int32 pitch, int32 span) {
     }
 }
 
-int32 spanBetween(PitchScale* scale, int32 a, int32 b) {
-    const int32 d = std::abs(scale->pitchToPixel(a) - scale->pitchToPixel(b));
-    return d != 0 ? d : pitchSpan(scale);
+// A key of the keyboard from the pixel positions of the pitches (pixel(q)) and the span.
+template <typename PixelOf>
+Rect keyRect(const PixelOf& pixel, int32 p, int32 span, const Rect& bounds, bool vertical) {
+    const auto spanBetween = [&](int32 a, int32 b) {
+        const int32 d = std::abs(pixel(a) - pixel(b));
+        return d != 0 ? d : span;
+    };
+    Rect out;
+    const bool black = PitchScalePainter::isBlackPitch(p);
+    if (vertical) {
+        out = {bounds.left, pixel(p), bounds.right, pixel(p - 1)};
+        if (p == 0)
+            out.bottom = pixel(0) + span;
+        if (black) {
+            out.right = bounds.left + int32(0.65 * bounds.getWidth());
+        } else {
+            out.bottom += shareBelow(p, spanBetween(p - 1, p - 2));
+            out.top -= shareAbove(p, spanBetween(p, p + 1));
+        }
+    } else {
+        out = {pixel(p), bounds.top, pixel(p + 1), bounds.bottom};
+        if (p + 1 >= kPitches)
+            out.right = pixel(p) + span;
+        if (black) {
+            out.bottom = bounds.top + int32(0.65 * bounds.getHeight());
+        } else {
+            out.left -= shareBelow(p, spanBetween(p, p - 1));
+            out.right += shareAbove(p, spanBetween(p + 1, p + 2));
+        }
+    }
+    return out;
 }
 
 void setFrame(IImage* image, const CString& name) {
@@ -297,38 +325,27 @@ void KeyboardScalePainter::updateStyle(IVisualStyle* style) {
 }
 
 Rect& KeyboardScalePainter::getKeyRect(Rect& out, int32 p, PitchScale* scale, const Rect& bounds) {
-    const int32 span = pitchSpan(scale);
-    const bool black = isBlackPitch(p);
-    if (isVertical(scale)) {
-        out = {bounds.left, scale->pitchToPixel(p), bounds.right, scale->pitchToPixel(p - 1)};
-        if (p == 0)
-            out.bottom = scale->pitchToPixel(0) + span;
-        if (black) {
-            out.right = bounds.left + int32(0.65 * bounds.getWidth());
-        } else {
-            out.bottom += shareBelow(p, spanBetween(scale, p - 1, p - 2));
-            out.top -= shareAbove(p, spanBetween(scale, p, p + 1));
-        }
-    } else {
-        out = {scale->pitchToPixel(p), bounds.top, scale->pitchToPixel(p + 1), bounds.bottom};
-        if (p + 1 >= scale->getCount())
-            out.right = scale->pitchToPixel(p) + span;
-        if (black) {
-            out.bottom = bounds.top + int32(0.65 * bounds.getHeight());
-        } else {
-            out.left -= shareBelow(p, spanBetween(scale, p, p - 1));
-            out.right += shareAbove(p, spanBetween(scale, p + 1, p + 2));
-        }
-    }
+    out = keyRect([scale](int32 q) { return scale->pitchToPixel(q); }, p, pitchSpan(scale), bounds, isVertical(scale));
     return out;
+}
+
+void KeyboardScalePainter::getKeyRects(Rect* keys, PitchScale* scale, const Rect& bounds) const {
+    // Every pixel position the keys need (pitches -2 .. 129), each asked of the scale once.
+    int32 pixels[kPitches + 4];
+    for (int32 q = -2; q <= kPitches + 1; q++)
+        pixels[q + 2] = scale->pitchToPixel(q);
+    const auto pixel = [&pixels](int32 q) { return pixels[q + 2]; };
+    const int32 span = pitchSpan(scale);
+    const bool vertical = isVertical(scale);
+    for (int32 p = kPitches - 1; p >= 0; p--)
+        keys[p] = keyRect(pixel, p, span, bounds, vertical);
 }
 
 int32 KeyboardScalePainter::pitchAtPoint(PitchScale* scale, const Rect& bounds, const Point& point) {
     if (!scale)
         return 0;
     Rect keys[kPitches];
-    for (int32 p = kPitches - 1; p >= 0; p--)
-        getKeyRect(keys[p], p, scale, bounds);
+    getKeyRects(keys, scale, bounds);
     for (int32 pass = 0; pass < 2; pass++)
         for (int32 p = kPitches - 1; p >= 0; p--)
             if (isBlackPitch(p) == (pass == 0) && keys[p].pointInside(point))
@@ -385,13 +402,16 @@ void KeyboardScalePainter::drawColors(PitchScale* scale, const Rect& bounds, IGr
             port.drawRect(key, pen);
             drawPitchInfoMarker(port, scale, p, key, vertical);
         }
-        // The line between the two white keys behind the black key, from its tip on.
+        // The line between the two white keys behind the black key, from its tip on (only
+        // where it meets the update: the clip would drop the rest).
         if (vertical) {
             const int32 y = key.top + shareBelow(p + 1, key.getHeight());
-            port.drawLine({key.right, y}, {bounds.right, y}, pen);
+            if (meets(inset(Rect(key.right, y, bounds.right, y + 1), -1, -1), updateRect))
+                port.drawLine({key.right, y}, {bounds.right, y}, pen);
         } else {
             const int32 x = key.right - shareBelow(p + 1, key.getWidth());
-            port.drawLine({x, key.bottom}, {x, bounds.bottom}, pen);
+            if (meets(inset(Rect(x, key.bottom, x + 1, bounds.bottom), -1, -1), updateRect))
+                port.drawLine({x, key.bottom}, {x, bounds.bottom}, pen);
         }
     }
 }
@@ -429,8 +449,7 @@ void KeyboardScalePainter::draw(PitchScale* scale, const Rect& bounds, IGraphics
     const Font nameFont = prepareFont(scale);
     const bool vertical = isVertical(scale);
     Rect keys[kPitches];
-    for (int32 p = kPitches - 1; p >= 0; p--)
-        getKeyRect(keys[p], p, scale, bounds);
+    getKeyRects(keys, scale, bounds);
 
     if (!whiteKeyImage || !blackKeyImage)
         drawColors(scale, bounds, port, updateRect, keys, vertical);

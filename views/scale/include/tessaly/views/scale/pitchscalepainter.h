@@ -105,6 +105,8 @@ public:
     AutoPtr<IImage> shadowImage;
 
 private:
+    // All 128 keys at once, as getKeyRect gives them.
+    void getKeyRects(Rect* keys, PitchScale* scale, const Rect& bounds) const;
     void drawColors(PitchScale* scale, const Rect& bounds, IGraphicsPort& port, const Rect& updateRect,
                     const Rect* keys, bool vertical);
     void drawImages(PitchScale* scale, IGraphicsPort& port, const Rect& updateRect, const Rect* keys, bool vertical);
