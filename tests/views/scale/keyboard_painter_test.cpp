@@ -91,6 +91,71 @@ const GraphicsCall* findFill(IRecordingPort& port, const Rect& rect) {
     return nullptr;
 }
 
+TEST(KeyboardGeometry, HitTestAndDrawingUseTheKeysOfGetKeyRect) {
+    struct Case {
+        const char* name;
+        int32 orientation;
+        int32 span;
+        int32 offset;
+    } const cases[] = {
+        {"horizontal at 5", Scale::kHorizontal, 5, 0},
+        {"horizontal at 7 scrolled", Scale::kHorizontal, 7, -300},
+        {"horizontal at 30 scrolled", Scale::kHorizontal, 30, -1800},
+        {"horizontal at 100 at the top", Scale::kHorizontal, 100, -12000},
+        {"vertical at 5", Scale::kVertical, 5, 0},
+        {"vertical at 13 scrolled", Scale::kVertical, 13, 500},
+        {"vertical at 100 at the bottom", Scale::kVertical, 100, 12100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyboardScalePainter painter;
+        painter.showText = false;
+        auto scale = unscrolledKeyboard(c.orientation, c.span);
+        scale->setViewSize(700);
+        scale->setOffset(c.offset);
+        const Rect bounds = c.orientation == Scale::kHorizontal ? Rect(0, 0, 700, 90) : Rect(0, 0, 90, 700);
+        Rect keys[128];
+        for (int32 p = 0; p < 128; p++)
+            painter.getKeyRect(keys[p], p, scale.get(), bounds);
+        // Hit test: the black keys first, then the white ones, as getKeyRect places them.
+        for (int32 along = -3; along < 703; along++)
+            for (int32 across : {10, 50, 80}) {
+                const Point where = c.orientation == Scale::kHorizontal ? Point(along, across) : Point(across, along);
+                int32 expected = -1;
+                for (int32 pass = 0; pass < 2 && expected < 0; pass++)
+                    for (int32 p = 127; p >= 0 && expected < 0; p--)
+                        if (PitchScalePainter::isBlackPitch(p) == (pass == 0) && keys[p].pointInside(where))
+                            expected = p;
+                if (expected < 0)
+                    expected = scale->pixelToPitch(along);
+                ASSERT_EQ(painter.pitchAtPoint(scale.get(), bounds, where), expected) << along << "," << across;
+            }
+        // Drawing: every black key in the view is filled at its rectangle.
+        auto port = adopt(CreateRecordingPort(1));
+        painter.draw(scale.get(), bounds, *port, bounds);
+        for (int32 p = 0; p < 128; p++)
+            if (PitchScalePainter::isBlackPitch(p) && !keys[p].intersected(bounds).isEmpty()) {
+                const GraphicsCall* fill = findFill(*port, keys[p]);
+                ASSERT_NE(fill, nullptr) << p;
+                EXPECT_EQ(fill->color, painter.blackKey);
+            }
+    }
+}
+
+TEST(KeyboardPainting, ARedrawOfOneKeyDrawsOnlyTheLinesThatMeetIt) {
+    KeyboardScalePainter painter;
+    painter.showText = false;
+    auto scale = unscrolledKeyboard(Scale::kHorizontal, 30);
+    auto port = adopt(CreateRecordingPort(1));
+    painter.draw(scale.get(), {0, 0, 3840, 100}, *port, {1830, 0, 1860, 65});  // C# 60
+    std::vector<int32> lines;
+    for (int32 i = 0; i < port->countCalls(); i++)
+        if (port->getCall(i)->kind == GraphicsCall::kDrawLine)
+            lines.push_back(port->getCall(i)->from.x);
+    // The separators under C# (C | D), and under the black keys beside it only where they reach.
+    EXPECT_EQ(lines, std::vector<int32>{1851});
+}
+
 TEST(KeyboardPainting, PressedKeysTakeTheirStateColoursWithoutImages) {
     KeyboardScalePainter painter;
     painter.showText = false;
@@ -179,6 +244,30 @@ TEST(KeyboardPainting, NamesAreDrawnUnlessTheStyleSaysNotextExactlyOne) {
     }
 }
 
+TEST(KeyboardPainting, NamesStandUpwardsInTheMiddleOfTheirKey) {
+    KeyboardScalePainter painter;
+    auto scale = unscrolledKeyboard(Scale::kHorizontal, 30);
+    auto port = adopt(CreateRecordingPort(1));
+    painter.draw(scale.get(), {0, 0, 3840, 100}, *port, {1800, 0, 1851, 100});
+    const GraphicsCall* name = nullptr;
+    const GraphicsCall* turn = nullptr;
+    for (int32 i = 0; i < port->countCalls(); i++) {
+        const GraphicsCall* call = port->getCall(i);
+        if (call->kind == GraphicsCall::kDrawString)
+            name = call;
+        else if (call->kind == GraphicsCall::kAddTransform && !name)
+            turn = call;
+    }
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(turn, nullptr);
+    EXPECT_EQ(turn->transform, (Transform{0, -1, 1, 0, 1800, 99}));
+    // In the turned frame the rectangle runs across the whole 51-pixel C; the text sits in its
+    // middle, not along the key's left edge.
+    EXPECT_EQ(name->rect.top, 0);
+    EXPECT_EQ(name->rect.bottom, 51);
+    EXPECT_EQ(name->alignment, kAlignCenter);
+}
+
 TEST(KeyboardPainting, TheNameFontShrinksToThePitchSpan) {
     struct Case {
         int32 span;
@@ -224,6 +313,80 @@ TEST(DrumPainting, PadsShowTheirNamesAndOnlyCsWithoutOne) {
     ASSERT_NE(findFill(*port, {0, 1800, 80, 1820}), nullptr);
     EXPECT_EQ(findFill(*port, {0, 1800, 80, 1820})->color, Color(72, 72, 72));
     EXPECT_EQ(painter.pitchAtPoint(scale.get(), {0, 0, 80, 2560}, {5, 1805}), 37);
+}
+
+TEST(DrumPainting, NamesStayReadableOnEveryPad) {
+    auto list = adopt(new Tessaly::Test::FixedPitchInfoList);
+    list->add(36, "Kick");
+    list->add(37, "Rim");
+    list->add(38, "Snare");
+    auto scale = unscrolledKeyboard(Scale::kVertical, 20);
+    scale->setPitchInfoList(list->asUnknown());
+    scale->setKeyState(38, 1);
+    struct Case {
+        const char* name;
+        Color text;
+        Color expected;
+    } const cases[] = {
+        // Black on the dark grey pad of a black class could not be read: white instead.
+        {"Kick", Color(0, 0, 0), Color(0, 0, 0)},
+        {"Rim", Color(0, 0, 0), Color(255, 255, 255)},
+        {"Snare", Color(0, 0, 0), Color(0, 0, 0)},
+        // A light text colour keeps to the dark and pressed pads and gives way on the white ones.
+        {"Kick", Color(230, 230, 230), Color(72, 72, 72)},
+        {"Rim", Color(230, 230, 230), Color(230, 230, 230)},
+        {"Snare", Color(230, 230, 230), Color(230, 230, 230)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << int(c.text.getRed()));
+        DrumScalePainter painter;
+        painter.textColor = c.text;
+        auto port = adopt(CreateRecordingPort(1));
+        painter.draw(scale.get(), {0, 0, 80, 2560}, *port, {0, 1780, 80, 1840});  // pads 36 .. 38
+        bool found = false;
+        for (int32 i = 0; i < port->countCalls(); i++) {
+            const GraphicsCall* call = port->getCall(i);
+            if (call->kind == GraphicsCall::kDrawString &&
+                MutableCString(call->text, Encoding::kUTF8) == MutableCString(c.name)) {
+                found = true;
+                EXPECT_EQ(call->color, c.expected);
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST(DrumPainting, WhitePadsSideBySideAreSeparated) {
+    struct Case {
+        const char* name;
+        int32 orientation;
+        Rect update;
+        Point from, to;
+    } const cases[] = {
+        // E 40 and F 41: (127 - p) * 20 from the top; 0 .. 80 across.
+        {"E and F vertical", Scale::kVertical, {0, 1720, 80, 1760}, {0, 1740}, {80, 1740}},
+        {"B and C vertical", Scale::kVertical, {0, 1600, 80, 1640}, {0, 1600}, {80, 1600}},
+        {"E and F horizontal", Scale::kHorizontal, {800, 0, 840, 80}, {820, 0}, {820, 80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrumScalePainter painter;
+        auto scale = unscrolledKeyboard(c.orientation, 20);
+        auto port = adopt(CreateRecordingPort(1));
+        const Rect bounds = c.orientation == Scale::kVertical ? Rect(0, 0, 80, 2560) : Rect(0, 0, 2560, 80);
+        painter.draw(scale.get(), bounds, *port, c.update);
+        int32 lines = 0;
+        for (int32 i = 0; i < port->countCalls(); i++) {
+            const GraphicsCall* call = port->getCall(i);
+            if (call->kind == GraphicsCall::kDrawLine) {
+                lines++;
+                EXPECT_EQ(call->from, c.from);
+                EXPECT_EQ(call->to, c.to);
+                EXPECT_EQ(call->pen.color, painter.border);
+            }
+        }
+        EXPECT_EQ(lines, 1);
+    }
 }
 
 }  // namespace

@@ -232,8 +232,11 @@ TEST(NoteLabels, LabelEveryCAndRedrawOnlyOnChange) {
     root->redraw(*port);
     std::vector<std::pair<std::string, Rect>> drawn;
     for (int32 i = 0; i < port->countCalls(); i++)
-        if (port->getCall(i)->kind == GraphicsCall::kDrawString)
+        if (port->getCall(i)->kind == GraphicsCall::kDrawString) {
             drawn.push_back({MutableCString(port->getCall(i)->text, Encoding::kUTF8).text(), port->getCall(i)->rect});
+            // Centred on the C: aligned left, a label would start under the B before it.
+            EXPECT_EQ(port->getCall(i)->alignment, kAlignHCenter);
+        }
     ASSERT_EQ(drawn.size(), 11u);
     EXPECT_EQ(drawn[0], (std::pair<std::string, Rect>{"C -2", {-18, 0, 48, 17}}));
     EXPECT_EQ(drawn[5], (std::pair<std::string, Rect>{"C 3", {1782, 0, 1848, 17}}));  // outside the view too

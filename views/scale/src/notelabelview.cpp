@@ -48,7 +48,8 @@ void NoteLabelView::draw(const UpdateEvent& event) {
     for (int32 p = 0; p <= 120; p += 12) {
         scale->getNoteName(name, p);
         const Rect rect(scale->pitchToPixel(p) - kLabelMargin, 0, scale->pitchToPixel(p + 1) + kLabelMargin, h - 3);
-        port.drawString(rect, name, font, text.color, kAlignLeft);
+        // Centred on its C: the rectangle stands out evenly on both sides.
+        port.drawString(rect, name, font, text.color, kAlignHCenter);
     }
 }
 

@@ -94,9 +94,37 @@ int32 shareAbove(int32 pitch, int32 span) {
     }
 }
 
-int32 spanBetween(PitchScale* scale, int32 a, int32 b) {
-    const int32 d = std::abs(scale->pitchToPixel(a) - scale->pitchToPixel(b));
-    return d != 0 ? d : pitchSpan(scale);
+// A key of the keyboard from the pixel positions of the pitches (pixel(q)) and the span.
+template <typename PixelOf>
+Rect keyRect(const PixelOf& pixel, int32 p, int32 span, const Rect& bounds, bool vertical) {
+    const auto spanBetween = [&](int32 a, int32 b) {
+        const int32 d = std::abs(pixel(a) - pixel(b));
+        return d != 0 ? d : span;
+    };
+    Rect out;
+    const bool black = PitchScalePainter::isBlackPitch(p);
+    if (vertical) {
+        out = {bounds.left, pixel(p), bounds.right, pixel(p - 1)};
+        if (p == 0)
+            out.bottom = pixel(0) + span;
+        if (black) {
+            out.right = bounds.left + int32(0.65 * bounds.getWidth());
+        } else {
+            out.bottom += shareBelow(p, spanBetween(p - 1, p - 2));
+            out.top -= shareAbove(p, spanBetween(p, p + 1));
+        }
+    } else {
+        out = {pixel(p), bounds.top, pixel(p + 1), bounds.bottom};
+        if (p + 1 >= kPitches)
+            out.right = pixel(p) + span;
+        if (black) {
+            out.bottom = bounds.top + int32(0.65 * bounds.getHeight());
+        } else {
+            out.left -= shareBelow(p, spanBetween(p, p - 1));
+            out.right += shareAbove(p, spanBetween(p + 1, p + 2));
+        }
+    }
+    return out;
 }
 
 void setFrame(IImage* image, const CString& name) {
@@ -107,6 +135,13 @@ void setFrame(IImage* image, const CString& name) {
 void drawWholeImage(IGraphicsPort& port, IImage* image, const Rect& destination) {
     port.drawImage(image, Rect(0, 0, image->getWidth(), image->getHeight()), destination);
 }
+
+int32 luma(const Color& c) {
+    return (299 * c.getRed() + 587 * c.getGreen() + 114 * c.getBlue()) / 1000;
+}
+
+// Brightness apart below which a name cannot be read on its key.
+constexpr int32 kReadableContrast = 80;
 
 }  // namespace
 
@@ -194,6 +229,14 @@ Color PitchScalePainter::getStateColor(int32 state, bool blackKeyTable) const {
     }
 }
 
+Color PitchScalePainter::readableOn(const Color& fill) const {
+    if (std::abs(luma(textColor) - luma(fill)) >= kReadableContrast)
+        return textColor;
+    const Color& lighter = luma(whiteKey) >= luma(blackKey) ? whiteKey : blackKey;
+    const Color& darker = &lighter == &whiteKey ? blackKey : whiteKey;
+    return std::abs(luma(lighter) - luma(fill)) >= std::abs(luma(darker) - luma(fill)) ? lighter : darker;
+}
+
 Font PitchScalePainter::prepareFont(PitchScale* scale) const {
     Font f = font;
     const int32 span = pitchSpan(scale);
@@ -236,7 +279,7 @@ bool PitchScalePainter::drawPitchInfoMarker(IGraphicsPort& port, PitchScale* sca
 }
 
 void PitchScalePainter::drawKeyText(PitchScale* scale, int32 pitch, const String& text, IGraphicsPort& port,
-                                    const Rect& key, const Font& nameFont) const {
+                                    const Rect& key, const Font& nameFont, const Color& color) const {
     const Point size = port.measureString(text, nameFont);
     const int32 tw = size.x;
     const int32 th = size.y;
@@ -247,7 +290,7 @@ void PitchScalePainter::drawKeyText(PitchScale* scale, int32 pitch, const String
         const int32 y = int32(key.bottom - (th + keyHeight) * 0.5 + 0.5);
         if (th > keyHeight - 2)
             port.fillRect({x + 2, y + 2, x + tw - 2, y + th - 2}, box);
-        port.drawString({x, y, x + tw, y + th}, text, nameFont, textColor, kAlignRight);
+        port.drawString({x, y, x + tw, y + th}, text, nameFont, color, kAlignRight);
         return;
     }
     const int32 keyWidth = key.getWidth();
@@ -258,7 +301,8 @@ void PitchScalePainter::drawKeyText(PitchScale* scale, int32 pitch, const String
     port.addTransform({0, -1, 1, 0, float(key.left), float(key.bottom - textOffset)});
     if (tw > keyWidth - 2)
         port.fillRect({2, c + 2, tw - 2, c + across - 2}, box);
-    port.drawString({0, c, tw, c + across}, text, nameFont, textColor, kAlignHCenter);
+    // Centred across the key as well, not along its left edge.
+    port.drawString({0, c, tw, c + across}, text, nameFont, color, kAlignCenter);
     port.restoreState();
 }
 
@@ -281,38 +325,27 @@ void KeyboardScalePainter::updateStyle(IVisualStyle* style) {
 }
 
 Rect& KeyboardScalePainter::getKeyRect(Rect& out, int32 p, PitchScale* scale, const Rect& bounds) {
-    const int32 span = pitchSpan(scale);
-    const bool black = isBlackPitch(p);
-    if (isVertical(scale)) {
-        out = {bounds.left, scale->pitchToPixel(p), bounds.right, scale->pitchToPixel(p - 1)};
-        if (p == 0)
-            out.bottom = scale->pitchToPixel(0) + span;
-        if (black) {
-            out.right = bounds.left + int32(0.65 * bounds.getWidth());
-        } else {
-            out.bottom += shareBelow(p, spanBetween(scale, p - 1, p - 2));
-            out.top -= shareAbove(p, spanBetween(scale, p, p + 1));
-        }
-    } else {
-        out = {scale->pitchToPixel(p), bounds.top, scale->pitchToPixel(p + 1), bounds.bottom};
-        if (p + 1 >= scale->getCount())
-            out.right = scale->pitchToPixel(p) + span;
-        if (black) {
-            out.bottom = bounds.top + int32(0.65 * bounds.getHeight());
-        } else {
-            out.left -= shareBelow(p, spanBetween(scale, p, p - 1));
-            out.right += shareAbove(p, spanBetween(scale, p + 1, p + 2));
-        }
-    }
+    out = keyRect([scale](int32 q) { return scale->pitchToPixel(q); }, p, pitchSpan(scale), bounds, isVertical(scale));
     return out;
+}
+
+void KeyboardScalePainter::getKeyRects(Rect* keys, PitchScale* scale, const Rect& bounds) const {
+    // Every pixel position the keys need (pitches -2 .. 129), each asked of the scale once.
+    int32 pixels[kPitches + 4];
+    for (int32 q = -2; q <= kPitches + 1; q++)
+        pixels[q + 2] = scale->pitchToPixel(q);
+    const auto pixel = [&pixels](int32 q) { return pixels[q + 2]; };
+    const int32 span = pitchSpan(scale);
+    const bool vertical = isVertical(scale);
+    for (int32 p = kPitches - 1; p >= 0; p--)
+        keys[p] = keyRect(pixel, p, span, bounds, vertical);
 }
 
 int32 KeyboardScalePainter::pitchAtPoint(PitchScale* scale, const Rect& bounds, const Point& point) {
     if (!scale)
         return 0;
     Rect keys[kPitches];
-    for (int32 p = kPitches - 1; p >= 0; p--)
-        getKeyRect(keys[p], p, scale, bounds);
+    getKeyRects(keys, scale, bounds);
     for (int32 pass = 0; pass < 2; pass++)
         for (int32 p = kPitches - 1; p >= 0; p--)
             if (isBlackPitch(p) == (pass == 0) && keys[p].pointInside(point))
@@ -369,13 +402,16 @@ void KeyboardScalePainter::drawColors(PitchScale* scale, const Rect& bounds, IGr
             port.drawRect(key, pen);
             drawPitchInfoMarker(port, scale, p, key, vertical);
         }
-        // The line between the two white keys behind the black key, from its tip on.
+        // The line between the two white keys behind the black key, from its tip on (only
+        // where it meets the update: the clip would drop the rest).
         if (vertical) {
             const int32 y = key.top + shareBelow(p + 1, key.getHeight());
-            port.drawLine({key.right, y}, {bounds.right, y}, pen);
+            if (meets(inset(Rect(key.right, y, bounds.right, y + 1), -1, -1), updateRect))
+                port.drawLine({key.right, y}, {bounds.right, y}, pen);
         } else {
             const int32 x = key.right - shareBelow(p + 1, key.getWidth());
-            port.drawLine({x, key.bottom}, {x, bounds.bottom}, pen);
+            if (meets(inset(Rect(x, key.bottom, x + 1, bounds.bottom), -1, -1), updateRect))
+                port.drawLine({x, key.bottom}, {x, bounds.bottom}, pen);
         }
     }
 }
@@ -413,8 +449,7 @@ void KeyboardScalePainter::draw(PitchScale* scale, const Rect& bounds, IGraphics
     const Font nameFont = prepareFont(scale);
     const bool vertical = isVertical(scale);
     Rect keys[kPitches];
-    for (int32 p = kPitches - 1; p >= 0; p--)
-        getKeyRect(keys[p], p, scale, bounds);
+    getKeyRects(keys, scale, bounds);
 
     if (!whiteKeyImage || !blackKeyImage)
         drawColors(scale, bounds, port, updateRect, keys, vertical);
@@ -429,7 +464,7 @@ void KeyboardScalePainter::draw(PitchScale* scale, const Rect& bounds, IGraphics
                 continue;
             scale->getNoteName(text, p);
             if (!text.isEmpty())
-                drawKeyText(scale, p, text, port, keys[p], nameFont);
+                drawKeyText(scale, p, text, port, keys[p], nameFont, textColor);
         }
     }
     if (border.argb != 0)
@@ -483,16 +518,26 @@ void DrumScalePainter::draw(PitchScale* scale, const Rect& bounds, IGraphicsPort
         const Font nameFont = prepareFont(scale);
         const bool vertical = isVertical(scale);
         Rect pads[kPitches];
+        Color fills[kPitches];
         for (int32 p = kPitches - 1; p >= 0; p--)
             getKeyRect(pads[p], p, scale, bounds);
+        const Pen pen{border, 1.0f};
         for (int32 p = kPitches - 1; p >= 0; p--) {
             if (!meets(pads[p], updateRect))
                 continue;
             const int32 state = getKeyState(scale, p);
-            if (state != kNormal)
-                port.fillRect(pads[p], getStateColor(state, false));
-            else if (isBlackPitch(p))
-                port.fillRect(pads[p], blackKey);
+            fills[p] = state == kNormal && isBlackPitch(p) ? blackKey : getStateColor(state, false);
+            if (state != kNormal || isBlackPitch(p))
+                port.fillRect(pads[p], fills[p]);
+            // Two white pads in a row (E and F, B and C) would run into one another.
+            const int32 c = pitchClass(p);
+            if (c == 4 || c == 11) {
+                const Rect& pad = pads[p];
+                if (vertical)
+                    port.drawLine({pad.left, pad.top}, {pad.right, pad.top}, pen);
+                else
+                    port.drawLine({pad.right, pad.top}, {pad.right, pad.bottom}, pen);
+            }
             drawPitchInfoMarker(port, scale, p, pads[p], vertical);
         }
         String text;
@@ -501,7 +546,7 @@ void DrumScalePainter::draw(PitchScale* scale, const Rect& bounds, IGraphicsPort
                 continue;
             scale->getPitchName(text, p, pitchClass(p) == 0, true);
             if (!text.isEmpty())
-                drawKeyText(scale, p, text, port, inset(pads[p], 2, 0), nameFont);
+                drawKeyText(scale, p, text, port, inset(pads[p], 2, 0), nameFont, readableOn(fills[p]));
         }
     }
     port.drawRect(bounds, Pen{border, 1.0f});

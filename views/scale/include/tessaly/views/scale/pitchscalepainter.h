@@ -79,7 +79,10 @@ protected:
     // True for a key switch.
     bool drawPitchInfoMarker(IGraphicsPort& port, PitchScale* scale, int32 pitch, const Rect& key, bool vertical) const;
     void drawKeyText(PitchScale* scale, int32 pitch, const String& text, IGraphicsPort& port, const Rect& key,
-                     const Font& nameFont) const;
+                     const Font& nameFont, const Color& color) const;
+    // textColor, or the key colour (white or black) that stands out more on a fill that
+    // textColor cannot be read on.
+    Color readableOn(const Color& fill) const;
 };
 
 class KeyboardScalePainter : public PitchScalePainter {
@@ -102,6 +105,8 @@ public:
     AutoPtr<IImage> shadowImage;
 
 private:
+    // All 128 keys at once, as getKeyRect gives them.
+    void getKeyRects(Rect* keys, PitchScale* scale, const Rect& bounds) const;
     void drawColors(PitchScale* scale, const Rect& bounds, IGraphicsPort& port, const Rect& updateRect,
                     const Rect* keys, bool vertical);
     void drawImages(PitchScale* scale, IGraphicsPort& port, const Rect& updateRect, const Rect* keys, bool vertical);
