@@ -9,13 +9,20 @@
 // unsubscribed.
 //
 // Every input also begins with the demo dialog open, so that answers ("ConfirmDialog" with any
-// "dialogResult") reach it.
+// "dialogResult") reach it. Music input records ('IM') come with a kind that is mostly one of
+// the four a client sends, any pitch byte and value, now and then another declared size.
 //
 // Checked: no crash and no read outside a record; a time record of a sender that was not
 // subscribed does not move the position, and its message does not end the dialog; the
-// position stays a finite number; the tempo of the time context stays a positive finite
+// position stays a finite number; a music input record of a sender that was not subscribed
+// counts nothing, and one that counts is of a known kind with a pitch up to 127 and a value of
+// 0 to 1; the tempo of the time context stays a positive finite
 // number; the transport's "stop" is 0 while it plays; the client list holds only the two
 // senders.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "memory_network.h"
 #include "protocol_peer.h"
 #include "remote_fuzz.h"
@@ -51,6 +58,23 @@ Delivery timeRecord(ByteReader& in, uint32 sender, uint32 receiver) {
     return record;
 }
 
+constexpr uint32 kMusicInputKinds[] = {MusicInputKind::kNoteOn, MusicInputKind::kNoteOff, MusicInputKind::kPitchBend,
+                                       MusicInputKind::kModulation};
+
+Delivery musicInputRecord(ByteReader& in, uint32 sender, uint32 receiver) {
+    Delivery record(PacketCode::kIM, sender, receiver, in.bytes(in.u8() % 16));
+    auto* packet = reinterpret_cast<MusicInputPacket*>(record.bytes.data());
+    const uint8 options = in.u8();
+    if (options & 1)
+        packet->tag = in.pick(kMusicInputKinds);
+    if (options & 2)
+        packet->pitch = in.u8();
+    if (options & 4)
+        packet->value = float(in.u8()) / 200.f;
+    if (options & 8)
+        packet->header.size = in.u8();  // the buffer keeps the record's size
+    return record;
+}
 
 struct Host {
     Test::MemoryNetwork net;
@@ -114,7 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
         const bool dialogBefore = demo->isDialogOpen();
         bool timeRecordSent = false;
         bool messageSent = false;
-        switch ((step >> 1) % 7) {
+        const int32 notesBefore = demo->getMusicInputCount();
+        MusicInputPacket musicInput{};
+        switch ((step >> 1) % 8) {  // 7: a music input record
             case 0:
             case 1: {
                 Delivery record = timeRecord(in, sender, server);
@@ -148,6 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
                 net.now += int64(in.u8()) * 10;
                 demo->onIdle(net.now);
                 break;
+            case 7: {
+                Delivery record = musicInputRecord(in, sender, server);
+                std::memcpy(&musicInput, record.bytes.data(), sizeof musicInput);
+                demo->onPacket(nullptr, record.header());
+                break;
+            }
             default:
                 net.deliverAll();
                 break;
@@ -157,6 +189,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
                        "a sender that was not subscribed moved the position");
         if (messageSent && !wasSubscribed && dialogBefore)
             FUZZ_CHECK(demo->isDialogOpen(), "a sender that was not subscribed ended the dialog");
+        if (demo->getMusicInputCount() != notesBefore) {
+            FUZZ_CHECK(wasSubscribed, "a sender that was not subscribed played a note");
+            FUZZ_CHECK(demo->getMusicInputCount() == notesBefore + 1, "one record counted more than once");
+            FUZZ_CHECK(musicInput.pitch <= 127 && musicInput.value >= 0.f && musicInput.value <= 1.f,
+                       "a music input record out of range counted");
+            FUZZ_CHECK(std::find(std::begin(kMusicInputKinds), std::end(kMusicInputKinds), musicInput.tag) !=
+                           std::end(kMusicInputKinds),
+                       "a music input record of no known kind counted");
+        }
         FUZZ_CHECK(std::isfinite(demo->getPosition().getTime()), "the position is not a number");
         const double tempo = demo->getPosition().getContext()->getTempo(0.0);
         FUZZ_CHECK(std::isfinite(tempo) && tempo > 0.0, "the tempo is not a positive number");

@@ -11,6 +11,7 @@
 #include "quorix/protocol/paramcodec.h"
 #include "tessaly/daw/mixer/focuscomponents.h"
 #include "tessaly/daw/dawtransport.h"
+#include "tessaly/daw/musicinput.h"
 #include "tessaly/daw/remotedialog.h"
 #include "quorix/params/aliasparam.h"
 #include "quorix/params/listparam.h"
@@ -88,6 +89,22 @@ DAWClientComponent::DAWClientComponent(const DAWClientComponent& other) : Contro
         addChild(AutoPtr<Component>(arrangement));
     }
     commands = childComponent(this, kCommands);
+}
+
+DAWClientComponent::~DAWClientComponent() {
+    // The children go after the connection: the music input sends its last note offs now.
+    if (MusicInputComponent* input = getMusicInput())
+        input->detach();
+}
+
+MusicInputComponent* DAWClientComponent::getMusicInput() const {
+    return dynamic_cast<MusicInputComponent*>(childComponent(this, MusicInputComponent::kName));
+}
+
+tresult DAWClientComponent::disconnect(bool sendMessage) {
+    if (MusicInputComponent* input = getMusicInput())
+        input->releaseAllKeys();
+    return ControlPanel::disconnect(sendMessage);
 }
 
 namespace {

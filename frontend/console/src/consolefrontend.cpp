@@ -12,6 +12,7 @@
 #include "quorix/object/signals.h"
 #include "quorix/params/listparam.h"
 #include "quorix/params/parameters.h"
+#include "tessaly/pages/musicinputpage.h"
 #include "tessaly/pages/pagemodels.h"
 
 namespace Quorix {
@@ -389,6 +390,8 @@ void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) 
     }
     if (page.progress)
         rows.push_back({"progress", "busy"});
+    if (const std::string lastNote = readLastNote(panel); !lastNote.empty())
+        rows.push_back({"last note", lastNote});
     int32 number = 0;
     for (const MarkerRow& marker : page.markers)
         rows.push_back({"marker " + std::to_string(++number),
@@ -576,6 +579,8 @@ const ConsoleFrontEnd::Command ConsoleFrontEnd::kCommands[] = {
     {"answer", &ConsoleFrontEnd::answerDialog},
     {"mixer", &ConsoleFrontEnd::chooseMixer},
     {"focus", &ConsoleFrontEnd::focusStrip},
+    {"note", &ConsoleFrontEnd::playNoteCommand},
+    {"pad", &ConsoleFrontEnd::playPadCommand},
     {"luminance", &ConsoleFrontEnd::setLuminance},
     {"commands", &ConsoleFrontEnd::listCommandBar},
     {"command", &ConsoleFrontEnd::sendHostCommand},
@@ -614,8 +619,8 @@ void ConsoleFrontEnd::quit(const std::vector<std::string>&, const std::string&) 
 void ConsoleFrontEnd::help(const std::vector<std::string>&, const std::string&) {
     std::string commands =
         "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, "
-        "mixer [inputs|channels|outputs], focus N, close, luminance dark|light|sync, commands, "
-        "command CATEGORY NAME";
+        "mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
+        "luminance dark|light|sync, commands, command CATEGORY NAME";
     for (const AddedCommand& added : addedCommands)
         commands += ", " + added.usage;
     reply(commands + ", help, quit");
@@ -754,6 +759,48 @@ void ConsoleFrontEnd::answerDialog(const std::vector<std::string>& words, const 
         return;
     }
     const DialogAnswerError result = pushDialogButton(*panel, words[1][0] - '1');
+    if (result.failed())
+        error(result.message);
+}
+
+void ConsoleFrontEnd::playNoteCommand(const std::vector<std::string>& words, const std::string&) {
+    if (words.size() < 2 || words.size() > 3) {
+        error("usage: note PITCH [VELOCITY] (PITCH 0 to 127 or a name like C3, VELOCITY 1 to 127)");
+        return;
+    }
+    int32 pitch = 0;
+    float velocity = -1.f;  // the keyboard's
+    NoteError result = readPitch(words[1], pitch);
+    if (!result.failed() && words.size() == 3)
+        result = readVelocity(words[2], velocity);
+    if (result.failed()) {
+        error(result.message);
+        return;
+    }
+    Component* panel = getShownPanel();
+    if (!panel) {
+        error("no host is open");
+        return;
+    }
+    result = playNote(*panel, pitch, velocity);
+    if (result.failed())
+        error(result.message);
+}
+
+void ConsoleFrontEnd::playPadCommand(const std::vector<std::string>& words, const std::string&) {
+    int32 pad = 0;
+    if (words.size() != 2 || words[1].empty() || words[1].size() > 2 ||
+        words[1].find_first_not_of("0123456789") != std::string::npos ||
+        (pad = std::stoi(words[1])) < 1 || pad > kMusicInputPads) {
+        error("usage: pad N (N from 1 to " + std::to_string(kMusicInputPads) + ")");
+        return;
+    }
+    Component* panel = getShownPanel();
+    if (!panel) {
+        error("no host is open");
+        return;
+    }
+    const NoteError result = playPad(*panel, pad);
     if (result.failed())
         error(result.message);
 }

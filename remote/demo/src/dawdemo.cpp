@@ -308,6 +308,7 @@ DAWDemoComponent::DAWDemoComponent()
     for (AutoPtr<MeterAnimator>& meter : meters)
         meter = adopt(new MeterAnimator);
     buildDemoTree();
+    addMusicInput();
     updateTimeContext();
 }
 
@@ -318,7 +319,8 @@ DAWDemoComponent::DAWDemoComponent(const DAWDemoComponent& other)
       playOffset(other.playOffset),
       playing(other.playing),
       random(other.random),
-      publishFlags(other.publishFlags) {
+      publishFlags(other.publishFlags),
+      musicInputCount(other.musicInputCount) {
     for (std::size_t n = 0; n < meters.size(); n++) {
         const MeterAnimator& from = *other.meters[n];
         meters[n] = adopt(new MeterAnimator);

@@ -15,7 +15,8 @@ static_assert(sizeof(RangePacket) == 232 && offsetof(RangePacket, curveName) == 
 static_assert(sizeof(ListPacket) == 1176 && offsetof(ListPacket, text) == 152);
 static_assert(sizeof(ControlPacket) == 88 && offsetof(ControlPacket, entries) == 24 &&
               sizeof(TimeEntry) == 16);
-static_assert(sizeof(MusicInputPacket) == 28 && offsetof(MusicInputPacket, pitch) == 20);
+static_assert(sizeof(MusicInputPacket) == 28 && offsetof(MusicInputPacket, tag) == 16 &&
+              offsetof(MusicInputPacket, pitch) == 20 && offsetof(MusicInputPacket, value) == 24);
 static_assert(sizeof(DataPacket) == 40 && offsetof(DataPacket, event) == 32);
 static_assert(sizeof(MeterPacket) == 1304 && offsetof(MeterPacket, groups) == 26 &&
               offsetof(MeterPacket, values) == 280);
@@ -176,9 +177,54 @@ PacketCheck checkPacket(const PacketHeader* packet) {
             const auto* p = reinterpret_cast<const ListPacket*>(packet);
             return allFinite({p->value}) ? PacketCheck::kOk : PacketCheck::kNotFinite;
         }
+        case PacketCode::kIM: {
+            const auto* p = reinterpret_cast<const MusicInputPacket*>(packet);
+            return allFinite({p->value}) ? PacketCheck::kOk : PacketCheck::kNotFinite;
+        }
         default:
             return PacketCheck::kOk;
     }
+}
+
+void buildMusicInputPacket(MusicInputPacket& packet, uint32 kind, uint8 pitch, float value) {
+    std::memset(&packet, 0, sizeof packet);
+    packet.header = makePacketHeader(PacketCode::kIM);
+    packet.tag = kind;
+    packet.pitch = pitch;
+    packet.value = value;
+}
+
+namespace {
+
+bool refuseMusicInput(Error* error, const char* message, std::size_t offset) {
+    if (error) {
+        error->code = Error::kMalformed;
+        error->message = String::fromASCII(message);
+        error->offset = int64(offset);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool readMusicInputPacket(MusicInputEvent& out, const MusicInputPacket& packet, Error* error) {
+    if (error)
+        *error = Error();
+    const uint32 kind = packet.tag;
+    const bool note = kind == MusicInputKind::kNoteOn || kind == MusicInputKind::kNoteOff;
+    if (!note && kind != MusicInputKind::kPitchBend && kind != MusicInputKind::kModulation)
+        return refuseMusicInput(error, "The music input event is of no known kind.", offsetof(MusicInputPacket, tag));
+    if (packet.pitch > 127 || (!note && packet.pitch != 0))
+        return refuseMusicInput(error, "The music input event's pitch is out of range.",
+                                offsetof(MusicInputPacket, pitch));
+    const float value = packet.value;
+    if (!(value >= 0.f && value <= 1.f))
+        return refuseMusicInput(error, "The music input event's value is out of range.",
+                                offsetof(MusicInputPacket, value));
+    out.kind = kind;
+    out.pitch = uint8(packet.pitch);
+    out.value = value;
+    return true;
 }
 
 }  // namespace Quorix

@@ -116,6 +116,9 @@ TEST_F(TwoProgramTest, FindsOpensFollowsLosesAndFindsTheHostAgain) {
     ASSERT_TRUE(typeAndWait(*program, "open 1", "title: Demo Mode")) << program->log;
     ASSERT_TRUE(program->waitFor("channel/ch16: Ch 16 |", kStepLimit)) << program->log;
 
+    // A note played into the host comes back as the host's last note.
+    ASSERT_TRUE(typeAndWait(*program, "note 60", "last note: C 3, velocity 102")) << program->log;
+
     // A volume sent to the host comes back from it in a new subscription.
     ASSERT_TRUE(typeAndWait(*program, "set mixer/channel/ch3/volume -6", "mixer/channel/ch3/volume = -6"))
         << program->log;

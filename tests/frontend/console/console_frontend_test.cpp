@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -36,6 +37,7 @@
 #include "quorix/storage/settings.h"
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/commandbar/commandcomponent.h"
+#include "tessaly/daw/musicinput.h"
 #include "tessaly/daw/remotedialog.h"
 #include "temporary_folder.h"
 #include <cstdlib>
@@ -1061,7 +1063,7 @@ TEST_F(ConsoleFrontEndTest, TheProgramAddsCommands) {
     EXPECT_EQ(printed(), (std::vector<std::string>{
                              "echo: echo  a b", "error: once",
                              "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, "
-                             "stop, answer N, mixer [inputs|channels|outputs], focus N, close, "
+                             "stop, answer N, mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
                              "luminance dark|light|sync, commands, command CATEGORY NAME, echo TEXT, help, quit"}));
 }
 
@@ -1355,6 +1357,121 @@ TEST_F(ConsoleFrontEndTest, TheCommandBarIsListedAndItsCommandsReachTheHost) {
 
     type("command Transport Start\x01\n");
     EXPECT_EQ(printed(), std::vector<std::string>{"error: a command's category and name are ASCII text"});
+}
+
+
+
+//------------------------------------------------------------------------------------------
+// Notes and pads into the host
+//------------------------------------------------------------------------------------------
+
+// The DAW client's own panel, on a host that keeps the last note it received as the demo host
+// does.
+class ConsoleMusicInputTest : public ConsoleFrontEndTest {
+protected:
+    void SetUp() override {
+        makeDAWPanels = true;
+        Tessaly::MusicInputComponent::registerMaker();
+        auto input = adopt(new ServerComponent(text("musicInput")));
+        IParameter* lastNote = input->getParameters().addString("lastNote", 0);
+        lastNote->setFlag(ParamFlags::kPublic | ParamFlags::kReadOnly, true);
+        host->addChild(AutoPtr<Component>(std::move(input)));
+        ConsoleFrontEndTest::SetUp();
+    }
+    void TearDown() override {
+        ConsoleFrontEndTest::TearDown();
+        makeDAWPanels = false;
+    }
+
+    struct Note {
+        uint32 kind, pitch;
+        float value;
+        bool operator==(const Note&) const = default;
+    };
+    // The music input records the shown panel sent to the host from index on.
+    std::vector<Note> notesSince(size_t index) {
+        auto* root = dynamic_cast<ClientRootComponent*>(frontEnd->getShownPanel());
+        EXPECT_NE(root, nullptr);
+        std::vector<Note> notes;
+        for (size_t i = index; root && i < net.sent.size(); i++) {
+            const std::vector<unsigned char>& record = net.sent[i];
+            if (record.size() != sizeof(MusicInputPacket))
+                continue;
+            MusicInputPacket packet;
+            std::memcpy(&packet, record.data(), sizeof packet);
+            if (packet.header.code != PacketCode::kIM)
+                continue;
+            EXPECT_EQ(packet.header.sender, root->getClientId());
+            EXPECT_EQ(packet.header.receiver, host->getServerId());
+            notes.push_back({packet.tag, packet.pitch, packet.value});
+        }
+        return notes;
+    }
+};
+
+TEST_F(ConsoleMusicInputTest, NoteAndPadPlayIntoTheHostOrSayWhyNot) {
+    constexpr uint32 kOn = MusicInputKind::kNoteOn, kOff = MusicInputKind::kNoteOff;
+    struct Case {
+        const char* typed;
+        std::vector<std::string> replies;
+        std::vector<Note> sent;
+    };
+    const Case cases[] = {
+        {"note 60", {}, {{kOn, 60, 0.8f}, {kOff, 60, 0.f}}},
+        {"note C#3 127", {}, {{kOn, 61, 1.f}, {kOff, 61, 0.f}}},
+        {"note bb2 1", {}, {{kOn, 58, 1.f / 127.f}, {kOff, 58, 0.f}}},
+        {"note G8", {}, {{kOn, 127, 0.8f}, {kOff, 127, 0.f}}},
+        {"note c-2", {}, {{kOn, 0, 0.8f}, {kOff, 0, 0.f}}},
+        {"pad 1", {}, {{kOn, 35, 0.75f}, {kOff, 35, 0.f}}},
+        {"pad 16", {}, {{kOn, 50, 0.75f}, {kOff, 50, 0.f}}},
+        {"note 128", {"error: \"128\" is no pitch: give 0 to 127 or a name like C3"}, {}},
+        {"note G#8", {"error: \"G#8\" is no pitch: give 0 to 127 or a name like C3"}, {}},
+        {"note C3x", {"error: \"C3x\" is no pitch: give 0 to 127 or a name like C3"}, {}},
+        {"note -1", {"error: \"-1\" is no pitch: give 0 to 127 or a name like C3"}, {}},
+        {"note 60 0", {"error: \"0\" is no velocity: give 1 to 127"}, {}},
+        {"note 60 128", {"error: \"128\" is no velocity: give 1 to 127"}, {}},
+        {"note 60 0.5", {"error: \"0.5\" is no velocity: give 1 to 127"}, {}},
+        {"note", {"error: usage: note PITCH [VELOCITY] (PITCH 0 to 127 or a name like C3, VELOCITY 1 to 127)"}, {}},
+        {"note 60 100 1",
+         {"error: usage: note PITCH [VELOCITY] (PITCH 0 to 127 or a name like C3, VELOCITY 1 to 127)"},
+         {}},
+        {"pad 0", {"error: usage: pad N (N from 1 to 16)"}, {}},
+        {"pad 17", {"error: usage: pad N (N from 1 to 16)"}, {}},
+        {"pad one", {"error: usage: pad N (N from 1 to 16)"}, {}},
+        {"pad", {"error: usage: pad N (N from 1 to 16)"}, {}},
+    };
+    openFirstHost();
+    settle();
+    printed();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.typed);
+        const size_t before = net.sent.size();
+        type(std::string(test.typed) + "\n");
+        EXPECT_EQ(printed(), test.replies);
+        EXPECT_EQ(notesSince(before), test.sent);
+    }
+
+    type("close\n");
+    settle();
+    printed();
+    for (const char* typed : {"note 60\n", "pad 1\n"}) {
+        type(typed);
+        EXPECT_EQ(printed(), std::vector<std::string>{"error: no host is open"});
+    }
+}
+
+// The row shows once the host tells a last note, and follows it.
+TEST_F(ConsoleMusicInputTest, TheHostsLastNoteIsARow) {
+    openFirstHost();
+    settle();
+    std::vector<std::string> lines = printed();
+    EXPECT_FALSE(anyStartsWith(lines, "last note")) << "none told yet";
+    hostParameter("musicInput", "lastNote")->fromString(text("C 3, velocity 102"), true);
+    settle();
+    EXPECT_EQ(printed(), std::vector<std::string>{"last note: C 3, velocity 102"});
+    hostParameter("musicInput", "lastNote")->fromString(text("B 0, velocity 95"), true);
+    settle();
+    EXPECT_EQ(printed(), std::vector<std::string>{"last note: B 0, velocity 95"});
 }
 
 }  // namespace console_frontend_test

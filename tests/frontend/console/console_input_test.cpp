@@ -20,7 +20,7 @@ namespace console_input_test {
 
 const char kHelp[] =
     "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, "
-    "mixer [inputs|channels|outputs], focus N, close, luminance dark|light|sync, commands, "
+    "mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, luminance dark|light|sync, commands, "
     "command CATEGORY NAME, help, quit\n";
 
 // Takes the requests to quit as the application does: answers them, then ends the event loop.

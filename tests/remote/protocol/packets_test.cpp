@@ -38,7 +38,8 @@ TEST(PacketLayouts, OffsetsAndWidthsOfEveryField) {
         FIELD(ControlPacket, entries, 24, 64),  FIELD(TimeEntry, format, 0, 1),
         FIELD(TimeEntry, sign, 1, 1),           FIELD(TimeEntry, samples, 8, 8),
         FIELD(TimeEntry, fields, 8, 8),         FIELD(MusicInputPacket, tag, 16, 4),
-        FIELD(MusicInputPacket, pitch, 20, 4),  FIELD(DataPacket, data, 16, 8),
+        FIELD(MusicInputPacket, pitch, 20, 4),  FIELD(MusicInputPacket, value, 24, 4),
+        FIELD(DataPacket, data, 16, 8),
         FIELD(DataPacket, length, 24, 4),       FIELD(DataPacket, reserved, 28, 4),
         FIELD(DataPacket, event, 32, 4),        FIELD(DataPacket, reserved2, 36, 4),
         FIELD(MeterPacket, kind, 16, 4),        FIELD(MeterPacket, reserved, 20, 2),
@@ -210,8 +211,11 @@ TEST(PacketCheck, SizesAndFloats) {
     buildRangePacket(range, "a", 0, 0.5f, 0, 1, 0, 0, "", "");
     ListPacket list;
     buildListPacket(list, "a", 0, 0.5f, {"x"});
+    MusicInputPacket note;
+    buildMusicInputPacket(note, MusicInputKind::kNoteOn, 60, 0.5f);
 
     EXPECT_EQ(checkPacket(&value.param.header), PacketCheck::kOk);
+    EXPECT_EQ(checkPacket(&note.header), PacketCheck::kOk);
     EXPECT_EQ(checkPacket(&range.param.header), PacketCheck::kOk);
     EXPECT_EQ(checkPacket(&list.param.header), PacketCheck::kOk);
 
@@ -244,12 +248,76 @@ TEST(PacketCheck, SizesAndFloats) {
          PacketCheck::kNotFinite},
         {"LP value", &list.param.header, [&] { list.value = inf; }, [&] { list.value = 0; },
          PacketCheck::kNotFinite},
+        {"IM value", &note.header, [&] { note.value = nan; }, [&] { note.value = 0.5f; }, PacketCheck::kNotFinite},
+        {"IM declared 24", &note.header, [&] { note.header.size = 24; }, [&] { note.header.size = 28; },
+         PacketCheck::kWrongSize},
     };
     for (const Case& c : cases) {
         c.change();
         EXPECT_EQ(checkPacket(c.header), c.expected) << c.what;
         c.undo();
         EXPECT_EQ(checkPacket(c.header), PacketCheck::kOk) << c.what;
+    }
+}
+
+// A music input event's bytes: the kind at 16, the pitch as one byte with three zero bytes
+// at 20, the value at 24.
+TEST(MusicInputPackets, BuiltByteForByte) {
+    MusicInputPacket packet;
+    std::memset(&packet, 0xAB, sizeof packet);
+    buildMusicInputPacket(packet, MusicInputKind::kNoteOn, 60, 0.75f);
+    unsigned char bytes[sizeof packet];
+    std::memcpy(bytes, &packet, sizeof packet);
+    const unsigned char expected[28] = {'I', 'M', 0, 0, 28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                        0x4F, 0x4E, 0, 0, 60, 0, 0, 0, 0x00, 0x00, 0x40, 0x3F};
+    EXPECT_EQ(std::memcmp(bytes, expected, sizeof expected), 0);
+    EXPECT_EQ(packet.header.code, PacketCode::kIM);
+}
+
+// What a host reads of a received event: the four kinds with pitches and values in range; every
+// other record is refused with the place it was refused at, and nothing of it is read.
+TEST(MusicInputPackets, ReadingRefusesWhatNoClientSends) {
+    struct Case {
+        const char* name;
+        uint32 kind;
+        uint32 pitch;
+        float value;
+        int64 refusedAt;  // -1: read
+    } cases[] = {
+        {"note on", MusicInputKind::kNoteOn, 127, 1.f, -1},
+        {"note off", MusicInputKind::kNoteOff, 0, 0.f, -1},
+        {"pitch bend centre", MusicInputKind::kPitchBend, 0, 0.5f, -1},
+        {"modulation", MusicInputKind::kModulation, 0, 0.f, -1},
+        {"unknown kind", 0x4E4E, 60, 0.5f, 16},
+        {"the kind's letters the other way round", 0x4F4E, 60, 0.5f, 16},
+        {"pitch 128", MusicInputKind::kNoteOn, 128, 0.5f, 20},
+        {"pitch bytes not zero", MusicInputKind::kNoteOn, 0x0100 + 60, 0.5f, 20},
+        {"a wheel with a pitch", MusicInputKind::kPitchBend, 1, 0.5f, 20},
+        {"velocity above 1", MusicInputKind::kNoteOn, 60, 1.0001f, 24},
+        {"negative velocity", MusicInputKind::kNoteOn, 60, -0.1f, 24},
+        {"wheel above 1", MusicInputKind::kModulation, 0, 2.f, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MusicInputPacket packet;
+        buildMusicInputPacket(packet, c.kind, 0, c.value);
+        packet.pitch = c.pitch;
+        MusicInputEvent event;
+        event.pitch = 99;
+        Error error;
+        const bool read = readMusicInputPacket(event, packet, &error);
+        EXPECT_EQ(read, c.refusedAt < 0);
+        if (read) {
+            EXPECT_EQ(event.kind, c.kind);
+            EXPECT_EQ(event.pitch, c.pitch);
+            EXPECT_EQ(event.value, c.value);
+            EXPECT_FALSE(error.failed());
+        } else {
+            EXPECT_EQ(event.pitch, 99) << "nothing read";
+            EXPECT_EQ(error.code, Error::kMalformed);
+            EXPECT_EQ(error.offset, c.refusedAt);
+            EXPECT_FALSE(error.message.isEmpty());
+        }
     }
 }
 

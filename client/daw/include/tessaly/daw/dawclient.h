@@ -69,6 +69,7 @@ class ClassFactory;
 namespace Tessaly {
 
 class DAWTransport;
+class MusicInputComponent;
 class RemoteDialogComponent;
 
 class DAWClientComponent;
@@ -92,6 +93,8 @@ public:
 
     DAWClientComponent();
     DAWClientComponent(const DAWClientComponent& other);
+    // Notes still held on the music input end before the root goes.
+    ~DAWClientComponent() override;
 
     // Registers "DAW Client" with the application's class factory; false when the factory
     // has the class id already.
@@ -109,6 +112,8 @@ public:
     const DAWDataModel& getDataModel() const { return arrangement->getDataModel(); }
     // The child "dialog".
     RemoteDialogComponent* getDialog() const { return dialog; }
+    // The child "musicInput", or null.
+    MusicInputComponent* getMusicInput() const;
 
     static constexpr int32 kMarkerListTag = 100;
     static constexpr char kMarkerCategory[] = "Marker";
@@ -136,6 +141,9 @@ public:
     void applySynchronize(const MessageAttributes* message) override;
     // IObserver: "UpdateTimeContext", then those of the client root.
     void notify(ISubject* subject, const IMessage& message) override;
+    // IControlPanel: notes still held on the music input end first, while the host still
+    // hears this client.
+    tresult disconnect(bool sendMessage) override;
 
     // IObject: "markers", then those of ControlPanel.
     bool getProperty(Variant& value, const CString& name) override;

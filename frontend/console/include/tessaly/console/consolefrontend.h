@@ -35,6 +35,11 @@
 // mixer's "options/channelTypes"), and the channel rows follow. "focus N" makes the mixer's
 // inspector inspect the channel of the N-th channel row (the channel's "focus").
 //
+// "note PITCH [VELOCITY]" plays a note into the host through the panel's music input, on and
+// at once off (PITCH 0 to 127 or a name like C3, which is 60; VELOCITY 1 to 127, else the
+// keyboard's); "pad N" plays drum pad N (1 to 16). Once the host tells the last note it
+// received, the row "last note" shows it.
+//
 // "set PATH VALUE" changes a parameter as a control does: between the begin and the end of an
 // edit, so that the host's echoes of earlier values are held back; private and read-only
 // parameters are refused, and so is a text that does not read, with its reason.
@@ -258,6 +263,8 @@ private:
     // "mixer [inputs|channels|outputs]" and "focus N".
     void chooseMixer(const std::vector<std::string>& words, const std::string& line);
     void focusStrip(const std::vector<std::string>& words, const std::string& line);
+    void playNoteCommand(const std::vector<std::string>& words, const std::string& line);
+    void playPadCommand(const std::vector<std::string>& words, const std::string& line);
     void setLuminance(const std::vector<std::string>& words, const std::string& line);
     // "commands": the pages and buttons of the shown host's command bar; "command CATEGORY
     // NAME": sends one command to that host.

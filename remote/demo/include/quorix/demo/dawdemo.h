@@ -27,6 +27,11 @@
 // the kind 'FCUp' move the song position (at most kMaxTimeEntries whole entries are read);
 // "start", "record" and "stop" act only when set to a non-zero value.
 //
+// Music input: the child "musicInput" holds "lastNote", read-only for clients, the last note a
+// subscribed client played into the host as 'IM' ("C 3, velocity 102": the note's name as the
+// note formatter prints it with its octave, 60 being "C 3", and the velocity 1 to 127). Records
+// of other peers, and records readMusicInputPacket refuses, change and count nothing.
+//
 // Host messages, each a plain attribute list ("id" the message name, no "url"):
 //
 // "AdviseCommands", sent to a client when it subscribes: the commands the host carries out
@@ -174,6 +179,12 @@ public:
     void synchronizeClient(ClientRecord& client) override;
     // 'FCUp' from a subscribed client moves the position.
     void onCTPacket(const ControlPacket& packet) override;
+    // A subscribed client's note on sets "musicInput/lastNote".
+    void onIMPacket(const MusicInputPacket& packet) override;
+    // The music input records taken from subscribed clients (note on and off, the wheels).
+    int32 getMusicInputCount() const { return musicInputCount; }
+    // "musicInput/lastNote" as its clients read it.
+    static std::string makeLastNoteText(int32 pitch, float velocity);
     // "ConfirmDialog" of a subscribed client, then the server root's messages.
     void notify(ISubject* subject, const IMessage& message) override;
     // The advised commands; others go down the tree.
@@ -194,11 +205,13 @@ protected:
     int64 progressEnd = 0;
     bool progressActive = false;
     bool dialogOpen = false;
+    int32 musicInputCount = 0;
 
     void buildDemoTree();
     void addDevices();
     // An insert device's "edit" changed: the host's focus follows it.
     void editDevice(Component& slot, bool open);
+    void addMusicInput();
     void setPlaying(bool play);
     void sendTimeUpdate();
     void sendDataList(ClientRecord& client, uint32 listKind, const std::vector<DemoDataRecord>& records);

@@ -12,6 +12,7 @@
 
 #include "nembra/nembranet.h"
 #include "quorix/base.h"
+#include "quorix/error.h"
 
 namespace Quorix {
 
@@ -156,11 +157,20 @@ struct ControlPacket {  // 'CT'
     TimeEntry entries[kMaxTimeEntries];
 };
 
-struct MusicInputPacket {  // 'IM'
+// Kinds of music input events ('IM'); read from the high byte they are the letters NO, NF,
+// PB and MW.
+namespace MusicInputKind {
+constexpr uint32 kNoteOn = 0x4E4F;
+constexpr uint32 kNoteOff = 0x4E46;
+constexpr uint32 kPitchBend = 0x5042;
+constexpr uint32 kModulation = 0x4D57;
+}  // namespace MusicInputKind
+
+struct MusicInputPacket {  // 'IM', from a client to its server; no answer
     PacketHeader header;
-    uint32 tag;
-    uint32 pitch;  // MIDI note number, 0 to 127
-    uint32 reserved;
+    uint32 tag;    // MusicInputKind
+    uint32 pitch;  // MIDI note number, 0 to 127 (one byte and three zero bytes); 0 for the wheels
+    float value;   // note on: velocity 0 to 1; note off: 0; a wheel: its normalized value 0 to 1
 };
 
 struct DataPacket {  // 'OB': the payload travels behind the record
@@ -234,6 +244,8 @@ void buildFileAnswer(FilePacket& answer, const FilePacket& request, bool subscri
 
 // The entries of a list packet; empty entries are dropped.
 std::vector<std::string> splitListText(const ListPacket& packet);
+// A music input event, ids zero (sendPacket fills them in).
+void buildMusicInputPacket(MusicInputPacket& packet, uint32 kind, uint8 pitch, float value);
 
 //------------------------------------------------------------------------------------------
 // Checking received records
@@ -249,5 +261,17 @@ enum class PacketCheck {
 // Whether a received record may be read as its code: known code, header size equal to the
 // code's record size, finite float fields. Text fields need no check (readPacketText).
 PacketCheck checkPacket(const PacketHeader* packet);
+
+// A received music input event, read and checked.
+struct MusicInputEvent {
+    uint32 kind = 0;  // MusicInputKind
+    uint8 pitch = 0;  // 0 to 127
+    float value = 0;  // 0 to 1
+};
+
+// Reads a checked 'IM' record (checkPacket said kOk). Refused, with the reason, out untouched:
+// a kind that is none of MusicInputKind, a pitch beyond 127 (or pitch bytes that are not zero),
+// a value outside 0 to 1, a wheel with a pitch.
+bool readMusicInputPacket(MusicInputEvent& out, const MusicInputPacket& packet, Error* error = nullptr);
 
 }  // namespace Quorix
