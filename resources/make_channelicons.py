@@ -1,5 +1,5 @@
 # Draws the built-in channel icons (32x32 RGBA) and packs them, stored, as images/<Category>/<id>.png
-# into the package given: python3 make_channelicons.py channelicons.theme
+# into the package given: python3 make_channelicons.py channelicons.skin
 import math, struct, zlib, zipfile, sys
 
 S = 32

@@ -389,7 +389,7 @@ tresult Theme::queryInterface(const UID& iid, void** object) {
 class ThemeManager : public System::StaticService<IThemeManager> {
 public:
     const FileType& getThemeFileType() override {
-        static const FileType type("Theme", "theme", "application/x-quorix-theme");
+        static const FileType type("Skin", "skin", "application/x-quorix-skin");
         return type;
     }
 
@@ -417,7 +417,7 @@ public:
         // Where the skin would lie.
         AutoPtr<IUrl> skinFile;
         const bool builtIn =
-            isText(location.getProtocol(), "resource") && isText(location.getPath(), "default.theme");
+            isText(location.getProtocol(), "resource") && isText(location.getPath(), "default.skin");
         IFileSystem* files = GetFileSystem();
         if (builtIn) {
             skinFile = adopt(location.clone(nullptr));

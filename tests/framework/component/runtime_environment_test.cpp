@@ -182,7 +182,7 @@ TEST_F(RuntimeTest, RuntimeHookInitialisesAndDropsTheTree) {
 TEST_F(RuntimeTest, ThemeIsFoundBesideTheExecutableOrBuiltIn) {
     namespace fs = std::filesystem;
     IThemeManager* themes = GetThemeManager();
-    EXPECT_EQ(toUTF8(themes->getThemeFileType().extension), "theme");
+    EXPECT_EQ(toUTF8(themes->getThemeFileType().extension), "skin");
     root.setApplicationId("com.tessaly.test");
     auto location = [] {
         auto* theme = static_cast<ITheme*>(nullptr);
@@ -199,16 +199,16 @@ TEST_F(RuntimeTest, ThemeIsFoundBesideTheExecutableOrBuiltIn) {
 
     // Nothing given and nothing beside the executable: the built-in default.
     ASSERT_TRUE(root.loadTheme(Url()));
-    EXPECT_EQ(location(), "resource://framework_component_tests/default.theme");
+    EXPECT_EQ(location(), "resource://framework_component_tests/default.skin");
 
     // A location that exists wins.
     Quorix::Test::TemporaryFolder made{"quorixtheme"};
     ASSERT_FALSE(made.path.empty());
     const std::string& scratch = made.path;
-    std::ofstream(scratch + "/custom.theme") << "x";
-    Url custom = Quorix::Test::nativeUrl(scratch + "/custom.theme");
+    std::ofstream(scratch + "/custom.skin") << "x";
+    Url custom = Quorix::Test::nativeUrl(scratch + "/custom.skin");
     ASSERT_TRUE(root.loadTheme(custom));
-    EXPECT_EQ(location(), "file://" + scratch + "/custom.theme");
+    EXPECT_EQ(location(), "file://" + scratch + "/custom.skin");
 
     // A missing location falls back to the folder beside the executable. (The executable has
     // no extension: the file named with the theme extension would be that same path.)
@@ -216,14 +216,14 @@ TEST_F(RuntimeTest, ThemeIsFoundBesideTheExecutableOrBuiltIn) {
     ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(length, 0);
     fs::path executable(std::string(self, size_t(length)));
-    fs::path folder = executable.parent_path() / "framework_component_tests.theme";
-    Url missing = Quorix::Test::nativeUrl(scratch + "/missing.theme");
+    fs::path folder = executable.parent_path() / "framework_component_tests.skin";
+    Url missing = Quorix::Test::nativeUrl(scratch + "/missing.skin");
     fs::create_directory(folder);
     ASSERT_TRUE(root.loadTheme(missing));
     EXPECT_EQ(location(), "file://" + folder.string() + "/");
     fs::remove(folder);
     ASSERT_TRUE(root.loadTheme(missing));
-    EXPECT_EQ(location(), "resource://framework_component_tests/default.theme");
+    EXPECT_EQ(location(), "resource://framework_component_tests/default.skin");
 }
 
 }  // namespace

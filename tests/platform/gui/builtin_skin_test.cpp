@@ -1,4 +1,4 @@
-// The program's built-in skin: it loads through "default.theme" and declares every form, window
+// The program's built-in skin: it loads through "default.skin" and declares every form, window
 // class, workspace frame, image and style that the program's code and components name.
 #include "quorix/gui/skin.h"
 #include "quorix/autoptr.h"
@@ -17,7 +17,7 @@ namespace builtin_skin_test {
 class BuiltInSkin : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResourceUrl location(String::fromASCII("default.theme"));
+        ResourceUrl location(String::fromASCII("default.skin"));
         ITheme* loaded = nullptr;
         ASSERT_EQ(GetThemeManager()->openTheme(loaded, location, "com.tessaly.remote", &error), kResultOk)
             << toUTF8(error.message) << " (" << toUTF8(error.file) << " line " << error.line << ")";

@@ -413,7 +413,7 @@ TEST(SkinThemeLoading, ThemesWithoutASkinLoadEmpty) {
         EXPECT_EQ(error.code, Error::kCannotOpen);
     }
     // Nothing there: no theme, and the reason.
-    Url missing = Quorix::Test::nativeUrl(kSkinFolder + "/missing.theme");
+    Url missing = Quorix::Test::nativeUrl(kSkinFolder + "/missing.skin");
     ITheme* none = nullptr;
     Error error;
     EXPECT_EQ(GetThemeManager()->openTheme(none, missing, "test", &error), kResultFailed);

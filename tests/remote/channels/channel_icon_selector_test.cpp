@@ -102,11 +102,11 @@ TEST_F(ChannelIconSelectorTest, ABuiltInResourceIsReadAsThePackage) {
     std::ifstream file(iconPackage(), std::ios::binary);
     static const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
-    ASSERT_EQ(RegisterResource("test-channelicons.theme", bytes.data(), uint32(bytes.size())), kResultOk);
-    auto builtIn = adopt(new ChannelIconLibrary(ResourceUrl(String::fromASCII("test-channelicons.theme"))));
+    ASSERT_EQ(RegisterResource("test-channelicons.skin", bytes.data(), uint32(bytes.size())), kResultOk);
+    auto builtIn = adopt(new ChannelIconLibrary(ResourceUrl(String::fromASCII("test-channelicons.skin"))));
     EXPECT_EQ(builtIn->getIconSet().count(), 5);
     EXPECT_NE(builtIn->getIconSet().findImage("kick"), nullptr);
-    auto absent = adopt(new ChannelIconLibrary(ResourceUrl(String::fromASCII("no-channelicons.theme"))));
+    auto absent = adopt(new ChannelIconLibrary(ResourceUrl(String::fromASCII("no-channelicons.skin"))));
     EXPECT_EQ(absent->getIconSet().count(), 0);
 }
 

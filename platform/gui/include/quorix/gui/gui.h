@@ -93,17 +93,17 @@ protected:
 struct IThemeManager : IUnknown {
     QUORIX_DECLARE_IID(0x17736E34, 0x9A11, 0x4940, 0x93, 0x54, 0x4E, 0x82, 0x23, 0x1D, 0x00, 0x49)
 
-    // The file type of theme packages ("theme").
+    // The file type of theme packages ("skin").
     virtual const FileType& getThemeFileType() = 0;
     // Loads the theme at location for the application. kResultOk with theme holding one
     // reference for the caller, else kResultFailed and a null theme. The built-in resource
-    // "default.theme" of any module always loads; a native file or folder loads when it
+    // "default.skin" of any module always loads; a native file or folder loads when it
     // exists; nothing else loads here. table and module are passed on to the theme's texts
     // and resources (may be null).
     virtual tresult loadTheme(ITheme*& theme, const IUrl& location, const char* applicationId,
                               ITranslationTable* table, ModuleRef module) = 0;
     // loadTheme with the reason of a failure in error (may be null). A theme location brings
-    // its skin (see quorix/gui/skin.h) thus: the built-in "default.theme" the built-in
+    // its skin (see quorix/gui/skin.h) thus: the built-in "default.skin" the built-in
     // resource "skin/skin.xml" of the same module, a native folder its file "skin.xml"; a
     // theme without that file, and a native file, load without a skin. A skin that cannot be
     // read, or one of whose images cannot be loaded, fails the theme.
