@@ -5,6 +5,7 @@
 #include "json_internal.h"
 #include "json_text_writer.h"
 #include "string_object.h"
+#include "ubjson_writer.h"
 #include "utf8.h"
 
 #include "quorix/quorixtext.h"
@@ -268,8 +269,7 @@ private:
     uint32 misses = 0;
 };
 
-// Writer: the format writer's class; JsonTextWriter is called directly, any other
-// JsonFormatWriter through its table.
+// Writer: the format writer's class (JsonTextWriter or UBJsonWriter), called directly.
 template <class Writer>
 class JsonWriterHandler final : public Unknown, public IJsonHandler, public IJsonWriter {
 public:
@@ -390,8 +390,8 @@ tresult UBJsonParse(IStream* stream, IJsonHandler* handler) {
 }
 
 IJsonHandler* UBJsonWrite(IStream* stream, int flags) {
-    return createWriter<JsonFormatWriter>(stream, [flags](JsonStreamChannel& channel) {
-        return createUBJsonWriter(channel, (flags & UBJsonFlags::kDoublePrecision) != 0);
+    return createWriter<UBJsonWriter>(stream, [flags](JsonStreamChannel& channel) {
+        return new (std::nothrow) UBJsonWriter(channel, (flags & UBJsonFlags::kDoublePrecision) != 0);
     });
 }
 

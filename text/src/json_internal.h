@@ -277,10 +277,6 @@ protected:
     bool broken = false;  // the stream refused bytes: nothing more is written
 };
 
-// The UBJSON writer; it writes through the channel, which must outlive it. Null when it
-// cannot be allocated. (The JSON text writer is declared in json_text_writer.h.)
-JsonFormatWriter* createUBJsonWriter(JsonStreamChannel& channel, bool doublePrecision);
-
 // Number text of the JSON writer: "%.1f" for integral values while that fits into 63
 // characters, else the shortest text that reads back as the same double; "%.50g" for
 // other values; "null" for NaN and infinities. Writes no terminator; answers the length.
