@@ -11,6 +11,7 @@
 #include "quorix/quorixtext.h"
 
 #include <new>
+#include <type_traits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -220,27 +221,20 @@ public:
     NameTexts(const NameTexts&) = delete;
     NameTexts& operator=(const NameTexts&) = delete;
 
-    const char* get(IString* object, JsonTextBuffer& scratch, size_t& length) {
+    // The hit is inline; a miss converts the text and keeps it.
+    __attribute__((always_inline)) const char* get(IString* object, JsonTextBuffer& scratch, size_t& length) {
         if (!object) {
             length = 0;
             return "";
         }
-        if (!entries && !resize(kFirstSize))
-            return utf8Of(object, scratch, length);
-        Entry& e = entries[(reinterpret_cast<uintptr_t>(object) >> 4) & (size - 1)];
-        if (e.object == object) {
-            length = e.length;
-            return e.text;
+        if (entries) {
+            const Entry& e = entries[slotOf(object)];
+            if (e.object == object) {
+                length = e.length;
+                return e.text;
+            }
         }
-        if (++misses > size * 2 && size < kLastSize && resize(size * 4))
-            return get(object, scratch, length);
-        const char* text = utf8Of(object, scratch, length);
-        if (length > kMaxLength)
-            return text;
-        e.object = share(object);
-        e.length = uint32(length);
-        std::memcpy(e.text, text, length + 1);
-        return e.text;
+        return miss(object, scratch, length);
     }
 
 private:
@@ -252,6 +246,23 @@ private:
         uint32 length = 0;
         char text[kMaxLength + 1];
     };
+
+    uint32 slotOf(IString* object) const { return (reinterpret_cast<uintptr_t>(object) >> 4) & (size - 1); }
+
+    __attribute__((noinline)) const char* miss(IString* object, JsonTextBuffer& scratch, size_t& length) {
+        if (!entries && !resize(kFirstSize))
+            return utf8Of(object, scratch, length);
+        if (++misses > size * 2 && size < kLastSize && resize(size * 4))
+            return get(object, scratch, length);
+        const char* text = utf8Of(object, scratch, length);
+        if (length > kMaxLength)
+            return text;
+        Entry& e = entries[slotOf(object)];
+        e.object = share(object);
+        e.length = uint32(length);
+        std::memcpy(e.text, text, length + 1);
+        return e.text;
+    }
 
     bool resize(uint32 newSize) {
         auto* fresh = new (std::nothrow) Entry[newSize];
@@ -333,14 +344,33 @@ private:
                 return writer->intValue(key, keyLength, value.intValue());
             case Variant::kFloat:
                 return writer->floatValue(key, keyLength, value.floatValue());
-            case Variant::kString: {
-                size_t length;
-                const char* text = utf8Of(value.stringValue(), valueBuffer, length);
-                return writer->stringValue(key, keyLength, text, length);
-            }
+            case Variant::kString:
+                if constexpr (std::is_same_v<Writer, JsonTextWriter>) {
+                    return writeUnits(key, keyLength, value.stringValue());
+                } else {
+                    size_t length;
+                    const char* text = utf8Of(value.stringValue(), valueBuffer, length);
+                    return writer->stringValue(key, keyLength, text, length);
+                }
             default:
                 return writer->nullValue(key, keyLength);
         }
+    }
+
+    // A string value converted by the text writer from the string's own units.
+    bool writeUnits(const char* key, size_t keyLength, IString* string) {
+        static const char kEmpty[16] = {};
+        if (!string)
+            return writer->stringValue(key, keyLength, kEmpty, size_t(0));
+        CharData data;
+        string->beginChars(data);
+        bool ok;
+        if (data.chars)
+            ok = writer->stringValue(key, keyLength, data.chars, getStringCapacity(string) / sizeof(uchar));
+        else
+            ok = writer->stringValue(key, keyLength, kEmpty, size_t(0));
+        string->endChars(data);
+        return ok;
     }
 
     JsonStreamChannel channel;

@@ -146,11 +146,10 @@ public:
         if (depth < 64) {
             const uint64 bit = uint64(1) << depth;
             near = object ? near | bit : near & ~bit;
-        } else {
-            deep.resize(size_t(depth - 63));
-            deep.back() = object;
+            ++depth;
+            return;
         }
-        ++depth;
+        pushDeep(object);
     }
     void pop() {
         if (depth == 0)
@@ -166,6 +165,11 @@ public:
     }
 
 private:
+    __attribute__((noinline)) void pushDeep(bool object) {
+        deep.push_back(object);
+        ++depth;
+    }
+
     uint64 near = 0;         // the first 64 levels, one bit each
     std::vector<bool> deep;  // the levels below them
     int32 depth = 0;

@@ -240,6 +240,93 @@ void JsonTextWriter::putEscaped(const char* text, size_t length) {
     }
 }
 
+namespace {
+
+// Units converted by one round of putUnits: 64 (and at most 7 more of a last run of eight),
+// with room for their longest output, six bytes a unit.
+constexpr size_t kRoundUnits = 64;
+constexpr size_t kRoundRoom = (kRoundUnits + 8) * kMaxEscapeLength;
+
+// Converts one round of units from units[i] on to escaped UTF-8 at out; answers the end of
+// the output. done: the round met the terminating NUL.
+inline char* convertRound(const uchar* units, size_t& i, size_t readable, char* out, bool& done) {
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i quote = _mm_set1_epi16('"');
+    const __m128i backslash = _mm_set1_epi16('\\');
+#endif
+    for (const size_t stop = i + kRoundUnits; i < stop;) {
+#ifdef __SSE2__
+        if (i + 8 <= readable) {
+            // Eight units written as they are: ASCII from the space on, no quote, no backslash.
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i other = _mm_or_si128(
+                _mm_or_si128(
+                    _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(x, high), zero), _mm_cmpeq_epi16(x, x)),
+                    _mm_cmplt_epi16(x, space)),
+                _mm_or_si128(_mm_cmpeq_epi16(x, quote), _mm_cmpeq_epi16(x, backslash)));
+            if (_mm_movemask_epi8(other) == 0) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(x, x));
+                out += 8;
+                i += 8;
+                continue;
+            }
+        }
+#else
+        (void)readable;
+#endif
+        uint32 c = units[i++];
+        if (c < 0x80) {
+            if (c == 0) {
+                done = true;
+                return out;
+            }
+            if (kEscapes.letter[c])
+                out = writeEscape(out, uint8(c));
+            else
+                *out++ = char(c);
+        } else if (c < 0x800) {
+            out[0] = char(0xC0 | (c >> 6));
+            out[1] = char(0x80 | (c & 0x3F));
+            out += 2;
+        } else if (c >= 0xD800 && c <= 0xDBFF && units[i] >= 0xDC00 && units[i] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (uint32(units[i++]) - 0xDC00);
+            out[0] = char(0xF0 | (c >> 18));
+            out[1] = char(0x80 | ((c >> 12) & 0x3F));
+            out[2] = char(0x80 | ((c >> 6) & 0x3F));
+            out[3] = char(0x80 | (c & 0x3F));
+            out += 4;
+        } else {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                c = 0xFFFD;
+            out[0] = char(0xE0 | (c >> 12));
+            out[1] = char(0x80 | ((c >> 6) & 0x3F));
+            out[2] = char(0x80 | (c & 0x3F));
+            out += 3;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void JsonTextWriter::putUnits(const uchar* units, size_t readable) {
+    size_t i = 0;
+    bool done = false;
+    while (!done && !broken) {
+        if (size_t(kOutputSize - fill) >= kRoundRoom) {
+            // Straight into the buffer.
+            fill = int32(convertRound(units, i, readable, buffer + fill, done) - buffer);
+        } else {
+            // Near the end of the buffer: through put, which fills it up before it goes out.
+            char round[kRoundRoom];
+            put(round, size_t(convertRound(units, i, readable, round, done) - round));
+        }
+    }
+}
+
 void JsonTextWriter::indentSlow() {
     static const char tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
     for (int32 n = depth; n > 0; n -= 32)

@@ -73,7 +73,9 @@ public:
     bool stringValue(const char* name, const char* text) override {
         return stringValue(name, std::strlen(name), text, std::strlen(text));
     }
-    bool boolValue(const char* name, bool value) override { return boolValue(name, std::strlen(name), value); }
+    bool boolValue(const char* name, bool value) override {
+        return boolValue(name, std::strlen(name), value);
+    }
     bool floatValue(const char* name, double value) override {
         return floatValue(name, std::strlen(name), value);
     }
