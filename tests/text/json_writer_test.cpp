@@ -101,6 +101,21 @@ TEST_F(JsonWriterTest, ValueTexts) {
         EXPECT_EQ(element(c.value), c.text) << describe(c.value);
 }
 
+// Integers of every length, at both ends of each length, and their negatives.
+TEST_F(JsonWriterTest, IntegersOfEveryLength) {
+    std::vector<int64> values = {0, std::numeric_limits<int64>::max(), std::numeric_limits<int64>::min()};
+    for (int64 power = 1;; power *= 10) {
+        for (int64 v : {power - 1, power, power + 1, power / 2 * 9}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+        if (power > std::numeric_limits<int64>::max() / 10)
+            break;
+    }
+    for (int64 v : values)
+        EXPECT_EQ(element(Variant(v)), std::to_string(v));
+}
+
 // Control characters are escaped, so that standard readers take the text and the library's
 // reader gives back the same string.
 TEST_F(JsonWriterTest, EveryControlCharacterIsEscaped) {

@@ -285,5 +285,7 @@ protected:
 // characters, else the shortest text that reads back as the same double; "%.50g" for
 // other values; "null" for NaN and infinities. Writes no terminator; answers the length.
 int32 formatJsonDouble(double value, char (&out)[64]);
+// Decimal text of an integer, as std::to_chars writes it; no terminator; answers the length.
+int32 formatJsonInteger(int64 value, char (&out)[32]);
 
 }  // namespace Quorix

@@ -129,9 +129,8 @@ public:
     }
     bool floatValue(const char* name, size_t nameLength, double value) override;
     bool intValue(const char* name, size_t nameLength, int64 value) override {
-        char text[24];
-        auto result = std::to_chars(text, text + sizeof(text), value);
-        return scalar(name, nameLength, text, int32(result.ptr - text)), !broken;
+        char text[32];
+        return scalar(name, nameLength, text, formatJsonInteger(value, text)), !broken;
     }
     bool nullValue(const char* name, size_t nameLength) override {
         static const char kNull[16] = "null";

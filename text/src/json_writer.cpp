@@ -1,6 +1,7 @@
 // JSON text writer: the members that are not inline, and the number texts.
 #include "json_text_writer.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <new>
@@ -28,6 +29,28 @@ inline void writeEightDigits(char* out, uint32 value) {
     writeFourDigits(out, value / 10000);
     writeFourDigits(out + 4, value % 10000);
 }
+// 10^0 ... 10^19.
+constexpr uint64 kIntegerPowersOfTen[20] = {1u,
+                                            10u,
+                                            100u,
+                                            1000u,
+                                            10000u,
+                                            100000u,
+                                            1000000u,
+                                            10000000u,
+                                            100000000u,
+                                            1000000000u,
+                                            10000000000u,
+                                            100000000000u,
+                                            1000000000000u,
+                                            10000000000000u,
+                                            100000000000000u,
+                                            1000000000000000u,
+                                            10000000000000000u,
+                                            100000000000000000u,
+                                            1000000000000000000u,
+                                            10000000000000000000u};
+
 // value < 10^19 as exactly 19 digits, with leading zeros.
 inline void writeNineteenDigits(char* out, uint64 value) {
     uint32 low = uint32(value % 100000000);
@@ -191,6 +214,34 @@ int32 formatJsonDouble(double value, char (&out)[64]) {
     }
     auto shortest = std::to_chars(out, last, value);
     return int32(shortest.ptr - out);
+}
+
+int32 formatJsonInteger(int64 value, char (&out)[32]) {
+    char* o = out;
+    uint64 v = uint64(value);
+    if (value < 0) {
+        *o++ = '-';
+        v = 0 - v;
+    }
+    if (v < 10) {
+        *o = char('0' + v);
+        return int32(o + 1 - out);
+    }
+    // Blocks of eight digits, right-aligned at the end of digits; the blocks are independent
+    // of each other, so their divisions overlap.
+    char digits[24];
+    char* end = digits + 20;
+    writeEightDigits(end - 8, uint32(v % 100000000));
+    if (v >= 100000000) {
+        const uint64 upper = v / 100000000;
+        writeEightDigits(end - 16, uint32(upper % 100000000));
+        if (upper >= 100000000)
+            writeFourDigits(end - 20, uint32(upper / 100000000));  // below 1845
+    }
+    int32 count = int32((std::bit_width(v) * 1233) >> 12);  // digits of v, or one fewer
+    count += v >= kIntegerPowersOfTen[count] ? 1 : 0;
+    std::memcpy(o, end - count, size_t(count));
+    return int32(o + count - out);
 }
 
 JsonTextWriter::~JsonTextWriter() {
