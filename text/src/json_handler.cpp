@@ -137,6 +137,16 @@ IString* createStringFromUTF8(const char* text, size_t length) {
     return object;
 }
 
+IString* createStringFromASCII(const char* text, size_t length) {
+    if (length == 0 || length > size_t(0x3FFFFFFF))
+        return createStringObject();
+    uchar* block = nullptr;
+    IString* object = createStringObject(int32(length), block);
+    if (object)
+        widenASCII(reinterpret_cast<const uint8*>(text), length, block);
+    return object;
+}
+
 namespace {
 
 // ---------------------------------------------------------------------------------------

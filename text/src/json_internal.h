@@ -210,6 +210,9 @@ public:
     void beginArray(const char* name, size_t) { sink.beginArray(name); }
     void endArray(const char* name, size_t) { sink.endArray(name); }
     void stringValue(const char* name, size_t, const char* text, size_t) { sink.stringValue(name, text); }
+    void asciiStringValue(const char* name, size_t, const char* text, size_t) {
+        sink.stringValue(name, text);
+    }
     void boolValue(const char* name, size_t, bool value) { sink.boolValue(name, value); }
     void floatValue(const char* name, size_t, double value) { sink.floatValue(name, value); }
     void intValue(const char* name, size_t, int64 value) { sink.intValue(name, value); }
