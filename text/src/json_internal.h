@@ -288,7 +288,9 @@ protected:
 // characters, else the shortest text that reads back as the same double; "%.50g" for
 // other values; "null" for NaN and infinities. Writes no terminator; answers the length.
 int32 formatJsonDouble(double value, char (&out)[64]);
-// Decimal text of an integer, as std::to_chars writes it; no terminator; answers the length.
-int32 formatJsonInteger(int64 value, char (&out)[32]);
+// Writes the decimal text of an integer at out, as std::to_chars writes it, and answers its
+// end. out must have room for kJsonIntegerRoom bytes: the bytes behind the text are scratch.
+constexpr int32 kJsonIntegerRoom = 32;
+char* writeJsonInteger(char* out, int64 value);
 
 }  // namespace Quorix

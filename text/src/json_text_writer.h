@@ -129,8 +129,18 @@ public:
     }
     bool floatValue(const char* name, size_t nameLength, double value) override;
     bool intValue(const char* name, size_t nameLength, int64 value) override {
-        char text[32];
-        return scalar(name, nameLength, text, formatJsonInteger(value, text)), !broken;
+        separator();
+        if (nameLength || nesting.inObject())
+            key(name, nameLength);
+        else
+            indent();
+        if (!broken && kOutputSize - fill >= kJsonIntegerRoom) {
+            fill = int32(writeJsonInteger(buffer + fill, value) - buffer);
+        } else {
+            char text[kJsonIntegerRoom];
+            put(text, size_t(writeJsonInteger(text, value) - text));
+        }
+        return !broken;
     }
     bool nullValue(const char* name, size_t nameLength) override {
         static const char kNull[16] = "null";

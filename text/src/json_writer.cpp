@@ -216,32 +216,62 @@ int32 formatJsonDouble(double value, char (&out)[64]) {
     return int32(shortest.ptr - out);
 }
 
-int32 formatJsonInteger(int64 value, char (&out)[32]) {
-    char* o = out;
+namespace {
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The eight digits of value < 10^8 as a word whose first byte is the first digit. The pairs
+// are independent of each other, so their divisions overlap.
+inline uint64 eightDigits(uint32 value) {
+    const uint32 high = value / 10000;
+    const uint32 low = value % 10000;
+    uint16 pairs[4];
+    std::memcpy(&pairs[0], kTwoDigits.pairs + 2 * (high / 100), 2);
+    std::memcpy(&pairs[1], kTwoDigits.pairs + 2 * (high % 100), 2);
+    std::memcpy(&pairs[2], kTwoDigits.pairs + 2 * (low / 100), 2);
+    std::memcpy(&pairs[3], kTwoDigits.pairs + 2 * (low % 100), 2);
+    uint64 word;
+    std::memcpy(&word, pairs, 8);
+    return word;
+}
+
+// The last count (1..8) digits of value < 10^8 at out, as one store of eight bytes.
+inline char* storeDigits(char* out, uint32 value, int32 count) {
+    const uint64 word = eightDigits(value) >> (8 * (8 - count));
+    std::memcpy(out, &word, 8);
+    return out + count;
+}
+#endif
+
+}  // namespace
+
+char* writeJsonInteger(char* out, int64 value) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint64 v = uint64(value);
     if (value < 0) {
-        *o++ = '-';
+        *out++ = '-';
         v = 0 - v;
     }
     if (v < 10) {
-        *o = char('0' + v);
-        return int32(o + 1 - out);
-    }
-    // Blocks of eight digits, right-aligned at the end of digits; the blocks are independent
-    // of each other, so their divisions overlap.
-    char digits[24];
-    char* end = digits + 20;
-    writeEightDigits(end - 8, uint32(v % 100000000));
-    if (v >= 100000000) {
-        const uint64 upper = v / 100000000;
-        writeEightDigits(end - 16, uint32(upper % 100000000));
-        if (upper >= 100000000)
-            writeFourDigits(end - 20, uint32(upper / 100000000));  // below 1845
+        *out = char('0' + v);
+        return out + 1;
     }
     int32 count = int32((std::bit_width(v) * 1233) >> 12);  // digits of v, or one fewer
     count += v >= kIntegerPowersOfTen[count] ? 1 : 0;
-    std::memcpy(o, end - count, size_t(count));
-    return int32(o + count - out);
+    // Each block of digits goes straight to its place: nothing is read back.
+    if (count <= 8)
+        return storeDigits(out, uint32(v), count);
+    const uint32 last = uint32(v % 100000000);
+    const uint64 upper = v / 100000000;
+    if (count <= 16) {
+        out = storeDigits(out, uint32(upper), count - 8);
+    } else {
+        out = storeDigits(out, uint32(upper / 100000000), count - 16);
+        out = storeDigits(out, uint32(upper % 100000000), 8);
+    }
+    return storeDigits(out, last, 8);
+#else
+    return std::to_chars(out, out + kJsonIntegerRoom, value).ptr;
+#endif
 }
 
 JsonTextWriter::~JsonTextWriter() {
