@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -167,10 +168,21 @@ inline tresult parseJsonText(const std::string& text, IJsonHandler& handler) {
 using Parse = tresult (*)(IStream* stream, IJsonHandler* handler);
 using Write = IJsonHandler* (*)(IStream* stream, int flags);
 
-// Reads the size bytes at data with parse, over and over, into a handler that counts.
-inline void measureParse(benchmark::State& state, Parse parse, const void* data, size_t size) {
+// Sets "allocs", the heap allocations of one round, from a count of the calling thread's
+// allocations taken before and after the rounds (allocation_count.h); not when counting is off.
+inline void reportAllocations(benchmark::State& state, bool counting, uint64_t before, uint64_t after) {
+    if (counting && state.iterations() > 0)
+        state.counters["allocs"] = double(after - before) / double(state.iterations());
+}
+
+// Reads the size bytes at data with parse, over and over, into a handler that counts. Counter
+// answers load() with the allocations of the calling thread so far.
+template <class Counter>
+void measureParse(benchmark::State& state, Parse parse, const void* data, size_t size,
+                  const Counter& allocations, bool counting) {
     MemoryStream stream;
     stream.write(data, int32(size));
+    uint64_t before = allocations.load();
     for (auto _ : state) {
         stream.seek(0, IStream::kSeekSet);
         CountingHandler handler;
@@ -178,16 +190,18 @@ inline void measureParse(benchmark::State& state, Parse parse, const void* data,
             state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(handler.count);
     }
+    reportAllocations(state, counting, before, allocations.load());
     state.SetBytesProcessed(int64(state.iterations()) * int64(size));
 }
 
 // Writes the events of recorder with a writer made by make, over and over, into a stream with
-// room for capacity bytes; counts size bytes a round.
-template <class Recorder>
+// room for capacity bytes; counts size bytes a round (the same for every side of a comparison).
+template <class Recorder, class Counter>
 void measureWrite(benchmark::State& state, Write make, int flags, const Recorder& recorder, size_t capacity,
-                  size_t size) {
+                  size_t size, const Counter& allocations, bool counting) {
     MemoryStream stream;
     stream.allocate(uint32(capacity));
+    uint64_t before = allocations.load();
     for (auto _ : state) {
         stream.seek(0, IStream::kSeekSet);
         stream.setSize(0);
@@ -196,6 +210,7 @@ void measureWrite(benchmark::State& state, Write make, int flags, const Recorder
         writer->release();
         benchmark::DoNotOptimize(stream.getSize());
     }
+    reportAllocations(state, counting, before, allocations.load());
     state.SetBytesProcessed(int64(state.iterations()) * int64(size));
 }
 

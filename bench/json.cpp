@@ -11,9 +11,17 @@
 // round parses the next one. RapidJSON keeps one Reader from parse to parse, as our side keeps
 // its per-thread buffers. "Repeated" parses tests/data/json/message.json again and again,
 // where every string is a hit in the reader's caches.
-// Writing: both sides write the events of a document recorded before. Our format puts ": "
-// behind every name and writes doubles with up to 50 digits, so our output is larger
-// (canada: about 2.5x); the byte rate reported is of each side's own output, beside the time.
+// Writing: both sides write the same input, the events of a document recorded before (our side
+// from the String names and Variant values, RapidJSON's Writer from the same texts as UTF-8),
+// each into a buffer kept from round to round. Our format puts ": " behind every name and
+// writes doubles with up to 50 digits, so our output is larger (canada: about 2.5x); the byte
+// rate of both sides is that of the input document, so that it compares time for the same
+// input; "output" is each side's own output in bytes.
+// "allocs" counts the heap allocations of one round on every row (allocation_count.h: malloc,
+// calloc and realloc of the thread, operator new included; not in sanitizer builds). Neither
+// side has a pool of its own here: the JSON code and the strings it makes take every block
+// from malloc, and RapidJSON's Reader and Writer take theirs through CrtAllocator.
+#include "allocation_count.h"
 #include "bench_support.h"
 
 #include <rapidjson/reader.h>
@@ -110,7 +118,7 @@ Document& document(int index, bool withEvents = false) {
 void BM_JsonParse_Quorix(benchmark::State& state) {
     Document& d = document(int(state.range(0)));
     state.SetLabel(kDocuments[state.range(0)]);
-    measureParse(state, JsonParse, d.text.data(), d.text.size());
+    measureParse(state, JsonParse, d.text.data(), d.text.size(), allocations, BENCH_COUNT_ALLOCATIONS);
 }
 
 // Parses with kParseFullPrecisionFlag from the text; reader is kept by the caller or made anew.
@@ -122,6 +130,7 @@ bool parseRapid(rapidjson::Reader& reader, const std::string& text, RapidCounter
 void BM_JsonParse_RapidJSON(benchmark::State& state) {
     Document& d = document(int(state.range(0)));
     state.SetLabel(kDocuments[state.range(0)]);
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
         RapidCounter handler;
         rapidjson::Reader reader;
@@ -129,6 +138,7 @@ void BM_JsonParse_RapidJSON(benchmark::State& state) {
             state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(handler.count);
     }
+    reportAllocations(state, BENCH_COUNT_ALLOCATIONS, before, allocations.load());
     state.SetBytesProcessed(int64(state.iterations()) * int64(d.text.size()));
 }
 
@@ -186,9 +196,9 @@ const std::vector<std::string>& distinctMessages() {
     static const std::vector<std::string> messages = [] {
         static const char* const ids[] = {"ParamChanged", "ParamEdit", "BeginEdit", "EndEdit",
                                           "MeterLevel",   "Select",    "Touch",     "Release"};
-        static const char* const params[] = {"volume", "pan",   "mute",  "solo",  "send1", "send2",
-                                             "send3",  "width", "delay", "phase", "gain",  "trim",
-                                             "eqLowGain", "eqHighGain", "compThreshold", "gateRange"};
+        static const char* const params[] = {
+            "volume", "pan",   "mute", "solo", "send1",     "send2",      "send3",         "width",
+            "delay",  "phase", "gain", "trim", "eqLowGain", "eqHighGain", "compThreshold", "gateRange"};
         static const char* const valueKeys[] = {"value", "normalized", "plain", "target"};
         static const char* const tags[] = {"fader", "touch", "knob", "button", "meter", "automation"};
         std::mt19937_64 random(0x5EED);
@@ -227,6 +237,7 @@ void BM_JsonMessage_Quorix_Distinct(benchmark::State& state) {
         streams.push_back(std::make_unique<MemoryStream>(m.data(), int32(m.size())));
     size_t next = 0;
     int64 bytes = 0;
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
         MemoryStream& stream = *streams[next];
         stream.seek(0, IStream::kSeekSet);
@@ -237,6 +248,7 @@ void BM_JsonMessage_Quorix_Distinct(benchmark::State& state) {
         bytes += stream.getSize();
         next = (next + 1) % kDistinctMessages;
     }
+    reportAllocations(state, BENCH_COUNT_ALLOCATIONS, before, allocations.load());
     state.SetBytesProcessed(bytes);
 }
 
@@ -245,6 +257,7 @@ void BM_JsonMessage_RapidJSON_Distinct(benchmark::State& state) {
     rapidjson::Reader reader;
     size_t next = 0;
     int64 bytes = 0;
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
         RapidCounter handler;
         if (!parseRapid(reader, messages[next], handler))
@@ -253,28 +266,32 @@ void BM_JsonMessage_RapidJSON_Distinct(benchmark::State& state) {
         bytes += int64(messages[next].size());
         next = (next + 1) % kDistinctMessages;
     }
+    reportAllocations(state, BENCH_COUNT_ALLOCATIONS, before, allocations.load());
     state.SetBytesProcessed(bytes);
 }
 
 void BM_JsonMessage_Quorix_Repeated(benchmark::State& state) {
     const std::string& text = message();
-    measureParse(state, JsonParse, text.data(), text.size());
+    measureParse(state, JsonParse, text.data(), text.size(), allocations, BENCH_COUNT_ALLOCATIONS);
 }
 
 void BM_JsonMessage_RapidJSON_Repeated(benchmark::State& state) {
     const std::string& text = message();
     rapidjson::Reader reader;
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
         RapidCounter handler;
         if (!parseRapid(reader, text, handler))
             state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(handler.count);
     }
+    reportAllocations(state, BENCH_COUNT_ALLOCATIONS, before, allocations.load());
     state.SetBytesProcessed(int64(state.iterations()) * int64(text.size()));
 }
 
 // ---------------------------------------------------------------------------------------
-// Writing: the byte rate is of each side's own output; "output" is its size in bytes.
+// Writing: the byte rate of both sides is that of the input document; "output" is each
+// side's own output in bytes.
 
 void BM_JsonStringify_Quorix(benchmark::State& state) {
     Document& d = document(int(state.range(0)), true);
@@ -284,7 +301,8 @@ void BM_JsonStringify_Quorix(benchmark::State& state) {
     d.recorder->replay(*writer);
     writer->release();
     const auto output = size_t(once.getSize());
-    measureWrite(state, JsonStringify, JsonFlags::kCompact, *d.recorder, output + output / 2, output);
+    measureWrite(state, JsonStringify, JsonFlags::kCompact, *d.recorder, output + output / 2, d.text.size(),
+                 allocations, BENCH_COUNT_ALLOCATIONS);
     state.counters["output"] = double(output);
 }
 
@@ -292,13 +310,15 @@ void BM_JsonStringify_RapidJSON(benchmark::State& state) {
     Document& d = document(int(state.range(0)), true);
     state.SetLabel(kDocuments[state.range(0)]);
     rapidjson::StringBuffer buffer;
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
         buffer.Clear();
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
         replayRapid(d.recorder->events, writer);
         benchmark::DoNotOptimize(buffer.GetSize());
     }
-    state.SetBytesProcessed(int64(state.iterations()) * int64(buffer.GetSize()));
+    reportAllocations(state, BENCH_COUNT_ALLOCATIONS, before, allocations.load());
+    state.SetBytesProcessed(int64(state.iterations()) * int64(d.text.size()));
     state.counters["output"] = double(buffer.GetSize());
 }
 

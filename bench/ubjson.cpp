@@ -5,7 +5,13 @@
 // events to a SAX handler that counts them the same way (keys are names, not events).
 // Labelled "Tree": nlohmann's from_ubjson, which builds a json tree, does more work than our
 // event reader; it is kept for users who would build a tree either way.
-// Writing: our writer sends recorded events; nlohmann's to_ubjson writes its tree.
+// Writing, the same input on both sides: the document's events, recorded before, go through our
+// writer; nlohmann's to_ubjson writes its tree of the same document into a new byte vector. The
+// byte rate of both sides is that of the document's UBJSON form (8-byte doubles on both sides).
+// "allocs" counts the heap allocations of one round on every row (allocation_count.h: malloc,
+// calloc and realloc of the thread, operator new included; not in sanitizer builds). No side
+// has a pool of its own: the UBJSON code and its strings take every block from malloc.
+#include "allocation_count.h"
 #include "bench_support.h"
 
 #include <nlohmann/json.hpp>
@@ -43,7 +49,7 @@ Document& document(int index) {
 void BM_UBJsonParse_Quorix(benchmark::State& state) {
     Document& d = document(int(state.range(0)));
     state.SetLabel(kDocuments[state.range(0)]);
-    measureParse(state, UBJsonParse, d.ubjson.data(), d.ubjson.size());
+    measureParse(state, UBJsonParse, d.ubjson.data(), d.ubjson.size(), allocations, BENCH_COUNT_ALLOCATIONS);
 }
 
 // Counts the events of nlohmann's SAX parser as CountingHandler counts ours.
@@ -69,22 +75,26 @@ struct SaxCounter : nlohmann::json::json_sax_t {
 void BM_UBJsonParse_nlohmannSAX(benchmark::State& state) {
     Document& d = document(int(state.range(0)));
     state.SetLabel(kDocuments[state.range(0)]);
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
         SaxCounter handler;
         if (!nlohmann::json::sax_parse(d.ubjson, &handler, nlohmann::json::input_format_t::ubjson))
             state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(handler.count);
     }
+    reportAllocations(state, BENCH_COUNT_ALLOCATIONS, before, allocations.load());
     state.SetBytesProcessed(int64(state.iterations()) * int64(d.ubjson.size()));
 }
 
 void BM_UBJsonParse_nlohmannTree(benchmark::State& state) {
     Document& d = document(int(state.range(0)));
     state.SetLabel(kDocuments[state.range(0)]);
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
         nlohmann::json tree = nlohmann::json::from_ubjson(d.ubjson);
         benchmark::DoNotOptimize(tree.size());
     }
+    reportAllocations(state, BENCH_COUNT_ALLOCATIONS, before, allocations.load());
     state.SetBytesProcessed(int64(state.iterations()) * int64(d.ubjson.size()));
 }
 
@@ -92,16 +102,18 @@ void BM_UBJsonWrite_Quorix(benchmark::State& state) {
     Document& d = document(int(state.range(0)));
     state.SetLabel(kDocuments[state.range(0)]);
     measureWrite(state, UBJsonWrite, UBJsonFlags::kDoublePrecision, d.recorder, d.ubjson.size() * 2,
-                 d.ubjson.size());
+                 d.ubjson.size(), allocations, BENCH_COUNT_ALLOCATIONS);
 }
 
 void BM_UBJsonWrite_nlohmann(benchmark::State& state) {
     Document& d = document(int(state.range(0)));
     state.SetLabel(kDocuments[state.range(0)]);
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
         std::vector<uint8_t> out = nlohmann::json::to_ubjson(d.tree);
         benchmark::DoNotOptimize(out.size());
     }
+    reportAllocations(state, BENCH_COUNT_ALLOCATIONS, before, allocations.load());
     state.SetBytesProcessed(int64(state.iterations()) * int64(d.ubjson.size()));
 }
 

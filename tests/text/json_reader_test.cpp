@@ -290,6 +290,41 @@ TEST(JsonParse, Strings) {
     });
 }
 
+// Plain values are scanned sixteen bytes at a time, and those found ASCII throughout are widened
+// without decoding: a byte from 0x80 on at any place of such a block, before or behind its
+// end, keeps its value decoded.
+TEST(JsonParse, NonASCIIBytesAtEveryPlaceOfAValue) {
+    const char* const characters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF"};
+    const char* const decoded[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD"};
+    std::vector<ReadCase> cases;
+    for (size_t c = 0; c < 4; ++c) {
+        for (size_t before = 0; before <= 34; ++before) {
+            for (size_t after : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(40)}) {
+                const std::string a(before, 'a');
+                const std::string b(after, 'b');
+                cases.push_back({"[\"" + a + characters[c] + b + "\",\"" + a + b + "\"]", true,
+                                 "[ =s:" + a + decoded[c] + b + " =s:" + a + b + " ]"});
+            }
+        }
+    }
+    runCases(cases);
+}
+
+// Values of a name that keep missing the reader's value cache skip it for a while, and are
+// looked up again later: every value comes out as it stands, whichever way it was made.
+TEST(JsonParse, DistinctAndRepeatedValuesUnderOneName) {
+    std::string text = "[";
+    std::string expected = "[";
+    for (int i = 0; i < 1500; ++i) {
+        // distinct values, then values that repeat, then distinct ones again
+        const std::string value =
+            i < 300 || i >= 1000 ? "id-" + std::to_string(i) : "kind-" + std::to_string(i % 3);
+        text += std::string(i ? "," : "") + "{\"v\":\"" + value + "\",\"w\":\"x" + value + "\xC3\xA9\"}";
+        expected += " { v=s:" + value + " w=s:x" + value + "\xC3\xA9 }";
+    }
+    runCases({{text + "]", true, expected + " ]"}});
+}
+
 // Invalid UTF-8 inside strings becomes U+FFFD and the valid text around it stays, in short
 // (cached) and long strings and in names alike.
 TEST(JsonParse, InvalidUtf8InStringsBecomesReplacementCharacters) {

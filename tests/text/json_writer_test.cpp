@@ -101,6 +101,21 @@ TEST_F(JsonWriterTest, ValueTexts) {
         EXPECT_EQ(element(c.value), c.text) << describe(c.value);
 }
 
+// Integers of every length, at both ends of each length, and their negatives.
+TEST_F(JsonWriterTest, IntegersOfEveryLength) {
+    std::vector<int64> values = {0, std::numeric_limits<int64>::max(), std::numeric_limits<int64>::min()};
+    for (int64 power = 1;; power *= 10) {
+        for (int64 v : {power - 1, power, power + 1, power / 2 * 9}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+        if (power > std::numeric_limits<int64>::max() / 10)
+            break;
+    }
+    for (int64 v : values)
+        EXPECT_EQ(element(Variant(v)), std::to_string(v));
+}
+
 // Control characters are escaped, so that standard readers take the text and the library's
 // reader gives back the same string.
 TEST_F(JsonWriterTest, EveryControlCharacterIsEscaped) {
@@ -332,6 +347,60 @@ TEST_F(JsonWriterTest, NamesAndValuesAreConvertedToUTF8) {
     });
     const std::string utf8 = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBDz";
     EXPECT_EQ(out, "{\"" + utf8 + "\": \"" + utf8 + "\"}");
+}
+
+// String values go from their UTF-16 units to escaped UTF-8 in one pass, eight ASCII units at a
+// time where it can: every kind of unit is met at every place of such a run of eight and across
+// the end of the output buffer, and the text that a reader takes back is the one sent.
+TEST_F(JsonWriterTest, ValueTextsComeBackWholeFromEveryPlace) {
+    struct Case {
+        std::vector<uchar> units;  // without the terminator
+        std::string utf8;          // what the reader gives back
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {{'a', 'b', 'c'}, "abc", "plain"},
+        {{'"'}, "\"", "quote"},
+        {{'\\'}, "\\", "backslash"},
+        {{'\n', 0x1F, 0x7F}, "\n\x1F\x7F", "control characters and DEL"},
+        {{0x00E9}, "\xC3\xA9", "two bytes"},
+        {{0x20AC}, "\xE2\x82\xAC", "three bytes"},
+        {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80", "surrogate pair"},
+        {{0xD800, 'x'}, "\xEF\xBF\xBDx", "high surrogate alone"},
+        {{0xDC00}, "\xEF\xBF\xBD", "low surrogate alone"},
+        {{0xD83D}, "\xEF\xBF\xBD", "high surrogate at the end"},
+        {{'a', 0, 'b'}, "a", "NUL ends the text"},
+    };
+    for (const Case& c : cases) {
+        for (size_t filler : {size_t(0), size_t(4096 - 64)})
+            for (size_t before :
+                 {size_t(0), size_t(1), size_t(5), size_t(7), size_t(8), size_t(13), size_t(4090)}) {
+                for (size_t after : {size_t(0), size_t(3), size_t(9), size_t(20)}) {
+                    std::vector<uchar> units(before, uchar('p'));
+                    units.insert(units.end(), c.units.begin(), c.units.end());
+                    units.insert(units.end(), after, uchar('q'));
+                    units.push_back(0);
+                    const bool cut = std::find(c.units.begin(), c.units.end(), uchar(0)) != c.units.end();
+                    const std::string expected =
+                        std::string(before, 'p') + c.utf8 + (cut ? "" : std::string(after, 'q'));
+                    const String text = String::fromUnits(units.data(), int32(units.size() - 1));
+                    std::string out = write(JsonFlags::kCompact, [&](IJsonHandler& w) {
+                        w.beginArray(String());
+                        w.setValue("", Variant(name(std::string(filler, 'f').c_str())));
+                        w.setValue("", Variant(text));
+                        w.endArray(String());
+                    });
+                    SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(before) + " units before, " +
+                                 std::to_string(after) + " after, " + std::to_string(filler) +
+                                 " bytes ahead");
+                    EXPECT_TRUE(nlohmann::json::accept(out));
+                    Recorder recorder;
+                    ASSERT_EQ(parseJson(out, recorder), kResultOk);
+                    ASSERT_EQ(recorder.events.size(), 4u);
+                    EXPECT_EQ(recorder.events[2], "=s:" + expected);
+                }
+            }
+    }
 }
 
 // The writer remembers the UTF-8 form of names it has seen; a name changed afterwards is

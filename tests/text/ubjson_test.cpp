@@ -253,7 +253,9 @@ TEST(UBJsonParse, NameWithNulReachesTheHandlerCut) {
     EXPECT_EQ(recorder.joined(), "{ a=null }");
 }
 
-// The writer used to answer success after the stream refused bytes.
+// The writer used to answer success after the stream refused bytes. Output is buffered: a
+// refusal shows at the flush that meets it, or where a full buffer goes to the stream, and
+// from then on every operation and flush report failure and nothing more is written.
 TEST(UBJsonWrite, RefusedOutputIsReportedFromThenOn) {
     CountingStream disk;
     disk.room = 4;
@@ -263,7 +265,8 @@ TEST(UBJsonWrite, RefusedOutputIsReportedFromThenOn) {
     ASSERT_NE(control, nullptr);
     EXPECT_TRUE(writer->beginObject(String()));
     EXPECT_EQ(control->flush(), kResultOk);
-    EXPECT_FALSE(writer->setValue("name", Variant(int64(1))));
+    EXPECT_TRUE(writer->setValue("name", Variant(int64(1))));
+    EXPECT_EQ(control->flush(), kResultFailed);
     int32 writes = disk.writes;
     EXPECT_FALSE(writer->setValue("", Variant()));
     EXPECT_FALSE(writer->endObject(String()));
@@ -271,7 +274,70 @@ TEST(UBJsonWrite, RefusedOutputIsReportedFromThenOn) {
     EXPECT_EQ(disk.writes, writes);
     control->release();
     EXPECT_EQ(writer->release(), 0u);
+    EXPECT_EQ(disk.writes, writes);
     EXPECT_EQ(disk.content(), bytes({'{', 'i', 0x04, 'n'}));
+
+    // Without a flush: the first full buffer that the stream does not take in whole.
+    CountingStream small;
+    small.room = 5000;
+    writer = UBJsonWrite(&small, 0);
+    control = queryInterfaceOf<IJsonWriter>(writer);
+    EXPECT_TRUE(writer->beginArray(String()));
+    bool answer = true;
+    int events = 0;
+    while (answer && events < 10000) {
+        answer = writer->setValue("", Variant(String::fromUTF8("0123456789")));
+        ++events;
+    }
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(events, 631);  // 13 bytes a value: the second full buffer (8192 bytes) does not fit
+    writes = small.writes;
+    EXPECT_FALSE(writer->endArray(String()));
+    EXPECT_EQ(control->flush(), kResultFailed);
+    control->release();
+    writer->release();
+    EXPECT_EQ(small.writes, writes);
+    EXPECT_EQ(small.content().size(), 5000u);
+}
+
+// flush hands the buffered bytes to the stream before the writer is released.
+TEST(UBJsonWrite, FlushWritesOutTheBuffer) {
+    CountingStream stream;
+    IJsonHandler* writer = UBJsonWrite(&stream, 0);
+    ASSERT_NE(writer, nullptr);
+    auto* control = queryInterfaceOf<IJsonWriter>(writer);
+    ASSERT_NE(control, nullptr);
+    writer->beginArray(String());
+    writer->setValue("", Variant(int64(300)));
+    writer->endArray(String());
+    EXPECT_EQ(stream.content(), "");
+    EXPECT_EQ(control->flush(), kResultOk);
+    EXPECT_EQ(stream.content(), bytes({'[', 0x49, 0x01, 0x2C, ']'}));
+    EXPECT_EQ(stream.writes, 1);
+    EXPECT_EQ(control->flush(), kResultOk);
+    EXPECT_EQ(stream.writes, 1);
+    control->release();
+    writer->release();
+    EXPECT_EQ(stream.content(), bytes({'[', 0x49, 0x01, 0x2C, ']'}));
+}
+
+// Texts longer than the buffer and texts across its end come out whole, in order.
+TEST(UBJsonWrite, LongTextsAcrossTheBuffer) {
+    const std::string long5000(5000, 'y');
+    const std::string text100(100, 'z');
+    std::string expected = "[";
+    std::string out = writeUBJson(0, [&](IJsonHandler& w) {
+        w.beginArray(String());
+        for (int i = 0; i < 50; ++i)
+            w.setValue("", Variant(String::fromUTF8(text100.c_str())));
+        w.setValue("", Variant(String::fromUTF8(long5000.c_str())));
+        w.setValue("", Variant(int64(70000)));
+        w.endArray(String());
+    });
+    for (int i = 0; i < 50; ++i)
+        expected += bytes({'S', 'i', 100}) + text100;
+    expected += bytes({'S', 'I', 0x13, 0x88}) + long5000 + bytes({0x6C, 0x00, 0x01, 0x11, 0x70}) + "]";
+    EXPECT_EQ(out, expected);
 }
 
 TEST(UBJsonWrite, FactoryAndInterfaces) {

@@ -13,6 +13,8 @@ namespace Quorix {
 
 // A new string object of this library with UTF-8 text; null when it cannot be allocated.
 IString* createStringFromUTF8(const char* text, size_t length);
+// The same for a text that is ASCII throughout: its bytes are widened in one pass.
+IString* createStringFromASCII(const char* text, size_t length);
 
 // Strings made from UTF-8 texts, remembered by their bytes so that texts that a document
 // repeats (keys above all) are converted once. A text may stand in its slot or in the slot's
@@ -48,11 +50,13 @@ public:
         const uint32 slot = uint32(hash >> shift);
         const uint32 tag = tagOf(hash);
         if (tags[slot].kept == tag && entries[slot].holds(text, length, head, tail))
-            return &*entries[slot].value;
+            return ++hits, &*entries[slot].value;
         if (tags[slot ^ 1].kept == tag && entries[slot ^ 1].holds(text, length, head, tail))
-            return &*entries[slot ^ 1].value;
+            return ++hits, &*entries[slot ^ 1].value;
         return miss(text, length, head, tail, hash);
     }
+
+    uint64 hits = 0;  // look-ups that found their text
 
 private:
     static constexpr uint32 kFirstSize = 64;
@@ -138,7 +142,9 @@ private:
     }
 
     // Bits of the hash below those of the slot, never 0 (an empty slot).
-    static uint32 tagOf(uint64 hash) { return uint32(hash >> 22) | 1; }
+    static uint32 tagOf(uint64 hash) {
+        return uint32(hash >> 22) | 1;
+    }
 
     // A string made for this call only.
     const String* passing(const char* text, size_t length) {
@@ -194,9 +200,9 @@ private:
     String uncached;
 };
 
-// The strings that the adapter hands out for names and short values. A thread keeps one set from parse to parse, so that the names of a protocol's
-// messages are converted once, not once per message. Cached objects are only ever handed
-// out as shared values, so copy-on-write keeps their texts from changing.
+// The strings that the adapter hands out for names and short values. A thread keeps one set from parse to
+// parse, so that the names of a protocol's messages are converted once, not once per message. Cached objects
+// are only ever handed out as shared values, so copy-on-write keeps their texts from changing.
 struct JsonStringCaches {
     // Keys are short; values that repeat (kinds, states, sources) may be longer.
     using NameCache = StringCache<47>;
@@ -206,6 +212,10 @@ struct JsonStringCaches {
     ValueCache values;
     String emptyText;
     String longName;  // the last name too long for the cache
+    // Per name (by the address of its string, in 64 slots): the values in a row that missed
+    // the value cache, and past kSkipFrom the values that skipped it since.
+    uint8 valueMisses[64] = {};
+    static constexpr uint8 kSkipFrom = 8;
 };
 
 // Forwards reader events to an IJsonHandler (held without a reference). Names and short
@@ -218,30 +228,19 @@ public:
           emptyText(caches.emptyText),
           uncachedName(caches.longName),
           names(caches.names),
-          values(caches.values) {}
+          values(caches.values),
+          valueMisses(caches.valueMisses) {}
 
     void beginObject(const char* name, size_t length) { handler->beginObject(nameString(name, length)); }
     void endObject(const char* name, size_t length) { handler->endObject(nameString(name, length)); }
     void beginArray(const char* name, size_t length) { handler->beginArray(nameString(name, length)); }
     void endArray(const char* name, size_t length) { handler->endArray(nameString(name, length)); }
     void stringValue(const char* name, size_t nameLength, const char* text, size_t length) {
-        const String& key = nameString(name, nameLength);
-        if (length == 0) {
-            Variant v(emptyText);
-            handler->setValue(key, v);
-            return;
-        }
-        if (length <= ValueCache::kMaxLength) {
-            if (const String* cached = values.get(text, length)) {
-                Variant v(*cached);
-                handler->setValue(key, v);
-                return;
-            }
-        }
-        // A fresh object sized once for the text: cheaper than growing a reused one.
-        String value(makeString(text, length));
-        Variant v(value);
-        handler->setValue(key, v);
+        textValue<false>(name, nameLength, text, length);
+    }
+    // A text that is ASCII throughout.
+    void asciiStringValue(const char* name, size_t nameLength, const char* text, size_t length) {
+        textValue<true>(name, nameLength, text, length);
     }
     void boolValue(const char* name, size_t length, bool value) {
         Variant v;
@@ -281,9 +280,40 @@ public:
     bool nullValue(const char* name) override { return nullValue(name, std::strlen(name)), true; }
 
 private:
-    String makeString(const char* text, size_t length) {
-        return String(createStringFromUTF8(text, length));
+    template <bool ascii>
+    __attribute__((always_inline)) void textValue(const char* name, size_t nameLength, const char* text,
+                                                  size_t length) {
+        const String& key = nameString(name, nameLength);
+        if (length == 0) {
+            Variant v(emptyText);
+            handler->setValue(key, v);
+            return;
+        }
+        if (length <= ValueCache::kMaxLength) {
+            // The values of a name that keep missing the cache (identifiers, time stamps) skip
+            // it: a fresh string costs less than a look-up that misses first. Such a name is
+            // looked up again once its count wraps around.
+            uint8& misses =
+                valueMisses[uint32((reinterpret_cast<uintptr_t>(&key) * 0x9E3779B97F4A7C15u) >> 58)];
+            if (misses < JsonStringCaches::kSkipFrom) {
+                const uint64 hitsBefore = values.hits;
+                if (const String* cached = values.get(text, length)) {
+                    misses = values.hits != hitsBefore ? 0 : uint8(misses + 1);
+                    Variant v(*cached);
+                    handler->setValue(key, v);
+                    return;
+                }
+            } else {
+                ++misses;
+            }
+        }
+        // A fresh object sized once for the text: cheaper than growing a reused one.
+        String value(ascii ? String(createStringFromASCII(text, length)) : makeString(text, length));
+        Variant v(value);
+        handler->setValue(key, v);
     }
+
+    String makeString(const char* text, size_t length) { return String(createStringFromUTF8(text, length)); }
 
     const String& nameString(const char* name, size_t length) {
         if (length == 0)
@@ -304,6 +334,7 @@ private:
     String& uncachedName;
     NameCache& names;
     ValueCache& values;
+    uint8 (&valueMisses)[64];
 };
 
 }  // namespace Quorix

@@ -5,11 +5,13 @@
 #include "json_internal.h"
 #include "json_text_writer.h"
 #include "string_object.h"
+#include "ubjson_writer.h"
 #include "utf8.h"
 
 #include "quorix/quorixtext.h"
 
 #include <new>
+#include <type_traits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -135,6 +137,16 @@ IString* createStringFromUTF8(const char* text, size_t length) {
     return object;
 }
 
+IString* createStringFromASCII(const char* text, size_t length) {
+    if (length == 0 || length > size_t(0x3FFFFFFF))
+        return createStringObject();
+    uchar* block = nullptr;
+    IString* object = createStringObject(int32(length), block);
+    if (object)
+        widenASCII(reinterpret_cast<const uint8*>(text), length, block);
+    return object;
+}
+
 namespace {
 
 // ---------------------------------------------------------------------------------------
@@ -219,27 +231,20 @@ public:
     NameTexts(const NameTexts&) = delete;
     NameTexts& operator=(const NameTexts&) = delete;
 
-    const char* get(IString* object, JsonTextBuffer& scratch, size_t& length) {
+    // The hit is inline; a miss converts the text and keeps it.
+    __attribute__((always_inline)) const char* get(IString* object, JsonTextBuffer& scratch, size_t& length) {
         if (!object) {
             length = 0;
             return "";
         }
-        if (!entries && !resize(kFirstSize))
-            return utf8Of(object, scratch, length);
-        Entry& e = entries[(reinterpret_cast<uintptr_t>(object) >> 4) & (size - 1)];
-        if (e.object == object) {
-            length = e.length;
-            return e.text;
+        if (entries) {
+            const Entry& e = entries[slotOf(object)];
+            if (e.object == object) {
+                length = e.length;
+                return e.text;
+            }
         }
-        if (++misses > size * 2 && size < kLastSize && resize(size * 4))
-            return get(object, scratch, length);
-        const char* text = utf8Of(object, scratch, length);
-        if (length > kMaxLength)
-            return text;
-        e.object = share(object);
-        e.length = uint32(length);
-        std::memcpy(e.text, text, length + 1);
-        return e.text;
+        return miss(object, scratch, length);
     }
 
 private:
@@ -251,6 +256,23 @@ private:
         uint32 length = 0;
         char text[kMaxLength + 1];
     };
+
+    uint32 slotOf(IString* object) const { return (reinterpret_cast<uintptr_t>(object) >> 4) & (size - 1); }
+
+    __attribute__((noinline)) const char* miss(IString* object, JsonTextBuffer& scratch, size_t& length) {
+        if (!entries && !resize(kFirstSize))
+            return utf8Of(object, scratch, length);
+        if (++misses > size * 2 && size < kLastSize && resize(size * 4))
+            return get(object, scratch, length);
+        const char* text = utf8Of(object, scratch, length);
+        if (length > kMaxLength)
+            return text;
+        Entry& e = entries[slotOf(object)];
+        e.object = share(object);
+        e.length = uint32(length);
+        std::memcpy(e.text, text, length + 1);
+        return e.text;
+    }
 
     bool resize(uint32 newSize) {
         auto* fresh = new (std::nothrow) Entry[newSize];
@@ -268,8 +290,7 @@ private:
     uint32 misses = 0;
 };
 
-// Writer: the format writer's class; JsonTextWriter is called directly, any other
-// JsonFormatWriter through its table.
+// Writer: the format writer's class (JsonTextWriter or UBJsonWriter), called directly.
 template <class Writer>
 class JsonWriterHandler final : public Unknown, public IJsonHandler, public IJsonWriter {
 public:
@@ -333,14 +354,33 @@ private:
                 return writer->intValue(key, keyLength, value.intValue());
             case Variant::kFloat:
                 return writer->floatValue(key, keyLength, value.floatValue());
-            case Variant::kString: {
-                size_t length;
-                const char* text = utf8Of(value.stringValue(), valueBuffer, length);
-                return writer->stringValue(key, keyLength, text, length);
-            }
+            case Variant::kString:
+                if constexpr (std::is_same_v<Writer, JsonTextWriter>) {
+                    return writeUnits(key, keyLength, value.stringValue());
+                } else {
+                    size_t length;
+                    const char* text = utf8Of(value.stringValue(), valueBuffer, length);
+                    return writer->stringValue(key, keyLength, text, length);
+                }
             default:
                 return writer->nullValue(key, keyLength);
         }
+    }
+
+    // A string value converted by the text writer from the string's own units.
+    bool writeUnits(const char* key, size_t keyLength, IString* string) {
+        static const char kEmpty[16] = {};
+        if (!string)
+            return writer->stringValue(key, keyLength, kEmpty, size_t(0));
+        CharData data;
+        string->beginChars(data);
+        bool ok;
+        if (data.chars)
+            ok = writer->stringValue(key, keyLength, data.chars, getStringCapacity(string) / sizeof(uchar));
+        else
+            ok = writer->stringValue(key, keyLength, kEmpty, size_t(0));
+        string->endChars(data);
+        return ok;
     }
 
     JsonStreamChannel channel;
@@ -390,8 +430,8 @@ tresult UBJsonParse(IStream* stream, IJsonHandler* handler) {
 }
 
 IJsonHandler* UBJsonWrite(IStream* stream, int flags) {
-    return createWriter<JsonFormatWriter>(stream, [flags](JsonStreamChannel& channel) {
-        return createUBJsonWriter(channel, (flags & UBJsonFlags::kDoublePrecision) != 0);
+    return createWriter<UBJsonWriter>(stream, [flags](JsonStreamChannel& channel) {
+        return new (std::nothrow) UBJsonWriter(channel, (flags & UBJsonFlags::kDoublePrecision) != 0);
     });
 }
 

@@ -146,11 +146,10 @@ public:
         if (depth < 64) {
             const uint64 bit = uint64(1) << depth;
             near = object ? near | bit : near & ~bit;
-        } else {
-            deep.resize(size_t(depth - 63));
-            deep.back() = object;
+            ++depth;
+            return;
         }
-        ++depth;
+        pushDeep(object);
     }
     void pop() {
         if (depth == 0)
@@ -166,6 +165,11 @@ public:
     }
 
 private:
+    __attribute__((noinline)) void pushDeep(bool object) {
+        deep.push_back(object);
+        ++depth;
+    }
+
     uint64 near = 0;         // the first 64 levels, one bit each
     std::vector<bool> deep;  // the levels below them
     int32 depth = 0;
@@ -206,6 +210,9 @@ public:
     void beginArray(const char* name, size_t) { sink.beginArray(name); }
     void endArray(const char* name, size_t) { sink.endArray(name); }
     void stringValue(const char* name, size_t, const char* text, size_t) { sink.stringValue(name, text); }
+    void asciiStringValue(const char* name, size_t, const char* text, size_t) {
+        sink.stringValue(name, text);
+    }
     void boolValue(const char* name, size_t, bool value) { sink.boolValue(name, value); }
     void floatValue(const char* name, size_t, double value) { sink.floatValue(name, value); }
     void intValue(const char* name, size_t, int64 value) { sink.intValue(name, value); }
@@ -277,13 +284,13 @@ protected:
     bool broken = false;  // the stream refused bytes: nothing more is written
 };
 
-// The UBJSON writer; it writes through the channel, which must outlive it. Null when it
-// cannot be allocated. (The JSON text writer is declared in json_text_writer.h.)
-JsonFormatWriter* createUBJsonWriter(JsonStreamChannel& channel, bool doublePrecision);
-
 // Number text of the JSON writer: "%.1f" for integral values while that fits into 63
 // characters, else the shortest text that reads back as the same double; "%.50g" for
 // other values; "null" for NaN and infinities. Writes no terminator; answers the length.
 int32 formatJsonDouble(double value, char (&out)[64]);
+// Writes the decimal text of an integer at out, as std::to_chars writes it, and answers its
+// end. out must have room for kJsonIntegerRoom bytes: the bytes behind the text are scratch.
+constexpr int32 kJsonIntegerRoom = 32;
+char* writeJsonInteger(char* out, int64 value);
 
 }  // namespace Quorix

@@ -58,6 +58,34 @@ inline const uint8* findStringStop(const uint8* p, const uint8* limit) {
     return p;
 }
 
+// findStringStop that also tells whether the bytes in front of the stop are all ASCII (high
+// answers 0 then), from the same loads.
+inline const uint8* findStringStopASCII(const uint8* p, const uint8* limit, unsigned& high) {
+    unsigned seen = 0;
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i zero = _mm_setzero_si128();
+    while (limit - p >= 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                                    _mm_cmpeq_epi8(x, zero));
+        const unsigned bytes = unsigned(_mm_movemask_epi8(x));
+        const unsigned mask = unsigned(_mm_movemask_epi8(hits));
+        if (mask) {
+            high = seen | (bytes & ((mask & (0u - mask)) - 1));  // the bytes in front of the first hit
+            return p + __builtin_ctz(mask);
+        }
+        seen |= bytes;
+        p += 16;
+    }
+#endif
+    while (p < limit && !kStringStops.stop[*p])
+        seen |= *p++ & 0x80u;
+    high = seen;
+    return p;
+}
+
 inline bool isBlank(int c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
@@ -437,12 +465,17 @@ private:
                 // A string without escapes that ends inside the buffer is handed on in place,
                 // its closing quote replaced by the terminator.
                 uint8* from = input + pos + 1;
-                uint8* stop = const_cast<uint8*>(findStringStop(from, input + end));
+                unsigned high;
+                uint8* stop = const_cast<uint8*>(findStringStopASCII(from, input + end, high));
                 if (stop < input + end && *stop == '"') {
                     *stop = 0;
                     pos = int32(stop - input);
-                    sink.stringValue(nameText(names, name), name.length, reinterpret_cast<const char*>(from),
-                                     size_t(stop - from));
+                    if (high)
+                        sink.stringValue(nameText(names, name), name.length,
+                                         reinterpret_cast<const char*>(from), size_t(stop - from));
+                    else
+                        sink.asciiStringValue(nameText(names, name), name.length,
+                                              reinterpret_cast<const char*>(from), size_t(stop - from));
                     take();
                     return true;
                 }

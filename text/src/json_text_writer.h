@@ -108,6 +108,20 @@ public:
         putQuoted(text, length, "\"", 1);
         return !broken;
     }
+    // A string value from UTF-16 units, up to their first NUL, converted straight into the
+    // output; readable: the units that may be read from units on, at least up to that NUL
+    // (runs of plain ASCII go eight units at a time while they stay inside it).
+    bool stringValue(const char* name, size_t nameLength, const uchar* units, size_t readable) {
+        separator();
+        if (nameLength || nesting.inObject())
+            key(name, nameLength);
+        else
+            indent();
+        putChar('"');
+        putUnits(units, readable);
+        putChar('"');
+        return !broken;
+    }
     bool boolValue(const char* name, size_t nameLength, bool value) override {
         static const char kTrue[16] = "true";
         static const char kFalse[16] = "false";
@@ -115,9 +129,18 @@ public:
     }
     bool floatValue(const char* name, size_t nameLength, double value) override;
     bool intValue(const char* name, size_t nameLength, int64 value) override {
-        char text[24];
-        auto result = std::to_chars(text, text + sizeof(text), value);
-        return scalar(name, nameLength, text, int32(result.ptr - text)), !broken;
+        separator();
+        if (nameLength || nesting.inObject())
+            key(name, nameLength);
+        else
+            indent();
+        if (!broken && kOutputSize - fill >= kJsonIntegerRoom) {
+            fill = int32(writeJsonInteger(buffer + fill, value) - buffer);
+        } else {
+            char text[kJsonIntegerRoom];
+            put(text, size_t(writeJsonInteger(text, value) - text));
+        }
+        return !broken;
     }
     bool nullValue(const char* name, size_t nameLength) override {
         static const char kNull[16] = "null";
@@ -175,6 +198,8 @@ private:
     bool writeOut();
     void putSlow(const char* text, size_t length);
     void putEscaped(const char* text, size_t length);
+    // UTF-8 of the units up to their first NUL, escaped; unpaired surrogates become U+FFFD.
+    void putUnits(const uchar* units, size_t readable);
     void indentSlow();
 
     // Never past the buffer: a piece that does not fit goes through putSlow, which stops
@@ -215,7 +240,8 @@ private:
             }
         }
 #endif
-        if (!broken && length < size_t(kOutputSize) && kMaxEscapeLength * length + 5 < size_t(kOutputSize - fill)) {
+        if (!broken && length < size_t(kOutputSize) &&
+            kMaxEscapeLength * length + 5 < size_t(kOutputSize - fill)) {
             char* out = buffer + fill;
             *out++ = '"';
             auto* p = reinterpret_cast<const uint8*>(text);

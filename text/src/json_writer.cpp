@@ -1,6 +1,7 @@
 // JSON text writer: the members that are not inline, and the number texts.
 #include "json_text_writer.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <new>
@@ -28,6 +29,28 @@ inline void writeEightDigits(char* out, uint32 value) {
     writeFourDigits(out, value / 10000);
     writeFourDigits(out + 4, value % 10000);
 }
+// 10^0 ... 10^19.
+constexpr uint64 kIntegerPowersOfTen[20] = {1u,
+                                            10u,
+                                            100u,
+                                            1000u,
+                                            10000u,
+                                            100000u,
+                                            1000000u,
+                                            10000000u,
+                                            100000000u,
+                                            1000000000u,
+                                            10000000000u,
+                                            100000000000u,
+                                            1000000000000u,
+                                            10000000000000u,
+                                            100000000000000u,
+                                            1000000000000000u,
+                                            10000000000000000u,
+                                            100000000000000000u,
+                                            1000000000000000000u,
+                                            10000000000000000000u};
+
 // value < 10^19 as exactly 19 digits, with leading zeros.
 inline void writeNineteenDigits(char* out, uint64 value) {
     uint32 low = uint32(value % 100000000);
@@ -193,6 +216,64 @@ int32 formatJsonDouble(double value, char (&out)[64]) {
     return int32(shortest.ptr - out);
 }
 
+namespace {
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The eight digits of value < 10^8 as a word whose first byte is the first digit. The pairs
+// are independent of each other, so their divisions overlap.
+inline uint64 eightDigits(uint32 value) {
+    const uint32 high = value / 10000;
+    const uint32 low = value % 10000;
+    uint16 pairs[4];
+    std::memcpy(&pairs[0], kTwoDigits.pairs + 2 * (high / 100), 2);
+    std::memcpy(&pairs[1], kTwoDigits.pairs + 2 * (high % 100), 2);
+    std::memcpy(&pairs[2], kTwoDigits.pairs + 2 * (low / 100), 2);
+    std::memcpy(&pairs[3], kTwoDigits.pairs + 2 * (low % 100), 2);
+    uint64 word;
+    std::memcpy(&word, pairs, 8);
+    return word;
+}
+
+// The last count (1..8) digits of value < 10^8 at out, as one store of eight bytes.
+inline char* storeDigits(char* out, uint32 value, int32 count) {
+    const uint64 word = eightDigits(value) >> (8 * (8 - count));
+    std::memcpy(out, &word, 8);
+    return out + count;
+}
+#endif
+
+}  // namespace
+
+char* writeJsonInteger(char* out, int64 value) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64 v = uint64(value);
+    if (value < 0) {
+        *out++ = '-';
+        v = 0 - v;
+    }
+    if (v < 10) {
+        *out = char('0' + v);
+        return out + 1;
+    }
+    int32 count = int32((std::bit_width(v) * 1233) >> 12);  // digits of v, or one fewer
+    count += v >= kIntegerPowersOfTen[count] ? 1 : 0;
+    // Each block of digits goes straight to its place: nothing is read back.
+    if (count <= 8)
+        return storeDigits(out, uint32(v), count);
+    const uint32 last = uint32(v % 100000000);
+    const uint64 upper = v / 100000000;
+    if (count <= 16) {
+        out = storeDigits(out, uint32(upper), count - 8);
+    } else {
+        out = storeDigits(out, uint32(upper / 100000000), count - 16);
+        out = storeDigits(out, uint32(upper % 100000000), 8);
+    }
+    return storeDigits(out, last, 8);
+#else
+    return std::to_chars(out, out + kJsonIntegerRoom, value).ptr;
+#endif
+}
+
 JsonTextWriter::~JsonTextWriter() {
     if (!broken && fill > 0)
         channel.write(buffer, fill);
@@ -237,6 +318,93 @@ void JsonTextWriter::putEscaped(const char* text, size_t length) {
         char escape[kMaxEscapeLength];
         put(escape, size_t(writeEscape(escape, *q) - escape));
         p = q + 1;
+    }
+}
+
+namespace {
+
+// Units converted by one round of putUnits: 64 (and at most 7 more of a last run of eight),
+// with room for their longest output, six bytes a unit.
+constexpr size_t kRoundUnits = 64;
+constexpr size_t kRoundRoom = (kRoundUnits + 8) * kMaxEscapeLength;
+
+// Converts one round of units from units[i] on to escaped UTF-8 at out; answers the end of
+// the output. done: the round met the terminating NUL.
+inline char* convertRound(const uchar* units, size_t& i, size_t readable, char* out, bool& done) {
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i quote = _mm_set1_epi16('"');
+    const __m128i backslash = _mm_set1_epi16('\\');
+#endif
+    for (const size_t stop = i + kRoundUnits; i < stop;) {
+#ifdef __SSE2__
+        if (i + 8 <= readable) {
+            // Eight units written as they are: ASCII from the space on, no quote, no backslash.
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i other = _mm_or_si128(
+                _mm_or_si128(
+                    _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(x, high), zero), _mm_cmpeq_epi16(x, x)),
+                    _mm_cmplt_epi16(x, space)),
+                _mm_or_si128(_mm_cmpeq_epi16(x, quote), _mm_cmpeq_epi16(x, backslash)));
+            if (_mm_movemask_epi8(other) == 0) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(x, x));
+                out += 8;
+                i += 8;
+                continue;
+            }
+        }
+#else
+        (void)readable;
+#endif
+        uint32 c = units[i++];
+        if (c < 0x80) {
+            if (c == 0) {
+                done = true;
+                return out;
+            }
+            if (kEscapes.letter[c])
+                out = writeEscape(out, uint8(c));
+            else
+                *out++ = char(c);
+        } else if (c < 0x800) {
+            out[0] = char(0xC0 | (c >> 6));
+            out[1] = char(0x80 | (c & 0x3F));
+            out += 2;
+        } else if (c >= 0xD800 && c <= 0xDBFF && units[i] >= 0xDC00 && units[i] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (uint32(units[i++]) - 0xDC00);
+            out[0] = char(0xF0 | (c >> 18));
+            out[1] = char(0x80 | ((c >> 12) & 0x3F));
+            out[2] = char(0x80 | ((c >> 6) & 0x3F));
+            out[3] = char(0x80 | (c & 0x3F));
+            out += 4;
+        } else {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                c = 0xFFFD;
+            out[0] = char(0xE0 | (c >> 12));
+            out[1] = char(0x80 | ((c >> 6) & 0x3F));
+            out[2] = char(0x80 | (c & 0x3F));
+            out += 3;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void JsonTextWriter::putUnits(const uchar* units, size_t readable) {
+    size_t i = 0;
+    bool done = false;
+    while (!done && !broken) {
+        if (size_t(kOutputSize - fill) >= kRoundRoom) {
+            // Straight into the buffer.
+            fill = int32(convertRound(units, i, readable, buffer + fill, done) - buffer);
+        } else {
+            // Near the end of the buffer: through put, which fills it up before it goes out.
+            char round[kRoundRoom];
+            put(round, size_t(convertRound(units, i, readable, round, done) - round));
+        }
     }
 }
 
