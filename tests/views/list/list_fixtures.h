@@ -3,6 +3,7 @@
 // observer that records the messages a model signals, and a menu.
 #pragma once
 
+#include "tessaly/views/control/guiconstants.h"
 #include "tessaly/views/list/listviewmodel.h"
 
 #include "quorix/gui/themepainter.h"
