@@ -94,14 +94,17 @@ void MeasureText(Rect& extent, const String& text, const Font& font, IGraphicsPo
 }
 
 void TruncateText(String& text, int32 width, const Font& font, int32 mode, IGraphicsPort* port) {
-    if (mode == kTruncateNone || Gui::measureWidth(text, font, port) <= width)
+    if (mode == kTruncateNone)
+        return;
+    int32 fullWidth = Gui::measureWidth(text, font, port);
+    if (fullWidth <= width)
         return;
     String dots = String::fromASCII("...");
-    if (Gui::measureWidth(dots, font, port) > width) {
+    int32 dotsWidth = Gui::measureWidth(dots, font, port);
+    if (dotsWidth > width) {
         text.empty();
         return;
     }
-    // The longest cut that fits, found by halving the number of characters kept.
     int32 length = text.length();
     auto cut = [&](int32 keep) {
         String result;
@@ -119,14 +122,18 @@ void TruncateText(String& text, int32 width, const Font& font, int32 mode, IGrap
         }
         return result;
     };
-    int32 low = 0;
-    int32 high = length - 1;
-    while (low < high) {
-        int32 middle = (low + high + 1) / 2;
-        if (Gui::measureWidth(cut(middle), font, port) <= width)
-            low = middle;
-        else
-            high = middle - 1;
+    auto fits = [&](int32 keep) { return Gui::measureWidth(cut(keep), font, port) <= width; };
+    // The longest cut that fits: first guessed from the average width of a character, then
+    // stepped from the guess (a few steps for the texts of one font).
+    int32 keep = int32(int64(length) * (width - dotsWidth) / fullWidth);
+    keep = std::clamp(keep, 0, length - 1);
+    if (fits(keep)) {
+        while (keep + 1 < length && fits(keep + 1))
+            keep++;
+    } else {
+        while (keep > 0 && !fits(keep - 1))
+            keep--;
+        keep = keep > 0 ? keep - 1 : 0;
     }
-    text = cut(low);
+    text = cut(keep);
 }
