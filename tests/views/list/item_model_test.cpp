@@ -57,6 +57,16 @@ TEST(ItemModelTest, DetachRemovesTheFirstEqualEntry) {
     EXPECT_EQ(model->getViews().size(), 1u);
 }
 
+TEST(ItemModelTest, CopyStartsWithoutViews) {
+    auto model = makeModel({"a"});
+    auto view = adopt(new FakeItemView(1));
+    model->attachView(view->asItemView());
+    auto copy = adopt(static_cast<ListViewModel*>(model->clone()));
+    EXPECT_TRUE(copy->getViews().empty());
+    EXPECT_EQ(copy->getFocusItem(), nullptr);
+    model->detachView(view->asItemView());
+}
+
 // An index of kind 2 refers to its item through this object.
 class Reference : public Unknown, public IItemReference {
 public:

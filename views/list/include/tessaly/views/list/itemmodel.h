@@ -34,8 +34,9 @@ public:
     DECLARE_CLASS(ItemModel, Object)
 
     ItemModel() = default;
-    // The copy lists the same views.
-    ItemModel(const ItemModel& other) : Object(other), views(other.views) {}
+    // The copy starts without views: views attach and detach themselves, and one that never
+    // attached to the copy would never leave its list.
+    ItemModel(const ItemModel& other) : Object(other) {}
 
     // The views that show the model, in order (not counted).
     const std::vector<Quorix::IItemView*>& getViews() const { return views; }
