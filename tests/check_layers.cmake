@@ -43,6 +43,7 @@ set(layers
     "viewcontrol|views/control|tessaly/views/control/|component"
     "scale|views/scale|tessaly/views/scale/|viewcontrol music"
     "meter|views/meter|tessaly/views/meter/|scale"
+    "list|views/list|tessaly/views/list/|viewcontrol"
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"
