@@ -12,6 +12,9 @@
 #include "quorix/gui/gui.h"
 #include "quorix/gui/menubar.h"
 #include "quorix/gui/useroptions.h"
+#include "quorix/gui/clipboard.h"
+#include "quorix/gui/itemview.h"
+#include "quorix/gui/popupselector.h"
 #include "quorix/gui/workspace.h"
 #include "quorix/istream.h"
 #include "quorix/istring.h"
@@ -125,6 +128,15 @@ const IdRow kPublishedIds[] = {
     ID_ROW(IMenuExtension::iid, "{A019385A-E02C-46E1-9FE9-E08352860244}"),
     ID_ROW(kUserOptionDialogClass, "{06E0C7B4-073E-4187-A530-A0DF8DF60526}"),
     ID_ROW(IUserOptionDialog::iid, "{FBD80A3A-979D-491D-A1EC-0692E9D16D6B}"),
+    // quorixgui: item views, the popup selector and the clipboard's text stream
+    ID_ROW(IColumnHeaderList::iid, "{DC299B1A-2B1C-497A-A468-75DDE2262CAD}"),
+    ID_ROW(kColumnHeaderListClass, "{E0C5B54B-BAA3-4DAA-BE2D-E14CB50D5613}"),
+    ID_ROW(IItemView::iid, "{2E0176F9-47D7-4046-9DDB-D5256C572FCF}"),
+    ID_ROW(IListViewType::iid, "{15929FBB-A083-4E13-8E44-CC3E8F6D9BCA}"),
+    ID_ROW(IItemModel::iid, "{5A8661F7-CC02-4432-BBCD-98F9929D9CFA}"),
+    ID_ROW(IPopupSelector::iid, "{5E35098C-1335-4C17-8C1A-5C8B5077ADA2}"),
+    ID_ROW(kPopupSelectorClass, "{FCDB7599-685E-4E20-9C7B-4CC21A2BDE00}"),
+    ID_ROW(kClipboardTextStream, "{8C89995D-5CD0-47F9-AA63-7471F3D7E3C3}"),
     // quorixsystem
     ID_ROW(IUrl::iid, "{BFCA729D-5097-4B38-9F15-5213F97900C4}"),
     ID_ROW(IMessage::iid, "{D943E242-F8C7-4ED8-805C-4C478546B114}"),

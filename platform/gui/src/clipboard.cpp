@@ -78,7 +78,7 @@ public:
     }
 
     bool copyObject(IUnknown* object) override {
-        auto data = adopt(convertObject(object, IStream::iid));
+        auto data = adopt(convertObject(object, kClipboardTextStream));
         auto stream = queryInterfacePtr<IStream>(data.get());
         String copied;
         if (!stream || !readUtf16Stream(*stream, copied))

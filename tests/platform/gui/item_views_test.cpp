@@ -130,7 +130,7 @@ public:
         QUORIX_QUERY_INTERFACE(iid, object, IObjectConverter)
         return Unknown::queryInterface(iid, object);
     }
-    bool canConvert(IUnknown*, const UID& iid) override { return willing && iid == IStream::iid; }
+    bool canConvert(IUnknown*, const UID& iid) override { return willing && iid == kClipboardTextStream; }
     IUnknown* convert(IUnknown*, const UID&) override {
         auto* stream = new MemoryStream;
         for (const char* c = text; *c; c++) {

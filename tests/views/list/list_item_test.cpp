@@ -193,15 +193,15 @@ TEST(ListItemTest, ConverterWritesNonEmptyTitlesInUtf16Lines) {
     auto y = adopt(new ListViewItem(String::fromUTF8("\xC3\xBF")));  // U+00FF
     auto list = listOf({x->asUnknown(), other->asUnknown(), empty->asUnknown(), y->asUnknown()});
     ListViewItemConverter& converter = ListViewItemConverter::instance();
-    EXPECT_TRUE(converter.canConvert(list->asUnknownList(), IStream::iid));
-    auto data = adopt(converter.convert(list->asUnknownList(), IStream::iid));
+    EXPECT_TRUE(converter.canConvert(list->asUnknownList(), kClipboardTextStream));
+    auto data = adopt(converter.convert(list->asUnknownList(), kClipboardTextStream));
     EXPECT_EQ(streamBytes(data.get()), std::string("x\0\r\0\n\0\xFF\0", 8));
     auto stream = queryInterfacePtr<IStream>(data.get());
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->getPosition(), 0);  // ready to be read
 
     auto single = listOf({x->asUnknown()});
-    data = adopt(converter.convert(single->asUnknownList(), IStream::iid));
+    data = adopt(converter.convert(single->asUnknownList(), kClipboardTextStream));
     EXPECT_EQ(streamBytes(data.get()), std::string("x\0", 2));  // no line end after the last
 }
 
@@ -211,15 +211,15 @@ TEST(ListItemTest, ConverterRefusesOtherRequests) {
     auto other = adopt(new ListViewModel::ColumnInfo);
     ListViewItemConverter& converter = ListViewItemConverter::instance();
     auto emptyFirst = listOf({empty->asUnknown(), y->asUnknown()});
-    EXPECT_FALSE(converter.canConvert(emptyFirst->asUnknownList(), IStream::iid));  // the first item decides
+    EXPECT_FALSE(converter.canConvert(emptyFirst->asUnknownList(), kClipboardTextStream));  // the first item decides
     auto noItems = listOf({other->asUnknown()});
-    EXPECT_FALSE(converter.canConvert(noItems->asUnknownList(), IStream::iid));
+    EXPECT_FALSE(converter.canConvert(noItems->asUnknownList(), kClipboardTextStream));
     auto withY = listOf({other->asUnknown(), y->asUnknown()});
-    EXPECT_TRUE(converter.canConvert(withY->asUnknownList(), IStream::iid));
+    EXPECT_TRUE(converter.canConvert(withY->asUnknownList(), kClipboardTextStream));
     EXPECT_FALSE(converter.canConvert(withY->asUnknownList(), IUnknown::iid));
     EXPECT_EQ(converter.convert(withY->asUnknownList(), IUnknown::iid), nullptr);
-    EXPECT_FALSE(converter.canConvert(y->asUnknown(), IStream::iid));  // not a list
-    EXPECT_EQ(converter.convert(nullptr, IStream::iid), nullptr);
+    EXPECT_FALSE(converter.canConvert(y->asUnknown(), kClipboardTextStream));  // not a list
+    EXPECT_EQ(converter.convert(nullptr, kClipboardTextStream), nullptr);
 }
 
 TEST(ListItemTest, StartUpHookPutsTheConverterOnTheClipboard) {

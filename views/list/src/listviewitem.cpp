@@ -145,7 +145,7 @@ namespace {
 
 // The list of a clipboard request, or null when the request is not one for a text stream.
 AutoPtr<IUnknownList> itemListOf(IUnknown* data, const UID& iid) {
-    if (iid != IStream::iid)
+    if (iid != kClipboardTextStream)
         return nullptr;
     return queryInterfacePtr<IUnknownList>(data);
 }

@@ -57,8 +57,9 @@ protected:
     ~IClipboard() = default;
 };
 
-// The interface id of text streams that converters make for the clipboard.
-constexpr UID kClipboardTextStream = IStream::iid;
+// The id by which the clipboard asks converters for a text stream (the data they make answers
+// IStream).
+constexpr UID kClipboardTextStream{0x8C89995D, 0x5CD0, 0x47F9, 0xAA, 0x63, 0x74, 0x71, 0xF3, 0xD7, 0xE3, 0xC3};
 
 }  // namespace Quorix
 
