@@ -197,6 +197,13 @@ PageActions WindowFrontEnd::makeActions() {
                 return;
             }
     };
+    // The command bar of the shown host as a sheet below the title bar.
+    actions.showCommands = [this] {
+        const Rect page = content.getPageRect();
+        commandBar.open(console->getShownPanel(), content.getRoot(),
+                        {page.left, page.top + PageLayout::kBarHeight, page.right, page.bottom}, content.getTheme());
+        refresh();
+    };
     return actions;
 }
 
@@ -431,8 +438,10 @@ void WindowFrontEnd::refresh() {
     if (Component* panel = console->getShownPanel()) {
         const HostPageModel model = readHostPage(*panel, console->getHostList());
         content.showHostPage(model, panel);
+        commandBar.follow(panel);
         dialogAlert.follow(model.dialog, panel);
     } else {
+        commandBar.follow(nullptr);
         dialogAlert.takeAway();
         content.showStartPage(readStartPage(console->getHostList(), console->getLostReason()));
     }
