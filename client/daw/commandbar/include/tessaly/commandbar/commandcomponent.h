@@ -22,6 +22,11 @@
 // read is kept as "commands.xml.bak" before the first write replaces it (no write when that
 // copy fails).
 //
+// Views: createView makes "LayoutHelper" (CommandBarLayoutHelper), which scales the button grid
+// to its height; the scale is kept in the user settings (section "CommandComponent", "scaleY")
+// and answered as the property "CommandBarViewScaleY". With the pages' scroll container
+// attached, switching edit mode keeps the page in view where it was.
+//
 // Commands reach the host as "InvokeCommand" through the client root above the component.
 // Without a client root nothing is sent, the drop is logged, and a check-only request answers
 // false, so that nothing looks live that does not work.
