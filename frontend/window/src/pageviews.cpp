@@ -714,6 +714,8 @@ void PageContent::buildHostPage() {
         if (actions.back)
             actions.back();
     });
+    if (actions.showCommands)
+        button("commands", PageLayout::commandsButton(pageRect), fixed("Commands"), nullptr, actions.showCommands);
     button("play", PageLayout::transportButton(pageRect, 0), fixed("Play"), [this] { return hostModel.playing; },
            [this] { setTransport("start"); });
     button("stop", PageLayout::transportButton(pageRect, 1), fixed("Stop"), nullptr, [this] { setTransport("stop"); });

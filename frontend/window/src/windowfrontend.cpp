@@ -242,6 +242,13 @@ PageActions WindowFrontEnd::makeActions() {
             content.showIconChooser(IconChooserModel());  // picked: the chooser closes
     };
     actions.closeIconChooser = [this] { content.showIconChooser(IconChooserModel()); };
+    // The command bar of the shown host as a sheet below the title bar.
+    actions.showCommands = [this] {
+        const Rect page = content.getPageRect();
+        commandBar.open(console->getShownPanel(), content.getRoot(),
+                        {page.left, page.top + PageLayout::kBarHeight, page.right, page.bottom}, content.getTheme());
+        refresh();
+    };
     return actions;
 }
 
@@ -480,8 +487,10 @@ void WindowFrontEnd::refresh() {
         if (content.isIconChooserShown())
             content.showIconChooser(model.inspectedPath.empty() ? IconChooserModel()
                                                                 : readIconChooser(*panel, model.inspectedPath));
+        commandBar.follow(panel);
         dialogAlert.follow(model.dialog, panel);
     } else {
+        commandBar.follow(nullptr);
         dialogAlert.takeAway();
         content.showStartPage(readStartPage(console->getHostList(), console->getLostReason()));
     }

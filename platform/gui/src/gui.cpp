@@ -21,7 +21,7 @@ namespace {
 
 class CommandTable : public System::StaticService<ICommandTable> {
 public:
-    bool interpretCommand(const CString& category, const CString& name, IUnknown*, int32 flags,
+    bool interpretCommand(const CString& category, const CString& name, IUnknown* invoker, int32 flags,
                           bool execute) override {
         CommandRecord record;
         record.category = category;
@@ -29,10 +29,31 @@ public:
         record.flags = flags;
         record.execute = execute;
         records.push_back(record);
+        // A handler may add or remove handlers while it runs.
+        const std::vector<AutoPtr<ICommandTableHandler>> asked = handlers;
+        const int32 handlerFlags = execute ? flags : flags | 1;
+        for (const AutoPtr<ICommandTableHandler>& handler : asked)
+            if (handler->handleCommand(category, name, invoker, handlerFlags))
+                return true;
         for (const Command& command : commands)
             if (command.category == category && command.name == name)
                 return command.enabled;
         return false;
+    }
+
+    bool addHandler(ICommandTableHandler* handler) override {
+        if (!handler || findHandler(handler) != handlers.end())
+            return false;
+        handlers.push_back(AutoPtr<ICommandTableHandler>::share(handler));
+        return true;
+    }
+
+    bool removeHandler(ICommandTableHandler* handler) override {
+        auto found = findHandler(handler);
+        if (!handler || found == handlers.end())
+            return false;
+        handlers.erase(found);
+        return true;
     }
 
     void setCommand(const CString& category, const CString& name, bool enabled) override {
@@ -66,6 +87,14 @@ private:
     };
     std::vector<Command> commands;
     std::vector<CommandRecord> records;
+    std::vector<AutoPtr<ICommandTableHandler>> handlers;
+
+    std::vector<AutoPtr<ICommandTableHandler>>::iterator findHandler(ICommandTableHandler* handler) {
+        for (auto it = handlers.begin(); it != handlers.end(); ++it)
+            if (it->get() == handler)
+                return it;
+        return handlers.end();
+    }
 };
 
 //------------------------------------------------------------------------------------------

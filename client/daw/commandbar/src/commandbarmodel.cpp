@@ -363,6 +363,12 @@ bool CommandBarModel::loadFrom(IStream& stream, Error* error) {
         group->parent = newRoot.get();
         newRoot->children.push_back(std::move(group));
     }
+    // What the program set on the root that the file does not hold ("acceptedChildClasses")
+    // stays.
+    for (const CommandBarItem::Entry& entry : root->attributes)
+        if (entry.name != CString(CommandBarKey::kType) && entry.name != CString(CommandBarKey::kId) &&
+            entry.name != CString(CommandBarKey::kRevision))
+            newRoot->setAttribute(entry.name, entry.value);
     root = std::move(newRoot);
     changed(nullptr);
     return true;

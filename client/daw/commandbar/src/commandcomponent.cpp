@@ -8,6 +8,8 @@
 #include "quorix/client/pagescomponent.h"
 #include "quorix/gui/alert.h"
 #include "quorix/gui/colorpalette.h"
+#include "quorix/gui/contextmenu.h"
+#include "quorix/object/identifiers.h"
 #include "quorix/params/parammenu.h"
 #include "quorix/object/attributes.h"
 #include "quorix/params/listparam.h"
@@ -17,6 +19,7 @@
 #include "quorix/storage/file.h"
 #include "quorix/storage/settings.h"
 #include "quorix/system/filestream.h"
+#include "tessaly/commandbar/commandbarlayout.h"
 #include "tessaly/commandbar/commanditems.h"
 #include "tessaly/daw/dawclient.h"
 
@@ -39,6 +42,10 @@ constexpr char kNavigation[] = "Navigation";
 constexpr char kBack[] = "Back";
 constexpr char kReset[] = "Reset";
 constexpr char kToggleSectionPlayback[] = "Toggle Section Playback Mode";
+constexpr char kLayoutHelper[] = "LayoutHelper";
+constexpr char kRestoreScrollPos[] = "restoreScrollPos";
+constexpr char kEditCategory[] = "Edit";
+constexpr char kDeleteCommand[] = "Delete";
 
 struct CommandParamEntry {
     const char* parameter;
@@ -196,6 +203,8 @@ AutoPtr<Component> makeCommandComponent() {
 // Construction
 //------------------------------------------------------------------------------------------
 
+DEFINE_CLASS_RECORD(CommandComponent, Component, nullptr, nullptr, false)
+
 CommandComponent::Locations CommandComponent::Locations::fromSystem() {
     Locations locations;
     Url folder;
@@ -224,6 +233,7 @@ CommandComponent::CommandComponent(const Locations& locations)
     commandHandler = adopt(new CommandHandler(*this));
     globalCommandHandler = adopt(new GlobalCommandHandler(*this));
     addObject("commandHandler", static_cast<ICommandHandler*>(commandHandler.get()));
+    GetCommandTable()->addHandler(globalCommandHandler.get());
 
     auto madeInspector = adopt(new CommandItemInspector(*model));
     inspector = madeInspector.get();
@@ -251,6 +261,10 @@ CommandComponent::~CommandComponent() {
         question->cancel();
     }
     model->removeObserver(asObserver());
+    GetCommandTable()->removeHandler(globalCommandHandler.get());
+    layoutHelper.assign(nullptr);
+    if (pages)
+        pages->attachContainer(nullptr);
 }
 
 void CommandComponent::ask(const String& text, std::function<void()> onYes) {
@@ -631,6 +645,15 @@ bool CommandComponent::resetToBuiltIn() {
 bool CommandComponent::paramChanged(IParameter* parameter) {
     if (!parameter || parameter->getTag() != kEditModeTag)
         return false;
+    // The page in view stays in view while edit mode changes the pages' widths.
+    if (pages && pageContainer) {
+        const int32 page = pages->getVisiblePage();
+        if (page >= 0)
+            postMessage(asObserver(),
+                        adopt(new Message(CString(kRestoreScrollPos), Variant(page),
+                                          Variant(pageContainer->getPageRect(page).left))),
+                        0);
+    }
     if (!isEditing())
         saveCommands();
     return true;
@@ -783,8 +806,14 @@ bool CommandComponent::GlobalCommandHandler::interpretCommand(const CommandMsg& 
     return owner.invokeCommand(command);
 }
 
+bool CommandComponent::GlobalCommandHandler::handleCommand(const CString& category, const CString& name,
+                                                          IUnknown* invoker, int32 flags) {
+    return interpretCommand(CommandMsg(category, name, invoker, flags));
+}
+
 tresult CommandComponent::GlobalCommandHandler::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, ICommandHandler)
+    QUORIX_QUERY_INTERFACE(iid, object, ICommandTableHandler)
     return Object::queryInterface(iid, object);
 }
 
@@ -798,10 +827,113 @@ void CommandComponent::notify(ISubject* subject, const IMessage& message) {
         updatePages(item);
     } else if (isMessageID(message, kAutoSaveSettings))
         saveCommands();
+    else if (isMessageID(message, kRestoreScrollPos))
+        restoreScrollPos(message.getArg(0).asInt(), message.getArg(1).asInt());
     else if (isMessageID(message, MessageName::kAdviseCommands))
         adviseCommands(castToMessageAttributes(message));
     else
         Component::notify(subject, message);
+}
+
+void CommandComponent::restoreScrollPos(int32 page, int32 position) {
+    const int32 start = pageContainer && page >= 0 && page < pageContainer->countPages()
+                            ? pageContainer->getPageRect(page).left
+                            : 0;
+    if (ListParam* scroll = pages ? pages->getScroll() : nullptr) {
+        Variant current;
+        scroll->getValue(current);
+        scroll->setValue(Variant(current.asInt() - position + start), false);
+    }
+}
+
+//------------------------------------------------------------------------------------------
+// Views
+//------------------------------------------------------------------------------------------
+
+IView* CommandComponent::createView(const CString& name, const Variant& data, const Rect& bounds) {
+    if (name != CString(kLayoutHelper))
+        return Component::createView(name, data, bounds);
+    auto* helper = new CommandBarLayoutHelper(bounds);  // its view owns it
+    AutoPtr<IView> view = helper->takeView();
+    if (!view)
+        return nullptr;
+    view->setAttribute(kViewController, Variant(asUnknown()));
+    layoutHelper.assign(helper);
+    return view.detach();
+}
+
+IView* CommandComponent::getLayoutView() const {
+    auto* helper = dynamic_cast<CommandBarLayoutHelper*>(layoutHelper.get());
+    return helper ? helper->getView() : nullptr;
+}
+
+void CommandComponent::attachPageContainer(IPageContainer* container) {
+    pageContainer = AutoPtr<IPageContainer>::share(container);
+    if (pages)
+        pages->attachContainer(container);
+}
+
+void CommandComponent::storeScaleY(float scale) {
+    scaleY = scale;
+    if (Attributes* section = Settings::getUserSettings().getAttributes(ascii(kSettingsSection)))
+        section->setFloat(kScaleY, double(scale));
+}
+
+//------------------------------------------------------------------------------------------
+// Context menu
+//------------------------------------------------------------------------------------------
+
+namespace {
+
+// The context menu's "Delete" for one item.
+class DeleteMenuHandler : public Object, public ICommandHandler {
+public:
+    DeleteMenuHandler(CommandComponent& owner, CommandBarItem* item) : owner(share(&owner)), item(share(item)) {}
+    QUORIX_UNKNOWN_FORWARD(Object)
+    bool checkCommandCategory(const CommandMsg& command) override { return command.category == CString(kEditCategory); }
+    bool interpretCommand(const CommandMsg& command) override {
+        return owner->onDeleteMenuCommand(item.get(), command);
+    }
+
+private:
+    AutoPtr<CommandComponent> owner;
+    AutoPtr<CommandBarItem> item;
+};
+
+tresult DeleteMenuHandler::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ICommandHandler)
+    return Object::queryInterface(iid, object);
+}
+
+}  // namespace
+
+tresult CommandComponent::appendContextMenu(IContextMenu& menu) {
+    auto* item = dynamic_cast<CommandBarItem*>(nativeObjectCast(menu.getContextObject()));
+    if (!item)
+        return kResultFalse;
+    CommandBarItem* target = item;
+    if (item->isType(CommandBarType::kAddItem))
+        target = model->getParentItem(item);
+    String title;
+    if (target && target->isType(CommandBarType::kButton))
+        title = ascii("Delete");
+    else if (target && target->isType(CommandBarType::kGroup) && target != &model->getRoot()) {
+        title = ascii("Delete Page \"");
+        title.append(target->getText(CommandBarKey::kTitle));
+        title.appendASCII("\"");
+    } else
+        return kResultFalse;
+    auto handler = adopt(new DeleteMenuHandler(*this, target));
+    menu.addCommandItem(title, CString(kEditCategory), CString(kDeleteCommand), static_cast<ICommandHandler*>(handler.get()));
+    return kResultOk;
+}
+
+bool CommandComponent::onDeleteMenuCommand(CommandBarItem* item, const CommandMsg& command) {
+    if (!item)
+        return false;
+    if (!command.isCheckOnly())
+        deleteItem(item);
+    return true;
 }
 
 bool CommandComponent::getProperty(Variant& value, const CString& name) {

@@ -83,6 +83,7 @@ struct PageActions {
     std::function<void(int32 row)> chooseIconCategory;
     std::function<void(int32 row)> pickIcon;  // -1: no icon
     std::function<void()> closeIconChooser;
+    std::function<void()> showCommands;  // the host page's "Commands" (shown only when set)
 };
 
 // The geometry of the pages, in logical pixels of a page of the given size.
@@ -122,6 +123,8 @@ struct PageLayout {
     static Rect backButton(const Rect& page);
     // The badge shown while the host is busy, in the bar's right end.
     static Rect busyBadge(const Rect& page);
+    // "Commands", right of "Back" (commandbarview.cpp).
+    static Rect commandsButton(const Rect& page);
     static Rect transportButton(const Rect& page, int32 index);  // 0 play, 1 stop, 2 record
     static Rect positionText(const Rect& page);
     static Rect tempoText(const Rect& page);

@@ -32,6 +32,7 @@
 #include "quorix/gui/eventloop.h"
 #include "quorix/gui/idletimer.h"
 #include "tessaly/console/consolefrontend.h"
+#include "tessaly/window/commandbarview.h"
 #include "tessaly/window/hostdialogalert.h"
 #include "tessaly/window/pageviews.h"
 
@@ -91,6 +92,7 @@ public:
     // Reads the shown page's values again and draws the window when they changed.
     void refresh();
     PageContent& getContent() { return content; }
+    CommandBarSheet& getCommandBar() { return commandBar; }
 
     QUORIX_UNKNOWN_FORWARD(Object)
 
@@ -111,6 +113,7 @@ private:
     AutoPtr<ConsoleFrontEnd> console;
     PageMeterBitmaps meterBitmaps;  // before the page, whose meters paint with it
     PageContent content;
+    CommandBarSheet commandBar;  // over the page, beneath the host's dialog
     HostDialogAlert dialogAlert;
     RefreshTimer timer{*this};
     std::unique_ptr<Gtk> gtk;

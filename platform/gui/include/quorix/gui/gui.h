@@ -139,6 +139,18 @@ struct CommandRecord {
     bool execute = false;  // carried out (true) or only asked about
 };
 
+// A handler that the command table offers every command to before its own commands (the
+// program's handlers of whole command categories, such as a host connection's).
+struct ICommandTableHandler : IUnknown {
+    QUORIX_DECLARE_IID(0x8E3A1D52, 0x47C6, 0x4F0B, 0x9A, 0x21, 0x6D, 0x5C, 0xE8, 0x13, 0xB7, 0x44)
+
+    // True when the handler takes the command; flags as the command message's (1: check only).
+    virtual bool handleCommand(const CString& category, const CString& name, IUnknown* invoker, int32 flags) = 0;
+
+protected:
+    ~ICommandTableHandler() = default;
+};
+
 // The application's commands. The stand-in knows the commands registered with setCommand and
 // records every command handed to it, in order.
 struct ICommandTable : IUnknown {
@@ -150,9 +162,15 @@ struct ICommandTable : IUnknown {
     virtual bool interpretCommand(const CString& category, const CString& name, IUnknown* invoker,
                                   int32 flags, bool execute) = 0;
 
+    // Handlers are offered each command in the order they were added, until one takes it;
+    // only then do the table's own commands answer. The table shares a handler while it is
+    // added. False for null or a handler added already (add), or one not added (remove).
+    virtual bool addHandler(ICommandTableHandler* handler) = 0;
+    virtual bool removeHandler(ICommandTableHandler* handler) = 0;
+
     // Registers the command, or changes the state of a registered one.
     virtual void setCommand(const CString& category, const CString& name, bool enabled) = 0;
-    virtual void removeAll() = 0;  // commands and records
+    virtual void removeAll() = 0;  // commands and records (the handlers stay)
     virtual int32 countRecords() = 0;
     // False outside 0 .. countRecords() - 1.
     virtual bool getRecord(CommandRecord& record, int32 index) = 0;

@@ -140,7 +140,8 @@ public:
     void removeAll();
 
     // The stored form (see the top of the file). A failed load leaves the model as it was and
-    // tells why in error (may be null).
+    // tells why in error (may be null); a load keeps the root's attributes that the file does
+    // not hold (all but "type", "id" and "revision").
     bool loadFrom(IStream& stream, Error* error = nullptr);
     bool saveTo(IStream& stream) const;
 

@@ -22,6 +22,11 @@
 // read is kept as "commands.xml.bak" before the first write replaces it (no write when that
 // copy fails).
 //
+// Views: createView makes "LayoutHelper" (CommandBarLayoutHelper), which scales the button grid
+// to its height; the scale is kept in the user settings (section "CommandComponent", "scaleY")
+// and answered as the property "CommandBarViewScaleY". With the pages' scroll container
+// attached, switching edit mode keeps the page in view where it was.
+//
 // Commands reach the host as "InvokeCommand" through the client root above the component.
 // Without a client root nothing is sent, the drop is logged, and a check-only request answers
 // false, so that nothing looks live that does not work.
@@ -30,6 +35,7 @@
 #include <functional>
 #include <memory>
 
+#include "quorix/client/pagescomponent.h"
 #include "quorix/component/component.h"
 #include "quorix/gui/asyncoperation.h"
 #include "quorix/object/signals.h"
@@ -41,6 +47,7 @@ namespace Quorix {
 class MessageAttributes;
 class PagesComponent;
 class ClientRootComponent;
+struct IPageContainer;
 struct IColorPalette;
 }  // namespace Quorix
 
@@ -51,6 +58,9 @@ class CommandItemSelector;
 
 class CommandComponent : public Component {
 public:
+    // A record without create function: the DAW client root makes its own.
+    DECLARE_CLASS_ABSTRACT(CommandComponent, Component)
+
     static constexpr char kName[] = "commands";
     static constexpr int32 kEditModeTag = 100;
     static constexpr char kCommandBarCategory[] = "CommandBar";
@@ -79,13 +89,16 @@ public:
     };
 
     // Shortcuts and menu commands of the categories "Transport", "Devices", "Show" and
-    // "Arranger" for the host; others are left to the next handler (false).
-    class GlobalCommandHandler : public Object, public ICommandHandler {
+    // "Arranger" for the host; others are left to the next handler (false). It is in the GUI
+    // command table while the component lives.
+    class GlobalCommandHandler : public Object, public ICommandHandler, public ICommandTableHandler {
     public:
         explicit GlobalCommandHandler(CommandComponent& owner) : owner(owner) {}
         QUORIX_UNKNOWN_FORWARD(Object)
         bool checkCommandCategory(const CommandMsg&) override { return true; }
         bool interpretCommand(const CommandMsg& command) override;
+        // ICommandTableHandler: the command table's command as a command message.
+        bool handleCommand(const CString& category, const CString& name, IUnknown* invoker, int32 flags) override;
 
     private:
         CommandComponent& owner;
@@ -107,6 +120,13 @@ public:
     GlobalCommandHandler& getGlobalCommandHandler() const { return *globalCommandHandler; }
     const Locations& getLocations() const { return locations; }
     float getScaleY() const { return scaleY; }
+    // The scale of the button grid, kept in the user settings (section "CommandComponent").
+    void storeScaleY(float scale);
+    // The view "LayoutHelper" while it exists, else null.
+    IView* getLayoutView() const;
+    // The scroll container of the pages that the GUI made; the page list and the scroll
+    // position across edit mode use it (null: none any more).
+    void attachPageContainer(IPageContainer* container);
     // What the last write of the user's file met (code kNone after a good one).
     const Error& getLastSaveError() const { return lastSaveError; }
 
@@ -146,7 +166,15 @@ public:
     // children.
     bool checkCommandCategory(const CommandMsg& command) override;
     bool interpretCommand(const CommandMsg& command) override;
-    // IObserver: "changed" of the bar, "AutoSaveSettings", "AdviseCommands".
+    // IViewFactory: "LayoutHelper" (the view that scales the button grid), no other view.
+    IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
+    // IContextMenuHandler: "Edit"/"Delete" for the item the menu was opened on.
+    tresult appendContextMenu(IContextMenu& menu) override;
+    // The context menu's delete entry for that item: false without an item.
+    bool onDeleteMenuCommand(CommandBarItem* item, const CommandMsg& command);
+
+    // IObserver: "changed" of the bar, "AutoSaveSettings", "AdviseCommands", and
+    // "restoreScrollPos" (page index, that page's left edge before edit mode changed).
     void notify(ISubject* subject, const IMessage& message) override;
     // IObject: "CommandBarViewScaleY", then those of Component.
     bool getProperty(Variant& value, const CString& name) override;
@@ -162,6 +190,8 @@ private:
     CommandItemInspector* inspector = nullptr;
     CommandItemSelector* selector = nullptr;
     float scaleY = 1.f;
+    SubjectPointer layoutHelper;
+    AutoPtr<IPageContainer> pageContainer;
     bool userFileUnreadable = false;  // kept as ".bak" before the first write
     Error lastSaveError;
     AutoPtr<IAsyncOperation> question;  // open while the user is asked
@@ -179,6 +209,7 @@ private:
     bool onBarCommand(const CommandMsg& command);
     bool addItem(const CommandMsg& command);
     bool onDeleteCommand(const CommandMsg& command);
+    void restoreScrollPos(int32 page, int32 position);
 };
 
 }  // namespace Tessaly

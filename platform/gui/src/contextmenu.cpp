@@ -1,0 +1,61 @@
+// The headless context menu: the entries as they were added.
+#include "quorix/gui/contextmenu.h"
+#include "quorix/autoptr.h"
+
+#include <new>
+#include <vector>
+
+namespace Quorix::Gui {
+namespace {
+
+class ContextMenu : public Unknown, public IContextMenu {
+public:
+    explicit ContextMenu(IUnknown* contextObject) : contextObject(AutoPtr<IUnknown>::share(contextObject)) {}
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    IUnknown* getContextObject() override { return contextObject.get(); }
+
+    bool addCommandItem(const String& title, const CString& category, const CString& name,
+                        IUnknown* handler) override {
+        if (int32(entries.size()) >= kMaxItems)
+            return false;
+        entries.push_back(Entry{title, category, name, AutoPtr<IUnknown>::share(handler)});
+        return true;
+    }
+
+    int32 countItems() override { return int32(entries.size()); }
+
+    bool getItem(ContextMenuItem& out, int32 index) override {
+        if (index < 0 || index >= countItems())
+            return false;
+        const Entry& entry = entries[size_t(index)];
+        out.title = entry.title;
+        out.category = entry.category;
+        out.name = entry.name;
+        out.handler = entry.handler.get();
+        return true;
+    }
+
+private:
+    struct Entry {
+        String title;
+        MutableCString category;
+        MutableCString name;
+        AutoPtr<IUnknown> handler;
+    };
+    AutoPtr<IUnknown> contextObject;
+    std::vector<Entry> entries;
+};
+
+tresult ContextMenu::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IContextMenu)
+    return Unknown::queryInterface(iid, object);
+}
+
+}  // namespace
+}  // namespace Quorix::Gui
+
+Quorix::IContextMenu* CreateContextMenu(Quorix::IUnknown* contextObject) {
+    return new (std::nothrow) Quorix::Gui::ContextMenu(contextObject);
+}
