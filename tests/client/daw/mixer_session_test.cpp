@@ -10,6 +10,7 @@
 #include "daw_host_session.h"
 #include "memory_network.h"
 #include "quorix/gui/appservices.h"
+#include "quorix/gui/contextmenu.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/params/listparam.h"
 #include "quorix/protocol/messagenames.h"
@@ -557,6 +558,39 @@ TEST_F(MixerSessionTest, SlotKindsAreToldApartByTheirParameters) {
     EXPECT_EQ(at<DAWDeviceFolder>("mixer/sub/ch1/posts")->getFormName(), CString("DAWClient/DAWInsertSlot"));
     EXPECT_EQ(at<DAWDeviceFolder>("hardwaremixer/input/ch1/remotefx")->getFormName(),
               CString("DAWClient/MorvaneFXSlot"));
+}
+
+TEST_F(MixerSessionTest, ASlotsContextMenuRemovesItThroughTheHostExceptOnRemoteFX) {
+    const struct {
+        const char* path;
+        bool offersRemove;
+    } cases[] = {
+        {"mixer/channel/ch1/inserts/slot1", true},
+        {"mixer/channel/ch1/sends/slot1", true},
+        {"hardwaremixer/input/ch1/remotefx/slot1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        DAWDeviceSlot* found = slot(c.path);
+        ASSERT_NE(found, nullptr);
+        auto menu = adopt(CreateContextMenu(found->asUnknown()));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(found->appendContextMenu(*menu), kNotImplemented);
+        ASSERT_EQ(menu->countItems(), c.offersRemove ? 1 : 0);
+        if (!c.offersRemove)
+            continue;
+        ContextMenuItem item;
+        ASSERT_TRUE(menu->getItem(item, 0));
+        EXPECT_EQ(toUTF8(item.title), "Remove");
+        EXPECT_EQ(item.category, CString("Device"));
+        EXPECT_EQ(item.name, CString("Remove"));
+        auto handler = queryInterfacePtr<ICommandHandler>(item.handler);
+        ASSERT_NE(handler, nullptr);
+        const std::size_t before = net.sent.size();
+        EXPECT_TRUE(handler->interpretCommand(CommandMsg(item.category, item.name)));
+        deliver();
+        EXPECT_EQ(commandsSince(before), (std::vector<Command>{{c.path, "Device", "Remove"}}));
+    }
 }
 
 //------------------------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #include "tessaly/daw/mixer/deviceslots.h"
 
 #include "quorix/client/clientroot.h"
+#include "quorix/gui/contextmenu.h"
 #include "quorix/gui/gui.h"
+#include "quorix/object/localized.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/protocol/messagenames.h"
 #include "quorix/protocol/messages.h"
@@ -233,6 +235,14 @@ bool DAWDeviceSlot::interpretCommand(const CommandMsg& message) {
     if (!message.isCheckOnly())
         sendHostCommand(*this, message.category, message.name);
     return true;
+}
+
+tresult DAWDeviceSlot::appendContextMenu(IContextMenu& menu) {
+    static LocalizedString removeText("Morvane", "Remove");
+    if (!isRemoteFX())
+        menu.addCommandItem(removeText.getText(), CString(HostCommand::kDeviceCategory), CString("Remove"),
+                            static_cast<ICommandHandler*>(this));
+    return kNotImplemented;
 }
 
 //------------------------------------------------------------------------------------------

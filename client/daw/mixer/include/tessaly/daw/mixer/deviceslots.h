@@ -96,6 +96,9 @@ public:
     // ICommandHandler: category "Device" goes to the host.
     bool checkCommandCategory(const CommandMsg& message) override;
     bool interpretCommand(const CommandMsg& message) override;
+    // IContextMenuHandler: "Remove" (category "Device") carried out by the slot itself, except
+    // on a remote-FX slot; answers kNotImplemented as the default contribution does.
+    tresult appendContextMenu(IContextMenu& menu) override;
 
 protected:
     void addLocalParameters();
