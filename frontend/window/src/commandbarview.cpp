@@ -350,10 +350,10 @@ public:
     std::string describe() {
         std::string text = std::to_string(page) + (isEditing() ? "e" : "") + std::to_string(getScaleY());
         for (ICommandBarItem* group : groups()) {
-            text += "|" + barUTF8(*group, "title") + "#" + std::to_string(barColor(*group));
+            text.append("|").append(barUTF8(*group, "title")).append("#").append(std::to_string(barColor(*group)));
             for (int32 i = 0; i < group->countItems(); i++)
                 if (ICommandBarItem* item = group->getItemAt(i))
-                    text += ";" + barUTF8(*item, "title") + "#" + std::to_string(barColor(*item));
+                    text.append(";").append(barUTF8(*item, "title")).append("#").append(std::to_string(barColor(*item)));
         }
         return text;
     }

@@ -23,7 +23,7 @@ public:
     void setDecorated(bool) override {}
     void setTimeout(int32) override {}
 
-    bool popup(IMenu* menu, const PopupPlacement& placement, const CString& presentation) override {
+    bool popup(IPopupMenu* menu, const PopupPlacement& placement, const CString& presentation) override {
         PopupRecord& record = lastPopup();
         record.count++;
         record.menu = menu;

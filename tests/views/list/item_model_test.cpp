@@ -125,11 +125,11 @@ struct PopupFixture {
 TEST(ItemModelTest, PopupOpensAtTheCellsLowerLeftCorner) {
     PopupFixture f;
     bool handled = false;
-    EXPECT_TRUE(f.doPopup(Variant(static_cast<IMenu*>(f.menu.get())), Variant(f.boxed->asUnknown()), &handled));
+    EXPECT_TRUE(f.doPopup(Variant(static_cast<IPopupMenu*>(f.menu.get())), Variant(f.boxed->asUnknown()), &handled));
     EXPECT_TRUE(handled);
     const PopupRecord* popup = GetLastPopup();
     ASSERT_EQ(popup->count, 1);
-    EXPECT_EQ(popup->menu, static_cast<IMenu*>(f.menu.get()));
+    EXPECT_EQ(popup->menu, static_cast<IPopupMenu*>(f.menu.get()));
     EXPECT_EQ(popup->placement.x, 10);
     EXPECT_EQ(popup->placement.y, 40);
     EXPECT_EQ(popup->placement.bounds, Rect(0xFFF000, 0xFFF000, -0xFFF000, -0xFFF000));
@@ -143,9 +143,9 @@ TEST(ItemModelTest, PopupOpensAtTheCellsLowerLeftCorner) {
 TEST(ItemModelTest, PopupWithoutMenuOrEditInfoShowsNothing) {
     PopupFixture f;
     auto notBoxed = adopt(new ListViewItem);
-    EXPECT_TRUE(f.doPopup(Variant(static_cast<IMenu*>(f.menu.get())), Variant(notBoxed->asUnknown())));
+    EXPECT_TRUE(f.doPopup(Variant(static_cast<IPopupMenu*>(f.menu.get())), Variant(notBoxed->asUnknown())));
     EXPECT_TRUE(f.doPopup(Variant(notBoxed->asUnknown()), Variant(f.boxed->asUnknown())));
-    EXPECT_TRUE(f.doPopup(Variant(static_cast<IMenu*>(f.menu.get())), Variant()));
+    EXPECT_TRUE(f.doPopup(Variant(static_cast<IPopupMenu*>(f.menu.get())), Variant()));
     EXPECT_EQ(GetLastPopup()->count, 0);
     Variant result;
     EXPECT_FALSE(f.model->invokeMethod(result, Message(CString("popup"))));

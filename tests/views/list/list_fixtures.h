@@ -272,11 +272,11 @@ public:
     std::vector<std::string> messages;
 };
 
-class TestMenu : public Unknown, public IMenu {
+class TestMenu : public Unknown, public IPopupMenu {
 public:
     QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
-        QUORIX_QUERY_INTERFACE(iid, object, IMenu)
+        QUORIX_QUERY_INTERFACE(iid, object, IPopupMenu)
         return Unknown::queryInterface(iid, object);
     }
     int32 countItems() override { return 0; }

@@ -135,7 +135,7 @@ void ItemModel::notify(ISubject* subject, const IMessage& message) {
 bool ItemModel::invokeMethod(Variant& result, const IMessage& message) {
     if (!isMessageID(message, "doPopup"))
         return false;
-    auto menu = queryInterfacePtr<IMenu>(message.getArg(0).objectValue());
+    auto menu = queryInterfacePtr<IPopupMenu>(message.getArg(0).objectValue());
     auto* boxed = message.getArgCount() > 1 ? nativeCast<BoxedEditInfo>(message.getArg(1).objectValue()) : nullptr;
     if (menu && boxed)
         showPopupMenu(menu.get(), boxed->info);
@@ -246,7 +246,7 @@ bool ItemModel::startItemSwipe(IUnknown* view, const MouseEvent& event, AutoPtr<
     return true;
 }
 
-bool ItemModel::showPopupMenu(IMenu* menu, const EditInfo& info) {
+bool ItemModel::showPopupMenu(IPopupMenu* menu, const EditInfo& info) {
     if (!menu)
         return false;
     void* made = nullptr;

@@ -10,7 +10,7 @@
 
 namespace Quorix {
 
-struct IMenu;
+struct IPopupMenu;
 struct IItemSelection;
 struct CommandMsg;  // the framework's command record; the library only passes it on
 

@@ -7,15 +7,15 @@
 
 namespace Quorix {
 
-// A menu of titled items.
-struct IMenu : IUnknown {
+// A menu of titled items, as a popup shows it.
+struct IPopupMenu : IUnknown {
     QUORIX_DECLARE_IID(0x7C51D0A8, 0x2E6B, 0x4A43, 0x86, 0x9F, 0xB1, 0x34, 0x0E, 0xC7, 0x5A, 0xD2)
 
     virtual int32 countItems() = 0;
     virtual void getItemTitle(String& out, int32 index) = 0;  // emptied outside the items
 
 protected:
-    ~IMenu() = default;
+    ~IPopupMenu() = default;
 };
 
 // Where a popup opens: at (x, y) in the view's coordinates, kept inside bounds when bounds is
@@ -42,7 +42,7 @@ struct IPopupSelector : IUnknown {
     virtual void setDecorated(bool state) = 0;
     virtual void setTimeout(int32 milliseconds) = 0;
     // Shows the menu in the presentation of that name; true when an item was chosen.
-    virtual bool popup(IMenu* menu, const PopupPlacement& placement, const CString& presentation) = 0;
+    virtual bool popup(IPopupMenu* menu, const PopupPlacement& placement, const CString& presentation) = 0;
 
 protected:
     ~IPopupSelector() = default;
@@ -53,7 +53,7 @@ constexpr UID kPopupSelectorClass{0xFCDB7599, 0x685E, 0x4E20, 0x9C, 0x7B, 0x4C, 
 // The last popup the headless selector was asked for.
 struct PopupRecord {
     int32 count = 0;  // popups asked for since the last reset
-    IMenu* menu = nullptr;  // not counted: compare only
+    IPopupMenu* menu = nullptr;  // not counted: compare only
     PopupPlacement placement;
     MutableCString presentation;
     IUnknown* theme = nullptr;  // not counted: compare only

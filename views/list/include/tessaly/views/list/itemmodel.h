@@ -118,7 +118,7 @@ public:
                                Quorix::AutoPtr<ItemCallback> callback);
     // The menu at the cell's lower left corner through a popup selector; false when none can
     // be made or menu is null.
-    static bool showPopupMenu(Quorix::IMenu* menu, const EditInfo& info);
+    static bool showPopupMenu(Quorix::IPopupMenu* menu, const EditInfo& info);
 
     class BoxedEditInfo;
 
