@@ -16,6 +16,7 @@
 #include "tessaly/daw/musicinput.h"
 #include "tessaly/pages/musicinputpage.h"
 #include "tessaly/views/scale/pitchscaleview.h"
+#include "tessaly/window/pageviews.h"
 
 namespace keyboard_page_model_test {
 
@@ -163,6 +164,59 @@ TEST_F(KeyboardPageModelTest, APanelWithoutMusicInput) {
     EXPECT_EQ(setPad(*bare, 1, true).code, NoteError::kNoMusicInput);
     EXPECT_EQ(setVelocity(*bare, 0.5f).code, NoteError::kNoMusicInput);
     EXPECT_EQ(moveWheel(*bare, Wheel::kPitchBend, WheelPhase::kGrab, 0.5f).code, NoteError::kNoMusicInput);
+}
+
+// The keyboard page in the window's page content: its controls, a key touched plays through the
+// music input until released, the pads and wheels call their actions, "Mixer" goes back.
+TEST_F(KeyboardPageModelTest, ThePageTakesTouchesOnKeysPadsAndWheels) {
+    std::vector<std::string> calls;
+    PageActions actions;
+    actions.setPad = [&](int32 pad, bool pressed) {
+        calls.push_back("pad " + std::to_string(pad) + (pressed ? " on" : " off"));
+    };
+    actions.moveWheel = [&](Wheel wheel, WheelPhase phase, float) {
+        calls.push_back("wheel " + std::to_string(int32(wheel)) + " " + std::to_string(int32(phase)));
+    };
+    actions.setVelocity = [&](float) { calls.push_back("velocity"); };
+    actions.closeKeyboard = [&] { calls.push_back("mixer"); };
+    PageContent content({0, 0, 1024, 640}, actions);
+    content.showHostPage(readHostPage(*client, nullptr), client.get());
+    EXPECT_FALSE(content.findControl("keyboard").isEmpty());
+    content.showKeyboardPage(readKeyboardPage(*client));
+    ASSERT_TRUE(content.isKeyboardShown());
+    for (const char* name : {"keys", "note labels", "pad 1", "pad 16", "velocity", "pitchbend", "modulation", "last note",
+                             "mixer", "zoom in", "zoom out"})
+        EXPECT_FALSE(content.findControl(name).isEmpty()) << name;
+    EXPECT_TRUE(content.findControl("play").isEmpty()) << "the mixer's controls are gone";
+
+    auto tap = [&](const Rect& at, int32 dy = 0) {
+        const Point where(at.left + at.getWidth() / 2, at.top + at.getHeight() / 2);
+        content.handleMouse(MouseEvent(MouseEvent::kMouseDown, where, kLeftButton));
+        content.handleMouse(MouseEvent(MouseEvent::kMouseMove, Point(where.x, where.y + dy), kLeftButton));
+        content.handleMouse(MouseEvent(MouseEvent::kMouseUp, Point(where.x, where.y + dy), kLeftButton));
+    };
+    tap(content.findControl("pad 1"));
+    tap(content.findControl("pitchbend"), 10);
+    tap(content.findControl("mixer"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"pad 1 on", "pad 1 off", "wheel 0 0", "wheel 0 1", "wheel 0 2", "mixer"}));
+
+    // A key under the lower part of the keyboard (the top quarter scrolls).
+    const Rect keys = content.findControl("keys");
+    const Point key(keys.left + keys.getWidth() / 2, keys.bottom - 10);
+    const uint8* states = input().getNoteSink().getKeyStates();
+    content.handleMouse(MouseEvent(MouseEvent::kMouseDown, key, kLeftButton));
+    int32 down = -1;
+    for (int32 pitch = 0; pitch < 128; pitch++)
+        if (states[pitch])
+            down = pitch;
+    EXPECT_GE(down, 0) << "a touched key plays";
+    content.handleMouse(MouseEvent(MouseEvent::kMouseUp, key, kLeftButton));
+    GetSignalHandler()->flush();
+    for (int32 pitch = 0; pitch < 128; pitch++)
+        EXPECT_EQ(states[pitch], 0) << pitch;
+
+    content.showKeyboardPage(KeyboardPageModel());
+    EXPECT_FALSE(content.findControl("play").isEmpty());
 }
 
 }  // namespace keyboard_page_model_test
