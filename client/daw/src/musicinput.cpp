@@ -5,6 +5,8 @@
 
 #include "quorix/object/message.h"
 #include "tessaly/daw/dawclient.h"
+#include "tessaly/views/scale/notelabelview.h"
+#include "tessaly/views/scale/pitchscaleview.h"
 
 namespace Tessaly {
 
@@ -16,6 +18,11 @@ NoteSink::NoteSink(DAWClientComponent* root) : connection(root ? &root->getConne
 
 NoteSink::~NoteSink() {
     releaseAllKeys();
+}
+
+tresult NoteSink::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, INoteInput)
+    return Object::queryInterface(iid, object);
 }
 
 bool NoteSink::noteOn(int32 pitch, float velocity, bool) {
@@ -74,7 +81,14 @@ void setValueAndDefault(IParameter* parameter, double value) {
 }  // namespace
 
 MusicInputComponent::MusicInputComponent(DAWClientComponent* root)
-    : RemoteComponent(String::fromASCII(kName)), sink(adopt(new NoteSink(root))) {
+    : RemoteComponent(String::fromASCII(kName)),
+      sink(adopt(new NoteSink(root))),
+      keyboard(adopt(new PitchScale(Scale::kHorizontal, sink.get()))) {
+    keyboard->setZoomFactor(kKeyboardZoom);
+    // The scroll parameter stays the keyboard's: a scroll bar bound to it scrolls the keyboard.
+    IParameter* scroll = keyboard->getScrollParam();
+    parameters.setController(static_cast<IParamObserver*>(keyboard.get()));
+    parameters.add(share(scroll), Scale::kScrollTag);
     parameters.setController(this);
     setValueAndDefault(parameters.addFloat(0., 1., "velocity", kVelocity), kDefaultVelocity);
     setValueAndDefault(parameters.addFloat(0., 1., "modulation", kModulation), 0.5);
@@ -86,6 +100,7 @@ MusicInputComponent::MusicInputComponent(DAWClientComponent* root)
     IParameter* lastNote = parameters.addString("lastNote", kLastNote);
     lastNote->setFlag(ParamFlags::kPublic, true);
     lastNote->setFlag(ParamFlags::kReadOnly, true);
+    setTicking(true);
 }
 
 MusicInputComponent::~MusicInputComponent() {
@@ -172,6 +187,23 @@ bool MusicInputComponent::invokeMethod(Variant& result, const IMessage& message)
         return true;
     }
     return RemoteComponent::invokeMethod(result, message);
+}
+
+IView* MusicInputComponent::createView(const CString& name, const Variant&, const Rect& bounds) {
+    AutoPtr<IView> view;
+    if (name == "KeyboardView")
+        view = (new PitchScaleView(keyboard.get(), bounds, StyleFlags(kKeyboardViewStyle), String()))->takeView();
+    else if (name == "KeyboardDisplay")
+        view = (new NoteLabelView(keyboard.get(), bounds))->takeView();
+    return view.detach();
+}
+
+void MusicInputComponent::onIdle(int64 now) {
+    INoteInput* input = keyboard->getNoteInput();
+    const uint8* keys = input ? input->getKeyStates() : nullptr;
+    for (int32 pitch = 0; pitch < PitchScale::kPitchCount; pitch++)
+        keyboard->setKeyState(pitch, keys && keys[pitch] != 0 ? 1 : 0);
+    RemoteComponent::onIdle(now);
 }
 
 namespace {

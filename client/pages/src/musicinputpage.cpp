@@ -1,6 +1,7 @@
 // Notes and pads played through a panel's music input.
 #include "tessaly/pages/musicinputpage.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "quorix/object/message.h"
@@ -110,6 +111,109 @@ NoteError playPad(Component& panel, int32 pad) {
 
 std::string readLastNote(Component& panel) {
     return parameterText(findPageParameter(panel, std::string(kMusicInput) + "/lastNote"));
+}
+
+namespace {
+
+constexpr int32 kFirstPadPitch = 35;
+
+IParameter* musicInputParameter(Component& panel, const std::string& name) {
+    return findPageParameter(panel, std::string(kMusicInput) + "/" + name);
+}
+
+std::string padName(int32 pad) {
+    return "padon" + std::to_string(pad);
+}
+
+float inputNormalized(IParameter* parameter, float none) {
+    return parameter ? parameter->getNormalized() : none;
+}
+
+}  // namespace
+
+KeyboardPageModel readKeyboardPage(Component& panel) {
+    KeyboardPageModel model;
+    if (!musicInputOf(panel))
+        return model;
+    model.available = true;
+    IParameter* velocity = musicInputParameter(panel, "velocity");
+    model.velocity = inputNormalized(velocity, 0.f);
+    model.pitchBend = inputNormalized(musicInputParameter(panel, "pitchbend"), 0.5f);
+    model.modulation = inputNormalized(musicInputParameter(panel, "modulation"), 0.f);
+    if (velocity) {
+        Variant value;
+        velocity->getValue(value);
+        const double midi = std::clamp(value.asDouble(), 0.0, 1.0) * 127.0;
+        model.velocityText = std::to_string(int32(midi + 0.5));
+    }
+    for (int32 pad = 1; pad <= kMusicInputPads; pad++) {
+        PadCell cell;
+        cell.name = padName(pad);
+        cell.pitch = kFirstPadPitch - 1 + pad;
+        String note;
+        cell.noteName = utf8Text(MusicNoteFormatter::printNoteName(note, Variant(cell.pitch), 1));
+        if (IParameter* parameter = musicInputParameter(panel, cell.name)) {
+            Variant value;
+            parameter->getValue(value);
+            cell.pressed = value.asInt() != 0;
+        }
+        model.pads.push_back(std::move(cell));
+    }
+    model.lastNote = readLastNote(panel);
+    return model;
+}
+
+AutoPtr<IView> makeKeyboardView(Component& panel, const char* name, const Rect& bounds) {
+    Component* input = musicInputOf(panel);
+    if (!input)
+        return {};
+    AutoPtr<IUnknown> held = share(input->asUnknown());
+    return adopt(input->createView(CString(name), Variant(), bounds));
+}
+
+NoteError setPad(Component& panel, int32 pad, bool pressed) {
+    if (pad < 1 || pad > kMusicInputPads)
+        return noteError(NoteError::kBadPad, "there is no pad " + std::to_string(pad) + ": give 1 to 16");
+    IParameter* parameter = musicInputParameter(panel, padName(pad));
+    if (!parameter)
+        return noteError(NoteError::kNoMusicInput, "the host has no music input");
+    AutoPtr<IParameter> held = share(parameter);
+    Variant value;
+    held->getValue(value);
+    if ((value.asInt() != 0) == pressed)
+        return {};  // already so: a second press or release plays nothing
+    if (pressed) {
+        held->beginEdit();
+        held->setValue(Variant(int32(1)), true);
+    } else {
+        held->setValue(Variant(int32(0)), true);
+        held->endEdit();
+    }
+    return {};
+}
+
+NoteError setVelocity(Component& panel, float normalized) {
+    IParameter* parameter = musicInputParameter(panel, "velocity");
+    if (!parameter)
+        return noteError(NoteError::kNoMusicInput, "the host has no music input");
+    AutoPtr<IParameter> held = share(parameter);
+    held->beginEdit();
+    held->setNormalized(std::clamp(normalized, 0.f, 1.f), true);
+    held->endEdit();
+    return {};
+}
+
+NoteError moveWheel(Component& panel, Wheel wheel, WheelPhase phase, float normalized) {
+    IParameter* parameter = musicInputParameter(panel, wheel == Wheel::kPitchBend ? "pitchbend" : "modulation");
+    if (!parameter)
+        return noteError(NoteError::kNoMusicInput, "the host has no music input");
+    AutoPtr<IParameter> held = share(parameter);
+    if (phase == WheelPhase::kGrab)
+        held->beginEdit();
+    held->setNormalized(std::clamp(normalized, 0.f, 1.f), true);
+    if (phase == WheelPhase::kLetGo)
+        held->endEdit();
+    return {};
 }
 
 }  // namespace Quorix

@@ -1,6 +1,8 @@
 // The pages of the window: layout, controls, painting and the dispatch of mouse events.
 #include "tessaly/window/pageviews.h"
 
+#include "pagecontrol.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -35,53 +37,6 @@ int32 roundToPixel(float value) {
 }
 
 }  // namespace
-
-//------------------------------------------------------------------------------------------
-// PageControl: one control of a page, the delegate of its view
-//------------------------------------------------------------------------------------------
-
-class PageControl : public Unknown, public IViewDelegate {
-public:
-    using Painter = std::function<void(IGraphicsPort& port, const Rect& bounds)>;
-    using MouseHandler = std::function<void(const MouseEvent& event, const Rect& bounds)>;
-    // Whether what the control shows differs between an earlier host page and the shown one.
-    using ChangeTest = std::function<bool(const HostPageModel& before)>;
-
-    PageControl(std::string name, Borrowed<IView> view) : name(std::move(name)), view(view) {}
-
-    QUORIX_UNKNOWN_FORWARD(Unknown)
-
-    const std::string& getName() const { return name; }
-    IView* getView() const { return view.get(); }
-
-    Painter painter;
-    MouseHandler mouse;
-    ChangeTest changed;  // none: drawn again on any change of the page
-
-    bool onEvent(GUIEvent& event) override {
-        const Rect bounds = view ? localBounds(view->getSize()) : Rect();
-        if (event.eventClass == kViewEventClass && event.eventType == ViewEvent::kDraw) {
-            auto& update = static_cast<UpdateEvent&>(event);
-            if (painter && update.port)
-                painter(*update.port, bounds);
-            return true;
-        }
-        if (event.eventClass == kMouseEventClass && mouse) {
-            mouse(static_cast<MouseEvent&>(event), bounds);
-            return true;
-        }
-        return false;
-    }
-
-private:
-    std::string name;
-    Borrowed<IView> view;  // its parent holds it, and the view holds the control
-};
-
-tresult PageControl::queryInterface(const UID& iid, void** object) {
-    QUORIX_QUERY_INTERFACE(iid, object, IViewDelegate)
-    return Unknown::queryInterface(iid, object);
-}
 
 //------------------------------------------------------------------------------------------
 // PageTheme
@@ -461,6 +416,7 @@ void PageContent::showStartPage(const StartPageModel& model) {
         endEdit();
         panel = nullptr;
         iconChooser = IconChooserModel();
+        keyboardPage = KeyboardPageModel();
     }
     startShown = true;
     hostShown = false;
@@ -501,6 +457,7 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
         endEdit();
         panel = shownPanel ? share(shownPanel->asUnknown()) : AutoPtr<IUnknown>();
         iconChooser = IconChooserModel();
+        keyboardPage = KeyboardPageModel();
     }
     hostShown = true;
     startShown = false;
@@ -691,6 +648,10 @@ void PageContent::buildStartPage() {
 //------------------------------------------------------------------------------------------
 
 void PageContent::buildHostPage() {
+    if (keyboardPage.available) {
+        buildKeyboardPage();
+        return;
+    }
     PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, hostModel.title); };
     bar.changed = [this](const HostPageModel& before) { return before.title != hostModel.title; };
@@ -716,6 +677,10 @@ void PageContent::buildHostPage() {
     });
     if (actions.showCommands)
         button("commands", PageLayout::commandsButton(pageRect), fixed("Commands"), nullptr, actions.showCommands);
+    button("keyboard", PageLayout::keyboardButton(pageRect), fixed("Keyboard"), nullptr, [this] {
+        if (actions.openKeyboard)
+            actions.openKeyboard();
+    });
     button("play", PageLayout::transportButton(pageRect, 0), fixed("Play"), [this] { return hostModel.playing; },
            [this] { setTransport("start"); });
     button("stop", PageLayout::transportButton(pageRect, 1), fixed("Stop"), nullptr, [this] { setTransport("stop"); });

@@ -249,6 +249,34 @@ PageActions WindowFrontEnd::makeActions() {
                         {page.left, page.top + PageLayout::kBarHeight, page.right, page.bottom}, content.getTheme());
         refresh();
     };
+    // The keyboard page plays through the shown panel's music input.
+    auto onInput = [this](std::function<NoteError(Component&)> act) {
+        Component* panel = console->getShownPanel();
+        if (!panel)
+            return;
+        if (const NoteError error = act(*panel); error.failed())
+            console->error(error.message);
+        refresh();
+    };
+    actions.openKeyboard = [this] {
+        Component* panel = console->getShownPanel();
+        if (!panel)
+            return;
+        const KeyboardPageModel keyboard = readKeyboardPage(*panel);
+        if (!keyboard.available)
+            console->error("the host has no music input");
+        content.showKeyboardPage(keyboard);
+    };
+    actions.closeKeyboard = [this] { content.showKeyboardPage(KeyboardPageModel()); };
+    actions.setPad = [onInput](int32 pad, bool pressed) {
+        onInput([pad, pressed](Component& panel) { return setPad(panel, pad, pressed); });
+    };
+    actions.setVelocity = [onInput](float value) {
+        onInput([value](Component& panel) { return setVelocity(panel, value); });
+    };
+    actions.moveWheel = [onInput](Wheel wheel, WheelPhase phase, float value) {
+        onInput([wheel, phase, value](Component& panel) { return moveWheel(panel, wheel, phase, value); });
+    };
     return actions;
 }
 
@@ -488,6 +516,8 @@ void WindowFrontEnd::refresh() {
             content.showIconChooser(model.inspectedPath.empty() ? IconChooserModel()
                                                                 : readIconChooser(*panel, model.inspectedPath));
         commandBar.follow(panel);
+        if (content.isKeyboardShown())
+            content.showKeyboardPage(readKeyboardPage(*panel));
         dialogAlert.follow(model.dialog, panel);
     } else {
         commandBar.follow(nullptr);

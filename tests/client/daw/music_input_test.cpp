@@ -12,6 +12,8 @@
 #include "quorix/object/message.h"
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/daw/musicinput.h"
+#include "tessaly/views/scale/notelabelview.h"
+#include "tessaly/views/scale/pitchscaleview.h"
 
 namespace MusicInputTests {
 
@@ -167,6 +169,20 @@ TEST_F(MusicInputTest, PlayingSendsItsRecords) {
         {"the modulation wheel",
          [](MusicInputTest& t) { t.param("modulation")->setNormalized(0.125f, true); },
          {{kWheel, 0, 0.125f}}},
+        {"a key of the keyboard model, with the keyboard's velocity",
+         [](MusicInputTest& t) {
+             t.param("velocity")->setValue(Variant(0.25), true);
+             t.input->getKeyboard().pressKey(61);
+             t.input->getKeyboard().releaseKey(61);
+             t.param("velocity")->setValue(Variant(0.75), true);
+         },
+         {{kOn, 61, 0.8f}, {kOff, 61, 0.f}}},
+        {"the keyboard scrolled: nothing",
+         [](MusicInputTest& t) {
+             t.param("scaleScroll")->setNormalized(1.f, true);
+             t.param("scaleScroll")->setNormalized(0.f, true);
+         },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,6 +191,127 @@ TEST_F(MusicInputTest, PlayingSendsItsRecords) {
         for (int32 pitch = 0; pitch < NoteSink::kPitchCount; pitch++)
             EXPECT_EQ(input->getNoteSink().getKeyStates()[pitch], 0) << pitch;
     }
+}
+
+// The parameters as the skin's keyboard forms bind to them, in list order.
+TEST_F(MusicInputTest, ParametersInListOrder) {
+    struct Expected {
+        std::string name;
+        int32 tag;
+        double min, max, value;
+    };
+    std::vector<Expected> expected = {
+        {"velocity", 100, 0, 1, 0.75},
+        {"modulation", 102, 0, 1, 0.5},
+        {"pitchbend", 101, -1, 1, 0},
+    };
+    for (int32 n = 1; n <= 16; n++)
+        expected.push_back({"padon" + std::to_string(n), 102 + n, 0, 1, 0});
+
+    // First the keyboard's scroll parameter, which the keyboard controls.
+    PitchScale& keyboard = input->getKeyboard();
+    ASSERT_GE(input->countParameters(), 1 + int32(expected.size()));
+    IParameter* scroll = input->getParameterAt(0);
+    EXPECT_EQ(scroll, keyboard.getScrollParam());
+    EXPECT_STREQ(scroll->getName().text(), "scaleScroll");
+    EXPECT_EQ(scroll->getTag(), Scale::kScrollTag);
+    EXPECT_EQ(scroll->getController(), static_cast<IParamObserver*>(&keyboard));
+
+    for (std::size_t i = 0; i < expected.size(); i++) {
+        const Expected& e = expected[i];
+        SCOPED_TRACE(e.name);
+        IParameter* parameter = input->getParameterAt(int32(i) + 1);
+        ASSERT_NE(parameter, nullptr);
+        EXPECT_EQ(parameter->getName().text(), e.name);
+        EXPECT_EQ(parameter->getTag(), e.tag);
+        EXPECT_EQ(parameter->getController(), static_cast<IParamObserver*>(input));
+        Variant min, max, value, initial;
+        parameter->getMin(min);
+        parameter->getMax(max);
+        parameter->getValue(value);
+        parameter->getDefault(initial);
+        EXPECT_DOUBLE_EQ(min.asDouble(), e.min);
+        EXPECT_DOUBLE_EQ(max.asDouble(), e.max);
+        EXPECT_DOUBLE_EQ(value.asDouble(), e.value);
+        EXPECT_DOUBLE_EQ(initial.asDouble(), e.value);
+    }
+}
+
+// The keyboard model: horizontal, 1/30 pitch per pixel, playing into the sink; moving
+// "scaleScroll" scrolls it.
+TEST_F(MusicInputTest, TheKeyboardModelPlaysIntoTheSinkAndScrollsByItsParameter) {
+    PitchScale& keyboard = input->getKeyboard();
+    EXPECT_EQ(keyboard.getOrientation(), Scale::kHorizontal);
+    EXPECT_FALSE(keyboard.isReversed());
+    EXPECT_DOUBLE_EQ(keyboard.getZoomFactor(), 1.0 / 30.0);
+    EXPECT_EQ(keyboard.getNoteInput(), static_cast<INoteInput*>(&input->getNoteSink()));
+    EXPECT_EQ(queryBorrowed<INoteInput>(input->getNoteSink().asUnknown()).get(),
+              static_cast<INoteInput*>(&input->getNoteSink()));
+
+    keyboard.setViewSize(600);
+    ASSERT_GT(keyboard.getMaxOffset(), 0);
+    param("scaleScroll")->setNormalized(1.f, true);
+    EXPECT_EQ(keyboard.getScrollDistance(), keyboard.getMaxOffset());
+    param("scaleScroll")->setNormalized(0.f, true);
+    EXPECT_EQ(keyboard.getScrollDistance(), 0);
+}
+
+// The views by name: the keyboard and its labels on the keyboard model, nothing for others.
+TEST_F(MusicInputTest, CreateViewMakesTheKeyboardAndItsLabels) {
+    const Rect bounds(0, 0, 640, 120);
+    struct Case {
+        const char* name;
+        bool keyboard, labels;
+    };
+    const Case cases[] = {
+        {"KeyboardView", true, false},
+        {"KeyboardDisplay", false, true},
+        {"keyboardview", false, false},
+        {"Keyboard", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = adopt(input->createView(CString(c.name), Variant(), bounds));
+        if (!c.keyboard && !c.labels) {
+            EXPECT_EQ(view, nullptr);
+            continue;
+        }
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->getSize(), bounds);
+        auto host = queryBorrowed<IViewDelegateHost>(view.get());
+        ASSERT_TRUE(host);
+        if (c.keyboard) {
+            auto* keyboard = nativeCast<PitchScaleView>(host->getDelegate());
+            ASSERT_NE(keyboard, nullptr);
+            EXPECT_EQ(keyboard->getPitchScale(), &input->getKeyboard());
+            EXPECT_EQ(view->getStyle(), StyleFlags(MusicInputComponent::kKeyboardViewStyle));
+            // Sized to the view with middle C in the middle.
+            EXPECT_EQ(input->getKeyboard().getViewSize(), 640);
+            EXPECT_EQ(input->getKeyboard().pixelToPitch(320), 60);
+        } else {
+            auto* labels = nativeCast<NoteLabelView>(host->getDelegate());
+            ASSERT_NE(labels, nullptr);
+            EXPECT_EQ(labels->getScale(), &input->getKeyboard());
+        }
+    }
+}
+
+// Notes of the pads (and any other note of the sink) reach the keyboard model at the tick.
+TEST_F(MusicInputTest, TheTickShowsTheSinksKeysOnTheKeyboard) {
+    PitchScale& keyboard = input->getKeyboard();
+    EXPECT_TRUE(input->isTicking());
+    pad(1, true);
+    input->getNoteSink().noteOn(72, 0.8f, true);
+    EXPECT_EQ(keyboard.getKeyState(35), 0) << "not before the tick";
+    client->onIdle(1);
+    for (int32 pitch = 0; pitch < 128; pitch++)
+        EXPECT_EQ(keyboard.getKeyState(pitch), pitch == 35 || pitch == 72 ? 1 : 0) << pitch;
+    pad(1, false);
+    input->getNoteSink().noteOff(72, true);
+    client->onIdle(2);
+    EXPECT_EQ(keyboard.getKeyState(35) + keyboard.getKeyState(72), 0);
+    EXPECT_EQ(sentNotes(), (std::vector<Note>{{kOn, 35, 0.75f}, {kOn, 72, 0.8f}, {kOff, 35, 0.f}, {kOff, 72, 0.f}}));
 }
 
 // The keyboard's velocity stays 0.8 whatever "velocity" holds; a key held shows in the key

@@ -4,7 +4,9 @@
 // client's id as sender and the host's as receiver; the host answers nothing. Nothing of it
 // passes through the tree's parameter synchronisation: its parameters are the component's own.
 //
-// Parameters, in list order, all controlled by the component:
+// Parameters, in list order, all controlled by the component but the first:
+//   "scaleScroll"  the keyboard model's scroll parameter, which the keyboard itself controls
+//                  (its tag): a scroll bar bound to it scrolls the keyboard
 //   "velocity"     float 0 .. 1, 0.75, tag 100: the velocity of the pads' notes; moving it sends
 //                  nothing
 //   "modulation"   float 0 .. 1, 0.5,  tag 102: sent as 'MW' with its normalized value
@@ -14,6 +16,11 @@
 //                  the begin of an edit to its end, whatever its value
 //   "lastNote"     the host's text of the last note it received, read-only: the one parameter
 //                  that mirrors the host ("musicInput/lastNote"); empty for a host without it
+//
+// The keyboard model (a horizontal PitchScale, 1/30 pitch per pixel) plays into the note sink;
+// its views are made by name (createView): "KeyboardView" the keyboard, "KeyboardDisplay" its
+// octave labels. Each tick (onIdle) copies the sink's key states to the keyboard model, so that
+// notes of the pads show on the keyboard too.
 //
 // Held notes never hang: the root, before it goes and before its connection closes, and the
 // component when it is terminated or goes, send a note off for every key still down.
@@ -26,6 +33,7 @@
 
 #include "quorix/client/remotecomponent.h"
 #include "quorix/protocol/packets.h"
+#include "tessaly/views/scale/noteinput.h"
 
 namespace Quorix {
 class ComponentClient;
@@ -36,13 +44,14 @@ namespace Tessaly {
 using namespace Quorix;
 
 class DAWClientComponent;
+class PitchScale;
 
 // The record the music input sends, by the name the keyboard's side knows it.
 using NoteInputPacket = MusicInputPacket;
 
 // The note input of the keyboard and the pads: records which keys are down and sends each note
-// on and off to the host.
-class NoteSink : public Object {
+// on and off to the host. Answers INoteInput and the Object interfaces.
+class NoteSink : public Object, public INoteInput {
 public:
     static constexpr int32 kPitchCount = 128;
     // The velocity the keyboard plays its keys with.
@@ -55,13 +64,15 @@ public:
     NoteSink(const NoteSink&) = delete;
     NoteSink& operator=(const NoteSink&) = delete;
 
-    // The pitch is taken AND 127; the flag is not used. Both answer true.
-    bool noteOn(int32 pitch, float velocity, bool flag);
-    bool noteOff(int32 pitch, bool flag);
+    QUORIX_UNKNOWN_FORWARD(Object)
+
+    // INoteInput. The pitch is taken AND 127; the flag is not used. Both answer true.
+    bool noteOn(int32 pitch, float velocity, bool flag) override;
+    bool noteOff(int32 pitch, bool flag) override;
     // 128 bytes, one per pitch, 1 while its note is on.
-    const uint8* getKeyStates() const { return keyStates.data(); }
+    const uint8* getKeyStates() override { return keyStates.data(); }
     // Always kKeyboardVelocity: the pads alone play with the "velocity" parameter.
-    float getVelocity() const { return kKeyboardVelocity; }
+    float getVelocity() override { return kKeyboardVelocity; }
 
     // A note off for every key down, in pitch order; answers how many.
     int32 releaseAllKeys();
@@ -91,12 +102,18 @@ public:
     static constexpr float kDefaultVelocity = 0.75f;
     // Pad n (1 .. 16) plays kFirstPadPitch - 1 + n.
     static constexpr int32 kFirstPadPitch = 35;
+    // Pitches per pixel of the keyboard model.
+    static constexpr double kKeyboardZoom = 1.0 / 30.0;
+    // The style flags of the keyboard's view: it redraws a changed key at once.
+    static constexpr uint32 kKeyboardViewStyle = 0x10;
 
     explicit MusicInputComponent(DAWClientComponent* root);
     // Releases the keys still down.
     ~MusicInputComponent() override;
 
     NoteSink& getNoteSink() const { return *sink; }
+    // The keyboard model, playing into the note sink.
+    PitchScale& getKeyboard() const { return *keyboard; }
     // The velocity of the pads' notes.
     float getVelocity() const { return velocity; }
     // The pitch that pad n (1 .. 16) plays, -1 for no pad.
@@ -116,9 +133,15 @@ public:
     tresult terminate() override;
     // IObject: "noteOn", "noteOff", "releaseAll", then those of RemoteComponent.
     bool invokeMethod(Variant& result, const IMessage& message) override;
+    // IViewFactory: "KeyboardView" (the keyboard) and "KeyboardDisplay" (its octave labels) on
+    // the keyboard model, sized to bounds; null for any other name.
+    IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
+    // The keyboard model shows the sink's key states.
+    void onIdle(int64 now) override;
 
 private:
     AutoPtr<NoteSink> sink;
+    AutoPtr<PitchScale> keyboard;
     float velocity = kDefaultVelocity;
 };
 

@@ -48,6 +48,7 @@
 
 #include "quorix/gui/view.h"
 #include "quorix/params/parameters.h"
+#include "tessaly/pages/musicinputpage.h"
 #include "tessaly/pages/pagemodels.h"
 #include "tessaly/views/meter/meterbitmaps.h"
 #include "tessaly/views/meter/meterdisplaymodel.h"
@@ -84,6 +85,12 @@ struct PageActions {
     std::function<void(int32 row)> pickIcon;  // -1: no icon
     std::function<void()> closeIconChooser;
     std::function<void()> showCommands;  // the host page's "Commands" (shown only when set)
+    // The keyboard page over the host page, and back to the mixer.
+    std::function<void()> openKeyboard;
+    std::function<void()> closeKeyboard;
+    std::function<void(int32 pad, bool pressed)> setPad;  // pad 1 to 16
+    std::function<void(float normalized)> setVelocity;
+    std::function<void(Wheel wheel, WheelPhase phase, float normalized)> moveWheel;
 };
 
 // The geometry of the pages, in logical pixels of a page of the given size.
@@ -149,6 +156,21 @@ struct PageLayout {
     static int32 countIconCells(const Rect& page);
     static Rect iconChooserButton(const Rect& page, int32 index);
     static Rect markerList(const Rect& page);
+    // The keyboard page: its button in the host page's bar, the last note line, the pads (index
+    // 0 to 15, four rows of four), the velocity slider and the wheels (Wheel as index), the
+    // note labels and the keyboard along the bottom.
+    static constexpr int32 kKeyboardHeight = 160;
+    static constexpr int32 kNoteLabelHeight = 24;
+    static constexpr int32 kSliderWidth = 64;
+    static Rect keyboardButton(const Rect& page);
+    static Rect lastNoteText(const Rect& page);
+    static Rect padCell(const Rect& page, int32 index);
+    static Rect velocitySlider(const Rect& page);
+    static Rect wheel(const Rect& page, int32 index);
+    static Rect noteLabels(const Rect& page);
+    static Rect keyboard(const Rect& page);
+    // The normalized value at a height in a vertical slider (its own coordinates).
+    static float sliderValueAt(const Rect& slider, int32 y);
     // How many strips fit side by side (at least one).
     static int32 countStrips(const Rect& page);
     // The strip at position index of the shown channel page, and its parts.
@@ -213,6 +235,11 @@ public:
     void showIconChooser(const IconChooserModel& model);
     bool isIconChooserShown() const { return iconChooser.available; }
     const HostPageModel& getHostModel() const { return hostModel; }
+    // The keyboard page with these values in place of the mixer; one that is not available
+    // goes back to the mixer.
+    void showKeyboardPage(const KeyboardPageModel& model);
+    bool isKeyboardShown() const { return keyboardPage.available; }
+    const KeyboardPageModel& getKeyboardModel() const { return keyboardPage; }
 
     // The channels' page shown (from 0) and how many there are.
     int32 getChannelPage() const { return channelPage; }
@@ -250,6 +277,8 @@ private:
     StartPageModel startModel;
     HostPageModel hostModel;
     IconChooserModel iconChooser;
+    KeyboardPageModel keyboardPage;
+    AutoPtr<IVisualStyle> keyboardStyle;
     AutoPtr<IUnknown> panel;  // the host's tree while its page is shown
     int32 channelPage = 0;
     AutoPtr<IParameter> editing;  // the parameter a drag changes
@@ -285,6 +314,8 @@ private:
     void updateMeters();
     void buildStartPage();
     void buildHostPage();
+    void buildKeyboardPage();
+    void paintSlider(IGraphicsPort& port, const Rect& bounds, const char* title, float value, bool centred);
     void rebuild();
     Component* getPanel() const;
     IParameter* channelParameter(const std::string& channelPath, const char* name) const;

@@ -1,0 +1,56 @@
+// One control of a window page: the delegate of its view, painting it and taking its mouse
+// events through the functions the page gives it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "quorix/gui/view.h"
+#include "tessaly/window/pageviews.h"
+
+namespace Quorix {
+
+class PageControl : public Unknown, public IViewDelegate {
+public:
+    using Painter = std::function<void(IGraphicsPort& port, const Rect& bounds)>;
+    using MouseHandler = std::function<void(const MouseEvent& event, const Rect& bounds)>;
+    // Whether what the control shows differs between an earlier host page and the shown one.
+    using ChangeTest = std::function<bool(const HostPageModel& before)>;
+
+    PageControl(std::string name, Borrowed<IView> view) : name(std::move(name)), view(view) {}
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    const std::string& getName() const { return name; }
+    IView* getView() const { return view.get(); }
+
+    Painter painter;
+    MouseHandler mouse;
+    ChangeTest changed;  // none: drawn again on any change of the page
+
+    bool onEvent(GUIEvent& event) override {
+        const Rect bounds = view ? Rect(0, 0, view->getSize().getWidth(), view->getSize().getHeight()) : Rect();
+        if (event.eventClass == kViewEventClass && event.eventType == ViewEvent::kDraw) {
+            auto& update = static_cast<UpdateEvent&>(event);
+            if (painter && update.port)
+                painter(*update.port, bounds);
+            return true;
+        }
+        if (event.eventClass == kMouseEventClass && mouse) {
+            mouse(static_cast<MouseEvent&>(event), bounds);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::string name;
+    Borrowed<IView> view;  // its parent holds it, and the view holds the control
+};
+
+inline tresult PageControl::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IViewDelegate)
+    return Unknown::queryInterface(iid, object);
+}
+
+}  // namespace Quorix
