@@ -353,6 +353,7 @@ TEST_F(HostPageTest, ShowsTheVisibleChannelsAsStrips) {
     show();
     EXPECT_EQ(content.getControlNames(), (std::vector<std::string>{"title",
                                                                    "back",
+                                                                   "keyboard",
                                                                    "play",
                                                                    "stop",
                                                                    "record",
@@ -989,7 +990,7 @@ TEST(HostPageRedrawTest, AChangeDrawsOnlyTheControlsThatShowIt) {
          },
          {"markers"}},
         {"progress", [](HostPageModel& m) { m.progress = true; }, {"busy"}},
-        {"playing", [](HostPageModel& m) { m.playing = true; }, {"back", "play", "stop", "record"}},
+        {"playing", [](HostPageModel& m) { m.playing = true; }, {"back", "keyboard", "play", "stop", "record"}},
         {"mixer view", [](HostPageModel& m) { m.mixerView = 2; }, {"tab channels", "tab inputs", "tab outputs"}},
         {"inspected",
          [](HostPageModel& m) {
