@@ -4,8 +4,9 @@
 // stands at its left edge at 30 and 100, the keyboard from pitch 0 at 5.
 //
 //   PitchAtPoint/Painter     KeyboardScalePainter::pitchAtPoint at points spread over the view,
-//                            half in the black keys' depth, half below it: 128 key rectangles
-//                            from the scale's zoom and offset, then the search (aim: under 1 us).
+//                            half in the black keys' depth, half below it: the 128 key
+//                            rectangles it keeps while the scale's geometry and the bounds stay,
+//                            then the search (aim: under 1 us).
 //   PitchAtPoint/ClosedForm  the peer: the same answer worked out from the pitch column under the
 //                            point and the split of its black key between the white neighbours
 //                            (checked against the painter at every point before timing).

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Tessaly;
 
 namespace {
@@ -386,6 +388,37 @@ TEST(DrumPainting, WhitePadsSideBySideAreSeparated) {
             }
         }
         EXPECT_EQ(lines, 1);
+    }
+}
+
+// The hit test keeps the key rectangles it worked out: every change of the scale's geometry or of
+// the bounds must give what a painter that never saw the scale gives.
+TEST(KeyboardPainterTest, KeptKeysFollowEveryChangeOfTheScale) {
+    KeyboardScalePainter kept;
+    auto scale = unscrolledKeyboard(Scale::kHorizontal, 20);
+    scale->setViewSize(700);
+    Rect bounds(0, 0, 700, 90);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"first", [] {}},
+        {"scrolled", [&] { scale->setOffset(-600); }},
+        {"zoomed", [&] { scale->setZoomFactor(1.0 / 35); }},
+        {"resized", [&] { scale->setViewSize(500); }},
+        {"other bounds", [&] { bounds = Rect(0, 0, 500, 60); }},
+        {"scrolled back", [&] { scale->setOffset(0); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        KeyboardScalePainter fresh;
+        for (int32 along = 0; along < bounds.right; along += 3)
+            for (int32 across : {5, 40, 55}) {
+                const Point where(along, across);
+                ASSERT_EQ(kept.pitchAtPoint(scale.get(), bounds, where), fresh.pitchAtPoint(scale.get(), bounds, where))
+                    << along << "," << across;
+            }
     }
 }
 

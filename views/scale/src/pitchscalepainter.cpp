@@ -341,11 +341,21 @@ void KeyboardScalePainter::getKeyRects(Rect* keys, PitchScale* scale, const Rect
         keys[p] = keyRect(pixel, p, span, bounds, vertical);
 }
 
+const Rect* KeyboardScalePainter::keptKeyRects(PitchScale* scale, const Rect& bounds) {
+    static_assert(sizeof(kept.keys) / sizeof(kept.keys[0]) == kPitches);
+    if (kept.scale != scale || kept.stamp != scale->getStamp() || !(kept.bounds == bounds)) {
+        getKeyRects(kept.keys, scale, bounds);
+        kept.scale = scale;
+        kept.stamp = scale->getStamp();
+        kept.bounds = bounds;
+    }
+    return kept.keys;
+}
+
 int32 KeyboardScalePainter::pitchAtPoint(PitchScale* scale, const Rect& bounds, const Point& point) {
     if (!scale)
         return 0;
-    Rect keys[kPitches];
-    getKeyRects(keys, scale, bounds);
+    const Rect* keys = keptKeyRects(scale, bounds);
     for (int32 pass = 0; pass < 2; pass++)
         for (int32 p = kPitches - 1; p >= 0; p--)
             if (isBlackPitch(p) == (pass == 0) && keys[p].pointInside(point))

@@ -1,5 +1,7 @@
 #include "tessaly/views/scale/scale.h"
 
+#include <atomic>
+
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
 #include "quorix/params/paramcurve.h"
@@ -81,7 +83,13 @@ int32 Scale::clampOffset(int32 value) const {
     return reversed ? std::clamp(value, 0, max) : std::clamp(value, -max, 0);
 }
 
+uint64 Scale::nextStamp() {
+    static std::atomic<uint64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void Scale::changed() {
+    stamp = nextStamp();
     signal(Message(Quorix::Signals::kChanged));
 }
 

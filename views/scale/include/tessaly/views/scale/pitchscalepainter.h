@@ -107,6 +107,15 @@ public:
 private:
     // All 128 keys at once, as getKeyRect gives them.
     void getKeyRects(Rect* keys, PitchScale* scale, const Rect& bounds) const;
+    // The same, kept until the scale's geometry or the bounds change.
+    const Rect* keptKeyRects(PitchScale* scale, const Rect& bounds);
+    struct KeptKeys {
+        const PitchScale* scale = nullptr;
+        uint64 stamp = 0;
+        Rect bounds;
+        Rect keys[128];
+    };
+    KeptKeys kept;
     void drawColors(PitchScale* scale, const Rect& bounds, IGraphicsPort& port, const Rect& updateRect,
                     const Rect* keys, bool vertical);
     void drawImages(PitchScale* scale, IGraphicsPort& port, const Rect& updateRect, const Rect* keys, bool vertical);

@@ -89,6 +89,9 @@ public:
     }
 
     double getZoomFactor() const { return zoomFactor; }
+    // Changes with zoom, offset and view size, and differs between scales: what was worked out
+    // from the geometry under one stamp holds while the stamp stays.
+    uint64 getStamp() const { return stamp; }
     int32 getViewSize() const { return viewSize; }
     int32 getOffset() const { return offset; }
     int32 getTotalLength() const;
@@ -123,6 +126,8 @@ protected:
     double zoomFactor = 1.0;
     int32 viewSize = 1;
     int32 offset = 0;
+    // Unique in the process for the scale's geometry: new for every scale and at every change.
+    uint64 stamp = nextStamp();
     AutoPtr<ScrollParam> scrollParam;
     AutoPtr<FloatParam> zoomParam;
 
@@ -131,6 +136,7 @@ protected:
     // Zoom and offset as setZoomFactor sets them (z already limited).
     void applyZoom(double z);
     void changed();
+    static uint64 nextStamp();
     // The parameters after a zoom or size change.
     void updateParams();
 };
