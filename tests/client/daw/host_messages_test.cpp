@@ -489,9 +489,13 @@ public:
     }
 };
 
+// The parts for one test; the ones the libraries registered come back after it.
 struct PartsInUse {
-    explicit PartsInUse(const DAWClientParts& parts) { DAWClientComponent::setParts(parts); }
-    ~PartsInUse() { DAWClientComponent::setParts(DAWClientParts()); }
+    explicit PartsInUse(const DAWClientParts& parts) : registered(DAWClientComponent::getParts()) {
+        DAWClientComponent::setParts(parts);
+    }
+    ~PartsInUse() { DAWClientComponent::setParts(registered); }
+    const DAWClientParts registered;
 };
 
 TEST_F(HostMessagesTest, TheRootAddsThePartsOtherLibrariesMake) {
