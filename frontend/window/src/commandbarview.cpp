@@ -1,6 +1,8 @@
 // The command bar sheet over the host page (see commandbarview.h).
 #include "tessaly/window/commandbarview.h"
 
+#include "pagecontrol.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -14,13 +16,6 @@ namespace {
 
 constexpr char kBarOwner[] = "commands";
 constexpr char kBarCategory[] = "CommandBar";
-
-Font sheetFont(float size, uint32 style = Font::kNormal) {
-    Font font;
-    font.size = size;
-    font.style = style;
-    return font;
-}
 
 String barText(ICommandBarItem& item, const char* name) {
     Variant value;
@@ -71,7 +66,7 @@ void paintFace(IGraphicsPort& port, const Rect& bounds, const std::string& title
     int32 top = bounds.top + (bounds.getHeight() - count * lineHeight) / 2;
     for (const std::string& line : lines) {
         port.drawString({bounds.left + 4, top, bounds.right - 4, top + lineHeight}, String::fromUTF8(line.c_str()),
-                        sheetFont(size, bold ? Font::kBold : Font::kNormal), textOn(face), kAlignCenter);
+                        fontOf(size, bold ? Font::kBold : Font::kNormal), textOn(face), kAlignCenter);
         top += lineHeight;
     }
 }
@@ -329,7 +324,7 @@ public:
             port.drawString({CommandBarSheetLayout::kGap, CommandBarSheetLayout::kTabHeight,
                              CommandBarSheetLayout::tool(getBounds(), isEditing() ? 3 : 1).left - CommandBarSheetLayout::kGap,
                              CommandBarSheetLayout::kTabHeight + CommandBarSheetLayout::kToolHeight},
-                            barText(*group, "title"), sheetFont(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+                            barText(*group, "title"), fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
         UpdateEvent children = event;
         forward(children);  // the layout view and the grid
     }

@@ -12,17 +12,6 @@ namespace Quorix {
 
 namespace {
 
-String keyboardText(const std::string& utf8) {
-    return String::fromUTF8(utf8.c_str());
-}
-
-Font keyboardFont(float size, uint32 style = Font::kNormal) {
-    Font font;
-    font.size = size;
-    font.style = style;
-    return font;
-}
-
 // The space between the last note line and the note labels.
 Rect keyboardControlArea(const Rect& page) {
     const Rect last = PageLayout::lastNoteText(page);
@@ -119,8 +108,8 @@ void PageContent::buildKeyboardPage() {
 
     PageControl& last = addControl("last note", PageLayout::lastNoteText(pageRect));
     last.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-        port.drawString(bounds, keyboardText("Last note: " + (keyboardPage.lastNote.empty() ? "-" : keyboardPage.lastNote)),
-                        keyboardFont(16), theme.text, kAlignLeft | kAlignVCenter);
+        port.drawString(bounds, textOf("Last note: " + (keyboardPage.lastNote.empty() ? "-" : keyboardPage.lastNote)),
+                        fontOf(16), theme.text, kAlignLeft | kAlignVCenter);
     };
     last.changed = never;
 
@@ -130,9 +119,9 @@ void PageContent::buildKeyboardPage() {
             const PadCell& cell = keyboardPage.pads[size_t(index)];
             port.fillRoundRect(bounds, 8, 8, cell.pressed ? theme.accent : theme.button);
             const int32 half = bounds.getHeight() / 2;
-            port.drawString({0, 0, bounds.right, half + 4}, keyboardText(std::to_string(index + 1)),
-                            keyboardFont(16, Font::kBold), theme.text, kAlignCenter);
-            port.drawString({0, half, bounds.right, bounds.bottom}, keyboardText(cell.noteName), keyboardFont(11),
+            port.drawString({0, 0, bounds.right, half + 4}, textOf(std::to_string(index + 1)),
+                            fontOf(16, Font::kBold), theme.text, kAlignCenter);
+            port.drawString({0, half, bounds.right, bounds.bottom}, textOf(cell.noteName), fontOf(11),
                             theme.dimText, kAlignCenter);
         };
         pad.changed = never;
@@ -188,7 +177,7 @@ void PageContent::buildKeyboardPage() {
     keyboardStyle->setColor(CString("scroll.overlay"), Color(0x80, 0x80, 0x80, 0x40));
     keyboardStyle->setColor(CString("scroll.overlay.pressed"), Color(0x80, 0x80, 0x80, 0x80));
     keyboardStyle->setColor(CString("textcolor"), theme.dimText);
-    keyboardStyle->setFont(CString("textfont"), keyboardFont(11));
+    keyboardStyle->setFont(CString("textfont"), fontOf(11));
 
     const Rect keysRect = PageLayout::keyboard(pageRect);
     AutoPtr<IView> keys = makeKeyboardView(*tree, kKeyboardView, {0, 0, keysRect.getWidth(), keysRect.getHeight()});
@@ -247,7 +236,7 @@ void PageContent::paintSlider(IGraphicsPort& port, const Rect& bounds, const cha
         port.fillRect(fill, theme.accent);
     const int32 knob = std::clamp(y - PageLayout::kKnobHeight / 2, 0, track - PageLayout::kKnobHeight);
     port.fillRoundRect({4, knob, bounds.getWidth() - 4, knob + PageLayout::kKnobHeight}, 6, 6, theme.knob);
-    port.drawString({0, track, bounds.right, bounds.bottom}, String::fromASCII(title), keyboardFont(12, Font::kBold),
+    port.drawString({0, track, bounds.right, bounds.bottom}, String::fromASCII(title), fontOf(12, Font::kBold),
                     theme.dimText, kAlignCenter);
 }
 

@@ -1,5 +1,6 @@
 // One control of a window page: the delegate of its view, painting it and taking its mouse
-// events through the functions the page gives it.
+// events through the functions the page gives it; and the text and font helpers the pages draw
+// with.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,17 @@
 #include "tessaly/window/pageviews.h"
 
 namespace Quorix {
+
+inline String textOf(const std::string& utf8) {
+    return String::fromUTF8(utf8.c_str());
+}
+
+inline Font fontOf(float size, uint32 style = Font::kNormal) {
+    Font font;
+    font.size = size;
+    font.style = style;
+    return font;
+}
 
 class PageControl : public Unknown, public IViewDelegate {
 public:

@@ -17,17 +17,6 @@ namespace Quorix {
 
 namespace {
 
-String textOf(const std::string& utf8) {
-    return String::fromUTF8(utf8.c_str());
-}
-
-Font fontOf(float size, uint32 style = Font::kNormal) {
-    Font font;
-    font.size = size;
-    font.style = style;
-    return font;
-}
-
 Rect localBounds(const Rect& size) {
     return {0, 0, size.getWidth(), size.getHeight()};
 }
