@@ -11,6 +11,10 @@ AutoPtr<IFolderSelector> createFolderSelector() {
     return createService<IFolderSelector>(kFolderSelectorClass);
 }
 
+AutoPtr<IFileSelector> createFileSelector() {
+    return createService<IFileSelector>(kFileSelectorClass);
+}
+
 AutoPtr<IDpiService> createDpiService() {
     return createService<IDpiService>(kDpiServiceClass);
 }

@@ -24,6 +24,8 @@ TEST(OptionIds, ConstantsHaveThePublishedTextForm) {
                 {IColorSchemes::iid, "{6CB3EFEF-0C27-492B-A7C4-3D8B54658C36}"},
                 {kFolderSelectorClass, "{898FBF4D-015D-4754-930A-F17AA70082FC}"},
                 {IFolderSelector::iid, "{487EC5B4-196B-48F5-8600-E641EBA2B921}"},
+                {kFileSelectorClass, "{ACFD316A-371D-4BA2-9B7E-45CEC87A2CBF}"},
+                {IFileSelector::iid, "{ABCBBF1B-0A5B-4194-9498-06495EFD7E99}"},
                 {kDpiServiceClass, "{E1655BDB-007B-48DD-939B-707BA868E696}"},
                 {IDpiService::iid, "{1CFC3769-2C73-4E10-A650-101DF9B8EC79}"},
                 {kGraphicsServiceClass, "{6266D1A9-AAF9-48F6-976B-42F8D0C41E94}"},
