@@ -47,7 +47,7 @@ PathSelector::PathSelector(const String& name)
     parameters.addParam("selectPath", kSelectPathTag);
 }
 
-PathSelector::PathSelector(const PathSelector& other) : Component(other), path(adopt(new Url(*other.path))) {}
+PathSelector::PathSelector(const PathSelector& other) : Component(other), path(other.path) {}
 
 PathSelector::~PathSelector() {
     ISignalHandler* handler = GetSignalHandler();

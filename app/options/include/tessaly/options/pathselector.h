@@ -41,7 +41,7 @@ public:
 
     // An empty name becomes "PathSelector".
     explicit PathSelector(const String& name = String());
-    // A copy of the component with a path of its own, equal to the other's.
+    // A copy of the component (which shares the parameters) refers to the same path.
     PathSelector(const PathSelector& other);
     // A posted "runSelector" is not delivered any more.
     ~PathSelector() override;
@@ -93,6 +93,7 @@ public:
 
     explicit PathSelectorWithHistory(const String& name = String());
     // Also takes the default path (shared) and whether "Clear History" is offered.
+    bool isClearHistoryShown() const { return showClearHistory; }
     PathSelectorWithHistory(const PathSelectorWithHistory& other);
 
     // The folder "Select Default" chooses (placed first in the history); null: none.
