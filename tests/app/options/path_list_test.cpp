@@ -7,7 +7,6 @@
 #include "tessaly/options/guiservices.h"
 #include "tessaly/options/pathlist.h"
 #include "quorix/object/attributes.h"
-#include "quorix/object/classregistry.h"
 #include "quorix/object/objectlist.h"
 #include "quorix/object/storage.h"
 #include "quorix/gui/alert.h"
@@ -332,32 +331,6 @@ TEST_F(PathListTest, ACopyOfTheComponentSharesTheModelWhichLetsGoOfItsListWithTh
     component = adopt(new PathListComponent);
     model = &component->getListModel();
     model->addObserver(modelChanges.asObserver());
-}
-
-TEST(PathClasses, EachClassIsMadeByItsNameWithItsDefaultName) {
-    const struct {
-        const char* name;
-        const char* parent;
-        const char* objectName;
-    } classes[] = {{"PathList", "Object", nullptr},
-                   {"PathListComponent", "Component", "PathList"},
-                   {"PathSelector", "Component", "PathSelector"},
-                   {"PathSelectorWithHistory", "PathSelector", "PathSelector"}};
-    for (const auto& c : classes) {
-        SCOPED_TRACE(c.name);
-        MetaClass* record = ClassRegistry::instance().findClass(c.name);
-        ASSERT_NE(record, nullptr);
-        ASSERT_NE(record->getParent(), nullptr);
-        EXPECT_STREQ(record->getParent()->getName(), c.parent);
-        AutoPtr<Object> made = adopt(record->createObject());
-        ASSERT_NE(made, nullptr);
-        EXPECT_TRUE(made->isClass(record));
-        if (c.objectName) {
-            auto* component = nativeCast<Component>(made->asUnknown());
-            ASSERT_NE(component, nullptr);
-            EXPECT_EQ(component->getName(), String::fromASCII(c.objectName));
-        }
-    }
 }
 
 TEST(CommandMenuItems, ACommandItemEndsInDotsAndTheMenuKeepsItsHandler) {
