@@ -41,7 +41,8 @@ bool confirmPathListFolder(const IUrl& folder) {
     GetFileManager()->getDisplayString(shown, folder, 0);
     String question;
     question.appendFormat(
-        pathListText("Searching the root folder of a volume might be very slow.\n\nDo you really want to add %(1)?"),
+        pathListText(
+            "Searching the root folder of a volume might be very slow.\n\nDo you really want to add %(1)?"),
         Variant(shown));
     return Alert::ask(question) == 0;
 }

@@ -19,7 +19,8 @@ namespace {
 // lets go of them (the dialog may keep its operation, and the operation this step).
 class FolderAnswer : public Object, public IAsyncCompletionHandler {
 public:
-    FolderAnswer(PathSelector& selector, IFolderSelector& dialog) : selector(share(&selector)), dialog(share(&dialog)) {}
+    FolderAnswer(PathSelector& selector, IFolderSelector& dialog)
+        : selector(share(&selector)), dialog(share(&dialog)) {}
 
     void onCompleted(IAsyncOperation& operation) override {
         AutoPtr<PathSelector> answered = std::move(selector);
@@ -249,7 +250,8 @@ void PathSelectorWithHistory::notify(ISubject* subject, const IMessage& message)
         PathSelector::notify(subject, message);
         return;
     }
-    auto menu = message.getArgCount() > 0 ? queryInterfacePtr<IMenu>(message.getArg(0).objectValue()) : nullptr;
+    auto menu =
+        message.getArgCount() > 0 ? queryInterfacePtr<IMenu>(message.getArg(0).objectValue()) : nullptr;
     if (!menu)
         return;
     if (menu->countItems() > 0)

@@ -21,7 +21,8 @@ const std::filesystem::path kPathsFixture = std::filesystem::path(TESSALY_DATA_D
 // A file or folder of the fixture tree; a missing one fails the test.
 Url fixtureUrl(const char* relative, int32 type) {
     const std::filesystem::path path = kPathsFixture / relative;
-    EXPECT_TRUE(type == IUrl::kFile ? std::filesystem::is_regular_file(path) : std::filesystem::is_directory(path))
+    EXPECT_TRUE(type == IUrl::kFile ? std::filesystem::is_regular_file(path)
+                                    : std::filesystem::is_directory(path))
         << path;
     Url url;
     url.fromPosixPath(path.c_str(), type);
@@ -227,11 +228,19 @@ TEST_F(PathListTest, DroppedFilesAddTheirFolderAndAVolumesRootOnlyWhenTheUserAgr
         size_t questions;
     } cases[] = {
         {"a file", dropOf({drumsFile}), {}, true, {fixtureText("Drums")}, 0},
-        {"a folder and a file of another", dropOf({keys, voicesFile}), {}, true,
-         {fixtureText("Keys"), fixtureText("Voices")}, 0},
+        {"a folder and a file of another",
+         dropOf({keys, voicesFile}),
+         {},
+         true,
+         {fixtureText("Keys"), fixtureText("Voices")},
+         0},
         {"the root refused", dropOf({rootFolder()}), {IAlert::kNo}, false, {}, 1},
         {"the root accepted", dropOf({rootFolder()}), {IAlert::kYes}, true, {"/"}, 1},
-        {"the root refused beside a folder", dropOf({rootFolder(), keys}), {IAlert::kNo}, true, {fixtureText("Keys")},
+        {"the root refused beside a folder",
+         dropOf({rootFolder(), keys}),
+         {IAlert::kNo},
+         true,
+         {fixtureText("Keys")},
          1},
         {"a file twice", dropOf({drumsFile, drumsFile}), {}, true, {fixtureText("Drums")}, 0},
     };
@@ -295,7 +304,11 @@ TEST_F(PathListTest, TheButtonsAddAChosenFolderAndRemoveTheFocusedEntry) {
         {"a folder", true, fixtureUrl("Drums", IUrl::kFolder), {}, {fixtureText("Drums")}},
         {"the same again", true, fixtureUrl("Drums", IUrl::kFolder), {}, {fixtureText("Drums")}},
         {"the root refused", true, rootFolder(), {IAlert::kNo}, {fixtureText("Drums")}},
-        {"another folder", true, fixtureUrl("Keys", IUrl::kFolder), {}, {fixtureText("Drums"), fixtureText("Keys")}},
+        {"another folder",
+         true,
+         fixtureUrl("Keys", IUrl::kFolder),
+         {},
+         {fixtureText("Drums"), fixtureText("Keys")}},
     };
     for (const auto& a : adds) {
         SCOPED_TRACE(a.what);
@@ -338,8 +351,10 @@ TEST(CommandMenuItems, ACommandItemEndsInDotsAndTheMenuKeepsItsHandler) {
     ASSERT_TRUE(menu);
     auto first = adopt(new Component(String::fromASCII("first")));
     auto second = adopt(new Component(String::fromASCII("second")));
-    EXPECT_TRUE(addCommandMenuItem(*menu, {"Commands", "Import", String::fromASCII("Import")}, first->asCommandHandler()));
-    EXPECT_TRUE(addCommandMenuItem(*menu, {"Commands", "Export", String::fromASCII("Export")}, second->asCommandHandler()));
+    EXPECT_TRUE(addCommandMenuItem(*menu, {"Commands", "Import", String::fromASCII("Import")},
+                                   first->asCommandHandler()));
+    EXPECT_TRUE(addCommandMenuItem(*menu, {"Commands", "Export", String::fromASCII("Export")},
+                                   second->asCommandHandler()));
     ASSERT_EQ(menu->countItems(), 2);
     MenuItem item;
     ASSERT_TRUE(menu->getItem(item, 1));

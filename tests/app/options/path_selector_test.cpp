@@ -112,8 +112,8 @@ TEST_F(PathSelectorTest, DropsTakeTheFirstFolderAndNothingWhileTheButtonIsDisabl
     } cases[] = {
         {"a file", dragged({new Url(file)}), true, false, ""},
         {"no location", dragged({new Message("drag")}), true, false, ""},
-        {"two folders", dragged({new Url(file), new Url(folderUrl("/srv/a")), new Url(folderUrl("/srv/b"))}), true, true,
-         "/srv/a"},
+        {"two folders", dragged({new Url(file), new Url(folderUrl("/srv/a")), new Url(folderUrl("/srv/b"))}),
+         true, true, "/srv/a"},
         {"a folder while disabled", dragged({new Url(folderUrl("/srv/c"))}), false, false, ""},
     };
     for (const auto& c : cases) {
@@ -134,7 +134,8 @@ TEST_F(PathSelectorTest, TheDialogsAnswerSetsThePathOnlyWhenAFolderWasChosen) {
     registerDialog();
     selector->setPath(folderUrl("/srv/start"));
     IParameter* button = selector->getParameters().getParameterByTag(PathSelector::kSelectPathTag);
-    for (const auto& [result, expected] : {std::pair{int64(0), "/srv/start"}, std::pair{int64(1), "/srv/chosen"}}) {
+    for (const auto& [result, expected] :
+         {std::pair{int64(0), "/srv/start"}, std::pair{int64(1), "/srv/chosen"}}) {
         button->setValue(Variant(int64(result == 0 ? 1 : 0)), true);  // any change opens it
         ASSERT_NE(dialog->operation, nullptr);
         std::string start;
@@ -193,7 +194,8 @@ TEST_F(PathSelectorTest, ACopyRefersToTheSamePathAndParameters) {
     copy->setPath(folderUrl("/srv/copy"));
     EXPECT_EQ(pathText(*selector), "/srv/copy") << "the shown text and the path stay together";
     copy = nullptr;
-    EXPECT_TRUE(selector->getSelectedPath().isEqualUrl(folderUrl("/srv/copy"), true)) << "the path outlives the copy";
+    EXPECT_TRUE(selector->getSelectedPath().isEqualUrl(folderUrl("/srv/copy"), true))
+        << "the path outlives the copy";
 }
 
 //------------------------------------------------------------------------------------------
@@ -250,8 +252,9 @@ protected:
         std::vector<std::string> titles;
         MenuItem item;
         for (int32 i = 0; menu.getItem(item, i); i++)
-            titles.push_back((item.flags & MenuItem::kSeparator) ? "-"
-                                                                  : MutableCString(item.title, Encoding::kUTF8).text());
+            titles.push_back((item.flags & MenuItem::kSeparator)
+                                 ? "-"
+                                 : MutableCString(item.title, Encoding::kUTF8).text());
         return titles;
     }
 
@@ -378,7 +381,8 @@ TEST_F(HistorySelectorTest, TheHistorysMenuOffersTheCommandsAndHandsThemToTheSel
 
     IMenu* menu = paramMenu->getMenu(0);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menuTitles(*menu), (std::vector<std::string>{"Select..."})) << "no separator before the first item";
+    EXPECT_EQ(menuTitles(*menu), (std::vector<std::string>{"Select..."}))
+        << "no separator before the first item";
 
     choose({"/srv/a", "/srv/b", "/srv/c"});
     const Url standard = folderUrl("/srv/default");
@@ -418,7 +422,8 @@ TEST_F(HistorySelectorTest, ACopyTakesTheDefaultPathAndTheClearCommand) {
     const Url standard = folderUrl("/srv/default");
     selector->setDefaultPath(&standard);
     selector->setShowClearHistory(true);
-    auto copy = AutoPtr<PathSelectorWithHistory>(adopt(static_cast<PathSelectorWithHistory*>(selector->clone())));
+    auto copy =
+        AutoPtr<PathSelectorWithHistory>(adopt(static_cast<PathSelectorWithHistory*>(selector->clone())));
     EXPECT_TRUE(copy->isClass(&PathSelectorWithHistory::metaClass));
     EXPECT_EQ(copy->getDefaultPath(), selector->getDefaultPath());
     EXPECT_TRUE(copy->isClearHistoryShown());

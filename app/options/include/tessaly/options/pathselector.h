@@ -79,7 +79,6 @@ protected:
     AutoPtr<Url> path;
 
 private:
-
     // The first dropped object that counts as a folder, or null.
     AutoPtr<Url> findFolder(IUnknownList* data) const;
     bool acceptsDrops() const;
