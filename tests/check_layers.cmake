@@ -49,7 +49,7 @@ set(layers
     "client|remote/client|quorix/client/|protocol component"
     "channels|remote/channels|quorix/channels/|client viewcontrol"
     "discovery|remote/discovery|quorix/discovery/|client"
-    "options|app/options|tessaly/options/|component storage viewcontrol"
+    "options|app/options|tessaly/options/|component storage viewcontrol list"
     "model|remote/model|quorix/model/|component"
     "demo|remote/demo|quorix/demo/|server model music resources"
     "webservice|webservice|tessaly/webservice/|storage resources"

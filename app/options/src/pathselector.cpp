@@ -1,13 +1,17 @@
-// The folder selector component.
+// The folder selector component and the one with a history.
 #include "tessaly/options/pathselector.h"
+#include "tessaly/options/commandmenu.h"
 #include "tessaly/options/guiservices.h"
+#include "quorix/object/localized.h"
+#include "quorix/params/parammenu.h"
 #include "quorix/storage/asyncoperation.h"
 #include "quorix/storage/objectconverter.h"
 #include "quorix/object/signals.h"
 
 namespace Tessaly {
 
-DEFINE_CLASS_RECORD(PathSelector, Component, nullptr, CLASS_CREATE_FUNCTION(PathSelector), false)
+DEFINE_CLASS(PathSelector, Component)
+DEFINE_CLASS(PathSelectorWithHistory, PathSelector)
 
 namespace {
 
@@ -15,7 +19,8 @@ namespace {
 // lets go of them (the dialog may keep its operation, and the operation this step).
 class FolderAnswer : public Object, public IAsyncCompletionHandler {
 public:
-    FolderAnswer(PathSelector& selector, IFolderSelector& dialog) : selector(share(&selector)), dialog(share(&dialog)) {}
+    FolderAnswer(PathSelector& selector, IFolderSelector& dialog)
+        : selector(share(&selector)), dialog(share(&dialog)) {}
 
     void onCompleted(IAsyncOperation& operation) override {
         AutoPtr<PathSelector> answered = std::move(selector);
@@ -41,6 +46,14 @@ PathSelector::PathSelector(const String& name)
     : Component(name.isEmpty() ? String::fromASCII("PathSelector") : name), path(adopt(new Url)) {
     parameters.addString("pathString", kPathStringTag);
     parameters.addParam("selectPath", kSelectPathTag);
+}
+
+PathSelector::PathSelector(const PathSelector& other) : Component(other), path(other.path) {}
+
+PathSelector::~PathSelector() {
+    ISignalHandler* handler = GetSignalHandler();
+    handler->cancelSignals(asSubject());
+    handler->cancelMessages(asObserver());
 }
 
 void PathSelector::setPath(const IUrl& url) {
@@ -136,6 +149,163 @@ bool PathSelector::insertData(IUnknownList* data) {
 tresult PathSelector::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IDataTarget)
     return Component::queryInterface(iid, object);
+}
+
+//------------------------------------------------------------------------------------------
+// PathSelectorWithHistory
+//------------------------------------------------------------------------------------------
+
+namespace {
+
+String pathSelectorText(const char* text) {
+    return LocalizedString("PathList", text).getText();
+}
+
+MenuItem menuSeparator() {
+    MenuItem item;
+    item.flags = MenuItem::kSeparator;
+    return item;
+}
+
+}  // namespace
+
+PathSelectorWithHistory::PathSelectorWithHistory(const String& name) : PathSelector(name) {
+    parameters.addMenu("pathHistory", kPathHistoryTag);
+}
+
+PathSelectorWithHistory::PathSelectorWithHistory(const PathSelectorWithHistory& other)
+    : PathSelector(other), showClearHistory(other.showClearHistory), defaultPath(other.defaultPath) {}
+
+void PathSelectorWithHistory::setDefaultPath(const IUrl* url) {
+    defaultPath = url ? adopt(new Url(*url)) : nullptr;
+}
+
+MenuParam* PathSelectorWithHistory::getHistory() const {
+    return nativeCast<MenuParam>(const_cast<ParamContainer&>(parameters).getParameterByTag(kPathHistoryTag));
+}
+
+int32 PathSelectorWithHistory::countHistory() const {
+    MenuParam* history = getHistory();
+    return history ? history->countEntries() : 0;
+}
+
+const Url* PathSelectorWithHistory::getHistoryEntry(int32 index) const {
+    MenuParam* history = getHistory();
+    Object* entry = history ? history->getEntry(index) : nullptr;
+    return entry && entry->canCast(&Url::metaClass) ? static_cast<const Url*>(entry) : nullptr;
+}
+
+void PathSelectorWithHistory::setPath(const IUrl& url) {
+    // url may be an entry of the history or the path itself: work on a copy.
+    Url chosen(url);
+    PathSelector::setPath(chosen);
+    const int32 index = addToHistory(chosen, String());
+    if (MenuParam* history = getHistory())
+        history->setValue(Variant(index), false);
+}
+
+int32 PathSelectorWithHistory::addToHistory(const IUrl& url, const String& title) {
+    MenuParam* history = getHistory();
+    if (!history)
+        return -1;
+    auto candidate = adopt(new UrlWithTitle(url, title));
+    for (int32 i = 0; i < history->countEntries(); i++)
+        if (Object* entry = history->getEntry(i); entry && entry->equals(*candidate))
+            return i;
+    int32 index = 0;
+    if (defaultPath && defaultPath->isEqualUrl(url, false)) {
+        history->addObject(candidate.detach(), 0);
+    } else {
+        history->addObject(candidate.detach(), -1);
+        index = history->countEntries() - 1;
+    }
+    if (index == 0) {
+        Url applied(url);
+        setPath(applied);
+    }
+    return index;
+}
+
+void PathSelectorWithHistory::setEnabled(bool enabled) {
+    PathSelector::setEnabled(enabled);
+    if (MenuParam* history = getHistory())
+        history->enable(enabled);
+}
+
+bool PathSelectorWithHistory::paramChanged(IParameter* param) {
+    const int32 tag = param ? param->getTag() : 0;
+    if (tag == kPathHistoryTag) {
+        Variant value;
+        param->getValue(value);
+        if (const Url* entry = getHistoryEntry(int32(value.asLargeInt())))
+            setPath(*entry);
+    } else if (tag == kSelectPathTag) {
+        runSelector(false);
+    }
+    return true;
+}
+
+void PathSelectorWithHistory::notify(ISubject* subject, const IMessage& message) {
+    if (!isMessageID(message, ParamSignals::kExtendMenu)) {
+        PathSelector::notify(subject, message);
+        return;
+    }
+    auto menu =
+        message.getArgCount() > 0 ? queryInterfacePtr<IMenu>(message.getArg(0).objectValue()) : nullptr;
+    if (!menu)
+        return;
+    if (menu->countItems() > 0)
+        menu->addItem(menuSeparator());
+    addCommandMenuItem(*menu, {"Path", "Select", pathSelectorText("Select")}, asCommandHandler());
+    if (defaultPath) {
+        MenuItem item;
+        item.title = pathSelectorText("Select Default");
+        item.category = CString("Path");
+        item.name = CString("Select Default");
+        menu->addItem(item);
+    }
+    if (showClearHistory) {
+        menu->addItem(menuSeparator());
+        MenuItem item;
+        item.title = pathSelectorText("Clear History");
+        item.category = CString("History");
+        item.name = CString("Clear");
+        menu->addItem(item);
+    }
+}
+
+bool PathSelectorWithHistory::interpretCommand(const CommandMsg& message) {
+    const bool asked = message.isCheckOnly();
+    if (message.category == CString("Path")) {
+        if (message.name == CString("Select")) {
+            if (!asked)
+                runSelector(true);
+            return true;
+        }
+        if (message.name == CString("Select Default")) {
+            if (asked)
+                return defaultPath && !path->isEqualUrl(*defaultPath, true);
+            if (defaultPath) {
+                Url chosen(*defaultPath);
+                setPath(chosen);
+            }
+            return true;
+        }
+        return false;
+    }
+    if (message.category == CString("History") && message.name == CString("Clear")) {
+        MenuParam* history = getHistory();
+        if (asked)
+            return history && history->countEntries() > 1;
+        if (history)
+            history->removeAll();
+        if (!path->isEmpty()) {
+            Url current(*path);
+            addToHistory(current, String());
+        }
+        return true;
+    }
+    return Component::interpretCommand(message);
 }
 
 }  // namespace Tessaly

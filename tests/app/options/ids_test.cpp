@@ -1,10 +1,13 @@
 // The option pages' interface and class ids against their published text forms: the options
 // dialog of the GUI library finds pages, lists and command states only by these, and the pages
-// reach the GUI library's services by them.
+// reach the GUI library's services by them. The path classes are made by their class names.
 #include "tessaly/options/colorschemeoption.h"
 #include "tessaly/options/guiservices.h"
+#include "tessaly/options/pathlist.h"
 #include "tessaly/options/pathselector.h"
 #include "tessaly/options/useroption.h"
+#include "quorix/object/classregistry.h"
+#include "quorix/params/parammenu.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +34,38 @@ TEST(OptionIds, ConstantsHaveThePublishedTextForm) {
                 {kGraphicsServiceClass, "{6266D1A9-AAF9-48F6-976B-42F8D0C41E94}"},
                 {IGraphicsService::iid, "{F8B79037-3FBB-4B78-B3DC-23FBB32A6DE5}"},
                 {IDpiScaleSource::iid, "{F5B09F71-6F3F-4F03-A54A-B249B82962D6}"},
-                {IDataTarget::iid, "{9967D17C-A519-4C00-A7CD-921E4D7C5ECB}"}};
+                {IDataTarget::iid, "{9967D17C-A519-4C00-A7CD-921E4D7C5ECB}"},
+                {IMenu::iid, "{3549F3A9-D5D8-49EA-ADB6-D90A07EF178D}"}};
     for (const auto& row : rows) {
         UID scanned;
         ASSERT_TRUE(scanned.scan(row.text)) << row.text;
         EXPECT_EQ(scanned, row.id) << row.text;
+    }
+}
+
+TEST(PathClasses, EachClassIsMadeByItsNameWithItsDefaultName) {
+    const struct {
+        const char* name;
+        const char* parent;
+        const char* objectName;
+    } classes[] = {{"PathList", "Object", nullptr},
+                   {"PathListComponent", "Component", "PathList"},
+                   {"PathSelector", "Component", "PathSelector"},
+                   {"PathSelectorWithHistory", "PathSelector", "PathSelector"}};
+    for (const auto& c : classes) {
+        SCOPED_TRACE(c.name);
+        MetaClass* record = ClassRegistry::instance().findClass(c.name);
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->getParent(), nullptr);
+        EXPECT_STREQ(record->getParent()->getName(), c.parent);
+        AutoPtr<Object> made = adopt(record->createObject());
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->isClass(record));
+        if (c.objectName) {
+            auto* component = nativeCast<Component>(made->asUnknown());
+            ASSERT_NE(component, nullptr);
+            EXPECT_EQ(component->getName(), String::fromASCII(c.objectName));
+        }
     }
 }
 
