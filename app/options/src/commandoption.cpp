@@ -87,7 +87,7 @@ CommandOption::CommandOption(const String& name) : UserOption(name, String()) {
     language = parameters.addString("language", kLanguageTag);
     updateLanguage();
     schemes = nativeCast<ListParam>(parameters.addMenu("scheme", kSchemeTag));
-    schemes->addObject(new UrlWithTitle(ResourceUrl(commandAscii("commands.xml")), getKeyCommandApplicationTitle()), -1);
+    schemes->addObject(new UrlWithTitle(Url(commandAscii("resource:///commands.xml"), IUrl::kFile), getKeyCommandApplicationTitle()), -1);
     addSchemes();
     schemes->setMax(Variant(int64(schemes->countEntries() - 1)));
 }

@@ -214,10 +214,11 @@ public:
             if (!characterText.isEmpty() && !parseMappingNumber(character, characterText, 0xFFFF))
                 return fail(Error::kMalformed, "A key has an invalid character");
             const String modifierText = attribute("modifiers");
-            if (!modifierText.isEmpty() && !parseMappingNumber(modifiers, modifierText, kModifierMask))
+            if (!modifierText.isEmpty() &&
+                (!parseMappingNumber(modifiers, modifierText, kModifierMask) || (modifiers & ~uint32(kModifierMask))))
                 return fail(Error::kMalformed, "A key has invalid modifiers");
             command.keys.push_back(adopt(new KeyBinding(
-                KeyEvent(KeyEvent::kKeyDown, code, uint16(character), modifiers & kModifierMask))));
+                KeyEvent(KeyEvent::kKeyDown, code, uint16(character), modifiers))));
             return 0;
         }
         return fail(Error::kMalformed, "The mapping holds an unknown element");

@@ -37,7 +37,7 @@ protected:
 
 // One command of a mapping with its keys in order.
 struct IKeyCommand : IUnknown {
-    QUORIX_DECLARE_IID(0x2286C052, 0x8EDF, 0x44A2, 0x9D, 0x16, 0xB6, 0x19, 0x40, 0x51, 0x52, 0x4B)
+    QUORIX_DECLARE_IID(0x2286C052, 0x8EDF, 0x44A2, 0x9D, 0x16, 0xB6, 0x19, 0x40, 0xA5, 0x15, 0x24)
 
     // Category, name and display name (the other fields stay empty).
     virtual void getDescription(CommandDescriptor& descriptor) = 0;
