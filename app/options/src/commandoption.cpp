@@ -110,7 +110,7 @@ void CommandOption::addSchemes() {
         return;
     for (int32 i = 0; i < list.count(); i++) {
         Url scheme(commandAscii("resource"), String(), String(), IUrl::kFolder);
-        scheme.descend(list.valueAt(i), IUrl::kKeep);
+        scheme.descend(list.valueAt(i), IUrl::kFile);
         if (GetFileSystem()->fileExists(scheme))
             schemes->addObject(new UrlWithTitle(scheme, list.keyAt(i)), -1);
     }
