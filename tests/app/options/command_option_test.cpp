@@ -386,6 +386,24 @@ TEST_F(CommandOptionTest, EditorPageMenuOffersImportAndExport) {
             EXPECT_EQ(item.name, CString(items[i].name));
         }
     }
+    // The drop-down menu of the scheme list: the schemes, then the page's items, whose
+    // commands reach the page.
+    auto paramMenu = createService<IParamMenu>(MenuClassID::kParamMenu);
+    ASSERT_NE(paramMenu.get(), nullptr);
+    paramMenu->setParameter(&option->getSchemeList());
+    IMenu* dropDown = paramMenu->getMenu(0);
+    ASSERT_NE(dropDown, nullptr);
+    ASSERT_EQ(dropDown->countItems(), 6);
+    MenuItem exportText;
+    ASSERT_TRUE(dropDown->getItem(exportText, 5));
+    EXPECT_EQ(mappingText(exportText.title), "Export as Text...");
+    option->opened();
+    const std::string file = folder.path + "/menu.html";
+    registerDialog(file);
+    EXPECT_TRUE(dropDown->invokeItem(5));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    option->closed();
+
     auto schemes = adopt(new CommandSchemeOption);
     auto plain = createService<IMenu>(MenuClassID::kMenu);
     schemes->extendSchemeMenu(plain.get());
