@@ -360,6 +360,41 @@ TEST_F(CommandOptionTest, EditorPageAsksAboutEveryChoiceOfAScheme) {
     EXPECT_EQ(questions().size(), 3u);  // no question without an editor
 }
 
+TEST_F(CommandOptionTest, LanguageFollowsTheInputLanguageAndEditsMarkTheEditorPage) {
+    GetLocaleManager()->setLocale("de_DE");
+    auto option = adopt(new CommandEditorOption);
+    IParameter* language = option->getParameters().getParameterByTag(CommandOption::kLanguageTag);
+    ASSERT_NE(language, nullptr);
+    String text;
+    language->toString(text);
+    EXPECT_EQ(mappingText(text), "de");
+    GetLocaleManager()->setLocale("fr_FR");
+    SignalSource(CString("Quorix.Locales")).signal(Message("InputLanguageChanged"));
+    GetSignalHandler()->flush();
+    language->toString(text);
+    EXPECT_EQ(mappingText(text), "fr");
+    GetLocaleManager()->setLocale(nullptr);
+
+    Recorder recorder;
+    option->addObserver(recorder.asObserver());
+    option->opened();
+    EXPECT_FALSE(option->asUserOption()->needsApply());
+    auto view = queryInterfacePtr<ICommandEditorView>(option->getCommandEditor());
+    ASSERT_NE(view.get(), nullptr);
+    EXPECT_TRUE(view->assignKey("Application", "Options", KeyEvent(KeyEvent::kKeyDown, 'O', 0, kCommand | kShift)));
+    EXPECT_TRUE(option->asUserOption()->needsApply());
+    EXPECT_EQ(recorder.withId("changed").size(), 1u);
+    EXPECT_TRUE(option->asUserOption()->apply());
+    KeyEvent key;
+    IKeyCommandCategories* current = GetKeyMappingTable()->getCurrentMapping();
+    ASSERT_GT(current->countCategories(), 0);
+    current->getCategory(0)->getCommand(0)->getKey(0)->getKeyEvent(key);
+    EXPECT_EQ(key.virtualKey, uint32('O'));
+    EXPECT_EQ(key.modifiers, uint32(kCommand | kShift));
+    option->removeObserver(recorder.asObserver());
+    option->closed();
+}
+
 TEST_F(CommandOptionTest, EditorPageMenuOffersImportAndExport) {
     auto option = adopt(new CommandEditorOption);
     auto menu = createService<IMenu>(MenuClassID::kMenu);
