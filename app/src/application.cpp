@@ -1,6 +1,7 @@
 // The application base class.
 #include "tessaly/app/application.h"
 #include "tessaly/app/specifics.h"
+#include "tessaly/options/commandoption.h"
 #include "tessaly/options/useroption.h"
 #include "quorix/component/runtimeenvironment.h"
 #include "quorix/gui/appservices.h"
@@ -570,6 +571,10 @@ bool Application::onKeyboardShortcutsCommand(const CommandMsg& message) {
     AutoPtr<IUnknown> editor = adopt(createCommandEditor());
     (void)editor;
     return true;
+}
+
+IUnknown* Application::createCommandEditor() {
+    return Tessaly::createCommandEditor().detach();
 }
 
 bool Application::onNavigationBackCommand(const CommandMsg&) {

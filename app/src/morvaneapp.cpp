@@ -228,6 +228,7 @@ bool MorvaneApp::scanLanguagePacks() {
 
 bool MorvaneApp::addLocaleOption() {
     addLocalePage();
+    addCommandPages();  // the keyboard mapping pages follow the language page
     return true;
 }
 

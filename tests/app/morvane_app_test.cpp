@@ -191,9 +191,9 @@ TEST_F(MorvaneAppTest, StartupRunsItsStepsInOrderAndShutdownUndoesThem) {
     EXPECT_NE(colorParameter("combinedLuminance"), nullptr);
     // The framework's pages follow the application's own, for the console's "options".
     UserOptionList& pages = UserOptionManager::instance().getMainList();
-    ASSERT_EQ(pages.countOptions(), 7);
-    const char* const names[] = {"ColorSchemeOptionMain", "LocaleOption", "ContentLocationOption", "AutoSaveOption",
-                                 "UserInterfaceOption", "", ""};
+    ASSERT_EQ(pages.countOptions(), 9);
+    const char* const names[] = {"ColorSchemeOptionMain", "LocaleOption", "CommandSchemeOption", "CommandEditorOption",
+                                 "ContentLocationOption", "AutoSaveOption", "UserInterfaceOption", "", ""};
     for (int32 i = 0; i < pages.countOptions(); i++)
         EXPECT_EQ(toUTF8(pages.getOption(i)->getName()), names[i]) << i;
     EXPECT_EQ(toUTF8(WebAPIV1Server::instance().getServiceAddress().getProtocol()), "https");

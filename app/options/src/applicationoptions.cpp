@@ -1,5 +1,6 @@
 // The application's option pages.
 #include "tessaly/options/colorschemeoption.h"
+#include "tessaly/options/commandoption.h"
 #include "tessaly/options/localeoption.h"
 
 namespace Tessaly {
@@ -19,10 +20,17 @@ void addLocalePage() {
     UserOptionManager::instance().getMainList().addChild(std::move(language));
 }
 
+void addCommandPages() {
+    UserOptionManager::instance().getMainList().addChild(adopt(new CommandSchemeOption));
+    UserOptionManager::instance().getMainList().addChild(adopt(new CommandEditorOption));
+}
+
 MainColorSchemeOption* addApplicationOptions(IColorSchemes* service, String& error) {
     MainColorSchemeOption* colors = addColorSchemePage(service, error);
-    if (colors)
+    if (colors) {
         addLocalePage();
+        addCommandPages();
+    }
     return colors;
 }
 

@@ -116,9 +116,8 @@ public:
     virtual bool onKeyboardShortcutsCommand(const CommandMsg& message);
     virtual bool onNavigationBackCommand(const CommandMsg& message);
 
-    // The key-command editor is not part of the program yet: null; derived classes may
-    // supply it.
-    virtual IUnknown* createCommandEditor() { return nullptr; }
+    // The GUI library's command editor (one reference), or null.
+    virtual IUnknown* createCommandEditor();
     // Whether the option manager has a page of that name.
     virtual bool hasOptionPage(const char* name) const;
     // Opens the options dialog on the main list, at the page when given; false when a page

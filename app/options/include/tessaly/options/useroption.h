@@ -135,12 +135,14 @@ class MainColorSchemeOption;
 
 // The application's pages in the main list: the colour scheme page of the scheme "Main" of
 // the service, then the language page with the language packs, offering a restart on a
-// change. Answers the colour scheme page (kept by the list), or null (nothing added) with the
+// change, then the keyboard mapping pages. Answers the colour scheme page (kept by the list), or null (nothing added) with the
 // reason when the service or its scheme is missing.
 MainColorSchemeOption* addApplicationOptions(IColorSchemes* service, String& error);
 // Its two steps: the colour scheme page (null with the reason, nothing added), and the
 // language page.
 MainColorSchemeOption* addColorSchemePage(IColorSchemes* service, String& error);
 void addLocalePage();
+// The keyboard mapping pages: the scheme page and the key command editor.
+void addCommandPages();
 
 }  // namespace Tessaly
