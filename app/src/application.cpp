@@ -496,9 +496,28 @@ bool Application::onHelpCommand(const CommandMsg& message) {
 bool Application::onKeyboardShortcutsHelpCommand(const CommandMsg& message) {
     if (message.isCheckOnly())
         return true;
-    if (hasOptionPage("CommandSchemeOption"))
+    if (hasOptionPage("CommandSchemeOption")) {
         GetHelpManager()->showHelpTopic("Keyboard Shortcuts");
-    // Without a command editor there is no key-command listing to write and open.
+        return true;
+    }
+    // The listing of the editor's key commands, written into the content folder and opened.
+    AutoPtr<ICommandEditor> editor = Tessaly::createCommandEditor();
+    const FileType* html = GetFileTypeRegistry()->getBuiltInFileType(IFileTypeRegistry::kHtmlType);
+    Url listing;
+    if (!editor || !html || !GetSystem()->getLocation(listing, ISystem::kContentLocation))
+        return true;
+    GetFileSystem()->createFolder(listing);
+    String name = getKeyCommandListingTitle();
+    name.appendASCII(".");
+    name.append(html->extension);
+    listing.descend(name, IUrl::kFile);
+    editor->initialize();
+    AutoPtr<IKeyCommandCategories> categories = adopt(editor->getCategories());
+    Error error;
+    if (exportKeyCommandListing(listing, categories.get(), &error))
+        GetSystemShell()->openLocation(listing);
+    else
+        GetLogger()->report(LogRecord(error.message, LogRecord::kWarning));
     return true;
 }
 

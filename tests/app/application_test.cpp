@@ -8,6 +8,9 @@
 #include "quorix/object/url.h"
 
 #include "app_test_support.h"
+
+#include <fstream>
+#include <iterator>
 #include "quorix/storage/asyncoperation.h"
 #include "quorix/storage/configuration.h"
 #include "quorix/storage/filefilter.h"
@@ -141,12 +144,24 @@ TEST_F(ApplicationTest, SettingsFolderOpensAsItsPath) {
               (std::vector<std::string>{"xdg-open", environment.apps.path}));
 }
 
-TEST_F(ApplicationTest, KeyboardShortcutsWithoutEditorAnswerTrueAndDoNothing) {
+TEST_F(ApplicationTest, KeyboardShortcutsWithoutOptionPages) {
     EXPECT_TRUE(command("Application", "Keyboard Shortcuts", true));
     EXPECT_TRUE(command("Application", "Keyboard Shortcuts"));
-    EXPECT_TRUE(command("Help", "Keyboard Shortcuts"));
     EXPECT_TRUE(environment.launcher.launches.empty());
     EXPECT_EQ(GetAlertService()->countShown(), 0);
+
+    // The help command writes the key-command listing into the content folder and opens it.
+    EXPECT_TRUE(command("Help", "Keyboard Shortcuts", true));
+    EXPECT_TRUE(environment.launcher.launches.empty()) << "checking writes and opens nothing";
+    EXPECT_TRUE(command("Help", "Keyboard Shortcuts"));
+    ASSERT_EQ(environment.launcher.launches.size(), 1u);
+    ASSERT_EQ(environment.launcher.launches[0].arguments.size(), 2u);
+    const std::string written = environment.launcher.launches[0].arguments[1];
+    EXPECT_EQ(written.rfind(environment.apps.path + "/content/", 0), 0u) << written;
+    EXPECT_EQ(written.substr(written.size() - 5), ".html") << written;
+    std::ifstream file(written);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Keyboard Shortcuts</h1>"), std::string::npos) << text;
 }
 
 TEST_F(ApplicationTest, HelpCommandsShowTheirTopics) {
