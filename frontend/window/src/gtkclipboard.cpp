@@ -1,5 +1,5 @@
 // The GDK clipboard backend.
-#include "gtkclipboard.h"
+#include "tessaly/window/gtkclipboard.h"
 
 #include <gtk/gtk.h>
 
@@ -18,6 +18,23 @@ GtkClipboardBackend::~GtkClipboardBackend() {
     cancelRead();
     g_signal_handler_disconnect(clipboard, changedHandler);
     g_object_unref(clipboard);
+    if (ownDisplay)
+        gdk_display_close(ownDisplay);
+}
+
+AutoPtr<GtkClipboardBackend> GtkClipboardBackend::openDisplay(const std::string& name, std::string& problem) {
+    if (!gtk_is_initialized() && !gtk_init_check()) {
+        problem = "GTK cannot be set up (no display)";
+        return nullptr;
+    }
+    GdkDisplay* display = gdk_display_open(name.c_str());
+    if (!display) {
+        problem = "the display " + name + " cannot be opened";
+        return nullptr;
+    }
+    auto backend = adopt(new GtkClipboardBackend(display));
+    backend->ownDisplay = display;
+    return backend;
 }
 
 tresult GtkClipboardBackend::queryInterface(const UID& iid, void** object) {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gtkclipboard.h"
+#include "tessaly/window/gtkclipboard.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/gui/colorschemes.h"
 #include "quorix/gui/eventloop.h"

@@ -1,8 +1,10 @@
 // The clipboard of a GDK display as the program's clipboard backend. Copied text goes to the
 // display's clipboard at once. Pasting answers the clipboard's text as last read: every change
 // of the display's clipboard starts a read of its text (another program's answers later), so
-// that no call waits for another program.
+// that no call waits for another program: the answer comes through GLib's main loop.
 #pragma once
+
+#include <string>
 
 #include "quorix/gui/clipboard.h"
 
@@ -14,8 +16,12 @@ namespace Quorix {
 
 class GtkClipboardBackend : public Unknown, public IClipboardBackend {
 public:
+    // The clipboard of an open display (the caller's: it stays open).
     explicit GtkClipboardBackend(GdkDisplay* display);
     ~GtkClipboardBackend() override;
+    // The clipboard of the X display of that name, opened for the backend and closed with it
+    // (GTK is set up first when it is not); null with the reason when it cannot be opened.
+    static AutoPtr<GtkClipboardBackend> openDisplay(const std::string& name, std::string& problem);
     GtkClipboardBackend(const GtkClipboardBackend&) = delete;
     GtkClipboardBackend& operator=(const GtkClipboardBackend&) = delete;
 
@@ -27,6 +33,7 @@ public:
     bool getText(String& out) override;
 
 private:
+    GdkDisplay* ownDisplay = nullptr;  // one the backend opened
     GdkClipboard* clipboard;  // one reference of ours
     unsigned long changedHandler = 0;
     GCancellable* reading = nullptr;  // the read under way, one reference
