@@ -97,7 +97,8 @@ void GtkClipboardBackend::readText() {
             GError* error = nullptr;
             char* utf8 = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, &error);
             if (!g_cancellable_is_cancelled(cancellable)) {
-                auto* self = static_cast<GtkClipboardBackend*>(g_object_get_data(G_OBJECT(cancellable), "backend"));
+                auto* self =
+                    static_cast<GtkClipboardBackend*>(g_object_get_data(G_OBJECT(cancellable), "backend"));
                 self->cancelRead();  // done: drops our reference
                 self->takeText(utf8);
             }

@@ -54,7 +54,8 @@ int compareItemOrder(const void* a, const void* b) {
 
 int compareDetailTexts(const void* a, const void* b, const char* detail) {
     const CString name(detail);
-    const int byText = sign(detailTextOf(itemAt(a), name).compare(detailTextOf(itemAt(b), name), StringFlags::kIgnoreCase));
+    const int byText =
+        sign(detailTextOf(itemAt(a), name).compare(detailTextOf(itemAt(b), name), StringFlags::kIgnoreCase));
     return byText != 0 ? byText : compareItemOrder(a, b);
 }
 
@@ -224,8 +225,8 @@ void PageListView::paint(IGraphicsPort& port, const Rect& bounds, const PageThem
         const uint32 align = (alignment & Tessaly::kItemAlignRight)  ? kAlignRight
                              : (alignment & Tessaly::kItemAlignLeft) ? kAlignLeft
                                                                      : kAlignHCenter;
-        port.drawString({cell.left + kCellPadding, header.top, cell.right - kCellPadding, header.bottom}, title,
-                        fontOf(fontSize - 2, Font::kBold), isSorted ? theme.text : theme.dimText,
+        port.drawString({cell.left + kCellPadding, header.top, cell.right - kCellPadding, header.bottom},
+                        title, fontOf(fontSize - 2, Font::kBold), isSorted ? theme.text : theme.dimText,
                         align | kAlignVCenter);
     }
 
@@ -338,7 +339,8 @@ void PageListView::setFocusItem(const ItemIndex& index, bool select) {
 void PageListView::visitItemsInRect(const Rect& rect, IItemRectVisitor& visitor) {
     const int32 rows = std::min(model->countListItems(), countVisibleRows(size));
     for (int32 position = 0; position < rows; position++)
-        if (!rowRect(size, position).intersected(rect).isEmpty() && !visitor.visitItem(ItemIndex::fromPosition(position)))
+        if (!rowRect(size, position).intersected(rect).isEmpty() &&
+            !visitor.visitItem(ItemIndex::fromPosition(position)))
             return;
 }
 
@@ -371,7 +373,8 @@ void PageListView::selectItem(const ItemIndex& index, bool state) {
 
 void PageListView::invalidateItem(const ItemIndex& index) {
     if (view && index.getPosition() >= 0)
-        view->invalidate(rowRect(Rect(0, 0, view->getSize().getWidth(), view->getSize().getHeight()), index.getPosition()));
+        view->invalidate(rowRect(Rect(0, 0, view->getSize().getWidth(), view->getSize().getHeight()),
+                                 index.getPosition()));
 }
 
 // The lists have no column whose edits follow the pointer.

@@ -1,9 +1,9 @@
 // A list view of a window page: a header with the columns' titles over rows of one height, all
 // drawn and edited through a list model. A tap on a column's title sorts the rows by that column
 // (a second tap on the same title reverses them); a tap on a row selects it and hands its item
-// to onTap. One row is selected at most; the selection follows the item's "key" detail, so it stays on the same
-// item when the rows are filled anew or sorted. Ctrl+C copies the selected item through the
-// clipboard's converters (the item's title).
+// to onTap. One row is selected at most; the selection follows the item's "key" detail, so it
+// stays on the same item when the rows are filled anew or sorted. copySelection copies the
+// selected item through the clipboard's converters (the item's title).
 //
 // The list lives beside its page: the page's control draws it and hands it its mouse events,
 // and tells it the control's view (setView) while that view exists.

@@ -90,7 +90,8 @@ std::vector<std::string> versionColumn(PageContent& content) {
     std::vector<std::string> versions;
     for (int32 row = 0; row < PageLayout::countHostRows(kPage); row++) {
         const Rect rect = PageLayout::hostRow(kPage, row);
-        const std::vector<std::string> texts = textsIn(calls, {rect.left + 320, rect.top, rect.left + 480, rect.bottom});
+        const std::vector<std::string> texts =
+            textsIn(calls, {rect.left + 320, rect.top, rect.left + 480, rect.bottom});
         if (!texts.empty())
             versions.push_back(texts.front());
     }
@@ -195,8 +196,8 @@ TEST(HostListTest, AHeaderTapSortsByItsColumnAndASecondTapReverses) {
 
 TEST(HostListTest, TheRowsFollowTheHostsInTheChosenOrderWithTheSelectionOnTheSameHost) {
     HostListFixture f;
-    tapAt(f.content, middle(headerCell(320, 480)));                 // by version
-    tapAt(f.content, middle(PageLayout::hostRow(kPage, 1)));       // "5.0 Win", host list row 1
+    tapAt(f.content, middle(headerCell(320, 480)));           // by version
+    tapAt(f.content, middle(PageLayout::hostRow(kPage, 1)));  // "5.0 Win", host list row 1
     ASSERT_EQ(f.opened, std::vector<int32>{1});
 
     // A host found before the others and the selected one's state changed: sorted in, the
@@ -205,7 +206,8 @@ TEST(HostListTest, TheRowsFollowTheHostsInTheChosenOrderWithTheSelectionOnTheSam
     page.hosts.insert(page.hosts.begin(), HostRow{"Tessaly", "4.5 Linux", "10.0.0.7", 0});
     page.hosts[2].syncState = kSyncCompleted;
     f.content.showStartPage(page);
-    EXPECT_EQ(versionColumn(f.content), (std::vector<std::string>{"4.1 macOS", "4.5 Linux", "5.0 Win", "6.1.2 Linux"}));
+    EXPECT_EQ(versionColumn(f.content),
+              (std::vector<std::string>{"4.1 macOS", "4.5 Linux", "5.0 Win", "6.1.2 Linux"}));
     std::vector<Placed> calls = drawAll(f.content);
     EXPECT_EQ(fillsAt(calls, PageLayout::hostRow(kPage, 2)), std::vector<Color>{kDark.buttonActive});
     EXPECT_EQ(fillsAt(calls, PageLayout::hostRow(kPage, 1)), std::vector<Color>{kDark.row});
@@ -245,7 +247,9 @@ struct MarkerListFixture {
         const int32 top = list.top + 36 + index * PageLayout::kMarkerRowHeight;
         return {list.left, top, list.right, top + PageLayout::kMarkerRowHeight};
     }
-    Rect header(int32 left, int32 right) const { return {list.left + left, list.top, list.left + right, list.top + 36}; }
+    Rect header(int32 left, int32 right) const {
+        return {list.left + left, list.top, list.left + right, list.top + 36};
+    }
     std::vector<std::string> names() {
         const std::vector<Placed> calls = drawAll(content);
         std::vector<std::string> shown;

@@ -49,7 +49,8 @@ const XServer& sharedServer(std::string& problem) {
 bool waitForText(GtkClipboardBackend& backend, const std::string& expected) {
     bool late = false;
     const guint limit = g_timeout_add_seconds(
-        60, +[](gpointer data) {
+        60,
+        +[](gpointer data) {
             *static_cast<bool*>(data) = true;
             return gboolean(G_SOURCE_REMOVE);
         },
@@ -104,7 +105,8 @@ TEST(GtkClipboardTest, TextCopiedByOneProgramIsReadByTheOtherAndCtrlCCopiesTheSe
     page.markers = {{"1.1.1", "Intro"}, {"5.1.1", "Verse"}};
     content.showHostPage(page, nullptr);
     const Rect list = PageLayout::markerList(content.getPageRect());
-    const Point verse{list.left + 120, list.top + 36 + PageLayout::kMarkerRowHeight + PageLayout::kMarkerRowHeight / 2};
+    const Point verse{list.left + 120,
+                      list.top + 36 + PageLayout::kMarkerRowHeight + PageLayout::kMarkerRowHeight / 2};
     content.handleMouse(MouseEvent(MouseEvent::kMouseDown, verse, kLeftButton));
     content.handleMouse(MouseEvent(MouseEvent::kMouseUp, verse));
     EXPECT_TRUE(content.handleKey(KeyEvent(KeyEvent::kKeyDown, 'c', 'c', kCommand)));

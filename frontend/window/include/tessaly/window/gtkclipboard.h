@@ -34,7 +34,7 @@ public:
 
 private:
     GdkDisplay* ownDisplay = nullptr;  // one the backend opened
-    GdkClipboard* clipboard;  // one reference of ours
+    GdkClipboard* clipboard;           // one reference of ours
     unsigned long changedHandler = 0;
     GCancellable* reading = nullptr;  // the read under way, one reference
     String text;
