@@ -1,6 +1,7 @@
 // The pages of the window: layout, controls, painting and the dispatch of mouse events.
 #include "tessaly/window/pageviews.h"
 
+#include "listviews.h"
 #include "pagecontrol.h"
 
 #include <algorithm>
@@ -24,6 +25,16 @@ Rect localBounds(const Rect& size) {
 int32 roundToPixel(float value) {
     return int32(value >= 0 ? value + 0.5f : value - 0.5f);
 }
+
+// The details of the lists' items: the columns' and the host's row in the start page.
+constexpr char kVersionName[] = "version";
+constexpr char kHostName[] = "host";
+constexpr char kStateName[] = "state";
+const CString kVersionColumn(kVersionName);
+const CString kHostColumn(kHostName);
+const CString kStateColumn(kStateName);
+const CString kStartColumn("start");
+const CString kRowDetail("row");
 
 }  // namespace
 
@@ -82,8 +93,12 @@ Rect PageLayout::demoButton(const Rect& page) {
     return rescan.offset(-(kButtonWidth + kMargin / 2), 0);
 }
 
+Rect PageLayout::hostList(const Rect& page) {
+    return {page.left + kMargin, page.top + kBarHeight + kMargin, page.right - kMargin, errorLine(page).top - kMargin / 2};
+}
+
 Rect PageLayout::hostRow(const Rect& page, int32 index) {
-    const int32 top = page.top + kBarHeight + kMargin + index * (kRowHeight + kRowGap);
+    const int32 top = hostList(page).top + kListHeaderHeight + index * kRowHeight;
     return {page.left + kMargin, top, page.right - kMargin, top + kRowHeight};
 }
 
@@ -92,8 +107,7 @@ Rect PageLayout::errorLine(const Rect& page) {
 }
 
 int32 PageLayout::countHostRows(const Rect& page) {
-    const int32 room = errorLine(page).top - (page.top + kBarHeight + kMargin);
-    return std::max(0, (room + kRowGap) / (kRowHeight + kRowGap));
+    return std::max(0, (hostList(page).getHeight() - kListHeaderHeight) / kRowHeight);
 }
 
 Rect PageLayout::backButton(const Rect& page) {
@@ -304,6 +318,24 @@ PageContent::PageContent(const Rect& size, PageActions actions)
       layer(adopt(CreateView(localBounds(size)))) {
     root->addChild(layer.get());
     makeMeterStyles();
+
+    hostList = adopt(new PageListView(PageLayout::kListHeaderHeight, PageLayout::kRowHeight, 18));
+    hostList->addColumn(320, "Name", Tessaly::ListNames::kTitle, Tessaly::kItemAlignLeft, compareItemTitles);
+    hostList->addColumn(160, "Version", kVersionColumn, Tessaly::kItemAlignLeft, compareItemDetail<kVersionName>);
+    hostList->addColumn(0, "Host", kHostColumn, Tessaly::kItemAlignLeft, compareItemDetail<kHostName>);
+    hostList->addColumn(160, "State", kStateColumn, Tessaly::kItemAlignRight, compareItemDetail<kStateName>);
+    hostList->emptyText = "No host list";
+    hostList->onTap = [this](Tessaly::ListViewItem& item) {
+        Variant row;
+        if (item.getDetail(row, kRowDetail) && this->actions.openHost)
+            this->actions.openHost(row.asInt());
+    };
+
+    markerList = adopt(new PageListView(36, PageLayout::kMarkerRowHeight, 14));
+    markerList->addColumn(88, "Position", kStartColumn, Tessaly::kItemAlignLeft, compareItemOrder);
+    markerList->addColumn(0, "Name", Tessaly::ListNames::kTitle, Tessaly::kItemAlignLeft, compareItemTitles);
+    markerList->emptyText = "none";
+    markerList->filled = true;
 }
 
 PageContent::~PageContent() {
@@ -335,10 +367,12 @@ void PageContent::setTheme(const PageTheme& newTheme) {
     theme = newTheme;
     // The meters' bitmaps are painted in the theme's colours: new ones.
     makeMeterStyles();
-    if (hostShown)
+    if (hostShown) {
         rebuild();
-    else
+    } else {
+        fillHostList();  // the states' colours
         invalidateAll();
+    }
 }
 
 void PageContent::makeMeterStyles() {
@@ -362,6 +396,8 @@ void PageContent::makeMeterStyles() {
 
 void PageContent::clearControls() {
     captured = nullptr;
+    hostList->setView(nullptr);
+    markerList->setView(nullptr);
     for (AutoPtr<PageControl>& control : controls)
         layer->removeChild(control->getView());
     controls.clear();
@@ -398,8 +434,8 @@ void PageContent::rebuild() {
 }
 
 void PageContent::showStartPage(const StartPageModel& model) {
-    const bool sameMakeUp = startShown && model.hosts.size() == startModel.hosts.size() &&
-                            model.error.empty() == startModel.error.empty();
+    // The hosts are rows of one list: only the error line changes the make-up.
+    const bool sameMakeUp = startShown && model.error.empty() == startModel.error.empty();
     const bool changed = !startShown || !(model == startModel);
     if (hostShown) {
         endEdit();
@@ -409,11 +445,15 @@ void PageContent::showStartPage(const StartPageModel& model) {
     }
     startShown = true;
     hostShown = false;
+    const bool sameHosts = model.hosts == startModel.hosts && model.hasList == startModel.hasList;
     startModel = model;
-    if (!sameMakeUp)
+    if (!sameMakeUp) {
         rebuild();
-    else if (changed)
+    } else if (changed) {
+        if (!sameHosts)
+            fillHostList();
         invalidateAll();
+    }
 }
 
 void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel) {
@@ -447,6 +487,7 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
         panel = shownPanel ? share(shownPanel->asUnknown()) : AutoPtr<IUnknown>();
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
+        markerList->selectKey(String());
     }
     hostShown = true;
     startShown = false;
@@ -454,8 +495,11 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
     channelPage = std::clamp(channelPage, 0, countChannelPages() - 1);
     if (!sameMakeUp)
         rebuild();
-    else if (changed)
+    else if (changed) {
+        if (before.markers != hostModel.markers)
+            fillMarkerList();
         invalidateChanged(before);
+    }
     updateMeters();
 }
 
@@ -607,29 +651,54 @@ void PageContent::buildStartPage() {
             actions.rescan();
     });
 
-    const int32 rows = std::min(int32(startModel.hosts.size()), PageLayout::countHostRows(pageRect));
-    for (int32 i = 0; i < rows; i++) {
-        PageControl& row = addControl("host " + std::to_string(i + 1), PageLayout::hostRow(pageRect, i));
-        row.painter = [this, i](IGraphicsPort& port, const Rect& bounds) { paintHostRow(port, bounds, i); };
-        row.mouse = [this, i](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && actions.openHost)
-                actions.openHost(i);
-        };
-    }
-    if (startModel.hosts.empty()) {
-        PageControl& none = addControl("hosts", PageLayout::hostRow(pageRect, 0));
-        none.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-            port.drawString(bounds, textOf(startModel.hasList ? "No host found: tap Demo to try the built-in one"
-                                                              : "No host list"),
-                            fontOf(16), theme.dimText, kAlignCenter);
-        };
-    }
+    fillHostList();
+    addListControl("host list", PageLayout::hostList(pageRect), *hostList);
     if (!startModel.error.empty()) {
         PageControl& error = addControl("error", PageLayout::errorLine(pageRect));
         error.painter = [this](IGraphicsPort& port, const Rect& bounds) {
             port.drawString(bounds, textOf(startModel.error), fontOf(14), theme.error, kAlignLeft | kAlignVCenter);
         };
     }
+}
+
+void PageContent::fillHostList() {
+    std::vector<AutoPtr<Tessaly::ListViewItem>> items;
+    for (size_t i = 0; i < startModel.hosts.size(); i++) {
+        const HostRow& host = startModel.hosts[i];
+        const Color& stateColor = host.syncState == kSyncCompleted ? theme.accent
+                                  : host.syncState == kSyncFailed  ? theme.error
+                                                                   : theme.dimText;
+        AutoPtr<Tessaly::ListViewItem> item = adopt(new ColouredDetailItem(textOf(host.name), kStateColumn, stateColor));
+        Attributes& details = item->getDetails();
+        details.setString(kVersionColumn, textOf(host.version));
+        details.setString(kHostColumn, textOf(host.hostText));
+        details.setString(kStateColumn, String::fromASCII(host.syncState == 0 ? "" : syncStateText(host.syncState)));
+        details.setInt(kRowDetail, int64(i));
+        // The same host keeps its selection while the list changes around it.
+        details.setString(PageListView::keyDetail(), textOf(host.name + "\n" + host.version + "\n" + host.hostText));
+        items.push_back(std::move(item));
+    }
+    hostList->emptyText = startModel.hasList ? "No host found: tap Demo to try the built-in one" : "No host list";
+    hostList->setItems(items);
+}
+
+void PageContent::fillMarkerList() {
+    std::vector<AutoPtr<Tessaly::ListViewItem>> items;
+    for (const MarkerRow& marker : hostModel.markers) {
+        auto item = adopt(new Tessaly::ListViewItem(textOf(marker.text)));
+        Attributes& details = item->getDetails();
+        details.setString(kStartColumn, textOf(marker.start));
+        details.setString(PageListView::keyDetail(), textOf(marker.start + "\n" + marker.text));
+        items.push_back(std::move(item));
+    }
+    markerList->setItems(items);
+}
+
+void PageContent::addListControl(const std::string& name, const Rect& size, PageListView& list) {
+    PageControl& control = addControl(name, size);
+    list.setView(control.getView());
+    control.painter = [this, &list](IGraphicsPort& port, const Rect& bounds) { list.paint(port, bounds, theme); };
+    control.mouse = [&list](const MouseEvent& event, const Rect& bounds) { list.handleMouse(event, bounds); };
 }
 
 //------------------------------------------------------------------------------------------
@@ -899,9 +968,9 @@ void PageContent::buildHostPage() {
         }
     }
 
-    PageControl& markers = addControl("markers", PageLayout::markerList(pageRect));
-    markers.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintMarkers(port, bounds); };
-    markers.changed = [this](const HostPageModel& before) { return before.markers != hostModel.markers; };
+    fillMarkerList();
+    addListControl("markers", PageLayout::markerList(pageRect), *markerList);
+    controls.back()->changed = [this](const HostPageModel& before) { return before.markers != hostModel.markers; };
 
     PageControl& busy = addControl("busy", PageLayout::busyBadge(pageRect));
     busy.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBusy(port, bounds); };
@@ -1163,6 +1232,10 @@ bool PageContent::handleKey(const KeyEvent& event) {
         KeyEvent key = event;
         return overlay->sendEvent(key);
     }
+    const bool copy = event.eventType == KeyEvent::kKeyDown && (event.modifiers & kCommand) &&
+                      (event.character == 'c' || event.character == 'C');
+    if (copy && (hostShown || startShown))
+        return (hostShown ? markerList : hostList)->copySelection();
     if (event.eventType != KeyEvent::kKeyDown || event.character != kEscape || !hostShown || !actions.back)
         return false;
     actions.back();
@@ -1197,23 +1270,6 @@ void PageContent::paintButton(IGraphicsPort& port, const Rect& bounds, const cha
     port.fillRoundRect(bounds, 8, 8, active ? theme.buttonActive : theme.button);
     port.drawString(bounds, String::fromASCII(label), fontOf(16, Font::kBold),
                     active ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
-}
-
-void PageContent::paintHostRow(IGraphicsPort& port, const Rect& bounds, int32 index) {
-    if (index < 0 || index >= int32(startModel.hosts.size()))
-        return;
-    const HostRow& host = startModel.hosts[size_t(index)];
-    port.fillRoundRect(bounds, 8, 8, host.syncState == kSyncPending ? theme.rowPressed : theme.row);
-    const int32 textRight = bounds.right - 176;
-    port.drawString({16, 8, textRight, 36}, textOf(host.name + "  " + host.version), fontOf(18, Font::kBold),
-                    theme.text, kAlignLeft | kAlignVCenter);
-    port.drawString({16, 36, textRight, bounds.bottom - 6}, textOf(host.hostText), fontOf(14), theme.dimText,
-                    kAlignLeft | kAlignVCenter);
-    const bool connected = host.syncState == kSyncCompleted;
-    const char* state = host.syncState == 0 ? "" : syncStateText(host.syncState);
-    port.drawString({textRight, 0, bounds.right - 16, bounds.bottom}, String::fromASCII(state), fontOf(14),
-                    connected ? theme.accent : host.syncState == kSyncFailed ? theme.error : theme.dimText,
-                    kAlignRight | kAlignVCenter);
 }
 
 void PageContent::paintStrip(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel) {
@@ -1312,27 +1368,6 @@ void PageContent::paintBusy(IGraphicsPort& port, const Rect& bounds) {
     port.fillRoundRect(bounds, 14, 14, theme.buttonActive);
     port.drawString(bounds, String::fromASCII("busy"), fontOf(14, Font::kBold), Color(0xFF, 0xFF, 0xFF),
                     kAlignCenter);
-}
-
-void PageContent::paintMarkers(IGraphicsPort& port, const Rect& bounds) {
-    port.fillRoundRect(bounds, 6, 6, theme.row);
-    port.drawString({12, 0, bounds.right - 12, 36}, String::fromASCII("Markers"), fontOf(16, Font::kBold), theme.text,
-                    kAlignLeft | kAlignVCenter);
-    if (hostModel.markers.empty()) {
-        port.drawString({12, 36, bounds.right - 12, 36 + PageLayout::kMarkerRowHeight}, String::fromASCII("none"),
-                        fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
-        return;
-    }
-    int32 top = 36;
-    for (const MarkerRow& marker : hostModel.markers) {
-        if (top + PageLayout::kMarkerRowHeight > bounds.bottom)
-            break;
-        port.drawString({12, top, 100, top + PageLayout::kMarkerRowHeight}, textOf(marker.start), fontOf(14),
-                        theme.dimText, kAlignLeft | kAlignVCenter);
-        port.drawString({104, top, bounds.right - 12, top + PageLayout::kMarkerRowHeight}, textOf(marker.text),
-                        fontOf(14), theme.text, kAlignLeft | kAlignVCenter);
-        top += PageLayout::kMarkerRowHeight;
-    }
 }
 
 }  // namespace Quorix

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tessaly/window/gtkclipboard.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/gui/colorschemes.h"
 #include "quorix/gui/eventloop.h"
@@ -150,6 +151,7 @@ struct WindowFrontEnd::Gtk {
     AutoPtr<IImagePort> port;  // the page as last drawn
     int32 portWidth = 0, portHeight = 0;
     std::vector<Node> tiles;  // row by row
+    AutoPtr<GtkClipboardBackend> clipboard;  // the program's clipboard while the window is open
 
     void snapshot(PageContent& page, GtkSnapshot* snapshot, int width, int height);
 
@@ -381,6 +383,8 @@ bool WindowFrontEnd::open() {
 
     loopSource = std::make_unique<EventLoopSource>();
 
+    gtk->clipboard = adopt(new GtkClipboardBackend(gtk_widget_get_display(gtk->window)));
+    GetClipboard()->setBackend(gtk->clipboard.get());
     GetEventLoop()->setActivationHandler(this);
     SetAlertHost(this);
     refresh();
@@ -500,6 +504,7 @@ void WindowFrontEnd::close() {
         GetEventLoop()->setActivationHandler(nullptr);
         if (GetAlertHost() == this)
             SetAlertHost(nullptr);
+        GetClipboard()->setBackend(nullptr);
     }
     timer.stop();
     gtk = nullptr;

@@ -136,8 +136,9 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
     const Case cases[] = {
         {"rescan", PageLayout::rescanButton(kPage), {888, 8, 1008, 48}},
         {"demo", PageLayout::demoButton(kPage), {760, 8, 880, 48}},
-        {"host row 0", PageLayout::hostRow(kPage, 0), {16, 72, 1008, 136}},
-        {"host row 2", PageLayout::hostRow(kPage, 2), {16, 216, 1008, 280}},
+        {"host list", PageLayout::hostList(kPage), {16, 72, 1008, 592}},
+        {"host row 0", PageLayout::hostRow(kPage, 0), {16, 112, 1008, 176}},
+        {"host row 2", PageLayout::hostRow(kPage, 2), {16, 240, 1008, 304}},
         {"error line", PageLayout::errorLine(kPage), {16, 600, 1008, 632}},
         {"back", PageLayout::backButton(kPage), {8, 8, 104, 48}},
         {"play", PageLayout::transportButton(kPage, 0), {16, 64, 104, 112}},
@@ -217,18 +218,18 @@ TEST(StartPageTest, ShowsOneRowPerHostTheErrorLineAndTheButtons) {
     ActionLog log;
     PageContent content(kPage, log.actions());
     content.showStartPage(makeGalleryStartPage());
-    EXPECT_EQ(content.getControlNames(),
-              (std::vector<std::string>{"title", "demo", "rescan", "host 1", "host 2", "host 3", "error"}));
-    EXPECT_EQ(content.findControl("host 3"), PageLayout::hostRow(kPage, 2));
+    EXPECT_EQ(content.getControlNames(), (std::vector<std::string>{"title", "demo", "rescan", "host list", "error"}));
+    EXPECT_EQ(content.findControl("host list"), PageLayout::hostList(kPage));
     EXPECT_EQ(content.findControl("error"), PageLayout::errorLine(kPage));
 
     auto port = drawn(content);
-    const std::vector<Rect> rows = placed(*port, GraphicsCall::kFillRoundRect);
+    const std::vector<Rect> rows = placed(*port, GraphicsCall::kFillRect);
     for (int32 i = 0; i < 3; i++)
         EXPECT_TRUE(hasRect(rows, PageLayout::hostRow(kPage, i))) << i;
+    EXPECT_FALSE(hasRect(rows, PageLayout::hostRow(kPage, 3)));
     const std::vector<std::string> texts = strings(*port);
-    for (const char* text : {"Tessaly Remote", "Demo", "Rescan", "Tessaly  6.1.2 Linux", "stage-left (192.168.1.31)",
-                             "connecting", "connected"})
+    for (const char* text : {"Tessaly Remote", "Demo", "Rescan", "Name", "Version", "Host", "State", "Tessaly",
+                             "6.1.2 Linux", "stage-left (192.168.1.31)", "connecting", "connected"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
     EXPECT_FALSE(content.needsRedraw());
 }
@@ -237,14 +238,15 @@ TEST(StartPageTest, TapsOpenRowsAndPressTheButtons) {
     ActionLog log;
     PageContent content(kPage, log.actions());
     content.showStartPage(makeGalleryStartPage());
-    tap(content, centre(content.findControl("host 2")));
+    tap(content, centre(PageLayout::hostRow(kPage, 1)));
     tap(content, centre(content.findControl("demo")));
     tap(content, centre(content.findControl("rescan")));
-    // A press that leaves its control before the release does nothing; one beside every
-    // control neither.
-    content.handleMouse(MouseEvent(MouseEvent::kMouseDown, centre(content.findControl("host 1")), kLeftButton));
-    content.handleMouse(MouseEvent(MouseEvent::kMouseMove, centre(content.findControl("host 3")), kLeftButton));
-    content.handleMouse(MouseEvent(MouseEvent::kMouseUp, centre(content.findControl("host 3"))));
+    // A press that leaves its row before the release does nothing; one beside every control
+    // neither, nor one below the last row.
+    content.handleMouse(MouseEvent(MouseEvent::kMouseDown, centre(PageLayout::hostRow(kPage, 0)), kLeftButton));
+    content.handleMouse(MouseEvent(MouseEvent::kMouseMove, centre(PageLayout::hostRow(kPage, 2)), kLeftButton));
+    content.handleMouse(MouseEvent(MouseEvent::kMouseUp, centre(PageLayout::hostRow(kPage, 2))));
+    tap(content, centre(PageLayout::hostRow(kPage, 3)));
     EXPECT_FALSE(content.handleMouse(MouseEvent(MouseEvent::kMouseDown, {4, 300}, kLeftButton)));
     EXPECT_EQ(log.entries, (std::vector<std::string>{"open 1", "demo", "rescan"}));
 }
@@ -257,23 +259,30 @@ TEST(StartPageTest, ChangesRedrawAndOnlyANewMakeUpMakesNewControls) {
     content.showStartPage(page);
     EXPECT_FALSE(content.needsRedraw()) << "the same values";
 
-    const Rect before = content.findControl("host 2");
+    const std::vector<std::string> before = content.getControlNames();
     page.hosts[1].syncState = kSyncCompleted;
+    page.hosts.push_back(HostRow{"Tessaly", "3.0", "10.0.0.9", 0});
     content.showStartPage(page);
     EXPECT_TRUE(content.needsRedraw());
-    EXPECT_EQ(content.findControl("host 2"), before);
+    EXPECT_EQ(content.getControlNames(), before) << "the hosts are rows of the one list";
+    EXPECT_TRUE(hasRect(placed(*drawn(content), GraphicsCall::kFillRect), PageLayout::hostRow(kPage, 3)));
 
     page.hosts.clear();
     page.error.clear();
     content.showStartPage(page);
-    EXPECT_EQ(content.getControlNames(), (std::vector<std::string>{"title", "demo", "rescan", "hosts"}));
+    EXPECT_EQ(content.getControlNames(), (std::vector<std::string>{"title", "demo", "rescan", "host list"}));
+    const std::vector<std::string> empty = strings(*drawn(content));
+    EXPECT_NE(std::find(empty.begin(), empty.end(), "No host found: tap Demo to try the built-in one"), empty.end());
 
     // More hosts than rows fit: the rows that fit.
+    const Rect small{0, 0, 1024, 400};
     page.hosts.assign(20, HostRow{"Tessaly", "4.1", "10.0.0.1", 0});
     content.setSize(1024, 400);
     content.showStartPage(page);
-    EXPECT_EQ(content.findControl("host 4"), PageLayout::hostRow({0, 0, 1024, 400}, 3));
-    EXPECT_EQ(content.findControl("host 5"), Rect());
+    ASSERT_EQ(PageLayout::countHostRows(small), 3);
+    const std::vector<Rect> rows = placed(*drawn(content), GraphicsCall::kFillRect);
+    EXPECT_TRUE(hasRect(rows, PageLayout::hostRow(small, 2)));
+    EXPECT_FALSE(hasRect(rows, PageLayout::hostRow(small, 3)));
 }
 
 TEST(StartPageTest, TheThemeFollowsTheLuminance) {

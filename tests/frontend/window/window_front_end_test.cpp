@@ -106,7 +106,7 @@ TEST(WindowFrontEndTest, ShowsTheStartPageAndFollowsTheLuminance) {
         EXPECT_EQ(window->getContent().getTheme().dark, luminance < 0.5f);
     }
     EXPECT_FALSE(window->getContent().isHostPageShown());
-    EXPECT_NE(window->getContent().findControl("hosts"), Rect()) << "no host list: its line";
+    EXPECT_NE(window->getContent().findControl("host list"), Rect()) << "the list shows that there is none";
     ResetColorSchemes();
 }
 

@@ -1,10 +1,16 @@
 // The pages of the program's window as a view tree that paints through any graphics port: the
-// start page (the listed hosts as touch-sized rows, the error line, "Demo" and "Rescan") and
+// start page (the listed hosts as a list view of touch-sized rows with the columns "Name",
+// "Version", "Host" and "State", the error line, "Demo" and "Rescan") and
 // an opened host (a title bar with "Back" and, while the host runs a long operation, a "busy"
 // badge at its right end; the transport, the tabs that choose the mixer's view ("Channels",
 // "Inputs", "Outputs") and the inspector line (the inspected channel's label between
 // previous and next), the visible channels of that view as strips with fader, pan, mute, solo
-// and level meter with its dB scale, and the markers).
+// and level meter with its dB scale, and the markers as a list view with the columns
+// "Position" and "Name").
+//
+// A tap on a list's column title sorts the rows by that column (again: reversed); a tap on a
+// host's row opens that host and selects it, so the list shows the host opened last; a tap on a
+// marker selects it. Ctrl+C copies the selected row of the shown list to the clipboard.
 //
 // Beside the tabs, the buttons of the view modes the shown channels have ("Fader", "Inserts",
 // "Post", "Sends", "Cue"); outside "Fader" each strip shows the slots of that section as
@@ -100,13 +106,13 @@ struct PageLayout {
     static constexpr int32 kButtonWidth = 120;
     static constexpr int32 kButtonHeight = 40;
     static constexpr int32 kRowHeight = 64;  // a host row: a fingertip high and more
-    static constexpr int32 kRowGap = 8;
+    static constexpr int32 kListHeaderHeight = 40;  // the column titles of a list
     static constexpr int32 kErrorHeight = 32;
     static constexpr int32 kTransportHeight = 64;
     static constexpr int32 kStripWidth = 96;
     static constexpr int32 kStripGap = 8;
     static constexpr int32 kMarkerWidth = 240;
-    static constexpr int32 kMarkerRowHeight = 28;
+    static constexpr int32 kMarkerRowHeight = 40;
     static constexpr int32 kKnobHeight = 24;  // of a fader; a pan knob is as wide
     static constexpr int32 kMixerBarHeight = 48;  // the tabs and the inspector line
     static constexpr int32 kTabWidth = 112;
@@ -121,8 +127,10 @@ struct PageLayout {
     // The start page.
     static Rect demoButton(const Rect& page);
     static Rect rescanButton(const Rect& page);
+    // The host list above the error line: the column titles, then the rows.
+    static Rect hostList(const Rect& page);
     static Rect hostRow(const Rect& page, int32 index);
-    // How many host rows fit above the error line.
+    // How many host rows fit in the list.
     static int32 countHostRows(const Rect& page);
     static Rect errorLine(const Rect& page);
 
@@ -194,6 +202,7 @@ struct PageLayout {
 };
 
 class PageControl;
+class PageListView;
 
 // Paints the meters' bitmaps with cairo while it lives (the maker installed before comes back
 // when it goes).
@@ -257,7 +266,7 @@ public:
     bool handleMouse(const MouseEvent& event);
     // The wheel over a fader or pan knob moves it, one step per line.
     bool handleWheel(const MouseWheelEvent& event);
-    // Escape goes back from a host to the start page.
+    // Escape goes back from a host to the start page; Ctrl+C copies the shown list's selected row.
     bool handleKey(const KeyEvent& event);
 
     bool needsRedraw() { return root->countInvalidRects() > 0; }
@@ -281,6 +290,7 @@ private:
     AutoPtr<IVisualStyle> keyboardStyle;
     AutoPtr<IUnknown> panel;  // the host's tree while its page is shown
     int32 channelPage = 0;
+    AutoPtr<PageListView> hostList, markerList;
     AutoPtr<IParameter> editing;  // the parameter a drag changes
     // The meter of a shown strip: the channel's model, or the page's own with its levels.
     struct StripMeter {
@@ -333,7 +343,11 @@ private:
     // Painting of the parts.
     void paintBar(IGraphicsPort& port, const Rect& bounds, const std::string& title);
     void paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active);
-    void paintHostRow(IGraphicsPort& port, const Rect& bounds, int32 index);
+    // The rows of the lists from the models shown.
+    void fillHostList();
+    void fillMarkerList();
+    // A control that shows the list.
+    void addListControl(const std::string& name, const Rect& size, PageListView& list);
     void paintStrip(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel);
     void paintStripLabel(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel);
     void paintInspector(IGraphicsPort& port, const Rect& bounds);
@@ -342,7 +356,6 @@ private:
     void paintIcon(IGraphicsPort& port, const Rect& bounds, IImage* image, bool picked);
     void paintFader(IGraphicsPort& port, const Rect& bounds, float value);
     void paintPan(IGraphicsPort& port, const Rect& bounds, float value);
-    void paintMarkers(IGraphicsPort& port, const Rect& bounds);
     void paintBusy(IGraphicsPort& port, const Rect& bounds);
 };
 
