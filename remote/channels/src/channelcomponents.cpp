@@ -46,20 +46,20 @@ ChannelGroupComponent::ChannelGroupComponent(const String& name) : RemoteCompone
 ChannelGroupComponent::ChannelGroupComponent(const ChannelGroupComponent& other) : RemoteComponent(other) {}
 
 tresult ChannelGroupComponent::queryInterface(const UID& iid, void** object) {
-    QUORIX_QUERY_INTERFACE(iid, object, IItemModel)
+    QUORIX_QUERY_INTERFACE(iid, object, IChannelItemModel)
     return RemoteComponent::queryInterface(iid, object);
 }
 
-IItemView* ChannelGroupComponent::getAttachedView(int32 index) const {
+IChannelItemView* ChannelGroupComponent::getAttachedView(int32 index) const {
     return index >= 0 && index < countAttachedViews() ? attachedViews[size_t(index)] : nullptr;
 }
 
-void ChannelGroupComponent::viewAttached(IItemView* view) {
+void ChannelGroupComponent::viewAttached(IChannelItemView* view) {
     if (view)
         attachedViews.push_back(view);
 }
 
-void ChannelGroupComponent::viewDetached(IItemView* view) {
+void ChannelGroupComponent::viewDetached(IChannelItemView* view) {
     auto found = std::find(attachedViews.begin(), attachedViews.end(), view);
     if (found != attachedViews.end())
         attachedViews.erase(found);
@@ -141,7 +141,7 @@ void ChannelComponent::makeVisible() {
     if (!group)
         return;
     for (int32 i = 0; i < group->countAttachedViews(); i++) {
-        IItemView* view = group->getAttachedView(i);
+        IChannelItemView* view = group->getAttachedView(i);
         auto frame = queryInterfacePtr<IView>(view);
         if (frame && viewName(frame.get()) == group->getName()) {
             view->makeItemVisible(getIndex());

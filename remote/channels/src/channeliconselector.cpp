@@ -179,7 +179,7 @@ ChannelIconSet& ChannelIconLibrary::getIconSet() {
 //------------------------------------------------------------------------------------------
 
 tresult IconRowModel::queryInterface(const UID& iid, void** object) {
-    QUORIX_QUERY_INTERFACE(iid, object, IItemModel)
+    QUORIX_QUERY_INTERFACE(iid, object, IChannelItemModel)
     return Object::queryInterface(iid, object);
 }
 
@@ -197,16 +197,16 @@ void IconRowModel::addRow(const String& title, IImage* icon) {
 }
 
 void IconRowModel::selectRow(int32 index) {
-    for (IItemView* view : views)
+    for (IChannelItemView* view : views)
         view->selectItem(index);
 }
 
-void IconRowModel::viewAttached(IItemView* view) {
+void IconRowModel::viewAttached(IChannelItemView* view) {
     if (view)
         views.push_back(view);
 }
 
-void IconRowModel::viewDetached(IItemView* view) {
+void IconRowModel::viewDetached(IChannelItemView* view) {
     auto found = std::find(views.begin(), views.end(), view);
     if (found != views.end())
         views.erase(found);
@@ -315,7 +315,7 @@ void ChannelIconSelector::selectCurrentIcon() {
     iconList->selectRow(-1);
 }
 
-void ChannelIconSelector::categoryViewAttached(IItemView* view) {
+void ChannelIconSelector::categoryViewAttached(IChannelItemView* view) {
     categoryList->viewAttached(view);
     String current;
     category->toString(current);

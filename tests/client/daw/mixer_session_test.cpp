@@ -308,8 +308,8 @@ TEST_F(MixerSessionTest, TheMixerGivesTheListModelOfTheGroupANameBeginsWith) {
         {"nothing", nullptr},          {"", nullptr},
     };
     for (const auto& c : cases) {
-        IUnknown* model = mixer->getObject(c.name, IItemModel::iid);
-        IItemModel* expected = c.group ? static_cast<IItemModel*>(at<DAWChannelGroup>(c.group)) : nullptr;
+        IUnknown* model = mixer->getObject(c.name, IChannelItemModel::iid);
+        IChannelItemModel* expected = c.group ? static_cast<IChannelItemModel*>(at<DAWChannelGroup>(c.group)) : nullptr;
         EXPECT_EQ(model, expected) << c.name;
     }
 }

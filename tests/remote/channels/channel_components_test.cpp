@@ -202,7 +202,7 @@ public:
 TEST_F(ChannelComponentTest, TheGroupListsItsChildrenAndScrollsThroughTheViewOfItsName) {
     makeChannels(3);
     ItemCollector collector;
-    auto model = queryInterfacePtr<IItemModel>(group->asUnknown());
+    auto model = queryInterfacePtr<IChannelItemModel>(group->asUnknown());
     ASSERT_NE(model, nullptr);
     EXPECT_TRUE(model->getItems(collector));
     ASSERT_EQ(collector.items.size(), 3u);

@@ -85,7 +85,7 @@ inline tresult RecordingTheme::queryInterface(const UID& iid, void** object) {
 
 // An item view with a name (a plain view's name attribute) that records the rows it is asked
 // to show and to select.
-class RecordingItemView : public Object, public IItemView {
+class RecordingItemView : public Object, public IChannelItemView {
 public:
     std::vector<int32> shown;
     std::vector<int32> selected;
@@ -104,7 +104,7 @@ private:
 };
 
 inline tresult RecordingItemView::queryInterface(const UID& iid, void** object) {
-    QUORIX_QUERY_INTERFACE(iid, object, IItemView)
+    QUORIX_QUERY_INTERFACE(iid, object, IChannelItemView)
     if (iid == IView::iid)
         return view->queryInterface(iid, object);
     return Object::queryInterface(iid, object);

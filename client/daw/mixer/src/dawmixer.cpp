@@ -122,12 +122,12 @@ int32 CountedChildren::count() const {
     return std::clamp(used, 0, owner->countChildren());
 }
 
-void CountedListModel::viewAttached(IItemView* view) {
+void CountedListModel::viewAttached(IChannelItemView* view) {
     if (view)
         attachedViews.push_back(view);
 }
 
-void CountedListModel::viewDetached(IItemView* view) {
+void CountedListModel::viewDetached(IChannelItemView* view) {
     auto found = std::find(attachedViews.begin(), attachedViews.end(), view);
     if (found != attachedViews.end())
         attachedViews.erase(found);
@@ -679,13 +679,13 @@ bool DAWMixer::invokeMethod(Variant& result, const IMessage& message) {
 }
 
 IUnknown* DAWMixer::getObject(const CString& name, const UID& iid) {
-    if (iid != IItemModel::iid)
+    if (iid != IChannelItemModel::iid)
         return RemoteComponent::getObject(name, iid);
     const char* dot = std::strchr(name.text(), '.');
     const MutableCString childName =
         dot ? MutableCString().append(name.text(), int32(dot - name.text())) : MutableCString(name);
     auto* group = dynamic_cast<ChannelGroupComponent*>(findChildComponent(String::fromASCII(childName.text())));
-    return group ? static_cast<IItemModel*>(group) : nullptr;
+    return group ? static_cast<IChannelItemModel*>(group) : nullptr;
 }
 
 //------------------------------------------------------------------------------------------

@@ -68,7 +68,7 @@ DAWDeviceFolder::DAWDeviceFolder(const DAWDeviceFolder& other)
 }
 
 tresult DAWDeviceFolder::queryInterface(const UID& iid, void** object) {
-    QUORIX_QUERY_INTERFACE(iid, object, IItemModel)
+    QUORIX_QUERY_INTERFACE(iid, object, IChannelItemModel)
     return RemoteComponent::queryInterface(iid, object);
 }
 

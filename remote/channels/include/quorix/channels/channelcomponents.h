@@ -15,8 +15,9 @@ namespace Quorix {
 
 class ChannelComponent;
 
-// A list view that shows the items of an item model.
-struct IItemView : IUnknown {
+// A list view that shows the channels or icons of a channel item model (the GUI library's item
+// views are another interface: IItemView of quorix/gui/itemview.h).
+struct IChannelItemView : IUnknown {
     QUORIX_DECLARE_IID(0x5A0C6E31, 0x77B2, 0x4D1E, 0x9C, 0x41, 0x2B, 0x8E, 0x60, 0x3F, 0xA1, 0x57)
 
     // Scrolls the item at index (0-based) into view.
@@ -25,7 +26,7 @@ struct IItemView : IUnknown {
     virtual void selectItem(int32 index) = 0;
 
 protected:
-    ~IItemView() = default;
+    ~IChannelItemView() = default;
 };
 
 // Receives the items of an item model; share: the collector keeps a reference of its own.
@@ -36,17 +37,17 @@ protected:
     ~IItemCollector() = default;
 };
 
-// The list model of item views.
-struct IItemModel : IUnknown {
+// The list model of channel item views.
+struct IChannelItemModel : IUnknown {
     QUORIX_DECLARE_IID(0x3E9B7F02, 0xC4A8, 0x4B6D, 0x8F, 0x13, 0x6D, 0x25, 0xE0, 0x9A, 0x44, 0xC8)
 
-    virtual void viewAttached(IItemView* view) = 0;
-    virtual void viewDetached(IItemView* view) = 0;
+    virtual void viewAttached(IChannelItemView* view) = 0;
+    virtual void viewDetached(IChannelItemView* view) = 0;
     // Hands every item to the collector in order; true when the model has a list.
     virtual bool getItems(IItemCollector& collector) = 0;
 
 protected:
-    ~IItemModel() = default;
+    ~IChannelItemModel() = default;
 };
 
 // A key that moves the editing focus out of an edit field.
@@ -73,7 +74,7 @@ protected:
 // ChannelGroupComponent
 //------------------------------------------------------------------------------------------
 
-class ChannelGroupComponent : public RemoteComponent, public IItemModel {
+class ChannelGroupComponent : public RemoteComponent, public IChannelItemModel {
 public:
     DECLARE_CLASS(ChannelGroupComponent, RemoteComponent)
 
@@ -85,14 +86,14 @@ public:
     // The attached item views, in the order they attached (not counted: a view detaches
     // itself before it goes).
     int32 countAttachedViews() const { return int32(attachedViews.size()); }
-    IItemView* getAttachedView(int32 index) const;
+    IChannelItemView* getAttachedView(int32 index) const;
 
-    // IUnknown: IItemModel, then those of RemoteComponent.
+    // IUnknown: IChannelItemModel, then those of RemoteComponent.
     QUORIX_UNKNOWN_FORWARD(Object)
 
-    // IItemModel: the children in order.
-    void viewAttached(IItemView* view) override;
-    void viewDetached(IItemView* view) override;
+    // IChannelItemModel: the children in order.
+    void viewAttached(IChannelItemView* view) override;
+    void viewDetached(IChannelItemView* view) override;
     bool getItems(IItemCollector& collector) override;
 
     // IViewFactory: a channel (data) makes its view of the form part of name.
@@ -102,7 +103,7 @@ public:
     bool getProperty(Variant& value, const CString& path) override;
 
 protected:
-    std::vector<IItemView*> attachedViews;
+    std::vector<IChannelItemView*> attachedViews;
 };
 
 //------------------------------------------------------------------------------------------

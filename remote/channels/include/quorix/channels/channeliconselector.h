@@ -76,7 +76,7 @@ private:
 };
 
 // A list of rows (a title and an icon each) for item views, and the row the views select.
-class IconRowModel : public Object, public IItemModel {
+class IconRowModel : public Object, public IChannelItemModel {
 public:
     struct Row {
         String title;
@@ -92,14 +92,14 @@ public:
 
     QUORIX_UNKNOWN_FORWARD(Object)
 
-    // IItemModel: the rows' icons.
-    void viewAttached(IItemView* view) override;
-    void viewDetached(IItemView* view) override;
+    // IChannelItemModel: the rows' icons.
+    void viewAttached(IChannelItemView* view) override;
+    void viewDetached(IChannelItemView* view) override;
     bool getItems(IItemCollector& collector) override;
 
 protected:
     std::vector<Row> rows;
-    std::vector<IItemView*> views;  // not counted: a view detaches itself before it goes
+    std::vector<IChannelItemView*> views;  // not counted: a view detaches itself before it goes
 
     bool hasViews() const { return !views.empty(); }
 };
@@ -123,7 +123,7 @@ public:
     void chooseCategory(int32 row);
     void chooseIcon(int32 row);
     // A view attached to the category list.
-    void categoryViewAttached(IItemView* view);
+    void categoryViewAttached(IChannelItemView* view);
 
     // The category chosen last, shared by all selectors of the library ("All" at first).
     String getLastCategory() const;

@@ -68,20 +68,20 @@ struct CountedChildren {
 };
 
 // The list model of the first count children.
-class CountedListModel : public IItemModel {
+class CountedListModel : public IChannelItemModel {
 public:
     explicit CountedListModel(CountedChildren& children) : children(children) {}
     virtual ~CountedListModel() = default;
 
     int32 countAttachedViews() const { return int32(attachedViews.size()); }
 
-    void viewAttached(IItemView* view) override;
-    void viewDetached(IItemView* view) override;
+    void viewAttached(IChannelItemView* view) override;
+    void viewDetached(IChannelItemView* view) override;
     bool getItems(IItemCollector& collector) override;
 
 protected:
     CountedChildren& children;
-    std::vector<IItemView*> attachedViews;  // not counted: a view detaches before it goes
+    std::vector<IChannelItemView*> attachedViews;  // not counted: a view detaches before it goes
 };
 
 //------------------------------------------------------------------------------------------
@@ -278,7 +278,7 @@ public:
     int32 countAttachedViews() const { return ChannelGroupComponent::countAttachedViews(); }
 
     tresult initialize(IUnknown* context) override;
-    // IItemModel: the first countUsed() children.
+    // IChannelItemModel: the first countUsed() children.
     bool getItems(IItemCollector& collector) override;
     // UniversalComponent: the first countUsed() children, nothing else.
     void onIdle(int64 now) override;
