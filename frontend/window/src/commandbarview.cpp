@@ -549,9 +549,9 @@ public:
         chooser->dialog = share(&dialog);
         if (Tessaly::CommandCatalog* catalog = dialog.getCatalog())
             for (const Tessaly::CommandCatalog::Category& category : catalog->getCategories()) {
-                chooser->rows.push_back({MutableCString(category.title, Encoding::kUTF8).text(), nullptr, false});
+                chooser->rows.push_back({MutableCString(category.title, Encoding::kUTF8).text(), std::nullopt, false});
                 for (const Tessaly::CommandDescription& command : category.commands)
-                    chooser->rows.push_back({MutableCString(command.title, Encoding::kUTF8).text(), &command,
+                    chooser->rows.push_back({MutableCString(command.title, Encoding::kUTF8).text(), command,
                                              command.category == current.category && command.name == current.name});
             }
         closeMenu();
@@ -594,11 +594,11 @@ private:
     // A row of the command list: a category's title (no command) or a command.
     struct ChooserRow {
         std::string title;
-        const Tessaly::CommandDescription* command;  // in the dialog's catalogue
+        std::optional<Tessaly::CommandDescription> command;
         bool current;
     };
     struct Chooser {
-        AutoPtr<SheetSelectorDialog> dialog;  // holds the catalogue the rows point into
+        AutoPtr<SheetSelectorDialog> dialog;
         std::vector<ChooserRow> rows;
         int32 scroll = 0;
     };
@@ -726,7 +726,8 @@ private:
             return;
         const Rename done = std::move(*renaming);
         renaming.reset();
-        Component* inspector = inspect(done.id);
+        // An item gone meanwhile is not renamed (the inspector would keep its last one).
+        Component* inspector = findItem(done.id) ? inspect(done.id) : nullptr;
         if (IParameter* title = inspector ? inspector->findParameter("editTitle") : nullptr)
             title->setValue(Variant(String::fromUTF8(done.entry.getText().c_str())), true);
         invalidateAll();
@@ -843,9 +844,9 @@ private:
             const Rect rect = CommandBarSheetLayout::chooserRow(bounds, i, chooser->scroll);
             if (!row.command || rect.bottom <= list.top || rect.top >= list.bottom)
                 continue;
-            const Tessaly::CommandDescription* command = row.command;
-            out.push_back({std::string("command ") + command->category.text() + "/" + command->name.text(), rect,
-                           [this, command] { finishChoice(command); }});
+            const Tessaly::CommandDescription command = *row.command;
+            out.push_back({std::string("command ") + command.category.text() + "/" + command.name.text(), rect,
+                           [this, command] { finishChoice(&command); }});
         }
         return out;
     }
@@ -860,10 +861,7 @@ private:
         if (!chooser)
             return;
         std::unique_ptr<Chooser> done = std::move(chooser);
-        std::optional<Tessaly::CommandDescription> chosen;
-        if (command)
-            chosen = *command;  // the rows point into the catalogue, which the answer may replace
-        done->dialog->finish(chosen ? &*chosen : nullptr);
+        done->dialog->finish(command);
         invalidateAll();
     }
     void drawChooser(IGraphicsPort& port) {

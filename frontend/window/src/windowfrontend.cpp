@@ -340,6 +340,20 @@ bool WindowFrontEnd::open() {
                      this);
     gtk_widget_add_controller(gtk->area, GTK_EVENT_CONTROLLER(drag));
 
+    // The secondary button opens the command bar's context menus.
+    GtkGesture* secondary = gtk_gesture_click_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(secondary), GDK_BUTTON_SECONDARY);
+    g_signal_connect(secondary, "pressed", G_CALLBACK(+[](GtkGestureClick*, int, double x, double y, gpointer data) {
+                         auto* self = static_cast<WindowFrontEnd*>(data);
+                         if (!self->commandBar.isOpen())
+                             return;
+                         self->content.handleMouse(MouseEvent(MouseEvent::kMouseDown, pointOf(x, y), kRightButton));
+                         self->content.handleMouse(MouseEvent(MouseEvent::kMouseUp, pointOf(x, y)));
+                         self->refresh();
+                     }),
+                     this);
+    gtk_widget_add_controller(gtk->area, GTK_EVENT_CONTROLLER(secondary));
+
     GtkEventController* motion = gtk_event_controller_motion_new();
     g_signal_connect(motion, "motion", G_CALLBACK(+[](GtkEventControllerMotion*, double x, double y, gpointer data) {
                          static_cast<WindowFrontEnd*>(data)->gtk->pointer = pointOf(x, y);

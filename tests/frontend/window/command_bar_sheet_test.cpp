@@ -460,6 +460,16 @@ TEST_F(CommandBarSheetTest, RenameEditsThePagesAndAButtonsTitle) {
     type(u" 2");
     tap("ok");
     EXPECT_EQ(attribute(*group(2).getItemAt(1), "title"), title + " 2");
+    // An item that goes while its title is edited: nothing else takes the title.
+    const Point first = middleOf("button 1");
+    mouse(MouseEvent::kMouseDown, first, kRightButton);
+    mouse(MouseEvent::kMouseUp, first);
+    tap("menu 2");
+    ASSERT_TRUE(bar().getModel().removeItem(dynamic_cast<CommandBarItem*>(group(2).getItemAt(0))));
+    std::vector<std::string> kept = titles(group(2));
+    type(u"gone");
+    key(0xFF0D, 13);
+    EXPECT_EQ(titles(group(2)), kept);
     // Leaving edit mode writes the bar.
     tap("edit");
     const std::string stored = storedBar();
