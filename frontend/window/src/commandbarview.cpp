@@ -588,6 +588,14 @@ public:
         pressed.clear();
     }
 
+    // The wheel over the command list.
+    bool wheel(float lines) {
+        if (!chooser)
+            return false;
+        scrollChooser(chooser->scroll + int32(lines * CommandBarSheetLayout::kRowHeight));
+        return true;
+    }
+
     int32 page = 0;
 
 private:
@@ -994,6 +1002,10 @@ std::vector<std::string> CommandBarSheet::getPartNames() const {
 
 bool CommandBarSheet::isChoosing() const {
     return sheet && sheet->isChoosing();
+}
+
+bool CommandBarSheet::handleWheel(const MouseWheelEvent& event) {
+    return sheet && sheet->wheel(event.deltaY);
 }
 
 std::string CommandBarSheet::getEntryText() const {

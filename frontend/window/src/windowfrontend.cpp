@@ -364,8 +364,8 @@ bool WindowFrontEnd::open() {
     GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
     g_signal_connect(scroll, "scroll", G_CALLBACK(+[](GtkEventControllerScroll*, double dx, double dy, gpointer data) {
                          auto* self = static_cast<WindowFrontEnd*>(data);
-                         const bool taken = self->content.handleWheel(
-                             MouseWheelEvent(self->gtk->pointer, float(dx), float(dy)));
+                         const MouseWheelEvent wheel(self->gtk->pointer, float(dx), float(dy));
+                         const bool taken = self->commandBar.handleWheel(wheel) || self->content.handleWheel(wheel);
                          self->refresh();
                          return gboolean(taken);
                      }),

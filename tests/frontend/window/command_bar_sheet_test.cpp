@@ -316,6 +316,7 @@ TEST_F(CommandBarSheetTest, EditModeAddsButtonsAndPagesAndRecoloursAPage) {
 
 TEST_F(CommandBarSheetTest, TheSheetGoesWithCloseAndWithItsHost) {
     const int32 children = content.getRoot().countChildren();
+    EXPECT_FALSE(sheet.handleWheel(MouseWheelEvent(Point(500, 300), 0, 1))) << "no list to scroll";
     tap("close");
     EXPECT_FALSE(sheet.isOpen());
     EXPECT_EQ(content.getRoot().countChildren(), children - 1);
@@ -414,8 +415,11 @@ TEST_F(CommandBarChoiceTest, TheListScrollsByADrag) {
     drag(Point(500, 200), Point(500, 600));
     EXPECT_EQ(sheet.findPart("command Transport/One"), Rect(8, 176, 1016, 228));
     EXPECT_TRUE(sheet.isChoosing()) << "a drag chooses nothing";
-    drag(Point(500, 500), Point(500, 100));
-    drag(Point(500, 500), Point(500, 100));
+    // The wheel: a row per line.
+    EXPECT_TRUE(sheet.handleWheel(MouseWheelEvent(Point(500, 300), 0, 2)));
+    EXPECT_EQ(sheet.findPart("command Transport/Three"), Rect(8, 176, 1016, 228));
+    sheet.handleWheel(MouseWheelEvent(Point(500, 300), 0, 40));
+    EXPECT_EQ(sheet.findPart("command Zoom/Five"), Rect(8, 584, 1016, 636));
     tap("command Zoom/Five");
     EXPECT_EQ(command(*group(0).getItemAt(0)), (std::vector<std::string>{"Zoom", "Five", "Zoom Five"}));
 }

@@ -105,6 +105,8 @@ public:
 
     // The command list is open (the bar's selector waits for it).
     bool isChoosing() const;
+    // The wheel scrolls the command list, a row per line; false while it is closed.
+    bool handleWheel(const MouseWheelEvent& event);
     // The title being edited, and its caret (a byte offset); -1 when none is.
     std::string getEntryText() const;
     int32 getEntryCaret() const;
