@@ -564,6 +564,8 @@ public:
     // The sheet goes: an open choice ends without a command.
     void dismiss() {
         hold.stop();
+        menu = nullptr;
+        renaming.reset();
         finishChoice(nullptr);
         if (chooserHost == this)
             chooserHost = nullptr;
@@ -628,20 +630,20 @@ private:
     private:
         Sheet& owner;
     };
-    // Runs the menu's "Rename" entry.
+    // Runs the menu's "Rename" entry; the menu that holds it is the sheet's.
     class RenameHandler : public Object, public ICommandHandler {
     public:
-        RenameHandler(Sheet& owner, std::string id) : owner(share(&owner)), id(std::move(id)) {}
+        RenameHandler(Sheet& owner, std::string id) : owner(owner), id(std::move(id)) {}
         QUORIX_UNKNOWN_FORWARD(Object)
         bool checkCommandCategory(const CommandMsg&) override { return true; }
         bool interpretCommand(const CommandMsg& command) override {
             if (!command.isCheckOnly())
-                owner->startRename(id);
+                owner.startRename(id);
             return true;
         }
 
     private:
-        AutoPtr<Sheet> owner;
+        Sheet& owner;
         std::string id;
     };
 

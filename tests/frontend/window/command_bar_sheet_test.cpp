@@ -570,6 +570,12 @@ TEST_F(CommandBarSheetTest, AHeldOrSecondaryPressShowsTheContextMenu) {
     EXPECT_TRUE(sheet.isOpen()) << "the tap outside only closed the menu";
     EXPECT_TRUE(sheet.getMenuTitles().empty());
     EXPECT_EQ(root().countItems(), pages);
+    // The sheet may close with its menu open.
+    mouse(MouseEvent::kMouseDown, tab, kRightButton);
+    mouse(MouseEvent::kMouseUp, tab);
+    ASSERT_FALSE(sheet.getMenuTitles().empty());
+    sheet.close();
+    EXPECT_TRUE(sheet.getMenuTitles().empty());
 }
 
 }  // namespace command_bar_sheet_test
