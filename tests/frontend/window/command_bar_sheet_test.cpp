@@ -1,7 +1,9 @@
 // The command bar sheet over the host page, with a DAW client root on the in-memory network:
 // its tabs and buttons where the layout puts them and in the bar's colours, the grid scaled by
 // the bar's layout view, taps that send the buttons' commands as "InvokeCommand", and edit
-// mode adding buttons and pages and recolouring a page through the bar's own operations.
+// mode adding buttons and pages and recolouring a page through the bar's own operations;
+// choosing a button's command from the host's list, renaming, moving by drag and the context
+// menu of a button or a page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
