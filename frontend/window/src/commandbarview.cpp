@@ -588,6 +588,8 @@ public:
             return;
         openMenu(pressed, pressAt);
         pressed.clear();
+        if (owner.changed)
+            owner.changed();  // last: it may close the sheet
     }
 
     // The wheel over the command list.

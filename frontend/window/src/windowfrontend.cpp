@@ -245,6 +245,7 @@ PageActions WindowFrontEnd::makeActions() {
     // The command bar of the shown host as a sheet below the title bar.
     actions.showCommands = [this] {
         const Rect page = content.getPageRect();
+        commandBar.setChangeHandler([this] { refresh(); });
         commandBar.open(console->getShownPanel(), content.getRoot(),
                         {page.left, page.top + PageLayout::kBarHeight, page.right, page.bottom}, content.getTheme());
         refresh();

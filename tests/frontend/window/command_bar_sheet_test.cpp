@@ -537,11 +537,15 @@ TEST_F(CommandBarSheetTest, AHeldOrSecondaryPressShowsTheContextMenu) {
     // Button 2 is {177, 176, 338, 274}: the menu's rows of 280 by 56 from its middle down.
     const Point middle = middleOf("button 2");
     ASSERT_EQ(middle, Point(257, 225));
+    bool told = false;
+    sheet.setChangeHandler([&told] { told = true; });
     mouse(MouseEvent::kMouseDown, middle);
     hold(499);
     EXPECT_TRUE(sheet.getMenuTitles().empty());
+    EXPECT_FALSE(told);
     hold(1);
     ASSERT_EQ(sheet.getMenuTitles(), (std::vector<std::string>{"Delete", "Rename"}));
+    EXPECT_TRUE(told) << "the window draws the menu without waiting for an event";
     mouse(MouseEvent::kMouseUp, middle);
     EXPECT_EQ(sheet.findPart("menu 1"), Rect(257, 225, 537, 281));
     EXPECT_EQ(sheet.findPart("menu 2"), Rect(257, 281, 537, 337));

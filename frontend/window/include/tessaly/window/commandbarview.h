@@ -30,6 +30,7 @@
 //     sheet.follow(shownPanel);  // at every refresh: another host or none closes it
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,9 @@ public:
     // The shown panel at a refresh: another panel or none closes the sheet; otherwise what
     // changed in the bar is drawn again.
     void follow(Component* panel);
+    // Called when the sheet changes without an event (a held press opened a menu), so that
+    // the window draws it.
+    void setChangeHandler(std::function<void()> handler) { changed = std::move(handler); }
 
     // The page shown (an index among the bar's groups).
     int32 getPage() const;
@@ -121,6 +125,7 @@ public:
 private:
     Sheet* sheet = nullptr;  // its view is owned by the parent view
     AutoPtr<IView> view;
+    std::function<void()> changed;
 };
 
 }  // namespace Quorix
