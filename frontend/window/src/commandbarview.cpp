@@ -2,12 +2,20 @@
 #include "tessaly/window/commandbarview.h"
 
 #include "pagecontrol.h"
+#include "textentry.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "quorix/component/component.h"
+#include "quorix/gui/contextmenu.h"
+#include "quorix/gui/idletimer.h"
 #include "quorix/params/objectparams.h"
+#include "quorix/storage/asyncoperation.h"
+#include "tessaly/commandbar/commanditems.h"
 #include "tessaly/views/control/usercontrol.h"
 
 namespace Quorix {
@@ -111,6 +119,67 @@ Rect CommandBarSheetLayout::cell(const Rect& grid, int32 index, float scaleY) {
     return {left, top, left + width - kGap, top + height - kGap};
 }
 
+Rect CommandBarSheetLayout::entry(const Rect& sheet) {
+    return {kGap, kTabHeight + kGap, tool(sheet, 1).left - kGap, kTabHeight + kToolHeight};
+}
+
+Rect CommandBarSheetLayout::menuRow(const Rect& sheet, const Point& where, int32 index, int32 count) {
+    const int32 left = std::max(kGap, std::min(where.x, sheet.getWidth() - kGap - kMenuWidth));
+    const int32 top = std::max(kGap, std::min(where.y, sheet.getHeight() - kGap - count * kRowHeight));
+    return {left, top + index * kRowHeight, left + kMenuWidth, top + (index + 1) * kRowHeight};
+}
+
+Rect CommandBarSheetLayout::chooserCancel(const Rect& sheet) {
+    return {sheet.getWidth() - kGap - kToolWidth, kGap, sheet.getWidth() - kGap, kTabHeight};
+}
+
+Rect CommandBarSheetLayout::chooserList(const Rect& sheet) {
+    return {0, kTabHeight + kGap, sheet.getWidth(), sheet.getHeight()};
+}
+
+Rect CommandBarSheetLayout::chooserRow(const Rect& sheet, int32 index, int32 scroll) {
+    const int32 top = chooserList(sheet).top + index * kRowHeight - scroll;
+    return {kGap, top, sheet.getWidth() - kGap, top + kRowHeight - 4};
+}
+
+//------------------------------------------------------------------------------------------
+// The command list: the selector's dialog shown in the open sheet
+//------------------------------------------------------------------------------------------
+
+namespace {
+
+CommandBarSheet::Sheet* chooserHost = nullptr;  // the open sheet
+
+class SheetSelectorDialog : public Tessaly::CommandSelectorDialog {
+public:
+    static AutoPtr<Tessaly::CommandSelectorDialog> make() { return adopt(new SheetSelectorDialog); }
+
+    void setCatalog(Tessaly::CommandCatalog* newCatalog) override { catalog = share(newCatalog); }
+    Tessaly::CommandCatalog* getCatalog() const { return catalog.get(); }
+    IAsyncOperation* runAsync(const Tessaly::CommandDescription& current, int32 flags) override;
+    bool getSelectedCommand(Tessaly::CommandDescription& out) override {
+        if (!chosen)
+            return false;
+        out = *chosen;
+        return true;
+    }
+    // The user's answer: the command, or none.
+    void finish(const Tessaly::CommandDescription* command) {
+        if (command)
+            chosen = *command;
+        AutoPtr<AsyncOperation> running = std::move(operation);
+        if (running)
+            running->setState(command ? IAsyncOperation::kCompleted : IAsyncOperation::kCanceled);
+    }
+
+private:
+    AutoPtr<Tessaly::CommandCatalog> catalog;
+    AutoPtr<AsyncOperation> operation;
+    std::optional<Tessaly::CommandDescription> chosen;
+};
+
+}  // namespace
+
 //------------------------------------------------------------------------------------------
 // The grid: the view "commandBar" in the layout view
 //------------------------------------------------------------------------------------------
@@ -158,6 +227,10 @@ public:
         : UserControl(size), owner(owner), commands(share(&commands)), theme(theme) {
         model = queryInterfacePtr<ICommandBarModel>(commands.getObject("commandBar", ICommandBarModel::iid));
         handler = queryInterfacePtr<ICommandHandler>(commands.getObject("commandHandler", ICommandHandler::iid));
+    }
+    ~Sheet() override {
+        if (chooserHost == this)
+            chooserHost = nullptr;
     }
 
     bool isUsable() const { return model && handler; }
@@ -225,7 +298,24 @@ public:
     Rect gridArea() const { return CommandBarSheetLayout::grid(getBounds()); }
     float getScaleY() const { return grid ? grid->getScaleY() : 1.f; }
 
+    // The item a "tab N" or "button N" part shows, else null.
+    ICommandBarItem* itemOf(const std::string& part) const {
+        const bool tab = part.rfind("tab ", 0) == 0;
+        const bool button = part.rfind("button ", 0) == 0;
+        if (!tab && !button)
+            return nullptr;
+        const int32 index = std::atoi(part.c_str() + (tab ? 4 : 7)) - 1;
+        const std::vector<ICommandBarItem*> items = tab ? groups() : buttons();
+        return index >= 0 && index < int32(items.size()) ? items[size_t(index)] : nullptr;
+    }
+
     std::vector<Part> parts() {
+        if (chooser)
+            return chooserParts();
+        if (menu)
+            return menuParts();
+        if (renaming)
+            return renameParts();
         std::vector<Part> out;
         const Rect bounds = getBounds();
         const bool editing = isEditing();
@@ -251,6 +341,7 @@ public:
             out.push_back({"colour", CommandBarSheetLayout::tool(bounds, 2), [this, id] { recolour(id); }});
             out.push_back({"delete page", CommandBarSheetLayout::tool(bounds, 3),
                            [this, id] { barCommand("deleteItem:" + id); }});
+            out.push_back({"rename", CommandBarSheetLayout::tool(bounds, 4), [this, id] { startRename(id); }});
         }
         const Rect area = gridArea();
         const std::vector<ICommandBarItem*> shown = buttons();
@@ -274,24 +365,99 @@ public:
             view->invalidate(getBounds());
     }
 
-    // Presses go to the part under them; the part acts when the release is on it too.
-    bool onMouseDown(MouseEvent& event) override {
-        pressed.clear();
+    std::string partAt(const Point& where) {
+        std::string name;
         for (const Part& part : parts())
-            if (part.rect.pointInside(event.where))
-                pressed = part.name;
+            if (part.rect.pointInside(where))
+                name = part.name;
+        return name;
+    }
+
+    // Presses go to the part under them; the part acts when the release is on it too. A press
+    // on a button or a tab may become a drag (edit mode) or open the context menu.
+    bool onMouseDown(MouseEvent& event) override {
+        hold.stop();
+        pressed = partAt(event.where);
+        pressAt = pointer = event.where;
+        dragging = false;
+        pressedInMenu = menu != nullptr;
+        if (chooser) {
+            scrollAtPress = chooser->scroll;
+            return true;
+        }
+        if (menu || renaming || !itemOf(pressed))
+            return true;
+        if (event.keys & kRightButton) {
+            openMenu(pressed, event.where);
+            pressed.clear();
+            return true;
+        }
+        hold.start(CommandBarSheetLayout::kHoldTime);
+        return true;
+    }
+    bool onMouseMove(MouseEvent& event) override {
+        pointer = event.where;
+        const bool far = std::abs(pointer.x - pressAt.x) > CommandBarSheetLayout::kDragDistance ||
+                         std::abs(pointer.y - pressAt.y) > CommandBarSheetLayout::kDragDistance;
+        if (chooser) {
+            if (far || dragging) {
+                dragging = true;
+                scrollChooser(scrollAtPress - (pointer.y - pressAt.y));
+            }
+            return true;
+        }
+        if (pressed.empty() || !itemOf(pressed))
+            return true;
+        if (far && !dragging) {
+            hold.stop();
+            dragging = isEditing();
+            if (!dragging)
+                pressed.clear();  // a press that slides off does nothing
+        }
+        if (dragging)
+            invalidateAll();
         return true;
     }
     bool onMouseUp(MouseEvent& event) override {
+        hold.stop();
         const std::string name = std::move(pressed);
         pressed.clear();
+        AutoPtr<IView> keep = share(view);  // close() lets the parent go of it
+        if (dragging) {
+            dragging = false;
+            if (!chooser)
+                drop(name, partAt(event.where));
+            invalidateAll();
+            return true;
+        }
+        if (menu && pressedInMenu && name.empty() && partAt(event.where).empty()) {
+            closeMenu();  // a tap outside
+            return true;
+        }
         for (const Part& part : parts())
             if (part.name == name && part.rect.pointInside(event.where)) {
-                AutoPtr<IView> keep = share(view);  // close() lets the parent go of it
                 part.act();
                 invalidateAll();
                 return true;
             }
+        return true;
+    }
+    bool onKeyDown(KeyEvent& event) override {
+        if (!renaming)
+            return false;
+        switch (renaming->entry.handleKey(event)) {
+            case TextEntry::kCommit:
+                commitRename();
+                break;
+            case TextEntry::kCancel:
+                renaming.reset();
+                break;
+            case TextEntry::kIgnored:
+                return false;
+            case TextEntry::kEdited:
+                break;
+        }
+        invalidateAll();
         return true;
     }
 
@@ -299,9 +465,13 @@ public:
         if (!event.port)
             return;
         IGraphicsPort& port = *event.port;
+        if (chooser) {
+            drawChooser(port);
+            return;
+        }
         port.fillRect(getBounds(), theme.background);
         const std::vector<ICommandBarItem*> all = groups();
-        for (const Part& part : parts()) {
+        for (const Part& part : barParts()) {
             if (part.name.rfind("tab ", 0) == 0) {
                 const int32 index = std::stoi(part.name.substr(4)) - 1;
                 ICommandBarItem& group = *all[size_t(index)];
@@ -319,14 +489,22 @@ public:
                 paintFace(port, part.rect, "Colour", theme.button, true, 16);
             else if (part.name == "delete page")
                 paintFace(port, part.rect, "Delete Page", theme.button, true, 16);
+            else if (part.name == "rename")
+                paintFace(port, part.rect, "Rename", theme.button, true, 16);
         }
-        if (ICommandBarItem* group = shownGroup())
+        if (ICommandBarItem* group = shownGroup(); group && !renaming)
             port.drawString({CommandBarSheetLayout::kGap, CommandBarSheetLayout::kTabHeight,
-                             CommandBarSheetLayout::tool(getBounds(), isEditing() ? 3 : 1).left - CommandBarSheetLayout::kGap,
+                             CommandBarSheetLayout::tool(getBounds(), isEditing() ? 4 : 1).left - CommandBarSheetLayout::kGap,
                              CommandBarSheetLayout::kTabHeight + CommandBarSheetLayout::kToolHeight},
                             barText(*group, "title"), fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
         UpdateEvent children = event;
         forward(children);  // the layout view and the grid
+        if (dragging)
+            drawDragged(port);
+        if (renaming)
+            drawRename(port);
+        if (menu)
+            drawMenu(port);
     }
 
     void drawGrid(IGraphicsPort& port, const Rect& bounds, float scaleY) {
@@ -363,9 +541,114 @@ public:
         }
     }
 
+    // The command list for the selector's dialog.
+    void openChooser(SheetSelectorDialog& dialog, const Tessaly::CommandDescription& current) {
+        if (chooser)
+            chooser->dialog->finish(nullptr);
+        chooser = std::make_unique<Chooser>();
+        chooser->dialog = share(&dialog);
+        if (Tessaly::CommandCatalog* catalog = dialog.getCatalog())
+            for (const Tessaly::CommandCatalog::Category& category : catalog->getCategories()) {
+                chooser->rows.push_back({MutableCString(category.title, Encoding::kUTF8).text(), std::nullopt, false});
+                for (const Tessaly::CommandDescription& command : category.commands)
+                    chooser->rows.push_back({MutableCString(command.title, Encoding::kUTF8).text(), command,
+                                             command.category == current.category && command.name == current.name});
+            }
+        closeMenu();
+        renaming.reset();
+        pressed.clear();
+        dragging = false;
+        hold.stop();
+        invalidateAll();
+    }
+    // The sheet goes: an open choice ends without a command.
+    void dismiss() {
+        hold.stop();
+        menu = nullptr;
+        renaming.reset();
+        finishChoice(nullptr);
+        if (chooserHost == this)
+            chooserHost = nullptr;
+    }
+    bool isChoosing() const { return chooser != nullptr; }
+    const TextEntry* getEntry() const { return renaming ? &renaming->entry : nullptr; }
+    std::vector<std::string> menuTitles() const {
+        std::vector<std::string> out;
+        for (int32 i = 0; menu && i < menu->countItems(); i++) {
+            ContextMenuItem item;
+            menu->getItem(item, i);
+            out.push_back(MutableCString(item.title, Encoding::kUTF8).text());
+        }
+        return out;
+    }
+    // The long press: the pressed button or tab's menu.
+    void onHold() {
+        hold.stop();
+        if (pressed.empty() || dragging || !itemOf(pressed))
+            return;
+        openMenu(pressed, pressAt);
+        pressed.clear();
+        if (owner.changed)
+            owner.changed();  // last: it may close the sheet
+    }
+
+    // The wheel over the command list.
+    bool wheel(float lines) {
+        if (!chooser)
+            return false;
+        scrollChooser(chooser->scroll + int32(lines * CommandBarSheetLayout::kRowHeight));
+        return true;
+    }
+
     int32 page = 0;
 
 private:
+    // A row of the command list: a category's title (no command) or a command.
+    struct ChooserRow {
+        std::string title;
+        std::optional<Tessaly::CommandDescription> command;
+        bool current;
+    };
+    struct Chooser {
+        AutoPtr<SheetSelectorDialog> dialog;
+        std::vector<ChooserRow> rows;
+        int32 scroll = 0;
+    };
+    struct Rename {
+        std::string id;
+        TextEntry entry;
+    };
+    class HoldTimer : public IdleTimer {
+    public:
+        explicit HoldTimer(Sheet& owner) : owner(owner) {}
+        void onTimer() override { owner.onHold(); }
+        tresult queryInterface(const UID& iid, void** object) override {
+            QUORIX_QUERY_INTERFACE(iid, object, IIdleTask)
+            return owner.queryInterface(iid, object);
+        }
+        uint32 retain() override { return owner.retain(); }
+        uint32 release() override { return owner.release(); }
+
+    private:
+        Sheet& owner;
+    };
+    // Runs the menu's "Rename" entry; the menu that holds it is the sheet's.
+    class RenameHandler : public Object, public ICommandHandler {
+    public:
+        RenameHandler(Sheet& owner, std::string id) : owner(owner), id(std::move(id)) {}
+        QUORIX_UNKNOWN_FORWARD(Object)
+        bool checkCommandCategory(const CommandMsg&) override { return true; }
+        bool interpretCommand(const CommandMsg& command) override {
+            if (!command.isCheckOnly())
+                owner.startRename(id);
+            return true;
+        }
+
+    private:
+        Sheet& owner;
+        std::string id;
+    };
+
     CommandBarSheet& owner;
     AutoPtr<Component> commands;
     AutoPtr<ICommandBarModel> model;
@@ -373,7 +656,29 @@ private:
     PageTheme theme;
     Grid* grid = nullptr;  // its view is the layout view's child
     std::string pressed;
+    Point pressAt, pointer;
+    bool dragging = false;
+    bool pressedInMenu = false;
+    int32 scrollAtPress = 0;
     std::string shown;
+    HoldTimer hold{*this};
+    std::unique_ptr<Chooser> chooser;
+    AutoPtr<IContextMenu> menu;
+    Point menuAt;
+    std::optional<Rename> renaming;
+
+    // The parts of the bar itself, beneath whatever is open over it.
+    std::vector<Part> barParts() {
+        std::unique_ptr<Chooser> keptChooser = std::move(chooser);
+        AutoPtr<IContextMenu> keptMenu = std::move(menu);
+        std::optional<Rename> keptRename = std::move(renaming);
+        renaming.reset();
+        std::vector<Part> out = parts();
+        chooser = std::move(keptChooser);
+        menu = std::move(keptMenu);
+        renaming = std::move(keptRename);
+        return out;
+    }
 
     void press(ICommandBarItem& item) {
         const MutableCString category(barText(item, "commandCategory"), Encoding::kASCII);
@@ -387,12 +692,17 @@ private:
         if (IParameter* editMode = commands->findParameter("editMode"))
             editMode->setValue(Variant(int64(isEditing() ? 0 : 1)), true);
     }
-    // The page's colour steps to the palette colour after it, through the inspector.
-    void recolour(const std::string& id) {
+    // The inspector on the item of that id; null when it cannot take it.
+    Component* inspect(const std::string& id) {
         Component* inspector = commands->findChildComponent(String::fromASCII("inspector"));
         if (!inspector || !inspector->setProperty("item", Variant(String::fromUTF8(id.c_str()))))
-            return;
-        IParameter* edit = inspector->findParameter("editColor");
+            return nullptr;
+        return inspector;
+    }
+    // The page's colour steps to the palette colour after it, through the inspector.
+    void recolour(const std::string& id) {
+        Component* inspector = inspect(id);
+        IParameter* edit = inspector ? inspector->findParameter("editColor") : nullptr;
         auto color = queryInterfacePtr<IColorParam>(edit);
         auto provider = queryInterfacePtr<IPaletteProvider>(edit);
         auto palette = queryInterfacePtr<IColorPalette>(provider ? provider->getPalette() : nullptr);
@@ -403,7 +713,208 @@ private:
         if (palette->getNextColor(next, current))
             color->setColor(next, true);
     }
+
+    // Titles: the entry over the tool row; the new title goes through the inspector.
+    ICommandBarItem* findItem(const std::string& id) const {
+        for (ICommandBarItem* group : groups()) {
+            if (barUTF8(*group, "id") == id)
+                return group;
+            for (int32 i = 0; i < group->countItems(); i++)
+                if (ICommandBarItem* item = group->getItemAt(i); item && barUTF8(*item, "id") == id)
+                    return item;
+        }
+        return nullptr;
+    }
+    void startRename(const std::string& id) {
+        ICommandBarItem* item = findItem(id);
+        if (!item)
+            return;
+        closeMenu();
+        renaming.emplace(Rename{id, TextEntry(barUTF8(*item, "title"))});
+        invalidateAll();
+    }
+    void commitRename() {
+        if (!renaming)
+            return;
+        const Rename done = std::move(*renaming);
+        renaming.reset();
+        // An item gone meanwhile is not renamed (the inspector would keep its last one).
+        Component* inspector = findItem(done.id) ? inspect(done.id) : nullptr;
+        if (IParameter* title = inspector ? inspector->findParameter("editTitle") : nullptr)
+            title->setValue(Variant(String::fromUTF8(done.entry.getText().c_str())), true);
+        invalidateAll();
+    }
+    std::vector<Part> renameParts() {
+        const Rect bounds = getBounds();
+        return {{"entry", CommandBarSheetLayout::entry(bounds), [] {}},
+                {"ok", CommandBarSheetLayout::tool(bounds, 1), [this] { commitRename(); }},
+                {"cancel", CommandBarSheetLayout::tool(bounds, 0), [this] { renaming.reset(); }}};
+    }
+    void drawRename(IGraphicsPort& port) {
+        const Rect bounds = getBounds();
+        port.fillRect({0, CommandBarSheetLayout::kTabHeight, bounds.right, CommandBarSheetLayout::kTabHeight + CommandBarSheetLayout::kToolHeight + CommandBarSheetLayout::kGap},
+                      theme.background);
+        const Rect entry = CommandBarSheetLayout::entry(bounds);
+        port.fillRoundRect(entry, 8, 8, theme.row);
+        renaming->entry.draw(port, entry, fontOf(18), theme.text, theme.accent);
+        paintFace(port, CommandBarSheetLayout::tool(bounds, 1), "OK", theme.buttonActive, true, 16);
+        paintFace(port, CommandBarSheetLayout::tool(bounds, 0), "Cancel", theme.button, true, 16);
+    }
+
+    // Moves: a button onto another cell, a tab onto another tab.
+    void drop(const std::string& from, const std::string& onto) {
+        const bool tabs = from.rfind("tab ", 0) == 0;
+        if (onto.rfind(tabs ? "tab " : "button ", 0) != 0 || onto == from)
+            return;
+        auto* item = nativeCast<Tessaly::CommandBarItem>(itemOf(from));
+        auto* target = nativeCast<Tessaly::CommandBarItem>(itemOf(onto));
+        auto* bar = nativeCast<Tessaly::CommandBarModel>(model.get());
+        if (!item || !target || !bar || item->getParent() != target->getParent())
+            return;
+        const int32 index = target->getParent()->getIndex(target);
+        if (!bar->moveItem(item, index))
+            return;
+        if (tabs)
+            for (int32 i = 0; ICommandBarItem* group : groups()) {
+                if (group == item)
+                    page = i;
+                i++;
+            }
+    }
+    void drawDragged(IGraphicsPort& port) {
+        ICommandBarItem* item = itemOf(pressed);
+        if (!item)
+            return;
+        for (const Part& part : barParts())
+            if (part.name == pressed) {
+                Rect rect = part.rect;
+                rect.offset(pointer.x - pressAt.x, pointer.y - pressAt.y);
+                const uint32 color = barColor(*item);
+                paintFace(port, rect, barUTF8(*item, "title"), color ? Color(color) : theme.button, true, 15);
+            }
+    }
+
+    // The context menu of a button or a tab: the bar's entries, then "Rename" in edit mode.
+    void openMenu(const std::string& part, const Point& where) {
+        ICommandBarItem* item = itemOf(part);
+        AutoPtr<IContextMenu> made = item ? adopt(CreateContextMenu(item)) : AutoPtr<IContextMenu>();
+        if (!made)
+            return;
+        commands->appendContextMenu(*made);
+        if (isEditing()) {
+            auto rename = adopt(new RenameHandler(*this, barUTF8(*item, "id")));
+            made->addCommandItem(String::fromASCII("Rename"), CString("Edit"), CString("Rename"),
+                                 static_cast<ICommandHandler*>(rename.get()));
+        }
+        if (made->countItems() == 0)
+            return;
+        menu = std::move(made);
+        menuAt = where;
+        invalidateAll();
+    }
+    void closeMenu() {
+        if (!menu)
+            return;
+        menu = nullptr;
+        invalidateAll();
+    }
+    std::vector<Part> menuParts() {
+        std::vector<Part> out;
+        const int32 count = menu->countItems();
+        for (int32 i = 0; i < count; i++)
+            out.push_back({"menu " + std::to_string(i + 1),
+                           CommandBarSheetLayout::menuRow(getBounds(), menuAt, i, count), [this, i] { runMenuItem(i); }});
+        return out;
+    }
+    void runMenuItem(int32 index) {
+        AutoPtr<IContextMenu> running = std::move(menu);
+        ContextMenuItem item;
+        if (!running->getItem(item, index))
+            return;
+        if (auto target = queryInterfacePtr<ICommandHandler>(item.handler))
+            target->interpretCommand(CommandMsg(item.category, item.name));
+        invalidateAll();
+    }
+    void drawMenu(IGraphicsPort& port) {
+        const std::vector<std::string> titles = menuTitles();
+        for (const Part& part : menuParts()) {
+            const size_t index = size_t(std::stoi(part.name.substr(5)) - 1);
+            port.fillRect(part.rect, theme.bar);
+            const Rect face{part.rect.left + 2, part.rect.top + 2, part.rect.right - 2, part.rect.bottom - 2};
+            paintFace(port, face, titles[index], theme.row, false, 16);
+        }
+    }
+
+    // The command list over the whole sheet.
+    std::vector<Part> chooserParts() {
+        std::vector<Part> out;
+        const Rect bounds = getBounds();
+        out.push_back({"cancel", CommandBarSheetLayout::chooserCancel(bounds), [this] { finishChoice(nullptr); }});
+        const Rect list = CommandBarSheetLayout::chooserList(bounds);
+        for (int32 i = 0; i < int32(chooser->rows.size()); i++) {
+            const ChooserRow& row = chooser->rows[size_t(i)];
+            const Rect rect = CommandBarSheetLayout::chooserRow(bounds, i, chooser->scroll);
+            if (!row.command || rect.bottom <= list.top || rect.top >= list.bottom)
+                continue;
+            const Tessaly::CommandDescription command = *row.command;
+            out.push_back({std::string("command ") + command.category.text() + "/" + command.name.text(), rect,
+                           [this, command] { finishChoice(&command); }});
+        }
+        return out;
+    }
+    void scrollChooser(int32 scroll) {
+        const Rect bounds = getBounds();
+        const int32 content = int32(chooser->rows.size()) * CommandBarSheetLayout::kRowHeight;
+        const int32 most = std::max(0, content - CommandBarSheetLayout::chooserList(bounds).getHeight());
+        chooser->scroll = std::clamp(scroll, 0, most);
+        invalidateAll();
+    }
+    void finishChoice(const Tessaly::CommandDescription* command) {
+        if (!chooser)
+            return;
+        std::unique_ptr<Chooser> done = std::move(chooser);
+        done->dialog->finish(command);
+        invalidateAll();
+    }
+    void drawChooser(IGraphicsPort& port) {
+        const Rect bounds = getBounds();
+        port.fillRect(bounds, theme.background);
+        for (int32 i = 0; i < int32(chooser->rows.size()); i++) {
+            const ChooserRow& row = chooser->rows[size_t(i)];
+            const Rect rect = CommandBarSheetLayout::chooserRow(bounds, i, chooser->scroll);
+            if (rect.bottom <= CommandBarSheetLayout::chooserList(bounds).top || rect.top >= bounds.bottom)
+                continue;
+            if (!row.command)
+                port.drawString(rect, textOf(row.title), fontOf(16, Font::kBold), theme.dimText, kAlignLeft | kAlignVCenter);
+            else
+                paintFace(port, rect, row.title, row.current ? theme.buttonActive : theme.row, false, 16);
+        }
+        port.fillRect({0, 0, bounds.right, CommandBarSheetLayout::chooserList(bounds).top}, theme.bar);
+        port.drawString({CommandBarSheetLayout::kGap, 0, CommandBarSheetLayout::chooserCancel(bounds).left, CommandBarSheetLayout::kTabHeight},
+                        textOf("Select Command"), fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+        paintFace(port, CommandBarSheetLayout::chooserCancel(bounds), "Cancel", theme.button, true, 16);
+    }
+
+    template <class T>
+    static T* nativeCast(IUnknown* unknown) {
+        return unknown ? dynamic_cast<T*>(nativeObjectCast(unknown)) : nullptr;
+    }
 };
+
+tresult CommandBarSheet::Sheet::RenameHandler::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ICommandHandler)
+    return Object::queryInterface(iid, object);
+}
+
+IAsyncOperation* SheetSelectorDialog::runAsync(const Tessaly::CommandDescription& current, int32) {
+    if (!chooserHost || operation)
+        return nullptr;  // no sheet to show it in: the choice cannot start
+    operation = adopt(new AsyncOperation);
+    operation->setState(IAsyncOperation::kStarted);
+    chooserHost->openChooser(*this, current);
+    AutoPtr<IAsyncOperation> running = share(static_cast<IAsyncOperation*>(operation.get()));
+    return running.detach();
+}
 
 void CommandBarSheet::Grid::draw(const UpdateEvent& event) {
     if (event.port)
@@ -431,6 +942,9 @@ bool CommandBarSheet::open(Component* panel, IView& parent, const Rect& area, co
         return false;
     sheet = made;
     view = madeView;
+    // The bar's command selector shows its choice in this sheet.
+    chooserHost = made;
+    Tessaly::CommandItemSelector::setDialogMaker(&SheetSelectorDialog::make);
     made->makeGrid();
     parent.addChild(view.get());
     made->refresh();
@@ -441,6 +955,7 @@ bool CommandBarSheet::open(Component* panel, IView& parent, const Rect& area, co
 void CommandBarSheet::close() {
     if (!view)
         return;
+    sheet->dismiss();
     AutoPtr<IView> gone = std::move(view);
     sheet = nullptr;
     if (IView* parent = gone->getParent()) {
@@ -479,6 +994,36 @@ Rect CommandBarSheet::findPart(const std::string& name) const {
             return rect;
         }
     return Rect();
+}
+
+std::vector<std::string> CommandBarSheet::getPartNames() const {
+    std::vector<std::string> names;
+    if (sheet)
+        for (const Sheet::Part& part : sheet->parts())
+            names.push_back(part.name);
+    return names;
+}
+
+bool CommandBarSheet::isChoosing() const {
+    return sheet && sheet->isChoosing();
+}
+
+bool CommandBarSheet::handleWheel(const MouseWheelEvent& event) {
+    return sheet && sheet->wheel(event.deltaY);
+}
+
+std::string CommandBarSheet::getEntryText() const {
+    const TextEntry* entry = sheet ? sheet->getEntry() : nullptr;
+    return entry ? entry->getText() : std::string();
+}
+
+int32 CommandBarSheet::getEntryCaret() const {
+    const TextEntry* entry = sheet ? sheet->getEntry() : nullptr;
+    return entry ? int32(entry->getCaret()) : -1;
+}
+
+std::vector<std::string> CommandBarSheet::getMenuTitles() const {
+    return sheet ? sheet->menuTitles() : std::vector<std::string>();
 }
 
 IView* CommandBarSheet::getView() const {

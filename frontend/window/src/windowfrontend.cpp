@@ -247,6 +247,7 @@ PageActions WindowFrontEnd::makeActions() {
     // The command bar of the shown host as a sheet below the title bar.
     actions.showCommands = [this] {
         const Rect page = content.getPageRect();
+        commandBar.setChangeHandler([this] { refresh(); });
         commandBar.open(console->getShownPanel(), content.getRoot(),
                         {page.left, page.top + PageLayout::kBarHeight, page.right, page.bottom}, content.getTheme());
         refresh();
@@ -342,6 +343,20 @@ bool WindowFrontEnd::open() {
                      this);
     gtk_widget_add_controller(gtk->area, GTK_EVENT_CONTROLLER(drag));
 
+    // The secondary button opens the command bar's context menus.
+    GtkGesture* secondary = gtk_gesture_click_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(secondary), GDK_BUTTON_SECONDARY);
+    g_signal_connect(secondary, "pressed", G_CALLBACK(+[](GtkGestureClick*, int, double x, double y, gpointer data) {
+                         auto* self = static_cast<WindowFrontEnd*>(data);
+                         if (!self->commandBar.isOpen())
+                             return;
+                         self->content.handleMouse(MouseEvent(MouseEvent::kMouseDown, pointOf(x, y), kRightButton));
+                         self->content.handleMouse(MouseEvent(MouseEvent::kMouseUp, pointOf(x, y)));
+                         self->refresh();
+                     }),
+                     this);
+    gtk_widget_add_controller(gtk->area, GTK_EVENT_CONTROLLER(secondary));
+
     GtkEventController* motion = gtk_event_controller_motion_new();
     g_signal_connect(motion, "motion", G_CALLBACK(+[](GtkEventControllerMotion*, double x, double y, gpointer data) {
                          static_cast<WindowFrontEnd*>(data)->gtk->pointer = pointOf(x, y);
@@ -352,8 +367,8 @@ bool WindowFrontEnd::open() {
     GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
     g_signal_connect(scroll, "scroll", G_CALLBACK(+[](GtkEventControllerScroll*, double dx, double dy, gpointer data) {
                          auto* self = static_cast<WindowFrontEnd*>(data);
-                         const bool taken = self->content.handleWheel(
-                             MouseWheelEvent(self->gtk->pointer, float(dx), float(dy)));
+                         const MouseWheelEvent wheel(self->gtk->pointer, float(dx), float(dy));
+                         const bool taken = self->commandBar.handleWheel(wheel) || self->content.handleWheel(wheel);
                          self->refresh();
                          return gboolean(taken);
                      }),

@@ -1,11 +1,16 @@
 // The command bar sheet over the host page, with a DAW client root on the in-memory network:
 // its tabs and buttons where the layout puts them and in the bar's colours, the grid scaled by
 // the bar's layout view, taps that send the buttons' commands as "InvokeCommand", and edit
-// mode adding buttons and pages and recolouring a page through the bar's own operations.
+// mode adding buttons and pages and recolouring a page through the bar's own operations;
+// choosing a button's command from the host's list, renaming, moving by drag and the context
+// menu of a button or a page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,8 +21,11 @@
 #include "quorix/object/startup.h"
 #include "quorix/params/objectparams.h"
 #include "quorix/protocol/messagenames.h"
+#include "quorix/protocol/advisedcommands.h"
 #include "quorix/protocol/messages.h"
 #include "quorix/server/serverroot.h"
+#include "tessaly/commandbar/commandcomponent.h"
+#include "tessaly/commandbar/commanditems.h"
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/window/commandbarview.h"
 #include "tessaly/window/pageviews.h"
@@ -111,6 +119,48 @@ protected:
         content.handleMouse(MouseEvent(MouseEvent::kMouseDown, middle, kLeftButton));
         content.handleMouse(MouseEvent(MouseEvent::kMouseUp, middle));
         sheet.follow(client.get());
+    }
+    CommandComponent& bar() { return *dynamic_cast<CommandComponent*>(&commands()); }
+    Point middleOf(const std::string& part) {
+        const Rect rect = sheet.findPart(part);
+        EXPECT_FALSE(rect.isEmpty()) << part;
+        return Point(rect.left + rect.getWidth() / 2, rect.top + rect.getHeight() / 2);
+    }
+    void mouse(uint32 type, const Point& where, uint32 keys = kLeftButton) {
+        content.handleMouse(MouseEvent(type, where, type == MouseEvent::kMouseUp ? 0u : keys));
+        sheet.follow(client.get());
+    }
+    // A press that moves in steps to the end and is released there.
+    void drag(const Point& from, const Point& to) {
+        mouse(MouseEvent::kMouseDown, from);
+        for (int32 step = 1; step <= 4; step++)
+            mouse(MouseEvent::kMouseMove, Point(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4));
+        mouse(MouseEvent::kMouseUp, to);
+    }
+    void key(uint32 value, uint16 character) {
+        content.handleKey(KeyEvent(KeyEvent::kKeyDown, value, character));
+        sheet.follow(client.get());
+    }
+    void type(const std::u16string& text) {
+        for (char16_t character : text)
+            key(character, uint16(character));
+    }
+    // The held press's timer on the manual clock.
+    void hold(int32 ms) {
+        events->advanceTime(ms);
+        GetGUI()->runIdleTasks();
+    }
+    std::vector<std::string> titles(ICommandBarItem& parent) {
+        std::vector<std::string> out;
+        for (int32 i = 0; i < parent.countItems(); i++)
+            out.push_back(attribute(*parent.getItemAt(i), "title"));
+        return out;
+    }
+    std::string storedBar() {
+        std::ifstream in(folder.path + "/content/commands.xml", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
     // The "InvokeCommand" messages the client sent from index on.
     std::vector<Sent> sentSince(size_t index) {
@@ -226,6 +276,11 @@ TEST_F(CommandBarSheetTest, EditModeAddsButtonsAndPagesAndRecoloursAPage) {
     tap("add button");
     EXPECT_EQ(group(0).countItems(), items + 1);
     EXPECT_TRUE(sentSince(before).empty());
+    // The new button's command is chosen at once; cancelled, it keeps none.
+    EXPECT_TRUE(sheet.isChoosing());
+    tap("cancel");
+    EXPECT_FALSE(sheet.isChoosing());
+    EXPECT_EQ(attribute(*group(0).getItemAt(items - 1), "commandName"), "");
     // A new page before the "+" tab, titled by the count.
     tap("add page");
     ASSERT_EQ(root().countItems(), 14);  // 13 pages and the placeholder
@@ -263,6 +318,7 @@ TEST_F(CommandBarSheetTest, EditModeAddsButtonsAndPagesAndRecoloursAPage) {
 
 TEST_F(CommandBarSheetTest, TheSheetGoesWithCloseAndWithItsHost) {
     const int32 children = content.getRoot().countChildren();
+    EXPECT_FALSE(sheet.handleWheel(MouseWheelEvent(Point(500, 300), 0, 1))) << "no list to scroll";
     tap("close");
     EXPECT_FALSE(sheet.isOpen());
     EXPECT_EQ(content.getRoot().countChildren(), children - 1);
@@ -275,6 +331,257 @@ TEST_F(CommandBarSheetTest, TheSheetGoesWithCloseAndWithItsHost) {
     // A panel without a command bar opens none.
     auto bare = adopt(new Component(String::fromASCII("bare")));
     EXPECT_FALSE(sheet.open(bare.get(), content.getRoot(), kSheetArea, content.getTheme()));
+}
+
+// The host's list: three categories of five commands, more rows than the sheet shows.
+class CommandBarChoiceTest : public CommandBarSheetTest {
+protected:
+    void SetUp() override {
+        CommandBarSheetTest::SetUp();
+        std::vector<AdvisedCommand> list;
+        for (const char* category : {"Transport", "Marker", "Zoom"})
+            for (const char* name : {"One", "Two", "Three", "Four", "Five"})
+                list.push_back({String::fromASCII(category), String::fromASCII(name),
+                                String::fromASCII((std::string(category) + " " + name).c_str())});
+        MessageAttributes message(MessageName::kAdviseCommands);
+        writeAdvisedCommands(message, list);
+        client->adviseCommands(&message);
+        sheet.follow(client.get());
+    }
+    std::vector<std::string> command(ICommandBarItem& button) {
+        return {attribute(button, "commandCategory"), attribute(button, "commandName"), attribute(button, "title")};
+    }
+};
+
+// A tap on a button in edit mode lists the host's commands; the one tapped becomes the
+// button's, which a tap outside edit mode then sends.
+TEST_F(CommandBarChoiceTest, ATapInEditModeChoosesTheButtonsCommand) {
+    tap("edit");
+    tap("button 1");
+    ASSERT_TRUE(sheet.isChoosing());
+    EXPECT_TRUE(bar().getSelector()->isChoosing());
+    // Categories as headings, then their commands in the host's order, touch-sized rows.
+    EXPECT_EQ(sheet.findPart("command Transport/One"), Rect(8, 176, 1016, 228));
+    EXPECT_EQ(sheet.findPart("command Transport/Two"), Rect(8, 232, 1016, 284));
+    EXPECT_EQ(sheet.findPart("command Marker/One"), Rect(8, 512, 1016, 564));
+    EXPECT_TRUE(sheet.findPart("tab 1").isEmpty()) << "the list covers the sheet";
+    tap("command Marker/One");
+    EXPECT_FALSE(sheet.isChoosing());
+    EXPECT_FALSE(bar().getSelector()->isChoosing());
+    ICommandBarItem& button = *group(0).getItemAt(0);
+    EXPECT_EQ(command(button), (std::vector<std::string>{"Marker", "One", "Marker One"}));
+    tap("edit");
+    const size_t before = net.sent.size();
+    tap("button 1");
+    EXPECT_EQ(sentSince(before), (std::vector<Sent>{{"Marker", "One"}}));
+}
+
+// "Cancel", and the sheet closing meanwhile, leave the button as it was; the next tap opens
+// the list again.
+TEST_F(CommandBarChoiceTest, CancelAndClosingLeaveTheButton) {
+    ICommandBarItem& button = *group(0).getItemAt(1);
+    const std::vector<std::string> was = command(button);
+    tap("edit");
+    tap("button 2");
+    ASSERT_TRUE(sheet.isChoosing());
+    tap("cancel");
+    EXPECT_FALSE(sheet.isChoosing());
+    EXPECT_FALSE(bar().getSelector()->isChoosing());
+    EXPECT_EQ(command(button), was);
+    tap("button 2");
+    ASSERT_TRUE(sheet.isChoosing());
+    sheet.close();
+    EXPECT_FALSE(bar().getSelector()->isChoosing());
+    EXPECT_EQ(command(button), was);
+    // Without a sheet the choice cannot start, and nothing waits for it.
+    bar().getSelector()->selectCommand(dynamic_cast<CommandBarItem*>(&button));
+    EXPECT_FALSE(bar().getSelector()->isChoosing());
+}
+
+// The list scrolls with a drag and stops at its ends; a drag chooses nothing.
+TEST_F(CommandBarChoiceTest, TheListScrollsByADrag) {
+    tap("edit");
+    tap("button 1");
+    ASSERT_TRUE(sheet.isChoosing());
+    EXPECT_TRUE(sheet.findPart("command Zoom/Five").isEmpty());
+    const Rect first = sheet.findPart("command Transport/Two");
+    drag(Point(500, 400), Point(500, 300));
+    EXPECT_TRUE(sheet.isChoosing());
+    Rect moved = first;
+    moved.offset(0, -100);
+    EXPECT_EQ(sheet.findPart("command Transport/Two"), moved);
+    // 18 rows of 56 in 520 pixels: 488 at most.
+    drag(Point(500, 500), Point(500, 100));
+    EXPECT_EQ(sheet.findPart("command Zoom/Five"), Rect(8, 584, 1016, 636));
+    drag(Point(500, 200), Point(500, 600));
+    drag(Point(500, 200), Point(500, 600));
+    EXPECT_EQ(sheet.findPart("command Transport/One"), Rect(8, 176, 1016, 228));
+    EXPECT_TRUE(sheet.isChoosing()) << "a drag chooses nothing";
+    // The wheel: a row per line.
+    EXPECT_TRUE(sheet.handleWheel(MouseWheelEvent(Point(500, 300), 0, 2)));
+    EXPECT_EQ(sheet.findPart("command Transport/Three"), Rect(8, 176, 1016, 228));
+    sheet.handleWheel(MouseWheelEvent(Point(500, 300), 0, 40));
+    EXPECT_EQ(sheet.findPart("command Zoom/Five"), Rect(8, 584, 1016, 636));
+    tap("command Zoom/Five");
+    EXPECT_EQ(command(*group(0).getItemAt(0)), (std::vector<std::string>{"Zoom", "Five", "Zoom Five"}));
+}
+
+// "Rename" edits the shown page's title, the context menu's "Rename" a button's; the titles go
+// into the bar and its stored form when edit mode ends.
+TEST_F(CommandBarSheetTest, RenameEditsThePagesAndAButtonsTitle) {
+    tap("edit");
+    tap("tab 3");
+    tap("rename");
+    EXPECT_EQ(sheet.getEntryText(), "Console");
+    EXPECT_EQ(sheet.getEntryCaret(), 7);
+    EXPECT_FALSE(sheet.findPart("entry").isEmpty());
+    EXPECT_TRUE(sheet.findPart("tab 1").isEmpty()) << "the rest waits while a title is edited";
+    key(0xFF50, 0);  // Home
+    type(u"Big ");
+    key(0xFF57, 0);  // End
+    key(0xFF08, 8);  // BackSpace
+    type(u"\u00E9");
+    EXPECT_EQ(sheet.getEntryText(), "Big Consol\xC3\xA9");
+    EXPECT_EQ(sheet.getEntryCaret(), 12);
+    key(0xFF0D, 13);  // Return
+    EXPECT_EQ(sheet.getEntryText(), "");
+    EXPECT_EQ(attribute(group(2), "title"), "Big Consol\xC3\xA9");
+    EXPECT_FALSE(sheet.findPart("tab 1").isEmpty());
+    // Escape and "Cancel" keep the title.
+    tap("rename");
+    type(u"xyz");
+    key(0xFF1B, 27);  // Escape
+    tap("rename");
+    type(u"xyz");
+    tap("cancel");
+    EXPECT_EQ(attribute(group(2), "title"), "Big Consol\xC3\xA9");
+    // A button from its menu, confirmed with "OK".
+    const Point button = middleOf("button 2");
+    mouse(MouseEvent::kMouseDown, button, kRightButton);
+    mouse(MouseEvent::kMouseUp, button);
+    ASSERT_EQ(sheet.getMenuTitles(), (std::vector<std::string>{"Delete", "Rename"}));
+    tap("menu 2");
+    const std::string title = attribute(*group(2).getItemAt(1), "title");
+    EXPECT_EQ(sheet.getEntryText(), title);
+    type(u" 2");
+    tap("ok");
+    EXPECT_EQ(attribute(*group(2).getItemAt(1), "title"), title + " 2");
+    // An item that goes while its title is edited: nothing else takes the title.
+    const Point first = middleOf("button 1");
+    mouse(MouseEvent::kMouseDown, first, kRightButton);
+    mouse(MouseEvent::kMouseUp, first);
+    tap("menu 2");
+    ASSERT_TRUE(bar().getModel().removeItem(dynamic_cast<CommandBarItem*>(group(2).getItemAt(0))));
+    std::vector<std::string> kept = titles(group(2));
+    type(u"gone");
+    key(0xFF0D, 13);
+    EXPECT_EQ(titles(group(2)), kept);
+    // Leaving edit mode writes the bar.
+    tap("edit");
+    const std::string stored = storedBar();
+    EXPECT_NE(stored.find("<CommandBar.Group title=\"Big Consol\xC3\xA9\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find(" title=\"" + title + " 2\""), std::string::npos) << stored;
+}
+
+// In edit mode a button dropped on another cell, or a tab on another tab, moves there; the item
+// follows the pointer while it is dragged. Outside edit mode a drag moves nothing.
+TEST_F(CommandBarSheetTest, ADragInEditModeMovesButtonsAndPages) {
+    tap("edit");
+    std::vector<std::string> order = titles(group(0));
+    const Rect first = sheet.findPart("button 1");
+    const Point from = middleOf("button 1");
+    const Point to = middleOf("button 3");
+    mouse(MouseEvent::kMouseDown, from);
+    mouse(MouseEvent::kMouseMove, Point(from.x + 30, from.y + 20));
+    Rect followed = first;
+    followed.offset(30, 20);
+    bool follows = false;
+    for (const auto& face : drawnFaces())
+        follows = follows || face.first == followed;
+    EXPECT_TRUE(follows);
+    mouse(MouseEvent::kMouseMove, to);
+    mouse(MouseEvent::kMouseUp, to);
+    std::vector<std::string> expected = order;
+    std::rotate(expected.begin(), expected.begin() + 1, expected.begin() + 3);
+    EXPECT_EQ(titles(group(0)), expected);
+    // Backwards: the last button onto the first cell.
+    const int32 buttons = group(0).countItems() - 1;  // the "+" cell's placeholder last
+    drag(middleOf("button " + std::to_string(buttons)), middleOf("button 1"));
+    std::rotate(expected.begin(), expected.begin() + (buttons - 1), expected.begin() + buttons);
+    EXPECT_EQ(titles(group(0)), expected);
+    // A page: the first tab onto the second; the moved page stays shown.
+    const std::string page1 = attribute(group(0), "title"), page2 = attribute(group(1), "title");
+    drag(middleOf("tab 1"), middleOf("tab 2"));
+    EXPECT_EQ(attribute(group(0), "title"), page2);
+    EXPECT_EQ(attribute(group(1), "title"), page1);
+    EXPECT_EQ(sheet.getPage(), 1);
+    // Dropped on the "+" cell or outside, nothing moves.
+    order = titles(group(1));
+    drag(middleOf("button 1"), middleOf("add button"));
+    drag(middleOf("button 1"), Point(500, 90));
+    EXPECT_EQ(titles(group(1)), order);
+    // Outside edit mode.
+    tap("edit");
+    const size_t before = net.sent.size();
+    drag(middleOf("button 1"), middleOf("button 2"));
+    EXPECT_EQ(titles(group(1)), order);
+    EXPECT_TRUE(sentSince(before).empty());
+}
+
+// A press held 500 ms, or a secondary press, on a button or a tab shows its menu at the press;
+// a tap on an entry runs it, one outside closes the menu.
+TEST_F(CommandBarSheetTest, AHeldOrSecondaryPressShowsTheContextMenu) {
+    tap("edit");
+    const std::string second = attribute(*group(0).getItemAt(1), "title");
+    const int32 items = group(0).countItems();
+    // Button 2 is {177, 176, 338, 274}: the menu's rows of 280 by 56 from its middle down.
+    const Point middle = middleOf("button 2");
+    ASSERT_EQ(middle, Point(257, 225));
+    bool told = false;
+    sheet.setChangeHandler([&told] { told = true; });
+    mouse(MouseEvent::kMouseDown, middle);
+    hold(499);
+    EXPECT_TRUE(sheet.getMenuTitles().empty());
+    EXPECT_FALSE(told);
+    hold(1);
+    ASSERT_EQ(sheet.getMenuTitles(), (std::vector<std::string>{"Delete", "Rename"}));
+    EXPECT_TRUE(told) << "the window draws the menu without waiting for an event";
+    mouse(MouseEvent::kMouseUp, middle);
+    EXPECT_EQ(sheet.findPart("menu 1"), Rect(257, 225, 537, 281));
+    EXPECT_EQ(sheet.findPart("menu 2"), Rect(257, 281, 537, 337));
+    EXPECT_TRUE(drawnWith(Rect(259, 227, 535, 279), content.getTheme().row.argb));
+    EXPECT_EQ(group(0).countItems(), items) << "the release after the hold runs nothing";
+    tap("menu 1");
+    EXPECT_TRUE(sheet.getMenuTitles().empty());
+    ASSERT_EQ(group(0).countItems(), items - 1);
+    EXPECT_NE(attribute(*group(0).getItemAt(1), "title"), second);
+    // A press that moves before the time is up is a drag, not a menu.
+    mouse(MouseEvent::kMouseDown, middle);
+    mouse(MouseEvent::kMouseMove, Point(middle.x + 40, middle.y));
+    hold(600);
+    EXPECT_TRUE(sheet.getMenuTitles().empty());
+    mouse(MouseEvent::kMouseUp, Point(middle.x + 40, middle.y));
+    // Outside edit mode, a secondary press on a tab near the right edge: the menu stays inside
+    // the sheet; a tap outside closes it and deletes nothing.
+    tap("edit");
+    const Point tab = middleOf("tab 12");
+    const Point outside = middleOf("close");
+    mouse(MouseEvent::kMouseDown, tab, kRightButton);
+    mouse(MouseEvent::kMouseUp, tab);
+    ASSERT_EQ(sheet.getMenuTitles(), (std::vector<std::string>{"Delete Page \"" + attribute(group(11), "title") + "\""}));
+    EXPECT_EQ(sheet.findPart("menu 1"), Rect(736, 88, 1016, 144));
+    const int32 pages = root().countItems();
+    mouse(MouseEvent::kMouseDown, outside);
+    mouse(MouseEvent::kMouseUp, outside);
+    EXPECT_TRUE(sheet.isOpen()) << "the tap outside only closed the menu";
+    EXPECT_TRUE(sheet.getMenuTitles().empty());
+    EXPECT_EQ(root().countItems(), pages);
+    // The sheet may close with its menu open.
+    mouse(MouseEvent::kMouseDown, tab, kRightButton);
+    mouse(MouseEvent::kMouseUp, tab);
+    ASSERT_FALSE(sheet.getMenuTitles().empty());
+    sheet.close();
+    EXPECT_TRUE(sheet.getMenuTitles().empty());
 }
 
 }  // namespace command_bar_sheet_test

@@ -228,6 +228,22 @@ bool CommandBarModel::removeItem(CommandBarItem* item) {
     return true;
 }
 
+bool CommandBarModel::moveItem(CommandBarItem* item, int32 index) {
+    if (!item || item == root.get() || !item->parent)
+        return false;
+    CommandBarItem* parent = item->parent;
+    const int32 from = parent->getIndex(item);
+    if (from < 0)
+        return false;
+    AutoPtr<CommandBarItem> held = std::move(parent->children[size_t(from)]);
+    parent->children.erase(parent->children.begin() + from);
+    if (index < 0 || index > parent->countChildren())
+        index = parent->countChildren();
+    parent->children.insert(parent->children.begin() + index, std::move(held));
+    changed(parent);
+    return true;
+}
+
 CommandBarItem* CommandBarModel::findIn(const CommandBarItem& item, const String& id) const {
     if (item.getId().isIdentical(id))
         return const_cast<CommandBarItem*>(&item);

@@ -14,13 +14,23 @@
 // the command selector opens for the button. In edit mode the grid ends with a "+" cell
 // ("CommandBar" "addItem:" and its id) and the tabs with a "+" tab ("addGroup:" and its id);
 // "Colour" gives the page the palette colour after its own (through the inspector, so its
-// buttons follow), "Delete Page" sends "deleteItem:" with the page's id (the bar asks first).
+// buttons follow), "Delete Page" sends "deleteItem:" with the page's id (the bar asks first),
+// "Rename" edits the page's title in a text entry over the tool row (Return or "OK" gives it
+// to the inspector's "editTitle", Escape or "Cancel" leaves it).
+//
+// The command selector of the bar shows its choice in the open sheet: the host's commands by
+// category as rows over the whole sheet, scrolled by a drag; a tap on a row chooses that
+// command, "Cancel" none. In edit mode a drag of a button onto another cell (a tab onto another
+// tab) moves it there; the item follows the pointer meanwhile. A press held for kHoldTime or a
+// press of the secondary button on a button or a tab opens its context menu (the bar's entries,
+// and "Rename" in edit mode) as rows at the press; a tap on a row runs it, one outside closes it.
 //
 //     CommandBarSheet sheet;
 //     sheet.open(panel, content.getRoot(), area, theme);  // false: the host has no bar
 //     sheet.follow(shownPanel);  // at every refresh: another host or none closes it
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,16 +53,29 @@ struct CommandBarSheetLayout {
     static constexpr int32 kMinCellWidth = 160;  // the grid has as many columns as fit
     static constexpr int32 kRows = 4;
     static constexpr int32 kButtonHeight = 111;  // at scale 1
+    static constexpr int32 kRowHeight = 56;      // of the command list and the context menu
+    static constexpr int32 kMenuWidth = 280;
+    static constexpr int32 kDragDistance = 8;  // a press that moves further is a drag
+    static constexpr int64 kHoldTime = 500;    // ms: a longer press opens the context menu
 
     // The tab at index of count tabs across the sheet's width.
     static Rect tab(const Rect& sheet, int32 index, int32 count);
-    // The tools from the right: 0 "Close", 1 "Edit", 2 "Colour", 3 "Delete Page".
+    // The tools from the right: 0 "Close", 1 "Edit", 2 "Colour", 3 "Delete Page", 4 "Rename";
+    // while a title is edited 0 "Cancel" and 1 "OK".
     static Rect tool(const Rect& sheet, int32 fromRight);
     // The area of the grid (the layout view).
     static Rect grid(const Rect& sheet);
     static int32 countColumns(const Rect& grid);
     // The cell at index of the grid (in the grid's coordinates), rows scale × 111 high.
     static Rect cell(const Rect& grid, int32 index, float scaleY);
+    // The text entry of a title beside "OK".
+    static Rect entry(const Rect& sheet);
+    // The context menu's row at index of count rows opened at where, kept inside the sheet.
+    static Rect menuRow(const Rect& sheet, const Point& where, int32 index, int32 count);
+    // The command list: "Cancel" in the tab row, the rows below it from scroll on.
+    static Rect chooserCancel(const Rect& sheet);
+    static Rect chooserList(const Rect& sheet);
+    static Rect chooserRow(const Rect& sheet, int32 index, int32 scroll);
 };
 
 class CommandBarSheet {
@@ -70,13 +93,29 @@ public:
     // The shown panel at a refresh: another panel or none closes the sheet; otherwise what
     // changed in the bar is drawn again.
     void follow(Component* panel);
+    // Called when the sheet changes without an event (a held press opened a menu), so that
+    // the window draws it.
+    void setChangeHandler(std::function<void()> handler) { changed = std::move(handler); }
 
     // The page shown (an index among the bar's groups).
     int32 getPage() const;
     // The part of that name in the parent's coordinates ("tab 1", "add page", "button 1",
-    // "add button", "close", "edit", "colour", "delete page"; numbers from 1), empty when it
-    // is not shown.
+    // "add button", "close", "edit", "colour", "delete page", "rename"; while a title is edited
+    // "entry", "ok", "cancel"; while the context menu is open "menu 1", ...; while a command is
+    // chosen "cancel" and "command CATEGORY/NAME"; numbers from 1), empty when it is not shown.
     Rect findPart(const std::string& name) const;
+    // The names of the parts shown, in order.
+    std::vector<std::string> getPartNames() const;
+
+    // The command list is open (the bar's selector waits for it).
+    bool isChoosing() const;
+    // The wheel scrolls the command list, a row per line; false while it is closed.
+    bool handleWheel(const MouseWheelEvent& event);
+    // The title being edited, and its caret (a byte offset); -1 when none is.
+    std::string getEntryText() const;
+    int32 getEntryCaret() const;
+    // The titles of the context menu's rows; empty while it is closed.
+    std::vector<std::string> getMenuTitles() const;
     // The sheet's view (null while closed).
     IView* getView() const;
 
@@ -86,6 +125,7 @@ public:
 private:
     Sheet* sheet = nullptr;  // its view is owned by the parent view
     AutoPtr<IView> view;
+    std::function<void()> changed;
 };
 
 }  // namespace Quorix

@@ -131,6 +131,9 @@ public:
                                int32 index);
     // Takes the item out of its parent; false for the root or an item of another model.
     bool removeItem(CommandBarItem* item);
+    // Moves the item to index among its parent's children (counted without it; past the end:
+    // the end) and tells the observers; false for the root or an item outside the tree.
+    bool moveItem(CommandBarItem* item, int32 index);
     CommandBarItem* findItem(const String& id) const;
     // The item's parent, the root for none.
     CommandBarItem* getParentItem(const CommandBarItem* item) const;
