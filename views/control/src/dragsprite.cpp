@@ -206,11 +206,12 @@ StandardSpriteDrawable* SpriteBuilder::createDrawable() {
 }
 
 void SpriteBuilder::addText(const String& text, int32 order) {
-    Font bold = font;
-    bold.style |= Font::kBold;
     if (lineCount <= kMaxLines) {
-        if (StandardSpriteDrawable* target = createDrawable())
+        if (StandardSpriteDrawable* target = createDrawable()) {  // the style's font and colour first
+            Font bold = font;
+            bold.style |= Font::kBold;
             target->addItem(nullptr, lineCount < kMaxLines ? text : String::fromASCII("..."), order, bold, textColor);
+        }
     }
     if (lineCount < INT_MAX)
         lineCount++;
