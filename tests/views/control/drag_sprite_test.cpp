@@ -226,6 +226,12 @@ TEST(DragSpriteBuilder, AddsAHundredLinesThenDotsThenNothing) {
     builder.addText(ascii("102nd"), 0);
     EXPECT_EQ(drawable->countItems(), 101);
     EXPECT_EQ(builder.lineCount, 102);
+
+    // The count stops at the largest int32 instead of running over.
+    builder.lineCount = INT32_MAX;
+    builder.addText(ascii("more"), 0);
+    EXPECT_EQ(builder.lineCount, INT32_MAX);
+    EXPECT_EQ(drawable->countItems(), 101);
 }
 
 TEST(DragSpriteBuilder, WithoutAViewMakesNoDrawableButCountsTheLines) {
