@@ -1,6 +1,7 @@
 // The class and interface ids that the view layer uses against the text form under which they
 // are published: a wrong digit passes every test that only names the constant.
 #include "tessaly/views/control/colorizedview.h"
+#include "tessaly/views/control/draghandler.h"
 #include "tessaly/views/control/viewaccessor.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,12 @@ const PublishedId kViewLayerIds[] = {
     {IColorizedDrawing::iid, "{C575CA1C-F965-4587-8C04-1E1FF46A9DDD}"},
     {IColorParam::iid, "{82B6BB43-B4ED-4D1C-B1AB-1B25254CC373}"},
     {IAttributeList::iid, "{6BB2C332-0137-4820-B137-4701B390E512}"},
+    {kSpriteClass, "{7DA79F66-4676-460E-B166-2CDEF874BDF4}"},
+    {ISprite::iid, "{07ABEFC8-48AD-401D-889C-C2EF1A118BE7}"},
+    {IDrawable::iid, "{E999120B-CA98-4F48-AB2F-76A9CC6404BA}"},
+    {IDragHandler::iid, "{DB4F071B-FA35-4226-B5D4-2CF0EDC4C57D}"},
+    {IDragSession::iid, "{243933EE-B13A-4053-9864-332F5861B082}"},
+    {IUrl::iid, "{BFCA729D-5097-4B38-9F15-5213F97900C4}"},
 };
 
 // Ids of this system's own making: valid and unlike every other.
