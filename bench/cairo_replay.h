@@ -4,6 +4,7 @@
 // painted once per size.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -211,5 +212,18 @@ private:
         pango_cairo_show_layout(cr, layout);
     }
 };
+
+// The timed loop of a peer: the calls prepared, then drawn once per iteration. False (the
+// benchmark skipped) when the surface could not be made.
+inline bool timeReplay(benchmark::State& state, DirectCairo& peer, const std::vector<GraphicsCall>& calls) {
+    if (!peer.isValid()) {
+        state.SkipWithError("no cairo surface");
+        return false;
+    }
+    peer.prepare(calls);
+    for (auto _ : state)
+        peer.draw(calls);
+    return true;
+}
 
 }  // namespace Bench

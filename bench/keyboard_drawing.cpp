@@ -219,14 +219,8 @@ void paintDirect(benchmark::State& state, bool whole) {
     Keyboard keyboard(int32(state.range(0)));
     const Recorded recorded = record(keyboard, whole ? keyboard.bounds : oneKey(keyboard));
     Bench::DirectCairo peer(keyboard.bounds.getWidth(), kHeight);
-    if (!peer.isValid()) {
-        state.SkipWithError("no cairo surface");
-        return;
-    }
-    peer.prepare(recorded.calls);
-    for (auto _ : state)
-        peer.draw(recorded.calls);
-    count(state, recorded);
+    if (Bench::timeReplay(state, peer, recorded.calls))
+        count(state, recorded);
 }
 
 void paintFull(benchmark::State& state) {

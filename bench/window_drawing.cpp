@@ -258,14 +258,8 @@ void direct(benchmark::State& state, const Recorded& recorded) {
         return;
     }
     Bench::DirectCairo peer(kWidth, kHeight, float(state.range(0)), Bench::DirectCairo::Placement::kByOrigin);
-    if (!peer.isValid()) {
-        state.SkipWithError("no cairo surface");
-        return;
-    }
-    peer.prepare(recorded.calls);
-    for (auto _ : state)
-        peer.draw(recorded.calls);
-    countCalls(state, recorded);
+    if (Bench::timeReplay(state, peer, recorded.calls))
+        countCalls(state, recorded);
 }
 
 void Frame_DirectCairo(benchmark::State& state) {
