@@ -40,6 +40,7 @@ struct Fixture {
     };
     std::unordered_map<std::string, IParameter*> map;
     std::unordered_map<std::string, IParameter*, ViewHash, std::equal_to<>> viewMap;
+    bool bytesAgree = true;  // the look-up by bytes found what the look-up by String found
 
     Fixture() {
         Test::buildSessionTree<ServerComponent>(*root, kChannels);
@@ -52,6 +53,7 @@ struct Fixture {
                 packets.push_back(packet);
                 map[path] = root->findParameterByPath(String::fromASCII(path.c_str()));
                 viewMap[path] = map[path];
+                bytesAgree &= root->findParameterByPath(path.data(), int32(path.size())) == map[path];
             }
         std::shuffle(packets.begin(), packets.end(), std::mt19937(7));
     }
@@ -77,6 +79,10 @@ void lookUp(benchmark::State& state, Find find) {
 }
 
 void Ends(benchmark::State& state) {
+    if (!fixture().bytesAgree) {
+        state.SkipWithError("the look-up by bytes differs from the look-up by String");
+        return;
+    }
     lookUp(state, [](Fixture& f, std::string_view path) {
         return f.root->findParameterByPath(path.data(), int32(path.size()));
     });

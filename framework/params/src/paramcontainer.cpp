@@ -40,7 +40,6 @@ bool sameName(const char* text, const char* name, int32 length) {
 }
 
 // The "@list[index]" form: list name and index; false for any other text.
-
 bool parseListReference(const char* text, MutableCString& listName, int64& index) {
     if (text[0] != '@')
         return false;
