@@ -25,14 +25,11 @@
 // Counters: the calls of one paint (fills, lines and rectangles, texts).
 #include <benchmark/benchmark.h>
 
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
+#include "cairo_replay.h"
 #include "quorix/gui/cairoport.h"
 #include "tessaly/views/scale/pitchscalepainter.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -199,138 +196,6 @@ void count(benchmark::State& state, const Recorded& recorded) {
     state.counters["texts"] = recorded.texts;
 }
 
-// The peer: recorded calls drawn straight with cairo and pango, the text laid out as the port
-// does (the default face, grey anti-aliasing, no hinting).
-class DirectCairo {
-public:
-    DirectCairo(int32 width, int32 height) {
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        cr = cairo_create(surface);
-        layout = pango_cairo_create_layout(cr);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
-        pango_layout_context_changed(layout);
-        cairo_font_options_destroy(options);
-        pango_layout_set_single_paragraph_mode(layout, TRUE);
-    }
-    ~DirectCairo() {
-        for (auto& [size, description] : fonts)
-            pango_font_description_free(description);
-        g_object_unref(layout);
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-    DirectCairo(const DirectCairo&) = delete;
-    DirectCairo& operator=(const DirectCairo&) = delete;
-
-    bool isValid() const { return cairo_status(cr) == CAIRO_STATUS_SUCCESS; }
-
-    // The texts in UTF-8 and the font descriptions, made before the timing.
-    void prepare(const Recorded& recorded) {
-        texts.clear();
-        for (const GraphicsCall& call : recorded.calls) {
-            texts.push_back(call.kind == GraphicsCall::kDrawString ? MutableCString(call.text, Encoding::kUTF8).text()
-                                                                   : std::string());
-            if (call.kind == GraphicsCall::kDrawString)
-                font(call.font);
-        }
-    }
-
-    void draw(const Recorded& recorded) {
-        for (size_t i = 0; i < recorded.calls.size(); i++) {
-            const GraphicsCall& call = recorded.calls[i];
-            const Rect& r = call.rect;
-            switch (call.kind) {
-                case GraphicsCall::kSaveState:
-                    cairo_save(cr);
-                    break;
-                case GraphicsCall::kRestoreState:
-                    cairo_restore(cr);
-                    break;
-                case GraphicsCall::kAddTransform: {
-                    const Transform& t = call.transform;
-                    cairo_matrix_t m;
-                    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
-                    cairo_transform(cr, &m);
-                    break;
-                }
-                case GraphicsCall::kAddClip:
-                    cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
-                    cairo_clip(cr);
-                    break;
-                case GraphicsCall::kFillRect:
-                    color(call.color);
-                    cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
-                    cairo_fill(cr);
-                    break;
-                case GraphicsCall::kDrawRect:
-                    color(call.pen.color);
-                    cairo_set_line_width(cr, call.pen.width);
-                    cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, r.getWidth() - 1, r.getHeight() - 1);
-                    cairo_stroke(cr);
-                    break;
-                case GraphicsCall::kDrawLine:
-                    color(call.pen.color);
-                    cairo_set_line_width(cr, call.pen.width);
-                    cairo_move_to(cr, call.from.x + 0.5, call.from.y + 0.5);
-                    cairo_line_to(cr, call.to.x + 0.5, call.to.y + 0.5);
-                    cairo_stroke(cr);
-                    break;
-                case GraphicsCall::kDrawString:
-                    text(r, texts[i], call);
-                    break;
-                default:
-                    break;
-            }
-        }
-        cairo_surface_flush(surface);
-    }
-
-private:
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cr = nullptr;
-    PangoLayout* layout = nullptr;
-    std::map<int, PangoFontDescription*> fonts;
-    std::vector<std::string> texts;
-
-    PangoFontDescription* font(const Font& f) {
-        const int key = int(f.size * 10);
-        auto found = fonts.find(key);
-        if (found != fonts.end())
-            return found->second;
-        PangoFontDescription* description = pango_font_description_new();
-        pango_font_description_set_family(description, Font::kDefaultFace);
-        pango_font_description_set_absolute_size(description, double(f.size) * PANGO_SCALE);
-        fonts[key] = description;
-        return description;
-    }
-
-    void color(const Color& c) {
-        cairo_set_source_rgba(cr, c.getRed() / 255.0, c.getGreen() / 255.0, c.getBlue() / 255.0, c.getAlpha() / 255.0);
-    }
-
-    void text(const Rect& r, const std::string& utf8, const GraphicsCall& call) {
-        pango_layout_set_font_description(layout, font(call.font));
-        pango_layout_set_text(layout, utf8.c_str(), int(utf8.size()));
-        int width = 0, height = 0;
-        pango_layout_get_pixel_size(layout, &width, &height);
-        double x = r.left;
-        if (call.alignment & kAlignRight)
-            x = r.right - width;
-        else if (call.alignment & kAlignHCenter)
-            x = r.left + (r.getWidth() - width) / 2.0;
-        double y = r.top;
-        if (call.alignment & kAlignVCenter)
-            y = r.top + (r.getHeight() - height) / 2.0;
-        color(call.color);
-        cairo_move_to(cr, x, y);
-        pango_cairo_show_layout(cr, layout);
-    }
-};
-
 Rect oneKey(Keyboard& keyboard) {
     Rect key;
     keyboard.painter.getKeyRect(key, keyboard.blackKeyToRedraw(), keyboard.scale.get(), keyboard.bounds);
@@ -353,15 +218,9 @@ void paintWithPainter(benchmark::State& state, bool whole) {
 void paintDirect(benchmark::State& state, bool whole) {
     Keyboard keyboard(int32(state.range(0)));
     const Recorded recorded = record(keyboard, whole ? keyboard.bounds : oneKey(keyboard));
-    DirectCairo peer(keyboard.bounds.getWidth(), kHeight);
-    if (!peer.isValid()) {
-        state.SkipWithError("no cairo surface");
-        return;
-    }
-    peer.prepare(recorded);
-    for (auto _ : state)
-        peer.draw(recorded);
-    count(state, recorded);
+    Bench::DirectCairo peer(keyboard.bounds.getWidth(), kHeight);
+    if (Bench::timeReplay(state, peer, recorded.calls))
+        count(state, recorded);
 }
 
 void paintFull(benchmark::State& state) {

@@ -44,14 +44,11 @@
 #include "x_server.h"
 
 #include <benchmark/benchmark.h>
-#include <cairo.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <poll.h>
 #include <spawn.h>
@@ -60,6 +57,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cairo_replay.h"
 #include "quorix/demo/dawdemo.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/object/startup.h"
@@ -254,183 +252,14 @@ void Meters_Views(benchmark::State& state) {
     countCalls(state, record(true));
 }
 
-// The peer: recorded calls drawn straight with cairo and pango, the text as the port lays it
-// out (DejaVu Sans, grey anti-aliasing, no hinting).
-class DirectCairo {
-public:
-    explicit DirectCairo(float scale) {
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kWidth * scale), int(kHeight * scale));
-        cairo_surface_set_device_scale(surface, scale, scale);
-        cr = cairo_create(surface);
-        layout = pango_cairo_create_layout(cr);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
-        pango_layout_context_changed(layout);
-        cairo_font_options_destroy(options);
-        pango_layout_set_single_paragraph_mode(layout, TRUE);
-    }
-    ~DirectCairo() {
-        for (auto& [key, description] : fonts)
-            pango_font_description_free(description);
-        for (auto& [key, image] : images)
-            cairo_surface_destroy(image);
-        g_object_unref(layout);
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-    DirectCairo(const DirectCairo&) = delete;
-    DirectCairo& operator=(const DirectCairo&) = delete;
-
-    bool isValid() const { return cairo_status(cr) == CAIRO_STATUS_SUCCESS; }
-
-    // The texts in UTF-8 and the font descriptions, made before the timing.
-    void prepare(const Recorded& recorded) {
-        for (const GraphicsCall& call : recorded.calls) {
-            texts.push_back(call.kind == GraphicsCall::kDrawString ? MutableCString(call.text, Encoding::kUTF8).text()
-                                                                   : std::string());
-            if (call.kind == GraphicsCall::kDrawString)
-                font(call.font);
-            if (call.kind == GraphicsCall::kDrawImage)
-                image(call.imageSize);
-        }
-    }
-
-    void draw(const Recorded& recorded) {
-        for (size_t i = 0; i < recorded.calls.size(); i++) {
-            const GraphicsCall& call = recorded.calls[i];
-            Rect r = call.rect;
-            r.offset(call.origin.x, call.origin.y);
-            switch (call.kind) {
-                case GraphicsCall::kFillRect:
-                    color(call.color);
-                    cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
-                    cairo_fill(cr);
-                    break;
-                case GraphicsCall::kFillRoundRect:
-                    color(call.color);
-                    roundRect(r, call.rx);
-                    cairo_fill(cr);
-                    break;
-                case GraphicsCall::kDrawLine:
-                    color(call.pen.color);
-                    cairo_set_line_width(cr, call.pen.width);
-                    cairo_move_to(cr, call.origin.x + call.from.x + 0.5, call.origin.y + call.from.y + 0.5);
-                    cairo_line_to(cr, call.origin.x + call.to.x + 0.5, call.origin.y + call.to.y + 0.5);
-                    cairo_stroke(cr);
-                    break;
-                case GraphicsCall::kDrawString:
-                    text(r, texts[i], call);
-                    break;
-                case GraphicsCall::kDrawImage:
-                    cairo_save(cr);
-                    cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
-                    cairo_clip(cr);
-                    cairo_set_source_surface(cr, image(call.imageSize), r.left - call.source.left,
-                                             r.top - call.source.top);
-                    cairo_paint(cr);
-                    cairo_restore(cr);
-                    break;
-                default:
-                    break;
-            }
-        }
-        cairo_surface_flush(surface);
-    }
-
-private:
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cr = nullptr;
-    PangoLayout* layout = nullptr;
-    std::map<std::pair<int, uint32>, PangoFontDescription*> fonts;
-    std::map<std::pair<int32, int32>, cairo_surface_t*> images;  // one painted surface per size
-    std::vector<std::string> texts;
-
-    cairo_surface_t* image(const Point& size) {
-        const std::pair<int32, int32> key{size.x, size.y};
-        auto found = images.find(key);
-        if (found != images.end())
-            return found->second;
-        const double scale = deviceScale();
-        cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.x * scale), int(size.y * scale));
-        cairo_surface_set_device_scale(made, scale, scale);
-        cairo_t* painter = cairo_create(made);
-        cairo_set_source_rgb(painter, 0.2, 0.8, 0.35);
-        cairo_paint(painter);
-        cairo_destroy(painter);
-        images[key] = made;
-        return made;
-    }
-
-    double deviceScale() const {
-        double x = 1, y = 1;
-        cairo_surface_get_device_scale(surface, &x, &y);
-        return x;
-    }
-
-    PangoFontDescription* font(const Font& f) {
-        const std::pair<int, uint32> key{int(f.size * 10), f.style};
-        auto found = fonts.find(key);
-        if (found != fonts.end())
-            return found->second;
-        PangoFontDescription* description = pango_font_description_new();
-        pango_font_description_set_family(description, Font::kDefaultFace);
-        pango_font_description_set_absolute_size(description, double(f.size) * PANGO_SCALE);
-        pango_font_description_set_weight(description, (f.style & Font::kBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        fonts[key] = description;
-        return description;
-    }
-
-    void color(const Color& c) {
-        cairo_set_source_rgba(cr, c.getRed() / 255.0, c.getGreen() / 255.0, c.getBlue() / 255.0, c.getAlpha() / 255.0);
-    }
-
-    void roundRect(const Rect& r, int32 radius) {
-        const double rad = std::min({double(radius), r.getWidth() / 2.0, r.getHeight() / 2.0});
-        constexpr double pi = 3.14159265358979323846;
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, r.right - rad, r.top + rad, rad, -pi / 2, 0);
-        cairo_arc(cr, r.right - rad, r.bottom - rad, rad, 0, pi / 2);
-        cairo_arc(cr, r.left + rad, r.bottom - rad, rad, pi / 2, pi);
-        cairo_arc(cr, r.left + rad, r.top + rad, rad, pi, 3 * pi / 2);
-        cairo_close_path(cr);
-    }
-
-    void text(const Rect& r, const std::string& utf8, const GraphicsCall& call) {
-        pango_layout_set_font_description(layout, font(call.font));
-        pango_layout_set_text(layout, utf8.c_str(), int(utf8.size()));
-        int width = 0, height = 0;
-        pango_layout_get_pixel_size(layout, &width, &height);
-        double x = r.left;
-        if (call.alignment & kAlignRight)
-            x = r.right - width;
-        else if (call.alignment & kAlignHCenter)
-            x = r.left + (r.getWidth() - width) / 2.0;
-        double y = r.top;
-        if (call.alignment & kAlignVCenter)
-            y = r.top + (r.getHeight() - height) / 2.0;
-        color(call.color);
-        cairo_move_to(cr, x, y);
-        pango_cairo_show_layout(cr, layout);
-    }
-};
-
 void direct(benchmark::State& state, const Recorded& recorded) {
     if (!page().ready) {
         state.SkipWithError("the demo host's page was not made");
         return;
     }
-    DirectCairo peer(float(state.range(0)));
-    if (!peer.isValid()) {
-        state.SkipWithError("no cairo surface");
-        return;
-    }
-    peer.prepare(recorded);
-    for (auto _ : state)
-        peer.draw(recorded);
-    countCalls(state, recorded);
+    Bench::DirectCairo peer(kWidth, kHeight, float(state.range(0)), Bench::DirectCairo::Placement::kByOrigin);
+    if (Bench::timeReplay(state, peer, recorded.calls))
+        countCalls(state, recorded);
 }
 
 void Frame_DirectCairo(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include "quorix/storage/archive.h"
 
 #include <cstring>
+#include <string>
 
 namespace Quorix {
 
@@ -35,6 +36,33 @@ int32 lastSlash(const String& text) {
         if (text.at(i) == kSlash)
             return i;
     return -1;
+}
+
+// Whether every byte is printable ASCII: such a path names the same children and parameters
+// as its String (other characters may compare equal by collation).
+bool isPlainText(const char* text, int32 length) {
+    for (int32 i = 0; i < length; i++)
+        if (uchar(text[i]) < 0x20 || uchar(text[i]) > 0x7E)
+            return false;
+    return true;
+}
+
+// node->findChild for a name of plain ASCII given as bytes, through a String of the thread's
+// own that keeps its storage from one look-up to the next (a look-up that a findChild starts
+// makes one of its own).
+IObjectNode* findChildByText(const IObjectNode* node, const char* name, int32 length) {
+    thread_local String scratch;
+    thread_local bool inUse = false;
+    if (inUse) {
+        String own;
+        own.assignASCII(name, length);
+        return node->findChild(own);
+    }
+    inUse = true;
+    scratch.assignASCII(name, length);
+    IObjectNode* child = node->findChild(scratch);
+    inUse = false;
+    return child;
 }
 
 }  // namespace
@@ -108,6 +136,37 @@ IParameter* UniversalComponent::findParameterByPath(const String& path) const {
     IObjectNode* node = findNodeByPath(path.subString(0, slash));
     auto* component = dynamic_cast<UniversalComponent*>(nativeObjectCast(node));
     return component ? component->findParameter(name) : nullptr;
+}
+
+IParameter* UniversalComponent::findParameterByPath(const char* path, int32 length) const {
+    if (!path || length <= 0)
+        return const_cast<ParamContainer&>(parameters).findParameter("", 0);
+    const auto* end = static_cast<const char*>(std::memchr(path, 0, size_t(length)));
+    if (end)
+        length = int32(end - path);
+    if (!isPlainText(path, length))
+        return findParameterByPath(String::fromASCII(std::string(path, size_t(length)).c_str()));
+    int32 slash = length - 1;
+    while (slash >= 0 && path[slash] != '/')
+        slash--;
+    const char* name = path + slash + 1;
+    const int32 nameLength = length - slash - 1;
+    if (slash < 0)
+        return const_cast<ParamContainer&>(parameters).findParameter(name, nameLength);
+    // The child path as findNodeByPath walks it: empty parts skipped.
+    const IObjectNode* node = this;
+    for (int32 begin = 0; node && begin < slash;) {
+        int32 partEnd = begin;
+        while (partEnd < slash && path[partEnd] != '/')
+            partEnd++;
+        if (partEnd > begin)
+            node = findChildByText(node, path + begin, partEnd - begin);
+        begin = partEnd + 1;
+    }
+    Object* object = node ? nativeObjectCast(const_cast<IObjectNode*>(node)) : nullptr;
+    if (!object || !isSubclassOf(object->getClass(), &UniversalComponent::metaClass))
+        return nullptr;
+    return static_cast<UniversalComponent*>(object)->parameters.findParameter(name, nameLength);
 }
 
 void UniversalComponent::applyData(const Attributes&) {}

@@ -34,6 +34,11 @@ constexpr MethodDefinition kContainerMethods[] = {
     {nullptr, nullptr, nullptr},
 };
 
+// Whether the terminated text is the name given as length bytes.
+bool sameName(const char* text, const char* name, int32 length) {
+    return std::strncmp(text, name, size_t(length)) == 0 && text[length] == 0;
+}
+
 // The "@list[index]" form: list name and index; false for any other text.
 bool parseListReference(const char* text, MutableCString& listName, int64& index) {
     if (text[0] != '@')
@@ -321,29 +326,38 @@ IParameter* ParamContainer::getParameterAt(int32 index) {
 }
 
 IParameter* ParamContainer::findParameter(const CString& name) {
-    MutableCString listName;
-    int64 index = 0;
-    if (parseListReference(name.text(), listName, index)) {
-        for (NamedList* list : namedLists)
-            if (std::strcmp(list->name.text(), listName.text()) == 0)
-                return index >= 0 && index < list->parameters.count() ? list->parameters[int32(index)]
-                                                                      : nullptr;
-        return nullptr;
+    const char* text = name.text();
+    return findParameter(text, text ? int32(std::strlen(text)) : 0);
+}
+
+IParameter* ParamContainer::findParameter(const char* name, int32 length) {
+    if (length > 0 && name[0] == '@') {
+        MutableCString text;
+        text.append(name, length);
+        MutableCString listName;
+        int64 index = 0;
+        if (parseListReference(text.text(), listName, index)) {
+            for (NamedList* list : namedLists)
+                if (std::strcmp(list->name.text(), listName.text()) == 0)
+                    return index >= 0 && index < list->parameters.count() ? list->parameters[int32(index)]
+                                                                          : nullptr;
+            return nullptr;
+        }
     }
     if (parameters.count() >= kIndexedCount && (!nameIndex.empty() || buildNameIndex()))
-        return findIndexed(name.text());
+        return findIndexed(name, length);
     for (const auto& parameter : parameters)
-        if (parameter && std::strcmp(parameter->getName().text(), name.text()) == 0)
+        if (parameter && sameName(parameter->getName().text(), name, length))
             return parameter.get();
     return nullptr;
 }
 
 namespace {
 
-uint32 hashParamName(const char* text) {
+uint32 hashParamName(const char* text, size_t length) {
     uint32 hash = 2166136261u;  // FNV-1a
-    for (; *text; text++)
-        hash = (hash ^ uint8(*text)) * 16777619u;
+    for (size_t i = 0; i < length; i++)
+        hash = (hash ^ uint8(text[i])) * 16777619u;
     return hash;
 }
 
@@ -362,12 +376,13 @@ bool ParamContainer::buildNameIndex() {
             continue;
         const CString name = parameter->getName();
         const char* text = name.text();
-        const uint32 hash = hashParamName(text);
+        const size_t length = std::strlen(text);
+        const uint32 hash = hashParamName(text, length);
         for (size_t slot = hash & (size - 1);; slot = (slot + 1) & (size - 1)) {
             IndexSlot& entry = nameIndex[slot];
             if (entry.position == 0) {
                 entry = {hash, uint32(position) + 1, uint32(nameText.size())};
-                nameText.insert(nameText.end(), text, text + std::strlen(text) + 1);
+                nameText.insert(nameText.end(), text, text + length + 1);
                 break;
             }
             // The first of equal names keeps the slot.
@@ -379,16 +394,16 @@ bool ParamContainer::buildNameIndex() {
     return true;
 }
 
-IParameter* ParamContainer::findIndexed(const char* name) {
+IParameter* ParamContainer::findIndexed(const char* name, int32 length) {
     if (nameIndexRenames != ParamNames::renameCount())
         buildNameIndex();
     const size_t mask = nameIndex.size() - 1;
-    const uint32 hash = hashParamName(name);
+    const uint32 hash = hashParamName(name, size_t(length));
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const IndexSlot& entry = nameIndex[slot];
         if (entry.position == 0)
             return nullptr;
-        if (entry.hash == hash && std::strcmp(&nameText[entry.text], name) == 0)
+        if (entry.hash == hash && sameName(&nameText[entry.text], name, length))
             return parameters[int32(entry.position - 1)];
     }
 }

@@ -143,8 +143,8 @@ void ServerRootComponent::sendParameter(IParameter* parameter, const IMessage& m
 }
 
 void ServerRootComponent::onParamPacket(const ParamPacket& packet) {
-    const std::string path(readPacketText(packet.path, sizeof packet.path));
-    IParameter* parameter = findParameterByPath(String::fromASCII(path.c_str()));
+    const std::string_view path = readPacketText(packet.path, sizeof packet.path);
+    IParameter* parameter = findParameterByPath(path.data(), int32(path.size()));
     if (!parameter || !parameter->isFlag(ParamFlags::kPublic) || parameter->isFlag(ParamFlags::kReadOnly))
         return;
     ClientRecord* client = findClient(packet.header.sender);

@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_network.h"
-#include "quorix/demo/dawdemo.h"
-#include "quorix/gui/appservices.h"
-#include "quorix/object/startup.h"
-#include "tessaly/daw/dawclient.h"
+#include "demo_client_fixture.h"
 #include "tessaly/daw/musicinput.h"
 #include "tessaly/pages/musicinputpage.h"
 #include "tessaly/views/scale/pitchscaleview.h"
@@ -21,43 +17,10 @@
 namespace keyboard_page_model_test {
 
 using namespace Tessaly;
-using Quorix::Test::MemoryNetwork;
 
-class KeyboardPageModelTest : public ::testing::Test {
+class KeyboardPageModelTest : public Tessaly::Test::DemoClientFixture {
 protected:
-    MemoryNetwork net;
-    AutoPtr<DAWDemoComponent> demo;
-    AutoPtr<DAWClientComponent> client;
-
-    void SetUp() override {
-        ASSERT_TRUE(runInitializers());
-        MusicInputComponent::registerMaker();
-        demo = adopt(new DAWDemoComponent);
-        ASSERT_EQ(demo->initialize(nullptr), kResultOk);
-        GetSignalHandler()->flush();
-        client = adopt(new DAWClientComponent);
-        ASSERT_EQ(client->initialize(nullptr), kResultOk);
-        client->subscribe(demo->getServerId(), 0);
-        settle();
-        ASSERT_TRUE(demo->isSubscribed(client->getClientId()));
-    }
-    void TearDown() override {
-        client->unsubscribe(true);
-        net.deliverAll();
-        client->terminate();
-        demo->terminate();
-        GetSignalHandler()->flush();
-        client = nullptr;
-        demo = nullptr;
-        GetSignalHandler()->flush();
-        terminate();
-    }
-    void settle() {
-        for (int i = 0; i < 4; i++) {
-            net.deliverAll();
-            GetSignalHandler()->flush();
-        }
-    }
+    void registerParts() override { MusicInputComponent::registerMaker(); }
     MusicInputComponent& input() { return *client->getMusicInput(); }
 };
 

@@ -8,55 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "memory_network.h"
-#include "quorix/demo/dawdemo.h"
-#include "quorix/gui/appservices.h"
-#include "quorix/object/startup.h"
-#include "tessaly/daw/dawclient.h"
+#include "demo_client_fixture.h"
 #include "tessaly/pages/pagemodels.h"
 
 namespace mixer_slots_model_test {
 
 using namespace Tessaly;
-using Quorix::Test::MemoryNetwork;
 
-class MixerSlotsModelTest : public ::testing::Test {
+class MixerSlotsModelTest : public Tessaly::Test::DemoClientFixture {
 protected:
-    MemoryNetwork net;
-    AutoPtr<DAWDemoComponent> demo;
-    AutoPtr<DAWClientComponent> client;
-
-    void SetUp() override {
-        ASSERT_TRUE(runInitializers());
-        demo = adopt(new DAWDemoComponent);
-        ASSERT_EQ(demo->initialize(nullptr), kResultOk);
-        GetSignalHandler()->flush();
-        client = adopt(new DAWClientComponent);
-        ASSERT_EQ(client->initialize(nullptr), kResultOk);
-        client->subscribe(demo->getServerId(), 0);
-        settle();
-        ASSERT_TRUE(demo->isSubscribed(client->getClientId()));
-    }
-    void TearDown() override {
-        if (IWindowManager* windows = GetWindowManager())
-            windows->closeAll();
-        client->unsubscribe(true);
-        net.deliverAll();
-        client->terminate();
-        demo->terminate();
-        GetSignalHandler()->flush();
-        client = nullptr;
-        demo = nullptr;
-        GetSignalHandler()->flush();
-        terminate();
-    }
-    // Both sides have taken everything the other sent.
-    void settle() {
-        for (int i = 0; i < 4; i++) {
-            net.deliverAll();
-            GetSignalHandler()->flush();
-        }
-    }
     HostPageModel page() { return readHostPage(*client, nullptr); }
     const ChannelStrip* strip(const HostPageModel& model, const std::string& path) {
         for (const ChannelStrip& channel : model.channels)

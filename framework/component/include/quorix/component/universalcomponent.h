@@ -118,6 +118,12 @@ public:
     // it a parameter name; without "/" a parameter of this component. Null when any step
     // finds nothing.
     IParameter* findParameterByPath(const String& path) const;
+    // The same look-up for a path given as bytes, up to length or a 0 before it (a packet's
+    // path field): a path of printable ASCII is walked straight from its bytes, any other
+    // goes through findParameterByPath(String::fromASCII(path)).
+    IParameter* findParameterByPath(const char* path, int32 length) const;
+    // Final: a look-up by path goes to the parameter container directly.
+    IParameter* findParameter(const CString& name) final { return parameters.findParameter(name); }
     // The node at a path of child names below this component ("a/b"; empty parts skipped,
     // the empty path is this component). Paths come from peers: ".." and the like are plain
     // names here, a path never leaves the subtree.

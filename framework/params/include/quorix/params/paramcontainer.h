@@ -135,6 +135,9 @@ public:
     IParameter* findParameter(const CString& name) override;
     IUnknown* getObject(const CString&, const UID&) override { return nullptr; }
     IParameter* getParameterByTag(int32 tag) override;
+    // findParameter for a name given as its first length bytes (no terminator needed, no 0
+    // among them): the same answer, without a copy of the name.
+    IParameter* findParameter(const char* name, int32 length);
 
 private:
     struct NamedList {
@@ -166,7 +169,7 @@ private:
         nameText.clear();
     }
     bool buildNameIndex();
-    IParameter* findIndexed(const char* name);
+    IParameter* findIndexed(const char* name, int32 length);
 };
 
 }  // namespace Quorix
