@@ -30,6 +30,7 @@ struct ActionLog {
         a.openHost = [this](int32 row) { entries.push_back("open " + std::to_string(row)); };
         a.openDemo = [this] { entries.push_back("demo"); };
         a.rescan = [this] { entries.push_back("rescan"); };
+        a.openOptions = [this] { entries.push_back("options"); };
         a.back = [this] { entries.push_back("back"); };
         a.chooseMixerView = [this](int32 view) { entries.push_back("view " + std::to_string(view)); };
         a.focusChannel = [this](const std::string& path) { entries.push_back("focus " + path); };
@@ -136,6 +137,7 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
     const Case cases[] = {
         {"rescan", PageLayout::rescanButton(kPage), {888, 8, 1008, 48}},
         {"demo", PageLayout::demoButton(kPage), {760, 8, 880, 48}},
+        {"options", PageLayout::optionsButton(kPage), {632, 8, 752, 48}},
         {"host row 0", PageLayout::hostRow(kPage, 0), {16, 72, 1008, 136}},
         {"host row 2", PageLayout::hostRow(kPage, 2), {16, 216, 1008, 280}},
         {"error line", PageLayout::errorLine(kPage), {16, 600, 1008, 632}},
@@ -218,7 +220,7 @@ TEST(StartPageTest, ShowsOneRowPerHostTheErrorLineAndTheButtons) {
     PageContent content(kPage, log.actions());
     content.showStartPage(makeGalleryStartPage());
     EXPECT_EQ(content.getControlNames(),
-              (std::vector<std::string>{"title", "demo", "rescan", "host 1", "host 2", "host 3", "error"}));
+              (std::vector<std::string>{"title", "options", "demo", "rescan", "host 1", "host 2", "host 3", "error"}));
     EXPECT_EQ(content.findControl("host 3"), PageLayout::hostRow(kPage, 2));
     EXPECT_EQ(content.findControl("error"), PageLayout::errorLine(kPage));
 
@@ -227,7 +229,7 @@ TEST(StartPageTest, ShowsOneRowPerHostTheErrorLineAndTheButtons) {
     for (int32 i = 0; i < 3; i++)
         EXPECT_TRUE(hasRect(rows, PageLayout::hostRow(kPage, i))) << i;
     const std::vector<std::string> texts = strings(*port);
-    for (const char* text : {"Tessaly Remote", "Demo", "Rescan", "Tessaly  6.1.2 Linux", "stage-left (192.168.1.31)",
+    for (const char* text : {"Tessaly Remote", "Options", "Demo", "Rescan", "Tessaly  6.1.2 Linux", "stage-left (192.168.1.31)",
                              "connecting", "connected"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
     EXPECT_FALSE(content.needsRedraw());
@@ -240,13 +242,14 @@ TEST(StartPageTest, TapsOpenRowsAndPressTheButtons) {
     tap(content, centre(content.findControl("host 2")));
     tap(content, centre(content.findControl("demo")));
     tap(content, centre(content.findControl("rescan")));
+    tap(content, centre(content.findControl("options")));
     // A press that leaves its control before the release does nothing; one beside every
     // control neither.
     content.handleMouse(MouseEvent(MouseEvent::kMouseDown, centre(content.findControl("host 1")), kLeftButton));
     content.handleMouse(MouseEvent(MouseEvent::kMouseMove, centre(content.findControl("host 3")), kLeftButton));
     content.handleMouse(MouseEvent(MouseEvent::kMouseUp, centre(content.findControl("host 3"))));
     EXPECT_FALSE(content.handleMouse(MouseEvent(MouseEvent::kMouseDown, {4, 300}, kLeftButton)));
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"open 1", "demo", "rescan"}));
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"open 1", "demo", "rescan", "options"}));
 }
 
 TEST(StartPageTest, ChangesRedrawAndOnlyANewMakeUpMakesNewControls) {
@@ -266,7 +269,7 @@ TEST(StartPageTest, ChangesRedrawAndOnlyANewMakeUpMakesNewControls) {
     page.hosts.clear();
     page.error.clear();
     content.showStartPage(page);
-    EXPECT_EQ(content.getControlNames(), (std::vector<std::string>{"title", "demo", "rescan", "hosts"}));
+    EXPECT_EQ(content.getControlNames(), (std::vector<std::string>{"title", "options", "demo", "rescan", "hosts"}));
 
     // More hosts than rows fit: the rows that fit.
     page.hosts.assign(20, HostRow{"Tessaly", "4.1", "10.0.0.1", 0});
