@@ -10,6 +10,10 @@
 #include "quorix/storage/asyncoperation.h"
 #include "tessaly/options/guiservices.h"
 
+// The native chooser is what GTK 4.8 offers; later versions, which have GtkFileDialog in its
+// place, still make it.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
 namespace Quorix {
 
 using Tessaly::IFileSelector;
@@ -92,7 +96,7 @@ std::unique_ptr<ChooserRun> makeRun(GtkWindow* parent, const ChooserRequest& req
 }
 
 // Shows the chooser and waits for its answer in a nested main loop; the chosen path or empty.
-std::string runModal(GtkWindow* parent, const ChooserRequest& request) {
+std::string runChooserModal(GtkWindow* parent, const ChooserRequest& request) {
     std::string chosen;
     std::unique_ptr<ChooserRun> run = makeRun(parent, request);
     run->loop.reset(g_main_loop_new(nullptr, FALSE));
@@ -118,7 +122,7 @@ public:
     IUrl* getFolder() override { return chosen.get(); }
 
     bool run(const String& title, IUnknown*, int32) override {
-        return take(runModal(parent, request(title)));
+        return take(runChooserModal(parent, request(title)));
     }
 
     IAsyncOperation* runAsync(const String& title, IUnknown*) override {
@@ -177,7 +181,7 @@ public:
         made.title = !title.isEmpty() ? utf8Of(title) : mode == kSaveFile ? "Save File" : "Open File";
         made.fileName = fileName;
         made.filters = filters;
-        const std::string path = runModal(parent, made);
+        const std::string path = runChooserModal(parent, made);
         if (path.empty())
             return false;
         auto file = adopt(new Url);
@@ -235,3 +239,5 @@ GtkChoosers::~GtkChoosers() {
 }
 
 }  // namespace Quorix
+
+G_GNUC_END_IGNORE_DEPRECATIONS
