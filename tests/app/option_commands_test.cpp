@@ -206,6 +206,35 @@ TEST_F(OptionsCommandTest, MistakesAreToldAndChangeNothing) {
     EXPECT_FALSE(fs::exists(settingsFile()));
 }
 
+TEST_F(OptionsCommandTest, OptionSetsOneValueAsOptionsDoes) {
+    addPages();
+    const struct {
+        const char* line;
+        const char* reply;
+    } cases[] = {
+        {"option AutoSaveOption Application.AutoSaver.period 2:00", "Application.AutoSaver.period = 2:00"},
+        {"option 4 GUI.Controls.Slider.mode Jump", "GUI.Controls.Slider.mode = Jump [Touch, Jump]"},
+        {"option 3 Application.AutoSaver.enabled true", "Application.AutoSaver.enabled = 1"},
+        {"option", "error: usage: option PAGE NAME VALUE"},
+        {"option 4 GUI.Controls.Slider.mode", "error: usage: option PAGE NAME VALUE"},
+        {"option 9 GUI.Controls.Slider.mode 1", "error: no option page 9 (try \"options\")"},
+        {"option Nowhere a b", "error: no option page Nowhere (try \"options\")"},
+        {"option 4 volume 3", "error: no parameter volume on page 4"},
+        {"option 4 GUI.Controls.Slider.mode Fast",
+         "error: no choice Fast for GUI.Controls.Slider.mode (Jump [Touch, Jump])"},
+        {"option 6 hwAccelerationEnabled 0", "error: hwAccelerationEnabled cannot be changed"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(typed(c.line), (std::vector<std::string>{c.reply})) << c.line;
+    EXPECT_EQ(registryValue("Application.AutoSaver", "period"), 120);
+    EXPECT_EQ(registryValue("Application.AutoSaver", "enabled"), 1);
+    EXPECT_EQ(frameworkValue("GUI.Controls.Slider", "mode"), 1);
+}
+
+TEST_F(OptionsCommandTest, OptionWithoutPagesSaysSo) {
+    EXPECT_EQ(typed("option 1 a b"), (std::vector<std::string>{"error: no option pages"}));
+}
+
 TEST_F(OptionsCommandTest, TheLanguageIsChosenByItsCode) {
     EXPECT_EQ(typed("language de"), (std::vector<std::string>{"error: the application has no language option"}));
     EXPECT_EQ(typed("language"), (std::vector<std::string>{"error: usage: language CODE"}));
@@ -228,7 +257,7 @@ TEST_F(OptionsCommandTest, HelpNamesTheAddedCommandsBeforeHelpAndQuit) {
                                  "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, "
                                  "answer N, mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
                                  "luminance dark|light|sync, commands, command CATEGORY NAME, language CODE, "
-                                 "options [PAGE [PARAM VALUE]], help, quit"}));
+                                 "options [PAGE [PARAM VALUE]], option PAGE NAME VALUE, help, quit"}));
 }
 
 }  // namespace options_command_test

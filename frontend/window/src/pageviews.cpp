@@ -642,6 +642,10 @@ void PageContent::buildStartPage() {
                 act();
         };
     };
+    button("options", PageLayout::optionsButton(pageRect), "Options", [this] {
+        if (actions.openOptions)
+            actions.openOptions();
+    });
     button("demo", PageLayout::demoButton(pageRect), "Demo", [this] {
         if (actions.openDemo)
             actions.openDemo();
@@ -1257,12 +1261,12 @@ void PageContent::draw(IGraphicsPort& port, bool all) {
 
 void PageContent::paintBar(IGraphicsPort& port, const Rect& bounds, const std::string& title) {
     port.fillRect(bounds, theme.bar);
-    // The host's title centred beside "Back"; the program's name before "Demo".
+    // The host's title centred beside "Back"; the program's name before "Options".
     if (hostShown)
         port.drawString({PageLayout::backButton(pageRect).right + PageLayout::kMargin, 0, bounds.right - 128, bounds.bottom},
                         textOf(title), fontOf(20, Font::kBold), theme.text, kAlignCenter);
     else
-        port.drawString({PageLayout::kMargin, 0, PageLayout::demoButton(pageRect).left - PageLayout::kMargin, bounds.bottom},
+        port.drawString({PageLayout::kMargin, 0, PageLayout::optionsButton(pageRect).left - PageLayout::kMargin, bounds.bottom},
                         textOf(title), fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
 }
 

@@ -13,6 +13,7 @@
 #include "quorix/gui/cairoport.h"
 #include "quorix/gui/colorschemes.h"
 #include "quorix/gui/eventloop.h"
+#include "gtkchoosers.h"
 
 // The window's canvas: a widget whose snapshot the front-end makes (a plain GtkWidget draws
 // nothing of its own).
@@ -132,6 +133,11 @@ int32 EventLoopSource::run() {
 // WindowFrontEnd
 //------------------------------------------------------------------------------------------
 
+class WindowFrontEnd::Choosers : public GtkChoosers {
+public:
+    using GtkChoosers::GtkChoosers;
+};
+
 struct WindowFrontEnd::Gtk {
     struct Release {
         void operator()(GskRenderNode* node) const { gsk_render_node_unref(node); }
@@ -182,6 +188,11 @@ PageActions WindowFrontEnd::makeActions() {
     actions.openHost = [this](int32 row) { console->interpretLine("open " + std::to_string(row + 1)); };
     actions.openDemo = [this] { console->interpretLine("demo"); };
     actions.rescan = [this] { console->interpretLine("rescan"); };
+    actions.openOptions = [this] {
+        if (!options.open(content.getRoot(), content.getPageRect(), content.getTheme()))
+            console->error("no option pages");
+        refresh();
+    };
     actions.back = [this] { console->interpretLine("close"); };
     actions.chooseMixerView = [this](int32 view) {
         if (view >= 0 && view < kMixerViewCount)
@@ -397,6 +408,7 @@ bool WindowFrontEnd::open() {
                      this);
 
     loopSource = std::make_unique<EventLoopSource>();
+    choosers = std::make_unique<Choosers>([this]() -> GtkWindow* { return isOpen() ? GTK_WINDOW(gtk->window) : nullptr; });
 
     gtk->clipboard = adopt(new GtkClipboardBackend(gtk_widget_get_display(gtk->window)));
     GetClipboard()->setBackend(gtk->clipboard.get());
@@ -514,6 +526,8 @@ bool WindowFrontEnd::runModal(IAsyncOperation& operation) {
 }
 
 void WindowFrontEnd::close() {
+    options.close();
+    choosers = nullptr;
     dialogAlert.takeAway();
     if (isOpen()) {
         GetEventLoop()->setActivationHandler(nullptr);
@@ -535,6 +549,7 @@ void WindowFrontEnd::refresh() {
         if (content.isIconChooserShown())
             content.showIconChooser(model.inspectedPath.empty() ? IconChooserModel()
                                                                 : readIconChooser(*panel, model.inspectedPath));
+        options.close();  // a host opened: the start page and its sheet go
         commandBar.follow(panel);
         if (content.isKeyboardShown())
             content.showKeyboardPage(readKeyboardPage(*panel));
@@ -543,6 +558,7 @@ void WindowFrontEnd::refresh() {
         commandBar.follow(nullptr);
         dialogAlert.takeAway();
         content.showStartPage(readStartPage(console->getHostList(), console->getLostReason()));
+        options.follow(content.getPageRect());
     }
     if (gtk && gtk->area && content.needsRedraw())
         gtk_widget_queue_draw(gtk->area);

@@ -30,6 +30,7 @@ struct ActionLog {
         a.openHost = [this](int32 row) { entries.push_back("open " + std::to_string(row)); };
         a.openDemo = [this] { entries.push_back("demo"); };
         a.rescan = [this] { entries.push_back("rescan"); };
+        a.openOptions = [this] { entries.push_back("options"); };
         a.back = [this] { entries.push_back("back"); };
         a.chooseMixerView = [this](int32 view) { entries.push_back("view " + std::to_string(view)); };
         a.focusChannel = [this](const std::string& path) { entries.push_back("focus " + path); };
@@ -136,6 +137,7 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
     const Case cases[] = {
         {"rescan", PageLayout::rescanButton(kPage), {888, 8, 1008, 48}},
         {"demo", PageLayout::demoButton(kPage), {760, 8, 880, 48}},
+        {"options", PageLayout::optionsButton(kPage), {632, 8, 752, 48}},
         {"host list", PageLayout::hostList(kPage), {16, 72, 1008, 592}},
         {"host row 0", PageLayout::hostRow(kPage, 0), {16, 112, 1008, 176}},
         {"host row 2", PageLayout::hostRow(kPage, 2), {16, 240, 1008, 304}},
@@ -218,7 +220,8 @@ TEST(StartPageTest, ShowsOneRowPerHostTheErrorLineAndTheButtons) {
     ActionLog log;
     PageContent content(kPage, log.actions());
     content.showStartPage(makeGalleryStartPage());
-    EXPECT_EQ(content.getControlNames(), (std::vector<std::string>{"title", "demo", "rescan", "host list", "error"}));
+    EXPECT_EQ(content.getControlNames(),
+              (std::vector<std::string>{"title", "options", "demo", "rescan", "host list", "error"}));
     EXPECT_EQ(content.findControl("host list"), PageLayout::hostList(kPage));
     EXPECT_EQ(content.findControl("error"), PageLayout::errorLine(kPage));
 
@@ -228,8 +231,8 @@ TEST(StartPageTest, ShowsOneRowPerHostTheErrorLineAndTheButtons) {
         EXPECT_TRUE(hasRect(rows, PageLayout::hostRow(kPage, i))) << i;
     EXPECT_FALSE(hasRect(rows, PageLayout::hostRow(kPage, 3)));
     const std::vector<std::string> texts = strings(*port);
-    for (const char* text : {"Tessaly Remote", "Demo", "Rescan", "Name", "Version", "Host", "State", "Tessaly",
-                             "6.1.2 Linux", "stage-left (192.168.1.31)", "connecting", "connected"})
+    for (const char* text : {"Tessaly Remote", "Options", "Demo", "Rescan", "Name", "Version", "Host", "State",
+                             "Tessaly", "6.1.2 Linux", "stage-left (192.168.1.31)", "connecting", "connected"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
     EXPECT_FALSE(content.needsRedraw());
 }
@@ -241,6 +244,7 @@ TEST(StartPageTest, TapsOpenRowsAndPressTheButtons) {
     tap(content, centre(PageLayout::hostRow(kPage, 1)));
     tap(content, centre(content.findControl("demo")));
     tap(content, centre(content.findControl("rescan")));
+    tap(content, centre(content.findControl("options")));
     // A press that leaves its row before the release does nothing; one beside every control
     // neither, nor one below the last row.
     content.handleMouse(MouseEvent(MouseEvent::kMouseDown, centre(PageLayout::hostRow(kPage, 0)), kLeftButton));
@@ -248,7 +252,7 @@ TEST(StartPageTest, TapsOpenRowsAndPressTheButtons) {
     content.handleMouse(MouseEvent(MouseEvent::kMouseUp, centre(PageLayout::hostRow(kPage, 2))));
     tap(content, centre(PageLayout::hostRow(kPage, 3)));
     EXPECT_FALSE(content.handleMouse(MouseEvent(MouseEvent::kMouseDown, {4, 300}, kLeftButton)));
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"open 1", "demo", "rescan"}));
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"open 1", "demo", "rescan", "options"}));
 }
 
 TEST(StartPageTest, ChangesRedrawAndOnlyANewMakeUpMakesNewControls) {
@@ -270,7 +274,7 @@ TEST(StartPageTest, ChangesRedrawAndOnlyANewMakeUpMakesNewControls) {
     page.hosts.clear();
     page.error.clear();
     content.showStartPage(page);
-    EXPECT_EQ(content.getControlNames(), (std::vector<std::string>{"title", "demo", "rescan", "host list"}));
+    EXPECT_EQ(content.getControlNames(), (std::vector<std::string>{"title", "options", "demo", "rescan", "host list"}));
     const std::vector<std::string> empty = strings(*drawn(content));
     EXPECT_NE(std::find(empty.begin(), empty.end(), "No host found: tap Demo to try the built-in one"), empty.end());
 

@@ -4,7 +4,8 @@
 // back with "get" on the standard input; the "Inputs" tab shows the inputs and a tap on a
 // strip's label inspects its channel; a screenshot (xwd) shows the moved fader and is kept
 // as window_fader.png in the test's working folder. A second start of the program brings the
-// window forward instead of warning.
+// window forward instead of warning. The start page's "Options" opens the options dialog: a
+// page's tab, its switch and "Apply" are tapped and the console shows the applied value.
 //
 // Skipped, with the reason, only where no X server can be started.
 #include "nembra_test_support.h"
@@ -29,6 +30,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "tessaly/window/optionsdialog.h"
 #include "tessaly/window/pageviews.h"
 
 namespace window_program_test {
@@ -39,6 +41,7 @@ using Quorix::Test::ProgramProcess;
 using Quorix::Test::XServer;
 using Quorix::Test::findProgram;
 using Quorix::Color;
+using Quorix::OptionsSheetLayout;
 using Quorix::PageLayout;
 using Quorix::PageTheme;
 using Quorix::Point;
@@ -384,6 +387,94 @@ TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
     EXPECT_EQ(second.wait(), 0);
     second.waitFor("\n", 1s);  // what it wrote, up to its end
     EXPECT_EQ(second.log.find("already running"), std::string::npos) << second.log;
+
+    ASSERT_TRUE(program.type("quit\n"));
+    EXPECT_EQ(program.wait(), 0) << program.log;
+}
+
+TEST_F(WindowProgramTest, TheOptionsDialogChangesAndAppliesAnOption) {
+    const std::string xvfb = findProgram("Xvfb");
+    if (xvfb.empty())
+        GTEST_SKIP() << "no X server can be started here: Xvfb is not installed (package xvfb)";
+    std::string problem;
+    XServer server(xvfb, problem);
+    if (server.display.empty())
+        GTEST_SKIP() << "no X server can be started here: " << problem;
+    const std::string xdotool = findProgram("xdotool");
+    const std::string xwd = findProgram("xwd");
+    ASSERT_FALSE(xdotool.empty()) << "xdotool is not installed (package xdotool)";
+    ASSERT_FALSE(xwd.empty()) << "xwd is not installed (package x11-apps)";
+
+    ProgramProcess::Variables variables = network();
+    for (const auto& variable : display(server.display))
+        variables.push_back(variable);
+    variables.push_back({"HOME", folder_.path + "/home"});
+    variables.push_back({"XDG_CONFIG_HOME", folder_.path + "/config"});
+    variables.push_back({"XDG_DATA_HOME", folder_.path + "/data"});
+    variables.push_back({"XDG_RUNTIME_DIR", folder_.path + "/run"});
+    variables.push_back({"TESSALY_APPS_DIR", folder_.path + "/apps"});
+    ProgramProcess program(TESSALY_PROGRAM, {}, variables, true, true);
+    ASSERT_TRUE(program.started());
+
+    // The auto-save page's place among the pages, and how many there are (the error ends the list).
+    size_t mark = program.log.size();
+    ASSERT_TRUE(program.type("options\noptions 999\n"));
+    ASSERT_TRUE(program.waitFor("error: no option page 999", kStartLimit, mark)) << program.log;
+    const std::string listing = program.log.substr(mark);
+    int32_t pages = 0, autoSave = -1;
+    for (size_t at = listing.find("page "); at != std::string::npos; at = listing.find("\npage ", at + 1)) {
+        if (listing.compare(listing.find(": ", at) + 2, 15, "AutoSaveOption ") == 0)
+            autoSave = pages;
+        pages++;
+    }
+    ASSERT_GE(autoSave, 0) << listing;
+
+    std::optional<PagePlace> place;
+    ASSERT_TRUE(waitForScreen(xwd, server.display, [&](const Screenshot& shot) { return (place = findPage(shot)).has_value(); },
+                              kStartLimit))
+        << "the window does not show the start page\n"
+        << program.log;
+    auto xdo = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), xdotool);
+        return runTool(arguments, {{"DISPLAY", server.display}}).status;
+    };
+    auto click = [&](const Rect& r) {
+        const std::string x = std::to_string(place->origin.x + r.left + r.getWidth() / 2);
+        const std::string y = std::to_string(place->origin.y + r.top + r.getHeight() / 2);
+        return xdo({"mousemove", "--sync", x, y, "click", "1"});
+    };
+    // The face at the left end of a part, inside its round corners.
+    auto faceIs = [&](const Rect& r, const Color& color) {
+        return [&, r, color](const Screenshot& shot) {
+            return sameColor(shot.at(place->origin.x + r.left + 6, place->origin.y + r.top + r.getHeight() / 2), color);
+        };
+    };
+    const Rect sheet = place->page;
+    const Rect tab = OptionsSheetLayout::tab(sheet, autoSave, pages);
+    const Rect toggle = OptionsSheetLayout::toggleSwitch(OptionsSheetLayout::row(sheet, 0));
+    const Rect apply = OptionsSheetLayout::applyButton(sheet);
+
+    ASSERT_EQ(click(PageLayout::optionsButton(place->page)), 0);
+    ASSERT_TRUE(waitForScreen(xwd, server.display, faceIs(OptionsSheetLayout::tab(sheet, 0, pages), place->theme.buttonActive)))
+        << "the options dialog does not show its first page";
+    ASSERT_EQ(click(tab), 0);
+    ASSERT_TRUE(waitForScreen(xwd, server.display, faceIs(tab, place->theme.buttonActive))) << "the tab is not lit";
+    ASSERT_EQ(click(toggle), 0);
+    ASSERT_TRUE(waitForScreen(xwd, server.display, faceIs(toggle, place->theme.buttonActive))) << "the switch is not on";
+    const std::optional<Screenshot> switched = screenshot(xwd, server.display);
+    ASSERT_TRUE(switched);
+    EXPECT_TRUE(faceIs(apply, place->theme.buttonActive)(*switched)) << "Apply is enabled";
+    ASSERT_EQ(click(apply), 0);
+    ASSERT_TRUE(waitForScreen(xwd, server.display, faceIs(apply, place->theme.button))) << "Apply stays enabled";
+
+    mark = program.log.size();
+    ASSERT_TRUE(program.type("options AutoSaveOption\n"));
+    EXPECT_TRUE(program.waitFor("  Application.AutoSaver.enabled = 1", kStepLimit, mark)) << program.log;
+
+    // Close: the start page's "Options" again where the dialog's bar was.
+    ASSERT_EQ(click(OptionsSheetLayout::closeButton(sheet)), 0);
+    EXPECT_TRUE(waitForScreen(xwd, server.display, faceIs(PageLayout::optionsButton(place->page), place->theme.button)))
+        << "the dialog does not close";
 
     ASSERT_TRUE(program.type("quit\n"));
     EXPECT_EQ(program.wait(), 0) << program.log;

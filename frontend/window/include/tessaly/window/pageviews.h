@@ -1,6 +1,6 @@
 // The pages of the program's window as a view tree that paints through any graphics port: the
 // start page (the listed hosts as a list view of touch-sized rows with the columns "Name",
-// "Version", "Host" and "State", the error line, "Demo" and "Rescan") and
+// "Version", "Host" and "State", the error line, "Options", "Demo" and "Rescan") and
 // an opened host (a title bar with "Back" and, while the host runs a long operation, a "busy"
 // badge at its right end; the transport, the tabs that choose the mixer's view ("Channels",
 // "Inputs", "Outputs") and the inspector line (the inspected channel's label between
@@ -78,6 +78,7 @@ struct PageActions {
     std::function<void(int32 row)> openHost;  // row of the start page, from 0
     std::function<void()> openDemo;
     std::function<void()> rescan;
+    std::function<void()> openOptions;  // the start page's "Options": the options sheet
     std::function<void()> back;  // the host page's "Back": the start page again
     std::function<void(int32 view)> chooseMixerView;          // an index in kMixerViews
     std::function<void(const std::string& path)> focusChannel;  // a shown channel ("mixer/input/ch2")
@@ -129,6 +130,8 @@ struct PageLayout {
     static Rect rescanButton(const Rect& page);
     // The host list above the error line: the column titles, then the rows.
     static Rect hostList(const Rect& page);
+    // "Options", left of "Demo" (optionsdialog.cpp).
+    static Rect optionsButton(const Rect& page);
     static Rect hostRow(const Rect& page, int32 index);
     // How many host rows fit in the list.
     static int32 countHostRows(const Rect& page);
@@ -255,7 +258,7 @@ public:
     int32 countChannelPages() const;
     void setChannelPage(int32 page);
 
-    // The control of that name ("host 1", "demo", "rescan", "back", "play", "stop", "record",
+    // The control of that name ("host 1", "options", "demo", "rescan", "back", "play", "stop", "record",
     // "channels next", "tab inputs", "inspector", "inspector next", "label channel/ch1",
     // "fader channel/ch1", "mute main/ch1", ...), in root coordinates; empty
     // when there is none.

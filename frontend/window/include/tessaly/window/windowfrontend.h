@@ -11,7 +11,9 @@
 // "close", "mixer VIEW" for a tab, "focus N" for a strip's label and the inspector's steps). The host's dialog shows as an alert over its page with the host's buttons
 // (HostDialogAlert), taken away when the host ends it or its page goes. Light or dark follows
 // the luminance of the colour scheme "Main"; the content scale follows the monitor's scale
-// factor. Another start of the program brings the window to the front instead of a second one.
+// factor. The start page's "Options" opens the options dialog as a sheet over the page
+// (OptionsSheet); while the window is open, the GUI library's folder and file dialogs are GTK's
+// file choosers. Another start of the program brings the window to the front instead of a second one.
 //
 // The GUI library's event loop runs inside GLib's main loop on the same thread: a GSource
 // watches the loop's descriptor and answers the loop's wait time from its prepare, so that
@@ -34,6 +36,7 @@
 #include "tessaly/console/consolefrontend.h"
 #include "tessaly/window/commandbarview.h"
 #include "tessaly/window/hostdialogalert.h"
+#include "tessaly/window/optionsdialog.h"
 #include "tessaly/window/pageviews.h"
 
 namespace Quorix {
@@ -93,6 +96,7 @@ public:
     void refresh();
     PageContent& getContent() { return content; }
     CommandBarSheet& getCommandBar() { return commandBar; }
+    OptionsSheet& getOptions() { return options; }
 
     QUORIX_UNKNOWN_FORWARD(Object)
 
@@ -109,15 +113,18 @@ private:
         WindowFrontEnd& owner;
     };
     struct Gtk;  // the GTK objects, kept out of this header
+    class Choosers;  // the GTK file and folder choosers, registered while the window is open
 
     AutoPtr<ConsoleFrontEnd> console;
     PageMeterBitmaps meterBitmaps;  // before the page, whose meters paint with it
     PageContent content;
     CommandBarSheet commandBar;  // over the page, beneath the host's dialog
+    OptionsSheet options;  // over the start page
     HostDialogAlert dialogAlert;
     RefreshTimer timer{*this};
     std::unique_ptr<Gtk> gtk;
     std::unique_ptr<EventLoopSource> loopSource;
+    std::unique_ptr<Choosers> choosers;
 
     PageActions makeActions();
     // A move (or the release) of the press that began at the drag's start, by dx, dy.
