@@ -24,7 +24,8 @@ constexpr uint32 kEscapeKey = 27;
 void paintOptionButton(IGraphicsPort& port, const Rect& bounds, const std::string& label, const Color& face,
                        const Color& text) {
     port.fillRoundRect(bounds, 8, 8, face);
-    port.drawString(bounds, textOf(label), fontOf(16, Font::kBold), text, kAlignCenter);
+    const Font font = fontOf(16, Font::kBold);
+    port.drawString(bounds, fittedText(port, label, font, bounds.getWidth() - 16), font, text, kAlignCenter);
 }
 
 }  // namespace

@@ -22,6 +22,25 @@ inline Font fontOf(float size, uint32 style = Font::kNormal) {
     return font;
 }
 
+// The text cut to fit width in the font, ending in "…" when it was cut.
+inline String fittedText(IGraphicsPort& port, const std::string& utf8, const Font& font, int32 width) {
+    String text = textOf(utf8);
+    if (port.measureString(text, font).x <= width)
+        return text;
+    std::string cut = utf8;
+    while (!cut.empty()) {
+        // One whole character off the end: its continuation bytes, then its first byte.
+        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80)
+            cut.pop_back();
+        if (!cut.empty())
+            cut.pop_back();
+        text = textOf(cut + "\xE2\x80\xA6");
+        if (port.measureString(text, font).x <= width)
+            return text;
+    }
+    return text;
+}
+
 class PageControl : public Unknown, public IViewDelegate {
 public:
     using Painter = std::function<void(IGraphicsPort& port, const Rect& bounds)>;

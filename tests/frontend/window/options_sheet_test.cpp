@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "golden_image.h"
+#include "pagecontrol.h"
 #include "quorix/gui/graphics.h"
 #include "quorix/params/listparam.h"
 #include "quorix/storage/configuration.h"
@@ -320,6 +321,28 @@ TEST_F(OptionsSheetTest, TheSheetMatchesItsGoldenImage) {
     ASSERT_TRUE(port);
     content.draw(*port, true);
     EXPECT_TRUE(Quorix::Test::matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/window/options_sheet.png"));
+}
+
+// Tab titles wider than their tab are cut to whole characters and end in "…".
+TEST(FittedTextTest, CutsWholeCharactersAndEndsInAnEllipsis) {
+    auto port = adopt(CreateRecordingPort(1));
+    const Font font = fontOf(16);
+    const int32 unit = recordingCharacterWidth(16);
+    struct Case {
+        const char* text;
+        int32 characters;  // of room
+        const char* fitted;
+    } const cases[] = {
+        {"Appearance", 10, "Appearance"},
+        {"Appearance", 9, "Appearan\xE2\x80\xA6"},
+        {"Gr\xC3\xB6\xC3\x9F" "e", 4, "Gr\xC3\xB6\xE2\x80\xA6"},
+        {"Gr\xC3\xB6\xC3\x9F" "e", 3, "Gr\xE2\x80\xA6"},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const String fitted = fittedText(*port, c.text, font, c.characters * unit);
+        EXPECT_EQ(std::string(MutableCString(fitted, Encoding::kUTF8).text()), c.fitted) << c.text << " in " << c.characters;
+    }
 }
 
 }  // namespace options_sheet_test
