@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "quorix/gui/clipboard.h"
 #include "quorix/gui/graphics.h"
 #include "quorix/gui/themepainter.h"
+#include "quorix/object/startup.h"
 #include "tessaly/window/gallery.h"
 #include "tessaly/window/pageviews.h"
 
@@ -229,6 +231,35 @@ TEST(ListDragTest, TheSpriteHidesWhileThePointerIsOutsideTheWindow) {
         EXPECT_FALSE(showsTitleOutside(drawPage(f.content), list.title, list.list));
         EXPECT_TRUE(f.log.empty()) << f.log.front();
     }
+}
+
+// The sprite over the page is no overlay: keys still reach the page while it is shown.
+class ListDragKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(runInitializers());  // the list items' clipboard converter
+        GetClipboard()->setText(String::fromASCII("before"));
+    }
+    void TearDown() override { GetClipboard()->empty(); }
+};
+
+TEST_F(ListDragKeysTest, CtrlCCopiesTheSelectedRowWhileAnotherIsDragged) {
+    const ListCase markers = listCases().back();
+    DragFixture f;
+    markers.show(f.content);
+    const Point intro{markers.row.x, markers.row.y - PageLayout::kMarkerRowHeight};
+    mouse(f.content, MouseEvent::kMouseDown, intro);
+    mouse(f.content, MouseEvent::kMouseUp, intro);
+
+    const Point moved{markers.row.x + 40, markers.row.y + 40};
+    mouse(f.content, MouseEvent::kMouseDown, markers.row);
+    mouse(f.content, MouseEvent::kMouseMove, moved);
+    ASSERT_TRUE(showsSprite(drawPage(f.content), markers.title, moved));
+    EXPECT_TRUE(f.content.handleKey(KeyEvent(KeyEvent::kKeyDown, 'c', 'c', kCommand)));
+    String text;
+    GetClipboard()->getText(text);
+    EXPECT_EQ(std::string(MutableCString(text, Encoding::kUTF8).text()), "Intro");
+    mouse(f.content, MouseEvent::kMouseUp, moved);
 }
 
 }  // namespace list_drag_test
