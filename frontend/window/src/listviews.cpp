@@ -1,5 +1,5 @@
-// The list views of the window's pages: geometry, painting through the list model, taps and
-// the clipboard.
+// The list views of the window's pages: geometry, painting through the list model, taps, row
+// drags and the clipboard.
 #include "listviews.h"
 
 #include "pagecontrol.h"
@@ -121,6 +121,7 @@ void PageListView::setItems(const std::vector<AutoPtr<Tessaly::ListViewItem>>& i
 }
 
 void PageListView::setView(IView* shown) {
+    cancelDrag();
     view = shown;
     press = Press();
     if (view)
@@ -285,12 +286,27 @@ void PageListView::handleMouse(const MouseEvent& event, const Rect& bounds) {
         return at;
     };
     if (event.eventType == MouseEvent::kMouseDown) {
+        cancelDrag();
         press = target(event.where);
+        press.start = event.where;
+        return;
+    }
+    if (event.eventType == MouseEvent::kMouseMove) {
+        trackDrag(event.where);
         return;
     }
     if (event.eventType != MouseEvent::kMouseUp || !press.active)
         return;
     const Press pressed = std::exchange(press, Press());
+    if (pressed.dragged) {
+        if (drag && dragInside) {
+            DragEvent dropped(DragEvent::kDrop, event.where, static_cast<IDragSession*>(dragSession.get()));
+            drag->drop(dropped);
+            drag->afterDrop();
+        }
+        endDrag();
+        return;
+    }
     const Press released = target(event.where);
     if (!released.active || released.header != pressed.header || released.index != pressed.index)
         return;  // the press left what it began on
@@ -322,6 +338,82 @@ bool PageListView::copySelection() {
     auto list = adopt(new UnknownList);
     list->add(item->asUnknown(), true);
     return GetClipboard()->copyObject(list->asUnknownList());
+}
+
+void PageListView::trackDrag(Point where) {
+    if (!press.active || press.header)
+        return;
+    if (!press.dragged) {
+        const int32 dx = where.x - press.start.x;
+        const int32 dy = where.y - press.start.y;
+        if (dx * dx + dy * dy <= kDragDistance * kDragDistance)
+            return;
+        press.dragged = true;
+        if (!beginDrag())
+            return;
+    }
+    if (!drag)
+        return;  // left through Escape
+    const bool inside = insideWindow(where);
+    if (!inside && !dragInside)
+        return;
+    const uint32 type = !inside ? DragEvent::kDragLeave : dragInside ? DragEvent::kDragOver : DragEvent::kDragEnter;
+    DragEvent event(type, where, static_cast<IDragSession*>(dragSession.get()));
+    dragInside = inside;
+    if (type == DragEvent::kDragEnter)
+        drag->dragEnter(event);
+    else if (type == DragEvent::kDragOver)
+        drag->dragOver(event);
+    else
+        drag->dragLeave(event);
+}
+
+bool PageListView::beginDrag() {
+    Tessaly::ListViewItem* item = model->getItem(press.index);
+    if (!item || !view)
+        return false;
+    auto source = adopt(new UnknownList);
+    source->add(item->asUnknown(), true);
+    drag = adopt(new PageRowDragHandler(view));
+    dragSession = adopt(new PageDragSession(IDragSession::kMouseInput, asUnknown()));
+    dragInside = false;
+    if (!drag->beginDrag(source->asUnknownList(), dragSession.get())) {
+        endDrag();
+        return false;
+    }
+    return true;
+}
+
+void PageListView::endDrag() {
+    drag = nullptr;  // hides the sprite
+    dragSession = nullptr;
+    dragInside = false;
+}
+
+bool PageListView::cancelDrag() {
+    if (!drag)
+        return false;
+    if (dragInside) {
+        DragEvent left(DragEvent::kDragLeave, Point(), static_cast<IDragSession*>(dragSession.get()));
+        drag->dragLeave(left);
+    }
+    endDrag();
+    return true;
+}
+
+bool PageListView::isDragShown() const {
+    ISprite* sprite = drag ? drag->getSprite() : nullptr;
+    return sprite && sprite->isVisible();
+}
+
+bool PageListView::insideWindow(Point where) const {
+    if (!view)
+        return false;
+    IView* root = view;
+    while (IView* parent = root->getParent())
+        root = parent;
+    const Point at = view->toRoot(where);
+    return Rect(0, 0, root->getSize().getWidth(), root->getSize().getHeight()).pointInside(at);
 }
 
 void PageListView::invalidateAll() {

@@ -3,7 +3,9 @@
 // (a second tap on the same title reverses them); a tap on a row selects it and hands its item
 // to onTap. One row is selected at most; the selection follows the item's "key" detail, so it
 // stays on the same item when the rows are filled anew or sorted. copySelection copies the
-// selected item through the clipboard's converters (the item's title).
+// selected item through the clipboard's converters (the item's title). A press on a row that
+// moves more than kDragDistance pixels drags the row instead: its title follows the pointer in
+// a sprite until the release, Escape, or the pointer leaving the window; a drag is no tap.
 //
 // The list lives beside its page: the page's control draws it and hands it its mouse events,
 // and tells it the control's view (setView) while that view exists.
@@ -11,6 +13,7 @@
 
 #include <functional>
 
+#include "listdrag.h"
 #include "tessaly/views/list/listviewmodel.h"
 #include "tessaly/window/pageviews.h"
 
@@ -50,6 +53,8 @@ class PageListView : public Object, public IItemView, public IItemSelection {
 public:
     // The detail that names an item across fills (a text).
     static const CString& keyDetail();
+    // How far a pressed row moves before it is dragged.
+    static constexpr int32 kDragDistance = 8;
 
     PageListView(int32 headerHeight, int32 rowHeight, float fontSize);
     ~PageListView() override;
@@ -94,6 +99,10 @@ public:
     void handleMouse(const MouseEvent& event, const Rect& bounds);
     // Copies the selected item to the clipboard; false when none is selected or it cannot be.
     bool copySelection();
+    // Ends a row's drag as if the pointer left; false when none is going on.
+    bool cancelDrag();
+    // A dragged row's sprite is shown over the view's tree (its last view).
+    bool isDragShown() const;
 
     // IUnknown
     tresult queryInterface(const UID& iid, void** object) override;
@@ -127,11 +136,21 @@ private:
         bool active = false;
         bool header = false;
         int32 index = -1;
+        Point start;
+        bool dragged = false;  // moved beyond kDragDistance: the release taps nothing
     } press;
+    // The row's drag while the press lasts (none after Escape); inside: the pointer is in the window.
+    AutoPtr<PageRowDragHandler> drag;
+    AutoPtr<PageDragSession> dragSession;
+    bool dragInside = false;
 
     void invalidateAll();
     String keyOf(int32 position) const;
     int32 columnAt(const Rect& bounds, int32 x);
+    void trackDrag(Point where);
+    bool beginDrag();
+    void endDrag();
+    bool insideWindow(Point where) const;
 };
 
 }  // namespace Quorix

@@ -1163,7 +1163,9 @@ PageControl::ChangeTest PageContent::channelChanged(const std::string& path,
 //------------------------------------------------------------------------------------------
 
 IView* PageContent::getOverlay() const {
-    const int32 count = root->countChildren();
+    int32 count = root->countChildren();
+    if (count > 0 && (hostList->isDragShown() || markerList->isDragShown()))
+        count--;  // a dragged row's sprite is above the overlays
     IView* top = count > 0 ? root->getChild(count - 1) : nullptr;
     return top != layer.get() ? top : nullptr;
 }
@@ -1232,6 +1234,9 @@ bool PageContent::handleWheel(const MouseWheelEvent& event) {
 
 bool PageContent::handleKey(const KeyEvent& event) {
     constexpr uint32 kEscape = 27;
+    if (event.eventType == KeyEvent::kKeyDown && event.character == kEscape &&
+        (hostList->cancelDrag() || markerList->cancelDrag()))
+        return true;
     if (IView* overlay = getOverlay()) {
         KeyEvent key = event;
         return overlay->sendEvent(key);

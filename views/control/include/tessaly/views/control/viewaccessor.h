@@ -90,17 +90,6 @@ protected:
 Quorix::int32 showLastError(const Quorix::String& text, IErrorSource& errors);
 }  // namespace Alert
 
-// A command with the title that menus and the command bar show.
-struct CommandDescription {
-    Quorix::MutableCString category;
-    Quorix::MutableCString name;
-    Quorix::String title;
-
-    CommandDescription(const Quorix::CString& category, const Quorix::CString& name,
-                       const Quorix::String& title)
-        : category(category), name(name), title(title) {}
-};
-
 // The arguments that the command's invoker carries (its attribute list), or null. No reference:
 // the invoker holds them.
 Quorix::IAttributeList* getCommandArguments(const Quorix::CommandMsg& command);
