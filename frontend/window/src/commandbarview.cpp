@@ -146,7 +146,8 @@ Rect CommandBarSheetLayout::chooserRow(const Rect& sheet, int32 index, int32 scr
 // The command list: the selector's dialog shown in the open sheet
 //------------------------------------------------------------------------------------------
 
-namespace {
+// Named (not anonymous): the sheet holds the dialog in a member.
+namespace commandbarsheet {
 
 CommandBarSheet::Sheet* chooserHost = nullptr;  // the open sheet
 
@@ -178,7 +179,10 @@ private:
     std::optional<Tessaly::CommandDescription> chosen;
 };
 
-}  // namespace
+}  // namespace commandbarsheet
+
+using commandbarsheet::chooserHost;
+using commandbarsheet::SheetSelectorDialog;
 
 //------------------------------------------------------------------------------------------
 // The grid: the view "commandBar" in the layout view

@@ -261,7 +261,7 @@ void PageListView::paint(IGraphicsPort& port, const Rect& bounds, const PageThem
             info.port = &port;
             info.rect = &inner;
             info.style = &style;
-            info.state = isSelected ? DrawInfo::kSelected : 0;
+            info.state = isSelected ? uint32(DrawInfo::kSelected) : 0u;
             model->drawCell(ItemIndex::fromPosition(position), column, info);
         }
     }
