@@ -155,28 +155,17 @@ class SheetSelectorDialog : public Tessaly::CommandSelectorDialog {
 public:
     static AutoPtr<Tessaly::CommandSelectorDialog> make() { return adopt(new SheetSelectorDialog); }
 
-    void setCatalog(Tessaly::CommandCatalog* newCatalog) override { catalog = share(newCatalog); }
-    Tessaly::CommandCatalog* getCatalog() const { return catalog.get(); }
     IAsyncOperation* runAsync(const Tessaly::CommandDescription& current, int32 flags) override;
-    bool getSelectedCommand(Tessaly::CommandDescription& out) override {
-        if (!chosen)
-            return false;
-        out = *chosen;
-        return true;
-    }
     // The user's answer: the command, or none.
     void finish(const Tessaly::CommandDescription* command) {
-        if (command)
-            chosen = *command;
+        choose(command);
         AutoPtr<AsyncOperation> running = std::move(operation);
         if (running)
             running->setState(command ? IAsyncOperation::kCompleted : IAsyncOperation::kCanceled);
     }
 
 private:
-    AutoPtr<Tessaly::CommandCatalog> catalog;
     AutoPtr<AsyncOperation> operation;
-    std::optional<Tessaly::CommandDescription> chosen;
 };
 
 }  // namespace commandbarsheet

@@ -15,7 +15,7 @@
 
 #include "listdrag.h"
 #include "tessaly/views/list/listviewmodel.h"
-#include "tessaly/window/pageviews.h"
+#include "tessaly/window/pagetheme.h"
 
 namespace Quorix {
 

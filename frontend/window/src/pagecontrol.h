@@ -7,7 +7,7 @@
 #include <string>
 
 #include "quorix/gui/view.h"
-#include "tessaly/window/pageviews.h"
+#include "tessaly/pages/pagemodels.h"
 
 namespace Quorix {
 

@@ -7,6 +7,33 @@
 
 namespace Tessaly {
 
+//------------------------------------------------------------------------------------------
+// CommandSelectorDialog
+//------------------------------------------------------------------------------------------
+
+void CommandSelectorDialog::setCatalog(CommandCatalog* newCatalog) {
+    catalog = share(newCatalog);
+}
+
+IAsyncOperation* CommandSelectorDialog::runAsync(const CommandDescription&, int32) {
+    return nullptr;
+}
+
+bool CommandSelectorDialog::getSelectedCommand(CommandDescription& out) {
+    if (!chosen)
+        return false;
+    out = *chosen;
+    return true;
+}
+
+void CommandSelectorDialog::choose(const CommandDescription* command) {
+    if (command)
+        chosen = *command;
+    else
+        chosen.reset();
+}
+
+
 namespace {
 
 constexpr char kPaletteStyle[] = "CommandPalette";

@@ -58,20 +58,11 @@
 #include "tessaly/pages/pagemodels.h"
 #include "tessaly/views/meter/meterbitmaps.h"
 #include "tessaly/views/meter/meterdisplaymodel.h"
+#include "tessaly/window/pagetheme.h"
 
 namespace Quorix {
 
 class Component;
-
-// The colours of the pages, light or dark.
-struct PageTheme {
-    bool dark = true;
-    Color background, bar, row, rowPressed, text, dimText, accent, button, buttonActive, error;
-    Color track, knob, meterBack, muteOn, soloOn;
-
-    static PageTheme make(bool dark);
-    bool operator==(const PageTheme& other) const { return dark == other.dark; }
-};
 
 // What the page's controls ask of the program.
 struct PageActions {

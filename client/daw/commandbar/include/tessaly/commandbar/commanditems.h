@@ -8,6 +8,8 @@
 //   CommandPaletteHolder: the process-wide palette of the style "CommandPalette".
 #pragma once
 
+#include <optional>
+
 #include "quorix/component/component.h"
 #include "quorix/gui/asyncoperation.h"
 #include "tessaly/commandbar/commandbarmodel.h"
@@ -21,13 +23,24 @@ namespace Tessaly {
 
 // The GUI's command chooser: shows the catalogue with the current command marked and answers
 // the user's choice later.
+// The base keeps the catalogue and the choice; a GUI's chooser shows itself in runAsync and
+// calls choose when the user has chosen.
 class CommandSelectorDialog : public Object {
 public:
-    virtual void setCatalog(CommandCatalog* catalog) = 0;
-    // The running choice (one reference), or null when it cannot start.
-    virtual IAsyncOperation* runAsync(const CommandDescription& current, int32 flags) = 0;
+    virtual void setCatalog(CommandCatalog* catalog);
+    CommandCatalog* getCatalog() const { return catalog.get(); }
+    // The running choice (one reference), or null when it cannot start (the base cannot).
+    virtual IAsyncOperation* runAsync(const CommandDescription& current, int32 flags);
     // The chosen command; false when there is none (cancelled).
-    virtual bool getSelectedCommand(CommandDescription& out) = 0;
+    virtual bool getSelectedCommand(CommandDescription& out);
+
+protected:
+    // The user's answer: a command, or null for none.
+    void choose(const CommandDescription* command);
+
+private:
+    AutoPtr<CommandCatalog> catalog;
+    std::optional<CommandDescription> chosen;
 };
 
 class CommandItemSelector : public Component, public IAsyncCompletionHandler {
