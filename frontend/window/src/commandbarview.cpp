@@ -977,24 +977,11 @@ int32 CommandBarSheet::getPage() const {
 }
 
 Rect CommandBarSheet::findPart(const std::string& name) const {
-    if (!sheet)
-        return Rect();
-    const Rect origin = view->getSize();
-    for (const Sheet::Part& part : sheet->parts())
-        if (part.name == name) {
-            Rect rect = part.rect;
-            rect.offset(origin.left, origin.top);
-            return rect;
-        }
-    return Rect();
+    return sheet ? findSheetPart(sheet->parts(), name, view->getSize()) : Rect();
 }
 
 std::vector<std::string> CommandBarSheet::getPartNames() const {
-    std::vector<std::string> names;
-    if (sheet)
-        for (const Sheet::Part& part : sheet->parts())
-            names.push_back(part.name);
-    return names;
+    return sheet ? sheetPartNames(sheet->parts()) : std::vector<std::string>();
 }
 
 bool CommandBarSheet::isChoosing() const {

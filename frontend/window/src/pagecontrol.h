@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "quorix/gui/view.h"
 #include "tessaly/pages/pagemodels.h"
@@ -39,6 +40,27 @@ inline String fittedText(IGraphicsPort& port, const std::string& utf8, const Fon
             return text;
     }
     return text;
+}
+
+// The part of that name among a sheet's parts ({name, rect} in the sheet's coordinates), in
+// the coordinates of the sheet's parent; empty when there is none.
+template <class Parts>
+Rect findSheetPart(const Parts& parts, const std::string& name, const Rect& sheet) {
+    for (const auto& part : parts)
+        if (part.name == name) {
+            Rect rect = part.rect;
+            rect.offset(sheet.left, sheet.top);
+            return rect;
+        }
+    return Rect();
+}
+
+template <class Parts>
+std::vector<std::string> sheetPartNames(const Parts& parts) {
+    std::vector<std::string> names;
+    for (const auto& part : parts)
+        names.push_back(part.name);
+    return names;
 }
 
 class PageControl : public Unknown, public IViewDelegate {

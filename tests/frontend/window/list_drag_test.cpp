@@ -15,6 +15,8 @@
 #include "tessaly/window/gallery.h"
 #include "tessaly/window/pageviews.h"
 
+#include "placed_calls.h"
+
 namespace list_drag_test {
 
 using namespace Quorix;
@@ -22,24 +24,10 @@ using namespace Quorix;
 constexpr Rect kPage{0, 0, 1024, 640};
 constexpr uint32 kEscape = 27;
 
-struct Drawn {
-    GraphicsCall::Kind kind;
-    Rect rect;
-    Color color;
-    std::string text;
-};
+using Drawn = Test::PlacedCall;
 
 std::vector<Drawn> drawPage(PageContent& content) {
-    auto port = adopt(CreateRecordingPort(1));
-    content.draw(*port, true);
-    std::vector<Drawn> calls;
-    for (int32 i = 0; i < port->countCalls(); i++) {
-        const GraphicsCall* call = port->getCall(i);
-        Rect rect = call->rect;
-        rect.offset(call->origin.x, call->origin.y);
-        calls.push_back({call->kind, rect, call->color, MutableCString(call->text, Encoding::kUTF8).text()});
-    }
-    return calls;
+    return Test::drawPlaced(content);
 }
 
 // The sprite of a dragged row's title with the pointer at where: its background below the

@@ -14,6 +14,8 @@
 #include "tessaly/window/gallery.h"
 #include "tessaly/window/pageviews.h"
 
+#include "placed_calls.h"
+
 namespace page_lists_test {
 
 using namespace Quorix;
@@ -35,25 +37,10 @@ bool pressCtrlC(PageContent& content) {
     return content.handleKey(KeyEvent(KeyEvent::kKeyDown, 'c', 'c', kCommand));
 }
 
-// A drawn call placed in root coordinates.
-struct Placed {
-    GraphicsCall::Kind kind;
-    Rect rect;
-    Color color;
-    std::string text;
-};
+using Placed = Test::PlacedCall;
 
 std::vector<Placed> drawAll(PageContent& content) {
-    auto port = adopt(CreateRecordingPort(1));
-    content.draw(*port, true);
-    std::vector<Placed> calls;
-    for (int32 i = 0; i < port->countCalls(); i++) {
-        const GraphicsCall* call = port->getCall(i);
-        Rect rect = call->rect;
-        rect.offset(call->origin.x, call->origin.y);
-        calls.push_back({call->kind, rect, call->color, MutableCString(call->text, Encoding::kUTF8).text()});
-    }
-    return calls;
+    return Test::drawPlaced(content);
 }
 
 // The colours of the fills placed exactly at rect, in order.
