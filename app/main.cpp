@@ -1,4 +1,5 @@
 // Tessaly Remote.
+#include "quorix/system/startupheap.h"
 #include "quorix/system/terminationsignals.h"
 #include "tessaly/app/application.h"
 #include "tessaly/app/mainmodule.h"
@@ -17,6 +18,8 @@
 namespace {
 
 [[gnu::used, gnu::section(".preinit_array")]] Quorix::PreinitFunction blockAtLoad = &Quorix::blockTerminationSignals;
+// The start-up builds the built-in model's tree of tens of thousands of objects on a new heap.
+[[gnu::used, gnu::section(".preinit_array")]] Quorix::PreinitFunction heapAtLoad = &Quorix::prepareStartupHeap;
 
 bool asksForConsole(int argc, char** argv) {
     for (int i = 1; i < argc; i++)

@@ -13,9 +13,19 @@
 // with one build outside the timing, so that neither row pays for the process's first touch
 // of its heap (the program's start-up benchmark shows that cost).
 //
+// Build_Cold/<class>: the same build as the program meets it, once in a fresh process: this
+// executable started again with a flag reads the model, then times its first build (wall and CPU
+// time, minor page faults, peak resident size), as a start-up does on a heap that has not been
+// touched. The rows Build_Server and Build_Remote above are its warm peers in the same run. The
+// child prepares its heap as the program does (prepareStartupHeap, before the libraries'
+// static initialisation); the rows ending in "SmallPages" leave the heap as the C library makes
+// it, in the same run.
+//
 // ModelParameter/<type>: one parameter made from each Param of that type in the model
 // (createModelParameter, no component), "allocs" per parameter: what one parameter of the kind
 // costs before any component holds it.
+#include "quorix/system/startupheap.h"  // before the counter: both declare malloc
+
 #include "allocation_count.h"
 
 #include "quorix/client/remotecomponent.h"
@@ -23,10 +33,18 @@
 #include "quorix/server/servercomponent.h"
 #include "quorix/system/system.h"
 
+#include "program_process.h"
+
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
 #include <vector>
 
 using namespace Quorix;
@@ -143,9 +161,92 @@ void BM_Build_Remote(benchmark::State& state) {
     buildTree(state, &RemoteComponent::metaClass);
 }
 
+const char* const kColdFlag = "--cold-build=";
+std::string self;
+
+bool isColdChild(int argc, char** argv) {
+    return argc == 2 && std::strncmp(argv[1], kColdFlag, std::strlen(kColdFlag)) == 0;
+}
+
+// The program's heap, for a child that is not asked for small pages.
+void prepareChildHeap(int argc, char** argv, char** environment) {
+    if (isColdChild(argc, argv) && !std::strstr(argv[1], "small"))
+        Quorix::prepareStartupHeap(argc, argv, environment);
+}
+[[gnu::used, gnu::section(".preinit_array")]] void (*heapAtLoad)(int, char**, char**) = &prepareChildHeap;
+
+double processSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The child: one build of the built-in model in this fresh process, its figures on one line.
+int runColdBuild(const char* which) {
+    MetaClass* componentClass = std::strncmp(which, "remote", 6) == 0 ? &RemoteComponent::metaClass : &ServerComponent::metaClass;
+    UniversalComponentBuilder builder(&builtInModel());
+    AutoPtr<Component> root = adopt(static_cast<Component*>(componentClass->createObject()));
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const double cpuBefore = processSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    if (!builder.buildFromTemplate(*root, "Morvane", componentClass))
+        return 1;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = processSeconds() - cpuBefore;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::fprintf(stderr, "cold %.9f %.9f %ld %ld\n", wall, cpu, after.ru_minflt - before.ru_minflt, after.ru_maxrss);
+    std::fflush(stderr);
+    return 0;
+}
+
+void BM_Build_Cold(benchmark::State& state, const char* which) {
+    double cpu = 0;
+    long faults = 0;
+    long peakKiB = 0;
+    for (auto _ : state) {
+        Quorix::Test::ProgramProcess process(self, {std::string(kColdFlag) + which}, {}, false, false);
+        const bool reported = process.waitFor("cold ") && process.waitFor("\n", std::chrono::seconds(30), process.log.find("cold "));
+        if (!reported || process.wait() != 0) {
+            state.SkipWithError("the child did not build");
+            return;
+        }
+        double wall = 0;
+        long rss = 0;
+        if (std::sscanf(process.log.c_str() + process.log.find("cold "), "cold %lf %lf %ld %ld", &wall, &cpu, &faults, &rss) != 4) {
+            state.SkipWithError("no figures from the child");
+            return;
+        }
+        state.SetIterationTime(wall);
+        peakKiB = std::max(peakKiB, rss);
+    }
+    state.counters["cpu_ms"] = cpu * 1000.0;
+    state.counters["minor_faults"] = double(faults);
+    state.counters["peak_rss_KiB"] = double(peakKiB);
+}
+
 BENCHMARK(BM_Build_Server)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build_Remote)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Build_Cold, Server, "server")->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK_CAPTURE(BM_Build_Cold, Remote, "remote")->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK_CAPTURE(BM_Build_Cold, ServerSmallPages, "server-small")->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK_CAPTURE(BM_Build_Cold, RemoteSmallPages, "remote-small")->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 // type 0 toggle, 1 int, 2 list, 3 float, 4 string, 6 color (5 alias has none in the model).
 BENCHMARK(BM_ModelParameter)->ArgName("type")->DenseRange(0, 4)->Arg(6)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    if (isColdChild(argc, argv))
+        return runColdBuild(argv[1] + std::strlen(kColdFlag));
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    self = length > 0 ? std::string(path, size_t(length)) : std::string(argv[0]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
