@@ -19,7 +19,7 @@ namespace {
 // Set on the thread that flushes (the first to call flush), for the handler of the process.
 [[gnu::tls_model("initial-exec")]] thread_local bool deliversOnThisThread = false;
 
-class SignalHandler : public StaticService<ISignalHandler> {
+class SignalHandler final : public StaticService<ISignalHandler> {
 public:
     void addObserver(ISubject* subject, IObserver* observer) override {
         if (!subject || !observer)
