@@ -17,6 +17,9 @@
 // number of changes per second; the ratio of the rows is the cost of the framework's path.
 // The rounds run on the thread that flushes, as a fader's changes do on the event loop's
 // thread (the first flush makes the benchmark's thread that thread).
+// Figures are read as the ratio of medians of rows from one run, pinned to one core, the rows
+// alternating: taskset -c 5 bench_params --benchmark_repetitions=9
+// --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
 #include "quorix/params/parameters.h"

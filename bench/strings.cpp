@@ -3,11 +3,14 @@
 // that are only read and copies that are then changed, and comparison.
 // Both sides are called as a caller calls them: String's members are inline in the caller
 // and reach the library's string object through its virtual functions (the object lives in
-// the shared library, so nothing of it is inlined across), except that an append of units
-// into a block with room stores them through the object's fields, as String's own inline
-// code does for every caller; std::u16string is a header template that the compiler
+// the shared library, so nothing of it is inlined across), except that a value that alone
+// holds its object appends units into the block's room itself, as String's own inline code
+// does for every caller; std::u16string is a header template that the compiler
 // inlines. Each round starts from a new, empty text on both sides and ends by dropping it,
 // so allocation and growth are counted on both.
+// Figures are read as the ratio of medians of the two sides from one run, pinned to one core,
+// the rows alternating: taskset -c 5 bench_strings --benchmark_repetitions=9
+// --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include "quorix/quorixtext.h"
 
 #include <benchmark/benchmark.h>

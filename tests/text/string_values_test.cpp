@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -206,6 +207,159 @@ TEST(StringValue, SingleUnitAppendsKeepTextLengthAndSharing) {
     EXPECT_EQ(units(s), u"abcde!!");
     EXPECT_EQ(held->length(), 6);
     held->release();
+}
+
+TEST(StringValue, AppendsAfterACopyOrALookAtTheObjectLandWhereTheyShould) {
+    // A value that has just appended keeps its place in the block; whatever comes between two
+    // appends may share the object or change it, and the next append must see that. Each case
+    // runs with every kind of append, below and past 512 bytes; under the address sanitizer a
+    // write into a block that has moved fails at once.
+    struct Between {
+        const char* name;
+        // Changes or shares s (text before) and answers what s holds afterwards; keeps in
+        // other what must not change from now on, if anything.
+        std::u16string (*act)(String& s, String& other, const std::u16string& before);
+    };
+    const Between betweens[] = {
+        {"copy constructed",
+         [](String& s, String& other, const std::u16string& before) {
+             String copy(s);
+             other = copy;
+             return before;
+         }},
+        {"copy assigned",
+         [](String& s, String& other, const std::u16string& before) {
+             other = s;
+             return before;
+         }},
+        {"reference taken on the object",
+         [](String& s, String& other, const std::u16string& before) {
+             IString* object = s.getObject();
+             object->retain();
+             other = String(object);
+             return before;
+         }},
+        {"object given a longer text in a new block",
+         [](String& s, String&, const std::u16string&) {
+             const std::u16string longer(700, u'L');
+             s.getObject()->assign(longer.c_str(), int32(longer.size()));
+             return longer;
+         }},
+        {"object cut short",
+         [](String& s, String&, const std::u16string& before) {
+             s.getObject()->truncate(2);
+             return before.substr(0, 2);
+         }},
+        {"object emptied",
+         [](String& s, String&, const std::u16string&) {
+             s.getObject()->assign(nullptr, 0);
+             return std::u16string();
+         }},
+        {"moved to another value and back",
+         [](String& s, String&, const std::u16string& before) {
+             String moved = std::move(s);
+             s = std::move(moved);
+             return before;
+         }},
+        {"value truncated",
+         [](String& s, String&, const std::u16string& before) {
+             s.truncate(3);
+             return before.substr(0, 3);
+         }},
+    };
+    struct Append {
+        const char* name;
+        void (*append)(String& s);
+        std::u16string units;
+    };
+    const Append appends[] = {
+        {"one unit", [](String& s) { s.append(u"u", 1); }, u"u"},
+        {"eight units", [](String& s) { s.append(u"abcdefgh", 8); }, u"abcdefgh"},
+        {"a value", [](String& s) { s.append(text("value")); }, u"value"},
+    };
+    for (const Between& between : betweens)
+        for (const Append& append : appends)
+            for (int startLength : {5, 300}) {
+                SCOPED_TRACE(std::string(between.name) + ", " + append.name + ", from " + std::to_string(startLength));
+                String s;
+                std::u16string model;
+                for (int i = 0; i < startLength; ++i) {
+                    const uchar unit = uchar(u'a' + i % 26);
+                    s.append(&unit, 1);
+                    model += unit;
+                }
+                append.append(s);
+                model += append.units;
+                String other;
+                model = between.act(s, other, model);
+                const std::u16string kept = units(other);
+                for (int i = 0; i < 3; ++i) {
+                    append.append(s);
+                    model += append.units;
+                }
+                EXPECT_EQ(units(s), model);
+                EXPECT_EQ(s.length(), int32(model.size()));
+                EXPECT_EQ(s.getObject()->length(), int32(model.size()));
+                EXPECT_EQ(units(other), kept);
+                if (!kept.empty()) {
+                    EXPECT_NE(other.getObject(), s.getObject());
+                }
+            }
+}
+
+TEST(StringValue, UnitsWithAZeroAreAppendedUpToIt) {
+    struct Case {
+        const char* name;
+        std::u16string units;  // appended with their whole count
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"zero first", std::u16string(u"\0bcdefgh", 8), u"start"},
+        {"zero inside", std::u16string(u"ab\0defgh", 8), u"startab"},
+        {"zero last", std::u16string(u"abcdefg\0", 8), u"startabcdefg"},
+        {"no zero", u"abcdefgh", u"startabcdefgh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        String s;
+        for (uchar unit : std::u16string(u"start"))
+            s.append(&unit, 1);  // a value of its own that has appended
+        s.append(c.units.data(), int32(c.units.size()));
+        EXPECT_EQ(units(s), c.expected);
+        EXPECT_EQ(s.length(), int32(c.expected.size()));
+        s.append(u"!", 1);
+        EXPECT_EQ(units(s), c.expected + u"!");
+    }
+}
+
+TEST(StringValue, ValueThatHasAppendedCanBeCopiedAndReadOnSeveralThreads) {
+    // Copies and looks at the object give up the append position of the value they read;
+    // readers on several threads may do that at once.
+    String built;
+    for (int i = 0; i < 100; ++i) {
+        const uchar unit = uchar(u'a' + i % 26);
+        built.append(&unit, 1);
+    }
+    const String& shared = built;
+    const std::u16string expected = units(shared);
+    std::vector<String> results(4);
+    std::vector<std::thread> threads;
+    std::latch start(int32(results.size()));
+    for (size_t t = 0; t < results.size(); ++t) {
+        threads.emplace_back([t, &shared, &results, &start] {
+            start.arrive_and_wait();
+            String own = shared;
+            EXPECT_EQ(shared.getObject()->length(), 100);
+            own.append(u"+", 1);
+            results[t] = own;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    built.append(u"!", 1);
+    EXPECT_EQ(units(built), expected + u"!");
+    for (const String& result : results)
+        EXPECT_EQ(units(result), expected + u"+");
 }
 
 TEST(StringValue, AppendingNothingKeepsSharing) {

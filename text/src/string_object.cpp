@@ -200,12 +200,12 @@ int nlsCompareFlags(int32 flags) {
 
 // Blocks up to this size follow the 32-byte steps exactly; larger ones grow by half their
 // size at least, so that a text built by many appends is copied O(1) times per unit.
-constexpr uint32 kGeometricFrom = 512;
+constexpr uint32 kGeometricFrom = StringTextFields::kStepsUpTo;
 
 // Bytes the growth rule gives n units (n >= 1) and the terminator: 2n + 2 rounded up to the
 // next multiple of 32 above.
 constexpr uint64 ruledBytes(uint64 units) {
-    return ((units * 2 + 2) & ~uint64(31)) + 32;
+    return StringTextFields::ruledBytes(units);
 }
 
 // Makes a block hold n units plus terminator. capacity follows the growth rule: 2n + 2

@@ -29,11 +29,18 @@ tresult withFormat(IString* string, Call call) {
 String::String() : ref(retainedEmptyString()), textAddress(ref->getTextAddress()) {}
 
 String::String(const String& other) : ref(other.ref), textAddress(other.textAddress) {
+    other.endAppending();
     ref->retain();
 }
 
-String::String(String&& other) noexcept : ref(other.ref), textAddress(other.textAddress) {
+String::String(String&& other) noexcept
+    : ref(other.ref),
+      textAddress(other.textAddress),
+      appendText(other.appendText),
+      appendLength(other.appendLength),
+      appendLimit(other.appendLimit.load(std::memory_order_relaxed)) {
     // The moved-from value keeps the "never null" promise with the shared empty string.
+    other.endAppending();
     other.ref = retainedEmptyString();
     other.textAddress = other.ref->getTextAddress();
 }
@@ -50,6 +57,8 @@ String& String::operator=(const String& other) {
     IString* object = other.ref;
     const uchar* const* address = other.textAddress;
     object->retain();  // first, so that assigning a value to itself keeps the object alive
+    other.endAppending();
+    endAppending();
     ref->release();
     ref = object;
     textAddress = address;
@@ -59,6 +68,11 @@ String& String::operator=(const String& other) {
 String& String::operator=(String&& other) noexcept {
     std::swap(ref, other.ref);
     std::swap(textAddress, other.textAddress);
+    std::swap(appendText, other.appendText);
+    std::swap(appendLength, other.appendLength);
+    const int32 limit = appendLimit.load(std::memory_order_relaxed);
+    appendLimit.store(other.appendLimit.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    other.appendLimit.store(limit, std::memory_order_relaxed);
     return *this;
 }
 
@@ -102,8 +116,63 @@ bool String::isIdentical(const String& other) const {
 std::atomic<const void*> String::libraryTable{nullptr};
 std::atomic<std::ptrdiff_t> String::libraryCountOffset{0};
 
+bool String::isSoleLibraryHolder() const {
+    if (tableOf(ref) != libraryTable.load(std::memory_order_acquire))
+        return false;
+    auto* object = reinterpret_cast<const Unknown*>(reinterpret_cast<const char*>(ref) -
+                                                    libraryCountOffset.load(std::memory_order_relaxed));
+    return object->isSoleHolder();
+}
+
 bool String::makeUnique() {
+    // Whatever comes next changes the object another way than the append position does.
+    endAppending();
     return isSoleLibraryHolder() || makeUniqueSlow();
+}
+
+String& String::appendSlow(const uchar* chars, int32 count) {
+    if (makeUnique()) {
+        ref->append(chars, count);
+        beginAppending();
+    }
+    return *this;
+}
+
+void String::beginAppending() {
+    if (!isSoleLibraryHolder())
+        return;
+    auto* fields = reinterpret_cast<StringTextFields*>(const_cast<uchar**>(textAddress));
+    if (!fields->text)
+        return;
+    int32 length = fields->knownLength.load(std::memory_order_relaxed);
+    if (length < 0)
+        length = ref->length();  // counts the text
+    const int32 limit = limitOf(fields->capacity);
+    if (length < 0 || limit <= length)
+        return;
+    appendText = fields->text;
+    appendLength = length;
+    appendLimit.store(limit, std::memory_order_relaxed);
+}
+
+// The longest text a capacity holds as the growth rule has it: below its steps' end a text
+// that fills the block exactly has the next step.
+int32 String::limitOf(uint32 capacity) {
+    return int32(capacity / 2) - (capacity > StringTextFields::kStepsUpTo ? 1 : 2);
+}
+
+bool String::extendAppending(int32 count) {
+    if (appendLimit.load(std::memory_order_relaxed) == 0)
+        return false;
+    auto* fields = reinterpret_cast<StringTextFields*>(const_cast<uchar**>(textAddress));
+    if (fields->capacity > StringTextFields::kStepsUpTo)
+        return false;
+    const uint64 ruled = StringTextFields::ruledBytes(uint64(appendLength) + uint64(count));
+    if (ruled > StringTextFields::kStepsUpTo || ruled > fields->allocated)
+        return false;
+    fields->capacity = uint32(ruled);
+    appendLimit.store(limitOf(uint32(ruled)), std::memory_order_relaxed);
+    return true;
 }
 
 bool String::makeUniqueSlow() {
@@ -142,6 +211,7 @@ bool String::cloneShared() {
 }
 
 String& String::empty() {
+    endAppending();
     IString* object = retainedEmptyString();
     ref->release();
     ref = object;
@@ -149,13 +219,15 @@ String& String::empty() {
     return *this;
 }
 
-String& String::append(const String& other) {
+String& String::appendString(const String& other) {
     if (other.isEmpty())
         return *this;
     // When other is this very value, makeUnique moves both sides to the same clone, and the
     // object appends its own text.
-    if (makeUnique())
+    if (makeUnique()) {
         ref->append(other.ref);
+        beginAppending();
+    }
     return *this;
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,30 +16,47 @@
 namespace Quorix::System {
 namespace {
 
-class SignalHandler : public StaticService<ISignalHandler> {
+// Set on the thread that flushes (the first to call flush), for the handler of the process.
+[[gnu::tls_model("initial-exec")]] thread_local bool deliversOnThisThread = false;
+
+class SignalHandler final : public StaticService<ISignalHandler> {
 public:
     void addObserver(ISubject* subject, IObserver* observer) override {
         if (!subject || !observer)
             return;
         std::lock_guard<std::mutex> guard(observerLock);
         bool added = false;
-        observers.insert(subject, added).push_back(observer);
+        std::unique_ptr<ObserverList>& owned = observers.insert(subject, added);
+        auto list = std::make_unique<ObserverList>();
+        if (owned)
+            list->items.reserve(owned->items.size() + 1);
+        if (owned)
+            list->items = owned->items;
+        list->items.push_back(observer);
+        replaceLocked(subject, owned, std::move(list));
         if (added)
             observedIn(subject).fetch_add(1, std::memory_order_relaxed);
     }
 
     void removeObserver(ISubject* subject, IObserver* observer) override {
         std::lock_guard<std::mutex> guard(observerLock);
-        auto* list = observers.find(subject);
-        if (!list)
+        std::unique_ptr<ObserverList>* owned = observers.find(subject);
+        if (!owned)
             return;
-        auto position = std::find(list->begin(), list->end(), observer);
-        if (position != list->end()) {
-            list->erase(position);
-            observerRemovals.fetch_add(1, std::memory_order_release);
-        }
-        if (list->empty())
+        const std::vector<IObserver*>& items = (*owned)->items;
+        auto position = std::find(items.begin(), items.end(), observer);
+        if (position == items.end())
+            return;
+        observerRemovals.fetch_add(1, std::memory_order_release);
+        if (items.size() == 1) {
             forgetLocked(subject);
+            return;
+        }
+        auto list = std::make_unique<ObserverList>();
+        list->items.reserve(items.size() - 1);
+        list->items.insert(list->items.end(), items.begin(), position);
+        list->items.insert(list->items.end(), position + 1, items.end());
+        replaceLocked(subject, *owned, std::move(list));
     }
 
     void removeObservers(ISubject* subject) override {
@@ -48,18 +66,23 @@ public:
     }
 
     void signal(ISubject* subject, const IMessage& message) override {
-        // Observers may come and go while the message is delivered: walk a copy and skip
-        // those that have been removed in the meantime. No lock is held during notify.
+        // Observers may come and go while the message is delivered: walk the list as it was
+        // (lists are never changed, only replaced) and skip those that have been removed in
+        // the meantime. No lock is held during notify.
         if (observedIn(subject).load(std::memory_order_acquire) == 0)
             return;  // no observers: nothing to look up
+        if (isDeliveringThread()) {
+            signalHere(subject, message);
+            return;
+        }
         ObserverSnapshot snapshot;
         uint64 removals = 0;
         {
             std::lock_guard<std::mutex> guard(observerLock);
-            auto* list = observers.find(subject);
-            if (!list)
+            std::unique_ptr<ObserverList>* owned = observers.find(subject);
+            if (!owned)
                 return;
-            snapshot.assign(*list);
+            snapshot.assign((*owned)->items);
             removals = observerRemovals.load(std::memory_order_relaxed);
         }
         for (IObserver* observer : snapshot)
@@ -111,12 +134,18 @@ public:
     }
 
     int32 flush() override {
-        std::thread::id self = std::this_thread::get_id();
+        if (deliversOnThisThread)
+            return flushHere();
         std::thread::id nobody;
-        if (deliveringThread.load(std::memory_order_relaxed) == nobody)
-            deliveringThread.compare_exchange_strong(nobody, self, std::memory_order_relaxed);
-        if (deliveringThread.load(std::memory_order_relaxed) != self)
+        if (deliveringThread.load(std::memory_order_relaxed) != nobody ||
+            !deliveringThread.compare_exchange_strong(nobody, std::this_thread::get_id(), std::memory_order_relaxed))
             return flushShared();
+        {
+            // From now on this thread reads observer lists without the lock, and replaced ones
+            // wait for it: whoever replaces one under the lock from here on sees that.
+            std::lock_guard<std::mutex> guard(observerLock);
+            deliversOnThisThread = true;
+        }
         return flushHere();
     }
 
@@ -145,8 +174,8 @@ public:
 
     int32 countObservers(ISubject* subject) override {
         std::lock_guard<std::mutex> guard(observerLock);
-        auto* list = observers.find(subject);
-        return list ? static_cast<int32>(list->size()) : 0;
+        std::unique_ptr<ObserverList>* owned = observers.find(subject);
+        return owned ? static_cast<int32>((*owned)->items.size()) : 0;
     }
 
     int64 getTime() override { return readClock(); }
@@ -176,6 +205,10 @@ public:
             foreignCancelsPending.store(false, std::memory_order_relaxed);
         }
         std::lock_guard<std::mutex> guard(observerLock);
+        observers.forEach([this](const void* subject, std::unique_ptr<ObserverList>& owned) {
+            ownedIndex->publish(subject, nullptr);
+            retireLocked(std::move(owned));
+        });
         observers.clear();
         for (auto& count : observedCounts)
             count.store(0, std::memory_order_relaxed);
@@ -229,8 +262,79 @@ private:
         size_t count = 0;
     };
 
+    // The observers of a subject. A published list never changes: adding or removing one
+    // replaces it as a whole.
+    struct ObserverList {
+        std::vector<IObserver*> items;
+
+        bool contains(IObserver* observer) const {
+            return std::find(items.begin(), items.end(), observer) != items.end();
+        }
+    };
+
+    // Where the delivering thread finds the list of a subject without the lock: open
+    // addressing by address, written under observerLock only. A subject keeps its slot once it
+    // had one (with a null list while it has no observers) until the index is rebuilt, which
+    // it is, in a new index, when the slots are half taken.
+    class ObserverIndex {
+    public:
+        explicit ObserverIndex(size_t capacity) : slots(new Slot[capacity]), mask(capacity - 1) {}
+
+        const ObserverList* find(const void* subject) const {
+            for (size_t i = home(subject);; i = (i + 1) & mask) {
+                const void* key = slots[i].key.load(std::memory_order_acquire);
+                if (key == subject)
+                    return slots[i].list.load(std::memory_order_acquire);
+                if (!key)
+                    return nullptr;
+            }
+        }
+        // False when the subject needs a new slot and the index has no room to give.
+        bool publish(const void* subject, const ObserverList* list) {
+            for (size_t i = home(subject);; i = (i + 1) & mask) {
+                const void* key = slots[i].key.load(std::memory_order_relaxed);
+                if (key == subject) {
+                    slots[i].list.store(list, std::memory_order_release);
+                    return true;
+                }
+                if (!key) {
+                    if (!list)
+                        return true;
+                    if ((taken + 1) * 2 > mask + 1)
+                        return false;
+                    taken++;
+                    slots[i].list.store(list, std::memory_order_relaxed);
+                    slots[i].key.store(subject, std::memory_order_release);
+                    return true;
+                }
+            }
+        }
+
+    private:
+        struct Slot {
+            std::atomic<const void*> key{nullptr};
+            std::atomic<const ObserverList*> list{nullptr};
+        };
+        std::unique_ptr<Slot[]> slots;
+        size_t mask;
+        size_t taken = 0;
+
+        size_t home(const void* key) const {
+            auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+            return static_cast<size_t>((address * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        }
+    };
+
     std::mutex observerLock;
-    PointerMap<std::vector<IObserver*>> observers;
+    PointerMap<std::unique_ptr<ObserverList>> observers;  // owns the lists the index shows
+    std::unique_ptr<ObserverIndex> ownedIndex = std::make_unique<ObserverIndex>(64);
+    std::atomic<ObserverIndex*> index{ownedIndex.get()};
+    // Replaced lists and indexes that the delivering thread may still be reading: it drops
+    // them when it reads none (readDepth 0, its own).
+    std::vector<std::unique_ptr<ObserverList>> retiredLists;
+    std::vector<std::unique_ptr<ObserverIndex>> retiredIndexes;
+    std::atomic<bool> retiredPending{false};
+    int32 readDepth = 0;
     std::atomic<uint64> observerRemovals{0};  // tells a delivery that its copy may be stale
     // The number of subjects in observers, counted by a hash of their addresses: a subject
     // whose count is 0 has no observers, found without the lock.
@@ -329,13 +433,83 @@ private:
         return manualClock.load() ? manualTime.load() : latestTime.load(std::memory_order_relaxed);
     }
 
-    bool isDeliveringThread() const {
-        return deliveringThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
-    }
+    static bool isDeliveringThread() { return deliversOnThisThread; }
 
     std::atomic<uint32>& observedIn(ISubject* subject) {
         auto address = reinterpret_cast<uintptr_t>(subject);
         return observedCounts[((address >> 4) ^ (address >> 14)) % kObservedCounts];
+    }
+
+    // The delivering thread's delivery: no lock unless an observer went during it.
+    void signalHere(ISubject* subject, const IMessage& message) {
+        const ObserverList* list = index.load(std::memory_order_acquire)->find(subject);
+        if (!list)
+            return;
+        const uint64 removals = observerRemovals.load(std::memory_order_acquire);
+        readDepth++;
+        for (IObserver* observer : list->items)
+            if (observerRemovals.load(std::memory_order_acquire) == removals || isObservingHere(subject, observer))
+                observer->notify(subject, message);
+        if (--readDepth == 0 && retiredPending.load(std::memory_order_acquire))
+            dropRetired();
+    }
+
+    bool isObservingHere(ISubject* subject, IObserver* observer) const {
+        const ObserverList* list = index.load(std::memory_order_acquire)->find(subject);
+        return list && list->contains(observer);
+    }
+
+    [[gnu::noinline]] void dropRetired() {
+        std::vector<std::unique_ptr<ObserverList>> lists;
+        std::vector<std::unique_ptr<ObserverIndex>> indexes;
+        std::lock_guard<std::mutex> guard(observerLock);
+        takeRetiredLocked(lists, indexes);
+    }
+
+    void takeRetiredLocked(std::vector<std::unique_ptr<ObserverList>>& lists,
+                           std::vector<std::unique_ptr<ObserverIndex>>& indexes) {
+        lists.swap(retiredLists);
+        indexes.swap(retiredIndexes);
+        retiredPending.store(false, std::memory_order_relaxed);
+    }
+
+    // Before there is a delivering thread nobody reads without the lock.
+    bool mayBeReadLocked() const {
+        return deliveringThread.load(std::memory_order_relaxed) != std::thread::id();
+    }
+
+    void retireLocked(std::unique_ptr<ObserverList> list) {
+        if (!list || !mayBeReadLocked())
+            return;
+        retiredLists.push_back(std::move(list));
+        retiredPending.store(true, std::memory_order_release);
+    }
+
+    // Puts list in place of owned, the subject's list, for everybody.
+    void replaceLocked(ISubject* subject, std::unique_ptr<ObserverList>& owned, std::unique_ptr<ObserverList> list) {
+        if (!ownedIndex->publish(subject, list.get()))
+            rebuildIndexLocked(subject, list.get());
+        retireLocked(std::move(owned));
+        owned = std::move(list);
+    }
+
+    // A new index of the subjects that have observers, with subject's list as given.
+    [[gnu::noinline]] void rebuildIndexLocked(const void* subject, const ObserverList* list) {
+        size_t capacity = 64;
+        while (capacity < 4 * (observers.size() + 1))
+            capacity *= 2;
+        auto rebuilt = std::make_unique<ObserverIndex>(capacity);
+        observers.forEach([&rebuilt](const void* key, std::unique_ptr<ObserverList>& owned) {
+            if (owned)
+                rebuilt->publish(key, owned.get());
+        });
+        rebuilt->publish(subject, list);
+        index.store(rebuilt.get(), std::memory_order_release);
+        std::swap(ownedIndex, rebuilt);
+        if (mayBeReadLocked()) {
+            retiredIndexes.push_back(std::move(rebuilt));
+            retiredPending.store(true, std::memory_order_release);
+        }
     }
 
     [[gnu::noinline]] void forgetSubject(ISubject* subject) {
@@ -345,6 +519,9 @@ private:
     }
 
     void forgetLocked(ISubject* subject) {
+        std::unique_ptr<ObserverList>* owned = observers.find(subject);
+        ownedIndex->publish(subject, nullptr);
+        retireLocked(std::move(*owned));
         observers.erase(subject);
         observerRemovals.fetch_add(1, std::memory_order_release);
         observedIn(subject).fetch_sub(1, std::memory_order_relaxed);
@@ -352,8 +529,8 @@ private:
 
     bool isObserving(ISubject* subject, IObserver* observer) {
         std::lock_guard<std::mutex> guard(observerLock);
-        auto* list = observers.find(subject);
-        return list && std::find(list->begin(), list->end(), observer) != list->end();
+        std::unique_ptr<ObserverList>* owned = observers.find(subject);
+        return owned && (*owned)->contains(observer);
     }
 
     //--------------------------------------------------------------------------------------

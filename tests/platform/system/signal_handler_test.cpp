@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <latch>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,6 +231,115 @@ TEST_F(SignalHandlerTest, ImmediateSignalSkipsObserversRemovedDuringDeliveryAndW
     handler->removeObserver(&subject, &remover);
     handler->removeObserver(&subject, &added);
     EXPECT_EQ(handler->countObservers(&subject), 0);
+    message->release();
+}
+
+// Counts its notifications; usable from several threads.
+class CountingObserver : public Quorix::Test::Uncounted<IObserver, true> {
+public:
+    void notify(ISubject*, const IMessage&) override { count.fetch_add(1, std::memory_order_relaxed); }
+    std::atomic<int> count{0};
+};
+
+// The thread that flushes reads observer lists without the lock while other threads add and
+// remove observers, of its subject and of so many others that the lists and the index behind
+// them are replaced again and again; another thread signals the same subject meanwhile. Under
+// the address sanitizer a list or index dropped while still read fails at once.
+TEST_F(SignalHandlerTest, ObserversComingAndGoingOnOtherThreadsDuringDelivery) {
+    handler->flush();  // this thread delivers, unless another one took that role before
+    TestSubject subject;
+    CountingObserver steady;
+    handler->addObserver(&subject, &steady);
+    constexpr int kChurn = 3000;
+    constexpr int kOthers = 400;
+    std::vector<TestSubject> others(kOthers);
+    std::vector<std::unique_ptr<CountingObserver>> churned(kChurn);
+    for (auto& observer : churned)
+        observer = std::make_unique<CountingObserver>();
+    std::atomic<bool> churning{true};
+    std::atomic<int> foreignSignals{0};
+    std::latch started(3);
+    auto* message = new TestMessage("m");
+    std::thread churner([&] {
+        started.arrive_and_wait();
+        for (int i = 0; i < kChurn; i++) {
+            CountingObserver* observer = churned[size_t(i)].get();
+            handler->addObserver(&subject, observer);
+            handler->addObserver(&others[size_t(i % kOthers)], observer);
+            handler->removeObserver(&subject, observer);
+            if (i % 7 == 0)
+                handler->removeObservers(&others[size_t((i * 13) % kOthers)]);
+        }
+        churning.store(false);
+    });
+    std::thread signaller([&] {
+        started.arrive_and_wait();
+        while (churning.load()) {
+            handler->signal(&subject, *message);
+            foreignSignals.fetch_add(1);
+        }
+    });
+    started.arrive_and_wait();
+    int signals = 0;
+    while (churning.load()) {
+        handler->signal(&subject, *message);
+        signals++;
+    }
+    churner.join();
+    signaller.join();
+    EXPECT_EQ(steady.count.load(), signals + foreignSignals.load()) << "every delivery reaches the steady observer once";
+    EXPECT_EQ(handler->countObservers(&subject), 1);
+
+    // Removed for good: no later delivery reaches any of them.
+    std::vector<int> before;
+    for (auto& observer : churned)
+        before.push_back(observer->count.load());
+    handler->signal(&subject, *message);
+    for (size_t i = 0; i < churned.size(); i++)
+        ASSERT_EQ(churned[i]->count.load(), before[i]) << i;
+    EXPECT_EQ(steady.count.load(), signals + foreignSignals.load() + 1);
+
+    for (TestSubject& other : others)
+        handler->removeObservers(&other);
+    handler->removeObserver(&subject, &steady);
+    message->release();
+}
+
+// On the delivering thread, an observer that another thread removes while it waits inside a
+// delivery is not called by the rest of that delivery; one that another thread adds meanwhile
+// waits for the next.
+TEST_F(SignalHandlerTest, ObserversRemovedOrAddedByAnotherThreadDuringADelivery) {
+    handler->flush();
+    TestSubject subject;
+    RecordingObserver first("first", log), removed("removed", log), added("added", log);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread other;
+    bool started = false;
+    first.onNotify = [&](ISubject*, const IMessage&) {
+        if (std::exchange(started, true))
+            return;
+        other = std::thread([&] {
+            handler->removeObserver(&subject, &removed);
+            handler->addObserver(&subject, &added);
+            std::lock_guard<std::mutex> guard(lock);
+            done = true;
+            changed.notify_all();
+        });
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return done; });
+    };
+    handler->addObserver(&subject, &first);
+    handler->addObserver(&subject, &removed);
+    auto* message = new TestMessage("m");
+    handler->signal(&subject, *message);
+    other.join();
+    EXPECT_EQ(log, (std::vector<std::string>{"first:m"}));
+    log.clear();
+    handler->signal(&subject, *message);
+    EXPECT_EQ(log, (std::vector<std::string>{"first:m", "added:m"}));
+    handler->removeObservers(&subject);
     message->release();
 }
 

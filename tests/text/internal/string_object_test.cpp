@@ -4,6 +4,7 @@
 
 #include "nls/nls.h"
 #include "quorix/istring.h"
+#include "quorix/strings.h"
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,35 @@ TEST(StringObjectStorage, AppendsOfAnySizeKeepTheRuleAndTheText) {
             }
         }
         EXPECT_EQ(textOf(s.get()), model) << "piece " << pieceLength;
+    }
+}
+
+TEST(StringObjectStorage, ValuesAppendingInPlaceKeepTheRule) {
+    // A String value appends into its own block without a call and raises the capacity of a
+    // small block itself: the capacities it leaves are those of the object's own appends. The
+    // capacity is looked at every seventh append only, as each look ends the value's run.
+    for (int32 pieceLength : {1, 3, 8, 15, 16, 17}) {
+        String s;
+        std::u16string model;
+        for (int round = 1; model.size() < 1200; ++round) {
+            std::u16string piece;
+            for (int32 i = 0; i < pieceLength; ++i)
+                piece += char16_t(u'a' + (model.size() + i) % 26);
+            s.append(piece.c_str(), pieceLength);
+            model += piece;
+            if (round % 7 != 0)
+                continue;
+            const int32 n = int32(model.size());
+            ASSERT_EQ(s.length(), n) << "piece " << pieceLength;
+            const uint32 capacity = getStringCapacity(s.getObject());
+            if (capacity <= 512) {
+                ASSERT_EQ(capacity, ruledCapacity(n)) << "piece " << pieceLength << " length " << n;
+            } else {
+                ASSERT_GE(capacity, uint32(n) * 2 + 2) << "piece " << pieceLength << " length " << n;
+                ASSERT_EQ(capacity % 32, 0u);
+            }
+        }
+        EXPECT_EQ(std::u16string(s.text()), model) << "piece " << pieceLength;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "quorix/istring.h"
 
 #include <atomic>
+#include <cassert>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,12 @@ class Variant;
 // text (-1 while it must be counted). A value that alone holds such an object appends a unit
 // through them when the capacity has room for it.
 struct StringTextFields {
+    // Blocks up to this size follow the growth rule's 32-byte steps exactly.
+    static constexpr uint32 kStepsUpTo = 512;
+    // The capacity the growth rule gives a text of units units (>= 1) and its terminator: 2n + 2
+    // bytes rounded up to the next multiple of 32 above.
+    static constexpr uint64 ruledBytes(uint64 units) { return ((units * 2 + 2) & ~uint64(31)) + 32; }
+
     uchar* text = nullptr;
     uint32 capacity = 0;
     uint32 allocated = 0;
@@ -41,7 +48,13 @@ public:
     static String fromUTF8(const char* text, int32 length = -1);
     static String fromUnits(const uchar* chars, int32 count = -1);
 
-    IString* getObject() const { return ref; }
+    // The caller may keep or change the object: the value's append position is given up. A
+    // pointer kept from here is not used to change the object after the value changed it again
+    // (it would take the object from under the value; take a reference, or ask again).
+    IString* getObject() const {
+        endAppending();
+        return ref;
+    }
     const uchar* text() const { return *textAddress; }  // null for the empty text
     int32 length() const;
     bool isEmpty() const;
@@ -52,16 +65,16 @@ public:
         // Nothing to append: keep sharing rather than clone for nothing.
         if (count == 0 || !chars || chars[0] == 0)
             return *this;
-        if (isSoleLibraryHolder()) {
-            if (count == 1 ? appendUnitInPlace(chars[0]) : count > 0 && appendInPlace(chars, count))
-                return *this;
-            ref->append(chars, count);
-        } else if (makeUniqueSlow()) {
-            ref->append(chars, count);
-        }
-        return *this;
+        if (count == 1 ? appendUnitHere(chars[0]) : appendHere(chars, count))
+            return *this;
+        return appendSlow(chars, count);
     }
-    String& append(const String& other);
+    String& append(const String& other) {
+        const int32 count = other.libraryLength();
+        if (count > 0 && appendHere(*other.textAddress, count, true))
+            return *this;
+        return appendString(other);
+    }
     String& appendASCII(const char* text);
     // Replaces the text with the first length characters of text (-1: up to its end),
     // reusing the value's own object when nobody else shares it.
@@ -97,60 +110,92 @@ public:
     bool makeUnique();
 
 private:
-    // True when ref is a string object of the library that this value alone holds, found
-    // without a call or an atomic read-modify-write: the library's objects are told by the
-    // virtual table pointer behind their IString, the same for all of them, and keep their
-    // count at a fixed distance from there; both are learnt from the first one that
-    // makeUniqueSlow asks through IStringRawAccess. Anything else goes the slow way.
-    bool isSoleLibraryHolder() const {
-        if (tableOf(ref) != libraryTable.load(std::memory_order_acquire))
-            return false;
-        auto* object = reinterpret_cast<const Unknown*>(reinterpret_cast<const char*>(ref) -
-                                                        libraryCountOffset.load(std::memory_order_relaxed));
-        return object->isSoleHolder();
+    // While this value alone holds a string object of the library, it keeps where the text
+    // ends and how far the block reaches (appendText, appendLength, and appendLimit, the
+    // longest text the block holds with its terminator), so that an append of units stores
+    // them without a call and without reading the object: the units, the terminator and the
+    // object's length are written. appendLimit 0 gives the position up. Every change that goes
+    // to the object calls makeUnique, and a copy of the value or a look at its object
+    // (getObject) may let someone else hold or change the object: all of them give it up. The
+    // next append that goes to the object takes it up again when it finds the value alone.
+    bool isAtAppendPosition() const {
+        const auto* fields = reinterpret_cast<const StringTextFields*>(textAddress);
+        return fields->text == appendText && fields->knownLength.load(std::memory_order_relaxed) == appendLength;
     }
-    // Stores a unit that is not 0 behind the text of a library object that this value alone
-    // holds, without a call, when the text's length is known and the capacity has room for
-    // the unit and the terminator; false leaves the append to the object.
-    bool appendUnitInPlace(uchar unit) {
-        auto* fields = reinterpret_cast<StringTextFields*>(const_cast<uchar**>(textAddress));
-        const int32 n = fields->knownLength.load(std::memory_order_relaxed);
-        if (n <= 0 || uint64(n) * 2 + 4 > fields->capacity)
+    void publishLength() {
+        reinterpret_cast<StringTextFields*>(const_cast<uchar**>(textAddress))
+            ->knownLength.store(appendLength, std::memory_order_relaxed);
+    }
+    // Stores a unit that is not 0 behind the text when the block has room for it; false
+    // leaves the append to appendSlow.
+    bool appendUnitHere(uchar unit) {
+        if (appendLength >= appendLimit.load(std::memory_order_relaxed) && !extendAppending(1))
             return false;
-        fields->text[n] = unit;
-        fields->text[n + 1] = 0;
-        fields->knownLength.store(n + 1, std::memory_order_relaxed);
+        assert(isAtAppendPosition());
+        uchar* const out = appendText + appendLength;
+        out[0] = unit;
+        out[1] = 0;
+        ++appendLength;
+        publishLength();
         return true;
     }
-    // Copies the units before the first 0, at most count (> 1), behind the text of a library
-    // object that this value alone holds, without a call, when the text's length is known,
-    // the capacity has room for count units and the terminator, and the units do not lie in
-    // the object's own block; false leaves the append to the object.
-    bool appendInPlace(const uchar* chars, int32 count) {
-        auto* fields = reinterpret_cast<StringTextFields*>(const_cast<uchar**>(textAddress));
-        const int32 n = fields->knownLength.load(std::memory_order_relaxed);
-        if (n <= 0 || (uint64(n) + uint64(count)) * 2 + 2 > fields->capacity)
+    // Copies count units (whole: known to hold no 0) behind the text when the block has room
+    // for them and they do not lie in the block itself; false leaves the append to appendSlow,
+    // which also takes units that hold a 0.
+    bool appendHere(const uchar* chars, int32 count, bool whole = false) {
+        const int32 limit = appendLimit.load(std::memory_order_relaxed);
+        if (count <= 0 || (count > limit - appendLength && !extendAppending(count)))
             return false;
-        uchar* const text = fields->text;
         const auto from = reinterpret_cast<std::uintptr_t>(chars);
-        const auto block = reinterpret_cast<std::uintptr_t>(text);
-        if (from < block + fields->allocated && from + uint64(count) * sizeof(uchar) > block)
+        const auto block = reinterpret_cast<std::uintptr_t>(appendText);
+        const int32 reach = appendLimit.load(std::memory_order_relaxed);
+        if (from < block + (uint64(reach) + 1) * sizeof(uchar) && from + uint64(count) * sizeof(uchar) > block)
             return false;
-        uchar* const out = text + n;
-        int32 copied = 0;
-        while (copied < count && chars[copied] != 0) {
-            out[copied] = chars[copied];
-            ++copied;
-        }
-        out[copied] = 0;
-        fields->knownLength.store(n + copied, std::memory_order_relaxed);
+        if (!whole)
+            for (int32 i = 0; i < count; ++i)
+                if (chars[i] == 0)
+                    return false;
+        assert(isAtAppendPosition());
+        uchar* const out = appendText + appendLength;
+        std::memcpy(out, chars, sizeof(uchar) * size_t(count));
+        out[count] = 0;
+        appendLength += count;
+        publishLength();
         return true;
     }
+    // Raises the capacity of a small block by the growth rule so that count more units fit,
+    // within the block (as the object does); false when the block has no room for them or the
+    // position was given up.
+    bool extendAppending(int32 count);
+    static int32 limitOf(uint32 capacity);
+    // const: a copy or a look gives up the position of the value it reads (an atomic, so that
+    // readers on several threads may do so at once).
+    void endAppending() const {
+        if (appendLimit.load(std::memory_order_relaxed) != 0)
+            appendLimit.store(0, std::memory_order_relaxed);
+    }
+    // The length of a library object's text as it keeps it; -1 for other objects or when the
+    // object has to count it.
+    int32 libraryLength() const {
+        if (tableOf(ref) != libraryTable.load(std::memory_order_relaxed))
+            return -1;
+        const auto* fields = reinterpret_cast<const StringTextFields*>(textAddress);
+        return fields->text ? fields->knownLength.load(std::memory_order_relaxed) : 0;
+    }
+    String& appendString(const String& other);
+    String& appendSlow(const uchar* chars, int32 count);
+    // Takes up the append position when this value alone holds a library object with text.
+    void beginAppending();
     static const void* tableOf(const IString* string) {
         const void* table;
         std::memcpy(&table, static_cast<const void*>(string), sizeof(table));
         return table;
     }
+    // True when ref is a string object of the library that this value alone holds: the
+    // library's objects are told by the virtual table pointer behind their IString, the same
+    // for all of them, and keep their count at a fixed distance from there; both are learnt
+    // from the first one that makeUniqueSlow asks through IStringRawAccess.
+    bool isSoleLibraryHolder() const;
     bool makeUniqueSlow();
     bool cloneShared();
 
@@ -159,6 +204,9 @@ private:
 
     IString* ref;
     const uchar* const* textAddress;
+    uchar* appendText = nullptr;  // the object's block while appendLimit > 0
+    int32 appendLength = 0;
+    mutable std::atomic<int32> appendLimit{0};
 };
 
 // 8-bit text: a literal (no object) or text owned by a counted object.
