@@ -426,7 +426,8 @@ TEST_F(OptionsSheetTest, AnotherTapHandsTheTextOverAndARefusedTextKeepsTheLine) 
     press(TextEntry::kKeyReturn);
     EXPECT_EQ(sheet.getEditedRow(), 5) << "the line stays";
     EXPECT_NE(sheet.getEditError().find("is no folder"), std::string::npos) << sheet.getEditError();
-    EXPECT_TRUE(std::any_of(drawnTexts().begin(), drawnTexts().end(),
+    const std::vector<std::string> texts = drawnTexts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                             [](const std::string& text) { return text.find("is no folder") != std::string::npos; }))
         << "the reason is drawn in the row";
     tap("toggle 1");
