@@ -12,8 +12,9 @@
 // (HostDialogAlert), taken away when the host ends it or its page goes. Light or dark follows
 // the luminance of the colour scheme "Main"; the content scale follows the monitor's scale
 // factor. The start page's "Options" opens the options dialog as a sheet over the page
-// (OptionsSheet) on the runs of the dialog that the program's factory makes; while the window is open, the GUI library's folder and file dialogs are GTK's
-// file choosers. Another start of the program brings the window to the front instead of a second one.
+// (OptionsSheet) on a run of the dialog that the program's factory makes; while the window is
+// open, the GUI library's folder and file dialogs are GTK's file choosers. Another start of the
+// program brings the window to the front instead of a second one.
 //
 // The GUI library's event loop runs inside GLib's main loop on the same thread: a GSource
 // watches the loop's descriptor and answers the loop's wait time from its prepare, so that
