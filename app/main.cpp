@@ -5,6 +5,7 @@
 #include "tessaly/app/mainmodule.h"
 #include "tessaly/app/morvaneapp.h"
 #include "tessaly/app/optioncommands.h"
+#include "tessaly/app/optionsdialogmodel.h"
 #include "tessaly/console/consolefrontend.h"
 #include "tessaly/console/consolelog.h"
 #include "tessaly/window/windowfrontend.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     AutoPtr<Quorix::WindowFrontEnd> window;
     if (windowed) {
         window = adopt(new Quorix::WindowFrontEnd(*frontEnd));
+        window->setOptionsDialog(&makeOptionsDialogModel);
         if (!window->open()) {
             GetLogger()->report(Quorix::LogRecord(
                 Quorix::String::fromASCII("No window can be opened on the display: the console goes on alone."),

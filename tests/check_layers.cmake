@@ -60,7 +60,7 @@ set(layers
     "pages|client/pages|tessaly/pages/|discovery channels"
     "devicetabs|client/devicetabs|tessaly/devicetabs/|discovery viewcontrol"
     "console|frontend/console|tessaly/console/|pages"
-    "window|frontend/window|tessaly/window/|console demo meter list commandbar options"
+    "window|frontend/window|tessaly/window/|console demo meter list commandbar"
     "app|app|tessaly/app/|component storage vexmath options viewcontrol webservice discovery dawclient commandbar devicetabs demo console window")
 
 cmake_minimum_required(VERSION 3.25)

@@ -2,6 +2,7 @@
 #include "tessaly/window/commandbarview.h"
 
 #include "pagecontrol.h"
+#include "listscroll.h"
 #include "textentry.h"
 
 #include <algorithm>
@@ -375,7 +376,7 @@ public:
         dragging = false;
         pressedInMenu = menu != nullptr;
         if (chooser) {
-            scrollAtPress = chooser->scroll;
+            chooser->scroll.press(event.where);
             return true;
         }
         if (menu || renaming || !itemOf(pressed))
@@ -393,9 +394,9 @@ public:
         const bool far = std::abs(pointer.x - pressAt.x) > CommandBarSheetLayout::kDragDistance ||
                          std::abs(pointer.y - pressAt.y) > CommandBarSheetLayout::kDragDistance;
         if (chooser) {
-            if (far || dragging) {
+            if (chooser->scroll.drag(pointer, CommandBarSheetLayout::kDragDistance, chooserLimit())) {
                 dragging = true;
-                scrollChooser(scrollAtPress - (pointer.y - pressAt.y));
+                invalidateAll();
             }
             return true;
         }
@@ -413,6 +414,8 @@ public:
     }
     bool onMouseUp(MouseEvent& event) override {
         hold.stop();
+        if (chooser)
+            chooser->scroll.release();
         const std::string name = std::move(pressed);
         pressed.clear();
         AutoPtr<IView> keep = share(view);  // close() lets the parent go of it
@@ -589,7 +592,8 @@ public:
     bool wheel(float lines) {
         if (!chooser)
             return false;
-        scrollChooser(chooser->scroll + int32(lines * CommandBarSheetLayout::kRowHeight));
+        chooser->scroll.wheel(lines, CommandBarSheetLayout::kRowHeight, chooserLimit());
+        invalidateAll();
         return true;
     }
 
@@ -605,7 +609,7 @@ private:
     struct Chooser {
         AutoPtr<SheetSelectorDialog> dialog;
         std::vector<ChooserRow> rows;
-        int32 scroll = 0;
+        ListScroll scroll;
     };
     struct Rename {
         std::string id;
@@ -652,7 +656,6 @@ private:
     Point pressAt, pointer;
     bool dragging = false;
     bool pressedInMenu = false;
-    int32 scrollAtPress = 0;
     std::string shown;
     HoldTimer hold{*this};
     std::unique_ptr<Chooser> chooser;
@@ -846,7 +849,7 @@ private:
         const Rect list = CommandBarSheetLayout::chooserList(bounds);
         for (int32 i = 0; i < int32(chooser->rows.size()); i++) {
             const ChooserRow& row = chooser->rows[size_t(i)];
-            const Rect rect = CommandBarSheetLayout::chooserRow(bounds, i, chooser->scroll);
+            const Rect rect = CommandBarSheetLayout::chooserRow(bounds, i, chooser->scroll.getOffset());
             if (!row.command || rect.bottom <= list.top || rect.top >= list.bottom)
                 continue;
             const Tessaly::CommandDescription command = *row.command;
@@ -855,12 +858,10 @@ private:
         }
         return out;
     }
-    void scrollChooser(int32 scroll) {
-        const Rect bounds = getBounds();
-        const int32 content = int32(chooser->rows.size()) * CommandBarSheetLayout::kRowHeight;
-        const int32 most = std::max(0, content - CommandBarSheetLayout::chooserList(bounds).getHeight());
-        chooser->scroll = std::clamp(scroll, 0, most);
-        invalidateAll();
+    // How far the command list scrolls.
+    int32 chooserLimit() {
+        return ListScroll::limit(int32(chooser->rows.size()) * CommandBarSheetLayout::kRowHeight,
+                                 CommandBarSheetLayout::chooserList(getBounds()).getHeight());
     }
     void finishChoice(const Tessaly::CommandDescription* command) {
         if (!chooser)
@@ -874,7 +875,7 @@ private:
         port.fillRect(bounds, theme.background);
         for (int32 i = 0; i < int32(chooser->rows.size()); i++) {
             const ChooserRow& row = chooser->rows[size_t(i)];
-            const Rect rect = CommandBarSheetLayout::chooserRow(bounds, i, chooser->scroll);
+            const Rect rect = CommandBarSheetLayout::chooserRow(bounds, i, chooser->scroll.getOffset());
             if (rect.bottom <= CommandBarSheetLayout::chooserList(bounds).top || rect.top >= bounds.bottom)
                 continue;
             if (!row.command)

@@ -6,18 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include "quorix/gui/fileselector.h"
 #include "quorix/object/url.h"
 #include "quorix/storage/asyncoperation.h"
-#include "tessaly/options/guiservices.h"
 
 // The native chooser is what GTK 4.8 offers; later versions, which have GtkFileDialog in its
 // place, still make it.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace Quorix {
-
-using Tessaly::IFileSelector;
-using Tessaly::IFolderSelector;
 
 namespace {
 
@@ -214,9 +211,9 @@ public:
 
     tresult createInstance(const UID& classID, const UID& iid, void** object) override {
         GtkWindow* window = parent ? parent() : nullptr;
-        if (classID == Tessaly::kFolderSelectorClass)
+        if (classID == kFolderSelectorClass)
             return adopt(new FolderChooser(window))->queryInterface(iid, object);
-        if (classID == Tessaly::kFileSelectorClass)
+        if (classID == kFileSelectorClass)
             return adopt(new FileChooser(window))->queryInterface(iid, object);
         return kClassNotRegistered;
     }

@@ -1,20 +1,18 @@
 // The options sheet over the page (see optionsdialog.h).
 #include "tessaly/window/optionsdialog.h"
 
+#include "listscroll.h"
 #include "pagecontrol.h"
+#include "textentry.h"
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <utility>
 
-#include "tessaly/options/optionediting.h"
 #include "tessaly/views/control/usercontrol.h"
 
 namespace Quorix {
-
-using Tessaly::OptionDialogSession;
-using Tessaly::OptionKind;
-using Tessaly::OptionParameter;
-namespace OptionEditing = Tessaly::OptionEditing;
 
 namespace {
 
@@ -56,14 +54,22 @@ Rect OptionsSheetLayout::tab(const Rect& sheet, int32 index, int32 count) {
     return {left, kBarHeight + kGap, left + width - kGap, kBarHeight + kTabHeight};
 }
 
-Rect OptionsSheetLayout::row(const Rect& sheet, int32 index) {
-    const int32 top = kBarHeight + kTabHeight + kGap + index * (kRowHeight + kRowGap);
+Rect OptionsSheetLayout::rowArea(const Rect& sheet) {
+    const int32 top = kBarHeight + kTabHeight + kGap;
+    return {kMargin, top, sheet.getWidth() - kMargin, std::max(top, sheet.getHeight() - kMargin)};
+}
+
+Rect OptionsSheetLayout::row(const Rect& sheet, int32 index, int32 scroll) {
+    const int32 top = rowArea(sheet).top + index * (kRowHeight + kRowGap) - scroll;
     return {kMargin, top, sheet.getWidth() - kMargin, top + kRowHeight};
 }
 
 int32 OptionsSheetLayout::countRows(const Rect& sheet) {
-    const int32 room = sheet.getHeight() - kMargin - (kBarHeight + kTabHeight + kGap);
-    return std::max(0, (room + kRowGap) / (kRowHeight + kRowGap));
+    return std::max(0, (rowArea(sheet).getHeight() + kRowGap) / (kRowHeight + kRowGap));
+}
+
+int32 OptionsSheetLayout::scrollLimit(const Rect& sheet, int32 count) {
+    return ListScroll::limit(count * (kRowHeight + kRowGap) - kRowGap, rowArea(sheet).getHeight());
 }
 
 Rect OptionsSheetLayout::control(const Rect& row) {
@@ -89,6 +95,10 @@ Rect OptionsSheetLayout::chooseButton(const Rect& row) {
     return {area.right - kButtonWidth, area.top, area.right, area.bottom};
 }
 
+Rect OptionsSheetLayout::textEntry(const Rect& row) {
+    return control(row);
+}
+
 //------------------------------------------------------------------------------------------
 // The sheet
 //------------------------------------------------------------------------------------------
@@ -101,19 +111,12 @@ public:
         std::function<void()> act;
     };
 
-    Sheet(const Rect& size, OptionDialogSession& session, const PageTheme& theme, OptionsSheet& owner)
-        : UserControl(size), owner(owner), session(session), theme(theme) {}
+    Sheet(const Rect& size, OptionsDialogModel& model, const PageTheme& theme, OptionsSheet& owner)
+        : UserControl(size), owner(owner), model(model), theme(theme) {}
 
     Rect getBounds() const {
         const Rect size = view ? view->getSize() : Rect();
         return {0, 0, size.getWidth(), size.getHeight()};
-    }
-
-    // The shown page's parameters that fit, in rows.
-    std::vector<OptionParameter> shownRows() const {
-        std::vector<OptionParameter> rows = session.getParameters();
-        rows.resize(std::min(rows.size(), size_t(std::max(0, OptionsSheetLayout::countRows(getBounds())))));
-        return rows;
     }
 
     std::vector<Part> parts() {
@@ -121,43 +124,52 @@ public:
         const Rect bounds = getBounds();
         out.push_back({"close", OptionsSheetLayout::closeButton(bounds), [this] { owner.close(); }});
         out.push_back({"apply", OptionsSheetLayout::applyButton(bounds), [this] {
-                           if (session.canApply())
-                               session.apply();
+                           if (model.canApply())
+                               model.apply();
                        }});
-        const int32 count = session.countPages();
+        const int32 count = model.countPages();
         for (int32 i = 0; i < count; i++)
-            out.push_back({"tab " + std::to_string(i + 1), OptionsSheetLayout::tab(bounds, i, count),
-                           [this, i] { session.select(i); }});
-        const std::vector<OptionParameter> rows = shownRows();
+            out.push_back({"tab " + std::to_string(i + 1), OptionsSheetLayout::tab(bounds, i, count), [this, i] {
+                               model.select(i);
+                               scroll.scrollTo(0, 0);
+                           }});
+        // The rows shown whole.
+        const Rect area = OptionsSheetLayout::rowArea(bounds);
+        const std::vector<OptionsDialogRow> rows = model.getRows();
         for (int32 i = 0; i < int32(rows.size()); i++) {
-            const OptionParameter& shown = rows[size_t(i)];
-            const Rect row = OptionsSheetLayout::row(bounds, i);
+            const OptionsDialogRow& shown = rows[size_t(i)];
+            const Rect row = OptionsSheetLayout::row(bounds, i, scroll.getOffset());
+            if (row.top < area.top || row.bottom > area.bottom)
+                continue;
             const std::string number = std::to_string(i + 1);
-            out.push_back({"row " + number, row, nullptr});
+            const bool editable = !shown.fixed && shown.kind == OptionsRowKind::kText;
+            out.push_back({"row " + number, row, editable ? std::function<void()>([this, i] { startEditing(i); }) : nullptr});
             if (shown.fixed)
                 continue;
             switch (shown.kind) {
-            case OptionKind::kToggle:
+            case OptionsRowKind::kToggle:
                 out.push_back({"toggle " + number, OptionsSheetLayout::toggleSwitch(row),
-                               [this, shown] { session.setToggle(shown, !isOn(shown)); }});
+                               [this, i, on = shown.on] { model.setToggle(i, !on); }});
                 break;
-            case OptionKind::kChoice:
+            case OptionsRowKind::kChoice:
                 out.push_back({"previous " + number, OptionsSheetLayout::stepButton(row, false),
-                               [this, shown] { session.stepChoice(shown, -1); }});
+                               [this, i] { model.stepChoice(i, -1); }});
                 out.push_back({"next " + number, OptionsSheetLayout::stepButton(row, true),
-                               [this, shown] { session.stepChoice(shown, 1); }});
+                               [this, i] { model.stepChoice(i, 1); }});
                 break;
-            case OptionKind::kRange:
+            case OptionsRowKind::kRange:
                 out.push_back({"decrease " + number, OptionsSheetLayout::stepButton(row, false),
-                               [this, shown] { session.stepRange(shown, -1); }});
+                               [this, i] { model.stepRange(i, -1); }});
                 out.push_back({"increase " + number, OptionsSheetLayout::stepButton(row, true),
-                               [this, shown] { session.stepRange(shown, 1); }});
+                               [this, i] { model.stepRange(i, 1); }});
                 break;
-            case OptionKind::kChooseFolder:
+            case OptionsRowKind::kChooseFolder:
                 out.push_back({"choose " + number, OptionsSheetLayout::chooseButton(row),
-                               [this, shown] { session.chooseFolder(shown); }});
+                               [this, i] { model.chooseFolder(i); }});
                 break;
-            case OptionKind::kText:
+            case OptionsRowKind::kText:
+                if (editing && editing->row == i)
+                    out.push_back({"entry " + number, OptionsSheetLayout::textEntry(row), [] {}});
                 break;
             }
         }
@@ -169,20 +181,41 @@ public:
             view->invalidate(getBounds());
     }
 
-    // A press goes to the part under it; the part acts when the release is on it too.
+    // A press goes to the part under it; the part acts when the release is on it too. A press
+    // over the rows that moves further than a tap scrolls them instead.
     bool onMouseDown(MouseEvent& event) override {
         pressed.clear();
         for (const Part& part : parts())
             if (part.act && part.rect.pointInside(event.where))
                 pressed = part.name;
+        pressedInRows = OptionsSheetLayout::rowArea(getBounds()).pointInside(event.where);
+        if (pressedInRows)
+            scroll.press(event.where);
+        return true;
+    }
+    bool onMouseMove(MouseEvent& event) override {
+        if (pressedInRows && scroll.drag(event.where, OptionsSheetLayout::kDragDistance, scrollLimit())) {
+            pressed.clear();
+            invalidateAll();
+        }
         return true;
     }
     bool onMouseUp(MouseEvent& event) override {
         const std::string name = std::move(pressed);
         pressed.clear();
+        if (std::exchange(pressedInRows, false) && scroll.release())
+            return true;
         for (const Part& part : parts())
             if (part.act && part.name == name && part.rect.pointInside(event.where)) {
                 AutoPtr<IView> keep = share(view);  // close() lets the parent go of it
+                if (editing && !isEditedRow(name)) {
+                    // "Close" drops the text with the rest; any other part takes it first.
+                    if (name != "close" && !commitEdit()) {
+                        invalidateAll();
+                        return true;
+                    }
+                    stopEditing();
+                }
                 part.act();
                 if (owner.sheet == this)  // still open
                     refresh();
@@ -191,10 +224,31 @@ public:
         return true;
     }
     bool onKeyDown(KeyEvent& event) override {
-        if (event.character != kEscapeKey)
+        if (editing) {
+            switch (editing->entry.handleKey(event)) {
+            case TextEntry::kCommit:
+                if (commitEdit())
+                    stopEditing();
+                break;
+            case TextEntry::kCancel:
+                stopEditing();
+                break;
+            case TextEntry::kEdited:
+            case TextEntry::kIgnored:
+                break;
+            }
+            invalidateAll();
             return true;  // the sheet takes the keys while it is there
+        }
+        if (event.character != kEscapeKey)
+            return true;
         AutoPtr<IView> keep = share(view);
         owner.close();
+        return true;
+    }
+    bool wheel(float lines) {
+        scroll.wheel(lines, OptionsSheetLayout::kRowHeight + OptionsSheetLayout::kRowGap, scrollLimit());
+        invalidateAll();
         return true;
     }
 
@@ -208,29 +262,42 @@ public:
         port.drawString({OptionsSheetLayout::kMargin, 0, OptionsSheetLayout::applyButton(bounds).left - OptionsSheetLayout::kMargin,
                          OptionsSheetLayout::kBarHeight},
                         textOf("Options"), fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
-        const bool canApply = session.canApply();
+        const bool canApply = model.canApply();
         paintOptionButton(port, OptionsSheetLayout::closeButton(bounds), "Close", theme.button, theme.text);
         paintOptionButton(port, OptionsSheetLayout::applyButton(bounds), "Apply", canApply ? theme.buttonActive : theme.button,
                           canApply ? Color(0xFF, 0xFF, 0xFF) : theme.dimText);
-        const int32 count = session.countPages();
+        const int32 count = model.countPages();
         for (int32 i = 0; i < count; i++) {
-            const bool shown = i == session.getSelected();
-            paintOptionButton(port, OptionsSheetLayout::tab(bounds, i, count), OptionEditing::tabTitle(*session.getPage(i)),
+            const bool shown = i == model.getSelected();
+            paintOptionButton(port, OptionsSheetLayout::tab(bounds, i, count), model.getTabTitle(i),
                               shown ? theme.buttonActive : theme.button, shown ? Color(0xFF, 0xFF, 0xFF) : theme.text);
         }
-        const std::vector<OptionParameter> rows = shownRows();
-        for (int32 i = 0; i < int32(rows.size()); i++)
-            paintRow(port, OptionsSheetLayout::row(bounds, i), rows[size_t(i)]);
+        // The rows that show at least in part, cut at the rows' area.
+        const Rect area = OptionsSheetLayout::rowArea(bounds);
+        const std::vector<OptionsDialogRow> rows = model.getRows();
+        port.saveState();
+        port.addClip(area);
+        for (int32 i = 0; i < int32(rows.size()); i++) {
+            const Rect row = OptionsSheetLayout::row(bounds, i, scroll.getOffset());
+            if (row.bottom > area.top && row.top < area.bottom)
+                paintRow(port, row, i, rows[size_t(i)]);
+        }
+        port.restoreState();
     }
 
     // What the sheet shows, to see whether it changed.
     std::string describe() const {
-        std::string text = std::to_string(session.getSelected()) + (session.canApply() ? "a" : "");
-        for (const OptionParameter& shown : session.getParameters())
-            text.append("|").append(OptionEditing::valueText(*shown.parameter)).append(shown.parameter->isEnabled() ? "" : "#");
+        std::string text = std::to_string(model.getSelected()) + (model.canApply() ? "a" : "") + "@" +
+                           std::to_string(scroll.getOffset());
+        for (const OptionsDialogRow& shown : model.getRows())
+            text.append("|").append(shown.title).append("=").append(shown.value).append(shown.fixed ? "#" : "")
+                .append(shown.on ? "+" : "").append(std::to_string(shown.position));
+        if (editing)
+            text.append("|edit ").append(std::to_string(editing->row)).append(" ").append(editing->entry.getText());
         return text;
     }
     void refresh() {
+        scroll.scrollTo(scroll.getOffset(), scrollLimit());  // fewer rows or a smaller sheet
         std::string now = describe();
         if (now != shownText) {
             shownText = std::move(now);
@@ -238,64 +305,112 @@ public:
         }
     }
 
+    int32 getScroll() const { return scroll.getOffset(); }
+    const TextEntry* getEntry() const { return editing ? &editing->entry : nullptr; }
+    int32 getEditedRow() const { return editing ? editing->row : -1; }
+    const std::string& getEditError() const { return editError; }
+
 private:
+    struct Editing {
+        int32 row;
+        TextEntry entry;
+    };
+
     OptionsSheet& owner;
-    OptionDialogSession& session;
+    OptionsDialogModel& model;
     PageTheme theme;
     std::string pressed;
+    bool pressedInRows = false;
+    ListScroll scroll;
+    std::optional<Editing> editing;
+    std::string editError;  // why the row did not take the text handed to it last
     std::string shownText;
 
-    static bool isOn(const OptionParameter& shown) {
-        Variant value;
-        shown.parameter->getValue(value);
-        return value.asLargeInt() != 0;
+    int32 scrollLimit() const { return OptionsSheetLayout::scrollLimit(getBounds(), int32(model.getRows().size())); }
+
+    bool isEditedRow(const std::string& part) const {
+        const std::string number = std::to_string(editing->row + 1);
+        return part == "row " + number || part == "entry " + number;
+    }
+    void startEditing(int32 index) {
+        if (editing && editing->row == index)
+            return;
+        const std::vector<OptionsDialogRow> rows = model.getRows();
+        if (index < 0 || index >= int32(rows.size()))
+            return;
+        editing = Editing{index, TextEntry(rows[size_t(index)].value)};
+        editError.clear();
+    }
+    void stopEditing() {
+        editing.reset();
+        editError.clear();
+    }
+    // The text goes to the row; false, with the reason kept, when the row does not take it.
+    bool commitEdit() {
+        const OptionsTextError error = model.setText(editing->row, editing->entry.getText());
+        editError = error.message;
+        return !error.failed();
     }
 
-    void paintRow(IGraphicsPort& port, const Rect& row, const OptionParameter& shown) {
+    void paintRow(IGraphicsPort& port, const Rect& row, int32 index, const OptionsDialogRow& shown) {
         const Color& text = shown.fixed ? theme.dimText : theme.text;
         port.fillRoundRect(row, 8, 8, theme.row);
         const Rect area = OptionsSheetLayout::control(row);
-        port.drawString({row.left + OptionsSheetLayout::kMargin, row.top, area.left - OptionsSheetLayout::kGap, row.bottom},
-                        textOf(shown.path), fontOf(16), text, kAlignLeft | kAlignVCenter);
-        IParameter& parameter = *shown.parameter;
+        const Rect label{row.left + OptionsSheetLayout::kMargin, row.top, area.left - OptionsSheetLayout::kGap, row.bottom};
+        const bool edited = editing && editing->row == index;
+        if (edited && !editError.empty()) {
+            // The title above the reason why the text was not taken.
+            const int32 middle = row.top + row.getHeight() / 2;
+            port.drawString({label.left, row.top + 4, label.right, middle}, textOf(shown.title), fontOf(16), text,
+                            kAlignLeft | kAlignVCenter);
+            port.drawString({label.left, middle, label.right, row.bottom - 4},
+                            fittedText(port, editError, fontOf(12), label.getWidth()), fontOf(12), theme.accent,
+                            kAlignLeft | kAlignVCenter);
+        } else {
+            port.drawString(label, textOf(shown.title), fontOf(16), text, kAlignLeft | kAlignVCenter);
+        }
         switch (shown.kind) {
-        case OptionKind::kToggle: {
+        case OptionsRowKind::kToggle: {
             const Rect track = OptionsSheetLayout::toggleSwitch(row);
-            const bool on = isOn(shown);
             const int32 radius = track.getHeight() / 2;
-            port.fillRoundRect(track, radius, radius, on ? (shown.fixed ? theme.dimText : theme.buttonActive) : theme.track);
+            port.fillRoundRect(track, radius, radius,
+                               shown.on ? (shown.fixed ? theme.dimText : theme.buttonActive) : theme.track);
             const int32 knob = track.getHeight() - 8;
-            const int32 left = on ? track.right - 4 - knob : track.left + 4;
+            const int32 left = shown.on ? track.right - 4 - knob : track.left + 4;
             port.fillRoundRect({left, track.top + 4, left + knob, track.bottom - 4}, knob / 2, knob / 2, theme.knob);
             break;
         }
-        case OptionKind::kChoice:
-        case OptionKind::kRange: {
-            const bool choice = shown.kind == OptionKind::kChoice;
+        case OptionsRowKind::kChoice:
+        case OptionsRowKind::kRange: {
+            const bool choice = shown.kind == OptionsRowKind::kChoice;
             const Rect before = OptionsSheetLayout::stepButton(row, false);
             const Rect after = OptionsSheetLayout::stepButton(row, true);
             paintOptionButton(port, before, choice ? "<" : "-", theme.button, text);
             paintOptionButton(port, after, choice ? ">" : "+", theme.button, text);
             const Rect middle{before.right + OptionsSheetLayout::kGap, area.top, after.left - OptionsSheetLayout::kGap,
                               area.bottom};
-            port.drawString(middle, textOf(OptionEditing::valueText(parameter)), fontOf(16, Font::kBold), text,
-                            kAlignCenter);
+            port.drawString(middle, textOf(shown.value), fontOf(16, Font::kBold), text, kAlignCenter);
             if (!choice) {
                 // The value's place in its range.
                 const Rect bar{middle.left, middle.bottom - 4, middle.right, middle.bottom};
                 port.fillRect(bar, theme.track);
-                const int32 filled = int32(float(bar.getWidth()) * std::clamp(parameter.getNormalized(), 0.f, 1.f) + 0.5f);
+                const int32 filled = int32(float(bar.getWidth()) * shown.position + 0.5f);
                 if (filled > 0)
                     port.fillRect({bar.left, bar.top, bar.left + filled, bar.bottom}, shown.fixed ? theme.dimText : theme.accent);
             }
             break;
         }
-        case OptionKind::kChooseFolder:
+        case OptionsRowKind::kChooseFolder:
             paintOptionButton(port, OptionsSheetLayout::chooseButton(row), "Choose\u2026", theme.button, text);
             break;
-        case OptionKind::kText:
-            port.drawString(area, textOf(OptionEditing::valueText(parameter)), fontOf(14), theme.dimText,
-                            kAlignRight | kAlignVCenter);
+        case OptionsRowKind::kText:
+            if (edited) {
+                const Rect entry = OptionsSheetLayout::textEntry(row);
+                port.fillRoundRect(entry, 8, 8, theme.background);
+                editing->entry.draw(port, entry, fontOf(14), theme.text, theme.accent);
+            } else {
+                port.drawString(area, textOf(shown.value), fontOf(14), theme.dimText, kAlignRight | kAlignVCenter);
+            }
             break;
         }
     }
@@ -311,15 +426,21 @@ OptionsSheet::~OptionsSheet() {
     close();
 }
 
+void OptionsSheet::setModelFactory(OptionsDialogFactory made) {
+    factory = std::move(made);
+}
+
 bool OptionsSheet::open(IView& parent, const Rect& area, const PageTheme& theme) {
     close();
-    auto made = std::make_unique<OptionDialogSession>();
+    std::unique_ptr<OptionsDialogModel> made = factory ? factory() : nullptr;
+    if (!made)
+        return false;
     if (made->countPages() == 0) {
         made->close();
         return false;
     }
-    session = std::move(made);
-    auto* shown = new Sheet(area, *session, theme, *this);
+    model = std::move(made);
+    auto* shown = new Sheet(area, *model, theme, *this);
     AutoPtr<IView> shownView = shown->takeView();
     if (!shownView) {
         close();
@@ -334,9 +455,9 @@ bool OptionsSheet::open(IView& parent, const Rect& area, const PageTheme& theme)
 }
 
 void OptionsSheet::close() {
-    if (session)
-        session->close();
-    session = nullptr;
+    if (model)
+        model->close();
+    model = nullptr;
     sheet = nullptr;
     if (!view)
         return;
@@ -366,12 +487,33 @@ void OptionsSheet::follow(const Rect& area) {
     sheet->refresh();
 }
 
-int32 OptionsSheet::getPage() const {
-    return session ? session->getSelected() : -1;
+bool OptionsSheet::handleWheel(const MouseWheelEvent& event) {
+    return sheet && sheet->wheel(event.deltaY);
 }
 
-Tessaly::OptionDialogSession* OptionsSheet::getSession() const {
-    return session.get();
+int32 OptionsSheet::getPage() const {
+    return model ? model->getSelected() : -1;
+}
+
+OptionsDialogModel* OptionsSheet::getModel() const {
+    return model.get();
+}
+
+int32 OptionsSheet::getScroll() const {
+    return sheet ? sheet->getScroll() : 0;
+}
+
+int32 OptionsSheet::getEditedRow() const {
+    return sheet ? sheet->getEditedRow() : -1;
+}
+
+std::string OptionsSheet::getEditedText() const {
+    const TextEntry* entry = sheet ? sheet->getEntry() : nullptr;
+    return entry ? entry->getText() : std::string();
+}
+
+std::string OptionsSheet::getEditError() const {
+    return sheet ? sheet->getEditError() : std::string();
 }
 
 Rect OptionsSheet::findPart(const std::string& name) const {

@@ -379,7 +379,8 @@ bool WindowFrontEnd::open() {
     g_signal_connect(scroll, "scroll", G_CALLBACK(+[](GtkEventControllerScroll*, double dx, double dy, gpointer data) {
                          auto* self = static_cast<WindowFrontEnd*>(data);
                          const MouseWheelEvent wheel(self->gtk->pointer, float(dx), float(dy));
-                         const bool taken = self->commandBar.handleWheel(wheel) || self->content.handleWheel(wheel);
+                         const bool taken = self->commandBar.handleWheel(wheel) || self->options.handleWheel(wheel) ||
+                                             self->content.handleWheel(wheel);
                          self->refresh();
                          return gboolean(taken);
                      }),

@@ -1,8 +1,10 @@
-// The options sheet over the start page on the recording port: a fixture page with one
-// parameter of each kind and a second page; the parts where the layout puts them in the
-// theme's colours, taps that change the values (toggle, choice, range) and enable Apply, Apply
-// storing, tabs opening their page, Close and Escape closing the opened pages, a folder chooser
-// asked for by "Choose…", and the sheet against its golden image.
+// The options sheet over the start page on the recording port, run on the program's option pages
+// through the program's options model: a fixture page with one parameter of each kind and a
+// second page; the parts where the layout puts them in the theme's colours, taps that change the
+// values (toggle, choice, range) and enable Apply, Apply storing, tabs opening their page, Close
+// and Escape closing the opened pages, a folder chooser asked for by "Choose…", text rows edited
+// by keys, rows scrolled by a drag and the wheel, rows titled by their parameter's title, and the
+// sheet against its golden image.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +17,11 @@
 #include "quorix/params/listparam.h"
 #include "quorix/storage/configuration.h"
 #include "quorix/storage/settings.h"
+#include "quorix/component/universalcomponent.h"
 #include "scoped_variable.h"
 #include "temporary_folder.h"
+#include "textentry.h"
+#include "tessaly/app/optionsdialogmodel.h"
 #include "tessaly/options/guiservices.h"
 #include "tessaly/options/optionediting.h"
 #include "tessaly/options/optionelements.h"
@@ -41,7 +46,7 @@ public:
             mode->appendString(String::fromASCII(entry), -1);
         addElement(new ConfigurationElement("Sheet", "mode", mode));
         addElement(new ConfigurationElement("Sheet", "count", new IntParam(0, 10, "count")));
-        parameters.addString("label", 7);
+        addElement(new ConfigurationElement("Sheet", "label", new StringParam("label")));
         auto* fixed = new IntParam(0, 4, "fixed");
         fixed->enable(false);
         addElement(new ConfigurationElement("Sheet", "fixed", fixed));
@@ -97,6 +102,7 @@ protected:
         list.addChild(share(page.get()));
         list.addChild(share(other.get()));
         content.showStartPage(StartPageModel());
+        sheet.setModelFactory(&makeOptionsDialogModel);
     }
     ~OptionsSheetTest() override {
         sheet.close();
@@ -123,6 +129,41 @@ protected:
     int64 stored(const char* section, const char* key) {
         Variant found;
         return Registry::instance().getValue(found, section, key) ? found.asLargeInt() : -1;
+    }
+    std::string storedText(const char* section, const char* key) {
+        Variant found;
+        String text;
+        if (!Registry::instance().getValue(found, section, key))
+            return "(none)";
+        found.toString(text);
+        return OptionEditing::utf8(text);
+    }
+    // Keys as the window hands them over: a character, or a GDK key value without one.
+    void type(const std::string& keys) {
+        for (char c : keys)
+            content.handleKey(KeyEvent(KeyEvent::kKeyDown, uint32(uint8_t(c)), uint16(uint8_t(c)), 0));
+    }
+    void press(uint32 key) { content.handleKey(KeyEvent(KeyEvent::kKeyDown, key, 0, 0)); }
+    // A child "device" titled "Audio Device" of a model parameter "rate" named "Sample Rate" and
+    // one without a name, "raw".
+    static void addDevice(Component& page) {
+        auto device = adopt(new UniversalComponent(String::fromASCII("device")));
+        device->setTitle(String::fromASCII("Audio Device"));
+        ParamDescription rate;
+        rate.name = "rate";
+        rate.displayName = "Sample Rate";
+        device->addParameter(rate, new IntParam(0, 4, "rate"));
+        ParamDescription raw;
+        raw.name = "raw";
+        device->addParameter(raw, new IntParam(0, 4, "raw"));
+        page.addChild(share(device.get()));
+    }
+    // A press at from, moved to to, let go there.
+    void drag(const Point& from, const Point& to) {
+        content.handleMouse(MouseEvent(MouseEvent::kMouseDown, from, kLeftButton));
+        content.handleMouse(MouseEvent(MouseEvent::kMouseMove, {from.x, (from.y + to.y) / 2}, kLeftButton));
+        content.handleMouse(MouseEvent(MouseEvent::kMouseMove, to, kLeftButton));
+        content.handleMouse(MouseEvent(MouseEvent::kMouseUp, to));
     }
     // The round rectangles drawn, in root coordinates, with their colours.
     std::vector<std::pair<Rect, uint32>> drawnFaces() {
@@ -236,7 +277,7 @@ TEST_F(OptionsSheetTest, TapsChangeTheValuesAndApplyIsEnabledWhileThePageIsModif
     EXPECT_EQ(stored("Sheet", "mode"), 2);
     EXPECT_EQ(stored("Sheet", "count"), 1);
     EXPECT_TRUE(drawnWith(sheet.findPart("apply"), theme.button.argb)) << "disabled again";
-    EXPECT_FALSE(sheet.getSession()->canApply());
+    EXPECT_FALSE(sheet.getModel()->canApply());
     tap("apply");  // disabled: nothing happens
     EXPECT_TRUE(sheet.isOpen());
 }
@@ -253,7 +294,7 @@ TEST_F(OptionsSheetTest, TabsOpenTheirPageOnceAndCloseEndsTheRun) {
     tap("tab 1");
     tap("tab 2");
     EXPECT_EQ(other->opens, 1);
-    EXPECT_TRUE(sheet.getSession()->canApply()) << "the other page's change waits";
+    EXPECT_TRUE(sheet.getModel()->canApply()) << "the other page's change waits";
 
     tap("close");
     EXPECT_FALSE(sheet.isOpen());
@@ -313,14 +354,172 @@ TEST_F(OptionsSheetTest, WithoutPagesNothingOpens) {
     EXPECT_EQ(content.getRoot().countChildren(), 1);
 }
 
+// With a titled child the page has 9 rows: the ninth is cut at the bottom of the rows' area.
 TEST_F(OptionsSheetTest, TheSheetMatchesItsGoldenImage) {
+    addDevice(*page);
     open();
     tap("toggle 1");
     tap("increase 3");
+    tap("row 4");
+    type("Hi");
     auto port = adopt(CreateCairoImagePort(1024, 640, 1.f));
     ASSERT_TRUE(port);
     content.draw(*port, true);
     EXPECT_TRUE(Quorix::Test::matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/window/options_sheet.png"));
+}
+
+// A tap on a text row edits its text in a line over the row's control; Return (or Enter on the
+// keypad) hands the text to the parameter as the other controls change theirs, Escape leaves
+// the value as it was.
+TEST_F(OptionsSheetTest, ATextRowIsEditedByKeysAndAppliedAsTheOtherKinds) {
+    open();
+    const struct {
+        const char* name;
+        const char* typed;  // characters, then the key
+        uint32 key;
+        const char* value;  // of "label" afterwards
+    } cases[] = {
+        {"Return hands the text over", "Hi", TextEntry::kKeyReturn, "Hi"},
+        {"Escape leaves the value", "xyz", TextEntry::kKeyEscape, "Hi"},
+        {"Enter on the keypad hands it over", " there", TextEntry::kKeyPadEnter, "Hi there"},
+        {"BackSpace takes a character", "", TextEntry::kKeyBackSpace, "Hi there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tap("row 4");
+        ASSERT_EQ(sheet.getEditedRow(), 3);
+        EXPECT_EQ(sheet.getEditedText(), value("label")) << "the line starts with the value";
+        EXPECT_EQ(sheet.findPart("entry 4"), OptionsSheetLayout::textEntry(sheet.findPart("row 4")));
+        type(c.typed);
+        press(c.key);
+        if (c.key == TextEntry::kKeyBackSpace) {
+            EXPECT_EQ(sheet.getEditedText(), std::string(value("label")).substr(0, std::string(value("label")).size() - 1));
+            EXPECT_TRUE(shows(sheet.getEditedText())) << "the line is drawn";
+            press(TextEntry::kKeyEscape);
+        }
+        EXPECT_EQ(sheet.getEditedRow(), -1);
+        EXPECT_TRUE(sheet.isOpen()) << "Escape in the line leaves the sheet open";
+        EXPECT_EQ(value("label"), c.value);
+        EXPECT_TRUE(shows(c.value));
+    }
+    EXPECT_TRUE(drawnWith(sheet.findPart("apply"), content.getTheme().buttonActive.argb)) << "Apply lights";
+    EXPECT_EQ(storedText("Sheet", "label"), "(none)") << "nothing stored before Apply";
+    tap("apply");
+    EXPECT_EQ(storedText("Sheet", "label"), "Hi there");
+    EXPECT_FALSE(sheet.getModel()->canApply());
+}
+
+// A tap on another part hands the text over first; a text the row refuses keeps the line open
+// with the reason, and the part does not act until the text is taken or dropped.
+TEST_F(OptionsSheetTest, AnotherTapHandsTheTextOverAndARefusedTextKeepsTheLine) {
+    open();
+    tap("row 4");
+    type("Tap");
+    tap("apply");
+    EXPECT_EQ(sheet.getEditedRow(), -1);
+    EXPECT_EQ(storedText("Sheet", "label"), "Tap") << "taken, then applied";
+
+    // The path selector's text takes only a folder that exists.
+    tap("row 6");
+    ASSERT_EQ(sheet.getEditedRow(), 5);
+    type("nowhere");
+    press(TextEntry::kKeyReturn);
+    EXPECT_EQ(sheet.getEditedRow(), 5) << "the line stays";
+    EXPECT_NE(sheet.getEditError().find("is no folder"), std::string::npos) << sheet.getEditError();
+    const std::vector<std::string> texts = drawnTexts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const std::string& text) { return text.find("is no folder") != std::string::npos; }))
+        << "the reason is drawn in the row";
+    tap("toggle 1");
+    EXPECT_EQ(value("enabled"), "0") << "the switch waits for the text";
+    EXPECT_EQ(sheet.getEditedRow(), 5);
+
+    press(TextEntry::kKeyEscape);
+    EXPECT_EQ(sheet.getEditedRow(), -1);
+    EXPECT_TRUE(sheet.getEditError().empty());
+    tap("toggle 1");
+    EXPECT_EQ(value("enabled"), "1");
+
+    // "Close" drops the line with the changes not applied.
+    tap("row 4");
+    type("Dropped");
+    tap("close");
+    EXPECT_FALSE(sheet.isOpen());
+    EXPECT_EQ(storedText("Sheet", "label"), "Tap");
+}
+
+// A sheet 400 high shows 4 of the page's 7 rows: the rows scroll by a drag over them and by the
+// wheel, stopping with the first row at the top and with the last at the bottom.
+TEST_F(OptionsSheetTest, RowsThatDoNotFitScrollByADragAndTheWheelAndStopAtBothEnds) {
+    open();
+    sheet.follow({0, 0, 1024, 400});
+    // The rows' area runs from 112 to 384: 272 of the rows' 7 * 60 - 4 = 416 show.
+    EXPECT_EQ(OptionsSheetLayout::rowArea({0, 0, 1024, 400}), Rect(16, 112, 1008, 384));
+    EXPECT_EQ(OptionsSheetLayout::scrollLimit({0, 0, 1024, 400}, 7), 144);
+    const Point inRows{500, 300};
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        int32 scroll;
+        const char* firstRow;  // the first row shown whole
+        Rect firstRect;
+        const char* lastRow;  // the last row shown whole
+        Rect lastRect;
+    } steps[] = {
+        {"a drag of 100 up", [&] { drag(inRows, {inRows.x, inRows.y - 100}); }, 100,
+         "row 3", {16, 132, 1008, 188}, "row 6", {16, 312, 1008, 368}},
+        {"a drag of 40 down", [&] { drag(inRows, {inRows.x, inRows.y + 40}); }, 60,
+         "row 2", {16, 112, 1008, 168}, "row 5", {16, 292, 1008, 348}},
+        {"a long drag up stops at the end", [&] { drag(inRows, {inRows.x, inRows.y - 250}); }, 144,
+         "row 4", {16, 148, 1008, 204}, "row 7", {16, 328, 1008, 384}},
+        {"a wheel line down at the end", [&] { sheet.handleWheel(MouseWheelEvent(inRows, 0, 1)); }, 144,
+         "row 4", {16, 148, 1008, 204}, "row 7", {16, 328, 1008, 384}},
+        {"a wheel line up", [&] { sheet.handleWheel(MouseWheelEvent(inRows, 0, -1)); }, 84,
+         "row 3", {16, 148, 1008, 204}, "row 6", {16, 328, 1008, 384}},
+        {"ten wheel lines up stop at the top", [&] { sheet.handleWheel(MouseWheelEvent(inRows, 0, -10)); }, 0,
+         "row 1", {16, 112, 1008, 168}, "row 4", {16, 292, 1008, 348}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(sheet.getScroll(), step.scroll);
+        EXPECT_EQ(sheet.findPart(step.firstRow), step.firstRect);
+        EXPECT_EQ(sheet.findPart(step.lastRow), step.lastRect);
+        // The rows beside them are cut by the area: no part, and nothing acts there.
+        const int32 first = step.firstRow[4] - '0', last = step.lastRow[4] - '0';
+        EXPECT_TRUE(sheet.findPart("row " + std::to_string(first - 1)).isEmpty());
+        EXPECT_TRUE(sheet.findPart("row " + std::to_string(last + 1)).isEmpty());
+    }
+
+    // A drag that starts on a control scrolls and does not act; a tap on a scrolled control does.
+    const Rect toggle = sheet.findPart("toggle 1");
+    drag({toggle.left + 8, toggle.top + 8}, {toggle.left + 8, toggle.top - 52});
+    EXPECT_EQ(value("enabled"), "0") << "the drag did not switch";
+    EXPECT_EQ(sheet.getScroll(), 60);
+    EXPECT_EQ(sheet.findPart("next 2"), Rect(952, 120, 1000, 160));
+    tap("next 2");
+    EXPECT_EQ(value("mode"), "Medium");
+
+    // Another page starts at its top; a taller sheet takes the scroll back.
+    tap("tab 2");
+    EXPECT_EQ(sheet.getScroll(), 0);
+    tap("tab 1");
+    sheet.handleWheel(MouseWheelEvent(inRows, 0, 2));
+    EXPECT_EQ(sheet.getScroll(), 120);
+    sheet.follow({0, 0, 1024, 640});
+    EXPECT_EQ(sheet.getScroll(), 0) << "all rows fit";
+    EXPECT_FALSE(sheet.findPart("row 7").isEmpty());
+}
+
+// A row shows its parameter's title where the page gives one: a model parameter's display name,
+// a child component's title in place of its name; the name where there is none.
+TEST_F(OptionsSheetTest, RowsShowTheParametersTitlesWhereThePageGivesThem) {
+    addDevice(*other);
+    open();
+    tap("tab 2");
+    for (const char* text : {"on", "Audio Device/Sample Rate", "Audio Device/raw"})
+        EXPECT_TRUE(shows(text)) << text;
+    EXPECT_FALSE(shows("device/rate"));
 }
 
 // Tab titles wider than their tab are cut to whole characters and end in "…".

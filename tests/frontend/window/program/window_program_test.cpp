@@ -2,8 +2,8 @@
 // beside it on the test's own device network: the host's row is tapped, channel 1's fader is
 // dragged and its mute tapped with the X server's own input (xdotool), and the values are read
 // back with "get" on the standard input; the "Inputs" tab shows the inputs and a tap on a
-// strip's label inspects its channel; a screenshot (xwd) shows the moved fader and is kept
-// as window_fader.png in the test's working folder. A second start of the program brings the
+// strip's label inspects its channel; a screenshot (xwd) shows the moved fader (written as
+// window_fader.png into the test's temporary folder, which goes with the test). A second start of the program brings the
 // window forward instead of warning. The start page's "Options" opens the options dialog: a
 // page's tab, its switch and "Apply" are tapped and the console shows the applied value.
 //
@@ -361,10 +361,11 @@ TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
                sameColor(shot.at(place->origin.x + mute.left + 3, place->origin.y + mute.top + 20), place->theme.muteOn);
     });
     std::optional<Screenshot> last = moved ? moved : screenshot(xwd, server.display);
+    const std::string shotFile = folder_.path + "/window_fader.png";
     if (last) {
-        EXPECT_TRUE(last->writePNG("window_fader.png"));
+        EXPECT_TRUE(last->writePNG(shotFile));
     }
-    EXPECT_TRUE(moved) << "the screenshot window_fader.png does not show the knob at " << value;
+    EXPECT_TRUE(moved) << "the screenshot " << shotFile << " does not show the knob at " << value;
 
     // Tap "Inputs": the mixer shows its inputs and their tab is lit; a tap on the first strip's
     // label has the inspector inspect that input.

@@ -14,13 +14,12 @@
 
 namespace Quorix {
 struct IAsyncOperation;
+struct IFolderSelector;
 }
 
 namespace Tessaly {
 
 using namespace Quorix;
-
-struct IFolderSelector;
 
 // Takes what a drag offers: data is the list of the dragged objects.
 struct IDataTarget : IUnknown {

@@ -1,17 +1,22 @@
 // The options dialog as a sheet over the whole page: a bar with the title "Options", "Apply"
 // (enabled while an opened page has unapplied changes) and "Close"; the option pages of the main
 // list as tabs (their titles' second line, or the first); the shown page's parameters as rows,
-// each with a control by its kind: a switch for a toggle, "<" and ">" stepping through a list's
-// entries, "-" and "+" stepping a number through its range (with a bar of its place), the text
-// of any other value, and "Choose…" for a path selector's folder dialog. A fixed parameter is
-// shown dimmed and takes no taps. Escape closes the sheet as "Close" does.
+// titled by the parameter's title (else its name), each with a control by its kind: a switch for
+// a toggle, "<" and ">" stepping through a list's entries, "-" and "+" stepping a number through
+// its range (with a bar of its place), "Choose…" for a path selector's folder dialog, and the
+// text of any other value, which a tap on its row edits in a line of text: Return (or Enter on
+// the keypad) hands the text to the row, which keeps the line open with the reason when it does
+// not take it; Escape leaves the value as it was. A tap on another part takes the text first. A
+// fixed parameter is shown dimmed and takes no taps. Rows that do not fit scroll by a drag and
+// by the wheel. Escape closes the sheet as "Close" does.
 //
-// The sheet is built on the pages and parameters the option manager has (OptionDialogSession),
-// so that pages added later show without changes here. A page is opened when its tab is first
-// shown; "Close" closes the opened pages and has the settings saved. Every value is read again
-// when the sheet is drawn.
+// The sheet is built on a run of the options dialog that the program makes
+// (OptionsDialogModel, from the factory it is given), so that pages added later show without
+// changes here. A page is opened when its tab is first shown; "Close" closes the opened pages and
+// has the settings saved. Every value is read again when the sheet is drawn.
 //
 //     OptionsSheet sheet;
+//     sheet.setModelFactory(&makeOptionsDialogModel);
 //     sheet.open(content.getRoot(), content.getPageRect(), theme);  // false: no option pages
 //     sheet.follow(content.getPageRect());  // at every refresh: drawn again when a value changed
 #pragma once
@@ -22,11 +27,8 @@
 #include <vector>
 
 #include "quorix/gui/view.h"
+#include "tessaly/window/optionsmodel.h"
 #include "tessaly/window/pageviews.h"
-
-namespace Tessaly {
-class OptionDialogSession;
-}
 
 namespace Quorix {
 
@@ -46,21 +48,27 @@ struct OptionsSheetLayout {
     static constexpr int32 kSwitchHeight = 32;
     static constexpr int32 kButtonWidth = 120;
     static constexpr int32 kButtonHeight = 40;
+    static constexpr int32 kDragDistance = 8;  // a press over the rows that moves further scrolls them
 
     // The bar's buttons at its right end.
     static Rect closeButton(const Rect& sheet);
     static Rect applyButton(const Rect& sheet);
     // The tab at index of count tabs below the bar.
     static Rect tab(const Rect& sheet, int32 index, int32 count);
-    // The row at index below the tabs, and how many rows fit.
-    static Rect row(const Rect& sheet, int32 index);
+    // The area of the rows below the tabs; the row at index with the rows scrolled up by scroll,
+    // how many rows fit whole, and how far count rows scroll.
+    static Rect rowArea(const Rect& sheet);
+    static Rect row(const Rect& sheet, int32 index, int32 scroll = 0);
     static int32 countRows(const Rect& sheet);
+    static int32 scrollLimit(const Rect& sheet, int32 count);
     // The parts of a row (in the sheet's coordinates): the control's area, the switch, the
     // stepping buttons (forward: the right one), the "Choose…" button.
     static Rect control(const Rect& row);
     static Rect toggleSwitch(const Rect& row);
     static Rect stepButton(const Rect& row, bool forward);
     static Rect chooseButton(const Rect& row);
+    // A text row's line of text while it is edited.
+    static Rect textEntry(const Rect& row);
 };
 
 class OptionsSheet {
@@ -70,6 +78,9 @@ public:
     OptionsSheet(const OptionsSheet&) = delete;
     OptionsSheet& operator=(const OptionsSheet&) = delete;
 
+    // What makes a run of the options dialog when the sheet opens; without one the sheet has
+    // nothing to show.
+    void setModelFactory(OptionsDialogFactory factory);
     // Shows the dialog over parent in area; false (nothing shown) when there are no option pages.
     bool open(IView& parent, const Rect& area, const PageTheme& theme);
     // Closes the opened pages (unapplied changes are dropped) and has the settings saved.
@@ -80,12 +91,22 @@ public:
     // The page's area at a refresh: a new size lays the sheet out anew; then refresh().
     void follow(const Rect& area);
 
+    // The wheel scrolls the rows, a row per line; false while the sheet is closed.
+    bool handleWheel(const MouseWheelEvent& event);
+
     // The page shown (an index among the tabs), -1 while closed.
     int32 getPage() const;
-    Tessaly::OptionDialogSession* getSession() const;
+    OptionsDialogModel* getModel() const;
+    // How far the rows are scrolled up, in pixels.
+    int32 getScroll() const;
+    // The row whose text is edited (from 0) and the text so far; -1 and empty when none is, and
+    // why the row did not take the text last handed to it (empty when it did).
+    int32 getEditedRow() const;
+    std::string getEditedText() const;
+    std::string getEditError() const;
     // The part of that name in the parent's coordinates ("close", "apply", "tab 1", "row 1",
-    // "toggle 1", "previous 2", "next 2", "decrease 3", "increase 3", "choose 7"; rows from 1),
-    // empty when it is not shown.
+    // "toggle 1", "previous 2", "next 2", "decrease 3", "increase 3", "choose 7", "entry 4" while
+    // row 4's text is edited; rows from 1), empty when it is not shown whole.
     Rect findPart(const std::string& name) const;
     std::vector<std::string> getPartNames() const;
     IView* getView() const;
@@ -95,7 +116,8 @@ public:
 private:
     Sheet* sheet = nullptr;  // its view is owned by the parent view
     AutoPtr<IView> view;
-    std::unique_ptr<Tessaly::OptionDialogSession> session;
+    OptionsDialogFactory factory;
+    std::unique_ptr<OptionsDialogModel> model;
 };
 
 }  // namespace Quorix

@@ -12,8 +12,9 @@
 // (HostDialogAlert), taken away when the host ends it or its page goes. Light or dark follows
 // the luminance of the colour scheme "Main"; the content scale follows the monitor's scale
 // factor. The start page's "Options" opens the options dialog as a sheet over the page
-// (OptionsSheet); while the window is open, the GUI library's folder and file dialogs are GTK's
-// file choosers. Another start of the program brings the window to the front instead of a second one.
+// (OptionsSheet) on a run of the dialog that the program's factory makes; while the window is
+// open, the GUI library's folder and file dialogs are GTK's file choosers. Another start of the
+// program brings the window to the front instead of a second one.
 //
 // The GUI library's event loop runs inside GLib's main loop on the same thread: a GSource
 // watches the loop's descriptor and answers the loop's wait time from its prepare, so that
@@ -22,6 +23,7 @@
 //
 //     if (WindowFrontEnd::hasDisplay()) {
 //         auto window = adopt(new WindowFrontEnd(*console));
+//         window->setOptionsDialog(&makeOptionsDialogModel);
 //         if (window->open())
 //             result = window->run();    // until the loop is asked to quit
 //         window->close();
@@ -97,6 +99,9 @@ public:
     PageContent& getContent() { return content; }
     CommandBarSheet& getCommandBar() { return commandBar; }
     OptionsSheet& getOptions() { return options; }
+    // What makes a run of the options dialog for the start page's "Options" (without it, "Options"
+    // answers that there are no option pages).
+    void setOptionsDialog(OptionsDialogFactory factory) { options.setModelFactory(std::move(factory)); }
 
     QUORIX_UNKNOWN_FORWARD(Object)
 
