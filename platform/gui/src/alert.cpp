@@ -4,7 +4,7 @@
 #include "quorix/gui/appservices.h"
 #include "quorix/autoptr.h"
 #include "quorix/system/service.h"
-#include "classfactory.h"
+#include "guiclassfactory.h"
 
 #include "operationbase.h"
 

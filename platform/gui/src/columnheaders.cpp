@@ -1,6 +1,6 @@
 // The plain column list of the list views.
 #include "quorix/gui/itemview.h"
-#include "classfactory.h"
+#include "guiclassfactory.h"
 
 #include <new>
 #include <vector>

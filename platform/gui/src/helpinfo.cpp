@@ -2,7 +2,7 @@
 #include "quorix/gui/helpinfo.h"
 #include "quorix/autoptr.h"
 #include "quorix/system/service.h"
-#include "classfactory.h"
+#include "guiclassfactory.h"
 
 #include <new>
 

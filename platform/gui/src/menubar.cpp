@@ -4,7 +4,7 @@
 #include "quorix/autoptr.h"
 #include "quorix/memorystream.h"
 #include "quorix/system/service.h"
-#include "classfactory.h"
+#include "guiclassfactory.h"
 
 #include "skindocument.h"
 

@@ -1,6 +1,6 @@
 // The headless popup selector: it shows nothing and keeps the last popup it was asked for.
 #include "quorix/gui/popupselector.h"
-#include "classfactory.h"
+#include "guiclassfactory.h"
 
 namespace Quorix::Gui {
 namespace {

@@ -2,7 +2,7 @@
 // view it was opened over, and that view's delegate paints the drawable.
 #include "quorix/gui/sprite.h"
 #include "quorix/autoptr.h"
-#include "classfactory.h"
+#include "guiclassfactory.h"
 
 namespace Quorix::Gui {
 namespace {
