@@ -292,7 +292,7 @@ private:
 
 // Writer: the format writer's class (JsonTextWriter or UBJsonWriter), called directly.
 template <class Writer>
-class JsonWriterHandler final : public Unknown, public IJsonHandler, public IJsonWriter {
+class JsonWriterHandler final : public IJsonHandler, public Unknown, public IJsonWriter {
 public:
     explicit JsonWriterHandler(IStream* stream) : channel(share(stream)) {}
     ~JsonWriterHandler() override { delete writer; }  // writes out what is buffered; then the stream goes

@@ -67,7 +67,7 @@ inline void writeNineteenDigits(char* out, uint64 value) {
 // false for any other. The exact decimal value of such a double has at most 84 digits: it is
 // written out in full and rounded to 50 significant digits (half to even, as printf rounds),
 // so the text equals printf's.
-bool formatExactly(double value, char (&out)[64], int32& length) {
+bool formatExactly(double value, char* out, int32& length) {
     uint64 bits;
     std::memcpy(&bits, &value, 8);
     bool negative = (bits >> 63) != 0;
@@ -181,7 +181,7 @@ bool formatExactly(double value, char (&out)[64], int32& length) {
 
 }  // namespace
 
-int32 formatJsonDouble(double value, char (&out)[64]) {
+int32 formatJsonDouble(double value, char* out) {
     if (!std::isfinite(value)) {
         std::memcpy(out, "null", 4);
         return 4;
@@ -288,6 +288,7 @@ bool JsonTextWriter::flush() {
 bool JsonTextWriter::writeOut() {
     if (channel.write(buffer, fill) != fill) {
         broken = true;
+        fill = kOutputSize;  // no event finds room any more
         return false;
     }
     fill = 0;
@@ -415,9 +416,13 @@ void JsonTextWriter::indentSlow() {
 }
 
 bool JsonTextWriter::floatValue(const char* name, size_t nameLength, double value) {
-    char text[64];
-    int32 length = formatJsonDouble(value, text);
-    scalar(name, nameLength, text, length);
+    if (char* out = room(nameLength, kJsonDoubleRoom)) {
+        out = prefixAt(out, name, nameLength);
+        fill = int32(out + formatJsonDouble(value, out) - buffer);
+        return true;
+    }
+    char text[kJsonDoubleRoom];
+    scalar(name, nameLength, text, formatJsonDouble(value, text));
     return !broken;
 }
 
