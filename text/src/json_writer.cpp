@@ -101,18 +101,17 @@ bool formatExactly(double value, char* out, int32& length) {
         count = int32(r.ptr - digits);
     }
     int32 integerDigits = count;
+    // An odd numerator over 2^places has exactly places decimal places, the last one a 5: the
+    // chunks give them, and the zeros behind them are dropped by the count.
     constexpr uint64 kTen19 = 10000000000000000000u;
-    while (fraction) {
+    for (int32 written = 0; written < places; written += 19) {
         unsigned __int128 p = static_cast<unsigned __int128>(fraction) * kTen19;
         uint64 chunk = uint64(p >> places);
         fraction = uint64(p) & mask;
         writeNineteenDigits(digits + count, chunk);
         count += 19;
-        if (count > 100)
-            return false;
     }
-    while (count > integerDigits && digits[count - 1] == '0')
-        --count;
+    count = integerDigits + places;
     int32 leading = 0;  // zeros of the fraction before its first significant digit
     if (integerDigits == 0)
         while (leading < count && digits[leading] == '0')
