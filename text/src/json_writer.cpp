@@ -218,19 +218,15 @@ int32 formatJsonDouble(double value, char* out) {
 namespace {
 
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// The eight digits of value < 10^8 as a word whose first byte is the first digit. The pairs
-// are independent of each other, so their divisions overlap.
+// The eight digits of value < 10^8 as a word whose first byte is the first digit: the halves,
+// quarters and digits are split in the lanes of one word, without a table.
 inline uint64 eightDigits(uint32 value) {
-    const uint32 high = value / 10000;
-    const uint32 low = value % 10000;
-    uint16 pairs[4];
-    std::memcpy(&pairs[0], kTwoDigits.pairs + 2 * (high / 100), 2);
-    std::memcpy(&pairs[1], kTwoDigits.pairs + 2 * (high % 100), 2);
-    std::memcpy(&pairs[2], kTwoDigits.pairs + 2 * (low / 100), 2);
-    std::memcpy(&pairs[3], kTwoDigits.pairs + 2 * (low % 100), 2);
-    uint64 word;
-    std::memcpy(&word, pairs, 8);
-    return word;
+    uint64 x = uint64(value / 10000) | (uint64(value % 10000) << 32);
+    const uint64 hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Fu;  // lane / 100 for lanes < 10^4
+    x = hundreds | ((x - hundreds * 100) << 16);
+    const uint64 tens = ((x * 103) >> 10) & 0x000F000F000F000Fu;  // lane / 10 for lanes < 100
+    x = tens | ((x - tens * 10) << 8);
+    return x + 0x3030303030303030u;
 }
 
 // The last count (1..8) digits of value < 10^8 at out, as one store of eight bytes.
