@@ -367,7 +367,8 @@ TEST_F(JsonWriterTest, ValueTextsComeBackWholeFromEveryPlace) {
         {{0x20AC}, "\xE2\x82\xAC", "three bytes"},
         {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80", "surrogate pair"},
         {{0x00E9, 0x20AC, 'a', 0x07FF, 0x0800, 0xFFFF, 0xE000, 0xD7FF, 0x80, 0x7F},
-         "\xC3\xA9\xE2\x82\xAC" "a\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xEE\x80\x80\xED\x9F\xBF\xC2\x80\x7F",
+         "\xC3\xA9\xE2\x82\xAC"
+         "a\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xEE\x80\x80\xED\x9F\xBF\xC2\x80\x7F",
          "every width at its borders"},
         {{0xD800, 'x'}, "\xEF\xBF\xBDx", "high surrogate alone"},
         {{0xDC00}, "\xEF\xBF\xBD", "low surrogate alone"},
@@ -518,11 +519,12 @@ TEST_F(JsonWriterTest, EventsReadTheSameAtEveryPlaceOfTheBuffer) {
             EXPECT_EQ(tail.substr(0, 24), "\t\"object\": \r\n\t{\r\n\t\t\"i\": ");
         Recorder recorder;
         ASSERT_EQ(parseJson("{" + tail, recorder), kResultOk);
-        EXPECT_EQ(recorder.joined(),
-                  "{ {object i=i:123456789012 a name longer than sixteen bytes=i:-7 "
-                  "tab\there \"quoted\"=f:0.1 utf8 name=f:2.5 t=b:1 n=null s=s:caf\xC3\xA9 \xE2\x82\xAC "
-                  "\xF0\x9F\x98\x80 e=s:tab\there \"quoted\" [a name longer than sixteen bytes =i:0 =f:-1e+300 "
-                  "{ } ]a name longer than sixteen bytes }object }");
+        EXPECT_EQ(
+            recorder.joined(),
+            "{ {object i=i:123456789012 a name longer than sixteen bytes=i:-7 "
+            "tab\there \"quoted\"=f:0.1 utf8 name=f:2.5 t=b:1 n=null s=s:caf\xC3\xA9 \xE2\x82\xAC "
+            "\xF0\x9F\x98\x80 e=s:tab\there \"quoted\" [a name longer than sixteen bytes =i:0 =f:-1e+300 "
+            "{ } ]a name longer than sixteen bytes }object }");
     }
 }
 
