@@ -366,6 +366,10 @@ TEST_F(JsonWriterTest, ValueTextsComeBackWholeFromEveryPlace) {
         {{0x00E9}, "\xC3\xA9", "two bytes"},
         {{0x20AC}, "\xE2\x82\xAC", "three bytes"},
         {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80", "surrogate pair"},
+        {{0x00E9, 0x20AC, 'a', 0x07FF, 0x0800, 0xFFFF, 0xE000, 0xD7FF, 0x80, 0x7F},
+         "\xC3\xA9\xE2\x82\xAC"
+         "a\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xEE\x80\x80\xED\x9F\xBF\xC2\x80\x7F",
+         "every width at its borders"},
         {{0xD800, 'x'}, "\xEF\xBF\xBDx", "high surrogate alone"},
         {{0xDC00}, "\xEF\xBF\xBD", "low surrogate alone"},
         {{0xD83D}, "\xEF\xBF\xBD", "high surrogate at the end"},
@@ -441,6 +445,87 @@ TEST_F(JsonWriterTest, OutputLongerThanTheBufferArrivesWhole) {
     });
     expected += ",\"" + std::string(10000, 'q') + "\"]";
     EXPECT_EQ(out, expected);
+}
+
+// A stream that keeps the size of every write handed to it.
+class BlockStream : public TestStream {
+public:
+    int32 write(const void* data, int32 size) override {
+        sizes.push_back(size);
+        return TestStream::write(data, size);
+    }
+    std::vector<int32> sizes;
+};
+
+// Every kind of event, at every place of the output buffer's last bytes: the text behind a
+// filler of any length is the same, and the stream gets the text in full buffers.
+TEST_F(JsonWriterTest, EventsReadTheSameAtEveryPlaceOfTheBuffer) {
+    const String longName = name("a name longer than sixteen bytes");
+    const String escapedName = name("tab\there \"quoted\"");
+    const String unicode = name("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
+    Variant yes;
+    yes.setBool(true);
+    auto events = [&](IJsonHandler& w) {
+        w.beginObject(name("object"));
+        w.setValue(name("i"), Variant(int64(123456789012)));
+        w.setValue(longName, Variant(int64(-7)));
+        w.setValue(escapedName, Variant(0.1));
+        w.setValue("utf8 name", Variant(2.5));
+        w.setValue(name("t"), yes);
+        w.setValue(name("n"), Variant());
+        w.setValue(name("s"), Variant(unicode));
+        w.setValue(name("e"), Variant(escapedName));
+        w.beginArray(longName);
+        w.setValue(String(), Variant(int64(0)));
+        w.setValue(String(), Variant(-1e300));
+        w.beginObject(String());
+        w.endObject(String());
+        w.endArray(longName);
+        w.endObject(name("object"));
+    };
+    const std::string compactTail =
+        "\"object\": {\"i\": 123456789012,\"a name longer than sixteen bytes\": -7,"
+        "\"tab\\there \\\"quoted\\\"\": 0.1000000000000000055511151231257827021181583404541,"
+        "\"utf8 name\": 2.5,\"t\": true,\"n\": null,\"s\": \"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\","
+        "\"e\": \"tab\\there \\\"quoted\\\"\",\"a name longer than sixteen bytes\": "
+        "[0,-1e+300,{}]}}";
+    for (int flags : {int(JsonFlags::kCompact), 0}) {
+        std::string tail;
+        for (size_t filler = 0; filler <= 4096; filler += filler < 3800 ? 950 : 1) {
+            BlockStream stream;
+            IJsonHandler* writer = JsonStringify(&stream, flags);
+            ASSERT_NE(writer, nullptr);
+            writer->beginObject(String());
+            writer->setValue("f", Variant(name(std::string(filler, 'f').c_str())));
+            events(*writer);
+            writer->endObject(String());
+            writer->release();
+            const std::string out = stream.content();
+            const std::string head = flags ? "{\"f\": \"" + std::string(filler, 'f') + "\","
+                                           : "{\r\n\t\"f\": \"" + std::string(filler, 'f') + "\",\r\n";
+            SCOPED_TRACE("flags " + std::to_string(flags) + ", filler of " + std::to_string(filler));
+            ASSERT_EQ(out.compare(0, head.size(), head), 0);
+            if (filler == 0)
+                tail = out.substr(head.size());
+            EXPECT_EQ(out.substr(head.size()), tail);
+            ASSERT_FALSE(stream.sizes.empty());
+            for (size_t i = 0; i + 1 < stream.sizes.size(); ++i)
+                EXPECT_EQ(stream.sizes[i], 4096);
+            EXPECT_LE(stream.sizes.back(), 4096);
+        }
+        if (flags)
+            EXPECT_EQ(tail, compactTail);
+        else
+            EXPECT_EQ(tail.substr(0, 24), "\t\"object\": \r\n\t{\r\n\t\t\"i\": ");
+        Recorder recorder;
+        ASSERT_EQ(parseJson("{" + tail, recorder), kResultOk);
+        EXPECT_EQ(
+            recorder.joined(),
+            "{ {object i=i:123456789012 a name longer than sixteen bytes=i:-7 "
+            "tab\there \"quoted\"=f:0.1 utf8 name=f:2.5 t=b:1 n=null s=s:caf\xC3\xA9 \xE2\x82\xAC "
+            "\xF0\x9F\x98\x80 e=s:tab\there \"quoted\" [a name longer than sixteen bytes =i:0 =f:-1e+300 "
+            "{ } ]a name longer than sixteen bytes }object }");
+    }
 }
 
 TEST_F(JsonWriterTest, QueryInterface) {

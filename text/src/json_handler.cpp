@@ -292,7 +292,7 @@ private:
 
 // Writer: the format writer's class (JsonTextWriter or UBJsonWriter), called directly.
 template <class Writer>
-class JsonWriterHandler final : public Unknown, public IJsonHandler, public IJsonWriter {
+class JsonWriterHandler final : public IJsonHandler, public Unknown, public IJsonWriter {
 public:
     explicit JsonWriterHandler(IStream* stream) : channel(share(stream)) {}
     ~JsonWriterHandler() override { delete writer; }  // writes out what is buffered; then the stream goes
@@ -306,9 +306,10 @@ public:
     QUORIX_UNKNOWN_FORWARD(Unknown)
 
     bool beginObject(const String& name) override { return container(kBeginObject, name); }
-    bool endObject(const String& name) override { return container(kEndObject, name); }
+    // The format writers write no name at the end of an object or array.
+    bool endObject(const String&) override { return writer->endObject("", 0); }
     bool beginArray(const String& name) override { return container(kBeginArray, name); }
-    bool endArray(const String& name) override { return container(kEndArray, name); }
+    bool endArray(const String&) override { return writer->endArray("", 0); }
     bool setValue(const char* name, const Variant& value) override {
         // The format writers may read 16 bytes from the start of a name.
         size_t length = name ? std::strlen(name) : 0;
@@ -328,20 +329,16 @@ public:
     tresult flush() override { return writer->flush() ? kResultOk : kResultFailed; }
 
 private:
-    enum Container { kBeginObject, kEndObject, kBeginArray, kEndArray };
-    // An event that opens or closes an object or array, with the UTF-8 text of its name.
+    enum Container { kBeginObject, kBeginArray };
+    // An event that opens an object or array, with the UTF-8 text of its name.
     __attribute__((always_inline)) bool container(Container event, const String& name) {
         size_t length;
         const char* text = names.get(name.getObject(), nameBuffer, length);
         switch (event) {
             case kBeginObject:
                 return writer->beginObject(text, length);
-            case kEndObject:
-                return writer->endObject(text, length);
             case kBeginArray:
                 return writer->beginArray(text, length);
-            case kEndArray:
-                return writer->endArray(text, length);
         }
         return false;
     }

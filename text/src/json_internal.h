@@ -287,7 +287,9 @@ protected:
 // Number text of the JSON writer: "%.1f" for integral values while that fits into 63
 // characters, else the shortest text that reads back as the same double; "%.50g" for
 // other values; "null" for NaN and infinities. Writes no terminator; answers the length.
-int32 formatJsonDouble(double value, char (&out)[64]);
+// out must have room for kJsonDoubleRoom bytes.
+constexpr int32 kJsonDoubleRoom = 64;
+int32 formatJsonDouble(double value, char* out);
 // Writes the decimal text of an integer at out, as std::to_chars writes it, and answers its
 // end. out must have room for kJsonIntegerRoom bytes: the bytes behind the text are scratch.
 constexpr int32 kJsonIntegerRoom = 32;

@@ -88,18 +88,42 @@ public:
     bool flush() override;
 
     bool beginObject(const char* name, size_t length) override {
-        begin(name, length, '{');
+        if (char* out = room(length, 2 * indentRoom() + 8)) {
+            beginAt(out, name, length, '{');
+        } else {
+            begin(name, length, '{');
+        }
         nesting.push(true);
         return !broken;
     }
-    bool endObject(const char*, size_t) override { return end('}'), !broken; }
+    bool endObject(const char*, size_t) override {
+        if (char* out = room(0, indentRoom() + 4))
+            return endAt(out, '}'), true;
+        return end('}'), !broken;
+    }
     bool beginArray(const char* name, size_t length) override {
-        begin(name, length, '[');
+        if (char* out = room(length, 2 * indentRoom() + 8)) {
+            beginAt(out, name, length, '[');
+        } else {
+            begin(name, length, '[');
+        }
         nesting.push(false);
         return !broken;
     }
-    bool endArray(const char*, size_t) override { return end(']'), !broken; }
+    bool endArray(const char*, size_t) override {
+        if (char* out = room(0, indentRoom() + 4))
+            return endAt(out, ']'), true;
+        return end(']'), !broken;
+    }
     bool stringValue(const char* name, size_t nameLength, const char* text, size_t length) override {
+        if (length < size_t(kOutputSize)) {
+            if (char* out = room(nameLength, kMaxEscapeLength * length + 2)) {
+                out = quotedAt(prefixAt(out, name, nameLength), text, length);
+                *out = '"';
+                fill = int32(out + 1 - buffer);
+                return true;
+            }
+        }
         separator();
         if (nameLength || nesting.inObject())
             key(name, nameLength);
@@ -112,12 +136,18 @@ public:
     // output; readable: the units that may be read from units on, at least up to that NUL
     // (runs of plain ASCII go eight units at a time while they stay inside it).
     bool stringValue(const char* name, size_t nameLength, const uchar* units, size_t readable) {
-        separator();
-        if (nameLength || nesting.inObject())
-            key(name, nameLength);
-        else
-            indent();
-        putChar('"');
+        if (char* out = room(nameLength, 1)) {
+            out = prefixAt(out, name, nameLength);
+            *out = '"';
+            fill = int32(out + 1 - buffer);
+        } else {
+            separator();
+            if (nameLength || nesting.inObject())
+                key(name, nameLength);
+            else
+                indent();
+            putChar('"');
+        }
         putUnits(units, readable);
         putChar('"');
         return !broken;
@@ -129,17 +159,17 @@ public:
     }
     bool floatValue(const char* name, size_t nameLength, double value) override;
     bool intValue(const char* name, size_t nameLength, int64 value) override {
+        if (char* out = room(nameLength, kJsonIntegerRoom)) {
+            fill = int32(writeJsonInteger(prefixAt(out, name, nameLength), value) - buffer);
+            return true;
+        }
         separator();
         if (nameLength || nesting.inObject())
             key(name, nameLength);
         else
             indent();
-        if (!broken && kOutputSize - fill >= kJsonIntegerRoom) {
-            fill = int32(writeJsonInteger(buffer + fill, value) - buffer);
-        } else {
-            char text[kJsonIntegerRoom];
-            put(text, size_t(writeJsonInteger(text, value) - text));
-        }
+        char text[kJsonIntegerRoom];
+        put(text, size_t(writeJsonInteger(text, value) - text));
         return !broken;
     }
     bool nullValue(const char* name, size_t nameLength) override {
@@ -193,6 +223,116 @@ private:
         size_t length;
         char copy[16] = {};
     };
+
+    // Each event is written straight into the buffer when the most it can take there (a name
+    // escaped throughout, the layout and valueRoom bytes) fits in front of the buffer's end; the
+    // buffer then never fills up inside the event. Otherwise, and once the writer is broken
+    // (fill stays at the end then), it goes piece by piece, and the buffer goes out whenever it
+    // is full: the stream gets the same blocks either way.
+    __attribute__((always_inline)) char* room(size_t nameLength, size_t valueRoom) {
+        const size_t most = kMaxEscapeLength * nameLength + 24 + indentRoom() + valueRoom;
+        return most < size_t(kOutputSize - fill) ? buffer + fill : nullptr;
+    }
+    // Room for one line end and indentation.
+    size_t indentRoom() const { return compact ? 0 : size_t(depth > 0 ? depth : 0) + 2; }
+
+    // The separator, then the key or the indentation, at out; answers the end.
+    __attribute__((always_inline)) char* prefixAt(char* out, const char* name, size_t length) {
+        if (first)
+            first = false;
+        else
+            out = lineEndAt(out, ',');
+        out = indentAt(out);
+        if (length || nesting.inObject()) {
+            out = quotedAt(out, name, length);
+            std::memcpy(out, "\": ", 3);
+            out += 3;
+        }
+        return out;
+    }
+    char* lineEndAt(char* out, char c) {
+        *out++ = c;
+        if (!compact) {
+            out[0] = '\r';
+            out[1] = '\n';
+            out += 2;
+        }
+        return out;
+    }
+    char* indentAt(char* out) {
+        if (!compact && depth > 0) {
+            std::memset(out, '\t', size_t(depth));
+            out += depth;
+        }
+        return out;
+    }
+    // The opening quote and the escaped text at out, room for kMaxEscapeLength bytes a byte
+    // and 16 more; answers the end.
+    __attribute__((always_inline)) static char* quotedAt(char* out, const char* text, size_t length) {
+        *out++ = '"';
+#ifdef __SSE2__
+        // A short text without escapes: one 16-byte copy.
+        if (length - 1 < 16) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+            __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
+            __m128i candidates = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
+                low);
+            if ((unsigned(_mm_movemask_epi8(candidates)) & ((1u << length) - 1)) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+                return out + length;
+            }
+        }
+#endif
+        return escapedAt(out, text, length);
+    }
+    static char* escapedAt(char* out, const char* text, size_t length) {
+        auto* p = reinterpret_cast<const uint8*>(text);
+        const uint8* limit = p + length;
+        for (;;) {
+            const uint8* q = findEscape(p, limit);
+            std::memcpy(out, p, size_t(q - p));
+            out += q - p;
+            if (q == limit)
+                return out;
+            out = writeEscape(out, *q);
+            p = q + 1;
+        }
+    }
+    __attribute__((always_inline)) void beginAt(char* out, const char* name, size_t length, char bracket) {
+        if (first)
+            first = false;
+        else
+            out = lineEndAt(out, ',');
+        if (length || nesting.inObject()) {
+            out = indentAt(out);
+            out = quotedAt(out, name, length);
+            std::memcpy(out, "\": ", 3);
+            out += 3;
+            if (!compact) {
+                out[0] = '\r';
+                out[1] = '\n';
+                out += 2;
+            }
+        }
+        out = lineEndAt(indentAt(out), bracket);
+        fill = int32(out - buffer);
+        ++depth;
+        first = true;
+    }
+    __attribute__((always_inline)) void endAt(char* out, char bracket) {
+        nesting.pop();
+        --depth;
+        if (!compact) {
+            out[0] = '\r';
+            out[1] = '\n';
+            out += 2;
+        }
+        out = indentAt(out);
+        *out++ = bracket;
+        fill = int32(out - buffer);
+        first = false;
+    }
 
     // Hands the full buffer to the stream; a short write breaks the writer for good.
     bool writeOut();
@@ -304,18 +444,22 @@ private:
         first = false;
     }
     // text: 16 bytes readable
-    void scalar(const char* name, size_t nameLength, const char* text, int32 length) {
+    __attribute__((always_inline)) void scalar(const char* name, size_t nameLength, const char* text,
+                                               int32 length) {
+        if (length <= 16) {
+            if (char* out = room(nameLength, 16)) {
+                out = prefixAt(out, name, nameLength);
+                std::memcpy(out, text, 16);
+                fill = int32(out + length - buffer);
+                return;
+            }
+        }
         separator();
         if (nameLength || nesting.inObject())
             key(name, nameLength);
         else if (length > 0)
             indent();
-        if (length <= 16 && 16 < kOutputSize - fill) {
-            std::memcpy(buffer + fill, text, 16);
-            fill += length;
-        } else {
-            put(text, size_t(length));
-        }
+        put(text, size_t(length));
     }
 
     JsonStreamChannel& channel;

@@ -67,7 +67,7 @@ inline void writeNineteenDigits(char* out, uint64 value) {
 // false for any other. The exact decimal value of such a double has at most 84 digits: it is
 // written out in full and rounded to 50 significant digits (half to even, as printf rounds),
 // so the text equals printf's.
-bool formatExactly(double value, char (&out)[64], int32& length) {
+bool formatExactly(double value, char* out, int32& length) {
     uint64 bits;
     std::memcpy(&bits, &value, 8);
     bool negative = (bits >> 63) != 0;
@@ -101,18 +101,17 @@ bool formatExactly(double value, char (&out)[64], int32& length) {
         count = int32(r.ptr - digits);
     }
     int32 integerDigits = count;
+    // An odd numerator over 2^places has exactly places decimal places, the last one a 5: the
+    // chunks give them, and the zeros behind them are dropped by the count.
     constexpr uint64 kTen19 = 10000000000000000000u;
-    while (fraction) {
+    for (int32 written = 0; written < places; written += 19) {
         unsigned __int128 p = static_cast<unsigned __int128>(fraction) * kTen19;
         uint64 chunk = uint64(p >> places);
         fraction = uint64(p) & mask;
         writeNineteenDigits(digits + count, chunk);
         count += 19;
-        if (count > 100)
-            return false;
     }
-    while (count > integerDigits && digits[count - 1] == '0')
-        --count;
+    count = integerDigits + places;
     int32 leading = 0;  // zeros of the fraction before its first significant digit
     if (integerDigits == 0)
         while (leading < count && digits[leading] == '0')
@@ -181,7 +180,7 @@ bool formatExactly(double value, char (&out)[64], int32& length) {
 
 }  // namespace
 
-int32 formatJsonDouble(double value, char (&out)[64]) {
+int32 formatJsonDouble(double value, char* out) {
     if (!std::isfinite(value)) {
         std::memcpy(out, "null", 4);
         return 4;
@@ -219,19 +218,15 @@ int32 formatJsonDouble(double value, char (&out)[64]) {
 namespace {
 
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// The eight digits of value < 10^8 as a word whose first byte is the first digit. The pairs
-// are independent of each other, so their divisions overlap.
+// The eight digits of value < 10^8 as a word whose first byte is the first digit: the halves,
+// quarters and digits are split in the lanes of one word, without a table.
 inline uint64 eightDigits(uint32 value) {
-    const uint32 high = value / 10000;
-    const uint32 low = value % 10000;
-    uint16 pairs[4];
-    std::memcpy(&pairs[0], kTwoDigits.pairs + 2 * (high / 100), 2);
-    std::memcpy(&pairs[1], kTwoDigits.pairs + 2 * (high % 100), 2);
-    std::memcpy(&pairs[2], kTwoDigits.pairs + 2 * (low / 100), 2);
-    std::memcpy(&pairs[3], kTwoDigits.pairs + 2 * (low % 100), 2);
-    uint64 word;
-    std::memcpy(&word, pairs, 8);
-    return word;
+    uint64 x = uint64(value / 10000) | (uint64(value % 10000) << 32);
+    const uint64 hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Fu;  // lane / 100 for lanes < 10^4
+    x = hundreds | ((x - hundreds * 100) << 16);
+    const uint64 tens = ((x * 103) >> 10) & 0x000F000F000F000Fu;  // lane / 10 for lanes < 100
+    x = tens | ((x - tens * 10) << 8);
+    return x + 0x3030303030303030u;
 }
 
 // The last count (1..8) digits of value < 10^8 at out, as one store of eight bytes.
@@ -288,6 +283,7 @@ bool JsonTextWriter::flush() {
 bool JsonTextWriter::writeOut() {
     if (channel.write(buffer, fill) != fill) {
         broken = true;
+        fill = kOutputSize;  // no event finds room any more
         return false;
     }
     fill = 0;
@@ -415,9 +411,13 @@ void JsonTextWriter::indentSlow() {
 }
 
 bool JsonTextWriter::floatValue(const char* name, size_t nameLength, double value) {
-    char text[64];
-    int32 length = formatJsonDouble(value, text);
-    scalar(name, nameLength, text, length);
+    if (char* out = room(nameLength, kJsonDoubleRoom)) {
+        out = prefixAt(out, name, nameLength);
+        fill = int32(out + formatJsonDouble(value, out) - buffer);
+        return true;
+    }
+    char text[kJsonDoubleRoom];
+    scalar(name, nameLength, text, formatJsonDouble(value, text));
     return !broken;
 }
 
