@@ -12,10 +12,12 @@
 //                (kParseFullPrecisionFlag: our reader rounds every number exactly) and written
 //                again with rapidjson::Writer.
 // Each side does one parse and one write of the same document per round, from and into its own
-// tree form. "allocs" counts the heap allocations (malloc, calloc, realloc) of one round with a
-// thread-local counter (allocation_count.h), not in sanitizer builds. Framework objects of up to
-// 512 bytes reuse blocks of the free lists that Object::operator new keeps, so they show only
-// when those lists grow; RapidJSON's MemoryPoolAllocator likewise takes its chunks from the heap.
+// tree form. "allocs" counts every allocation of one round with thread-local counters
+// (allocation_count.h), not in sanitizer builds: the heap's (malloc, calloc, realloc) and the
+// blocks that framework objects and lists take from the free lists behind Object::operator new,
+// which reach the heap only when those lists grow. "mallocs" is the heap's share alone.
+// RapidJSON's MemoryPoolAllocator carves its values out of chunks of the heap: its count is
+// that of its chunks, as its values are no allocations of their own.
 // The Write and Read rows split the Attributes round into its halves; EventsOnly is the parse
 // alone into a handler that counts the events, the floor of the Read row.
 //
@@ -44,6 +46,7 @@
 
 using namespace Quorix;
 
+#define BENCH_COUNT_OBJECT_BLOCKS 1
 #include "allocation_count.h"
 
 namespace {
@@ -156,6 +159,7 @@ void measure(benchmark::State& state, Round round) {
     for (int t = 0; t < kTrees; t++)
         round(t);  // warm-up: buffers and tables reach their working size
     uint64_t before = allocations.load();
+    uint64_t mallocsBefore = mallocs.load();
     uint64_t rounds = 0;
     int64_t bytes = 0;
     for (auto _ : state) {
@@ -164,8 +168,10 @@ void measure(benchmark::State& state, Round round) {
         bytes += int64_t(f.texts[size_t(tree)].size());
         rounds++;
     }
-    if (BENCH_COUNT_ALLOCATIONS && rounds)
+    if (BENCH_COUNT_ALLOCATIONS && rounds) {
         state.counters["allocs"] = double(allocations.load() - before) / double(rounds);
+        state.counters["mallocs"] = double(mallocs.load() - mallocsBefore) / double(rounds);
+    }
     state.SetBytesProcessed(bytes);
 }
 
@@ -274,7 +280,18 @@ void BM_RapidJSON_RoundTrip(benchmark::State& state) {
 
 constexpr int64 kQueuedValues = 200000;
 
+// Allocations (all, and the heap's) per queued value over the fill and the drain.
+void reportQueueAllocations(benchmark::State& state, uint64_t before, uint64_t mallocsBefore) {
+    double values = double(state.iterations()) * double(kQueuedValues);
+    if (BENCH_COUNT_ALLOCATIONS && values > 0) {
+        state.counters["allocs"] = double(allocations.load() - before) / values;
+        state.counters["mallocs"] = double(mallocs.load() - mallocsBefore) / values;
+    }
+}
+
 void BM_AttributeQueue_Drain(benchmark::State& state) {
+    uint64_t before = allocations.load();
+    uint64_t mallocsBefore = mallocs.load();
     for (auto _ : state) {
         state.PauseTiming();
         Attributes list;
@@ -287,10 +304,13 @@ void BM_AttributeQueue_Drain(benchmark::State& state) {
             sum += value.intValue();
         benchmark::DoNotOptimize(sum);
     }
+    reportQueueAllocations(state, before, mallocsBefore);
     state.SetItemsProcessed(int64_t(state.iterations()) * kQueuedValues);
 }
 
 void BM_StdDeque_Drain(benchmark::State& state) {
+    uint64_t before = allocations.load();
+    uint64_t mallocsBefore = mallocs.load();
     for (auto _ : state) {
         state.PauseTiming();
         std::deque<Variant> queue;
@@ -304,6 +324,7 @@ void BM_StdDeque_Drain(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
+    reportQueueAllocations(state, before, mallocsBefore);
     state.SetItemsProcessed(int64_t(state.iterations()) * kQueuedValues);
 }
 
