@@ -2,6 +2,7 @@
 // PersistentAttributes.
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/storage.h"
+#include "quorix/autoptr.h"
 
 namespace Quorix {
 
@@ -232,8 +233,15 @@ bool PersistentAttributes::save(const Storage& storage) const {
     Attributes* target = storage.getAttributes();
     if (!target || target == this)
         return true;
-    for (Attribute* entry : entries)
-        target->queueAttribute(CString(), Variant(queueObjectPointer(entry)), kShare);
+    // Entries live in the list's own blocks: the queue gets an Attribute object of its own
+    // for each, with the same name and the value shared.
+    for (Attribute* entry : entries) {
+        auto copy = adopt(new Attribute(entry->getName()));
+        if (!copy)
+            continue;
+        copy->setValue(entry->getValue(), kShare);
+        target->queueAttribute(CString(), Variant(queueObjectPointer(copy.get())), kShare);
+    }
     return true;
 }
 
