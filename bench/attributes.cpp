@@ -12,10 +12,13 @@
 //                (kParseFullPrecisionFlag: our reader rounds every number exactly) and written
 //                again with rapidjson::Writer.
 // Each side does one parse and one write of the same document per round, from and into its own
-// tree form. "allocs" counts every allocation of one round with thread-local counters
-// (allocation_count.h), not in sanitizer builds: the heap's (malloc, calloc, realloc) and the
-// blocks that framework objects and lists take from the free lists behind Object::operator new,
-// which reach the heap only when those lists grow. "mallocs" is the heap's share alone.
+// tree form. A list's entries are built in place in blocks of the object heap (one block for the
+// first six entries, one more for the next six); each nested list, each queue and each queued
+// value is an object of its own, and a string value a string object. "allocs" counts every
+// allocation of one round with thread-local counters (allocation_count.h), not in sanitizer
+// builds: the heap's (malloc, calloc, realloc) and the blocks that framework objects and lists
+// take from the free lists behind Object::operator new, which reach the heap only when those
+// lists grow. "mallocs" is the heap's share alone.
 // RapidJSON's MemoryPoolAllocator carves its values out of chunks of the heap: its count is
 // that of its chunks, as its values are no allocations of their own.
 // The Write and Read rows split the Attributes round into its halves; EventsOnly is the parse
@@ -23,8 +26,15 @@
 //
 // The Drain rows take 200,000 integers from the front of a queue, as an object that reads a
 // long array of a document does: through the list's unqueueAttribute, and popped from a
-// std::deque<Variant>. Filling the queues is not timed. Each value of an attribute queue is an
-// Attribute object of its own, which the take releases.
+// std::deque<Variant>. Filling the queues is not timed; "allocs" there is per value over the
+// fill and the drain. Why the queue row stays far behind: a queue's public form is an
+// ObjectArray of Attribute objects that callers index, walk, load and take out as objects
+// (unqueueObject of Attribute entries, the archives, PersistentAttributes), so each value is an
+// object of its own. Each take looks the queue up by name, checks its class and destroys that
+// object, whose end also clears it from the signal handler; the deque moves 16 bytes. Values
+// kept as a compact array would need every reader of queue elements to stop taking objects out
+// of it; until then the list is no path for draining bulk data one value at a time (walk the
+// queue, or keep such data in a container of its own).
 #include "quorix/autoptr.h"
 #include "quorix/memorystream.h"
 #include "quorix/object/attributequeue.h"

@@ -18,9 +18,10 @@ AttributeQueue* queueOf(const Attributes& list, const CString& name) {
     if (!entry || !entry->getValue().isObject())
         return nullptr;
     Object* object = nativeObjectCast(entry->getValue().objectValue());
+    // Every class whose record derives from the queue's derives from the queue in C++ too.
     if (!object || !object->canCast(&AttributeQueue::metaClass))
         return nullptr;
-    return dynamic_cast<AttributeQueue*>(object);
+    return static_cast<AttributeQueue*>(object);
 }
 
 // The queue of that name; a new one (owned by the list) replaces whatever the name held.
