@@ -4,6 +4,11 @@
 // taxes either side of a comparison. Not available in sanitizer builds (BENCH_COUNT_ALLOCATIONS
 // is 0 there). Include it in one source of a benchmark program and read the count on the thread
 // that does the work: allocations.load().
+//
+// Framework objects and attribute lists take blocks of up to 512 bytes from free lists that
+// reach malloc only when they grow. A program that links the object library defines
+// BENCH_COUNT_OBJECT_BLOCKS before including this file: allocations.load() then counts those
+// blocks too (every allocation the framework makes), and mallocs.load() the heap's alone.
 #pragma once
 
 #include <atomic>
@@ -21,18 +26,35 @@
 #define BENCH_COUNT_ALLOCATIONS 1
 #endif
 
+#ifdef BENCH_COUNT_OBJECT_BLOCKS
+#include "quorix/object/objectblocks.h"
+#endif
+
 namespace BenchAllocations {
 
 inline thread_local uint64_t count = 0;
 
-// The allocations of the calling thread so far (the order argument is ignored).
-struct Counter {
+// The heap allocations of the calling thread so far (the order argument is ignored).
+struct MallocCounter {
     uint64_t load(std::memory_order = std::memory_order_relaxed) const { return count; }
+};
+
+// All allocations of the calling thread so far: the heap's, and with BENCH_COUNT_OBJECT_BLOCKS
+// the blocks of the framework's free lists.
+struct Counter {
+    uint64_t load(std::memory_order = std::memory_order_relaxed) const {
+#ifdef BENCH_COUNT_OBJECT_BLOCKS
+        return count + Quorix::ObjectHeap::countThreadPoolBlocks();
+#else
+        return count;
+#endif
+    }
 };
 
 }  // namespace BenchAllocations
 
 inline constexpr BenchAllocations::Counter allocations{};
+inline constexpr BenchAllocations::MallocCounter mallocs{};
 
 #if BENCH_COUNT_ALLOCATIONS
 extern "C" {

@@ -12,17 +12,29 @@
 //                (kParseFullPrecisionFlag: our reader rounds every number exactly) and written
 //                again with rapidjson::Writer.
 // Each side does one parse and one write of the same document per round, from and into its own
-// tree form. "allocs" counts the heap allocations (malloc, calloc, realloc) of one round with a
-// thread-local counter (allocation_count.h), not in sanitizer builds. Framework objects of up to
-// 512 bytes reuse blocks of the free lists that Object::operator new keeps, so they show only
-// when those lists grow; RapidJSON's MemoryPoolAllocator likewise takes its chunks from the heap.
+// tree form. A list's entries are built in place in blocks of the object heap (one block for the
+// first six entries, one more for the next six); each nested list, each queue and each queued
+// value is an object of its own, and a string value a string object. "allocs" counts every
+// allocation of one round with thread-local counters (allocation_count.h), not in sanitizer
+// builds: the heap's (malloc, calloc, realloc) and the blocks that framework objects and lists
+// take from the free lists behind Object::operator new, which reach the heap only when those
+// lists grow. "mallocs" is the heap's share alone.
+// RapidJSON's MemoryPoolAllocator carves its values out of chunks of the heap: its count is
+// that of its chunks, as its values are no allocations of their own.
 // The Write and Read rows split the Attributes round into its halves; EventsOnly is the parse
 // alone into a handler that counts the events, the floor of the Read row.
 //
 // The Drain rows take 200,000 integers from the front of a queue, as an object that reads a
 // long array of a document does: through the list's unqueueAttribute, and popped from a
-// std::deque<Variant>. Filling the queues is not timed. Each value of an attribute queue is an
-// Attribute object of its own, which the take releases.
+// std::deque<Variant>. Filling the queues is not timed; "allocs" there is per value over the
+// fill and the drain. Why the queue row stays far behind: a queue's public form is an
+// ObjectArray of Attribute objects that callers index, walk, load and take out as objects
+// (unqueueObject of Attribute entries, the archives, PersistentAttributes), so each value is an
+// object of its own. Each take looks the queue up by name, checks its class and destroys that
+// object, whose end also clears it from the signal handler; the deque moves 16 bytes. Values
+// kept as a compact array would need every reader of queue elements to stop taking objects out
+// of it; until then the list is no path for draining bulk data one value at a time (walk the
+// queue, or keep such data in a container of its own).
 #include "quorix/autoptr.h"
 #include "quorix/memorystream.h"
 #include "quorix/object/attributequeue.h"
@@ -44,6 +56,7 @@
 
 using namespace Quorix;
 
+#define BENCH_COUNT_OBJECT_BLOCKS 1
 #include "allocation_count.h"
 
 namespace {
@@ -156,6 +169,7 @@ void measure(benchmark::State& state, Round round) {
     for (int t = 0; t < kTrees; t++)
         round(t);  // warm-up: buffers and tables reach their working size
     uint64_t before = allocations.load();
+    uint64_t mallocsBefore = mallocs.load();
     uint64_t rounds = 0;
     int64_t bytes = 0;
     for (auto _ : state) {
@@ -164,8 +178,10 @@ void measure(benchmark::State& state, Round round) {
         bytes += int64_t(f.texts[size_t(tree)].size());
         rounds++;
     }
-    if (BENCH_COUNT_ALLOCATIONS && rounds)
+    if (BENCH_COUNT_ALLOCATIONS && rounds) {
         state.counters["allocs"] = double(allocations.load() - before) / double(rounds);
+        state.counters["mallocs"] = double(mallocs.load() - mallocsBefore) / double(rounds);
+    }
     state.SetBytesProcessed(bytes);
 }
 
@@ -274,7 +290,18 @@ void BM_RapidJSON_RoundTrip(benchmark::State& state) {
 
 constexpr int64 kQueuedValues = 200000;
 
+// Allocations (all, and the heap's) per queued value over the fill and the drain.
+void reportQueueAllocations(benchmark::State& state, uint64_t before, uint64_t mallocsBefore) {
+    double values = double(state.iterations()) * double(kQueuedValues);
+    if (BENCH_COUNT_ALLOCATIONS && values > 0) {
+        state.counters["allocs"] = double(allocations.load() - before) / values;
+        state.counters["mallocs"] = double(mallocs.load() - mallocsBefore) / values;
+    }
+}
+
 void BM_AttributeQueue_Drain(benchmark::State& state) {
+    uint64_t before = allocations.load();
+    uint64_t mallocsBefore = mallocs.load();
     for (auto _ : state) {
         state.PauseTiming();
         Attributes list;
@@ -287,10 +314,13 @@ void BM_AttributeQueue_Drain(benchmark::State& state) {
             sum += value.intValue();
         benchmark::DoNotOptimize(sum);
     }
+    reportQueueAllocations(state, before, mallocsBefore);
     state.SetItemsProcessed(int64_t(state.iterations()) * kQueuedValues);
 }
 
 void BM_StdDeque_Drain(benchmark::State& state) {
+    uint64_t before = allocations.load();
+    uint64_t mallocsBefore = mallocs.load();
     for (auto _ : state) {
         state.PauseTiming();
         std::deque<Variant> queue;
@@ -304,6 +334,7 @@ void BM_StdDeque_Drain(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
+    reportQueueAllocations(state, before, mallocsBefore);
     state.SetItemsProcessed(int64_t(state.iterations()) * kQueuedValues);
 }
 

@@ -2,6 +2,7 @@
 // PersistentAttributes.
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/storage.h"
+#include "quorix/autoptr.h"
 
 namespace Quorix {
 
@@ -17,9 +18,10 @@ AttributeQueue* queueOf(const Attributes& list, const CString& name) {
     if (!entry || !entry->getValue().isObject())
         return nullptr;
     Object* object = nativeObjectCast(entry->getValue().objectValue());
+    // Every class whose record derives from the queue's derives from the queue in C++ too.
     if (!object || !object->canCast(&AttributeQueue::metaClass))
         return nullptr;
-    return dynamic_cast<AttributeQueue*>(object);
+    return static_cast<AttributeQueue*>(object);
 }
 
 // The queue of that name; a new one (owned by the list) replaces whatever the name held.
@@ -232,8 +234,15 @@ bool PersistentAttributes::save(const Storage& storage) const {
     Attributes* target = storage.getAttributes();
     if (!target || target == this)
         return true;
-    for (Attribute* entry : entries)
-        target->queueAttribute(CString(), Variant(queueObjectPointer(entry)), kShare);
+    // Entries live in the list's own blocks: the queue gets an Attribute object of its own
+    // for each, with the same name and the value shared.
+    for (Attribute* entry : entries) {
+        auto copy = adopt(new Attribute(entry->getName()));
+        if (!copy)
+            continue;
+        copy->setValue(entry->getValue(), kShare);
+        target->queueAttribute(CString(), Variant(queueObjectPointer(copy.get())), kShare);
+    }
     return true;
 }
 

@@ -539,57 +539,154 @@ IUnknown* AttributeAccessor::getObject(const CString& name) const {
 // Attributes
 //------------------------------------------------------------------------------------------
 
-bool AttributeEntries::grow() {
-    if (capacity > INT32_MAX / 2)
-        return false;
-    int32 next = capacity * 2;
-    auto** block = static_cast<Attribute**>(ObjectHeap::allocate(size_t(next) * sizeof(Attribute*)));
-    if (!block)
-        return false;
-    std::memcpy(block, items, size_t(used) * sizeof(Attribute*));
-    if (items != inlineItems)
-        ObjectHeap::free(items, size_t(capacity) * sizeof(Attribute*));
-    items = block;
-    capacity = next;
-    return true;
+namespace {
+
+constexpr size_t kSmallBlock = 512;  // the largest block of the object heap's free lists
+
+// Exchanges two names or two values by their bits: each keeps what it holds, nothing is
+// counted or let go.
+template <class T>
+void swapBits(T& a, T& b) {
+    alignas(T) unsigned char held[sizeof(T)];
+    std::memcpy(held, static_cast<void*>(&a), sizeof held);
+    std::memcpy(static_cast<void*>(&a), static_cast<void*>(&b), sizeof held);
+    std::memcpy(static_cast<void*>(&b), held, sizeof held);
 }
 
-bool AttributeEntries::add(Attribute* entry) {
-    if (used == capacity && !grow())
-        return false;
-    items[used++] = entry;
-    return true;
+}  // namespace
+
+AttributeEntries::EntryIterator AttributeEntries::begin() const {
+    EntryIterator walk;
+    walk.chunk = first;
+    walk.left = used;
+    return walk;
+}
+
+Attribute* AttributeEntries::find(int32 index) const {
+    Chunk* chunk = first;
+    while (index >= chunk->capacity) {
+        index -= chunk->capacity;
+        chunk = chunk->next;
+    }
+    return chunk->slot(index);
+}
+
+void* AttributeEntries::nextPlace() {
+    if (tail && used - tailStart < tail->capacity)
+        return tail->slot(used - tailStart);
+    if (tail && tail->next) {
+        tailStart += tail->capacity;
+        tail = tail->next;
+        return tail->slot(0);
+    }
+    int32 capacity = 0;
+    if (!tail) {
+        capacity = int32((kSmallBlock - sizeof(Chunk)) / sizeof(Attribute));
+        if (capacity < 1)
+            capacity = 1;
+    } else {
+        // As many places as all blocks before hold: the second block is as small as the
+        // first (a list a little longer than the first block stays in small blocks), then
+        // the room doubles.
+        int32 room = tailStart + tail->capacity;
+        if (room > INT32_MAX / 4)
+            return nullptr;
+        capacity = room;
+    }
+    size_t bytes = sizeof(Chunk) + size_t(capacity) * sizeof(Attribute);
+    auto* chunk = static_cast<Chunk*>(ObjectHeap::allocate(bytes));
+    if (!chunk)
+        return nullptr;
+    chunk->next = nullptr;
+    chunk->capacity = capacity;
+    chunk->reserved = 0;
+    if (!tail) {
+        first = chunk;
+    } else {
+        tail->next = chunk;
+        tailStart += tail->capacity;
+    }
+    tail = chunk;
+    return chunk->slot(0);
+}
+
+Attribute* AttributeEntries::append(const CString& name) {
+    void* place = nextPlace();
+    if (!place)
+        return nullptr;
+    auto* entry = ::new (place) Attribute(name);
+    used++;
+    return entry;
+}
+
+Attribute* AttributeEntries::appendCopy(const Attribute& other) {
+    void* place = nextPlace();
+    if (!place)
+        return nullptr;
+    auto* entry = ::new (place) Attribute(other);
+    used++;
+    return entry;
+}
+
+void AttributeEntries::locateTail() {
+    tail = first;
+    tailStart = 0;
+    while (tail && used > tailStart + tail->capacity) {
+        tailStart += tail->capacity;
+        tail = tail->next;
+    }
 }
 
 bool AttributeEntries::remove(Attribute* entry) {
-    for (int32 i = 0; i < used; i++)
-        if (items[i] == entry) {
-            std::memmove(items + i, items + i + 1, size_t(used - i - 1) * sizeof(Attribute*));
-            used--;
-            return true;
-        }
-    return false;
+    int32 index = 0;
+    for (Attribute* candidate : *this) {
+        if (candidate == entry)
+            break;
+        index++;
+    }
+    if (index == used)
+        return false;
+    // The name and value leave first; the entries behind move one place forward by their
+    // contents, so that the last place is left empty and can go without letting anything go.
+    CString name;
+    Variant value;
+    swapBits(name, entry->name);
+    swapBits(value, entry->value);
+    Attribute* place = entry;
+    for (int32 i = index + 1; i < used; i++) {
+        Attribute* next = at(i);
+        swapBits(place->name, next->name);
+        swapBits(place->value, next->value);
+        place = next;
+    }
+    place->~Attribute();
+    used--;
+    if (used < tailStart)
+        locateTail();
+    return true;  // name and value go here, the list whole again
+}
+
+void AttributeEntries::destroyChunks(Chunk* chunk, int32 count) {
+    while (chunk) {
+        for (int32 i = 0; i < chunk->capacity && count > 0; i++, count--)
+            chunk->slot(i)->~Attribute();
+        Chunk* next = chunk->next;
+        ObjectHeap::free(chunk, sizeof(Chunk) + size_t(chunk->capacity) * sizeof(Attribute));
+        chunk = next;
+    }
 }
 
 void AttributeEntries::removeAll() {
-    if (used == 0 && items == inlineItems)
+    if (!first)
         return;
     // The entries leave the list before they go: a value that goes with them may reach back.
-    Attribute* inlineCopy[kInline];
-    Attribute** old = items;
+    Chunk* old = first;
     int32 count = used;
-    int32 oldCapacity = capacity;
-    if (old == inlineItems) {
-        std::memcpy(inlineCopy, inlineItems, sizeof inlineCopy);
-        old = inlineCopy;
-    }
-    items = inlineItems;
+    first = nullptr;
+    tail = nullptr;
+    tailStart = 0;
     used = 0;
-    capacity = kInline;
-    for (int32 i = 0; i < count; i++)
-        old[i]->release();
-    if (old != inlineCopy)
-        ObjectHeap::free(old, size_t(oldCapacity) * sizeof(Attribute*));
+    destroyChunks(old, count);
 }
 
 DEFINE_CLASS(Attributes, Object)
@@ -628,25 +725,15 @@ Attribute* Attributes::getAttributeAt(int32 index) const {
 }
 
 Attribute* Attributes::addEntry(const CString& name) {
-    auto* entry = new Attribute(name);
-    if (!entry)
-        return nullptr;
-    if (!entries.add(entry)) {
-        entry->release();
-        return nullptr;
-    }
-    return entry;
+    return entries.append(name);
 }
 
 void Attributes::copyFrom(const Attributes& other) {
     if (&other == this)
         return;
     removeAll();
-    for (Attribute* entry : other.entries) {
-        auto* copy = new Attribute(*entry);
-        if (copy && !entries.add(copy))
-            copy->release();
-    }
+    for (Attribute* entry : other.entries)
+        entries.appendCopy(*entry);
 }
 
 bool Attributes::equals(const Object& other) const {
@@ -769,11 +856,7 @@ bool Attributes::getAttribute(Variant& out, const CString& name) {
 
 bool Attributes::removeAttribute(const CString& name) {
     Attribute* entry = lookup(name);
-    if (!entry)
-        return false;
-    entries.remove(entry);
-    entry->release();
-    return true;
+    return entry && entries.remove(entry);
 }
 
 void Attributes::removeAll() {

@@ -5,6 +5,7 @@
 // a thread that ends leaves its lists in the depot. Larger blocks, and every block in builds
 // with AddressSanitizer, come from the process heap directly.
 #include "objectheap.h"
+#include "quorix/object/objectblocks.h"
 
 #include "quorix/quorixtext.h"
 
@@ -144,6 +145,7 @@ enum class CacheState : unsigned char { kNew, kActive, kEnded };
 struct ThreadCache {
     FreeList lists[kClasses];
     CacheState state;
+    uint64 taken;  // blocks handed out from the lists
 };
 
 thread_local ThreadCache cache;
@@ -182,6 +184,7 @@ bool cacheActive() {
     Block* block = list.head;
     list.head = block->next;
     list.count--;
+    cache.taken++;
     if (cacheActive())
         cache.lists[sizeClass] = list;
     else
@@ -217,6 +220,7 @@ void* allocate(std::size_t size) noexcept {
         return allocateSlow(sizeClass);
     list.head = block->next;
     list.count--;
+    cache.taken++;
     // The next block of the class is the next one handed out: its first bytes are wanted then.
     __builtin_prefetch(list.head, 1);
     return block;
@@ -245,6 +249,10 @@ bool isPooled() {
     return true;
 }
 
+uint64 countThreadPoolBlocks() {
+    return cache.taken;
+}
+
 #else
 
 void* allocate(std::size_t size) noexcept {
@@ -257,6 +265,10 @@ void free(void* block, std::size_t) noexcept {
 
 bool isPooled() {
     return false;
+}
+
+uint64 countThreadPoolBlocks() {
+    return 0;
 }
 
 #endif

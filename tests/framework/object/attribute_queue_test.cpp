@@ -244,6 +244,33 @@ TEST_F(AttributeQueueTest, CloneOfAQueueStartsAtItsOldestRemainingValue) {
     EXPECT_EQ(out.intValue(), 2);
 }
 
+// The queue that a saved list fills holds entries of its own: they outlive the list, and
+// their object values stay alive with them.
+TEST_F(AttributeQueueTest, SavedPersistentEntriesOutliveTheirList) {
+    Attributes saved;
+    {
+        PersistentAttributes settings;
+        settings.setInt("a", 1);
+        auto child = adopt(new Attributes);
+        child->setInt("inner", 5);
+        settings.setObject("child", child.get(), IAttributeList::kShare);
+        Storage storage(&saved);
+        ASSERT_TRUE(settings.save(storage));
+    }
+    Object* first = saved.unqueueObject(CString(), &Attribute::metaClass);
+    Object* second = saved.unqueueObject(CString(), &Attribute::metaClass);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto a = adopt(static_cast<Attribute*>(first));
+    auto b = adopt(static_cast<Attribute*>(second));
+    EXPECT_STREQ(a->getName().text(), "a");
+    EXPECT_EQ(a->getValue().intValue(), 1);
+    EXPECT_STREQ(b->getName().text(), "child");
+    auto* child = nativeCast<Attributes>(b->getValue().objectValue());
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->getInt("inner"), 5);
+}
+
 TEST_F(AttributeQueueTest, PersistentAttributesThroughAMemoryStream) {
     PersistentAttributes settings;
     settings.setInt("a", 1);

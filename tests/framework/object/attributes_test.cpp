@@ -242,6 +242,39 @@ TEST_F(AttributesTest, EntriesKeepTheirOrderAsTheListGrowsAndShrinks) {
     }
 }
 
+// An entry stays where it is while the list grows over many blocks; taking an entry out moves
+// the later ones forward by their contents, and what the removed one held goes with it.
+TEST_F(AttributesTest, EntriesStayInPlaceWhileTheListGrows) {
+    auto nameOf = [](int i) { return MutableCString(("entry" + std::to_string(i)).c_str()); };
+    Attributes list;
+    for (int i = 0; i < 5; i++)
+        list.setInt(nameOf(i), i);
+    Attribute* early = list.getAttributeAt(2);
+    list.setObject("item", new Item(7), IAttributeList::kTakeOver);
+    Attribute* item = list.lookup("item");
+    for (int i = 5; i < 500; i++)
+        ASSERT_TRUE(list.appendAttribute(nameOf(i), Variant(int64(i))));
+    EXPECT_EQ(list.getAttributeAt(2), early);
+    EXPECT_STREQ(early->getName().text(), "entry2");
+    EXPECT_EQ(list.lookup("item"), item);
+    EXPECT_EQ(nativeCast<Item>(item->getValue().objectValue())->number, 7);
+
+    // The walk by index and the entries' own order agree across the blocks.
+    int32 index = 0;
+    for (int32 i = 0; i < list.countAttributes(); i++)
+        if (list.getAttributeAt(i)->getValue().isInt())
+            ASSERT_EQ(list.getAttributeAt(i)->getValue().intValue(), index++);
+    EXPECT_EQ(index, 500);
+
+    ASSERT_TRUE(list.removeAttribute("item"));
+    EXPECT_EQ(liveItems, 0) << "the removed entry let its object go";
+    EXPECT_STREQ(item->getName().text(), "entry5") << "the place now holds the next entry";
+    EXPECT_EQ(list.countAttributes(), 500);
+    EXPECT_EQ(list.getInt("entry499"), 499);
+    list.setInt("after", 1);
+    EXPECT_EQ(list.getAttributeAt(500)->getValue().intValue(), 1);
+}
+
 // A value whose end reaches back into its list (an observer that reads or fills it): entries
 // leave the list before they go, so the list it sees holds no entry that is going or gone.
 TEST_F(AttributesTest, ValueThatReachesBackIntoItsListWhenItGoes) {

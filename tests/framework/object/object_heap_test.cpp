@@ -1,6 +1,8 @@
 // Memory of objects: objects of every size keep their bytes apart, are aligned for any
 // member, and may die on another thread than the one that made them.
 #include "quorix/object/object.h"
+#include "quorix/autoptr.h"
+#include "quorix/object/objectblocks.h"
 
 #include <gtest/gtest.h>
 
@@ -155,3 +157,25 @@ TEST(ObjectHeapTest, ObjectsDieOnOtherThreadsThanTheirMakers) {
 }
 
 }  // namespace
+
+// The thread's count of pool blocks rises by one for each object of up to 512 bytes and not
+// for larger ones (those come from malloc); builds without the pool count nothing.
+TEST(ObjectHeapTest, CountsTheBlocksTheThreadTakesFromThePool) {
+    uint64 start = ObjectHeap::countThreadPoolBlocks();
+    auto small = adopt<Payload>(new Sized<64>(1));
+    uint64 afterSmall = ObjectHeap::countThreadPoolBlocks();
+    auto large = adopt<Payload>(new Sized<1024>(2));
+    uint64 afterLarge = ObjectHeap::countThreadPoolBlocks();
+    if (afterSmall == start) {
+        EXPECT_EQ(afterLarge, start);  // no pool: every block is the heap's
+        return;
+    }
+    EXPECT_EQ(afterSmall, start + 1);
+    EXPECT_EQ(afterLarge, afterSmall);
+    uint64 other = 0;
+    std::thread([&] {
+        auto made = adopt<Payload>(new Sized<64>(3));
+        other = ObjectHeap::countThreadPoolBlocks();
+    }).join();
+    EXPECT_EQ(other, 1u);  // each thread counts its own
+}

@@ -86,7 +86,8 @@ public:
     using Object::save;
     // Takes the Attribute objects queued under the empty name (the queue is consumed).
     bool load(const Storage& storage) override;
-    // Queues each entry under the empty name of the storage's list (shared).
+    // Queues a copy of each entry (its name, its value shared) under the empty name of the
+    // storage's list.
     bool save(const Storage& storage) const override;
     void makeValidName(MutableCString& name) const override;
 };

@@ -185,6 +185,7 @@ public:
 private:
     friend class Attributes;
     friend class AttributeQueue;
+    friend class AttributeEntries;
 
     static void applyFlags(Variant& value, int32 flags);
     // setValue for an entry that holds nothing yet.
@@ -194,10 +195,22 @@ private:
     Variant value;
 };
 
-// The entries of a list: Attribute objects that the list owns, in their order. The first
-// kInline sit in the list object itself; a longer list moves them to a block of the object
-// heap, doubling its room as it grows.
+// The entries of a list, in their order, built in place in blocks that the list owns: the
+// first block holds as many entries as fit a small block of the object heap, each further one
+// as many as all blocks before it (the room doubles from the second block on). Blocks never move, so an entry stays where it is while the
+// list grows; an entry taken out moves the entries behind it one place forward, each keeping
+// its name and value (an Attribute* of a later entry then shows the next one). An entry is
+// no object of its own to keep: it lives exactly as long as its place in the list, a reference
+// taken on it does not keep it, and it must never be released.
 class AttributeEntries {
+    // A block of entries: this header, then capacity places.
+    struct Chunk {
+        Chunk* next;
+        int32 capacity;
+        int32 reserved;
+        Attribute* slot(int32 index) { return reinterpret_cast<Attribute*>(this + 1) + index; }
+    };
+
 public:
     AttributeEntries() = default;
     AttributeEntries(const AttributeEntries&) = delete;
@@ -211,27 +224,57 @@ public:
     int32 count() const { return used; }
     bool isEmpty() const { return used == 0; }
     // The entry at index, or null.
-    Attribute* at(int32 index) const { return index >= 0 && index < used ? items[index] : nullptr; }
-    Attribute* const* begin() const { return items; }
-    Attribute* const* end() const { return items + used; }
+    Attribute* at(int32 index) const {
+        if (index < 0 || index >= used)
+            return nullptr;
+        return index < first->capacity ? first->slot(index) : find(index);
+    }
 
-    // Appends the entry, taking over the caller's reference; false, with nothing stored,
+    // Walks the entries in their order (the list must not change while it walks).
+    class EntryIterator {
+    public:
+        Attribute* operator*() const { return chunk->slot(index); }
+        EntryIterator& operator++() {
+            left--;
+            if (++index == chunk->capacity) {
+                chunk = chunk->next;
+                index = 0;
+            }
+            return *this;
+        }
+        bool operator!=(const EntryIterator& other) const { return left != other.left; }
+
+    private:
+        friend class AttributeEntries;
+        Chunk* chunk = nullptr;
+        int32 index = 0;
+        int32 left = 0;
+    };
+    EntryIterator begin() const;
+    EntryIterator end() const { return EntryIterator(); }
+
+    // A new entry of that name with an empty value at the end; null, with nothing added,
     // when memory runs out.
-    bool add(Attribute* entry);
-    // Takes the entry out; its reference goes to the caller. False when it is no entry here.
+    Attribute* append(const CString& name);
+    // A copy of other (Attribute's copy constructor) at the end; null when memory runs out.
+    Attribute* appendCopy(const Attribute& other);
+    // Takes the entry out and destroys it; its name and value are let go once the list is
+    // whole again. False when it is no entry here.
     bool remove(Attribute* entry);
-    // Empties the list first, then releases the entries that were in it.
+    // Empties the list first, then destroys the entries that were in it.
     void removeAll();
 
 private:
-    static constexpr int32 kInline = 8;
-
-    Attribute** items = inlineItems;
+    Chunk* first = nullptr;
+    Chunk* tail = nullptr;  // the block of the next place (tailStart <= used <= its end)
+    int32 tailStart = 0;    // the index of tail's first place
     int32 used = 0;
-    int32 capacity = kInline;
-    Attribute* inlineItems[kInline] = {};
 
-    bool grow();
+    Attribute* find(int32 index) const;
+    // The place for one more entry (not yet built); null when memory runs out.
+    void* nextPlace();
+    void locateTail();
+    static void destroyChunks(Chunk* chunk, int32 count);
 };
 
 // The ordered list of named values ("Attributes", class id
