@@ -362,39 +362,9 @@ private:
     // Quote, escaped text, and a tail of up to three bytes, straight into the buffer when
     // there is room for the text escaped throughout; through put otherwise.
     void putQuoted(const char* text, size_t length, const char* tail, size_t tailLength) {
-#ifdef __SSE2__
-        // A short text without escapes: one 16-byte copy.
-        if (length - 1 < 16 && !broken && 16 + 5 < size_t(kOutputSize - fill)) {
-            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-            __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
-            __m128i candidates = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
-                low);
-            if ((unsigned(_mm_movemask_epi8(candidates)) & ((1u << length) - 1)) == 0) {
-                char* out = buffer + fill;
-                *out = '"';
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), x);
-                std::memcpy(out + 1 + length, tail, tailLength);
-                fill += int32(1 + length + tailLength);
-                return;
-            }
-        }
-#endif
         if (!broken && length < size_t(kOutputSize) &&
-            kMaxEscapeLength * length + 5 < size_t(kOutputSize - fill)) {
-            char* out = buffer + fill;
-            *out++ = '"';
-            auto* p = reinterpret_cast<const uint8*>(text);
-            const uint8* limit = p + length;
-            for (;;) {
-                const uint8* q = findEscape(p, limit);
-                std::memcpy(out, p, size_t(q - p));
-                out += q - p;
-                if (q == limit)
-                    break;
-                out = writeEscape(out, *q);
-                p = q + 1;
-            }
+            kMaxEscapeLength * length + 16 + 5 < size_t(kOutputSize - fill)) {
+            char* out = quotedAt(buffer + fill, text, length);
             std::memcpy(out, tail, tailLength);
             fill = int32(out + tailLength - buffer);
             return;
