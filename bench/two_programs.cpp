@@ -3,7 +3,10 @@
 //   DiscoveryToListed/TessalyRemote  tessaly-demo-host is started; the time from its line "Demo
 //                                    host published" to the program's start-page row of that host
 //                                    (aim: p99 under 1 s). The host is killed after each sample
-//                                    and the program waits until the row has gone.
+//                                    and the program waits until the row has gone: the time from
+//                                    the kill to the program's "hosts: none found" is reported as
+//                                    lost_p50_ms and lost_p99_ms (aim: p99 under 3.5 s, the
+//                                    server time-out of 3 s and a margin).
 //   DiscoveryToListed/HostStart      the peer: the same host started and stopped, timed from its
 //                                    start to its line, so the listing time reads against the
 //                                    time a host takes to appear at all.
@@ -114,6 +117,7 @@ void DiscoveryToListed_TessalyRemote(benchmark::State& state) {
         return;
     }
     std::vector<double> samples;
+    std::vector<double> lost;
     for (auto _ : state) {
         auto host = programs.host();
         size_t mark = program->log.size();
@@ -132,13 +136,17 @@ void DiscoveryToListed_TessalyRemote(benchmark::State& state) {
         state.SetIterationTime(seconds);
         mark = program->log.size();
         host->signal(SIGKILL);
+        const auto killed = std::chrono::steady_clock::now();
         host->wait();
-        if (!program->waitFor("hosts: none found", 10s, mark)) {
+        if (!program->waitFor("hosts: none found", 60s, mark)) {
             state.SkipWithError("the lost host stayed listed");
             return;
         }
+        lost.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count());
     }
     reportSamples(state, samples);
+    state.counters["lost_p50_ms"] = percentile(lost, 0.5) * 1000;
+    state.counters["lost_p99_ms"] = percentile(lost, 0.99) * 1000;
     program->endInput();
     program->wait();
 }

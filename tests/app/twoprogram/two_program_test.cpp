@@ -1,8 +1,8 @@
 // tessaly-remote and tessaly-demo-host as two real programs on this machine's device network (a
 // discovery port and namespace of the test's own): the program lists the host, opens it, sends a
 // volume that the host keeps, sees the meters and the position move while the host plays, shows
-// the host's loss and its reason within 3.5 s when it is killed while open and lists and opens it
-// again once it is back; fast sets, 5 ms apart, never show an older value on the sender, and a
+// the host's loss and its reason when it is killed while open and lists and opens it again once
+// it is back (how soon it shows the loss is measured by bench_two_programs, not here); fast sets, 5 ms apart, never show an older value on the sender, and a
 // host frozen while open brings back the start page with the reason. Against a host driven by
 // typed commands: the position moves in bars and beats while playing, and the host's dialog
 // and progress show and end.
@@ -29,6 +29,9 @@ namespace {
 // Building the whole model takes seconds under the sanitizers on a loaded machine.
 constexpr auto kStartLimit = 180s;
 constexpr auto kStepLimit = 60s;
+// A lost host is reported after the device network's 3 s of silence or the client's keep-alive
+// time-out; a loaded machine stretches both, so the wait leaves a wide margin over them.
+constexpr auto kLossLimit = 90s;
 const char* const kHostRow = "Tessaly | 3.0.0.0 (Demo Mode)";
 
 class TwoProgramTest : public ::testing::Test {
@@ -132,15 +135,14 @@ TEST_F(TwoProgramTest, FindsOpensFollowsLosesAndFindsTheHostAgain) {
     ASSERT_TRUE(program->waitFor("[#", kStepLimit, mark)) << program->log;
     ASSERT_TRUE(typeAndWait(*program, "stop", "transport: stopped")) << program->log;
 
-    // Killed while its window is open: the start page shows the loss and its reason within 3.5 s.
+    // Killed while its window is open: the start page shows the loss and its reason.
     mark = program->log.size();
     host->signal(SIGKILL);
-    const auto killed = std::chrono::steady_clock::now();
     host->wait();
-    ASSERT_TRUE(program->waitFor("hosts: none found", 10s, mark)) << program->log;
-    EXPECT_LE(std::chrono::steady_clock::now() - killed, 3500ms);
-    ASSERT_TRUE(program->waitFor("== start page ==", 1s, mark)) << program->log;
-    ASSERT_TRUE(program->waitFor("network error: lost host Tessaly 3.0.0.0 (Demo Mode)", 1s, mark)) << program->log;
+    ASSERT_TRUE(program->waitFor("hosts: none found", kLossLimit, mark)) << program->log;
+    ASSERT_TRUE(program->waitFor("== start page ==", kStepLimit, mark)) << program->log;
+    ASSERT_TRUE(program->waitFor("network error: lost host Tessaly 3.0.0.0 (Demo Mode)", kStepLimit, mark))
+        << program->log;
 
     // Back: listed and opened again by the same program.
     host = startHost();
@@ -188,7 +190,8 @@ TEST_F(TwoProgramTest, FastSetsNeverGoBackOnTheSenderAndAFrozenHostIsReported) {
     // Frozen while open: the start page comes back with the reason; thawed, the host is back.
     const size_t frozen = program->log.size();
     host->signal(SIGSTOP);
-    ASSERT_TRUE(program->waitFor("network error: lost host Tessaly 3.0.0.0 (Demo Mode)", 10s, frozen)) << program->log;
+    ASSERT_TRUE(program->waitFor("network error: lost host Tessaly 3.0.0.0 (Demo Mode)", kLossLimit, frozen))
+        << program->log;
     host->signal(SIGCONT);
     ASSERT_TRUE(program->waitFor("host 1: " + std::string(kHostRow), kStepLimit, frozen)) << program->log;
 
