@@ -117,10 +117,12 @@ bool MediaTimeContext::load(const Storage& storage) {
         signatureMap = share(signatures);
     if (auto* map = nativeCast<KeySignatureMap>(a.getObject(kKeySignatureMap)))
         keyMap = share(map);
-    auto* zones = nativeCast<TimeZoneMap>(a.getObject(kTimeZoneMap));
-    if (zones)
+    if (auto* zones = nativeCast<TimeZoneMap>(a.getObject(kTimeZoneMap)))
         zoneMap = share(zones);
-    if (signatures && zones)
+    // The anchors follow the zone map in force, the loaded one or the one kept: a stored
+    // anchor without a stored zone map would otherwise hold on this load and be gone on the
+    // next, which reads the zone map that the save writes.
+    if (signatures)
         anchorToTimeZones();
     return true;
 }
