@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace Quorix {
 
@@ -208,11 +209,13 @@ bool MediaTimeContext::importTimeContext(Attributes& in) {
     TimeSignatureMap& signatures = *signatureMap;
     signatures.beginEdit();
     signatures.reset();
+    std::vector<TimeSignatureMap::SignatureChange> signatureChanges;
     takeElements(in, kTimeSignatureMap, kMaxMapEntries, [&](const Attributes& element) {
         const TimeValueReader reader(element);
-        signatures.setTimeSignature(reader.getElementNumber("ppq", 0.0), elementInteger(reader, "num"),
-                                    elementInteger(reader, "denom"));
+        signatureChanges.push_back(
+            {reader.getElementNumber("ppq", 0.0), elementInteger(reader, "num"), elementInteger(reader, "denom")});
     });
+    signatures.setTimeSignatures(signatureChanges);
     signatures.endEdit();
     return true;
 }
