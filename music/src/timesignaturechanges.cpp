@@ -6,15 +6,22 @@
 // quarter note, and below kExactLimit every sum and difference of them is exact, whatever the
 // order of the additions: a balanced tree of the segments with the sums of their lengths
 // finds the segment at a position and its start, exactly as the list's own walk computes it.
-// A change on a bar line moves the segments after it by whole bars of theirs, which keep
-// their bars; nothing after it needs to be touched. A change inside a bar that has segments
-// after it moves them by a part of a bar, and a number that leaves this ground (beyond the
-// limits, or bar numbers that could saturate) ends the shortcut: the tree is written back and
-// the rest goes through setTimeSignature.
+//
+// A change on a bar line moves the segments after it by whole bars of theirs: they keep their
+// bars, and nothing after it is touched. A change inside a bar moves them by `shift`, a part
+// of a bar, and setTimeSignature counts each one's bars again from its shifted next start:
+// floor((S' + shift - s) / length), S' the next start before the change and s the start the
+// segments before it give. Only the segments whose count can change are computed, each
+// exactly as setTimeSignature computes it (see countLaterBars), and found in the tree by the
+// shortest bar of each subtree. A change that needs more than kMaxComputed of them, or a
+// number that leaves this ground (beyond the limits, or bar numbers that could saturate),
+// ends the shortcut: the tree is written back and the rest goes through setTimeSignature.
 #include "quorix/music/timesignaturemap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace Quorix {
 
@@ -22,6 +29,12 @@ namespace {
 
 constexpr double kExactLimit = 1099511627776.0;  // 2^40 quarter notes
 constexpr double kBarLimit = 1073741824.0;        // 2^30 bars: no bar number saturates
+// Twice the rounding of a position below 2^41 (half its unit in the last place, 2^-12).
+constexpr double kRoundingSlack = 1.0 / 2048.0;
+// A quotient below 1 - 2^-21 of whole bars plus a remainder stays below the next whole
+// number when rounded (bar counts below 2^30).
+constexpr double kQuotientMargin = 1.0 - 1.0 / 2097152.0;
+constexpr int32 kMaxComputed = 64;
 
 bool isEighths(double value) {
     const double eighths = value * 8.0;
@@ -97,9 +110,27 @@ public:
         const double next = end + shift;
         const double newBars = std::floor((next - newStart) / newLength);
         const double newEnd = newStart + newBars * newLength;
-        if (!(next == newEnd) || !isEighths(shift) || !(std::fabs(shift) < kExactLimit) ||
-            !(total + shift < kExactLimit) || !(barCount - segment.bars + bars + newBars < kBarLimit))
+        // A shift that rounds the next segment onto the position (or before it) puts the new
+        // segment after it: left to setTimeSignature.
+        if (!(std::fabs(shift) < kExactLimit) || !(newBars >= 0.0) || !(next > position))
             return false;
+        std::vector<LaterBars> later;
+        double moved = newEnd - end;  // how far the first segment after it moves
+        double addedBars = 0.0;
+        if (!(next == newEnd && isEighths(shift)) &&
+            !countLaterBars(found.index + 1, shift, later, moved, addedBars))
+            return false;
+        if (!(total + moved < kExactLimit) || !(barCount - segment.bars + bars + newBars + addedBars < kBarLimit))
+            return false;
+        // From the last index back, so that the indices before stay valid.
+        for (auto change = later.rbegin(); change != later.rend(); ++change) {
+            if (change->bars == 0.0) {
+                erase(change->index);
+            } else {
+                const Node& n = nodes[size_t(nodeAt(change->index))];
+                replace(change->index, n.numerator, n.denominator, change->bars);
+            }
+        }
         if (bars > 0.0 && newBars > 0.0) {
             replace(found.index, segment.numerator, segment.denominator, bars);
             insert(found.index + 1, numerator, denominator, newBars);
@@ -128,6 +159,7 @@ private:
         double bars = 0.0;    // whole bars; 0 for the last segment
         double lengthSum = 0.0;
         double barSum = 0.0;
+        double shortestBar = 4.0;
         int32 count = 1;
         uint32 priority = 0;
         int32 left = -1;
@@ -138,20 +170,119 @@ private:
         int32 index;
         double start;
     };
+    struct LaterBars {
+        int32 index;
+        double bars;  // 0: the segment goes
+    };
 
     std::vector<Node> nodes;
     int32 root = -1;
     uint32 seed = 0x9E3779B9u;
 
+    // The segments after a change inside a bar, from index first on, moved by shift, the
+    // first of them by moved: the ones whose bars setTimeSignature counts anew, with their
+    // new bars, in order; moved becomes how far the last segment moves, addedBars the bars
+    // gained. False when that needs too many segments computed.
+    //
+    // While moved stays, a segment reads the remainder c = t - moved, t the shift as its
+    // shifted next start rounds it: within 2^-13 of shift, and rounded to coarser steps (units
+    // in the last place) the further the segment lies. With shift at or above moved, c is
+    // never below 0 (moved lies on every step), so only bars no longer than c can change.
+    // Below moved, c is 0 from the first segment on whose step is at least twice moved - shift
+    // (a tie rounds to the even neighbour, the multiple of an eighth), and the segments before
+    // it are computed one by one.
+    bool countLaterBars(int32 first, double shift, std::vector<LaterBars>& later, double& moved,
+                        double& addedBars) const {
+        const int32 lastIndex = countOf(root) - 1;
+        int32 computed = 0;
+        for (int32 index = first; index < lastIndex;) {
+            if (++computed > kMaxComputed)
+                return false;
+            const Node& n = nodes[size_t(nodeAt(index))];
+            const double oldStart = startOf(index);
+            const double shiftedNext = oldStart + n.bars * n.length + shift;  // as shiftAfter moves it
+            const double bars = std::floor((shiftedNext - (oldStart + moved)) / n.length);
+            if (bars != n.bars) {
+                if (!(bars >= 0.0))
+                    return false;
+                later.push_back({index, bars});
+                moved += (bars - n.bars) * n.length;
+                addedBars += bars - n.bars;
+                index++;
+            } else if (shift >= moved) {
+                index = firstShorter(root, 0, index + 1, (shift - moved + kRoundingSlack) / kQuotientMargin);
+                if (index < 0)
+                    break;
+            } else if (moved - shift <= (shiftedNext - std::nextafter(shiftedNext, 0.0)) / 2.0) {
+                break;
+            } else {
+                index++;
+            }
+        }
+        return true;
+    }
+
     int32 countOf(int32 node) const { return node < 0 ? 0 : nodes[size_t(node)].count; }
     double lengthOf(int32 node) const { return node < 0 ? 0.0 : nodes[size_t(node)].lengthSum; }
     double barsOf(int32 node) const { return node < 0 ? 0.0 : nodes[size_t(node)].barSum; }
+
+    double shortestOf(int32 node) const { return node < 0 ? kMediaTimeEnd : nodes[size_t(node)].shortestBar; }
 
     void pull(int32 node) {
         Node& n = nodes[size_t(node)];
         n.count = 1 + countOf(n.left) + countOf(n.right);
         n.lengthSum = lengthOf(n.left) + n.bars * n.length + lengthOf(n.right);
         n.barSum = barsOf(n.left) + n.bars + barsOf(n.right);
+        n.shortestBar = std::min(n.length, std::min(shortestOf(n.left), shortestOf(n.right)));
+    }
+
+    int32 nodeAt(int32 index) const {
+        int32 node = root;
+        for (;;) {
+            const Node& n = nodes[size_t(node)];
+            const int32 leftCount = countOf(n.left);
+            if (index < leftCount) {
+                node = n.left;
+            } else if (index == leftCount) {
+                return node;
+            } else {
+                index -= leftCount + 1;
+                node = n.right;
+            }
+        }
+    }
+
+    // The start of the segment at index: the lengths of the segments before it.
+    double startOf(int32 index) const {
+        double start = 0.0;
+        int32 node = root;
+        while (node >= 0) {
+            const Node& n = nodes[size_t(node)];
+            const int32 leftCount = countOf(n.left);
+            if (index <= leftCount) {
+                node = n.left;
+            } else {
+                start += lengthOf(n.left) + n.bars * n.length;
+                index -= leftCount + 1;
+                node = n.right;
+            }
+        }
+        return start;
+    }
+
+    // The first index from `from` on, in the subtree whose first index is offset, whose bar
+    // is at most limit long; -1 when none.
+    int32 firstShorter(int32 node, int32 offset, int32 from, double limit) const {
+        if (node < 0 || nodes[size_t(node)].shortestBar > limit || offset + countOf(node) <= from)
+            return -1;
+        const Node& n = nodes[size_t(node)];
+        const int32 here = offset + countOf(n.left);
+        if (from < here)
+            if (const int32 found = firstShorter(n.left, offset, from, limit); found >= 0)
+                return found;
+        if (here >= from && n.length <= limit)
+            return here;
+        return firstShorter(n.right, here + 1, from, limit);
     }
 
     int32 makeNode(int32 numerator, int32 denominator, double bars) {

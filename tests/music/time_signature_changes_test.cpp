@@ -78,6 +78,28 @@ std::vector<Change> scattered(int32 count, double span, double step, uint32 seed
     return changes;
 }
 
+// What a host sends for a map: its changes at their bar starts, here from the last to the
+// first.
+std::vector<Change> descendingBarLines(int32 count, uint32 seed) {
+    Lcg random{seed};
+    TimeSignatureMap map;
+    map.beginEdit();
+    map.reset();
+    double position = 0.0;
+    for (int32 i = 0; i < count; i++) {
+        position += 1.0 + random.next() % 40;
+        const Change change = randomChange(random, position);
+        map.setTimeSignature(change.position, change.numerator, change.denominator);
+    }
+    map.endEdit();
+    std::vector<Change> changes;
+    for (int32 i = map.countSegments() - 1; i >= 0; i--) {
+        const TimeSignatureMapSegment& segment = map.getSegment(i);
+        changes.push_back({segment.start, segment.numerator, segment.denominator});
+    }
+    return changes;
+}
+
 struct ListCase {
     const char* name;
     std::vector<Change> changes;
@@ -94,6 +116,12 @@ std::vector<ListCase> listCases() {
         {"changes at the start", {{0, 3, 4}, {0, 5, 8}, {4, 2, 4}, {0, 7, 4}, {0, 4, 4}}},
         {"a change in the first bar of a segment", {{8, 3, 4}, {16, 5, 4}, {9, 2, 4}, {8.5, 6, 8}, {1, 3, 4}}},
         {"a change that leaves a segment without a bar", {{12, 3, 4}, {20, 5, 4}, {13, 99, 1}, {4, 99, 1}}},
+        // The last change moves the segment after it by a shift that rounds it onto the
+        // change's own position, so the new segment goes after it.
+        {"a shift that rounds onto the position",
+         {{0, 99, 2}, {2.6999999999999997, 6, 2}, {2.3999999999999999, 99, 32}, {2.6999999999999997, 1, 1},
+          {7.1999999999999993, 9, 16}, {6, 3, 32}, {5.3999999999999995, 5, 2}, {2.1000000000000001, 2, 8},
+          {19.199999999999999, 99, 8}, {13.499999999999998, 2, 32}, {15, 9, 16}}},
         {"refused and hostile entries",
          {{nan, 3, 4}, {-4, 3, 4}, {8, 0, 4}, {8, 3, 3}, {8, 100, 4}, {kMediaTimeEnd, 3, 4}, {8, 3, 4}}},
         {"far out positions", {{8, 3, 4}, {1e13, 5, 4}, {4, 2, 4}, {1e100, 7, 8}, {1e300, 3, 4}, {2, 6, 8}}},
@@ -104,7 +132,11 @@ std::vector<ListCase> listCases() {
         {"no order, 500 on a grid of quarters", scattered(500, 4000, 1, 4)},
         {"no order, 500 on a grid of eighths of a quarter", scattered(500, 2000, 0.125, 5)},
         {"no order, 300 on whole bars of 4/4", scattered(300, 4000, 4, 6)},
+        {"descending, on the bar lines of the map they make", descendingBarLines(400, 8)},
     };
+    // Positions that are no multiples of an eighth, in no order: shifts that round.
+    for (uint32 seed = 10; seed < 30; seed++)
+        cases.push_back({"no order, 200 on a grid of 0.1", scattered(200, 3000, 0.1, seed)});
     return cases;
 }
 
