@@ -103,8 +103,9 @@ public:
             return true;
         }
 
-        // Inside a segment with others after it: they move by shift, and stay as they are
-        // when the new segment ends exactly where the first of them moves to.
+        // Inside a segment with others after it: they move by shift. They keep their bars
+        // when the new segment ends exactly where the first of them moves to and the shift is
+        // whole eighths; otherwise countLaterBars finds those whose bars change.
         const double end = found.start + segment.bars * segment.length;
         const double shift = (end - position) / segment.length * (newLength - segment.length);
         const double next = end + shift;
