@@ -175,8 +175,9 @@ TEST(TimeSignatureChangesTest, ChangesOnAMapThatHasSegmentsGiveTheSameMaps) {
             start.beginEdit();
             start.reset();
             applyOneByOne(start, {{8, 3, 4}, {20, 5, 8}, {100, 7, 4}});
-            if (anchored)
+            if (anchored) {
                 ASSERT_TRUE(start.setAnchor(2, true));
+            }
             start.update();
             start.endEdit();
 
