@@ -12,6 +12,13 @@
 //                    peer: the text narrowed into a char buffer and sscanf of the four numbers.
 //   node lookup      ours: TempoMap::getNodeAt on a map of 10,000 nodes, for 10,000 positions.
 //                    peer: std::upper_bound over a vector of the 10,000 node starts.
+//   signature list   ours: a host's list of time signatures (1,000 to 10,000, ascending on
+//                          bar lines, descending on bar lines, or descending inside bars)
+//                          into a reset map, as the import makes it:
+//                          TimeSignatureMap::setTimeSignatures. The time grows with the
+//                          list times its logarithm.
+//                    peer: the same list through setTimeSignature one change after another
+//                          (what the import did before): quadratic when descending.
 #include "quorix/music/mediatimecontext.h"
 
 #include <benchmark/benchmark.h>
@@ -173,5 +180,53 @@ void BM_TempoNodeLookup_UpperBound(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPositions);
 }
 BENCHMARK(BM_TempoNodeLookup_UpperBound)->Unit(benchmark::kMicrosecond);
+
+// Changes with signatures that vary, order 0: ascending every 8 quarter notes; 1: the same
+// descending (on bar lines of the 4/4 they land in); 2: descending every 8.3 quarter notes,
+// inside bars.
+std::vector<TimeSignatureMap::SignatureChange> signatureList(int count, int order) {
+    const int numerators[] = {3, 4, 5, 7, 6};
+    std::vector<TimeSignatureMap::SignatureChange> changes;
+    for (int i = 0; i < count; i++) {
+        const int at = order == 0 ? i : count - i;
+        changes.push_back({at * (order == 2 ? 8.3 : 8.0), numerators[at % 5], at % 5 == 3 || at % 5 == 4 ? 8 : 4});
+    }
+    return changes;
+}
+
+void BM_SignatureList_Ours(benchmark::State& state) {
+    const auto changes = signatureList(int(state.range(0)), int(state.range(1)));
+    TimeSignatureMap map;
+    for (auto _ : state) {
+        map.beginEdit();
+        map.reset();
+        map.setTimeSignatures(changes);
+        map.endEdit();
+        benchmark::DoNotOptimize(map.countSegments());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(changes.size()));
+}
+BENCHMARK(BM_SignatureList_Ours)
+    ->ArgNames({"count", "order"})
+    ->ArgsProduct({{1000, 5000, 10000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SignatureList_OneByOne(benchmark::State& state) {
+    const auto changes = signatureList(int(state.range(0)), int(state.range(1)));
+    TimeSignatureMap map;
+    for (auto _ : state) {
+        map.beginEdit();
+        map.reset();
+        for (const auto& change : changes)
+            map.setTimeSignature(change.position, change.numerator, change.denominator);
+        map.endEdit();
+        benchmark::DoNotOptimize(map.countSegments());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(changes.size()));
+}
+BENCHMARK(BM_SignatureList_OneByOne)
+    ->ArgNames({"count", "order"})
+    ->ArgsProduct({{1000, 5000, 10000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

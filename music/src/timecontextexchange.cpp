@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace Quorix {
 
@@ -117,10 +118,12 @@ bool MediaTimeContext::load(const Storage& storage) {
         signatureMap = share(signatures);
     if (auto* map = nativeCast<KeySignatureMap>(a.getObject(kKeySignatureMap)))
         keyMap = share(map);
-    auto* zones = nativeCast<TimeZoneMap>(a.getObject(kTimeZoneMap));
-    if (zones)
+    if (auto* zones = nativeCast<TimeZoneMap>(a.getObject(kTimeZoneMap)))
         zoneMap = share(zones);
-    if (signatures && zones)
+    // The anchors follow the zone map in force, the loaded one or the one kept: a stored
+    // anchor without a stored zone map would otherwise hold on this load and be gone on the
+    // next, which reads the zone map that the save writes.
+    if (signatures)
         anchorToTimeZones();
     return true;
 }
@@ -206,11 +209,13 @@ bool MediaTimeContext::importTimeContext(Attributes& in) {
     TimeSignatureMap& signatures = *signatureMap;
     signatures.beginEdit();
     signatures.reset();
+    std::vector<TimeSignatureMap::SignatureChange> signatureChanges;
     takeElements(in, kTimeSignatureMap, kMaxMapEntries, [&](const Attributes& element) {
         const TimeValueReader reader(element);
-        signatures.setTimeSignature(reader.getElementNumber("ppq", 0.0), elementInteger(reader, "num"),
-                                    elementInteger(reader, "denom"));
+        signatureChanges.push_back(
+            {reader.getElementNumber("ppq", 0.0), elementInteger(reader, "num"), elementInteger(reader, "denom")});
     });
+    signatures.setTimeSignatures(signatureChanges);
     signatures.endEdit();
     return true;
 }

@@ -461,6 +461,44 @@ TEST(TimeContextStorageTest, SignaturesAnchorToZonesAndEndWithTheLastZone) {
     EXPECT_FALSE(context->isTimeSignatureChange(2.0));
 }
 
+// Fault: an anchored segment stored without a zone map kept its anchor on the first load; the
+// save then wrote the context's empty zone map and the next load dropped the anchor, so the
+// bar starts moved from one load to the next.
+TEST(TimeContextStorageTest, AnAnchorStoredWithoutZonesLoadsAsItWillLoadAgain) {
+    const std::string stored =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<TimeContext sampleRate=\"48000\">\n"
+        "\t<TimeSignatureMap x:id=\"timeSignatureMap\">\n"
+        "\t\t<TimeSignatureMapSegment start=\"0\" numerator=\"4\" denominator=\"4\"/>\n"
+        "\t\t<TimeSignatureMapSegment start=\"10\" numerator=\"3\" denominator=\"4\" anchor=\"1\"/>\n"
+        "\t</TimeSignatureMap>\n"
+        "</TimeContext>\n";
+    auto load = [](const std::string& text) {
+        TestStream stream(text);
+        XmlArchive reader(&stream);
+        auto context = newTimeContext();
+        EXPECT_TRUE(reader.loadObject("TimeContext", *context, MediaTimeContext::getAllowedClasses()))
+            << toUTF8(reader.getError().message);
+        return context;
+    };
+    auto save = [](const MediaTimeContext& context) {
+        TestStream stream;
+        XmlArchive writer(&stream);
+        EXPECT_TRUE(writer.saveObject("TimeContext", context));
+        return stream.content();
+    };
+    auto first = load(stored);
+    const std::string firstSaved = save(*first);
+    auto second = load(firstSaved);
+    EXPECT_EQ(save(*second), firstSaved);
+    const TimeSignatureMap& map = first->getTimeSignatureMap();
+    ASSERT_EQ(map.countSegments(), 2);
+    EXPECT_FALSE(map.getSegment(1).anchor) << "no zone to anchor to";
+    EXPECT_EQ(map.getSegment(1).start, 8.0) << "on the bar line before it";
+    for (double at : {9.0, 10.0, 12.0, 40.0})
+        EXPECT_EQ(second->getBarStart(at), first->getBarStart(at)) << at;
+}
+
 TEST(TimeContextStorageTest, StoredZonesAndKeys) {
     TimeZoneMap zones;
     loadMap(zones, {stored<TimeZone>([](Attributes& a) {

@@ -254,9 +254,9 @@ public:
         return true;
     }
 
-    bool fail(int32 line, const std::string& message) {
+    bool fail(int32 line, const std::string& message, Error::Code code = Error::kMalformed) {
         if (error) {
-            error->code = Error::kMalformed;
+            error->code = code;
             error->line = line;
             error->message = String::fromUTF8(("Line " + std::to_string(line) + ": " + message).c_str());
         }
@@ -267,6 +267,7 @@ private:
     Error* error;
     std::map<std::string, SkinElement*> images, styles, forms, windowClasses, workspaces;
     std::map<std::string, int32> depths;  // forms whose includes were followed to the end
+    std::map<std::string, int64> viewCounts;  // the views those forms build, includes expanded
 
     static std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -387,7 +388,9 @@ private:
     }
 
     // The depth of the includes below the form (0: none), -1 after a failure: no form
-    // includes itself, directly or through others, and includes nest kMaxSkinDepth deep at most.
+    // includes itself, directly or through others, includes nest kMaxSkinDepth deep at most,
+    // and a form builds at most kMaxSkinFormViews views with its includes expanded (a form
+    // included twice counts twice).
     int32 includeDepth(const std::string& formName, std::vector<std::string>& path) {
         if (auto found = depths.find(formName); found != depths.end())
             return found->second;
@@ -402,7 +405,8 @@ private:
         }
         path.push_back(formName);
         int32 depth = 0;
-        const bool ok = deepestInclude(*forms[formName], path, depth);
+        int64 views = 1;  // the form's own view
+        const bool ok = deepestInclude(*forms[formName], path, depth, views);
         path.pop_back();
         if (!ok)
             return -1;
@@ -410,18 +414,32 @@ private:
             fail(forms[formName]->line, "the form " + quoted(formName) + " includes forms too deep");
             return -1;
         }
+        if (views > kMaxSkinFormViews) {
+            fail(forms[formName]->line,
+                 "the form " + quoted(formName) + " builds more than " + std::to_string(kMaxSkinFormViews) +
+                     " views with its includes",
+                 Error::kTooLarge);
+            return -1;
+        }
         depths[formName] = depth;
+        viewCounts[formName] = views;
         return depth;
     }
-    bool deepestInclude(SkinElement& element, std::vector<std::string>& path, int32& depth) {
+    // Also adds the views the element's children build to views; an include builds the
+    // included form's views in its place (each of them within the limit, so no overflow).
+    bool deepestInclude(SkinElement& element, std::vector<std::string>& path, int32& depth, int64& views) {
         for (auto& child : element.children) {
             if (child->tag == "Include") {
-                const int32 below = includeDepth(child->text("form"), path);
+                const std::string& included = child->text("form");
+                const int32 below = includeDepth(included, path);
                 if (below < 0)
                     return false;
                 depth = std::max(depth, below + 1);
+                views += viewCounts[included];
+            } else {
+                views++;
             }
-            if (!deepestInclude(*child, path, depth))
+            if (!deepestInclude(*child, path, depth, views))
                 return false;
         }
         return true;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace Quorix;
@@ -196,6 +198,54 @@ TEST(SkinReader, NestingDeeperThanTheLimitIsRefused) {
     ReadResult included = read(chain);
     EXPECT_EQ(included.result, kResultFailed);
     EXPECT_NE(toUTF8(included.error.message).find("too deep"), std::string::npos);
+}
+
+// Forms that include the next form twice, levels deep: the first form builds 2^(levels+1) - 1
+// views.
+std::string doublingIncludes(int32 levels) {
+    std::string document = "<Skin>";
+    for (int32 i = 0; i < levels; i++) {
+        const std::string next = "F" + std::to_string(i + 1);
+        document += "\n<Form name=\"F" + std::to_string(i) + "\"><Include form=\"" + next + "\"/><Include form=\"" +
+                    next + "\"/></Form>";
+    }
+    return document + "\n<Form name=\"F" + std::to_string(levels) + "\"/></Skin>";
+}
+
+TEST(SkinReader, AFormThatBuildsTooManyViewsIsRefused) {
+    // 2^14 - 1 views fit, 2^15 - 1 do not.
+    ASSERT_LT((1 << 14) - 1, kMaxSkinFormViews);
+    ASSERT_GT((1 << 15) - 1, kMaxSkinFormViews);
+    ReadResult fits = read(doublingIncludes(13));
+    EXPECT_EQ(fits.result, kResultOk) << toUTF8(fits.error.message);
+    ReadResult over = read(doublingIncludes(14));
+    EXPECT_EQ(over.result, kResultFailed);
+    EXPECT_FALSE(over.root);
+    EXPECT_EQ(over.error.code, Error::kTooLarge);
+    EXPECT_EQ(over.error.line, 2);  // the form at the top
+    EXPECT_NE(toUTF8(over.error.message).find("\"F0\" builds more than 20000 views"), std::string::npos)
+        << toUTF8(over.error.message);
+
+    // The skin of the test data: 24 levels, 2^25 - 1 views, refused before anything is built.
+    std::ifstream file(std::string(TESSALY_DATA_DIR) + "/gui/skin_doubling_includes.xml", std::ios::binary);
+    ASSERT_TRUE(file) << "missing test data";
+    const std::string document((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ReadResult data = read(document);
+    EXPECT_EQ(data.result, kResultFailed);
+    EXPECT_EQ(data.error.code, Error::kTooLarge);
+    EXPECT_NE(toUTF8(data.error.message).find("views with its includes"), std::string::npos)
+        << toUTF8(data.error.message);
+
+    // Many forms that each include one small form stay within the limit: the count is per form.
+    std::string wide = "<Skin><Form name=\"Small\"><View/><View/></Form>";
+    for (int32 i = 0; i < 50; i++) {
+        wide += "<Form name=\"W" + std::to_string(i) + "\">";
+        for (int32 j = 0; j < 100; j++)
+            wide += "<Include form=\"Small\"/>";
+        wide += "</Form>";
+    }
+    ReadResult many = read(wide + "</Skin>");
+    EXPECT_EQ(many.result, kResultOk) << toUTF8(many.error.message);
 }
 
 TEST(SkinReader, NoStreamIsRefused) {

@@ -286,10 +286,23 @@ TEST_F(DragHandlerTest, ASecondBeginDragReplacesTheSprite) {
     ASSERT_TRUE(handler->beginDrag(urlList({"file:///a"}).get(), nullptr));
     DragEvent enter(DragEvent::kDragEnter, {10, 20});
     handler->dragEnter(enter);
-    ISprite* first = handler->getSprite();
+    // Held here, so that the first sprite outlives the handler's reference.
+    AutoPtr<ISprite> first = share(handler->getSprite());
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->isVisible());
     ASSERT_TRUE(handler->beginDrag(urlList({"file:///b"}).get(), nullptr));
-    EXPECT_NE(handler->getSprite(), first);
+    EXPECT_FALSE(first->isVisible());
     EXPECT_EQ(root->countChildren(), 0);  // the first one went off the tree
+    EXPECT_EQ(first->retain(), 2u) << "the handler let go of the first sprite";
+    first->release();
+    ASSERT_TRUE(handler->hasSprite());
+    EXPECT_NE(handler->getSprite(), first.get());
+    // The new sprite is the one that follows the pointer.
+    DragEvent over(DragEvent::kDragOver, {15, 25});
+    handler->dragOver(over);
+    EXPECT_TRUE(handler->getSprite()->isVisible());
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(root->countChildren(), 1);
 }
 
 //------------------------------------------------------------------------------------------

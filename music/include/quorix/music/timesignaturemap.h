@@ -100,6 +100,15 @@ public:
     // later segments keep their bar numbers. Ignored for a negative (or not finite) position
     // and for a signature that is refused.
     void setTimeSignature(double position, int32 numerator, int32 denominator);
+    // The changes one after another, as setTimeSignature would make them, computed together:
+    // without anchors in the working list a change costs a logarithmic share of the segments,
+    // so that a host's long list, in any order, takes no time that grows with its square.
+    struct SignatureChange {
+        double position;
+        int32 numerator;
+        int32 denominator;
+    };
+    void setTimeSignatures(const std::vector<SignatureChange>& changes);
     // Moves the segments after the position by delta, up to the first anchored one.
     void shiftAfter(double position, double delta);
     // Inserts after every segment with the same start.

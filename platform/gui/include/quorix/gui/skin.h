@@ -60,9 +60,9 @@
 // Names of images, styles, forms, window classes and workspaces are unique in their kind.
 // Whatever a declaration names (an Include's form, a style, a window class's form, a frame's
 // default window class, a style's image, an ImageView's image) must be declared in the skin,
-// and forms must not include themselves. Elements nest at most kMaxSkinDepth deep. A
-// document that breaks any of these rules is refused with the reason and the line of the
-// element at fault.
+// and forms must not include themselves. Elements nest at most kMaxSkinDepth deep, and one
+// form builds at most kMaxSkinFormViews views with its includes expanded. A document that
+// breaks any of these rules is refused with the reason and the line of the element at fault.
 #pragma once
 
 #include "quorix/error.h"
@@ -71,6 +71,8 @@
 namespace Quorix {
 
 constexpr int32 kMaxSkinDepth = 64;
+// Far above the program's own skin, whose largest form builds a few dozen views.
+constexpr int32 kMaxSkinFormViews = 20000;
 constexpr int32 kMaxSkinImageSide = 1024;
 
 // The common style bits that the skin's "options" words set (StyleFlags::common).
