@@ -13,6 +13,9 @@
 #include "quorix/client/pagescomponent.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/colorpalette.h"
+#include "quorix/gui/contextmenu.h"
+#include "quorix/object/module.h"
+#include "quorix/translation.h"
 #include "quorix/params/listparam.h"
 #include "quorix/protocol/advisedcommands.h"
 #include "quorix/protocol/messagenames.h"
@@ -334,6 +337,66 @@ TEST_F(CommandBarSessionTest, EditingAddsAndDeletesItems) {
     EXPECT_FALSE(commands->isEditing());
     EXPECT_EQ(commands->getLastSaveError().code, Error::kNone);
     EXPECT_FALSE(commands->interpretCommand(CommandMsg("Navigation", "Back")));
+}
+
+// The texts of editing are those of the translation scope "Edit" in the application's table,
+// read at each use.
+TEST_F(CommandBarSessionTest, EditingSpeaksTheApplicationsLanguage) {
+    ITranslationTable* saved = getApplicationTranslationTable();
+    ITranslationTable* german = CreateTranslationTable();
+    ASSERT_NE(german, nullptr);
+    const std::pair<const char*, const char*> texts[] = {
+        {"Page", "Seite"},
+        {"Delete", "L\u00F6schen"},
+        {"Delete Page", "Seite l\u00F6schen"},
+        {"Do you want to delete this page?", "Diese Seite l\u00F6schen?"},
+        {"Are you sure you want to revert all changes?", "Alle \u00C4nderungen verwerfen?"},
+    };
+    for (const auto& [english, translated] : texts)
+        german->addString("Edit", english, String::fromUTF8(translated));
+    german->addString("Other", "Page", String::fromASCII("wrong scope"));
+    setApplicationTranslationTable(german);
+
+    ScriptedDialog::canStart = false;
+    setEditMode(true);
+    CommandBarItem& root = model().getRoot();
+    const int32 pages = root.countChildren();
+    EXPECT_TRUE(commands->interpretCommand(
+        CommandMsg("CommandBar", MutableCString(("addGroup:" + toUTF8(root.getLastChild()->getId())).c_str()))));
+    CommandBarItem* page = root.getChild(pages - 1);
+    EXPECT_EQ(toUTF8(page->getText(CommandBarKey::kTitle)), "Seite 13");
+    EXPECT_TRUE(commands->interpretCommand(
+        CommandMsg("CommandBar", MutableCString(("addItem:" + toUTF8(page->getLastChild()->getId())).c_str()))));
+
+    auto menuTitle = [&](CommandBarItem* item) {
+        auto menu = adopt(CreateContextMenu(item->asUnknown()));
+        commands->appendContextMenu(*menu);
+        ContextMenuItem entry;
+        return menu->getItem(entry, 0) ? toUTF8(entry.title) : std::string();
+    };
+    EXPECT_EQ(menuTitle(page->getChild(0)), "L\u00F6schen");
+    EXPECT_EQ(menuTitle(page), "Seite l\u00F6schen \"Seite 13\"");
+
+    GetAlertService()->reset();
+    GetAlertService()->queueAnswer(IAlertService::kNo);
+    GetAlertService()->queueAnswer(IAlertService::kNo);
+    EXPECT_TRUE(commands->interpretCommand(
+        CommandMsg("CommandBar", MutableCString(("deleteItem:" + toUTF8(page->getId())).c_str()))));
+    GetSignalHandler()->flush();
+    EXPECT_TRUE(commands->interpretCommand(CommandMsg("CommandBar", "Reset")));
+    GetSignalHandler()->flush();
+    String shown;
+    int32 type = 0;
+    ASSERT_TRUE(GetAlertService()->getShown(shown, type, 0));
+    EXPECT_EQ(toUTF8(shown), "Diese Seite l\u00F6schen?\nSeite 13");
+    ASSERT_TRUE(GetAlertService()->getShown(shown, type, 1));
+    EXPECT_EQ(toUTF8(shown), "Alle \u00C4nderungen verwerfen?");
+    GetAlertService()->reset();
+
+    setApplicationTranslationTable(saved);
+    german->release();
+    // Without a table the English texts stand.
+    EXPECT_EQ(menuTitle(page), "Delete Page \"Seite 13\"");
 }
 
 // "Reset" asks, and on "yes" the built-in bar becomes the bar whole, its colours included.
