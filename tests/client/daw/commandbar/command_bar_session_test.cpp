@@ -482,3 +482,65 @@ TEST_F(CommandBarSessionTest, TheInspectorRecoloursAPageAndItsButtons) {
 }
 
 }  // namespace CommandBarSessionTests
+
+namespace CommandBarSessionTests {
+
+// The palette list "ColorPalette" of the inspector: the colour parameter's palette in order, the
+// inspected colour shown as chosen, and a pick that recolours the inspected page and its
+// buttons. A list kept beyond its inspector picks without effect.
+TEST_F(CommandBarSessionTest, ThePaletteListPicksTheInspectedItemsColour) {
+    CommandItemInspector& inspector = *commands->getInspector();
+    auto* list = dynamic_cast<CommandPaletteList*>(
+        nativeObjectCast(inspector.getObject(CommandItemInspector::kPaletteListName, IUnknown::iid)));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list, &inspector.getPaletteList());
+    IColorPalette* palette = CommandPaletteHolder::getPalette();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(list->getPalette(), palette);
+    if (palette->countColors() < 3)
+        for (uint32 argb : {0xFF102030u, 0xFF405060u, 0xFF708090u})
+            palette->addColor(Color(argb));
+    const int32 count = palette->countColors();
+    ASSERT_EQ(list->countColors(), count);
+    Color third;
+    palette->getColorAt(third, 2);
+    EXPECT_EQ(list->getColorAt(2), third.argb);
+    EXPECT_EQ(list->getColorAt(count), 0u);
+    EXPECT_EQ(list->getColorAt(-1), 0u);
+
+    // The inspected colour is the chosen index; one outside the palette none.
+    CommandBarItem* page = group(1);
+    model().setItemAttribute(page, CommandBarKey::kColor, Variant(int64(0xFF0000FEu)));
+    inspector.setProperty("item", Variant(page->getId()));
+    EXPECT_EQ(list->getSelectedIndex(), -1);
+    model().setItemAttribute(page, CommandBarKey::kColor, Variant(int64(third.argb)));
+    inspector.setProperty("item", Variant(page->getId()));
+    EXPECT_EQ(list->getSelectedIndex(), 2);
+
+    // A pick: the page, its buttons and "editColor" take the colour; the index follows.
+    Color first;
+    palette->getColorAt(first, 0);
+    ASSERT_NE(first.argb, third.argb);
+    EXPECT_TRUE(list->pick(0));
+    EXPECT_EQ(uint32(page->getInt(CommandBarKey::kColor)), first.argb);
+    for (int32 i = 0; i < page->countChildren(); i++)
+        EXPECT_EQ(uint32(page->getChild(i)->getInt(CommandBarKey::kColor)), first.argb) << i;
+    Variant edited;
+    inspector.findParameter("editColor")->getValue(edited);
+    EXPECT_EQ(uint32(edited.asLargeInt()), first.argb);
+    EXPECT_EQ(list->getSelectedIndex(), 0);
+    for (int32 outside : {-1, count}) {
+        EXPECT_FALSE(list->pick(outside)) << outside;
+        EXPECT_EQ(uint32(page->getInt(CommandBarKey::kColor)), first.argb) << outside;
+    }
+
+    // An inspector of its own that goes while its list is kept.
+    auto other = adopt(new CommandItemInspector(model()));
+    AutoPtr<CommandPaletteList> kept = share(&other->getPaletteList());
+    other->setProperty("item", Variant(page->getId()));
+    other = nullptr;
+    EXPECT_TRUE(kept->pick(2));
+    EXPECT_EQ(uint32(page->getInt(CommandBarKey::kColor)), first.argb) << "nobody listens any more";
+}
+
+}  // namespace CommandBarSessionTests
