@@ -222,4 +222,39 @@ TEST_F(ChannelViewsTest, AMeterDisplayThatOutlivesItsChannelDrawsNoLevel) {
     drawnCalls(*scale);
 }
 
+// A view tree goes as a whole, without telling its views: the views made of a channel stop
+// observing its parameters and listening to its meter model all the same, so that the channel's
+// later changes reach nothing that is gone.
+TEST_F(ChannelViewsTest, ViewsDroppedWithTheirTreeLetGoOfTheChannel) {
+    ISignalHandler* signals = GetSignalHandler();
+    auto colour = queryInterfacePtr<ISubject>(channel->getParameterByTag(DAWChannel::kColorTag));
+    auto selected = queryInterfacePtr<ISubject>(channel->getParameterByTag(DAWChannel::kSelectedTag));
+    ASSERT_TRUE(colour);
+    ASSERT_TRUE(selected);
+    const int32 colourObservers = signals->countObservers(colour.get());
+    const int32 selectedObservers = signals->countObservers(selected.get());
+    {
+        auto tree = adopt(CreateView(Rect(0, 0, 200, 200)));
+        tree->setVisualStyle(style.get());
+        for (const char* name : {"ChannelColorView", "MeterDisplay", "MeterScale"}) {
+            AutoPtr<IView> view = adopt(channel->createView(CString(name), Variant(), Rect(0, 0, 12, 100)));
+            ASSERT_TRUE(view) << name;
+            tree->addChild(view.get());
+        }
+        EXPECT_EQ(signals->countObservers(colour.get()), colourObservers + 1);
+        EXPECT_EQ(signals->countObservers(selected.get()), selectedObservers + 1);
+    }
+    EXPECT_EQ(signals->countObservers(colour.get()), colourObservers);
+    EXPECT_EQ(signals->countObservers(selected.get()), selectedObservers);
+
+    // Without listeners the model reads nothing on its tick, and tells nobody.
+    MeterDisplayModel& model = channel->getMeterModel();
+    const Variant before = model.getValue(0, 0);
+    channel->setMeterLevel(0, -20.0);
+    model.update();
+    EXPECT_TRUE(model.getValue(0, 0) == before) << "no view listens any more";
+    fromHost("mixer/channel/ch1/color", Variant(int64(0xFF102030)));
+    textFromHost("mixer/channel/ch1/type", "AudioOutput");
+}
+
 }  // namespace ChannelViewTests
