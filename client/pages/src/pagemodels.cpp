@@ -513,10 +513,10 @@ IconChooserModel readIconChooser(Component& panel, const std::string& channelPat
         return model;
     model.available = true;
     const String chosen = String::fromUTF8(parameterText(selector->findParameter("iconCategory")).c_str());
-    IconRowModel& categories = selector->getCategoryList();
+    CategoryRowModel& categories = selector->getCategoryList();
     for (int32 i = 0; i < categories.countRows(); i++) {
         const String title = categories.getRow(i)->title;
-        model.categories.push_back(utf8Text(title));
+        model.categories.push_back(utf8Text(categories.getRowText(i)));
         if (model.category < 0 && title == chosen)
             model.category = i;
     }

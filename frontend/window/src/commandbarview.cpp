@@ -130,6 +130,15 @@ Rect CommandBarSheetLayout::menuRow(const Rect& sheet, const Point& where, int32
     return {left, top + index * kRowHeight, left + kMenuWidth, top + (index + 1) * kRowHeight};
 }
 
+Rect CommandBarSheetLayout::swatch(const Rect& sheet, int32 index) {
+    const Rect area = grid(sheet);
+    const int32 step = kSwatchSize + kGap;
+    const int32 columns = std::max(1, (area.getWidth() - kGap) / step);
+    const int32 left = area.left + kGap + (index % columns) * step;
+    const int32 top = area.top + kGap + (index / columns) * step;
+    return {left, top, left + kSwatchSize, top + kSwatchSize};
+}
+
 Rect CommandBarSheetLayout::chooserCancel(const Rect& sheet) {
     return {sheet.getWidth() - kGap - kToolWidth, kGap, sheet.getWidth() - kGap, kTabHeight};
 }
@@ -310,6 +319,8 @@ public:
             return menuParts();
         if (renaming)
             return renameParts();
+        if (swatches)
+            return swatchParts();
         std::vector<Part> out;
         const Rect bounds = getBounds();
         const bool editing = isEditing();
@@ -374,12 +385,12 @@ public:
         pressed = partAt(event.where);
         pressAt = pointer = event.where;
         dragging = false;
-        pressedInMenu = menu != nullptr;
+        pressedInMenu = menu != nullptr || swatches.has_value();
         if (chooser) {
             chooser->scroll.press(event.where);
             return true;
         }
-        if (menu || renaming || !itemOf(pressed))
+        if (menu || renaming || swatches || !itemOf(pressed))
             return true;
         if (event.keys & kRightButton) {
             openMenu(pressed, event.where);
@@ -428,6 +439,10 @@ public:
         }
         if (menu && pressedInMenu && name.empty() && partAt(event.where).empty()) {
             closeMenu();  // a tap outside
+            return true;
+        }
+        if (swatches && pressedInMenu && name.empty() && partAt(event.where).empty()) {
+            closeSwatches();  // a tap outside picks nothing
             return true;
         }
         for (const Part& part : parts())
@@ -501,6 +516,8 @@ public:
             drawRename(port);
         if (menu)
             drawMenu(port);
+        if (swatches)
+            drawSwatches(port);
     }
 
     void drawGrid(IGraphicsPort& port, const Rect& bounds, float scaleY) {
@@ -530,6 +547,8 @@ public:
         const int32 count = int32(groups().size());
         if (page >= count)
             page = std::max(0, count - 1);
+        if (swatches && (!findItem(*swatches) || !isEditing()))
+            swatches.reset();  // the page went, or edit mode ended
         std::string now = describe();
         if (now != shown) {
             shown = std::move(now);
@@ -552,6 +571,7 @@ public:
             }
         closeMenu();
         renaming.reset();
+        swatches.reset();
         pressed.clear();
         dragging = false;
         hold.stop();
@@ -562,6 +582,7 @@ public:
         hold.stop();
         menu = nullptr;
         renaming.reset();
+        swatches.reset();
         finishChoice(nullptr);
         if (chooserHost == this)
             chooserHost = nullptr;
@@ -662,17 +683,21 @@ private:
     AutoPtr<IContextMenu> menu;
     Point menuAt;
     std::optional<Rename> renaming;
+    std::optional<std::string> swatches;  // the id of the page being recoloured
 
     // The parts of the bar itself, beneath whatever is open over it.
     std::vector<Part> barParts() {
         std::unique_ptr<Chooser> keptChooser = std::move(chooser);
         AutoPtr<IContextMenu> keptMenu = std::move(menu);
         std::optional<Rename> keptRename = std::move(renaming);
+        std::optional<std::string> keptSwatches = std::move(swatches);
         renaming.reset();
+        swatches.reset();
         std::vector<Part> out = parts();
         chooser = std::move(keptChooser);
         menu = std::move(keptMenu);
         renaming = std::move(keptRename);
+        swatches = std::move(keptSwatches);
         return out;
     }
 
@@ -695,19 +720,63 @@ private:
             return nullptr;
         return inspector;
     }
-    // The page's colour steps to the palette colour after it, through the inspector.
+    // Recolouring: the palette's colours as swatches over the grid, the page's own marked; a
+    // tap on one gives it to the inspector's palette list, so the page and its buttons take it.
+    Tessaly::CommandPaletteList* paletteList() const {
+        Component* inspector = commands->findChildComponent(String::fromASCII("inspector"));
+        IUnknown* list = inspector ? inspector->getObject(Tessaly::CommandItemInspector::kPaletteListName, IUnknown::iid)
+                                   : nullptr;
+        return nativeCast<Tessaly::CommandPaletteList>(list);
+    }
     void recolour(const std::string& id) {
-        Component* inspector = inspect(id);
-        IParameter* edit = inspector ? inspector->findParameter("editColor") : nullptr;
-        auto color = queryInterfacePtr<IColorParam>(edit);
-        auto provider = queryInterfacePtr<IPaletteProvider>(edit);
-        auto palette = queryInterfacePtr<IColorPalette>(provider ? provider->getPalette() : nullptr);
-        if (!color || !palette)
+        Tessaly::CommandPaletteList* list = inspect(id) ? paletteList() : nullptr;
+        if (!list || list->countColors() == 0)
+            return;  // no colours to offer
+        closeMenu();
+        swatches = id;
+        invalidateAll();
+    }
+    void closeSwatches() {
+        swatches.reset();
+        invalidateAll();
+    }
+    void pickSwatch(int32 index) {
+        const std::string id = swatches.value_or(std::string());
+        swatches.reset();
+        // The inspector may have moved on to another item meanwhile: it takes the page again.
+        Tessaly::CommandPaletteList* list = nullptr;
+        if (findItem(id) && inspect(id))
+            list = paletteList();
+        if (list)
+            list->pick(index);
+        invalidateAll();
+    }
+    std::vector<Part> swatchParts() {
+        std::vector<Part> out;
+        Tessaly::CommandPaletteList* list = paletteList();
+        const int32 count = list ? list->countColors() : 0;
+        for (int32 i = 0; i < count; i++)
+            out.push_back({"swatch " + std::to_string(i + 1), CommandBarSheetLayout::swatch(getBounds(), i),
+                           [this, i] { pickSwatch(i); }});
+        return out;
+    }
+    void drawSwatches(IGraphicsPort& port) {
+        Tessaly::CommandPaletteList* list = paletteList();
+        if (!list)
             return;
-        Color current, next;
-        color->getColor(current);
-        if (palette->getNextColor(next, current))
-            color->setColor(next, true);
+        const Rect area = gridArea();
+        port.fillRect(area, theme.bar);
+        const int32 chosen = list->getSelectedIndex();
+        for (const Part& part : swatchParts()) {
+            const int32 index = std::stoi(part.name.substr(7)) - 1;
+            if (index == chosen) {
+                const int32 ring = CommandBarSheetLayout::kGap * 3 / 4;
+                port.fillRoundRect({part.rect.left - ring, part.rect.top - ring, part.rect.right + ring,
+                                    part.rect.bottom + ring},
+                                   10, 10, theme.accent);
+            }
+            port.fillRoundRect(part.rect, 8, 8, Color(list->getColorAt(index)));
+        }
     }
 
     // Titles: the entry over the tool row; the new title goes through the inspector.
@@ -726,6 +795,7 @@ private:
         if (!item)
             return;
         closeMenu();
+        swatches.reset();
         renaming.emplace(Rename{id, TextEntry(barUTF8(*item, "title"))});
         invalidateAll();
     }

@@ -2,7 +2,10 @@
 
 #include "quorix/gui/gui.h"
 #include "quorix/object/classregistry.h"
+#include "quorix/gui/themepainter.h"
+#include "quorix/gui/view.h"
 #include "quorix/object/identifiers.h"
+#include "quorix/object/localized.h"
 #include "quorix/object/url.h"
 #include "quorix/packages/package.h"
 #include "quorix/params/objectparams.h"
@@ -189,6 +192,7 @@ const IconRowModel::Row* IconRowModel::getRow(int32 index) const {
 
 void IconRowModel::removeAll() {
     rows.clear();
+    selectedRow = -1;
     signal(Message(Signals::kChanged));  // the views redraw
 }
 
@@ -197,6 +201,7 @@ void IconRowModel::addRow(const String& title, IImage* icon) {
 }
 
 void IconRowModel::selectRow(int32 index) {
+    selectedRow = getRow(index) ? index : -1;
     for (IChannelItemView* view : views)
         view->selectItem(index);
 }
@@ -219,6 +224,65 @@ bool IconRowModel::getItems(IItemCollector& collector) {
 }
 
 //------------------------------------------------------------------------------------------
+// CategoryRowModel
+//------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr char kIconScope[] = "ChanneIcons";
+constexpr char kSelectionArrow[] = "selectionArrow";
+
+int32 centredIn(int32 start, int32 length, int32 size) {
+    return start + (length - size) / 2;
+}
+
+}  // namespace
+
+String CategoryRowModel::getRowText(int32 row) const {
+    const Row* found = getRow(row);
+    if (!found)
+        return String();
+    if (found->title == allCategory())
+        return LocalizedString(kIconScope, ChannelIconSelector::kAll).getText();
+    return found->title;
+}
+
+void CategoryRowModel::drawCell(IGraphicsPort& port, const Rect& cell, int32 row, int32 column,
+                                IVisualStyle* style) const {
+    if (!getRow(row))
+        return;
+    const bool selected = row == selectedRow;
+    if (column == kCheckColumn) {
+        if (IImage* arrow = style ? style->getImage(CString(kSelectionArrow)) : nullptr) {
+            if (auto frames = queryBorrowed<IImageFrames>(arrow))
+                frames->setCurrentFrame(frames->getFrameIndex(CString(selected ? "normalOn" : "normal")));
+            const int32 width = arrow->getWidth();
+            const int32 height = arrow->getHeight();
+            const int32 left = centredIn(cell.left, cell.getWidth(), width);
+            const int32 top = centredIn(cell.top, cell.getHeight(), height);
+            port.drawImage(arrow, Rect(0, 0, width, height), Rect(left, top, left + width, top + height));
+            return;
+        }
+        IThemePainter* painter = GetThemePainter(nullptr);
+        if (!painter)
+            return;
+        const int32 side = painter->getThemeMetric(IThemePainter::kCheckBoxSize);
+        const int32 left = centredIn(cell.left, cell.getWidth(), side);
+        const int32 top = centredIn(cell.top, cell.getHeight(), side);
+        painter->drawPart(port, IThemePainter::kCheckBoxUnchecked, IThemePainter::kStateNormal,
+                          Rect(left, top, left + side, top + side));
+        return;
+    }
+    if (column == kTitleColumn) {
+        const Font font = style ? style->getFont(CString("textfont"), Font()) : Font();
+        const Color color = style ? style->getColor(CString("textcolor"), Color(0, 0, 0)) : Color(0, 0, 0);
+        String text = getRowText(row);
+        TruncateText(text, cell.getWidth(), font, kTruncateEnd, &port);
+        port.drawString(cell, text, font, color, kAlignLeft | kAlignVCenter);
+    }
+}
+
+//------------------------------------------------------------------------------------------
 // ChannelIconSelector
 //------------------------------------------------------------------------------------------
 
@@ -228,7 +292,7 @@ ChannelIconSelector::ChannelIconSelector(IParameter* target, ChannelIconLibrary*
     : Component(String::fromASCII("ChannelIcon")),
       target(share(target)),
       library(share(library ? library : &ChannelIconLibrary::instance())),
-      categoryList(adopt(new IconRowModel)),
+      categoryList(adopt(new CategoryRowModel)),
       iconList(adopt(new IconRowModel)) {
     if (auto subject = queryInterfacePtr<ISubject>(target))
         subject->addObserver(asObserver());
@@ -340,6 +404,7 @@ void ChannelIconSelector::chooseCategory(int32 row) {
         return;
     setLastCategory(categories[size_t(row)]);
     category->setValue(Variant(categories[size_t(row)]), true);
+    categoryList->selectRow(row);
 }
 
 void ChannelIconSelector::chooseIcon(int32 row) {

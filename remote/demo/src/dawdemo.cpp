@@ -397,7 +397,7 @@ void DAWDemoComponent::buildDemoTree() {
         }
     }
     Component* buses = nodeAt(*this, "mixer/main");
-    setInteger(buses, Tag::kCount, 1);
+    setInteger(buses, Tag::kCount, kMainCount);
     Component* main = nodeAt(*this, "mixer/main/ch1");
     setText(main, Tag::kChannelLabel, "Main");
     setInteger(main, Tag::kChannelNumber, 1);
@@ -411,7 +411,7 @@ void DAWDemoComponent::buildDemoTree() {
     showChannels(inputs, kInputCount);
     showChannels(outputs, kBusCount);
     showChannels(tracks, kTrackCount);
-    showChannels(buses, 1);
+    showChannels(buses, kMainCount);
     addDevices();
 
     for (int32 n = 0; n < kTrackCount; n++)
@@ -422,6 +422,14 @@ void DAWDemoComponent::buildDemoTree() {
     for (int32 n = 0; n < kBusCount; n++)
         meters[std::size_t(kTrackCount + kInputCount + n)]->setLevelParameter(
             parameterOf(childComponent(outputs, n), Tag::kChannelLevel));
+    for (int32 n = 0; n < kMainCount; n++)
+        meters[std::size_t(kTrackCount + kInputCount + kBusCount + n)]->setLevelParameter(
+            parameterOf(childComponent(buses, n), Tag::kChannelLevel));
+    // The model's listen bus stays shown (it is not one of the hidden groups): it is metered too.
+    Component* listen = nodeAt(*this, "mixer/listen");
+    for (int32 n = 0; n < kListenCount; n++)
+        meters[std::size_t(kTrackCount + kInputCount + kBusCount + kMainCount + n)]->setLevelParameter(
+            parameterOf(childComponent(listen, n), Tag::kChannelLevel));
 }
 
 void DAWDemoComponent::addDevices() {
@@ -591,7 +599,7 @@ bool DAWDemoComponent::hasTickWork() const {
 void DAWDemoComponent::runMeterCycle(int64 time) {
     const float a = float(time) * 0.002f;
     const float b = float(time) * 0.01f;
-    // The inputs and buses follow the tracks' schedule, as tracks 17 and on would, with the
+    // The inputs, buses, main and listen buses follow the tracks' schedule, as tracks 17 and on would, with the
     // level moved into what their meters show (about -60 to 0 dB of the -144 to +10 dB scale).
     for (int32 n = kTrackCount; n < kMeterCount; n++) {
         MeterAnimator& meter = *meters[std::size_t(n)];
@@ -625,11 +633,13 @@ void DAWDemoComponent::sendMeters() {
     packet.header = makePacketHeader(PacketCode::kBM);
     packet.kind = 0;
     packet.count = kMeterCount;
-    packet.groupCount = 3;
-    // Group types: 0 "input", 1 "channel", 2 "sub".
+    packet.groupCount = 5;
+    // Group types: 0 "input", 1 "channel", 2 "sub", 3 "main", 4 "listen".
     packet.groups[0] = MeterGroup{1, 0, kTrackCount};
     packet.groups[1] = MeterGroup{0, kTrackCount, kInputCount};
     packet.groups[2] = MeterGroup{2, kTrackCount + kInputCount, kBusCount};
+    packet.groups[3] = MeterGroup{3, kTrackCount + kInputCount + kBusCount, kMainCount};
+    packet.groups[4] = MeterGroup{4, kTrackCount + kInputCount + kBusCount + kMainCount, kListenCount};
     for (int32 n = 0; n < kMeterCount; n++)
         packet.values[n] = meterByte(meters[std::size_t(n)]->getLevelParameter());
     sendToAll(&packet.header, 0);

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "golden_image.h"
 #include "memory_network.h"
+#include "quorix/gui/cairoport.h"
 #include "quorix/gui/commandbar.h"
 #include "quorix/gui/graphics.h"
 #include "quorix/model/componentbuilder.h"
@@ -286,23 +288,23 @@ TEST_F(CommandBarSheetTest, EditModeAddsButtonsAndPagesAndRecoloursAPage) {
     ASSERT_EQ(root().countItems(), 14);  // 13 pages and the placeholder
     EXPECT_EQ(attribute(group(12), "title"), "Page 13");
     EXPECT_FALSE(sheet.findPart("tab 13").isEmpty());
-    // "Colour": the palette's colour after the page's, on the page and its buttons.
+    // "Colour": the palette's colours to pick from; the one picked goes to the page and its
+    // buttons.
     IParameter* edit = commands().findChildComponent(String::fromASCII("inspector"))->findParameter("editColor");
     auto palette = queryInterfacePtr<IColorPalette>(queryInterfacePtr<IPaletteProvider>(edit)->getPalette());
     ASSERT_TRUE(palette);
     if (palette->countColors() == 0)
         for (uint32 argb : {0xFF102030u, 0xFF405060u, 0xFF708090u})
             palette->addColor(Color(argb));
-    Color first, second;
-    palette->getColorAt(first, 0);
+    Color second;
     palette->getColorAt(second, 1);
     tap("tab 2");
     tap("colour");
+    ASSERT_FALSE(sheet.findPart("swatch 2").isEmpty());
+    tap("swatch 2");
+    EXPECT_TRUE(sheet.findPart("swatch 1").isEmpty()) << "a pick closes the swatches";
     Variant color;
     ASSERT_TRUE(group(1).getItemAttribute(color, "color"));
-    EXPECT_EQ(uint32(color.asLargeInt()), first.argb);
-    tap("colour");
-    group(1).getItemAttribute(color, "color");
     EXPECT_EQ(uint32(color.asLargeInt()), second.argb);
     ASSERT_TRUE(group(1).getItemAt(0)->getItemAttribute(color, "color"));
     EXPECT_EQ(uint32(color.asLargeInt()), second.argb) << "the page's buttons follow";
@@ -314,6 +316,116 @@ TEST_F(CommandBarSheetTest, EditModeAddsButtonsAndPagesAndRecoloursAPage) {
     before = net.sent.size();
     tap("button 1");
     EXPECT_EQ(sentSince(before).size(), 1u);
+}
+
+// The palette's colours as touch-sized swatches over the grid, in their colours, the page's own
+// ringed; a tap on one recolours the page, a tap beside them picks none.
+TEST_F(CommandBarSheetTest, RecolouringOffersThePalettesColoursAsSwatches) {
+    tap("edit");
+    IParameter* edit = commands().findChildComponent(String::fromASCII("inspector"))->findParameter("editColor");
+    auto palette = queryInterfacePtr<IColorPalette>(queryInterfacePtr<IPaletteProvider>(edit)->getPalette());
+    ASSERT_TRUE(palette);
+    if (palette->countColors() == 0)
+        for (uint32 argb : {0xFF102030u, 0xFF405060u, 0xFF708090u})
+            palette->addColor(Color(argb));
+    const int32 count = palette->countColors();
+    std::vector<uint32> colours;
+    for (int32 i = 0; i < count; i++) {
+        Color colour;
+        palette->getColorAt(colour, i);
+        colours.push_back(colour.argb);
+    }
+    // The page starts in the palette's second colour.
+    tap("tab 3");
+    tap("colour");
+    tap("swatch 2");
+    tap("colour");
+
+    // Swatches of 56 pixels with gaps of 8 from the grid's top left, 15 to a row on 1024 pixels.
+    std::vector<std::string> names;
+    for (const std::string& name : sheet.getPartNames())
+        names.push_back(name);
+    ASSERT_EQ(int32(names.size()), count) << "nothing else takes a tap meanwhile";
+    const int32 top = PageLayout::kBarHeight + CommandBarSheetLayout::kTabHeight + CommandBarSheetLayout::kToolHeight + 8;
+    for (int32 i = 0; i < count; i++) {
+        const std::string name = "swatch " + std::to_string(i + 1);
+        EXPECT_EQ(names[size_t(i)], name);
+        const Rect rect = sheet.findPart(name);
+        EXPECT_EQ(rect, Rect(8 + (i % 15) * 64, top + (i / 15) * 64, 8 + (i % 15) * 64 + 56, top + (i / 15) * 64 + 56))
+            << name;
+        EXPECT_GE(rect.getWidth(), 44);
+        EXPECT_GE(rect.getHeight(), 44);
+        EXPECT_TRUE(drawnWith(rect, colours[size_t(i)])) << name;
+    }
+    const Rect chosen = sheet.findPart("swatch 2");
+    EXPECT_TRUE(drawnWith(Rect(chosen.left - 6, chosen.top - 6, chosen.right + 6, chosen.bottom + 6),
+                          content.getTheme().accent.argb))
+        << "the page's own colour is ringed";
+
+    // A tap beside the swatches closes them and keeps the colour.
+    const Rect last = sheet.findPart("swatch " + std::to_string(count));
+    const Point beside(last.right + 20 > 1000 ? 500 : last.right + 20, 620);
+    mouse(MouseEvent::kMouseDown, beside);
+    mouse(MouseEvent::kMouseUp, beside);
+    EXPECT_TRUE(sheet.findPart("swatch 1").isEmpty());
+    EXPECT_FALSE(sheet.findPart("colour").isEmpty());
+    Variant color;
+    group(2).getItemAttribute(color, "color");
+    EXPECT_EQ(uint32(color.asLargeInt()), colours[1]);
+
+    // The last colour picked: on the page, its buttons and their faces.
+    tap("colour");
+    tap("swatch " + std::to_string(count));
+    group(2).getItemAttribute(color, "color");
+    EXPECT_EQ(uint32(color.asLargeInt()), colours.back());
+    for (int32 i = 0; i < group(2).countItems(); i++) {
+        group(2).getItemAt(i)->getItemAttribute(color, "color");
+        EXPECT_EQ(uint32(color.asLargeInt()), colours.back()) << i;
+    }
+    EXPECT_TRUE(drawnWith(sheet.findPart("tab 3"), colours.back()));
+    EXPECT_TRUE(drawnWith(sheet.findPart("button 1"), colours.back()));
+
+    // Edit mode ending takes the swatches away.
+    tap("colour");
+    ASSERT_FALSE(sheet.findPart("swatch 1").isEmpty());
+    commands().findParameter("editMode")->setValue(Variant(int64(0)), true);
+    sheet.follow(client.get());
+    EXPECT_TRUE(sheet.findPart("swatch 1").isEmpty());
+}
+
+// What a person sees of the swatches: the page's colours over the grid, its own ringed.
+TEST_F(CommandBarSheetTest, TheSwatchesMatchTheirGoldenImage) {
+    IParameter* edit = commands().findChildComponent(String::fromASCII("inspector"))->findParameter("editColor");
+    auto palette = queryInterfacePtr<IColorPalette>(queryInterfacePtr<IPaletteProvider>(edit)->getPalette());
+    ASSERT_TRUE(palette);
+    // A palette of 30 colours as the skin's 5 by 6 grid gives, for this test only.
+    std::vector<Color> kept;
+    for (int32 i = 0; i < palette->countColors(); i++) {
+        Color colour;
+        palette->getColorAt(colour, i);
+        kept.push_back(colour);
+    }
+    palette->removeAll();
+    for (int32 i = 0; i < 30; i++)
+        palette->addColor(Color(uint8(40 + (i % 5) * 50), uint8(200 - (i / 5) * 30), uint8(60 + (i % 3) * 70)));
+    struct Restore {
+        IColorPalette& palette;
+        const std::vector<Color>& colours;
+        ~Restore() {
+            palette.removeAll();
+            for (const Color& colour : colours)
+                palette.addColor(colour);
+        }
+    } restore{*palette, kept};
+    tap("edit");
+    tap("tab 2");
+    tap("colour");
+    tap("swatch 7");
+    tap("colour");
+    auto port = adopt(CreateCairoImagePort(1024, 640, 1));
+    ASSERT_TRUE(port);
+    content.draw(*port, true);
+    EXPECT_TRUE(Quorix::Test::matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/window/command_bar_swatches.png"));
 }
 
 TEST_F(CommandBarSheetTest, TheSheetGoesWithCloseAndWithItsHost) {

@@ -5,7 +5,11 @@
 
 #include "native_url.h"
 #include "quorix/channels/channeliconselector.h"
+#include "quorix/gui/themepainter.h"
+#include "quorix/gui/view.h"
+#include "quorix/object/module.h"
 #include "quorix/system/messaging.h"
+#include "quorix/translation.h"
 #include "quorix/system/system.h"
 
 #include <fstream>
@@ -192,6 +196,117 @@ TEST_F(ChannelIconSelectorTest, ANewChooserStartsInTheCategoryChosenLast) {
     second.categoryViewAttached(&categories);
     EXPECT_EQ(categories.selected, std::vector<int32>{3});
     second.getCategoryList().viewDetached(&categories);
+}
+
+// The selection arrow of a style: an image with the frames "normal" and "normalOn".
+class ArrowImage : public Unknown, public IImage, public IImageFrames {
+public:
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IImage)
+        QUORIX_QUERY_INTERFACE(iid, object, IImageFrames)
+        return Unknown::queryInterface(iid, object);
+    }
+    int32 getWidth() override { return 10; }
+    int32 getHeight() override { return 6; }
+    const Color* getPixels() override { return nullptr; }
+    bool setPixel(int32, int32, const Color&) override { return false; }
+    int32 countFrames() override { return 2; }
+    int32 getFrameIndex(const CString& name) override {
+        return name == CString("normal") ? 0 : name == CString("normalOn") ? 1 : -1;
+    }
+    int32 getCurrentFrame() override { return current; }
+    bool setCurrentFrame(int32 index) override {
+        if (index < 0 || index > 1)
+            return false;
+        current = index;
+        return true;
+    }
+    int32 current = -1;
+};
+
+std::vector<GraphicsCall> cellCalls(const CategoryRowModel& rows, int32 row, int32 column, IVisualStyle* style,
+                                    const Rect& cell) {
+    auto port = adopt(CreateRecordingPort(1));
+    rows.drawCell(*port, cell, row, column, style);
+    std::vector<GraphicsCall> calls;
+    for (int32 i = 0; i < port->countCalls(); i++)
+        calls.push_back(*port->getCall(i));
+    return calls;
+}
+
+// The row "All" speaks the application's language (scope "ChanneIcons"); the categories and a
+// category only spelt alike are shown as they are, and choosing a row still chooses by title.
+TEST_F(ChannelIconSelectorTest, TheCategoryRowAllIsShownInTheApplicationsLanguage) {
+    ChannelIconSelector selector(iconId, library.get());
+    CategoryRowModel& rows = selector.getCategoryList();
+    auto shown = [&] {
+        std::vector<std::string> out;
+        for (int32 row = 0; row < rows.countRows(); row++)
+            out.push_back(text(rows.getRowText(row)));
+        return out;
+    };
+    EXPECT_EQ(shown(), (std::vector<std::string>{"All", "Drums", "Guitars", "Vocals", "all"}));
+
+    ITranslationTable* saved = getApplicationTranslationTable();
+    ITranslationTable* german = CreateTranslationTable();
+    ASSERT_NE(german, nullptr);
+    german->addString("ChanneIcons", "All", String::fromUTF8("Alle"));
+    german->addString("ChanneIcons", "all", String::fromUTF8("never shown"));
+    german->addString("ChanneIcons", "Drums", String::fromUTF8("never shown"));
+    setApplicationTranslationTable(german);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Alle", "Drums", "Guitars", "Vocals", "all"}));
+    EXPECT_EQ(rowTitles(rows), (std::vector<std::string>{"All", "Drums", "Guitars", "Vocals", "all"}));
+    EXPECT_EQ(text(rows.getRowText(5)), "");
+    selector.chooseCategory(2);
+    selector.chooseCategory(0);
+    String category;
+    selector.findParameter("iconCategory")->toString(category);
+    EXPECT_EQ(text(category), "All");
+    EXPECT_EQ(selector.getIconList().countRows(), 5);
+    setApplicationTranslationTable(saved);
+    german->release();
+}
+
+// A category row draws the style's selection arrow in its check cell (its frame "normalOn"
+// on the chosen row, "normal" on the others), centred; a style without the arrow gets the
+// plain check box. Its title cell shows the row's text.
+TEST_F(ChannelIconSelectorTest, CategoryRowsDrawTheSelectionArrowForTheChosenRow) {
+    ChannelIconSelector selector(iconId, library.get());
+    CategoryRowModel& rows = selector.getCategoryList();
+    selector.chooseCategory(2);  // "Guitars"
+    EXPECT_EQ(rows.getSelectedRow(), 2);
+    auto arrow = adopt(new ArrowImage);
+    auto style = adopt(CreateVisualStyle(CString("CategoryList")));
+    style->setImage(CString("selectionArrow"), arrow.get());
+    const Rect cell(0, 20, 30, 40);
+
+    struct Case {
+        int32 row;
+        int32 frame;
+    };
+    for (const Case& c : {Case{2, 1}, Case{0, 0}, Case{4, 0}}) {
+        const std::vector<GraphicsCall> calls = cellCalls(rows, c.row, CategoryRowModel::kCheckColumn, style.get(), cell);
+        ASSERT_EQ(calls.size(), 1u) << c.row;
+        EXPECT_EQ(calls[0].kind, GraphicsCall::kDrawImage);
+        EXPECT_EQ(calls[0].rect, Rect(10, 27, 20, 33)) << c.row;
+        EXPECT_EQ(arrow->current, c.frame) << c.row;
+    }
+
+    auto plain = adopt(CreateVisualStyle(CString("Plain")));
+    const std::vector<GraphicsCall> box = cellCalls(rows, 2, CategoryRowModel::kCheckColumn, plain.get(), cell);
+    ASSERT_FALSE(box.empty());
+    for (const GraphicsCall& call : box)
+        EXPECT_NE(call.kind, GraphicsCall::kDrawImage);
+    EXPECT_EQ(box[0].rect, Rect(9, 24, 21, 36)) << "the plain check box, 12 pixels, centred";
+
+    const std::vector<GraphicsCall> title =
+        cellCalls(rows, 1, CategoryRowModel::kTitleColumn, style.get(), Rect(30, 20, 200, 40));
+    ASSERT_EQ(title.size(), 1u);
+    EXPECT_EQ(title[0].kind, GraphicsCall::kDrawString);
+    EXPECT_EQ(text(title[0].text), "Drums");
+    EXPECT_EQ(title[0].rect, Rect(30, 20, 200, 40));
+    EXPECT_TRUE(cellCalls(rows, 9, CategoryRowModel::kTitleColumn, style.get(), cell).empty());
 }
 
 TEST_F(ChannelIconSelectorTest, WithoutATargetNothingIsWritten) {

@@ -5,6 +5,7 @@
 // them, a removal pressed on the client, and the host's focus following an editor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <string>
@@ -294,34 +295,58 @@ TEST_F(DemoClientTest, TheClientTransportShowsBarsAndBeatsMovingWhilePlaying) {
     }
 }
 
-// The meter packets reach the inputs and the buses as they reach the tracks; the main bus has
-// no meter of the demo.
-TEST_F(DemoClientTest, TheInputsAndBusesMetersMoveOnTheClientWhilePlaying) {
-    const char* const metered[] = {"mixer/channel/ch1", "mixer/channel/ch16", "mixer/input/ch1",
-                                   "mixer/input/ch2",   "mixer/sub/ch1",      "mixer/sub/ch2"};
-    auto level = [&](const char* path) {
+// The meter packets reach every channel the client shows: the tracks, the inputs, the buses
+// and the main bus, in the channels' parameters and in the meter models their views read.
+TEST_F(DemoClientTest, EveryShownChannelsMeterMovesOnTheClientWhilePlaying) {
+    const char* const metered[] = {"mixer/channel/ch1", "mixer/channel/ch16", "mixer/input/ch1", "mixer/input/ch2",
+                                   "mixer/sub/ch1",     "mixer/sub/ch2",      "mixer/main/ch1",  "mixer/listen/ch1"};
+    auto channelAt = [&](const char* path) {
         auto* channel = dynamic_cast<DAWChannel*>(client->findNodeByPath(String::fromASCII(path)));
         EXPECT_NE(channel, nullptr) << path;
+        return channel;
+    };
+    auto level = [&](const char* path) {
+        DAWChannel* channel = channelAt(path);
         IParameter* level1 = channel ? channel->findParameter("level1") : nullptr;
         EXPECT_NE(level1, nullptr) << path;
         return level1 ? level1->getNormalized() : -1.f;
     };
-    for (const char* path : {"mixer/input/ch2", "mixer/sub/ch2"}) {
-        auto* channel = dynamic_cast<DAWChannel*>(client->findNodeByPath(String::fromASCII(path)));
-        ASSERT_NE(channel, nullptr) << path;
+    auto shownDb = [&](const char* path) {
+        DAWChannel* channel = channelAt(path);
+        IParameter* meter = channel ? channel->getMeterModel().getParameter(0, 0) : nullptr;
+        Variant db;
+        if (meter)
+            meter->getValue(db);
+        return meter ? db.asDouble() : 1000.0;
+    };
+    for (const char* path : metered) {
+        DAWChannel* channel = channelAt(path);
+        ASSERT_NE(channel, nullptr);
         EXPECT_TRUE(channel->isVisible()) << path;
     }
     std::vector<float> before;
-    for (const char* path : metered)
+    std::vector<double> shownBefore;
+    for (const char* path : metered) {
         before.push_back(level(path));
-    const float mainBefore = level("mixer/main/ch1");
+        shownBefore.push_back(shownDb(path));
+    }
 
     hostTransport("start")->setValue(Variant(int64(1)), true);
     net.deliverAll();
-    run(1000);
-    for (size_t i = 0; i < std::size(metered); i++)
-        EXPECT_GT(level(metered[i]), before[i]) << metered[i];
-    EXPECT_EQ(level("mixer/main/ch1"), mainBefore);
+    // The simulated levels rise and fall: the highest each reached while playing counts.
+    std::vector<float> highest = before;
+    std::vector<double> highestShown = shownBefore;
+    for (int tick = 0; tick < 20; tick++) {
+        run(DAWDemoComponent::kTickPeriod);
+        for (size_t i = 0; i < std::size(metered); i++) {
+            highest[i] = std::max(highest[i], level(metered[i]));
+            highestShown[i] = std::max(highestShown[i], shownDb(metered[i]));
+        }
+    }
+    for (size_t i = 0; i < std::size(metered); i++) {
+        EXPECT_GT(highest[i], before[i]) << metered[i];
+        EXPECT_GT(highestShown[i], shownBefore[i]) << metered[i];
+    }
 }
 
 //------------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "quorix/object/startup.h"
 #include "quorix/params/curvedvalue.h"
 #include "quorix/protocol/paramcodec.h"
+#include "quorix/server/servercomponent.h"
 
 using Quorix::Test::textOf;
 using Quorix::Test::toUTF8;
@@ -517,11 +518,12 @@ TEST_F(DemoHostTest, PlayingSendsGrowingSecondsAndMovingMetersAndStoppingLetsThe
     ASSERT_EQ(peer.ofCode(PacketCode::kBM).size(), 1u);
     const MeterPacket& idle = peer.ofCode(PacketCode::kBM).back()->as<MeterPacket>();
     EXPECT_EQ(idle.kind, 0u);
-    // The tracks ("channel"), then the inputs ("input") and the buses ("sub").
-    EXPECT_EQ(idle.count, 20);
-    EXPECT_EQ(idle.groupCount, 3);
-    const MeterGroup groups[] = {{1, 0, 16}, {0, 16, 2}, {2, 18, 2}};
-    for (int g = 0; g < 3; g++) {
+    // The tracks ("channel"), then the inputs ("input"), the buses ("sub"), the main and the
+    // listen bus.
+    EXPECT_EQ(idle.count, 22);
+    EXPECT_EQ(idle.groupCount, 5);
+    const MeterGroup groups[] = {{1, 0, 16}, {0, 16, 2}, {2, 18, 2}, {3, 20, 1}, {4, 21, 1}};
+    for (int g = 0; g < 5; g++) {
         SCOPED_TRACE(g);
         EXPECT_EQ(idle.groups[g].type, groups[g].type);
         EXPECT_EQ(idle.groups[g].first, groups[g].first);
@@ -535,8 +537,8 @@ TEST_F(DemoHostTest, PlayingSendsGrowingSecondsAndMovingMetersAndStoppingLetsThe
     for (int i = 0; i < 40; i++) {
         tick();
         const MeterPacket& meters = peer.ofCode(PacketCode::kBM).back()->as<MeterPacket>();
-        levels.emplace_back(meters.values, meters.values + 20);
-        EXPECT_TRUE(std::all_of(meters.values + 20, meters.values + kMaxMeterValues, [](uint8 v) { return v == 0; }));
+        levels.emplace_back(meters.values, meters.values + 22);
+        EXPECT_TRUE(std::all_of(meters.values + 22, meters.values + kMaxMeterValues, [](uint8 v) { return v == 0; }));
     }
     const auto times = timePackets(peer);
     ASSERT_EQ(times.size(), 40u);
@@ -547,25 +549,60 @@ TEST_F(DemoHostTest, PlayingSendsGrowingSecondsAndMovingMetersAndStoppingLetsThe
     EXPECT_EQ(std::vector<uint16>(later.entries[1].fields, later.entries[1].fields + 4),
               (std::vector<uint16>{1, 4, 1, 0}));
     int varied = 0;
-    for (int meter = 0; meter < 20; meter++) {
+    for (int meter = 0; meter < 22; meter++) {
         std::set<uint8> seen;
         for (const auto& values : levels)
             seen.insert(values[std::size_t(meter)]);
         varied += seen.size() > 2;
     }
-    EXPECT_EQ(varied, 20) << "every meter (tracks, inputs, buses) moves while playing";
+    EXPECT_EQ(varied, 22) << "every meter (tracks, inputs, buses, main, listen) moves while playing";
 
     set("transport", "stop", 1);
     std::vector<uint8> before = levels.back();
     for (int i = 0; i < 30; i++) {
         tick();
         const MeterPacket& meters = peer.ofCode(PacketCode::kBM).back()->as<MeterPacket>();
-        for (std::size_t meter = 0; meter < 20; meter++)
+        for (std::size_t meter = 0; meter < 22; meter++)
             EXPECT_LE(meters.values[meter], before[meter]) << "meter " << meter + 1 << " tick " << i;
-        before.assign(meters.values, meters.values + 20);
+        before.assign(meters.values, meters.values + 22);
     }
-    EXPECT_EQ(before, std::vector<uint8>(20, 0)) << "1.5 s after the stop every meter is down";
+    EXPECT_EQ(before, std::vector<uint8>(22, 0)) << "1.5 s after the stop every meter is down";
     EXPECT_EQ(timePackets(peer).size(), 40u) << "no position after the stop";
+}
+
+// Whatever channels the host shows its clients, each has a meter: the packet's entry of every
+// mixer group covers exactly the group's shown channels, each with its own value.
+TEST_F(DemoHostTest, TheMeterPacketCoversEveryShownChannelIncludingTheMainBus) {
+    ProtocolPeer peer;
+    subscribe(peer);
+    tick();
+    ASSERT_FALSE(peer.ofCode(PacketCode::kBM).empty());
+    const MeterPacket& packet = peer.ofCode(PacketCode::kBM).back()->as<MeterPacket>();
+    const char* const groupNames[] = {"input", "channel", "sub", "main", "listen"};
+    std::set<int> used;
+    for (uint16 type = 0; type < 5; type++) {
+        SCOPED_TRACE(groupNames[type]);
+        Component* group = component((std::string("mixer/") + groupNames[type]).c_str());
+        int shown = 0;
+        for (int32 i = 0; group && i < group->countChildren(); i++)
+            if (auto* channel = dynamic_cast<ServerComponent*>(nativeObjectCast(group->getChildAt(i))))
+                shown += !channel->isHidden();
+        const MeterGroup* entry = nullptr;
+        for (int g = 0; g < packet.groupCount; g++)
+            if (packet.groups[g].type == type)
+                entry = &packet.groups[g];
+        if (shown == 0) {
+            EXPECT_EQ(entry, nullptr);
+            continue;
+        }
+        ASSERT_NE(entry, nullptr) << shown << " shown channels without meters";
+        EXPECT_EQ(entry->count, shown);
+        for (int v = entry->first; v < entry->first + entry->count; v++) {
+            EXPECT_LT(v, packet.count);
+            EXPECT_TRUE(used.insert(v).second) << "value " << v << " metered twice";
+        }
+    }
+    EXPECT_EQ(int(used.size()), int(packet.count));
 }
 
 TEST_F(DemoHostTest, ReturnToZeroSendsTheStartAtOnceAndPlaysOnFromThere) {

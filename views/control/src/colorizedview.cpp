@@ -44,6 +44,17 @@ ColorizedView::ColorizedView(IParameter* stateSource, IColorParam* colorSource, 
     : UserControl(size), stateSource(stateSource), colorSource(colorSource) {}
 
 ColorizedView::~ColorizedView() {
+    // A tree goes away as a whole, without telling its views: a view that still observes its
+    // sources (which their owner keeps while the view lives) stops here.
+    if (observing) {
+        if (stateSource)
+            if (auto subject = queryBorrowed<ISubject>(stateSource))
+                subject->removeObserver(asObserver());
+        if (colorSource)
+            if (auto subject = queryBorrowed<ISubject>(colorSource))
+                subject->removeObserver(asObserver());
+        observing = false;
+    }
     // The manipulator this view holds, not the one of its style now: a view is usually taken
     // out of its tree (and so has no style) before it dies.
     if (manipulator && manipulator->getRetainCount() == 2) {

@@ -76,7 +76,11 @@ LevelMeterDisplay::LevelMeterDisplay(MeterDisplayModel* model, const Rect& size)
     }
 }
 
-LevelMeterDisplay::~LevelMeterDisplay() = default;
+LevelMeterDisplay::~LevelMeterDisplay() {
+    // A tree goes away as a whole, without telling its views: the model, which others may keep,
+    // must not call a display that is gone.
+    model->removeListener(this);
+}
 
 LevelMeterDisplay::BitmapCache& LevelMeterDisplay::getBitmapCache() {
     static BitmapCache cache;

@@ -34,7 +34,10 @@ LevelMeterScale::LevelMeterScale(MeterDisplayModel* model, const Rect& size)
     cacheKey = makeCacheKey(*model);
 }
 
-LevelMeterScale::~LevelMeterScale() = default;
+LevelMeterScale::~LevelMeterScale() {
+    // As the display: a scale dropped with its tree is no listener of the model any more.
+    model->removeListener(this);
+}
 
 MutableCString LevelMeterScale::makeCacheKey(MeterDisplayModel& model) {
     MeterScaleCurve& curve = model.getCurve();

@@ -10,6 +10,7 @@
 #include "quorix/gui/colorpalette.h"
 #include "quorix/gui/contextmenu.h"
 #include "quorix/object/identifiers.h"
+#include "quorix/object/localized.h"
 #include "quorix/params/parammenu.h"
 #include "quorix/object/attributes.h"
 #include "quorix/params/listparam.h"
@@ -74,6 +75,12 @@ constexpr const char* kHostCategories[] = {"Transport", "Devices", "Show", "Arra
 
 String ascii(const char* text) {
     return String::fromASCII(text);
+}
+
+// A text of the editing scope "Edit" in the application's language, looked up at each use
+// (edits are rare; a cached text would miss a table set later).
+String editText(const char* text) {
+    return LocalizedString(kEditCategory, text).getText();
 }
 
 void logWarning(const String& message) {
@@ -608,7 +615,8 @@ void CommandComponent::deleteItem(CommandBarItem* item) {
         model->removeItem(item);
         return;
     }
-    String text = ascii("Do you want to delete this page?\n");
+    String text = editText("Do you want to delete this page?");
+    text.appendASCII("\n");
     text.append(item->getText(CommandBarKey::kTitle));
     AutoPtr<CommandBarItem> page = share(item);
     ask(text, [this, page] { model->removeItem(page.get()); });
@@ -687,7 +695,7 @@ bool CommandComponent::onBack(const CommandMsg& command) {
 
 bool CommandComponent::onReset(const CommandMsg& command) {
     if (!command.isCheckOnly())
-        ask(ascii("Are you sure you want to revert all changes?"), [this] { resetToBuiltIn(); });
+        ask(editText("Are you sure you want to revert all changes?"), [this] { resetToBuiltIn(); });
     return true;
 }
 
@@ -724,7 +732,8 @@ bool CommandComponent::addItem(const CommandMsg& command) {
         const int32 index = parent->getIndex(placeholder);
         String title;
         if (group) {
-            title = ascii("Page ");
+            title = editText("Page");
+            title.appendASCII(" ");
             title.appendIntValue(root.countChildren());
         }
         CommandBarItem* made = model->createItem(button ? CommandBarClass::kButton : CommandBarClass::kGroup, title,
@@ -916,9 +925,10 @@ tresult CommandComponent::appendContextMenu(IContextMenu& menu) {
         target = model->getParentItem(item);
     String title;
     if (target && target->isType(CommandBarType::kButton))
-        title = ascii("Delete");
+        title = editText("Delete");
     else if (target && target->isType(CommandBarType::kGroup) && target != &model->getRoot()) {
-        title = ascii("Delete Page \"");
+        title = editText("Delete Page");
+        title.appendASCII(" \"");
         title.append(target->getText(CommandBarKey::kTitle));
         title.appendASCII("\"");
     } else

@@ -5,6 +5,8 @@
 #include "quorix/params/objectparams.h"
 #include "quorix/storage/asyncoperation.h"
 
+#include <algorithm>
+
 namespace Tessaly {
 
 //------------------------------------------------------------------------------------------
@@ -88,16 +90,70 @@ uint32 CommandPaletteHolder::getFirstColor() {
 }
 
 //------------------------------------------------------------------------------------------
+// CommandPaletteList
+//------------------------------------------------------------------------------------------
+
+void CommandPaletteList::setup(IColorPalette* newPalette, int32 newFlags, IListener* newListener) {
+    palette = share(newPalette);
+    flags = newFlags;
+    listener = newListener;
+    if (selected >= countColors())
+        selected = -1;
+}
+
+int32 CommandPaletteList::countColors() const {
+    return palette ? std::max(palette->countColors(), 0) : 0;
+}
+
+uint32 CommandPaletteList::getColorAt(int32 index) const {
+    Color color(0u);
+    if (palette && index >= 0 && index < countColors())
+        palette->getColorAt(color, index);
+    return color.argb;
+}
+
+void CommandPaletteList::select(int32 index) {
+    selected = index >= 0 && index < countColors() ? index : -1;
+}
+
+bool CommandPaletteList::pick(int32 index) {
+    if (index < 0 || index >= countColors())
+        return false;
+    selected = index;
+    if (listener) {
+        Event event;
+        event.type = kPicked;
+        event.value = Variant(int64(getColorAt(index)));
+        listener->onPaletteEvent(event);
+    }
+    return true;
+}
+
+//------------------------------------------------------------------------------------------
 // CommandItemInspector
 //------------------------------------------------------------------------------------------
 
 CommandItemInspector::CommandItemInspector(CommandBarModel& model)
-    : Component(String::fromASCII("inspector")), model(share(&model)) {
+    : Component(String::fromASCII("inspector")), model(share(&model)), paletteList(adopt(new CommandPaletteList)) {
     parameters.addString(kEditTitle, kEditTitleTag);
     IParameter* color = parameters.addColor(kEditColor, kEditColorTag);
-    if (auto provider = queryInterfacePtr<IPaletteProvider>(color))
+    auto provider = queryInterfacePtr<IPaletteProvider>(color);
+    if (provider)
         if (IColorPalette* palette = CommandPaletteHolder::getPalette())
             provider->setPalette(palette);
+    auto palette = queryInterfacePtr<IColorPalette>(provider ? provider->getPalette() : nullptr);
+    paletteList->setup(palette.get(), 0, &paletteListener);
+    addObject(kPaletteListName, paletteList->asUnknown());
+}
+
+CommandItemInspector::~CommandItemInspector() {
+    // A view may keep the list longer: it stops calling the inspector.
+    paletteList->setup(paletteList->getPalette(), paletteList->getFlags(), nullptr);
+}
+
+void CommandItemInspector::PaletteListener::onPaletteEvent(const CommandPaletteList::Event& event) {
+    if (event.type == CommandPaletteList::kPicked && !event.sender)
+        owner.onPaletteColorPicked(uint32(event.value.asLargeInt()));
 }
 
 void CommandItemInspector::setItem(CommandBarItem* newItem) {
@@ -114,8 +170,8 @@ void CommandItemInspector::setItem(CommandBarItem* newItem) {
 }
 
 void CommandItemInspector::selectPaletteColor(uint32 argb) {
-    IColorPalette* palette = CommandPaletteHolder::getPalette();
-    selectedIndex = palette ? findColorIndex(*palette, Color(argb)) : -1;
+    IColorPalette* palette = paletteList->getPalette();
+    paletteList->select(palette ? findColorIndex(*palette, Color(argb)) : -1);
 }
 
 void CommandItemInspector::onPaletteColorPicked(uint32 argb) {

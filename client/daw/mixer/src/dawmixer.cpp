@@ -166,6 +166,13 @@ DAWChannel::~DAWChannel() {
     // helper goes first.
     if (valueEditHelper && removeChild(valueEditHelper))
         adopt<ObjectNode>(valueEditHelper);  // the reference the child list handed back
+    // Meter views may keep the model after the channel: it lets go of the channel's
+    // parameters, and the views, told so, draw no levels from then on.
+    for (int32 kind = 0; kind < MeterDisplayModel::kKindCount; kind++)
+        for (int32 meter = 0; meter < meterModel->getChannelCount(); meter++)
+            meterModel->setParameter(kind, meter, nullptr);
+    meterModel->setSingleValueParam(nullptr);
+    meterModel->notifyViews(IMeterModelListener::kParametersRebound);
 }
 
 void DAWChannel::addLocalParts() {

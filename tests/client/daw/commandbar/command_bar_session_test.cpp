@@ -13,6 +13,9 @@
 #include "quorix/client/pagescomponent.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/colorpalette.h"
+#include "quorix/gui/contextmenu.h"
+#include "quorix/object/module.h"
+#include "quorix/translation.h"
 #include "quorix/params/listparam.h"
 #include "quorix/protocol/advisedcommands.h"
 #include "quorix/protocol/messagenames.h"
@@ -336,6 +339,66 @@ TEST_F(CommandBarSessionTest, EditingAddsAndDeletesItems) {
     EXPECT_FALSE(commands->interpretCommand(CommandMsg("Navigation", "Back")));
 }
 
+// The texts of editing are those of the translation scope "Edit" in the application's table,
+// read at each use.
+TEST_F(CommandBarSessionTest, EditingSpeaksTheApplicationsLanguage) {
+    ITranslationTable* saved = getApplicationTranslationTable();
+    ITranslationTable* german = CreateTranslationTable();
+    ASSERT_NE(german, nullptr);
+    const std::pair<const char*, const char*> texts[] = {
+        {"Page", "Seite"},
+        {"Delete", "L\u00F6schen"},
+        {"Delete Page", "Seite l\u00F6schen"},
+        {"Do you want to delete this page?", "Diese Seite l\u00F6schen?"},
+        {"Are you sure you want to revert all changes?", "Alle \u00C4nderungen verwerfen?"},
+    };
+    for (const auto& [english, translated] : texts)
+        german->addString("Edit", english, String::fromUTF8(translated));
+    german->addString("Other", "Page", String::fromASCII("wrong scope"));
+    setApplicationTranslationTable(german);
+
+    ScriptedDialog::canStart = false;
+    setEditMode(true);
+    CommandBarItem& root = model().getRoot();
+    const int32 pages = root.countChildren();
+    EXPECT_TRUE(commands->interpretCommand(
+        CommandMsg("CommandBar", MutableCString(("addGroup:" + toUTF8(root.getLastChild()->getId())).c_str()))));
+    CommandBarItem* page = root.getChild(pages - 1);
+    EXPECT_EQ(toUTF8(page->getText(CommandBarKey::kTitle)), "Seite 13");
+    EXPECT_TRUE(commands->interpretCommand(
+        CommandMsg("CommandBar", MutableCString(("addItem:" + toUTF8(page->getLastChild()->getId())).c_str()))));
+
+    auto menuTitle = [&](CommandBarItem* item) {
+        auto menu = adopt(CreateContextMenu(item->asUnknown()));
+        commands->appendContextMenu(*menu);
+        ContextMenuItem entry;
+        return menu->getItem(entry, 0) ? toUTF8(entry.title) : std::string();
+    };
+    EXPECT_EQ(menuTitle(page->getChild(0)), "L\u00F6schen");
+    EXPECT_EQ(menuTitle(page), "Seite l\u00F6schen \"Seite 13\"");
+
+    GetAlertService()->reset();
+    GetAlertService()->queueAnswer(IAlertService::kNo);
+    GetAlertService()->queueAnswer(IAlertService::kNo);
+    EXPECT_TRUE(commands->interpretCommand(
+        CommandMsg("CommandBar", MutableCString(("deleteItem:" + toUTF8(page->getId())).c_str()))));
+    GetSignalHandler()->flush();
+    EXPECT_TRUE(commands->interpretCommand(CommandMsg("CommandBar", "Reset")));
+    GetSignalHandler()->flush();
+    String shown;
+    int32 type = 0;
+    ASSERT_TRUE(GetAlertService()->getShown(shown, type, 0));
+    EXPECT_EQ(toUTF8(shown), "Diese Seite l\u00F6schen?\nSeite 13");
+    ASSERT_TRUE(GetAlertService()->getShown(shown, type, 1));
+    EXPECT_EQ(toUTF8(shown), "Alle \u00C4nderungen verwerfen?");
+    GetAlertService()->reset();
+
+    setApplicationTranslationTable(saved);
+    german->release();
+    // Without a table the English texts stand.
+    EXPECT_EQ(menuTitle(page), "Delete Page \"Seite 13\"");
+}
+
 // "Reset" asks, and on "yes" the built-in bar becomes the bar whole, its colours included.
 TEST_F(CommandBarSessionTest, ResetLoadsTheBuiltInBarAfterTheUserAgrees) {
     CommandBarItem& root = model().getRoot();
@@ -416,6 +479,68 @@ TEST_F(CommandBarSessionTest, TheInspectorRecoloursAPageAndItsButtons) {
     EXPECT_EQ(uint32(page->getInt(CommandBarKey::kColor)), 0xFF00AA00u);
     for (int32 i = 0; i < page->countChildren(); i++)
         EXPECT_EQ(uint32(page->getChild(i)->getInt(CommandBarKey::kColor)), 0xFF00AA00u) << i;
+}
+
+}  // namespace CommandBarSessionTests
+
+namespace CommandBarSessionTests {
+
+// The palette list "ColorPalette" of the inspector: the colour parameter's palette in order, the
+// inspected colour shown as chosen, and a pick that recolours the inspected page and its
+// buttons. A list kept beyond its inspector picks without effect.
+TEST_F(CommandBarSessionTest, ThePaletteListPicksTheInspectedItemsColour) {
+    CommandItemInspector& inspector = *commands->getInspector();
+    auto* list = dynamic_cast<CommandPaletteList*>(
+        nativeObjectCast(inspector.getObject(CommandItemInspector::kPaletteListName, IUnknown::iid)));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list, &inspector.getPaletteList());
+    IColorPalette* palette = CommandPaletteHolder::getPalette();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(list->getPalette(), palette);
+    if (palette->countColors() < 3)
+        for (uint32 argb : {0xFF102030u, 0xFF405060u, 0xFF708090u})
+            palette->addColor(Color(argb));
+    const int32 count = palette->countColors();
+    ASSERT_EQ(list->countColors(), count);
+    Color third;
+    palette->getColorAt(third, 2);
+    EXPECT_EQ(list->getColorAt(2), third.argb);
+    EXPECT_EQ(list->getColorAt(count), 0u);
+    EXPECT_EQ(list->getColorAt(-1), 0u);
+
+    // The inspected colour is the chosen index; one outside the palette none.
+    CommandBarItem* page = group(1);
+    model().setItemAttribute(page, CommandBarKey::kColor, Variant(int64(0xFF0000FEu)));
+    inspector.setProperty("item", Variant(page->getId()));
+    EXPECT_EQ(list->getSelectedIndex(), -1);
+    model().setItemAttribute(page, CommandBarKey::kColor, Variant(int64(third.argb)));
+    inspector.setProperty("item", Variant(page->getId()));
+    EXPECT_EQ(list->getSelectedIndex(), 2);
+
+    // A pick: the page, its buttons and "editColor" take the colour; the index follows.
+    Color first;
+    palette->getColorAt(first, 0);
+    ASSERT_NE(first.argb, third.argb);
+    EXPECT_TRUE(list->pick(0));
+    EXPECT_EQ(uint32(page->getInt(CommandBarKey::kColor)), first.argb);
+    for (int32 i = 0; i < page->countChildren(); i++)
+        EXPECT_EQ(uint32(page->getChild(i)->getInt(CommandBarKey::kColor)), first.argb) << i;
+    Variant edited;
+    inspector.findParameter("editColor")->getValue(edited);
+    EXPECT_EQ(uint32(edited.asLargeInt()), first.argb);
+    EXPECT_EQ(list->getSelectedIndex(), 0);
+    for (int32 outside : {-1, count}) {
+        EXPECT_FALSE(list->pick(outside)) << outside;
+        EXPECT_EQ(uint32(page->getInt(CommandBarKey::kColor)), first.argb) << outside;
+    }
+
+    // An inspector of its own that goes while its list is kept.
+    auto other = adopt(new CommandItemInspector(model()));
+    AutoPtr<CommandPaletteList> kept = share(&other->getPaletteList());
+    other->setProperty("item", Variant(page->getId()));
+    other = nullptr;
+    EXPECT_TRUE(kept->pick(2));
+    EXPECT_EQ(uint32(page->getInt(CommandBarKey::kColor)), first.argb) << "nobody listens any more";
 }
 
 }  // namespace CommandBarSessionTests

@@ -228,7 +228,7 @@ struct IconCell {
 };
 struct IconChooserModel {
     bool available = false;  // the channel has an icon chooser
-    std::vector<std::string> categories;
+    std::vector<std::string> categories;  // as shown: "All" in the application's language
     int32 category = -1;  // the chosen one's row
     std::vector<IconCell> icons;
     int32 picked = -1;  // the row of the channel's icon; -1: none shown

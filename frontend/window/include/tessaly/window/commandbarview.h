@@ -13,8 +13,9 @@
 // "commandHandler" with the button as invoker: the host gets "InvokeCommand", or in edit mode
 // the command selector opens for the button. In edit mode the grid ends with a "+" cell
 // ("CommandBar" "addItem:" and its id) and the tabs with a "+" tab ("addGroup:" and its id);
-// "Colour" gives the page the palette colour after its own (through the inspector, so its
-// buttons follow), "Delete Page" sends "deleteItem:" with the page's id (the bar asks first),
+// "Colour" shows the palette's colours as swatches over the grid (the page's own marked) and a
+// tap on one gives the page that colour (through the inspector's palette list "ColorPalette",
+// so its buttons follow; a tap beside them picks none), "Delete Page" sends "deleteItem:" with the page's id (the bar asks first),
 // "Rename" edits the page's title in a text entry over the tool row (Return or "OK" gives it
 // to the inspector's "editTitle", Escape or "Cancel" leaves it).
 //
@@ -57,6 +58,7 @@ struct CommandBarSheetLayout {
     static constexpr int32 kMenuWidth = 280;
     static constexpr int32 kDragDistance = 8;  // a press that moves further is a drag
     static constexpr int64 kHoldTime = 500;    // ms: a longer press opens the context menu
+    static constexpr int32 kSwatchSize = 56;   // a colour to pick
 
     // The tab at index of count tabs across the sheet's width.
     static Rect tab(const Rect& sheet, int32 index, int32 count);
@@ -72,6 +74,8 @@ struct CommandBarSheetLayout {
     static Rect entry(const Rect& sheet);
     // The context menu's row at index of count rows opened at where, kept inside the sheet.
     static Rect menuRow(const Rect& sheet, const Point& where, int32 index, int32 count);
+    // The palette's colour at index, as a swatch over the grid: as many in a row as fit.
+    static Rect swatch(const Rect& sheet, int32 index);
     // The command list: "Cancel" in the tab row, the rows below it from scroll on.
     static Rect chooserCancel(const Rect& sheet);
     static Rect chooserList(const Rect& sheet);
@@ -101,7 +105,8 @@ public:
     int32 getPage() const;
     // The part of that name in the parent's coordinates ("tab 1", "add page", "button 1",
     // "add button", "close", "edit", "colour", "delete page", "rename"; while a title is edited
-    // "entry", "ok", "cancel"; while the context menu is open "menu 1", ...; while a command is
+    // "entry", "ok", "cancel"; while the context menu is open "menu 1", ...; while the colours
+    // are offered "swatch 1", ...; while a command is
     // chosen "cancel" and "command CATEGORY/NAME"; numbers from 1), empty when it is not shown.
     Rect findPart(const std::string& name) const;
     // The names of the parts shown, in order.

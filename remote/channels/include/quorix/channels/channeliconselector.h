@@ -87,8 +87,9 @@ public:
     const Row* getRow(int32 index) const;  // null outside
     void removeAll();
     void addRow(const String& title, IImage* icon);
-    // The attached views select the row (-1: none).
+    // The attached views select the row (-1: none); the row is kept for drawing.
     void selectRow(int32 index);
+    int32 getSelectedRow() const { return selectedRow; }
 
     QUORIX_UNKNOWN_FORWARD(Object)
 
@@ -100,8 +101,24 @@ public:
 protected:
     std::vector<Row> rows;
     std::vector<IChannelItemView*> views;  // not counted: a view detaches itself before it goes
+    int32 selectedRow = -1;
 
     bool hasViews() const { return !views.empty(); }
+};
+
+// The category rows of the chooser. A row's title is its category; the row "All" shows the
+// text "All" in the application's language (scope "ChanneIcons"), a category that is only
+// spelt alike ("all") is shown as it is. The check cell of a row shows the style's image
+// "selectionArrow" in place of a check box: its frame "normalOn" on the selected row, "normal"
+// on the others; a style without that image gets the plain check box, unchecked.
+class CategoryRowModel : public IconRowModel {
+public:
+    enum Column : int32 { kCheckColumn = 0, kTitleColumn = 1 };
+
+    // The text the row shows; empty outside.
+    String getRowText(int32 row) const;
+    // Draws a cell of the row into cell (nothing outside the rows or for another column).
+    void drawCell(IGraphicsPort& port, const Rect& cell, int32 row, int32 column, IVisualStyle* style) const;
 };
 
 class ChannelIconSelector : public Component {
@@ -115,7 +132,7 @@ public:
     explicit ChannelIconSelector(IParameter* target, ChannelIconLibrary* library = nullptr);
     ~ChannelIconSelector() override;
 
-    IconRowModel& getCategoryList() { return *categoryList; }
+    CategoryRowModel& getCategoryList() { return *categoryList; }
     IconRowModel& getIconList() { return *iconList; }
     IImage* getShownIcon() const;
 
@@ -137,7 +154,7 @@ public:
 private:
     AutoPtr<IParameter> target;
     AutoPtr<ChannelIconLibrary> library;
-    AutoPtr<IconRowModel> categoryList;
+    AutoPtr<CategoryRowModel> categoryList;
     AutoPtr<IconRowModel> iconList;
     IImageProvider* icon = nullptr;  // parameters of the component's own list
     IParameter* category = nullptr;

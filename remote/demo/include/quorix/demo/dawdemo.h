@@ -3,8 +3,9 @@
 // inputs ("In 1", "In 2"), 2 output buses ("Bus 1", "Bus 2") and a main bus; every other
 // channel and every channel part hidden from clients) that behaves like a playing host: a
 // working transport whose position goes to the clients as 'CT' time packets, simulated level
-// meters of the tracks, inputs and buses as 'BM' meter packets every tick (the groups
-// "channel", "input" and "sub", in this order), exclusive channel selection, and markers,
+// meters of every shown channel (tracks, inputs, buses, the main and the listen bus) as 'BM'
+// meter packets every tick (the groups "channel", "input", "sub", "main" and "listen", in this
+// order), exclusive channel selection, and markers,
 // arranger sections and lyrics sent as song data lists ('OB') to every client that subscribes.
 //
 //     auto demo = adopt(new DAWDemoComponent);
@@ -119,8 +120,10 @@ public:
     static constexpr int32 kTrackCount = 16;
     static constexpr int32 kInputCount = 2;   // mixer/input, "AudioInput"
     static constexpr int32 kBusCount = 2;     // mixer/sub, "AudioOutput"
-    // Meters: the tracks', then the inputs', then the buses'.
-    static constexpr int32 kMeterCount = kTrackCount + kInputCount + kBusCount;
+    static constexpr int32 kMainCount = 1;    // mixer/main
+    static constexpr int32 kListenCount = 1;  // mixer/listen, shown as the model has it
+    // Meters: the tracks', then the inputs', the buses', the main bus's and the listen bus's.
+    static constexpr int32 kMeterCount = kTrackCount + kInputCount + kBusCount + kMainCount + kListenCount;
     static constexpr int64 kTickPeriod = 50;          // ms
     static constexpr std::size_t kDataTextLimit = 63;  // bytes of a record's text
     static constexpr const char* kServiceName = "Tessaly/3.0.0.0 (Demo Mode)";

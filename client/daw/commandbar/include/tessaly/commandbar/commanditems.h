@@ -5,6 +5,8 @@
 //   CommandItemSelector ("selector"): the choice of a button's host command. Idle, or choosing
 //     (one button) until the dialog finishes; a dialog that cannot start, fails or is
 //     cancelled leaves the button as it was and the selector idle again at once.
+//   CommandPaletteList: the palette as a list to pick a colour from; the inspector's named
+//     object "ColorPalette", whose picks become the inspected item's colour.
 //   CommandPaletteHolder: the process-wide palette of the style "CommandPalette".
 #pragma once
 
@@ -75,18 +77,66 @@ private:
     CommandDescription current;
 };
 
+// The colours of a palette as a list: in the palette's order, one of them shown as chosen, and
+// the user's pick, which the list hands to its listener as the event {kPicked, colour} without
+// a sender. Without a palette the list is empty.
+class CommandPaletteList : public Object {
+public:
+    static constexpr int32 kPicked = 2;
+
+    struct Event {
+        int32 type = 0;
+        Variant value;
+        IUnknown* sender = nullptr;
+    };
+    struct IListener {
+        virtual void onPaletteEvent(const Event& event) = 0;
+
+    protected:
+        ~IListener() = default;
+    };
+
+    // The palette shown (shared), the list's flags and its listener (not counted: it keeps the
+    // list's setup while it lives, and sets another or none before it goes).
+    void setup(IColorPalette* palette, int32 flags, IListener* listener);
+    IColorPalette* getPalette() const { return palette.get(); }
+    int32 getFlags() const { return flags; }
+
+    int32 countColors() const;
+    // The colour at index; 0 outside the palette.
+    uint32 getColorAt(int32 index) const;
+    // The index shown as chosen, -1 for none.
+    int32 getSelectedIndex() const { return selected; }
+    // An index outside the palette chooses none.
+    void select(int32 index);
+    // The user picks the colour at index: it becomes the chosen one and goes to the listener.
+    // False (nothing happens) outside the palette.
+    bool pick(int32 index);
+
+private:
+    AutoPtr<IColorPalette> palette;
+    IListener* listener = nullptr;
+    int32 flags = 0;
+    int32 selected = -1;
+};
+
 class CommandItemInspector : public Component {
 public:
     static constexpr int32 kEditTitleTag = 101;
     static constexpr int32 kEditColorTag = 102;
 
+    static constexpr char kPaletteListName[] = "ColorPalette";
+
     explicit CommandItemInspector(CommandBarModel& model);
+    ~CommandItemInspector() override;
 
     CommandBarItem* getItem() const { return item.get(); }
     void setItem(CommandBarItem* newItem);
+    // The palette list (the named object "ColorPalette"): the colour parameter's palette.
+    CommandPaletteList& getPaletteList() const { return *paletteList; }
     // The palette index of the inspected colour, -1 when it is not in the palette.
-    int32 getSelectedPaletteIndex() const { return selectedIndex; }
-    // A colour picked in the palette list.
+    int32 getSelectedPaletteIndex() const { return paletteList->getSelectedIndex(); }
+    // A colour picked in the palette list: "editColor" takes it, with notification.
     void onPaletteColorPicked(uint32 argb);
 
     // IObject: "item" takes an item id.
@@ -95,9 +145,20 @@ public:
     bool paramChanged(IParameter* parameter) override;
 
 private:
+    // Picks of the palette list: the event {kPicked, colour} without a sender.
+    class PaletteListener : public CommandPaletteList::IListener {
+    public:
+        explicit PaletteListener(CommandItemInspector& owner) : owner(owner) {}
+        void onPaletteEvent(const CommandPaletteList::Event& event) override;
+
+    private:
+        CommandItemInspector& owner;
+    };
+
+    PaletteListener paletteListener{*this};
     AutoPtr<CommandBarModel> model;
     AutoPtr<CommandBarItem> item;
-    int32 selectedIndex = -1;
+    AutoPtr<CommandPaletteList> paletteList;
 
     void selectPaletteColor(uint32 argb);
 };
