@@ -76,7 +76,8 @@ bool TimeEventList::addSorted(Object* object) {
 
 // TimeEventWithIDList
 
-TimeEventWithIDList::TimeEventWithIDList(const TimeEventWithIDList& other) : TimeEventList(), lastID(other.lastID) {
+TimeEventWithIDList::TimeEventWithIDList(const TimeEventWithIDList& other)
+    : TimeEventList(), lastID(other.lastID), givenIDs(other.givenIDs) {
     for (const auto* event = other.getFirstEvent(); event; event = nextEvent(event)) {
         auto copy = AutoPtr<Object>::adopt(event->clone());
         auto* copied = dynamic_cast<TimeEvent*>(copy.get());
@@ -91,11 +92,26 @@ TimeEventWithIDList::TimeEventWithIDList(const TimeEventWithIDList& other) : Tim
 bool TimeEventWithIDList::addEvent(TimeEvent* event) {
     if (!event || event->getList())
         return false;
-    if (event->getID() == -1) {
-        lastID = lastID == -1 ? 1 : lastID + 1;
+    const int32 given = event->getID();
+    if (given == -1) {
+        int32 next = lastID == -1 ? 1 : lastID + 1;
+        // Ids below the count can no longer collide; those the count reaches are passed over.
+        while (!givenIDs.empty() && *givenIDs.begin() <= next) {
+            if (*givenIDs.begin() == next)
+                next++;
+            givenIDs.erase(givenIDs.begin());
+        }
+        if (!TimeEventList::addEvent(event))
+            return false;
+        lastID = next;
         event->setID(lastID);
+        return true;
     }
-    return TimeEventList::addEvent(event);
+    if (!TimeEventList::addEvent(event))
+        return false;
+    if (given > lastID)
+        givenIDs.insert(given);
+    return true;
 }
 
 }  // namespace Quorix

@@ -128,6 +128,48 @@ TEST(TimeEventListTest, IdsAreHandedOutFromOne) {
     EXPECT_FALSE(list.addEvent(plain.get()));
 }
 
+// An id an event brings along is never handed out again, also by a copy of the list; ids below
+// the count stay as given.
+TEST(TimeEventListTest, HandedOutIdsPassOverTheIdsEventsBrought) {
+    struct Case {
+        const char* name;
+        std::vector<int32> given;  // -1: none
+        std::vector<int32> ids;
+    };
+    const Case cases[] = {
+        {"one ahead", {-1, -1, -1, 7, -1, -1, -1, -1, -1}, {1, 2, 3, 7, 4, 5, 6, 8, 9}},
+        {"a run ahead", {-1, 3, 2, 4, -1, -1}, {1, 3, 2, 4, 5, 6}},
+        {"first of all", {1, -1, -1}, {1, 2, 3}},
+        {"behind the count", {-1, -1, 1, -1}, {1, 2, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LyricsEventList list;
+        std::vector<int32> ids;
+        for (int32 given : c.given) {
+            auto event = lyricAt(double(ids.size()), given);
+            ASSERT_TRUE(list.addEvent(event.get()));
+            ids.push_back(event.detach()->getID());
+        }
+        EXPECT_EQ(ids, c.ids);
+    }
+
+    LyricsEventList list;
+    for (int32 given : {-1, 5}) {
+        auto event = lyricAt(0, given);
+        ASSERT_TRUE(list.addEvent(event.get()));
+        static_cast<void>(event.detach());  // the list holds it
+    }
+    LyricsEventList copy(list);
+    std::vector<int32> next;
+    for (int i = 0; i < 5; i++) {
+        auto event = lyricAt(1, -1);
+        ASSERT_TRUE(copy.addEvent(event.get()));
+        next.push_back(event.detach()->getID());
+    }
+    EXPECT_EQ(next, (std::vector<int32>{2, 3, 4, 6, 7}));
+}
+
 TEST(LyricsEventTest, DisplayAndSyllableTexts) {
     struct Case {
         const char* text;

@@ -6,6 +6,8 @@
 
 #include "quorix/object/objectlist.h"
 
+#include <set>
+
 namespace Quorix {
 
 class TimeEvent : public Linkable {
@@ -77,7 +79,8 @@ public:
     bool addSorted(Object* object) override;
 };
 
-// Hands every event added without an id the next number, from 1.
+// Hands every event added without an id the next number, from 1. An event added with an id keeps
+// it and does not move the count, but its id is never handed out again: the count passes over it.
 class TimeEventWithIDList : public TimeEventList {
 public:
     DECLARE_CLASS(TimeEventWithIDList, TimeEventList)
@@ -91,6 +94,7 @@ public:
 
 private:
     int32 lastID = -1;
+    std::set<int32> givenIDs;  // ids that events brought with them, above lastID
 };
 
 }  // namespace Quorix
