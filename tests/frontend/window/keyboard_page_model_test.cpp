@@ -185,6 +185,29 @@ TEST_F(KeyboardPageModelTest, ThePageTakesTouchesOnKeysPadsAndWheels) {
     EXPECT_FALSE(content.findControl("play").isEmpty());
 }
 
+// Escape on the keyboard page goes back to the mixer, and only on the mixer ends the session.
+TEST_F(KeyboardPageModelTest, EscapeGoesBackToTheMixerFirst) {
+    std::vector<std::string> calls;
+    PageActions actions;
+    PageContent* shown = nullptr;
+    actions.closeKeyboard = [&] {
+        calls.push_back("mixer");
+        shown->showKeyboardPage(KeyboardPageModel());
+    };
+    actions.back = [&] { calls.push_back("close"); };
+    PageContent content({0, 0, 1024, 640}, actions);
+    shown = &content;
+    content.showHostPage(readHostPage(*client, nullptr), client.get());
+    content.showKeyboardPage(readKeyboardPage(*client));
+    const KeyEvent escape(KeyEvent::kKeyDown, 0xFF1B, 27);
+    EXPECT_TRUE(content.handleKey(escape));
+    EXPECT_EQ(calls, std::vector<std::string>{"mixer"});
+    EXPECT_FALSE(content.isKeyboardShown());
+    EXPECT_FALSE(content.findControl("play").isEmpty());
+    EXPECT_TRUE(content.handleKey(escape));
+    EXPECT_EQ(calls, (std::vector<std::string>{"mixer", "close"}));
+}
+
 // The page as a person sees it: the keys (white, black, the pressed one lit) and the octave
 // labels under the pads, drawn within the keyboard's and the labels' places, at the two
 // window sizes the program opens with.
