@@ -295,8 +295,10 @@ PageActions WindowFrontEnd::makeActions() {
 }
 
 bool WindowFrontEnd::readDark() const {
+    // Luminance and inversion run from dark to light as one value: its lower half, the scheme
+    // not inverted at any luminance, is the dark appearance; inverted it is the light one.
     IColorScheme* scheme = GetColorSchemes()->getScheme("Main", false);
-    return !scheme || scheme->getLevel("luminanceLevel") < 0.5f;
+    return !scheme || scheme->getLevel("colorInversion") <= 0.f;
 }
 
 bool WindowFrontEnd::isOpen() const {
