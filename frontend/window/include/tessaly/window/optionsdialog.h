@@ -103,6 +103,9 @@ public:
     // why the row did not take the text last handed to it (empty when it did).
     int32 getEditedRow() const;
     std::string getEditedText() const;
+    // The part of the edited text that is selected (a double tap on a word, Shift with the
+    // arrows, Ctrl+A); empty when none is.
+    std::string getSelectedText() const;
     std::string getEditError() const;
     // The part of that name in the parent's coordinates ("close", "apply", "tab 1", "row 1",
     // "toggle 1", "previous 2", "next 2", "decrease 3", "increase 3", "choose 7", "entry 4" while
