@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tessaly/window/contentscale.h"
 #include "tessaly/window/gtkclipboard.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/gui/colorschemes.h"
@@ -437,6 +438,8 @@ void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int
     const int32 rows = (height + kTile - 1) / kTile;
     if (fresh) {
         scale = newScale;
+        // The meters' bitmaps follow the monitor's scale.
+        setPageContentScale(page.getRoot(), float(scale));
         port = adopt(CreateCairoImagePort(width, height, float(scale)));
         portWidth = width;
         portHeight = height;
