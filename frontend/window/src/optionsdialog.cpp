@@ -178,6 +178,12 @@ public:
         return out;
     }
 
+    void setTheme(const PageTheme& newTheme) {
+        if (newTheme == theme)
+            return;
+        theme = newTheme;
+        invalidateAll();
+    }
     void invalidateAll() {
         if (view)
             view->invalidate(getBounds());
@@ -500,6 +506,11 @@ void OptionsSheet::follow(const Rect& area) {
         sheet->invalidateAll();
     }
     sheet->refresh();
+}
+
+void OptionsSheet::setTheme(const PageTheme& theme) {
+    if (sheet)
+        sheet->setTheme(theme);
 }
 
 bool OptionsSheet::handleWheel(const MouseWheelEvent& event) {

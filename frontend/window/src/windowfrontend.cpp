@@ -564,6 +564,7 @@ void WindowFrontEnd::refresh() {
         commandBar.follow(nullptr);
         dialogAlert.takeAway();
         content.showStartPage(readStartPage(console->getHostList(), console->getLostReason()));
+        options.setTheme(content.getTheme());
         options.follow(content.getPageRect());
     }
     if (gtk && gtk->area && content.needsRedraw())

@@ -246,6 +246,20 @@ TEST_F(OptionsSheetTest, ThePartsAreWhereTheLayoutPutsThemInTheThemesColours) {
         EXPECT_TRUE(shows(text)) << text;
 }
 
+// The open sheet takes the page's new colours (the colour scheme's inversion is set on it).
+TEST_F(OptionsSheetTest, TheOpenSheetTakesThePagesNewColours) {
+    content.setTheme(PageTheme::make(true));
+    open();
+    const Rect row = sheet.findPart("row 1");
+    EXPECT_TRUE(drawnWith(row, PageTheme::make(true).row.argb));
+    for (const bool dark : {false, true}) {
+        content.setTheme(PageTheme::make(dark));
+        sheet.setTheme(content.getTheme());
+        EXPECT_TRUE(drawnWith(row, PageTheme::make(dark).row.argb)) << dark;
+        EXPECT_FALSE(drawnWith(row, PageTheme::make(!dark).row.argb)) << dark;
+    }
+}
+
 TEST_F(OptionsSheetTest, TapsChangeTheValuesAndApplyIsEnabledWhileThePageIsModified) {
     open();
     const PageTheme& theme = content.getTheme();

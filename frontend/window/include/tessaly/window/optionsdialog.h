@@ -90,6 +90,9 @@ public:
     void refresh();
     // The page's area at a refresh: a new size lays the sheet out anew; then refresh().
     void follow(const Rect& area);
+    // The page's colours: the open sheet is drawn anew in them when they changed (the colour
+    // scheme's options are set on the sheet itself).
+    void setTheme(const PageTheme& theme);
 
     // The wheel scrolls the rows, a row per line; false while the sheet is closed.
     bool handleWheel(const MouseWheelEvent& event);
