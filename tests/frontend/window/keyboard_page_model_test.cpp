@@ -258,4 +258,30 @@ TEST_F(KeyboardPageModelTest, ThePageDrawsItsKeysLabelsAndPressedKeys) {
     }
 }
 
+// A key touched on the page is drawn pressed at the next redraw of what changed, and drawn
+// released after the release.
+TEST_F(KeyboardPageModelTest, ATouchedKeyIsDrawnPressedUntilReleased) {
+    PageContent content({0, 0, 1024, 640}, PageActions());
+    content.showHostPage(readHostPage(*client, nullptr), client.get());
+    content.showKeyboardPage(readKeyboardPage(*client));
+    auto full = adopt(CreateRecordingPort(1));
+    content.draw(*full, true);
+    const Rect keys = content.findControl("keys");
+    const Point key(keys.left + keys.getWidth() / 2, keys.bottom - 10);  // below the black keys
+    auto pressedFills = [&] {
+        auto port = adopt(CreateRecordingPort(1));
+        content.draw(*port, false);
+        int32 count = 0;
+        for (int32 i = 0; i < port->countCalls(); i++)
+            count += port->getCall(i)->kind == GraphicsCall::kFillRect && port->getCall(i)->color == Color(127, 127, 127);
+        return count;
+    };
+    content.handleMouse(MouseEvent(MouseEvent::kMouseDown, key, kLeftButton));
+    EXPECT_GT(content.getRoot().countInvalidRects(), 0);
+    EXPECT_EQ(pressedFills(), 1);
+    content.handleMouse(MouseEvent(MouseEvent::kMouseUp, key, kLeftButton));
+    GetSignalHandler()->flush();
+    EXPECT_EQ(pressedFills(), 0);
+}
+
 }  // namespace keyboard_page_model_test
