@@ -286,9 +286,11 @@ TEST_F(DragHandlerTest, ASecondBeginDragReplacesTheSprite) {
     ASSERT_TRUE(handler->beginDrag(urlList({"file:///a"}).get(), nullptr));
     DragEvent enter(DragEvent::kDragEnter, {10, 20});
     handler->dragEnter(enter);
-    ISprite* first = handler->getSprite();
+    // Held here, so that the new sprite cannot take the first one's freed place.
+    AutoPtr<ISprite> first = share(handler->getSprite());
+    ASSERT_NE(first, nullptr);
     ASSERT_TRUE(handler->beginDrag(urlList({"file:///b"}).get(), nullptr));
-    EXPECT_NE(handler->getSprite(), first);
+    EXPECT_NE(handler->getSprite(), first.get());
     EXPECT_EQ(root->countChildren(), 0);  // the first one went off the tree
 }
 
