@@ -360,13 +360,21 @@ TEST_F(MorvaneAppTest, TheWindowFollowsTheLuminanceChoiceAcrossARestart) {
         EXPECT_EQ(shownDark(), step.dark);
     }
 
-    // The colour scheme option's inversion alone turns the window light, and back.
+    // The colour scheme option's inversion alone turns the window light, and back; the last
+    // one set is the choice the next run starts with.
     IParameter* inversion = colorParameter("colorInversion");
     ASSERT_NE(inversion, nullptr);
     inversion->setValue(Variant(int64(1)), true);
     EXPECT_FALSE(shownDark());
     inversion->setValue(Variant(int64(0)), true);
     EXPECT_TRUE(shownDark());
+    inversion->setValue(Variant(int64(1)), true);
+    ResetColorSchemes();
+    restart();
+    EXPECT_FALSE(shownDark()) << "the inversion kept";
+    Variant mode;
+    luminanceChoice()->getValue(mode);
+    EXPECT_EQ(mode.asInt(), LuminanceModes::kLight);
     console->setApplicationController(nullptr);
     std::fclose(output);
 }
