@@ -19,8 +19,8 @@ Rect keyboardControlArea(const Rect& page) {
             PageLayout::noteLabels(page).top - PageLayout::kMargin};
 }
 
-// A control that holds a view of its own paints it: the control's painter stands in for the
-// view's drawing of its children, which a painter replaces.
+// The painter of a control that holds a view of its own (the keyboard, its labels): a control
+// draws only through its painter, so the painter draws the views the control holds.
 PageControl::Painter childPainter(PageControl& control) {
     Borrowed<IView> view(control.getView());
     return [view](IGraphicsPort& port, const Rect& bounds) {
