@@ -167,6 +167,7 @@ bool TextEntry::insert(uint32 codePoint) {
 TextEntry::Result TextEntry::handleKey(const KeyEvent& event) {
     if (event.eventType != KeyEvent::kKeyDown)
         return kIgnored;
+    tapped = false;  // a tap after a key is a first tap
     const bool extend = (event.modifiers & kShift) != 0;
     switch (event.virtualKey) {
         case kKeyReturn:

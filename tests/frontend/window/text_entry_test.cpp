@@ -178,6 +178,15 @@ TEST(TextEntryTest, ADoubleTapSelectsAWord) {
         EXPECT_EQ(entry.getSelectionStart(), test.selectionStart) << test.name;
         EXPECT_EQ(entry.getSelectionEnd(), test.selectionEnd) << test.name;
     }
+    // A key between two taps makes the second a first tap.
+    {
+        TextEntry entry(text);
+        entry.tap(entry.offsetAt(*port, bounds, font, xAt(6)), xAt(6), 0);
+        entry.handleKey(KeyEvent(KeyEvent::kKeyDown, TextEntry::kKeyEnd, 0));
+        entry.tap(entry.offsetAt(*port, bounds, font, xAt(6)), xAt(6), 10);
+        EXPECT_FALSE(entry.hasSelection());
+        EXPECT_EQ(entry.getCaret(), 6u);
+    }
     // Typing after a double tap replaces the word.
     TextEntry entry(text);
     entry.tap(entry.offsetAt(*port, bounds, font, xAt(6)), xAt(6), 0);
