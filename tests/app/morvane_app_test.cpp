@@ -16,6 +16,7 @@
 #include "quorix/params/listparam.h"
 #include "quorix/storage/configuration.h"
 #include "quorix/system/languages.h"
+#include "tessaly/window/windowfrontend.h"
 
 #include "discovery_network.h"
 #include "app_test_support.h"
@@ -315,6 +316,67 @@ TEST_F(MorvaneAppTest, TheLuminanceChoiceAndTheLanguageAreKeptAcrossARestart) {
     String welcome;
     getApplicationTranslationTable()->getString(welcome, CString("Application"), CString("Welcome to %(1)!"));
     EXPECT_EQ(toUTF8(welcome), "Willkommen bei %(1)!") << "the pack's catalogue is loaded";
+}
+
+// The window's page in the colours of the luminance choice, typed as the console's command or
+// set as the colour scheme's inversion, and again so after a restart that reads the choice back.
+TEST_F(MorvaneAppTest, TheWindowFollowsTheLuminanceChoiceAcrossARestart) {
+    application->prepare();
+    ASSERT_TRUE(application->startup());
+    FILE* output = std::tmpfile();
+    ASSERT_NE(output, nullptr);
+    auto console = adopt(new ConsoleFrontEnd(output, false));
+    auto window = adopt(new WindowFrontEnd(*console));
+    auto shownDark = [&] {
+        console->setApplicationController(application->asUnknown());
+        window->refresh();
+        const bool dark = window->getContent().getTheme().dark;
+        // What is drawn: the page's ground in that theme's colour.
+        auto port = adopt(CreateRecordingPort(1));
+        window->getContent().draw(*port, true);
+        bool ground = false;
+        for (int32 i = 0; i < port->countCalls() && !ground; i++)
+            ground = port->getCall(i)->kind == GraphicsCall::kFillRect &&
+                     port->getCall(i)->color == PageTheme::make(dark).background;
+        EXPECT_TRUE(ground) << "the ground of the " << (dark ? "dark" : "light") << " theme";
+        return dark;
+    };
+    EXPECT_TRUE(shownDark()) << "a fresh profile is dark";
+
+    struct Step {
+        const char* typed;  // null: a restart
+        bool dark;
+    };
+    const Step steps[] = {{"luminance light", false}, {nullptr, false}, {"luminance dark", true}, {nullptr, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed ? step.typed : "restart");
+        if (step.typed) {
+            console->interpretLine(step.typed);
+        } else {
+            // A new run: the scheme starts at its defaults, the choice comes from the settings.
+            ResetColorSchemes();
+            restart();
+        }
+        EXPECT_EQ(shownDark(), step.dark);
+    }
+
+    // The colour scheme option's inversion alone turns the window light, and back; the last
+    // one set is the choice the next run starts with.
+    IParameter* inversion = colorParameter("colorInversion");
+    ASSERT_NE(inversion, nullptr);
+    inversion->setValue(Variant(int64(1)), true);
+    EXPECT_FALSE(shownDark());
+    inversion->setValue(Variant(int64(0)), true);
+    EXPECT_TRUE(shownDark());
+    inversion->setValue(Variant(int64(1)), true);
+    ResetColorSchemes();
+    restart();
+    EXPECT_FALSE(shownDark()) << "the inversion kept";
+    Variant mode;
+    luminanceChoice()->getValue(mode);
+    EXPECT_EQ(mode.asInt(), LuminanceModes::kLight);
+    console->setApplicationController(nullptr);
+    std::fclose(output);
 }
 
 TEST_F(MorvaneAppTest, SwitchingTheLanguageAsksForARestart) {

@@ -49,6 +49,7 @@ bool LuminanceModes::attach(ColorSchemeOption& colorOption) {
     if (option)
         return false;
     option = share(&colorOption);
+    option->addObserver(asObserver());  // its inversion, set on the options page, is the choice too
     modeList = params.addList("luminanceOption", kModeTag);
     if (auto* list = nativeCast<ListParam>(modeList))
         for (const char* text : {"Dark", "Light", "DAW Sync"})
@@ -61,6 +62,8 @@ bool LuminanceModes::attach(ColorSchemeOption& colorOption) {
 }
 
 LuminanceModes::~LuminanceModes() {
+    if (option)
+        option->removeObserver(asObserver());
     // The list hands its reference over on removal.
     for (AliasParam* alias : aliases) {
         alias->removeObserver(asObserver());
@@ -108,10 +111,25 @@ void LuminanceModes::apply() {
 bool LuminanceModes::paramChanged(IParameter* param) {
     if (!param || param != modeList)
         return false;
-    if (Attributes* section = settingsSection())
-        section->setAttribute(kModeKey, Variant(int64(getMode())));
+    storeMode();
     apply();
     return true;
+}
+
+void LuminanceModes::storeMode() {
+    if (Attributes* section = settingsSection())
+        section->setAttribute(kModeKey, Variant(int64(getMode())));
+}
+
+void LuminanceModes::followInversion(bool inverted) {
+    // The host decides while following it.
+    if (!modeList || getMode() == kDawSync)
+        return;
+    const int32 mode = inverted ? kLight : kDark;
+    if (mode == getMode())
+        return;
+    modeList->setValue(Variant(int64(mode)), false);
+    storeMode();
 }
 
 void LuminanceModes::setHostParameters(IParameter* luminance, IParameter* saturation, IParameter* hue) {
@@ -122,6 +140,15 @@ void LuminanceModes::setHostParameters(IParameter* luminance, IParameter* satura
 }
 
 void LuminanceModes::notify(ISubject* subject, const IMessage& message) {
+    if (option && isMessageID(message, "levelChanged") && isSameObject(subject, option->asSubject())) {
+        String level;
+        if (message.getArgCount() >= 2) {
+            message.getArg(0).toString(level);
+            if (level == String::fromASCII("colorInversion"))
+                followInversion(message.getArg(1).asDouble() > 0.);
+        }
+        return;
+    }
     if (!isMessageID(message, "changed"))
         return;
     if (message.getArgCount() > 0 && message.getArg(0).asLargeInt() == AliasParam::kOriginalChanged)

@@ -1,5 +1,6 @@
 // The gallery's pages.
 #include "tessaly/window/gallery.h"
+#include "tessaly/window/contentscale.h"
 
 #include "quorix/demo/dawdemo.h"
 #include "quorix/discovery/controlpanel.h"
@@ -45,6 +46,7 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
     PageMeterBitmaps meterBitmaps;
     PageContent content({0, 0, options.width, options.height}, PageActions());
     content.setTheme(PageTheme::make(options.dark));
+    setPageContentScale(content.getRoot(), options.scale);
     if (options.page == "start") {
         content.showStartPage(makeGalleryStartPage());
     } else {

@@ -19,6 +19,17 @@ Rect keyboardControlArea(const Rect& page) {
             PageLayout::noteLabels(page).top - PageLayout::kMargin};
 }
 
+// The painter of a control that holds a view of its own (the keyboard, its labels): a control
+// draws only through its painter, so the painter draws the views the control holds.
+PageControl::Painter childPainter(PageControl& control) {
+    Borrowed<IView> view(control.getView());
+    return [view](IGraphicsPort& port, const Rect& bounds) {
+        Rect area = bounds;
+        UpdateEvent update(&port, &area);
+        view->handleEventDefault(update);
+    };
+}
+
 constexpr int32 kPadColumns = 4;
 constexpr int32 kPadGap = 8;
 constexpr int32 kZoomButtonWidth = 48;
@@ -196,6 +207,7 @@ void PageContent::buildKeyboardPage() {
     PageControl& keysControl = addControl("keys", keysRect);
     keysControl.changed = never;
     keysControl.getView()->addChild(keys.get());
+    keysControl.painter = childPainter(keysControl);
     auto tracker = std::make_shared<MouseTracker>(keys.get());
     keysControl.mouse = [tracker](const MouseEvent& event, const Rect&) {
         MouseEvent copy = event;
@@ -211,6 +223,7 @@ void PageContent::buildKeyboardPage() {
         PageControl& labelsControl = addControl("note labels", labelsRect);
         labelsControl.changed = never;
         labelsControl.getView()->addChild(labels.get());
+        labelsControl.painter = childPainter(labelsControl);
     }
 
     // Zoom: more or fewer keys across the keyboard.

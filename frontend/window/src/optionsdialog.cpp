@@ -4,6 +4,8 @@
 #include "listscroll.h"
 #include "pagecontrol.h"
 #include "textentry.h"
+#include "quorix/gui/cairoport.h"
+#include "quorix/system/system.h"
 
 #include <algorithm>
 #include <functional>
@@ -176,6 +178,12 @@ public:
         return out;
     }
 
+    void setTheme(const PageTheme& newTheme) {
+        if (newTheme == theme)
+            return;
+        theme = newTheme;
+        invalidateAll();
+    }
     void invalidateAll() {
         if (view)
             view->invalidate(getBounds());
@@ -207,6 +215,10 @@ public:
             return true;
         for (const Part& part : parts())
             if (part.act && part.name == name && part.rect.pointInside(event.where)) {
+                if (editing && name == "entry " + std::to_string(editing->row + 1)) {
+                    tapEntry(part.rect, event.where.x);
+                    return true;
+                }
                 AutoPtr<IView> keep = share(view);  // close() lets the parent go of it
                 if (editing && !isEditedRow(name)) {
                     // "Close" drops the text with the rest; any other part takes it first.
@@ -340,6 +352,15 @@ private:
             return;
         editing = Editing{index, TextEntry(rows[size_t(index)].value)};
         editError.clear();
+    }
+    // A tap in the edited line places its caret; a second one soon after selects the word.
+    void tapEntry(const Rect& entry, int32 x) {
+        // The line is measured as the window's port draws it.
+        auto measure = adopt(CreateCairoImagePort(1, 1, 1));
+        if (!measure)
+            return;
+        editing->entry.tap(editing->entry.offsetAt(*measure, entry, fontOf(14), x), x, GetSignalHandler()->getTime());
+        invalidateAll();
     }
     void stopEditing() {
         editing.reset();
@@ -487,6 +508,11 @@ void OptionsSheet::follow(const Rect& area) {
     sheet->refresh();
 }
 
+void OptionsSheet::setTheme(const PageTheme& theme) {
+    if (sheet)
+        sheet->setTheme(theme);
+}
+
 bool OptionsSheet::handleWheel(const MouseWheelEvent& event) {
     return sheet && sheet->wheel(event.deltaY);
 }
@@ -510,6 +536,13 @@ int32 OptionsSheet::getEditedRow() const {
 std::string OptionsSheet::getEditedText() const {
     const TextEntry* entry = sheet ? sheet->getEntry() : nullptr;
     return entry ? entry->getText() : std::string();
+}
+
+std::string OptionsSheet::getSelectedText() const {
+    const TextEntry* entry = sheet ? sheet->getEntry() : nullptr;
+    if (!entry)
+        return std::string();
+    return entry->getText().substr(entry->getSelectionStart(), entry->getSelectionEnd() - entry->getSelectionStart());
 }
 
 std::string OptionsSheet::getEditError() const {

@@ -1245,9 +1245,13 @@ bool PageContent::handleKey(const KeyEvent& event) {
                       (event.character == 'c' || event.character == 'C');
     if (copy && (hostShown || startShown))
         return (hostShown ? markerList : hostList)->copySelection();
-    if (event.eventType != KeyEvent::kKeyDown || event.character != kEscape || !hostShown || !actions.back)
+    if (event.eventType != KeyEvent::kKeyDown || event.character != kEscape || !hostShown)
         return false;
-    actions.back();
+    // The keyboard page goes back to the mixer; the mixer closes the session.
+    const auto& back = keyboardPage.available ? actions.closeKeyboard : actions.back;
+    if (!back)
+        return false;
+    back();
     return true;
 }
 

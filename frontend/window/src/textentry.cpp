@@ -29,9 +29,94 @@ void appendUTF8(std::string& out, uint32 codePoint) {
     }
 }
 
+// Letters, digits and every character beyond ASCII make words; spaces and punctuation do not.
+bool isWordByte(unsigned char byte) {
+    return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+           (byte >= 'a' && byte <= 'z') || byte == '_';
+}
+
 }  // namespace
 
-TextEntry::TextEntry(std::string initial) : text(std::move(initial)), caret(text.size()) {}
+TextEntry::TextEntry(std::string initial) : text(std::move(initial)), caret(text.size()), anchor(caret) {}
+
+void TextEntry::selectAll() {
+    anchor = 0;
+    caret = text.size();
+}
+
+void TextEntry::selectWordAt(size_t offset) {
+    if (text.empty()) {
+        anchor = caret = 0;
+        return;
+    }
+    offset = std::min(offset, text.size());
+    // The character at the offset, or the one before it at the end of the text.
+    size_t at = offset < text.size() ? offset : previous(offset);
+    while (at > 0 && isContinuation(static_cast<unsigned char>(text[at])))
+        at--;
+    const bool word = isWordByte(static_cast<unsigned char>(text[at]));
+    size_t start = at;
+    while (start > 0) {
+        const size_t before = previous(start);
+        if (isWordByte(static_cast<unsigned char>(text[before])) != word)
+            break;
+        start = before;
+    }
+    size_t end = next(at);
+    while (end < text.size() && isWordByte(static_cast<unsigned char>(text[end])) == word)
+        end = next(end);
+    anchor = start;
+    caret = end;
+}
+
+bool TextEntry::deleteSelection() {
+    if (!hasSelection())
+        return false;
+    const size_t start = getSelectionStart();
+    text.erase(start, getSelectionEnd() - start);
+    anchor = caret = start;
+    return true;
+}
+
+void TextEntry::moveCaret(size_t offset, bool extend) {
+    caret = offset;
+    if (!extend)
+        anchor = caret;
+}
+
+size_t TextEntry::offsetAt(IGraphicsPort& port, const Rect& bounds, const Font& font, int32 x) const {
+    const int32 wanted = x - (bounds.left + kInset);
+    size_t best = 0;
+    int32 bestDistance = wanted < 0 ? -wanted : wanted;
+    for (size_t offset = next(0); offset <= text.size() && offset > 0; offset = next(offset)) {
+        const int32 width = port.measureString(String::fromUTF8(text.substr(0, offset).c_str()), font).x;
+        const int32 distance = width > wanted ? width - wanted : wanted - width;
+        if (distance < bestDistance) {
+            best = offset;
+            bestDistance = distance;
+        }
+        if (width > wanted || offset == text.size())
+            break;
+    }
+    return best;
+}
+
+void TextEntry::tap(size_t offset, int32 x, int64 now) {
+    offset = std::min(offset, text.size());
+    while (offset > 0 && offset < text.size() && isContinuation(static_cast<unsigned char>(text[offset])))
+        offset--;
+    const int32 moved = x > lastTapX ? x - lastTapX : lastTapX - x;
+    const bool second = tapped && now - lastTapTime >= 0 && now - lastTapTime <= kDoubleTapTime && moved <= kDoubleTapDistance;
+    if (second) {
+        selectWordAt(offset);
+        tapped = false;  // a third tap starts again
+        return;
+    }
+    anchor = caret = offset;
+    tapped = true;
+    lastTapTime = now;
+    lastTapX = x;
+}
 
 size_t TextEntry::previous(size_t offset) const {
     if (offset == 0)
@@ -62,18 +147,28 @@ size_t TextEntry::countCharacters() const {
 bool TextEntry::insert(uint32 codePoint) {
     const bool control = codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0);
     const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (control || surrogate || codePoint > 0x10FFFF || countCharacters() >= kMaxCharacters)
+    if (control || surrogate || codePoint > 0x10FFFF)
         return false;
+    // The character takes the selection's place.
+    size_t selected = 0;
+    for (size_t i = getSelectionStart(); i < getSelectionEnd(); i++)
+        selected += isContinuation(static_cast<unsigned char>(text[i])) ? 0 : 1;
+    if (countCharacters() - selected >= kMaxCharacters)
+        return false;
+    deleteSelection();
     std::string encoded;
     appendUTF8(encoded, codePoint);
     text.insert(caret, encoded);
     caret += encoded.size();
+    anchor = caret;
     return true;
 }
 
 TextEntry::Result TextEntry::handleKey(const KeyEvent& event) {
     if (event.eventType != KeyEvent::kKeyDown)
         return kIgnored;
+    tapped = false;  // a tap after a key is a first tap
+    const bool extend = (event.modifiers & kShift) != 0;
     switch (event.virtualKey) {
         case kKeyReturn:
         case kKeyPadEnter:
@@ -81,46 +176,60 @@ TextEntry::Result TextEntry::handleKey(const KeyEvent& event) {
         case kKeyEscape:
             return kCancel;
         case kKeyBackSpace:
-            if (caret > 0) {
+            if (!deleteSelection() && caret > 0) {
                 const size_t start = previous(caret);
                 text.erase(start, caret - start);
-                caret = start;
+                anchor = caret = start;
             }
             return kEdited;
         case kKeyDelete:
-            if (caret < text.size())
+            if (!deleteSelection() && caret < text.size())
                 text.erase(caret, next(caret) - caret);
             return kEdited;
         case kKeyLeft:
-            caret = previous(caret);
+            // Without Shift a selection collapses to its start.
+            moveCaret(hasSelection() && !extend ? getSelectionStart() : previous(caret), extend);
             return kEdited;
         case kKeyRight:
-            caret = next(caret);
+            moveCaret(hasSelection() && !extend ? getSelectionEnd() : next(caret), extend);
             return kEdited;
         case kKeyHome:
-            caret = 0;
+            moveCaret(0, extend);
             return kEdited;
         case kKeyEnd:
-            caret = text.size();
+            moveCaret(text.size(), extend);
             return kEdited;
         default:
             break;
     }
-    // Shortcuts with Control or Command are not text.
-    if (event.modifiers & (kCommand | kControl))
-        return kIgnored;
+    // Shortcuts with Control or Command are not text; Ctrl+A selects everything.
+    if (event.modifiers & (kCommand | kControl)) {
+        const bool letterA = event.virtualKey == 'a' || event.virtualKey == 'A' || event.character == 'a' ||
+                             event.character == 'A' || event.character == 1;  // Ctrl+A as a control character
+        if (!letterA)
+            return kIgnored;
+        selectAll();
+        return kEdited;
+    }
     return event.character != 0 && insert(event.character) ? kEdited : kIgnored;
 }
 
 void TextEntry::draw(IGraphicsPort& port, const Rect& bounds, const Font& font, const Color& textColor,
                      const Color& caretColor) const {
-    constexpr int32 kInset = 8;
     const Rect inner{bounds.left + kInset, bounds.top, bounds.right - kInset, bounds.bottom};
-    port.drawString(inner, String::fromUTF8(text.c_str()), font, textColor, kAlignLeft | kAlignVCenter);
-    const int32 before = port.measureString(String::fromUTF8(text.substr(0, caret).c_str()), font).x;
-    const int32 x = std::min(inner.left + before, inner.right);
     const int32 height = int32(font.size * 1.3f);
     const int32 top = bounds.top + (bounds.getHeight() - height) / 2;
+    auto xOf = [&](size_t offset) {
+        const int32 before = port.measureString(String::fromUTF8(text.substr(0, offset).c_str()), font).x;
+        return std::min(inner.left + before, inner.right);
+    };
+    // The selection beneath the text, in the caret's colour made lighter.
+    if (hasSelection()) {
+        const Color selection(caretColor.getRed(), caretColor.getGreen(), caretColor.getBlue(), kSelectionAlpha);
+        port.fillRect({xOf(getSelectionStart()), top, xOf(getSelectionEnd()), top + height}, selection);
+    }
+    port.drawString(inner, String::fromUTF8(text.c_str()), font, textColor, kAlignLeft | kAlignVCenter);
+    const int32 x = xOf(caret);
     port.fillRect({x, top, x + 2, top + height}, caretColor);
 }
 

@@ -1,14 +1,19 @@
 // A single line of text that the keyboard edits: the text in UTF-8 with a caret between its
-// characters. Keys come as the window gets them (the key's GDK key value and its character):
-// a printable character goes in at the caret; BackSpace and Delete take the character before or
-// after it; Left, Right, Home and End move it; Return commits and Escape cancels. Line breaks
-// and other control characters never go in.
+// characters and a selection from an anchor to the caret. Keys come as the window gets them
+// (the key's GDK key value and its character): a printable character goes in at the caret, in
+// place of the selection; BackSpace and Delete take the selection, or else the character
+// before or after the caret; Left, Right, Home and End move the caret, and with Shift extend
+// the selection; Ctrl+A selects everything; Return commits and Escape cancels. A tap places the
+// caret, a second tap on the same place soon after selects the word there. Line breaks and
+// other control characters never go in.
 //
 //     TextEntry entry("Drums");             // the caret at the end
 //     switch (entry.handleKey(event)) { case TextEntry::kCommit: rename(entry.getText()); ... }
-//     entry.draw(port, rect, font, textColor, caretColor);
+//     entry.tap(entry.offsetAt(port, rect, font, x), nowMs);
+//     entry.draw(port, rect, font, textColor, caretColor);   // the selection in caretColor, lighter
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "quorix/gui/events.h"
@@ -30,6 +35,13 @@ public:
     static constexpr uint32 kKeyDelete = 0xFFFF;
     // Characters at most (a longer text is not extended).
     static constexpr size_t kMaxCharacters = 1024;
+    // ms between two taps that make a double tap, and how far apart (in pixels) they may be.
+    static constexpr int64 kDoubleTapTime = 400;
+    static constexpr int32 kDoubleTapDistance = 12;
+    // Pixels between the bounds' left edge and the text.
+    static constexpr int32 kInset = 8;
+    // The opacity of the selection's colour.
+    static constexpr uint8 kSelectionAlpha = 0x60;
 
     enum Result { kIgnored, kEdited, kCommit, kCancel };
 
@@ -38,11 +50,24 @@ public:
     const std::string& getText() const { return text; }
     // The caret as a byte offset into the text, always at a character's start or the end.
     size_t getCaret() const { return caret; }
+    // The selection's start and end as byte offsets (equal when nothing is selected).
+    size_t getSelectionStart() const { return std::min(anchor, caret); }
+    size_t getSelectionEnd() const { return std::max(anchor, caret); }
+    bool hasSelection() const { return anchor != caret; }
+    void selectAll();
+    // The word (letters and digits, or else the run of other characters) around offset.
+    void selectWordAt(size_t offset);
 
     Result handleKey(const KeyEvent& event);
     // Inserts one character (a Unicode code point) at the caret; false for control characters,
     // surrogates and beyond the length limit.
     bool insert(uint32 codePoint);
+
+    // The offset between characters nearest to x, for the text as draw places it in bounds.
+    size_t offsetAt(IGraphicsPort& port, const Rect& bounds, const Font& font, int32 x) const;
+    // A tap at offset (x in pixels, now in ms): places the caret; a second tap near the first
+    // within kDoubleTapTime selects the word there.
+    void tap(size_t offset, int32 x, int64 now);
 
     // The text in bounds, left aligned, with the caret as a bar.
     void draw(IGraphicsPort& port, const Rect& bounds, const Font& font, const Color& textColor,
@@ -51,10 +76,17 @@ public:
 private:
     std::string text;
     size_t caret = 0;
+    size_t anchor = 0;  // the selection's other end
+    int64 lastTapTime = 0;
+    int32 lastTapX = 0;
+    bool tapped = false;
 
     size_t previous(size_t offset) const;
     size_t next(size_t offset) const;
     size_t countCharacters() const;
+    // Removes the selection; false when there was none.
+    bool deleteSelection();
+    void moveCaret(size_t offset, bool extend);
 };
 
 }  // namespace Quorix

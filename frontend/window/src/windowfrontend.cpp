@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tessaly/window/contentscale.h"
 #include "tessaly/window/gtkclipboard.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/gui/colorschemes.h"
@@ -295,8 +296,10 @@ PageActions WindowFrontEnd::makeActions() {
 }
 
 bool WindowFrontEnd::readDark() const {
+    // Luminance and inversion run from dark to light as one value: its lower half, the scheme
+    // not inverted at any luminance, is the dark appearance; inverted it is the light one.
     IColorScheme* scheme = GetColorSchemes()->getScheme("Main", false);
-    return !scheme || scheme->getLevel("luminanceLevel") < 0.5f;
+    return !scheme || scheme->getLevel("colorInversion") <= 0.f;
 }
 
 bool WindowFrontEnd::isOpen() const {
@@ -435,6 +438,8 @@ void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int
     const int32 rows = (height + kTile - 1) / kTile;
     if (fresh) {
         scale = newScale;
+        // The meters' bitmaps follow the monitor's scale.
+        setPageContentScale(page.getRoot(), float(scale));
         port = adopt(CreateCairoImagePort(width, height, float(scale)));
         portWidth = width;
         portHeight = height;
@@ -559,6 +564,7 @@ void WindowFrontEnd::refresh() {
         commandBar.follow(nullptr);
         dialogAlert.takeAway();
         content.showStartPage(readStartPage(console->getHostList(), console->getLostReason()));
+        options.setTheme(content.getTheme());
         options.follow(content.getPageRect());
     }
     if (gtk && gtk->area && content.needsRedraw())

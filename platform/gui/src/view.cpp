@@ -86,6 +86,11 @@ public:
             case kViewStyle: value = style.toInt64(); return true;
             case kViewMouseState: value = mouseState; return true;
             case kViewTooltipTracking: value = int32(tooltipTracking ? 1 : 0); return true;
+            case kViewContentScale:
+                if (contentScale <= 0.f)
+                    return false;
+                value = double(contentScale);
+                return true;
             case kViewTheme:
             case kViewController:
             case kViewSkinElement: {
@@ -119,6 +124,15 @@ public:
                     return false;
                 tooltipTracking = value.asLargeInt() != 0;
                 return true;
+            case kViewContentScale: {
+                if (!value.isInt() && !value.isFloat())
+                    return false;
+                const double scale = value.asDouble();
+                if (!(scale > 0.) || scale > 64.)
+                    return false;
+                contentScale = float(scale);
+                return true;
+            }
             case kViewTheme:
             case kViewController:
             case kViewSkinElement:
@@ -310,6 +324,7 @@ private:
     StyleFlags style;
     int32 mouseState = 0;
     bool tooltipTracking = false;
+    float contentScale = 0;  // 0: not set
     int32 cursor = 0;
     std::map<int32, AutoPtr<IUnknown>> objects;
     AutoPtr<IVisualStyle> visualStyle;

@@ -87,6 +87,31 @@ TEST_F(LuminanceModesTest, AFreshProfileStartsDarkAndTheChoiceIsStored) {
     EXPECT_EQ(owner->getParameters().countParameters(), 4);  // not added twice
 }
 
+// The option's inversion set on its page (or by the "Appearance" commands) becomes the choice
+// and is stored, light when inverted; while the host is followed the choice stays.
+TEST_F(LuminanceModesTest, TheInversionSetOnTheOptionBecomesTheStoredChoice) {
+    const struct {
+        int32 before;
+        int64 inversion;
+        int32 after;
+    } cases[] = {{LuminanceModes::kDark, 1, LuminanceModes::kLight},
+                 {LuminanceModes::kLight, 0, LuminanceModes::kDark},
+                 {LuminanceModes::kLight, 1, LuminanceModes::kLight},
+                 {LuminanceModes::kDawSync, 1, LuminanceModes::kDawSync},
+                 {LuminanceModes::kDawSync, 0, LuminanceModes::kDawSync}};
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " inversion " << c.inversion);
+        choose(c.before);
+        option->getParameters().findParameter("colorInversion")->setValue(Variant(c.inversion), true);
+        EXPECT_EQ(modes->getMode(), c.after);
+        Variant stored;
+        ASSERT_TRUE(Settings::getUserSettings().getAttributes(String::fromASCII("LuminanceSettings"))->getAttribute(stored, "luminanceMode"));
+        EXPECT_EQ(stored.asInt(), c.after);
+        EXPECT_FLOAT_EQ(option->getScheme().getLevel("colorInversion"), float(c.inversion)) << "the scheme as set";
+    }
+}
+
 TEST_F(LuminanceModesTest, FollowingTheHostTakesItsLaterChanges) {
     auto hostLuminance = adopt<IParameter>(new FloatParam(0.0, 1.0));
     hostLuminance->setNormalized(0.4f, false);

@@ -9,6 +9,9 @@
 #include "quorix/gui/cairoport.h"
 #include "quorix/object/startup.h"
 #include "quorix/system/system.h"
+#include "tessaly/views/meter/levelmeterdisplay.h"
+#include "tessaly/views/meter/levelmeterscale.h"
+#include "tessaly/window/contentscale.h"
 #include "tessaly/window/gallery.h"
 #include "tessaly/window/pageviews.h"
 
@@ -39,6 +42,8 @@ TEST_F(GalleryTest, PagesMatchTheirGoldenImages) {
         {{"start", 1024, 640, 1, true}, "start_page.png"},
         {{"start", 512, 320, 2, false}, "start_page_light_x2.png"},
         {{"host", 1024, 640, 1, true}, "demo_host_page.png"},
+        // The meters' bitmaps at the page's scale: as sharp as the rest.
+        {{"host", 800, 500, 2, true}, "demo_host_page_x2.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
@@ -69,6 +74,44 @@ TEST_F(GalleryTest, TheMixerPageWithItsTabsAndInspectorMatchesItsGoldenImage) {
     ASSERT_TRUE(port);
     content.draw(*port, true);
     EXPECT_TRUE(Quorix::Test::matchesGolden(*port, golden("demo_mixer_page.png")));
+}
+
+// The page's meters follow the page's scale: those made before a change and those made after.
+TEST_F(GalleryTest, ThePagesMetersFollowItsContentScale) {
+    PageMeterBitmaps meterBitmaps;
+    auto demo = adopt(new DAWDemoComponent);
+    PageContent content({0, 0, 1024, 640}, PageActions());
+    content.showHostPage(readHostPage(*demo, nullptr), nullptr);
+    GetSignalHandler()->flush();
+    auto meterScales = [&] {
+        std::vector<float> scales;
+        std::vector<IView*> views{&content.getRoot()};
+        while (!views.empty()) {
+            IView* view = views.back();
+            views.pop_back();
+            for (int32 i = 0; i < view->countChildren(); i++)
+                views.push_back(view->getChild(i));
+            auto host = queryBorrowed<IViewDelegateHost>(view);
+            if (!host)
+                continue;
+            if (auto* display = nativeCast<Tessaly::LevelMeterDisplay>(host->getDelegate()))
+                scales.push_back(display->getContentScaleFactor());
+            if (auto* scale = nativeCast<Tessaly::LevelMeterScale>(host->getDelegate()))
+                scales.push_back(scale->getContentScaleFactor());
+        }
+        return scales;
+    };
+    ASSERT_FALSE(meterScales().empty());
+    for (float scale : meterScales())
+        EXPECT_EQ(scale, 1.f);
+    EXPECT_TRUE(setPageContentScale(content.getRoot(), 2.f));
+    EXPECT_FALSE(setPageContentScale(content.getRoot(), 2.f)) << "no change";
+    for (float scale : meterScales())
+        EXPECT_EQ(scale, 2.f);
+    content.setTheme(PageTheme::make(false));  // the page made anew: new meters
+    ASSERT_FALSE(meterScales().empty());
+    for (float scale : meterScales())
+        EXPECT_EQ(scale, 2.f);
 }
 
 TEST_F(GalleryTest, RefusesWhatItCannotDrawWithTheReason) {

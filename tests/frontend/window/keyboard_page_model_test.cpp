@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "demo_client_fixture.h"
+#include "golden_image.h"
+#include "placed_calls.h"
+#include "quorix/gui/cairoport.h"
 #include "tessaly/daw/musicinput.h"
 #include "tessaly/pages/musicinputpage.h"
 #include "tessaly/views/scale/pitchscaleview.h"
@@ -180,6 +183,105 @@ TEST_F(KeyboardPageModelTest, ThePageTakesTouchesOnKeysPadsAndWheels) {
 
     content.showKeyboardPage(KeyboardPageModel());
     EXPECT_FALSE(content.findControl("play").isEmpty());
+}
+
+// Escape on the keyboard page goes back to the mixer, and only on the mixer ends the session.
+TEST_F(KeyboardPageModelTest, EscapeGoesBackToTheMixerFirst) {
+    std::vector<std::string> calls;
+    PageActions actions;
+    PageContent* shown = nullptr;
+    actions.closeKeyboard = [&] {
+        calls.push_back("mixer");
+        shown->showKeyboardPage(KeyboardPageModel());
+    };
+    actions.back = [&] { calls.push_back("close"); };
+    PageContent content({0, 0, 1024, 640}, actions);
+    shown = &content;
+    content.showHostPage(readHostPage(*client, nullptr), client.get());
+    content.showKeyboardPage(readKeyboardPage(*client));
+    const KeyEvent escape(KeyEvent::kKeyDown, 0xFF1B, 27);
+    EXPECT_TRUE(content.handleKey(escape));
+    EXPECT_EQ(calls, std::vector<std::string>{"mixer"});
+    EXPECT_FALSE(content.isKeyboardShown());
+    EXPECT_FALSE(content.findControl("play").isEmpty());
+    EXPECT_TRUE(content.handleKey(escape));
+    EXPECT_EQ(calls, (std::vector<std::string>{"mixer", "close"}));
+}
+
+// The page as a person sees it: the keys (white, black, the pressed one lit) and the octave
+// labels under the pads, drawn within the keyboard's and the labels' places, at the two
+// window sizes the program opens with.
+TEST_F(KeyboardPageModelTest, ThePageDrawsItsKeysLabelsAndPressedKeys) {
+    struct Case {
+        int32 width, height;
+        const char* golden;
+    };
+    const Case cases[] = {{1024, 640, "keyboard_page.png"}, {1280, 800, "keyboard_page_1280.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        PageContent content({0, 0, c.width, c.height}, PageActions());
+        content.showHostPage(readHostPage(*client, nullptr), client.get());
+        content.showKeyboardPage(readKeyboardPage(*client));
+        input().getKeyboard().pressKey(60);  // middle C, in the middle of the keyboard
+        const Rect keys = content.findControl("keys");
+        const Rect labels = content.findControl("note labels");
+        ASSERT_FALSE(keys.isEmpty());
+        ASSERT_FALSE(labels.isEmpty());
+
+        // Recording port: the keys fill their place (whites, blacks, the pressed key's grey) and
+        // the labels name the octaves' Cs.
+        const std::vector<Quorix::Test::PlacedCall> calls = Quorix::Test::drawPlaced(content);
+        String middleC;
+        input().getKeyboard().getNoteName(middleC, 60);
+        const std::string middleName = MutableCString(middleC, Encoding::kUTF8).text();
+        int32 whites = 0, blacks = 0, pressed = 0, names = 0;
+        for (const Quorix::Test::PlacedCall& call : calls) {
+            if (call.kind == GraphicsCall::kFillRect && keys.intersected(call.rect) == call.rect) {
+                whites += call.color == Color(0xFF, 0xFF, 0xFF) ? 1 : 0;
+                blacks += call.color == Color(72, 72, 72) ? 1 : 0;
+                pressed += call.color == Color(127, 127, 127) ? 1 : 0;
+            }
+            if (call.kind == GraphicsCall::kDrawString && call.text == middleName &&
+                labels.pointInside({(call.rect.left + call.rect.right) / 2, call.rect.top}))
+                names++;
+        }
+        EXPECT_GE(whites, 1) << "the white keys' ground";
+        EXPECT_GE(blacks, 5) << "the black keys of an octave";
+        EXPECT_EQ(pressed, 1) << "middle C held";
+        EXPECT_EQ(names, 1) << "middle C's octave label";
+
+        auto port = adopt(CreateCairoImagePort(c.width, c.height, 1));
+        ASSERT_TRUE(port);
+        content.draw(*port, true);
+        EXPECT_TRUE(Quorix::Test::matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/window/" + c.golden));
+        input().getKeyboard().releaseKey(60);
+    }
+}
+
+// A key touched on the page is drawn pressed at the next redraw of what changed, and drawn
+// released after the release.
+TEST_F(KeyboardPageModelTest, ATouchedKeyIsDrawnPressedUntilReleased) {
+    PageContent content({0, 0, 1024, 640}, PageActions());
+    content.showHostPage(readHostPage(*client, nullptr), client.get());
+    content.showKeyboardPage(readKeyboardPage(*client));
+    auto full = adopt(CreateRecordingPort(1));
+    content.draw(*full, true);
+    const Rect keys = content.findControl("keys");
+    const Point key(keys.left + keys.getWidth() / 2, keys.bottom - 10);  // below the black keys
+    auto pressedFills = [&] {
+        auto port = adopt(CreateRecordingPort(1));
+        content.draw(*port, false);
+        int32 count = 0;
+        for (int32 i = 0; i < port->countCalls(); i++)
+            count += port->getCall(i)->kind == GraphicsCall::kFillRect && port->getCall(i)->color == Color(127, 127, 127);
+        return count;
+    };
+    content.handleMouse(MouseEvent(MouseEvent::kMouseDown, key, kLeftButton));
+    EXPECT_GT(content.getRoot().countInvalidRects(), 0);
+    EXPECT_EQ(pressedFills(), 1);
+    content.handleMouse(MouseEvent(MouseEvent::kMouseUp, key, kLeftButton));
+    GetSignalHandler()->flush();
+    EXPECT_EQ(pressedFills(), 0);
 }
 
 }  // namespace keyboard_page_model_test

@@ -27,6 +27,7 @@
 #include "tessaly/options/optionelements.h"
 #include "tessaly/options/pathselector.h"
 #include "tessaly/window/optionsdialog.h"
+#include "quorix/gui/cairoport.h"
 #include "tessaly/window/pageviews.h"
 
 namespace options_sheet_test {
@@ -245,6 +246,20 @@ TEST_F(OptionsSheetTest, ThePartsAreWhereTheLayoutPutsThemInTheThemesColours) {
         EXPECT_TRUE(shows(text)) << text;
 }
 
+// The open sheet takes the page's new colours (the colour scheme's inversion is set on it).
+TEST_F(OptionsSheetTest, TheOpenSheetTakesThePagesNewColours) {
+    content.setTheme(PageTheme::make(true));
+    open();
+    const Rect row = sheet.findPart("row 1");
+    EXPECT_TRUE(drawnWith(row, PageTheme::make(true).row.argb));
+    for (const bool dark : {false, true}) {
+        content.setTheme(PageTheme::make(dark));
+        sheet.setTheme(content.getTheme());
+        EXPECT_TRUE(drawnWith(row, PageTheme::make(dark).row.argb)) << dark;
+        EXPECT_FALSE(drawnWith(row, PageTheme::make(!dark).row.argb)) << dark;
+    }
+}
+
 TEST_F(OptionsSheetTest, TapsChangeTheValuesAndApplyIsEnabledWhileThePageIsModified) {
     open();
     const PageTheme& theme = content.getTheme();
@@ -407,6 +422,43 @@ TEST_F(OptionsSheetTest, ATextRowIsEditedByKeysAndAppliedAsTheOtherKinds) {
     tap("apply");
     EXPECT_EQ(storedText("Sheet", "label"), "Hi there");
     EXPECT_FALSE(sheet.getModel()->canApply());
+}
+
+// In the edited line a double tap selects the word under it, and typing replaces the word;
+// taps that are too slow only place the caret. Ctrl+A selects the line.
+TEST_F(OptionsSheetTest, ADoubleTapInTheLineSelectsAWord) {
+    ISignalHandler* clock = GetSignalHandler();
+    clock->setTime(1000);
+    open();
+    tap("row 4");
+    content.handleKey(KeyEvent(KeyEvent::kKeyDown, 'a', 'a', kCommand));
+    type("Lead vox");
+    EXPECT_EQ(sheet.getSelectedText(), "");
+    const Rect entry = sheet.findPart("entry 4");
+    ASSERT_FALSE(entry.isEmpty());
+    // The middle of "vox" as the window's port measures the line.
+    auto measure = adopt(CreateCairoImagePort(1, 1, 1));
+    ASSERT_TRUE(measure);
+    const Font font = fontOf(14);
+    const int32 x = entry.left + TextEntry::kInset +
+                    (measure->measureString(textOf("Lead "), font).x + measure->measureString(textOf("Lead vox"), font).x) / 2;
+    auto tapAt = [&](int64 after) {
+        clock->advanceTime(after);
+        const Point where(x, entry.top + entry.getHeight() / 2);
+        content.handleMouse(MouseEvent(MouseEvent::kMouseDown, where, kLeftButton));
+        content.handleMouse(MouseEvent(MouseEvent::kMouseUp, where));
+    };
+    tapAt(0);
+    tapAt(TextEntry::kDoubleTapTime + 1);
+    EXPECT_EQ(sheet.getSelectedText(), "") << "too slow for a double tap";
+    tapAt(100);
+    EXPECT_EQ(sheet.getSelectedText(), "vox");
+    EXPECT_EQ(sheet.getEditedRow(), 3) << "the line stays open";
+    type("bass");
+    EXPECT_EQ(sheet.getEditedText(), "Lead bass");
+    content.handleKey(KeyEvent(KeyEvent::kKeyDown, 'a', 'a', kCommand));
+    EXPECT_EQ(sheet.getSelectedText(), "Lead bass");
+    clock->useSystemClock();
 }
 
 // A tap on another part hands the text over first; a text the row refuses keeps the line open

@@ -99,11 +99,28 @@ TEST(WindowFrontEndTest, ShowsTheStartPageAndFollowsTheLuminance) {
     EXPECT_FALSE(window->isOpen());
     IColorScheme* scheme = GetColorSchemes()->getScheme("Main", true);
     ASSERT_NE(scheme, nullptr);
-    for (float luminance : {0.2f, 0.9f, 0.4f}) {
-        SCOPED_TRACE(luminance);
-        scheme->setLevel("luminanceLevel", luminance, -1);
+    // Luminance and inversion as the options set them: the dark appearance at any luminance
+    // until the scheme is inverted (the options' "dark" is luminance 0.5 without inversion).
+    const struct {
+        float luminance, inversion;
+        bool dark;
+    } cases[] = {{0.5f, 0.f, true}, {1.f, 1.f, false}, {0.2f, 0.f, true}, {0.9f, 0.f, true},
+                 {0.f, 1.f, false}, {0.5f, 1.f, false}, {0.5f, 0.f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.luminance << " " << c.inversion);
+        scheme->setLevel("luminanceLevel", c.luminance, -1);
+        scheme->setLevel("colorInversion", c.inversion, -1);
         window->refresh();
-        EXPECT_EQ(window->getContent().getTheme().dark, luminance < 0.5f);
+        EXPECT_EQ(window->getContent().getTheme().dark, c.dark);
+        // What is drawn: the page's ground in the theme's colour.
+        auto port = adopt(CreateRecordingPort(1));
+        window->getContent().draw(*port, true);
+        ASSERT_GT(port->countCalls(), 0);
+        bool ground = false;
+        for (int32 i = 0; i < port->countCalls() && !ground; i++)
+            ground = port->getCall(i)->kind == GraphicsCall::kFillRect &&
+                     port->getCall(i)->color == PageTheme::make(c.dark).background;
+        EXPECT_TRUE(ground);
     }
     EXPECT_FALSE(window->getContent().isHostPageShown());
     EXPECT_NE(window->getContent().findControl("host list"), Rect()) << "the list shows that there is none";

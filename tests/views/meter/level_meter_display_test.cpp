@@ -3,6 +3,7 @@
 // copies images only, the bitmaps it builds, its bitmap cache with keys and eviction order, the
 // reset click and the tool tip.
 #include "tessaly/views/meter/levelmeterdisplay.h"
+#include "tessaly/views/meter/levelmeterscale.h"
 
 #include "quorix/object/message.h"
 #include "quorix/params/parameters.h"
@@ -491,6 +492,69 @@ TEST_F(MeterDisplayFixture, TheScaleFactorReachesTheBitmapsAndTheKey) {
     std::vector<Copy> drawn = copies(*display);
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[1], (Copy{{0, 50, 12, 100}, {0, 50, 12, 100}}));
+}
+
+// Attached in a window of scale 1 or 2 (held by the window's root view), the display and its
+// scale build their bitmaps at that scale, in logical sizes, and build them again when the scale
+// changes between the two; a frame's rectangles stay logical.
+TEST_F(MeterDisplayFixture, DisplayAndScaleBuildTheirBitmapsAtTheWindowsScale) {
+    configure(*model, {{0, 0, 12, 100}, MeterDisplayModel::kDrawLevels, 1, {{"scalesize", 0}}});
+    for (const float first : {1.f, 2.f}) {
+        const float second = 3.f - first;
+        SCOPED_TRACE(first);
+        LevelMeterDisplay::getBitmapCache().removeAll();
+        LevelMeterScale::getBitmapCache().removeAll();
+        maker.built.clear();
+        auto window = adopt(CreateView(Rect(0, 0, 400, 400)));
+        window->setVisualStyle(style.get());
+        ASSERT_TRUE(window->setAttribute(kViewContentScale, Variant(double(first))));
+        auto* display = new LevelMeterDisplay(model.get(), {0, 0, 12, 100});
+        AutoPtr<IView> displayView = display->takeView();
+        auto* scale = new LevelMeterScale(model.get(), {20, 0, 50, 100});
+        AutoPtr<IView> scaleView = scale->takeView();
+        window->addChild(displayView.get());
+        window->addChild(scaleView.get());
+        EXPECT_EQ(display->getContentScaleFactor(), first);
+        EXPECT_EQ(scale->getContentScaleFactor(), first);
+        ASSERT_EQ(maker.built.size(), 3u) << "background, meter strips, scale";
+        const int32 sizes[3][2] = {{12, 100}, {36, 100}, {30, 100}};
+        for (size_t i = 0; i < 3; i++) {
+            EXPECT_EQ(maker.built[i].scale, first) << i;
+            EXPECT_EQ(maker.built[i].width, sizes[i][0]) << i;
+            EXPECT_EQ(maker.built[i].height, sizes[i][1]) << i;
+        }
+
+        // The window moves to a monitor of the other scale: the root tells its views.
+        ASSERT_TRUE(window->setAttribute(kViewContentScale, Variant(double(second))));
+        DisplayChangedEvent changed(second);
+        window->sendEvent(changed);
+        EXPECT_EQ(display->getContentScaleFactor(), second);
+        EXPECT_EQ(scale->getContentScaleFactor(), second);
+        ASSERT_EQ(maker.built.size(), 6u);
+        for (size_t i = 3; i < 6; i++) {
+            EXPECT_EQ(maker.built[i].scale, second) << i;
+            EXPECT_EQ(maker.built[i].width, sizes[i - 3][0]) << i;
+        }
+        setValue(0, 0, -27.0);
+        const std::vector<Copy> drawn = copies(*display);
+        ASSERT_EQ(drawn.size(), 2u);
+        EXPECT_EQ(drawn[1], (Copy{{0, 50, 12, 100}, {0, 50, 12, 100}}));
+        window->removeChild(displayView.get());
+        window->removeChild(scaleView.get());
+    }
+}
+
+// Outside a window, or in one that holds no scale, the bitmaps are at scale 1.
+TEST_F(MeterDisplayFixture, WithoutAWindowScaleTheBitmapsAreAtScaleOne) {
+    configure(*model, {{0, 0, 12, 100}});
+    LevelMeterDisplay* display = attach({0, 0, 12, 100});
+    EXPECT_EQ(display->getContentScaleFactor(), 1.f);
+    ASSERT_EQ(maker.built.size(), 2u);
+    EXPECT_EQ(maker.built[0].scale, 1.f);
+    for (const Variant& wrong : {Variant(0.0), Variant(-2.0), Variant(String::fromASCII("2"))})
+        EXPECT_FALSE(root->setAttribute(kViewContentScale, wrong));
+    Variant held;
+    EXPECT_FALSE(root->getAttribute(held, kViewContentScale));
 }
 
 TEST_F(MeterDisplayFixture, ConfigurationChangesRebuildAndValuesOnlyRedraw) {

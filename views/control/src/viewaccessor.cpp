@@ -73,6 +73,15 @@ void ViewAccessor::setMouseState(int32 state) {
     invalidate();
 }
 
+float ViewAccessor::getContentScaleFactor() const {
+    for (IView* up = view; up; up = up->getParent()) {
+        Variant value;
+        if (up->getAttribute(value, kViewContentScale) && (value.isFloat() || value.isInt()) && value.asDouble() > 0.)
+            return float(value.asDouble());
+    }
+    return 1.f;
+}
+
 IViewController* ViewAccessor::getController() const {
     Variant value;
     if (!view->getAttribute(value, kViewController) || !value.isObject())

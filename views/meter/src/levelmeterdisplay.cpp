@@ -722,6 +722,8 @@ void LevelMeterDisplay::drawLoudnessRange(IGraphicsPort& port) {
 //------------------------------------------------------------------------------------------
 
 void LevelMeterDisplay::onAttached(IView*) {
+    if (isInWindow())
+        contentScaleFactor = ViewAccessor(view).getContentScaleFactor();
     updateImages();
     IVisualStyle* style = view ? view->getVisualStyle() : nullptr;
     ViewAccessor(view).setTooltipTracking(metric(style, "tooltip", 1.0f) != 0);

@@ -71,6 +71,8 @@ void LevelMeterScale::rebuild() {
 }
 
 void LevelMeterScale::onAttached(IView*) {
+    if (isInWindow())
+        contentScaleFactor = ViewAccessor(view).getContentScaleFactor();
     updateBitmap();
     model->addListener(this);
 }

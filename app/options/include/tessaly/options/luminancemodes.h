@@ -43,10 +43,15 @@ public:
     // The host's luminance, saturation and hue to follow in "DAW Sync"; null for none.
     void setHostParameters(IParameter* luminance, IParameter* saturation, IParameter* hue);
 
-    // IObserver: a change of a host parameter applies the mode again.
+    // IObserver: a change of a host parameter applies the mode again; the option's inversion
+    // set by other means (its page, the "Appearance" commands) becomes the stored choice,
+    // light when inverted, unless the host is followed.
     void notify(ISubject* subject, const IMessage& message) override;
 
 private:
+    void storeMode();
+    void followInversion(bool inverted);
+
     ParamContainer& params;
     AutoPtr<ColorSchemeOption> option;
     IParameter* modeList = nullptr;   // in params

@@ -90,6 +90,9 @@ public:
     void refresh();
     // The page's area at a refresh: a new size lays the sheet out anew; then refresh().
     void follow(const Rect& area);
+    // The page's colours: the open sheet is drawn anew in them when they changed (the colour
+    // scheme's options are set on the sheet itself).
+    void setTheme(const PageTheme& theme);
 
     // The wheel scrolls the rows, a row per line; false while the sheet is closed.
     bool handleWheel(const MouseWheelEvent& event);
@@ -103,6 +106,9 @@ public:
     // why the row did not take the text last handed to it (empty when it did).
     int32 getEditedRow() const;
     std::string getEditedText() const;
+    // The part of the edited text that is selected (a double tap on a word, Shift with the
+    // arrows, Ctrl+A); empty when none is.
+    std::string getSelectedText() const;
     std::string getEditError() const;
     // The part of that name in the parent's coordinates ("close", "apply", "tab 1", "row 1",
     // "toggle 1", "previous 2", "next 2", "decrease 3", "increase 3", "choose 7", "entry 4" while

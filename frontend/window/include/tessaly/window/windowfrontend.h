@@ -10,7 +10,7 @@
 // the host it shows. The window's buttons act as the commands do ("open N", "demo", "rescan",
 // "close", "mixer VIEW" for a tab, "focus N" for a strip's label and the inspector's steps). The host's dialog shows as an alert over its page with the host's buttons
 // (HostDialogAlert), taken away when the host ends it or its page goes. Light or dark follows
-// the luminance of the colour scheme "Main"; the content scale follows the monitor's scale
+// the luminance and inversion of the colour scheme "Main" (dark unless inverted); the content scale follows the monitor's scale
 // factor. The start page's "Options" opens the options dialog as a sheet over the page
 // (OptionsSheet) on a run of the dialog that the program's factory makes; while the window is
 // open, the GUI library's folder and file dialogs are GTK's file choosers. Another start of the

@@ -40,6 +40,8 @@ enum ViewAttribute : int32 {
     kViewTooltipTracking = 13, // integer 0 or 1
     kViewController = 15,      // object
     kViewSkinElement = 16,     // object: the ISkinElement of the skin form the view was made from
+    kViewContentScale = 17,    // float: device pixels per logical pixel of the window the view
+                               // roots (held only once set)
 };
 
 // Named colours, metrics, fonts and images of a view's look.

@@ -42,6 +42,9 @@ public:
     Quorix::int32 getMouseState() const;
     // Writes and invalidates only when the state changes.
     void setMouseState(Quorix::int32 state);
+    // The content scale factor of the window the view is in: attribute 17 of the nearest view
+    // up the parent chain that holds it; 1 when none does.
+    float getContentScaleFactor() const;
     // The controller interface of attribute 15's object, or null (no reference).
     IViewController* getController() const;
     // The view's whole area {0, 0, width, height}: invalidated, or drawn now.
