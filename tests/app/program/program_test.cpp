@@ -15,6 +15,7 @@
 #include <sched.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace program_test {
@@ -194,6 +195,22 @@ TEST(ProgramTest, SigtermRightAfterTheStartEndsItCleanlyEveryTime) {
             EXPECT_EQ(programs[size_t(i)]->wait(), 0) << programs[size_t(i)]->log;
             EXPECT_TRUE(fs::exists(folders[size_t(i)]->settingsFile()));
         }
+    }
+}
+
+// SIGTERM a few milliseconds after the start, while the program's libraries are still being
+// loaded or it starts up: it ends with 0 and writes its settings.
+TEST(ProgramTest, SigtermMillisecondsAfterTheStartEndsItCleanly) {
+    for (const int delay : {5, 20, 50}) {
+        SCOPED_TRACE("SIGTERM after " + std::to_string(delay) + " ms");
+        Folders folders;
+        Program program(folders, true);  // its input stays open: only the signal ends it
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(program.started());
+        std::this_thread::sleep_until(started + std::chrono::milliseconds(delay));  // the delay under test
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.wait(), 0) << program.log;
+        EXPECT_TRUE(fs::exists(folders.settingsFile()));
     }
 }
 
