@@ -40,6 +40,14 @@ public:
         text << file.rdbuf();
         return text.str();
     }
+    // The files the program left anywhere in its folders (home, settings, data, runtime).
+    std::vector<std::string> files() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(root.path))
+            if (!entry.is_directory())
+                found.push_back(entry.path().string());
+        return found;
+    }
     ProgramProcess::Variables variables() const {
         return {{"HOME", home()},
                 {"XDG_CONFIG_HOME", root.path + "/config"},
@@ -154,6 +162,48 @@ TEST(ProgramTest, ASecondInstanceWarnsAndEndsWithZeroWhileTheFirstRunsOn) {
     EXPECT_EQ(third.wait(), 0);
     third.waitFor(kWelcome);
     EXPECT_NE(third.log.find(kWelcome), std::string::npos) << third.log;
+}
+
+// --help prints the usage and ends with 0 before anything starts: no welcome, no file in the home
+// or the settings; an argument it does not know is refused with the usage on the standard error
+// and the exit status 2, also before anything starts.
+TEST(ProgramTest, HelpAndUnknownOptionsEndItBeforeAnythingStarts) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool withOutput;  // the standard output read too
+        int status;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {{"--help"}, true, 0, {"Usage: tessaly-remote [--console]", "--console"}},
+        {{"-h"}, true, 0, {"Usage: tessaly-remote [--console]"}},
+        {{"--console", "--help"}, true, 0, {"Usage: tessaly-remote [--console]"}},
+        {{"--bogus"}, false, 2, {"tessaly-remote: unknown option \"--bogus\"", "Usage: tessaly-remote [--console]"}},
+        {{"--console", "extra"}, false, 2, {"unknown option \"extra\"", "Usage: tessaly-remote [--console]"}},
+        {{"--help=no\x1b[2J"}, false, 2, {"unknown option \"--help=no?[2J\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        Folders folders;
+        // Its input at its end: a program that started anyway would end by itself.
+        ProgramProcess program(TESSALY_PROGRAM, c.arguments, folders.variables(), false, c.withOutput);
+        ASSERT_TRUE(program.started());
+        EXPECT_EQ(program.wait(), c.status);
+        program.waitFor("\x01", std::chrono::seconds(5));  // the whole output, up to its end
+        for (const std::string& text : c.shown)
+            EXPECT_NE(program.log.find(text), std::string::npos) << program.log;
+        EXPECT_EQ(program.log.find(kWelcome), std::string::npos) << program.log;
+        EXPECT_EQ(folders.files(), std::vector<std::string>{});
+    }
+}
+
+// "--console" and "/restart" are still taken: the program runs until it is told to quit.
+TEST(ProgramTest, TheOptionsItKnowsStartIt) {
+    Folders folders;
+    ProgramProcess program(TESSALY_PROGRAM, {"--console", "/restart"}, folders.variables(), true);
+    ASSERT_TRUE(program.waitFor(kWelcome)) << program.log;
+    ASSERT_TRUE(program.type("quit\n"));
+    EXPECT_EQ(program.wait(), 0);
+    EXPECT_TRUE(fs::exists(folders.settingsFile()));
 }
 
 // A SIGTERM that arrives while the libraries are still being initialised (long before main) waits
