@@ -193,7 +193,9 @@ TEST_F(OptionsCommandTest, MistakesAreToldAndChangeNothing) {
         {"options 4 GUI.Controls.Slider.mode Fast",
          "error: no choice Fast for GUI.Controls.Slider.mode (Touch [Touch, Jump])"},
         {"options 4 GUI.Controls.Slider.mode 7", "error: no choice 7 for GUI.Controls.Slider.mode (Touch [Touch, Jump])"},
-        {"options 3 Application.AutoSaver.enabled maybe", "error: Application.AutoSaver.enabled is on or off"},
+        {"options 3 Application.AutoSaver.enabled maybe",
+         "error: cannot read \"maybe\" as on or off (on/off, yes/no, true/false or 1/0) for "
+         "Application.AutoSaver.enabled"},
         {"options 3 Application.AutoSaver.period soon", "error: Application.AutoSaver.period takes a number"},
         {"options 3 Application.AutoSaver.period 1:xx", "error: cannot read \"1:xx\" as a whole number"},
         {"options 6 hwAccelerationEnabled 0", "error: hwAccelerationEnabled cannot be changed"},

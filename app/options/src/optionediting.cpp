@@ -2,6 +2,7 @@
 #include "tessaly/options/optionediting.h"
 #include "tessaly/options/pathselector.h"
 #include "quorix/params/listparam.h"
+#include "quorix/params/switchtext.h"
 #include "quorix/storage/settings.h"
 
 #include <algorithm>
@@ -209,11 +210,10 @@ OptionEditError OptionEditing::setFromText(const OptionParameter& target, const 
         return OptionEditError();
     }
     if (parameter.getType() == ParamType::kToggle) {
-        const bool on = value == "on" || value == "1" || value == "true";
-        const bool off = value == "off" || value == "0" || value == "false";
-        if (!on && !off)
-            return editError(OptionEditError::kBadValue, target.path + " is on or off");
-        parameter.setValue(Variant(int64(on ? 1 : 0)), true);
+        const SwitchText typed = readSwitchText(value);
+        if (!typed.read)
+            return editError(OptionEditError::kBadValue, switchTextRefusal(value) + " for " + target.path);
+        parameter.setValue(Variant(int64(typed.on ? 1 : 0)), true);
         return OptionEditError();
     }
     if (parameter.getType() != ParamType::kString && !hasDigit(value))

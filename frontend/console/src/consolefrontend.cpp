@@ -12,6 +12,7 @@
 #include "quorix/object/signals.h"
 #include "quorix/params/listparam.h"
 #include "quorix/params/parameters.h"
+#include "quorix/params/switchtext.h"
 #include "tessaly/pages/musicinputpage.h"
 #include "tessaly/pages/pagemodels.h"
 
@@ -717,6 +718,19 @@ void ConsoleFrontEnd::setValue(const std::vector<std::string>& words, const std:
     // An edit, as a control makes one: the client root holds back the host's echoes of
     // earlier values while it lasts and for a while after it.
     AutoPtr<IParameter> held = share(parameter);
+    if (parameter->getType() == ParamType::kToggle) {
+        // A switch (mute, solo, ...) reads its state as every switch value the console takes.
+        const SwitchText typed = readSwitchText(value);
+        if (!typed.read) {
+            error(switchTextRefusal(value));
+            return;
+        }
+        parameter->beginEdit();
+        parameter->setValue(Variant(int32(typed.on ? 1 : 0)), true);
+        parameter->endEdit();
+        reply(words[1] + " = " + parameterText(parameter));
+        return;
+    }
     parameter->beginEdit();
     const ParamTextResult result = parameter->fromString(String::fromUTF8(value.c_str()), true);
     parameter->endEdit();

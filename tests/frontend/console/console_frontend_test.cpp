@@ -625,7 +625,7 @@ TEST_F(ConsoleFrontEndTest, SetRefusesATextThatDoesNotReadWithItsReason) {
         {"mixer/channel/ch1/volume", "1e308", "error: cannot read \"1e308\" as a gain in dB"},
         {"mixer/channel/ch1/pan", "0.25", std::string("error: cannot read \"0.25\"") + pan},
         {"mixer/channel/ch1/pan", "left", std::string("error: cannot read \"left\"") + pan},
-        {"mixer/channel/ch1/mute", "2", "error: cannot read \"2\" as on or off (1 or 0)"},
+        {"mixer/channel/ch1/mute", "2", "error: cannot read \"2\" as on or off (on/off, yes/no, true/false or 1/0)"},
         {"transport/tempo", "nan", "error: cannot read \"nan\" as a tempo in BPM"},
     };
     for (const Case& c : cases) {
@@ -645,6 +645,46 @@ TEST_F(ConsoleFrontEndTest, SetRefusesATextThatDoesNotReadWithItsReason) {
     settle();
     EXPECT_EQ(textOf(hostParameter("mixer/channel/ch1", "pan")), "L50");
     EXPECT_EQ(textOf(hostParameter("transport", "tempo")), "400.00");
+}
+
+// A switch (mute, solo) reads on/off, yes/no, true/false and 1/0 in any case, and refuses every
+// other text with the reason, a number between the states too; the host's value follows or stays.
+TEST_F(ConsoleFrontEndTest, SetReadsASwitchByItsWordsAndRefusesAnythingElse) {
+    openFirstHost();
+    const char* const refused = " as on or off (on/off, yes/no, true/false or 1/0)";
+    struct Case {
+        const char* path;
+        const char* value;
+        int32 after;       // the host's value afterwards
+        std::string reply;
+    } cases[] = {
+        {"mixer/channel/ch1/mute", "on", 1, "mixer/channel/ch1/mute = 1"},
+        {"mixer/channel/ch1/mute", "OFF", 0, "mixer/channel/ch1/mute = 0"},
+        {"mixer/channel/ch1/mute", "Yes", 1, "mixer/channel/ch1/mute = 1"},
+        {"mixer/channel/ch1/mute", "no", 0, "mixer/channel/ch1/mute = 0"},
+        {"mixer/channel/ch1/mute", "TRUE", 1, "mixer/channel/ch1/mute = 1"},
+        {"mixer/channel/ch1/mute", "0.5", 1, std::string("error: cannot read \"0.5\"") + refused},
+        {"mixer/channel/ch1/mute", "false", 0, "mixer/channel/ch1/mute = 0"},
+        {"mixer/channel/ch1/mute", "0.5", 0, std::string("error: cannot read \"0.5\"") + refused},
+        {"mixer/channel/ch1/mute", "1.0", 0, std::string("error: cannot read \"1.0\"") + refused},
+        {"mixer/channel/ch1/mute", "onn", 0, std::string("error: cannot read \"onn\"") + refused},
+        {"mixer/channel/ch1/mute", "1", 1, "mixer/channel/ch1/mute = 1"},
+        {"mixer/channel/ch2/solo", "On", 1, "mixer/channel/ch2/solo = 1"},
+        {"mixer/channel/ch2/solo", "maybe", 1, std::string("error: cannot read \"maybe\"") + refused},
+        {"mixer/channel/ch2/solo", "0", 0, "mixer/channel/ch2/solo = 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.value);
+        const std::string path = c.path;
+        const size_t slash = path.rfind('/');
+        printed();
+        type("set " + path + " " + c.value + "\n");
+        settle();
+        EXPECT_EQ(printed().at(0), c.reply);
+        Variant value;
+        hostParameter(path.substr(0, slash).c_str(), path.substr(slash + 1).c_str())->getValue(value);
+        EXPECT_EQ(value.asInt(), c.after);
+    }
 }
 
 // What only this remote holds, and what the host keeps to itself, is not set from here.
