@@ -34,6 +34,7 @@
 #include "quorix/server/serverroot.h"
 #include "quorix/protocol/messagenames.h"
 #include "quorix/protocol/messages.h"
+#include "quorix/protocol/advisedcommands.h"
 #include "quorix/storage/settings.h"
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/commandbar/commandcomponent.h"
@@ -1363,10 +1364,51 @@ TEST_F(ConsoleDialogTest, AnswerPushesTheButtonAndTellsWhyItCannot) {
 }
 
 
-// "commands" lists the shown host's command bar; "command CATEGORY NAME" sends one command to
-// the host as "InvokeCommand", the name with its blanks.
-TEST_F(ConsoleFrontEndTest, TheCommandBarIsListedAndItsCommandsReachTheHost) {
+// The DAW client's own panel, on a host that advises commands as a DAW does.
+class ConsoleHostCommandsTest : public ConsoleFrontEndTest {
+protected:
+    void SetUp() override {
+        makeDAWPanels = true;
+        ConsoleFrontEndTest::SetUp();
+    }
+    void TearDown() override {
+        ConsoleFrontEndTest::TearDown();
+        makeDAWPanels = false;
+    }
+    // "AdviseCommands" from the host to its clients.
+    void advise(const std::vector<AdvisedCommand>& commands) {
+        MessageAttributes message(MessageName::kAdviseCommands);
+        writeAdvisedCommands(message, commands);
+        host->broadcastMessage(message, nullptr);
+        settle();
+    }
+    static AdvisedCommand command(const char* category, const char* name, const char* title) {
+        return {text(category), text(name), String::fromUTF8(title)};
+    }
+    // The commands the host was asked to carry out since index, as "category/name".
+    std::vector<std::string> invokedSince(size_t index) {
+        std::vector<std::string> invoked;
+        for (size_t i = index; i < net.sent.size(); i++) {
+            std::vector<unsigned char> record = net.sent[i];
+            auto* packet = reinterpret_cast<MessagePacket*>(record.data());
+            if (record.size() < sizeof(MessagePacket) || packet->header.code != PacketCode::kMJ)
+                continue;
+            packet->data = uint64(uintptr_t(record.data() + sizeof(MessagePacket)));
+            MessageAttributes message(*packet);
+            if (isMessageID(message, MessageName::kInvokeCommand))
+                invoked.push_back(
+                    std::string(message.getCString(MessageKey::kCommandCategory, Encoding::kASCII).text()) + "/" +
+                    message.getCString(MessageKey::kCommandName, Encoding::kASCII).text());
+        }
+        return invoked;
+    }
+};
+
+// "commands" lists the shown host's command bar; "command CATEGORY NAME" sends one command that
+// the host advised to the host as "InvokeCommand", the name with its blanks.
+TEST_F(ConsoleHostCommandsTest, TheCommandBarIsListedAndItsCommandsReachTheHost) {
     openFirstHost();
+    advise({command("Transport", "Start", "Start"), command("Transport", "Return to Zero", "Return to Zero")});
     printed();
     type("commands\n");
     const std::vector<std::string> lines = printed();
@@ -1381,25 +1423,60 @@ TEST_F(ConsoleFrontEndTest, TheCommandBarIsListedAndItsCommandsReachTheHost) {
     const size_t before = net.sent.size();
     type("command Transport Return to Zero\n");
     EXPECT_EQ(printed(), std::vector<std::string>{"sent Transport Return to Zero"});
-    std::vector<std::string> invoked;
-    for (size_t i = before; i < net.sent.size(); i++) {
-        std::vector<unsigned char> record = net.sent[i];
-        auto* packet = reinterpret_cast<MessagePacket*>(record.data());
-        if (record.size() < sizeof(MessagePacket) || packet->header.code != PacketCode::kMJ)
-            continue;
-        packet->data = uint64(uintptr_t(record.data() + sizeof(MessagePacket)));
-        MessageAttributes message(*packet);
-        if (isMessageID(message, MessageName::kInvokeCommand))
-            invoked.push_back(std::string(message.getCString(MessageKey::kCommandCategory, Encoding::kASCII).text()) +
-                              "/" + message.getCString(MessageKey::kCommandName, Encoding::kASCII).text());
-    }
-    EXPECT_EQ(invoked, std::vector<std::string>{"Transport/Return to Zero"});
+    EXPECT_EQ(invokedSince(before), std::vector<std::string>{"Transport/Return to Zero"});
 
     type("command Transport Start\x01\n");
     EXPECT_EQ(printed(), std::vector<std::string>{"error: a command's category and name are ASCII text"});
 }
 
+// A command the host did not advise is refused with the reason and never sent: a name it does
+// not know, another case, another category, and every command before the host advised any.
+TEST_F(ConsoleHostCommandsTest, ACommandTheHostDidNotAdviseIsRefused) {
+    openFirstHost();
+    printed();
+    size_t before = net.sent.size();
+    type("command Transport Start\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"error: the host does not offer the command Transport Start"});
 
+    advise({command("Transport", "Start", "Start")});
+    printed();
+    for (const char* typed : {"Transport Nope", "Transport start", "Marker Start", "Transport Start Now"}) {
+        type(std::string("command ") + typed + "\n");
+        EXPECT_EQ(printed(), std::vector<std::string>{std::string("error: the host does not offer the command ") + typed});
+    }
+    EXPECT_TRUE(invokedSince(before).empty());
+    type("command Transport Start\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"sent Transport Start"});
+    EXPECT_EQ(invokedSince(before), std::vector<std::string>{"Transport/Start"});
+}
+
+// Macros are listed by their names, not the Base64 form of their command names, and "command
+// Macros NAME" sends the macro of that name; its Base64 command name is still taken.
+TEST_F(ConsoleHostCommandsTest, MacrosAreListedAndTypedByTheirNames) {
+    openFirstHost();
+    advise({command("Macros", "Macro VGlkeSBVcA==", "Tidy Up"), command("Macros", "Macro SGFsZiBUZW1wbw==", "Half Tempo"),
+            command("Macros", "Macro w4ljaG8gw6lsYW4=", "Écho élan")});
+    printed();
+    type("commands\n");
+    const std::vector<std::string> lines = printed();
+    const auto macros = std::find(lines.begin(), lines.end(), "page 9: Macros");
+    ASSERT_NE(macros, lines.end());
+    ASSERT_GT(lines.end() - macros, 3);
+    EXPECT_EQ(macros[1], "  9.1 Tidy Up = Macros Tidy Up");
+    EXPECT_EQ(macros[3], "  9.3 Half Tempo = Macros Half Tempo");
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("Macros Macro "), std::string::npos) << line;
+
+    const size_t before = net.sent.size();
+    type("command Macros Tidy Up\ncommand Macros Macro SGFsZiBUZW1wbw==\ncommand Macros Écho élan\n");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"sent Macros Tidy Up", "sent Macros Macro SGFsZiBUZW1wbw==",
+                                                   "sent Macros Écho élan"}));
+    type("command Macros Double Tempo\ncommand Macros tidy up\n");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"error: the host does not offer the command Macros Double Tempo",
+                                                   "error: the host does not offer the command Macros tidy up"}));
+    EXPECT_EQ(invokedSince(before), (std::vector<std::string>{"Macros/Macro VGlkeSBVcA==", "Macros/Macro SGFsZiBUZW1wbw==",
+                                                              "Macros/Macro w4ljaG8gw6lsYW4="}));
+}
 
 //------------------------------------------------------------------------------------------
 // Notes and pads into the host
