@@ -254,6 +254,24 @@ TEST_F(OptionsCommandTest, TheLanguageIsChosenByItsCode) {
     GetAlertService()->reset();  // the restart notice
 }
 
+// A list whose entries are objects (the languages) shows each entry's text, and takes an entry
+// by that text.
+TEST_F(OptionsCommandTest, AListOfObjectsShowsTheirTextsAndTakesOneByItsText) {
+    GetLanguageManager()->setLanguage("en");
+    GetLanguageManager()->addLanguagePack("de", String::fromASCII("German"), "/packs/German.langpack");
+    auto option = adopt(new LocaleOption);
+    option->addLanguagePacks();
+    UserOptionManager::instance().getMainList().addChild(share(option.get()));
+    EXPECT_EQ(typed("options LocaleOption"),
+              (std::vector<std::string>{"page 1: LocaleOption (General)", "  language = English [English, German]"}));
+    EXPECT_EQ(typed("options LocaleOption language German"),
+              (std::vector<std::string>{"language = German [English, German]"}));
+    for (const std::string& line : typed("options"))
+        EXPECT_EQ(line.find("OBJECT"), std::string::npos) << line;
+    ResetLanguageManager();
+    GetAlertService()->reset();  // the restart notice
+}
+
 TEST_F(OptionsCommandTest, HelpNamesTheAddedCommandsBeforeHelpAndQuit) {
     EXPECT_EQ(typed("help"), (std::vector<std::string>{
                                  "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, "

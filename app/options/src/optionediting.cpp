@@ -156,12 +156,12 @@ std::string OptionEditing::valueText(IParameter& parameter) {
 
 std::vector<std::string> OptionEditing::choices(IParameter& parameter) {
     std::vector<std::string> out;
+    // Each entry as the list shows it when chosen: an object entry (a language, a scheme) by
+    // its text, not as an object value.
     if (auto* list = nativeCast<ListParam>(&parameter))
         for (int32 i = 0; i < list->countEntries(); i++) {
-            Variant entry;
-            list->getValueAt(entry, i);
             String entryText;
-            entry.toString(entryText);
+            list->printValue(entryText, Variant(int64(i)));
             out.push_back(utf8(entryText));
         }
     return out;
