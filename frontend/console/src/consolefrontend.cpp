@@ -585,6 +585,7 @@ const ConsoleFrontEnd::Command ConsoleFrontEnd::kCommands[] = {
     {"luminance", &ConsoleFrontEnd::setLuminance},
     {"commands", &ConsoleFrontEnd::listCommandBar},
     {"command", &ConsoleFrontEnd::sendHostCommand},
+    {"marker", &ConsoleFrontEnd::chooseMarker},
 };
 
 void ConsoleFrontEnd::interpretLine(const std::string& line) {
@@ -621,7 +622,7 @@ void ConsoleFrontEnd::help(const std::vector<std::string>&, const std::string&) 
     std::string commands =
         "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, "
         "mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
-        "luminance dark|light|sync, commands, command CATEGORY NAME";
+        "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N]";
     for (const AddedCommand& added : addedCommands)
         commands += ", " + added.usage;
     reply(commands + ", help, quit");

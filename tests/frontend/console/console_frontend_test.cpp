@@ -37,6 +37,7 @@
 #include "quorix/protocol/advisedcommands.h"
 #include "quorix/storage/settings.h"
 #include "tessaly/daw/dawclient.h"
+#include "tessaly/show/dawdatamodel.h"
 #include "tessaly/commandbar/commandcomponent.h"
 #include "tessaly/daw/musicinput.h"
 #include "tessaly/daw/remotedialog.h"
@@ -1105,7 +1106,7 @@ TEST_F(ConsoleFrontEndTest, TheProgramAddsCommands) {
                              "echo: echo  a b", "error: once",
                              "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, "
                              "stop, answer N, mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
-                             "luminance dark|light|sync, commands, command CATEGORY NAME, echo TEXT, help, quit"}));
+                             "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], echo TEXT, help, quit"}));
 }
 
 //------------------------------------------------------------------------------------------
@@ -1382,6 +1383,27 @@ protected:
         host->broadcastMessage(message, nullptr);
         settle();
     }
+    // One of the song's lists ('Mark' markers, 'Arng' arranger sections) as the host sends it:
+    // {start in seconds, name}.
+    void sendSongList(uint32 kind, const std::vector<std::pair<double, const char*>>& records) {
+        Tessaly::DAWDataList list;
+        list.kind = kind;
+        for (const auto& [start, name] : records) {
+            Tessaly::DAWDataItem record;
+            record.kind = kind;
+            record.start = record.end = start;
+            std::strncpy(record.name, name, Tessaly::DAWDataItem::kNameSize - 1);
+            list.items.add(record);
+        }
+        const std::vector<unsigned char> payload = Tessaly::writeDAWDataList(list);
+        DataPacket packet{};
+        packet.header = makePacketHeader(PacketCode::kOB);
+        packet.data = uint64(uintptr_t(payload.data()));
+        packet.length = uint32(payload.size());
+        packet.event = Tessaly::DAWDataEvent::kWholeList;
+        EXPECT_TRUE(host->sendToAll(&packet.header, 0).succeeded());
+        settle();
+    }
     static AdvisedCommand command(const char* category, const char* name, const char* title) {
         return {text(category), text(name), String::fromUTF8(title)};
     }
@@ -1476,6 +1498,49 @@ TEST_F(ConsoleHostCommandsTest, MacrosAreListedAndTypedByTheirNames) {
                                                    "error: the host does not offer the command Macros tidy up"}));
     EXPECT_EQ(invokedSince(before), (std::vector<std::string>{"Macros/Macro VGlkeSBVcA==", "Macros/Macro SGFsZiBUZW1wbw==",
                                                               "Macros/Macro w4ljaG8gw6lsYW4="}));
+}
+
+// "marker" lists the host's marker menu, markers and sections merged by time; "marker N" chooses
+// item N as the menu does: a marker is recalled on the host, a section located by a time packet.
+TEST_F(ConsoleHostCommandsTest, MarkerChoosesAnItemOfTheMarkerMenu) {
+    printed();
+    type("marker 1\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"error: no host is open"});
+    openFirstHost();
+    printed();
+    type("marker 1\nmarker\n");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"error: the host has no markers", "error: the host has no markers"}));
+
+    sendSongList(Tessaly::DAWDataKind::kMarkers, {{0, "A"}, {2, ""}, {10, "B"}});
+    sendSongList(Tessaly::DAWDataKind::kArranger, {{5, "Verse"}});
+    printed();
+    type("marker\n");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"marker menu:", "  1 A", "  2 Verse", "  3 B"}));
+
+    size_t before = net.sent.size();
+    type("marker 3\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"recalled B"});
+    EXPECT_EQ(invokedSince(before), std::vector<std::string>{"Marker/Recall Marker 2"});
+
+    before = net.sent.size();
+    type("marker 2\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"located Verse"});
+    EXPECT_TRUE(invokedSince(before).empty());
+    ASSERT_EQ(net.sent.size(), before + 1);
+    Tessaly::TimePacket locate{};
+    ASSERT_EQ(net.sent.back().size(), sizeof locate);
+    std::memcpy(&locate, net.sent.back().data(), sizeof locate);
+    EXPECT_EQ(locate.header.code, PacketCode::kCT);
+
+    before = net.sent.size();
+    for (const char* typed : {"marker 0", "marker 4", "marker two", "marker -1", "marker 99999999"}) {
+        type(std::string(typed) + "\n");
+        EXPECT_EQ(printed(), std::vector<std::string>{std::string("error: no marker ") + (typed + 7) +
+                                                      " (the host has markers 1 to 3)"});
+    }
+    type("marker 1 2\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"error: usage: marker [N]"});
+    EXPECT_EQ(net.sent.size(), before) << "nothing went to the host";
 }
 
 //------------------------------------------------------------------------------------------
