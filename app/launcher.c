@@ -5,6 +5,8 @@
  * blocked mask and a signal already pending survive the exec, and the program's event loop takes
  * them from its signalfd once it runs, so every termination signal ends it cleanly. The process
  * stays the same (same id), the arguments and the environment pass unchanged. */
+#define _POSIX_C_SOURCE 200809L
+
 #include <errno.h>
 #include <limits.h>
 #include <signal.h>
