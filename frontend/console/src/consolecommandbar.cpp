@@ -18,9 +18,9 @@ constexpr char kAdvisedCommandsProperty[] = "advisedCommands";
 constexpr char kMacroCategory[] = "Macros";
 constexpr char kMacroPrefix[] = "Macro ";
 
-// The bytes through the Base64 coding (encode: to text); false when they do not decode.
-bool base64(const std::string& in, bool encode, std::string& out) {
-    auto coding = adopt(CreateDataTransformer(ClassID::Base64Encoding, encode ? 1 : 0));
+// The bytes of a Base64 text; false when it does not decode.
+bool decodeBase64(const std::string& in, std::string& out) {
+    auto coding = adopt(CreateDataTransformer(ClassID::Base64Encoding, 0));
     constexpr int32 kRoom = 256;
     if (!coding || in.size() > 4096 || coding->begin(int32(in.size()), kRoom) != kResultOk)
         return false;
@@ -53,7 +53,7 @@ bool macroName(const std::string& category, const std::string& name, std::string
     const size_t prefix = sizeof kMacroPrefix - 1;
     std::string decoded;
     if (category != kMacroCategory || name.compare(0, prefix, kMacroPrefix) != 0 ||
-        !base64(name.substr(prefix), false, decoded) || decoded.empty() || LineInput::toValidUTF8(decoded) != decoded)
+        !decodeBase64(name.substr(prefix), decoded) || decoded.empty() || LineInput::toValidUTF8(decoded) != decoded)
         return false;
     for (unsigned char c : decoded)
         if (c < 0x20 || c == 0x7F)
