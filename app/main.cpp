@@ -2,6 +2,7 @@
 #include "quorix/system/startupheap.h"
 #include "quorix/system/terminationsignals.h"
 #include "tessaly/app/application.h"
+#include "tessaly/app/commandline.h"
 #include "tessaly/app/mainmodule.h"
 #include "tessaly/app/morvaneapp.h"
 #include "tessaly/app/optioncommands.h"
@@ -11,7 +12,7 @@
 #include "tessaly/window/windowfrontend.h"
 
 #include <csignal>
-#include <cstring>
+#include <cstdio>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,13 +22,6 @@ namespace {
 [[gnu::used, gnu::section(".preinit_array")]] Quorix::PreinitFunction blockAtLoad = &Quorix::blockTerminationSignals;
 // The start-up builds the built-in model's tree of tens of thousands of objects on a new heap.
 [[gnu::used, gnu::section(".preinit_array")]] Quorix::PreinitFunction heapAtLoad = &Quorix::prepareStartupHeap;
-
-bool asksForConsole(int argc, char** argv) {
-    for (int i = 1; i < argc; i++)
-        if (std::strcmp(argv[i], "--console") == 0)
-            return true;
-    return false;
-}
 
 // Output that nobody reads: the null device.
 bool goesNowhere(int descriptor) {
@@ -40,6 +34,16 @@ bool goesNowhere(int descriptor) {
 
 int main(int argc, char** argv) {
     using namespace Tessaly;
+    // The command line before anything starts: --help and a refused argument end here.
+    const CommandLine commandLine = CommandLine::read(argc, argv);
+    if (commandLine.help) {
+        std::fputs(CommandLine::usage().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (!commandLine.refused.empty()) {
+        std::fprintf(stderr, "tessaly-remote: %s\n\n%s", commandLine.refusal().c_str(), CommandLine::usage().c_str());
+        return CommandLine::kUsageExitCode;
+    }
     MainModule::Environment environment = MainModule::getDefaultEnvironment();
     environment.globalSetup = &MorvaneApp::globalSetup;
     auto module = adopt(new MainModule(environment));
@@ -53,7 +57,7 @@ int main(int argc, char** argv) {
     }
     // Windows when a display is there and the console is not asked for. The console's
     // commands come from the standard input either way; its end ends only the console.
-    const bool windowed = !asksForConsole(argc, argv) && Quorix::WindowFrontEnd::hasDisplay();
+    const bool windowed = !commandLine.console && Quorix::WindowFrontEnd::hasDisplay();
     // The windows as text on the standard output (redrawn in place on a terminal).
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     auto frontEnd = adopt(new ConsoleFrontEnd(stdout, terminal));

@@ -1,6 +1,7 @@
 // The application base class: identity, commands, quit and restart requests, start-up and
 // shut-down.
 #include "tessaly/app/application.h"
+#include "tessaly/app/commandregistry.h"
 #include "tessaly/app/specifics.h"
 #include "tessaly/app/morvaneapp.h"
 #include "quorix/object/message.h"
@@ -162,6 +163,26 @@ TEST_F(ApplicationTest, KeyboardShortcutsWithoutOptionPages) {
     std::ifstream file(written);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("Keyboard Shortcuts</h1>"), std::string::npos) << text;
+}
+
+// The key-command listing holds every registered command, those without keys too: the
+// application's and the channel inspector's "Channel" "Previous" and "Next".
+TEST_F(ApplicationTest, TheKeyCommandListingShowsTheRegisteredCommands) {
+    CommandRegistry::registerAll();
+    ASSERT_TRUE(command("Help", "Keyboard Shortcuts"));
+    ASSERT_EQ(environment.launcher.launches.size(), 1u);
+    ASSERT_EQ(environment.launcher.launches[0].arguments.size(), 2u);
+    std::ifstream file(environment.launcher.launches[0].arguments[1]);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t channel = text.find("<h2>Channel</h2>");
+    ASSERT_NE(channel, std::string::npos) << text;
+    const size_t previous = text.find(">Previous<", channel);
+    const size_t next = text.find(">Next<", channel);
+    EXPECT_NE(previous, std::string::npos) << text;
+    EXPECT_NE(next, std::string::npos) << text;
+    EXPECT_LT(previous, next) << "in the table's order";
+    for (const char* heading : {"<h2>File</h2>", "<h2>Help</h2>", "<h2>Application</h2>", "<h2>Navigation</h2>"})
+        EXPECT_NE(text.find(heading), std::string::npos) << heading;
 }
 
 TEST_F(ApplicationTest, HelpCommandsShowTheirTopics) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,25 @@ TEST_F(CommandRegistryTest, TheApplicationTableIsInTheProcessListWithItsFlags) {
         EXPECT_NE(std::find(rows.begin(), rows.end(), expected), rows.end()) << expected;
     for (const std::string& row : rows)
         EXPECT_NE(row.rfind("Debug/", 0), 0u) << "the debug menu's table is not registered: " << row;
+}
+
+// The channel inspector's table is in the process list after the application's, in its order.
+TEST_F(CommandRegistryTest, TheChannelInspectorsCommandsAreInTheProcessList) {
+    std::vector<std::string> rows;
+    for (const CommandNode& node : CommandRegistry::getList().getNodes())
+        rows.push_back(std::string(node.category) + "/" + node.name + "/" + std::to_string(node.flags));
+    const auto quit = std::find(rows.begin(), rows.end(), "File/Quit/0");
+    const auto previous = std::find(rows.begin(), rows.end(), "Channel/Previous/0");
+    const auto next = std::find(rows.begin(), rows.end(), "Channel/Next/0");
+    ASSERT_NE(previous, rows.end());
+    ASSERT_NE(next, rows.end());
+    EXPECT_EQ(next, previous + 1);
+    EXPECT_LT(quit, previous);
+
+    CommandRegistry::registerAll();
+    const std::vector<std::string> descriptions = registered();
+    for (const char* expected : {"Channel/Previous//0", "Channel/Next//0"})
+        EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), expected), descriptions.end()) << expected;
 }
 
 TEST(CommandRecordTest, ACommandFindsTheFirstRowOfItsCategoryWithItsNameOrNoName) {

@@ -193,7 +193,9 @@ TEST_F(OptionsCommandTest, MistakesAreToldAndChangeNothing) {
         {"options 4 GUI.Controls.Slider.mode Fast",
          "error: no choice Fast for GUI.Controls.Slider.mode (Touch [Touch, Jump])"},
         {"options 4 GUI.Controls.Slider.mode 7", "error: no choice 7 for GUI.Controls.Slider.mode (Touch [Touch, Jump])"},
-        {"options 3 Application.AutoSaver.enabled maybe", "error: Application.AutoSaver.enabled is on or off"},
+        {"options 3 Application.AutoSaver.enabled maybe",
+         "error: cannot read \"maybe\" as on or off (on/off, yes/no, true/false or 1/0) for "
+         "Application.AutoSaver.enabled"},
         {"options 3 Application.AutoSaver.period soon", "error: Application.AutoSaver.period takes a number"},
         {"options 3 Application.AutoSaver.period 1:xx", "error: cannot read \"1:xx\" as a whole number"},
         {"options 6 hwAccelerationEnabled 0", "error: hwAccelerationEnabled cannot be changed"},
@@ -252,11 +254,29 @@ TEST_F(OptionsCommandTest, TheLanguageIsChosenByItsCode) {
     GetAlertService()->reset();  // the restart notice
 }
 
+// A list whose entries are objects (the languages) shows each entry's text, and takes an entry
+// by that text.
+TEST_F(OptionsCommandTest, AListOfObjectsShowsTheirTextsAndTakesOneByItsText) {
+    GetLanguageManager()->setLanguage("en");
+    GetLanguageManager()->addLanguagePack("de", String::fromASCII("German"), "/packs/German.langpack");
+    auto option = adopt(new LocaleOption);
+    option->addLanguagePacks();
+    UserOptionManager::instance().getMainList().addChild(share(option.get()));
+    EXPECT_EQ(typed("options LocaleOption"),
+              (std::vector<std::string>{"page 1: LocaleOption (General)", "  language = English [English, German]"}));
+    EXPECT_EQ(typed("options LocaleOption language German"),
+              (std::vector<std::string>{"language = German [English, German]"}));
+    for (const std::string& line : typed("options"))
+        EXPECT_EQ(line.find("OBJECT"), std::string::npos) << line;
+    ResetLanguageManager();
+    GetAlertService()->reset();  // the restart notice
+}
+
 TEST_F(OptionsCommandTest, HelpNamesTheAddedCommandsBeforeHelpAndQuit) {
     EXPECT_EQ(typed("help"), (std::vector<std::string>{
                                  "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, "
                                  "answer N, mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
-                                 "luminance dark|light|sync, commands, command CATEGORY NAME, language CODE, "
+                                 "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], language CODE, "
                                  "options [PAGE [PARAM VALUE]], option PAGE NAME VALUE, help, quit"}));
 }
 

@@ -2,6 +2,7 @@
 #include "tessaly/options/optionediting.h"
 #include "tessaly/options/pathselector.h"
 #include "quorix/params/listparam.h"
+#include "quorix/params/switchtext.h"
 #include "quorix/storage/settings.h"
 
 #include <algorithm>
@@ -155,12 +156,12 @@ std::string OptionEditing::valueText(IParameter& parameter) {
 
 std::vector<std::string> OptionEditing::choices(IParameter& parameter) {
     std::vector<std::string> out;
+    // Each entry as the list shows it when chosen: an object entry (a language, a scheme) by
+    // its text, not as an object value.
     if (auto* list = nativeCast<ListParam>(&parameter))
         for (int32 i = 0; i < list->countEntries(); i++) {
-            Variant entry;
-            list->getValueAt(entry, i);
             String entryText;
-            entry.toString(entryText);
+            list->printValue(entryText, Variant(int64(i)));
             out.push_back(utf8(entryText));
         }
     return out;
@@ -209,11 +210,10 @@ OptionEditError OptionEditing::setFromText(const OptionParameter& target, const 
         return OptionEditError();
     }
     if (parameter.getType() == ParamType::kToggle) {
-        const bool on = value == "on" || value == "1" || value == "true";
-        const bool off = value == "off" || value == "0" || value == "false";
-        if (!on && !off)
-            return editError(OptionEditError::kBadValue, target.path + " is on or off");
-        parameter.setValue(Variant(int64(on ? 1 : 0)), true);
+        const SwitchText typed = readSwitchText(value);
+        if (!typed.read)
+            return editError(OptionEditError::kBadValue, switchTextRefusal(value) + " for " + target.path);
+        parameter.setValue(Variant(int64(typed.on ? 1 : 0)), true);
         return OptionEditError();
     }
     if (parameter.getType() != ParamType::kString && !hasDigit(value))

@@ -24,6 +24,7 @@ namespace {
 constexpr char kMixer[] = "mixer";
 constexpr char kTransport[] = "transport";
 constexpr char kMarkers[] = "markers";
+constexpr char kAdvisedCommands[] = "advisedCommands";
 constexpr char kMarkerList[] = "markerList";
 constexpr char kDialog[] = "dialog";
 constexpr char kCommands[] = "commands";
@@ -465,6 +466,14 @@ void DAWClientComponent::onOBPacket(const DataPacket& packet) {
 }
 
 bool DAWClientComponent::getProperty(Variant& value, const CString& name) {
+    if (name == kAdvisedCommands) {
+        // The host's list as its message lays it out, a copy of its own.
+        auto list = adopt(new MessageAttributes(MessageName::kAdviseCommands));
+        writeAdvisedCommands(*list, advisedCommands);
+        value = Variant(list->asUnknown());
+        value.share();
+        return true;
+    }
     if (name == kMarkers) {
         const String text = String::fromUTF8(markerText(getDataModel().getMarkers()).c_str());
         value = Variant(text);

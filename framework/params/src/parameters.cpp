@@ -1,5 +1,6 @@
 // Parameter, IntParam, FloatParam, ScrollParam and StringParam.
 #include "quorix/params/parameters.h"
+#include "quorix/params/switchtext.h"
 
 #include <atomic>
 #include <cstring>
@@ -426,14 +427,24 @@ void Parameter::toString(String& out) const {
 }
 
 ParamTextResult Parameter::fromString(const String& text, bool update) {
+    // A toggle takes a switch word (on/off, yes/no, true/false, 1/0), also when its formatter
+    // prints other words.
+    if (getType() == ParamType::kToggle) {
+        const SwitchText typed = readSwitchText(MutableCString(text, Encoding::kUTF8).text());
+        if (typed.read) {
+            setValue(Variant(int32(typed.on ? 1 : 0)), update);
+            return ParamTextResult::done();
+        }
+    }
     if (formatter)
         return fromFormattedString(text, update);
-    // A number that reads as 0 or 1; any other text is no state of a toggle.
+    // Else a number that is 0 or 1 ("1.0" too); any other text, a number between the two too,
+    // is no state.
     Variant parsed;
     parsed.fromString(text);
     int64 integer = -1;
     if (!(parsed.isInt() || parsed.isFloat()) || !ParamNumbers::readInteger(parsed, integer) ||
-        (integer != 0 && integer != 1))
+        (integer != 0 && integer != 1) || (parsed.isFloat() && parsed.floatValue() != double(integer)))
         return ParamTextResult::refused(ParamTextResult::kUnreadable, text, describeTextInput(nullptr, getType()));
     setValue(Variant(int32(integer)), update);
     return ParamTextResult::done();
@@ -794,7 +805,7 @@ const char* Parameter::describeTextInput(IFormatter* formatter, int32 type) {
     }
     switch (type) {
         case ParamType::kToggle:
-            return "on or off (1 or 0)";
+            return kSwitchTextInput;
         case ParamType::kInteger:
         case ParamType::kScroll:
             return "a whole number";

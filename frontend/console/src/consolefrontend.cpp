@@ -12,6 +12,7 @@
 #include "quorix/object/signals.h"
 #include "quorix/params/listparam.h"
 #include "quorix/params/parameters.h"
+#include "quorix/params/switchtext.h"
 #include "tessaly/pages/musicinputpage.h"
 #include "tessaly/pages/pagemodels.h"
 
@@ -584,6 +585,7 @@ const ConsoleFrontEnd::Command ConsoleFrontEnd::kCommands[] = {
     {"luminance", &ConsoleFrontEnd::setLuminance},
     {"commands", &ConsoleFrontEnd::listCommandBar},
     {"command", &ConsoleFrontEnd::sendHostCommand},
+    {"marker", &ConsoleFrontEnd::chooseMarker},
 };
 
 void ConsoleFrontEnd::interpretLine(const std::string& line) {
@@ -620,7 +622,7 @@ void ConsoleFrontEnd::help(const std::vector<std::string>&, const std::string&) 
     std::string commands =
         "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, "
         "mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
-        "luminance dark|light|sync, commands, command CATEGORY NAME";
+        "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N]";
     for (const AddedCommand& added : addedCommands)
         commands += ", " + added.usage;
     reply(commands + ", help, quit");
@@ -717,6 +719,19 @@ void ConsoleFrontEnd::setValue(const std::vector<std::string>& words, const std:
     // An edit, as a control makes one: the client root holds back the host's echoes of
     // earlier values while it lasts and for a while after it.
     AutoPtr<IParameter> held = share(parameter);
+    if (parameter->getType() == ParamType::kToggle) {
+        // A switch (mute, solo, ...) reads its state as every switch value the console takes.
+        const SwitchText typed = readSwitchText(value);
+        if (!typed.read) {
+            error(switchTextRefusal(value));
+            return;
+        }
+        parameter->beginEdit();
+        parameter->setValue(Variant(int32(typed.on ? 1 : 0)), true);
+        parameter->endEdit();
+        reply(words[1] + " = " + parameterText(parameter));
+        return;
+    }
     parameter->beginEdit();
     const ParamTextResult result = parameter->fromString(String::fromUTF8(value.c_str()), true);
     parameter->endEdit();

@@ -123,6 +123,35 @@ public:
         return result;
     }
 
+    // The registered commands that the mapping lacks, in their order, without keys.
+    void addRegisteredCommands(ICommandDescriptions& descriptions) {
+        for (int32 i = 0; i < descriptions.countCommands(); i++) {
+            CommandDescriptor descriptor;
+            if (!descriptions.getCommand(descriptor, i) || findCommand(descriptor.category, descriptor.name))
+                continue;
+            KeyCategory* group = nullptr;
+            for (const AutoPtr<KeyCategory>& category : categories)
+                if (category->name == descriptor.category)
+                    group = category.get();
+            if (!group) {
+                if (categories.size() >= kMaxMappingCategories)
+                    continue;
+                auto added = adopt(new KeyCategory);
+                added->name = descriptor.category;
+                added->title = descriptor.displayCategory.isEmpty() ? String::fromASCII(descriptor.category.text())
+                                                                    : descriptor.displayCategory;
+                group = added.get();
+                categories.push_back(added);
+            }
+            auto command = adopt(new KeyCommand);
+            command->category = descriptor.category;
+            command->name = descriptor.name;
+            command->title =
+                descriptor.displayName.isEmpty() ? String::fromASCII(descriptor.name.text()) : descriptor.displayName;
+            group->commands.push_back(command);
+        }
+    }
+
     KeyCommand* findCommand(const CString& category, const CString& name) const {
         for (const AutoPtr<KeyCategory>& group : categories)
             for (const AutoPtr<KeyCommand>& command : group->commands)
@@ -428,7 +457,10 @@ class CommandEditor : public Unknown,
 public:
     QUORIX_UNKNOWN_FORWARD(Unknown)
 
-    void initialize() override { mapping = keyMappingTable().getCurrent().copy(); }
+    void initialize() override {
+        mapping = keyMappingTable().getCurrent().copy();
+        mapping->addRegisteredCommands(*GetCommandDescriptions());
+    }
     void commit() override { keyMappingTable().setCurrent(mapping->copy()); }
 
     bool load(const IUrl& url) override {

@@ -148,7 +148,12 @@ TEST_F(OptionEditingTest, AChangeFromTextIsAppliedOrRefusedWithItsReason) {
     } cases[] = {
         {"enabled", "on", OptionEditError::kNone, "", "enabled", 1},
         {"enabled", "false", OptionEditError::kNone, "", "enabled", 0},
-        {"enabled", "maybe", OptionEditError::kBadValue, "enabled is on or off", "enabled", 0},
+        {"enabled", "maybe", OptionEditError::kBadValue,
+         "cannot read \"maybe\" as on or off (on/off, yes/no, true/false or 1/0) for enabled", "enabled", 0},
+        {"enabled", "YES", OptionEditError::kNone, "", "enabled", 1},
+        {"enabled", "0.5", OptionEditError::kBadValue,
+         "cannot read \"0.5\" as on or off (on/off, yes/no, true/false or 1/0) for enabled", "enabled", 1},
+        {"enabled", "No", OptionEditError::kNone, "", "enabled", 0},
         {"mode", "Fast", OptionEditError::kNone, "", "mode", 2},
         {"mode", "1", OptionEditError::kNone, "", "mode", 1},
         {"mode", "3", OptionEditError::kBadValue, "no choice 3 for mode (Medium [Slow, Medium, Fast])", "mode", 1},

@@ -15,6 +15,7 @@
 #include <sched.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace program_test {
@@ -38,6 +39,14 @@ public:
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
+    }
+    // The files the program left anywhere in its folders (home, settings, data, runtime).
+    std::vector<std::string> files() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(root.path))
+            if (!entry.is_directory())
+                found.push_back(entry.path().string());
+        return found;
     }
     ProgramProcess::Variables variables() const {
         return {{"HOME", home()},
@@ -155,6 +164,48 @@ TEST(ProgramTest, ASecondInstanceWarnsAndEndsWithZeroWhileTheFirstRunsOn) {
     EXPECT_NE(third.log.find(kWelcome), std::string::npos) << third.log;
 }
 
+// --help prints the usage and ends with 0 before anything starts: no welcome, no file in the home
+// or the settings; an argument it does not know is refused with the usage on the standard error
+// and the exit status 2, also before anything starts.
+TEST(ProgramTest, HelpAndUnknownOptionsEndItBeforeAnythingStarts) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool withOutput;  // the standard output read too
+        int status;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {{"--help"}, true, 0, {"Usage: tessaly-remote [--console]", "--console"}},
+        {{"-h"}, true, 0, {"Usage: tessaly-remote [--console]"}},
+        {{"--console", "--help"}, true, 0, {"Usage: tessaly-remote [--console]"}},
+        {{"--bogus"}, false, 2, {"tessaly-remote: unknown option \"--bogus\"", "Usage: tessaly-remote [--console]"}},
+        {{"--console", "extra"}, false, 2, {"unknown option \"extra\"", "Usage: tessaly-remote [--console]"}},
+        {{"--help=no\x1b[2J"}, false, 2, {"unknown option \"--help=no?[2J\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        Folders folders;
+        // Its input at its end: a program that started anyway would end by itself.
+        ProgramProcess program(TESSALY_PROGRAM, c.arguments, folders.variables(), false, c.withOutput);
+        ASSERT_TRUE(program.started());
+        EXPECT_EQ(program.wait(), c.status);
+        program.waitFor("\x01", std::chrono::seconds(5));  // the whole output, up to its end
+        for (const std::string& text : c.shown)
+            EXPECT_NE(program.log.find(text), std::string::npos) << program.log;
+        EXPECT_EQ(program.log.find(kWelcome), std::string::npos) << program.log;
+        EXPECT_EQ(folders.files(), std::vector<std::string>{});
+    }
+}
+
+// "--console" and "/restart" are still taken: the program runs until it is told to quit.
+TEST(ProgramTest, TheOptionsItKnowsStartIt) {
+    Folders folders;
+    ProgramProcess program(TESSALY_PROGRAM, {"--console", "/restart"}, folders.variables(), true);
+    ASSERT_TRUE(program.waitFor(kWelcome)) << program.log;
+    ASSERT_TRUE(program.type("quit\n"));
+    EXPECT_EQ(program.wait(), 0);
+    EXPECT_TRUE(fs::exists(folders.settingsFile()));
+}
+
 // A SIGTERM that arrives while the libraries are still being initialised (long before main) waits
 // for the event loop: the program ends as on any SIGTERM, with 0 and its settings written.
 TEST(ProgramTest, SigtermWhileItsLibrariesStartEndsItCleanly) {
@@ -194,6 +245,33 @@ TEST(ProgramTest, SigtermRightAfterTheStartEndsItCleanlyEveryTime) {
             EXPECT_EQ(programs[size_t(i)]->wait(), 0) << programs[size_t(i)]->log;
             EXPECT_TRUE(fs::exists(folders[size_t(i)]->settingsFile()));
         }
+    }
+}
+
+// SIGTERM a few milliseconds after the start, while the program's libraries are still being
+// loaded or it starts up: by then it holds the signal back (blocked), and it ends with 0 and
+// writes its settings. A run in which nothing held the signal back yet is made again, so that a
+// process that a loaded machine had not yet let run fails nothing; one that never holds it
+// back within the delay fails.
+TEST(ProgramTest, SigtermMillisecondsAfterTheStartEndsItCleanly) {
+    for (const int delay : {5, 20, 50}) {
+        SCOPED_TRACE("SIGTERM after " + std::to_string(delay) + " ms");
+        bool heldBack = false;
+        for (int attempt = 0; attempt < 20 && !heldBack; attempt++) {
+            Folders folders;
+            Program program(folders, true);  // its input stays open: only the signal ends it
+            const auto started = std::chrono::steady_clock::now();
+            ASSERT_TRUE(program.started());
+            std::this_thread::sleep_until(started + std::chrono::milliseconds(delay));  // the delay under test
+            heldBack = Quorix::Test::blocksSigterm(program.getPid());
+            program.signal(SIGTERM);
+            const int status = program.wait();
+            if (!heldBack)
+                continue;
+            EXPECT_EQ(status, 0) << program.log;
+            EXPECT_TRUE(fs::exists(folders.settingsFile()));
+        }
+        EXPECT_TRUE(heldBack) << "SIGTERM was not held back " << delay << " ms after the start in any run";
     }
 }
 

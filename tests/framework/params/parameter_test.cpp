@@ -128,14 +128,16 @@ TEST(Parameter, NormalizedValuesAndTexts) {
     EXPECT_EQ(toggle.getNormalized(), 1.f);
     EXPECT_EQ(toggle.valueToNormalized(Variant(0.25)), 0.25f);
 
-    // A number that reads as 0 or 1 is a state; any other text is refused and changes nothing.
+    // A switch word or a number that is 0 or 1 is a state; any other text, a number between the
+    // two too, is refused and changes nothing.
     struct Text {
         const char* text;
         int32 initial;
         int32 expected;
         bool read;
     } texts[] = {{"1", 0, 1, true},   {"2", 1, 1, false},  {"abc", 1, 1, false}, {"0", 1, 0, true},
-                 {" 1", 0, 0, false}, {"1.0", 0, 1, true}, {"-1", 1, 1, false},  {"", 1, 1, false}};
+                 {" 1", 0, 0, false}, {"1.0", 0, 1, true}, {"-1", 1, 1, false},  {"", 1, 1, false},
+                 {"0.5", 1, 1, false}, {"0.9", 0, 0, false}, {"ON", 0, 1, true}, {"no", 1, 0, true}};
     for (const auto& c : texts) {
         Parameter parameter;
         parameter.setValue(Variant(c.initial), false);

@@ -34,8 +34,10 @@
 #include "quorix/server/serverroot.h"
 #include "quorix/protocol/messagenames.h"
 #include "quorix/protocol/messages.h"
+#include "quorix/protocol/advisedcommands.h"
 #include "quorix/storage/settings.h"
 #include "tessaly/daw/dawclient.h"
+#include "tessaly/show/dawdatamodel.h"
 #include "tessaly/commandbar/commandcomponent.h"
 #include "tessaly/daw/musicinput.h"
 #include "tessaly/daw/remotedialog.h"
@@ -625,7 +627,7 @@ TEST_F(ConsoleFrontEndTest, SetRefusesATextThatDoesNotReadWithItsReason) {
         {"mixer/channel/ch1/volume", "1e308", "error: cannot read \"1e308\" as a gain in dB"},
         {"mixer/channel/ch1/pan", "0.25", std::string("error: cannot read \"0.25\"") + pan},
         {"mixer/channel/ch1/pan", "left", std::string("error: cannot read \"left\"") + pan},
-        {"mixer/channel/ch1/mute", "2", "error: cannot read \"2\" as on or off (1 or 0)"},
+        {"mixer/channel/ch1/mute", "2", "error: cannot read \"2\" as on or off (on/off, yes/no, true/false or 1/0)"},
         {"transport/tempo", "nan", "error: cannot read \"nan\" as a tempo in BPM"},
     };
     for (const Case& c : cases) {
@@ -645,6 +647,46 @@ TEST_F(ConsoleFrontEndTest, SetRefusesATextThatDoesNotReadWithItsReason) {
     settle();
     EXPECT_EQ(textOf(hostParameter("mixer/channel/ch1", "pan")), "L50");
     EXPECT_EQ(textOf(hostParameter("transport", "tempo")), "400.00");
+}
+
+// A switch (mute, solo) reads on/off, yes/no, true/false and 1/0 in any case, and refuses every
+// other text with the reason, a number between the states too; the host's value follows or stays.
+TEST_F(ConsoleFrontEndTest, SetReadsASwitchByItsWordsAndRefusesAnythingElse) {
+    openFirstHost();
+    const char* const refused = " as on or off (on/off, yes/no, true/false or 1/0)";
+    struct Case {
+        const char* path;
+        const char* value;
+        int32 after;       // the host's value afterwards
+        std::string reply;
+    } cases[] = {
+        {"mixer/channel/ch1/mute", "on", 1, "mixer/channel/ch1/mute = 1"},
+        {"mixer/channel/ch1/mute", "OFF", 0, "mixer/channel/ch1/mute = 0"},
+        {"mixer/channel/ch1/mute", "Yes", 1, "mixer/channel/ch1/mute = 1"},
+        {"mixer/channel/ch1/mute", "no", 0, "mixer/channel/ch1/mute = 0"},
+        {"mixer/channel/ch1/mute", "TRUE", 1, "mixer/channel/ch1/mute = 1"},
+        {"mixer/channel/ch1/mute", "0.5", 1, std::string("error: cannot read \"0.5\"") + refused},
+        {"mixer/channel/ch1/mute", "false", 0, "mixer/channel/ch1/mute = 0"},
+        {"mixer/channel/ch1/mute", "0.5", 0, std::string("error: cannot read \"0.5\"") + refused},
+        {"mixer/channel/ch1/mute", "1.0", 0, std::string("error: cannot read \"1.0\"") + refused},
+        {"mixer/channel/ch1/mute", "onn", 0, std::string("error: cannot read \"onn\"") + refused},
+        {"mixer/channel/ch1/mute", "1", 1, "mixer/channel/ch1/mute = 1"},
+        {"mixer/channel/ch2/solo", "On", 1, "mixer/channel/ch2/solo = 1"},
+        {"mixer/channel/ch2/solo", "maybe", 1, std::string("error: cannot read \"maybe\"") + refused},
+        {"mixer/channel/ch2/solo", "0", 0, "mixer/channel/ch2/solo = 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.value);
+        const std::string path = c.path;
+        const size_t slash = path.rfind('/');
+        printed();
+        type("set " + path + " " + c.value + "\n");
+        settle();
+        EXPECT_EQ(printed().at(0), c.reply);
+        Variant value;
+        hostParameter(path.substr(0, slash).c_str(), path.substr(slash + 1).c_str())->getValue(value);
+        EXPECT_EQ(value.asInt(), c.after);
+    }
 }
 
 // What only this remote holds, and what the host keeps to itself, is not set from here.
@@ -1064,7 +1106,7 @@ TEST_F(ConsoleFrontEndTest, TheProgramAddsCommands) {
                              "echo: echo  a b", "error: once",
                              "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, "
                              "stop, answer N, mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
-                             "luminance dark|light|sync, commands, command CATEGORY NAME, echo TEXT, help, quit"}));
+                             "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], echo TEXT, help, quit"}));
 }
 
 //------------------------------------------------------------------------------------------
@@ -1323,10 +1365,72 @@ TEST_F(ConsoleDialogTest, AnswerPushesTheButtonAndTellsWhyItCannot) {
 }
 
 
-// "commands" lists the shown host's command bar; "command CATEGORY NAME" sends one command to
-// the host as "InvokeCommand", the name with its blanks.
-TEST_F(ConsoleFrontEndTest, TheCommandBarIsListedAndItsCommandsReachTheHost) {
+// The DAW client's own panel, on a host that advises commands as a DAW does.
+class ConsoleHostCommandsTest : public ConsoleFrontEndTest {
+protected:
+    void SetUp() override {
+        makeDAWPanels = true;
+        ConsoleFrontEndTest::SetUp();
+    }
+    void TearDown() override {
+        ConsoleFrontEndTest::TearDown();
+        makeDAWPanels = false;
+    }
+    // "AdviseCommands" from the host to its clients.
+    void advise(const std::vector<AdvisedCommand>& commands) {
+        MessageAttributes message(MessageName::kAdviseCommands);
+        writeAdvisedCommands(message, commands);
+        host->broadcastMessage(message, nullptr);
+        settle();
+    }
+    // One of the song's lists ('Mark' markers, 'Arng' arranger sections) as the host sends it:
+    // {start in seconds, name}.
+    void sendSongList(uint32 kind, const std::vector<std::pair<double, const char*>>& records) {
+        Tessaly::DAWDataList list;
+        list.kind = kind;
+        for (const auto& [start, name] : records) {
+            Tessaly::DAWDataItem record;
+            record.kind = kind;
+            record.start = record.end = start;
+            std::strncpy(record.name, name, Tessaly::DAWDataItem::kNameSize - 1);
+            list.items.add(record);
+        }
+        const std::vector<unsigned char> payload = Tessaly::writeDAWDataList(list);
+        DataPacket packet{};
+        packet.header = makePacketHeader(PacketCode::kOB);
+        packet.data = uint64(uintptr_t(payload.data()));
+        packet.length = uint32(payload.size());
+        packet.event = Tessaly::DAWDataEvent::kWholeList;
+        EXPECT_TRUE(host->sendToAll(&packet.header, 0).succeeded());
+        settle();
+    }
+    static AdvisedCommand command(const char* category, const char* name, const char* title) {
+        return {text(category), text(name), String::fromUTF8(title)};
+    }
+    // The commands the host was asked to carry out since index, as "category/name".
+    std::vector<std::string> invokedSince(size_t index) {
+        std::vector<std::string> invoked;
+        for (size_t i = index; i < net.sent.size(); i++) {
+            std::vector<unsigned char> record = net.sent[i];
+            auto* packet = reinterpret_cast<MessagePacket*>(record.data());
+            if (record.size() < sizeof(MessagePacket) || packet->header.code != PacketCode::kMJ)
+                continue;
+            packet->data = uint64(uintptr_t(record.data() + sizeof(MessagePacket)));
+            MessageAttributes message(*packet);
+            if (isMessageID(message, MessageName::kInvokeCommand))
+                invoked.push_back(
+                    std::string(message.getCString(MessageKey::kCommandCategory, Encoding::kASCII).text()) + "/" +
+                    message.getCString(MessageKey::kCommandName, Encoding::kASCII).text());
+        }
+        return invoked;
+    }
+};
+
+// "commands" lists the shown host's command bar; "command CATEGORY NAME" sends one command that
+// the host advised to the host as "InvokeCommand", the name with its blanks.
+TEST_F(ConsoleHostCommandsTest, TheCommandBarIsListedAndItsCommandsReachTheHost) {
     openFirstHost();
+    advise({command("Transport", "Start", "Start"), command("Transport", "Return to Zero", "Return to Zero")});
     printed();
     type("commands\n");
     const std::vector<std::string> lines = printed();
@@ -1341,25 +1445,103 @@ TEST_F(ConsoleFrontEndTest, TheCommandBarIsListedAndItsCommandsReachTheHost) {
     const size_t before = net.sent.size();
     type("command Transport Return to Zero\n");
     EXPECT_EQ(printed(), std::vector<std::string>{"sent Transport Return to Zero"});
-    std::vector<std::string> invoked;
-    for (size_t i = before; i < net.sent.size(); i++) {
-        std::vector<unsigned char> record = net.sent[i];
-        auto* packet = reinterpret_cast<MessagePacket*>(record.data());
-        if (record.size() < sizeof(MessagePacket) || packet->header.code != PacketCode::kMJ)
-            continue;
-        packet->data = uint64(uintptr_t(record.data() + sizeof(MessagePacket)));
-        MessageAttributes message(*packet);
-        if (isMessageID(message, MessageName::kInvokeCommand))
-            invoked.push_back(std::string(message.getCString(MessageKey::kCommandCategory, Encoding::kASCII).text()) +
-                              "/" + message.getCString(MessageKey::kCommandName, Encoding::kASCII).text());
-    }
-    EXPECT_EQ(invoked, std::vector<std::string>{"Transport/Return to Zero"});
+    EXPECT_EQ(invokedSince(before), std::vector<std::string>{"Transport/Return to Zero"});
 
     type("command Transport Start\x01\n");
     EXPECT_EQ(printed(), std::vector<std::string>{"error: a command's category and name are ASCII text"});
 }
 
+// A command the host did not advise is refused with the reason and never sent: a name it does
+// not know, another case, another category, and every command before the host advised any.
+TEST_F(ConsoleHostCommandsTest, ACommandTheHostDidNotAdviseIsRefused) {
+    openFirstHost();
+    printed();
+    size_t before = net.sent.size();
+    type("command Transport Start\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"error: the host does not offer the command Transport Start"});
 
+    advise({command("Transport", "Start", "Start")});
+    printed();
+    for (const char* typed : {"Transport Nope", "Transport start", "Marker Start", "Transport Start Now"}) {
+        type(std::string("command ") + typed + "\n");
+        EXPECT_EQ(printed(), std::vector<std::string>{std::string("error: the host does not offer the command ") + typed});
+    }
+    EXPECT_TRUE(invokedSince(before).empty());
+    type("command Transport Start\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"sent Transport Start"});
+    EXPECT_EQ(invokedSince(before), std::vector<std::string>{"Transport/Start"});
+}
+
+// Macros are listed by their names, not the Base64 form of their command names, and "command
+// Macros NAME" sends the macro of that name; its Base64 command name is still taken.
+TEST_F(ConsoleHostCommandsTest, MacrosAreListedAndTypedByTheirNames) {
+    openFirstHost();
+    advise({command("Macros", "Macro VGlkeSBVcA==", "Tidy Up"), command("Macros", "Macro SGFsZiBUZW1wbw==", "Half Tempo"),
+            command("Macros", "Macro w4ljaG8gw6lsYW4=", "Écho élan")});
+    printed();
+    type("commands\n");
+    const std::vector<std::string> lines = printed();
+    const auto macros = std::find(lines.begin(), lines.end(), "page 9: Macros");
+    ASSERT_NE(macros, lines.end());
+    ASSERT_GT(lines.end() - macros, 3);
+    EXPECT_EQ(macros[1], "  9.1 Tidy Up = Macros Tidy Up");
+    EXPECT_EQ(macros[3], "  9.3 Half Tempo = Macros Half Tempo");
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("Macros Macro "), std::string::npos) << line;
+
+    const size_t before = net.sent.size();
+    type("command Macros Tidy Up\ncommand Macros Macro SGFsZiBUZW1wbw==\ncommand Macros Écho élan\n");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"sent Macros Tidy Up", "sent Macros Macro SGFsZiBUZW1wbw==",
+                                                   "sent Macros Écho élan"}));
+    type("command Macros Double Tempo\ncommand Macros tidy up\n");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"error: the host does not offer the command Macros Double Tempo",
+                                                   "error: the host does not offer the command Macros tidy up"}));
+    EXPECT_EQ(invokedSince(before), (std::vector<std::string>{"Macros/Macro VGlkeSBVcA==", "Macros/Macro SGFsZiBUZW1wbw==",
+                                                              "Macros/Macro w4ljaG8gw6lsYW4="}));
+}
+
+// "marker" lists the host's marker menu, markers and sections merged by time; "marker N" chooses
+// item N as the menu does: a marker is recalled on the host, a section located by a time packet.
+TEST_F(ConsoleHostCommandsTest, MarkerChoosesAnItemOfTheMarkerMenu) {
+    printed();
+    type("marker 1\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"error: no host is open"});
+    openFirstHost();
+    printed();
+    type("marker 1\nmarker\n");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"error: the host has no markers", "error: the host has no markers"}));
+
+    sendSongList(Tessaly::DAWDataKind::kMarkers, {{0, "A"}, {2, ""}, {10, "B"}});
+    sendSongList(Tessaly::DAWDataKind::kArranger, {{5, "Verse"}});
+    printed();
+    type("marker\n");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"marker menu:", "  1 A", "  2 Verse", "  3 B"}));
+
+    size_t before = net.sent.size();
+    type("marker 3\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"recalled B"});
+    EXPECT_EQ(invokedSince(before), std::vector<std::string>{"Marker/Recall Marker 2"});
+
+    before = net.sent.size();
+    type("marker 2\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"located Verse"});
+    EXPECT_TRUE(invokedSince(before).empty());
+    ASSERT_EQ(net.sent.size(), before + 1);
+    Tessaly::TimePacket locate{};
+    ASSERT_EQ(net.sent.back().size(), sizeof locate);
+    std::memcpy(&locate, net.sent.back().data(), sizeof locate);
+    EXPECT_EQ(locate.header.code, PacketCode::kCT);
+
+    before = net.sent.size();
+    for (const char* typed : {"marker 0", "marker 4", "marker two", "marker -1", "marker 99999999"}) {
+        type(std::string(typed) + "\n");
+        EXPECT_EQ(printed(), std::vector<std::string>{std::string("error: no marker ") + (typed + 7) +
+                                                      " (the host has markers 1 to 3)"});
+    }
+    type("marker 1 2\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"error: usage: marker [N]"});
+    EXPECT_EQ(net.sent.size(), before) << "nothing went to the host";
+}
 
 //------------------------------------------------------------------------------------------
 // Notes and pads into the host

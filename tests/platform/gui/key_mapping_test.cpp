@@ -211,6 +211,40 @@ TEST(KeyMapping, BuiltInSchemesAreMappings) {
     EXPECT_TRUE(GetFileSystem()->fileExists(ResourceUrl(Quorix::Test::text("commandschemes.xml"))));
 }
 
+// The editor shows every registered command: one the mapping has keeps its place and keys, the
+// others follow without keys, in their category (a new one at the end, by its display title).
+TEST(KeyMapping, TheEditorAddsTheRegisteredCommandsTheMappingLacks) {
+    IKeyMappingTable* table = GetKeyMappingTable();
+    ASSERT_TRUE(table->load(Quorix::Test::nativeUrl(kMappingFixture), 1, nullptr));
+    ICommandDescriptions* descriptions = GetCommandDescriptions();
+    const struct {
+        const char* category;
+        const char* displayCategory;
+        const char* name;
+        const char* displayName;
+    } registered[] = {{"Help", "Help", "Contents", "Contents"},
+                      {"Channel", "Channel", "Previous", "Previous"},
+                      {"Help", "Help", "About", "About Us"},
+                      {"Channel", "Channel", "Next", ""},
+                      {"Channel", "Channel", "Next", "Next"}};  // registered twice: shown once
+    for (const auto& r : registered) {
+        CommandDescriptor descriptor;
+        descriptor.category = r.category;
+        descriptor.name = r.name;
+        descriptor.displayCategory = Quorix::Test::text(r.displayCategory);
+        descriptor.displayName = Quorix::Test::text(r.displayName);
+        descriptions->registerCommand(descriptor);
+    }
+    auto editor = adopt(CreateCommandEditor());
+    editor->initialize();
+    descriptions->removeAll();
+    std::vector<std::string> expected = kFixtureLines;
+    expected.push_back("Help|About|About Us|");
+    expected.insert(expected.end(), {"[Channel]", "Channel|Previous|Previous|", "Channel|Next|Next|"});
+    EXPECT_EQ(describe(*adopt(editor->getCategories())), expected);
+    EXPECT_EQ(describe(*table->getCurrentMapping()), kFixtureLines) << "the table keeps its mapping";
+}
+
 TEST(KeyMapping, EditorEditsACopyUntilCommit) {
     IKeyMappingTable* table = GetKeyMappingTable();
     ASSERT_TRUE(table->load(Quorix::Test::nativeUrl(kMappingFixture), 1, nullptr));

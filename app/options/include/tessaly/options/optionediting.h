@@ -87,7 +87,7 @@ int32 choiceIndex(IParameter& parameter);
 std::string shownValue(IParameter& parameter);
 
 // Sets the parameter of an opened page from text as the dialog's control would: a list takes an
-// entry's index or text, a toggle on/off (1/0, true/false), a path selector an absolute path of
+// entry's index or text, a toggle on/off (yes/no, true/false, 1/0, any case), a path selector an absolute path of
 // a folder that exists (dropped on it), others their own text.
 OptionEditError setFromText(const OptionParameter& parameter, const std::string& value);
 // The whole change of one value: the page opened, the value set, the page applied when it has

@@ -145,7 +145,9 @@ public:
     // hears this client.
     tresult disconnect(bool sendMessage) override;
 
-    // IObject: "markers", then those of ControlPanel.
+    // IObject: "markers"; "advisedCommands", the host's commands as an "AdviseCommands" list
+    // (quorix/protocol/advisedcommands.h; none before the host advised any); then those of
+    // ControlPanel.
     bool getProperty(Variant& value, const CString& name) override;
     // ICommandHandler: the marker menu's commands, then those of the tree.
     bool interpretCommand(const CommandMsg& command) override;

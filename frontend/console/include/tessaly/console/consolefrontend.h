@@ -35,6 +35,10 @@
 // mixer's "options/channelTypes"), and the channel rows follow. "focus N" makes the mixer's
 // inspector inspect the channel of the N-th channel row (the channel's "focus").
 //
+// "marker" lists the shown host's marker menu (the song's markers and arranger sections,
+// merged by time), one "  N TITLE" line per item; "marker N" chooses item N as the menu does: a
+// marker is recalled on the host ("recalled TITLE"), a section located ("located TITLE").
+//
 // "note PITCH [VELOCITY]" plays a note into the host through the panel's music input, on and
 // at once off (PITCH 0 to 127 or a name like C3, which is 60; VELOCITY 1 to 127, else the
 // keyboard's); "pad N" plays drum pad N (1 to 16). Once the host tells the last note it
@@ -270,6 +274,9 @@ private:
     // NAME": sends one command to that host.
     void listCommandBar(const std::vector<std::string>& words, const std::string& line);
     void sendHostCommand(const std::vector<std::string>& words, const std::string& line);
+    // "marker": the items of the shown host's marker menu; "marker N": chooses item N as the
+    // menu does (a marker is recalled, a section located).
+    void chooseMarker(const std::vector<std::string>& words, const std::string& line);
 };
 
 class ConsoleInput : public Object, public ILineReceiver, public ITerminationHandler {

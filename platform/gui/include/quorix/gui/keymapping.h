@@ -116,7 +116,9 @@ protected:
 struct ICommandEditor : IUnknown {
     QUORIX_DECLARE_IID(0x3E9B57C4, 0x64D1, 0x4A28, 0xB0, 0x5F, 0x8C, 0x21, 0x9A, 0x7E, 0x43, 0xD0)
 
-    // Takes over the command table's current mapping.
+    // Takes over the command table's current mapping, with every registered command
+    // (GetCommandDescriptions) that the mapping lacks, without keys, under its category (a new
+    // category at the end, titled with its display text).
     virtual void initialize() = 0;
     // Makes the edited mapping the command table's current mapping.
     virtual void commit() = 0;

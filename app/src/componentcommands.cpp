@@ -1,0 +1,21 @@
+// The static command tables of the components below the application, registered with the
+// process's command list at program load like the application's own table. Each component
+// still finds its handler itself when a command reaches it.
+#include "tessaly/app/commandregistry.h"
+#include "quorix/channels/channelinspector.h"
+
+namespace Tessaly {
+
+namespace {
+
+// The mixer's channel inspector steps to the previous and the next channel.
+const CommandTableRecord<ChannelInspector> kChannelInspectorCommands[] = {
+    {"Channel", "Previous", &ChannelInspector::interpretCommand, 0, nullptr},
+    {"Channel", "Next", &ChannelInspector::interpretCommand, 0, nullptr},
+    {nullptr, nullptr, nullptr, 0, nullptr}};
+
+const CommandTableRegistration<ChannelInspector> channelInspectorCommands(kChannelInspectorCommands);
+
+}  // namespace
+
+}  // namespace Tessaly
