@@ -113,6 +113,7 @@ void readSlots(Component& channel, const char* folderName, int32 cueMix, std::ve
         else
             row.name = parameterText(slot->findParameter("destination"));
         row.levelText = parameterText(slot->findParameter("level"));
+        row.level = normalizedOf(slot->findParameter("level"), 0.f);
         if (IParameter* bypass = slot->findParameter("bypass"))
             row.on = parameterInt(bypass) == 0;
         else if (IParameter* mute = slot->findParameter("mute"))

@@ -86,6 +86,7 @@ struct SlotRow {
     std::string levelText;  // of a send or cue mix; empty for an insert
     bool on = true;         // not bypassed; a cue mix: not muted
     bool selected = false;  // the mixer's focused slot
+    float level = 0;        // of a send or cue mix, normalized
     bool operator==(const SlotRow&) const = default;
 };
 
