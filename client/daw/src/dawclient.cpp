@@ -365,24 +365,30 @@ MutableCString numberedCommand(const char* prefix, int32 number) {
 
 }  // namespace
 
-void DAWClientComponent::fillMarkerMenu(IMenu& menu) const {
+std::vector<DAWClientComponent::MarkerMenuEntry> DAWClientComponent::makeMarkerMenu() const {
+    std::vector<MarkerMenuEntry> entries;
     const DataItemVector& markers = getDataModel().getMarkers();
     const DataItemVector& sections = getDataModel().getArranger();
     int32 m = 0, s = 0;
     int32 markerNumber = 0, sectionNumber = 0;
     while (m < markers.getCount() || s < sections.getCount()) {
         const DAWDataItem* partner = nullptr;
+        int32 markerIndex = -1;
         bool section = m >= markers.getCount();
         if (m < markers.getCount() && s < sections.getCount()) {
             if (sections.at(s).start == markers.at(m).start) {
                 section = true;
+                markerIndex = m;
                 partner = &markers.at(m++);
             }
             else
                 section = sections.at(s).start < markers.at(m).start;
         }
+        if (!section)
+            markerIndex = m;
         const DAWDataItem& record = section ? sections.at(s++) : markers.at(m++);
-        MenuItem item;
+        MarkerMenuEntry entry;
+        MenuItem& item = entry.item;
         item.title = nameText(record);
         if (section) {
             if (partner && partner->name[0] != 0) {
@@ -398,11 +404,43 @@ void DAWClientComponent::fillMarkerMenu(IMenu& menu) const {
             item.category = MutableCString(kMarkerCategory);
             item.name = numberedCommand("Recall Marker ", ++markerNumber);
         }
-        if (!menu.addItem(item))
-            continue;
-        if (record.color != 0)
-            menu.setItemIcon(menu.countItems() - 1, colorIcon(record.color).get());
+        entry.color = record.color;
+        entry.markerIndex = markerIndex;
+        entries.push_back(std::move(entry));
     }
+    return entries;
+}
+
+void DAWClientComponent::fillMarkerMenu(IMenu& menu) const {
+    for (const MarkerMenuEntry& entry : makeMarkerMenu()) {
+        if (!menu.addItem(entry.item))
+            continue;
+        if (entry.color != 0)
+            menu.setItemIcon(menu.countItems() - 1, colorIcon(entry.color).get());
+    }
+}
+
+bool DAWClientComponent::findMarkerItem(int32 markerIndex, MenuItem& item) const {
+    if (markerIndex < 0)
+        return false;
+    for (const MarkerMenuEntry& entry : makeMarkerMenu())
+        if (entry.markerIndex == markerIndex) {
+            item = entry.item;
+            return true;
+        }
+    return false;
+}
+
+bool DAWClientComponent::invokeMethod(Variant& result, const IMessage& message) {
+    if (isMessageID(message, "recallMarker")) {
+        const Variant& index = message.getArg(0);
+        MenuItem item;
+        const bool found = index.isInt() && index.asLargeInt() >= 0 && index.asLargeInt() < 0x7FFFFFFF &&
+                           findMarkerItem(int32(index.asLargeInt()), item);
+        result = Variant(found && interpretCommand(CommandMsg(item.category, item.name)));
+        return true;
+    }
+    return ControlPanel::invokeMethod(result, message);
 }
 
 bool DAWClientComponent::interpretCommand(const CommandMsg& command) {

@@ -374,6 +374,11 @@ PageContent::PageContent(const Rect& size, PageActions actions)
     markerList->addColumn(0, "Name", Tessaly::ListNames::kTitle, Tessaly::kItemAlignLeft, compareItemTitles);
     markerList->emptyText = "none";
     markerList->filled = true;
+    markerList->onTap = [this](Tessaly::ListViewItem& item) {
+        Variant index;
+        if (item.getDetail(index, kRowDetail) && this->actions.recallMarker)
+            this->actions.recallMarker(index.asInt());
+    };
 }
 
 PageContent::~PageContent() {
@@ -771,10 +776,12 @@ void PageContent::fillHostList() {
 
 void PageContent::fillMarkerList() {
     std::vector<AutoPtr<Tessaly::ListViewItem>> items;
-    for (const MarkerRow& marker : hostModel.markers) {
+    for (size_t i = 0; i < hostModel.markers.size(); i++) {
+        const MarkerRow& marker = hostModel.markers[i];
         auto item = adopt(new Tessaly::ListViewItem(textOf(marker.text)));
         Attributes& details = item->getDetails();
         details.setString(kStartColumn, textOf(marker.start));
+        details.setInt(kRowDetail, int64(i));
         details.setString(PageListView::keyDetail(), textOf(marker.start + "\n" + marker.text));
         items.push_back(std::move(item));
     }

@@ -194,6 +194,16 @@ PageActions WindowFrontEnd::makeActions() {
         refresh();
     };
     actions.back = [this] { console->interpretLine("close"); };
+    // A marker row recalls the marker as its item of the marker menu does.
+    actions.recallMarker = [this](int32 index) {
+        Component* panel = console->getShownPanel();
+        if (!panel)
+            return;
+        Variant recalled;
+        if (!panel->invokeMethod(recalled, Message(CString("recallMarker"), Variant(index))) || !recalled.asBool())
+            console->error("marker " + std::to_string(index + 1) + " cannot be recalled");
+        refresh();
+    };
     actions.chooseMixerView = [this](int32 view) {
         if (view >= 0 && view < kMixerViewCount)
             console->interpretLine(std::string("mixer ") + kMixerViews[view].word);

@@ -10,7 +10,7 @@
 //
 // A tap on a list's column title sorts the rows by that column (again: reversed); a tap on a
 // host's row opens that host and selects it, so the list shows the host opened last; a tap on a
-// marker selects it. Ctrl+C copies the selected row of the shown list to the clipboard.
+// marker selects it and recalls it (recallMarker: the marker menu's item of that marker). Ctrl+C copies the selected row of the shown list to the clipboard.
 //
 // Beside the tabs, the buttons of the view modes the shown channels have ("Fader", "Inserts",
 // "Post", "Sends", "Cue"); outside "Fader" each strip shows the slots of that section as
@@ -94,6 +94,8 @@ struct PageActions {
     std::function<void(int32 row)> pickIcon;  // -1: no icon
     std::function<void()> closeIconChooser;
     std::function<void()> showCommands;  // the host page's "Commands" (shown only when set)
+    // A tapped marker row: the marker's index in the host's marker list (from 0).
+    std::function<void(int32 index)> recallMarker;
     // The keyboard page over the host page, and back to the mixer.
     std::function<void()> openKeyboard;
     std::function<void()> closeKeyboard;
