@@ -287,6 +287,28 @@ void DAWClientComponent::applyMeterEntries(const MeterValues& values) {
     }
 }
 
+void DAWClientComponent::onConnectionLost() {
+    for (const MeterTarget& target : meterTargets) {
+        DAWChannel& channel = *target.channel;
+        channel.setMeterLevel(0, kMeterFloorDb);
+        channel.setMeterLevel(1, kMeterFloorDb);
+        channel.setMeterReduction(0.0);
+        // The peak marks fall with the levels.
+        for (int32 tag : {DAWChannel::kLevelHold1Tag, DAWChannel::kLevelHold2Tag})
+            if (IParameter* parameter = channel.getParameters().getParameterByTag(tag))
+                parameter->setNormalized(0.f, false);
+        MeterDisplayModel& model = *target.model;
+        if (model.hasFlag(MeterDisplayModel::kValuesDirty)) {
+            model.notifyViews(IMeterModelListener::kValuesChanged);
+            model.setFlags(model.getFlags() & ~uint32(MeterDisplayModel::kValuesDirty));
+        }
+    }
+    if (activity)
+        for (int32 j = 0; j < activity->countParameters(); j++)
+            if (IParameter* parameter = activity->getParameterAt(j))
+                parameter->setNormalized(0.f, false);
+}
+
 void DAWClientComponent::applyActivity(const MeterValues& values) {
     if (!activity)
         return;

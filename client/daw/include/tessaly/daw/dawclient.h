@@ -195,6 +195,10 @@ protected:
     };
     std::vector<MarkerMenuEntry> makeMarkerMenu() const;
 
+    // ControlPanel: the host's levels are gone with it, so the meters fall to silence (locally:
+    // nothing goes to the host).
+    void onConnectionLost() override;
+
     void addLocalChildren();
     void addGroupObjects();
     Component* addMade(AutoPtr<Component>&& child);
