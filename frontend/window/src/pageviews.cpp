@@ -103,12 +103,18 @@ Rect PageLayout::demoButton(const Rect& page) {
     return rescan.offset(-(kButtonWidth + kMargin / 2), 0);
 }
 
-Rect PageLayout::hostList(const Rect& page) {
-    return {page.left + kMargin, page.top + kBarHeight + kMargin, page.right - kMargin, errorLine(page).top - kMargin / 2};
+Rect PageLayout::hostList(const Rect& page, bool notice) {
+    const int32 top = page.top + kBarHeight + kMargin + (notice ? kErrorHeight : 0);
+    return {page.left + kMargin, top, page.right - kMargin, std::max(top, errorLine(page).top - kMargin / 2)};
 }
 
-Rect PageLayout::hostRow(const Rect& page, int32 index) {
-    const int32 top = hostList(page).top + kListHeaderHeight + index * kRowHeight;
+Rect PageLayout::lostLine(const Rect& page) {
+    const int32 top = page.top + kBarHeight + kMargin / 2;
+    return {page.left + kMargin, top, page.right - kMargin, top + kErrorHeight};
+}
+
+Rect PageLayout::hostRow(const Rect& page, int32 index, bool notice) {
+    const int32 top = hostList(page, notice).top + kListHeaderHeight + index * kRowHeight;
     return {page.left + kMargin, top, page.right - kMargin, top + kRowHeight};
 }
 
@@ -116,8 +122,8 @@ Rect PageLayout::errorLine(const Rect& page) {
     return {page.left + kMargin, page.bottom - kMargin / 2 - kErrorHeight, page.right - kMargin, page.bottom - kMargin / 2};
 }
 
-int32 PageLayout::countHostRows(const Rect& page) {
-    return std::max(0, (hostList(page).getHeight() - kListHeaderHeight) / kRowHeight);
+int32 PageLayout::countHostRows(const Rect& page, bool notice) {
+    return std::max(0, (hostList(page, notice).getHeight() - kListHeaderHeight) / kRowHeight);
 }
 
 Rect PageLayout::backButton(const Rect& page) {
@@ -128,6 +134,11 @@ Rect PageLayout::backButton(const Rect& page) {
 Rect PageLayout::busyBadge(const Rect& page) {
     const int32 top = page.top + (kBarHeight - 28) / 2;
     return {page.right - kMargin - 96, top, page.right - kMargin, top + 28};
+}
+
+Rect PageLayout::connectionBanner(const Rect& page) {
+    const Rect position = positionText(page);
+    return {position.left, position.top, std::max(position.right, tempoText(page).right), position.bottom};
 }
 
 Rect PageLayout::transportButton(const Rect& page, int32 index) {
@@ -327,6 +338,27 @@ float PageLayout::sendValueAt(const Rect& row, int32 x) {
 }
 
 //------------------------------------------------------------------------------------------
+// LostHostNotice
+//------------------------------------------------------------------------------------------
+
+void LostHostNotice::hostLost(const std::string& name, const std::string& why) {
+    hostName = name;
+    reason = why;
+    gone = false;
+}
+
+void LostHostNotice::follow(const StartPageModel& page) {
+    if (reason.empty() || !page.hasList)
+        return;
+    const bool listed = std::any_of(page.hosts.begin(), page.hosts.end(),
+                                    [&](const HostRow& host) { return host.name == hostName; });
+    if (!listed)
+        gone = true;
+    else if (gone)
+        clear();
+}
+
+//------------------------------------------------------------------------------------------
 // PageMeterBitmaps
 //------------------------------------------------------------------------------------------
 
@@ -478,7 +510,8 @@ void PageContent::rebuild() {
 
 void PageContent::showStartPage(const StartPageModel& model) {
     // The hosts are rows of one list: only the error line changes the make-up.
-    const bool sameMakeUp = startShown && model.error.empty() == startModel.error.empty();
+    const bool sameMakeUp = startShown && model.error.empty() == startModel.error.empty() &&
+                            model.lostReason.empty() == startModel.lostReason.empty();
     const bool changed = !startShown || !(model == startModel);
     if (hostShown) {
         endEdit();
@@ -521,7 +554,8 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
                             (!model.hasViewModes || model.mixerView == hostModel.mixerView) && model.hasIconChooser == hostModel.hasIconChooser &&
                             model.slotInspector.shown == hostModel.slotInspector.shown &&
                             model.slotInspector.canRemove == hostModel.slotInspector.canRemove &&
-                            model.slotInspector.canToggle == hostModel.slotInspector.canToggle;
+                            model.slotInspector.canToggle == hostModel.slotInspector.canToggle &&
+                            model.connectionLost == hostModel.connectionLost;
     const bool changed = !hostShown || !(model == hostModel);
     if (!hostShown || !samePanel)
         channelPage = 0;
@@ -743,8 +777,18 @@ void PageContent::buildStartPage() {
             actions.rescan();
     });
 
+    const bool notice = !startModel.lostReason.empty();
+    if (notice) {
+        PageControl& lost = addControl("lost", PageLayout::lostLine(pageRect));
+        lost.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+            port.fillRoundRect(bounds, 6, 6, theme.error);
+            port.drawString({12, 0, bounds.right - 12, bounds.bottom},
+                            fittedText(port, startModel.lostReason, fontOf(14, Font::kBold), bounds.getWidth() - 24),
+                            fontOf(14, Font::kBold), Color(0xFF, 0xFF, 0xFF), kAlignLeft | kAlignVCenter);
+        };
+    }
     fillHostList();
-    addListControl("host list", PageLayout::hostList(pageRect), *hostList);
+    addListControl("host list", PageLayout::hostList(pageRect, notice), *hostList);
     if (!startModel.error.empty()) {
         PageControl& error = addControl("error", PageLayout::errorLine(pageRect));
         error.painter = [this](IGraphicsPort& port, const Rect& bounds) {
@@ -1076,6 +1120,16 @@ void PageContent::buildHostPage() {
     fillMarkerList();
     addListControl("markers", PageLayout::markerList(pageRect), *markerList);
     controls.back()->changed = [this](const HostPageModel& before) { return before.markers != hostModel.markers; };
+
+    if (hostModel.connectionLost) {
+        // Over the stale position and tempo; it takes their presses.
+        PageControl& banner = addControl("connection lost", PageLayout::connectionBanner(pageRect));
+        banner.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintConnectionBanner(port, bounds); };
+        banner.changed = [this](const HostPageModel& before) {
+            return before.reconnectAttempts != hostModel.reconnectAttempts;
+        };
+        banner.mouse = [](const MouseEvent&, const Rect&) {};
+    }
 
     PageControl& busy = addControl("busy", PageLayout::busyBadge(pageRect));
     busy.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBusy(port, bounds); };
@@ -1490,6 +1544,16 @@ void PageContent::paintSendRow(IGraphicsPort& port, const Rect& bounds, const Sl
     const int32 cap = PageLayout::kSendCapWidth / 2;
     port.fillRoundRect({fader.left + cap, middle - 2, fader.right - cap, middle + 2}, 2, 2, theme.track);
     port.fillRoundRect(PageLayout::sendCap(bounds, slot.level), 3, 3, theme.knob);
+}
+
+void PageContent::paintConnectionBanner(IGraphicsPort& port, const Rect& bounds) {
+    port.fillRoundRect(bounds, 8, 8, theme.error);
+    std::string text = "Connection lost \xE2\x80\x93 reconnecting\xE2\x80\xA6";
+    if (hostModel.reconnectAttempts > 0)
+        text += " (attempt " + std::to_string(hostModel.reconnectAttempts) + ")";
+    port.drawString({12, 0, bounds.right - 12, bounds.bottom},
+                    fittedText(port, text, fontOf(16, Font::kBold), bounds.getWidth() - 24), fontOf(16, Font::kBold),
+                    Color(0xFF, 0xFF, 0xFF), kAlignCenter);
 }
 
 void PageContent::paintBusy(IGraphicsPort& port, const Rect& bounds) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tessaly/window/gtkclipboard.h"
+#include "quorix/discovery/dawhostlist.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/gui/colorschemes.h"
 #include "quorix/gui/eventloop.h"
@@ -185,8 +186,14 @@ bool WindowFrontEnd::hasDisplay() {
 PageActions WindowFrontEnd::makeActions() {
     // The buttons are the typed commands: the same checks, the same replies.
     PageActions actions;
-    actions.openHost = [this](int32 row) { console->interpretLine("open " + std::to_string(row + 1)); };
-    actions.openDemo = [this] { console->interpretLine("demo"); };
+    actions.openHost = [this](int32 row) {
+        lostNotice.clear();
+        console->interpretLine("open " + std::to_string(row + 1));
+    };
+    actions.openDemo = [this] {
+        lostNotice.clear();
+        console->interpretLine("demo");
+    };
     actions.rescan = [this] { console->interpretLine("rescan"); };
     actions.openOptions = [this] {
         if (!options.open(content.getRoot(), content.getPageRect(), content.getTheme()))
@@ -551,9 +558,33 @@ void WindowFrontEnd::close() {
     loopSource = nullptr;
 }
 
+bool WindowFrontEnd::followHostLoss(Component* panel) {
+    if (auto* control = dynamic_cast<ControlPanel*>(panel)) {
+        if (ServerDescription* description = control->getDescription())
+            shownHostName = utf8Text(description->name);
+        if (control->hasGivenUp()) {
+            std::string reason = "lost " + (shownHostName.empty() ? std::string("the host") : shownHostName) +
+                                 ": the connection could not be made again";
+            if (DAWNetworkManager* list = console->getHostList(); list && list->hasErrors())
+                reason += " (" + utf8Text(list->getErrorMessage()) + ")";
+            console->interpretLine("close");
+            lostNotice.hostLost(shownHostName, reason);
+            return true;
+        }
+    }
+    const std::string& reason = console->getLostReason();
+    if (!reason.empty() && reason != consoleReason)
+        lostNotice.hostLost(shownHostName, reason);
+    consoleReason = reason;
+    return false;
+}
+
 void WindowFrontEnd::refresh() {
     content.setTheme(PageTheme::make(readDark()));
-    if (Component* panel = console->getShownPanel()) {
+    Component* shown = console->getShownPanel();
+    if (followHostLoss(shown))
+        shown = console->getShownPanel();
+    if (Component* panel = shown) {
         const HostPageModel model = readHostPage(*panel, console->getHostList());
         content.showHostPage(model, panel);
         // An open icon chooser follows the inspected channel and its icon.
@@ -568,7 +599,11 @@ void WindowFrontEnd::refresh() {
     } else {
         commandBar.follow(nullptr);
         dialogAlert.takeAway();
-        content.showStartPage(readStartPage(console->getHostList(), console->getLostReason()));
+        // The reason of a lost host stands at the top, not in the error line.
+        StartPageModel start = readStartPage(console->getHostList(), std::string());
+        lostNotice.follow(start);
+        start.lostReason = lostNotice.getReason();
+        content.showStartPage(start);
         options.follow(content.getPageRect());
     }
     if (gtk && gtk->area && content.needsRedraw())

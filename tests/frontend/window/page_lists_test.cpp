@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "quorix/discovery/controlpanel.h"
 #include "quorix/gui/clipboard.h"
 #include "quorix/gui/graphics.h"
 #include "quorix/object/startup.h"

@@ -1,8 +1,10 @@
 // The pages of the program's window as a view tree that paints through any graphics port: the
-// start page (the listed hosts as a list view of touch-sized rows with the columns "Name",
-// "Version", "Host" and "State", the error line, "Options", "Demo" and "Rescan") and
+// start page (why the host shown last was lost at the top, the listed hosts as a list view of
+// touch-sized rows with the columns "Name", "Version", "Host" and "State", the error line,
+// "Options", "Demo" and "Rescan") and
 // an opened host (a title bar with "Back" and, while the host runs a long operation, a "busy"
-// badge at its right end; the transport, the tabs that choose the mixer's view ("Channels",
+// badge at its right end; the transport (while the connection is lost, unlit under a banner
+// "Connection lost – reconnecting…" with the attempts, the meters silent), the tabs that choose the mixer's view ("Channels",
 // "Inputs", "Outputs") and the inspector line (the inspected channel's label between
 // previous and next), the visible channels of that view as strips with fader, pan, mute, solo
 // and level meter with its dB scale, and the markers as a list view with the columns
@@ -138,19 +140,24 @@ struct PageLayout {
     // The start page.
     static Rect demoButton(const Rect& page);
     static Rect rescanButton(const Rect& page);
-    // The host list above the error line: the column titles, then the rows.
-    static Rect hostList(const Rect& page);
+    // The host list above the error line: the column titles, then the rows; below the line of
+    // a lost host's notice when it shows (notice).
+    static Rect hostList(const Rect& page, bool notice = false);
+    // Why the host shown last was lost, under the bar.
+    static Rect lostLine(const Rect& page);
     // "Options", left of "Demo" (optionsdialog.cpp).
     static Rect optionsButton(const Rect& page);
-    static Rect hostRow(const Rect& page, int32 index);
+    static Rect hostRow(const Rect& page, int32 index, bool notice = false);
     // How many host rows fit in the list.
-    static int32 countHostRows(const Rect& page);
+    static int32 countHostRows(const Rect& page, bool notice = false);
     static Rect errorLine(const Rect& page);
 
     // The host page.
     static Rect backButton(const Rect& page);
     // The badge shown while the host is busy, in the bar's right end.
     static Rect busyBadge(const Rect& page);
+    // While the connection is lost: the banner over the position and the tempo.
+    static Rect connectionBanner(const Rect& page);
     // "Commands", right of "Back" (commandbarview.cpp).
     static Rect commandsButton(const Rect& page);
     static Rect transportButton(const Rect& page, int32 index);  // 0 play, 1 stop, 2 record
@@ -223,6 +230,21 @@ struct PageLayout {
 
 class PageControl;
 class PageListView;
+
+// Why the host shown last was lost, kept for the start page until that host, once gone from
+// the list, is listed again (or another host is opened).
+class LostHostNotice {
+public:
+    void hostLost(const std::string& hostName, const std::string& reason);
+    // The start page's hosts now.
+    void follow(const StartPageModel& page);
+    void clear() { *this = LostHostNotice(); }
+    const std::string& getReason() const { return reason; }
+
+private:
+    std::string hostName, reason;
+    bool gone = false;  // the host has left the list since
+};
 
 // Paints the meters' bitmaps with cairo while it lives (the maker installed before comes back
 // when it goes).
@@ -394,6 +416,7 @@ private:
     void paintPan(IGraphicsPort& port, const Rect& bounds, float value, const std::string& text);
     void paintSendRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot);
     void paintBusy(IGraphicsPort& port, const Rect& bounds);
+    void paintConnectionBanner(IGraphicsPort& port, const Rect& bounds);
 };
 
 }  // namespace Quorix
