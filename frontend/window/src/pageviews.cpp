@@ -1055,7 +1055,10 @@ void PageContent::buildHostPage() {
                 if (send) {
                     // A small fader of the send's level; a tap that changed nothing shows the send.
                     IParameter* level = event.eventType == MouseEvent::kMouseDown ? channelParameter(slotPath, "level") : nullptr;
-                    const Rect cap = PageLayout::sendCap(bounds, level ? level->getNormalized() : 0.f);
+                    // A press on the send's name grabs, as one on the cap: only the track jumps.
+                    const Rect cap = PageLayout::sendFader(bounds).pointInside(event.where)
+                                         ? PageLayout::sendCap(bounds, level ? level->getNormalized() : 0.f)
+                                         : bounds;
                     if (handleSlider(event, level, cap, PageLayout::sendValueAt(bounds, event.where.x),
                                      PageLayout::sendFader(bounds).getWidth() - PageLayout::kSendCapWidth, false))
                         return;

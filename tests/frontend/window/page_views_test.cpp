@@ -671,6 +671,17 @@ TEST_F(HostPageTest, ASendsRowIsASmallFaderOfItsLevel) {
     EXPECT_EQ(edits, (std::vector<std::string>{"begin level", "level changed", "end level"}));
     EXPECT_EQ(actions.entries.size(), 1u);
 
+    // Jump: a tap on the track puts the cap there; one on the name still shows the send.
+    GetFrameworkConfiguration()->setValue("GUI.Controls.Slider", "mode", Variant(int64(1)));
+    edits.clear();
+    const Rect fader = PageLayout::sendFader(row);
+    tap(content, {row.left + fader.left + 2, row.top + fader.top + fader.getHeight() / 2});
+    EXPECT_NEAR(level->getNormalized(), 0.f, 1e-5);
+    EXPECT_EQ(edits, (std::vector<std::string>{"begin level", "level changed", "end level"}));
+    tap(content, {row.left + row.getWidth() / 2, row.top + 4});
+    EXPECT_EQ(actions.entries.size(), 2u);
+    EXPECT_EQ(edits.size(), 3u);
+
     // The host's value moves the cap.
     level->setNormalized(0.f, false);
     show();
