@@ -462,7 +462,7 @@ TEST_F(HostMessagesTest, RecallingAMarkerByItsIndexDoesWhatItsMenuItemDoes) {
         {Variant(int32(1)), false, nullptr, false},  // no name: no item
         {Variant(int32(4)), false, nullptr, false},
         {Variant(int32(-1)), false, nullptr, false},
-        {Variant(String::fromASCII("1")), false, nullptr, false},
+        {Variant(String::fromASCII("1")).share(), false, nullptr, false},  // a text is no index
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index.asLargeInt());
