@@ -288,6 +288,28 @@ void DAWClientComponent::applyMeterEntries(const MeterValues& values) {
     }
 }
 
+void DAWClientComponent::onConnectionLost() {
+    for (const MeterTarget& target : meterTargets) {
+        DAWChannel& channel = *target.channel;
+        channel.setMeterLevel(0, kMeterFloorDb);
+        channel.setMeterLevel(1, kMeterFloorDb);
+        channel.setMeterReduction(0.0);
+        // The peak marks fall with the levels.
+        for (int32 tag : {DAWChannel::kLevelHold1Tag, DAWChannel::kLevelHold2Tag})
+            if (IParameter* parameter = channel.getParameters().getParameterByTag(tag))
+                parameter->setNormalized(0.f, false);
+        MeterDisplayModel& model = *target.model;
+        if (model.hasFlag(MeterDisplayModel::kValuesDirty)) {
+            model.notifyViews(IMeterModelListener::kValuesChanged);
+            model.setFlags(model.getFlags() & ~uint32(MeterDisplayModel::kValuesDirty));
+        }
+    }
+    if (activity)
+        for (int32 j = 0; j < activity->countParameters(); j++)
+            if (IParameter* parameter = activity->getParameterAt(j))
+                parameter->setNormalized(0.f, false);
+}
+
 void DAWClientComponent::applyActivity(const MeterValues& values) {
     if (!activity)
         return;
@@ -366,24 +388,30 @@ MutableCString numberedCommand(const char* prefix, int32 number) {
 
 }  // namespace
 
-void DAWClientComponent::fillMarkerMenu(IMenu& menu) const {
+std::vector<DAWClientComponent::MarkerMenuEntry> DAWClientComponent::makeMarkerMenu() const {
+    std::vector<MarkerMenuEntry> entries;
     const DataItemVector& markers = getDataModel().getMarkers();
     const DataItemVector& sections = getDataModel().getArranger();
     int32 m = 0, s = 0;
     int32 markerNumber = 0, sectionNumber = 0;
     while (m < markers.getCount() || s < sections.getCount()) {
         const DAWDataItem* partner = nullptr;
+        int32 markerIndex = -1;
         bool section = m >= markers.getCount();
         if (m < markers.getCount() && s < sections.getCount()) {
             if (sections.at(s).start == markers.at(m).start) {
                 section = true;
+                markerIndex = m;
                 partner = &markers.at(m++);
             }
             else
                 section = sections.at(s).start < markers.at(m).start;
         }
+        if (!section)
+            markerIndex = m;
         const DAWDataItem& record = section ? sections.at(s++) : markers.at(m++);
-        MenuItem item;
+        MarkerMenuEntry entry;
+        MenuItem& item = entry.item;
         item.title = nameText(record);
         if (section) {
             if (partner && partner->name[0] != 0) {
@@ -399,11 +427,43 @@ void DAWClientComponent::fillMarkerMenu(IMenu& menu) const {
             item.category = MutableCString(kMarkerCategory);
             item.name = numberedCommand("Recall Marker ", ++markerNumber);
         }
-        if (!menu.addItem(item))
-            continue;
-        if (record.color != 0)
-            menu.setItemIcon(menu.countItems() - 1, colorIcon(record.color).get());
+        entry.color = record.color;
+        entry.markerIndex = markerIndex;
+        entries.push_back(std::move(entry));
     }
+    return entries;
+}
+
+void DAWClientComponent::fillMarkerMenu(IMenu& menu) const {
+    for (const MarkerMenuEntry& entry : makeMarkerMenu()) {
+        if (!menu.addItem(entry.item))
+            continue;
+        if (entry.color != 0)
+            menu.setItemIcon(menu.countItems() - 1, colorIcon(entry.color).get());
+    }
+}
+
+bool DAWClientComponent::findMarkerItem(int32 markerIndex, MenuItem& item) const {
+    if (markerIndex < 0)
+        return false;
+    for (const MarkerMenuEntry& entry : makeMarkerMenu())
+        if (entry.markerIndex == markerIndex) {
+            item = entry.item;
+            return true;
+        }
+    return false;
+}
+
+bool DAWClientComponent::invokeMethod(Variant& result, const IMessage& message) {
+    if (isMessageID(message, "recallMarker")) {
+        const Variant& index = message.getArg(0);
+        MenuItem item;
+        const bool found = index.isInt() && index.asLargeInt() >= 0 && index.asLargeInt() < 0x7FFFFFFF &&
+                           findMarkerItem(int32(index.asLargeInt()), item);
+        result = Variant(found && interpretCommand(CommandMsg(item.category, item.name)));
+        return true;
+    }
+    return ControlPanel::invokeMethod(result, message);
 }
 
 bool DAWClientComponent::interpretCommand(const CommandMsg& command) {

@@ -113,6 +113,7 @@ void readSlots(Component& channel, const char* folderName, int32 cueMix, std::ve
         else
             row.name = parameterText(slot->findParameter("destination"));
         row.levelText = parameterText(slot->findParameter("level"));
+        row.level = normalizedOf(slot->findParameter("level"), 0.f);
         if (IParameter* bypass = slot->findParameter("bypass"))
             row.on = parameterInt(bypass) == 0;
         else if (IParameter* mute = slot->findParameter("mute"))
@@ -237,6 +238,10 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
         page.connection = syncStateText(control->getSyncState());
         // A host that keeps losing the connection: why, and when the panel tries again.
         auto* client = dynamic_cast<ControlPanel*>(&panel);
+        if (client && client->isConnectionLost()) {
+            page.connectionLost = true;
+            page.reconnectAttempts = client->getLostCount();
+        }
         if (client && client->getRetryTime() != 0) {
             page.connection += ": lost " + std::to_string(client->getLostCount()) + " times";
             if (manager && manager->hasErrors())
@@ -251,8 +256,8 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
     page.tempo = parameterText(parameterIn(transport, "tempo"));
     page.signatureNumerator = parameterText(parameterIn(transport, "timeSignatureNum"));
     page.signatureDenominator = parameterText(parameterIn(transport, "timeSignatureDenom"));
-    page.playing = parameterInt(parameterIn(transport, "start")) != 0;
-    page.recording = parameterInt(parameterIn(transport, "record")) != 0;
+    page.playing = !page.connectionLost && parameterInt(parameterIn(transport, "start")) != 0;
+    page.recording = !page.connectionLost && parameterInt(parameterIn(transport, "record")) != 0;
     // The transport's media times where it has them, else the host's texts.
     auto position = [&](const char* mediaTime, const char* hostText) {
         IParameter* parameter = parameterIn(transport, mediaTime);
@@ -297,8 +302,8 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
             strip.panText = parameterText(found[kPan]);
             strip.volume = normalizedOf(found[kVolume], 0.f);
             strip.pan = normalizedOf(found[kPan], 0.5f);
-            strip.level = normalizedOf(found[kLevel1], 0.f);
-            strip.level2 = normalizedOf(found[kLevel2], 0.f);
+            strip.level = page.connectionLost ? 0.f : normalizedOf(found[kLevel1], 0.f);
+            strip.level2 = page.connectionLost ? 0.f : normalizedOf(found[kLevel2], 0.f);
             strip.stereo = parameterInt(found[kStereo]) != 0;
             strip.mute = parameterInt(found[kMute]) != 0;
             strip.solo = parameterInt(found[kSolo]) != 0;

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 
 #include "quorix/component/component.h"
 #include "quorix/discovery/controlpanel.h"
 #include "quorix/gui/cairoport.h"
+#include "quorix/gui/configuration.h"
 #include "tessaly/views/meter/levelmeterdisplay.h"
 #include "tessaly/views/meter/levelmeterscale.h"
 
@@ -37,6 +39,14 @@ const CString kStartColumn("start");
 const CString kRowDetail("row");
 
 }  // namespace
+
+SliderMode readSliderMode() {
+    Variant mode;
+    IConfiguration* configuration = GetFrameworkConfiguration();
+    if (configuration && configuration->getValue(mode, "GUI.Controls.Slider", "mode") && mode.asInt() == 1)
+        return SliderMode::kJump;
+    return SliderMode::kTouch;
+}
 
 //------------------------------------------------------------------------------------------
 // PageTheme
@@ -93,12 +103,18 @@ Rect PageLayout::demoButton(const Rect& page) {
     return rescan.offset(-(kButtonWidth + kMargin / 2), 0);
 }
 
-Rect PageLayout::hostList(const Rect& page) {
-    return {page.left + kMargin, page.top + kBarHeight + kMargin, page.right - kMargin, errorLine(page).top - kMargin / 2};
+Rect PageLayout::hostList(const Rect& page, bool notice) {
+    const int32 top = page.top + kBarHeight + kMargin + (notice ? kErrorHeight : 0);
+    return {page.left + kMargin, top, page.right - kMargin, std::max(top, errorLine(page).top - kMargin / 2)};
 }
 
-Rect PageLayout::hostRow(const Rect& page, int32 index) {
-    const int32 top = hostList(page).top + kListHeaderHeight + index * kRowHeight;
+Rect PageLayout::lostLine(const Rect& page) {
+    const int32 top = page.top + kBarHeight + kMargin / 2;
+    return {page.left + kMargin, top, page.right - kMargin, top + kErrorHeight};
+}
+
+Rect PageLayout::hostRow(const Rect& page, int32 index, bool notice) {
+    const int32 top = hostList(page, notice).top + kListHeaderHeight + index * kRowHeight;
     return {page.left + kMargin, top, page.right - kMargin, top + kRowHeight};
 }
 
@@ -106,8 +122,8 @@ Rect PageLayout::errorLine(const Rect& page) {
     return {page.left + kMargin, page.bottom - kMargin / 2 - kErrorHeight, page.right - kMargin, page.bottom - kMargin / 2};
 }
 
-int32 PageLayout::countHostRows(const Rect& page) {
-    return std::max(0, (hostList(page).getHeight() - kListHeaderHeight) / kRowHeight);
+int32 PageLayout::countHostRows(const Rect& page, bool notice) {
+    return std::max(0, (hostList(page, notice).getHeight() - kListHeaderHeight) / kRowHeight);
 }
 
 Rect PageLayout::backButton(const Rect& page) {
@@ -118,6 +134,11 @@ Rect PageLayout::backButton(const Rect& page) {
 Rect PageLayout::busyBadge(const Rect& page) {
     const int32 top = page.top + (kBarHeight - 28) / 2;
     return {page.right - kMargin - 96, top, page.right - kMargin, top + 28};
+}
+
+Rect PageLayout::connectionBanner(const Rect& page) {
+    const Rect position = positionText(page);
+    return {position.left, position.top, std::max(position.right, tempoText(page).right), position.bottom};
 }
 
 Rect PageLayout::transportButton(const Rect& page, int32 index) {
@@ -245,19 +266,22 @@ Rect PageLayout::slotRow(const Rect& s, int32 index) {
 }
 
 Rect PageLayout::panSlider(const Rect& s, int32 section) {
-    return {s.left + 8, s.top + 36 + section, s.right - 8, s.top + 60 + section};
+    return {s.left + 4, s.top + 36 + section, s.right - 4, s.top + 36 + kPanHeight + section};
 }
 
 Rect PageLayout::fader(const Rect& s, int32 section) {
-    return {s.left + 8, s.top + 68 + section, s.left + 52, std::max(s.top + 68 + section, s.bottom - 80)};
+    const int32 top = s.top + 44 + kPanHeight + section;
+    return {s.left + 8, top, s.left + 52, std::max(top, s.bottom - 80)};
 }
 
 Rect PageLayout::meter(const Rect& s, int32 section) {
-    return {s.left + 58, s.top + 68 + section, s.left + 72, std::max(s.top + 68 + section, s.bottom - 80)};
+    const int32 top = s.top + 44 + kPanHeight + section;
+    return {s.left + 58, top, s.left + 72, std::max(top, s.bottom - 80)};
 }
 
 Rect PageLayout::meterScale(const Rect& s, int32 section) {
-    return {s.left + 72, s.top + 68 + section, s.right - 4, std::max(s.top + 68 + section, s.bottom - 80)};
+    const int32 top = s.top + 44 + kPanHeight + section;
+    return {s.left + 72, top, s.right - 4, std::max(top, s.bottom - 80)};
 }
 
 Rect PageLayout::muteButton(const Rect& s) {
@@ -281,11 +305,57 @@ float PageLayout::faderValueAt(const Rect& fader, int32 y) {
     return std::clamp(1.f - float(y - kKnobHeight / 2) / float(travel), 0.f, 1.f);
 }
 
+Rect PageLayout::panKnob(const Rect& pan, float value) {
+    const int32 travel = std::max(0, pan.getWidth() - kPanKnobWidth);
+    const int32 left = roundToPixel(std::clamp(value, 0.f, 1.f) * float(travel));
+    return {left, 2, left + kPanKnobWidth, kPanTrackHeight - 2};
+}
+
 float PageLayout::panValueAt(const Rect& pan, int32 x) {
-    const int32 travel = pan.getWidth() - kKnobHeight;
+    const int32 travel = pan.getWidth() - kPanKnobWidth;
     if (travel <= 0)
         return 0.5f;
-    return std::clamp(float(x - kKnobHeight / 2) / float(travel), 0.f, 1.f);
+    return std::clamp(float(x - kPanKnobWidth / 2) / float(travel), 0.f, 1.f);
+}
+
+Rect PageLayout::sendFader(const Rect& row) {
+    return {4, row.getHeight() / 2, std::max(4, row.getWidth() - 4), row.getHeight() - 2};
+}
+
+Rect PageLayout::sendCap(const Rect& row, float value) {
+    const Rect fader = sendFader(row);
+    const int32 travel = std::max(0, fader.getWidth() - kSendCapWidth);
+    const int32 left = fader.left + roundToPixel(std::clamp(value, 0.f, 1.f) * float(travel));
+    return {left, fader.top, left + kSendCapWidth, fader.bottom};
+}
+
+float PageLayout::sendValueAt(const Rect& row, int32 x) {
+    const Rect fader = sendFader(row);
+    const int32 travel = fader.getWidth() - kSendCapWidth;
+    if (travel <= 0)
+        return 0.f;
+    return std::clamp(float(x - fader.left - kSendCapWidth / 2) / float(travel), 0.f, 1.f);
+}
+
+//------------------------------------------------------------------------------------------
+// LostHostNotice
+//------------------------------------------------------------------------------------------
+
+void LostHostNotice::hostLost(const std::string& name, const std::string& why) {
+    hostName = name;
+    reason = why;
+    gone = false;
+}
+
+void LostHostNotice::follow(const StartPageModel& page) {
+    if (reason.empty() || !page.hasList)
+        return;
+    const bool listed = std::any_of(page.hosts.begin(), page.hosts.end(),
+                                    [&](const HostRow& host) { return host.name == hostName; });
+    if (!listed)
+        gone = true;
+    else if (gone)
+        clear();
 }
 
 //------------------------------------------------------------------------------------------
@@ -336,6 +406,11 @@ PageContent::PageContent(const Rect& size, PageActions actions)
     markerList->addColumn(0, "Name", Tessaly::ListNames::kTitle, Tessaly::kItemAlignLeft, compareItemTitles);
     markerList->emptyText = "none";
     markerList->filled = true;
+    markerList->onTap = [this](Tessaly::ListViewItem& item) {
+        Variant index;
+        if (item.getDetail(index, kRowDetail) && this->actions.recallMarker)
+            this->actions.recallMarker(index.asInt());
+    };
 }
 
 PageContent::~PageContent() {
@@ -435,7 +510,8 @@ void PageContent::rebuild() {
 
 void PageContent::showStartPage(const StartPageModel& model) {
     // The hosts are rows of one list: only the error line changes the make-up.
-    const bool sameMakeUp = startShown && model.error.empty() == startModel.error.empty();
+    const bool sameMakeUp = startShown && model.error.empty() == startModel.error.empty() &&
+                            model.lostReason.empty() == startModel.lostReason.empty();
     const bool changed = !startShown || !(model == startModel);
     if (hostShown) {
         endEdit();
@@ -478,7 +554,8 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
                             (!model.hasViewModes || model.mixerView == hostModel.mixerView) && model.hasIconChooser == hostModel.hasIconChooser &&
                             model.slotInspector.shown == hostModel.slotInspector.shown &&
                             model.slotInspector.canRemove == hostModel.slotInspector.canRemove &&
-                            model.slotInspector.canToggle == hostModel.slotInspector.canToggle;
+                            model.slotInspector.canToggle == hostModel.slotInspector.canToggle &&
+                            model.connectionLost == hostModel.connectionLost;
     const bool changed = !hostShown || !(model == hostModel);
     if (!hostShown || !samePanel)
         channelPage = 0;
@@ -565,6 +642,51 @@ const ChannelStrip* PageContent::findChannel(const std::string& channelPath) con
         if (channel.path() == channelPath)
             return &channel;
     return nullptr;
+}
+
+bool PageContent::handleSlider(const MouseEvent& event, IParameter* parameter, const Rect& cap, float jumpValue,
+                               int32 travel, bool vertical) {
+    if (event.eventType == MouseEvent::kMouseDown) {
+        slider = SliderPress();
+        if (!parameter)
+            return false;
+        slider.parameter = share(parameter);
+        slider.start = event.where;
+        slider.startValue = parameter->getNormalized();
+        slider.travel = travel;
+        slider.vertical = vertical;
+        // Jump: the cap comes to the press (a press on the cap grabs it, as in Touch).
+        if (readSliderMode() == SliderMode::kJump && !cap.pointInside(event.where)) {
+            beginEdit(parameter);
+            slider.changing = true;
+            slider.startValue = jumpValue;
+            if (editing && jumpValue != editing->getNormalized())
+                editing->setNormalized(jumpValue, true);
+        }
+        return false;
+    }
+    if (!slider.parameter)
+        return false;
+    const int32 distance = slider.vertical ? slider.start.y - event.where.y : event.where.x - slider.start.x;
+    if (!slider.dragging && std::abs(distance) >= PageLayout::kDragSlop) {
+        // The drag begins (the edit with it, unless a jump began it), and the distance counts
+        // from the press.
+        slider.dragging = true;
+        if (!slider.changing)
+            beginEdit(slider.parameter.get());
+        slider.changing = true;
+    }
+    if (slider.dragging && editing == slider.parameter && slider.travel > 0) {
+        const float value = std::clamp(slider.startValue + float(distance) / float(slider.travel), 0.f, 1.f);
+        if (value != editing->getNormalized())
+            editing->setNormalized(value, true);
+    }
+    if (event.eventType != MouseEvent::kMouseUp)
+        return false;
+    const bool changed = slider.changing;
+    endEdit();
+    slider = SliderPress();
+    return changed;
 }
 
 void PageContent::beginEdit(IParameter* parameter) {
@@ -655,8 +777,18 @@ void PageContent::buildStartPage() {
             actions.rescan();
     });
 
+    const bool notice = !startModel.lostReason.empty();
+    if (notice) {
+        PageControl& lost = addControl("lost", PageLayout::lostLine(pageRect));
+        lost.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+            port.fillRoundRect(bounds, 6, 6, theme.error);
+            port.drawString({12, 0, bounds.right - 12, bounds.bottom},
+                            fittedText(port, startModel.lostReason, fontOf(14, Font::kBold), bounds.getWidth() - 24),
+                            fontOf(14, Font::kBold), Color(0xFF, 0xFF, 0xFF), kAlignLeft | kAlignVCenter);
+        };
+    }
     fillHostList();
-    addListControl("host list", PageLayout::hostList(pageRect), *hostList);
+    addListControl("host list", PageLayout::hostList(pageRect, notice), *hostList);
     if (!startModel.error.empty()) {
         PageControl& error = addControl("error", PageLayout::errorLine(pageRect));
         error.painter = [this](IGraphicsPort& port, const Rect& bounds) {
@@ -688,10 +820,12 @@ void PageContent::fillHostList() {
 
 void PageContent::fillMarkerList() {
     std::vector<AutoPtr<Tessaly::ListViewItem>> items;
-    for (const MarkerRow& marker : hostModel.markers) {
+    for (size_t i = 0; i < hostModel.markers.size(); i++) {
+        const MarkerRow& marker = hostModel.markers[i];
         auto item = adopt(new Tessaly::ListViewItem(textOf(marker.text)));
         Attributes& details = item->getDetails();
         details.setString(kStartColumn, textOf(marker.start));
+        details.setInt(kRowDetail, int64(i));
         details.setString(PageListView::keyDetail(), textOf(marker.start + "\n" + marker.text));
         items.push_back(std::move(item));
     }
@@ -899,9 +1033,14 @@ void PageContent::buildHostPage() {
         for (int32 n = 0; n < rows; n++) {
             const std::string slotPath = slots[size_t(n)].path;
             PageControl& row = addControl("slot " + key + " " + std::to_string(n + 1), PageLayout::slotRow(strip, n));
-            row.painter = [this, path, n](IGraphicsPort& port, const Rect& bounds) {
+            const bool send = hostModel.viewMode == kSendsMode;
+            row.painter = [this, path, n, send](IGraphicsPort& port, const Rect& bounds) {
                 const ChannelStrip* channel = findChannel(path);
-                if (channel && n < int32(channel->slots.size()))
+                if (!channel || n >= int32(channel->slots.size()))
+                    return;
+                if (send)
+                    paintSendRow(port, bounds, channel->slots[size_t(n)]);
+                else
                     paintSlotRow(port, bounds, channel->slots[size_t(n)]);
             };
             row.changed = [this, path, n](const HostPageModel& before) {
@@ -912,7 +1051,18 @@ void PageContent::buildHostPage() {
                                !(old.slots[size_t(n)] == now->slots[size_t(n)]);
                 return true;
             };
-            row.mouse = [this, slotPath](const MouseEvent& event, const Rect& bounds) {
+            row.mouse = [this, slotPath, send](const MouseEvent& event, const Rect& bounds) {
+                if (send) {
+                    // A small fader of the send's level; a tap that changed nothing shows the send.
+                    IParameter* level = event.eventType == MouseEvent::kMouseDown ? channelParameter(slotPath, "level") : nullptr;
+                    // A press on the send's name grabs, as one on the cap: only the track jumps.
+                    const Rect cap = PageLayout::sendFader(bounds).pointInside(event.where)
+                                         ? PageLayout::sendCap(bounds, level ? level->getNormalized() : 0.f)
+                                         : bounds;
+                    if (handleSlider(event, level, cap, PageLayout::sendValueAt(bounds, event.where.x),
+                                     PageLayout::sendFader(bounds).getWidth() - PageLayout::kSendCapWidth, false))
+                        return;
+                }
                 if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && actions.focusSlot)
                     actions.focusSlot(slotPath);
             };
@@ -921,16 +1071,16 @@ void PageContent::buildHostPage() {
         PageControl& pan = addControl("pan " + key, PageLayout::panSlider(strip, section));
         pan.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
             const ChannelStrip* channel = findChannel(path);
-            paintPan(port, bounds, channel ? channel->pan : 0.5f);
+            paintPan(port, bounds, channel ? channel->pan : 0.5f, channel ? channel->panText : std::string());
         };
-        pan.changed = channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.pan != b.pan; });
+        pan.changed = channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) {
+            return a.pan != b.pan || a.panText != b.panText;
+        });
         pan.mouse = [this, path](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseDown)
-                beginEdit(channelParameter(path, "pan"));
-            if (editing)
-                editing->setNormalized(PageLayout::panValueAt(bounds, event.where.x), true);
-            if (event.eventType == MouseEvent::kMouseUp)
-                endEdit();
+            IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? channelParameter(path, "pan") : nullptr;
+            const Rect cap = PageLayout::panKnob(bounds, parameter ? parameter->getNormalized() : 0.5f);
+            handleSlider(event, parameter, cap, PageLayout::panValueAt(bounds, event.where.x),
+                         bounds.getWidth() - PageLayout::kPanKnobWidth, false);
         };
 
         PageControl& fader = addControl("fader " + key, PageLayout::fader(strip, section));
@@ -941,12 +1091,10 @@ void PageContent::buildHostPage() {
         fader.changed =
             channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.volume != b.volume; });
         fader.mouse = [this, path](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseDown)
-                beginEdit(channelParameter(path, "volume"));
-            if (editing)
-                editing->setNormalized(PageLayout::faderValueAt(bounds, event.where.y), true);
-            if (event.eventType == MouseEvent::kMouseUp)
-                endEdit();
+            IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? channelParameter(path, "volume") : nullptr;
+            const Rect cap = PageLayout::faderKnob(bounds, parameter ? parameter->getNormalized() : 0.f);
+            handleSlider(event, parameter, cap, PageLayout::faderValueAt(bounds, event.where.y),
+                         bounds.getHeight() - PageLayout::kKnobHeight, true);
         };
 
         addStripMeter(key, path, strip, section);
@@ -975,6 +1123,16 @@ void PageContent::buildHostPage() {
     fillMarkerList();
     addListControl("markers", PageLayout::markerList(pageRect), *markerList);
     controls.back()->changed = [this](const HostPageModel& before) { return before.markers != hostModel.markers; };
+
+    if (hostModel.connectionLost) {
+        // Over the stale position and tempo; it takes their presses.
+        PageControl& banner = addControl("connection lost", PageLayout::connectionBanner(pageRect));
+        banner.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintConnectionBanner(port, bounds); };
+        banner.changed = [this](const HostPageModel& before) {
+            return before.reconnectAttempts != hostModel.reconnectAttempts;
+        };
+        banner.mouse = [](const MouseEvent&, const Rect&) {};
+    }
 
     PageControl& busy = addControl("busy", PageLayout::busyBadge(pageRect));
     busy.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBusy(port, bounds); };
@@ -1363,14 +1521,46 @@ void PageContent::paintFader(IGraphicsPort& port, const Rect& bounds, float valu
                   {theme.background, 2});
 }
 
-void PageContent::paintPan(IGraphicsPort& port, const Rect& bounds, float value) {
-    const int32 middle = bounds.getHeight() / 2;
-    port.fillRoundRect({PageLayout::kKnobHeight / 2, middle - 3, bounds.right - PageLayout::kKnobHeight / 2, middle + 3},
-                       3, 3, theme.track);
-    port.drawLine({bounds.right / 2, 2}, {bounds.right / 2, bounds.bottom - 2}, {theme.dimText, 1});
-    const int32 travel = std::max(0, bounds.getWidth() - PageLayout::kKnobHeight);
-    const int32 left = roundToPixel(std::clamp(value, 0.f, 1.f) * float(travel));
-    port.fillRoundRect({left, 2, left + PageLayout::kKnobHeight, bounds.bottom - 2}, 4, 4, theme.knob);
+void PageContent::paintPan(IGraphicsPort& port, const Rect& bounds, float value, const std::string& text) {
+    // The track over the value's text.
+    const int32 middle = PageLayout::kPanTrackHeight / 2;
+    const int32 half = PageLayout::kPanKnobWidth / 2;
+    port.fillRoundRect({half, middle - 3, bounds.right - half, middle + 3}, 3, 3, theme.track);
+    port.drawLine({bounds.right / 2, 2}, {bounds.right / 2, PageLayout::kPanTrackHeight - 2}, {theme.dimText, 1});
+    port.fillRoundRect(PageLayout::panKnob(bounds, value), 3, 3, theme.knob);
+    port.drawString({0, PageLayout::kPanTrackHeight, bounds.right, bounds.bottom}, textOf(text), fontOf(11),
+                    theme.dimText, kAlignCenter);
+}
+
+void PageContent::paintSendRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot) {
+    port.fillRoundRect(bounds, 6, 6, slot.selected ? theme.buttonActive : theme.button);
+    const Color text = slot.selected ? Color(0xFF, 0xFF, 0xFF) : slot.on ? theme.text : theme.dimText;
+    // The destination and the level above the fader.
+    const int32 half = bounds.getHeight() / 2;
+    const Font levelFont = fontOf(10);
+    const int32 levelWidth = slot.levelText.empty() ? 0 : port.measureString(textOf(slot.levelText), levelFont).x + 4;
+    port.drawString({6, 0, std::max(6, bounds.right - 4 - levelWidth), half + 2},
+                    fittedText(port, slot.name, fontOf(11, slot.on ? Font::kBold : Font::kNormal),
+                               std::max(0, bounds.right - 10 - levelWidth)),
+                    fontOf(11, slot.on ? Font::kBold : Font::kNormal), text, kAlignLeft | kAlignVCenter);
+    if (levelWidth > 0)
+        port.drawString({bounds.right - 4 - levelWidth, 0, bounds.right - 4, half + 2}, textOf(slot.levelText), levelFont,
+                        slot.selected ? text : theme.dimText, kAlignRight | kAlignVCenter);
+    const Rect fader = PageLayout::sendFader(bounds);
+    const int32 middle = fader.top + fader.getHeight() / 2;
+    const int32 cap = PageLayout::kSendCapWidth / 2;
+    port.fillRoundRect({fader.left + cap, middle - 2, fader.right - cap, middle + 2}, 2, 2, theme.track);
+    port.fillRoundRect(PageLayout::sendCap(bounds, slot.level), 3, 3, theme.knob);
+}
+
+void PageContent::paintConnectionBanner(IGraphicsPort& port, const Rect& bounds) {
+    port.fillRoundRect(bounds, 8, 8, theme.error);
+    std::string text = "Connection lost \xE2\x80\x93 reconnecting\xE2\x80\xA6";
+    if (hostModel.reconnectAttempts > 0)
+        text += " (attempt " + std::to_string(hostModel.reconnectAttempts) + ")";
+    port.drawString({12, 0, bounds.right - 12, bounds.bottom},
+                    fittedText(port, text, fontOf(16, Font::kBold), bounds.getWidth() - 24), fontOf(16, Font::kBold),
+                    Color(0xFF, 0xFF, 0xFF), kAlignCenter);
 }
 
 void PageContent::paintBusy(IGraphicsPort& port, const Rect& bounds) {

@@ -11,6 +11,7 @@
 
 #include "tessaly/window/contentscale.h"
 #include "tessaly/window/gtkclipboard.h"
+#include "quorix/discovery/dawhostlist.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/gui/colorschemes.h"
 #include "quorix/gui/eventloop.h"
@@ -186,8 +187,14 @@ bool WindowFrontEnd::hasDisplay() {
 PageActions WindowFrontEnd::makeActions() {
     // The buttons are the typed commands: the same checks, the same replies.
     PageActions actions;
-    actions.openHost = [this](int32 row) { console->interpretLine("open " + std::to_string(row + 1)); };
-    actions.openDemo = [this] { console->interpretLine("demo"); };
+    actions.openHost = [this](int32 row) {
+        lostNotice.clear();
+        console->interpretLine("open " + std::to_string(row + 1));
+    };
+    actions.openDemo = [this] {
+        lostNotice.clear();
+        console->interpretLine("demo");
+    };
     actions.rescan = [this] { console->interpretLine("rescan"); };
     actions.openOptions = [this] {
         if (!options.open(content.getRoot(), content.getPageRect(), content.getTheme()))
@@ -195,6 +202,16 @@ PageActions WindowFrontEnd::makeActions() {
         refresh();
     };
     actions.back = [this] { console->interpretLine("close"); };
+    // A marker row recalls the marker as its item of the marker menu does.
+    actions.recallMarker = [this](int32 index) {
+        Component* panel = console->getShownPanel();
+        if (!panel)
+            return;
+        Variant recalled;
+        if (!panel->invokeMethod(recalled, Message(CString("recallMarker"), Variant(index))) || !recalled.asBool())
+            console->error("marker " + std::to_string(index + 1) + " cannot be recalled");
+        refresh();
+    };
     actions.chooseMixerView = [this](int32 view) {
         if (view >= 0 && view < kMixerViewCount)
             console->interpretLine(std::string("mixer ") + kMixerViews[view].word);
@@ -546,9 +563,33 @@ void WindowFrontEnd::close() {
     loopSource = nullptr;
 }
 
+bool WindowFrontEnd::followHostLoss(Component* panel) {
+    if (auto* control = dynamic_cast<ControlPanel*>(panel)) {
+        if (ServerDescription* description = control->getDescription())
+            shownHostName = utf8Text(description->name);
+        if (control->hasGivenUp()) {
+            std::string reason = "lost " + (shownHostName.empty() ? std::string("the host") : shownHostName) +
+                                 ": the connection could not be made again";
+            if (DAWNetworkManager* list = console->getHostList(); list && list->hasErrors())
+                reason += " (" + utf8Text(list->getErrorMessage()) + ")";
+            console->interpretLine("close");
+            lostNotice.hostLost(shownHostName, reason);
+            return true;
+        }
+    }
+    const std::string& reason = console->getLostReason();
+    if (!reason.empty() && reason != consoleReason)
+        lostNotice.hostLost(shownHostName, reason);
+    consoleReason = reason;
+    return false;
+}
+
 void WindowFrontEnd::refresh() {
     content.setTheme(PageTheme::make(readDark()));
-    if (Component* panel = console->getShownPanel()) {
+    Component* shown = console->getShownPanel();
+    if (followHostLoss(shown))
+        shown = console->getShownPanel();
+    if (Component* panel = shown) {
         const HostPageModel model = readHostPage(*panel, console->getHostList());
         content.showHostPage(model, panel);
         // An open icon chooser follows the inspected channel and its icon.
@@ -563,7 +604,11 @@ void WindowFrontEnd::refresh() {
     } else {
         commandBar.follow(nullptr);
         dialogAlert.takeAway();
-        content.showStartPage(readStartPage(console->getHostList(), console->getLostReason()));
+        // The reason of a lost host stands at the top, not in the error line.
+        StartPageModel start = readStartPage(console->getHostList(), std::string());
+        lostNotice.follow(start);
+        start.lostReason = lostNotice.getReason();
+        content.showStartPage(start);
         options.setTheme(content.getTheme());
         options.follow(content.getPageRect());
     }

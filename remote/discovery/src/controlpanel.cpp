@@ -101,6 +101,8 @@ tresult ControlPanel::connect(IServerDescription* server) {
             auto icon = adopt(manager->getDeviceIcon(server));
             deviceIcon->setImage(icon.get(), false);
         }
+    synchronized = false;
+    connectionLost = false;
     subscribe(uint32(server->getServerId()), uint32(server->getFlags()));
     setSyncState(kSyncPending);
     return kResultOk;
@@ -108,6 +110,8 @@ tresult ControlPanel::connect(IServerDescription* server) {
 
 tresult ControlPanel::disconnect(bool sendMessage) {
     unsubscribe(sendMessage);
+    synchronized = false;
+    connectionLost = false;
     setSyncState(kSyncNone);
     description = nullptr;
     return kResultOk;
@@ -132,10 +136,19 @@ int64 ControlPanel::getNextIdleTime() {
 }
 
 void ControlPanel::onNetworkError(int32 code) {
+    if (code == 1003 || code == 1004)
+        markConnectionLost();
     if (code == 1004)
         setSyncState(kSyncFailed);
     else if (code == 1003)
         resubscribe();
+}
+
+void ControlPanel::markConnectionLost() {
+    if (!synchronized || connectionLost)
+        return;
+    connectionLost = true;
+    onConnectionLost();
 }
 
 void ControlPanel::resubscribe() {
@@ -145,6 +158,8 @@ void ControlPanel::resubscribe() {
 
 void ControlPanel::applySynchronize(const MessageAttributes* message) {
     ClientRootComponent::applySynchronize(message);
+    synchronized = true;
+    connectionLost = false;
     subscriptionConfirmed();
     setSyncState(kSyncCompleted);
 }
@@ -155,6 +170,7 @@ void ControlPanel::onSubscriptionReply(const MessageAttributes& reply) {
 }
 
 void ControlPanel::onSubscriptionLost(const MessageAttributes&) {
+    markConnectionLost();
     resubscribe();
 }
 

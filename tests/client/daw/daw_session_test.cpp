@@ -170,6 +170,49 @@ TEST_F(DAWSessionTest, MeterValuesGoToTheVisibleChannelsOfTheirGroup) {
     EXPECT_FLOAT_EQ(level("channel", 1), 0.f);
 }
 
+// The connection ends (the device network's error 1003, as the host list hands it on): the
+// client counts it lost at once and its meters fall to silence; the host's next description
+// ends the loss. A refused connection (1004) after a loss gives up.
+TEST_F(DAWSessionTest, ALostConnectionSilencesTheMetersAtOnceUntilTheHostDescribesItselfAgain) {
+    auto loud = [&] {
+        MeterPacket packet = meterPacket(PacketCode::kBM, 2, {{1, 0, 1}, {3, 1, 1}});
+        packet.values[0] = 255;
+        packet.values[1] = 200;
+        fromHost(&packet.header);
+        ASSERT_FLOAT_EQ(level("channel", 1), 1.f);
+        ASSERT_GT(level("main", 1), 0.5f);
+    };
+    loud();
+    EXPECT_FALSE(client->isConnectionLost());
+
+    client->onNetworkError(Nembra::kErrorConnectionLost);
+    EXPECT_TRUE(client->isConnectionLost());
+    EXPECT_FALSE(client->hasGivenUp());
+    EXPECT_EQ(client->getSyncState(), kSyncPending);
+    EXPECT_EQ(client->getLostCount(), 1);
+    EXPECT_FLOAT_EQ(level("channel", 1), 0.f);
+    EXPECT_FLOAT_EQ(level("main", 1), 0.f);
+
+    // The host answers the new subscription (it describes itself to one client at most once an
+    // interval): connected again.
+    net.deliverAll();
+    EXPECT_TRUE(client->isConnectionLost());
+    net.now += ComponentServer::kSubscribeInterval;
+    host->onIdle(net.now);
+    net.deliverAll();
+    EXPECT_FALSE(client->isConnectionLost());
+    EXPECT_EQ(client->getSyncState(), kSyncCompleted);
+    loud();
+
+    // Lost again, and the host refuses the connection: given up.
+    client->onNetworkError(Nembra::kErrorConnectionLost);
+    client->onNetworkError(Nembra::kErrorConnectionRefused);
+    EXPECT_TRUE(client->isConnectionLost());
+    EXPECT_TRUE(client->hasGivenUp());
+    EXPECT_EQ(client->getSyncState(), kSyncFailed);
+    EXPECT_FLOAT_EQ(level("channel", 1), 0.f);
+}
+
 // Time packets go to the arrangement's time model: the transport's texts show entries 0 and 1,
 // the loop packets move the loop range, other kinds change nothing.
 TEST_F(DAWSessionTest, TimePacketsShowTheSongPositionInTheTransport) {

@@ -443,6 +443,54 @@ TEST_F(HostMessagesTest, ColouredRecordsShowTheirColourAsIcon) {
     }
 }
 
+// "recallMarker" with a marker's index in the list does what that marker's menu item does: a
+// named marker is recalled by the host, a marker at a section's time locates the section, and a
+// marker without an item does nothing and answers false.
+TEST_F(HostMessagesTest, RecallingAMarkerByItsIndexDoesWhatItsMenuItemDoes) {
+    sendSongList(*host, net, DAWDataKind::kMarkers, {{0, "A", 0}, {2, "", 0}, {5, "Verse start", 0}, {10, "B", 0}});
+    sendSongList(*host, net, DAWDataKind::kArranger, {{5, "Verse", 0}});
+    struct Case {
+        Variant index;
+        bool answer;
+        const char* recalled;  // the marker command sent, or null
+        bool locates;          // a time packet goes to the host
+    };
+    const Case cases[] = {
+        {Variant(int32(0)), true, "Recall Marker 1", false},
+        {Variant(int32(3)), true, "Recall Marker 2", false},
+        {Variant(int32(2)), true, nullptr, true},  // the section at its time
+        {Variant(int32(1)), false, nullptr, false},  // no name: no item
+        {Variant(int32(4)), false, nullptr, false},
+        {Variant(int32(-1)), false, nullptr, false},
+        {Variant(String::fromASCII("1")).share(), false, nullptr, false},  // a text is no index
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index.asLargeInt());
+        const size_t before = net.sent.size();
+        Variant result;
+        ASSERT_TRUE(client->invokeMethod(result, Message(CString("recallMarker"), c.index)));
+        EXPECT_EQ(result.asBool(), c.answer);
+        const std::vector<SentMessage> sent = sentByClient(before);
+        if (c.recalled) {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_TRUE(isMessageID(*sent[0].message, MessageName::kInvokeCommand));
+            EXPECT_EQ(sent[0].message->getCString(MessageKey::kCommandCategory, Encoding::kASCII), CString("Marker"));
+            EXPECT_EQ(sent[0].message->getCString(MessageKey::kCommandName, Encoding::kASCII), CString(c.recalled));
+        } else {
+            EXPECT_TRUE(sent.empty());
+        }
+        if (c.locates) {
+            ASSERT_EQ(net.sent.size(), before + 1);
+            TimePacket locate{};
+            ASSERT_EQ(net.sent.back().size(), sizeof locate);
+            std::memcpy(&locate, net.sent.back().data(), sizeof locate);
+            EXPECT_EQ(locate.header.code, PacketCode::kCT);
+        } else if (!c.recalled) {
+            EXPECT_EQ(net.sent.size(), before);
+        }
+    }
+}
+
 // A marker chosen in the menu recalls the host's marker; a section is located by the arrangement.
 TEST_F(HostMessagesTest, ChosenItemsGoWhereTheyBelong) {
     sendSongList(*host, net, DAWDataKind::kMarkers, {{0, "A", 0}, {10, "B", 0}});

@@ -114,6 +114,59 @@ TEST_F(GalleryTest, ThePagesMetersFollowItsContentScale) {
         EXPECT_EQ(scale, 2.f);
 }
 
+// In "Sends" the first strips' sends are small faders under their names and levels.
+TEST_F(GalleryTest, TheSendsViewMatchesItsGoldenImage) {
+    PageMeterBitmaps meterBitmaps;
+    auto demo = adopt(new DAWDemoComponent);
+    HostPageModel model = readHostPage(*demo, nullptr);
+    GetSignalHandler()->flush();
+    ASSERT_GE(model.channels.size(), 2u);
+    model.hasViewModes = true;
+    model.viewMode = kSendsMode;
+    const std::string sends = model.channels[0].path() + "/sends/";
+    model.channels[0].slots = {{sends + "slot1", "Bus 1", "0.0 dB", true, false, 0.75f},
+                               {sends + "slot2", "Reverb Return", "-12.5 dB", false, true, 0.4f}};
+    model.channels[1].slots = {{model.channels[1].path() + "/sends/slot1", "Bus 2", "-oo", true, false, 0.f}};
+
+    PageContent content({0, 0, 1024, 640}, PageActions());
+    content.showHostPage(model, nullptr);
+    auto port = adopt(CreateCairoImagePort(1024, 640, 1));
+    ASSERT_TRUE(port);
+    content.draw(*port, true);
+    EXPECT_TRUE(Quorix::Test::matchesGolden(*port, golden("demo_sends_page.png")));
+}
+
+// A lost host: the banner over the position and tempo, the transport unlit; the start page
+// then tells why at its top.
+TEST_F(GalleryTest, ALostHostsPagesMatchTheirGoldenImages) {
+    PageMeterBitmaps meterBitmaps;
+    auto demo = adopt(new DAWDemoComponent);
+    HostPageModel model = readHostPage(*demo, nullptr);
+    GetSignalHandler()->flush();
+    model.connectionLost = true;
+    model.reconnectAttempts = 2;
+    model.playing = false;
+    for (ChannelStrip& channel : model.channels)
+        channel.level = channel.level2 = 0.f;
+
+    PageContent content({0, 0, 1024, 640}, PageActions());
+    content.showHostPage(model, nullptr);
+    auto port = adopt(CreateCairoImagePort(1024, 640, 1));
+    ASSERT_TRUE(port);
+    content.draw(*port, true);
+    EXPECT_TRUE(Quorix::Test::matchesGolden(*port, golden("demo_host_connection_lost.png")));
+
+    StartPageModel start;
+    start.hasList = true;
+    start.hosts = {{"Studio A", "3.2.1", "studio-a.local", 3}, {"Laptop", "3.2.0", "laptop.local", 0}};
+    start.lostReason = "lost Studio A: the connection could not be made again";
+    content.showStartPage(start);
+    port = adopt(CreateCairoImagePort(1024, 640, 1));
+    ASSERT_TRUE(port);
+    content.draw(*port, true);
+    EXPECT_TRUE(Quorix::Test::matchesGolden(*port, golden("start_page_host_lost.png")));
+}
+
 TEST_F(GalleryTest, RefusesWhatItCannotDrawWithTheReason) {
     Error error;
     EXPECT_FALSE(drawGalleryPage({"options", 100, 100, 1, true}, &error));

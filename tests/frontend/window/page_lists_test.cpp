@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "quorix/discovery/controlpanel.h"
 #include "quorix/gui/clipboard.h"
 #include "quorix/gui/graphics.h"
 #include "quorix/object/startup.h"
@@ -228,6 +229,7 @@ struct MarkerListFixture {
         PageActions a;
         a.back = [this] { log.push_back("back"); };
         a.focusChannel = [this](const std::string& path) { log.push_back("focus " + path); };
+        a.recallMarker = [this](int32 index) { log.push_back("recall " + std::to_string(index)); };
         return a;
     }
     Rect row(int32 index) const {
@@ -271,7 +273,7 @@ TEST(MarkerListTest, TheMarkersShowAsAListWithPositionAndNameColumns) {
     EXPECT_EQ(none.color, kDark.dimText);
 }
 
-TEST(MarkerListTest, TitlesSortByNameOrByPositionAndATapSelectsAMarker) {
+TEST(MarkerListTest, TitlesSortByNameOrByPositionAndATapSelectsAndRecallsAMarker) {
     MarkerListFixture f;
     tapAt(f.content, middle(f.header(88, 240)));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"Chorus", "Intro", "Verse"}));
@@ -280,12 +282,19 @@ TEST(MarkerListTest, TitlesSortByNameOrByPositionAndATapSelectsAMarker) {
     tapAt(f.content, middle(f.header(0, 88)));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"Chorus", "Verse", "Intro"}));
 
-    // A tap lights the marker and asks nothing of the program.
+    // A tap lights the marker and recalls it: its place in the host's list, not the row's.
     tapAt(f.content, middle(f.row(1)));
     std::vector<Placed> calls = drawAll(f.content);
     EXPECT_EQ(fillsAt(calls, f.row(1)), std::vector<Color>{kDark.buttonActive});
     EXPECT_EQ(stringCall(calls, "Verse").color, kWhite);
-    EXPECT_TRUE(f.log.empty());
+    EXPECT_EQ(f.log, std::vector<std::string>{"recall 1"});
+    tapAt(f.content, middle(f.row(0)));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"recall 1", "recall 2"}));
+    // A tap on the column titles recalls nothing.
+    tapAt(f.content, middle(f.header(0, 88)));
+    tapAt(f.content, middle(f.header(0, 88)));
+    EXPECT_EQ(f.log.size(), 2u);
+    tapAt(f.content, middle(f.row(1)));
 
     // A new marker from the host: sorted in, the selection on "Verse" still.
     f.model.markers.push_back({"13.1.1", "Bridge"});

@@ -12,6 +12,7 @@
 #include "quorix/component/universalcomponent.h"
 #include "quorix/discovery/controlpanel.h"
 #include "quorix/gui/alert.h"
+#include "quorix/gui/configuration.h"
 #include "quorix/gui/graphics.h"
 #include "tessaly/window/gallery.h"
 #include "tessaly/window/pageviews.h"
@@ -158,9 +159,9 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
         {"inspector icon", PageLayout::inspectorIcon(kPage), {776, 132, 808, 164}},
         {"slot row 0", PageLayout::slotRow(strip0, 0), {20, 212, 108, 252}},
         {"slot row 3", PageLayout::slotRow(strip0, 3), {20, 344, 108, 384}},
-        {"pan below a section", PageLayout::panSlider(strip0, PageLayout::sectionHeight(true)), {24, 388, 104, 412}},
-        {"fader below a section", PageLayout::fader(strip0, PageLayout::sectionHeight(true)), {24, 420, 68, 544}},
-        {"meter below a section", PageLayout::meter(strip0, PageLayout::sectionHeight(true)), {74, 420, 88, 544}},
+        {"pan below a section", PageLayout::panSlider(strip0, PageLayout::sectionHeight(true)), {20, 388, 108, 432}},
+        {"fader below a section", PageLayout::fader(strip0, PageLayout::sectionHeight(true)), {24, 440, 68, 544}},
+        {"meter below a section", PageLayout::meter(strip0, PageLayout::sectionHeight(true)), {74, 440, 88, 544}},
         {"slot inspector", PageLayout::slotInspectorBox(kPage), {768, 176, 1008, 352}},
         {"slot inspector on", PageLayout::slotInspectorButton(kPage, 0), {776, 304, 845, 344}},
         {"slot inspector close", PageLayout::slotInspectorButton(kPage, 2), {930, 304, 999, 344}},
@@ -175,10 +176,13 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
         {"strip 0", strip0, {16, 176, 112, 624}},
         {"strip 1", PageLayout::strip(kPage, 1), {120, 176, 216, 624}},
         {"label", PageLayout::stripLabel(strip0), {16, 182, 112, 210}},
-        {"pan", PageLayout::panSlider(strip0), {24, 212, 104, 236}},
-        {"fader", PageLayout::fader(strip0), {24, 244, 68, 544}},
-        {"meter", PageLayout::meter(strip0), {74, 244, 88, 544}},
-        {"meter scale", PageLayout::meterScale(strip0), {88, 244, 108, 544}},
+        {"pan", PageLayout::panSlider(strip0), {20, 212, 108, 256}},
+        {"pan knob at the centre", PageLayout::panKnob({0, 0, 88, 44}, 0.5f), {40, 2, 48, 22}},
+        {"send fader", PageLayout::sendFader({0, 0, 88, 40}), {4, 20, 84, 38}},
+        {"send cap at 0.5", PageLayout::sendCap({0, 0, 88, 40}, 0.5f), {39, 20, 49, 38}},
+        {"fader", PageLayout::fader(strip0), {24, 264, 68, 544}},
+        {"meter", PageLayout::meter(strip0), {74, 264, 88, 544}},
+        {"meter scale", PageLayout::meterScale(strip0), {88, 264, 108, 544}},
         {"mute", PageLayout::muteButton(strip0), {22, 576, 62, 616}},
         {"solo", PageLayout::soloButton(strip0), {66, 576, 106, 616}},
     };
@@ -187,6 +191,10 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
         EXPECT_EQ(c.actual, c.expected) << c.actual.left << "," << c.actual.top << "," << c.actual.right << ","
                                         << c.actual.bottom;
     }
+    // The pan is a fingertip high and its range spans 80 px at 1280 x 800, its value under it.
+    const Rect pan = PageLayout::panSlider(PageLayout::strip({0, 0, 1280, 800}, 0));
+    EXPECT_GE(pan.getHeight(), 44);
+    EXPECT_GE(pan.getWidth() - PageLayout::kPanKnobWidth, 80);
     EXPECT_EQ(PageLayout::countHostRows(kPage), 7);
     EXPECT_EQ(PageLayout::countStrips(kPage), 7);
     // A page too small for any strip still shows one.
@@ -333,9 +341,11 @@ private:
 
 class HostPageTest : public ::testing::Test {
 protected:
+    void TearDown() override { ResetFrameworkConfiguration(); }
+
     std::vector<std::string> edits;
     ActionLog actions;
-    AutoPtr<UniversalComponent> tree = adopt(new UniversalComponent(String::fromASCII("host")));
+    AutoPtr<UniversalComponent> tree = adopt(new UniversalComponent(String()));  // a client root has no name
     PageContent content{kPage, actions.actions()};
 
     // "mixer/channel" with count channels, "mixer/main" with one, and a transport.
@@ -496,12 +506,13 @@ TEST_F(HostPageTest, AFaderDragIsOneEditAndTheHostsEchoMovesTheKnob) {
     show();
     const Rect fader = content.findControl("fader channel/ch1");
     const int32 x = fader.left + 10;
-    content.handleMouse(MouseEvent(MouseEvent::kMouseDown, {x, fader.top + PageLayout::kKnobHeight / 2}, kLeftButton));
+    // From the cap (at 0.25) down beyond the end, then up by half the travel.
+    const int32 travel = fader.getHeight() - PageLayout::kKnobHeight;
+    const int32 cap = fader.top + PageLayout::faderKnob(fader, 0.25f).top + PageLayout::kKnobHeight / 2;
+    content.handleMouse(MouseEvent(MouseEvent::kMouseDown, {x, cap}, kLeftButton));
     content.handleMouse(MouseEvent(MouseEvent::kMouseMove, {x, fader.bottom + 200}, kLeftButton));  // beyond: bounded
-    const int32 middle = fader.top + PageLayout::kKnobHeight / 2 + (fader.getHeight() - PageLayout::kKnobHeight) / 2;
-    content.handleMouse(MouseEvent(MouseEvent::kMouseUp, {x, middle}));
-    EXPECT_EQ(edits, (std::vector<std::string>{"begin volume", "volume changed", "volume changed", "volume changed",
-                                               "end volume"}));
+    content.handleMouse(MouseEvent(MouseEvent::kMouseUp, {x, cap - travel / 4}));
+    EXPECT_EQ(edits, (std::vector<std::string>{"begin volume", "volume changed", "volume changed", "end volume"}));
     EXPECT_NEAR(parameter("mixer/channel/ch1/volume")->getNormalized(), 0.5f, 1e-6);
     EXPECT_FALSE(parameter("mixer/channel/ch1/volume")->isFlag(ParamFlags::kEditing));
 
@@ -512,6 +523,172 @@ TEST_F(HostPageTest, AFaderDragIsOneEditAndTheHostsEchoMovesTheKnob) {
     auto port = drawn(content);
     Rect knob = PageLayout::faderKnob(fader, 0.8f);
     EXPECT_TRUE(hasRect(placed(*port, GraphicsCall::kFillRoundRect), knob.offset(fader.left, fader.top)));
+}
+
+// A press on a fader or a pan in each slider mode: where it goes, what it changes and what goes
+// to the host (the channel's edits and changes are its packets).
+TEST_F(HostPageTest, FadersAndPansFollowTheSliderModeOfTheConfiguration) {
+    build(1);
+    show();
+    const Rect fader = content.findControl("fader channel/ch1");  // volume 0.25
+    const Rect pan = content.findControl("pan channel/ch1");      // pan 0.5
+    const int32 faderTravel = fader.getHeight() - PageLayout::kKnobHeight;
+    const int32 panTravel = pan.getWidth() - PageLayout::kPanKnobWidth;
+    const Point faderCap{fader.left + 22, fader.top + PageLayout::faderKnob(fader, 0.25f).top + PageLayout::kKnobHeight / 2};
+    const Point faderTrack{fader.left + 22, fader.top + 40};
+    const Point panCap{pan.left + PageLayout::panKnob(pan, 0.5f).left + PageLayout::kPanKnobWidth / 2, pan.top + 12};
+    const Point panTrack{pan.left + 10, pan.top + 12};
+    const float faderJump = PageLayout::faderValueAt(fader, 40);
+    const float panJump = PageLayout::panValueAt(pan, 10);
+    ASSERT_GT(faderJump, 0.85f);
+    ASSERT_LT(panJump, 0.1f);
+
+    enum Gesture { kTapTrack, kTapCap, kDragCap, kDragTrack };
+    const std::vector<std::string> none;
+    const std::vector<std::string> faderOnce{"begin volume", "volume changed", "end volume"};
+    const std::vector<std::string> faderTwice{"begin volume", "volume changed", "volume changed", "end volume"};
+    const std::vector<std::string> panOnce{"begin pan", "pan changed", "end pan"};
+    const std::vector<std::string> panTwice{"begin pan", "pan changed", "pan changed", "end pan"};
+    struct Case {
+        int32 mode;  // -1: not set
+        bool isFader;
+        Gesture gesture;
+        float value;
+        std::vector<std::string> sent;
+    };
+    // A drag goes a quarter of the travel: up for the fader, right for the pan.
+    std::vector<Case> cases;
+    for (int32 mode : {-1, 0, 2}) {  // Touch: the start-up's 2 among them
+        cases.push_back({mode, true, kTapTrack, 0.25f, none});
+        cases.push_back({mode, true, kTapCap, 0.25f, none});
+        cases.push_back({mode, true, kDragCap, 0.5f, faderOnce});
+        cases.push_back({mode, true, kDragTrack, 0.5f, faderOnce});
+        cases.push_back({mode, false, kTapTrack, 0.5f, none});
+        cases.push_back({mode, false, kTapCap, 0.5f, none});
+        cases.push_back({mode, false, kDragCap, 0.75f, panOnce});
+        cases.push_back({mode, false, kDragTrack, 0.75f, panOnce});
+    }
+    cases.push_back({1, true, kTapTrack, faderJump, faderOnce});
+    cases.push_back({1, true, kTapCap, 0.25f, none});
+    cases.push_back({1, true, kDragCap, 0.5f, faderOnce});
+    cases.push_back({1, true, kDragTrack, std::min(1.f, faderJump + 0.25f), faderTwice});
+    cases.push_back({1, false, kTapTrack, panJump, panOnce});
+    cases.push_back({1, false, kTapCap, 0.5f, none});
+    cases.push_back({1, false, kDragCap, 0.75f, panOnce});
+    cases.push_back({1, false, kDragTrack, panJump + 0.25f, panTwice});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.isFader ? " fader" : " pan") + " gesture " +
+                     std::to_string(c.gesture));
+        ResetFrameworkConfiguration();
+        if (c.mode >= 0)
+            GetFrameworkConfiguration()->setValue("GUI.Controls.Slider", "mode", Variant(int64(c.mode)));
+        IParameter* target = parameter(c.isFader ? "mixer/channel/ch1/volume" : "mixer/channel/ch1/pan");
+        target->setNormalized(c.isFader ? 0.25f : 0.5f, false);
+        show();
+        edits.clear();
+
+        const bool onCap = c.gesture == kTapCap || c.gesture == kDragCap;
+        const Point press = c.isFader ? (onCap ? faderCap : faderTrack) : (onCap ? panCap : panTrack);
+        const bool drag = c.gesture == kDragCap || c.gesture == kDragTrack;
+        const Point step = c.isFader ? Point{0, -faderTravel / 4} : Point{panTravel / 4, 0};
+        content.handleMouse(MouseEvent(MouseEvent::kMouseDown, press, kLeftButton));
+        // A finger's wobble is no move.
+        content.handleMouse(MouseEvent(MouseEvent::kMouseMove, {press.x + 1, press.y + 1}, kLeftButton));
+        Point end = press;
+        if (drag) {
+            end = {press.x + step.x, press.y + step.y};
+            content.handleMouse(MouseEvent(MouseEvent::kMouseMove, end, kLeftButton));
+        }
+        content.handleMouse(MouseEvent(MouseEvent::kMouseUp, end));
+        EXPECT_NEAR(target->getNormalized(), c.value, 1e-5);
+        EXPECT_EQ(edits, c.sent);
+        EXPECT_FALSE(target->isFlag(ParamFlags::kEditing));
+    }
+}
+
+// A send of a channel ("port", "level") whose parameters tell their controller of every edit.
+class LoggedSend : public UniversalComponent {
+public:
+    explicit LoggedSend(std::vector<std::string>& log) : UniversalComponent(String::fromASCII("slot1")), log(log) {
+        ParamContainer& params = getParameters();
+        params.addString("port", 1)->fromString(String::fromASCII("Bus 1"), false);
+        params.addFloat(0., 1., "level", 2)->setValue(Variant(0.5), false);
+        params.addParam("selected", 3);
+    }
+    void paramEdit(IParameter* parameter, bool begin) override {
+        log.push_back(std::string(begin ? "begin " : "end ") + parameter->getName().text());
+    }
+    bool paramChanged(IParameter* parameter) override {
+        log.push_back(std::string(parameter->getName().text()) + " changed");
+        return true;
+    }
+
+private:
+    std::vector<std::string>& log;
+};
+
+// In "Sends" a send's row is a small fader of its level; a tap that changes nothing shows the
+// send in the slot inspector.
+TEST_F(HostPageTest, ASendsRowIsASmallFaderOfItsLevel) {
+    build(1);
+    auto* mixer = tree->findChildComponent(String::fromASCII("mixer"));
+    auto options = adopt(new UniversalComponent(String::fromASCII("options")));
+    options->getParameters().addInteger(0, 4, "channelViewMode", 1)->setValue(Variant(int32(kSendsMode)), false);
+    mixer->addChild(std::move(options));
+    auto sends = adopt(new UniversalComponent(String::fromASCII("sends")));
+    sends->getParameters().addInteger(0, 8, "count", 1)->setValue(Variant(1), false);
+    sends->addChild(adopt(new LoggedSend(edits)));
+    mixer->findChildComponent(String::fromASCII("channel"))->findChildComponent(String::fromASCII("ch1"))->addChild(std::move(sends));
+    show();
+    IParameter* level = parameter("mixer/channel/ch1/sends/slot1/level");
+    ASSERT_TRUE(level);
+    const Rect row = content.findControl("slot channel/ch1 1");
+    ASSERT_FALSE(row.isEmpty());
+    Rect cap = PageLayout::sendCap(row, 0.5f);
+    cap.offset(row.left, row.top);
+
+    // The send's name and level over the fader, the cap at the level.
+    auto port = drawn(content);
+    EXPECT_EQ(fillsAt(*port, GraphicsCall::kFillRoundRect, cap), std::vector<Color>{content.getTheme().knob});
+    std::vector<std::string> texts;
+    for (const auto& text : stringsIn(*port, row))
+        texts.push_back(text.first);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Bus 1", "0.50"}));
+
+    // A tap shows the send and changes nothing.
+    tap(content, centre(cap));
+    EXPECT_EQ(actions.entries, std::vector<std::string>{"slot mixer/channel/ch1/sends/slot1"});
+    EXPECT_TRUE(edits.empty());
+
+    // A drag to the right raises the level by the distance: one edit, nothing shown.
+    const int32 travel = PageLayout::sendFader(row).getWidth() - PageLayout::kSendCapWidth;
+    const Point press = centre(cap);
+    content.handleMouse(MouseEvent(MouseEvent::kMouseDown, press, kLeftButton));
+    content.handleMouse(MouseEvent(MouseEvent::kMouseMove, {press.x + travel / 2, press.y}, kLeftButton));
+    content.handleMouse(MouseEvent(MouseEvent::kMouseUp, {press.x + travel / 2, press.y}));
+    EXPECT_NEAR(level->getNormalized(), 0.5f + float(travel / 2) / float(travel), 1e-5);
+    EXPECT_EQ(edits, (std::vector<std::string>{"begin level", "level changed", "end level"}));
+    EXPECT_EQ(actions.entries.size(), 1u);
+
+    // Jump: a tap on the track puts the cap there; one on the name still shows the send.
+    GetFrameworkConfiguration()->setValue("GUI.Controls.Slider", "mode", Variant(int64(1)));
+    edits.clear();
+    const Rect fader = PageLayout::sendFader(row);
+    tap(content, {row.left + fader.left + 2, row.top + fader.top + fader.getHeight() / 2});
+    EXPECT_NEAR(level->getNormalized(), 0.f, 1e-5);
+    EXPECT_EQ(edits, (std::vector<std::string>{"begin level", "level changed", "end level"}));
+    tap(content, {row.left + row.getWidth() / 2, row.top + 4});
+    EXPECT_EQ(actions.entries.size(), 2u);
+    EXPECT_EQ(edits.size(), 3u);
+
+    // The host's value moves the cap.
+    level->setNormalized(0.f, false);
+    show();
+    port = drawn(content);
+    cap = PageLayout::sendCap(row, 0.f);
+    cap.offset(row.left, row.top);
+    EXPECT_EQ(fillsAt(*port, GraphicsCall::kFillRoundRect, cap), std::vector<Color>{content.getTheme().knob});
 }
 
 TEST_F(HostPageTest, MuteAndSoloToggleOnATapAndTheTransportButtonsSetTheirParameter) {

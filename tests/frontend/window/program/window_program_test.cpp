@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <algorithm>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -332,13 +333,21 @@ TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
     ASSERT_TRUE(typeAndWait(program, "get mixer/channel/ch1/volume", "mixer/channel/ch1/volume = ", &volumeBefore));
     ASSERT_TRUE(typeAndWait(program, "get mixer/channel/ch1/mute", "mixer/channel/ch1/mute = ", &muteBefore));
 
-    // Drag channel 1's fader from the top to a quarter of its travel.
+    // Drag channel 1's fader by its cap a quarter of its travel down (a press grabs the cap
+    // where it stands: the program's slider mode is Touch).
     const Rect strip = PageLayout::strip(place->page, 0);
     const Rect fader = PageLayout::fader(strip);
     const int32_t x = fader.left + fader.getWidth() / 2;
     const int32_t travel = fader.getHeight() - PageLayout::kKnobHeight;
-    const int32_t from = fader.top + PageLayout::kKnobHeight / 2;
-    const int32_t to = from + travel * 3 / 4;
+    std::optional<Screenshot> before = screenshot(xwd, server.display);
+    ASSERT_TRUE(before);
+    int32_t capTop = -1;
+    for (int32_t y = fader.top; y < fader.bottom && capTop < 0; y++)
+        if (sameColor(before->at(place->origin.x + fader.left + 4, place->origin.y + y), place->theme.knob))
+            capTop = y - fader.top;
+    ASSERT_GE(capTop, 0) << "no fader cap on the screen";
+    const int32_t from = fader.top + capTop + PageLayout::kKnobHeight / 2;
+    const int32_t to = from + std::min(travel / 4, travel - capTop);
     const auto start = screen({x, from}), middle = screen({x, (from + to) / 2}), end = screen({x, to});
     ASSERT_EQ(xdo({"mousemove", "--sync", start[0], start[1], "mousedown", "1", "mousemove", "--sync", middle[0],
                    middle[1], "mousemove", "--sync", end[0], end[1], "mouseup", "1"}),
@@ -352,8 +361,7 @@ TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
     EXPECT_NE(muteAfter, muteBefore) << program.log;
 
     // The knob stands where the drag left it, and the mute button is lit.
-    const float value = PageLayout::faderValueAt({0, 0, fader.getWidth(), fader.getHeight()}, to - fader.top);
-    const Rect knob = PageLayout::faderKnob(fader, value);
+    const Rect knob{0, capTop + (to - from), fader.getWidth(), capTop + (to - from) + PageLayout::kKnobHeight};
     const Rect mute = PageLayout::muteButton(strip);
     auto moved = waitForScreen(xwd, server.display, [&](const Screenshot& shot) {
         return sameColor(shot.at(place->origin.x + fader.left + 4, place->origin.y + fader.top + knob.top + 4),
@@ -365,7 +373,7 @@ TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
     if (last) {
         EXPECT_TRUE(last->writePNG(shotFile));
     }
-    EXPECT_TRUE(moved) << "the screenshot " << shotFile << " does not show the knob at " << value;
+    EXPECT_TRUE(moved) << "the screenshot " << shotFile << " does not show the knob at " << knob.top;
 
     // Tap "Inputs": the mixer shows its inputs and their tab is lit; a tap on the first strip's
     // label has the inspector inspect that input.

@@ -50,12 +50,16 @@
 // "Show".
 //
 // Script property "markers": one line per record of the marker list, "<start>\t<text>".
+// Script method "recallMarker" (a marker's index in that list, from 0) does what the marker
+// menu's item of that marker does: a named marker is recalled, a marker at a section's time
+// locates the section; it answers false for a marker the menu has no item for.
 #pragma once
 
 #include <array>
 #include <vector>
 
 #include "quorix/discovery/controlpanel.h"
+#include "quorix/params/parammenu.h"
 #include "quorix/protocol/advisedcommands.h"
 #include "quorix/music/mediatimecontext.h"
 #include "tessaly/daw/mixer/dawmixer.h"
@@ -128,6 +132,9 @@ public:
     Component* getActivity() const { return activity.get(); }
     // Fills a menu with the markers and sections of the song data (see the top of this file).
     void fillMarkerMenu(IMenu& menu) const;
+    // The marker menu's item that stands for the marker at index (from 0) of the marker list:
+    // the marker's own, or that of the section at its time; false when there is none.
+    bool findMarkerItem(int32 markerIndex, MenuItem& item) const;
 
     // What the last refused packet or data list was refused for (for diagnostics and tests).
     const HostPacketError& getLastPacketError() const { return lastPacketError; }
@@ -149,6 +156,8 @@ public:
     // (quorix/protocol/advisedcommands.h; none before the host advised any); then those of
     // ControlPanel.
     bool getProperty(Variant& value, const CString& name) override;
+    // IObject: "recallMarker", then those of ControlPanel.
+    bool invokeMethod(Variant& result, const IMessage& message) override;
     // ICommandHandler: the marker menu's commands, then those of the tree.
     bool interpretCommand(const CommandMsg& command) override;
 
@@ -178,6 +187,19 @@ protected:
     Component* commands = nullptr;  // children (the child list holds them)
     RemoteDialogComponent* dialog = nullptr;
     std::vector<AdvisedCommand> advisedCommands;
+
+    // The marker menu's items in order, each with its record's colour and the index of the
+    // marker it stands for (-1: a section without a marker at its time).
+    struct MarkerMenuEntry {
+        MenuItem item;
+        uint32 color = 0;
+        int32 markerIndex = -1;
+    };
+    std::vector<MarkerMenuEntry> makeMarkerMenu() const;
+
+    // ControlPanel: the host's levels are gone with it, so the meters fall to silence (locally:
+    // nothing goes to the host).
+    void onConnectionLost() override;
 
     void addLocalChildren();
     void addGroupObjects();

@@ -39,6 +39,7 @@ struct StartPageModel {
     bool hasList = false;  // false: no host list to read
     std::vector<HostRow> hosts;
     std::string error;  // empty when there is none
+    std::string lostReason;  // why the host shown last was lost; empty: none
     bool operator==(const StartPageModel&) const = default;
 };
 
@@ -86,6 +87,7 @@ struct SlotRow {
     std::string levelText;  // of a send or cue mix; empty for an insert
     bool on = true;         // not bypassed; a cue mix: not muted
     bool selected = false;  // the mixer's focused slot
+    float level = 0;        // of a send or cue mix, normalized
     bool operator==(const SlotRow&) const = default;
 };
 
@@ -156,6 +158,10 @@ struct HostPageModel {
     std::vector<MarkerRow> markers;
     HostDialog dialog;
     bool progress = false;  // the host runs a long operation
+    // The connection went and the panel tries again: its values are the last it had, so the
+    // transport shows stopped and the meters silent.
+    bool connectionLost = false;
+    int32 reconnectAttempts = 0;  // since the loss
     bool operator==(const HostPageModel&) const = default;
 };
 

@@ -1,8 +1,10 @@
 // The pages of the program's window as a view tree that paints through any graphics port: the
-// start page (the listed hosts as a list view of touch-sized rows with the columns "Name",
-// "Version", "Host" and "State", the error line, "Options", "Demo" and "Rescan") and
+// start page (why the host shown last was lost at the top, the listed hosts as a list view of
+// touch-sized rows with the columns "Name", "Version", "Host" and "State", the error line,
+// "Options", "Demo" and "Rescan") and
 // an opened host (a title bar with "Back" and, while the host runs a long operation, a "busy"
-// badge at its right end; the transport, the tabs that choose the mixer's view ("Channels",
+// badge at its right end; the transport (while the connection is lost, unlit under a banner
+// "Connection lost – reconnecting…" with the attempts, the meters silent), the tabs that choose the mixer's view ("Channels",
 // "Inputs", "Outputs") and the inspector line (the inspected channel's label between
 // previous and next), the visible channels of that view as strips with fader, pan, mute, solo
 // and level meter with its dB scale, and the markers as a list view with the columns
@@ -10,7 +12,7 @@
 //
 // A tap on a list's column title sorts the rows by that column (again: reversed); a tap on a
 // host's row opens that host and selects it, so the list shows the host opened last; a tap on a
-// marker selects it. Ctrl+C copies the selected row of the shown list to the clipboard.
+// marker selects it and recalls it (recallMarker: the marker menu's item of that marker). Ctrl+C copies the selected row of the shown list to the clipboard.
 //
 // Beside the tabs, the buttons of the view modes the shown channels have ("Fader", "Inserts",
 // "Post", "Sends", "Cue"); outside "Fader" each strip shows the slots of that section as
@@ -37,9 +39,15 @@
 // while it is there). Each control is a view whose delegate paints it and takes its mouse
 // events. Events come in root coordinates (handleMouse): a press goes to the
 // control under it, and every move and the release go to that control until the release.
-// A fader or pan knob that is dragged changes its parameter as an edit (begin at the press,
-// the values, end at the release), so that the host's echoes of earlier values wait; the
-// host's values come back through the next showHostPage. Mute and solo change on a tap.
+// A fader, a pan or a send's fader follows the slider mode of the framework's configuration
+// ("GUI.Controls.Slider" / "mode", readSliderMode): in Touch a press grabs the control where it
+// is (a press without a move changes nothing and sends nothing) and a drag moves it by the
+// distance dragged; in Jump a press on the track beside the cap puts the cap there, a press on
+// the cap grabs it. A change is one edit of the parameter (begin at the first change, the
+// values, end at the release), so that the host's echoes of earlier values wait; the host's
+// values come back through the next showHostPage. Mute and solo change on a tap. The pan's
+// value is written under it; in the view mode "Sends" each send's row is a small fader of the
+// send's "level" (a tap without a change shows the send in the slot inspector).
 //
 //     PageContent content({0, 0, 1024, 640}, actions);
 //     content.showStartPage(readStartPage(manager, reason));  // again whenever it may change
@@ -64,6 +72,11 @@ namespace Quorix {
 
 class Component;
 
+// How a press moves a slider: the framework's configuration value "GUI.Controls.Slider" /
+// "mode" (1 Jump; 0 Touch, and so is every other value, the 2 set at start-up among them).
+enum class SliderMode : int32 { kTouch = 0, kJump = 1 };
+SliderMode readSliderMode();
+
 // What the page's controls ask of the program.
 struct PageActions {
     std::function<void(int32 row)> openHost;  // row of the start page, from 0
@@ -83,6 +96,8 @@ struct PageActions {
     std::function<void(int32 row)> pickIcon;  // -1: no icon
     std::function<void()> closeIconChooser;
     std::function<void()> showCommands;  // the host page's "Commands" (shown only when set)
+    // A tapped marker row: the marker's index in the host's marker list (from 0).
+    std::function<void(int32 index)> recallMarker;
     // The keyboard page over the host page, and back to the mixer.
     std::function<void()> openKeyboard;
     std::function<void()> closeKeyboard;
@@ -105,7 +120,13 @@ struct PageLayout {
     static constexpr int32 kStripGap = 8;
     static constexpr int32 kMarkerWidth = 240;
     static constexpr int32 kMarkerRowHeight = 40;
-    static constexpr int32 kKnobHeight = 24;  // of a fader; a pan knob is as wide
+    static constexpr int32 kKnobHeight = 24;  // of a fader
+    static constexpr int32 kPanHeight = 44;   // the pan's track over its value
+    static constexpr int32 kPanTrackHeight = 24;
+    static constexpr int32 kPanKnobWidth = 8;
+    static constexpr int32 kSendCapWidth = 10;
+    // A touch moves a slider only once it has gone this far from the press.
+    static constexpr int32 kDragSlop = 4;
     static constexpr int32 kMixerBarHeight = 48;  // the tabs and the inspector line
     static constexpr int32 kTabWidth = 112;
     static constexpr int32 kInspectorWidth = 440;  // with its two buttons
@@ -119,19 +140,24 @@ struct PageLayout {
     // The start page.
     static Rect demoButton(const Rect& page);
     static Rect rescanButton(const Rect& page);
-    // The host list above the error line: the column titles, then the rows.
-    static Rect hostList(const Rect& page);
+    // The host list above the error line: the column titles, then the rows; below the line of
+    // a lost host's notice when it shows (notice).
+    static Rect hostList(const Rect& page, bool notice = false);
+    // Why the host shown last was lost, under the bar.
+    static Rect lostLine(const Rect& page);
     // "Options", left of "Demo" (optionsdialog.cpp).
     static Rect optionsButton(const Rect& page);
-    static Rect hostRow(const Rect& page, int32 index);
+    static Rect hostRow(const Rect& page, int32 index, bool notice = false);
     // How many host rows fit in the list.
-    static int32 countHostRows(const Rect& page);
+    static int32 countHostRows(const Rect& page, bool notice = false);
     static Rect errorLine(const Rect& page);
 
     // The host page.
     static Rect backButton(const Rect& page);
     // The badge shown while the host is busy, in the bar's right end.
     static Rect busyBadge(const Rect& page);
+    // While the connection is lost: the banner over the position and the tempo.
+    static Rect connectionBanner(const Rect& page);
     // "Commands", right of "Back" (commandbarview.cpp).
     static Rect commandsButton(const Rect& page);
     static Rect transportButton(const Rect& page, int32 index);  // 0 play, 1 stop, 2 record
@@ -192,11 +218,33 @@ struct PageLayout {
     // the fader's coordinates).
     static Rect faderKnob(const Rect& fader, float value);
     static float faderValueAt(const Rect& fader, int32 y);
+    // The pan's knob at a normalized value and the value at x (the pan's coordinates).
+    static Rect panKnob(const Rect& pan, float value);
     static float panValueAt(const Rect& pan, int32 x);
+    // A send's fader along the bottom of its slot row, its cap at a normalized value and the
+    // value at x (all in the row's coordinates).
+    static Rect sendFader(const Rect& row);
+    static Rect sendCap(const Rect& row, float value);
+    static float sendValueAt(const Rect& row, int32 x);
 };
 
 class PageControl;
 class PageListView;
+
+// Why the host shown last was lost, kept for the start page until that host, once gone from
+// the list, is listed again (or another host is opened).
+class LostHostNotice {
+public:
+    void hostLost(const std::string& hostName, const std::string& reason);
+    // The start page's hosts now.
+    void follow(const StartPageModel& page);
+    void clear() { *this = LostHostNotice(); }
+    const std::string& getReason() const { return reason; }
+
+private:
+    std::string hostName, reason;
+    bool gone = false;  // the host has left the list since
+};
 
 // Paints the meters' bitmaps with cairo while it lives (the maker installed before comes back
 // when it goes).
@@ -286,6 +334,17 @@ private:
     int32 channelPage = 0;
     AutoPtr<PageListView> hostList, markerList;
     AutoPtr<IParameter> editing;  // the parameter a drag changes
+    // A press on a slider, from the press to the release.
+    struct SliderPress {
+        AutoPtr<IParameter> parameter;  // null: no slider is pressed
+        Point start;
+        float startValue = 0;
+        int32 travel = 0;  // pixels from one end of the range to the other
+        bool vertical = true;
+        bool changing = false;  // the press has begun an edit of the parameter
+        bool dragging = false;  // it has gone further than a touch's wobble
+    };
+    SliderPress slider;
     // The meter of a shown strip: the channel's model, or the page's own with its levels.
     struct StripMeter {
         std::string path;
@@ -324,6 +383,11 @@ private:
     Component* getPanel() const;
     IParameter* channelParameter(const std::string& channelPath, const char* name) const;
     const ChannelStrip* findChannel(const std::string& channelPath) const;
+    // A mouse event of a slider: parameter (at the press), the cap at its value, the value that
+    // puts the cap under the press and the travel. True at the release when the press changed
+    // the parameter.
+    bool handleSlider(const MouseEvent& event, IParameter* parameter, const Rect& cap, float jumpValue, int32 travel,
+                      bool vertical);
     void beginEdit(IParameter* parameter);
     void endEdit();
     void toggle(IParameter* parameter);
@@ -349,8 +413,10 @@ private:
     void paintSlotInspector(IGraphicsPort& port, const Rect& bounds);
     void paintIcon(IGraphicsPort& port, const Rect& bounds, IImage* image, bool picked);
     void paintFader(IGraphicsPort& port, const Rect& bounds, float value);
-    void paintPan(IGraphicsPort& port, const Rect& bounds, float value);
+    void paintPan(IGraphicsPort& port, const Rect& bounds, float value, const std::string& text);
+    void paintSendRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot);
     void paintBusy(IGraphicsPort& port, const Rect& bounds);
+    void paintConnectionBanner(IGraphicsPort& port, const Rect& bounds);
 };
 
 }  // namespace Quorix

@@ -130,8 +130,15 @@ private:
     std::unique_ptr<Gtk> gtk;
     std::unique_ptr<EventLoopSource> loopSource;
     std::unique_ptr<Choosers> choosers;
+    // Why the host shown last was lost, for the start page.
+    LostHostNotice lostNotice;
+    std::string shownHostName;  // the server's name of the host shown last
+    std::string consoleReason;  // the console's reason taken last
 
     PageActions makeActions();
+    // A shown host whose connection was given up is closed, and its reason kept; so is the
+    // reason of a host that went away. True when it closed the host.
+    bool followHostLoss(Component* panel);
     // A move (or the release) of the press that began at the drag's start, by dx, dy.
     void dragEvent(uint32 type, double dx, double dy);
     bool readDark() const;

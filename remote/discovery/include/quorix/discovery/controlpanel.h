@@ -11,6 +11,11 @@
 //   network error 1004                        -> kSyncFailed
 //   disconnect                                -> kSyncNone
 //
+// A panel that had synchronized counts its connection as lost from the first loss after that
+// ("SubscriptionLost", network error 1003 or 1004) until the next "Synchronize" (or
+// disconnect): its values are then the last it had, and onConnectionLost runs once at the
+// loss. A lost connection whose state is kSyncFailed has been given up: nothing tries again.
+//
 // A panel whose subclass names a workspace (workspaceName) opens an instance of it while it is
 // initialised, with the panel as the instance's context; its "Editor" view activates that
 // instance and is the theme's form formName with the panel as controller.
@@ -101,6 +106,10 @@ public:
     // passes that come.
     int64 getNextIdleTime() override;
     void onNetworkError(int32 code) override;
+
+    // See the top of this file; the attempts to subscribe again are getLostCount().
+    bool isConnectionLost() const { return connectionLost; }
+    bool hasGivenUp() const { return connectionLost && syncState == kSyncFailed; }
     tresult setMasterPanel(IControlPanel*) override { return kNotImplemented; }
     bool canEditDeviceName() override { return false; }
     tresult setDeviceName(const String&) override { return kNotImplemented; }
@@ -142,8 +151,15 @@ protected:
     IParameter* deviceName = nullptr;
     IImageProvider* deviceIcon = nullptr;
 
+    bool synchronized = false;    // a "Synchronize" was applied since connect
+    bool connectionLost = false;
+
     void makeParameters();
     void closeWorkspace();
+    // The connection of a synchronized panel went: lost from now on.
+    void markConnectionLost();
+    // What the panel does once when its connection is lost (before its state changes).
+    virtual void onConnectionLost() {}
 };
 
 }  // namespace Quorix

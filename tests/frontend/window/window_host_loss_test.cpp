@@ -1,0 +1,130 @@
+// The window's front end over the console with a DAW host on the in-memory network and its
+// manual clocks: a host whose connection ends shows the banner at once; when the client gives
+// up, the window is back on the start page, which tells why at its top until that host, once
+// gone from the list, is listed again.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "discovery_network.h"
+#include "quorix/discovery/dawhostlist.h"
+#include "quorix/model/componentbuilder.h"
+#include "quorix/object/classfactory.h"
+#include "quorix/object/startup.h"
+#include "quorix/server/serverroot.h"
+#include "tessaly/daw/dawclient.h"
+#include "tessaly/window/windowfrontend.h"
+#include "temporary_folder.h"
+
+namespace window_host_loss_test {
+
+using namespace Quorix;
+using Quorix::Test::DiscoveryNetwork;
+
+class WindowHostLossTest : public ::testing::Test {
+protected:
+    DiscoveryNetwork net;
+    AutoPtr<ClassFactory> factory = adopt(new ClassFactory);
+    AutoPtr<DAWNetworkManager> manager;
+    AutoPtr<ServerRootComponent> host = adopt(new ServerRootComponent);
+    FILE* output = std::tmpfile();
+    AutoPtr<ConsoleFrontEnd> console;
+    AutoPtr<WindowFrontEnd> window;
+    Quorix::Test::TemporaryFolder contentFolder{"window-loss-content"};
+
+    void SetUp() override {
+        // The panels' command bars keep their files here, not in the user's folders.
+        ::setenv("TESSALY_CONTENT_DIR", contentFolder.path.c_str(), 1);
+        ::setenv("TESSALY_SETTINGS_DIR", contentFolder.path.c_str(), 1);
+        ASSERT_TRUE(runInitializers());
+        GetSignalHandler()->setTime(1000);
+        ASSERT_TRUE(Tessaly::DAWClientComponent::registerClass(*factory));
+        ASSERT_EQ(GetPlugInManager()->registerFactory(static_cast<IClassFactory*>(factory.get())), kResultOk);
+        ClassFactory::setApplicationFactory(factory.get());
+
+        getComponentModelBuilder().setUseClassFactory(false);
+        ASSERT_TRUE(getComponentModelBuilder().buildFromTemplate(*host, "Morvane", &ServerComponent::metaClass));
+        getComponentModelBuilder().setUseClassFactory(true);
+        ASSERT_EQ(host->initialize(nullptr), kResultOk);
+        ASSERT_EQ(host->publish(nullptr, 0), kResultOk);
+
+        manager = adopt(new DAWNetworkManager);
+        manager->setDAWClassId(Tessaly::DAWClientComponent::kClassID);
+        ASSERT_TRUE(manager->startDiscovery());
+        console = adopt(new ConsoleFrontEnd(output, false));
+        console->setHostList(manager.get());
+        console->attach();
+        window = adopt(new WindowFrontEnd(*console));
+    }
+    void TearDown() override {
+        window = nullptr;
+        console->detach();
+        console = nullptr;
+        manager->stopDiscovery();
+        manager = nullptr;
+        net.deliverAll();
+        host->terminate();
+        GetSignalHandler()->flush();
+        ClassFactory::setApplicationFactory(nullptr);
+        GetPlugInManager()->unregisterFactory(static_cast<IClassFactory*>(factory.get()));
+        std::fclose(output);
+        GetSignalHandler()->useSystemClock();
+        terminate();
+        ::unsetenv("TESSALY_CONTENT_DIR");
+        ::unsetenv("TESSALY_SETTINGS_DIR");
+    }
+
+    void announceHost() {
+        DiscoveryNetwork::Server server;
+        server.name = "Tessaly/4.1 Win";
+        server.category = "DAW";
+        net.announce(host->getServerId(), server);
+        settle(0);
+    }
+    // Time passes: the network's events and the host's answers; then the window reads its page.
+    void settle(int64 ms = 50) {
+        Quorix::Test::advanceEvents(net, *manager, ms);
+        net.deliverAll();
+        Quorix::Test::runEvents(net, *manager);
+        console->onIdle();
+        window->refresh();
+    }
+    PageContent& page() { return window->getContent(); }
+};
+
+TEST_F(WindowHostLossTest, TheBannerShowsAtOnceAndTheStartPageTellsWhyUntilTheHostIsBack) {
+    announceHost();
+    console->interpretLine("open 1");
+    settle(DAWNetworkItem::kOpenDelay);
+    settle();
+    ASSERT_TRUE(page().isHostPageShown());
+    EXPECT_EQ(page().findControl("connection lost"), Rect());
+
+    // The connection ends: the next look at the page shows it, no time passing.
+    net.error(NetworkPresentationManager::kErrorConnectionLost, "127.0.0.1", 7000, false);
+    settle(0);
+    ASSERT_TRUE(page().isHostPageShown());
+    EXPECT_TRUE(page().getHostModel().connectionLost);
+    EXPECT_EQ(page().findControl("connection lost"), PageLayout::connectionBanner(page().getPageRect()));
+
+    // The host refuses the new connection: given up, the start page tells why at its top.
+    net.error(NetworkPresentationManager::kErrorConnectionRefused, "127.0.0.1", 7000, false);
+    settle(0);
+    ASSERT_FALSE(page().isHostPageShown());
+    EXPECT_EQ(page().findControl("lost"), PageLayout::lostLine(page().getPageRect()));
+    EXPECT_EQ(console->getShownPanel(), nullptr);
+
+    // Still listed, then gone: the reason stays; listed again: it goes.
+    settle(1000);
+    EXPECT_NE(page().findControl("lost"), Rect());
+    net.withdraw(host->getServerId());
+    settle();
+    EXPECT_NE(page().findControl("lost"), Rect());
+    announceHost();
+    settle();
+    EXPECT_EQ(page().findControl("lost"), Rect());
+}
+
+}  // namespace window_host_loss_test
