@@ -324,6 +324,7 @@ bool WindowFrontEnd::open() {
     canvas->data = this;
     canvas->snapshot = +[](void* data, GtkSnapshot* snapshot, int width, int height) {
         auto* self = static_cast<WindowFrontEnd*>(data);
+        self->framePending = false;
         self->gtk->snapshot(self->content, snapshot, width, height);
     };
     gtk_widget_set_focusable(gtk->area, TRUE);
@@ -418,8 +419,7 @@ bool WindowFrontEnd::open() {
     refresh();
     gtk_window_present(GTK_WINDOW(gtk->window));
     gtk_widget_grab_focus(gtk->area);
-    timer.setWaitsForWork(true);  // the values change only with the loop's work
-    timer.start(kRefreshPeriod);
+    followChanges(true);
     return true;
 }
 
@@ -536,12 +536,79 @@ void WindowFrontEnd::close() {
             SetAlertHost(nullptr);
         GetClipboard()->setBackend(nullptr);
     }
-    timer.stop();
+    followChanges(false);
+    framePending = false;
     gtk = nullptr;
     loopSource = nullptr;
 }
 
+void WindowFrontEnd::followChanges(bool state) {
+    if (state == following)
+        return;
+    following = state;
+    if (state) {
+        stale = true;  // the first pass reads the page
+        refreshed = false;
+        refreshDue = IIdleTask::kNoIdleTime;
+        GetGUI()->addIdleTask(&refreshTask);
+    } else {
+        GetGUI()->removeIdleTask(&refreshTask);
+        refreshDue = IIdleTask::kNoIdleTime;
+    }
+}
+
+void WindowFrontEnd::onIdle() {
+    // Any work of the loop may have changed what the page shows; nothing else does.
+    const uint64 work = GetEventLoop()->getWorkCount();
+    if (work != workSeen) {
+        workSeen = work;
+        stale = true;
+    }
+    if (!stale && !content.needsRedraw()) {
+        refreshDue = IIdleTask::kNoIdleTime;
+        return;
+    }
+    ISignalHandler* handler = GetSignalHandler();
+    const int64 now = handler->getTime();
+    // A batch whose messages are still due is shown whole with the next pass, which comes at
+    // once; a stream of such messages does not hold the page back for long.
+    int64 due = 0;
+    if (handler->getNextDueTime(due) && due <= now && deferrals < kMaxDeferrals) {
+        deferrals++;
+        return;
+    }
+    deferrals = 0;
+    if (refreshed && now < lastRefresh + kRefreshPeriod && now >= lastRefresh) {
+        refreshDue = lastRefresh + kRefreshPeriod;
+        return;
+    }
+    refreshDue = IIdleTask::kNoIdleTime;
+    lastRefresh = now;
+    refreshed = true;
+    if (stale)
+        refresh();
+    else
+        requestFrame();
+}
+
+void WindowFrontEnd::requestFrame() {
+    if (!content.needsRedraw() || framePending)
+        return;
+    frames++;
+    if (gtk && gtk->area) {
+        framePending = true;
+        gtk_widget_queue_draw(gtk->area);
+    }
+}
+
+void WindowFrontEnd::drawFrame(IGraphicsPort& port) {
+    framePending = false;
+    content.draw(port, false);
+}
+
 void WindowFrontEnd::refresh() {
+    stale = false;
+    pageReads++;
     content.setTheme(PageTheme::make(readDark()));
     if (Component* panel = console->getShownPanel()) {
         const HostPageModel model = readHostPage(*panel, console->getHostList());
@@ -561,8 +628,7 @@ void WindowFrontEnd::refresh() {
         content.showStartPage(readStartPage(console->getHostList(), console->getLostReason()));
         options.follow(content.getPageRect());
     }
-    if (gtk && gtk->area && content.needsRedraw())
-        gtk_widget_queue_draw(gtk->area);
+    requestFrame();
 }
 
 tresult WindowFrontEnd::queryInterface(const UID& iid, void** object) {
@@ -571,7 +637,7 @@ tresult WindowFrontEnd::queryInterface(const UID& iid, void** object) {
     return Object::queryInterface(iid, object);
 }
 
-tresult WindowFrontEnd::RefreshTimer::queryInterface(const UID& iid, void** object) {
+tresult WindowFrontEnd::RefreshTask::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IIdleTask)
     return owner.queryInterface(iid, object);
 }
