@@ -148,6 +148,17 @@ struct WindowFrontEnd::Gtk {
     // Tiles of the page, in logical pixels, each a render node of its own: a tile whose pixels
     // did not change is handed to GTK as the same node, which GTK knows needs no drawing.
     static constexpr int32 kTile = 64;
+    // A tile that changed in part keeps its pixels and gets a patch: the changed part's newer
+    // pixels over them, so that GTK draws only the patch's area again (a meter's bar in a tile of
+    // its strip). A patch holds every part changed since the tile's own pixels were taken; when
+    // it would cover more than this share of the tile, the tile's pixels are taken anew.
+    static constexpr int32 kPatchShareLimit = 2;  // half the tile
+    struct Tile {
+        Node pixels;     // the whole tile, taken at some frame
+        Node patch;      // newer pixels of patchRect; none while the tile's own are current
+        Rect patchRect;  // logical pixels of the page
+        Node shown;      // what GTK is given: pixels, or a container of pixels and patch
+    };
 
     GtkWidget* window = nullptr;  // owned by GTK's list of toplevels until destroyed
     GtkWidget* area = nullptr;    // the window's child, a canvas
@@ -156,10 +167,12 @@ struct WindowFrontEnd::Gtk {
     int32 scale = 1;
     AutoPtr<IImagePort> port;  // the page as last drawn
     int32 portWidth = 0, portHeight = 0;
-    std::vector<Node> tiles;  // row by row
+    std::vector<Tile> tiles;  // row by row
     AutoPtr<GtkClipboardBackend> clipboard;  // the program's clipboard while the window is open
 
     void snapshot(PageContent& page, GtkSnapshot* snapshot, int width, int height);
+    // A node with the port's current pixels of rect (logical); none when nothing of it is there.
+    Node copyPixels(const Rect& rect);
 
     ~Gtk() {
         if (window)
@@ -443,58 +456,93 @@ void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int
     }
     if (!port)
         return;
-    // The tiles that the invalid area touches get new textures.
+    // What the invalid area changes of each tile.
     IView& root = page.getRoot();
-    std::vector<bool> dirty(tiles.size(), false);
+    std::vector<Rect> changed(tiles.size());
     for (int32 i = 0; i < root.countInvalidRects(); i++) {
         const Rect rect = root.getInvalidRect(i);
         for (int32 row = std::max(0, rect.top / kTile); row < std::min(rows, (rect.bottom + kTile - 1) / kTile); row++)
             for (int32 column = std::max(0, rect.left / kTile);
-                 column < std::min(columns, (rect.right + kTile - 1) / kTile); column++)
-                dirty[size_t(row * columns + column)] = true;
+                 column < std::min(columns, (rect.right + kTile - 1) / kTile); column++) {
+                const Rect tile{column * kTile, row * kTile, (column + 1) * kTile, (row + 1) * kTile};
+                Rect& part = changed[size_t(row * columns + column)];
+                part = part.united(rect.intersected(tile));
+            }
     }
     page.draw(*port, fresh);
+    for (int32 row = 0; row < rows; row++)
+        for (int32 column = 0; column < columns; column++) {
+            const Rect bounds{column * kTile, row * kTile, std::min(width, (column + 1) * kTile),
+                              std::min(height, (row + 1) * kTile)};
+            Tile& tile = tiles[size_t(row * columns + column)];
+            const Rect part = changed[size_t(row * columns + column)].intersected(bounds);
+            if (!tile.pixels) {
+                tile.pixels = copyPixels(bounds);
+                tile.patch = nullptr;
+                tile.shown.reset(tile.pixels ? gsk_render_node_ref(tile.pixels.get()) : nullptr);
+            } else if (!part.isEmpty()) {
+                const Rect patch = tile.patch ? tile.patchRect.united(part) : part;
+                const int64 patchArea = int64(patch.getWidth()) * patch.getHeight();
+                if (patchArea * kPatchShareLimit > int64(bounds.getWidth()) * bounds.getHeight()) {
+                    // Most of the tile changed: its own pixels anew.
+                    tile.pixels = copyPixels(bounds);
+                    tile.patch = nullptr;
+                    tile.shown.reset(tile.pixels ? gsk_render_node_ref(tile.pixels.get()) : nullptr);
+                } else if ((tile.patch = copyPixels(patch))) {
+                    tile.patchRect = patch;
+                    GskRenderNode* both[] = {tile.pixels.get(), tile.patch.get()};
+                    tile.shown.reset(gsk_container_node_new(both, 2));
+                } else {
+                    // No copy of the change: the tile is taken whole at the next frame.
+                    tile.pixels = nullptr;
+                    tile.shown = nullptr;
+                    gtk_widget_queue_draw(area);
+                }
+            }
+            if (tile.shown)
+                gtk_snapshot_append_node(snapshot, tile.shown.get());
+        }
+}
+
+WindowFrontEnd::Gtk::Node WindowFrontEnd::Gtk::copyPixels(const Rect& rect) {
     cairo_surface_t* surface = GetCairoPortSurface(port.get());
-    if (!surface)
-        return;
+    if (!surface || rect.isEmpty())
+        return nullptr;
     const unsigned char* pixels = cairo_image_surface_get_data(surface);
     const int32 stride = cairo_image_surface_get_stride(surface);
     const int32 pixelWidth = cairo_image_surface_get_width(surface);
     const int32 pixelHeight = cairo_image_surface_get_height(surface);
-    for (int32 row = 0; row < rows; row++)
-        for (int32 column = 0; column < columns; column++) {
-            const Rect tile{column * kTile, row * kTile, std::min(width, (column + 1) * kTile),
-                            std::min(height, (row + 1) * kTile)};
-            const graphene_rect_t bounds = GRAPHENE_RECT_INIT(float(tile.left), float(tile.top),
-                                                               float(tile.getWidth()), float(tile.getHeight()));
-            Node& node = tiles[size_t(row * columns + column)];
-            if (!node || dirty[size_t(row * columns + column)]) {
-                // The tile's device pixels, copied: the node keeps them as they are now.
-                const int32 left = std::min(pixelWidth, tile.left * scale);
-                const int32 top = std::min(pixelHeight, tile.top * scale);
-                const int32 tileWidth = std::min(pixelWidth, tile.right * scale) - left;
-                const int32 tileHeight = std::min(pixelHeight, tile.bottom * scale) - top;
-                if (tileWidth < 1 || tileHeight < 1)
-                    continue;
-                std::unique_ptr<cairo_surface_t, Release> image(
-                    cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tileWidth, tileHeight));
-                unsigned char* copy = cairo_image_surface_get_data(image.get());
-                const int32 copyStride = cairo_image_surface_get_stride(image.get());
-                if (!copy)
-                    continue;
-                for (int32 y = 0; y < tileHeight; y++)
-                    std::memcpy(copy + size_t(y) * size_t(copyStride),
-                                pixels + size_t(top + y) * size_t(stride) + size_t(left) * 4, size_t(tileWidth) * 4);
-                cairo_surface_mark_dirty(image.get());
-                cairo_surface_set_device_scale(image.get(), scale, scale);
-                node.reset(gsk_cairo_node_new(&bounds));
-                std::unique_ptr<cairo_t, Release> context(gsk_cairo_node_get_draw_context(node.get()));
-                cairo_set_source_surface(context.get(), image.get(), tile.left, tile.top);
-                cairo_paint(context.get());
-            }
-            if (node)
-                gtk_snapshot_append_node(snapshot, node.get());
-        }
+    // The rectangle's device pixels, copied: the node keeps them as they are now.
+    const int32 left = std::min(pixelWidth, rect.left * scale);
+    const int32 top = std::min(pixelHeight, rect.top * scale);
+    const int32 copyWidth = std::min(pixelWidth, rect.right * scale) - left;
+    const int32 copyHeight = std::min(pixelHeight, rect.bottom * scale) - top;
+    if (!pixels || copyWidth < 1 || copyHeight < 1)
+        return nullptr;
+    // Every byte is written below: the buffer needs no clearing first.
+    const int32 copyStride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, copyWidth);
+    std::unique_ptr<unsigned char, decltype(&std::free)> buffer(
+        static_cast<unsigned char*>(std::malloc(size_t(copyStride) * size_t(copyHeight))), &std::free);
+    if (!buffer)
+        return nullptr;
+    for (int32 y = 0; y < copyHeight; y++)
+        std::memcpy(buffer.get() + size_t(y) * size_t(copyStride),
+                    pixels + size_t(top + y) * size_t(stride) + size_t(left) * 4, size_t(copyWidth) * 4);
+    std::unique_ptr<cairo_surface_t, Release> image(
+        cairo_image_surface_create_for_data(buffer.get(), CAIRO_FORMAT_ARGB32, copyWidth, copyHeight, copyStride));
+    static cairo_user_data_key_t bufferKey;
+    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(image.get(), &bufferKey, buffer.get(), &std::free) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    buffer.release();  // the surface's now
+    cairo_surface_set_device_scale(image.get(), scale, scale);
+    const graphene_rect_t bounds = GRAPHENE_RECT_INIT(float(rect.left), float(rect.top), float(rect.getWidth()),
+                                                       float(rect.getHeight()));
+    Node node(gsk_cairo_node_new(&bounds));
+    std::unique_ptr<cairo_t, Release> context(gsk_cairo_node_get_draw_context(node.get()));
+    cairo_set_source_surface(context.get(), image.get(), rect.left, rect.top);
+    cairo_paint(context.get());
+    return node;
 }
 
 int32 WindowFrontEnd::run() {
