@@ -147,17 +147,21 @@ struct WindowFrontEnd::Gtk {
     using Node = std::unique_ptr<GskRenderNode, Release>;
     // Tiles of the page, in logical pixels, each a render node of its own: a tile whose pixels
     // did not change is handed to GTK as the same node, which GTK knows needs no drawing.
-    static constexpr int32 kTile = 64;
-    // A tile that changed in part keeps its pixels and gets a patch: the changed part's newer
-    // pixels over them, so that GTK draws only the patch's area again (a meter's bar in a tile of
-    // its strip). A patch holds every part changed since the tile's own pixels were taken; when
-    // it would cover more than this share of the tile, the tile's pixels are taken anew.
-    static constexpr int32 kPatchShareLimit = 2;  // half the tile
+    static constexpr int32 kTile = 128;
+    // A tile that changed in part keeps its pixels and gets patches: the changed parts' newer
+    // pixels over them, so that GTK draws only the patches' area again (the meter bars of a
+    // tile). Patches do not overlap; one that changes again is taken anew, the others stay the
+    // same nodes. With more patches than this, or patches over more than half the tile, the
+    // tile's own pixels are taken anew.
+    static constexpr size_t kMaxPatches = 4;
+    struct Patch {
+        Rect rect;  // logical pixels of the page
+        Node node;  // its pixels; none until taken
+    };
     struct Tile {
-        Node pixels;     // the whole tile, taken at some frame
-        Node patch;      // newer pixels of patchRect; none while the tile's own are current
-        Rect patchRect;  // logical pixels of the page
-        Node shown;      // what GTK is given: pixels, or a container of pixels and patch
+        Node pixels;                 // the whole tile, taken at some frame
+        std::vector<Patch> patches;  // newer pixels of parts of it
+        Node shown;                  // what GTK is given: pixels, or a container of pixels and patches
     };
 
     GtkWidget* window = nullptr;  // owned by GTK's list of toplevels until destroyed
@@ -173,6 +177,9 @@ struct WindowFrontEnd::Gtk {
     void snapshot(PageContent& page, GtkSnapshot* snapshot, int width, int height);
     // A node with the port's current pixels of rect (logical); none when nothing of it is there.
     Node copyPixels(const Rect& rect);
+    // The changed parts of a tile as patches over its pixels; the pixels go (to be taken whole)
+    // when the patches would be too many or too large.
+    void patchTile(Tile& tile, const Rect& bounds, const std::vector<Rect>& parts);
 
     ~Gtk() {
         if (window)
@@ -456,17 +463,18 @@ void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int
     }
     if (!port)
         return;
-    // What the invalid area changes of each tile.
+    // The parts of each tile that the invalid area changes.
     IView& root = page.getRoot();
-    std::vector<Rect> changed(tiles.size());
+    std::vector<std::vector<Rect>> changed(tiles.size());
     for (int32 i = 0; i < root.countInvalidRects(); i++) {
         const Rect rect = root.getInvalidRect(i);
         for (int32 row = std::max(0, rect.top / kTile); row < std::min(rows, (rect.bottom + kTile - 1) / kTile); row++)
             for (int32 column = std::max(0, rect.left / kTile);
                  column < std::min(columns, (rect.right + kTile - 1) / kTile); column++) {
                 const Rect tile{column * kTile, row * kTile, (column + 1) * kTile, (row + 1) * kTile};
-                Rect& part = changed[size_t(row * columns + column)];
-                part = part.united(rect.intersected(tile));
+                const Rect part = rect.intersected(tile);
+                if (!part.isEmpty())
+                    changed[size_t(row * columns + column)].push_back(part);
             }
     }
     page.draw(*port, fresh);
@@ -475,33 +483,54 @@ void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int
             const Rect bounds{column * kTile, row * kTile, std::min(width, (column + 1) * kTile),
                               std::min(height, (row + 1) * kTile)};
             Tile& tile = tiles[size_t(row * columns + column)];
-            const Rect part = changed[size_t(row * columns + column)].intersected(bounds);
+            if (tile.pixels && !changed[size_t(row * columns + column)].empty())
+                patchTile(tile, bounds, changed[size_t(row * columns + column)]);
             if (!tile.pixels) {
                 tile.pixels = copyPixels(bounds);
-                tile.patch = nullptr;
+                tile.patches.clear();
                 tile.shown.reset(tile.pixels ? gsk_render_node_ref(tile.pixels.get()) : nullptr);
-            } else if (!part.isEmpty()) {
-                const Rect patch = tile.patch ? tile.patchRect.united(part) : part;
-                const int64 patchArea = int64(patch.getWidth()) * patch.getHeight();
-                if (patchArea * kPatchShareLimit > int64(bounds.getWidth()) * bounds.getHeight()) {
-                    // Most of the tile changed: its own pixels anew.
-                    tile.pixels = copyPixels(bounds);
-                    tile.patch = nullptr;
-                    tile.shown.reset(tile.pixels ? gsk_render_node_ref(tile.pixels.get()) : nullptr);
-                } else if ((tile.patch = copyPixels(patch))) {
-                    tile.patchRect = patch;
-                    GskRenderNode* both[] = {tile.pixels.get(), tile.patch.get()};
-                    tile.shown.reset(gsk_container_node_new(both, 2));
-                } else {
-                    // No copy of the change: the tile is taken whole at the next frame.
-                    tile.pixels = nullptr;
-                    tile.shown = nullptr;
-                    gtk_widget_queue_draw(area);
-                }
             }
             if (tile.shown)
                 gtk_snapshot_append_node(snapshot, tile.shown.get());
         }
+}
+
+void WindowFrontEnd::Gtk::patchTile(Tile& tile, const Rect& bounds, const std::vector<Rect>& parts) {
+    std::vector<Patch> patches = std::move(tile.patches);
+    for (Rect part : parts) {
+        part = part.intersected(bounds);
+        if (part.isEmpty())
+            continue;
+        // The part joins the patches it overlaps: one patch, taken anew.
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (auto patch = patches.begin(); patch != patches.end(); ++patch)
+                if (!patch->rect.intersected(part).isEmpty()) {
+                    part = part.united(patch->rect);
+                    patches.erase(patch);
+                    joined = true;
+                    break;
+                }
+        }
+        patches.push_back({part, nullptr});
+    }
+    int64 patchArea = 0;
+    for (const Patch& patch : patches)
+        patchArea += int64(patch.rect.getWidth()) * patch.rect.getHeight();
+    if (patches.size() > kMaxPatches || patchArea * 2 > int64(bounds.getWidth()) * bounds.getHeight()) {
+        tile.pixels = nullptr;  // taken whole
+        return;
+    }
+    std::vector<GskRenderNode*> nodes{tile.pixels.get()};
+    for (Patch& patch : patches) {
+        if (!patch.node && !(patch.node = copyPixels(patch.rect))) {
+            tile.pixels = nullptr;  // no copy of the change: taken whole
+            return;
+        }
+        nodes.push_back(patch.node.get());
+    }
+    tile.patches = std::move(patches);
+    tile.shown.reset(gsk_container_node_new(nodes.data(), guint(nodes.size())));
 }
 
 WindowFrontEnd::Gtk::Node WindowFrontEnd::Gtk::copyPixels(const Rect& rect) {
