@@ -14,6 +14,7 @@
 #include "quorix/gui/colorschemes.h"
 #include "quorix/gui/eventloop.h"
 #include "gtkchoosers.h"
+#include "tilepatches.h"
 
 // The window's canvas: a widget whose snapshot the front-end makes (a plain GtkWidget draws
 // nothing of its own).
@@ -148,12 +149,7 @@ struct WindowFrontEnd::Gtk {
     // Tiles of the page, in logical pixels, each a render node of its own: a tile whose pixels
     // did not change is handed to GTK as the same node, which GTK knows needs no drawing.
     static constexpr int32 kTile = 128;
-    // A tile that changed in part keeps its pixels and gets patches: the changed parts' newer
-    // pixels over them, so that GTK draws only the patches' area again (the meter bars of a
-    // tile). Patches do not overlap; one that changes again is taken anew, the others stay the
-    // same nodes. With more patches than this, or patches over more than half the tile, the
-    // tile's own pixels are taken anew.
-    static constexpr size_t kMaxPatches = 4;
+    // A tile that changed in part keeps its pixels and gets patches (tilepatches.h).
     struct Patch {
         Rect rect;  // logical pixels of the page
         Node node;  // its pixels; none until taken
@@ -496,38 +492,25 @@ void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int
 }
 
 void WindowFrontEnd::Gtk::patchTile(Tile& tile, const Rect& bounds, const std::vector<Rect>& parts) {
-    std::vector<Patch> patches = std::move(tile.patches);
-    for (Rect part : parts) {
-        part = part.intersected(bounds);
-        if (part.isEmpty())
-            continue;
-        // The part joins the patches it overlaps: one patch, taken anew.
-        for (bool joined = true; joined;) {
-            joined = false;
-            for (auto patch = patches.begin(); patch != patches.end(); ++patch)
-                if (!patch->rect.intersected(part).isEmpty()) {
-                    part = part.united(patch->rect);
-                    patches.erase(patch);
-                    joined = true;
-                    break;
-                }
-        }
-        patches.push_back({part, nullptr});
-    }
-    int64 patchArea = 0;
-    for (const Patch& patch : patches)
-        patchArea += int64(patch.rect.getWidth()) * patch.rect.getHeight();
-    if (patches.size() > kMaxPatches || patchArea * 2 > int64(bounds.getWidth()) * bounds.getHeight()) {
+    std::vector<Rect> kept;
+    for (const Patch& patch : tile.patches)
+        kept.push_back(patch.rect);
+    const TilePatches plan = planTilePatches(bounds, kept, parts);
+    if (plan.whole) {
         tile.pixels = nullptr;  // taken whole
         return;
     }
+    std::vector<Patch> patches;
     std::vector<GskRenderNode*> nodes{tile.pixels.get()};
-    for (Patch& patch : patches) {
-        if (!patch.node && !(patch.node = copyPixels(patch.rect))) {
+    for (size_t i = 0; i < plan.rects.size(); i++) {
+        Patch patch{plan.rects[i], plan.fresh[i] ? copyPixels(plan.rects[i])
+                                                 : std::move(tile.patches[size_t(plan.keptIndex[i])].node)};
+        if (!patch.node) {
             tile.pixels = nullptr;  // no copy of the change: taken whole
             return;
         }
         nodes.push_back(patch.node.get());
+        patches.push_back(std::move(patch));
     }
     tile.patches = std::move(patches);
     tile.shown.reset(gsk_container_node_new(nodes.data(), guint(nodes.size())));
