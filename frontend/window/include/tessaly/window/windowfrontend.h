@@ -1,9 +1,9 @@
 // The windowed front-end on GTK 4: the program's main window, titled "Tessaly Remote", holding
 // one canvas into which the page views paint through the cairo port. The page stays drawn in an
-// image between frames: a frame draws what changed and hands GTK the image as tiles, of which
-// only those with new pixels are new textures, so that GTK composes again only where the page
-// changed. GTK's pointer, touch, scroll and key events become the page's events; GTK sees none
-// of the controls.
+// image between frames: a frame draws what changed and hands GTK the image as tiles; a tile
+// that changed in part gets patches of the changed parts over its pixels, so that GTK composes
+// again only where the page changed (a meter's bar, not the tiles around it). GTK's pointer,
+// touch, scroll and key events become the page's events; GTK sees none of the controls.
 //
 // What the window shows follows the console front-end, which stays the control panels' window
 // manager and the reader of the typed commands: the start page while it shows no host, else
