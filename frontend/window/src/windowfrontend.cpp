@@ -16,6 +16,7 @@
 #include "quorix/gui/colorschemes.h"
 #include "quorix/gui/eventloop.h"
 #include "gtkchoosers.h"
+#include "tilepatches.h"
 
 // The window's canvas: a widget whose snapshot the front-end makes (a plain GtkWidget draws
 // nothing of its own).
@@ -149,7 +150,17 @@ struct WindowFrontEnd::Gtk {
     using Node = std::unique_ptr<GskRenderNode, Release>;
     // Tiles of the page, in logical pixels, each a render node of its own: a tile whose pixels
     // did not change is handed to GTK as the same node, which GTK knows needs no drawing.
-    static constexpr int32 kTile = 64;
+    static constexpr int32 kTile = 128;
+    // A tile that changed in part keeps its pixels and gets patches (tilepatches.h).
+    struct Patch {
+        Rect rect;  // logical pixels of the page
+        Node node;  // its pixels; none until taken
+    };
+    struct Tile {
+        Node pixels;                 // the whole tile, taken at some frame
+        std::vector<Patch> patches;  // newer pixels of parts of it
+        Node shown;                  // what GTK is given: pixels, or a container of pixels and patches
+    };
 
     GtkWidget* window = nullptr;  // owned by GTK's list of toplevels until destroyed
     GtkWidget* area = nullptr;    // the window's child, a canvas
@@ -158,10 +169,15 @@ struct WindowFrontEnd::Gtk {
     int32 scale = 1;
     AutoPtr<IImagePort> port;  // the page as last drawn
     int32 portWidth = 0, portHeight = 0;
-    std::vector<Node> tiles;  // row by row
+    std::vector<Tile> tiles;  // row by row
     AutoPtr<GtkClipboardBackend> clipboard;  // the program's clipboard while the window is open
 
     void snapshot(PageContent& page, GtkSnapshot* snapshot, int width, int height);
+    // A node with the port's current pixels of rect (logical); none when nothing of it is there.
+    Node copyPixels(const Rect& rect);
+    // The changed parts of a tile as patches over its pixels; the pixels go (to be taken whole)
+    // when the patches would be too many or too large.
+    void patchTile(Tile& tile, const Rect& bounds, const std::vector<Rect>& parts);
 
     ~Gtk() {
         if (window)
@@ -344,6 +360,7 @@ bool WindowFrontEnd::open() {
     canvas->data = this;
     canvas->snapshot = +[](void* data, GtkSnapshot* snapshot, int width, int height) {
         auto* self = static_cast<WindowFrontEnd*>(data);
+        self->framePending = false;
         self->gtk->snapshot(self->content, snapshot, width, height);
     };
     gtk_widget_set_focusable(gtk->area, TRUE);
@@ -438,8 +455,7 @@ bool WindowFrontEnd::open() {
     refresh();
     gtk_window_present(GTK_WINDOW(gtk->window));
     gtk_widget_grab_focus(gtk->area);
-    timer.setWaitsForWork(true);  // the values change only with the loop's work
-    timer.start(kRefreshPeriod);
+    followChanges(true);
     return true;
 }
 
@@ -465,58 +481,102 @@ void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int
     }
     if (!port)
         return;
-    // The tiles that the invalid area touches get new textures.
+    // The parts of each tile that the invalid area changes.
     IView& root = page.getRoot();
-    std::vector<bool> dirty(tiles.size(), false);
+    std::vector<std::vector<Rect>> changed(tiles.size());
     for (int32 i = 0; i < root.countInvalidRects(); i++) {
         const Rect rect = root.getInvalidRect(i);
         for (int32 row = std::max(0, rect.top / kTile); row < std::min(rows, (rect.bottom + kTile - 1) / kTile); row++)
             for (int32 column = std::max(0, rect.left / kTile);
-                 column < std::min(columns, (rect.right + kTile - 1) / kTile); column++)
-                dirty[size_t(row * columns + column)] = true;
+                 column < std::min(columns, (rect.right + kTile - 1) / kTile); column++) {
+                const Rect tile{column * kTile, row * kTile, (column + 1) * kTile, (row + 1) * kTile};
+                const Rect part = rect.intersected(tile);
+                if (!part.isEmpty())
+                    changed[size_t(row * columns + column)].push_back(part);
+            }
     }
     page.draw(*port, fresh);
-    cairo_surface_t* surface = GetCairoPortSurface(port.get());
-    if (!surface)
+    for (int32 row = 0; row < rows; row++)
+        for (int32 column = 0; column < columns; column++) {
+            const Rect bounds{column * kTile, row * kTile, std::min(width, (column + 1) * kTile),
+                              std::min(height, (row + 1) * kTile)};
+            Tile& tile = tiles[size_t(row * columns + column)];
+            if (tile.pixels && !changed[size_t(row * columns + column)].empty())
+                patchTile(tile, bounds, changed[size_t(row * columns + column)]);
+            if (!tile.pixels) {
+                tile.pixels = copyPixels(bounds);
+                tile.patches.clear();
+                tile.shown.reset(tile.pixels ? gsk_render_node_ref(tile.pixels.get()) : nullptr);
+            }
+            if (tile.shown)
+                gtk_snapshot_append_node(snapshot, tile.shown.get());
+        }
+}
+
+void WindowFrontEnd::Gtk::patchTile(Tile& tile, const Rect& bounds, const std::vector<Rect>& parts) {
+    std::vector<Rect> kept;
+    for (const Patch& patch : tile.patches)
+        kept.push_back(patch.rect);
+    const TilePatches plan = planTilePatches(bounds, kept, parts);
+    if (plan.whole) {
+        tile.pixels = nullptr;  // taken whole
         return;
+    }
+    std::vector<Patch> patches;
+    std::vector<GskRenderNode*> nodes{tile.pixels.get()};
+    for (size_t i = 0; i < plan.rects.size(); i++) {
+        Patch patch{plan.rects[i], plan.fresh[i] ? copyPixels(plan.rects[i])
+                                                 : std::move(tile.patches[size_t(plan.keptIndex[i])].node)};
+        if (!patch.node) {
+            tile.pixels = nullptr;  // no copy of the change: taken whole
+            return;
+        }
+        nodes.push_back(patch.node.get());
+        patches.push_back(std::move(patch));
+    }
+    tile.patches = std::move(patches);
+    tile.shown.reset(gsk_container_node_new(nodes.data(), guint(nodes.size())));
+}
+
+WindowFrontEnd::Gtk::Node WindowFrontEnd::Gtk::copyPixels(const Rect& rect) {
+    cairo_surface_t* surface = GetCairoPortSurface(port.get());
+    if (!surface || rect.isEmpty())
+        return nullptr;
     const unsigned char* pixels = cairo_image_surface_get_data(surface);
     const int32 stride = cairo_image_surface_get_stride(surface);
     const int32 pixelWidth = cairo_image_surface_get_width(surface);
     const int32 pixelHeight = cairo_image_surface_get_height(surface);
-    for (int32 row = 0; row < rows; row++)
-        for (int32 column = 0; column < columns; column++) {
-            const Rect tile{column * kTile, row * kTile, std::min(width, (column + 1) * kTile),
-                            std::min(height, (row + 1) * kTile)};
-            const graphene_rect_t bounds = GRAPHENE_RECT_INIT(float(tile.left), float(tile.top),
-                                                               float(tile.getWidth()), float(tile.getHeight()));
-            Node& node = tiles[size_t(row * columns + column)];
-            if (!node || dirty[size_t(row * columns + column)]) {
-                // The tile's device pixels, copied: the node keeps them as they are now.
-                const int32 left = std::min(pixelWidth, tile.left * scale);
-                const int32 top = std::min(pixelHeight, tile.top * scale);
-                const int32 tileWidth = std::min(pixelWidth, tile.right * scale) - left;
-                const int32 tileHeight = std::min(pixelHeight, tile.bottom * scale) - top;
-                if (tileWidth < 1 || tileHeight < 1)
-                    continue;
-                std::unique_ptr<cairo_surface_t, Release> image(
-                    cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tileWidth, tileHeight));
-                unsigned char* copy = cairo_image_surface_get_data(image.get());
-                const int32 copyStride = cairo_image_surface_get_stride(image.get());
-                if (!copy)
-                    continue;
-                for (int32 y = 0; y < tileHeight; y++)
-                    std::memcpy(copy + size_t(y) * size_t(copyStride),
-                                pixels + size_t(top + y) * size_t(stride) + size_t(left) * 4, size_t(tileWidth) * 4);
-                cairo_surface_mark_dirty(image.get());
-                cairo_surface_set_device_scale(image.get(), scale, scale);
-                node.reset(gsk_cairo_node_new(&bounds));
-                std::unique_ptr<cairo_t, Release> context(gsk_cairo_node_get_draw_context(node.get()));
-                cairo_set_source_surface(context.get(), image.get(), tile.left, tile.top);
-                cairo_paint(context.get());
-            }
-            if (node)
-                gtk_snapshot_append_node(snapshot, node.get());
-        }
+    // The rectangle's device pixels, copied: the node keeps them as they are now.
+    const int32 left = std::min(pixelWidth, rect.left * scale);
+    const int32 top = std::min(pixelHeight, rect.top * scale);
+    const int32 copyWidth = std::min(pixelWidth, rect.right * scale) - left;
+    const int32 copyHeight = std::min(pixelHeight, rect.bottom * scale) - top;
+    if (!pixels || copyWidth < 1 || copyHeight < 1)
+        return nullptr;
+    // Every byte is written below: the buffer needs no clearing first.
+    const int32 copyStride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, copyWidth);
+    std::unique_ptr<unsigned char, decltype(&std::free)> buffer(
+        static_cast<unsigned char*>(std::malloc(size_t(copyStride) * size_t(copyHeight))), &std::free);
+    if (!buffer)
+        return nullptr;
+    for (int32 y = 0; y < copyHeight; y++)
+        std::memcpy(buffer.get() + size_t(y) * size_t(copyStride),
+                    pixels + size_t(top + y) * size_t(stride) + size_t(left) * 4, size_t(copyWidth) * 4);
+    std::unique_ptr<cairo_surface_t, Release> image(
+        cairo_image_surface_create_for_data(buffer.get(), CAIRO_FORMAT_ARGB32, copyWidth, copyHeight, copyStride));
+    static cairo_user_data_key_t bufferKey;
+    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(image.get(), &bufferKey, buffer.get(), &std::free) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    buffer.release();  // the surface's now
+    cairo_surface_set_device_scale(image.get(), scale, scale);
+    const graphene_rect_t bounds = GRAPHENE_RECT_INIT(float(rect.left), float(rect.top), float(rect.getWidth()),
+                                                       float(rect.getHeight()));
+    Node node(gsk_cairo_node_new(&bounds));
+    std::unique_ptr<cairo_t, Release> context(gsk_cairo_node_get_draw_context(node.get()));
+    cairo_set_source_surface(context.get(), image.get(), rect.left, rect.top);
+    cairo_paint(context.get());
+    return node;
 }
 
 int32 WindowFrontEnd::run() {
@@ -558,7 +618,8 @@ void WindowFrontEnd::close() {
             SetAlertHost(nullptr);
         GetClipboard()->setBackend(nullptr);
     }
-    timer.stop();
+    followChanges(false);
+    framePending = false;
     gtk = nullptr;
     loopSource = nullptr;
 }
@@ -584,7 +645,73 @@ bool WindowFrontEnd::followHostLoss(Component* panel) {
     return false;
 }
 
+void WindowFrontEnd::followChanges(bool state) {
+    if (state == following)
+        return;
+    following = state;
+    if (state) {
+        stale = true;  // the first pass reads the page
+        refreshed = false;
+        refreshDue = IIdleTask::kNoIdleTime;
+        GetGUI()->addIdleTask(&refreshTask);
+    } else {
+        GetGUI()->removeIdleTask(&refreshTask);
+        refreshDue = IIdleTask::kNoIdleTime;
+    }
+}
+
+void WindowFrontEnd::onIdle() {
+    // Any work of the loop may have changed what the page shows; nothing else does.
+    const uint64 work = GetEventLoop()->getWorkCount();
+    if (work != workSeen) {
+        workSeen = work;
+        stale = true;
+    }
+    if (!stale && !content.needsRedraw()) {
+        refreshDue = IIdleTask::kNoIdleTime;
+        return;
+    }
+    ISignalHandler* handler = GetSignalHandler();
+    const int64 now = handler->getTime();
+    // A batch whose messages are still due is shown whole with the next pass, which comes at
+    // once; a stream of such messages does not hold the page back for long.
+    int64 due = 0;
+    if (handler->getNextDueTime(due) && due <= now && deferrals < kMaxDeferrals) {
+        deferrals++;
+        return;
+    }
+    deferrals = 0;
+    if (refreshed && now < lastRefresh + kRefreshPeriod && now >= lastRefresh) {
+        refreshDue = lastRefresh + kRefreshPeriod;
+        return;
+    }
+    refreshDue = IIdleTask::kNoIdleTime;
+    lastRefresh = now;
+    refreshed = true;
+    if (stale)
+        refresh();
+    else
+        requestFrame();
+}
+
+void WindowFrontEnd::requestFrame() {
+    if (!content.needsRedraw() || framePending)
+        return;
+    frames++;
+    if (gtk && gtk->area) {
+        framePending = true;
+        gtk_widget_queue_draw(gtk->area);
+    }
+}
+
+void WindowFrontEnd::drawFrame(IGraphicsPort& port) {
+    framePending = false;
+    content.draw(port, false);
+}
+
 void WindowFrontEnd::refresh() {
+    stale = false;
+    pageReads++;
     content.setTheme(PageTheme::make(readDark()));
     Component* shown = console->getShownPanel();
     if (followHostLoss(shown))
@@ -612,8 +739,7 @@ void WindowFrontEnd::refresh() {
         options.setTheme(content.getTheme());
         options.follow(content.getPageRect());
     }
-    if (gtk && gtk->area && content.needsRedraw())
-        gtk_widget_queue_draw(gtk->area);
+    requestFrame();
 }
 
 tresult WindowFrontEnd::queryInterface(const UID& iid, void** object) {
@@ -622,7 +748,7 @@ tresult WindowFrontEnd::queryInterface(const UID& iid, void** object) {
     return Object::queryInterface(iid, object);
 }
 
-tresult WindowFrontEnd::RefreshTimer::queryInterface(const UID& iid, void** object) {
+tresult WindowFrontEnd::RefreshTask::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IIdleTask)
     return owner.queryInterface(iid, object);
 }

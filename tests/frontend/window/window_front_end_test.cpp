@@ -1,12 +1,15 @@
 // The window's glue without a display: GLib's main loop runs the program's event loop, timed
 // work included (a delayed message, an idle timer: neither makes the loop's descriptor
 // readable), and ends with the result the loop was given; the window's page follows the console
-// (the start page while it shows no host) and its theme the luminance of the colour scheme.
+// (the start page while it shows no host) and its theme the luminance of the colour scheme; the
+// page is read and drawn when the loop's work or invalid views ask for it, once per batch and at
+// most once a refresh period, on the manual clock.
 #include <gtest/gtest.h>
 
 #include <glib.h>
 
 #include "quorix/gui/colorschemes.h"
+#include "quorix/gui/graphics.h"
 #include "quorix/gui/idletimer.h"
 #include "tessaly/window/windowfrontend.h"
 #include "scoped_variable.h"
@@ -15,6 +18,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -205,6 +209,146 @@ TEST_F(ActivationTest, ASocketLeftBehindIsTakenOverAndNoRuntimeFolderMeansNoList
     Quorix::Test::ScopedVariable none("XDG_RUNTIME_DIR", "relative/folder");
     EXPECT_FALSE(loop->setActivationHandler(&activations));
     EXPECT_FALSE(loop->handleSecondInstance(true));
+}
+
+// Counts the messages it is sent and runs onMessage for each.
+class Receiver : public Unknown, public IObserver {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    void notify(ISubject*, const IMessage&) override {
+        received++;
+        if (onMessage)
+            onMessage();
+    }
+    int32 received = 0;
+    std::function<void()> onMessage;
+};
+
+tresult Receiver::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IObserver)
+    return Unknown::queryInterface(iid, object);
+}
+
+// The window not opened follows the loop's passes; a frame asked for is drawn into a recording
+// port as GTK's frame would draw it.
+class WindowRefreshTest : public ::testing::Test {
+protected:
+    ISignalHandler* events = GetSignalHandler();
+    IEventLoop* loop = GetEventLoop();
+    AutoPtr<ConsoleFrontEnd> console = adopt(new ConsoleFrontEnd(nullptr, false));
+    AutoPtr<WindowFrontEnd> window = adopt(new WindowFrontEnd(*console));
+    Receiver receiver;
+
+    void SetUp() override {
+        events->setTime(1000);
+        ASSERT_TRUE(loop->startup(nullptr, nullptr));
+        window->followChanges(true);
+        pass();
+        draw();
+        events->advanceTime(WindowFrontEnd::kRefreshPeriod);
+    }
+    void TearDown() override {
+        window->followChanges(false);
+        events->cancelMessages(&receiver);
+        loop->terminate();
+        events->useSystemClock();
+    }
+    void pass() { loop->runPass(0); }
+    void draw() {
+        auto port = adopt(CreateRecordingPort(1));
+        window->drawFrame(*port);
+    }
+    void post(const char* id) { events->postMessage(&receiver, new Quorix::Test::TestMessage(id), 0); }
+    // What a meter's view does when its model tells it of new levels.
+    void invalidateMeter(int32 index) { window->getContent().getRoot().invalidate({10 * index, 100, 10 * index + 8, 300}); }
+};
+
+TEST_F(WindowRefreshTest, WithoutWorkOrInvalidViewsNothingIsReadOrDrawn) {
+    const int32 reads = window->countPageReads();
+    const int32 frames = window->countFrames();
+    EXPECT_EQ(reads, 1) << "the first pass reads the page";
+    EXPECT_EQ(frames, 1) << "and shows it";
+    for (int32 i = 0; i < 30; i++) {
+        events->advanceTime(10);
+        pass();
+    }
+    EXPECT_EQ(window->countPageReads(), reads);
+    EXPECT_EQ(window->countFrames(), frames);
+    EXPECT_EQ(window->getRefreshDueTime(), IIdleTask::kNoIdleTime) << "the window wakes the loop for nothing";
+    EXPECT_EQ(loop->getWaitTime(), -1);
+}
+
+TEST_F(WindowRefreshTest, ABatchIsReadOnceHandedOverWholeAndDrawnInOneFrame) {
+    const int32 reads = window->countPageReads();
+    const int32 frames = window->countFrames();
+    // Packets of one batch: each moves a meter, and its delivery brings the next one at once.
+    std::vector<int32> readsWhileArriving;
+    receiver.onMessage = [&] {
+        readsWhileArriving.push_back(window->countPageReads());
+        invalidateMeter(receiver.received);
+        if (receiver.received < 4)
+            post("packet");
+    };
+    post("packet");
+    // The loop has not handed the batch over yet: the page waits for it.
+    window->onIdle();
+    EXPECT_EQ(window->countPageReads(), reads);
+    for (int32 i = 0; i < 6; i++)
+        pass();
+    EXPECT_EQ(receiver.received, 4);
+    for (int32 seen : readsWhileArriving)
+        EXPECT_EQ(seen, reads) << "no read in the middle of the batch";
+    EXPECT_EQ(window->countPageReads(), reads + 1);
+    EXPECT_EQ(window->countFrames(), frames + 1);
+    EXPECT_TRUE(window->getContent().needsRedraw()) << "the meters' areas wait for the frame";
+    draw();
+    EXPECT_FALSE(window->getContent().needsRedraw());
+
+    // Nothing more arrives: no read, no frame.
+    for (int32 i = 0; i < 10; i++) {
+        events->advanceTime(WindowFrontEnd::kRefreshPeriod);
+        pass();
+    }
+    EXPECT_EQ(window->countPageReads(), reads + 1);
+    EXPECT_EQ(window->countFrames(), frames + 1);
+}
+
+TEST_F(WindowRefreshTest, MetersMovedWithoutWorkAreDrawnWithoutAPageRead) {
+    const int32 reads = window->countPageReads();
+    const int32 frames = window->countFrames();
+    invalidateMeter(1);
+    invalidateMeter(2);
+    window->onIdle();
+    EXPECT_EQ(window->countFrames(), frames + 1);
+    EXPECT_EQ(window->countPageReads(), reads);
+    draw();
+    window->onIdle();
+    EXPECT_EQ(window->countFrames(), frames + 1);
+}
+
+TEST_F(WindowRefreshTest, BatchesCloserThanTheRefreshPeriodWaitForItsEnd) {
+    post("first");
+    pass();
+    const int32 reads = window->countPageReads();
+    const int64 first = events->getTime();
+    draw();
+    // The next batch 10 ms later: read when the period has passed, and the loop wakes for it.
+    events->advanceTime(10);
+    post("second");
+    invalidateMeter(3);
+    pass();
+    EXPECT_EQ(window->countPageReads(), reads);
+    EXPECT_EQ(window->getRefreshDueTime(), first + WindowFrontEnd::kRefreshPeriod);
+    EXPECT_EQ(loop->getWaitTime(), WindowFrontEnd::kRefreshPeriod - 10);
+    events->advanceTime(WindowFrontEnd::kRefreshPeriod - 11);
+    pass();
+    EXPECT_EQ(window->countPageReads(), reads);
+    events->advanceTime(1);
+    const int32 frames = window->countFrames();
+    pass();
+    EXPECT_EQ(window->countPageReads(), reads + 1);
+    EXPECT_EQ(window->countFrames(), frames + 1);
+    EXPECT_EQ(window->getRefreshDueTime(), IIdleTask::kNoIdleTime);
 }
 
 }  // namespace window_front_end_test

@@ -1,9 +1,9 @@
 // The windowed front-end on GTK 4: the program's main window, titled "Tessaly Remote", holding
 // one canvas into which the page views paint through the cairo port. The page stays drawn in an
-// image between frames: a frame draws what changed and hands GTK the image as tiles, of which
-// only those with new pixels are new textures, so that GTK composes again only where the page
-// changed. GTK's pointer, touch, scroll and key events become the page's events; GTK sees none
-// of the controls.
+// image between frames: a frame draws what changed and hands GTK the image as tiles; a tile
+// that changed in part gets patches of the changed parts over its pixels, so that GTK composes
+// again only where the page changed (a meter's bar, not the tiles around it). GTK's pointer,
+// touch, scroll and key events become the page's events; GTK sees none of the controls.
 //
 // What the window shows follows the console front-end, which stays the control panels' window
 // manager and the reader of the typed commands: the start page while it shows no host, else
@@ -21,6 +21,13 @@
 // timed work (idle timers, posted messages) runs on time without the descriptor becoming
 // readable, and runs one pass of the loop whenever it has work.
 //
+// The window follows changes, not a clock of its own: a pass in which the loop did work (a
+// batch of packets handed over, messages delivered) makes the page's values stale, and views
+// that invalidated themselves (a meter told by its model that a packet moved it) ask for a
+// frame. Once the batch is handed over whole (no message of it is due any more), the page is
+// read once and one frame is asked for when something shows differently, at most one every
+// kRefreshPeriod. Without work and without invalid views nothing is read and no frame is drawn.
+//
 //     if (WindowFrontEnd::hasDisplay()) {
 //         auto window = adopt(new WindowFrontEnd(*console));
 //         window->setOptionsDialog(&makeOptionsDialogModel);
@@ -34,7 +41,7 @@
 
 #include "quorix/gui/alert.h"
 #include "quorix/gui/eventloop.h"
-#include "quorix/gui/idletimer.h"
+#include "quorix/gui/gui.h"
 #include "tessaly/console/consolefrontend.h"
 #include "tessaly/window/commandbarview.h"
 #include "tessaly/window/hostdialogalert.h"
@@ -66,9 +73,11 @@ private:
 // host connections and the program's timers go on.
 class WindowFrontEnd : public Object, public IActivationHandler, public IAlertHost {
 public:
-    // ms: the pages follow the host this often (its meters come 20 times a second); the user's own
-    // touches are shown at once.
+    // ms: the pages follow the host at most this often (its meters come 20 times a second); the
+    // user's own touches are shown at once.
     static constexpr int64 kRefreshPeriod = 33;
+    // Passes in a row that wait for the rest of a batch before the page is read anyway.
+    static constexpr int32 kMaxDeferrals = 4;
     static constexpr int32 kDefaultWidth = 1024;
     static constexpr int32 kDefaultHeight = 640;
 
@@ -96,6 +105,21 @@ public:
     bool runModal(IAsyncOperation& operation) override;
     // Reads the shown page's values again and draws the window when they changed.
     void refresh();
+    // The idle pass's step while the window is open (the loop runs it on every pass): reads the
+    // page when the loop's work made it stale, asks for a frame when views are invalid, once the
+    // batch is handed over and at most once every kRefreshPeriod (the next due time is answered
+    // to the loop otherwise).
+    void onIdle();
+    // Registers onIdle with the loop's idle tasks, or takes it away (open and close do; without
+    // a display the page follows the loop's work all the same).
+    void followChanges(bool state);
+    // The clock time at which a capped refresh is due, or IIdleTask::kNoIdleTime.
+    int64 getRefreshDueTime() const { return refreshDue; }
+    // Draws the page's invalid parts into port as a frame of the window does.
+    void drawFrame(IGraphicsPort& port);
+    // Reads of the host page or the start page, and frames asked for, so far.
+    int32 countPageReads() const { return pageReads; }
+    int32 countFrames() const { return frames; }
     PageContent& getContent() { return content; }
     CommandBarSheet& getCommandBar() { return commandBar; }
     OptionsSheet& getOptions() { return options; }
@@ -106,10 +130,12 @@ public:
     QUORIX_UNKNOWN_FORWARD(Object)
 
 private:
-    class RefreshTimer : public IdleTimer {
+    // Registered with the idle tasks while the window is open.
+    class RefreshTask : public IIdleTask {
     public:
-        explicit RefreshTimer(WindowFrontEnd& owner) : owner(owner) {}
-        void onTimer() override { owner.refresh(); }
+        explicit RefreshTask(WindowFrontEnd& owner) : owner(owner) {}
+        void onIdle() override { owner.onIdle(); }
+        int64 getNextIdleTime() override { return owner.refreshDue; }
         tresult queryInterface(const UID& iid, void** object) override;
         uint32 retain() override { return owner.retain(); }
         uint32 release() override { return owner.release(); }
@@ -126,7 +152,17 @@ private:
     CommandBarSheet commandBar;  // over the page, beneath the host's dialog
     OptionsSheet options;  // over the start page
     HostDialogAlert dialogAlert;
-    RefreshTimer timer{*this};
+    RefreshTask refreshTask{*this};
+    bool following = false;     // refreshTask is registered
+    bool stale = true;          // the loop did work since the last read
+    bool framePending = false;  // a frame was asked of GTK and not drawn yet
+    uint64 workSeen = 0;        // the loop's work count at the last look
+    int32 deferrals = 0;        // passes that waited for the rest of a batch
+    int64 lastRefresh = 0;      // clock time of the last refresh the passes made
+    bool refreshed = false;     // lastRefresh holds one
+    int64 refreshDue = IIdleTask::kNoIdleTime;
+    int32 pageReads = 0;
+    int32 frames = 0;
     std::unique_ptr<Gtk> gtk;
     std::unique_ptr<EventLoopSource> loopSource;
     std::unique_ptr<Choosers> choosers;
@@ -139,6 +175,8 @@ private:
     // A shown host whose connection was given up is closed, and its reason kept; so is the
     // reason of a host that went away. True when it closed the host.
     bool followHostLoss(Component* panel);
+    // Asks GTK for a frame when views are invalid and none is asked for yet.
+    void requestFrame();
     // A move (or the release) of the press that began at the drag's start, by dx, dy.
     void dragEvent(uint32 type, double dx, double dy);
     bool readDark() const;
