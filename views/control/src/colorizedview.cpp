@@ -41,17 +41,17 @@ int32 roundMetric(float value) {
 }  // namespace
 
 ColorizedView::ColorizedView(IParameter* stateSource, IColorParam* colorSource, const Rect& size)
-    : UserControl(size), stateSource(stateSource), colorSource(colorSource) {}
+    : UserControl(size), stateSource(share(stateSource)), colorSource(share(colorSource)) {}
 
 ColorizedView::~ColorizedView() {
     // A tree goes away as a whole, without telling its views: a view that still observes its
-    // sources (which their owner keeps while the view lives) stops here.
+    // sources stops here.
     if (observing) {
         if (stateSource)
-            if (auto subject = queryBorrowed<ISubject>(stateSource))
+            if (auto subject = queryBorrowed<ISubject>(stateSource.get()))
                 subject->removeObserver(asObserver());
         if (colorSource)
-            if (auto subject = queryBorrowed<ISubject>(colorSource))
+            if (auto subject = queryBorrowed<ISubject>(colorSource.get()))
                 subject->removeObserver(asObserver());
         observing = false;
     }
@@ -107,10 +107,10 @@ void ColorizedView::onAttached(IView*) {
     if (!observing) {
         attachedViews().push_back(this);
         if (stateSource)
-            if (auto subject = queryBorrowed<ISubject>(stateSource))
+            if (auto subject = queryBorrowed<ISubject>(stateSource.get()))
                 subject->addObserver(asObserver());
         if (colorSource)
-            if (auto subject = queryBorrowed<ISubject>(colorSource))
+            if (auto subject = queryBorrowed<ISubject>(colorSource.get()))
                 subject->addObserver(asObserver());
         observing = true;
     }
@@ -132,10 +132,10 @@ void ColorizedView::onRemoved(IView*) {
     if (!observing)
         return;
     if (stateSource)
-        if (auto subject = queryBorrowed<ISubject>(stateSource))
+        if (auto subject = queryBorrowed<ISubject>(stateSource.get()))
             subject->removeObserver(asObserver());
     if (colorSource)
-        if (auto subject = queryBorrowed<ISubject>(colorSource))
+        if (auto subject = queryBorrowed<ISubject>(colorSource.get()))
             subject->removeObserver(asObserver());
     auto& views = attachedViews();
     views.erase(std::remove(views.begin(), views.end(), this), views.end());
@@ -152,7 +152,7 @@ void ColorizedView::onColorSchemeChanged(const ColorSchemeEvent&) {
 void ColorizedView::notify(ISubject* subject, const IMessage& message) {
     if (!(message.getID() == Quorix::Signals::kChanged))
         return;
-    if (colorSource && isSameObject(subject, colorSource))
+    if (colorSource && isSameObject(subject, colorSource.get()))
         dirty = true;
     invalidateAll();
 }

@@ -79,7 +79,8 @@ LevelMeterDisplay::LevelMeterDisplay(MeterDisplayModel* model, const Rect& size)
 LevelMeterDisplay::~LevelMeterDisplay() {
     // A tree goes away as a whole, without telling its views: the model, which others may keep,
     // must not call a display that is gone.
-    model->removeListener(this);
+    if (model)
+        model->removeListener(this);
 }
 
 LevelMeterDisplay::BitmapCache& LevelMeterDisplay::getBitmapCache() {
@@ -731,7 +732,8 @@ void LevelMeterDisplay::onAttached(IView*) {
 }
 
 void LevelMeterDisplay::onRemoved(IView*) {
-    model->removeListener(this);
+    if (model)
+        model->removeListener(this);
     meterBitmap = nullptr;
     backgroundBitmap = nullptr;
 }

@@ -36,7 +36,8 @@ LevelMeterScale::LevelMeterScale(MeterDisplayModel* model, const Rect& size)
 
 LevelMeterScale::~LevelMeterScale() {
     // As the display: a scale dropped with its tree is no listener of the model any more.
-    model->removeListener(this);
+    if (model)
+        model->removeListener(this);
 }
 
 MutableCString LevelMeterScale::makeCacheKey(MeterDisplayModel& model) {
@@ -78,7 +79,8 @@ void LevelMeterScale::onAttached(IView*) {
 }
 
 void LevelMeterScale::onRemoved(IView*) {
-    model->removeListener(this);
+    if (model)
+        model->removeListener(this);
     scaleBitmap = nullptr;
 }
 

@@ -76,8 +76,10 @@ public:
     const Quorix::Color& getColor(bool selected) const { return selected ? colorSelected : color; }
 
 protected:
-    Quorix::IParameter* stateSource;
-    Quorix::IColorParam* colorSource;
+    // Held, so that removing the observer (at the latest when the view dies) never meets a
+    // source its owner let go of first.
+    Quorix::AutoPtr<Quorix::IParameter> stateSource;
+    Quorix::AutoPtr<Quorix::IColorParam> colorSource;
     Quorix::Color color;
     Quorix::Color colorSelected;
     Quorix::AutoPtr<Quorix::IImage> mask;  // shared with the style, which may let go of it first
