@@ -5,7 +5,10 @@
 // strip's label inspects its channel; a screenshot (xwd) shows the moved fader (written as
 // window_fader.png into the test's temporary folder, which goes with the test). A second start of the program brings the
 // window forward instead of warning. The start page's "Options" opens the options dialog: a
-// page's tab, its switch and "Apply" are tapped and the console shows the applied value.
+// page's tab, its switch and "Apply" are tapped and the console shows the applied value. The demo
+// host taken through the window as a musician would: a tap on a fader's cap changes nothing, the
+// keyboard page shows its keys and Escape goes back to the mixer, the typed luminance turns the
+// window light and dark again, and a host that stops answering brings the connection banner.
 //
 // Skipped, with the reason, only where no X server can be started.
 #include "nembra_test_support.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +55,9 @@ using Quorix::Rect;
 // Building the whole model takes seconds under the sanitizers on a loaded machine.
 constexpr auto kStartLimit = 180s;
 constexpr auto kStepLimit = 60s;
+// A host that stops answering is found out by the keep-alive time-outs (seconds), which a loaded
+// machine stretches.
+constexpr auto kLossLimit = 90s;
 
 // A tool run to its end: its exit status (-1 when it did not end in time or could not start)
 // and its standard output.
@@ -487,6 +494,140 @@ TEST_F(WindowProgramTest, TheOptionsDialogChangesAndAppliesAnOption) {
 
     ASSERT_TRUE(program.type("quit\n"));
     EXPECT_EQ(program.wait(), 0) << program.log;
+}
+
+TEST_F(WindowProgramTest, TheDemoThroughFaderTapKeyboardLuminanceAndHostLoss) {
+    const std::string xvfb = findProgram("Xvfb");
+    if (xvfb.empty())
+        GTEST_SKIP() << "no X server can be started here: Xvfb is not installed (package xvfb)";
+    std::string problem;
+    XServer server(xvfb, problem);
+    if (server.display.empty())
+        GTEST_SKIP() << "no X server can be started here: " << problem;
+    const std::string xdotool = findProgram("xdotool");
+    const std::string xwd = findProgram("xwd");
+    ASSERT_FALSE(xdotool.empty()) << "xdotool is not installed (package xdotool)";
+    ASSERT_FALSE(xwd.empty()) << "xwd is not installed (package x11-apps)";
+
+    ProgramProcess host(TESSALY_DEMO_HOST, {}, network(), false);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(host.waitFor("Demo host published\n", kStartLimit)) << host.log;
+
+    ProgramProcess::Variables variables = network();
+    for (const auto& variable : display(server.display))
+        variables.push_back(variable);
+    variables.push_back({"HOME", folder_.path + "/home"});
+    variables.push_back({"XDG_CONFIG_HOME", folder_.path + "/config"});
+    variables.push_back({"XDG_DATA_HOME", folder_.path + "/data"});
+    variables.push_back({"XDG_RUNTIME_DIR", folder_.path + "/run"});
+    variables.push_back({"TESSALY_APPS_DIR", folder_.path + "/apps"});
+    ProgramProcess program(TESSALY_PROGRAM, {}, variables, true, true);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitFor("host 1: Tessaly | 3.0.0.0 (Demo Mode)", kStartLimit)) << program.log;
+
+    std::optional<PagePlace> place;
+    auto showsRow = [&](const Screenshot& shot) {
+        place = findPage(shot);
+        if (!place)
+            return false;
+        const Rect row = PageLayout::hostRow(place->page, 0);
+        return sameColor(shot.at(place->origin.x + row.left + 4, place->origin.y + row.top + 32), place->theme.row);
+    };
+    ASSERT_TRUE(waitForScreen(xwd, server.display, showsRow, kStartLimit)) << "the window does not show the host's row\n"
+                                                                           << program.log;
+    auto xdo = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), xdotool);
+        return runTool(arguments, {{"DISPLAY", server.display}}).status;
+    };
+    auto clickAt = [&](const Point& p) {
+        return xdo({"mousemove", "--sync", std::to_string(place->origin.x + p.x), std::to_string(place->origin.y + p.y),
+                    "click", "1"});
+    };
+    auto centre = [](const Rect& r) { return Point{r.left + r.getWidth() / 2, r.top + r.getHeight() / 2}; };
+    // The face of a button at its left end, inside its round corners.
+    auto faceIs = [&](const Rect& r, const Color& color) {
+        return [&, r, color](const Screenshot& shot) {
+            return sameColor(shot.at(place->origin.x + r.left + 6, place->origin.y + r.top + r.getHeight() / 2), color);
+        };
+    };
+
+    size_t mark = program.log.size();
+    ASSERT_EQ(clickAt(centre(PageLayout::hostRow(place->page, 0))), 0);
+    ASSERT_TRUE(program.waitFor("== host Tessaly 3.0.0.0 (Demo Mode)", kStepLimit, mark)) << program.log;
+    ASSERT_TRUE(program.waitFor("channel/ch1: ", kStepLimit, mark)) << program.log;
+    const Rect strip = PageLayout::strip(place->page, 0);
+    const Rect mute = PageLayout::muteButton(strip);
+    ASSERT_TRUE(waitForScreen(xwd, server.display, faceIs(mute, place->theme.button))) << "the window does not show the host";
+
+    // A tap on the fader's cap without a move changes nothing: the mute tapped after it has
+    // changed, so the tap has been handled when the volume is read.
+    std::string volumeBefore, muteBefore;
+    ASSERT_TRUE(typeAndWait(program, "get mixer/channel/ch1/volume", "mixer/channel/ch1/volume = ", &volumeBefore));
+    ASSERT_TRUE(typeAndWait(program, "get mixer/channel/ch1/mute", "mixer/channel/ch1/mute = ", &muteBefore));
+    const Rect fader = PageLayout::fader(strip);
+    std::optional<Screenshot> shot = screenshot(xwd, server.display);
+    ASSERT_TRUE(shot);
+    int32_t capTop = -1;
+    for (int32_t y = fader.top; y < fader.bottom && capTop < 0; y++)
+        if (sameColor(shot->at(place->origin.x + fader.left + 4, place->origin.y + y), place->theme.knob))
+            capTop = y;
+    ASSERT_GE(capTop, 0) << "no fader cap on the screen";
+    ASSERT_EQ(clickAt({fader.left + fader.getWidth() / 2, capTop + PageLayout::kKnobHeight / 2}), 0);
+    ASSERT_EQ(clickAt(centre(mute)), 0);
+    EXPECT_NE(readUntilChanged(program, "mixer/channel/ch1/mute", muteBefore), muteBefore) << program.log;
+    std::string volumeAfter;
+    ASSERT_TRUE(typeAndWait(program, "get mixer/channel/ch1/volume", "mixer/channel/ch1/volume = ", &volumeAfter));
+    EXPECT_EQ(volumeAfter, volumeBefore) << "a tap on the cap moved the fader";
+
+    // The keyboard page shows white and black keys; Escape goes back to the mixer, not to the
+    // start page.
+    ASSERT_EQ(clickAt(centre(PageLayout::keyboardButton(place->page))), 0);
+    const Rect keys = PageLayout::keyboard(place->page);
+    auto showsKeys = [&](const Screenshot& screen) {
+        bool white = false, black = false;
+        for (int32_t x = keys.left; x < keys.right; x++) {
+            const Color c = screen.at(place->origin.x + x, place->origin.y + keys.top + keys.getHeight() / 4);
+            white = white || (c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200);
+            black = black || (c.getRed() < 110 && c.getGreen() < 110 && c.getBlue() < 110);
+        }
+        return white && black;
+    };
+    std::optional<Screenshot> keyboard = waitForScreen(xwd, server.display, showsKeys);
+    if (!keyboard)
+        keyboard = screenshot(xwd, server.display);
+    if (keyboard) {
+        EXPECT_TRUE(keyboard->writePNG(folder_.path + "/window_keyboard.png"));
+    }
+    ASSERT_TRUE(keyboard && showsKeys(*keyboard)) << "the keyboard page shows no keys";
+    mark = program.log.size();
+    ASSERT_EQ(xdo({"key", "Escape"}), 0);
+    ASSERT_TRUE(waitForScreen(xwd, server.display, faceIs(PageLayout::soloButton(strip), place->theme.button)))
+        << "Escape does not go back to the mixer";
+    ASSERT_TRUE(typeAndWait(program, "get mixer/channel/ch1/mute", "mixer/channel/ch1/mute = "));
+    EXPECT_EQ(program.log.find("== start page ==", mark), std::string::npos) << "Escape closed the session";
+
+    // The typed luminance turns the window light, then dark again.
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ASSERT_TRUE(typeAndWait(program, std::string("luminance ") + (dark ? "dark" : "light"), "luminance: "));
+        EXPECT_TRUE(waitForScreen(xwd, server.display, [&](const Screenshot& screen) {
+            const std::optional<PagePlace> now = findPage(screen);
+            return now && now->theme.dark == dark;
+        })) << "the window does not follow the luminance";
+    }
+
+    // A host that stops answering: the banner comes over the position at once, before the
+    // client gives up.
+    host.signal(SIGSTOP);
+    const Rect banner = PageLayout::connectionBanner(place->page);
+    std::optional<Screenshot> lost = waitForScreen(xwd, server.display, faceIs(banner, place->theme.error), kLossLimit);
+    host.signal(SIGCONT);
+    EXPECT_TRUE(lost) << "no connection banner\n" << program.log;
+
+    ASSERT_TRUE(program.type("quit\n"));
+    EXPECT_EQ(program.wait(), 0) << program.log;
+    host.signal(SIGTERM);
+    EXPECT_EQ(host.wait(), 0) << host.log;
 }
 
 }  // namespace window_program_test
