@@ -12,10 +12,12 @@
 #include <optional>
 
 #include "quorix/component/component.h"
+#include "quorix/gui/cairoport.h"
 #include "quorix/gui/contextmenu.h"
 #include "quorix/gui/idletimer.h"
 #include "quorix/params/objectparams.h"
 #include "quorix/storage/asyncoperation.h"
+#include "quorix/system/system.h"
 #include "tessaly/commandbar/commanditems.h"
 #include "tessaly/views/control/usercontrol.h"
 
@@ -365,6 +367,12 @@ public:
         return out;
     }
 
+    void setTheme(const PageTheme& newTheme) {
+        if (newTheme == theme)
+            return;
+        theme = newTheme;
+        invalidateAll();
+    }
     void invalidateAll() {
         if (view)
             view->invalidate(getBounds());
@@ -812,9 +820,20 @@ private:
     }
     std::vector<Part> renameParts() {
         const Rect bounds = getBounds();
-        return {{"entry", CommandBarSheetLayout::entry(bounds), [] {}},
+        return {{"entry", CommandBarSheetLayout::entry(bounds), [this] { tapEntry(); }},
                 {"ok", CommandBarSheetLayout::tool(bounds, 1), [this] { commitRename(); }},
                 {"cancel", CommandBarSheetLayout::tool(bounds, 0), [this] { renaming.reset(); }}};
+    }
+    // A tap in the line places its caret; a second one soon after selects the word.
+    void tapEntry() {
+        // The line is measured as the window's port draws it.
+        auto measure = adopt(CreateCairoImagePort(1, 1, 1));
+        if (!renaming || !measure)
+            return;
+        const Rect entry = CommandBarSheetLayout::entry(getBounds());
+        renaming->entry.tap(renaming->entry.offsetAt(*measure, entry, fontOf(18), pointer.x), pointer.x,
+                            GetSignalHandler()->getTime());
+        invalidateAll();
     }
     void drawRename(IGraphicsPort& port) {
         const Rect bounds = getBounds();
@@ -1032,6 +1051,11 @@ bool CommandBarSheet::isOpen() const {
     return view != nullptr;
 }
 
+void CommandBarSheet::setTheme(const PageTheme& theme) {
+    if (sheet)
+        sheet->setTheme(theme);
+}
+
 void CommandBarSheet::follow(Component* panel) {
     if (!sheet)
         return;
@@ -1071,6 +1095,13 @@ std::string CommandBarSheet::getEntryText() const {
 int32 CommandBarSheet::getEntryCaret() const {
     const TextEntry* entry = sheet ? sheet->getEntry() : nullptr;
     return entry ? int32(entry->getCaret()) : -1;
+}
+
+std::string CommandBarSheet::getEntrySelection() const {
+    const TextEntry* entry = sheet ? sheet->getEntry() : nullptr;
+    if (!entry)
+        return std::string();
+    return entry->getText().substr(entry->getSelectionStart(), entry->getSelectionEnd() - entry->getSelectionStart());
 }
 
 std::vector<std::string> CommandBarSheet::getMenuTitles() const {

@@ -725,6 +725,7 @@ void WindowFrontEnd::refresh() {
                                                                 : readIconChooser(*panel, model.inspectedPath));
         options.close();  // a host opened: the start page and its sheet go
         commandBar.follow(panel);
+        commandBar.setTheme(content.getTheme());
         if (content.isKeyboardShown())
             content.showKeyboardPage(readKeyboardPage(*panel));
         dialogAlert.follow(model.dialog, panel);

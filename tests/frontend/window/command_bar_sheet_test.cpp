@@ -16,6 +16,7 @@
 
 #include "golden_image.h"
 #include "memory_network.h"
+#include "pagecontrol.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/gui/commandbar.h"
 #include "quorix/gui/graphics.h"
@@ -32,6 +33,7 @@
 #include "tessaly/window/commandbarview.h"
 #include "tessaly/window/pageviews.h"
 #include "temporary_folder.h"
+#include "textentry.h"
 
 namespace command_bar_sheet_test {
 
@@ -536,6 +538,40 @@ TEST_F(CommandBarChoiceTest, TheListScrollsByADrag) {
     EXPECT_EQ(sheet.findPart("command Zoom/Five"), Rect(8, 584, 1016, 636));
     tap("command Zoom/Five");
     EXPECT_EQ(command(*group(0).getItemAt(0)), (std::vector<std::string>{"Zoom", "Five", "Zoom Five"}));
+}
+
+// In the title being edited a double tap selects the word under it and typing replaces it; taps
+// too far apart only place the caret.
+TEST_F(CommandBarSheetTest, ADoubleTapInTheTitleSelectsAWord) {
+    tap("edit");
+    tap("tab 3");
+    tap("rename");
+    key(0xFF57, 0);  // End
+    type(u" desk");
+    ASSERT_EQ(sheet.getEntryText(), "Console desk");
+    const Rect entry = sheet.findPart("entry");
+    ASSERT_FALSE(entry.isEmpty());
+    // The middle of "desk" as the window's port measures the line.
+    auto measure = adopt(CreateCairoImagePort(1, 1, 1));
+    ASSERT_TRUE(measure);
+    const Font font = fontOf(18);
+    const int32 x = entry.left + TextEntry::kInset +
+                    (measure->measureString(textOf("Console "), font).x +
+                     measure->measureString(textOf("Console desk"), font).x) / 2;
+    auto tapAt = [&](int64 after) {
+        events->advanceTime(after);
+        const Point where(x, entry.top + entry.getHeight() / 2);
+        mouse(MouseEvent::kMouseDown, where, kLeftButton);
+        mouse(MouseEvent::kMouseUp, where);
+    };
+    tapAt(0);
+    EXPECT_EQ(sheet.getEntryCaret(), 10) << "a tap places the caret";
+    tapAt(TextEntry::kDoubleTapTime + 1);
+    EXPECT_EQ(sheet.getEntrySelection(), "") << "too slow for a double tap";
+    tapAt(100);
+    EXPECT_EQ(sheet.getEntrySelection(), "desk");
+    type(u"top");
+    EXPECT_EQ(sheet.getEntryText(), "Console top");
 }
 
 // "Rename" edits the shown page's title, the context menu's "Rename" a button's; the titles go

@@ -46,15 +46,7 @@ ColorizedView::ColorizedView(IParameter* stateSource, IColorParam* colorSource, 
 ColorizedView::~ColorizedView() {
     // A tree goes away as a whole, without telling its views: a view that still observes its
     // sources stops here.
-    if (observing) {
-        if (stateSource)
-            if (auto subject = queryBorrowed<ISubject>(stateSource.get()))
-                subject->removeObserver(asObserver());
-        if (colorSource)
-            if (auto subject = queryBorrowed<ISubject>(colorSource.get()))
-                subject->removeObserver(asObserver());
-        observing = false;
-    }
+    observe(false);
     // The manipulator this view holds, not the one of its style now: a view is usually taken
     // out of its tree (and so has no style) before it dies.
     if (manipulator && manipulator->getRetainCount() == 2) {
@@ -65,8 +57,6 @@ ColorizedView::~ColorizedView() {
             list.erase(found);
     }
     manipulator = nullptr;
-    auto& views = attachedViews();
-    views.erase(std::remove(views.begin(), views.end(), this), views.end());
 }
 
 tresult ColorizedView::queryInterface(const UID& iid, void** object) {
@@ -104,16 +94,7 @@ ColorManipulator* ColorizedView::getManipulator() {
 }
 
 void ColorizedView::onAttached(IView*) {
-    if (!observing) {
-        attachedViews().push_back(this);
-        if (stateSource)
-            if (auto subject = queryBorrowed<ISubject>(stateSource.get()))
-                subject->addObserver(asObserver());
-        if (colorSource)
-            if (auto subject = queryBorrowed<ISubject>(colorSource.get()))
-                subject->addObserver(asObserver());
-        observing = true;
-    }
+    observe(true);
     IVisualStyle* style = view->getVisualStyle();
     mask = share(style ? style->getImage("mask") : nullptr);
     radius = style ? style->getMetric("radius", 0) : 0;
@@ -129,17 +110,21 @@ void ColorizedView::onAttached(IView*) {
 }
 
 void ColorizedView::onRemoved(IView*) {
-    if (!observing)
+    observe(false);
+}
+
+void ColorizedView::observe(bool state) {
+    if (state == observing)
         return;
-    if (stateSource)
-        if (auto subject = queryBorrowed<ISubject>(stateSource.get()))
-            subject->removeObserver(asObserver());
-    if (colorSource)
-        if (auto subject = queryBorrowed<ISubject>(colorSource.get()))
-            subject->removeObserver(asObserver());
+    for (IUnknown* source : {static_cast<IUnknown*>(stateSource.get()), static_cast<IUnknown*>(colorSource.get())})
+        if (auto subject = queryBorrowed<ISubject>(source))
+            state ? subject->addObserver(asObserver()) : subject->removeObserver(asObserver());
     auto& views = attachedViews();
-    views.erase(std::remove(views.begin(), views.end(), this), views.end());
-    observing = false;
+    if (state)
+        views.push_back(this);
+    else
+        views.erase(std::remove(views.begin(), views.end(), this), views.end());
+    observing = state;
 }
 
 void ColorizedView::onColorSchemeChanged(const ColorSchemeEvent&) {

@@ -269,56 +269,86 @@ protected:
         return value;
     }
 
+    // Starts an X server of the test's own and finds the tools that drive it; false, with the
+    // test skipped (no X server here) or failed (a tool missing), when there is none.
+    bool startDisplay() {
+        const std::string xvfb = findProgram("Xvfb");
+        std::string problem = "Xvfb is not installed (package xvfb)";
+        if (!xvfb.empty()) {
+            server = std::make_unique<XServer>(xvfb, problem);
+            if (server->display.empty())
+                server.reset();
+        }
+        if (!server) {
+            [&] { GTEST_SKIP() << "no X server can be started here: " << problem; }();
+            return false;
+        }
+        xdotool = findProgram("xdotool");
+        xwd = findProgram("xwd");
+        EXPECT_FALSE(xdotool.empty()) << "xdotool is not installed (package xdotool)";
+        EXPECT_FALSE(xwd.empty()) << "xwd is not installed (package x11-apps)";
+        return !xdotool.empty() && !xwd.empty();
+    }
+
+    // The program's environment: the test's device network and display; its settings, data and
+    // documents in the test's folder.
+    ProgramProcess::Variables programVariables() const {
+        ProgramProcess::Variables variables = network();
+        for (const auto& variable : display(server->display))
+            variables.push_back(variable);
+        variables.push_back({"HOME", folder_.path + "/home"});
+        variables.push_back({"XDG_CONFIG_HOME", folder_.path + "/config"});
+        variables.push_back({"XDG_DATA_HOME", folder_.path + "/data"});
+        variables.push_back({"XDG_RUNTIME_DIR", folder_.path + "/run"});
+        variables.push_back({"TESSALY_APPS_DIR", folder_.path + "/apps"});
+        return variables;
+    }
+
+    int xdo(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), xdotool);
+        return runTool(arguments, {{"DISPLAY", server->display}}).status;
+    }
+
+    // Waits for the start page with the first host's row on the screen, and finds the page.
+    bool waitForHostRow(std::optional<PagePlace>& place) {
+        return waitForScreen(
+                   xwd, server->display,
+                   [&](const Screenshot& shot) {
+                       place = findPage(shot);
+                       if (!place)
+                           return false;
+                       const Rect row = PageLayout::hostRow(place->page, 0);
+                       return sameColor(shot.at(place->origin.x + row.left + 4, place->origin.y + row.top + 32),
+                                        place->theme.row);
+                   },
+                   kStartLimit)
+            .has_value();
+    }
+
     Nembra::Test::TestSpace space = Nembra::Test::makeTestSpace();
     Quorix::Test::TemporaryFolder folder_{"tessaly-window-program"};
+    std::unique_ptr<XServer> server;
+    std::string xdotool, xwd;
 };
 
 TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
-    const std::string xvfb = findProgram("Xvfb");
-    if (xvfb.empty())
-        GTEST_SKIP() << "no X server can be started here: Xvfb is not installed (package xvfb)";
-    std::string problem;
-    XServer server(xvfb, problem);
-    if (server.display.empty())
-        GTEST_SKIP() << "no X server can be started here: " << problem;
-    const std::string xdotool = findProgram("xdotool");
-    const std::string xwd = findProgram("xwd");
-    ASSERT_FALSE(xdotool.empty()) << "xdotool is not installed (package xdotool)";
-    ASSERT_FALSE(xwd.empty()) << "xwd is not installed (package x11-apps)";
+    if (!startDisplay())
+        return;
 
     ProgramProcess host(TESSALY_DEMO_HOST, {}, network(), false);
     ASSERT_TRUE(host.started());
     ASSERT_TRUE(host.waitFor("Demo host published\n", kStartLimit)) << host.log;
 
-    ProgramProcess::Variables variables = network();
-    for (const auto& variable : display(server.display))
-        variables.push_back(variable);
-    variables.push_back({"HOME", folder_.path + "/home"});
-    variables.push_back({"XDG_CONFIG_HOME", folder_.path + "/config"});
-    variables.push_back({"XDG_DATA_HOME", folder_.path + "/data"});
-    variables.push_back({"XDG_RUNTIME_DIR", folder_.path + "/run"});
-    variables.push_back({"TESSALY_APPS_DIR", folder_.path + "/apps"});
+    const ProgramProcess::Variables variables = programVariables();
     ProgramProcess program(TESSALY_PROGRAM, {}, variables, true, true);
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.waitFor("host 1: Tessaly | 3.0.0.0 (Demo Mode)", kStartLimit)) << program.log;
 
     // The start page with the host's row on the screen.
     std::optional<PagePlace> place;
-    auto showsRow = [&](const Screenshot& shot) {
-        place = findPage(shot);
-        if (!place)
-            return false;
-        const Rect row = PageLayout::hostRow(place->page, 0);
-        return sameColor(shot.at(place->origin.x + row.left + 4, place->origin.y + row.top + 32), place->theme.row);
-    };
-    ASSERT_TRUE(waitForScreen(xwd, server.display, showsRow, kStartLimit)) << "the window does not show the host's row\n"
-                                                                           << program.log;
+    ASSERT_TRUE(waitForHostRow(place)) << "the window does not show the host's row\n" << program.log;
     auto screen = [&](const Point& p) {
         return std::vector<std::string>{std::to_string(place->origin.x + p.x), std::to_string(place->origin.y + p.y)};
-    };
-    auto xdo = [&](std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), xdotool);
-        return runTool(arguments, {{"DISPLAY", server.display}}).status;
     };
     auto centre = [](const Rect& r) { return Point{r.left + r.getWidth() / 2, r.top + r.getHeight() / 2}; };
     auto click = [&](const Point& p) {
@@ -332,7 +362,7 @@ TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
     ASSERT_TRUE(program.waitFor("== host Tessaly 3.0.0.0 (Demo Mode)", kStepLimit, mark)) << program.log;
     ASSERT_TRUE(program.waitFor("channel/ch1: ", kStepLimit, mark)) << program.log;
     const Rect back = PageLayout::backButton(place->page);
-    ASSERT_TRUE(waitForScreen(xwd, server.display, [&](const Screenshot& shot) {
+    ASSERT_TRUE(waitForScreen(xwd, server->display, [&](const Screenshot& shot) {
         return sameColor(shot.at(place->origin.x + back.left + 3, place->origin.y + back.top + 20), place->theme.button);
     })) << "the window does not show the host";
 
@@ -346,7 +376,7 @@ TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
     const Rect fader = PageLayout::fader(strip);
     const int32_t x = fader.left + fader.getWidth() / 2;
     const int32_t travel = fader.getHeight() - PageLayout::kKnobHeight;
-    std::optional<Screenshot> before = screenshot(xwd, server.display);
+    std::optional<Screenshot> before = screenshot(xwd, server->display);
     ASSERT_TRUE(before);
     int32_t capTop = -1;
     for (int32_t y = fader.top; y < fader.bottom && capTop < 0; y++)
@@ -370,12 +400,12 @@ TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
     // The knob stands where the drag left it, and the mute button is lit.
     const Rect knob{0, capTop + (to - from), fader.getWidth(), capTop + (to - from) + PageLayout::kKnobHeight};
     const Rect mute = PageLayout::muteButton(strip);
-    auto moved = waitForScreen(xwd, server.display, [&](const Screenshot& shot) {
+    auto moved = waitForScreen(xwd, server->display, [&](const Screenshot& shot) {
         return sameColor(shot.at(place->origin.x + fader.left + 4, place->origin.y + fader.top + knob.top + 4),
                          place->theme.knob) &&
                sameColor(shot.at(place->origin.x + mute.left + 3, place->origin.y + mute.top + 20), place->theme.muteOn);
     });
-    std::optional<Screenshot> last = moved ? moved : screenshot(xwd, server.display);
+    std::optional<Screenshot> last = moved ? moved : screenshot(xwd, server->display);
     const std::string shotFile = folder_.path + "/window_fader.png";
     if (last) {
         EXPECT_TRUE(last->writePNG(shotFile));
@@ -389,7 +419,7 @@ TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
     ASSERT_EQ(click(centre(inputs)), 0);
     EXPECT_TRUE(program.waitFor("mixer: inputs", kStepLimit, inputsMark)) << program.log;
     EXPECT_TRUE(program.waitFor("input/ch1: ", kStepLimit, inputsMark)) << program.log;
-    EXPECT_TRUE(waitForScreen(xwd, server.display, [&](const Screenshot& shot) {
+    EXPECT_TRUE(waitForScreen(xwd, server->display, [&](const Screenshot& shot) {
         return sameColor(shot.at(place->origin.x + inputs.left + 3, place->origin.y + inputs.top + 20),
                          place->theme.buttonActive);
     })) << "the Inputs tab is not lit";
@@ -409,26 +439,10 @@ TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
 }
 
 TEST_F(WindowProgramTest, TheOptionsDialogChangesAndAppliesAnOption) {
-    const std::string xvfb = findProgram("Xvfb");
-    if (xvfb.empty())
-        GTEST_SKIP() << "no X server can be started here: Xvfb is not installed (package xvfb)";
-    std::string problem;
-    XServer server(xvfb, problem);
-    if (server.display.empty())
-        GTEST_SKIP() << "no X server can be started here: " << problem;
-    const std::string xdotool = findProgram("xdotool");
-    const std::string xwd = findProgram("xwd");
-    ASSERT_FALSE(xdotool.empty()) << "xdotool is not installed (package xdotool)";
-    ASSERT_FALSE(xwd.empty()) << "xwd is not installed (package x11-apps)";
+    if (!startDisplay())
+        return;
 
-    ProgramProcess::Variables variables = network();
-    for (const auto& variable : display(server.display))
-        variables.push_back(variable);
-    variables.push_back({"HOME", folder_.path + "/home"});
-    variables.push_back({"XDG_CONFIG_HOME", folder_.path + "/config"});
-    variables.push_back({"XDG_DATA_HOME", folder_.path + "/data"});
-    variables.push_back({"XDG_RUNTIME_DIR", folder_.path + "/run"});
-    variables.push_back({"TESSALY_APPS_DIR", folder_.path + "/apps"});
+    const ProgramProcess::Variables variables = programVariables();
     ProgramProcess program(TESSALY_PROGRAM, {}, variables, true, true);
     ASSERT_TRUE(program.started());
 
@@ -446,14 +460,10 @@ TEST_F(WindowProgramTest, TheOptionsDialogChangesAndAppliesAnOption) {
     ASSERT_GE(autoSave, 0) << listing;
 
     std::optional<PagePlace> place;
-    ASSERT_TRUE(waitForScreen(xwd, server.display, [&](const Screenshot& shot) { return (place = findPage(shot)).has_value(); },
+    ASSERT_TRUE(waitForScreen(xwd, server->display, [&](const Screenshot& shot) { return (place = findPage(shot)).has_value(); },
                               kStartLimit))
         << "the window does not show the start page\n"
         << program.log;
-    auto xdo = [&](std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), xdotool);
-        return runTool(arguments, {{"DISPLAY", server.display}}).status;
-    };
     auto click = [&](const Rect& r) {
         const std::string x = std::to_string(place->origin.x + r.left + r.getWidth() / 2);
         const std::string y = std::to_string(place->origin.y + r.top + r.getHeight() / 2);
@@ -471,17 +481,17 @@ TEST_F(WindowProgramTest, TheOptionsDialogChangesAndAppliesAnOption) {
     const Rect apply = OptionsSheetLayout::applyButton(sheet);
 
     ASSERT_EQ(click(PageLayout::optionsButton(place->page)), 0);
-    ASSERT_TRUE(waitForScreen(xwd, server.display, faceIs(OptionsSheetLayout::tab(sheet, 0, pages), place->theme.buttonActive)))
+    ASSERT_TRUE(waitForScreen(xwd, server->display, faceIs(OptionsSheetLayout::tab(sheet, 0, pages), place->theme.buttonActive)))
         << "the options dialog does not show its first page";
     ASSERT_EQ(click(tab), 0);
-    ASSERT_TRUE(waitForScreen(xwd, server.display, faceIs(tab, place->theme.buttonActive))) << "the tab is not lit";
+    ASSERT_TRUE(waitForScreen(xwd, server->display, faceIs(tab, place->theme.buttonActive))) << "the tab is not lit";
     ASSERT_EQ(click(toggle), 0);
-    ASSERT_TRUE(waitForScreen(xwd, server.display, faceIs(toggle, place->theme.buttonActive))) << "the switch is not on";
-    const std::optional<Screenshot> switched = screenshot(xwd, server.display);
+    ASSERT_TRUE(waitForScreen(xwd, server->display, faceIs(toggle, place->theme.buttonActive))) << "the switch is not on";
+    const std::optional<Screenshot> switched = screenshot(xwd, server->display);
     ASSERT_TRUE(switched);
     EXPECT_TRUE(faceIs(apply, place->theme.buttonActive)(*switched)) << "Apply is enabled";
     ASSERT_EQ(click(apply), 0);
-    ASSERT_TRUE(waitForScreen(xwd, server.display, faceIs(apply, place->theme.button))) << "Apply stays enabled";
+    ASSERT_TRUE(waitForScreen(xwd, server->display, faceIs(apply, place->theme.button))) << "Apply stays enabled";
 
     mark = program.log.size();
     ASSERT_TRUE(program.type("options AutoSaveOption\n"));
@@ -489,7 +499,7 @@ TEST_F(WindowProgramTest, TheOptionsDialogChangesAndAppliesAnOption) {
 
     // Close: the start page's "Options" again where the dialog's bar was.
     ASSERT_EQ(click(OptionsSheetLayout::closeButton(sheet)), 0);
-    EXPECT_TRUE(waitForScreen(xwd, server.display, faceIs(PageLayout::optionsButton(place->page), place->theme.button)))
+    EXPECT_TRUE(waitForScreen(xwd, server->display, faceIs(PageLayout::optionsButton(place->page), place->theme.button)))
         << "the dialog does not close";
 
     ASSERT_TRUE(program.type("quit\n"));
@@ -497,48 +507,20 @@ TEST_F(WindowProgramTest, TheOptionsDialogChangesAndAppliesAnOption) {
 }
 
 TEST_F(WindowProgramTest, TheDemoThroughFaderTapKeyboardLuminanceAndHostLoss) {
-    const std::string xvfb = findProgram("Xvfb");
-    if (xvfb.empty())
-        GTEST_SKIP() << "no X server can be started here: Xvfb is not installed (package xvfb)";
-    std::string problem;
-    XServer server(xvfb, problem);
-    if (server.display.empty())
-        GTEST_SKIP() << "no X server can be started here: " << problem;
-    const std::string xdotool = findProgram("xdotool");
-    const std::string xwd = findProgram("xwd");
-    ASSERT_FALSE(xdotool.empty()) << "xdotool is not installed (package xdotool)";
-    ASSERT_FALSE(xwd.empty()) << "xwd is not installed (package x11-apps)";
+    if (!startDisplay())
+        return;
 
     ProgramProcess host(TESSALY_DEMO_HOST, {}, network(), false);
     ASSERT_TRUE(host.started());
     ASSERT_TRUE(host.waitFor("Demo host published\n", kStartLimit)) << host.log;
 
-    ProgramProcess::Variables variables = network();
-    for (const auto& variable : display(server.display))
-        variables.push_back(variable);
-    variables.push_back({"HOME", folder_.path + "/home"});
-    variables.push_back({"XDG_CONFIG_HOME", folder_.path + "/config"});
-    variables.push_back({"XDG_DATA_HOME", folder_.path + "/data"});
-    variables.push_back({"XDG_RUNTIME_DIR", folder_.path + "/run"});
-    variables.push_back({"TESSALY_APPS_DIR", folder_.path + "/apps"});
+    const ProgramProcess::Variables variables = programVariables();
     ProgramProcess program(TESSALY_PROGRAM, {}, variables, true, true);
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.waitFor("host 1: Tessaly | 3.0.0.0 (Demo Mode)", kStartLimit)) << program.log;
 
     std::optional<PagePlace> place;
-    auto showsRow = [&](const Screenshot& shot) {
-        place = findPage(shot);
-        if (!place)
-            return false;
-        const Rect row = PageLayout::hostRow(place->page, 0);
-        return sameColor(shot.at(place->origin.x + row.left + 4, place->origin.y + row.top + 32), place->theme.row);
-    };
-    ASSERT_TRUE(waitForScreen(xwd, server.display, showsRow, kStartLimit)) << "the window does not show the host's row\n"
-                                                                           << program.log;
-    auto xdo = [&](std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), xdotool);
-        return runTool(arguments, {{"DISPLAY", server.display}}).status;
-    };
+    ASSERT_TRUE(waitForHostRow(place)) << "the window does not show the host's row\n" << program.log;
     auto clickAt = [&](const Point& p) {
         return xdo({"mousemove", "--sync", std::to_string(place->origin.x + p.x), std::to_string(place->origin.y + p.y),
                     "click", "1"});
@@ -557,7 +539,7 @@ TEST_F(WindowProgramTest, TheDemoThroughFaderTapKeyboardLuminanceAndHostLoss) {
     ASSERT_TRUE(program.waitFor("channel/ch1: ", kStepLimit, mark)) << program.log;
     const Rect strip = PageLayout::strip(place->page, 0);
     const Rect mute = PageLayout::muteButton(strip);
-    ASSERT_TRUE(waitForScreen(xwd, server.display, faceIs(mute, place->theme.button))) << "the window does not show the host";
+    ASSERT_TRUE(waitForScreen(xwd, server->display, faceIs(mute, place->theme.button))) << "the window does not show the host";
 
     // A tap on the fader's cap without a move changes nothing: the mute tapped after it has
     // changed, so the tap has been handled when the volume is read.
@@ -565,7 +547,7 @@ TEST_F(WindowProgramTest, TheDemoThroughFaderTapKeyboardLuminanceAndHostLoss) {
     ASSERT_TRUE(typeAndWait(program, "get mixer/channel/ch1/volume", "mixer/channel/ch1/volume = ", &volumeBefore));
     ASSERT_TRUE(typeAndWait(program, "get mixer/channel/ch1/mute", "mixer/channel/ch1/mute = ", &muteBefore));
     const Rect fader = PageLayout::fader(strip);
-    std::optional<Screenshot> shot = screenshot(xwd, server.display);
+    std::optional<Screenshot> shot = screenshot(xwd, server->display);
     ASSERT_TRUE(shot);
     int32_t capTop = -1;
     for (int32_t y = fader.top; y < fader.bottom && capTop < 0; y++)
@@ -592,16 +574,16 @@ TEST_F(WindowProgramTest, TheDemoThroughFaderTapKeyboardLuminanceAndHostLoss) {
         }
         return white && black;
     };
-    std::optional<Screenshot> keyboard = waitForScreen(xwd, server.display, showsKeys);
+    std::optional<Screenshot> keyboard = waitForScreen(xwd, server->display, showsKeys);
     if (!keyboard)
-        keyboard = screenshot(xwd, server.display);
+        keyboard = screenshot(xwd, server->display);
     if (keyboard) {
         EXPECT_TRUE(keyboard->writePNG(folder_.path + "/window_keyboard.png"));
     }
     ASSERT_TRUE(keyboard && showsKeys(*keyboard)) << "the keyboard page shows no keys";
     mark = program.log.size();
     ASSERT_EQ(xdo({"key", "Escape"}), 0);
-    ASSERT_TRUE(waitForScreen(xwd, server.display, faceIs(PageLayout::soloButton(strip), place->theme.button)))
+    ASSERT_TRUE(waitForScreen(xwd, server->display, faceIs(PageLayout::soloButton(strip), place->theme.button)))
         << "Escape does not go back to the mixer";
     ASSERT_TRUE(typeAndWait(program, "get mixer/channel/ch1/mute", "mixer/channel/ch1/mute = "));
     EXPECT_EQ(program.log.find("== start page ==", mark), std::string::npos) << "Escape closed the session";
@@ -610,7 +592,7 @@ TEST_F(WindowProgramTest, TheDemoThroughFaderTapKeyboardLuminanceAndHostLoss) {
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         ASSERT_TRUE(typeAndWait(program, std::string("luminance ") + (dark ? "dark" : "light"), "luminance: "));
-        EXPECT_TRUE(waitForScreen(xwd, server.display, [&](const Screenshot& screen) {
+        EXPECT_TRUE(waitForScreen(xwd, server->display, [&](const Screenshot& screen) {
             const std::optional<PagePlace> now = findPage(screen);
             return now && now->theme.dark == dark;
         })) << "the window does not follow the luminance";
@@ -620,7 +602,7 @@ TEST_F(WindowProgramTest, TheDemoThroughFaderTapKeyboardLuminanceAndHostLoss) {
     // client gives up.
     host.signal(SIGSTOP);
     const Rect banner = PageLayout::connectionBanner(place->page);
-    std::optional<Screenshot> lost = waitForScreen(xwd, server.display, faceIs(banner, place->theme.error), kLossLimit);
+    std::optional<Screenshot> lost = waitForScreen(xwd, server->display, faceIs(banner, place->theme.error), kLossLimit);
     host.signal(SIGCONT);
     EXPECT_TRUE(lost) << "no connection banner\n" << program.log;
 

@@ -97,6 +97,8 @@ public:
     // The shown panel at a refresh: another panel or none closes the sheet; otherwise what
     // changed in the bar is drawn again.
     void follow(Component* panel);
+    // An open sheet is drawn anew in the page's colours when they change.
+    void setTheme(const PageTheme& theme);
     // Called when the sheet changes without an event (a held press opened a menu), so that
     // the window draws it.
     void setChangeHandler(std::function<void()> handler) { changed = std::move(handler); }
@@ -119,6 +121,8 @@ public:
     // The title being edited, and its caret (a byte offset); -1 when none is.
     std::string getEntryText() const;
     int32 getEntryCaret() const;
+    // The selected part of the title being edited.
+    std::string getEntrySelection() const;
     // The titles of the context menu's rows; empty while it is closed.
     std::vector<std::string> getMenuTitles() const;
     // The sheet's view (null while closed).

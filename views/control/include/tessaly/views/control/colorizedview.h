@@ -90,6 +90,8 @@ protected:
     Quorix::AutoPtr<ColorManipulator> manipulator;
     bool observing = false;
 
+    // Starts or stops observing the sources and being listed among the attached views.
+    void observe(bool state);
     void drawColors(Quorix::IGraphicsPort& port, const Quorix::Rect& updateRect);
     bool isSelected() const;
 };
