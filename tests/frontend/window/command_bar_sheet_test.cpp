@@ -540,6 +540,19 @@ TEST_F(CommandBarChoiceTest, TheListScrollsByADrag) {
     EXPECT_EQ(command(*group(0).getItemAt(0)), (std::vector<std::string>{"Zoom", "Five", "Zoom Five"}));
 }
 
+// The open sheet takes the page's new colours (the luminance typed or chosen meanwhile).
+TEST_F(CommandBarSheetTest, TheOpenSheetTakesThePagesNewColours) {
+    const Rect close = sheet.findPart("close");
+    ASSERT_FALSE(close.isEmpty());
+    for (const bool dark : {false, true, false}) {
+        const PageTheme theme = PageTheme::make(dark);
+        content.setTheme(theme);
+        sheet.setTheme(theme);
+        EXPECT_TRUE(drawnWith(close, theme.button.argb)) << dark;
+        EXPECT_FALSE(drawnWith(close, PageTheme::make(!dark).button.argb)) << dark;
+    }
+}
+
 // In the title being edited a double tap selects the word under it and typing replaces it; taps
 // too far apart only place the caret.
 TEST_F(CommandBarSheetTest, ADoubleTapInTheTitleSelectsAWord) {
