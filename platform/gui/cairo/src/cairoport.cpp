@@ -58,8 +58,14 @@ public:
         cairo_font_options_set_antialias(fontOptions, CAIRO_ANTIALIAS_GRAY);
         cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
         cairo_font_options_set_hint_metrics(fontOptions, CAIRO_HINT_METRICS_OFF);
+        // One context for every text of the port: a new text needs no context, font options or
+        // font look-up of its own.
+        textContext.reset(pango_cairo_create_context(cr));
+        pango_cairo_context_set_font_options(textContext.get(), fontOptions);
     }
     ~CairoImagePort() override {
+        layouts.clear();
+        textContext.reset();
         cairo_font_options_destroy(fontOptions);
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
@@ -274,10 +280,11 @@ private:
     float scale;
     int32 depth = 0;
 
-    struct UnrefLayout {
-        void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+    struct UnrefObject {
+        void operator()(void* object) const { g_object_unref(object); }
     };
-    using LayoutHandle = std::unique_ptr<PangoLayout, UnrefLayout>;
+    using LayoutHandle = std::unique_ptr<PangoLayout, UnrefObject>;
+    std::unique_ptr<PangoContext, UnrefObject> textContext;
     struct KeptLayout {
         std::string text, face;
         float size;
@@ -381,18 +388,15 @@ private:
     PangoLayout* makeLayout(const String& text, const Font& font) {
         MutableCString utf8(text, Encoding::kUTF8);
         MutableCString face(font.face, Encoding::kUTF8);
+        // The context follows the transform; its layouts lay out again only when it changed.
+        pango_cairo_update_context(cr, textContext.get());
         for (auto entry = layouts.begin(); entry != layouts.end(); ++entry)
             if (entry->size == font.size && entry->style == font.style && entry->text == utf8.text() &&
                 entry->face == face.text()) {
                 std::rotate(layouts.begin(), entry, entry + 1);
-                // Lays out again only when the transform changed since the last draw.
-                pango_cairo_update_layout(cr, layouts.front().layout.get());
                 return layouts.front().layout.get();
             }
-        LayoutHandle layout(pango_cairo_create_layout(cr));
-        PangoContext* context = pango_layout_get_context(layout.get());
-        pango_cairo_context_set_font_options(context, fontOptions);
-        pango_layout_context_changed(layout.get());
+        LayoutHandle layout(pango_layout_new(textContext.get()));
         PangoFontDescription* description = pango_font_description_new();
         pango_font_description_set_family(description, face.isEmpty() ? Font::kDefaultFace : face.text());
         pango_font_description_set_absolute_size(description, double(font.size) * PANGO_SCALE);
