@@ -68,6 +68,8 @@ bool parseSkinOptions(const std::string& text, uint32& options);
 bool parseSkinFontStyle(const std::string& text, uint32& style);
 // The attachment words: fill is set for "fill".
 bool parseSkinAttach(const std::string& text, bool& fill);
+// The attachment words as LayoutAttach bits ("all": the four sides).
+bool parseSkinAttachWords(const std::string& text, uint32& attach);
 // The words of a text separated by blanks.
 std::vector<std::string> splitSkinWords(const std::string& text);
 // A relative path of plain names separated by "/" (no "." or "..", no leading "/").
