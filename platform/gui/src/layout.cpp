@@ -656,4 +656,63 @@ std::vector<std::string> SkinLayout::droppedOf(std::string_view path) const {
 
 void SkinLayout::forEachShown(const std::function<void(const LayoutNode&)>& visit) const { visitShown(root, visit); }
 
+namespace Gui {
+
+namespace {
+
+AutoPtr<ISkinElement> viewElement(IView& view, int32 id) {
+    Variant value;
+    if (!view.getAttribute(value, id) || !value.isObject())
+        return nullptr;
+    return queryInterfacePtr<ISkinElement>(value.objectValue());
+}
+
+}  // namespace
+
+void layoutSkinChildren(IView& view) {
+    const int32 count = view.countChildren();
+    AutoPtr<ISkinElement> element = viewElement(view, kViewSkinElement);
+    if (!element || count == 0)
+        return;
+    NodeReader reader{nullptr, nullptr};
+    LayoutNode root;
+    bool prefGiven = false, minGiven = false;
+    if (!reader.readWords(root, *element, nullptr, prefGiven, minGiven))
+        return;
+    root.children.resize(size_t(count));
+    for (int32 i = 0; i < count; i++) {
+        IView* child = view.getChild(i);
+        LayoutNode& node = root.children[size_t(i)];
+        AutoPtr<ISkinElement> placement = viewElement(*child, kViewSkinPlacement);
+        AutoPtr<ISkinElement> own = viewElement(*child, kViewSkinElement);
+        ISkinElement* placing = placement ? placement.get() : own.get();
+        if (!placing) {  // a view added by code stays where it is
+            node.design = child->getSize();
+            node.prefSize = node.minSize = {node.design.getWidth(), node.design.getHeight()};
+            continue;
+        }
+        prefGiven = minGiven = false;
+        if (!reader.readWords(node, *placing, element.get(), prefGiven, minGiven))
+            return;
+        // An include without a size or an attachment stands at its form's size.
+        if (placement && own && !placement->hasAttribute(CString("size")) && !placement->hasAttribute(CString("attach")))
+            parseSkinRect(skinAttribute(*own, "size"), node.design);
+        if (!prefGiven)
+            node.prefSize = {node.design.getWidth(), node.design.getHeight()};
+        if (!minGiven)
+            node.minSize = node.prefSize;
+        node.minSize.width = std::min(node.minSize.width, node.prefSize.width);
+        node.minSize.height = std::min(node.minSize.height, node.prefSize.height);
+    }
+    const Rect size = view.getSize();
+    placeNode(root, Rect(0, 0, size.getWidth(), size.getHeight()));
+    for (int32 i = 0; i < count && i < view.countChildren(); i++) {
+        const LayoutNode& node = root.children[size_t(i)];
+        if (IView* child = view.getChild(i))
+            child->setSize(node.shown ? node.frame : Rect(), true);
+    }
+}
+
+}  // namespace Gui
+
 }  // namespace Quorix

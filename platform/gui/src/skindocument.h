@@ -79,6 +79,11 @@ bool isSkinRelativePath(const std::string& path);
 // null with the reason in error (may be null) when there is none.
 ISkinElement* findThemeMenuBar(const CString& documentName, Error* error);
 
+// Places the children of a view made from a skin form by the layout words of their elements
+// (kViewSkinPlacement, else kViewSkinElement) at the view's size; a child dropped for want of
+// room gets an empty size. Nothing for a view without an element or children.
+void layoutSkinChildren(IView& view);
+
 // Reads and checks a skin or menu bar document (see skin.h).
 tresult readSkinDocument(AutoPtr<SkinElement>& root, IStream* stream, const String& documentName, Error* error);
 
