@@ -279,6 +279,10 @@ void placeAttached(LayoutNode& node) {
     kept.reserve(count);
     for (size_t i : order) {
         LayoutNode& child = node.children[i];
+        if (child.hidden) {
+            hideNode(child, false);
+            continue;
+        }
         const Rect& r = places[i];
         bool fits = true;
         if (!inForm[i].isEmpty() || !r.isEmpty()) {
@@ -310,6 +314,7 @@ void placeLine(LayoutNode& node) {
     const int32 spacing = node.spacing;
 
     LayoutNode* overflow = nullptr;
+    bool anyDropped = false;
     std::vector<size_t> in;
     in.reserve(node.children.size());
     for (size_t i = 0; i < node.children.size(); i++) {
@@ -318,18 +323,23 @@ void placeLine(LayoutNode& node) {
             overflow = &child;
             continue;
         }
+        if (child.hidden) {
+            hideNode(child, false);
+            continue;
+        }
         // Too wide across for any line: never fits.
-        if (axis.cross(child.minSize) > availCross)
+        if (axis.cross(child.minSize) > availCross) {
             hideNode(child, true);
-        else
+            anyDropped = true;
+        } else {
             in.push_back(i);
+        }
     }
 
-    if (overflow && axis.cross(overflow->minSize) > availCross) {
+    if (overflow && (overflow->hidden || axis.cross(overflow->minSize) > availCross)) {
         hideNode(*overflow, false);
         overflow = nullptr;
     }
-    bool anyDropped = in.size() + (overflow ? 1 : 0) < node.children.size();
     const int32 overflowMain = overflow ? axis.main(overflow->prefSize) : 0;
     std::vector<std::vector<size_t>> lines;
     // Breaks the kept children into lines; false when they do not fit.
@@ -622,6 +632,17 @@ bool SkinLayout::repeat(std::string_view containerName, ISkinElement& form, ISki
     for (LayoutNode& child : kept)
         container->children.push_back(std::move(child));
     dirty = true;
+    return true;
+}
+
+bool SkinLayout::setHidden(std::string_view path, bool hidden) {
+    LayoutNode* node = findMutable(root, path);
+    if (!node)
+        return false;
+    if (node->hidden != hidden) {
+        node->hidden = hidden;
+        dirty = true;
+    }
     return true;
 }
 

@@ -273,6 +273,28 @@ TEST(SkinLayout, ColumnGivesTheStretchingChildWhatIsLeft) {
     }
 }
 
+TEST(SkinLayout, AChildLeftOutByTheCodeTakesNoRoom) {
+    TextSkin skin(kSkin);
+    SkinLayout layout = skin.layout("Stack");
+    layout.setSize(100, 200);
+    EXPECT_TRUE(layout.setHidden("title", true));
+    EXPECT_FALSE(layout.setHidden("nothing", true));
+    EXPECT_TRUE(layout.setSize(100, 200));  // the form changed: the same size lays out again
+    EXPECT_EQ(layout.frameOf("title"), Rect());
+    EXPECT_FALSE(layout.find("title")->dropped);
+    EXPECT_EQ(layout.frameOf("list"), Rect(0, 0, 100, 154));
+    EXPECT_TRUE(layout.setHidden("title", false));
+    layout.setSize(100, 200);
+    EXPECT_EQ(layout.frameOf("list"), Rect(0, 42, 100, 154));
+
+    // A hidden overflow stays hidden while children are dropped.
+    SkinLayout bar = skin.layout("Bar");
+    bar.setHidden("more", true);
+    bar.setSize(300, 60);
+    EXPECT_EQ(bar.frameOf("more"), Rect());
+    EXPECT_EQ(bar.droppedOf("Bar"), std::vector<std::string>{"signature"});
+}
+
 TEST(SkinLayout, AttachedChildrenNeverComeToCoverEachOther) {
     TextSkin skin(kSkin);
     SkinLayout layout = skin.layout("Crowded");

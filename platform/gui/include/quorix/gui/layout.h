@@ -78,6 +78,7 @@ struct LayoutNode {
     LayoutSize minSize;
     LayoutSize prefSize;
     std::string overflow;
+    bool hidden = false;              // left out by the code: takes no room, not shown
     ISkinElement* element = nullptr;  // borrowed from the skin; null for nodes made by code
     std::vector<LayoutNode> children;
 
@@ -107,6 +108,10 @@ public:
     // such node or the form does not read. The next setSize lays out again.
     bool repeat(std::string_view containerName, ISkinElement& form, ISkinCatalog* catalog, int32 count,
                 const std::string& prefix, Error* error);
+
+    // Leaves the node at the path out (it takes no room and is not shown) or takes it in
+    // again; false when there is none. The next setSize lays out again when this changed.
+    bool setHidden(std::string_view path, bool hidden);
 
     // Lays out at that size; nothing when neither the size nor the form changed since the
     // last run. True when it ran.
