@@ -13,6 +13,7 @@
 #include "quorix/discovery/controlpanel.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/gui/configuration.h"
+#include "quorix/object/url.h"
 #include "tessaly/views/meter/levelmeterdisplay.h"
 #include "tessaly/views/meter/levelmeterscale.h"
 
@@ -52,41 +53,52 @@ SliderMode readSliderMode() {
 // PageTheme
 //------------------------------------------------------------------------------------------
 
-PageTheme PageTheme::make(bool dark) {
+namespace {
+
+// The page colours of the built-in skin's style for the appearance; a skin without the style
+// leaves plain black and white.
+PageTheme readPageTheme(bool dark, bool& found) {
     PageTheme t;
     t.dark = dark;
-    if (dark) {
-        t.background = Color(0x1E, 0x20, 0x24);
-        t.bar = Color(0x2A, 0x2D, 0x33);
-        t.row = Color(0x30, 0x34, 0x3B);
-        t.rowPressed = Color(0x3E, 0x50, 0x66);
-        t.text = Color(0xEC, 0xEE, 0xF1);
-        t.dimText = Color(0x9A, 0xA1, 0xAB);
-        t.accent = Color(0x4C, 0xB0, 0x7A);
-        t.button = Color(0x3B, 0x41, 0x4A);
-        t.buttonActive = Color(0x3F, 0x8E, 0xD8);
-        t.error = Color(0xF0, 0x6A, 0x5A);
-        t.track = Color(0x15, 0x17, 0x1A);
-        t.knob = Color(0xD8, 0xDC, 0xE2);
-        t.meterBack = Color(0x15, 0x17, 0x1A);
-    } else {
-        t.background = Color(0xF3, 0xF4, 0xF6);
-        t.bar = Color(0xDE, 0xE1, 0xE6);
-        t.row = Color(0xFF, 0xFF, 0xFF);
-        t.rowPressed = Color(0xCC, 0xDD, 0xF2);
-        t.text = Color(0x1C, 0x1F, 0x24);
-        t.dimText = Color(0x5D, 0x64, 0x6E);
-        t.accent = Color(0x1E, 0x8A, 0x52);
-        t.button = Color(0xC9, 0xCE, 0xD6);
-        t.buttonActive = Color(0x2B, 0x74, 0xC4);
-        t.error = Color(0xC0, 0x32, 0x22);
-        t.track = Color(0xB4, 0xBA, 0xC3);
-        t.knob = Color(0x3A, 0x3F, 0x47);
-        t.meterBack = Color(0xD0, 0xD4, 0xDA);
+    const Color ink = dark ? Color(0xFF, 0xFF, 0xFF) : Color(0, 0, 0);
+    const Color paper = dark ? Color(0, 0, 0) : Color(0xFF, 0xFF, 0xFF);
+    ITheme* loaded = nullptr;
+    ResourceUrl location(String::fromASCII("default.skin"));
+    if (GetThemeManager()->openTheme(loaded, location, "com.tessaly.remote", nullptr) != kResultOk)
+        loaded = nullptr;
+    AutoPtr<ITheme> skin = adopt(loaded);
+    IVisualStyle* style = skin ? skin->getStyle(dark ? "Window.Dark" : "Window.Light") : nullptr;
+    found = style != nullptr;
+    const std::pair<const char*, Color PageTheme::*> colors[] = {
+        {"background", &PageTheme::background}, {"bar", &PageTheme::bar},
+        {"row", &PageTheme::row},               {"rowPressed", &PageTheme::rowPressed},
+        {"text", &PageTheme::text},             {"dimText", &PageTheme::dimText},
+        {"accent", &PageTheme::accent},         {"button", &PageTheme::button},
+        {"buttonActive", &PageTheme::buttonActive}, {"error", &PageTheme::error},
+        {"track", &PageTheme::track},           {"knob", &PageTheme::knob},
+        {"meterBack", &PageTheme::meterBack},   {"muteOn", &PageTheme::muteOn},
+        {"soloOn", &PageTheme::soloOn},
+    };
+    for (const auto& [name, member] : colors) {
+        const bool inked = member == &PageTheme::text || member == &PageTheme::dimText || member == &PageTheme::knob;
+        t.*member = style ? style->getColor(name, inked ? ink : paper) : (inked ? ink : paper);
     }
-    t.muteOn = Color(0xE0, 0x9A, 0x20);
-    t.soloOn = Color(0xE8, 0xD0, 0x30);
     return t;
+}
+
+}  // namespace
+
+PageTheme PageTheme::make(bool dark) {
+    // Read once: the skin built into the program does not change while it runs (until the
+    // program's resources are there, it is read again).
+    static PageTheme themes[2];
+    static bool read[2] = {false, false};
+    if (!read[dark ? 1 : 0]) {
+        bool found = false;
+        themes[dark ? 1 : 0] = readPageTheme(dark, found);
+        read[dark ? 1 : 0] = found;
+    }
+    return themes[dark ? 1 : 0];
 }
 
 //------------------------------------------------------------------------------------------
