@@ -3,6 +3,7 @@
 
 #include "listviews.h"
 #include "pagecontrol.h"
+#include "pageforms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,33 +106,40 @@ PageTheme PageTheme::make(bool dark) {
 // PageLayout
 //------------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr char kStartForm[] = "Window/StartPage";
+
+}  // namespace
+
 Rect PageLayout::rescanButton(const Rect& page) {
-    const int32 top = page.top + (kBarHeight - kButtonHeight) / 2;
-    return {page.right - kMargin - kButtonWidth, top, page.right - kMargin, top + kButtonHeight};
+    return pageFormFrame(kStartForm, page, "rescan");
 }
 
 Rect PageLayout::demoButton(const Rect& page) {
-    Rect rescan = rescanButton(page);
-    return rescan.offset(-(kButtonWidth + kMargin / 2), 0);
+    return pageFormFrame(kStartForm, page, "demo");
+}
+
+Rect PageLayout::startHeading(const Rect& page) {
+    return pageFormFrame(kStartForm, page, "heading");
 }
 
 Rect PageLayout::hostList(const Rect& page, bool notice) {
-    const int32 top = page.top + kBarHeight + kMargin + (notice ? kErrorHeight : 0);
-    return {page.left + kMargin, top, page.right - kMargin, std::max(top, errorLine(page).top - kMargin / 2)};
+    return pageFormFrame(kStartForm, page, "host list", {{"lost", notice}});
 }
 
 Rect PageLayout::lostLine(const Rect& page) {
-    const int32 top = page.top + kBarHeight + kMargin / 2;
-    return {page.left + kMargin, top, page.right - kMargin, top + kErrorHeight};
+    return pageFormFrame(kStartForm, page, "lost", {{"lost", true}});
 }
 
 Rect PageLayout::hostRow(const Rect& page, int32 index, bool notice) {
-    const int32 top = hostList(page, notice).top + kListHeaderHeight + index * kRowHeight;
-    return {page.left + kMargin, top, page.right - kMargin, top + kRowHeight};
+    const Rect list = hostList(page, notice);
+    const int32 top = list.top + kListHeaderHeight + index * kRowHeight;
+    return {list.left, top, list.right, top + kRowHeight};
 }
 
 Rect PageLayout::errorLine(const Rect& page) {
-    return {page.left + kMargin, page.bottom - kMargin / 2 - kErrorHeight, page.right - kMargin, page.bottom - kMargin / 2};
+    return pageFormFrame(kStartForm, page, "error");
 }
 
 int32 PageLayout::countHostRows(const Rect& page, bool notice) {
@@ -804,7 +812,8 @@ void PageContent::buildStartPage() {
     if (!startModel.error.empty()) {
         PageControl& error = addControl("error", PageLayout::errorLine(pageRect));
         error.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-            port.drawString(bounds, textOf(startModel.error), fontOf(14), theme.error, kAlignLeft | kAlignVCenter);
+            port.drawString(bounds, fittedText(port, startModel.error, fontOf(14), bounds.getWidth()), fontOf(14),
+                            theme.error, kAlignLeft | kAlignVCenter);
         };
     }
 }
@@ -1444,9 +1453,9 @@ void PageContent::paintBar(IGraphicsPort& port, const Rect& bounds, const std::s
     if (hostShown)
         port.drawString({PageLayout::backButton(pageRect).right + PageLayout::kMargin, 0, bounds.right - 128, bounds.bottom},
                         textOf(title), fontOf(20, Font::kBold), theme.text, kAlignCenter);
-    else
-        port.drawString({PageLayout::kMargin, 0, PageLayout::optionsButton(pageRect).left - PageLayout::kMargin, bounds.bottom},
-                        textOf(title), fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+    else if (const Rect heading = PageLayout::startHeading(pageRect); !heading.isEmpty())
+        port.drawString(heading, fittedText(port, title, fontOf(20, Font::kBold), heading.getWidth()),
+                        fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
 }
 
 void PageContent::paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active) {

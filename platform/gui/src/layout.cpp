@@ -605,6 +605,18 @@ bool SkinLayout::load(ISkinElement& form, ISkinCatalog* catalog, Error* error) {
     return true;
 }
 
+namespace {
+
+void forgetElements(LayoutNode& node) {
+    node.element = nullptr;
+    for (LayoutNode& child : node.children)
+        forgetElements(child);
+}
+
+}  // namespace
+
+void SkinLayout::releaseElements() { forgetElements(root); }
+
 void SkinLayout::setRoot(LayoutNode node) {
     root = std::move(node);
     dirty = true;

@@ -119,8 +119,8 @@ TEST(HostListTest, TheHeaderRowsAndTheSelectionArePaintedInTheirPlacesAndColours
         const char* text;
         Rect rect;
     };
-    for (const Title& title : {Title{"Name", {28, 72, 324, 112}}, Title{"Version", {348, 72, 484, 112}},
-                               Title{"Host", {508, 72, 836, 112}}, Title{"State", {860, 72, 996, 112}}}) {
+    for (const Title& title : {Title{"Name", {28, 72, 324, 116}}, Title{"Version", {348, 72, 484, 116}},
+                               Title{"Host", {508, 72, 836, 116}}, Title{"State", {860, 72, 996, 116}}}) {
         SCOPED_TRACE(title.text);
         const Placed call = stringCall(calls, title.text);
         EXPECT_EQ(call.rect, title.rect);
@@ -130,14 +130,14 @@ TEST(HostListTest, TheHeaderRowsAndTheSelectionArePaintedInTheirPlacesAndColours
     // Touch-sized rows one under the other, a line of the page's colour between them.
     for (int32 row = 0; row < 3; row++)
         EXPECT_EQ(fillsAt(calls, PageLayout::hostRow(kPage, row)), std::vector<Color>{darkTheme().row}) << row;
-    EXPECT_EQ(fillsAt(calls, {16, 176, 1008, 177}), std::vector<Color>{darkTheme().background});
+    EXPECT_EQ(fillsAt(calls, {16, 180, 1008, 181}), std::vector<Color>{darkTheme().background});
     const Placed version = stringCall(calls, "6.1.2 Linux");
-    EXPECT_EQ(version.rect, (Rect{348, 112, 484, 176}));
+    EXPECT_EQ(version.rect, (Rect{348, 116, 484, 180}));
     EXPECT_EQ(version.color, darkTheme().text);
-    EXPECT_EQ(stringCall(calls, "studio-a (192.168.1.20)").rect, (Rect{508, 112, 836, 176}));
+    EXPECT_EQ(stringCall(calls, "studio-a (192.168.1.20)").rect, (Rect{508, 116, 836, 180}));
     // The states in their colours.
     const Placed connected = stringCall(calls, "connected");
-    EXPECT_EQ(connected.rect, (Rect{860, 240, 996, 304}));
+    EXPECT_EQ(connected.rect, (Rect{860, 244, 996, 308}));
     EXPECT_EQ(connected.color, darkTheme().accent);
     EXPECT_EQ(stringCall(calls, "connecting").color, darkTheme().dimText);
 
@@ -160,9 +160,9 @@ TEST(HostListTest, AHeaderTapSortsByItsColumnAndASecondTapReverses) {
     EXPECT_EQ(versionColumn(f.content), (std::vector<std::string>{"4.1 macOS", "5.0 Win", "6.1.2 Linux"}));
     std::vector<Placed> calls = drawAll(f.content);
     const Placed ascending = stringCall(calls, "Version \u25B2");
-    EXPECT_EQ(ascending.rect, (Rect{348, 72, 484, 112}));
+    EXPECT_EQ(ascending.rect, (Rect{348, 72, 484, 116}));
     EXPECT_EQ(ascending.color, darkTheme().text);
-    EXPECT_EQ(fillsAt(calls, {336, 109, 496, 112}), std::vector<Color>{darkTheme().accent});
+    EXPECT_EQ(fillsAt(calls, {336, 113, 496, 116}), std::vector<Color>{darkTheme().accent});
     EXPECT_EQ(stringCall(calls, "Name").color, darkTheme().dimText);
 
     tapAt(f.content, middle(headerCell(320, 480)));

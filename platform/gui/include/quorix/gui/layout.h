@@ -100,6 +100,9 @@ public:
     // stays an empty element). False with the reason in error for a form whose layout words
     // do not read.
     bool load(ISkinElement& form, ISkinCatalog* catalog, Error* error);
+    // Forgets the skin's elements: the layout then outlives the skin it was read from (repeat
+    // then reads its copies without the container's words).
+    void releaseElements();
     // A node made by code, the root of its own layout.
     void setRoot(LayoutNode root);
 
