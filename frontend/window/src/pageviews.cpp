@@ -804,7 +804,7 @@ void PageContent::buildStartPage() {
             port.fillRoundRect(bounds, 6, 6, theme.error);
             port.drawString({12, 0, bounds.right - 12, bounds.bottom},
                             fittedText(port, startModel.lostReason, fontOf(14, Font::kBold), bounds.getWidth() - 24),
-                            fontOf(14, Font::kBold), Color(0xFF, 0xFF, 0xFF), kAlignLeft | kAlignVCenter);
+                            fontOf(14, Font::kBold), theme.background, kAlignLeft | kAlignVCenter);
         };
     }
     fillHostList();
