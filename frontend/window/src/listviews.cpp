@@ -180,8 +180,8 @@ Rect PageListView::columnRect(const Rect& row, int32 column) {
         int32 width = columns->getColumnWidth(i);
         if (width == 0)
             width = stretching > 0 ? rest / stretching : 0;
-        if (i == column)
-            return {left, row.top, std::min(row.right, left + width), row.bottom};
+        if (i == column)  // a column beyond the row's end has no room
+            return {std::min(left, row.right), row.top, std::min(row.right, left + width), row.bottom};
         left += width;
     }
     return Rect();
@@ -213,6 +213,8 @@ void PageListView::paint(IGraphicsPort& port, const Rect& bounds, const PageThem
     const bool sorted = model->getSortColumn(sortId, descending);
     for (int32 i = 0; i < count; i++) {
         const Rect cell = columnRect(header, i);
+        if (cell.getWidth() <= 2 * kCellPadding)
+            continue;  // no room for the column
         String title;
         columns->getColumnTitle(title, i);
         const CString* id = columns->getColumnID(i);
@@ -226,9 +228,11 @@ void PageListView::paint(IGraphicsPort& port, const Rect& bounds, const PageThem
         const uint32 align = (alignment & Tessaly::kItemAlignRight)  ? kAlignRight
                              : (alignment & Tessaly::kItemAlignLeft) ? kAlignLeft
                                                                      : kAlignHCenter;
+        const Font titleFont = fontOf(fontSize - 2, Font::kBold);
         port.drawString({cell.left + kCellPadding, header.top, cell.right - kCellPadding, header.bottom},
-                        title, fontOf(fontSize - 2, Font::kBold), isSorted ? theme.text : theme.dimText,
-                        align | kAlignVCenter);
+                        fittedText(port, MutableCString(title, Encoding::kUTF8).text(), titleFont,
+                                   cell.getWidth() - 2 * kCellPadding),
+                        titleFont, isSorted ? theme.text : theme.dimText, align | kAlignVCenter);
     }
 
     const int32 rows = std::min(model->countListItems(), countVisibleRows(bounds));
@@ -255,6 +259,8 @@ void PageListView::paint(IGraphicsPort& port, const Rect& bounds, const PageThem
         style.backColor = &back;
         for (int32 column = 0; column < count; column++) {
             const Rect cell = columnRect(row, column);
+            if (cell.getWidth() <= 2 * kCellPadding)
+                continue;
             const Rect inner{cell.left + kCellPadding, cell.top, cell.right - kCellPadding, cell.bottom};
             DrawInfo info;
             info.view = view;

@@ -3,6 +3,7 @@
 
 #include "listscroll.h"
 #include "pagecontrol.h"
+#include "pageforms.h"
 #include "textentry.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/system/system.h"
@@ -35,8 +36,7 @@ void paintOptionButton(IGraphicsPort& port, const Rect& bounds, const std::strin
 //------------------------------------------------------------------------------------------
 
 Rect PageLayout::optionsButton(const Rect& page) {
-    Rect demo = demoButton(page);
-    return demo.offset(-(kButtonWidth + kMargin / 2), 0);
+    return pageFormFrame("Window/StartPage", page, "options");
 }
 
 Rect OptionsSheetLayout::closeButton(const Rect& sheet) {

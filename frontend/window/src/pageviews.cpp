@@ -3,6 +3,7 @@
 
 #include "listviews.h"
 #include "pagecontrol.h"
+#include "pageforms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "quorix/discovery/controlpanel.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/gui/configuration.h"
+#include "quorix/object/url.h"
 #include "tessaly/views/meter/levelmeterdisplay.h"
 #include "tessaly/views/meter/levelmeterscale.h"
 
@@ -52,74 +54,92 @@ SliderMode readSliderMode() {
 // PageTheme
 //------------------------------------------------------------------------------------------
 
-PageTheme PageTheme::make(bool dark) {
+namespace {
+
+// The page colours of the built-in skin's style for the appearance; a skin without the style
+// leaves plain black and white.
+PageTheme readPageTheme(bool dark, bool& found) {
     PageTheme t;
     t.dark = dark;
-    if (dark) {
-        t.background = Color(0x1E, 0x20, 0x24);
-        t.bar = Color(0x2A, 0x2D, 0x33);
-        t.row = Color(0x30, 0x34, 0x3B);
-        t.rowPressed = Color(0x3E, 0x50, 0x66);
-        t.text = Color(0xEC, 0xEE, 0xF1);
-        t.dimText = Color(0x9A, 0xA1, 0xAB);
-        t.accent = Color(0x4C, 0xB0, 0x7A);
-        t.button = Color(0x3B, 0x41, 0x4A);
-        t.buttonActive = Color(0x3F, 0x8E, 0xD8);
-        t.error = Color(0xF0, 0x6A, 0x5A);
-        t.track = Color(0x15, 0x17, 0x1A);
-        t.knob = Color(0xD8, 0xDC, 0xE2);
-        t.meterBack = Color(0x15, 0x17, 0x1A);
-    } else {
-        t.background = Color(0xF3, 0xF4, 0xF6);
-        t.bar = Color(0xDE, 0xE1, 0xE6);
-        t.row = Color(0xFF, 0xFF, 0xFF);
-        t.rowPressed = Color(0xCC, 0xDD, 0xF2);
-        t.text = Color(0x1C, 0x1F, 0x24);
-        t.dimText = Color(0x5D, 0x64, 0x6E);
-        t.accent = Color(0x1E, 0x8A, 0x52);
-        t.button = Color(0xC9, 0xCE, 0xD6);
-        t.buttonActive = Color(0x2B, 0x74, 0xC4);
-        t.error = Color(0xC0, 0x32, 0x22);
-        t.track = Color(0xB4, 0xBA, 0xC3);
-        t.knob = Color(0x3A, 0x3F, 0x47);
-        t.meterBack = Color(0xD0, 0xD4, 0xDA);
+    const Color ink = dark ? Color(0xFF, 0xFF, 0xFF) : Color(0, 0, 0);
+    const Color paper = dark ? Color(0, 0, 0) : Color(0xFF, 0xFF, 0xFF);
+    ITheme* loaded = nullptr;
+    ResourceUrl location(String::fromASCII("default.skin"));
+    if (GetThemeManager()->openTheme(loaded, location, "com.tessaly.remote", nullptr) != kResultOk)
+        loaded = nullptr;
+    AutoPtr<ITheme> skin = adopt(loaded);
+    IVisualStyle* style = skin ? skin->getStyle(dark ? "Window.Dark" : "Window.Light") : nullptr;
+    found = style != nullptr;
+    const std::pair<const char*, Color PageTheme::*> colors[] = {
+        {"background", &PageTheme::background}, {"bar", &PageTheme::bar},
+        {"row", &PageTheme::row},               {"rowPressed", &PageTheme::rowPressed},
+        {"text", &PageTheme::text},             {"dimText", &PageTheme::dimText},
+        {"accent", &PageTheme::accent},         {"button", &PageTheme::button},
+        {"buttonActive", &PageTheme::buttonActive}, {"error", &PageTheme::error},
+        {"track", &PageTheme::track},           {"knob", &PageTheme::knob},
+        {"meterBack", &PageTheme::meterBack},   {"muteOn", &PageTheme::muteOn},
+        {"soloOn", &PageTheme::soloOn},
+    };
+    for (const auto& [name, member] : colors) {
+        const bool inked = member == &PageTheme::text || member == &PageTheme::dimText || member == &PageTheme::knob;
+        t.*member = style ? style->getColor(name, inked ? ink : paper) : (inked ? ink : paper);
     }
-    t.muteOn = Color(0xE0, 0x9A, 0x20);
-    t.soloOn = Color(0xE8, 0xD0, 0x30);
     return t;
+}
+
+}  // namespace
+
+PageTheme PageTheme::make(bool dark) {
+    // Read once: the skin built into the program does not change while it runs (until the
+    // program's resources are there, it is read again).
+    static PageTheme themes[2];
+    static bool read[2] = {false, false};
+    if (!read[dark ? 1 : 0]) {
+        bool found = false;
+        themes[dark ? 1 : 0] = readPageTheme(dark, found);
+        read[dark ? 1 : 0] = found;
+    }
+    return themes[dark ? 1 : 0];
 }
 
 //------------------------------------------------------------------------------------------
 // PageLayout
 //------------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr char kStartForm[] = "Window/StartPage";
+
+}  // namespace
+
 Rect PageLayout::rescanButton(const Rect& page) {
-    const int32 top = page.top + (kBarHeight - kButtonHeight) / 2;
-    return {page.right - kMargin - kButtonWidth, top, page.right - kMargin, top + kButtonHeight};
+    return pageFormFrame(kStartForm, page, "rescan");
 }
 
 Rect PageLayout::demoButton(const Rect& page) {
-    Rect rescan = rescanButton(page);
-    return rescan.offset(-(kButtonWidth + kMargin / 2), 0);
+    return pageFormFrame(kStartForm, page, "demo");
+}
+
+Rect PageLayout::startHeading(const Rect& page) {
+    return pageFormFrame(kStartForm, page, "heading");
 }
 
 Rect PageLayout::hostList(const Rect& page, bool notice) {
-    const int32 top = page.top + kBarHeight + kMargin + (notice ? kErrorHeight : 0);
-    return {page.left + kMargin, top, page.right - kMargin, std::max(top, errorLine(page).top - kMargin / 2)};
+    return pageFormFrame(kStartForm, page, "host list", {{"lost", notice}});
 }
 
 Rect PageLayout::lostLine(const Rect& page) {
-    const int32 top = page.top + kBarHeight + kMargin / 2;
-    return {page.left + kMargin, top, page.right - kMargin, top + kErrorHeight};
+    return pageFormFrame(kStartForm, page, "lost", {{"lost", true}});
 }
 
 Rect PageLayout::hostRow(const Rect& page, int32 index, bool notice) {
-    const int32 top = hostList(page, notice).top + kListHeaderHeight + index * kRowHeight;
-    return {page.left + kMargin, top, page.right - kMargin, top + kRowHeight};
+    const Rect list = hostList(page, notice);
+    const int32 top = list.top + kListHeaderHeight + index * kRowHeight;
+    return {list.left, top, list.right, top + kRowHeight};
 }
 
 Rect PageLayout::errorLine(const Rect& page) {
-    return {page.left + kMargin, page.bottom - kMargin / 2 - kErrorHeight, page.right - kMargin, page.bottom - kMargin / 2};
+    return pageFormFrame(kStartForm, page, "error");
 }
 
 int32 PageLayout::countHostRows(const Rect& page, bool notice) {
@@ -784,7 +804,7 @@ void PageContent::buildStartPage() {
             port.fillRoundRect(bounds, 6, 6, theme.error);
             port.drawString({12, 0, bounds.right - 12, bounds.bottom},
                             fittedText(port, startModel.lostReason, fontOf(14, Font::kBold), bounds.getWidth() - 24),
-                            fontOf(14, Font::kBold), Color(0xFF, 0xFF, 0xFF), kAlignLeft | kAlignVCenter);
+                            fontOf(14, Font::kBold), theme.background, kAlignLeft | kAlignVCenter);
         };
     }
     fillHostList();
@@ -792,7 +812,8 @@ void PageContent::buildStartPage() {
     if (!startModel.error.empty()) {
         PageControl& error = addControl("error", PageLayout::errorLine(pageRect));
         error.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-            port.drawString(bounds, textOf(startModel.error), fontOf(14), theme.error, kAlignLeft | kAlignVCenter);
+            port.drawString(bounds, fittedText(port, startModel.error, fontOf(14), bounds.getWidth()), fontOf(14),
+                            theme.error, kAlignLeft | kAlignVCenter);
         };
     }
 }
@@ -1432,9 +1453,9 @@ void PageContent::paintBar(IGraphicsPort& port, const Rect& bounds, const std::s
     if (hostShown)
         port.drawString({PageLayout::backButton(pageRect).right + PageLayout::kMargin, 0, bounds.right - 128, bounds.bottom},
                         textOf(title), fontOf(20, Font::kBold), theme.text, kAlignCenter);
-    else
-        port.drawString({PageLayout::kMargin, 0, PageLayout::optionsButton(pageRect).left - PageLayout::kMargin, bounds.bottom},
-                        textOf(title), fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+    else if (const Rect heading = PageLayout::startHeading(pageRect); !heading.isEmpty())
+        port.drawString(heading, fittedText(port, title, fontOf(20, Font::kBold), heading.getWidth()),
+                        fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
 }
 
 void PageContent::paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active) {

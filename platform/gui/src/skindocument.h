@@ -68,6 +68,8 @@ bool parseSkinOptions(const std::string& text, uint32& options);
 bool parseSkinFontStyle(const std::string& text, uint32& style);
 // The attachment words: fill is set for "fill".
 bool parseSkinAttach(const std::string& text, bool& fill);
+// The attachment words as LayoutAttach bits ("all": the four sides).
+bool parseSkinAttachWords(const std::string& text, uint32& attach);
 // The words of a text separated by blanks.
 std::vector<std::string> splitSkinWords(const std::string& text);
 // A relative path of plain names separated by "/" (no "." or "..", no leading "/").
@@ -76,6 +78,11 @@ bool isSkinRelativePath(const std::string& path);
 // The menu bar document of that name beside the skin of the theme loaded last (no reference);
 // null with the reason in error (may be null) when there is none.
 ISkinElement* findThemeMenuBar(const CString& documentName, Error* error);
+
+// Places the children of a view made from a skin form by the layout words of their elements
+// (kViewSkinPlacement, else kViewSkinElement) at the view's size; a child dropped for want of
+// room gets an empty size. Nothing for a view without an element or children.
+void layoutSkinChildren(IView& view);
 
 // Reads and checks a skin or menu bar document (see skin.h).
 tresult readSkinDocument(AutoPtr<SkinElement>& root, IStream* stream, const String& documentName, Error* error);

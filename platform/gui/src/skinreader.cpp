@@ -2,6 +2,7 @@
 // declarations are checked (see skin.h).
 #include "skindocument.h"
 
+#include "quorix/gui/layout.h"
 #include "quorix/xml.h"
 
 #include <charconv>
@@ -124,15 +125,35 @@ bool parseSkinFontStyle(const std::string& text, uint32& style) {
     return true;
 }
 
-bool parseSkinAttach(const std::string& text, bool& fill) {
-    bool result = false;
+bool parseSkinAttachWords(const std::string& text, uint32& attach) {
+    static const std::pair<const char*, uint32> kWords[] = {
+        {"left", kAttachLeft},
+        {"top", kAttachTop},
+        {"right", kAttachRight},
+        {"bottom", kAttachBottom},
+        {"all", kAttachLeft | kAttachTop | kAttachRight | kAttachBottom},
+        {"fill", kAttachFill},
+    };
+    uint32 result = 0;
     for (const std::string& word : splitSkinWords(text)) {
-        if (word == "fill")
-            result = true;
-        else if (word != "left" && word != "top" && word != "right" && word != "bottom" && word != "all")
+        bool known = false;
+        for (const auto& [name, bits] : kWords)
+            if (word == name) {
+                result |= bits;
+                known = true;
+            }
+        if (!known)
             return false;
     }
-    fill = result;
+    attach = result;
+    return true;
+}
+
+bool parseSkinAttach(const std::string& text, bool& fill) {
+    uint32 attach = 0;
+    if (!parseSkinAttachWords(text, attach))
+        return false;
+    fill = (attach & kAttachFill) != 0;
     return true;
 }
 
@@ -361,7 +382,7 @@ private:
         return true;
     }
 
-    bool checkFormElement(SkinElement& element, bool isForm) {
+    bool checkFormElement(SkinElement& element, bool isForm, SkinElement* parent = nullptr) {
         Rect rect;
         if (const std::string* size = element.find("size"); size && !parseSkinRect(*size, rect))
             return fail(element.line, "the size " + quoted(*size) + " is not \"x,y,width,height\"");
@@ -373,6 +394,8 @@ private:
             return fail(element.line, "unknown option in " + quoted(element.text("options")));
         if (const std::string* style = element.find("style"); style && !styles.count(*style))
             return fail(element.line, "the style " + quoted(*style) + " is not declared");
+        if (std::string reason = CheckSkinLayoutWords(element, parent); !reason.empty())
+            return fail(element.line, reason);
         if (!isForm) {
             if (element.tag == "Include" && !forms.count(element.text("form")))
                 return fail(element.line, "the included form " + quoted(element.text("form")) + " is not declared");
@@ -382,7 +405,7 @@ private:
                 return fail(element.line, "a delegate view without a name");
         }
         for (auto& child : element.children)
-            if (!checkFormElement(*child, false))
+            if (!checkFormElement(*child, false, &element))
                 return false;
         return true;
     }

@@ -315,6 +315,14 @@ private:
         for (auto& child : element.children)
             if (AutoPtr<IView> childView = buildElement(*child, boundsIn(*child, size), controller))
                 view.addChild(childView.get());
+        // Rows and columns, and a view made at another size than its form's, place their
+        // children at once.
+        Rect design;
+        parseSkinRect(element.text("size"), design);
+        const std::string& flow = element.text("layout");
+        if ((!flow.empty() && flow != "attach") || design.getWidth() != size.getWidth() ||
+            design.getHeight() != size.getHeight())
+            layoutSkinChildren(view);
     }
 
     AutoPtr<IView> buildForm(SkinElement& form, const Rect& bounds, IUnknown* controller) {
@@ -338,8 +346,10 @@ private:
             if (!element.find("size") && !element.find("attach"))
                 parseSkinRect(form->text("size"), size);
             view = buildForm(*form, size, controller);
-            if (view)
+            if (view) {
                 applyAttributes(*view, element, controller, name);
+                view->setAttribute(kViewSkinPlacement, Variant().setObject(static_cast<ISkinElement*>(&element)));
+            }
             return view;
         }
         if (tag == "Delegate") {

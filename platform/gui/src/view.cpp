@@ -1,6 +1,8 @@
 // The plain view of the view tree, and visual styles held in memory.
 #include "quorix/gui/view.h"
 
+#include "skindocument.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -93,7 +95,8 @@ public:
                 return true;
             case kViewTheme:
             case kViewController:
-            case kViewSkinElement: {
+            case kViewSkinElement:
+            case kViewSkinPlacement: {
                 auto found = objects.find(id);
                 if (found == objects.end() || !found->second)
                     return false;
@@ -136,6 +139,7 @@ public:
             case kViewTheme:
             case kViewController:
             case kViewSkinElement:
+            case kViewSkinPlacement:
                 if (value.isEmpty()) {
                     objects.erase(id);
                     return true;
@@ -165,6 +169,8 @@ public:
         }
         Point moved{newSize.left - old.left, newSize.top - old.top};
         Point sized{newSize.getWidth() - old.getWidth(), newSize.getHeight() - old.getHeight()};
+        if (sized != Point())
+            Gui::layoutSkinChildren(*this);
         if (sized != Point()) {
             ViewEvent event(ViewEvent::kSized, sized);
             sendEvent(event);

@@ -139,10 +139,10 @@ TEST(LostHostStartPageTest, TheReasonStandsAtTheTopAboveTheHostList) {
     page.lostReason = "lost Studio: the connection could not be made again";
     content.showStartPage(page);
     const Rect line = PageLayout::lostLine(kLossPage);
-    EXPECT_EQ(line, (Rect{16, 64, 1008, 96}));
+    EXPECT_EQ(line, (Rect{16, 72, 1008, 104}));
     EXPECT_EQ(content.findControl("lost"), line);
     EXPECT_EQ(content.findControl("host list"), PageLayout::hostList(kLossPage, true));
-    EXPECT_EQ(PageLayout::hostList(kLossPage, true), (Rect{16, 104, 1008, 592}));
+    EXPECT_EQ(PageLayout::hostList(kLossPage, true), (Rect{16, 112, 1008, 584}));
     Drawn drawn(content);
     EXPECT_EQ(drawn.fillsAt(GraphicsCall::kFillRoundRect, line), std::vector<Color>{content.getTheme().error});
     EXPECT_EQ(drawn.textsIn(line), std::vector<std::string>{page.lostReason});

@@ -22,7 +22,8 @@ namespace page_lists_test {
 using namespace Quorix;
 
 constexpr Rect kPage{0, 0, 1024, 640};
-const PageTheme kDark = PageTheme::make(true);
+// Made in the test: the skin that holds the colours is there once the program runs.
+PageTheme darkTheme() { return PageTheme::make(true); }
 const Color kWhite(0xFF, 0xFF, 0xFF);
 
 Point middle(const Rect& rect) {
@@ -113,42 +114,42 @@ TEST(HostListTest, TheHeaderRowsAndTheSelectionArePaintedInTheirPlacesAndColours
 
     // The header over the list's width, its titles inset in their columns: 320, 160, the rest,
     // 160 pixels wide; "State" at the right.
-    EXPECT_EQ(fillsAt(calls, headerCell(0, 992)), std::vector<Color>{kDark.bar});
+    EXPECT_EQ(fillsAt(calls, headerCell(0, 992)), std::vector<Color>{darkTheme().bar});
     struct Title {
         const char* text;
         Rect rect;
     };
-    for (const Title& title : {Title{"Name", {28, 72, 324, 112}}, Title{"Version", {348, 72, 484, 112}},
-                               Title{"Host", {508, 72, 836, 112}}, Title{"State", {860, 72, 996, 112}}}) {
+    for (const Title& title : {Title{"Name", {28, 72, 324, 116}}, Title{"Version", {348, 72, 484, 116}},
+                               Title{"Host", {508, 72, 836, 116}}, Title{"State", {860, 72, 996, 116}}}) {
         SCOPED_TRACE(title.text);
         const Placed call = stringCall(calls, title.text);
         EXPECT_EQ(call.rect, title.rect);
-        EXPECT_EQ(call.color, kDark.dimText) << "no column sorted yet";
+        EXPECT_EQ(call.color, darkTheme().dimText) << "no column sorted yet";
     }
 
     // Touch-sized rows one under the other, a line of the page's colour between them.
     for (int32 row = 0; row < 3; row++)
-        EXPECT_EQ(fillsAt(calls, PageLayout::hostRow(kPage, row)), std::vector<Color>{kDark.row}) << row;
-    EXPECT_EQ(fillsAt(calls, {16, 176, 1008, 177}), std::vector<Color>{kDark.background});
+        EXPECT_EQ(fillsAt(calls, PageLayout::hostRow(kPage, row)), std::vector<Color>{darkTheme().row}) << row;
+    EXPECT_EQ(fillsAt(calls, {16, 180, 1008, 181}), std::vector<Color>{darkTheme().background});
     const Placed version = stringCall(calls, "6.1.2 Linux");
-    EXPECT_EQ(version.rect, (Rect{348, 112, 484, 176}));
-    EXPECT_EQ(version.color, kDark.text);
-    EXPECT_EQ(stringCall(calls, "studio-a (192.168.1.20)").rect, (Rect{508, 112, 836, 176}));
+    EXPECT_EQ(version.rect, (Rect{348, 116, 484, 180}));
+    EXPECT_EQ(version.color, darkTheme().text);
+    EXPECT_EQ(stringCall(calls, "studio-a (192.168.1.20)").rect, (Rect{508, 116, 836, 180}));
     // The states in their colours.
     const Placed connected = stringCall(calls, "connected");
-    EXPECT_EQ(connected.rect, (Rect{860, 240, 996, 304}));
-    EXPECT_EQ(connected.color, kDark.accent);
-    EXPECT_EQ(stringCall(calls, "connecting").color, kDark.dimText);
+    EXPECT_EQ(connected.rect, (Rect{860, 244, 996, 308}));
+    EXPECT_EQ(connected.color, darkTheme().accent);
+    EXPECT_EQ(stringCall(calls, "connecting").color, darkTheme().dimText);
 
     // A tap opens the host and selects its row: lit, its texts white.
     tapAt(f.content, middle(PageLayout::hostRow(kPage, 1)));
     EXPECT_EQ(f.opened, std::vector<int32>{1});
     calls = drawAll(f.content);
-    EXPECT_EQ(fillsAt(calls, PageLayout::hostRow(kPage, 1)), std::vector<Color>{kDark.buttonActive});
-    EXPECT_EQ(fillsAt(calls, PageLayout::hostRow(kPage, 0)), std::vector<Color>{kDark.row});
+    EXPECT_EQ(fillsAt(calls, PageLayout::hostRow(kPage, 1)), std::vector<Color>{darkTheme().buttonActive});
+    EXPECT_EQ(fillsAt(calls, PageLayout::hostRow(kPage, 0)), std::vector<Color>{darkTheme().row});
     EXPECT_EQ(stringCall(calls, "5.0 Win").color, kWhite);
     EXPECT_EQ(stringCall(calls, "connecting").color, kWhite);
-    EXPECT_EQ(stringCall(calls, "connected").color, kDark.accent);
+    EXPECT_EQ(stringCall(calls, "connected").color, darkTheme().accent);
 }
 
 TEST(HostListTest, AHeaderTapSortsByItsColumnAndASecondTapReverses) {
@@ -159,14 +160,14 @@ TEST(HostListTest, AHeaderTapSortsByItsColumnAndASecondTapReverses) {
     EXPECT_EQ(versionColumn(f.content), (std::vector<std::string>{"4.1 macOS", "5.0 Win", "6.1.2 Linux"}));
     std::vector<Placed> calls = drawAll(f.content);
     const Placed ascending = stringCall(calls, "Version \u25B2");
-    EXPECT_EQ(ascending.rect, (Rect{348, 72, 484, 112}));
-    EXPECT_EQ(ascending.color, kDark.text);
-    EXPECT_EQ(fillsAt(calls, {336, 109, 496, 112}), std::vector<Color>{kDark.accent});
-    EXPECT_EQ(stringCall(calls, "Name").color, kDark.dimText);
+    EXPECT_EQ(ascending.rect, (Rect{348, 72, 484, 116}));
+    EXPECT_EQ(ascending.color, darkTheme().text);
+    EXPECT_EQ(fillsAt(calls, {336, 113, 496, 116}), std::vector<Color>{darkTheme().accent});
+    EXPECT_EQ(stringCall(calls, "Name").color, darkTheme().dimText);
 
     tapAt(f.content, middle(headerCell(320, 480)));
     EXPECT_EQ(versionColumn(f.content), (std::vector<std::string>{"6.1.2 Linux", "5.0 Win", "4.1 macOS"}));
-    EXPECT_EQ(stringCall(drawAll(f.content), "Version \u25BC").color, kDark.text);
+    EXPECT_EQ(stringCall(drawAll(f.content), "Version \u25BC").color, darkTheme().text);
 
     // Another column sorts ascending; the empty state comes first.
     tapAt(f.content, middle(headerCell(832, 992)));
@@ -197,8 +198,8 @@ TEST(HostListTest, TheRowsFollowTheHostsInTheChosenOrderWithTheSelectionOnTheSam
     EXPECT_EQ(versionColumn(f.content),
               (std::vector<std::string>{"4.1 macOS", "4.5 Linux", "5.0 Win", "6.1.2 Linux"}));
     std::vector<Placed> calls = drawAll(f.content);
-    EXPECT_EQ(fillsAt(calls, PageLayout::hostRow(kPage, 2)), std::vector<Color>{kDark.buttonActive});
-    EXPECT_EQ(fillsAt(calls, PageLayout::hostRow(kPage, 1)), std::vector<Color>{kDark.row});
+    EXPECT_EQ(fillsAt(calls, PageLayout::hostRow(kPage, 2)), std::vector<Color>{darkTheme().buttonActive});
+    EXPECT_EQ(fillsAt(calls, PageLayout::hostRow(kPage, 1)), std::vector<Color>{darkTheme().row});
     tapAt(f.content, middle(PageLayout::hostRow(kPage, 1)));
     EXPECT_EQ(f.opened, (std::vector<int32>{1, 0})) << "the new host is row 0 of the host list";
 
@@ -207,7 +208,7 @@ TEST(HostListTest, TheRowsFollowTheHostsInTheChosenOrderWithTheSelectionOnTheSam
     f.content.showStartPage(page);
     calls = drawAll(f.content);
     for (int32 row = 0; row < 3; row++)
-        EXPECT_EQ(fillsAt(calls, PageLayout::hostRow(kPage, row)), std::vector<Color>{kDark.row}) << row;
+        EXPECT_EQ(fillsAt(calls, PageLayout::hostRow(kPage, row)), std::vector<Color>{darkTheme().row}) << row;
 }
 
 //------------------------------------------------------------------------------------------
@@ -255,12 +256,12 @@ TEST(MarkerListTest, TheMarkersShowAsAListWithPositionAndNameColumns) {
     MarkerListFixture f;
     const std::vector<Placed> calls = drawAll(f.content);
     // The list's area as a panel, its header over it, rows 40 pixels high.
-    EXPECT_EQ(fillsAt(calls, f.list), std::vector<Color>{kDark.row});
-    EXPECT_EQ(fillsAt(calls, f.header(0, 240)), std::vector<Color>{kDark.bar});
+    EXPECT_EQ(fillsAt(calls, f.list), std::vector<Color>{darkTheme().row});
+    EXPECT_EQ(fillsAt(calls, f.header(0, 240)), std::vector<Color>{darkTheme().bar});
     EXPECT_EQ(stringCall(calls, "Position").rect, (Rect{780, 176, 844, 212}));
     EXPECT_EQ(stringCall(calls, "Name").rect, (Rect{868, 176, 996, 212}));
     for (int32 i = 0; i < 3; i++)
-        EXPECT_EQ(fillsAt(calls, f.row(i)), std::vector<Color>{kDark.row}) << i;
+        EXPECT_EQ(fillsAt(calls, f.row(i)), std::vector<Color>{darkTheme().row}) << i;
     EXPECT_EQ(stringCall(calls, "5.1.1").rect, (Rect{780, 252, 844, 292}));
     EXPECT_EQ(stringCall(calls, "Verse").rect, (Rect{868, 252, 996, 292}));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"Intro", "Verse", "Chorus"}));
@@ -270,7 +271,7 @@ TEST(MarkerListTest, TheMarkersShowAsAListWithPositionAndNameColumns) {
     f.content.showHostPage(f.model, nullptr);
     const Placed none = stringCall(drawAll(f.content), "none");
     EXPECT_EQ(none.rect, (Rect{780, 212, 996, 252}));
-    EXPECT_EQ(none.color, kDark.dimText);
+    EXPECT_EQ(none.color, darkTheme().dimText);
 }
 
 TEST(MarkerListTest, TitlesSortByNameOrByPositionAndATapSelectsAndRecallsAMarker) {
@@ -285,7 +286,7 @@ TEST(MarkerListTest, TitlesSortByNameOrByPositionAndATapSelectsAndRecallsAMarker
     // A tap lights the marker and recalls it: its place in the host's list, not the row's.
     tapAt(f.content, middle(f.row(1)));
     std::vector<Placed> calls = drawAll(f.content);
-    EXPECT_EQ(fillsAt(calls, f.row(1)), std::vector<Color>{kDark.buttonActive});
+    EXPECT_EQ(fillsAt(calls, f.row(1)), std::vector<Color>{darkTheme().buttonActive});
     EXPECT_EQ(stringCall(calls, "Verse").color, kWhite);
     EXPECT_EQ(f.log, std::vector<std::string>{"recall 1"});
     tapAt(f.content, middle(f.row(0)));
@@ -301,8 +302,8 @@ TEST(MarkerListTest, TitlesSortByNameOrByPositionAndATapSelectsAndRecallsAMarker
     f.content.showHostPage(f.model, nullptr);
     EXPECT_EQ(f.names(), (std::vector<std::string>{"Bridge", "Chorus", "Verse", "Intro"}));
     calls = drawAll(f.content);
-    EXPECT_EQ(fillsAt(calls, f.row(2)), std::vector<Color>{kDark.buttonActive});
-    EXPECT_EQ(fillsAt(calls, f.row(1)), std::vector<Color>{kDark.row});
+    EXPECT_EQ(fillsAt(calls, f.row(2)), std::vector<Color>{darkTheme().buttonActive});
+    EXPECT_EQ(fillsAt(calls, f.row(1)), std::vector<Color>{darkTheme().row});
 }
 
 //------------------------------------------------------------------------------------------

@@ -136,13 +136,13 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
     };
     const Rect strip0 = PageLayout::strip(kPage, 0);
     const Case cases[] = {
-        {"rescan", PageLayout::rescanButton(kPage), {888, 8, 1008, 48}},
-        {"demo", PageLayout::demoButton(kPage), {760, 8, 880, 48}},
-        {"options", PageLayout::optionsButton(kPage), {632, 8, 752, 48}},
-        {"host list", PageLayout::hostList(kPage), {16, 72, 1008, 592}},
-        {"host row 0", PageLayout::hostRow(kPage, 0), {16, 112, 1008, 176}},
-        {"host row 2", PageLayout::hostRow(kPage, 2), {16, 240, 1008, 304}},
-        {"error line", PageLayout::errorLine(kPage), {16, 600, 1008, 632}},
+        {"rescan", PageLayout::rescanButton(kPage), {888, 6, 1008, 50}},
+        {"demo", PageLayout::demoButton(kPage), {760, 6, 880, 50}},
+        {"options", PageLayout::optionsButton(kPage), {632, 6, 752, 50}},
+        {"host list", PageLayout::hostList(kPage), {16, 72, 1008, 584}},
+        {"host row 0", PageLayout::hostRow(kPage, 0), {16, 116, 1008, 180}},
+        {"host row 2", PageLayout::hostRow(kPage, 2), {16, 244, 1008, 308}},
+        {"error line", PageLayout::errorLine(kPage), {16, 592, 1008, 624}},
         {"back", PageLayout::backButton(kPage), {8, 8, 104, 48}},
         {"play", PageLayout::transportButton(kPage, 0), {16, 64, 104, 112}},
         {"record", PageLayout::transportButton(kPage, 2), {208, 64, 296, 112}},

@@ -93,6 +93,36 @@ protected:
     AutoPtr<ISkinCatalog> catalog;
 };
 
+TEST_F(SkinTheme, FormViewsPlaceTheirChildrenByTheLayoutWordsOnEverySizeChange) {
+    auto view = adopt(theme->createView("Toolbar", nullptr));
+    ASSERT_TRUE(view);
+    IView* buttons = childNamed(view.get(), "buttons");
+    IView* menu = childNamed(view.get(), "menu");
+    IView* status = childNamed(view.get(), "status");
+    ASSERT_TRUE(buttons && menu && status);
+    IView* play = childNamed(buttons, "play");
+    IView* position = childNamed(buttons, "position");
+    IView* stop = childNamed(buttons, "stop");
+    ASSERT_TRUE(play && position && stop);
+    // As made: the row places its children at once (one below the other in the form).
+    EXPECT_EQ(position->getSize(), Rect(56, 8, 104, 52));  // 12 short: the position gives them
+    EXPECT_EQ(stop->getSize(), Rect(108, 8, 152, 52));
+    EXPECT_EQ(status->getSize(), Rect(0, 50, 220, 60));
+
+    view->setSize(Rect(0, 0, 300, 80), false);
+    EXPECT_EQ(menu->getSize(), Rect(250, 8, 294, 52));
+    EXPECT_EQ(buttons->getSize(), Rect(0, 0, 160, 80));
+    EXPECT_EQ(play->getSize(), Rect(8, 8, 52, 72));
+    EXPECT_EQ(status->getSize(), Rect(0, 70, 300, 80));  // by the include's words
+    EXPECT_EQ(childNamed(status, "status")->getSize(), Rect(0, 0, 50, 10));
+
+    // Narrower: the menu would come onto the buttons and goes (an empty size); back when wider.
+    view->setSize(Rect(0, 0, 200, 60), false);
+    EXPECT_TRUE(menu->getSize().isEmpty());
+    view->setSize(Rect(0, 0, 220, 60), false);
+    EXPECT_EQ(menu->getSize(), Rect(170, 8, 214, 52));
+}
+
 TEST_F(SkinTheme, FormsBuildViewTreesWithTheirElementsAttributes) {
     auto controller = adopt(new Controller);
     auto view = adopt(theme->createView("Panel", controller->unknown()));

@@ -113,7 +113,7 @@ struct PageLayout {
     static constexpr int32 kButtonWidth = 120;
     static constexpr int32 kButtonHeight = 40;
     static constexpr int32 kRowHeight = 64;  // a host row: a fingertip high and more
-    static constexpr int32 kListHeaderHeight = 40;  // the column titles of a list
+    static constexpr int32 kListHeaderHeight = 44;  // the column titles of a list: a tap sorts
     static constexpr int32 kErrorHeight = 32;
     static constexpr int32 kTransportHeight = 64;
     static constexpr int32 kStripWidth = 96;
@@ -137,7 +137,9 @@ struct PageLayout {
     static constexpr int32 kSlotInspectorHeight = 176;
     static constexpr int32 kIconCell = 72;
 
-    // The start page.
+    // The start page (its skin form "Window/StartPage"): the program's name in the bar, the
+    // buttons, the list, the lost host's notice and the error line.
+    static Rect startHeading(const Rect& page);
     static Rect demoButton(const Rect& page);
     static Rect rescanButton(const Rect& page);
     // The host list above the error line: the column titles, then the rows; below the line of

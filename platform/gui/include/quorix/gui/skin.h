@@ -29,6 +29,9 @@
 //                   "fill" (the view takes its parent's whole area when it is made)
 //         style     the name of a visual style of the skin
 //         options   common style words: "horizontal", "vertical", "border", "transparent"
+//         layout, margin, spacing, wrap, prefsize, minsize, stretch, cross, priority,
+//         overflow  the layout words (quorix/gui/layout.h): how the element places its
+//                   children and how it sits in a row or column
 //       and any further attribute, which the element keeps as text for its class. The
 //       element's tag names its class: a class registered with RegisterSkinElementClass, or
 //       one of the built-in classes
@@ -60,7 +63,9 @@
 // Names of images, styles, forms, window classes and workspaces are unique in their kind.
 // Whatever a declaration names (an Include's form, a style, a window class's form, a frame's
 // default window class, a style's image, an ImageView's image) must be declared in the skin,
-// and forms must not include themselves. Elements nest at most kMaxSkinDepth deep, and one
+// and forms must not include themselves; the layout words must read (a stretch or cross only
+// in a row or column, an overflow naming a child of its row or column, a minimum size no
+// larger than the preferred one). Elements nest at most kMaxSkinDepth deep, and one
 // form builds at most kMaxSkinFormViews views with its includes expanded. A document that
 // breaks any of these rules is refused with the reason and the line of the element at fault.
 #pragma once

@@ -42,6 +42,8 @@ enum ViewAttribute : int32 {
     kViewSkinElement = 16,     // object: the ISkinElement of the skin form the view was made from
     kViewContentScale = 17,    // float: device pixels per logical pixel of the window the view
                                // roots (held only once set)
+    kViewSkinPlacement = 18,   // object: the ISkinElement that placed the view in its parent
+                               // when it is not kViewSkinElement (the Include of a form)
 };
 
 // Named colours, metrics, fonts and images of a view's look.

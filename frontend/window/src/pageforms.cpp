@@ -1,0 +1,61 @@
+// The forms of the window's pages, read once from the built-in skin.
+#include "pageforms.h"
+
+#include "quorix/object/url.h"
+
+#include <map>
+#include <string>
+
+namespace Quorix {
+
+namespace {
+
+// The layouts read so far, by form name. They keep none of the skin's elements.
+std::map<std::string, SkinLayout>& pageForms() {
+    static std::map<std::string, SkinLayout> forms;
+    return forms;
+}
+
+SkinLayout* readPageForm(const char* formName) {
+    auto& forms = pageForms();
+    if (auto found = forms.find(formName); found != forms.end())
+        return &found->second;
+    ITheme* loaded = nullptr;
+    ResourceUrl location(String::fromASCII("default.skin"));
+    if (GetThemeManager()->openTheme(loaded, location, "com.tessaly.remote", nullptr) != kResultOk)
+        return nullptr;
+    AutoPtr<ITheme> theme = adopt(loaded);
+    auto catalog = queryInterfacePtr<ISkinCatalog>(theme.get());
+    ISkinElement* form = catalog ? catalog->findForm(formName) : nullptr;
+    SkinLayout layout;
+    if (!form || !layout.load(*form, catalog.get(), nullptr))
+        return nullptr;  // tried again next time: the resources may not be there yet
+    layout.releaseElements();
+    return &forms.emplace(formName, std::move(layout)).first->second;
+}
+
+}  // namespace
+
+const SkinLayout* layPageForm(const char* formName, const Rect& page,
+                              std::initializer_list<std::pair<const char*, bool>> shown) {
+    SkinLayout* layout = readPageForm(formName);
+    if (!layout)
+        return nullptr;
+    for (const auto& [name, show] : shown)
+        layout->setHidden(name, !show);
+    layout->setSize(page.getWidth(), page.getHeight());
+    return layout;
+}
+
+Rect pageFormFrame(const char* formName, const Rect& page, std::string_view name,
+                   std::initializer_list<std::pair<const char*, bool>> shown) {
+    const SkinLayout* layout = layPageForm(formName, page, shown);
+    if (!layout)
+        return {};
+    Rect frame = layout->frameOf(name);
+    if (!frame.isEmpty())
+        frame.offset(page.left, page.top);
+    return frame;
+}
+
+}  // namespace Quorix

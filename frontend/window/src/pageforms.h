@@ -1,0 +1,22 @@
+// The forms of the window's pages in the built-in skin, laid out at a page's size.
+#pragma once
+
+#include "quorix/gui/layout.h"
+
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+namespace Quorix {
+
+// The layout of the skin's form of that name at the page's size, with each named node of shown
+// taken in (true) or left out (false); null when the skin has no such form. Laid out anew only
+// when the size or what is shown changed.
+const SkinLayout* layPageForm(const char* formName, const Rect& page,
+                              std::initializer_list<std::pair<const char*, bool>> shown = {});
+
+// The frame of the named node in the page's coordinates; empty when it is not shown.
+Rect pageFormFrame(const char* formName, const Rect& page, std::string_view name,
+                   std::initializer_list<std::pair<const char*, bool>> shown = {});
+
+}  // namespace Quorix

@@ -1,0 +1,134 @@
+// The pages at every window size from a phone held upright to a studio screen, dark and light,
+// on the recording port: no two controls overlap, each lies inside the window, every text fits
+// its place or ends in "…", every touch target is 44 x 44 pixels or more and every text under
+// 18 pixels stands out from what it is drawn on by a contrast of 4.5:1 or more.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "quorix/gui/graphics.h"
+#include "tessaly/window/gallery.h"
+#include "tessaly/window/pageviews.h"
+
+namespace page_fit_test {
+
+using namespace Quorix;
+
+struct WindowSize {
+    int32 width, height;
+};
+constexpr WindowSize kSizes[] = {{480, 800}, {800, 600}, {1024, 640}, {1280, 800}, {1920, 1080}, {2560, 1440}};
+
+std::string describe(const Rect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.getWidth()) + "x" +
+           std::to_string(r.getHeight());
+}
+
+std::string utf8(const String& text) {
+    return MutableCString(text, Encoding::kUTF8).text();
+}
+
+double luminance(const Color& color) {
+    auto channel = [](uint32 value) {
+        const double c = double(value & 0xFF) / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.argb >> 16) + 0.7152 * channel(color.argb >> 8) + 0.0722 * channel(color.argb);
+}
+
+double contrast(const Color& a, const Color& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What the texts of a drawn page show: each text fits or ends in "…", lies inside the page,
+// and a text under 18 pixels stands out from the last opaque fill under its middle.
+void expectReadableTexts(PageContent& content, const Rect& page) {
+    auto port = adopt(CreateRecordingPort(1));
+    content.draw(*port, true);
+    struct Fill {
+        Rect rect;
+        Color color;
+    };
+    std::vector<Fill> fills;
+    for (int32 i = 0; i < port->countCalls(); i++) {
+        const GraphicsCall& call = *port->getCall(i);
+        Rect rect = call.rect;
+        rect.offset(call.origin.x, call.origin.y);
+        if ((call.kind == GraphicsCall::kFillRect || call.kind == GraphicsCall::kFillRoundRect) &&
+            (call.color.argb >> 24) == 0xFF)
+            fills.push_back({rect, call.color});
+        if (call.kind != GraphicsCall::kDrawString || call.text.isEmpty())
+            continue;
+        const std::string text = utf8(call.text);
+        SCOPED_TRACE("\"" + text + "\" at " + describe(rect));
+        const int32 width = port->measureString(call.text, call.font).x;
+        const bool cut = text.size() >= 3 && text.compare(text.size() - 3, 3, "\xE2\x80\xA6") == 0;
+        EXPECT_TRUE(width <= rect.getWidth() || cut) << "the text is " << width << " pixels wide";
+        EXPECT_EQ(rect.intersected(page), rect) << "outside the window";
+        if (call.font.size >= 18.f)
+            continue;
+        const Point middle{rect.left + rect.getWidth() / 2, rect.top + rect.getHeight() / 2};
+        const Fill* under = nullptr;
+        for (const Fill& fill : fills)
+            if (fill.rect.pointInside(middle))
+                under = &fill;
+        ASSERT_NE(under, nullptr) << "drawn on nothing";
+        EXPECT_GE(contrast(call.color, under->color), 4.5)
+            << std::hex << call.color.argb << " on " << under->color.argb << std::dec;
+    }
+}
+
+// The controls lie inside the page and none covers another in part; containers (a bar under
+// its buttons) hold theirs whole.
+void expectTidyControls(PageContent& content, const Rect& page, const std::set<std::string>& containers) {
+    const std::vector<std::string> names = content.getControlNames();
+    for (size_t i = 0; i < names.size(); i++) {
+        const Rect a = content.findControl(names[i]);
+        SCOPED_TRACE(names[i] + " " + describe(a));
+        EXPECT_FALSE(a.isEmpty());
+        EXPECT_EQ(a.intersected(page), a) << "outside the window";
+        for (size_t k = i + 1; k < names.size(); k++) {
+            const Rect b = content.findControl(names[k]);
+            const bool contained = (containers.count(names[i]) && a.intersected(b) == b) ||
+                                   (containers.count(names[k]) && b.intersected(a) == a);
+            if (!contained)
+                EXPECT_TRUE(a.intersected(b).isEmpty()) << "covers " << names[k] << " " << describe(b);
+        }
+    }
+}
+
+void expectTouchSized(const Rect& target, const std::string& what) {
+    EXPECT_GE(target.getWidth(), 44) << what << " " << describe(target);
+    EXPECT_GE(target.getHeight(), 44) << what << " " << describe(target);
+}
+
+TEST(PageFitTest, TheStartPageFitsEverySizeInBothSchemes) {
+    for (const WindowSize& size : kSizes) {
+        for (bool dark : {true, false}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark" : " light"));
+            const Rect page{0, 0, size.width, size.height};
+            PageContent content(page, PageActions());
+            content.setTheme(PageTheme::make(dark));
+            StartPageModel model = makeGalleryStartPage();
+            model.lostReason = "lost Studio A at 192.168.1.31: it left the network or stopped answering for good";
+            model.error = "The network could not be searched: the address is already in use by another program";
+            content.showStartPage(model);
+
+            expectTidyControls(content, page, {"title"});
+            for (const char* button : {"options", "demo", "rescan"})
+                expectTouchSized(content.findControl(button), button);
+            const Rect list = content.findControl("host list");
+            expectTouchSized({list.left, list.top, list.right, list.top + PageLayout::kListHeaderHeight}, "column titles");
+            EXPECT_GE(PageLayout::countHostRows(page, true), 1);
+            expectTouchSized(PageLayout::hostRow(page, 0, true), "host row");
+            expectReadableTexts(content, page);
+        }
+    }
+}
+
+}  // namespace page_fit_test
