@@ -78,6 +78,9 @@ public:
     // Limits.
     static constexpr std::size_t kMaxConnections = 1024;
     static constexpr std::size_t kMaxConnectionsPerAddress = 64;  // incoming, from one peer address
+    // Of an address's share, the slots that its connections which have not subscribed yet
+    // hold against its subscribers.
+    static constexpr std::size_t kNewcomerSlots = 8;
     // Descriptors the program keeps for other uses: the table holds at most the descriptor
     // limit less these.
     static constexpr std::size_t kDescriptorsKept = 64;
@@ -222,6 +225,7 @@ private:
     Connection& addConnection(bool outgoing);
     // False when every slot is taken by a connection that must stay.
     bool makeRoom(bool now, const in_addr* from);
+    bool idler(const Connection& a, const Connection* than, int64 now) const;
     void queueFrame(Connection& connection, const uint8* data, std::size_t length);
     // Sends a packet frame, or lets it wait (replacing one it supersedes) while the socket is
     // behind; kResultSendQueueFull when the connection may hold no more.

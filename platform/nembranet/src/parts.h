@@ -30,6 +30,13 @@ constexpr int64 kCallerPolls = 100;  // ms after a poll() in which the caller re
 // ms without a frame after which a greeted connection may be closed to make room: twice the
 // period in which clients acknowledge.
 constexpr int64 kIdleToMakeRoom = 3000;
+// A connection whose peer sends its bytes in writes of fewer than this on average, once it
+// has written kTrickleReads times, trickles: it goes first when its address makes room.
+constexpr std::size_t kTrickleBytesPerRead = 16;
+constexpr uint64 kTrickleReads = 16;
+// A subscriber acknowledges every 1.5 s: one that sends fewer frames than one per this
+// period on average, over kIdleToMakeRoom at least, idles.
+constexpr int64 kSlowAckPeriod = 1600;
 constexpr std::size_t kMaxAttachedEnds = 256;  // per connection
 constexpr std::size_t kMaxRemoteServers = 1024;
 constexpr int64 kSourceSilence = 2000;  // ms; see handleDatagram
@@ -120,6 +127,14 @@ struct NetworkManager::Connection {
     int64 frameBeganAt = 0;     // of the unfinished frame
     std::size_t heldBytes = 0;  // the reader's memory while a frame is unfinished
     std::size_t unhandledBytes = 0;  // incoming: of its packets that poll has not handled yet
+    // What the peer did, for the choice of whom its address closes to make room.
+    int64 subscribedAt = 0;
+    uint64 framesBeforeSubscribing = 0;
+    uint64 completedFrames = 0;
+    uint64 reads = 0;  // reads that brought bytes (pieces, when fed)
+    uint64 bytesIn = 0;
+    bool behind = false;  // sending waits for the peer to read
+    int64 behindSince = 0;
     std::vector<uint8> out;  // frames under way
     std::size_t outPos = 0;
     // Packet frames waiting while the socket takes nothing more, with the key under which a
