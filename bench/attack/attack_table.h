@@ -35,7 +35,10 @@ enum class Datagrams {
     kJunk,       // random bytes, malformed datagrams, datagrams of other namespaces
     kFakeHosts,  // announcements of fake hosts named like hosts of the maker, each once a second
     kSpoofHost,  // goodbye and moved-port announcements carrying the real host's instance and server id
+    kSpoofPorts,  // announcements of the real host's instance at a closed port, from kSpoofPorts source ports in turn
 };
+
+inline constexpr int kSpoofPorts = 1000;
 
 struct Row {
     const char* name;
@@ -81,6 +84,8 @@ inline constexpr Row kRows[] = {
      0, Opening::kRaw, true, Action::kNone, 0, Datagrams::kSpoofHost, 20, 0},
     {"hostile-subscriber", 8, "a subscribed peer sending an input of the hostile list every 50 ms", 1,
      Opening::kSubscribed, true, Action::kHostileInput, 50, Datagrams::kNone, 0, 0},
+    {"spoof-1000", 3, "the real host's instance announced at a closed port from 1,000 source ports, 2,000 a second",
+     0, Opening::kRaw, true, Action::kNone, 0, Datagrams::kSpoofPorts, 2000, 0, 54},
     {"ack-63", 1, "63 subscribers from the clients' address 127.0.0.1, each acknowledging every 2 s", 63,
      Opening::kSubscribed, true, Action::kKeepAlive, 2000, Datagrams::kNone, 0, 0, 54, "127.0.0.1"},
     {"trickle-200", 1,

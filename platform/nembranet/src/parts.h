@@ -41,7 +41,7 @@ constexpr std::size_t kMaxAttachedEnds = 256;  // per connection
 constexpr std::size_t kMaxRemoteServers = 1024;
 constexpr int64 kSourceSilence = 2000;  // ms; see handleDatagram
 constexpr std::size_t kMaxServersPerSource = 16;  // listed from one sender of datagrams
-constexpr std::size_t kMaxClaims = 4;             // other senders kept per program; see Peer
+constexpr std::size_t kMaxClaims = 4;             // other sender addresses kept per program; see Peer
 constexpr int kDatagramBatch = 256;               // datagrams read per look at the socket
 constexpr int kDiscoveryReceiveBuffer = 4 << 20;  // asked for: real announcements outlast a burst
 // Keep-alive probes of a connection to a server: a host that vanished without closing is
@@ -184,17 +184,21 @@ struct NetworkManager::Peer {
     int64 heardAt = 0;  // the last datagram from there
     Connection* connection = nullptr;
     bool mayConnect = true;                      // cleared by a refused connect, set by the next announcement
+    int64 heardSince = 0;  // from there, without a pause of kSourceSilence
     // Until a connection has had the program's hello where it announces (confirmed), the
     // program's instance announced from other senders is kept as their claims (at most
-    // kMaxClaims, the latest of each sender): whoever spoke first is not trusted for good.
-    // A connection that fails before the hello, or a goodbye from where the program
-    // announces, moves it to the latest claim heard within kSourceSilence.
+    // kMaxClaims, the latest of each sender address, whatever its port): whoever spoke first
+    // is not trusted for good. A connection that fails before the hello, or a goodbye from
+    // where the program announces, moves it to another claim heard within kSourceSilence
+    // (see adoptClaim).
     struct Claim {
         in_addr address{};
         uint16 port = 0;
         in_addr source{};
         uint16 sourcePort = 0;
         int64 heardAt = 0;
+        int64 since = 0;     // first heard
+        bool tried = false;  // the peer was moved there, and left it again
     };
     std::vector<Claim> claims;
     bool confirmed = false;
