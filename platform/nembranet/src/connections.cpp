@@ -49,12 +49,12 @@ bool trickles(uint64 reads, uint64 bytes) {
 // Holding slots with frames alone keeps nobody out; a subscriber that acknowledges as it
 // should is not touched, nor is an outgoing connection.
 //
-// A full address makes room from its own connections. Those that have not subscribed keep
-// kNewcomerSlots of its share: while they hold fewer, one of its subscribers that does not
-// work as a client does goes (see idler), so that a fresh client of a machine gets in however
-// many other peers of that machine subscribed; once they hold that many, or no subscriber
-// idles, newcomers make room among themselves (not greeted first, then trickling ones, then
-// the oldest).
+// An address holds kMaxConnectionsPerAddress connections, and besides kNewcomerSlots for
+// those that have not subscribed yet, so that a fresh client of a machine gets in however
+// many other peers of that machine subscribed. Newcomers beyond make room among themselves
+// (not greeted first, then trickling ones, then the oldest); an address that holds all its
+// slots makes room from a subscriber that idles (see idler), else it takes no more. A
+// subscriber beyond the address's share closes such an idler too (see noteSubscriber).
 //
 // The victim is closed at once with the turn held (now), else the I/O thread is asked to
 // close it. False when no connection can go.
@@ -101,8 +101,9 @@ bool NetworkManager::makeRoom(bool now, const in_addr* from) {
         if (better(connection, victim))
             victim = &connection;
     }
-    if (from && openFromAddress >= kMaxConnectionsPerAddress)
-        victim = newcomersFromAddress < kNewcomerSlots && subscriberVictim ? subscriberVictim : newcomerVictim;
+    if (from && openFromAddress >= kMaxConnectionsPerAddress &&
+        (newcomersFromAddress >= kNewcomerSlots || openFromAddress >= kMaxConnectionsPerAddress + kNewcomerSlots))
+        victim = newcomersFromAddress >= kNewcomerSlots ? newcomerVictim : subscriberVictim;
     else if (open < limit)
         return true;
     if (!victim)
@@ -115,6 +116,27 @@ bool NetworkManager::makeRoom(bool now, const in_addr* from) {
         wakeIoThread();
     }
     return true;
+}
+
+// A connection's client subscribed (lock held): when its address holds more subscribers
+// than its share, the idlest of them is asked to close, if one idles.
+void NetworkManager::noteSubscriber(Connection& connection) {
+    const int64 t = clock.now();
+    std::size_t subscribers = 0;
+    Connection* victim = nullptr;
+    for (auto& [number, other] : connections) {
+        if (!other.isOpen() || other.outgoing || !other.subscribed ||
+            other.address.s_addr != connection.address.s_addr)
+            continue;
+        subscribers++;
+        if (idler(other, victim, t))
+            victim = &other;
+    }
+    if (subscribers <= kMaxConnectionsPerAddress || !victim)
+        return;
+    statistics.evictedConnections++;
+    victim->closeRequest = 0;
+    wakeIoThread();
 }
 
 // Whether the subscriber a idles, and more than than (if any). A subscriber idles that,
@@ -879,6 +901,7 @@ void NetworkManager::eraseClosed() {
 uint32 NetworkManager::feedIncoming(uint32 number, const uint8* data, std::size_t length) {
     std::lock_guard turn(ioTurn);
     std::lock_guard guard(lock);
+    closeRequested();  // with the turn, as the I/O thread would
     Connection* connection = nullptr;
     if (number == 0) {
         in_addr from{};
@@ -907,6 +930,7 @@ uint32 NetworkManager::feedIncoming(uint32 number, const uint8* data, std::size_
 uint32 NetworkManager::openIncomingFrom(uint32 address) {
     std::lock_guard turn(ioTurn);
     std::lock_guard guard(lock);
+    closeRequested();
     in_addr from{};
     from.s_addr = htonl(address);
     if (!makeRoom(true, &from))

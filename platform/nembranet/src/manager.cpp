@@ -526,8 +526,11 @@ bool NetworkManager::isLocalClient(uint32 clientId) {
             endpoint.connection->subscribedAt = clock.now();
             endpoint.connection->framesBeforeSubscribing = endpoint.connection->completedFrames;
         }
+        const bool subscribing = !endpoint.connection->subscribed;
         endpoint.connection->subscribed = true;
         endpoint.connection->reader.setLimits(kMaxClientPacketBytes, kIncomingReaderPage);
+        if (subscribing)
+            noteSubscriber(*endpoint.connection);
     }
     return endpoint.kind == Endpoint::kRemoteClient && endpoint.connection &&
            isLoopback(endpoint.connection->address);

@@ -226,6 +226,7 @@ private:
     // False when every slot is taken by a connection that must stay.
     bool makeRoom(bool now, const in_addr* from);
     bool idler(const Connection& a, const Connection* than, int64 now) const;
+    void noteSubscriber(Connection& connection);
     void queueFrame(Connection& connection, const uint8* data, std::size_t length);
     // Sends a packet frame, or lets it wait (replacing one it supersedes) while the socket is
     // behind; kResultSendQueueFull when the connection may hold no more.

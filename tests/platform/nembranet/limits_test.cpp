@@ -179,14 +179,24 @@ TEST_F(ConnectionLimitsTest, OneAddressHoldsABoundedShareOfTheTable) {
     EXPECT_TRUE(isOpen(other)) << "other addresses keep theirs";
     EXPECT_EQ(manager.getOpenConnectionCount(), NetworkManager::kMaxConnectionsPerAddress + 1);
 
-    // An address whose every connection is a busy subscriber gets no more.
+    // An address whose every connection is a busy subscriber takes newcomers in slots of
+    // their own; beyond them, newcomers make room among themselves.
     for (std::size_t i = 1; i < mine.size(); i++) {
         uint32 connection = i == 1 ? extra : mine[i];
         ASSERT_EQ(feed(connection, value(2)), connection);
         manager.poll();
         manager.isLocalClient(server.packets.back().header.sender);
     }
-    EXPECT_EQ(feed(0, greeting()), 0u);
+    std::vector<uint32> newcomers;
+    for (std::size_t i = 0; i <= NetworkManager::kNewcomerSlots; i++) {
+        newcomers.push_back(feed(0, greeting()));
+        ASSERT_NE(newcomers.back(), 0u);
+        manager.advanceTime(1);
+    }
+    EXPECT_FALSE(isOpen(newcomers[0]));
+    EXPECT_TRUE(isOpen(newcomers[1]));
+    EXPECT_EQ(manager.getOpenConnectionCount(),
+              NetworkManager::kMaxConnectionsPerAddress + NetworkManager::kNewcomerSlots + 1);
     EXPECT_NE(manager.openIncomingFrom(0x7F000002), 0u);
 }
 
