@@ -467,7 +467,7 @@ void NetworkManager::resumePaused() {
         return;
     for (auto& [number, connection] : connections) {
         if (!connection.paused || connection.closed || !connection.fd.isOpen() ||
-            connection.unhandledBytes > kMaxUnhandledBytes / 2)
+            connection.unhandledBytes > connection.unhandledLimit() / 2)
             continue;
         connection.paused = false;
         epoll_event event{};
@@ -522,7 +522,7 @@ bool NetworkManager::readConnection(Connection* connection) {
             return true;
         {
             std::lock_guard guard(lock);
-            const bool backlogged = !connection->outgoing && connection->unhandledBytes > kMaxUnhandledBytes;
+            const bool backlogged = connection->unhandledBytes > connection->unhandledLimit();
             if (queuedBytes > kMaxQueuedBytes || backlogged) {
                 // Nobody polls, or the server has not handled what this peer sent: stop
                 // reading until poll has.
@@ -792,10 +792,8 @@ bool NetworkManager::handleFrame(Connection& connection, const Wire::Frame& fram
     }
     Event event = Event::about(Event::kPacket, header.receiver);
     event.data.assign(frame.body, frame.body + frame.length);
-    if (!connection.outgoing) {
-        event.connection = connection.number;
-        connection.unhandledBytes += event.data.size();
-    }
+    event.connection = connection.number;
+    connection.unhandledBytes += event.data.size();
     std::memcpy(event.data.data() + 8, &sender, 4);
     if (carriesPayload(header.code)) {
         uint64 address = uint64(uintptr_t(event.data.data() + header.size));

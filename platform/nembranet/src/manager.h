@@ -66,7 +66,7 @@ public:
         uint64 peakIncomingHeldBytes = 0;  // the most that counted against kMaxIncomingHeldBytes at once
         uint64 replacedPackets = 0;      // waiting packets that a later one replaced
         uint64 fullSendQueues = 0;       // packets refused for a send queue at its bound
-        uint64 backloggedPauses = 0;     // times an incoming connection stopped being read for kMaxUnhandledBytes
+        uint64 backloggedPauses = 0;     // times a connection stopped being read for its unhandled packets
     };
 
     // Time-outs in milliseconds.

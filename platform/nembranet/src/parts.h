@@ -54,6 +54,12 @@ constexpr std::size_t kMaxQueuedBytes = 256u << 20;  // reading pauses beyond
 // connection pauses beyond, so a peer that sends faster than its server handles waits in
 // TCP instead of in this program's memory.
 constexpr std::size_t kMaxUnhandledBytes = 1u << 20;
+// The same for a connection of ours to a server, whose packets (a tree's description) are
+// larger: a server that sends faster than this program handles waits in TCP too.
+constexpr std::size_t kMaxUnhandledServerBytes = 32u << 20;
+// What one poll() hands out at most (one event however large): the rest waits for the next.
+constexpr std::size_t kPollSliceBytes = 4u << 20;
+constexpr std::size_t kPollSliceEvents = 4096;
 // Packets of at least this much handled in one poll: the memory that they and their handling
 // freed is given back to the system, instead of staying with the allocator in pieces.
 constexpr std::size_t kGiveBackAfterBytes = 256u << 10;
@@ -126,7 +132,7 @@ struct NetworkManager::Connection {
     bool frameUnfinished = false;
     int64 frameBeganAt = 0;     // of the unfinished frame
     std::size_t heldBytes = 0;  // the reader's memory while a frame is unfinished
-    std::size_t unhandledBytes = 0;  // incoming: of its packets that poll has not handled yet
+    std::size_t unhandledBytes = 0;  // of its packets that poll has not handled yet
     // What the peer did, for the choice of whom its address closes to make room.
     int64 subscribedAt = 0;
     uint64 framesBeforeSubscribing = 0;
@@ -153,6 +159,8 @@ struct NetworkManager::Connection {
     std::unordered_set<uint32> attached;         // outgoing: our ends announced to the peer
 
     bool isOpen() const { return !closed && closeRequest < 0; }
+    // Of its packets that poll has not handled: reading it pauses beyond.
+    std::size_t unhandledLimit() const { return outgoing ? kMaxUnhandledServerBytes : kMaxUnhandledBytes; }
 };
 
 struct NetworkManager::Endpoint {
@@ -209,7 +217,7 @@ struct NetworkManager::Event {
     enum Kind { kPacket, kAvailable, kUnavailable, kChanged, kError, kReport } kind = kPacket;
     uint32 id = 0;
     std::vector<uint8> data;            // a packet's record and payload
-    uint32 connection = 0;              // the incoming connection a packet came on (0: none)
+    uint32 connection = 0;              // the connection a packet came on (0: none)
     IServerListener* target = nullptr;  // only this listener (a late listener's catch-up)
     bool delivered = false;             // unavailable of a server listeners heard of
     NetworkErrorRecord error{};
