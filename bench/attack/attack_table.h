@@ -4,7 +4,8 @@
 // A row keeps a number of TCP connections open to the host (one that the host closes is opened
 // again at once), opens each of them the same way, lets each repeat an action, and may send
 // datagrams to the discovery port besides. Everything goes from the attack's own loopback
-// address to the host's loopback address, as from another machine of a local network.
+// address to the host's loopback address, as from another machine of a local network, unless
+// the row names the address to come from (127.0.0.1: the clients of the host's own machine).
 #pragma once
 
 #include <cstring>
@@ -34,11 +35,14 @@ enum class Datagrams {
     kJunk,       // random bytes, malformed datagrams, datagrams of other namespaces
     kFakeHosts,  // announcements of fake hosts named like hosts of the maker, each once a second
     kSpoofHost,  // goodbye and moved-port announcements carrying the real host's instance and server id
+    kSpoofPorts,  // announcements of the real host's instance at a closed port, from kSpoofPorts source ports in turn
 };
+
+inline constexpr int kSpoofPorts = 1000;
 
 struct Row {
     const char* name;
-    int issueItem;  // the fault of issue 33 that the row exercises; 0 for none
+    int issueItem;  // the fault of the issue (issue) that the row exercises; 0 for none
     const char* what;
     int connections;
     Opening opening;
@@ -48,7 +52,12 @@ struct Row {
     Datagrams datagrams;
     int datagramsPerSecond;
     int hostDescriptors;  // the host's RLIMIT_NOFILE (soft and hard) in the benchmark; 0: inherited
+    int issue = 33;
+    const char* source = nullptr;  // the address it comes from unless --source says; nullptr: 127.0.0.2
+    int bytesPerWrite = 0;         // sends everything in writes of this many bytes, kTrickleGapMs apart; 0: at once
 };
+
+inline constexpr int kTrickleGapMs = 5;
 
 inline constexpr Row kRows[] = {
     {"none", 0, "nothing: the host left alone", 0, Opening::kRaw, true, Action::kNone, 0, Datagrams::kNone, 0, 0},
@@ -75,6 +84,13 @@ inline constexpr Row kRows[] = {
      0, Opening::kRaw, true, Action::kNone, 0, Datagrams::kSpoofHost, 20, 0},
     {"hostile-subscriber", 8, "a subscribed peer sending an input of the hostile list every 50 ms", 1,
      Opening::kSubscribed, true, Action::kHostileInput, 50, Datagrams::kNone, 0, 0},
+    {"spoof-1000", 3, "the real host's instance announced at a closed port from 1,000 source ports, 2,000 a second",
+     0, Opening::kRaw, true, Action::kNone, 0, Datagrams::kSpoofPorts, 2000, 0, 54},
+    {"ack-63", 1, "63 subscribers from the clients' address 127.0.0.1, each acknowledging every 2 s", 63,
+     Opening::kSubscribed, true, Action::kKeepAlive, 2000, Datagrams::kNone, 0, 0, 54, "127.0.0.1"},
+    {"trickle-200", 1,
+     "200 subscribers from 127.0.0.1 that write one byte at a time, each acknowledging every 1.5 s", 200,
+     Opening::kSubscribed, true, Action::kKeepAlive, 1500, Datagrams::kNone, 0, 0, 54, "127.0.0.1", 1},
 };
 
 inline const Row* findRow(const char* name) {

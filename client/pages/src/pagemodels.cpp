@@ -223,7 +223,7 @@ StartPageModel readStartPage(DAWNetworkManager* manager, const std::string& lost
         Variant state;
         item->getProperty(state, "syncState");
         page.hosts.push_back({utf8Text(description->name), utf8Text(description->version), utf8Text(item->getHostText()),
-                              state.asInt()});
+                              state.asInt(), item->getListNumber()});
     }
     if (manager->hasErrors())
         page.error += (page.error.empty() ? "" : "; ") + utf8Text(manager->getErrorMessage());

@@ -181,6 +181,9 @@ bool readDAWDataList(DAWDataList& out, const void* data, std::size_t length, Err
     // payload reaches: a record without them refuses the payload. Room for the records the
     // bytes can hold is made at once.
     constexpr std::size_t kSmallestRecord = 4 + 4 + 4 + 8 + 8 + 1;
+    // A count that its bytes cannot hold is refused before any record is read.
+    if (count > 0 && std::size_t(count) > reader.remaining() / kSmallestRecord)
+        return refuse(error, Error::kTruncated, "The data list counts more records than its bytes hold.", 10);
     if (count > 0)
         list.items.resize(int32(std::min<std::size_t>(
             {std::size_t(count), reader.remaining() / kSmallestRecord, std::size_t(DataItemVector::kMaxRecords)})));
@@ -277,11 +280,24 @@ void DAWDataModel::updateList(const DAWDataList& list, bool append) {
     DataItemVector* target = findList(list.kind);
     if (!target)
         return;
+    // The host's lists hold kMaxRecordsInAll records together: the records beyond are dropped.
+    int64 others = 0;
+    for (const DataItemVector* held : {&markers, &arranger, &chords, &lyrics, &setList, &sections})
+        if (held != target)
+            others += held->getCount();
+    int64 room = kMaxRecordsInAll - others - (append ? target->getCount() : 0);
     if (append) {
         for (const DAWDataItem& item : list.items)
-            target->add(item);  // a record that finds no room is skipped
-    } else {
+            if (room-- > 0)
+                target->add(item);  // a record that finds no room is skipped
+    } else if (list.items.getCount() <= room) {
         *target = list.items;
+    } else {
+        DataItemVector cut;
+        for (const DAWDataItem& item : list.items)
+            if (room-- > 0)
+                cut.add(item);
+        *target = std::move(cut);
     }
 
     signal(Message(Signals::kChanged));

@@ -351,7 +351,7 @@ void ConsoleFrontEnd::collectStartPage(std::vector<Row>& rows) {
     }
     for (size_t i = 0; i < page.hosts.size(); i++) {
         const HostRow& host = page.hosts[i];
-        rows.push_back({"host " + std::to_string(i + 1),
+        rows.push_back({"host " + std::to_string(host.number),
                         host.name + " | " + host.version + " | " + host.hostText + " | " + syncStateText(host.syncState)});
     }
     if (page.hosts.empty())
@@ -639,21 +639,53 @@ void ConsoleFrontEnd::requestQuit() {
         GetEventLoop()->quitEventLoop(0);
 }
 
-void ConsoleFrontEnd::openHost(const std::vector<std::string>& words, const std::string&) {
+// "open N" opens the host listed as host N, "open NAME" the one host of that name (its
+// machine's name with or without its address, its own name, or its name and version as the
+// row shows them).
+void ConsoleFrontEnd::openHost(const std::vector<std::string>& words, const std::string& line) {
     DAWNetworkManager* manager = getHostList();
     if (!manager) {
         error("no host list");
         return;
     }
-    NetworkItemCollection& list = manager->getCollection();
-    const int32 count = list.updateVisibleItems();
-    int32 number = 0;
-    if (words.size() != 2 || words[1].size() > 6 || words[1].find_first_not_of("0123456789") != std::string::npos ||
-        (number = std::stoi(words[1])) < 1 || number > count) {
-        error(count == 0 ? std::string("no host to open") : "usage: open N (N from 1 to " + std::to_string(count) + ")");
+    const StartPageModel page = readStartPage(manager, std::string());
+    if (page.hosts.empty()) {
+        error("no host to open");
         return;
     }
-    list.openItem({nullptr, number - 1});
+    if (words.size() < 2) {
+        error("usage: open N or open NAME (N a host's number)");
+        return;
+    }
+    std::string wanted = line.substr(line.find(words[0]) + words[0].size());
+    wanted.erase(0, wanted.find_first_not_of(" \t"));
+    wanted.erase(wanted.find_last_not_of(" \t\r\n") + 1);
+    std::vector<size_t> found;
+    const bool isNumber = words.size() == 2 && words[1].size() <= 9 &&
+                          words[1].find_first_not_of("0123456789") == std::string::npos;
+    for (size_t i = 0; i < page.hosts.size(); i++) {
+        const HostRow& host = page.hosts[i];
+        if (isNumber ? std::to_string(host.number) == words[1]
+                     : wanted == host.hostText || host.hostText.starts_with(wanted + " (") || wanted == host.name ||
+                           wanted == host.name + " " + host.version)
+            found.push_back(i);
+    }
+    if (found.empty()) {
+        error(isNumber ? "no host " + words[1] + " is listed" : "no host named \"" + wanted + "\" is listed");
+        return;
+    }
+    if (found.size() > 1) {
+        std::string numbers;
+        for (size_t i : found)
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(page.hosts[i].number);
+        error(std::to_string(found.size()) + " hosts are named \"" + wanted + "\": open one by its number (" + numbers + ")");
+        return;
+    }
+    NetworkItemCollection& list = manager->getCollection();
+    const int32 count = list.updateVisibleItems();
+    for (int32 i = 0; i < count; i++)
+        if (NetworkItem* item = list.resolve({nullptr, i}); item && item->getListNumber() == page.hosts[found[0]].number)
+            list.openItem({nullptr, i});
 }
 
 void ConsoleFrontEnd::openDemo(const std::vector<std::string>&, const std::string&) {

@@ -205,7 +205,9 @@ PageActions WindowFrontEnd::makeActions() {
     PageActions actions;
     actions.openHost = [this](int32 row) {
         lostNotice.clear();
-        console->interpretLine("open " + std::to_string(row + 1));
+        // The row of the list shown names its host by the number the host keeps.
+        const int32 number = row >= 0 && size_t(row) < shownHosts.size() ? shownHosts[size_t(row)].number : row + 1;
+        console->interpretLine("open " + std::to_string(number));
     };
     actions.openDemo = [this] {
         lostNotice.clear();
@@ -736,6 +738,7 @@ void WindowFrontEnd::refresh() {
         StartPageModel start = readStartPage(console->getHostList(), std::string());
         lostNotice.follow(start);
         start.lostReason = lostNotice.getReason();
+        shownHosts = start.hosts;
         content.showStartPage(start);
         options.setTheme(content.getTheme());
         options.follow(content.getPageRect());

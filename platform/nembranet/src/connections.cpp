@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <tuple>
 #include <utility>
 
 #include "parts.h"
@@ -32,23 +33,40 @@ NetworkManager::Connection& NetworkManager::addConnection(bool outgoing) {
     return connection;
 }
 
+namespace {
+
+bool trickles(uint64 reads, uint64 bytes) {
+    return reads >= kTrickleReads && bytes < reads * kTrickleBytesPerRead;
+}
+
+}  // namespace
+
 // Room for a new connection (from, for an incoming one). The table holds connectionLimit
 // connections, and incoming connections from one address kMaxConnectionsPerAddress of them;
-// a full table or address makes room by closing an incoming connection, in this order:
-// one that has not said hello (the oldest first), one whose client never subscribed (the
-// oldest first), then a subscriber whose last frame lies at least kIdleToMakeRoom back (the
-// longest idle first). Holding slots with frames alone keeps nobody out; a subscriber that
-// acknowledges as it should is not touched, nor is an outgoing connection. The victim is
-// closed at once with the turn held (now), else the I/O thread is asked to close it. False
-// when no connection can go.
+// a full table makes room by closing an incoming connection, in this order: one that has not
+// said hello (the oldest first), one whose client never subscribed (the oldest first), then a
+// subscriber whose last frame lies at least kIdleToMakeRoom back (the longest idle first).
+// Holding slots with frames alone keeps nobody out; a subscriber that acknowledges as it
+// should is not touched, nor is an outgoing connection.
+//
+// An address holds kMaxConnectionsPerAddress connections, and besides kNewcomerSlots for
+// those that have not subscribed yet, so that a fresh client of a machine gets in however
+// many other peers of that machine subscribed. Newcomers beyond make room among themselves
+// (not greeted first, then trickling ones, then the oldest); an address that holds all its
+// slots makes room from a subscriber that idles (see idler), else it takes no more. A
+// subscriber beyond the address's share closes such an idler too (see noteSubscriber).
+//
+// The victim is closed at once with the turn held (now), else the I/O thread is asked to
+// close it. False when no connection can go.
 bool NetworkManager::makeRoom(bool now, const in_addr* from) {
     const std::size_t limit = connectionLimit;
     if (connections.size() < limit && !from)
         return true;
     const int64 t = clock.now();
-    std::size_t open = 0, openFromAddress = 0;
+    std::size_t open = 0, openFromAddress = 0, newcomersFromAddress = 0;
     Connection* victim = nullptr;
-    Connection* addressVictim = nullptr;
+    Connection* newcomerVictim = nullptr;
+    Connection* subscriberVictim = nullptr;
     auto rank = [&](const Connection& c) {
         if (!c.helloReceived)
             return std::pair(0, c.openedAt);
@@ -59,22 +77,33 @@ bool NetworkManager::makeRoom(bool now, const in_addr* from) {
     auto better = [&](const Connection& c, const Connection* than) {
         return !than || rank(c) < rank(*than) || (rank(c) == rank(*than) && c.number < than->number);
     };
+    auto newcomerRank = [&](const Connection& c) {
+        return std::tuple(c.helloReceived, !trickles(c.reads, c.bytesIn), c.openedAt, c.number);
+    };
     for (auto& [number, connection] : connections) {
         if (!connection.isOpen())
             continue;
         open++;
-        const bool sameAddress = from && !connection.outgoing && connection.address.s_addr == from->s_addr;
-        openFromAddress += sameAddress;
-        if (connection.outgoing ||
-            (connection.subscribed && t - connection.lastFrameAt < kIdleToMakeRoom))
+        if (connection.outgoing)
+            continue;
+        if (from && connection.address.s_addr == from->s_addr) {
+            openFromAddress++;
+            if (!connection.subscribed) {
+                newcomersFromAddress++;
+                if (!newcomerVictim || newcomerRank(connection) < newcomerRank(*newcomerVictim))
+                    newcomerVictim = &connection;
+            } else if (idler(connection, subscriberVictim, t)) {
+                subscriberVictim = &connection;
+            }
+        }
+        if (connection.subscribed && t - connection.lastFrameAt < kIdleToMakeRoom)
             continue;
         if (better(connection, victim))
             victim = &connection;
-        if (sameAddress && better(connection, addressVictim))
-            addressVictim = &connection;
     }
-    if (from && openFromAddress >= kMaxConnectionsPerAddress)
-        victim = addressVictim;  // the address makes room from its own connections
+    if (from && openFromAddress >= kMaxConnectionsPerAddress &&
+        (newcomersFromAddress >= kNewcomerSlots || openFromAddress >= kMaxConnectionsPerAddress + kNewcomerSlots))
+        victim = newcomersFromAddress >= kNewcomerSlots ? newcomerVictim : subscriberVictim;
     else if (open < limit)
         return true;
     if (!victim)
@@ -87,6 +116,56 @@ bool NetworkManager::makeRoom(bool now, const in_addr* from) {
         wakeIoThread();
     }
     return true;
+}
+
+// A connection's client subscribed (lock held): when its address holds more subscribers
+// than its share, the idlest of them is asked to close, if one idles.
+void NetworkManager::noteSubscriber(Connection& connection) {
+    const int64 t = clock.now();
+    std::size_t subscribers = 0;
+    Connection* victim = nullptr;
+    for (auto& [number, other] : connections) {
+        if (!other.isOpen() || other.outgoing || !other.subscribed ||
+            other.address.s_addr != connection.address.s_addr)
+            continue;
+        subscribers++;
+        if (idler(other, victim, t))
+            victim = &other;
+    }
+    if (subscribers <= kMaxConnectionsPerAddress || !victim)
+        return;
+    statistics.evictedConnections++;
+    victim->closeRequest = 0;
+    wakeIoThread();
+}
+
+// Whether the subscriber a idles, and more than than (if any). A subscriber idles that,
+// subscribed for kIdleToMakeRoom at least, keeps the program waiting that long to read what
+// it was sent, or trickles its bytes, or acknowledges less often than every kSlowAckPeriod
+// on average; a client does none of these. Of two, the one that keeps the program waiting
+// goes first, then the trickling one, then the one with the fewer frames per second since
+// it subscribed.
+bool NetworkManager::idler(const Connection& a, const Connection* than, int64 now) const {
+    auto notReading = [&](const Connection& c) { return c.behind && now - c.behindSince >= kIdleToMakeRoom; };
+    const int64 age = now - a.subscribedAt;
+    const uint64 frames = a.completedFrames - a.framesBeforeSubscribing;
+    const bool idles = age >= kIdleToMakeRoom &&
+                       (notReading(a) || trickles(a.reads, a.bytesIn) || int64(frames + 1) * kSlowAckPeriod < age);
+    if (!idles)
+        return false;
+    if (!than)
+        return true;
+    const Connection& b = *than;
+    if (notReading(a) != notReading(b))
+        return notReading(a);
+    const bool aTrickles = trickles(a.reads, a.bytesIn), bTrickles = trickles(b.reads, b.bytesIn);
+    if (aTrickles != bTrickles)
+        return aTrickles;
+    const auto aAge = uint64(age), bAge = uint64(std::max<int64>(now - b.subscribedAt, 1));
+    const uint64 aRate = frames * bAge, bRate = (b.completedFrames - b.framesBeforeSubscribing) * aAge;
+    if (aRate != bRate)
+        return aRate < bRate;
+    return a.number < b.number;
 }
 
 NetworkManager::Connection* NetworkManager::connectionFor(Peer& peer) {
@@ -251,6 +330,10 @@ void NetworkManager::flushConnection(Connection& connection) {
         if (connection.closeRequest >= 0 || !refill(connection))
             break;
     }
+    const bool behind = connection.outPos < connection.out.size() || !connection.waiting.empty();
+    if (behind && !connection.behind)
+        connection.behindSince = clock.now();
+    connection.behind = behind;
     if (connection.outPos == connection.out.size()) {
         connection.out.clear();
         connection.outPos = 0;
@@ -384,7 +467,7 @@ void NetworkManager::resumePaused() {
         return;
     for (auto& [number, connection] : connections) {
         if (!connection.paused || connection.closed || !connection.fd.isOpen() ||
-            connection.unhandledBytes > kMaxUnhandledBytes / 2)
+            connection.unhandledBytes > connection.unhandledLimit() / 2)
             continue;
         connection.paused = false;
         epoll_event event{};
@@ -439,7 +522,7 @@ bool NetworkManager::readConnection(Connection* connection) {
             return true;
         {
             std::lock_guard guard(lock);
-            const bool backlogged = !connection->outgoing && connection->unhandledBytes > kMaxUnhandledBytes;
+            const bool backlogged = connection->unhandledBytes > connection->unhandledLimit();
             if (queuedBytes > kMaxQueuedBytes || backlogged) {
                 // Nobody polls, or the server has not handled what this peer sent: stop
                 // reading until poll has.
@@ -520,6 +603,7 @@ bool NetworkManager::handleFrames(Connection& connection) {
                 return false;
             case Wire::FrameReader::kFrame:
                 completed = true;
+                connection.completedFrames++;
                 if (!handleFrame(connection, frame)) {
                     statistics.malformedFrames++;
                     closeConnection(&connection, kErrorConnectionLost, "malformed frame");
@@ -535,6 +619,8 @@ bool NetworkManager::handleFrames(Connection& connection) {
 // this one are closed until it fits, and when this one reserves the most, it is closed
 // itself. False when the connection was closed.
 bool NetworkManager::appendBytes(Connection& connection, const uint8* data, std::size_t length) {
+    connection.reads += length != 0;
+    connection.bytesIn += length;
     const std::size_t wanted = connection.reader.capacityFor(length);
     if (!connection.outgoing && !admitIncoming(connection, wanted))
         return false;
@@ -706,10 +792,8 @@ bool NetworkManager::handleFrame(Connection& connection, const Wire::Frame& fram
     }
     Event event = Event::about(Event::kPacket, header.receiver);
     event.data.assign(frame.body, frame.body + frame.length);
-    if (!connection.outgoing) {
-        event.connection = connection.number;
-        connection.unhandledBytes += event.data.size();
-    }
+    event.connection = connection.number;
+    connection.unhandledBytes += event.data.size();
     std::memcpy(event.data.data() + 8, &sender, 4);
     if (carriesPayload(header.code)) {
         uint64 address = uint64(uintptr_t(event.data.data() + header.size));
@@ -815,6 +899,7 @@ void NetworkManager::eraseClosed() {
 uint32 NetworkManager::feedIncoming(uint32 number, const uint8* data, std::size_t length) {
     std::lock_guard turn(ioTurn);
     std::lock_guard guard(lock);
+    closeRequested();  // with the turn, as the I/O thread would
     Connection* connection = nullptr;
     if (number == 0) {
         in_addr from{};
@@ -843,6 +928,7 @@ uint32 NetworkManager::feedIncoming(uint32 number, const uint8* data, std::size_
 uint32 NetworkManager::openIncomingFrom(uint32 address) {
     std::lock_guard turn(ioTurn);
     std::lock_guard guard(lock);
+    closeRequested();
     in_addr from{};
     from.s_addr = htonl(address);
     if (!makeRoom(true, &from))

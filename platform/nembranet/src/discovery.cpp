@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "parts.h"
 
@@ -241,9 +242,10 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
         }
         peer.source = from.sin_addr;
         peer.sourcePort = sourcePort;
+        peer.heardSince = t;
         peer.confirmed = false;
         std::erase_if(peer.claims, [&](const Peer::Claim& claim) {
-            return claim.source.s_addr == from.sin_addr.s_addr && claim.sourcePort == sourcePort;
+            return claim.source.s_addr == from.sin_addr.s_addr;
         });
     }
     if (found != peers.end())
@@ -285,7 +287,7 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
         peer.port = datagram.port;
         peer.source = from.sin_addr;
         peer.sourcePort = sourcePort;
-        peer.heardAt = t;
+        peer.heardAt = peer.heardSince = t;
         found = peers.find(datagram.instance);
     }
     Peer& peer = found->second;
@@ -331,42 +333,70 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
     }
 }
 
+// Claims are kept per source address: a sender's ports are one claim, the latest it sent,
+// so that however many ports one address sends from, the claims of other addresses stay.
 void NetworkManager::noteClaim(Peer& peer, const Wire::Datagram& datagram, const sockaddr_in& from, int64 now) {
     const uint16 sourcePort = ntohs(from.sin_port);
     auto same = std::find_if(peer.claims.begin(), peer.claims.end(), [&](const Peer::Claim& claim) {
-        return claim.source.s_addr == from.sin_addr.s_addr && claim.sourcePort == sourcePort;
+        return claim.source.s_addr == from.sin_addr.s_addr;
     });
     if (datagram.kind == Wire::DatagramKind::kGoodbye) {
-        if (same != peer.claims.end())
+        if (same != peer.claims.end() && same->sourcePort == sourcePort)
             peer.claims.erase(same);
         return;
     }
     if (same == peer.claims.end()) {
-        if (peer.claims.size() >= kMaxClaims)
+        if (peer.claims.size() >= kMaxClaims) {
+            // The claim tried already goes first, then the one heard least recently.
             peer.claims.erase(std::min_element(peer.claims.begin(), peer.claims.end(),
                                                [](const Peer::Claim& a, const Peer::Claim& b) {
-                                                   return a.heardAt < b.heardAt;
+                                                   return std::pair(!a.tried, a.heardAt) < std::pair(!b.tried, b.heardAt);
                                                }));
+        }
         same = peer.claims.insert(peer.claims.end(), Peer::Claim{});
         same->source = from.sin_addr;
-        same->sourcePort = sourcePort;
+        same->since = now;
     }
+    if (same->address.s_addr != from.sin_addr.s_addr || same->port != datagram.port)
+        same->tried = false;
+    same->sourcePort = sourcePort;
     same->address = from.sin_addr;
     same->port = datagram.port;
     same->heardAt = now;
 }
 
+// The claim to try: of those heard within kSourceSilence, one not tried yet before one tried,
+// one from another address than the sender the peer leaves before one from the same, then the
+// one heard from the longest: a sender that floods is not preferred for its numbers.
 bool NetworkManager::adoptClaim(Peer& peer, int64 now) {
     std::erase_if(peer.claims, [&](const Peer::Claim& claim) { return now - claim.heardAt >= kSourceSilence; });
     if (peer.claims.empty())
         return false;
-    auto latest = std::max_element(peer.claims.begin(), peer.claims.end(),
-                                   [](const Peer::Claim& a, const Peer::Claim& b) { return a.heardAt < b.heardAt; });
-    const Peer::Claim claim = *latest;
-    peer.claims.erase(latest);
+    auto rank = [&](const Peer::Claim& claim) {
+        return std::tuple(claim.tried, claim.source.s_addr == peer.source.s_addr, claim.since);
+    };
+    auto chosen = std::min_element(peer.claims.begin(), peer.claims.end(),
+                                   [&](const Peer::Claim& a, const Peer::Claim& b) { return rank(a) < rank(b); });
+    const Peer::Claim claim = *chosen;
+    // The sender left stays a claim, tried.
+    Peer::Claim left;
+    left.address = peer.address;
+    left.port = peer.port;
+    left.source = peer.source;
+    left.sourcePort = peer.sourcePort;
+    left.heardAt = peer.heardAt;
+    left.since = peer.heardSince;
+    left.tried = true;
+    peer.claims.erase(chosen);
+    if (now - left.heardAt < kSourceSilence &&
+        std::none_of(peer.claims.begin(), peer.claims.end(),
+                     [&](const Peer::Claim& c) { return c.source.s_addr == left.source.s_addr; }) &&
+        left.source.s_addr != claim.source.s_addr)
+        peer.claims.push_back(left);
     peer.source = claim.source;
     peer.sourcePort = claim.sourcePort;
     peer.heardAt = claim.heardAt;
+    peer.heardSince = claim.since;
     peer.address = claim.address;
     peer.port = claim.port;
     peer.mayConnect = true;

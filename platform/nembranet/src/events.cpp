@@ -54,13 +54,25 @@ int32 NetworkManager::poll() {
     std::deque<Event> batch;
     {
         std::lock_guard guard(lock);
-        batch.swap(events);
-        if (pollSignalled) {
+        // A slice of the queue: the caller's loop serves its input and drawing before the
+        // next, however much a peer sent.
+        std::size_t slice = 0;
+        while (!events.empty() && (batch.empty() || (slice + events.front().data.size() <= kPollSliceBytes &&
+                                                     batch.size() < kPollSliceEvents))) {
+            slice += events.front().data.size();
+            batch.push_back(std::move(events.front()));
+            events.pop_front();
+        }
+        if (pollSignalled && events.empty()) {
             uint64 value;
             [[maybe_unused]] ssize_t n = read(pollEvent.get(), &value, sizeof value);
+            pollSignalled = false;
+        } else if (!events.empty() && !pollSignalled) {
+            pollSignalled = true;  // the rest wakes the caller again
+            uint64 one = 1;
+            [[maybe_unused]] ssize_t written = write(pollEvent.get(), &one, sizeof one);
         }
-        pollSignalled = false;
-        queuedBytes = 0;
+        queuedBytes -= std::min(queuedBytes, slice);
         for (auto& [number, connection] : connections)
             if (connection.paused) {
                 wakeIoThread();
@@ -169,7 +181,7 @@ int32 NetworkManager::poll() {
                 continue;
             Connection& connection = it->second;
             connection.unhandledBytes -= std::min(bytes, connection.unhandledBytes);
-            resume = resume || (connection.paused && connection.unhandledBytes <= kMaxUnhandledBytes / 2);
+            resume = resume || (connection.paused && connection.unhandledBytes <= connection.unhandledLimit() / 2);
         }
         if (resume)
             wakeIoThread();

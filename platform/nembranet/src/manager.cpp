@@ -522,8 +522,15 @@ bool NetworkManager::isLocalClient(uint32 clientId) {
     // A server asks when the client subscribes: its connection is a subscriber's from now on,
     // and may carry a subscriber's frames.
     if (endpoint.kind == Endpoint::kRemoteClient && endpoint.connection) {
+        if (!endpoint.connection->subscribed) {
+            endpoint.connection->subscribedAt = clock.now();
+            endpoint.connection->framesBeforeSubscribing = endpoint.connection->completedFrames;
+        }
+        const bool subscribing = !endpoint.connection->subscribed;
         endpoint.connection->subscribed = true;
         endpoint.connection->reader.setLimits(kMaxClientPacketBytes, kIncomingReaderPage);
+        if (subscribing)
+            noteSubscriber(*endpoint.connection);
     }
     return endpoint.kind == Endpoint::kRemoteClient && endpoint.connection &&
            isLoopback(endpoint.connection->address);

@@ -66,7 +66,7 @@ public:
         uint64 peakIncomingHeldBytes = 0;  // the most that counted against kMaxIncomingHeldBytes at once
         uint64 replacedPackets = 0;      // waiting packets that a later one replaced
         uint64 fullSendQueues = 0;       // packets refused for a send queue at its bound
-        uint64 backloggedPauses = 0;     // times an incoming connection stopped being read for kMaxUnhandledBytes
+        uint64 backloggedPauses = 0;     // times a connection stopped being read for its unhandled packets
     };
 
     // Time-outs in milliseconds.
@@ -78,6 +78,9 @@ public:
     // Limits.
     static constexpr std::size_t kMaxConnections = 1024;
     static constexpr std::size_t kMaxConnectionsPerAddress = 64;  // incoming, from one peer address
+    // Of an address's share, the slots that its connections which have not subscribed yet
+    // hold against its subscribers.
+    static constexpr std::size_t kNewcomerSlots = 8;
     // Descriptors the program keeps for other uses: the table holds at most the descriptor
     // limit less these.
     static constexpr std::size_t kDescriptorsKept = 64;
@@ -222,6 +225,8 @@ private:
     Connection& addConnection(bool outgoing);
     // False when every slot is taken by a connection that must stay.
     bool makeRoom(bool now, const in_addr* from);
+    bool idler(const Connection& a, const Connection* than, int64 now) const;
+    void noteSubscriber(Connection& connection);
     void queueFrame(Connection& connection, const uint8* data, std::size_t length);
     // Sends a packet frame, or lets it wait (replacing one it supersedes) while the socket is
     // behind; kResultSendQueueFull when the connection may hold no more.

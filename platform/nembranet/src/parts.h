@@ -30,11 +30,18 @@ constexpr int64 kCallerPolls = 100;  // ms after a poll() in which the caller re
 // ms without a frame after which a greeted connection may be closed to make room: twice the
 // period in which clients acknowledge.
 constexpr int64 kIdleToMakeRoom = 3000;
+// A connection whose peer sends its bytes in writes of fewer than this on average, once it
+// has written kTrickleReads times, trickles: it goes first when its address makes room.
+constexpr std::size_t kTrickleBytesPerRead = 16;
+constexpr uint64 kTrickleReads = 16;
+// A subscriber acknowledges every 1.5 s: one that sends fewer frames than one per this
+// period on average, over kIdleToMakeRoom at least, idles.
+constexpr int64 kSlowAckPeriod = 1600;
 constexpr std::size_t kMaxAttachedEnds = 256;  // per connection
 constexpr std::size_t kMaxRemoteServers = 1024;
 constexpr int64 kSourceSilence = 2000;  // ms; see handleDatagram
 constexpr std::size_t kMaxServersPerSource = 16;  // listed from one sender of datagrams
-constexpr std::size_t kMaxClaims = 4;             // other senders kept per program; see Peer
+constexpr std::size_t kMaxClaims = 4;             // other sender addresses kept per program; see Peer
 constexpr int kDatagramBatch = 256;               // datagrams read per look at the socket
 constexpr int kDiscoveryReceiveBuffer = 4 << 20;  // asked for: real announcements outlast a burst
 // Keep-alive probes of a connection to a server: a host that vanished without closing is
@@ -47,6 +54,12 @@ constexpr std::size_t kMaxQueuedBytes = 256u << 20;  // reading pauses beyond
 // connection pauses beyond, so a peer that sends faster than its server handles waits in
 // TCP instead of in this program's memory.
 constexpr std::size_t kMaxUnhandledBytes = 1u << 20;
+// The same for a connection of ours to a server, whose packets (a tree's description) are
+// larger: a server that sends faster than this program handles waits in TCP too.
+constexpr std::size_t kMaxUnhandledServerBytes = 32u << 20;
+// What one poll() hands out at most (one event however large): the rest waits for the next.
+constexpr std::size_t kPollSliceBytes = 4u << 20;
+constexpr std::size_t kPollSliceEvents = 4096;
 // Packets of at least this much handled in one poll: the memory that they and their handling
 // freed is given back to the system, instead of staying with the allocator in pieces.
 constexpr std::size_t kGiveBackAfterBytes = 256u << 10;
@@ -119,7 +132,15 @@ struct NetworkManager::Connection {
     bool frameUnfinished = false;
     int64 frameBeganAt = 0;     // of the unfinished frame
     std::size_t heldBytes = 0;  // the reader's memory while a frame is unfinished
-    std::size_t unhandledBytes = 0;  // incoming: of its packets that poll has not handled yet
+    std::size_t unhandledBytes = 0;  // of its packets that poll has not handled yet
+    // What the peer did, for the choice of whom its address closes to make room.
+    int64 subscribedAt = 0;
+    uint64 framesBeforeSubscribing = 0;
+    uint64 completedFrames = 0;
+    uint64 reads = 0;  // reads that brought bytes (pieces, when fed)
+    uint64 bytesIn = 0;
+    bool behind = false;  // sending waits for the peer to read
+    int64 behindSince = 0;
     std::vector<uint8> out;  // frames under way
     std::size_t outPos = 0;
     // Packet frames waiting while the socket takes nothing more, with the key under which a
@@ -138,6 +159,8 @@ struct NetworkManager::Connection {
     std::unordered_set<uint32> attached;         // outgoing: our ends announced to the peer
 
     bool isOpen() const { return !closed && closeRequest < 0; }
+    // Of its packets that poll has not handled: reading it pauses beyond.
+    std::size_t unhandledLimit() const { return outgoing ? kMaxUnhandledServerBytes : kMaxUnhandledBytes; }
 };
 
 struct NetworkManager::Endpoint {
@@ -169,17 +192,21 @@ struct NetworkManager::Peer {
     int64 heardAt = 0;  // the last datagram from there
     Connection* connection = nullptr;
     bool mayConnect = true;                      // cleared by a refused connect, set by the next announcement
+    int64 heardSince = 0;  // from there, without a pause of kSourceSilence
     // Until a connection has had the program's hello where it announces (confirmed), the
     // program's instance announced from other senders is kept as their claims (at most
-    // kMaxClaims, the latest of each sender): whoever spoke first is not trusted for good.
-    // A connection that fails before the hello, or a goodbye from where the program
-    // announces, moves it to the latest claim heard within kSourceSilence.
+    // kMaxClaims, the latest of each sender address, whatever its port): whoever spoke first
+    // is not trusted for good. A connection that fails before the hello, or a goodbye from
+    // where the program announces, moves it to another claim heard within kSourceSilence
+    // (see adoptClaim).
     struct Claim {
         in_addr address{};
         uint16 port = 0;
         in_addr source{};
         uint16 sourcePort = 0;
         int64 heardAt = 0;
+        int64 since = 0;     // first heard
+        bool tried = false;  // the peer was moved there, and left it again
     };
     std::vector<Claim> claims;
     bool confirmed = false;
@@ -190,7 +217,7 @@ struct NetworkManager::Event {
     enum Kind { kPacket, kAvailable, kUnavailable, kChanged, kError, kReport } kind = kPacket;
     uint32 id = 0;
     std::vector<uint8> data;            // a packet's record and payload
-    uint32 connection = 0;              // the incoming connection a packet came on (0: none)
+    uint32 connection = 0;              // the connection a packet came on (0: none)
     IServerListener* target = nullptr;  // only this listener (a late listener's catch-up)
     bool delivered = false;             // unavailable of a server listeners heard of
     NetworkErrorRecord error{};

@@ -223,7 +223,7 @@ void ComponentClient::onMessagePacket(const MessagePacket& packet) {
     // A cut, corrupt or over-long packet is dropped as a whole, like a record of the wrong
     // size: what was read before the fault is not acted on either.
     MessageAttributes message;
-    if (message.decodePacket(packet))
+    if (message.decodePacket(packet, MessageAttributes::noClasses(), kServerLimits))
         handleMessage(message);
 }
 

@@ -289,6 +289,9 @@ int32 ControlPanelItem::compare(const Object& other) const {
     }
     if (this == &other)
         return 0;
+    // Then in the order they were listed: a listed item keeps its place among its kind.
+    if (auto* item = dynamic_cast<const NetworkItem*>(&other); item && item->getListNumber() != getListNumber())
+        return getListNumber() < item->getListNumber() ? -1 : 1;
     return static_cast<const void*>(this) < static_cast<const void*>(&other) ? -1 : 1;
 }
 

@@ -1,6 +1,7 @@
 #include "quorix/discovery/networkmanager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -294,6 +295,9 @@ void NetworkPresentationManager::onServerAvailable(ServerDescription* descriptio
 void NetworkPresentationManager::addItem(NetworkItem* item) {
     if (!item || !collection)
         return;
+    if (collection->countItems() == 0)
+        lastListNumber = 0;
+    item->setListNumber(lastListNumber < INT32_MAX ? ++lastListNumber : lastListNumber);
     const int32 index = getInsertIndex(item);
     auto listed = share(item);  // the list's reference
     bool added = index >= 0 && index < collection->countItems()

@@ -206,16 +206,24 @@ const PayloadCase kPayloadCases[] = {
     {"count 0", [](std::vector<unsigned char>& b) { setCount(b, 0); }, true, 0, Error::kNone, -1},
     {"negative count", [](std::vector<unsigned char>& b) { setCount(b, -3); }, true, 0, Error::kNone, -1},
     {"count all ones", [](std::vector<unsigned char>& b) { setCount(b, -1); }, true, 0, Error::kNone, -1},
-    {"count one more", [](std::vector<unsigned char>& b) { setCount(b, 2); }, false, 0, Error::kTruncated, 45},
+    // A count the bytes cannot hold is refused at the count, before a record is read.
+    {"count one more", [](std::vector<unsigned char>& b) { setCount(b, 2); }, false, 0, Error::kTruncated, 10},
     {"count beyond the bytes", [](std::vector<unsigned char>& b) { setCount(b, 0x7FFFFFFF); }, false, 0,
-     Error::kTruncated, 45},
+     Error::kTruncated, 10},
     {"kind cut short", [](std::vector<unsigned char>& b) { setCount(b, 2); b.insert(b.end(), {'M', 'a'}); }, false,
-     0, Error::kTruncated, 45},
-    {"cut inside the numbers", [](std::vector<unsigned char>& b) { b.resize(30); }, false, 0, Error::kTruncated, 30},
+     0, Error::kTruncated, 10},
+    {"cut inside the numbers", [](std::vector<unsigned char>& b) { b.resize(30); }, false, 0, Error::kTruncated, 10},
     {"ends inside the name", [](std::vector<unsigned char>& b) { b.pop_back(); }, false, 0, Error::kTruncated, 42},
     {"record cut before its name",
      [](std::vector<unsigned char>& b) { setCount(b, 2); b.insert(b.end(), {'M', 'E', 'n', 'd', 7}); }, false, 0,
-     Error::kTruncated, 50},
+     Error::kTruncated, 10},
+    {"record cut before its name, bytes enough for the count",
+     [](std::vector<unsigned char>& b) {
+         setCount(b, 2);
+         b.insert(b.end(), {'M', 'E', 'n', 'd', 7});
+         b.insert(b.end(), 22, 0);  // 27 bytes of the second record's 28 fields: no name
+     },
+     false, 0, Error::kTruncated, 72},
     {"time not a number", [](std::vector<unsigned char>& b) { setEnd(b, std::numeric_limits<double>::quiet_NaN()); },
      false, 0, Error::kMalformed, 26},
     {"time infinite", [](std::vector<unsigned char>& b) { setEnd(b, -std::numeric_limits<double>::infinity()); },
@@ -361,6 +369,32 @@ TEST_F(DAWDataModelTest, AppendsStopAtTheLimitOfAListAndAWholeListStartsAgain) {
     EXPECT_EQ(model->getLyrics().getCount(), 1);
     ASSERT_TRUE(apply(payload(fourCC("Lyrc"), {item(1, 1., "two")}), true));
     EXPECT_EQ(model->getLyrics().getCount(), 2);
+}
+
+// A host that fills every list to its limit holds kMaxRecordsInAll records in all: whole
+// lists and appends beyond are cut, and a list sent again smaller makes room.
+TEST_F(DAWDataModelTest, TheListsTogetherHoldABoundedNumberOfRecords) {
+    constexpr int32 kAll = DAWDataModel::kMaxRecordsInAll;
+    auto listOf = [](uint32 kind, int32 count) {
+        DAWDataList list;
+        list.kind = kind;
+        for (int32 i = 0; i < count; i++)
+            list.items.add(item(kind, i, "x"));
+        return list;
+    };
+    model->updateList(listOf(fourCC("Mark"), kAll - 10), false);
+    model->updateList(listOf(fourCC("Arng"), 100), false);
+    EXPECT_EQ(model->getArranger().getCount(), 10) << "a whole list is cut";
+    model->updateList(listOf(fourCC("Arng"), 5), true);
+    EXPECT_EQ(model->getArranger().getCount(), 10) << "appends find no room";
+    for (uint32 kind : {fourCC("Chrd"), fourCC("Lyrc"), fourCC("SetL"), fourCC("Sect")})
+        model->updateList(listOf(kind, DataItemVector::kMaxRecords), false);
+    const int64 all = int64(model->getMarkers().getCount()) + model->getArranger().getCount() +
+                      model->getLyrics().getCount();
+    EXPECT_EQ(all, kAll);
+    model->updateList(listOf(fourCC("Mark"), 1), false);
+    model->updateList(listOf(fourCC("Arng"), 100), false);
+    EXPECT_EQ(model->getArranger().getCount(), 100);
 }
 
 TEST_F(DAWDataModelTest, AWholeListLeavesTheOtherLists) {

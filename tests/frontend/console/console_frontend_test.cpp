@@ -294,6 +294,53 @@ TEST_F(ConsoleFrontEndTest, TheStartPageListsTheVisibleHosts) {
     EXPECT_EQ(printed(), (std::vector<std::string>{"hosts: none found", "host 1: -"}));
 }
 
+// Hosts come and go around the one a user means to open: each keeps its number while it is
+// listed, later ones follow, and a host is opened by its number or its machine's name.
+TEST_F(ConsoleFrontEndTest, HostsKeepTheirNumbersAndOpenByName) {
+    auto server = [](const char* version, const char* machine) {
+        DiscoveryNetwork::Server s;
+        s.name = std::string("Tessaly/") + version;
+        s.category = "DAW";
+        s.hostName = machine;
+        return s;
+    };
+    constexpr uint32 kFake = 9001;
+    settle();
+    printed();
+    net.announce(kFake, server("4.1 Fake", "fake-1"));
+    settle(0);
+    net.announce(host->getServerId(), server("4.1 Win", "studio"));
+    settle(0);
+    net.announce(kFake + 1, server("4.1 Fake", "fake-2"));
+    settle();
+    EXPECT_EQ(printed(), (std::vector<std::string>{"host 1: Tessaly | 4.1 Fake | fake-1 (127.0.0.1) | -",
+                                                   "host 2: Tessaly | 4.1 Win | studio (127.0.0.1) | -",
+                                                   "host 3: Tessaly | 4.1 Fake | fake-2 (127.0.0.1) | -", "hosts: -"}));
+    net.withdraw(kFake);
+    settle();
+    net.announce(kFake + 2, server("4.1 Fake", "fake-3"));
+    settle();
+    EXPECT_EQ(printed(), (std::vector<std::string>{"host 1: -", "host 4: Tessaly | 4.1 Fake | fake-3 (127.0.0.1) | -"}))
+        << "the others keep their numbers";
+
+    type("open 1\n");
+    type("open Tessaly\n");
+    settle();
+    EXPECT_EQ(printed(), (std::vector<std::string>{
+                             "error: no host 1 is listed",
+                             "error: 3 hosts are named \"Tessaly\": open one by its number (2, 3, 4)"}));
+    type("open studio\n");
+    settle(DAWNetworkItem::kOpenDelay);
+    settle();
+    ASSERT_NE(frontEnd->getShownPanel(), nullptr);
+    const std::vector<std::string> shown = printed();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                            [](const std::string& line) {
+                                return line.starts_with("== host ") && line.find("studio") != std::string::npos;
+                            }))
+        << ::testing::PrintToString(shown);
+}
+
 TEST_F(ConsoleFrontEndTest, TheDemoHostIsHiddenAndOpenedByDemo) {
     announceHost(Nembra::kContextThisProgram);
     settle();
@@ -558,12 +605,13 @@ TEST_F(ConsoleFrontEndTest, BadCommandsAndPathsAnswerOneErrorLine) {
         const char* reply;
     } cases[] = {
         {false, "frobnicate now", "error: unknown command \"frobnicate\" (try \"help\")"},
-        {false, "open", "error: usage: open N (N from 1 to 1)"},
-        {false, "open 0", "error: usage: open N (N from 1 to 1)"},
-        {false, "open 2", "error: usage: open N (N from 1 to 1)"},
-        {false, "open -1", "error: usage: open N (N from 1 to 1)"},
-        {false, "open 99999999999999999999", "error: usage: open N (N from 1 to 1)"},
-        {false, "open 1 2", "error: usage: open N (N from 1 to 1)"},
+        {false, "open", "error: usage: open N or open NAME (N a host's number)"},
+        {false, "open 0", "error: no host 0 is listed"},
+        {false, "open 2", "error: no host 2 is listed"},
+        {false, "open -1", "error: no host named \"-1\" is listed"},
+        {false, "open 99999999999999999999", "error: no host named \"99999999999999999999\" is listed"},
+        {false, "open 1 2", "error: no host named \"1 2\" is listed"},
+        {false, "open Tessaly 4.2", "error: no host named \"Tessaly 4.2\" is listed"},
         {false, "demo", "error: no demo host"},
         {false, "get transport/tempo", "error: no host is open"},
         {false, "set transport/tempo 100", "error: no host is open"},

@@ -132,8 +132,17 @@ protected:
 
     static constexpr uint32 kForger = 0x7F000002;
     // 'r' the host's announcement, 'f' the forger's announcement of the host's instance at
-    // its own address, 'g' the forger's goodbye of it.
+    // its own address, 'g' the forger's goodbye of it, 'F' the forger's announcement from
+    // 1,000 ports of its address in turn.
     void hear(NetworkManager& remote, char what) {
+        if (what == 'F') {
+            for (uint16 port = 41000; port < 42000; port++)
+                hear(remote, 'f', port);
+            return;
+        }
+        hear(remote, what, 40002);
+    }
+    void hear(NetworkManager& remote, char what, uint16 forgerPort) {
         Wire::Datagram datagram;
         datagram.kind = what == 'g' ? Wire::DatagramKind::kGoodbye : Wire::DatagramKind::kAnnounce;
         datagram.port = what == 'r' ? host.getListenPort() : closedPort;
@@ -143,7 +152,7 @@ protected:
         datagram.name = "Tessaly/3.1";
         std::vector<uint8> bytes = Wire::encodeDatagram(datagram);
         remote.feedDatagramFrom(bytes.data(), bytes.size(), what == 'r' ? kLoopback : kForger,
-                                what == 'r' ? 40001 : 40002);
+                                what == 'r' ? 40001 : forgerPort);
     }
 };
 
@@ -157,6 +166,8 @@ TEST_F(ForgedClaimTest, AFreshRemoteReachesTheProgramWhoeverAnnouncedItFirst) {
         {"the forger first", "frf", 2},
         {"the forger first, then its goodbye", "frfg", 1},
         {"the forger alone, then the host", "fgfr", 2},
+        {"the forger first, then from 1,000 ports", "frF", 2},
+        {"the host first, then the forger from 1,000 ports and its goodbye", "rFgrF", 1},
     };
     for (const Case& c : cases) {
         TestSpace own = makeTestSpace();  // a discovery port of its own: it hears no datagram itself

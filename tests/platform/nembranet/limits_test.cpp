@@ -179,15 +179,98 @@ TEST_F(ConnectionLimitsTest, OneAddressHoldsABoundedShareOfTheTable) {
     EXPECT_TRUE(isOpen(other)) << "other addresses keep theirs";
     EXPECT_EQ(manager.getOpenConnectionCount(), NetworkManager::kMaxConnectionsPerAddress + 1);
 
-    // An address whose every connection is a busy subscriber gets no more.
+    // An address whose every connection is a busy subscriber takes newcomers in slots of
+    // their own; beyond them, newcomers make room among themselves.
     for (std::size_t i = 1; i < mine.size(); i++) {
         uint32 connection = i == 1 ? extra : mine[i];
         ASSERT_EQ(feed(connection, value(2)), connection);
         manager.poll();
         manager.isLocalClient(server.packets.back().header.sender);
     }
-    EXPECT_EQ(feed(0, greeting()), 0u);
+    std::vector<uint32> newcomers;
+    for (std::size_t i = 0; i <= NetworkManager::kNewcomerSlots; i++) {
+        newcomers.push_back(feed(0, greeting()));
+        ASSERT_NE(newcomers.back(), 0u);
+        manager.advanceTime(1);
+    }
+    EXPECT_FALSE(isOpen(newcomers[0]));
+    EXPECT_TRUE(isOpen(newcomers[1]));
+    EXPECT_EQ(manager.getOpenConnectionCount(),
+              NetworkManager::kMaxConnectionsPerAddress + NetworkManager::kNewcomerSlots + 1);
     EXPECT_NE(manager.openIncomingFrom(0x7F000002), 0u);
+}
+
+// The peers of one machine share its address and its share of the table. Peers that
+// subscribe and then only acknowledge, a little slower than a client does or in writes of a
+// byte, fill that share beside a client's session: a fresh client of the machine still gets
+// in at once, and it and the session keep their slots while the others come back again and
+// again. Subscribers that acknowledge as a client does keep theirs.
+TEST_F(ConnectionLimitsTest, SubscribersThatOnlyAcknowledgeLockNoClientOfTheirMachineOut) {
+    constexpr int64 kClientPeriod = 1500, kStep = 500;
+    const struct {
+        const char* what;
+        uint32 machine;
+        int64 period;  // between two acknowledgements
+        std::size_t write;  // bytes per write
+    } cases[] = {
+        {"acknowledging every 2 s", 0x7F000001, 2000, SIZE_MAX},
+        {"trickling a byte per write", 0x7F000002, kClientPeriod, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto send = [&](uint32 connection, const std::vector<uint8>& bytes, std::size_t write) {
+            for (std::size_t at = 0; at < bytes.size() && connection; at += std::min(write, bytes.size()))
+                connection = manager.feedIncoming(connection, bytes.data() + at, std::min(write, bytes.size() - at));
+            return connection;
+        };
+        auto subscriber = [&](std::size_t write) {
+            uint32 connection = send(manager.openIncomingFrom(c.machine), greeting(), write);
+            if (!connection || send(connection, value(0), write) != connection)
+                return 0u;
+            server.packets.clear();
+            manager.poll();
+            if (server.packets.empty())
+                return 0u;
+            manager.isLocalClient(server.packets.back().header.sender);  // fed last
+            return connection;
+        };
+        const uint32 session = subscriber(SIZE_MAX);
+        ASSERT_NE(session, 0u);
+        std::vector<uint32> others;
+        for (std::size_t i = 1; i < NetworkManager::kMaxConnectionsPerAddress; i++) {
+            others.push_back(subscriber(c.write));
+            ASSERT_NE(others.back(), 0u);
+        }
+        uint32 fresh = 0;
+        std::size_t comebacks = 0;
+        for (int64 t = kStep; t <= 30000; t += kStep) {
+            manager.advanceTime(kStep);
+            if (t % kClientPeriod == 0) {
+                ASSERT_EQ(send(session, value(1), SIZE_MAX), session) << t;
+                if (fresh)
+                    ASSERT_EQ(send(fresh, value(1), SIZE_MAX), fresh) << t;
+            }
+            for (uint32& other : others) {
+                if (!isOpen(other)) {
+                    other = subscriber(c.write);  // comes back at once
+                    comebacks++;
+                } else if (t % c.period == 0) {
+                    other = send(other, value(1), c.write);
+                }
+            }
+            if (t == 10000) {
+                fresh = subscriber(SIZE_MAX);
+                ASSERT_NE(fresh, 0u) << "a fresh client gets in";
+            }
+        }
+        EXPECT_GT(comebacks, 0u);
+        EXPECT_TRUE(isOpen(session));
+        EXPECT_TRUE(isOpen(fresh));
+        for (uint32 connection : others)
+            manager.closeIncoming(connection);
+        manager.closeIncoming(session);
+        manager.closeIncoming(fresh);
+    }
 }
 
 // A message frame from end 7 whose record and payload take body bytes.

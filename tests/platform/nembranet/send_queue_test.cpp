@@ -248,4 +248,115 @@ TEST_F(SendQueueTest, AClientThatSendsFasterThanItsServerHandlesWaitsInTcp) {
     EXPECT_EQ(manager.getOpenConnectionCount(), 1u);
 }
 
+// A host that sends faster than its client handles: the client's manager stops reading the
+// host's connection once the packets poll has not handled pass its bound, so the rest waits
+// in TCP, and each poll hands out a slice, so that the client's loop serves its input between
+// them. Every packet arrives, in order. The host is a raw socket of the test.
+TEST(HostFloodTest, AHostThatSendsFasterThanItsClientHandlesWaitsInTcp) {
+    TestSpace space = makeTestSpace();
+    NetworkManager remote{settingsOf(space)};
+    PacketLog client;
+    ServerLog servers;
+    uint32 clientId = 0;
+    ASSERT_EQ(remote.start(0, 0, 1), kResultOk);
+    ASSERT_EQ(remote.registerPacketHandler(&clientId, &client), kResultOk);
+    remote.addServerListener(&servers);
+    ASSERT_EQ(remote.startDiscovery(0), kResultOk);
+
+    Descriptor listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener.get(), 4), 0);
+    ASSERT_EQ(getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    constexpr uint64 kInstance = 0xF100D;
+    Wire::Datagram announcement;
+    announcement.kind = Wire::DatagramKind::kAnnounce;
+    announcement.port = ntohs(address.sin_port);
+    announcement.instance = kInstance;
+    announcement.serverId = 1;
+    announcement.space = space.name;
+    announcement.name = "Host/flood";
+    const std::vector<uint8> datagram = Wire::encodeDatagram(announcement);
+    remote.feedDatagramFrom(datagram.data(), datagram.size(), INADDR_LOOPBACK, 40001);
+    remote.poll();
+    const uint32 host = servers.find("Host/flood");
+    ASSERT_NE(host, 0u);
+    ASSERT_EQ(remote.sendPacket(asHeader(valuePacket(clientId, host, 1)), 0), kResultOk);
+
+    pollfd waiting{listener.get(), POLLIN, 0};
+    ASSERT_EQ(::poll(&waiting, 1, 20000), 1);
+    Descriptor peer(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    ASSERT_TRUE(peer.isOpen());
+    // The client's hello and the attachment of its end.
+    std::vector<uint8> in;
+    uint32 end = 0;
+    while (end == 0) {
+        uint8 chunk[4096];
+        pollfd readable{peer.get(), POLLIN, 0};
+        ASSERT_EQ(::poll(&readable, 1, 20000), 1);
+        const ssize_t n = recv(peer.get(), chunk, sizeof chunk, 0);
+        ASSERT_GT(n, 0);
+        in.insert(in.end(), chunk, chunk + n);
+        for (std::size_t at = 0; at + 8 <= in.size();) {
+            uint32 size, type;
+            std::memcpy(&size, in.data() + at, 4);
+            std::memcpy(&type, in.data() + at + 4, 4);
+            if (at + 4 + size > in.size())
+                break;
+            if (type == uint32(Wire::FrameType::kAttach))
+                std::memcpy(&end, in.data() + at + 8, 4);
+            at += 4 + size;
+        }
+    }
+    std::vector<uint8> out;
+    Wire::appendHello(out, {kInstance, space.name});
+    constexpr int kPackets = 64;  // of 1 MiB
+    const std::vector<uint8> payload(1u << 20, 0xAB);
+    for (int i = 0; i < kPackets; i++) {
+        std::vector<uint8> record = makeRecord(kOB, 1, end);
+        const uint32 size = uint32(payload.size());
+        std::memcpy(record.data() + kPayloadLengthOffset, &size, 4);
+        std::vector<uint8> data = payload;
+        data[0] = uint8(i);
+        const std::vector<uint8> frame = packetFrame(record, data);
+        out.insert(out.end(), frame.begin(), frame.end());
+    }
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < out.size();) {
+            const ssize_t n = send(peer.get(), out.data() + at, out.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            at += std::size_t(n);
+        }
+    });
+    struct Joined {
+        std::thread& thread;
+        int socket;
+        ~Joined() {
+            if (thread.joinable()) {
+                shutdown(socket, SHUT_RDWR);
+                thread.join();
+            }
+        }
+    } joined{writer, peer.get()};
+
+    ASSERT_TRUE(remote.waitForPausedConnection(20000));
+    EXPECT_LE(remote.getQueuedEventCount(), kMaxUnhandledServerBytes / payload.size() + 2);
+    remote.poll();
+    EXPECT_GE(client.packets.size(), 1u);
+    EXPECT_LE(client.packets.size(), kPollSliceBytes / payload.size()) << "one slice a poll";
+
+    const bool all = pollUntil({&remote}, [&] { return client.packets.size() == std::size_t(kPackets); }, 20s);
+    writer.join();
+    ASSERT_TRUE(all) << client.packets.size();
+    for (int i = 0; i < kPackets; i++)
+        EXPECT_EQ(client.packets[std::size_t(i)].payload[0], uint8(i));
+    EXPECT_GE(remote.getStatistics().backloggedPauses, 1u);
+    remote.removeServerListener(&servers);
+    remote.stop();
+}
+
 }  // namespace

@@ -289,6 +289,28 @@ TEST_F(ClientTest, ALostSubscriptionSubscribesAgain) {
     EXPECT_EQ(server.messageNames().back(), "Unsubscribe");
 }
 
+// A server's message is read up to the client's limit on entries: one beyond is dropped
+// whole, before the client acts on any of it.
+TEST_F(ClientTest, AServersMessageBeyondTheEntryLimitIsDropped) {
+    const struct {
+        const char* what;
+        int32 entries;
+        int replies;
+    } cases[] = {
+        {"well within", ComponentClient::kServerLimits.maxEntries / 2, 1},
+        {"beyond", ComponentClient::kServerLimits.maxEntries + 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        root->replies = 0;
+        MessageAttributes reply(MessageName::kSubscriptionReply);
+        for (int32 i = 0; i < c.entries; i++)
+            reply.queueAttribute("values", Variant(int32(i)));
+        fromServer(reply, PacketCode::kMZ);
+        EXPECT_EQ(root->replies, c.replies);
+    }
+}
+
 // "Subscribe" always travels as plain JSON and names the client in a fixed order; only a
 // wide-area connection adds "clientWANConnection". The network's bookkeeping learns the flags
 // and whether the connection was subscribed before.

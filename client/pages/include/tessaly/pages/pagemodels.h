@@ -32,6 +32,7 @@ struct IParameter;
 struct HostRow {
     std::string name, version, hostText;
     int32 syncState = 0;  // SyncState of the item's control panel
+    int32 number = 0;     // the host's number in the list, kept while it stays listed
     bool operator==(const HostRow&) const = default;
 };
 

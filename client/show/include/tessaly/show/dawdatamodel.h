@@ -14,8 +14,10 @@
 // end that is not a finite number, a name that the payload ends in or that has no NUL within
 // 64 bytes refuse the whole payload; numbers cut
 // short at the very end read 0; bytes after the counted records are not read. The count is
-// never trusted for memory: records are read while bytes remain, and no list holds more than
-// kMaxRecords (the records beyond are dropped).
+// never trusted for memory: a count that the bytes cannot hold (29 bytes a record at least)
+// refuses the payload before a record is read, no list holds more than kMaxRecords, and a
+// host's lists together no more than DAWDataModel::kMaxRecordsInAll (the records beyond are
+// dropped).
 #pragma once
 
 #include <cstddef>
@@ -139,6 +141,8 @@ public:
     // then by kind: 'Mark' sets the song start and end and signals "markerTrackChanged",
     // 'Sect' "sectionsChanged", 'SetL' "setListChanged", 'Lyrc' hands the lyrics to the
     // listener. A list of another kind changes nothing and signals nothing.
+    // The records of all lists together stay within this: a host's lists cost bounded memory.
+    static constexpr int32 kMaxRecordsInAll = DataItemVector::kMaxRecords;
     void updateList(const DAWDataList& list, bool append);
 
     // The list of a kind; null for any other kind.

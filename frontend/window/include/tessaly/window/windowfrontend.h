@@ -168,6 +168,7 @@ private:
     std::unique_ptr<Choosers> choosers;
     // Why the host shown last was lost, for the start page.
     LostHostNotice lostNotice;
+    std::vector<HostRow> shownHosts;  // the start page's hosts as last shown
     std::string shownHostName;  // the server's name of the host shown last
     std::string consoleReason;  // the console's reason taken last
 

@@ -62,6 +62,10 @@ public:
     void setManager(NetworkPresentationManager* m) { manager = m; }
     bool isRemoved() const { return removed; }
     void setRemoved(bool state) { removed = state; }
+    // The item's number in its list, given when it was listed and kept while it stays listed:
+    // the items heard later have higher numbers. 0: not listed.
+    int32 getListNumber() const { return listNumber; }
+    void setListNumber(int32 number) { listNumber = number; }
 
     // The host text: empty for a server of this program; else the address when there is no
     // host name, "host (address)" when they differ, the host name when they are equal. Set
@@ -92,6 +96,7 @@ protected:
     NetworkPresentationManager* manager = nullptr;  // while listed; not counted
     AutoPtr<ServerDescription> description;
     bool removed = false;
+    int32 listNumber = 0;
     IImageProvider* icon = nullptr;  // a parameter of the list
     IParameter* hostNameParam = nullptr;
 };
