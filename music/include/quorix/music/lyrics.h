@@ -40,6 +40,17 @@ public:
     int32 getID() const override { return id; }
     void setID(int32 value) override { id = value; }
 
+    // Stored: "iid" (when set), "text" always, "melismaCount" and "verse" when above 0, and
+    // "wordContinues", "newLine", "newParagraph" as 1 when set. Missing values read as a new
+    // event's.
+    bool load(const Storage& storage) override;
+    using TimeEvent::save;
+    bool save(const Storage& storage) const override;
+    bool save(const OutputStorage& storage) const override;
+    // Read-only script properties "text", "melismaCount", "wordContinues", "newLine",
+    // "newParagraph", then those of every event.
+    bool getProperty(Variant& value, const CString& name) override;
+
 private:
     int32 id = -1;
     String text;
@@ -56,6 +67,15 @@ public:
 
     // Only lyrics events go into the list.
     bool addEvent(TimeEvent* event) override;
+    // A new lyrics event for every stored set.
+    TimeEvent* createEvent(Attributes* set) const override;
+
+    // Raised by one by every "changed" the list signals at once, before it is delivered.
+    uint32 getChangeCount() const { return changeCount; }
+    void signal(const IMessage& message) override;
+
+private:
+    uint32 changeCount = 0;
 };
 
 // Lyrics events with the time format of their starts (musical by default). Events keep the
