@@ -12,7 +12,9 @@ namespace Quorix {
 
 DEFINE_CLASS(LyricsEvent, TimeEvent)
 DEFINE_CLASS(LyricsEventList, TimeEventWithIDList)
-DEFINE_CLASS(LyricsEventCollection, Object)
+DEFINE_CLASS(LyricsEventCollection, EventCollection)
+
+const UID LyricsEventCollection::kClassID{0x52DEE5E9, 0xAFEC, 0x402B, 0xA4, 0x0E, 0xE9, 0x64, 0xB3, 0xEF, 0x37, 0x73};
 
 namespace {
 
@@ -142,11 +144,6 @@ void LyricsEventList::signal(const IMessage& message) {
         changeCount++;
     TimeEventWithIDList::signal(message);
 }
-
-// LyricsEventCollection
-
-LyricsEventCollection::LyricsEventCollection(const LyricsEventCollection& other)
-    : Object(other), timeFormat(other.timeFormat), events(other.events) {}
 
 // LyricsTextReader
 

@@ -3,6 +3,7 @@
 // plain UTF-8 text file into a collection, one event per line of text.
 #pragma once
 
+#include "quorix/music/eventregion.h"
 #include "quorix/music/mediatime.h"
 #include "quorix/music/timeevent.h"
 #include "quorix/strings.h"
@@ -80,27 +81,20 @@ private:
 
 // Lyrics events with the time format of their starts (musical by default). Events keep the
 // ids they come with.
-class LyricsEventCollection : public Object {
+class LyricsEventCollection : public EventCollection {
 public:
-    DECLARE_CLASS(LyricsEventCollection, Object)
+    DECLARE_CLASS(LyricsEventCollection, EventCollection)
+    static const UID kClassID;
 
     LyricsEventCollection() = default;
     // Copies the format and clones the events.
-    LyricsEventCollection(const LyricsEventCollection& other);
-
-    TimeFormat getTimeFormat() const { return timeFormat; }
-    void setTimeFormat(TimeFormat format) { timeFormat = format; }
+    LyricsEventCollection(const LyricsEventCollection& other) = default;
 
     // Sorted insertion; takes over the caller's reference (false, nothing taken, for null
     // and for an event that is in a list already).
     bool addEvent(LyricsEvent* event) { return events.addEvent(event); }
-    const TimeEventList& getEvents() const { return events; }
     LyricsEvent* getFirstEvent() const { return static_cast<LyricsEvent*>(events.getFirst()); }
     static LyricsEvent* nextEvent(const LyricsEvent* event) { return static_cast<LyricsEvent*>(event->getNext()); }
-
-private:
-    TimeFormat timeFormat = TimeFormats::kMusical;
-    TimeEventList events;  // lyrics events only
 };
 
 // Reads lyrics events from a text, one per line. Blanks and tabs at the start of every line but
