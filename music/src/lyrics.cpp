@@ -10,7 +10,7 @@
 
 namespace Quorix {
 
-DEFINE_CLASS(LyricsEvent, TimeEvent)
+DEFINE_CLASS(LyricsEvent, NoteGroupEvent)
 DEFINE_CLASS(LyricsEventList, TimeEventWithIDList)
 DEFINE_CLASS(LyricsEventCollection, EventCollection)
 
@@ -29,7 +29,7 @@ bool isBlank(uchar c) {
 // LyricsEvent
 
 LyricsEvent::LyricsEvent(const LyricsEvent& other)
-    : TimeEvent(other), text(other.text), melismaCount(other.melismaCount), verse(other.verse) {}
+    : NoteGroupEvent(other), text(other.text), melismaCount(other.melismaCount), verse(other.verse) {}
 
 void LyricsEvent::getDisplayText(String& out) const {
     out = text;
@@ -48,7 +48,7 @@ void LyricsEvent::getSyllableText(String& out) const {
 }
 
 bool LyricsEvent::load(const Storage& storage) {
-    if (!TimeEvent::load(storage))
+    if (!NoteGroupEvent::load(storage))
         return false;
     const Attributes& attributes = *storage.getAttributes();
     const TimeValueReader reader(attributes);
@@ -73,7 +73,7 @@ bool LyricsEvent::load(const Storage& storage) {
 }
 
 bool LyricsEvent::save(const Storage& storage) const {
-    if (!TimeEvent::save(storage))
+    if (!NoteGroupEvent::save(storage))
         return false;
     Attributes& attributes = *storage.getAttributes();
     if (id != -1)
@@ -93,7 +93,7 @@ bool LyricsEvent::save(const Storage& storage) const {
 }
 
 bool LyricsEvent::save(const OutputStorage& storage) const {
-    if (!TimeEvent::save(storage))
+    if (!NoteGroupEvent::save(storage))
         return false;
     IJsonHandler& writer = *storage.getWriter();
     bool written = true;
@@ -125,7 +125,7 @@ bool LyricsEvent::getProperty(Variant& value, const CString& name) {
     else if (name == CString("newParagraph"))
         value = Variant(int64(isFlag(kNewParagraph) ? 1 : 0));
     else
-        return TimeEvent::getProperty(value, name);
+        return NoteGroupEvent::getProperty(value, name);
     return true;
 }
 

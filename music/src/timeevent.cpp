@@ -153,6 +153,16 @@ bool TimeEventList::addEvent(TimeEvent* event) {
     return true;
 }
 
+bool TimeEventList::insertEventBefore(TimeEvent* event, TimeEvent* before) {
+    if (!insertBefore(event, before))
+        return false;
+    if (!before && indexValid)
+        index.push_back(event);
+    else if (indexValid)
+        unindexed++;
+    return true;
+}
+
 bool TimeEventList::loadHeader(const Storage&) {
     return true;
 }
@@ -284,22 +294,20 @@ TimeEventWithIDList::TimeEventWithIDList(const TimeEventWithIDList& other) : Tim
 }
 
 bool TimeEventWithIDList::addEvent(TimeEvent* event) {
-    if (!event || event->getList())
+    if (!event || event->getList() || !canTakeID(*event) || !TimeEventList::addEvent(event))
         return false;
-    const int32 given = event->getID();
-    if (given == -1) {
-        if (lastID == INT32_MAX)
-            return false;  // no id left to hand out
-        if (!TimeEventList::addEvent(event))
-            return false;
-        lastID = lastID == -1 ? 1 : lastID + 1;
-        event->setID(lastID);
-        return true;
-    }
-    if (!TimeEventList::addEvent(event))
-        return false;
-    lastID = std::max(lastID, given);
+    takeID(*event);
     return true;
+}
+
+void TimeEventWithIDList::takeID(TimeEvent& event) {
+    const int32 given = event.getID();
+    if (given == -1) {
+        lastID = lastID == -1 ? 1 : lastID + 1;
+        event.setID(lastID);
+    } else {
+        lastID = std::max(lastID, given);
+    }
 }
 
 bool TimeEventWithIDList::load(const Storage& storage) {

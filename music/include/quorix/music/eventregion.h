@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quorix/music/mediatime.h"
+#include "quorix/music/mediatimecontext.h"
 #include "quorix/music/timeevent.h"
 #include "quorix/object/iterator.h"
 

@@ -5,6 +5,7 @@
 
 #include "quorix/music/eventregion.h"
 #include "quorix/music/mediatime.h"
+#include "quorix/music/musicalevents.h"
 #include "quorix/music/timeevent.h"
 #include "quorix/strings.h"
 
@@ -12,9 +13,9 @@ namespace Quorix {
 
 struct IUrl;
 
-class LyricsEvent : public TimeEvent {
+class LyricsEvent : public NoteGroupEvent {
 public:
-    DECLARE_CLASS(LyricsEvent, TimeEvent)
+    DECLARE_CLASS(LyricsEvent, NoteGroupEvent)
 
     enum Flags : uint32 {
         kWordContinues = 1 << 10,  // the word goes on in the next syllable
@@ -45,7 +46,7 @@ public:
     // "wordContinues", "newLine", "newParagraph" as 1 when set. Missing values read as a new
     // event's.
     bool load(const Storage& storage) override;
-    using TimeEvent::save;
+    using NoteGroupEvent::save;
     bool save(const Storage& storage) const override;
     bool save(const OutputStorage& storage) const override;
     // Read-only script properties "text", "melismaCount", "wordContinues", "newLine",

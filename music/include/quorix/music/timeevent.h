@@ -13,6 +13,7 @@
 #include "quorix/object/attributes.h"
 #include "quorix/object/objectlist.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Quorix {
@@ -125,6 +126,11 @@ public:
     // The classes a stored list may create.
     static const MetaClass* getStoredEventClass() { return &TimeEvent::metaClass; }
 
+protected:
+    // Links an event of no list before an event of this list (null: at the end), for lists
+    // with an order of their own; false, nothing taken, otherwise.
+    bool insertEventBefore(TimeEvent* event, TimeEvent* before);
+
 private:
     static constexpr double kNothingFrom = 1.7976931348623156e200;
     static constexpr double kNothingTo = 2.2250738585072015e-200;
@@ -160,6 +166,12 @@ public:
     // After the events, the count is the highest id loaded (-1 without one).
     bool load(const Storage& storage) override;
     using TimeEventList::save;
+
+protected:
+    // Whether an id is left for the event (one without an id needs a fresh one).
+    bool canTakeID(const TimeEvent& event) const { return event.getID() != -1 || lastID != INT32_MAX; }
+    // Gives an event without an id the next one, or raises the count to the event's id.
+    void takeID(TimeEvent& event);
 
 private:
     int32 lastID = -1;
