@@ -1,14 +1,20 @@
 #include "quorix/music/lyrics.h"
 
 #include "quorix/istring.h"
+#include "quorix/music/timevaluereader.h"
+#include "quorix/object/attributes.h"
+#include "quorix/object/storage.h"
+#include "quorix/storage/outputstorage.h"
 #include "quorix/storage/textfile.h"
 #include "quorix/system/system.h"
 
 namespace Quorix {
 
-DEFINE_CLASS(LyricsEvent, TimeEvent)
+DEFINE_CLASS(LyricsEvent, NoteGroupEvent)
 DEFINE_CLASS(LyricsEventList, TimeEventWithIDList)
-DEFINE_CLASS(LyricsEventCollection, Object)
+DEFINE_CLASS(LyricsEventCollection, EventCollection)
+
+const UID LyricsEventCollection::kClassID{0x52DEE5E9, 0xAFEC, 0x402B, 0xA4, 0x0E, 0xE9, 0x64, 0xB3, 0xEF, 0x37, 0x73};
 
 namespace {
 
@@ -23,7 +29,7 @@ bool isBlank(uchar c) {
 // LyricsEvent
 
 LyricsEvent::LyricsEvent(const LyricsEvent& other)
-    : TimeEvent(other), text(other.text), melismaCount(other.melismaCount), verse(other.verse) {}
+    : NoteGroupEvent(other), text(other.text), melismaCount(other.melismaCount), verse(other.verse) {}
 
 void LyricsEvent::getDisplayText(String& out) const {
     out = text;
@@ -41,16 +47,103 @@ void LyricsEvent::getSyllableText(String& out) const {
         out.appendASCII("_");
 }
 
+bool LyricsEvent::load(const Storage& storage) {
+    if (!NoteGroupEvent::load(storage))
+        return false;
+    const Attributes& attributes = *storage.getAttributes();
+    const TimeValueReader reader(attributes);
+    id = -1;
+    reader.getInteger("iid", id);
+    text = String();
+    attributes.getString("text", text);
+    melismaCount = 0;
+    reader.getInteger("melismaCount", melismaCount);
+    verse = 0;
+    reader.getInteger("verse", verse);
+    const struct {
+        const char* name;
+        uint32 flag;
+    } marks[] = {{"wordContinues", kWordContinues}, {"newLine", kNewLine}, {"newParagraph", kNewParagraph}};
+    for (const auto& mark : marks) {
+        int64 value = 0;
+        reader.getInteger(mark.name, value);
+        setFlag(mark.flag, value != 0);
+    }
+    return true;
+}
+
+bool LyricsEvent::save(const Storage& storage) const {
+    if (!NoteGroupEvent::save(storage))
+        return false;
+    Attributes& attributes = *storage.getAttributes();
+    if (id != -1)
+        attributes.setInt("iid", id);
+    attributes.setString("text", text);
+    if (melismaCount > 0)
+        attributes.setInt("melismaCount", melismaCount);
+    if (verse > 0)
+        attributes.setInt("verse", verse);
+    if (isFlag(kWordContinues))
+        attributes.setInt("wordContinues", 1);
+    if (isFlag(kNewLine))
+        attributes.setInt("newLine", 1);
+    if (isFlag(kNewParagraph))
+        attributes.setInt("newParagraph", 1);
+    return true;
+}
+
+bool LyricsEvent::save(const OutputStorage& storage) const {
+    if (!NoteGroupEvent::save(storage))
+        return false;
+    IJsonHandler& writer = *storage.getWriter();
+    bool written = true;
+    if (id != -1)
+        written &= writer.setValue("iid", Variant(int64(id)));
+    written &= writer.setValue("text", Variant(text));
+    if (melismaCount > 0)
+        written &= writer.setValue("melismaCount", Variant(int64(melismaCount)));
+    if (verse > 0)
+        written &= writer.setValue("verse", Variant(int64(verse)));
+    if (isFlag(kWordContinues))
+        written &= writer.setValue("wordContinues", Variant(int64(1)));
+    if (isFlag(kNewLine))
+        written &= writer.setValue("newLine", Variant(int64(1)));
+    if (isFlag(kNewParagraph))
+        written &= writer.setValue("newParagraph", Variant(int64(1)));
+    return written;
+}
+
+bool LyricsEvent::getProperty(Variant& value, const CString& name) {
+    if (name == CString("text"))
+        value = Variant(text);
+    else if (name == CString("melismaCount"))
+        value = Variant(int64(melismaCount));
+    else if (name == CString("wordContinues"))
+        value = Variant(int64(isFlag(kWordContinues) ? 1 : 0));
+    else if (name == CString("newLine"))
+        value = Variant(int64(isFlag(kNewLine) ? 1 : 0));
+    else if (name == CString("newParagraph"))
+        value = Variant(int64(isFlag(kNewParagraph) ? 1 : 0));
+    else
+        return NoteGroupEvent::getProperty(value, name);
+    return true;
+}
+
 // LyricsEventList
 
 bool LyricsEventList::addEvent(TimeEvent* event) {
     return dynamic_cast<LyricsEvent*>(event) && TimeEventWithIDList::addEvent(event);
 }
 
-// LyricsEventCollection
+TimeEvent* LyricsEventList::createEvent(Attributes*) const {
+    return new LyricsEvent;
+}
 
-LyricsEventCollection::LyricsEventCollection(const LyricsEventCollection& other)
-    : Object(other), timeFormat(other.timeFormat), events(other.events) {}
+void LyricsEventList::signal(const IMessage& message) {
+    if (message.getID() == CString("changed"))
+        changeCount++;
+    TimeEventWithIDList::signal(message);
+}
 
 // LyricsTextReader
 

@@ -1,5 +1,14 @@
 #include "quorix/music/timeevent.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "quorix/music/timevaluereader.h"
+#include "quorix/object/attributequeue.h"
+#include "quorix/object/message.h"
+#include "quorix/storage/archive.h"
+#include "quorix/storage/outputstorage.h"
+
 namespace Quorix {
 
 DEFINE_CLASS(TimeEvent, Linkable)
@@ -31,6 +40,54 @@ int32 TimeEvent::compare(const Object& other) const {
     return self > &other ? 1 : self < &other ? -1 : 0;
 }
 
+bool TimeEvent::load(const Storage& storage) {
+    const Attributes* attributes = storage.getAttributes();
+    if (!attributes)
+        return false;
+    start = 0.0;
+    if (!attributes->lookup("start"))
+        return true;
+    return TimeValueReader(*attributes).getNumber("start", start);
+}
+
+bool TimeEvent::save(const Storage& storage) const {
+    Attributes* attributes = storage.getAttributes();
+    if (!attributes || !std::isfinite(start))
+        return false;
+    if (start != 0.0)
+        attributes->setFloat("start", start);
+    return true;
+}
+
+bool TimeEvent::save(const OutputStorage& storage) const {
+    IJsonHandler* writer = storage.getWriter();
+    if (!writer || !std::isfinite(start))
+        return false;
+    return start == 0.0 || writer->setValue("start", Variant(start));
+}
+
+bool TimeEvent::getProperty(Variant& value, const CString& name) {
+    if (name == CString("start"))
+        value = Variant(start);
+    else if (name == CString("end"))
+        value = Variant(getEndTime());
+    else if (name == CString("length"))
+        value = Variant(getEndTime() - start);
+    else if (name == CString("vertical"))
+        value = Variant(int64(getVertical()));
+    else if (name == CString("selected"))
+        value = Variant(int64(isFlag(kSelected) ? 1 : 0));
+    else if (name == CString("hasLength"))
+        value = Variant(int64(hasLength() ? 1 : 0));
+    else
+        return false;
+    return true;
+}
+
+bool TimeEvent::setProperty(const CString&, const Variant&) {
+    return false;
+}
+
 // TimeEventList
 
 TimeEventList::TimeEventList() {
@@ -41,43 +98,190 @@ TimeEventList::TimeEventList(const TimeEventList& other) : LinkableList() {
     copyFrom(other);
 }
 
+void TimeEventList::resetIndex() {
+    index.clear();
+    unindexed = 0;
+    indexValid = false;
+}
+
+void TimeEventList::rebuildIndex() const {
+    index.clear();
+    for (auto* event = getFirstEvent(); event; event = nextEvent(event))
+        index.push_back(event);
+    unindexed = 0;
+    indexValid = true;
+}
+
+TimeEvent* TimeEventList::findLastBefore(double time, bool inclusive) const {
+    auto before = [&](const TimeEvent* event) {
+        return inclusive ? !(time < event->getStartTime()) : event->getStartTime() < time;
+    };
+    if (!ordered) {
+        for (auto* event = getLastEvent(); event; event = static_cast<TimeEvent*>(event->getPrevious()))
+            if (before(event))
+                return event;
+        return nullptr;
+    }
+    if (!indexValid || unindexed > int32(index.size()))
+        rebuildIndex();
+    // The last indexed event before the time, then along the links past the events that joined
+    // out of order behind it.
+    auto it = std::partition_point(index.begin(), index.end(), before);
+    TimeEvent* found = it == index.begin() ? nullptr : *(it - 1);
+    for (TimeEvent* event = found ? nextEvent(found) : getFirstEvent(); event && before(event); event = nextEvent(event))
+        found = event;
+    return found;
+}
+
 bool TimeEventList::addEvent(TimeEvent* event) {
     if (!event || event->getList())
         return false;
-    // In time order the event goes to the end; otherwise after the last event that does not
-    // start later.
     const TimeEvent* last = getLastEvent();
-    if (!last || !(event->getStartTime() < last->getStartTime()))
-        return LinkableList::add(event);
-    return LinkableList::addSorted(event);
+    if (!last || !(event->getStartTime() < last->getStartTime())) {
+        if (!LinkableList::add(event))
+            return false;
+        if (indexValid)
+            index.push_back(event);
+        return true;
+    }
+    // After the last event that does not start later.
+    TimeEvent* after = findLastBefore(event->getStartTime(), true);
+    if (!insertBefore(event, after ? after->getNext() : getFirst()))
+        return false;
+    if (indexValid)
+        unindexed++;
+    return true;
+}
+
+bool TimeEventList::insertEventBefore(TimeEvent* event, TimeEvent* before) {
+    if (!insertBefore(event, before))
+        return false;
+    if (!before && indexValid)
+        index.push_back(event);
+    else if (indexValid)
+        unindexed++;
+    return true;
+}
+
+bool TimeEventList::loadHeader(const Storage&) {
+    return true;
+}
+
+bool TimeEventList::saveHeader(const Storage&) const {
+    return true;
+}
+
+TimeEvent* TimeEventList::createEvent(Attributes*) const {
+    return nullptr;
 }
 
 TimeEvent* TimeEventList::findPreviousBefore(double time) const {
-    for (auto* event = getLastEvent(); event; event = static_cast<TimeEvent*>(event->getPrevious()))
-        if (event->getStartTime() < time)
-            return event;
-    return nullptr;
+    return findLastBefore(time, false);
 }
 
 TimeEvent* TimeEventList::findFirstAfter(double time) const {
-    for (auto* event = getFirstEvent(); event; event = nextEvent(event))
-        if (event->getStartTime() > time)
-            return event;
-    return nullptr;
+    const TimeEvent* last = findLastBefore(time, true);
+    return last ? nextEvent(last) : getFirstEvent();
 }
 
 bool TimeEventList::add(Object* object) {
-    return dynamic_cast<TimeEvent*>(object) && LinkableList::add(object);
+    auto* event = dynamic_cast<TimeEvent*>(object);
+    const TimeEvent* last = getLastEvent();
+    if (!event || !LinkableList::add(object))
+        return false;
+    if (last && event->getStartTime() < last->getStartTime()) {
+        ordered = false;
+        resetIndex();
+    } else if (indexValid) {
+        index.push_back(event);
+    }
+    return true;
 }
 
 bool TimeEventList::addSorted(Object* object) {
-    return dynamic_cast<TimeEvent*>(object) && LinkableList::addSorted(object);
+    if (!dynamic_cast<TimeEvent*>(object) || !LinkableList::addSorted(object))
+        return false;
+    resetIndex();
+    return true;
+}
+
+bool TimeEventList::remove(Object* object) {
+    if (!LinkableList::remove(object))
+        return false;
+    resetIndex();
+    return true;
+}
+
+void TimeEventList::removeAll() {
+    LinkableList::removeAll();
+    resetIndex();
+    ordered = true;
+}
+
+bool TimeEventList::load(const Storage& storage) {
+    removeAll();
+    Attributes* attributes = storage.getAttributes();
+    if (!attributes || !loadHeader(storage))
+        return false;
+    Archive* archive = storage.getArchive();
+    if (archive && archive->omitsTypeIds()) {
+        // Attribute sets, each made into an event by the list; the entries are read as they
+        // come, whatever count the file claims.
+        auto sets = adopt(attributes->newQueueIterator("events", &Attributes::metaClass));
+        while (sets && !sets->done()) {
+            auto* set = dynamic_cast<Attributes*>(sets->next());
+            if (!set)
+                continue;
+            auto event = adopt(createEvent(set));
+            if (event && event->load(Storage(set, archive)) && addEvent(event.get()))
+                static_cast<void>(event.detach());  // the list owns it
+        }
+        return true;
+    }
+    while (Object* object = attributes->unqueueObject(CString(), getStoredEventClass())) {
+        auto event = adopt(static_cast<TimeEvent*>(object));
+        if (addEvent(event.get()))
+            static_cast<void>(event.detach());
+    }
+    return true;
+}
+
+bool TimeEventList::save(const Storage& storage) const {
+    Attributes* attributes = storage.getAttributes();
+    if (!attributes || !saveHeader(storage))
+        return false;
+    Archive* archive = storage.getArchive();
+    if (archive && archive->omitsTypeIds())
+        return isEmpty() || attributes->queueObjectStates("events", *this, archive);
+    // Every event must be able to save itself, so that a list is never stored in part.
+    for (auto* event = getFirstEvent(); event; event = nextEvent(event)) {
+        Attributes probe;
+        if (!event->save(Storage(&probe, archive)))
+            return false;
+    }
+    return isEmpty() || attributes->queueObjects(CString(), *this, IAttributeList::kShare);
+}
+
+bool TimeEventList::save(const OutputStorage& storage) const {
+    return storage.getWriter() && saveHeader(Storage()) && storage.writeEvents(*this);
+}
+
+void TimeEventList::widenChangedRange(double from, double to) {
+    changedStart = std::min(changedStart, from);
+    changedEnd = std::max(changedEnd, to);
+}
+
+void TimeEventList::signalChanged() {
+    if (!hasPendingChanges())
+        return;
+    signal(Message("changed"));
+    changedStart = kNothingFrom;
+    changedEnd = kNothingTo;
 }
 
 // TimeEventWithIDList
 
-TimeEventWithIDList::TimeEventWithIDList(const TimeEventWithIDList& other)
-    : TimeEventList(), lastID(other.lastID), givenIDs(other.givenIDs) {
+TimeEventWithIDList::TimeEventWithIDList(const TimeEventWithIDList& other) : TimeEventList(), lastID(other.lastID) {
     for (const auto* event = other.getFirstEvent(); event; event = nextEvent(event)) {
         auto copy = AutoPtr<Object>::adopt(event->clone());
         auto* copied = dynamic_cast<TimeEvent*>(copy.get());
@@ -90,28 +294,28 @@ TimeEventWithIDList::TimeEventWithIDList(const TimeEventWithIDList& other)
 }
 
 bool TimeEventWithIDList::addEvent(TimeEvent* event) {
-    if (!event || event->getList())
+    if (!event || event->getList() || !canTakeID(*event) || !TimeEventList::addEvent(event))
         return false;
-    const int32 given = event->getID();
-    if (given == -1) {
-        int32 next = lastID == -1 ? 1 : lastID + 1;
-        // Ids below the count can no longer collide; those the count reaches are passed over.
-        while (!givenIDs.empty() && *givenIDs.begin() <= next) {
-            if (*givenIDs.begin() == next)
-                next++;
-            givenIDs.erase(givenIDs.begin());
-        }
-        if (!TimeEventList::addEvent(event))
-            return false;
-        lastID = next;
-        event->setID(lastID);
-        return true;
-    }
-    if (!TimeEventList::addEvent(event))
-        return false;
-    if (given > lastID)
-        givenIDs.insert(given);
+    takeID(*event);
     return true;
+}
+
+void TimeEventWithIDList::takeID(TimeEvent& event) {
+    const int32 given = event.getID();
+    if (given == -1) {
+        lastID = lastID == -1 ? 1 : lastID + 1;
+        event.setID(lastID);
+    } else {
+        lastID = std::max(lastID, given);
+    }
+}
+
+bool TimeEventWithIDList::load(const Storage& storage) {
+    lastID = -1;
+    const bool loaded = TimeEventList::load(storage);
+    for (auto* event = getFirstEvent(); event; event = nextEvent(event))
+        lastID = std::max(lastID, event->getID());
+    return loaded;
 }
 
 }  // namespace Quorix

@@ -112,7 +112,7 @@ TEST(TimeEventListTest, IdsAreHandedOutFromOne) {
         ASSERT_TRUE(list.addEvent(event.get()));
         ids.push_back(event.detach()->getID());
     }
-    EXPECT_EQ(ids, (std::vector<int32>{1, 2, 3, 7, 4}));
+    EXPECT_EQ(ids, (std::vector<int32>{1, 2, 3, 7, 8}));
 
     // A copy keeps the ids (and clones the events).
     LyricsEventList copy(list);
@@ -128,16 +128,16 @@ TEST(TimeEventListTest, IdsAreHandedOutFromOne) {
     EXPECT_FALSE(list.addEvent(plain.get()));
 }
 
-// An id an event brings along is never handed out again, also by a copy of the list; ids below
-// the count stay as given.
-TEST(TimeEventListTest, HandedOutIdsPassOverTheIdsEventsBrought) {
+// An id an event brings along raises the count, so that no id handed out later collides with
+// it; ids below the count stay as given. A copy goes on from the source's count.
+TEST(TimeEventListTest, GivenIdsRaiseTheCount) {
     struct Case {
         const char* name;
         std::vector<int32> given;  // -1: none
         std::vector<int32> ids;
     };
     const Case cases[] = {
-        {"one ahead", {-1, -1, -1, 7, -1, -1, -1, -1, -1}, {1, 2, 3, 7, 4, 5, 6, 8, 9}},
+        {"one ahead", {-1, -1, -1, 7, -1, -1}, {1, 2, 3, 7, 8, 9}},
         {"a run ahead", {-1, 3, 2, 4, -1, -1}, {1, 3, 2, 4, 5, 6}},
         {"first of all", {1, -1, -1}, {1, 2, 3}},
         {"behind the count", {-1, -1, 1, -1}, {1, 2, 1, 3}},
@@ -161,13 +161,19 @@ TEST(TimeEventListTest, HandedOutIdsPassOverTheIdsEventsBrought) {
         static_cast<void>(event.detach());  // the list holds it
     }
     LyricsEventList copy(list);
-    std::vector<int32> next;
-    for (int i = 0; i < 5; i++) {
-        auto event = lyricAt(1, -1);
-        ASSERT_TRUE(copy.addEvent(event.get()));
-        next.push_back(event.detach()->getID());
-    }
-    EXPECT_EQ(next, (std::vector<int32>{2, 3, 4, 6, 7}));
+    auto event = lyricAt(1, -1);
+    ASSERT_TRUE(copy.addEvent(event.get()));
+    EXPECT_EQ(event.detach()->getID(), 6);
+
+    // No id is handed out past the largest.
+    LyricsEventList full;
+    auto last = lyricAt(0, INT32_MAX);
+    ASSERT_TRUE(full.addEvent(last.get()));
+    static_cast<void>(last.detach());
+    auto more = lyricAt(1, -1);
+    EXPECT_FALSE(full.addEvent(more.get()));
+    EXPECT_EQ(more->getID(), -1);
+    EXPECT_EQ(full.count(), 1);
 }
 
 TEST(LyricsEventTest, DisplayAndSyllableTexts) {
@@ -204,6 +210,106 @@ TEST(LyricsEventTest, DisplayAndSyllableTexts) {
     EXPECT_EQ(copy->getID(), -1);
     EXPECT_TRUE(copy->getText() == event->getText());
     EXPECT_EQ(copy->getVerse(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The neighbours the list finds, against a walk over every event, while events join in every
+// order (in time order, earlier than all, between equal starts) and leave during a walk.
+TEST(TimeEventListTest, FindsAgreeWithAWalkWhateverTheOrderOfAdds) {
+    auto walkBefore = [](const TimeEventList& list, double t) {
+        TimeEvent* found = nullptr;
+        for (auto* e = list.getFirstEvent(); e; e = TimeEventList::nextEvent(e))
+            if (e->getStartTime() < t)
+                found = e;
+        return found;
+    };
+    auto walkAfter = [](const TimeEventList& list, double t) {
+        for (auto* e = list.getFirstEvent(); e; e = TimeEventList::nextEvent(e))
+            if (e->getStartTime() > t)
+                return e;
+        return static_cast<TimeEvent*>(nullptr);
+    };
+    auto check = [&](const TimeEventList& list) {
+        double previous = -1e9;
+        for (auto* e = list.getFirstEvent(); e; e = TimeEventList::nextEvent(e)) {
+            ASSERT_LE(previous, e->getStartTime());
+            previous = e->getStartTime();
+        }
+        for (double t = -1.5; t < 42; t += 0.5) {
+            ASSERT_EQ(list.findPreviousBefore(t), walkBefore(list, t)) << t;
+            ASSERT_EQ(list.findFirstAfter(t), walkAfter(list, t)) << t;
+        }
+    };
+    struct Case {
+        const char* what;
+        uint32 multiplier;  // start of event i: (i * multiplier) % 40, halved
+    } cases[] = {{"in time order", 1}, {"scattered", 17}, {"many equal starts", 20}, {"descending", 39}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimeEventList list;
+        for (uint32 i = 0; i < 120; i++) {
+            ASSERT_TRUE(addTo(list, double((i * c.multiplier) % 40) / 2.0, i));
+            if (i % 7 == 0)
+                check(list);  // finds between adds
+        }
+        check(list);
+        // Equal starts keep their order of arrival.
+        for (auto* e = list.getFirstEvent(); e && e->getNext(); e = TimeEventList::nextEvent(e)) {
+            auto* n = TimeEventList::nextEvent(e);
+            if (n->getStartTime() == e->getStartTime())
+                EXPECT_LT(e->getTag(), n->getTag());
+        }
+        // Every third event leaves during a walk; the finds follow.
+        auto iterator = adopt(list.newIterator());
+        int32 i = 0;
+        while (!iterator->done()) {
+            Object* event = iterator->next();
+            if (i++ % 3 == 0) {
+                ASSERT_TRUE(list.remove(event));
+                event->release();  // the list's reference came back
+            }
+        }
+        EXPECT_EQ(list.count(), 80);
+        check(list);
+        for (uint32 k = 0; k < 30; k++)
+            ASSERT_TRUE(addTo(list, double((k * 13) % 41) / 2.0, 1000 + k));
+        check(list);
+    }
+}
+
+TEST(TimeEventListTest, SignalsChangesOnlyWhilePending) {
+    struct Counter : Object {
+        int changed = 0;
+        double from = 0, to = 0;
+        void notify(ISubject* subject, const IMessage& message) override {
+            if (message.getID() == CString("changed")) {
+                changed++;
+                auto* list = nativeCast<TimeEventList>(subject);
+                from = list->getChangedStart();
+                to = list->getChangedEnd();
+            }
+        }
+    };
+    LyricsEventList list;
+    auto counter = AutoPtr<Counter>::adopt(new Counter);
+    list.addObserver(counter.get());
+    list.signalChanged();
+    EXPECT_EQ(counter->changed, 0);
+    list.widenChangedRange(4, 6);
+    list.widenChangedRange(2, 5);
+    list.signalChanged();
+    EXPECT_EQ(counter->changed, 1);
+    EXPECT_EQ(counter->from, 2);
+    EXPECT_EQ(counter->to, 6);
+    EXPECT_EQ(list.getChangeCount(), 1u);
+    list.signalChanged();
+    EXPECT_EQ(counter->changed, 1);
+    LyricsEventList copy(list);
+    EXPECT_EQ(copy.getChangeCount(), 1u) << "a copy goes on from the source's count";
+    list.removeObserver(counter.get());
 }
 
 }  // namespace

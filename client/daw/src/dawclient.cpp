@@ -24,6 +24,9 @@ namespace {
 constexpr char kMixer[] = "mixer";
 constexpr char kTransport[] = "transport";
 constexpr char kMarkers[] = "markers";
+constexpr char kLyrics[] = "lyrics";
+constexpr char kLyricLine[] = "lyricLine";
+constexpr char kNextLyricLine[] = "nextLyricLine";
 constexpr char kAdvisedCommands[] = "advisedCommands";
 constexpr char kMarkerList[] = "markerList";
 constexpr char kDialog[] = "dialog";
@@ -523,6 +526,8 @@ void DAWClientComponent::onOBPacket(const DataPacket& packet) {
     model.updateList(list, packet.event == DAWDataEvent::kAppend);
     if (markers && markerText(model.getMarkers()) != before)
         signalPropertyChanged(kMarkers, true);
+    if (list.kind == DAWDataKind::kLyrics)
+        signalPropertyChanged(kLyrics, true);
 }
 
 bool DAWClientComponent::getProperty(Variant& value, const CString& name) {
@@ -537,6 +542,26 @@ bool DAWClientComponent::getProperty(Variant& value, const CString& name) {
     if (name == kMarkers) {
         const String text = String::fromUTF8(markerText(getDataModel().getMarkers()).c_str());
         value = Variant(text);
+        value.share();
+        return true;
+    }
+    if (name == kLyrics || name == kLyricLine || name == kNextLyricLine) {
+        const std::vector<LyricsLine>& lines = arrangement->getTransportAdapter().getLines();
+        std::string text;
+        if (name == kLyrics) {
+            for (const LyricsLine& line : lines) {
+                char start[32];
+                std::snprintf(start, sizeof start, "%.3f", line.start);
+                text += (text.empty() ? "" : "\n") + std::string(start) + "\t" + line.text;
+            }
+        } else {
+            const int32 at = findLyricsLine(lines, arrangement->getTimeModel().getCursor().getSeconds());
+            const int32 index = name == kLyricLine ? at : at + 1;
+            if (index >= 0 && index < int32(lines.size()))
+                text = lines[std::size_t(index)].text;
+        }
+        const String shown = String::fromUTF8(text.c_str());
+        value = Variant(shown);
         value.share();
         return true;
     }

@@ -361,6 +361,12 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
         std::replace(marker.text.begin(), marker.text.end(), '\t', ' ');
         page.markers.push_back(std::move(marker));
     }
+
+    Variant lyric;
+    if (panel.getProperty(lyric, "lyricLine"))
+        page.lyricLine = utf8Text(lyric.asString());
+    if (panel.getProperty(lyric, "nextLyricLine"))
+        page.nextLyricLine = utf8Text(lyric.asString());
     return page;
 }
 

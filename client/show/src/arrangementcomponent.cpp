@@ -14,10 +14,16 @@ DEFINE_CLASS_CLONE(ArrangementComponent)
 ArrangementComponent::ArrangementComponent(Component* transport)
     : Component(String::fromASCII(kName)),
       timeModel(adopt(new ArrangementTimeModel(transport))),
-      dataModel(adopt(new DAWDataModel)) {}
+      dataModel(adopt(new DAWDataModel)),
+      transportAdapter(adopt(new ArrangementTransport(timeModel->getContext()))) {
+    dataModel->setLyricsListener(transportAdapter.get());
+}
 
 ArrangementComponent::ArrangementComponent(const ArrangementComponent& other)
-    : Component(other), timeModel(other.timeModel), dataModel(adopt(new DAWDataModel(*other.dataModel))) {}
+    : Component(other),
+      timeModel(other.timeModel),
+      dataModel(adopt(new DAWDataModel(*other.dataModel))),
+      transportAdapter(other.transportAdapter) {}
 
 bool ArrangementComponent::checkCommandCategory(const CommandMsg& message) {
     return message.category == CString(kCommandCategory) || Component::checkCommandCategory(message);

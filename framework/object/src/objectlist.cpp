@@ -235,6 +235,14 @@ bool LinkableList::addSorted(Object* object) {
     return true;
 }
 
+bool LinkableList::insertBefore(Object* object, Linkable* before) {
+    Linkable* element = asLinkable(object);
+    if (!element || element->list || (before && before->list != this))
+        return false;
+    link(element, before);
+    return true;
+}
+
 bool LinkableList::remove(Object* object) {
     Linkable* element = asLinkable(object);
     if (!element || element->list != this)

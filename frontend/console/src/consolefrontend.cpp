@@ -393,6 +393,8 @@ void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) 
         rows.push_back({"progress", "busy"});
     if (const std::string lastNote = readLastNote(panel); !lastNote.empty())
         rows.push_back({"last note", lastNote});
+    if (!page.lyricLine.empty())
+        rows.push_back({"lyrics", page.lyricLine});
     int32 number = 0;
     for (const MarkerRow& marker : page.markers)
         rows.push_back({"marker " + std::to_string(++number),
@@ -586,6 +588,7 @@ const ConsoleFrontEnd::Command ConsoleFrontEnd::kCommands[] = {
     {"commands", &ConsoleFrontEnd::listCommandBar},
     {"command", &ConsoleFrontEnd::sendHostCommand},
     {"marker", &ConsoleFrontEnd::chooseMarker},
+    {"lyrics", &ConsoleFrontEnd::listLyrics},
 };
 
 void ConsoleFrontEnd::interpretLine(const std::string& line) {
@@ -622,7 +625,7 @@ void ConsoleFrontEnd::help(const std::vector<std::string>&, const std::string&) 
     std::string commands =
         "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, "
         "mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
-        "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N]";
+        "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], lyrics";
     for (const AddedCommand& added : addedCommands)
         commands += ", " + added.usage;
     reply(commands + ", help, quit");

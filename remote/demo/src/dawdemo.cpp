@@ -250,11 +250,13 @@ std::vector<DemoDataRecord> arrangerRecords() {
             {DemoCodes::kArranger, 0, 0xFF2F5213, 220, 280, "Verse"}};
 }
 
-// One record per lyrics event; empty when the resource cannot be read or holds no text.
-std::vector<DemoDataRecord> lyricsRecords() {
+// The lyrics resource's events in seconds at the context's tempo: one record per event, a text
+// longer than a record holds continued in the next records (cut on whole characters). Empty
+// when the resource cannot be read or holds no text.
+std::vector<DemoDataRecord> lyricsRecords(const MediaTimeContext* context) {
     std::vector<DemoDataRecord> records;
     auto lyrics = adopt(loadLyricsTextFile(ResourceUrl(String::fromASCII(DAWDemoComponent::kLyricsResource))));
-    if (!lyrics)
+    if (!lyrics || !context)
         return records;
     for (LyricsEvent* event = lyrics->getFirstEvent(); event; event = LyricsEventCollection::nextEvent(event)) {
         DemoDataRecord record;
@@ -263,10 +265,22 @@ std::vector<DemoDataRecord> lyricsRecords() {
             record.flags |= DemoCodes::kLyricsNewLine;
         if (event->isFlag(LyricsEvent::kNewParagraph))
             record.flags |= DemoCodes::kLyricsNewParagraph;
-        record.start = event->getStartTime();
-        record.end = event->getEndTime();
-        record.text = MutableCString(event->getText(), Encoding::kUTF8).text();
-        records.push_back(std::move(record));
+        record.start = context->convert(event->getStartTime(), lyrics->getTimeFormat(), TimeFormats::kSeconds);
+        record.end = record.start;
+        std::string text = MutableCString(event->getText(), Encoding::kUTF8).text();
+        for (;;) {
+            const std::string_view part = cutUtf8(text, DAWDemoComponent::kDataTextLimit);
+            if (part.size() == text.size() || part.empty()) {
+                record.text = std::move(text);
+                records.push_back(std::move(record));
+                break;
+            }
+            DemoDataRecord head = record;
+            head.flags = DemoCodes::kLyricsTextContinues;
+            head.text = std::string(part);
+            records.push_back(std::move(head));
+            text.erase(0, part.size());
+        }
     }
     return records;
 }
@@ -683,6 +697,7 @@ bool DAWDemoComponent::paramChanged(IParameter* parameter) {
             case Tag::kSignatureDenominator:
                 updateTimeContext();
                 sendTimeContext(nullptr);
+                sendLyrics(nullptr);  // their seconds follow the tempo
                 break;
             default:
                 break;
@@ -743,9 +758,8 @@ void DAWDemoComponent::synchronizeClient(ClientRecord& client) {
         sendDataList(*record, DemoCodes::kMarkers, markerRecords());
     if ((record = findClient(id)) != nullptr)
         sendDataList(*record, DemoCodes::kArranger, arrangerRecords());
-    const std::vector<DemoDataRecord> lyrics = lyricsRecords();
-    if (!lyrics.empty() && (record = findClient(id)) != nullptr)
-        sendDataList(*record, DemoCodes::kLyrics, lyrics);
+    if ((record = findClient(id)) != nullptr)
+        sendLyrics(record);
 
     // What runs now.
     if (progressActive && (record = findClient(id)) != nullptr)
@@ -757,7 +771,30 @@ void DAWDemoComponent::synchronizeClient(ClientRecord& client) {
     }
 }
 
-void DAWDemoComponent::sendDataList(ClientRecord& client, uint32 listKind, const std::vector<DemoDataRecord>& records) {
+void DAWDemoComponent::sendLyrics(ClientRecord* client) {
+    const std::vector<DemoDataRecord> lyrics = lyricsRecords(position.getContext());
+    if (lyrics.empty())
+        return;
+    std::vector<uint32> ids;
+    if (client)
+        ids.push_back(client->clientId);
+    else
+        for (const auto& each : clients)
+            ids.push_back(each->clientId);
+    for (uint32 id : ids) {
+        for (std::size_t first = 0; first < lyrics.size(); first += kLyricsPacketRecords) {
+            ClientRecord* record = findClient(id);  // a send may lose the client
+            if (!record)
+                break;
+            const std::size_t end = std::min(lyrics.size(), first + kLyricsPacketRecords);
+            const std::vector<DemoDataRecord> part(lyrics.begin() + std::ptrdiff_t(first), lyrics.begin() + std::ptrdiff_t(end));
+            sendDataList(*record, DemoCodes::kLyrics, part, first == 0 ? DemoCodes::kWholeList : DemoCodes::kAppend);
+        }
+    }
+}
+
+void DAWDemoComponent::sendDataList(ClientRecord& client, uint32 listKind, const std::vector<DemoDataRecord>& records,
+                                    uint32 event) {
     const std::vector<uint8> payload = writeDemoDataList(listKind, records);
     DataPacket packet{};
     packet.header = makePacketHeader(PacketCode::kOB);
@@ -765,7 +802,7 @@ void DAWDemoComponent::sendDataList(ClientRecord& client, uint32 listKind, const
     packet.header.receiver = client.clientId;
     packet.data = uint64(uintptr_t(payload.data()));
     packet.length = uint32(payload.size());
-    packet.event = DemoCodes::kWholeList;
+    packet.event = event;
     send(&packet.header, 0);
 }
 

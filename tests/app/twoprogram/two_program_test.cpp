@@ -226,6 +226,43 @@ TEST_F(TwoProgramTest, ThePositionMovesInBarsAndBeatsWhileTheHostPlays) {
     EXPECT_EQ(host->wait(), 0) << host->log;
 }
 
+// The host's lyrics reach the program as the host streams them (a whole list, then records
+// appended): the line sung shows as a row that moves on while the host plays, "lyrics" lists the
+// lines with their times, and a new tempo brings the lines again at their new times.
+TEST_F(TwoProgramTest, TheLyricsFollowTheHostsListsAndTheSongPosition) {
+    auto host = startHost();
+    ASSERT_FALSE(HasFailure());
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitFor("host 1: " + std::string(kHostRow), kStartLimit)) << program->log;
+    ASSERT_TRUE(typeAndWait(*program, "open 1", "lyrics: The lights come up in an empty room")) << program->log;
+    const size_t listed = program->log.size();
+    ASSERT_TRUE(typeAndWait(*program, "lyrics", "  0:02.00 A metronome counts the hour\n")) << program->log;
+    // The last line came in the last records appended.
+    ASSERT_TRUE(program->waitFor("  2:54.00 Start again tomorrow\n", kStepLimit, listed)) << program->log;
+
+    ASSERT_TRUE(typeAndWait(*program, "play", "lyrics: A metronome counts the hour")) << program->log;
+    ASSERT_TRUE(typeAndWait(*program, "stop", "transport: stopped")) << program->log;
+
+    ASSERT_TRUE(program->type("set transport/tempo 60\n"));
+    // The host sends the lines again after the tempo; until they are in, "lyrics" lists the
+    // lines as they were. Each listing ends with the last line.
+    const auto deadline = std::chrono::steady_clock::now() + kStepLimit;
+    bool moved = false;
+    while (!moved && std::chrono::steady_clock::now() < deadline) {
+        const size_t mark = program->log.size();
+        ASSERT_TRUE(program->type("lyrics\n"));
+        ASSERT_TRUE(program->waitFor(" Start again tomorrow\n", kStepLimit, mark)) << program->log;
+        moved = program->log.find("  0:04.00 A metronome counts the hour\n", mark) != std::string::npos;
+    }
+    EXPECT_TRUE(moved) << program->log;
+    EXPECT_NE(program->log.find("  5:48.00 Start again tomorrow\n"), std::string::npos) << "4 quarter notes at 60 per minute";
+
+    program->endInput();
+    EXPECT_EQ(program->wait(), 0) << program->log;
+    host->signal(SIGTERM);
+    EXPECT_EQ(host->wait(), 0) << host->log;
+}
+
 // The host's dialog shows with its buttons and is answered from the console; its progress shows
 // and ends. Needs the console's "dialog", "buttons" and "progress" rows and its "answer" command.
 TEST_F(TwoProgramTest, TheHostsDialogIsAnsweredAndItsProgressShowsAndEnds) {

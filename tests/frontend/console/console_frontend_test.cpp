@@ -37,6 +37,7 @@
 #include "quorix/protocol/advisedcommands.h"
 #include "quorix/storage/settings.h"
 #include "tessaly/daw/dawclient.h"
+#include "tessaly/show/arrangementtimemodel.h"
 #include "tessaly/show/dawdatamodel.h"
 #include "tessaly/commandbar/commandcomponent.h"
 #include "tessaly/daw/musicinput.h"
@@ -1154,7 +1155,7 @@ TEST_F(ConsoleFrontEndTest, TheProgramAddsCommands) {
                              "echo: echo  a b", "error: once",
                              "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, "
                              "stop, answer N, mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
-                             "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], echo TEXT, help, quit"}));
+                             "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], lyrics, echo TEXT, help, quit"}));
 }
 
 //------------------------------------------------------------------------------------------
@@ -1597,6 +1598,56 @@ TEST_F(ConsoleHostCommandsTest, MarkerChoosesAnItemOfTheMarkerMenu) {
 
 // The DAW client's own panel, on a host that keeps the last note it received as the demo host
 // does.
+// "lyrics" lists the lines of the host's lyrics with their times; the line sung at the song
+// position is a row that follows the host's position.
+TEST_F(ConsoleHostCommandsTest, LyricsAreListedAndTheLineSungIsARow) {
+    openFirstHost();
+    printed();
+    type("lyrics\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"the host has sent no lyrics"});
+    type("lyrics 2\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"error: usage: lyrics"});
+
+    // Records as a host sends them: info bit 0 the word goes on, bit 1 a new line, bit 3 the
+    // text goes on in the next record.
+    Tessaly::DAWDataList list;
+    list.kind = Tessaly::DAWDataKind::kLyrics;
+    const struct {
+        double start;
+        const char* name;
+        uint32 info;
+    } records[] = {{0, "Mor", 1}, {0.5, "ning", 0}, {1, "light", 0}, {62.5, "sec", 8}, {63, "ond line", 2}};
+    for (const auto& r : records) {
+        Tessaly::DAWDataItem record;
+        record.kind = list.kind;
+        record.start = record.end = r.start;
+        record.info = r.info;
+        std::strncpy(record.name, r.name, Tessaly::DAWDataItem::kNameSize - 1);
+        list.items.add(record);
+    }
+    const std::vector<unsigned char> payload = Tessaly::writeDAWDataList(list);
+    DataPacket packet{};
+    packet.header = makePacketHeader(PacketCode::kOB);
+    packet.data = uint64(uintptr_t(payload.data()));
+    packet.length = uint32(payload.size());
+    packet.event = Tessaly::DAWDataEvent::kWholeList;
+    ASSERT_TRUE(host->sendToAll(&packet.header, 0).succeeded());
+    settle();
+    EXPECT_TRUE(contains(printed(), "lyrics: Morning light")) << "at the start of the song";
+    type("lyrics\n");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"lyrics:", "  0:00.00 Morning light", "  1:03.00 second line"}));
+
+    // The host's song position moves past the second line's start.
+    Tessaly::TimePacket position{};
+    position.header = makePacketHeader(PacketCode::kCT);
+    position.header.size = sizeof position;
+    position.kind = Tessaly::TimePacketKind::kPosition;
+    ASSERT_TRUE(Tessaly::appendPacketTime(position, MediaTime(nullptr, TimeFormats::kSeconds, 70.0)));
+    ASSERT_TRUE(host->sendToAll(&position.header, 0).succeeded());
+    settle();
+    EXPECT_TRUE(contains(printed(), "lyrics: second line"));
+}
+
 class ConsoleMusicInputTest : public ConsoleFrontEndTest {
 protected:
     void SetUp() override {

@@ -22,6 +22,7 @@
 #include "tessaly/daw/dawtransport.h"
 #include "tessaly/daw/mixer/deviceslots.h"
 #include "tessaly/daw/remotedialog.h"
+#include "tessaly/show/arrangementcomponent.h"
 #include "test_text.h"
 
 namespace DemoClientTests {
@@ -255,6 +256,44 @@ TEST_F(DemoClientTest, TheTimeContextIsTheSameOnBothSidesAndFollowsTempoAndSigna
         EXPECT_EQ(host.getTimeSignature(0.0).denominator, change.denominator);
         expectSameContext(host, client->getTimeContext());
     }
+}
+
+// The demo's lyrics reach the client as the host streams them (a whole list, then records
+// appended): one source of lyrics events in seconds after every packet, the last holding every
+// line of the song; a new tempo brings them again at its seconds. While playing, the line sung
+// follows the song position.
+TEST_F(DemoClientTest, TheLyricsFollowTheHostsListsAndTheSongPosition) {
+    ArrangementTransport& adapter = client->getArrangement()->getTransportAdapter();
+    DAWLyricsregionList* source = adapter.getLyricsSource();
+    ASSERT_NE(source, nullptr);
+    const LyricsEventList& lyrics = source->getLyrics();
+    ASSERT_EQ(lyrics.count(), 88);
+    int32 index = 0;
+    for (auto* event = lyrics.getFirstEvent(); event; event = TimeEventList::nextEvent(event), index++) {
+        EXPECT_EQ(event->getStartTime(), 2.0 * index) << "4 quarter notes at 120 per minute";
+        EXPECT_EQ(event->getID(), index + 1);
+    }
+    auto* first = static_cast<LyricsEvent*>(lyrics.getFirstEvent());
+    EXPECT_EQ(toUTF8(first->getText()), "The lights come up in an empty room");
+    EXPECT_EQ(adapter.getLines().size(), 88u);
+    EXPECT_EQ(adapter.getLines()[9].paragraph, true) << "after the first empty line";
+
+    hostTransport("tempo")->setValue(Variant(60.0), true);
+    net.deliverAll();
+    ASSERT_NE(adapter.getLyricsSource(), source);
+    EXPECT_EQ(adapter.getLyricsSource()->getLyrics().count(), 88);
+    EXPECT_EQ(adapter.getLyricsSource()->getLyrics().getLastEvent()->getStartTime(), 4.0 * 87);
+
+    Variant line;
+    ASSERT_TRUE(client->getProperty(line, "lyricLine"));
+    EXPECT_EQ(toUTF8(line.asString()), "The lights come up in an empty room");
+    hostTransport("start")->setValue(Variant(int64(1)), true);
+    net.deliverAll();
+    run(8100);  // past the third line at 8 seconds
+    ASSERT_TRUE(client->getProperty(line, "lyricLine"));
+    EXPECT_EQ(toUTF8(line.asString()), "I set the faders one by one");
+    ASSERT_TRUE(client->getProperty(line, "nextLyricLine"));
+    EXPECT_EQ(toUTF8(line.asString()), "And wait for the song to flower");
 }
 
 // Played from the start, the client's transport shows the host's bars and beats, and its

@@ -366,7 +366,8 @@ TEST_F(DemoHostTest, SubscriptionSendsTheTreeTheStartAndTheSongListsBeforeTheRep
         for (const auto& received : peer.received)
             codes.push_back(received.header().code);
         EXPECT_EQ(codes, (std::vector<uint32>{PacketCode::kMZ, PacketCode::kMZ, PacketCode::kMZ, PacketCode::kCT,
-                                              PacketCode::kOB, PacketCode::kOB, PacketCode::kOB, PacketCode::kMJ}));
+                                              PacketCode::kOB, PacketCode::kOB, PacketCode::kOB, PacketCode::kOB,
+                                              PacketCode::kOB, PacketCode::kMJ}));
         EXPECT_EQ(peer.messageNames(),
                   (std::vector<std::string>{MessageName::kSynchronize, MessageName::kUpdateTimeContext,
                                             MessageName::kAdviseCommands, MessageName::kSubscriptionReply}));
@@ -385,9 +386,12 @@ TEST_F(DemoHostTest, SubscriptionSendsTheTreeTheStartAndTheSongListsBeforeTheRep
                   (std::vector<uint16>{1, 1, 1, 0}));
 
         const auto lists = peer.ofCode(PacketCode::kOB);
-        ASSERT_EQ(lists.size(), 3u);
-        for (const auto* list : lists)
-            EXPECT_EQ(list->as<DataPacket>().event, DemoCodes::kWholeList);
+        ASSERT_EQ(lists.size(), 5u);
+        // Markers, arranger and the first lyrics as whole lists, the other lyrics appended.
+        const uint32 events[] = {DemoCodes::kWholeList, DemoCodes::kWholeList, DemoCodes::kWholeList,
+                                 DemoCodes::kAppend, DemoCodes::kAppend};
+        for (std::size_t i = 0; i < lists.size(); i++)
+            EXPECT_EQ(lists[i]->as<DataPacket>().event, events[i]) << i;
         const DataList markers = readDataList(lists[0]->payload);
         EXPECT_EQ(markers.byteOrder, 1);
         EXPECT_EQ(markers.kind, DemoCodes::kMarkers);
@@ -413,10 +417,15 @@ TEST_F(DemoHostTest, SubscriptionSendsTheTreeTheStartAndTheSongListsBeforeTheRep
         EXPECT_EQ(arranger.records[2].end, 220);
         EXPECT_EQ(arranger.records[3].value, 0xFF2F5213u);
 
-        // One record per line of the lyrics, 4 quarter notes apart; a line after an empty
-        // line opens a paragraph.
-        const DataList lyrics = readDataList(lists[2]->payload);
-        EXPECT_EQ(lyrics.kind, DemoCodes::kLyrics);
+        // One record per line of the lyrics, 4 quarter notes (2 seconds at 120 per minute)
+        // apart; a line after an empty line opens a paragraph. At most 32 records a packet.
+        DataList lyrics;
+        for (std::size_t i = 2; i < lists.size(); i++) {
+            const DataList part = readDataList(lists[i]->payload);
+            EXPECT_EQ(part.kind, DemoCodes::kLyrics);
+            EXPECT_LE(part.records.size(), DAWDemoComponent::kLyricsPacketRecords);
+            lyrics.records.insert(lyrics.records.end(), part.records.begin(), part.records.end());
+        }
         std::vector<DemoDataRecord> expected;
         bool afterEmpty = false;
         for (const std::string& line : lyricsLines()) {
@@ -426,7 +435,7 @@ TEST_F(DemoHostTest, SubscriptionSendsTheTreeTheStartAndTheSongListsBeforeTheRep
             }
             DemoDataRecord record;
             record.flags = expected.empty() ? 0 : afterEmpty ? DemoCodes::kLyricsNewParagraph : DemoCodes::kLyricsNewLine;
-            record.start = record.end = 4.0 * double(expected.size());
+            record.start = record.end = 2.0 * double(expected.size());
             record.text = line;
             expected.push_back(record);
             afterEmpty = false;
@@ -443,6 +452,26 @@ TEST_F(DemoHostTest, SubscriptionSendsTheTreeTheStartAndTheSongListsBeforeTheRep
         }
         unsubscribe(peer);
     }
+}
+
+// The lyrics are in seconds: a new tempo sends them again to every client, streamed as before.
+TEST_F(DemoHostTest, ANewTempoSendsTheLyricsAgainInItsSeconds) {
+    ProtocolPeer peer;
+    subscribe(peer);
+    peer.received.clear();
+    set("transport", "tempo", 60);
+    const auto lists = peer.ofCode(PacketCode::kOB);
+    ASSERT_EQ(lists.size(), 3u);
+    std::vector<double> starts;
+    for (std::size_t i = 0; i < lists.size(); i++) {
+        EXPECT_EQ(lists[i]->as<DataPacket>().event, i == 0 ? DemoCodes::kWholeList : DemoCodes::kAppend);
+        for (const auto& record : readDataList(lists[i]->payload).records)
+            starts.push_back(record.start);
+    }
+    ASSERT_EQ(starts.size(), 88u);
+    for (std::size_t i = 0; i < starts.size(); i++)
+        EXPECT_EQ(starts[i], 4.0 * double(i)) << "4 quarter notes at 60 per minute";
+    unsubscribe(peer);
 }
 
 // Texts are cut at 63 bytes, at a whole UTF-8 character.

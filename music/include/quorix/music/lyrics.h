@@ -3,7 +3,9 @@
 // plain UTF-8 text file into a collection, one event per line of text.
 #pragma once
 
+#include "quorix/music/eventregion.h"
 #include "quorix/music/mediatime.h"
+#include "quorix/music/musicalevents.h"
 #include "quorix/music/timeevent.h"
 #include "quorix/strings.h"
 
@@ -11,9 +13,9 @@ namespace Quorix {
 
 struct IUrl;
 
-class LyricsEvent : public TimeEvent {
+class LyricsEvent : public NoteGroupEvent {
 public:
-    DECLARE_CLASS(LyricsEvent, TimeEvent)
+    DECLARE_CLASS(LyricsEvent, NoteGroupEvent)
 
     enum Flags : uint32 {
         kWordContinues = 1 << 10,  // the word goes on in the next syllable
@@ -40,6 +42,17 @@ public:
     int32 getID() const override { return id; }
     void setID(int32 value) override { id = value; }
 
+    // Stored: "iid" (when set), "text" always, "melismaCount" and "verse" when above 0, and
+    // "wordContinues", "newLine", "newParagraph" as 1 when set. Missing values read as a new
+    // event's.
+    bool load(const Storage& storage) override;
+    using NoteGroupEvent::save;
+    bool save(const Storage& storage) const override;
+    bool save(const OutputStorage& storage) const override;
+    // Read-only script properties "text", "melismaCount", "wordContinues", "newLine",
+    // "newParagraph", then those of every event.
+    bool getProperty(Variant& value, const CString& name) override;
+
 private:
     int32 id = -1;
     String text;
@@ -56,31 +69,33 @@ public:
 
     // Only lyrics events go into the list.
     bool addEvent(TimeEvent* event) override;
+    // A new lyrics event for every stored set.
+    TimeEvent* createEvent(Attributes* set) const override;
+
+    // Raised by one by every "changed" the list signals at once, before it is delivered.
+    uint32 getChangeCount() const { return changeCount; }
+    void signal(const IMessage& message) override;
+
+private:
+    uint32 changeCount = 0;
 };
 
 // Lyrics events with the time format of their starts (musical by default). Events keep the
 // ids they come with.
-class LyricsEventCollection : public Object {
+class LyricsEventCollection : public EventCollection {
 public:
-    DECLARE_CLASS(LyricsEventCollection, Object)
+    DECLARE_CLASS(LyricsEventCollection, EventCollection)
+    static const UID kClassID;
 
     LyricsEventCollection() = default;
     // Copies the format and clones the events.
-    LyricsEventCollection(const LyricsEventCollection& other);
-
-    TimeFormat getTimeFormat() const { return timeFormat; }
-    void setTimeFormat(TimeFormat format) { timeFormat = format; }
+    LyricsEventCollection(const LyricsEventCollection& other) = default;
 
     // Sorted insertion; takes over the caller's reference (false, nothing taken, for null
     // and for an event that is in a list already).
     bool addEvent(LyricsEvent* event) { return events.addEvent(event); }
-    const TimeEventList& getEvents() const { return events; }
     LyricsEvent* getFirstEvent() const { return static_cast<LyricsEvent*>(events.getFirst()); }
     static LyricsEvent* nextEvent(const LyricsEvent* event) { return static_cast<LyricsEvent*>(event->getNext()); }
-
-private:
-    TimeFormat timeFormat = TimeFormats::kMusical;
-    TimeEventList events;  // lyrics events only
 };
 
 // Reads lyrics events from a text, one per line. Blanks and tabs at the start of every line but

@@ -2,11 +2,19 @@
 // that serves as its own list node; a list keeps its events in ascending start order, an
 // event with a start already present going after the others. Times are plain numbers in the
 // format of whatever holds the list.
+//
+// Stored form: an event writes "start" (when not 0); a list queues its events under the empty
+// name (XML and binary archives write each as an object of its class) or, for archives that
+// store no class names (JSON and UBJSON without type ids), as attribute sets under "events"
+// that the list's createEvent turns into events. Times from a file that are no finite number
+// refuse the event; the list keeps the others.
 #pragma once
 
+#include "quorix/object/attributes.h"
 #include "quorix/object/objectlist.h"
 
-#include <set>
+#include <cstdint>
+#include <vector>
 
 namespace Quorix {
 
@@ -35,15 +43,28 @@ public:
 
     // A point by default: no length, the end is the start.
     virtual bool hasLength() const { return false; }
+    virtual double getMinLength() const { return 0.0; }
     virtual double getEndTime() const { return start; }
     virtual void setEndTime(double) {}
     // No id by default (-1).
     virtual int32 getID() const { return -1; }
     virtual void setID(int32) {}
+    // The vertical position (a pitch, a lane); 0 by default.
+    virtual int32 getVertical() const { return 0; }
+    virtual void setVertical(int32) {}
 
     // Events compare by start; with any other object by address.
     bool equals(const Object& other) const override;
     int32 compare(const Object& other) const override;
+
+    // "start" (0 when missing); false when it is present but no finite number.
+    bool load(const Storage& storage) override;
+    using Object::save;
+    bool save(const Storage& storage) const override;
+    bool save(const OutputStorage& storage) const override;
+    // Read-only script properties: "start", "end", "length", "vertical", "selected", "hasLength".
+    bool getProperty(Variant& value, const CString& name) override;
+    bool setProperty(const CString& name, const Variant& value) override;
 
 protected:
     uint32 flags = 0;
@@ -68,19 +89,69 @@ public:
     // Sorted insertion, constant time when events come in time order. False (nothing taken
     // over) for null and for an event that is in a list already.
     virtual bool addEvent(TimeEvent* event);
+    // Subclasses read and write attributes of their own here; true.
+    virtual bool loadHeader(const Storage& storage);
+    virtual bool saveHeader(const Storage& storage) const;
+    // The event for one stored attribute set (archives without class names); null here.
+    virtual TimeEvent* createEvent(Attributes* set) const;
 
     // The last event (in list order) that starts before the time / the first that starts
-    // after it; null when none. No reference added.
+    // after it; null when none. No reference added. A search after the list changed orders
+    // its events in an index once; searches after that take logarithmic time.
     TimeEvent* findPreviousBefore(double time) const;
     TimeEvent* findFirstAfter(double time) const;
 
     // Only events go into the list.
     bool add(Object* object) override;
     bool addSorted(Object* object) override;
+    bool remove(Object* object) override;
+    void removeAll() override;
+
+    // Replaces the events by those stored (see the top of this file); false, with the list
+    // empty, when the header does not load.
+    bool load(const Storage& storage) override;
+    using Object::save;
+    // False when the header or one event fails to save (nothing of the events is stored then).
+    bool save(const Storage& storage) const override;
+    bool save(const OutputStorage& storage) const override;
+
+    // The range of pending changes, which edits widen; signalChanged reports it to the
+    // observers ("changed") and clears it. Nothing is sent while nothing is pending.
+    void widenChangedRange(double from, double to);
+    bool hasPendingChanges() const { return changedEnd > changedStart; }
+    double getChangedStart() const { return changedStart; }
+    double getChangedEnd() const { return changedEnd; }
+    void signalChanged();
+
+    // The classes a stored list may create.
+    static const MetaClass* getStoredEventClass() { return &TimeEvent::metaClass; }
+
+protected:
+    // Links an event of no list before an event of this list (null: at the end), for lists
+    // with an order of their own; false, nothing taken, otherwise.
+    bool insertEventBefore(TimeEvent* event, TimeEvent* before);
+
+private:
+    static constexpr double kNothingFrom = 1.7976931348623156e200;
+    static constexpr double kNothingTo = 2.2250738585072015e-200;
+    double changedStart = kNothingFrom;
+    double changedEnd = kNothingTo;
+    // Some of the events in list order (all of them after a rebuild; events appended in time
+    // order join at once). Between two of them lie only events that joined out of order, at
+    // most as many as the index holds, so that a search ends after a few steps along the links.
+    mutable std::vector<TimeEvent*> index;
+    mutable int32 unindexed = 0;   // events not in the index
+    mutable bool indexValid = false;
+    bool ordered = true;  // false once add put an event out of order: searches walk the links
+
+    void resetIndex();
+    void rebuildIndex() const;
+    // The last event that starts at or before the time (inclusive) or before it, null when none.
+    TimeEvent* findLastBefore(double time, bool inclusive) const;
 };
 
 // Hands every event added without an id the next number, from 1. An event added with an id keeps
-// it and does not move the count, but its id is never handed out again: the count passes over it.
+// it and raises the count to it, so that ids handed out later never collide with it.
 class TimeEventWithIDList : public TimeEventList {
 public:
     DECLARE_CLASS(TimeEventWithIDList, TimeEventList)
@@ -92,9 +163,18 @@ public:
     bool addEvent(TimeEvent* event) override;
     int32 getLastID() const { return lastID; }
 
+    // After the events, the count is the highest id loaded (-1 without one).
+    bool load(const Storage& storage) override;
+    using TimeEventList::save;
+
+protected:
+    // Whether an id is left for the event (one without an id needs a fresh one).
+    bool canTakeID(const TimeEvent& event) const { return event.getID() != -1 || lastID != INT32_MAX; }
+    // Gives an event without an id the next one, or raises the count to the event's id.
+    void takeID(TimeEvent& event);
+
 private:
     int32 lastID = -1;
-    std::set<int32> givenIDs;  // ids that events brought with them, above lastID
 };
 
 }  // namespace Quorix

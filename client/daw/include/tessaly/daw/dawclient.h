@@ -50,6 +50,9 @@
 // "Show".
 //
 // Script property "markers": one line per record of the marker list, "<start>\t<text>".
+// Script property "lyrics": one line per line of the lyrics, "<start in seconds>\t<text>";
+// "lyricLine" and "nextLyricLine": the line sung at the song position and the one after it
+// (empty when there is none).
 // Script method "recallMarker" (a marker's index in that list, from 0) does what the marker
 // menu's item of that marker does: a named marker is recalled, a marker at a section's time
 // locates the section; it answers false for a marker the menu has no item for.

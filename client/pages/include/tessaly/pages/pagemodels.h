@@ -157,6 +157,9 @@ struct HostPageModel {
     Borrowed<IImage> inspectedIcon;   // the icon of that id (the icon library keeps it); null: none
     SlotInspectorModel slotInspector;
     std::vector<MarkerRow> markers;
+    // The lyrics line sung at the song position and the next one (the panel's properties
+    // "lyricLine" and "nextLyricLine"); empty when there is none.
+    std::string lyricLine, nextLyricLine;
     HostDialog dialog;
     bool progress = false;  // the host runs a long operation
     // The connection went and the panel tries again: its values are the last it had, so the

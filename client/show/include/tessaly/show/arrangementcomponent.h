@@ -11,6 +11,7 @@
 #include "quorix/component/component.h"
 #include "tessaly/show/arrangementtimemodel.h"
 #include "tessaly/show/dawdatamodel.h"
+#include "tessaly/show/lyricsregionlist.h"
 
 namespace Tessaly {
 
@@ -29,6 +30,8 @@ public:
     ArrangementTimeModel& getTimeModel() const { return *timeModel; }
     DAWDataModel& getDataModel() const { return *dataModel; }
     MediaTimeContext& getTimeContext() const { return *timeModel->getContext(); }
+    // The door to the lyrics: the data model's lyrics listener.
+    ArrangementTransport& getTransportAdapter() const { return *transportAdapter; }
 
     // ICommandHandler: "Arranger", then those of Component.
     bool checkCommandCategory(const CommandMsg& message) override;
@@ -38,6 +41,7 @@ public:
 private:
     AutoPtr<ArrangementTimeModel> timeModel;
     AutoPtr<DAWDataModel> dataModel;
+    AutoPtr<ArrangementTransport> transportAdapter;
 };
 
 }  // namespace Tessaly

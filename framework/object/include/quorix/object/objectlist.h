@@ -173,6 +173,11 @@ public:
     Object* findEqual(const Object& object) const override;
     bool addSorted(Object* object) override;  // refuses what add refuses; stable
 
+protected:
+    // Links an element of no list before another element of this list (null: at the end);
+    // false, nothing linked, otherwise.
+    bool insertBefore(Object* object, Linkable* before);
+
 private:
     Linkable* head = nullptr;
     Linkable* tail = nullptr;

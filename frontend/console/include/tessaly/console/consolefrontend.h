@@ -277,6 +277,8 @@ private:
     // "marker": the items of the shown host's marker menu; "marker N": chooses item N as the
     // menu does (a marker is recalled, a section located).
     void chooseMarker(const std::vector<std::string>& words, const std::string& line);
+    // "lyrics": the lines of the shown host's lyrics with their times.
+    void listLyrics(const std::vector<std::string>& words, const std::string& line);
 };
 
 class ConsoleInput : public Object, public ILineReceiver, public ITerminationHandler {

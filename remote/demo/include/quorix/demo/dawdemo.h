@@ -102,10 +102,12 @@ constexpr uint32 kSongEnd = fourCC('M', 'E', 'n', 'd');
 constexpr uint32 kArranger = fourCC('A', 'r', 'n', 'g');
 constexpr uint32 kLyrics = fourCC('L', 'y', 'r', 'c');
 constexpr uint32 kWholeList = fourCC('E', 'v', 'D', 'L');  // data event: the whole list
+constexpr uint32 kAppend = fourCC('E', 'v', 'D', '+');     // data event: records to append
 constexpr uint32 kMovePosition = fourCC('F', 'C', 'U', 'p');  // 'CT' kind: a client moves the position
 // Flags of lyrics records.
 constexpr uint32 kLyricsNewLine = 1u << 1;
 constexpr uint32 kLyricsNewParagraph = 1u << 2;
+constexpr uint32 kLyricsTextContinues = 1u << 3;  // the text goes on in the next record
 }  // namespace DemoCodes
 
 // The payload of one data list: byte-order mark 1, list kind, list word 0, record count and
@@ -128,6 +130,7 @@ public:
     static constexpr std::size_t kDataTextLimit = 63;  // bytes of a record's text
     static constexpr const char* kServiceName = "Tessaly/3.0.0.0 (Demo Mode)";
     static constexpr const char* kLyricsResource = "demolyrics.txt";
+    static constexpr std::size_t kLyricsPacketRecords = 32;
     // The demo dialog.
     static constexpr char kDialogTitle[] = "Demo Mode";
     static constexpr char kDialogText[] = "Keep the demo song?";
@@ -217,7 +220,12 @@ protected:
     void addMusicInput();
     void setPlaying(bool play);
     void sendTimeUpdate();
-    void sendDataList(ClientRecord& client, uint32 listKind, const std::vector<DemoDataRecord>& records);
+    void sendDataList(ClientRecord& client, uint32 listKind, const std::vector<DemoDataRecord>& records,
+                      uint32 event = DemoCodes::kWholeList);
+    // The lyrics in seconds at the tempo in force, as a host streams them: the first records
+    // as the whole list, the others appended in packets of kLyricsPacketRecords. To one client,
+    // or to every client (null).
+    void sendLyrics(ClientRecord* client);
     void runMeterCycle(int64 now);
     void sendMeters();
     Component* getTransport() const;

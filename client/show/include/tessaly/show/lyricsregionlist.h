@@ -1,0 +1,101 @@
+// The host's lyrics as events on the time line. Each lyrics update of the data model
+// ('Lyrc', the whole list) builds a new DAWLyricsregionList: one open region (from 0 seconds,
+// in seconds, on the arrangement's time context) over a LyricsEventList with one event per
+// lyric. The ArrangementTransport, the data model's lyrics listener, replaces the source it
+// offers and announces the new one with the deferred message "LyricsChanged" (the source as
+// its argument, held by the message until it is delivered).
+//
+// Records become lyrics: the names of records whose info bit 3 is set continue in the next
+// record, and the joined bytes are one lyric, read as UTF-8 (invalid sequences become U+FFFD);
+// bit 0 the word continues in the next syllable, bit 1 a new line, bit 2 a new paragraph. Text
+// left over after the last record is dropped. Host input is bounded: a lyric keeps at most
+// kMaxLyricBytes bytes (cut on a whole character), a list at most kMaxLyricsEvents events.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorix/music/eventregion.h"
+#include "quorix/music/lyrics.h"
+#include "quorix/object/objectlist.h"
+#include "tessaly/show/dawdatamodel.h"
+
+namespace Tessaly {
+
+namespace LyricsInfo {
+constexpr uint32 kWordContinues = 1u << 0;
+constexpr uint32 kNewLine = 1u << 1;
+constexpr uint32 kNewParagraph = 1u << 2;
+constexpr uint32 kTextContinues = 1u << 3;
+}  // namespace LyricsInfo
+
+constexpr std::size_t kMaxLyricBytes = 1024;
+constexpr int32 kMaxLyricsEvents = DataItemVector::kMaxRecords;
+
+// UTF-8 bytes as a string; every byte that starts no valid sequence gives one U+FFFD.
+String decodeLyricText(std::string_view utf8);
+
+// The events of the host's lyrics records, starts in seconds, ids from 1.
+AutoPtr<LyricsEventList> makeLyricsEvents(const DataItemVector& records);
+
+// One line of lyrics: its events' texts, syllables of a word joined, words apart by a blank.
+struct LyricsLine {
+    double start = 0.;  // of its first event
+    std::string text;   // UTF-8
+    bool paragraph = false;  // it begins a paragraph
+    bool operator==(const LyricsLine&) const = default;
+};
+
+// The lines of a list; a line begins at the first event and at every event marked as a new
+// line or paragraph.
+std::vector<LyricsLine> makeLyricsLines(const TimeEventList& lyrics);
+// The line sung at the time: the last that starts at or before it; -1 before the first.
+int32 findLyricsLine(const std::vector<LyricsLine>& lines, double seconds);
+
+// The region source of one lyrics update; immutable once built.
+class DAWLyricsregionList : public Object, public IEventRegionSource {
+public:
+    DECLARE_CLASS_ABSTRACT(DAWLyricsregionList, Object)
+
+    // The open region over the events on the context (both shared).
+    DAWLyricsregionList(MediaTimeContext* context, LyricsEventList* events);
+
+    TimeEventRegion* getRegion() const { return region.get(); }
+    LyricsEventList& getLyrics() const { return *lyrics; }
+
+    // IEventRegionSource
+    bool hasRegions() override { return !regions.isEmpty(); }
+    Iterator* newRegionIterator() override { return regions.newIterator(); }
+
+    QUORIX_UNKNOWN_FORWARD(Object)
+
+private:
+    AutoPtr<TimeEventRegion> region;
+    ObjectList regions;  // the region, for the iterators
+    AutoPtr<LyricsEventList> lyrics;
+};
+
+// The arrangement's door to its lyrics (the data model's lyrics listener).
+class ArrangementTransport : public DAWLyricsListener {
+public:
+    static constexpr char kLyricsChanged[] = "LyricsChanged";
+
+    explicit ArrangementTransport(MediaTimeContext* context) : context(share(context)) {}
+
+    // The whole lyrics list after an update: a new source, announced deferred.
+    void lyricsChanged(const DataItemVector& records) override { setLyrics(records); }
+    void setLyrics(const DataItemVector& records);
+
+    // The current source; null before the first lyrics update.
+    DAWLyricsregionList* getLyricsSource() const { return source.get(); }
+    // The lines of the current source.
+    const std::vector<LyricsLine>& getLines() const { return lines; }
+
+private:
+    AutoPtr<MediaTimeContext> context;
+    AutoPtr<DAWLyricsregionList> source;
+    std::vector<LyricsLine> lines;
+};
+
+}  // namespace Tessaly

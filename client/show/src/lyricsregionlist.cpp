@@ -1,0 +1,172 @@
+#include "tessaly/show/lyricsregionlist.h"
+
+#include <algorithm>
+
+#include "quorix/music/mediatimecontext.h"
+#include "quorix/object/message.h"
+
+namespace Tessaly {
+
+DEFINE_CLASS_ABSTRACT(DAWLyricsregionList, Object)
+
+namespace {
+
+constexpr uchar kReplacement = 0xFFFD;
+
+// The length of the valid sequence at the start of bytes, 0 when there is none.
+std::size_t validSequence(std::string_view bytes, uint32& codePoint) {
+    const auto b = [&](std::size_t i) { return uint8(bytes[i]); };
+    const uint8 lead = b(0);
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    std::size_t length = 0;
+    uint32 minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, minimum = 0x80, codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, minimum = 0x800, codePoint = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, minimum = 0x10000, codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; i++) {
+        if ((b(i) & 0xC0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (b(i) & 0x3F);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// Bytes cut to at most limit on a whole character.
+std::string_view cutOnCharacter(std::string_view bytes, std::size_t limit) {
+    if (bytes.size() <= limit)
+        return bytes;
+    std::size_t end = limit;
+    while (end > 0 && (uint8(bytes[end]) & 0xC0) == 0x80)
+        end--;
+    return bytes.substr(0, end);
+}
+
+}  // namespace
+
+String decodeLyricText(std::string_view utf8) {
+    std::vector<uchar> units;
+    units.reserve(utf8.size());
+    while (!utf8.empty()) {
+        uint32 codePoint = 0;
+        std::size_t length = validSequence(utf8, codePoint);
+        if (length == 0) {
+            units.push_back(kReplacement);
+            length = 1;
+        } else if (codePoint >= 0x10000) {
+            units.push_back(uchar(0xD800 + ((codePoint - 0x10000) >> 10)));
+            units.push_back(uchar(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(uchar(codePoint));
+        }
+        utf8.remove_prefix(length);
+    }
+    return units.empty() ? String() : String::fromUnits(units.data(), int32(units.size()));
+}
+
+AutoPtr<LyricsEventList> makeLyricsEvents(const DataItemVector& records) {
+    auto lyrics = adopt(new LyricsEventList);
+    if (!lyrics)
+        return lyrics;
+    std::string text;
+    int32 count = 0;
+    for (const DAWDataItem& record : records) {
+        // Continued text joins until the lyric is full; the rest of it is dropped.
+        if (text.size() < kMaxLyricBytes)
+            text += cutOnCharacter(record.getName(), kMaxLyricBytes - text.size());
+        if (record.info & LyricsInfo::kTextContinues)
+            continue;
+        if (count < kMaxLyricsEvents && std::isfinite(record.start)) {
+            auto event = adopt(new LyricsEvent);
+            if (event) {
+                event->setStartTime(record.start);
+                event->setText(decodeLyricText(text));
+                event->setFlag(LyricsEvent::kWordContinues, record.info & LyricsInfo::kWordContinues);
+                event->setFlag(LyricsEvent::kNewLine, record.info & LyricsInfo::kNewLine);
+                event->setFlag(LyricsEvent::kNewParagraph, record.info & LyricsInfo::kNewParagraph);
+                if (lyrics->addEvent(event.get())) {
+                    static_cast<void>(event.detach());  // the list owns it
+                    count++;
+                }
+            }
+        }
+        text.clear();
+    }
+    return lyrics;
+}
+
+std::vector<LyricsLine> makeLyricsLines(const TimeEventList& lyrics) {
+    std::vector<LyricsLine> lines;
+    bool joinNext = false;  // the previous syllable's word goes on
+    for (auto* event = lyrics.getFirstEvent(); event; event = TimeEventList::nextEvent(event)) {
+        auto* lyric = dynamic_cast<LyricsEvent*>(event);
+        if (!lyric)
+            continue;
+        const bool paragraph = lyric->isFlag(LyricsEvent::kNewParagraph);
+        if (lines.empty() || paragraph || lyric->isFlag(LyricsEvent::kNewLine)) {
+            lines.push_back({lyric->getStartTime(), std::string(), paragraph});
+            joinNext = false;
+        }
+        std::string& text = lines.back().text;
+        const std::string word = MutableCString(lyric->getText(), Encoding::kUTF8).text();
+        if (!text.empty() && !joinNext && !word.empty())
+            text += ' ';
+        text += word;
+        joinNext = lyric->isFlag(LyricsEvent::kWordContinues);
+    }
+    return lines;
+}
+
+int32 findLyricsLine(const std::vector<LyricsLine>& lines, double seconds) {
+    const auto after =
+        std::upper_bound(lines.begin(), lines.end(), seconds, [](double t, const LyricsLine& line) { return t < line.start; });
+    return int32(after - lines.begin()) - 1;
+}
+
+// DAWLyricsregionList
+
+DAWLyricsregionList::DAWLyricsregionList(MediaTimeContext* context, LyricsEventList* events)
+    : region(adopt(new TimeEventRegion(context, events))), lyrics(share(events)) {
+    if (!region)
+        return;
+    region->getStart() = MediaTime(context, TimeFormats::kSeconds, 0.0);
+    region->getEnd() = MediaTime(context, TimeFormats::kSeconds, kMediaTimeEnd);
+    region->setTimeFormat(TimeFormats::kSeconds);
+    region->setOffset(0.0);
+    regions.add(region.get());
+}
+
+tresult DAWLyricsregionList::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IEventRegionSource)
+    return Object::queryInterface(iid, object);
+}
+
+// ArrangementTransport
+
+void ArrangementTransport::setLyrics(const DataItemVector& records) {
+    AutoPtr<LyricsEventList> events = makeLyricsEvents(records);
+    if (!events)
+        return;
+    auto next = adopt(new DAWLyricsregionList(context.get(), events.get()));
+    if (!next)
+        return;
+    source = next;
+    lines = makeLyricsLines(*events);
+    Variant argument(next->asUnknown());
+    argument.share();  // the message holds the source until it is delivered
+    deferSignal(adopt<IMessage>(new Message(kLyricsChanged, argument)));
+}
+
+}  // namespace Tessaly

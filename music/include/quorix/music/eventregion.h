@@ -1,0 +1,225 @@
+// Regions place an event list on the song's time line: where it starts and ends, in which time
+// format and context its events count their times and by how much they are offset. An
+// EventItem stands for one event of a region, with the event's absolute position.
+// RegionEventIterator walks the lyrics events of a source's regions in time order within a
+// range, one verse at a time.
+//
+// Item collections are the exchange form of event sets: an EventCollection holds events with
+// their time format, a MultiItemCollection bundles collections. The start-up hook
+// "ItemCollection" registers converters between the two, so that a reader asking for a bundle
+// also takes a single collection and one asking for a collection class takes a bundle holding
+// one.
+#pragma once
+
+#include <vector>
+
+#include "quorix/music/mediatime.h"
+#include "quorix/music/mediatimecontext.h"
+#include "quorix/music/timeevent.h"
+#include "quorix/object/iterator.h"
+
+namespace Quorix {
+
+struct IEventRegion : IUnknown {
+    QUORIX_DECLARE_IID(0xBEE556A9, 0x2380, 0x4CBD, 0x8C, 0x75, 0x6F, 0x72, 0xDC, 0x9E, 0xC7, 0xE9)
+
+    // The start (end) written into out's time, in out's format; out's context and format stay.
+    virtual MediaTime& getStartTime(MediaTime& out) = 0;
+    virtual MediaTime& getEndTime(MediaTime& out) = 0;
+    // The format and context in which the region's events count their times (the context may
+    // be null; no reference added).
+    virtual TimeFormat getTimeFormat() = 0;
+    virtual MediaTimeContext* getTimeContext() = 0;
+    // The region's event list, or null; no reference added.
+    virtual IObject* getEventList() = 0;
+    // Event time zero against the region start, in the region's format.
+    virtual double getOffset() = 0;
+
+protected:
+    ~IEventRegion() = default;
+};
+
+// Hands out the regions of a source, first to last.
+struct IEventRegionSource : IUnknown {
+    QUORIX_DECLARE_IID(0xB7189483, 0xB5F9, 0x4B4A, 0xA9, 0x2B, 0x01, 0x5D, 0x3B, 0x8E, 0xAD, 0x06)
+
+    virtual bool hasRegions() = 0;
+    // A new iterator over the regions (one reference), or null.
+    virtual Iterator* newRegionIterator() = 0;
+
+protected:
+    ~IEventRegionSource() = default;
+};
+
+class EventRegion : public Linkable, public IEventRegion {
+public:
+    DECLARE_CLASS_ABSTRACT(EventRegion, Linkable)
+
+    EventRegion() = default;
+    EventRegion(const EventRegion& other) : Linkable(other) {}
+
+    // Absolute time into event time: time converted into the region's format (through its
+    // own context), minus the region start, plus the offset.
+    double toEventTime(const MediaTime& time);
+    // Event time into out's format through out's context; returns out.
+    MediaTime& fromEventTime(MediaTime& out, double eventTime);
+    // The region that holds the events: this one here.
+    virtual EventRegion* getRegion() { return this; }
+
+    // The region's list when it is a TimeEventList, else null (no reference added).
+    static TimeEventList* getTimeEventList(IEventRegion& region);
+
+    // Read-only script properties "timeFormat", "timeContext" and "offset".
+    bool getProperty(Variant& value, const CString& name) override;
+    bool setProperty(const CString& name, const Variant& value) override;
+
+    QUORIX_UNKNOWN_FORWARD(Linkable)
+};
+
+// A region filled field by field by its holder.
+class TimeEventRegion : public EventRegion {
+public:
+    DECLARE_CLASS(TimeEventRegion, EventRegion)
+
+    // Without a list, a new empty TimeEventList; both are shared.
+    explicit TimeEventRegion(MediaTimeContext* context = nullptr, TimeEventList* events = nullptr);
+    // Shares the context and the list of other.
+    TimeEventRegion(const TimeEventRegion& other);
+
+    MediaTime& getStart() { return start; }
+    MediaTime& getEnd() { return end; }
+    void setTimeFormat(TimeFormat format) { timeFormat = format; }
+    void setOffset(double value) { offset = value; }
+    TimeEventList& getEvents() const { return *eventList; }
+
+    // IEventRegion
+    MediaTime& getStartTime(MediaTime& out) override;
+    MediaTime& getEndTime(MediaTime& out) override;
+    TimeFormat getTimeFormat() override { return timeFormat; }
+    MediaTimeContext* getTimeContext() override { return timeContext.get(); }
+    IObject* getEventList() override { return eventList->asObject(); }
+    double getOffset() override { return offset; }
+
+private:
+    MediaTime start;
+    MediaTime end;
+    TimeFormat timeFormat = TimeFormats::kSeconds;
+    AutoPtr<MediaTimeContext> timeContext;
+    double offset = 0.0;
+    AutoPtr<TimeEventList> eventList;  // never null
+};
+
+// One event of a region; holds both.
+class EventItem : public EventRegion {
+public:
+    DECLARE_CLASS(EventItem, EventRegion)
+
+    EventItem() = default;
+    EventItem(EventRegion* region, TimeEvent* event) : region(share(region)), event(share(event)) {}
+    EventItem(const EventItem& other) : EventRegion(other), region(other.region), event(other.event) {}
+
+    TimeEvent* getEvent() const { return event.get(); }
+    EventRegion* getRegion() override { return region ? region->getRegion() : nullptr; }
+
+    // Items are equal when they hold the same event.
+    bool equals(const Object& other) const override;
+
+    // The event's start and end in the region; 0 without region or event.
+    MediaTime& getStartTime(MediaTime& out) override;
+    MediaTime& getEndTime(MediaTime& out) override;
+    TimeFormat getTimeFormat() override { return region ? region->getTimeFormat() : TimeFormats::kSeconds; }
+    MediaTimeContext* getTimeContext() override { return region ? region->getTimeContext() : nullptr; }
+    IObject* getEventList() override { return nullptr; }
+    double getOffset() override { return 0.0; }
+
+    // "region", then the event's properties, then those of a region.
+    bool getProperty(Variant& value, const CString& name) override;
+
+private:
+    AutoPtr<EventRegion> region;
+    AutoPtr<TimeEvent> event;
+};
+
+// Walks the lyrics events of a source's regions, ordered by the regions' starts in seconds
+// (equal starts keep the source's order). The iterator holds its regions and the event it
+// stands on, so it stays valid when the source is replaced or released meanwhile.
+class RegionEventIterator {
+public:
+    RegionEventIterator(IEventRegionSource* source, const MediaTimeRange& range);
+
+    // The verse that nextInVerse returns (0 at first).
+    void setVerse(int32 value) { verse = value; }
+    int32 getVerse() const { return verse; }
+    int32 countRegions() const { return int32(regions.size()); }
+    EventRegion* getCurrentRegion() const { return currentRegion.get(); }
+
+    // The next event of the regions in order, null at the end; newRegion tells whether it is
+    // the first of its region.
+    TimeEvent* nextEvent(bool& newRegion);
+    // The next event of the verse whose absolute time lies in [range start, range end).
+    TimeEvent* nextInVerse(bool& newRegion);
+
+private:
+    std::vector<AutoPtr<EventRegion>> regions;
+    std::size_t nextRegion = 0;
+    AutoPtr<EventRegion> currentRegion;
+    AutoPtr<TimeEvent> currentEvent;
+    int32 verse = 0;
+    MediaTimeRange range;
+};
+
+// The common class of event collections, for the converters.
+class ItemCollection : public Object {
+public:
+    DECLARE_CLASS_ABSTRACT(ItemCollection, Object)
+};
+
+// Events with the time format of their times (musical by default).
+class EventCollection : public ItemCollection {
+public:
+    DECLARE_CLASS(EventCollection, ItemCollection)
+    static const UID kClassID;
+
+    EventCollection() = default;
+    // Copies the format and clones the events.
+    EventCollection(const EventCollection& other);
+
+    TimeFormat getTimeFormat() const { return timeFormat; }
+    void setTimeFormat(TimeFormat format) { timeFormat = format; }
+    TimeEventList& getEventList() { return events; }
+    const TimeEventList& getEvents() const { return events; }
+
+    // The first event's start, counted in the collection's format, into out's format through
+    // out's context (0 for an empty collection, and when the formats differ and out has none).
+    MediaTime& getStartTime(MediaTime& out) const;
+
+protected:
+    TimeFormat timeFormat = TimeFormats::kMusical;
+    TimeEventList events;
+};
+
+// Item collections bundled; owns them.
+class MultiItemCollection : public Object, public IContainer {
+public:
+    DECLARE_CLASS(MultiItemCollection, Object)
+    static const UID kClassID;
+
+    MultiItemCollection() = default;
+    // Holds clones of the items.
+    MultiItemCollection(const MultiItemCollection& other);
+
+    // Takes over the caller's reference; false (nothing taken) for null.
+    bool addItem(ItemCollection* item);
+    // The first item whose class carries the id; null when none. No reference added.
+    Object* findItem(const UID& classId) const;
+    int32 countItems() const { return int32(items.size()); }
+
+    // IContainer: the iterator of the first item that is a container, else null.
+    IIterator* createIterator() override;
+    QUORIX_UNKNOWN_FORWARD(Object)
+
+private:
+    std::vector<AutoPtr<ItemCollection>> items;
+};
+
+}  // namespace Quorix
