@@ -44,6 +44,7 @@ set(layers
     "scale|views/scale|tessaly/views/scale/|viewcontrol music"
     "meter|views/meter|tessaly/views/meter/|scale"
     "list|views/list|tessaly/views/list/|viewcontrol"
+    "timeline|views/timeline|tessaly/views/timeline/|viewcontrol music"
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"
