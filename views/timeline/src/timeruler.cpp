@@ -232,6 +232,8 @@ void TimeRuler::draw(IGraphicsPort& port, IVisualStyle* style, bool enabled, boo
     String text;
     auto label = [&](int32 x, int32 top, const MediaTime& time, bool dotted) {
         context->format(text, time, TimeTextStyle::kCompact);
+        if (text.isEmpty())  // the compact text leaves a zero out
+            text = String::fromASCII("0");
         const bool dot = hasDot(text);
         if (dot && !dotted)
             return;
