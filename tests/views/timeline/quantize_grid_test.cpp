@@ -79,6 +79,20 @@ TEST(QuantizeGridTest, QuantizesPerSettingAndDirection) {
     }
 }
 
+// Times far beyond any song counted their bars into an integer that could not hold them.
+TEST(QuantizeGridTest, TimesFarBeyondTheSongStayNumbers) {
+    auto context = newTimeContext();
+    QuantizeGrid grid(0, 1.0, 0.f);
+    const MediaTime reference(context.get(), TimeFormats::kMusical, 0.0);
+    for (double q : {9.4e283, 1e300, -1e300}) {
+        MediaTime t(context.get(), TimeFormats::kMusical, q);
+        grid.quantize(reference, t, 1.f, 1.f, 0);
+        EXPECT_FALSE(std::isnan(t.getTime())) << q;
+        grid.snapTime(t, 1);
+        EXPECT_FALSE(std::isnan(t.getTime())) << q;
+    }
+}
+
 TEST(QuantizeGridTest, WorksInTheTimesOwnFormat) {
     auto context = newTimeContext();  // 0.5 s a quarter
     QuantizeGrid grid(0, 1.0, 0.f);
@@ -234,6 +248,8 @@ TEST(QuantizeFile, RefusedWholeWithTheReason) {
         {replaced(good, "swing=\"0\"", "swing=\"nan\""), Error::kRefusedObject},
         {replaced(good, "type=\"0\"", "type=\"4\""), Error::kRefusedObject},
         {replaced(good, "time=\"5.5\"", "time=\"inf\""), Error::kRefusedObject},
+        {replaced(good, "time=\"5.5\"", "time=\"1e30\""), Error::kRefusedObject},
+        {replaced(good, "time=\"5.5\"", "time=\"-1\""), Error::kRefusedObject},
         {manyPoints, Error::kRefusedObject},
         {replaced(good, "</QuantizeGrid>", ""), Error::kMalformed},
         {replaced(good, "<QuantizeGrid", "<Other"), Error::kWrongRoot},

@@ -100,6 +100,23 @@ TEST(TimeRulerTicks, MapToTimesAndPixels) {
     EXPECT_EQ(unbound->tickToPixel(3), -1);
 }
 
+// Ticks of a format that converts to nothing all fell on one pixel and the walk never ended.
+TEST(TimeRulerTicks, AWalkEndsForEveryFormat) {
+    auto context = newTimeContext();
+    auto timeLine = adopt(new TimeLine(context.get(), 300.0, 0.01));
+    auto bare = adopt(new TimeLine(nullptr, 300.0, 0.01));
+    const std::tuple<TimeLine*, TimeFormat, int32> cases[] = {
+        {timeLine.get(), 4, 0}, {timeLine.get(), 99, 0}, {bare.get(), TimeFormats::kSamples, 0},
+        {bare.get(), TimeFormats::kSeconds, 10}, {timeLine.get(), TimeFormats::kFrames, 5},
+    };
+    for (auto [line, format, ticks] : cases) {
+        line->getRuler().setFormat(format);
+        int32 count = 0;
+        line->getRuler().forEachTick(0, 100, [&](int64, int32, bool) { count++; });
+        EXPECT_EQ(count, ticks) << format;
+    }
+}
+
 TEST(RulerBeatWalkTest, RecomputesItsStepAtATempoChange) {
     auto context = newTimeContext();
     setTempos(*context, {{0, 0.5}, {16, 2.0}});  // 120, then 30 per minute from bar 5

@@ -45,7 +45,9 @@ struct BarInfo {
 BarInfo barAt(const MediaTimeContext& context, double quarters) {
     const TimeSignatureMapSegment& segment = context.getTimeSignatureMap().getSegmentAt(quarters);
     const double length = segment.barLength > 0 ? segment.barLength : 4.0;
-    const double bars = std::floor((quarters - segment.start) / length + 1e-9);
+    double bars = std::floor((quarters - segment.start) / length + 1e-9);
+    // Far beyond any song the count is only kept a number.
+    bars = std::isnan(bars) ? 0.0 : std::clamp(bars, -1e15, 1e15);
     return {int64(segment.startBar) + int64(bars), segment.start + bars * length, length};
 }
 
@@ -182,8 +184,12 @@ void QuantizeGrid::raisePatternLength(float pointTime) {
         patternLength += std::ceil((pointTime - patternLength) / bar) * bar;
 }
 
+bool QuantizeGrid::isValidPoint(float time, float weight) {
+    return time >= 0.f && time <= kMaxPointTime && std::isfinite(weight);
+}
+
 bool QuantizeGrid::addPoint(float time, float weight) {
-    if (int32(pattern.size()) >= kMaxPatternPoints || !std::isfinite(time) || !std::isfinite(weight))
+    if (int32(pattern.size()) >= kMaxPatternPoints || !isValidPoint(time, weight))
         return false;
     pattern.push_back(adopt(new QuantizePoint(time, weight)));
     return true;
@@ -213,8 +219,8 @@ bool QuantizeGrid::check(Error* error) const {
     if (int32(pattern.size()) > kMaxPatternPoints)
         return !fail(error, Error::kTooLarge, "The quantize pattern has more than 512 points.");
     for (const AutoPtr<QuantizePoint>& point : pattern)
-        if (!std::isfinite(point->time) || !std::isfinite(point->weight))
-            return !fail(error, Error::kRefusedObject, "A quantize pattern point is not a finite number.");
+        if (!isValidPoint(point->time, point->weight))
+            return !fail(error, Error::kRefusedObject, "A quantize pattern point lies outside 0 to 16384 quarter notes or is no number.");
     if (!std::isfinite(patternLength))
         return !fail(error, Error::kRefusedObject, "The quantize pattern is too long.");
     return true;
@@ -243,7 +249,7 @@ bool QuantizeGrid::load(const Storage& storage) {
     if (!loaded.readSettings(a, nullptr))
         return false;
     while (auto point = adopt(static_cast<QuantizePoint*>(a.unqueueObject(CString("pattern"), &QuantizePoint::metaClass)))) {
-        if (int32(loaded.pattern.size()) >= kMaxPatternPoints || !std::isfinite(point->time) || !std::isfinite(point->weight))
+        if (int32(loaded.pattern.size()) >= kMaxPatternPoints || !isValidPoint(point->time, point->weight))
             return false;
         loaded.raisePatternLength(point->time);
         loaded.pattern.push_back(std::move(point));
@@ -311,7 +317,7 @@ bool QuantizeGrid::readFile(const void* data, int64 size, Error* error) {
         return false;
     QuantizeGrid loaded(*this);
     if (!loaded.load(Storage(&attributes)))
-        return !fail(error, Error::kRefusedObject, "The quantize pattern has too many points or a point that is not a finite number.");
+        return !fail(error, Error::kRefusedObject, "The quantize pattern has more than 512 points, or a point outside 0 to 16384 quarter notes or no number.");
     assign(loaded);
     return true;
 }

@@ -81,8 +81,8 @@ int32 spacingRows(SpacingRow* rows, int32* minimum, TimeFormat format, MediaTime
     return n;
 }
 
-int32 positiveModulo(int32 value, int32 divisor) {
-    const int32 r = value % divisor;
+double positiveModulo(double value, double divisor) {
+    const double r = std::fmod(value, divisor);
     return r < 0 ? r + divisor : r;
 }
 
@@ -94,6 +94,10 @@ TimeRuler::TimeRuler(TimeLine* timeLine) : timeLine(timeLine) {
 
 MediaTimeContext* TimeRuler::getContext() const {
     return timeLine ? timeLine->getContext() : nullptr;
+}
+
+void TimeRuler::setDensity(float value) {
+    density = std::isfinite(value) && value > 0.f ? std::min(value, 1000.f) : 1.f;
 }
 
 void TimeRuler::setFormat(TimeFormat newFormat) {
@@ -166,6 +170,12 @@ int64 TimeRuler::pixelToTick(int32 pixel) const {
     return timeToTick(MediaTime(edge.getContext(), edge.getFormat(), x));
 }
 
+bool TimeRuler::canWalk() const {
+    if (!timeLine || format > TimeFormats::kFrames)
+        return false;
+    return getContext() || format == timeLine->getLeftEdge().getFormat();
+}
+
 bool TimeRuler::isMajorTick(int64 tick) const {
     return subdivisions != 0 && tick % subdivisions == 0;
 }
@@ -217,11 +227,11 @@ void TimeRuler::draw(IGraphicsPort& port, IVisualStyle* style, bool enabled, boo
         const Color inactive = color("textcolor.inactive", lightGrey);
         normalColor = thickColor = textColor = textThick = inactive;
     }
-    const int32 textGap = int32(metric("textgap", 0.f));
-    const int32 lineGap = int32(metric("linegap", 0.f));
+    const int32 textGap = saturatePixel(metric("textgap", 0.f));
+    const int32 lineGap = saturatePixel(metric("linegap", 0.f));
     const float lineHeight[3] = {metric("lineheight0", 2.f), metric("lineheight1", 4.f), metric("lineheight2", 6.f)};
-    const int32 textAlign = int32(metric("textalign", 1.f)) & 0xF;
-    density = metric("density", 1.f);
+    const int32 textAlign = saturatePixel(metric("textalign", 1.f)) & 0xF;
+    setDensity(metric("density", 1.f));
 
     const float width = penWidth(port);
     const Pen normalPen{normalColor, width};
@@ -251,7 +261,7 @@ void TimeRuler::draw(IGraphicsPort& port, IVisualStyle* style, bool enabled, boo
     if (format == TimeFormats::kMusical) {
         for (RulerBeatWalk walk(*this, rect.left); walk.pixel < rect.right; walk.next()) {
             if (drawLines)
-                port.drawLine(Point(walk.pixel, bottomLine - int32(lineHeight[walk.level])), Point(walk.pixel, bottomLine),
+                port.drawLine(Point(walk.pixel, bottomLine - saturatePixel(lineHeight[walk.level])), Point(walk.pixel, bottomLine),
                               normalPen);
             if (walk.level > 0 && !walk.skipBarLabel)
                 label(walk.pixel, rect.top + textGap, MediaTime(context, TimeFormats::kMusical, walk.position), false);
@@ -268,7 +278,7 @@ void TimeRuler::draw(IGraphicsPort& port, IVisualStyle* style, bool enabled, boo
 }
 
 void TimeRuler::drawTicks(IGraphicsPort& port, const Rect& rect, const TickStyle& style) {
-    density = style.density;
+    setDensity(style.density);
     if (!timeLine || !getContext())
         return;
     if (format == TimeFormats::kMusical) {
@@ -389,11 +399,11 @@ void RulerBeatWalk::computeLevel() {
         return;
     }
     const TimeSignatureMapSegment& segment = context.getTimeSignatureMap().getSegmentAt(position);
-    const int32 barInSegment = int32(std::floor((position - segment.start) / barLength + 1e-9)) + 1;
-    const int32 offset = context.getDisplayedBarOffset(MediaTime(&context, TimeFormats::kMusical, position));
-    level = positiveModulo(barInSegment - 1, 4) == positiveModulo(offset, 4) ? 2 : 1;
-    const int32 s = int32(std::min(step, 1.0e9));
-    skipBarLabel = step >= 2 && positiveModulo(barInSegment - 1, s) != positiveModulo(offset, s);
+    // Bars since the segment's start, in doubles: a walk far outside the song stays a number.
+    const double bars = std::floor((position - segment.start) / barLength + 1e-9);
+    const double offset = context.getDisplayedBarOffset(MediaTime(&context, TimeFormats::kMusical, position));
+    level = positiveModulo(bars, 4) == positiveModulo(offset, 4) ? 2 : 1;
+    skipBarLabel = step >= 2 && positiveModulo(bars, step) != positiveModulo(offset, step);
 }
 
 void RulerBeatWalk::next() {

@@ -11,7 +11,8 @@
 // "pattern" QuantizePoint per point) and its "quantize" files (an XML archive with the root
 // "QuantizeGrid"). Settings from outside (files, stored data, scripts) are checked: a
 // numerator of at least 1, a denominator that is a power of two from 1 to 64, a base that is a
-// finite number above 0, a type of 0 to 3, finite numbers, at most kMaxPatternPoints points. A
+// finite number above 0, a type of 0 to 3, finite numbers, at most kMaxPatternPoints points at
+// 0 to kMaxPointTime quarters. A
 // file or stored list that fails a check is refused whole, with the reason.
 #pragma once
 
@@ -50,6 +51,7 @@ public:
     static constexpr int32 kMaxPatternPoints = 512;  // points a stored grid may bring
     static constexpr int64 kMaxFileSize = 1 << 20;   // bytes of a "quantize" file
     static constexpr int32 kMaxDenominator = 64;
+    static constexpr float kMaxPointTime = 16384.f;  // quarters from the cycle's start
 
     QuantizeGrid() : QuantizeGrid(kStraight, 1.0, 0.f) {}
     QuantizeGrid(int32 type, double base, float swing);
@@ -70,7 +72,9 @@ public:
     bool setSignature(int32 numerator, int32 denominator);
     void setPatternMode(bool state) { patternMode = state; }
     void setPatternName(const String& name) { patternName = name; }
-    // Appends a point; false beyond kMaxPatternPoints or for a number that is not finite.
+    // A point's time lies in 0 .. kMaxPointTime, its weight is a finite number.
+    static bool isValidPoint(float time, float weight);
+    // Appends a point; false beyond kMaxPatternPoints or for a point that is not valid.
     bool addPoint(float time, float weight);
     void removePoints();
 

@@ -42,7 +42,8 @@ public:
     // Sets the format and picks the spacing for it.
     void setFormat(TimeFormat newFormat);
     float getDensity() const { return density; }
-    void setDensity(float value) { density = value; }
+    // A density that is no positive number counts as 1; at most 1000.
+    void setDensity(float value);
     double getSpacing() const { return spacing; }
     int32 getSubdivisions() const { return subdivisions; }
 
@@ -56,9 +57,15 @@ public:
     int64 pixelToTick(int32 pixel) const;
     bool isMajorTick(int64 tick) const;
 
+    // Whether ticks of the format map to pixels: a time line, one of the four formats, and a
+    // context to convert them unless they are in the time line's own format.
+    bool canWalk() const;
+
     // Visits the ticks of a non-musical format in [left, right): visit(tick, pixel, major).
     template <typename Visit>
     void forEachTick(int32 left, int32 right, Visit&& visit) const {
+        if (!canWalk())
+            return;
         for (int64 tick = pixelToTick(left);; tick++) {
             const int32 x = tickToPixel(tick);
             if (x >= right)
