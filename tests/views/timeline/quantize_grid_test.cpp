@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -102,6 +103,53 @@ TEST(QuantizeGridTest, WorksInTheTimesOwnFormat) {
     MediaTime none(nullptr, TimeFormats::kMusical, 1.1);
     EXPECT_EQ(grid.snapTime(none, 0), 0.f);
     EXPECT_EQ(none.getTime(), 1.1);
+}
+
+// The search starts near the time where the entries ascend; a pattern whose last (never taken)
+// point goes down walks all of them. Both find the same point, and so does a pattern of the
+// regular grid's points.
+TEST(QuantizeGridTest, TheShortSearchFindsWhatTheWholeWalkFinds) {
+    auto context = newTimeContext();
+    const MediaTime reference(context.get(), TimeFormats::kMusical, 0.0);
+    struct Grids {
+        QuantizeGrid fast;
+        QuantizeGrid whole;
+    };
+    std::vector<std::unique_ptr<Grids>> cases;
+    for (auto [base, swing] : {std::pair{0.0625, 0.f}, std::pair{0.5, 0.6f}, std::pair{0.25, 0.f}}) {
+        auto grids = std::make_unique<Grids>();
+        grids->fast.assign(QuantizeGrid(0, base, swing));
+        grids->whole.setPatternMode(true);
+        const double shift = swing * base / 3.0;
+        for (int32 i = 0; i * base < 4.0; i++)
+            grids->whole.addPoint(float(i * base + (shift > 0 && (i & 1) ? shift : 0.0)), 1.f);
+        grids->whole.addPoint(0.f, 1.f);  // never taken, and not ascending
+        cases.push_back(std::move(grids));
+    }
+    auto pattern = std::make_unique<Grids>();
+    for (QuantizeGrid* grid : {&pattern->fast, &pattern->whole}) {
+        grid->setPatternMode(true);
+        for (float t : {0.f, 0.3f, 0.31f, 1.f, 1.7f, 2.5f, 2.5f, 3.9f})
+            grid->addPoint(t, t / 4.f);
+    }
+    pattern->fast.addPoint(9.f, 1.f);
+    pattern->whole.addPoint(0.f, 1.f);
+    cases.push_back(std::move(pattern));
+    for (const auto& grids : cases) {
+        for (int32 k = 0; k < 1200; k++) {
+            const double q = k * 0.01337;
+            for (int32 direction : {-1, 0, 1}) {
+                for (float reach : {1.f, 0.5f}) {
+                    MediaTime a(context.get(), TimeFormats::kMusical, q);
+                    MediaTime b(context.get(), TimeFormats::kMusical, q);
+                    const float wa = grids->fast.quantize(reference, a, 1.f, reach, direction);
+                    const float wb = grids->whole.quantize(reference, b, 1.f, reach, direction);
+                    ASSERT_NEAR(a.getTime(), b.getTime(), 1e-6) << q << " direction " << direction << " reach " << reach;
+                    ASSERT_EQ(wa == 0.f, wb == 0.f) << q;
+                }
+            }
+        }
+    }
 }
 
 TEST(QuantizeGridTest, PeriodsOfTheTupletTypes) {

@@ -139,6 +139,19 @@ void QuantizeGrid::assign(const QuantizeGrid& other) {
     pattern.clear();
     for (const AutoPtr<QuantizePoint>& point : other.pattern)
         pattern.push_back(adopt(new QuantizePoint(*point)));
+    syncPoints();
+}
+
+void QuantizeGrid::syncPoints() {
+    pointTimes.clear();
+    pointWeights.clear();
+    pointsAscending = true;
+    for (const AutoPtr<QuantizePoint>& point : pattern) {
+        if (!pointTimes.empty() && !(pointTimes.back() <= point->time))
+            pointsAscending = false;
+        pointTimes.push_back(point->time);
+        pointWeights.push_back(point->weight);
+    }
 }
 
 bool QuantizeGrid::setType(int32 value) {
@@ -192,11 +205,18 @@ bool QuantizeGrid::addPoint(float time, float weight) {
     if (int32(pattern.size()) >= kMaxPatternPoints || !isValidPoint(time, weight))
         return false;
     pattern.push_back(adopt(new QuantizePoint(time, weight)));
+    if (!pointTimes.empty() && !(pointTimes.back() <= time))
+        pointsAscending = false;
+    pointTimes.push_back(time);
+    pointWeights.push_back(weight);
     return true;
 }
 
 void QuantizeGrid::removePoints() {
     pattern.clear();
+    pointTimes.clear();
+    pointWeights.clear();
+    pointsAscending = true;
     patternLength = 0.0;
 }
 
@@ -421,11 +441,30 @@ bool QuantizeGrid::invokeMethod(Variant& result, const IMessage& message) {
 // Grid arithmetic
 //------------------------------------------------------------------------------------------
 
+// The grid positions of one cycle: entries 0 .. n - 1 and the cycle end as entry n. A pattern's
+// entries are copied into the arrays; a regular grid's are computed where they are read.
 struct QuantizeGrid::Table {
-    double positions[kTableSize];
-    float weights[kTableSize];
+    const float* times = nullptr;  // a pattern's points
+    const float* weights = nullptr;
     int32 n = 0;  // entries before the cycle end (entry n)
     double length = 0.0;
+    bool regular = false;
+    bool ascending = false;  // entries 0 .. n never go down
+    double step = 0.0;
+    double shift = 0.0;
+
+    double pos(int32 i) const {
+        if (i == n)
+            return length;
+        if (!regular)
+            return times[i];
+        return i * step + (shift > 0 && (i & 1) ? shift : 0.0);
+    }
+    float weight(int32 i) const {
+        if (regular)
+            return 1.0f;
+        return i == n ? 0.5f : weights[i];
+    }
 };
 
 double QuantizeGrid::getPeriod() const {
@@ -444,26 +483,37 @@ void QuantizeGrid::buildTable(Table& table, const MediaTimeContext& context, dou
     const double length = cycleLength(context, quarters);
     table.length = length;
     int32 n = 0;
-    if (patternMode && !pattern.empty()) {
-        for (size_t i = 0; i + 1 < pattern.size() && n < kTableSize - 1; i++) {
-            const QuantizePoint& point = *pattern[i];
-            if (point.time >= length)
-                break;
-            table.positions[n] = point.time;
-            table.weights[n] = point.weight;
-            n++;
-        }
-        table.positions[n] = length;
-        table.weights[n] = 0.5f;
+    if (patternMode && !pointTimes.empty()) {
+        // The points in order, before the last one, at most kTableSize - 1, up to the first
+        // at or after the cycle end.
+        table.times = pointTimes.data();
+        table.weights = pointWeights.data();
+        table.ascending = pointsAscending;
+        const int32 last = int32(std::min(pointTimes.size() - 1, size_t(kTableSize - 1)));
+        if (pointsAscending)
+            n = int32(std::lower_bound(pointTimes.begin(), pointTimes.begin() + last, length,
+                                       [](float time, double end) { return double(time) < end; }) -
+                      pointTimes.begin());
+        else
+            while (n < last && pointTimes[size_t(n)] < length)
+                n++;
     } else {
         const double step = std::min(getPeriod(), length);
-        const double shift = type == kStraight ? double(swing) * base / 3.0 : 0.0;
-        for (; n < kTableSize - 1 && n * step < length; n++) {
-            table.positions[n] = n * step + (shift > 0 && (n & 1) ? shift : 0.0);
-            table.weights[n] = 1.0f;
+        table.regular = true;
+        table.step = step;
+        table.shift = type == kStraight ? double(swing) * base / 3.0 : 0.0;
+        table.ascending = step > 0 && table.shift >= 0.0 && table.shift < step;
+        // Entries while i × step < length, at most kTableSize - 1.
+        if (step > 0) {
+            const double estimate = std::ceil(length / step);
+            n = int32(std::clamp(estimate, 0.0, double(kTableSize - 1)));
+            while (n > 0 && (n - 1) * step >= length)
+                n--;
+            while (n < kTableSize - 1 && n * step < length)
+                n++;
+        } else {
+            n = length > 0 ? kTableSize - 1 : 0;
         }
-        table.positions[n] = length;
-        table.weights[n] = 1.0f;
     }
     table.n = n;
 }
@@ -502,13 +552,29 @@ float QuantizeGrid::quantize(const MediaTime& reference, MediaTime& time, float 
         return 0.f;
     const double d = q - c;
     const int32 n = table.n;
+    // Where the entries ascend and their windows do not overlap (a reach up to 1), no entry
+    // before the one below the first at or above d - 0.001 can match: the search starts there
+    // (found by halving) and finds what the whole walk would find.
+    int32 first = 0;
+    if (table.ascending && (direction != 0 || reach <= 1.f)) {
+        int32 lo = 0;
+        int32 hi = n;
+        while (lo < hi) {
+            const int32 mid = (lo + hi) / 2;
+            if (table.pos(mid) < d - 0.001)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        first = std::max(0, lo - 1);
+    }
     double p = 0.0;
     float weight = 0.f;
     bool found = false;
     if (direction != 0) {
-        for (int32 i = 0; i < n && !found; i++) {
-            const double lo = table.positions[i];
-            const double hi = table.positions[i + 1];
+        for (int32 i = first; i < n && !found; i++) {
+            const double lo = table.pos(i);
+            const double hi = table.pos(i + 1);
             if (d == lo || std::fabs(d - lo) < 0.001) {
                 p = lo;
                 found = true;
@@ -517,16 +583,16 @@ float QuantizeGrid::quantize(const MediaTime& reference, MediaTime& time, float 
                 found = true;
             }
             if (found)
-                weight = table.weights[i];
+                weight = table.weight(i);
         }
     } else {
-        for (int32 i = 0; i <= n && !found; i++) {
-            const double lo = table.positions[i];
-            const double lower = i == 0 ? 0.0 : lo - (lo - table.positions[i - 1]) * 0.5 * reach;
-            const double upper = i < n ? lo + (table.positions[i + 1] - lo) * 0.5 * reach : table.length;
+        for (int32 i = first; i <= n && !found; i++) {
+            const double lo = table.pos(i);
+            const double lower = i == 0 ? 0.0 : lo - (lo - table.pos(i - 1)) * 0.5 * reach;
+            const double upper = i < n ? lo + (table.pos(i + 1) - lo) * 0.5 * reach : table.length;
             if (lower <= d && d < upper) {
                 p = lo;
-                weight = table.weights[i];
+                weight = table.weight(i);
                 found = true;
             }
         }
@@ -585,15 +651,15 @@ float QuantizeGrid::nextTime(MediaTime& time, bool backwards) const {
         const double k = pass == 0 ? 0.0 : length;
         if (!backwards) {
             for (int32 i = 0; i < table.n; i++)
-                if (d + 0.0001 < table.positions[i] + k) {
-                    time.setMusical(c + k + table.positions[i]);
-                    return table.weights[i];
+                if (d + 0.0001 < table.pos(i) + k) {
+                    time.setMusical(c + k + table.pos(i));
+                    return table.weight(i);
                 }
         } else {
             for (int32 i = table.n - 1; i >= 0; i--)
-                if (d - 0.0001 > table.positions[i] - k) {
-                    time.setMusical(c - k + table.positions[i]);
-                    return table.weights[i];
+                if (d - 0.0001 > table.pos(i) - k) {
+                    time.setMusical(c - k + table.pos(i));
+                    return table.weight(i);
                 }
         }
     }

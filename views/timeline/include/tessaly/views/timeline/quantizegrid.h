@@ -146,12 +146,17 @@ private:
     float end = 0.f;
     float velocity = 0.f;
     std::vector<AutoPtr<QuantizePoint>> pattern;
+    // The points' numbers side by side, as the grid arithmetic reads them (kept with pattern).
+    std::vector<float> pointTimes;
+    std::vector<float> pointWeights;
+    bool pointsAscending = true;
     double patternLength = 0.0;
 
     struct Table;
     double cycleLength(const MediaTimeContext& context, double quarters) const;
     void buildTable(Table& table, const MediaTimeContext& context, double quarters) const;
     void raisePatternLength(float pointTime);
+    void syncPoints();
     // The settings of the list (not the points), checked.
     bool readSettings(Attributes& attributes, Error* error);
 };
