@@ -44,6 +44,7 @@ set(layers
     "scale|views/scale|tessaly/views/scale/|viewcontrol music"
     "meter|views/meter|tessaly/views/meter/|scale"
     "list|views/list|tessaly/views/list/|viewcontrol"
+    "timeline|views/timeline|tessaly/views/timeline/|viewcontrol music"
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"
@@ -61,7 +62,7 @@ set(layers
     "devicetabs|client/devicetabs|tessaly/devicetabs/|discovery viewcontrol"
     "console|frontend/console|tessaly/console/|pages"
     "window|frontend/window|tessaly/window/|console demo meter list commandbar"
-    "app|app|tessaly/app/|component storage vexmath options viewcontrol webservice discovery dawclient commandbar devicetabs demo console window")
+    "app|app|tessaly/app/|component storage vexmath options viewcontrol webservice discovery dawclient commandbar devicetabs demo console window timeline")
 
 cmake_minimum_required(VERSION 3.25)
 

@@ -297,4 +297,50 @@ TEST(ProgramTest, OpeningTheBuiltInDemoHostShowsNoWarning) {
     EXPECT_EQ(program.log.find("Warning"), std::string::npos) << program.log;
 }
 
+// The demo host opened; the typed line is repeated until the reply shows (the host is listed a
+// moment after the start).
+bool openDemo(Program& program) {
+    if (!program.waitFor("== start page ==", std::chrono::seconds(180)))
+        return false;
+    for (int attempt = 0; attempt < 600; attempt++) {
+        const size_t mark = program.log.size();
+        program.type("demo\n");
+        if (program.waitFor("title: Demo Mode", std::chrono::milliseconds(200), mark))
+            return true;
+    }
+    return false;
+}
+
+// "locate" moves the demo host's song position through the snapper (bar lines while snapping
+// is on); "timeline zoom" is kept in the user settings for the next run.
+TEST(ProgramTest, ATypedLocateMovesTheDemoHostAndTheZoomIsKeptForTheNextRun) {
+    Folders folders;
+    {
+        Program program(folders, true, {}, true);
+        ASSERT_TRUE(openDemo(program)) << program.log;
+        ASSERT_TRUE(program.type("timeline zoom 0.05\n"));
+        ASSERT_TRUE(program.waitFor("zoom 0.05 s/px")) << program.log;
+        ASSERT_TRUE(program.type("timeline snap on\n"));
+        ASSERT_TRUE(program.type("locate 5.2\n"));  // bar 5, beat 2: the bar line of bar 5
+        ASSERT_TRUE(program.waitFor("located: 5.01.01.00 (0:00:08.000)")) << program.log;
+        bool moved = false;
+        for (int attempt = 0; attempt < 600 && !moved; attempt++) {  // the host's next time packet
+            const size_t mark = program.log.size();
+            program.type("get transport/primaryTime\n");
+            moved = program.waitFor("transport/primaryTime = 00:00:08.000", std::chrono::milliseconds(200), mark);
+        }
+        EXPECT_TRUE(moved) << program.log;
+        ASSERT_TRUE(program.type("locate 12x\n"));
+        ASSERT_TRUE(program.waitFor("error: cannot read \"12x\" as bars.beats or seconds")) << program.log;
+        ASSERT_TRUE(program.type("quit\n"));
+        EXPECT_EQ(program.wait(), 0);
+    }
+    Program next(folders, true, {}, true);
+    ASSERT_TRUE(openDemo(next)) << next.log;
+    ASSERT_TRUE(next.type("timeline\n"));
+    EXPECT_TRUE(next.waitFor("timeline: 0:00:00.000 to 0:00:51.200, zoom 0.05 s/px")) << next.log;
+    ASSERT_TRUE(next.type("quit\n"));
+    EXPECT_EQ(next.wait(), 0);
+}
+
 }  // namespace program_test

@@ -1,0 +1,240 @@
+// The time line's per-call work: snapping, quantizing and the ruler's ticks.
+//
+//   snap           ours: TimeSnapper::snap on a time line, 1,000,000 calls per iteration over
+//                        times spread across a song of 100 bars, per base (Adaptive, Bar,
+//                        Quantize on a 1/64 grid, Frames) and mode (nearest, lower, upper,
+//                        magnetic): ns per call (items) and heap allocations per call.
+//                  peer: the nearest of a precomputed list of bar starts (std::lower_bound),
+//                        the same times.
+//   quantize       ours: QuantizeGrid::quantize with a 1/64 grid and with a 511-point pattern,
+//                        1,000,000 calls per iteration: ns per call, allocations per call.
+//   ruler ticks    ours: the ticks of a 4,000-pixel view (RulerBeatWalk in bars and beats,
+//                        TimeRuler::forEachTick in seconds) over a song of 1,000 tempo and 100
+//                        signature changes, at its start and near its end: the cost of one
+//                        paint of the ticks follows the visible ticks, not the song.
+//                  peer: a plain loop over the same ticks' pixels, computed beforehand.
+#define BENCH_COUNT_OBJECT_BLOCKS 1
+#include "allocation_count.h"
+
+#include "tessaly/views/timeline/quantizegrid.h"
+#include "tessaly/views/timeline/timeline.h"
+#include "tessaly/views/timeline/timeruler.h"
+#include "tessaly/views/timeline/timesnapper.h"
+
+#include "quorix/music/mediatimecontext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace Quorix;
+using namespace Tessaly;
+
+namespace {
+
+constexpr int kCalls = 1000000;
+
+// 100 bars of 4/4 at 120 quarters per minute.
+std::vector<double> songTimes() {
+    std::vector<double> times;
+    times.reserve(kCalls);
+    for (int i = 0; i < kCalls; i++)
+        times.push_back(std::fmod(i * 0.3791, 400.0));
+    return times;
+}
+
+void BM_Snap_Ours(benchmark::State& state) {
+    auto context = adopt(new MediaTimeContext);
+    auto timeLine = adopt(new TimeLine(context.get(), 300.0, 0.01));
+    timeLine->setZoom(state.range(0) == TimeSnapper::kAdaptive ? 0.05 : 0.01);
+    auto snapper = adopt(new TimeSnapper);
+    snapper->setSnapEnabled(true);
+    snapper->setSnapBase(int32(state.range(0)));
+    snapper->setQuantizeGrid(adopt(new QuantizeGrid(0, 0.0625, 0.f)).get());
+    const int32 mode = int32(state.range(1));
+    const std::vector<double> times = songTimes();
+    const TimeFormat format = state.range(0) == TimeSnapper::kFrames ? TimeFormats::kFrames : TimeFormats::kMusical;
+    MediaTime t(context.get(), format, 0.0);
+    uint64_t allocated = 0;
+    for (auto _ : state) {
+        const uint64_t before = allocations.load();
+        for (double q : times) {
+            t.setTime(q);
+            benchmark::DoNotOptimize(snapper->snap(t, timeLine.get(), mode, 0));
+        }
+        allocated += allocations.load() - before;
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+    state.counters["ns/call"] = benchmark::Counter(double(kCalls), benchmark::Counter::kIsIterationInvariantRate |
+                                                                        benchmark::Counter::kInvert);
+    state.counters["allocs/call"] = benchmark::Counter(double(allocated) / double(state.iterations()) / kCalls);
+}
+BENCHMARK(BM_Snap_Ours)
+    ->ArgNames({"base", "mode"})
+    ->ArgsProduct({{TimeSnapper::kAdaptive, TimeSnapper::kBar, TimeSnapper::kQuantize, TimeSnapper::kFrames},
+                   {TimeSnapper::kNearest, TimeSnapper::kLower, TimeSnapper::kUpper, TimeSnapper::kMagnetic}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Snap_NearestBarStartPeer(benchmark::State& state) {
+    std::vector<double> bars;
+    for (int i = 0; i <= 101; i++)
+        bars.push_back(i * 4.0);
+    const std::vector<double> times = songTimes();
+    for (auto _ : state) {
+        for (double q : times) {
+            auto upper = std::lower_bound(bars.begin(), bars.end(), q);
+            const double hi = upper == bars.end() ? bars.back() : *upper;
+            const double lo = upper == bars.begin() ? hi : *(upper - 1);
+            benchmark::DoNotOptimize(q - lo < hi - q ? lo : hi);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+    state.counters["ns/call"] = benchmark::Counter(double(kCalls), benchmark::Counter::kIsIterationInvariantRate |
+                                                                        benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Snap_NearestBarStartPeer)->Unit(benchmark::kMillisecond);
+
+void BM_Quantize_Ours(benchmark::State& state) {
+    auto context = adopt(new MediaTimeContext);
+    QuantizeGrid grid(0, 0.0625, 0.f);
+    if (state.range(0) == 1) {
+        grid.setPatternMode(true);
+        for (int i = 0; i < 512; i++)  // the last point is never taken: 511 in the table
+            grid.addPoint(float(i) * 4.f / 512.f, 0.5f + float(i % 7) * 0.05f);
+    }
+    const std::vector<double> times = songTimes();
+    const MediaTime reference(context.get(), TimeFormats::kMusical, 0.0);
+    MediaTime t(context.get(), TimeFormats::kMusical, 0.0);
+    uint64_t allocated = 0;
+    for (auto _ : state) {
+        const uint64_t before = allocations.load();
+        for (double q : times) {
+            t.setTime(q);
+            benchmark::DoNotOptimize(grid.quantize(reference, t, 1.f, 1.f, 0));
+        }
+        allocated += allocations.load() - before;
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+    state.counters["ns/call"] = benchmark::Counter(double(kCalls), benchmark::Counter::kIsIterationInvariantRate |
+                                                                        benchmark::Counter::kInvert);
+    state.counters["allocs/call"] = benchmark::Counter(double(allocated) / double(state.iterations()) / kCalls);
+}
+BENCHMARK(BM_Quantize_Ours)->ArgNames({"pattern"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A port that only counts lines.
+class CountingPort : public IGraphicsPort {
+public:
+    int64_t lines = 0;
+    tresult queryInterface(const UID&, void** object) override {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+    void saveState() override {}
+    bool restoreState() override { return true; }
+    void addTransform(const Transform&) override {}
+    void addClip(const Rect&) override {}
+    void fillRect(const Rect&, const Color&) override {}
+    void drawRect(const Rect&, const Pen&) override {}
+    void drawLine(const Point& from, const Point&, const Pen&) override { lines += from.x; }
+    void fillRoundRect(const Rect&, int32, int32, const Color&) override {}
+    void drawRoundRect(const Rect&, int32, int32, const Pen&) override {}
+    void fillGradient(const Rect&, const LinearGradient&) override {}
+    void drawString(const Rect&, const String&, const Font&, const Color&, int32) override {}
+    Point measureString(const String&, const Font&) override { return Point(); }
+    void drawImage(IImage*, const Rect&, const Rect&) override {}
+    float getContentScaleFactor() override { return 1.f; }
+};
+
+// 1,000 tempo changes and 100 signature changes over about 4,000 bars.
+AutoPtr<MediaTimeContext> longSong() {
+    auto context = adopt(new MediaTimeContext);
+    std::vector<TempoMap::TempoChange> tempos;
+    for (int i = 1; i <= 1000; i++)
+        tempos.push_back({i * 16.0, 0.3 + (i % 9) * 0.04});
+    {
+        TempoMap::EditScope edit(context->getTempoMap());
+        context->getTempoMap().setTempos(tempos);
+    }
+    std::vector<TimeSignatureMap::SignatureChange> signatures;
+    const int numerators[] = {3, 4, 5, 7, 6};
+    for (int i = 1; i <= 100; i++)
+        signatures.push_back({i * 160.0, numerators[i % 5], i % 5 >= 3 ? 8 : 4});
+    TimeSignatureMap& map = context->getTimeSignatureMap();
+    map.beginEdit();
+    map.setTimeSignatures(signatures);
+    map.endEdit();
+    return context;
+}
+
+struct RulerSetup {
+    AutoPtr<MediaTimeContext> context = longSong();
+    AutoPtr<TimeLine> timeLine;
+    int32 left = 0;
+    static constexpr int32 kWidth = 4000;
+
+    RulerSetup(TimeFormat format, bool nearEnd) {
+        const double end = context->quartersToSeconds(16000.0);
+        timeLine = adopt(new TimeLine(context.get(), end + 60.0, 0.05));
+        timeLine->setZoom(0.05);
+        timeLine->getRuler().setFormat(format);
+        left = nearEnd ? timeLine->timeToPixel(MediaTime(context.get(), TimeFormats::kSeconds, end - 400.0)) : 0;
+    }
+
+    void paint(CountingPort& port) {
+        TimeRuler::TickStyle style;
+        timeLine->getRuler().drawTicks(port, Rect(left, 0, left + kWidth, 30), style);
+    }
+};
+
+void BM_RulerTicks_Ours(benchmark::State& state) {
+    RulerSetup setup(TimeFormat(state.range(0)), state.range(1) != 0);
+    CountingPort port;
+    for (auto _ : state) {
+        setup.paint(port);
+        benchmark::DoNotOptimize(port.lines);
+    }
+    CountingPort once;
+    setup.paint(once);
+    int64_t ticks = 0;
+    if (setup.timeLine->getRuler().getFormat() == TimeFormats::kMusical) {
+        for (RulerBeatWalk walk(setup.timeLine->getRuler(), setup.left); walk.pixel < setup.left + RulerSetup::kWidth; walk.next())
+            ticks++;
+    } else {
+        setup.timeLine->getRuler().forEachTick(setup.left, setup.left + RulerSetup::kWidth, [&](int64, int32, bool) { ticks++; });
+    }
+    state.counters["ticks"] = benchmark::Counter(double(ticks));
+}
+BENCHMARK(BM_RulerTicks_Ours)
+    ->ArgNames({"format", "nearEnd"})
+    ->ArgsProduct({{TimeFormats::kMusical, TimeFormats::kSeconds}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_RulerTicks_PrecomputedPeer(benchmark::State& state) {
+    RulerSetup setup(TimeFormat(state.range(0)), state.range(1) != 0);
+    std::vector<int32> pixels;
+    if (setup.timeLine->getRuler().getFormat() == TimeFormats::kMusical) {
+        for (RulerBeatWalk walk(setup.timeLine->getRuler(), setup.left); walk.pixel < setup.left + RulerSetup::kWidth; walk.next())
+            pixels.push_back(walk.pixel);
+    } else {
+        setup.timeLine->getRuler().forEachTick(setup.left, setup.left + RulerSetup::kWidth,
+                                               [&](int64, int32 x, bool) { pixels.push_back(x); });
+    }
+    CountingPort port;
+    const Pen pen;
+    for (auto _ : state) {
+        for (int32 x : pixels)
+            port.drawLine(Point(x, 0), Point(x, 30), pen);
+        benchmark::DoNotOptimize(port.lines);
+    }
+    state.counters["ticks"] = benchmark::Counter(double(pixels.size()));
+}
+BENCHMARK(BM_RulerTicks_PrecomputedPeer)
+    ->ArgNames({"format", "nearEnd"})
+    ->ArgsProduct({{TimeFormats::kMusical, TimeFormats::kSeconds}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

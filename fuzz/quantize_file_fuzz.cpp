@@ -1,0 +1,63 @@
+// A "quantize" file from arbitrary bytes. A file that is refused leaves the grid as it was and
+// tells why; one that is taken holds settings the grid's checks accept, and its grid
+// quantizes, snaps and steps times of the song to finite times, saves and reads back the same.
+#include "fuzz_support.h"
+#include "tessaly/views/timeline/quantizegrid.h"
+
+#include "quorix/memorystream.h"
+#include "quorix/music/mediatimecontext.h"
+
+#include <cmath>
+#include <string>
+
+using namespace Quorix;
+using namespace Tessaly;
+
+namespace {
+
+std::string saved(const QuantizeGrid& grid) {
+    auto stream = adopt(new MemoryStream);
+    FUZZ_CHECK(grid.writeFile(*stream), "a taken grid saves");
+    return std::string(static_cast<const char*>(stream->getMemoryAddress()), size_t(stream->getSize()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    QuantizeGrid grid(QuantizeGrid::kTriplet, 0.5, 0.f);
+    const std::string before = saved(grid);
+    Error error;
+    if (!grid.readFile(data, int64(size), &error)) {
+        FUZZ_CHECK(error.failed() && !error.message.isEmpty(), "a refused file tells why");
+        FUZZ_CHECK(saved(grid) == before, "a refused file changes nothing");
+        return 0;
+    }
+    FUZZ_CHECK(grid.check(), "a taken file holds checked settings");
+    FUZZ_CHECK(grid.countPoints() <= QuantizeGrid::kMaxPatternPoints, "point count");
+
+    auto context = adopt(new MediaTimeContext);
+    const MediaTime reference(context.get(), TimeFormats::kMusical, 0.0);
+    for (double q : {0.0, 0.37, 3.999, 17.25, 1234.5, -2.9}) {
+        MediaTime t(context.get(), TimeFormats::kMusical, q);
+        grid.quantize(reference, t, grid.getStrength(), grid.getRange(), 0);
+        FUZZ_CHECK(!std::isnan(t.getTime()), "quantized");
+        MediaTime s(context.get(), TimeFormats::kSeconds, q);
+        grid.snapTime(s, 1);
+        FUZZ_CHECK(!std::isnan(s.getTime()), "snapped");
+        MediaTime n(context.get(), TimeFormats::kMusical, q);
+        grid.nextTime(n, q < 10);
+        FUZZ_CHECK(!std::isnan(n.getTime()), "next");
+        MediaTime length(context.get(), TimeFormats::kMusical, 0.3);
+        const float v = grid.quantizeEvent(reference, n, length, 0.5f);
+        FUZZ_CHECK(!std::isnan(v), "velocity");
+    }
+    String text;
+    grid.toString(text);
+
+    const std::string file = saved(grid);
+    QuantizeGrid back;
+    back.removePoints();
+    FUZZ_CHECK(back.readFile(file.data(), int64(file.size())), "a saved grid reads back");
+    FUZZ_CHECK(saved(back) == file, "and saves the same");
+    return 0;
+}

@@ -1,0 +1,179 @@
+// The song strip: what it paints on the recording port (exact rectangles and colours) and
+// through cairo against a golden image, and how drags, taps, double taps, the wheel and a pinch
+// move the song position and the zoom.
+#include "tessaly/views/timeline/songstrip.h"
+#include "tessaly/views/timeline/timeruler.h"
+
+#include "golden_image.h"
+#include "music_time.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// Fontconfig keeps its caches until the process ends: not counted as leaks.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+using namespace Tessaly;
+using namespace Quorix::Test;
+
+namespace {
+
+const Color kOutside(20, 20, 24);
+const Color kBack(48, 52, 60);
+const Color kLoop(40, 110, 220);
+const Color kMarker(250, 200, 40);
+
+// A 20-second song at 120 quarters per minute (a bar is 2 s, 200 pixels at 0.01 s a pixel),
+// positioned at 4 s, with a loop from 2 to 6 s, in a strip 400 pixels wide.
+struct StripFixture {
+    AutoPtr<MediaTimeContext> context = newTimeContext();
+    SongStripModel model;
+    std::vector<double> located;
+    SongStripView* strip = nullptr;
+    AutoPtr<IView> view;
+
+    StripFixture() {
+        model.timeLine = adopt(new TimeLine(context.get(), 300.0, 0.01));
+        model.snapper = adopt(new TimeSnapper);
+        model.position = MediaTime(context.get(), TimeFormats::kSeconds, 4.0);
+        model.endSeconds = 20.0;
+        model.onLocate = [this](const MediaTime& t) { located.push_back(t.getSeconds()); };
+        LoopState& loop = model.timeLine->getRuler().getLoop();
+        loop.loopStart = 2.0;
+        loop.loopEnd = 6.0;
+        loop.loopActive = true;
+        strip = new SongStripView(Rect(0, 0, 400, 60), model);
+        view = strip->takeView();
+        auto style = adopt(CreateVisualStyle(CString("SongStrip")));
+        style->setColor(CString("backcolor"), kBack);
+        style->setColor(CString("backcolor.out"), kOutside);
+        style->setColor(CString("loopActive"), kLoop);
+        style->setColor(CString("marker"), kMarker);
+        strip->applyStyle(style.get());
+        auto ruler = adopt(CreateVisualStyle(CString("Ruler")));
+        ruler->setColor(CString("normal"), Color(150, 150, 160));
+        ruler->setColor(CString("thick"), Color(220, 220, 230));
+        ruler->setColor(CString("textthick"), Color(235, 235, 240));
+        ruler->setColor(CString("textcolor"), Color(180, 180, 190));
+        ruler->setFont(CString("thick"), Font{String(), 10.0f, Font::kNormal});
+        ruler->setFont(CString("textfont"), Font{String(), 9.0f, Font::kNormal});
+        ruler->setMetric(CString("textgap"), 2.f);
+        ruler->setMetric(CString("lineheight2"), 10.f);
+        strip->setRulerStyle(ruler.get());
+    }
+
+    double position() const { return model.position.getSeconds(); }
+};
+
+std::vector<GraphicsCall> callsOf(IRecordingPort& port, GraphicsCall::Kind kind) {
+    std::vector<GraphicsCall> calls;
+    for (int32 i = 0; i < port.countCalls(); i++)
+        if (port.getCall(i)->kind == kind)
+            calls.push_back(*port.getCall(i));
+    return calls;
+}
+
+}  // namespace
+
+TEST(SongStripPaint, TheSongBehindTheRulerTheLoopAndThePositionUnderTheMiddle) {
+    StripFixture f;
+    ASSERT_NE(f.view, nullptr);
+    EXPECT_EQ(f.strip->getContentRect(), Rect(-200, 0, 1800, 60));
+    auto port = adopt(CreateRecordingPort(1));
+    f.strip->paint(*port, Rect(0, 0, 400, 60));
+    const std::vector<GraphicsCall> fills = callsOf(*port, GraphicsCall::kFillRect);
+    ASSERT_EQ(fills.size(), 4u);
+    EXPECT_EQ(fills[0].rect, Rect(0, 0, 400, 60));
+    EXPECT_EQ(fills[0].color, kOutside);
+    EXPECT_EQ(fills[1].rect, Rect(200, 0, 600, 60));  // content coordinates from here on
+    EXPECT_EQ(fills[1].origin, Point(-200, 0));
+    EXPECT_EQ(fills[1].color, kBack);
+    EXPECT_EQ(fills[2].rect, Rect(200, 24, 600, 30));  // the loop, 2 to 6 s, cut to the view
+    EXPECT_EQ(fills[2].color, kLoop);
+    EXPECT_EQ(fills[3].rect, Rect(399, 0, 401, 60));  // the position at 4 s: the middle
+    EXPECT_EQ(fills[3].color, kMarker);
+    // The ruler: a line every 0.1 s, the seconds 2 to 5 labelled.
+    const std::vector<GraphicsCall> labels = callsOf(*port, GraphicsCall::kDrawString);
+    std::vector<std::string> texts;
+    for (const GraphicsCall& label : labels)
+        texts.push_back(toUTF8(label.text));
+    EXPECT_EQ(texts, (std::vector<std::string>{"2", "3", "4", "5"}));
+    EXPECT_EQ(callsOf(*port, GraphicsCall::kDrawLine).size(), 40u);
+}
+
+TEST(SongStripPaint, OutsideTheSongOnlyTheOutsideColour) {
+    StripFixture f;
+    f.model.position = MediaTime(f.context.get(), TimeFormats::kSeconds, 0.0);
+    auto port = adopt(CreateRecordingPort(1));
+    f.strip->paint(*port, Rect(0, 0, 150, 60));  // the song starts at the middle (200)
+    ASSERT_EQ(port->countCalls(), 1);
+    EXPECT_EQ(port->getCall(0)->color, kOutside);
+}
+
+TEST(SongStripGolden, BarsAndBeatsWithTheLoopAndThePosition) {
+    StripFixture f;
+    f.model.timeLine->getRuler().setFormat(TimeFormats::kMusical);
+    f.model.timeLine->setZoom(0.02);  // 100 pixels a bar, every bar labelled
+    auto port = adopt(CreateCairoImagePort(400, 60, 1));
+    ASSERT_NE(port, nullptr);
+    f.strip->paint(*port, Rect(0, 0, 400, 60));
+    EXPECT_TRUE(matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/views/timeline/song_strip.png"));
+}
+
+TEST(SongStripGestures, ADragScrollsAndSettlesSnapped) {
+    struct Case {
+        const char* what;
+        int32 base;
+        int32 dx;
+        double during;
+        double settled;
+    };
+    const Case cases[] = {
+        {"to the bar", TimeSnapper::kBar, -60, 4.6, 4.0},
+        {"left alone without a grid", TimeSnapper::kAdaptive, -60, 4.6, 4.6},
+        {"before the start: 0", TimeSnapper::kBar, 1000, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        StripFixture f;
+        f.model.snapper->setSnapBase(c.base);
+        f.strip->beginScroll();
+        f.strip->scrollBy(c.dx / 2);
+        f.strip->scrollBy(c.dx);
+        f.strip->scrollBy(c.dx);  // the same place again: nothing
+        EXPECT_NEAR(f.position(), c.during, 1e-9) << c.what;
+        EXPECT_EQ(f.located.size(), 2u) << c.what;
+        f.strip->endScroll();
+        EXPECT_NEAR(f.position(), c.settled, 1e-9) << c.what;
+        EXPECT_FALSE(f.strip->isScrolling());
+    }
+}
+
+TEST(SongStripGestures, ATapLocatesToTheBarWhileSnapping) {
+    for (bool snapping : {true, false}) {
+        StripFixture f;
+        f.model.snapper->setSnapEnabled(snapping);
+        f.strip->tap(Point(250, 40));  // 4.5 s
+        EXPECT_DOUBLE_EQ(f.position(), snapping ? 4.0 : 4.5);
+    }
+}
+
+TEST(SongStripGestures, ZoomByWheelPinchAndDoubleTap) {
+    StripFixture f;
+    TimeLine& timeLine = *f.model.timeLine;
+    f.strip->wheel(1.f, 0, false);
+    EXPECT_DOUBLE_EQ(timeLine.getZoom(), 0.01) << "without a modifier the wheel does not zoom";
+    f.strip->wheel(1.f, kCommand, false);
+    EXPECT_NEAR(timeLine.getZoom(), 0.01 * 0.65, 1e-9);
+    timeLine.setZoom(0.01);
+    f.strip->wheel(-1.f, kCommand, false);
+    EXPECT_NEAR(timeLine.getZoom(), 0.01 * 1.7, 1e-9);
+    f.strip->pinch(1.0, true);
+    f.strip->pinch(2.0, false);
+    EXPECT_NEAR(timeLine.getZoom(), 0.0085, 1e-9);
+    f.strip->doubleTap();
+    EXPECT_DOUBLE_EQ(timeLine.getZoom(), 0.02);
+}

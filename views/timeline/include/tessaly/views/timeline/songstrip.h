@@ -1,0 +1,125 @@
+// The song overviews: a strip in which the song lies on a time line and the song position
+// stays under the middle while the content moves beneath it.
+//
+// TimeLineOverviewBase sizes the content from the song's end, turns the user's scrolling into
+// a new song position (snapped to the nearest position when the gesture ends, whatever the
+// snap switch says; a position before the song's start locates to 0 unsnapped), zooms with
+// the wheel (with a modifier), a pinch or a double tap (back to the default zoom), locates on a
+// tap (to the nearest bar while snapping is on), paints the background and hands the content
+// to its derived class.
+//
+// SongStripView is the song strip over a SongStripModel: the ruler band on top (bars and beats
+// or seconds, as the ruler's format says), the loop range and the song position line below.
+// Style: colours "backcolor" (behind the song; transparent: none), "backcolor.out" (outside
+// it), "loopActive", "loopOff", "marker" and the metric "opacity" (of the last three), and the
+// ruler's entries (see TimeRuler::draw).
+#pragma once
+
+#include <functional>
+
+#include "quorix/gui/view.h"
+#include "tessaly/views/control/usercontrol.h"
+#include "tessaly/views/timeline/timeline.h"
+#include "tessaly/views/timeline/timesnapper.h"
+
+namespace Tessaly {
+
+class TimeLineOverviewBase : public UserControl {
+public:
+    DECLARE_CLASS_ABSTRACT(TimeLineOverviewBase, UserControl)
+
+    static constexpr double kDefaultZoom = 0.02;
+    static constexpr int32 kTapSlop = 4;  // pixels a press may move and still be a tap
+
+    explicit TimeLineOverviewBase(const Rect& size);
+
+    virtual TimeLine* getTimeLine() const = 0;
+    virtual TimeSnapper* getSnapper() const = 0;
+    virtual double getEndTime() const = 0;  // seconds
+    virtual MediaTime& getPosition(MediaTime& out) const = 0;
+    virtual void locate(const MediaTime& time) = 0;
+    virtual void drawArrangerArea(IGraphicsPort& port, const Rect& area, const Rect& visible) = 0;
+    virtual void drawTimeArea(IGraphicsPort& port, const Rect& area, const Rect& visible) = 0;
+    virtual void getAreas(Rect& arrangerArea, Rect& timeArea) const = 0;
+
+    void setZoom(double zoom);
+    int32 timeToPixel(double seconds) const;
+    // Where the song lies in view coordinates: the position under the middle.
+    Rect getContentRect() const;
+
+    // The gestures, as the event hooks and the window's tests drive them.
+    void beginScroll();
+    void scrollBy(int32 dx);  // dx since the gesture began: the content follows the finger
+    void endScroll();
+    void tap(const Point& where);
+    void doubleTap();
+    void wheel(float delta, uint32 keys, bool fine);
+    void pinch(double scale, bool begin);
+    bool isScrolling() const { return scrolling; }
+
+    // Paints the background and the content into port (view coordinates).
+    void paint(IGraphicsPort& port, const Rect& updateRect);
+    void applyStyle(IVisualStyle* style);
+
+    // UserControl
+    void draw(const UpdateEvent& event) override;
+    bool onMouseWheel(MouseWheelEvent& event) override;
+    bool onGesture(GestureEvent& event) override;
+    IMouseHandler* createMouseHandler(const MouseEvent& event) override;
+
+protected:
+    double defaultZoom = kDefaultZoom;
+    Color backColor{0, 0, 0, 0};
+    Color outsideColor{0, 0, 0, 255};
+    Color loopActiveColor{0, 0, 255, 255};
+    Color loopOffColor{211, 211, 211, 255};
+    Color markerColor{0, 255, 0, 255};
+
+private:
+    bool scrolling = false;
+    int32 scrollStartPixel = 0;  // the position's pixel when the gesture began
+    int32 lastScrollX = 0;
+    double pinchStartZoom = 0;
+
+    double secondsAtPixel(int32 pixel) const;
+    void locateSeconds(double seconds, bool snapped, bool toBar);
+};
+
+// What the song strip shows and where it locates.
+struct SongStripModel {
+    AutoPtr<TimeLine> timeLine;
+    AutoPtr<TimeSnapper> snapper;
+    MediaTime position;  // the song position
+    double endSeconds = 0.0;
+    // Asks the host to move the song position; the strip shows it at once.
+    std::function<void(const MediaTime&)> onLocate;
+};
+
+class SongStripView : public TimeLineOverviewBase {
+public:
+    DECLARE_CLASS_ABSTRACT(SongStripView, TimeLineOverviewBase)
+
+    static constexpr int32 kRulerHeight = 24;
+    static constexpr int32 kMinHeight = 44;  // a touch target
+
+    SongStripView(const Rect& size, SongStripModel& model);
+
+    SongStripModel& getModel() const { return model; }
+
+    TimeLine* getTimeLine() const override { return model.timeLine.get(); }
+    TimeSnapper* getSnapper() const override { return model.snapper.get(); }
+    double getEndTime() const override { return model.endSeconds; }
+    MediaTime& getPosition(MediaTime& out) const override;
+    void locate(const MediaTime& time) override;
+    void drawArrangerArea(IGraphicsPort& port, const Rect& area, const Rect& visible) override;
+    void drawTimeArea(IGraphicsPort& port, const Rect& area, const Rect& visible) override;
+    void getAreas(Rect& arrangerArea, Rect& timeArea) const override;
+
+    void setRulerStyle(IVisualStyle* style) { rulerStyle = share(style); }
+
+private:
+    SongStripModel& model;  // the owner keeps it as long as the view
+    AutoPtr<IVisualStyle> rulerStyle;
+};
+
+}  // namespace Tessaly

@@ -1,0 +1,270 @@
+#include "tessaly/views/timeline/songstrip.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "quorix/gui/events.h"
+#include "quorix/music/mediatimecontext.h"
+#include "tessaly/views/timeline/timeruler.h"
+
+namespace Tessaly {
+
+DEFINE_CLASS_RECORD(TimeLineOverviewBase, UserControl, nullptr, nullptr, false)
+DEFINE_CLASS_RECORD(SongStripView, TimeLineOverviewBase, nullptr, nullptr, false)
+
+namespace {
+
+// A press on the strip: a drag scrolls the song beneath the position, a press that stays
+// within kTapSlop pixels is a tap.
+class StripPressHandler : public UserControl::MouseHandler {
+public:
+    explicit StripPressHandler(TimeLineOverviewBase* strip) : MouseHandler(strip, 0), strip(strip) {}
+
+protected:
+    void onBegin() override { strip->beginScroll(); }
+    bool onMove(int32) override {
+        const int32 dx = current.where.x - first.where.x;
+        moved = moved || std::abs(dx) >= TimeLineOverviewBase::kTapSlop ||
+                std::abs(current.where.y - first.where.y) >= TimeLineOverviewBase::kTapSlop;
+        strip->scrollBy(dx);
+        return true;
+    }
+    void onRelease(bool canceled) override {
+        if (!canceled && !moved)
+            strip->tap(first.where);
+        else
+            strip->endScroll();
+    }
+
+private:
+    TimeLineOverviewBase* strip;  // not counted: the view holds it while it tracks
+    bool moved = false;
+};
+
+Color withOpacity(Color c, float opacity) {
+    if (!(opacity < 1.0f))
+        return c;
+    const uint8 alpha = uint8(std::clamp(float(c.getAlpha()) * opacity, 0.f, 255.f));
+    return Color(c.getRed(), c.getGreen(), c.getBlue(), alpha);
+}
+
+}  // namespace
+
+TimeLineOverviewBase::TimeLineOverviewBase(const Rect& size) : UserControl(size) {}
+
+int32 TimeLineOverviewBase::timeToPixel(double seconds) const {
+    const TimeLine* timeLine = getTimeLine();
+    return timeLine ? timeLine->timeToPixel(MediaTime(timeLine->getContext(), TimeFormats::kSeconds, seconds)) : 0;
+}
+
+double TimeLineOverviewBase::secondsAtPixel(int32 pixel) const {
+    const TimeLine* timeLine = getTimeLine();
+    const MediaTime& edge = timeLine->getLeftEdge();
+    MediaTime t(edge.getContext(), edge.getFormat(), timeLine->pixelToTime(pixel));
+    return t.getSeconds();
+}
+
+Rect TimeLineOverviewBase::getContentRect() const {
+    const Rect size = getView() ? getView()->getSize() : Rect();
+    MediaTime position(getTimeLine() ? getTimeLine()->getContext() : nullptr, TimeFormats::kSeconds, 0.0);
+    const int32 left = size.getWidth() / 2 - timeToPixel(getPosition(position).getSeconds());
+    const int64 right = int64(left) + timeToPixel(getEndTime());
+    return Rect(left, 0, int32(std::clamp<int64>(right, -2147483647 - 1, 2147483647)), size.getHeight());
+}
+
+void TimeLineOverviewBase::setZoom(double zoom) {
+    if (TimeLine* timeLine = getTimeLine())
+        timeLine->setZoom(zoom);
+    if (IView* view = getView())
+        view->invalidate(view->getSize());
+}
+
+void TimeLineOverviewBase::locateSeconds(double seconds, bool snapped, bool toBar) {
+    TimeLine* timeLine = getTimeLine();
+    if (!timeLine || !std::isfinite(seconds))
+        return;
+    MediaTime t(timeLine->getContext(), TimeFormats::kSeconds, std::max(seconds, 0.0));
+    if (seconds > 0 && snapped) {
+        if (TimeSnapper* snapper = getSnapper()) {
+            if (toBar) {
+                if (snapper->isSnapEnabled())
+                    TimeSnapper::snapToBar(t, TimeSnapper::kNearest);
+            } else {
+                snapper->snap(t, timeLine, TimeSnapper::kNearest, TimeSnapper::kSnapAlways);
+            }
+        }
+    }
+    locate(t);
+    if (IView* view = getView())
+        view->invalidate(view->getSize());
+}
+
+void TimeLineOverviewBase::beginScroll() {
+    MediaTime position(getTimeLine() ? getTimeLine()->getContext() : nullptr, TimeFormats::kSeconds, 0.0);
+    scrollStartPixel = timeToPixel(getPosition(position).getSeconds());
+    lastScrollX = 0;
+    scrolling = true;
+}
+
+void TimeLineOverviewBase::scrollBy(int32 dx) {
+    if (!scrolling || !getTimeLine() || dx == lastScrollX)
+        return;
+    lastScrollX = dx;
+    locateSeconds(secondsAtPixel(int32(std::clamp<int64>(int64(scrollStartPixel) - dx, -2147483647 - 1, 2147483647))), false,
+                  false);
+}
+
+void TimeLineOverviewBase::endScroll() {
+    if (!scrolling)
+        return;
+    scrolling = false;
+    if (getTimeLine())
+        locateSeconds(secondsAtPixel(int32(std::clamp<int64>(int64(scrollStartPixel) - lastScrollX, -2147483647 - 1, 2147483647))),
+                      true, false);
+}
+
+void TimeLineOverviewBase::tap(const Point& where) {
+    scrolling = false;
+    if (!getTimeLine())
+        return;
+    const Rect content = getContentRect();
+    locateSeconds(secondsAtPixel(where.x - content.left), true, true);
+}
+
+void TimeLineOverviewBase::doubleTap() {
+    setZoom(defaultZoom);
+}
+
+void TimeLineOverviewBase::wheel(float delta, uint32 keys, bool fine) {
+    const TimeLine* timeLine = getTimeLine();
+    if (!timeLine || !(keys & kModifierMask) || !std::isfinite(delta))
+        return;
+    const double d = fine ? delta * 0.025 : delta;
+    const double factor = d <= 0 ? 1.0 - d : 1.0 / (d + 1.0);
+    const double zoom = timeLine->getZoom();
+    setZoom(zoom * double(0.3f) + factor * zoom * double(0.7f));
+}
+
+void TimeLineOverviewBase::pinch(double scale, bool begin) {
+    const TimeLine* timeLine = getTimeLine();
+    if (!timeLine)
+        return;
+    if (begin || pinchStartZoom <= 0)
+        pinchStartZoom = timeLine->getZoom();
+    if (scale > 0 && std::isfinite(scale))
+        setZoom(pinchStartZoom / scale);
+}
+
+void TimeLineOverviewBase::applyStyle(IVisualStyle* style) {
+    if (!style)
+        return;
+    backColor = style->getColor(CString("backcolor"), Color(0, 0, 0, 0));
+    outsideColor = style->getColor(CString("backcolor.out"), Color(0, 0, 0, 255));
+    const float opacity = style->getMetric(CString("opacity"), 1.0f);
+    loopActiveColor = withOpacity(style->getColor(CString("loopActive"), Color(0, 0, 255, 255)), opacity);
+    loopOffColor = withOpacity(style->getColor(CString("loopOff"), Color(211, 211, 211, 255)), opacity);
+    markerColor = withOpacity(style->getColor(CString("marker"), Color(0, 255, 0, 255)), opacity);
+}
+
+void TimeLineOverviewBase::paint(IGraphicsPort& port, const Rect& updateRect) {
+    port.fillRect(updateRect, outsideColor);
+    if (!getTimeLine())
+        return;
+    const Rect content = getContentRect();
+    Rect visible(std::max(content.left, updateRect.left), content.top, std::min(content.right, updateRect.right),
+                 content.bottom);
+    if (visible.isEmpty())
+        return;
+    port.saveState();
+    port.addTransform(Transform::translation(float(content.left), 0));
+    visible.offset(-content.left, 0);
+    if (backColor != Color(0, 0, 0, 0))
+        port.fillRect(visible, backColor);
+    Rect arrangerArea;
+    Rect timeArea;
+    getAreas(arrangerArea, timeArea);
+    drawTimeArea(port, timeArea, visible);
+    if (!arrangerArea.isEmpty())
+        drawArrangerArea(port, arrangerArea, visible);
+    port.restoreState();
+}
+
+void TimeLineOverviewBase::draw(const UpdateEvent& event) {
+    if (event.port && event.updateRect)
+        paint(*event.port, *event.updateRect);
+}
+
+bool TimeLineOverviewBase::onMouseWheel(MouseWheelEvent& event) {
+    if (forward(event))
+        return true;
+    if (!(event.keys & kModifierMask))
+        return false;
+    wheel(event.deltaY != 0 ? -event.deltaY : event.deltaX, event.keys, false);
+    return true;
+}
+
+bool TimeLineOverviewBase::onGesture(GestureEvent& event) {
+    switch (event.getKind()) {
+    case GestureEvent::kZoom:
+        pinch(event.amount, event.getState() == GestureEvent::kBegin);
+        return true;
+    case GestureEvent::kDoubleTap:
+        doubleTap();
+        return true;
+    default:
+        return forward(event);
+    }
+}
+
+IMouseHandler* TimeLineOverviewBase::createMouseHandler(const MouseEvent& event) {
+    if (!(event.keys & kLeftButton) && event.keys != 0)
+        return nullptr;
+    if (event.clickCount == 2) {
+        doubleTap();
+        return nullptr;
+    }
+    return new StripPressHandler(this);
+}
+
+//------------------------------------------------------------------------------------------
+// SongStripView
+//------------------------------------------------------------------------------------------
+
+SongStripView::SongStripView(const Rect& size, SongStripModel& model)
+    : TimeLineOverviewBase(Rect(size.left, size.top, size.right, std::max(size.bottom, size.top + kMinHeight))),
+      model(model) {}
+
+MediaTime& SongStripView::getPosition(MediaTime& out) const {
+    return out.assign(model.position);
+}
+
+void SongStripView::locate(const MediaTime& time) {
+    model.position.assign(time);
+    if (model.onLocate)
+        model.onLocate(model.position);
+}
+
+void SongStripView::getAreas(Rect& arrangerArea, Rect& timeArea) const {
+    const Rect content = getContentRect();
+    const int32 width = content.getWidth();
+    timeArea = Rect(0, 0, width, kRulerHeight);
+    arrangerArea = Rect(0, kRulerHeight, width, content.getHeight());
+}
+
+void SongStripView::drawTimeArea(IGraphicsPort& port, const Rect& area, const Rect& visible) {
+    const Rect band(visible.left, area.top, visible.right, area.bottom);
+    model.timeLine->getRuler().draw(port, rulerStyle.get(), true, true, band);
+}
+
+void SongStripView::drawArrangerArea(IGraphicsPort& port, const Rect& area, const Rect& visible) {
+    LoopState& loop = model.timeLine->getRuler().getLoop();
+    if (loop.loopStart >= 0 && loop.loopEnd > loop.loopStart) {
+        const Rect range(timeToPixel(loop.loopStart), area.top, timeToPixel(loop.loopEnd), area.top + 6);
+        port.fillRect(range.intersected(Rect(visible.left, area.top, visible.right, area.bottom)),
+                      loop.loopActive ? loopActiveColor : loopOffColor);
+    }
+    const int32 x = timeToPixel(model.position.getSeconds());
+    port.fillRect(Rect(x - 1, 0, x + 1, area.bottom), markerColor);
+}
+
+}  // namespace Tessaly

@@ -1,0 +1,420 @@
+#include "tessaly/views/timeline/timesnapper.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "quorix/music/mediatimecontext.h"
+#include "quorix/object/attributes.h"
+#include "quorix/object/message.h"
+#include "quorix/object/signals.h"
+#include "quorix/params/listparam.h"
+#include "quorix/storage/configuration.h"
+#include "tessaly/views/timeline/timeline.h"
+
+namespace Tessaly {
+
+DEFINE_CLASS_RECORD(SnapTimeProvider, Object, nullptr, nullptr, false)
+DEFINE_CLASS_RECORD(TimeSnapper, Component, nullptr, CLASS_CREATE_FUNCTION(TimeSnapper), false)
+
+namespace {
+
+constexpr double kFar = 1.7976931348623156e200;
+
+ConfigurationValue& autoSnapDistance() {
+    static ConfigurationValue* value = new ConfigurationValue("TimeEdit.Snapper", "autoSnapDistance", Variant(25));  // kept until exit
+    return *value;
+}
+
+ConfigurationValue& magneticDistanceValue() {
+    static ConfigurationValue* value = new ConfigurationValue("TimeEdit.Snapper", "magneticDistance", Variant(25));  // kept until exit
+    return *value;
+}
+
+// A switch that offers no candidate: the snapper reads whether it is on.
+class SwitchProvider : public SnapTimeProvider {
+public:
+    using SnapTimeProvider::SnapTimeProvider;
+    bool getSnapTime(MediaTime&, const MediaTime&, ISnapContext*) override { return false; }
+};
+
+// Nobody's context.
+class NeutralContext : public ISnapContext {
+public:
+    tresult queryInterface(const UID&, void** object) override {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+    bool matches(IUnknown*) override { return false; }
+};
+
+double barLengthAt(const MediaTimeContext& context, double quarters) {
+    const TimeSignature s = context.getTimeSignature(quarters);
+    return 4.0 / s.denominator * s.numerator;
+}
+
+}  // namespace
+
+//------------------------------------------------------------------------------------------
+// SnapTimeProvider
+//------------------------------------------------------------------------------------------
+
+SnapTimeProvider::SnapTimeProvider(const CString& name, const String& title, const CString& commandName)
+    : name(name), title(title), commandName(commandName) {}
+
+int32 SnapTimeProvider::compare(const Object& other) const {
+    const auto* provider = dynamic_cast<const SnapTimeProvider*>(&other);
+    return provider ? provider->priority - priority : Object::compare(other);
+}
+
+CString SnapTimeProvider::storageKey(MutableCString& key) const {
+    key = name;
+    key.append(".enabled");
+    return key;
+}
+
+bool SnapTimeProvider::load(const Storage& storage) {
+    enabled = defaultEnabled;
+    MutableCString key;
+    storage.getAttributes()->getBool(storageKey(key), enabled);
+    return true;
+}
+
+bool SnapTimeProvider::save(const Storage& storage) const {
+    MutableCString key;
+    storage.getAttributes()->setInt(storageKey(key), enabled ? 1 : 0);
+    return true;
+}
+
+//------------------------------------------------------------------------------------------
+// TimeSnapper
+//------------------------------------------------------------------------------------------
+
+TimeSnapper::TimeSnapper() : Component(String::fromASCII("TimeSnapper")), magneticDistance(magneticDistanceValue().getInt()) {
+    autoSnapDistance().getInt();  // registers the default
+    AutoPtr<SnapTimeProvider> grid = adopt(static_cast<SnapTimeProvider*>(
+        new SwitchProvider(CString("gridSnapper"), String::fromASCII("Snap To Grid"), CString("Snap To Grid"))));
+    grid->priority = -90;
+    grid->defaultEnabled = grid->enabled = true;
+    gridProvider = grid.get();
+    addProvider(std::move(grid));
+    AutoPtr<SnapTimeProvider> relative = adopt(static_cast<SnapTimeProvider*>(
+        new SwitchProvider(CString("relativeSnapper"), String::fromASCII("Relative Grid"), CString("Snap Relative Grid"))));
+    relative->priority = -100;
+    relative->required = "gridSnapper";
+    relativeProvider = relative.get();
+    addProvider(std::move(relative));
+
+    snapEnabledParam = parameters.addParam(CString("snapEnabled"), kSnapEnabledTag);
+    snapBaseParam = parameters.addMenu(CString("snapBase"), kSnapBaseTag);
+    if (auto* list = dynamic_cast<ListParam*>(snapBaseParam)) {
+        Variant value;
+        list->getValue(value);
+        list->removeAll();
+        for (const char* entry : {"Adaptive", "Bar", "Quantize", "Frames"})
+            list->appendString(String::fromASCII(entry), -1);
+        list->setValue(value, false);
+    }
+}
+
+TimeSnapper::~TimeSnapper() = default;
+
+tresult TimeSnapper::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ISnapContext)
+    return Component::queryInterface(iid, object);
+}
+
+void TimeSnapper::addProvider(AutoPtr<SnapTimeProvider> provider) {
+    auto at = std::find_if(providers.begin(), providers.end(),
+                           [&](const AutoPtr<SnapTimeProvider>& p) { return p->compare(*provider) > 0; });
+    providers.insert(at, std::move(provider));
+}
+
+SnapTimeProvider* TimeSnapper::findProvider(const CString& name) const {
+    for (const AutoPtr<SnapTimeProvider>& p : providers)
+        if (p->name == name)
+            return p.get();
+    return nullptr;
+}
+
+bool TimeSnapper::isSnapEnabled() const {
+    Variant value;
+    snapEnabledParam->getValue(value);
+    return value.asInt() != 0;
+}
+
+void TimeSnapper::setSnapEnabled(bool state) {
+    snapEnabledParam->setValue(Variant(state ? 1 : 0), true);
+}
+
+void TimeSnapper::setSnapBase(int32 base) {
+    snapBaseParam->setValue(Variant(base), true);
+    snapBase = base;
+}
+
+int32 TimeSnapper::modeOfWord(const String& word) {
+    if (word == String::fromASCII("lower"))
+        return kLower;
+    if (word == String::fromASCII("upper"))
+        return kUpper;
+    if (word == String::fromASCII("magnetic"))
+        return kMagnetic;
+    return kNearest;
+}
+
+double TimeSnapper::adaptivePeriod(const MediaTime& time, const TimeLine& timeLine, double quarters) const {
+    MediaTimeContext& context = *time.getContext();
+    const TimeSignature s = context.getTimeSignature(quarters);
+    const double left = timeLine.getLeftEdge().getMusical();
+    const int32 leftPixel = timeLine.timeToPixel(timeLine.getLeftEdge());
+    const int32 reach = autoSnapDistance().getInt();
+    for (double p : {4.0 / s.denominator * s.numerator, 4.0 / s.denominator}) {
+        const int64 width = int64(timeLine.timeToPixel(MediaTime(&context, TimeFormats::kMusical, left + p))) - leftPixel;
+        if (width < reach)
+            return p;
+    }
+    return -1.0;
+}
+
+bool TimeSnapper::snap(MediaTime& time, const TimeLine* timeLine, int32 mode, int32 flags) const {
+    if (!(flags & kSnapAlways)) {
+        bool on = isSnapEnabled();
+        if (flags & kInvertEnable)
+            on = !on;
+        if (!on)
+            return false;
+    }
+    MediaTimeContext* context = time.getContext();
+    if (!context)
+        return false;
+    // Adaptive, Bar and Quantize are musical whatever the display shows.
+    const TimeFormat f = snapBase == kFrames ? TimeFormats::kFrames : TimeFormats::kMusical;
+    const double t = time.getAs(f);
+    if (!std::isfinite(t))
+        return false;
+    double lower = 0.0;
+    double upper = 0.0;
+    bool hasGrid = true;
+    bool patternGrid = false;
+    if (f == TimeFormats::kMusical) {
+        const double b = context->getBarStart(t);
+        int32 base = snapBase;
+        if (base == kAdaptive) {
+            const double p = timeLine ? adaptivePeriod(time, *timeLine, t) : -1.0;
+            if (p > 0) {
+                lower = t - std::fmod(t - b, p);
+                upper = lower + p;
+            } else {
+                base = kQuantize;
+            }
+        } else if (base == kBar) {
+            lower = b;
+            upper = b + barLengthAt(*context, b);
+        }
+        if (base == kQuantize) {
+            MediaTime c(time);
+            if (quantizeGrid && quantizeGrid->snapTime(c, mode == kLower ? -1 : mode == kUpper ? 1 : 0) != 0.f) {
+                lower = upper = c.getMusical();
+                patternGrid = quantizeGrid->isPatternMode();
+            } else {
+                hasGrid = false;
+            }
+        } else if (base != kAdaptive && base != kBar) {
+            hasGrid = false;
+        }
+        if (!hasGrid && mode != kMagnetic)
+            return false;
+    } else {
+        lower = std::floor(t);
+        upper = lower + 1.0;
+    }
+
+    double result = t;
+    bool snapped = true;
+    switch (mode) {
+    case kNearest:
+        result = std::fabs(t - lower) < std::fabs(upper - t) ? lower : upper;
+        break;
+    case kLower:
+        result = t == upper ? upper : lower;
+        break;
+    case kUpper:
+        result = t == lower ? lower : upper;
+        break;
+    case kMagnetic: {
+        if (!timeLine)
+            return false;
+        const int32 px0 = timeLine->timeToPixel(time);
+        double bestDistance = kFar;
+        double best = t;
+        const SnapTimeProvider* bestProvider = nullptr;
+        int64 pixelDistance = INT64_MAX;
+        int32 bestPixel = 0;
+        if (hasGrid && snapBase != kNoGrid && gridProvider->enabled) {
+            best = std::fabs(t - lower) < std::fabs(upper - t) ? lower : upper;
+            bestDistance = std::fabs(best - t);
+            bestPixel = timeLine->timeToPixel(MediaTime(context, f, best));
+            pixelDistance = std::llabs(int64(px0) - bestPixel);
+            bestProvider = gridProvider;
+        }
+        if (!(flags & kGridOnly)) {
+            for (const AutoPtr<SnapTimeProvider>& p : providers) {
+                if (!p->enabled || p->finalPass)
+                    continue;
+                MediaTime candidate(context, TimeFormats::kSeconds, 0.0);
+                if (!p->getSnapTime(candidate, time, const_cast<TimeSnapper*>(this)))
+                    continue;
+                const double v = candidate.getAs(f);
+                if (std::fabs(v - t) < bestDistance) {
+                    best = v;
+                    bestDistance = std::fabs(v - t);
+                    bestPixel = timeLine->timeToPixel(candidate);
+                    pixelDistance = std::llabs(int64(px0) - bestPixel);
+                    bestProvider = p.get();
+                }
+            }
+        }
+        snapped = pixelDistance < magneticDistance;
+        if (!snapped)
+            break;
+        result = best;
+        if (patternGrid && bestProvider == gridProvider) {
+            MediaTime bar(context, f, best);
+            snapToBar(bar, kNearest);
+            const double candidate = bar.getTime();
+            if (candidate != best &&
+                std::llabs(int64(timeLine->timeToPixel(bar)) - bestPixel) < magneticDistance / 2)
+                result = candidate;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (snapped)
+        time.assign(MediaTime(context, f, result));
+
+    // The final pass: the first provider that adjusts results, when it is on.
+    for (const AutoPtr<SnapTimeProvider>& p : providers) {
+        if (!p->finalPass)
+            continue;
+        if (p->enabled) {
+            NeutralContext neutral;
+            MediaTime c(time);
+            if (p->getSnapTime(c, time, &neutral)) {
+                const double before = time.getTime();
+                time.assign(c);
+                if (time.getTime() != before)
+                    snapped = true;
+            }
+        }
+        break;
+    }
+    return snapped;
+}
+
+bool TimeSnapper::snapToBar(MediaTime& time, int32 mode) {
+    MediaTimeContext* context = time.getContext();
+    if (!context)
+        return false;
+    double q = time.getMusical();
+    if (!std::isfinite(q))
+        return false;
+    const double r = std::fmod(q, 0.25);
+    if (r < 0.001)
+        q -= r;
+    else if (r > 0.2499)
+        q = q - r + 0.25;
+    const double b = context->getBarStart(q);
+    double result = q;
+    if (q != b) {
+        const double next = b + barLengthAt(*context, b);
+        switch (mode) {
+        case kNearest: result = (q - b) >= (next - q) ? next : b; break;
+        case kLower: result = q < next - 0.001 ? b : next; break;
+        case kUpper: result = q <= b + 0.001 ? b : next; break;
+        default: break;
+        }
+    } else {
+        result = b;
+    }
+    time.assign(MediaTime(context, TimeFormats::kMusical, result));
+    return true;
+}
+
+void TimeSnapper::markDocumentDirty() {
+    SignalSource source(CString("Quorix.DocumentManager"));
+    source.signal(Message(CString("DocumentDirty")));
+}
+
+bool TimeSnapper::paramChanged(IParameter* parameter) {
+    if (parameter == snapBaseParam) {
+        Variant value;
+        parameter->getValue(value);
+        snapBase = int32(value.asInt());
+    }
+    markDocumentDirty();
+    return true;
+}
+
+bool TimeSnapper::checkCommandCategory(const CommandMsg& message) {
+    return message.category == "Edit" || Component::checkCommandCategory(message);
+}
+
+bool TimeSnapper::interpretCommand(const CommandMsg& message) {
+    if (message.category == "Edit" && message.name == "Toggle Snap") {
+        if (!message.isCheckOnly())
+            setSnapEnabled(!isSnapEnabled());
+        return true;
+    }
+    for (const AutoPtr<SnapTimeProvider>& p : providers) {
+        if (p->commandName != message.name)
+            continue;
+        if (message.isCheckOnly())
+            return true;
+        p->enabled = !p->enabled;
+        if (p->enabled) {
+            if (!p->required.isEmpty())
+                if (SnapTimeProvider* needed = findProvider(p->required))
+                    needed->enabled = true;
+        } else {
+            for (const AutoPtr<SnapTimeProvider>& other : providers)
+                if (other->required == p->name)
+                    other->enabled = false;
+        }
+        return true;
+    }
+    return Component::interpretCommand(message);
+}
+
+bool TimeSnapper::load(const Storage& storage) {
+    Attributes& a = *storage.getAttributes();
+    bool on = isSnapEnabled();
+    a.getBool("snapEnabled", on);
+    setSnapEnabled(on);
+    int32 base = 0;
+    a.getInt("snapBase", base);
+    snapBase = base;
+    snapBaseParam->setValue(Variant(base), false);
+    for (const AutoPtr<SnapTimeProvider>& p : providers)
+        p->load(storage);
+    return true;
+}
+
+bool TimeSnapper::save(const Storage& storage) const {
+    Attributes& a = *storage.getAttributes();
+    a.setInt("snapEnabled", isSnapEnabled() ? 1 : 0);
+    a.setInt("snapBase", snapBase);
+    for (const AutoPtr<SnapTimeProvider>& p : providers)
+        p->save(storage);
+    return true;
+}
+
+IUnknown* TimeSnapper::getObject(const CString& name, const UID& iid) {
+    if (name == "Quantize")
+        return quantizeGrid ? quantizeGrid->asUnknown() : nullptr;
+    return Component::getObject(name, iid);
+}
+
+}  // namespace Tessaly
