@@ -218,6 +218,8 @@ public:
             bool add = false;
             if (!choose(f, element, add))
                 continue;
+            // Elements that a flush just wrote stand apart from this one.
+            appended = false;
             append(element, add);
         }
         flush();
@@ -366,6 +368,7 @@ private:
     bool stackNext = true;
     bool halfDiminished = false;
     bool explicitQuality = false;
+    bool majorMarker = false;  // the element read last came with "maj", "j" or "M"
 
     bool at(const char* token) const {
         const int32 n = int32(std::strlen(token));
@@ -432,8 +435,13 @@ private:
     // read).
     bool readElement(int32& degree, int32& semitone) {
         int32 accidental = 0;
-        if (skip("#") || skip(uchar(0x266F)) || skip("maj") || skip("j") || skip("M"))
+        majorMarker = false;
+        if (skip("#") || skip(uchar(0x266F)))
             accidental = 1;
+        else if (skip("maj") || skip("j") || skip("M")) {
+            accidental = 1;
+            majorMarker = true;
+        }
         else if (skip("b") || skip(uchar(0x266D)) || skip("min"))
             accidental = -1;
         if (!isDigit(position))
@@ -450,8 +458,25 @@ private:
         degree = number;
         if (number == 7 && accidental == 0 && chord.intervals[6] == 5 && !halfDiminished)
             accidental = -1;  // the diminished seventh
+        // "maj9", "maj11", "maj13" (as printed): the major seventh under a natural extension.
+        if (majorMarker && (number == 9 || number == 11 || number == 13))
+            accidental = 0;
+        else
+            majorMarker = false;
         semitone = kDegreeSemitones[number - 1] + accidental;
         return true;
+    }
+
+    bool atAddedDegree() const {
+        if (position >= text.length() || text.at(position) != '/')
+            return false;
+        int32 next = position + 1;
+        if (next < text.length()) {
+            const uchar c = text.at(next);
+            if (c == '#' || c == 'b' || c == 0x266F || c == 0x266D)
+                next++;
+        }
+        return isDigit(next);
     }
 
     void readExtensions() {
@@ -459,6 +484,10 @@ private:
         for (;;) {
             int32 degree = 0;
             int32 semitone = 0;
+            // The printer joins the degrees after "add" with "/": a slash before a degree goes
+            // on with the added degrees (a bass note after a slash begins with a letter).
+            if (atAddedDegree())
+                position++;
             if (!readElement(degree, semitone)) {
                 if (skip("add")) {
                     skipBlank();
@@ -468,14 +497,17 @@ private:
                 if (explicitQuality)
                     return;
                 if (skip("sus2")) {
-                    setQuality(ChordType::kSus2, {{2, 2}, {7, 5}});
+                    setQuality(ChordType::kSus2, {{2, 2}});
                 } else if (skip("sus4") || skip("sus")) {
-                    setQuality(ChordType::kSus4, {{5, 4}, {7, 5}});
+                    setQuality(ChordType::kSus4, {{5, 4}});
                 } else if (skip("no3rd") || skip("no3")) {
-                    setQuality(ChordType::kPower, {{7, 5}});
+                    setQuality(ChordType::kPower, {});
                 } else {
                     return;
                 }
+                // A suffix keeps an altered fifth read before it ("C b5 sus4").
+                if (chord.intervals[6] != 5 && chord.intervals[8] != 5)
+                    set(7, 5);
                 set(4, 0);
                 explicitQuality = true;
                 skipBlank();
@@ -493,10 +525,15 @@ private:
                 for (int32 lower = degree - 2; lower >= 7; lower -= 2) {
                     if (lower == 11 && fromThirteen)
                         continue;
-                    set(kDegreeSemitones[lower - 1], uint8(lower));
+                    set(kDegreeSemitones[lower - 1] + (lower == 7 && majorMarker ? 1 : 0), uint8(lower));
                 }
             }
-            stackNext = false;
+            if (majorMarker)
+                set(11, 7);
+            // The printer writes a deferred altered fifth before a stacked ninth, eleventh or
+            // thirteenth ("C #5 13"): the fifth leaves the stacking to the next degree.
+            if (degree != 5)
+                stackNext = false;
         }
     }
 
