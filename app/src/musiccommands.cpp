@@ -1,6 +1,7 @@
 #include "tessaly/app/musiccommands.h"
 #include "tessaly/console/consolefrontend.h"
 #include "quorix/music/chord.h"
+#include "quorix/music/midimessages.h"
 
 #include <string>
 
@@ -56,10 +57,32 @@ void typedChord(ConsoleFrontEnd& console, const std::vector<std::string>& words,
                   getChordTypeName(chord.type) + "; " + tones + ")");
 }
 
+// One line per message: "midi: note on, channel 1: note pitch 60, velocity 1.000".
+void typedMidi(ConsoleFrontEnd& console, const std::vector<std::string>& words, const std::string& line) {
+    const std::string text = argumentText(words, line);
+    if (text.empty()) {
+        console.error("usage: midi HEX (MIDI bytes such as 90 3C 7F)");
+        return;
+    }
+    std::vector<uint8> bytes;
+    std::string reason;
+    if (!readHexBytes(text, bytes, reason)) {
+        console.error("cannot read MIDI bytes: " + reason);
+        return;
+    }
+    MidiStreamReader reader(bytes.data(), bytes.size());
+    MidiEventRecord message;
+    while (reader.next(message))
+        console.reply("midi: " + describeMidiMessage(message));
+    if (!reader.getError().empty())
+        console.error("cannot read MIDI bytes: " + reader.getError());
+}
+
 }  // namespace
 
 void addMusicCommands(ConsoleFrontEnd& console) {
     console.addCommand("chord", "chord TEXT", &typedChord);
+    console.addCommand("midi", "midi HEX", &typedMidi);
 }
 
 }  // namespace Tessaly

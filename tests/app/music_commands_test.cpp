@@ -1,5 +1,6 @@
 // The program's music commands on the console: "chord TEXT" answers a chord symbol as the
-// program writes it, with its type and tones, and refuses a text that is no chord.
+// program writes it, with its type and tones, and refuses a text that is no chord; "midi HEX"
+// decodes MIDI bytes into the events they carry.
 #include "tessaly/app/musiccommands.h"
 #include "tessaly/console/consolefrontend.h"
 
@@ -60,10 +61,30 @@ TEST_F(MusicCommandsTest, ChordAnswersTheSymbolAsTheProgramWritesIt) {
         EXPECT_EQ(typed(c.line), std::vector<std::string>{c.reply}) << c.line;
 }
 
-TEST_F(MusicCommandsTest, HelpListsTheCommand) {
+TEST_F(MusicCommandsTest, MidiDecodesEveryMessageAndTellsWhereBytesStop) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> replies;
+    } cases[] = {
+        {"midi 90 3C 7F", {"midi: note on, channel 1: note pitch 60, velocity 1.000"}},
+        {"midi 903c7f 3e00 e1 00 40",
+         {"midi: note on, channel 1: note pitch 60, velocity 1.000", "midi: note on, channel 1: note pitch 62, muted",
+          "midi: pitch bend, channel 2: pitch bend, value 0.500"}},
+        {"midi b0 07", {"error: cannot read MIDI bytes: message 0xB0 at 0 ends after 1 of its 2 data bytes"}},
+        {"midi c0 05 3c 90 3c",
+         {"midi: program change, channel 1: program, value 0.039", "midi: program change, channel 1: program, value 0.472",
+          "error: cannot read MIDI bytes: message 0x90 at 3 ends after 1 of its 2 data bytes"}},
+        {"midi 9g", {"error: cannot read MIDI bytes: \"9g\" is not hexadecimal"}},
+        {"midi", {"error: usage: midi HEX (MIDI bytes such as 90 3C 7F)"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(typed(c.line), c.replies) << c.line;
+}
+
+TEST_F(MusicCommandsTest, HelpListsTheCommands) {
     const std::vector<std::string> help = typed("help");
     ASSERT_EQ(help.size(), 1u);
-    EXPECT_NE(help[0].find(", chord TEXT"), std::string::npos) << help[0];
+    EXPECT_NE(help[0].find(", chord TEXT, midi HEX"), std::string::npos) << help[0];
 }
 
 }  // namespace music_commands_test
