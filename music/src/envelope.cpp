@@ -157,10 +157,18 @@ void TempoEnvelope::refillFromTempoMap(const TempoMap& map) {
 void TempoEnvelope::rebuildTempoMap(TempoMap& map, const MediaTimeContext* context, std::vector<TempoSetting>* changes) const {
     if (suspended)
         return;
+    // The tempos go into the map in batches (as one setTempo after another would set them),
+    // each batch before a fixed node is inserted and at the end.
+    std::vector<TempoMap::TempoChange> pending;
     auto setTempo = [&](double position, double secondsPerQuarter) {
-        map.setTempo(position, secondsPerQuarter);
+        pending.push_back({position, secondsPerQuarter});
         if (changes)
             changes->push_back({position, secondsPerQuarter});
+    };
+    auto flush = [&] {
+        if (!pending.empty())
+            map.setTempos(std::move(pending));
+        pending.clear();
     };
 
     // The ranges: the zones on the quarter axis, or the whole axis.
@@ -198,8 +206,10 @@ void TempoEnvelope::rebuildTempoMap(TempoMap& map, const MediaTimeContext* conte
                 fixed.startSeconds = range.startSeconds;
                 fixed.start = rs;
                 fixed.id = -2;  // a fixed start
+                flush();
                 map.insertNode(fixed);
             }
+            flush();
             map.update();
             while (const EnvelopePoint* q = nextPoint(p)) {
                 if (!(p->getStartTime() < re))
@@ -238,6 +248,7 @@ void TempoEnvelope::rebuildTempoMap(TempoMap& map, const MediaTimeContext* conte
         }
         if (p->getStartTime() < kMediaTimeEnd)
             setTempo(p->getStartTime(), valueToSecondsPerQuarter(p->value));
+        flush();
     }
 
     // Equal neighbouring nodes go, fixed zone starts excepted.
