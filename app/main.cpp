@@ -5,6 +5,7 @@
 #include "tessaly/app/commandline.h"
 #include "tessaly/app/mainmodule.h"
 #include "tessaly/app/morvaneapp.h"
+#include "tessaly/app/musiccommands.h"
 #include "tessaly/app/optioncommands.h"
 #include "tessaly/app/timelinecommands.h"
 #include "tessaly/app/optionsdialogmodel.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
         frontEnd->setApplicationController(static_cast<Component*>(application)->asUnknown());
     addOptionCommands(*frontEnd);
     addTimelineCommands(*frontEnd);
+    addMusicCommands(*frontEnd);
     // With the window on screen, rows printed to the null device are seen by no one.
     const bool rowsUnseen = windowed && goesNowhere(STDOUT_FILENO);
     frontEnd->setRowsShown(!rowsUnseen);

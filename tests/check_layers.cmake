@@ -39,7 +39,7 @@ set(layers
     "params|framework/params|quorix/params/|storage gui"
     "component|framework/component|quorix/component/|params"
     "actions|framework/actions|quorix/actions/|params"
-    "music|music|quorix/music/|params"
+    "music|music|quorix/music/|params actions"
     "viewcontrol|views/control|tessaly/views/control/|component"
     "scale|views/scale|tessaly/views/scale/|viewcontrol music"
     "meter|views/meter|tessaly/views/meter/|scale"

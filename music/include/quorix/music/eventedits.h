@@ -1,0 +1,158 @@
+// Undoable edits of the events of a time event list, executed through an action journal:
+// moving an event in time, changing its vertical value, inserting, deleting and resizing it,
+// and converting the times of a whole list between time formats. Each keeps two states and
+// swaps them, so that execute, undo and redo run the same swap (insert and delete run each
+// other's operation). Every run widens the list's pending changed range; a resize also has the
+// list report it. Quick moves and resizes of one event merge into one undo step.
+//
+// The classes are made by name empty (no list, no event): a run without both answers false
+// and changes nothing.
+#pragma once
+
+#include "quorix/actions/action.h"
+#include "quorix/music/mediatime.h"
+#include "quorix/music/timeevent.h"
+
+namespace Quorix {
+
+class TimeEventAction : public Action {
+public:
+    DECLARE_CLASS_ABSTRACT(TimeEventAction, Action)
+
+    TimeEventAction() = default;
+    TimeEventAction(TimeEventList* list, TimeEvent* event, const String& description = String());
+    TimeEventAction(const TimeEventAction& other) : Action(other), list(other.list), event(other.event) {}
+
+    TimeEventList* getList() const { return list.get(); }
+    TimeEvent* getEvent() const { return event.get(); }
+
+protected:
+    AutoPtr<TimeEventList> list;
+    AutoPtr<TimeEvent> event;
+
+    bool ready() const { return list && event; }
+    // Widens the list's changed range by the event's extent.
+    void widenByEvent() const;
+    // After the event's start went from oldStart to its start now: earlier, it goes before the
+    // events at its new start; later, after them.
+    void reposition(double oldStart) const;
+};
+
+class MoveEventAction : public TimeEventAction {
+public:
+    DECLARE_CLASS(MoveEventAction, TimeEventAction)
+
+    MoveEventAction() = default;
+    MoveEventAction(TimeEventList* list, TimeEvent* event, double newStart, const String& description = String())
+        : TimeEventAction(list, event, description), otherStart(newStart) {}
+    MoveEventAction(const MoveEventAction& other) = default;
+
+    bool doExecute() override;
+    // A later move of the same event joins this one: that move runs, this one keeps the start
+    // from before the first.
+    bool merge(Action* newer) override;
+    bool canMerge() const override { return true; }
+
+private:
+    double otherStart = 0.0;
+};
+
+class VerticalEventAction : public TimeEventAction {
+public:
+    DECLARE_CLASS(VerticalEventAction, TimeEventAction)
+
+    VerticalEventAction() = default;
+    VerticalEventAction(TimeEventList* list, TimeEvent* event, int32 newVertical, const String& description = String());
+    VerticalEventAction(const VerticalEventAction& other) = default;
+
+    bool doExecute() override;
+    bool merge(Action*) override { return false; }
+    bool canMerge() const override { return false; }
+
+private:
+    int32 nextVertical = 0;
+    int32 otherVertical = 0;
+};
+
+class InsertEventAction : public TimeEventAction {
+public:
+    DECLARE_CLASS(InsertEventAction, TimeEventAction)
+    using TimeEventAction::TimeEventAction;
+    InsertEventAction() = default;
+    InsertEventAction(const InsertEventAction& other) = default;
+
+    bool doExecute() override;
+    bool doUndo() override;
+    bool canMerge() const override { return false; }
+};
+
+class DeleteEventAction : public TimeEventAction {
+public:
+    DECLARE_CLASS(DeleteEventAction, TimeEventAction)
+    using TimeEventAction::TimeEventAction;
+    DeleteEventAction() = default;
+    DeleteEventAction(const DeleteEventAction& other) = default;
+
+    bool doExecute() override;
+    bool doUndo() override;
+    bool canMerge() const override { return false; }
+};
+
+class ResizeEventAction : public TimeEventAction {
+public:
+    DECLARE_CLASS(ResizeEventAction, TimeEventAction)
+
+    ResizeEventAction() = default;
+    // The event goes to [start, end); undone it returns to its extent now.
+    ResizeEventAction(TimeEventList* list, TimeEvent* event, double start, double end, const String& description = String());
+    ResizeEventAction(const ResizeEventAction& other) = default;
+
+    bool doExecute() override;
+    bool merge(Action* newer) override;
+    bool canMerge() const override { return true; }
+
+    double getUneditedStart() const { return pairs[1].start; }
+    double getEditedStart() const { return pairs[0].start; }
+
+private:
+    struct Extent {
+        double start = 0.0;
+        double end = 0.0;
+        bool operator==(const Extent&) const = default;
+    };
+    Extent pairs[2];
+    int32 nextPair = 0;
+};
+
+class ConvertEventTimesAction : public TimeEventAction {
+public:
+    DECLARE_CLASS(ConvertEventTimesAction, TimeEventAction)
+
+    ConvertEventTimesAction() = default;
+    // Times relative to origin, from one format into the other; the event is not needed.
+    ConvertEventTimesAction(TimeEventList* list, const MediaTime& origin, TimeFormat from, TimeFormat to,
+                            const String& description = String());
+    ConvertEventTimesAction(const ConvertEventTimesAction& other) = default;
+
+    bool doExecute() override;
+    bool canMerge() const override { return false; }
+
+    // The events' times, relative to origin, from one format into the other; their order stays.
+    static void convertTimes(TimeEventList& list, const MediaTime& origin, TimeFormat from, TimeFormat to);
+
+private:
+    MediaTime origin;
+    TimeFormat fromFormat = TimeFormats::kSeconds;
+    TimeFormat toFormat = TimeFormats::kSeconds;
+};
+
+// Where the edits meet the list and the event beyond TimeEventList and TimeEvent: the changed
+// range, its report, and the vertical value.
+namespace EventEditHooks {
+void widenChangedRange(TimeEventList& list, double from, double to);
+void signalChanged(TimeEventList& list);
+int32 getVertical(const TimeEvent& event);
+void setVertical(TimeEvent& event, int32 value);
+}  // namespace EventEditHooks
+
+}  // namespace Quorix

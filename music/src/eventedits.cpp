@@ -1,0 +1,244 @@
+#include "quorix/music/eventedits.h"
+
+#include "quorix/music/envelope.h"
+#include "quorix/music/mediatimecontext.h"
+#include "quorix/object/message.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Quorix {
+
+DEFINE_CLASS_ABSTRACT(TimeEventAction, Action)
+DEFINE_CLASS(MoveEventAction, TimeEventAction)
+DEFINE_CLASS(VerticalEventAction, TimeEventAction)
+DEFINE_CLASS(InsertEventAction, TimeEventAction)
+DEFINE_CLASS(DeleteEventAction, TimeEventAction)
+DEFINE_CLASS(ResizeEventAction, TimeEventAction)
+DEFINE_CLASS(ConvertEventTimesAction, TimeEventAction)
+
+//------------------------------------------------------------------------------------------
+// Hooks
+//------------------------------------------------------------------------------------------
+
+// The event lists keep no changed range yet: a widened range is reported at once by
+// signalChanged, and the vertical value is that of the envelope points.
+void EventEditHooks::widenChangedRange(TimeEventList&, double, double) {}
+
+void EventEditHooks::signalChanged(TimeEventList& list) {
+    list.signal(Message(CString("changed")));
+}
+
+int32 EventEditHooks::getVertical(const TimeEvent& event) {
+    const auto* point = dynamic_cast<const EnvelopePoint*>(&event);
+    return point ? point->getVerticalValue() : 0;
+}
+
+void EventEditHooks::setVertical(TimeEvent& event, int32 value) {
+    if (auto* point = dynamic_cast<EnvelopePoint*>(&event))
+        point->setVerticalValue(value);
+}
+
+//------------------------------------------------------------------------------------------
+// TimeEventAction
+//------------------------------------------------------------------------------------------
+
+TimeEventAction::TimeEventAction(TimeEventList* list, TimeEvent* event, const String& description)
+    : Action(description), list(share(list)), event(share(event)) {}
+
+void TimeEventAction::widenByEvent() const {
+    const double start = event->getStartTime();
+    EventEditHooks::widenChangedRange(*list, start, std::max(event->getEndTime(), start + 1e-8));
+}
+
+void TimeEventAction::reposition(double oldStart) const {
+    TimeEvent* moved = event.get();
+    if (moved->getList() != list.get())
+        return;
+    const double start = moved->getStartTime();
+    list->remove(moved);  // the list's reference comes to us
+    if (start > oldStart) {
+        list->addEvent(moved);  // after the events at its new start
+        return;
+    }
+    // Before the events at its new start: they step out and come back after it, in their order.
+    std::vector<TimeEvent*> same;
+    for (TimeEvent* e = list->findPreviousBefore(start) ? TimeEventList::nextEvent(list->findPreviousBefore(start))
+                                                        : list->getFirstEvent();
+         e && !(e->getStartTime() > start); e = TimeEventList::nextEvent(e))
+        if (!(e->getStartTime() < start))
+            same.push_back(e);
+    for (TimeEvent* e : same)
+        list->remove(e);
+    list->addEvent(moved);
+    for (TimeEvent* e : same)
+        list->addEvent(e);
+}
+
+//------------------------------------------------------------------------------------------
+// Move
+//------------------------------------------------------------------------------------------
+
+bool MoveEventAction::doExecute() {
+    if (!ready() || event->getStartTime() == otherStart)
+        return false;
+    widenByEvent();
+    const double oldStart = event->getStartTime();
+    event->setStartTime(otherStart);
+    otherStart = oldStart;
+    reposition(oldStart);
+    widenByEvent();
+    return true;
+}
+
+bool MoveEventAction::merge(Action* newer) {
+    auto* move = dynamic_cast<MoveEventAction*>(newer);
+    if (!move || !ready() || move->event != event)
+        return false;
+    move->execute();
+    return true;
+}
+
+//------------------------------------------------------------------------------------------
+// Vertical
+//------------------------------------------------------------------------------------------
+
+VerticalEventAction::VerticalEventAction(TimeEventList* list, TimeEvent* event, int32 newVertical, const String& description)
+    : TimeEventAction(list, event, description),
+      nextVertical(newVertical),
+      otherVertical(event ? EventEditHooks::getVertical(*event) : 0) {}
+
+bool VerticalEventAction::doExecute() {
+    if (!ready() || nextVertical == otherVertical)
+        return false;
+    EventEditHooks::setVertical(*event, nextVertical);
+    std::swap(nextVertical, otherVertical);
+    widenByEvent();
+    return true;
+}
+
+//------------------------------------------------------------------------------------------
+// Insert, delete
+//------------------------------------------------------------------------------------------
+
+namespace {
+
+bool insertInto(TimeEventList& list, TimeEvent& event) {
+    if (event.getList())
+        return false;
+    AutoPtr<TimeEvent> forList = share(&event);
+    if (!list.addEvent(forList.get()))
+        return false;
+    static_cast<void>(forList.detach());  // the list holds this reference now
+    return true;
+}
+
+bool removeFrom(TimeEventList& list, TimeEvent& event) {
+    if (event.getList() != &list || !list.remove(&event))
+        return false;
+    event.release();  // the list's reference
+    return true;
+}
+
+}  // namespace
+
+bool InsertEventAction::doExecute() {
+    if (!ready() || !insertInto(*list, *event))
+        return false;
+    widenByEvent();
+    return true;
+}
+
+bool InsertEventAction::doUndo() {
+    if (!ready() || !removeFrom(*list, *event))
+        return false;
+    widenByEvent();
+    return true;
+}
+
+bool DeleteEventAction::doExecute() {
+    if (!ready() || !removeFrom(*list, *event))
+        return false;
+    widenByEvent();
+    return true;
+}
+
+bool DeleteEventAction::doUndo() {
+    if (!ready() || !insertInto(*list, *event))
+        return false;
+    widenByEvent();
+    return true;
+}
+
+//------------------------------------------------------------------------------------------
+// Resize
+//------------------------------------------------------------------------------------------
+
+ResizeEventAction::ResizeEventAction(TimeEventList* list, TimeEvent* event, double start, double end, const String& description)
+    : TimeEventAction(list, event, description) {
+    pairs[0] = {start, end};
+    if (event)
+        pairs[1] = {event->getStartTime(), event->getEndTime()};
+}
+
+bool ResizeEventAction::doExecute() {
+    if (!ready() || pairs[0] == pairs[1])
+        return false;
+    widenByEvent();
+    const double oldStart = event->getStartTime();
+    event->setStartTime(pairs[nextPair].start);
+    event->setEndTime(pairs[nextPair].end);
+    nextPair = nextPair == 0 ? 1 : 0;
+    if (event->getStartTime() != oldStart)
+        reposition(oldStart);
+    widenByEvent();
+    EventEditHooks::signalChanged(*list);
+    return true;
+}
+
+bool ResizeEventAction::merge(Action* newer) {
+    auto* resize = dynamic_cast<ResizeEventAction*>(newer);
+    if (!resize || !ready() || resize->event != event)
+        return false;
+    resize->execute();
+    pairs[0] = resize->pairs[0];
+    return true;
+}
+
+//------------------------------------------------------------------------------------------
+// Convert
+//------------------------------------------------------------------------------------------
+
+ConvertEventTimesAction::ConvertEventTimesAction(TimeEventList* list, const MediaTime& origin, TimeFormat from, TimeFormat to,
+                                                 const String& description)
+    : TimeEventAction(list, nullptr, description), origin(origin), fromFormat(from), toFormat(to) {}
+
+bool ConvertEventTimesAction::doExecute() {
+    if (!list || fromFormat == toFormat)
+        return false;
+    convertTimes(*list, origin, fromFormat, toFormat);
+    std::swap(fromFormat, toFormat);
+    return true;
+}
+
+void ConvertEventTimesAction::convertTimes(TimeEventList& list, const MediaTime& origin, TimeFormat from, TimeFormat to) {
+    const double originFrom = origin.getAs(from);
+    const double originTo = origin.getAs(to);
+    const MediaTimeContext* context = origin.getContext();
+    for (TimeEvent* e = list.getFirstEvent(); e; e = TimeEventList::nextEvent(e)) {
+        const double start = originFrom + e->getStartTime();
+        const double end = originFrom + e->getEndTime();
+        if (from == to) {
+            e->setStartTime(start - originTo);
+            e->setEndTime(end - originTo);
+        } else if (context) {
+            e->setStartTime(context->convert(start, from, to) - originTo);
+            e->setEndTime(context->convert(end, from, to) - originTo);
+        } else {
+            e->setStartTime(-originTo);
+            e->setEndTime(-originTo);
+        }
+    }
+}
+
+}  // namespace Quorix

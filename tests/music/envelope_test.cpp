@@ -1,0 +1,169 @@
+// Envelopes: points and their stored form, the list's header, and the tempo envelope's rebuild
+// of a tempo map (ramps as runs of constant nodes, equal neighbours merged, time zones as fixed
+// nodes).
+#include "quorix/music/envelope.h"
+#include "quorix/music/mediatimecontext.h"
+#include "quorix/music/tempomap.h"
+#include "quorix/music/timezones.h"
+#include "quorix/object/attributes.h"
+#include "quorix/object/storage.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Quorix;
+
+namespace {
+
+TEST(EnvelopePointTest, VerticalAndStorage) {
+    EXPECT_EQ(EnvelopePoint(0.0, 0.12345).getVerticalValue(), 1235);
+    EXPECT_EQ(EnvelopePoint(0.0, -0.00005).getVerticalValue(), -1);
+
+    EnvelopeRamp ramp;
+    ramp.setStartTime(2.0);
+    ramp.setEndTime(5.0);
+    EXPECT_EQ(ramp.length, 3.0);
+    auto stored = AutoPtr<Attributes>::adopt(new Attributes);
+    stored->setFloat("value", 0.25);
+    stored->setFloat("length", 3.0);
+    stored->setFloat("endValue", 0.8);
+    ASSERT_TRUE(ramp.load(Storage(stored.get())));
+    EXPECT_EQ(ramp.endValue, 0.8);
+    EXPECT_EQ(ramp.value, 0.25);
+    EXPECT_EQ(ramp.getStartTime(), 0.0);
+
+    // A point at 0 stores no "start"; one with "bend" is made a bend point.
+    auto saved = AutoPtr<Attributes>::adopt(new Attributes);
+    EnvelopeBendPoint bent;
+    bent.curveType = 2;
+    bent.bend = 0.5;
+    ASSERT_TRUE(bent.save(Storage(saved.get())));
+    EXPECT_FALSE(saved->containsAttribute("start"));
+    auto made = AutoPtr<TimeEvent>::adopt(Envelope::createPoint(saved.get()));
+    auto* loaded = dynamic_cast<EnvelopeBendPoint*>(made.get());
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->load(Storage(saved.get())));
+    EXPECT_EQ(loaded->curveType, 2u);
+    EXPECT_EQ(loaded->bend, 0.5);
+    auto plain = AutoPtr<Attributes>::adopt(new Attributes);
+    plain->setFloat("value", 1.0);
+    auto point = AutoPtr<TimeEvent>::adopt(Envelope::createPoint(plain.get()));
+    EXPECT_EQ(point->getClass(), &EnvelopePoint::metaClass);
+}
+
+TEST(EnvelopeTest, Header) {
+    Envelope envelope;
+    auto empty = AutoPtr<Attributes>::adopt(new Attributes);
+    ASSERT_TRUE(envelope.saveEnvelopeHeader(Storage(empty.get())));
+    EXPECT_TRUE(empty->isEmpty());
+    envelope.stepCount = 4;
+    envelope.envelopeFlags = Envelope::kAutoReset;
+    auto stored = AutoPtr<Attributes>::adopt(new Attributes);
+    envelope.saveEnvelopeHeader(Storage(stored.get()));
+    Envelope loaded;
+    ASSERT_TRUE(loaded.loadEnvelopeHeader(Storage(stored.get())));
+    EXPECT_EQ(loaded.stepCount, 4u);
+    EXPECT_EQ(loaded.envelopeFlags, uint32(Envelope::kAutoReset));
+
+    // Points in start order, equal positions after those already there; a copy keeps all.
+    EnvelopePoint* second = envelope.addPoint(1.0, 0.2);
+    envelope.addPoint(0.0, 0.1);
+    EnvelopePoint* third = envelope.addPoint(1.0, 0.3);
+    EXPECT_EQ(Envelope::nextPoint(envelope.firstPoint()), second);
+    EXPECT_EQ(Envelope::nextPoint(second), third);
+    Envelope copy(envelope);
+    EXPECT_EQ(copy.count(), 3);
+    EXPECT_EQ(copy.stepCount, 4u);
+}
+
+std::vector<std::pair<double, double>> nodesOf(const TempoMap& map) {
+    std::vector<std::pair<double, double>> nodes;
+    for (int32 i = 0; i < map.countNodes(); i++)
+        nodes.emplace_back(map.getNode(i).start, map.getNode(i).startTempo);
+    return nodes;
+}
+
+TEST(TempoEnvelopeTest, ValueMapping) {
+    EXPECT_EQ(TempoEnvelope::valueToSecondsPerQuarter(0.28205128205128205), 0.5);
+    EXPECT_EQ(TempoEnvelope::valueToBeatsPerMinute(-0.5), 10.0);
+    EXPECT_EQ(TempoEnvelope::valueToBeatsPerMinute(1.5), 400.0);
+    EXPECT_NEAR(TempoEnvelope::secondsPerQuarterToValue(0.5), 0.28205128205128205, 1e-15);
+    EXPECT_EQ(TempoEnvelope::secondsPerQuarterToValue(0.0), -0.02564102564102564);
+}
+
+TEST(TempoEnvelopeTest, RampBecomesConstantNodes) {
+    TempoEnvelope envelope;
+    envelope.addPoint(0.0, TempoEnvelope::secondsPerQuarterToValue(1.0));  // 60 per minute
+    envelope.addPoint(1.0, TempoEnvelope::secondsPerQuarterToValue(0.5));  // 120 per minute
+    TempoMap map;
+    envelope.rebuildTempoMap(map, nullptr);
+    const std::vector<std::pair<double, double>> expected = {
+        {0.0, 1.0}, {0.125, 0.8}, {0.4375, 0.6274509803921569}, {0.8359375, 0.5}};
+    ASSERT_EQ(map.countNodes(), 4);
+    for (size_t i = 0; i < expected.size(); i++) {
+        EXPECT_NEAR(map.getNode(int32(i)).start, expected[i].first, 1e-12) << i;
+        EXPECT_NEAR(map.getNode(int32(i)).startTempo, expected[i].second, 1e-12) << i;
+    }
+}
+
+TEST(TempoEnvelopeTest, EqualPointsMakeOneNode) {
+    TempoEnvelope envelope;
+    envelope.addPoint(0.0, 0.28205128205128205);
+    envelope.addPoint(8.0, 0.28205128205128205);
+    envelope.addPoint(16.0, 0.28205128205128205);
+    TempoMap map;
+    envelope.rebuildTempoMap(map, nullptr);
+    EXPECT_EQ(nodesOf(map), (std::vector<std::pair<double, double>>{{0.0, 0.5}}));
+
+    // Suspended: nothing changes.
+    TempoMap untouched;
+    {
+        TempoMap::EditScope edit(untouched);
+        untouched.setTempo(4.0, 1.0);
+    }
+    envelope.suspended = true;
+    envelope.rebuildTempoMap(untouched, nullptr);
+    EXPECT_EQ(untouched.countNodes(), 2);
+}
+
+TEST(TempoEnvelopeTest, TimeZoneStartsAFixedNode) {
+    auto context = adopt(new MediaTimeContext);
+    context->getTimeZoneMap().addZone(TimeZone(30.0, 60.0, String::fromASCII("B")));
+    TempoEnvelope envelope;
+    envelope.addPoint(0.0, TempoEnvelope::secondsPerQuarterToValue(0.5));
+    TempoMap map;
+    envelope.rebuildTempoMap(map, context.get());
+    bool found = false;
+    for (int32 i = 0; i < map.countNodes(); i++) {
+        const TempoNode& node = map.getNode(i);
+        if (node.start == 200.0) {
+            found = true;
+            EXPECT_TRUE(node.hasFixedStart());
+            EXPECT_EQ(node.startSeconds, 30.0);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(TempoEnvelopeTest, RefillFromNodes) {
+    TempoMap map;
+    {
+        TempoMap::EditScope edit(map);
+        map.setTempo(4.0, 1.0);
+    }
+    TempoEnvelope envelope;
+    envelope.addPoint(9.0, 0.0);
+    envelope.refillFromTempoMap(map);
+    std::vector<std::pair<double, double>> points;
+    for (const EnvelopePoint* p = envelope.firstPoint(); p; p = Envelope::nextPoint(p))
+        points.emplace_back(p->getStartTime(), TempoEnvelope::valueToSecondsPerQuarter(p->value));
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].first, 0.0);
+    EXPECT_NEAR(points[0].second, 0.5, 1e-12);
+    EXPECT_EQ(points[1].first, 4.0);
+    EXPECT_EQ(points[2].first, 4.0);
+    EXPECT_NEAR(points[2].second, 1.0, 1e-12);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// Undoable edits of events through an action journal: moves (merged when quick), vertical
+// changes, inserts, deletes, resizes and the conversion of a list's times, with undo and redo,
+// and actions made by name without a list or an event.
+#include "quorix/actions/actionjournal.h"
+#include "quorix/music/envelope.h"
+#include "quorix/music/eventedits.h"
+#include "quorix/music/mediatimecontext.h"
+#include "quorix/object/classregistry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Quorix;
+
+namespace {
+
+class EditClock : public IActionClock {
+public:
+    int64 ticks = 100000;
+    int64 getTicks() override { return ticks; }
+    void getLocalTime(DateTime&) override {}
+};
+
+// Points at the given starts, each with its index as value.
+class EventEditTest : public ::testing::Test {
+protected:
+    EventEditTest() {
+        journal->setClock(&clock);
+        for (double start : {1.0, 2.0, 2.0, 3.0})
+            points.push_back(list->addPoint(start, double(points.size())));
+    }
+    ~EventEditTest() override {
+        if (journal)
+            journal->setClock(nullptr);
+    }
+
+    // The values of the points in list order, and their starts.
+    std::vector<double> order() const {
+        std::vector<double> values;
+        for (const EnvelopePoint* p = list->firstPoint(); p; p = Envelope::nextPoint(p))
+            values.push_back(p->value);
+        return values;
+    }
+    std::vector<double> starts() const {
+        std::vector<double> values;
+        for (const EnvelopePoint* p = list->firstPoint(); p; p = Envelope::nextPoint(p))
+            values.push_back(p->getStartTime());
+        return values;
+    }
+
+    EditClock clock;
+    AutoPtr<ActionJournal> journal = adopt(new ActionJournal);
+    AutoPtr<Envelope> list = adopt(new Envelope);
+    std::vector<EnvelopePoint*> points;
+};
+
+TEST_F(EventEditTest, MoveGoesBeforeOrAfterEventsAtItsNewStart) {
+    // Earlier, onto the start of others: before them.
+    ASSERT_TRUE(journal->execute(new MoveEventAction(list.get(), points[3], 2.0)));
+    EXPECT_EQ(order(), (std::vector<double>{0, 3, 1, 2}));
+    ASSERT_TRUE(journal->undo());
+    EXPECT_EQ(order(), (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(points[3]->getStartTime(), 3.0);
+    // Later, onto the start of others: after them.
+    clock.ticks += 1000;
+    ASSERT_TRUE(journal->execute(new MoveEventAction(list.get(), points[0], 2.0)));
+    EXPECT_EQ(order(), (std::vector<double>{1, 2, 0, 3}));
+    ASSERT_TRUE(journal->undo());
+    ASSERT_TRUE(journal->redo());
+    EXPECT_EQ(order(), (std::vector<double>{1, 2, 0, 3}));
+    // To its own start: nothing to do.
+    MoveEventAction still(list.get(), points[1], 2.0);
+    EXPECT_FALSE(still.doExecute());
+}
+
+TEST_F(EventEditTest, QuickMovesMergeIntoOneUndo) {
+    ASSERT_TRUE(journal->execute(new MoveEventAction(list.get(), points[0], 1.5)));
+    clock.ticks += 100;
+    ASSERT_TRUE(journal->execute(new MoveEventAction(list.get(), points[0], 2.5)));
+    clock.ticks += 100;
+    ASSERT_TRUE(journal->execute(new MoveEventAction(list.get(), points[0], 4.0)));
+    EXPECT_EQ(journal->countUndo(), 1);
+    EXPECT_EQ(starts(), (std::vector<double>{2.0, 2.0, 3.0, 4.0}));
+    ASSERT_TRUE(journal->undo());
+    EXPECT_EQ(points[0]->getStartTime(), 1.0) << "back to the very first start";
+    EXPECT_EQ(order(), (std::vector<double>{0, 1, 2, 3}));
+    // A move of another event, or one after the merge window, is a step of its own.
+    ASSERT_TRUE(journal->redo());
+    clock.ticks += 100;
+    ASSERT_TRUE(journal->execute(new MoveEventAction(list.get(), points[1], 0.5)));
+    clock.ticks += 600;
+    ASSERT_TRUE(journal->execute(new MoveEventAction(list.get(), points[1], 0.25)));
+    EXPECT_EQ(journal->countUndo(), 3);
+}
+
+TEST_F(EventEditTest, InsertAndDelete) {
+    auto added = adopt(new EnvelopePoint(2.0, 9.0));
+    ASSERT_TRUE(journal->execute(new InsertEventAction(list.get(), added.get())));
+    EXPECT_EQ(order(), (std::vector<double>{0, 1, 2, 9, 3})) << "after the events at its start";
+    ASSERT_TRUE(journal->undo());
+    EXPECT_EQ(list->count(), 4);
+    EXPECT_EQ(added->getList(), nullptr);
+
+    clock.ticks += 1000;
+    ASSERT_TRUE(journal->execute(new DeleteEventAction(list.get(), points[1])));
+    EXPECT_EQ(order(), (std::vector<double>{0, 2, 3}));
+    ASSERT_TRUE(journal->undo());
+    EXPECT_EQ(order(), (std::vector<double>{0, 2, 1, 3})) << "back after the event at the same start";
+    ASSERT_TRUE(journal->redo());
+    EXPECT_EQ(list->count(), 3);
+    // The deleted event lives on in the journal; the list is done with it.
+    journal = nullptr;
+}
+
+TEST_F(EventEditTest, VerticalAndResize) {
+    VerticalEventAction same(list.get(), points[2], EventEditHooks::getVertical(*points[2]));
+    EXPECT_FALSE(same.doExecute());
+    ASSERT_TRUE(journal->execute(new VerticalEventAction(list.get(), points[2], 5000)));
+    EXPECT_EQ(points[2]->value, 0.5);
+    ASSERT_TRUE(journal->undo());
+    EXPECT_EQ(points[2]->value, 2.0);
+
+    // A resize that changes only the end keeps the place and reports the change.
+    struct Counter : Object {
+        int changes = 0;
+        void notify(ISubject*, const IMessage& message) override { changes += message.getID() == CString("changed"); }
+    };
+    auto counter = adopt(new Counter);
+    list->addObserver(counter.get());
+    auto ramp = adopt(new EnvelopeRamp);
+    ramp->setStartTime(2.0);
+    ramp->setEndTime(3.0);
+    clock.ticks += 1000;
+    ASSERT_TRUE(journal->execute(new InsertEventAction(list.get(), ramp.get())));
+    clock.ticks += 1000;
+    ASSERT_TRUE(journal->execute(new ResizeEventAction(list.get(), ramp.get(), 2.0, 6.0)));
+    EXPECT_EQ(ramp->getEndTime(), 6.0);
+    EXPECT_EQ(counter->changes, 1);
+    // Quick resizes merge; one undo brings the first extent back.
+    clock.ticks += 100;
+    ASSERT_TRUE(journal->execute(new ResizeEventAction(list.get(), ramp.get(), 0.5, 6.0)));
+    EXPECT_EQ(ramp->getStartTime(), 0.5);
+    EXPECT_EQ(list->getFirstEvent(), ramp.get());
+    ASSERT_TRUE(journal->undo());
+    EXPECT_EQ(ramp->getStartTime(), 2.0);
+    EXPECT_EQ(ramp->getEndTime(), 3.0);
+    list->removeObserver(counter.get());
+}
+
+TEST_F(EventEditTest, ConvertTimesRelativeToAnOrigin) {
+    auto context = adopt(new MediaTimeContext);  // 120 quarter notes per minute
+    auto seconds = adopt(new Envelope);
+    seconds->addPoint(2.0, 0.0);  // 2 s after the origin
+    const MediaTime origin(context.get(), TimeFormats::kMusical, 8.0);
+    ASSERT_TRUE(journal->execute(new ConvertEventTimesAction(seconds.get(), origin, TimeFormats::kSeconds, TimeFormats::kMusical)));
+    EXPECT_DOUBLE_EQ(seconds->getFirstEvent()->getStartTime(), 4.0);
+    ASSERT_TRUE(journal->undo());
+    EXPECT_DOUBLE_EQ(seconds->getFirstEvent()->getStartTime(), 2.0);
+    ConvertEventTimesAction same(seconds.get(), origin, TimeFormats::kMusical, TimeFormats::kMusical);
+    EXPECT_FALSE(same.doExecute());
+}
+
+TEST_F(EventEditTest, ActionsMadeByNameDoNothing) {
+    for (const char* name : {"MoveEventAction", "VerticalEventAction", "InsertEventAction", "DeleteEventAction",
+                             "ResizeEventAction", "ConvertEventTimesAction"}) {
+        SCOPED_TRACE(name);
+        MetaClass* record = ClassRegistry::instance().findClass(name);
+        ASSERT_NE(record, nullptr);
+        auto object = adopt(record->createObject());
+        auto* action = dynamic_cast<Action*>(object.get());
+        ASSERT_NE(action, nullptr);
+        EXPECT_FALSE(action->doExecute());
+        EXPECT_FALSE(action->doUndo());
+        EXPECT_FALSE(action->doRedo());
+        EXPECT_FALSE(action->merge(action));
+    }
+    EXPECT_EQ(order(), (std::vector<double>{0, 1, 2, 3}));
+}
+
+}  // namespace
