@@ -30,6 +30,7 @@ set(layers
     "gui|platform/gui|quorix/gui/|system"
     "security|platform/security|quorix/security/|text"
     "nembranet|platform/nembranet|nembra/|"
+    "net|platform/net|quorix/net/|system"
     "vexmath|platform/vexmath|vexmath/|"
     "packages|platform/packages|quorix/packages/|system"
     "resources|resources|tessaly/resources/|system"
