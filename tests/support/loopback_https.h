@@ -75,6 +75,9 @@ public:
         thread = std::thread([this] { server.listen_after_bind(); });
     }
     ~LoopbackHttpsServer() {
+        // stop() only reaches a server that listens already.
+        while (port > 0 && !server.is_running())
+            std::this_thread::yield();
         server.stop();
         thread.join();
     }

@@ -9,8 +9,11 @@
 //                                address without a path gets it)
 #pragma once
 
+#include "tessaly/webservice/apiv2.h"
 #include "quorix/error.h"
 #include "quorix/object/url.h"
+
+#include <memory>
 
 namespace Tessaly {
 
@@ -69,6 +72,51 @@ public:
     static Server& instance();
     static Server* peekInstance();
     ~Server() override;
+
+    // 1: the second generation (the first-generation client answers 2).
+    int32 getServerKind() const { return 1; }
+
+    // The language sent with every call; empty: the locale's.
+    void setLanguage(const char* code) { language = code ? code : ""; }
+    // The transport of the calls; null: the process-wide one.
+    void setTransport(std::shared_ptr<Net::HttpTransport> transport) { this->transport = std::move(transport); }
+
+    // Account and content. Each call returns at once an operation (one reference for the
+    // caller) whose result, once it has ended, is a ServerResult; nothing is sent before.
+    IAsyncOperation* registerUser(const UserRegistration& registration);
+    // The download address of a content package; nothing is sent.
+    std::string getContentDownloadUrl(const ContentParameters& parameters);
+    IAsyncOperation* getContentVersion(const ContentParameters& parameters);
+    // The package as the result's stream.
+    IAsyncOperation* downloadContent(const ContentParameters& parameters);
+    IAsyncOperation* signIn(const SignInParameters& parameters);
+    IAsyncOperation* getFirebaseToken(const RequestParameters& parameters);
+    IAsyncOperation* getIceConfig(const IceConfigParameters& parameters);
+    IAsyncOperation* getDeveloperToken(const DeveloperTokenParameters& parameters);
+    IAsyncOperation* getSegmentToken(const String& clientId);
+    IAsyncOperation* getUserProfile(const RequestParameters& parameters);
+    // Reads the profile of a finished getUserProfile; false (out unchanged) when the result
+    // holds none.
+    bool readUserProfile(UserProfile& out, IUnknown* result);
+    IAsyncOperation* setUserPreferences(const PreferencesParameters& parameters);
+
+    // The common fields: "access_token" when parameters are given, then "language".
+    void addCommonParameters(Request& request, const RequestParameters* parameters);
+    // The request's fields as a form body (POST) or as the query (GET) of the path below the
+    // service address.
+    IAsyncOperation* postRequest(Request& request, const RequestParameters* parameters);
+    IAsyncOperation* getRequest(Request& request, const RequestParameters* parameters);
+    // A GET of the address; rawAnswer: the answer is the result's stream, not parsed.
+    IAsyncOperation* sendGet(const std::string& url, bool rawAnswer);
+    // The service address and the path below it, with the fields as the query.
+    std::string makeUrl(const std::string& path, const FormFields* query) const;
+
+private:
+    std::shared_ptr<Net::HttpTransport> getTransport() const;
+    IAsyncOperation* start(Net::IHttpRequest* request, bool rawAnswer);
+
+    std::string language;
+    std::shared_ptr<Net::HttpTransport> transport;
 };
 
 }  // namespace Tessaly
