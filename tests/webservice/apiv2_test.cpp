@@ -2,6 +2,7 @@
 // and content call (method, path, fields in order, answer, result code and text), error answers,
 // raw answers, expired tokens, network failures and the secrets kept out of URLs and logs.
 #include "tessaly/webservice/webservice.h"
+#include "quorix/memorystream.h"
 #include "quorix/object/message.h"
 #include "quorix/system/service.h"
 #include "quorix/system/system.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -86,12 +89,49 @@ protected:
             response.set_content(answer.body, answer.type.c_str());
         };
         https.server.Get("/v2/.*", handler);
+        https.server.Post("/v2/user/storage/update_progress", [this, handler](const httplib::Request& request, httplib::Response& response) {
+            const Fields fields = fieldsOf(request.body);
+            const bool hold = holdReports && fields.size() > 2 && fields[2].second != "100";
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                reportTimes.push_back(GetSignalHandler()->getTime());
+            }
+            if (hold) {
+                std::unique_lock<std::mutex> lock(mutex);
+                released.wait(lock, [this] { return !holdReports; });
+            }
+            handler(request, response);
+        });
+        https.server.Post("/v2/user/storage/create_asset", [this, handler](const httplib::Request& request, httplib::Response& response) {
+            if (holdCreate) {
+                std::unique_lock<std::mutex> lock(mutex);
+                released.wait(lock, [this] { return !holdCreate; });
+            }
+            handler(request, response);
+            response.set_content(createAnswer, "application/json");
+        });
         https.server.Post("/v2/.*", handler);
+        https.server.Put("/upload/.*", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(mutex);
+            putPaths.push_back(request.path);
+            putBytes += request.body.size();
+            response.set_content("", "text/plain");
+        });
         Quorix::Net::TransportOptions options;
         options.trustedCertificates = serverCertificates().files.certificate;
         server.setTransport(Quorix::Net::HttpTransport::create(options));
         server.setLanguage("en");
         EXPECT_TRUE(server.setServiceAddress(String::fromASCII(https.url("/v2").c_str())));
+    }
+
+    ~ApiV2Test() override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            holdReports = false;
+            holdCreate = false;
+        }
+        released.notify_all();
+        GetSignalHandler()->useSystemClock();
     }
 
     // Runs the call to its end.
@@ -122,6 +162,13 @@ protected:
     std::mutex mutex;
     std::vector<Received> received;
     Answer answer;
+    std::condition_variable released;
+    bool holdReports = false;
+    bool holdCreate = false;
+    std::string createAnswer;
+    std::vector<std::string> putPaths;
+    size_t putBytes = 0;
+    std::vector<int64> reportTimes;
 };
 
 TEST_F(ApiV2Test, EachCallSendsItsFieldsInOrder) {
@@ -410,6 +457,327 @@ TEST(ApiV2Forms, FormBodiesEncodeEveryByteThatIsNoLetterOrDigit) {
     EXPECT_EQ("a+b=2&k=%C3%84", readAll(adopt(makeFormBody(fields)).get()));
     fields.set("a b", "x=1&y\r\n");
     EXPECT_EQ((Fields{{"a b", "x=1&y\r\n"}, {"k", "Ä"}}), FormFields::decode(fields.encode()).entries());
+}
+
+}  // namespace webservice_apiv2_test
+
+namespace webservice_apiv2_test {
+
+TEST_F(ApiV2Test, StorageAndCollaborationCallsSendTheirFieldsInOrder) {
+    ASSERT_TRUE(https.valid());
+    StorageParameters list;
+    list.accessToken = String::fromASCII("tok");
+    list.categoryId = String::fromASCII("workspaces");
+    StorageParameters folder = list;
+    folder.parentId = String::fromASCII("P");
+    StorageParameters update = list;
+    update.id = String::fromASCII("I");
+    update.name = String::fromASCII("New name");
+    StorageParameters progress = list;
+    progress.assetId = String::fromASCII("A");
+    progress.percentDone = 42;
+    AssetUploadParams asset;
+    asset.accessToken = String::fromASCII("tok");
+    asset.categoryId = String::fromASCII("backups");
+    asset.fileName = String::fromASCII("take.wav");
+    asset.fileType.mimeType = String::fromASCII("audio/wav");
+    asset.uploadType = String::fromASCII("stems");
+    AssetUploadParams bare;
+    bare.accessToken = String::fromASCII("tok");
+    CollaborationParameters invite;
+    invite.accessToken = String::fromASCII("tok");
+    invite.workspaceId = String::fromASCII("W");
+    invite.email = String::fromASCII("bo@example.com");
+    CollaborationParameters collaborator;
+    collaborator.accessToken = String::fromASCII("tok");
+    collaborator.id = String::fromASCII("C");
+    CollaborationParameters sync;
+    sync.accessToken = String::fromASCII("tok");
+    sync.folderId = String::fromASCII("F");
+    CollaborationParameters firstSync = sync;
+    firstSync.firstSync = true;
+    const Fields common = {{"access_token", "tok"}, {"language", "en"}};
+    auto with = [&](Fields fields) {
+        fields.insert(fields.end(), common.begin(), common.end());
+        return fields;
+    };
+    const struct {
+        const char* name;
+        std::function<IAsyncOperation*()> call;
+        const char* method;
+        const char* path;
+        Fields fields;
+    } cases[] = {
+        {"stats", [&] { return server.getStorageStats(list); }, "GET", "/v2/user/storage/stats", with({})},
+        {"list", [&] { return server.listStorageFolder(list); }, "GET", "/v2/user/storage", with({{"categoryId", "workspaces"}})},
+        {"list below", [&] { return server.listStorageFolder(folder); }, "GET", "/v2/user/storage",
+         with({{"categoryId", "workspaces"}, {"parentId", "P"}})},
+        {"folder without name", [&] { return server.createStorageFolder(list); }, "POST", "/v2/user/storage/create_folder",
+         with({{"categoryId", "workspaces"}, {"name", ""}})},
+        {"asset", [&] { return server.createAsset(asset); }, "POST", "/v2/user/storage/create_asset",
+         with({{"fileName", "take.wav"}, {"categoryId", "backups"}, {"extension", ""}, {"mimeType", "audio/wav"},
+               {"fileSize", "0"}, {"uploadType", "stems"}})},
+        {"bare asset", [&] { return server.createAsset(bare); }, "POST", "/v2/user/storage/create_asset",
+         with({{"fileName", ""}, {"categoryId", ""}, {"fileSize", "0"}})},
+        {"progress", [&] { return server.updateUploadProgress(progress); }, "POST", "/v2/user/storage/update_progress",
+         with({{"categoryId", "workspaces"}, {"assetId", "A"}, {"percentDone", "42"}})},
+        {"delete", [&] { return server.deleteStorageItem(update); }, "POST", "/v2/user/storage/delete",
+         with({{"categoryId", "workspaces"}, {"id", "I"}})},
+        {"update asset", [&] { return server.updateAsset(update); }, "POST", "/v2/user/storage/update_asset",
+         with({{"categoryId", "workspaces"}, {"id", "I"}, {"name", "New name"}})},
+        {"collaborators", [&] { return server.listCollaborators(invite); }, "GET", "/v2/user/collaboration/collaborators",
+         with({{"workspace_id", "W"}})},
+        {"invite", [&] { return server.inviteCollaborator(invite); }, "POST", "/v2/user/collaboration/invite_collaborator",
+         with({{"workspace_id", "W"}, {"email", "bo@example.com"}})},
+        {"update collaborator", [&] { return server.updateCollaborator(collaborator); }, "POST",
+         "/v2/user/collaboration/update_collaborator", with({{"id", "C"}})},
+        {"sync", [&] { return server.notifySyncComplete(sync); }, "POST", "/v2/user/collaboration/notify_sync_complete",
+         with({{"folder_id", "F"}})},
+        {"first sync", [&] { return server.notifySyncComplete(firstSync); }, "POST",
+         "/v2/user/collaboration/notify_sync_complete", with({{"folder_id", "F"}, {"first_sync", "true"}})},
+    };
+    createAnswer = R"({"resultCode":"OK"})";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        received.clear();
+        auto operation = run(c.call());
+        EXPECT_EQ("OK", codeOf(operation.get()));
+        ASSERT_EQ(1u, received.size());
+        EXPECT_EQ(c.method, received[0].method);
+        EXPECT_EQ(c.path, received[0].path);
+        EXPECT_EQ(c.fields, received[0].method == "POST" ? received[0].body : received[0].query);
+    }
+    EXPECT_EQ(https.url("/v2/user/storage/download?categoryId=workspaces&assetId=A&access_token=tok"),
+              server.getStorageDownloadUrl(progress));
+}
+
+TEST_F(ApiV2Test, ListsAreReadFromArraysAndSingleObjects) {
+    ASSERT_TRUE(https.valid());
+    RequestParameters token;
+    const struct {
+        const char* body;
+        bool made;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {R"({"resultCode":"OK","response":[{"id":1,"name":"A"},"text",7,{"id":"2","name":"","filename":"Take 3.wav"},{"id":3}]})",
+         true, {"A", "Take 3.wav", ""}},
+        {R"({"resultCode":"OK","response":{"id":"9","name":"One"}})", true, {"One"}},
+        {R"({"resultCode":"OK","response":"none"})", false, {}},
+        {R"({"resultCode":"OK"})", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        answer = Answer{200, c.body, "application/json"};
+        auto operation = run(server.getStorageStats(token));
+        Variant result;
+        operation->getResult(result);
+        std::vector<StorageItem> items;
+        EXPECT_EQ(c.made, makeStorageList(items, result.objectValue()));
+        std::vector<std::string> titles;
+        for (const auto& item : items)
+            titles.push_back(text(item.title));
+        EXPECT_EQ(c.titles, titles);
+        std::vector<Collaborator> people;
+        EXPECT_EQ(c.made, makeCollaboratorList(people, result.objectValue()));
+        EXPECT_EQ(c.titles.size(), people.size());
+    }
+    answer = Answer{200,
+                    R"({"resultCode":"OK","response":[{"id":42,"createdBy":{"username":"u","display_name":"U"},"createdAt":1700000000,"filesize":"42","image":"i"},
+                       {"id":"x","createdBy":"someone","filesize":"abc"}]})",
+                    "application/json"};
+    auto operation = run(server.getStorageStats(token));
+    Variant result;
+    operation->getResult(result);
+    std::vector<StorageItem> items;
+    ASSERT_TRUE(makeStorageList(items, result.objectValue()));
+    ASSERT_EQ(2u, items.size());
+    EXPECT_EQ("42", text(items[0].id));
+    EXPECT_EQ("U", text(items[0].createdByDisplayName));
+    EXPECT_TRUE(items[0].hasCreatedAt);
+    EXPECT_EQ(1700000000, items[0].createdAt);
+    EXPECT_EQ(42, items[0].fileSize);
+    EXPECT_EQ("i", text(items[0].imageURL));
+    EXPECT_EQ("", text(items[1].createdByUserName));
+    EXPECT_FALSE(items[1].hasCreatedAt);
+    EXPECT_EQ(0, items[1].fileSize);
+    EXPECT_FALSE(makeStorageList(items, nullptr));
+}
+
+TEST_F(ApiV2Test, TheUploadAddressComesBackWithItsPathEncoded) {
+    ASSERT_TRUE(https.valid());
+    AssetUploadParams asset;
+    const struct {
+        const char* body;
+        bool read;
+        const char* url;
+        const char* id;
+    } cases[] = {
+        {R"({"resultCode":"OK","response":{"uploadUrl":"https://up.example.com/a b/Ä.wav?x=a b","assetId":"A1"}})", true,
+         "https://up.example.com/a%20b/%C3%84.wav?x=a b", "A1"},
+        {R"({"resultCode":"OK","response":{"assetId":"A2"}})", true, "", "A2"},
+        {R"({"resultCode":"OK","response":[{"uploadUrl":"https://x/"}]})", false, "before", "before"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        createAnswer = c.body;
+        auto operation = run(server.createAsset(asset));
+        Variant result;
+        operation->getResult(result);
+        std::string url = "before";
+        String id = String::fromASCII("before");
+        EXPECT_EQ(c.read, readCreateAssetResult(url, id, result.objectValue()));
+        EXPECT_EQ(c.url, url);
+        EXPECT_EQ(c.id, text(id));
+    }
+}
+
+struct UploadListener : AssetUpload::IListener {
+    void progressNotify(double fraction) override {
+        fractions.push_back(fraction);
+        // A report to the API changes the last percentage in the same step.
+        if (upload && upload->getLastPercent() != lastPercent) {
+            lastPercent = upload->getLastPercent();
+            reportTimes.push_back(GetSignalHandler()->getTime());
+        }
+    }
+    AssetUpload* upload = nullptr;
+    int32 lastPercent = 0;
+    std::vector<int64> reportTimes;
+    void uploadComplete(tresult result) override { results.push_back(result); }
+    std::vector<double> fractions;
+    std::vector<tresult> results;
+};
+
+class AssetUploadTest : public ApiV2Test {
+protected:
+    AssetUploadTest() {
+        Quorix::Net::TransportOptions options;
+        options.trustedCertificates = serverCertificates().files.certificate;
+        options.progressIntervalMs = 0;
+        server.setTransport(Quorix::Net::HttpTransport::create(options));
+        file = folder.path + "/My Take.wav";
+        std::ofstream(file) << std::string(kSize, 'w');
+        asset.accessToken = String::fromASCII("tok");
+        asset.categoryId = String::fromASCII("workspaces");
+        setUploadUrl("/upload/My Take ä.wav?sig=1");
+    }
+
+    void setUploadUrl(const std::string& path) {
+        createAnswer = R"({"resultCode":"OK","response":{"uploadUrl":")" + https.url(path) + R"(","assetId":"A7"}})";
+    }
+
+    // Fields of the progress reports, in the order they came.
+    std::vector<std::string> percents() {
+        std::vector<std::string> values;
+        for (const Received& r : received)
+            if (r.path == "/v2/user/storage/update_progress")
+                for (const auto& field : r.body)
+                    if (field.first == "percentDone")
+                        values.push_back(field.second);
+        return values;
+    }
+
+    static constexpr size_t kSize = 24 * 1024 * 1024;
+    Quorix::Test::TemporaryFolder folder{"tessaly-upload-test"};
+    std::string file;
+    AssetParams asset;
+    UploadListener listener;
+};
+
+TEST_F(AssetUploadTest, AFileIsAnnouncedSentAndReportedUntilOneHundred) {
+    ASSERT_TRUE(https.valid());
+    GetSignalHandler()->setTime(1000000);
+    AutoPtr<AssetUpload> upload = server.uploadAsset(file, asset);
+    ASSERT_TRUE(upload);
+    listener.upload = upload.get();
+    upload->start(&listener);
+    ASSERT_TRUE(pump.until([&] {
+        GetSignalHandler()->advanceTime(700);
+        return !listener.results.empty();
+    }));
+    EXPECT_EQ(std::vector<tresult>{kResultOk}, listener.results);
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ("/v2/user/storage/create_asset", received[0].path);
+    EXPECT_EQ((Fields{{"fileName", "My Take.wav"}, {"categoryId", "workspaces"}, {"extension", "wav"}, {"mimeType", ""},
+                      {"fileSize", std::to_string(kSize)}, {"access_token", "tok"}, {"language", "en"}}),
+              received[0].body);
+    EXPECT_EQ(std::vector<std::string>{"/upload/My Take ä.wav"}, putPaths);
+    EXPECT_EQ(kSize, putBytes);
+    const std::vector<std::string> reported = percents();
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ("100", reported.back());
+    ASSERT_FALSE(listener.reportTimes.empty());
+    for (size_t i = 1; i < listener.reportTimes.size(); i++)
+        EXPECT_GT(listener.reportTimes[i] - listener.reportTimes[i - 1], 4999);
+    EXPECT_FALSE(listener.fractions.empty());
+    EXPECT_EQ(100, upload->getLastPercent());
+    EXPECT_EQ("A7", text(upload->getAssetId()));
+}
+
+TEST_F(AssetUploadTest, TheFinalReportReplacesARunningOneAndStillCompletes) {
+    ASSERT_TRUE(https.valid());
+    holdReports = true;  // the first report stays unanswered
+    AutoPtr<AssetUpload> upload = server.uploadAsset(file, asset);
+    upload->start(&listener);
+    ASSERT_TRUE(pump.until([&] { return !listener.results.empty(); }));
+    EXPECT_EQ(std::vector<tresult>{kResultOk}, listener.results);
+    const std::vector<std::string> reported = percents();
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ("100", reported.back());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(2u, reportTimes.size());  // the held report and the final one
+    }
+    // Nothing more comes once the replaced call ends.
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        holdReports = false;
+    }
+    released.notify_all();
+    StorageParameters probe;
+    run(server.getStorageStats(probe));
+    EXPECT_EQ(1u, listener.results.size());
+}
+
+TEST_F(AssetUploadTest, UploadsThatCannotStartFailWithoutSending) {
+    ASSERT_TRUE(https.valid());
+    const struct {
+        const char* name;
+        std::string answer;
+    } cases[] = {
+        {"no upload address", R"({"resultCode":"OK","response":{"assetId":"A7"}})"},
+        {"plain http", R"({"resultCode":"OK","response":{"uploadUrl":"http://127.0.0.1:1/upload/x","assetId":"A7"}})"},
+        {"server error", R"({"resultCode":"Error"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        createAnswer = c.answer;
+        UploadListener told;
+        AutoPtr<AssetUpload> upload = server.uploadAsset(file, asset);
+        upload->start(&told);
+        ASSERT_TRUE(pump.until([&] { return !told.results.empty(); }));
+        EXPECT_EQ(std::vector<tresult>{kResultFailed}, told.results);
+        EXPECT_TRUE(putPaths.empty());
+    }
+    EXPECT_FALSE(server.uploadAsset(folder.path + "/missing.wav", asset));
+}
+
+TEST_F(AssetUploadTest, CancelDuringTheAnnouncementTellsNothingAndSendsNothing) {
+    ASSERT_TRUE(https.valid());
+    holdCreate = true;
+    AutoPtr<AssetUpload> upload = server.uploadAsset(file, asset);
+    upload->start(&listener);
+    upload->cancel();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        holdCreate = false;
+    }
+    released.notify_all();
+    StorageParameters probe;
+    run(server.getStorageStats(probe));
+    EXPECT_TRUE(listener.results.empty());
+    EXPECT_TRUE(putPaths.empty());
+    EXPECT_EQ("", text(upload->getAssetId()));
 }
 
 }  // namespace webservice_apiv2_test

@@ -246,7 +246,7 @@ std::string Server::makeUrl(const std::string& path, const FormFields* query) co
         url.pop_back();
     url += "/" + path;
     if (query && !query->empty())
-        url += "?" + query->encode();
+        url += "?" + query->encode(false);
     return url;
 }
 

@@ -30,12 +30,12 @@ bool keptInForm(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-void appendEncoded(std::string& out, const std::string& text) {
+void appendEncoded(std::string& out, const std::string& text, bool formMode) {
     static const char digits[] = "0123456789ABCDEF";
     for (unsigned char c : text) {
-        if (keptInForm(c)) {
+        if (keptInForm(c) || (!formMode && (c == '-' || c == '.' || c == '_' || c == '~'))) {
             out += char(c);
-        } else if (c == ' ') {
+        } else if (c == ' ' && formMode) {
             out += '+';
         } else {
             out += '%';
@@ -140,14 +140,14 @@ void FormFields::wipe() {
     fields.clear();
 }
 
-std::string FormFields::encode() const {
+std::string FormFields::encode(bool formMode) const {
     std::string out;
     for (const auto& field : fields) {
         if (!out.empty())
             out += '&';
-        appendEncoded(out, field.first);
+        appendEncoded(out, field.first, formMode);
         out += '=';
-        appendEncoded(out, field.second);
+        appendEncoded(out, field.second, formMode);
     }
     return out;
 }

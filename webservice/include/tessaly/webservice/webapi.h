@@ -53,9 +53,9 @@ public:
     // Overwrites every key and value with zero bytes and empties the list.
     void wipe();
 
-    // key=value pairs joined by "&", each percent-encoded in form mode (UTF-8 bytes; letters
-    // and digits kept, a space as "+").
-    std::string encode() const;
+    // key=value pairs joined by "&", each percent-encoded (UTF-8 bytes): in form mode letters
+    // and digits are kept and a space becomes "+"; in URL mode "-", ".", "_" and "~" are kept too.
+    std::string encode(bool formMode = true) const;
     // The fields of a form-encoded text, in their order.
     static FormFields decode(const std::string& text);
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "tessaly/webservice/apiv2.h"
+#include "tessaly/webservice/storage.h"
 #include "quorix/error.h"
 #include "quorix/object/url.h"
 
@@ -99,6 +100,27 @@ public:
     // holds none.
     bool readUserProfile(UserProfile& out, IUnknown* result);
     IAsyncOperation* setUserPreferences(const PreferencesParameters& parameters);
+
+    // Cloud storage.
+    IAsyncOperation* getStorageStats(const RequestParameters& parameters);
+    IAsyncOperation* listStorageFolder(const StorageParameters& parameters);
+    IAsyncOperation* createStorageFolder(const StorageParameters& parameters);
+    IAsyncOperation* createAsset(const AssetUploadParams& parameters);
+    IAsyncOperation* updateUploadProgress(const StorageParameters& parameters);
+    // The upload of a local file (not started yet); null when the file cannot be read.
+    AutoPtr<AssetUpload> uploadAsset(const std::string& localPath, const AssetParams& parameters);
+    std::string getStorageDownloadUrl(const StorageParameters& parameters);
+    IAsyncOperation* deleteStorageItem(const StorageParameters& parameters);
+    IAsyncOperation* updateAsset(const StorageParameters& parameters);
+
+    // Collaboration.
+    IAsyncOperation* listCollaborators(const CollaborationParameters& parameters);
+    IAsyncOperation* inviteCollaborator(const CollaborationParameters& parameters);
+    IAsyncOperation* updateCollaborator(const CollaborationParameters& parameters);
+    IAsyncOperation* notifySyncComplete(const CollaborationParameters& parameters);
+
+    // A request of the server's transport (one reference).
+    Net::IHttpRequest* createHttpRequest() const { return Net::CreateHttpRequest(getTransport()); }
 
     // The common fields: "access_token" when parameters are given, then "language".
     void addCommonParameters(Request& request, const RequestParameters* parameters);
