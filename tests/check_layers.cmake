@@ -53,7 +53,7 @@ set(layers
     "options|app/options|tessaly/options/|component storage viewcontrol list"
     "model|remote/model|quorix/model/|component"
     "demo|remote/demo|quorix/demo/|server model music resources"
-    "webservice|webservice|tessaly/webservice/|storage resources net"
+    "webservice|webservice|tessaly/webservice/|storage resources net crypto"
     "show|client/show|tessaly/show/|client music"
     "dawmixer|client/daw/mixer|tessaly/daw/mixer/|channels meter"
     "dawclient|client/daw|tessaly/daw/|discovery model show music dawmixer"

@@ -9,6 +9,7 @@
 //                                address without a path gets it)
 #pragma once
 
+#include "tessaly/webservice/apiv1.h"
 #include "tessaly/webservice/apiv2.h"
 #include "tessaly/webservice/storage.h"
 #include "quorix/error.h"
@@ -61,6 +62,35 @@ public:
     static WebAPIV1Server& instance();
     static WebAPIV1Server* peekInstance();
     ~WebAPIV1Server() override;
+
+    // 2: the first generation.
+    int32 getServerKind() const { return 2; }
+
+    // The key of the enciphered fields (see LoadServiceKey); without one the fields are sent
+    // in the clear.
+    bool loadKey(const std::string& path, Error* error = nullptr);
+    void setLanguage(const char* code) { language = code ? code : ""; }
+    void setTransport(std::shared_ptr<Net::HttpTransport> transport) { this->transport = std::move(transport); }
+
+    // Account sign-up ("registration.action"); the result is an AsyncServiceRequest. A field
+    // that cannot travel fails the call before anything is sent.
+    IAsyncOperation* registerUser(const UserRegistration& registration);
+    // "webservice:///downloadContentPackage.action?contentId=..." (extensions prefixed).
+    std::string getContentDownloadUrl(const ContentParameters& parameters) const;
+    // The version of a content package: the answer body is the result's payload, "OK" only for
+    // a successful status.
+    IAsyncOperation* getContentVersion(const ContentParameters& parameters);
+
+    // The request's fields with "locale" and "platform" added, enciphered when there is a key,
+    // posted below the service address.
+    IAsyncOperation* sendServiceRequest(const std::string& path, FormFields fields);
+
+private:
+    IAsyncOperation* failed(const std::string& reason);
+
+    AutoPtr<Cipher> cipher;
+    std::string language;
+    std::shared_ptr<Net::HttpTransport> transport;
 };
 
 // The version-2 web API client.
