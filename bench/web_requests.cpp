@@ -199,8 +199,10 @@ void OursUpload256MiB(benchmark::State& state) {
         request->setRequestHeader("Content-Type", "application/octet-stream");
         request->send(Variant(static_cast<IStream*>(body.get())));
         fixture().pump.until([&] { return request->getState() >= Net::IHttpRequest::kCompleted; });
-        if (request->getState() != Net::IHttpRequest::kCompleted || fixture().received != (size_t(256) << 20))
-            state.SkipWithError("upload failed");
+        if (request->getState() != Net::IHttpRequest::kCompleted || fixture().received != (size_t(256) << 20)) {
+            const std::string reason = "upload failed: " + request->getErrorText() + ", " + std::to_string(fixture().received) + " bytes";
+            state.SkipWithError(reason.c_str());
+        }
         peak = std::max(peak, double(highWaterKiB() - start) / 1024.0);
     }
     state.counters["PeakMiBAboveStart"] = peak;

@@ -7,6 +7,7 @@
 #include "quorix/system/service.h"
 #include "quorix/system/system.h"
 
+#include "log_capture.h"
 #include "loopback_https.h"
 #include "temporary_folder.h"
 
@@ -778,6 +779,42 @@ TEST_F(AssetUploadTest, CancelDuringTheAnnouncementTellsNothingAndSendsNothing) 
     EXPECT_TRUE(listener.results.empty());
     EXPECT_TRUE(putPaths.empty());
     EXPECT_EQ("", text(upload->getAssetId()));
+}
+
+}  // namespace webservice_apiv2_test
+
+namespace webservice_apiv2_test {
+
+TEST_F(ApiV2Test, NoLogLineHoldsASecret) {
+    ASSERT_TRUE(https.valid());
+    Quorix::Test::LogRecordCapture log;
+    RequestParameters token;
+    token.accessToken = String::fromASCII("TOKEN-s3cr3t");
+    SignInParameters signIn;
+    signIn.userName = String::fromASCII("ann");
+    signIn.password = String::fromASCII("PASS-s3cr3t");
+    ContentParameters content;
+    content.accessToken = token.accessToken;
+    content.contentId = String::fromASCII("5");
+    // Failing answers, a failing raw download, and a server that is gone.
+    answer = Answer{500, "<html>TOKEN-s3cr3t</html>", "text/html"};
+    run(server.signIn(signIn));
+    run(server.getUserProfile(token));
+    run(server.downloadContent(content));
+    std::string closed;
+    {
+        Quorix::Test::LoopbackHttpsServer gone(serverCertificates().files);
+        closed = gone.url("/v2");
+    }
+    ASSERT_TRUE(server.setServiceAddress(String::fromASCII(closed.c_str())));
+    run(server.getUserProfile(token));
+    run(server.signIn(signIn));
+    EXPECT_GE(log.lines.size(), 5u);
+    EXPECT_NE(std::string::npos, log.lines[1].find("access_token=***")) << log.lines[1];
+    for (const std::string& line : log.lines) {
+        EXPECT_EQ(std::string::npos, line.find("s3cr3t")) << line;
+        EXPECT_EQ(std::string::npos, line.find("PASS")) << line;
+    }
 }
 
 }  // namespace webservice_apiv2_test

@@ -152,6 +152,7 @@ public:
     explicit Transport(const TransportOptions& options) : options(options), inbox(*this) {
         initialiseCurl();
         multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, long(options.maxConnectionsPerHost));
         worker = std::thread([this] { run(); });
     }
 
@@ -554,6 +555,11 @@ public:
             state = kCompleted;
         }
         t.owner = nullptr;
+        if (state == kFailed) {
+            // Only the redacted URL is logged: query values and user information may be secrets.
+            const std::string line = method + " " + RedactUrl(url) + " failed: " + errorText;
+            GetLogger()->report(LogRecord(String::fromUTF8(line.c_str()), LogRecord::kWarning));
+        }
         signal(LocalMessage(kStateMessage));
         release();  // the transfer's reference; may be the last
     }

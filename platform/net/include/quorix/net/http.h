@@ -66,6 +66,8 @@ struct TransportOptions {
     int32 maxRedirects = 5;
     // Answers larger than this fail (bytes).
     int64 maxResponseSize = 64 * 1024 * 1024;
+    // Connections to one host at a time; further transfers wait for one of them.
+    int32 maxConnectionsPerHost = 6;
     // Progress messages come at most this often, on the signal handler's clock.
     int64 progressIntervalMs = 5000;
 };
