@@ -92,6 +92,13 @@ protected:
             response.status = status;
             response.set_content(answer, "text/plain");
         });
+        https.server.Get("/v1/downloadContentPackage.action", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(mutex);
+            body = FormFields::decode(request.target.substr(request.target.find('?') + 1)).entries();
+            downloads++;
+            response.status = status;
+            response.set_content("package bytes", "application/octet-stream");
+        });
         Quorix::Net::TransportOptions options;
         options.trustedCertificates = shared().files.certificate;
         server.setTransport(Quorix::Net::HttpTransport::create(options));
@@ -131,6 +138,7 @@ protected:
     UserRegistration registration;
     std::mutex mutex;
     Fields body;
+    int downloads = 0;
     int status = 200;
     bool encipherAnswer = true;
     std::string answer = R"(<?xml version="1.0" encoding="UTF-8"?><ServiceResponse resultCode="OK" resultText="Welcome">UGF5bG9hZA==</ServiceResponse>)";
@@ -257,6 +265,52 @@ TEST_F(ApiV1Test, TheVersionAnswerIsOKOnlyWithASuccessfulStatus) {
     }
     EXPECT_EQ("webservice:///downloadContentPackage.action?contentId=77", server.getContentDownloadUrl(content));
     EXPECT_EQ("webservice:///downloadContentPackage.action?contentId=extensions.77", server.getContentDownloadUrl(extension));
+}
+
+TEST_F(ApiV1Test, WebserviceAddressesReachOnlyTheAllowedAction) {
+    ASSERT_TRUE(https.valid());
+    ASSERT_TRUE(server.loadKey(shared().keyFile));
+    ContentParameters content;
+    content.contentId = String::fromASCII("7");
+    content.isExtension = true;
+    auto operation = finish(server.download(server.getContentDownloadUrl(content)));
+    EXPECT_EQ(IAsyncOperation::kCompleted, operation->getState());
+    EXPECT_EQ("OK", code(operation.get()));
+    AutoPtr<IStream> data = adopt(resultOf(operation.get())->getResultStream());
+    EXPECT_EQ("package bytes", bytesOf(data.get()));
+    ASSERT_EQ(1u, body.size());
+    EXPECT_EQ("parameters", body[0].first);
+    EXPECT_EQ("contentId=extensions.7\nrequest=downloadContentPackage.action\nlocale=en\nplatform=Linux x64\n",
+              run(*shared().cipher, false, fromBase64(body[0].second)));
+
+    status = 404;
+    operation = finish(server.download("webservice:/downloadContentPackage.action?contentId=8"));
+    EXPECT_EQ(IAsyncOperation::kFailed, operation->getState());
+    EXPECT_EQ("ProtocolFailed", code(operation.get()));
+
+    const struct {
+        const char* url;
+        const char* reason;
+    } refused[] = {
+        {"webservice:///../admin.action", "the webservice action \"../admin.action\" is not allowed"},
+        {"webservice:///downloadContentPackage.action/../deleteAccount.action",
+         "the webservice action \"downloadContentPackage.action/../deleteAccount.action\" is not allowed"},
+        {"webservice:///deleteAccount.action?id=1", "the webservice action \"deleteAccount.action\" is not allowed"},
+        {"webservice:///downloadContentPackage.action?request=deleteAccount.action",
+         "the webservice address names its own request"},
+        {"webservice:///downloadContentPackage.action?contentId=7%0Arequest%3Devil.action",
+         "the field \"contentId\" holds a line break"},
+        {"https://example.com/downloadContentPackage.action?access_token=x", "\"https://example.com/downloadContentPackage.action?access_token=***\" is no webservice address"},
+        {"webservice:", "the webservice address has no path"},
+    };
+    const int before = downloads;
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.url);
+        operation = finish(server.download(c.url));
+        EXPECT_EQ(IAsyncOperation::kFailed, operation->getState());
+        EXPECT_EQ(c.reason, text(operation.get()));
+    }
+    EXPECT_EQ(before, downloads);
 }
 
 TEST(ApiV1Key, TheKeyFileMustBeTheOwnersAlone) {

@@ -225,8 +225,16 @@ IAsyncOperation* WebAPIV1Server::failed(const std::string& reason) {
     return operation.detach();
 }
 
-IAsyncOperation* WebAPIV1Server::sendServiceRequest(const std::string& path, FormFields fields) {
-    fields.set("request", path);
+std::string WebAPIV1Server::serviceBase() const {
+    String base;
+    getServiceAddress().getUrl(base, false);
+    std::string url = textOf(base);
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+    return url;
+}
+
+bool WebAPIV1Server::prepareFields(FormFields& fields, FormFields& out, std::string& reason) {
     std::string locale = language;
     if (locale.empty()) {
         String code;
@@ -235,27 +243,31 @@ IAsyncOperation* WebAPIV1Server::sendServiceRequest(const std::string& path, For
     }
     fields.set("locale", locale);
     fields.set("platform", "Linux x64");
-    FormFields body;
     if (cipher) {
         std::string base64;
-        std::string reason;
         if (!EncipherParameters(*cipher, fields, base64, reason))
-            return failed(reason);
-        body.set("parameters", base64);
+            return false;
+        out.set("parameters", base64);
+        wipeText(base64);
     } else {
         for (const auto& [key, value] : fields.entries()) {
-            if (const std::string reason = CheckServiceField(key, value); !reason.empty())
-                return failed(reason);
-            body.set(key, value);
+            reason = CheckServiceField(key, value);
+            if (!reason.empty())
+                return false;
+            out.set(key, value);
         }
     }
     fields.wipe();
-    String base;
-    getServiceAddress().getUrl(base, false);
-    std::string url = textOf(base);
-    while (!url.empty() && url.back() == '/')
-        url.pop_back();
-    url += "/" + path;
+    return true;
+}
+
+IAsyncOperation* WebAPIV1Server::sendServiceRequest(const std::string& path, FormFields fields) {
+    fields.set("request", path);
+    FormFields body;
+    std::string reason;
+    if (!prepareFields(fields, body, reason))
+        return failed(reason);
+    const std::string url = serviceBase() + "/" + path;
     AutoPtr<Net::IHttpRequest> http = adopt(Net::CreateHttpRequest(transport ? transport : Net::HttpTransport::getDefault()));
     AutoPtr<IStream> stream = adopt(makeFormBody(body));
     body.wipe();
@@ -264,6 +276,42 @@ IAsyncOperation* WebAPIV1Server::sendServiceRequest(const std::string& path, For
         http->send(Variant(static_cast<IUnknown*>(stream.get())));
     }
     auto operation = adopt(new ServiceRequestOperation(http.get(), cipher.get(), false));
+    operation->setState(http->getState() == Net::IHttpRequest::kNone ? IAsyncOperation::kFailed : IAsyncOperation::kStarted);
+    return operation.detach();
+}
+
+IAsyncOperation* WebAPIV1Server::download(const std::string& serviceUrl) {
+    static const char* const allowedActions[] = {"downloadContentPackage.action"};
+    const std::string scheme = "webservice:";
+    if (serviceUrl.compare(0, scheme.size(), scheme) != 0)
+        return failed("\"" + Net::RedactUrl(serviceUrl) + "\" is no webservice address");
+    std::string rest = serviceUrl.substr(scheme.size());
+    if (rest.compare(0, 2, "//") == 0)
+        rest.erase(0, 2);  // an empty host
+    if (rest.empty() || rest[0] != '/')
+        return failed("the webservice address has no path");
+    const size_t question = rest.find('?');
+    const std::string path = rest.substr(1, question == std::string::npos ? std::string::npos : question - 1);
+    bool allowed = false;
+    for (const char* action : allowedActions)
+        allowed = allowed || path == action;
+    if (!allowed)
+        return failed("the webservice action \"" + path.substr(0, 64) + "\" is not allowed");
+    FormFields fields = question == std::string::npos ? FormFields() : FormFields::decode(rest.substr(question + 1));
+    if (fields.has("request"))
+        return failed("the webservice address names its own request");
+    fields.set("request", path);
+    FormFields query;
+    std::string reason;
+    if (!prepareFields(fields, query, reason))
+        return failed(reason);
+    std::string url = serviceBase() + "/" + path + "?" + query.encode(false);
+    query.wipe();
+    AutoPtr<Net::IHttpRequest> http = adopt(Net::CreateHttpRequest(transport ? transport : Net::HttpTransport::getDefault()));
+    if (http->open("GET", url.c_str()) == kResultOk)
+        http->send(Variant());
+    wipeText(url);
+    auto operation = adopt(new ServiceRequestOperation(http.get(), nullptr, true));
     operation->setState(http->getState() == Net::IHttpRequest::kNone ? IAsyncOperation::kFailed : IAsyncOperation::kStarted);
     return operation.detach();
 }
@@ -293,12 +341,7 @@ IAsyncOperation* WebAPIV1Server::getContentVersion(const ContentParameters& p) {
     FormFields query;
     query.set("ident", textOf(p.contentId));
     query.set("version", p.isExtension ? std::string("extensions") : textOf(p.productId));
-    String base;
-    getServiceAddress().getUrl(base, false);
-    std::string url = textOf(base);
-    while (!url.empty() && url.back() == '/')
-        url.pop_back();
-    url += "/version.action?" + query.encode(false);
+    const std::string url = serviceBase() + "/version.action?" + query.encode(false);
     AutoPtr<Net::IHttpRequest> http = adopt(Net::CreateHttpRequest(transport ? transport : Net::HttpTransport::getDefault()));
     if (http->open("GET", url.c_str()) == kResultOk)
         http->send(Variant());

@@ -81,12 +81,22 @@ public:
     // a successful status.
     IAsyncOperation* getContentVersion(const ContentParameters& parameters);
 
+    // A download of a "webservice:" address (as getContentDownloadUrl makes): its action must
+    // be an allowed one ("downloadContentPackage.action"); its query fields travel as the
+    // request's, enciphered when there is a key, in the query of a GET. The body is the
+    // result's payload, "OK" only for a successful status. Anything else fails before sending.
+    IAsyncOperation* download(const std::string& serviceUrl);
+
     // The request's fields with "locale" and "platform" added, enciphered when there is a key,
     // posted below the service address.
     IAsyncOperation* sendServiceRequest(const std::string& path, FormFields fields);
 
 private:
     IAsyncOperation* failed(const std::string& reason);
+    // The fields with "locale" and "platform", as they travel (one "parameters" field when
+    // enciphered); false with the reason when a field cannot travel.
+    bool prepareFields(FormFields& fields, FormFields& out, std::string& reason);
+    std::string serviceBase() const;
 
     AutoPtr<Cipher> cipher;
     std::string language;
