@@ -30,6 +30,7 @@ set(layers
     "gui|platform/gui|quorix/gui/|system"
     "security|platform/security|quorix/security/|text"
     "nembranet|platform/nembranet|nembra/|"
+    "net|platform/net|quorix/net/|system"
     "vexmath|platform/vexmath|vexmath/|"
     "packages|platform/packages|quorix/packages/|system"
     "resources|resources|tessaly/resources/|system"
@@ -53,7 +54,7 @@ set(layers
     "options|app/options|tessaly/options/|component storage viewcontrol list"
     "model|remote/model|quorix/model/|component"
     "demo|remote/demo|quorix/demo/|server model music resources"
-    "webservice|webservice|tessaly/webservice/|storage resources"
+    "webservice|webservice|tessaly/webservice/|storage resources net crypto"
     "show|client/show|tessaly/show/|client music"
     "dawmixer|client/daw/mixer|tessaly/daw/mixer/|channels meter"
     "dawclient|client/daw|tessaly/daw/|discovery model show music dawmixer"
@@ -62,6 +63,7 @@ set(layers
     "devicetabs|client/devicetabs|tessaly/devicetabs/|discovery viewcontrol"
     "console|frontend/console|tessaly/console/|pages"
     "window|frontend/window|tessaly/window/|console demo meter list commandbar"
+    "uninstaller|uninstaller|tessaly/uninstaller/|"
     "app|app|tessaly/app/|component storage vexmath options viewcontrol webservice discovery dawclient commandbar devicetabs demo console window timeline")
 
 cmake_minimum_required(VERSION 3.25)

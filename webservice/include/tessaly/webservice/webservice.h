@@ -9,8 +9,13 @@
 //                                address without a path gets it)
 #pragma once
 
+#include "tessaly/webservice/apiv1.h"
+#include "tessaly/webservice/apiv2.h"
+#include "tessaly/webservice/storage.h"
 #include "quorix/error.h"
 #include "quorix/object/url.h"
+
+#include <memory>
 
 namespace Tessaly {
 
@@ -57,6 +62,45 @@ public:
     static WebAPIV1Server& instance();
     static WebAPIV1Server* peekInstance();
     ~WebAPIV1Server() override;
+
+    // 2: the first generation.
+    int32 getServerKind() const { return 2; }
+
+    // The key of the enciphered fields (see LoadServiceKey); without one the fields are sent
+    // in the clear.
+    bool loadKey(const std::string& path, Error* error = nullptr);
+    void setLanguage(const char* code) { language = code ? code : ""; }
+    void setTransport(std::shared_ptr<Net::HttpTransport> transport) { this->transport = std::move(transport); }
+
+    // Account sign-up ("registration.action"); the result is an AsyncServiceRequest. A field
+    // that cannot travel fails the call before anything is sent.
+    IAsyncOperation* registerUser(const UserRegistration& registration);
+    // "webservice:///downloadContentPackage.action?contentId=..." (extensions prefixed).
+    std::string getContentDownloadUrl(const ContentParameters& parameters) const;
+    // The version of a content package: the answer body is the result's payload, "OK" only for
+    // a successful status.
+    IAsyncOperation* getContentVersion(const ContentParameters& parameters);
+
+    // A download of a "webservice:" address (as getContentDownloadUrl makes): its action must
+    // be an allowed one ("downloadContentPackage.action"); its query fields travel as the
+    // request's, enciphered when there is a key, in the query of a GET. The body is the
+    // result's payload, "OK" only for a successful status. Anything else fails before sending.
+    IAsyncOperation* download(const std::string& serviceUrl);
+
+    // The request's fields with "locale" and "platform" added, enciphered when there is a key,
+    // posted below the service address.
+    IAsyncOperation* sendServiceRequest(const std::string& path, FormFields fields);
+
+private:
+    IAsyncOperation* failed(const std::string& reason);
+    // The fields with "locale" and "platform", as they travel (one "parameters" field when
+    // enciphered); false with the reason when a field cannot travel.
+    bool prepareFields(FormFields& fields, FormFields& out, std::string& reason);
+    std::string serviceBase() const;
+
+    AutoPtr<Cipher> cipher;
+    std::string language;
+    std::shared_ptr<Net::HttpTransport> transport;
 };
 
 // The version-2 web API client.
@@ -69,6 +113,72 @@ public:
     static Server& instance();
     static Server* peekInstance();
     ~Server() override;
+
+    // 1: the second generation (the first-generation client answers 2).
+    int32 getServerKind() const { return 1; }
+
+    // The language sent with every call; empty: the locale's.
+    void setLanguage(const char* code) { language = code ? code : ""; }
+    // The transport of the calls; null: the process-wide one.
+    void setTransport(std::shared_ptr<Net::HttpTransport> transport) { this->transport = std::move(transport); }
+
+    // Account and content. Each call returns at once an operation (one reference for the
+    // caller) whose result, once it has ended, is a ServerResult; nothing is sent before.
+    IAsyncOperation* registerUser(const UserRegistration& registration);
+    // The download address of a content package; nothing is sent.
+    std::string getContentDownloadUrl(const ContentParameters& parameters);
+    IAsyncOperation* getContentVersion(const ContentParameters& parameters);
+    // The package as the result's stream.
+    IAsyncOperation* downloadContent(const ContentParameters& parameters);
+    IAsyncOperation* signIn(const SignInParameters& parameters);
+    IAsyncOperation* getFirebaseToken(const RequestParameters& parameters);
+    IAsyncOperation* getIceConfig(const IceConfigParameters& parameters);
+    IAsyncOperation* getDeveloperToken(const DeveloperTokenParameters& parameters);
+    IAsyncOperation* getSegmentToken(const String& clientId);
+    IAsyncOperation* getUserProfile(const RequestParameters& parameters);
+    // Reads the profile of a finished getUserProfile; false (out unchanged) when the result
+    // holds none.
+    bool readUserProfile(UserProfile& out, IUnknown* result);
+    IAsyncOperation* setUserPreferences(const PreferencesParameters& parameters);
+
+    // Cloud storage.
+    IAsyncOperation* getStorageStats(const RequestParameters& parameters);
+    IAsyncOperation* listStorageFolder(const StorageParameters& parameters);
+    IAsyncOperation* createStorageFolder(const StorageParameters& parameters);
+    IAsyncOperation* createAsset(const AssetUploadParams& parameters);
+    IAsyncOperation* updateUploadProgress(const StorageParameters& parameters);
+    // The upload of a local file (not started yet); null when the file cannot be read.
+    AutoPtr<AssetUpload> uploadAsset(const std::string& localPath, const AssetParams& parameters);
+    std::string getStorageDownloadUrl(const StorageParameters& parameters);
+    IAsyncOperation* deleteStorageItem(const StorageParameters& parameters);
+    IAsyncOperation* updateAsset(const StorageParameters& parameters);
+
+    // Collaboration.
+    IAsyncOperation* listCollaborators(const CollaborationParameters& parameters);
+    IAsyncOperation* inviteCollaborator(const CollaborationParameters& parameters);
+    IAsyncOperation* updateCollaborator(const CollaborationParameters& parameters);
+    IAsyncOperation* notifySyncComplete(const CollaborationParameters& parameters);
+
+    // A request of the server's transport (one reference).
+    Net::IHttpRequest* createHttpRequest() const { return Net::CreateHttpRequest(getTransport()); }
+
+    // The common fields: "access_token" when parameters are given, then "language".
+    void addCommonParameters(Request& request, const RequestParameters* parameters);
+    // The request's fields as a form body (POST) or as the query (GET) of the path below the
+    // service address.
+    IAsyncOperation* postRequest(Request& request, const RequestParameters* parameters);
+    IAsyncOperation* getRequest(Request& request, const RequestParameters* parameters);
+    // A GET of the address; rawAnswer: the answer is the result's stream, not parsed.
+    IAsyncOperation* sendGet(const std::string& url, bool rawAnswer);
+    // The service address and the path below it, with the fields as the query.
+    std::string makeUrl(const std::string& path, const FormFields* query) const;
+
+private:
+    std::shared_ptr<Net::HttpTransport> getTransport() const;
+    IAsyncOperation* start(Net::IHttpRequest* request, bool rawAnswer);
+
+    std::string language;
+    std::shared_ptr<Net::HttpTransport> transport;
 };
 
 }  // namespace Tessaly

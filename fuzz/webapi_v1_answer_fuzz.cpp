@@ -1,0 +1,37 @@
+// Reads arbitrary bytes as an answer of the first-generation web service, in the clear and
+// deciphered with a fixed key: the XML reader takes only a "ServiceResponse" document, never
+// crashes, and what it reads can be asked for its code, text, value and payload.
+#include "tessaly/webservice/webservice.h"
+#include "quorix/memorystream.h"
+
+using namespace Tessaly;
+
+namespace {
+
+void readAnswer(IStream* stream, const Cipher* cipher) {
+    ServiceResponse response;
+    auto result = adopt(new AsyncServiceRequest);
+    result->hasResponse = ParseServiceResponse(stream, cipher, response);
+    result->response = response;
+    String text;
+    result->getResultCode(text);
+    result->getResultText(text);
+    result->getResultValue(text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 1 << 20)
+        return 0;
+    static Cipher* cipher = [] {
+        auto* made = new Cipher;  // kept until exit
+        made->secretKey.assign("0123456789abcdef", 16);
+        made->initialVector.assign("fedcba9876543210", 16);
+        return made;
+    }();
+    auto stream = adopt(new MemoryStream(data, int32(size)));
+    readAnswer(stream.get(), nullptr);
+    readAnswer(stream.get(), cipher);
+    return 0;
+}

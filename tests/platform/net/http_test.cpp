@@ -1,0 +1,405 @@
+// HTTP(S) requests against an HTTPS server of this process on loopback: methods, bodies,
+// statuses, redirects, certificates, time-outs, cut and oversized answers, cancel during an
+// upload, the progress pace, and the redaction of logged URLs.
+#include "quorix/net/http.h"
+#include "quorix/memorystream.h"
+#include "quorix/system/service.h"
+
+#include "loopback_https.h"
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace Quorix;
+using namespace Quorix::Net;
+
+namespace net_http_test {
+
+std::string readAll(IStream* stream) {
+    std::string text;
+    if (!stream)
+        return text;
+    char buffer[4096];
+    int32 got;
+    while ((got = stream->read(buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(got));
+    return text;
+}
+
+struct Recorder : System::StaticService<IObserver> {
+    void notify(ISubject*, const IMessage& message) override {
+        ids.push_back(message.getID().text());
+        if (ids.back() == kProgressMessage)
+            progress.push_back({GetSignalHandler()->getTime(), message.getArg(0).asLargeInt()});
+    }
+    struct Step {
+        int64 time;
+        int64 bytes;
+    };
+    std::vector<std::string> ids;
+    std::vector<Step> progress;
+};
+
+// The certificates are made once per program; each test gets its own server.
+struct Certificates {
+    Certificates() : trusted(Quorix::Test::makeLoopbackCertificate(folder.path, "trusted")),
+                     untrusted(Quorix::Test::makeLoopbackCertificate(folder.path, "untrusted")) {}
+    Quorix::Test::TemporaryFolder folder{"quorix-net-test"};
+    Quorix::Test::CertificateFiles trusted;
+    Quorix::Test::CertificateFiles untrusted;
+};
+
+const Certificates& certificates() {
+    static const Certificates* made = new Certificates;  // kept until exit
+    return *made;
+}
+
+class HttpTest : public ::testing::Test {
+protected:
+    HttpTest() : server(certificates().trusted) {
+        auto echo = [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(request.method + " " + request.path + " [" + request.get_header_value("X-Test") +
+                                     "] " + request.body,
+                                 "text/plain");
+        };
+        server.server.Get("/echo", echo);
+        server.server.Post("/echo", echo);
+        server.server.Put("/echo", echo);
+        server.server.Delete("/echo", echo);
+        server.server.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404;
+            response.set_content("no such page", "text/html");
+        });
+        server.server.Get("/broken", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 500;
+            response.set_content("server error", "text/html");
+        });
+        server.server.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/echo");
+        });
+        server.server.Get("/to-plain", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("http://127.0.0.1:" + std::to_string(server.port) + "/echo");
+        });
+        server.server.Get("/large", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string(5000, 'x'), "application/octet-stream");
+        });
+        server.server.Get("/cut", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(1000, "application/octet-stream",
+                                          [](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset > 0)
+                                                  return false;  // ends the connection half-way
+                                              sink.write(std::string(400, 'y').data(), 400);
+                                              return true;
+                                          });
+        });
+        server.server.Get("/hold", [this](const httplib::Request&, httplib::Response& response) {
+            std::unique_lock<std::mutex> lock(holdMutex);
+            holdChanged.wait(lock, [this] { return released; });
+            response.set_content("late", "text/plain");
+        });
+        server.server.Post("/upload", [this](const httplib::Request& request, httplib::Response& response) {
+            uploadedBytes = request.body.size();
+            response.set_content(std::to_string(request.body.size()), "text/plain");
+        });
+    }
+
+    ~HttpTest() override {
+        {
+            std::lock_guard<std::mutex> lock(holdMutex);
+            released = true;
+        }
+        holdChanged.notify_all();
+        GetSignalHandler()->useSystemClock();
+    }
+
+    std::shared_ptr<HttpTransport> makeTransport(TransportOptions options = TransportOptions()) {
+        if (options.trustedCertificates.empty())
+            options.trustedCertificates = certificates().trusted.certificate;
+        return HttpTransport::create(options);
+    }
+
+    // Sends the request and delivers messages until it ends.
+    AutoPtr<IHttpRequest> run(const std::shared_ptr<HttpTransport>& transport, const char* method, const std::string& url,
+                              const Variant& body = Variant(), const char* header = nullptr) {
+        auto request = adopt(CreateHttpRequest(transport));
+        EXPECT_EQ(kResultOk, request->open(method, url.c_str())) << request->getErrorText();
+        if (header)
+            request->setRequestHeader("X-Test", header);
+        queryInterfacePtr<ISubject>(request.get())->addObserver(&recorder);
+        EXPECT_EQ(kResultOk, request->send(body));
+        EXPECT_TRUE(pump.until([&] { return request->getState() >= IHttpRequest::kCompleted; }));
+        queryInterfacePtr<ISubject>(request.get())->removeObserver(&recorder);
+        return request;
+    }
+
+    Quorix::Test::LoopbackHttpsServer server;
+    Quorix::Test::SignalPump pump;
+    Recorder recorder;
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
+    bool released = false;
+    std::atomic<size_t> uploadedBytes{0};
+};
+
+TEST_F(HttpTest, AnswersReachTheRequestWithTheirStatusAndBody) {
+    ASSERT_TRUE(server.valid());
+    const struct {
+        const char* method;
+        const char* path;
+        const char* body;  // null: none
+        int32 state;
+        int32 status;
+        const char* answer;
+        const char* type;
+    } cases[] = {
+        {"GET", "/echo", nullptr, IHttpRequest::kCompleted, 200, "GET /echo [h] ", "text/plain"},
+        {"POST", "/echo", "a=1&b=2", IHttpRequest::kCompleted, 200, "POST /echo [h] a=1&b=2", "text/plain"},
+        {"POST", "/echo", nullptr, IHttpRequest::kCompleted, 200, "POST /echo [h] ", "text/plain"},
+        {"PUT", "/echo", "file bytes", IHttpRequest::kCompleted, 200, "PUT /echo [h] file bytes", "text/plain"},
+        {"DELETE", "/echo", nullptr, IHttpRequest::kCompleted, 200, "DELETE /echo [h] ", "text/plain"},
+        {"GET", "/moved", nullptr, IHttpRequest::kCompleted, 200, "GET /echo [h] ", "text/plain"},
+        // Error pages are failures, with their status and body.
+        {"GET", "/missing", nullptr, IHttpRequest::kFailed, 404, "no such page", "text/html"},
+        {"GET", "/broken", nullptr, IHttpRequest::kFailed, 500, "server error", "text/html"},
+        {"GET", "/nowhere", nullptr, IHttpRequest::kFailed, 404, "", ""},
+    };
+    auto transport = makeTransport();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        AutoPtr<MemoryStream> stream;
+        Variant body;
+        if (c.body) {
+            stream = adopt(new MemoryStream(c.body, int32(strlen(c.body))));
+            body = static_cast<IStream*>(stream.get());
+        }
+        auto request = run(transport, c.method, server.url(c.path), body, "h");
+        EXPECT_EQ(c.state, request->getState()) << request->getErrorText();
+        EXPECT_EQ(c.status, request->getStatus());
+        auto answer = adopt(request->getResponseStream());
+        EXPECT_EQ(c.answer, readAll(answer.get()));
+        EXPECT_EQ(c.type, request->getContentType().substr(0, strlen(c.type)));
+        if (c.state == IHttpRequest::kFailed)
+            EXPECT_EQ("HTTP status " + std::to_string(c.status), request->getErrorText());
+    }
+    EXPECT_EQ(0, transport->countActive());
+}
+
+TEST_F(HttpTest, FailuresWithoutAUsableAnswerReportTheirReason) {
+    ASSERT_TRUE(server.valid());
+    TransportOptions small;
+    small.maxResponseSize = 1000;
+    TransportOptions impatient;
+    impatient.totalTimeoutMs = 300;
+    const struct {
+        const char* name;
+        TransportOptions options;
+        const char* path;
+        int32 status;
+        const char* reason;
+    } cases[] = {
+        {"answer cut", TransportOptions(), "/cut", 200, "Transferred a partial file"},
+        {"answer too large", small, "/large", 200, "the answer is larger than 1000 bytes"},
+        {"no answer in time", impatient, "/hold", 0, "Timeout was reached"},
+        {"redirect to plain http", TransportOptions(), "/to-plain", 302, "Unsupported protocol"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = run(makeTransport(c.options), "GET", server.url(c.path));
+        EXPECT_EQ(IHttpRequest::kFailed, request->getState());
+        EXPECT_EQ(c.status, request->getStatus());
+        EXPECT_EQ(0u, request->getErrorText().rfind(c.reason, 0)) << request->getErrorText();
+    }
+}
+
+TEST_F(HttpTest, OnlyTheTrustedCertificateIsAccepted) {
+    Quorix::Test::LoopbackHttpsServer impostor(certificates().untrusted);
+    ASSERT_TRUE(impostor.valid());
+    std::atomic<int> reached{0};
+    impostor.server.Get("/echo", [&](const httplib::Request&, httplib::Response& response) {
+        reached++;
+        response.set_content("secret", "text/plain");
+    });
+    auto refused = run(makeTransport(), "GET", impostor.url("/echo"));
+    EXPECT_EQ(IHttpRequest::kFailed, refused->getState());
+    EXPECT_EQ(0, refused->getStatus());
+    EXPECT_EQ(nullptr, adopt(refused->getResponseStream()).get());
+    EXPECT_NE(std::string::npos, refused->getErrorText().find("certificate")) << refused->getErrorText();
+    EXPECT_EQ(0, reached.load());
+
+    // The same server is taken once its certificate is the trusted one.
+    TransportOptions options;
+    options.trustedCertificates = certificates().untrusted.certificate;
+    auto taken = run(makeTransport(options), "GET", impostor.url("/echo"));
+    EXPECT_EQ(IHttpRequest::kCompleted, taken->getState());
+    EXPECT_EQ(1, reached.load());
+}
+
+TEST_F(HttpTest, OnlyHttpsUrlsAreOpened) {
+    TransportOptions loopbackHttp;
+    loopbackHttp.allowLoopbackHttp = true;
+    const struct {
+        bool allowHttp;
+        const char* method;
+        const char* url;
+        tresult result;
+    } cases[] = {
+        {false, "GET", "https://example.com/a", kResultOk},
+        {false, "GET", "http://127.0.0.1/a", kResultFalse},
+        {true, "GET", "http://127.0.0.1/a", kResultOk},
+        {true, "GET", "http://localhost:8080/a", kResultOk},
+        {true, "GET", "http://example.com/a", kResultFalse},
+        {true, "GET", "http://127.0.0.1@example.com/a", kResultFalse},
+        {false, "GET", "ftp://example.com/a", kResultFalse},
+        {false, "GET", "file:///etc/passwd", kResultFalse},
+        {false, "GET", "/relative", kResultFalse},
+        {false, "GET", "https://example.com/a\r\nX-Evil: 1", kResultFalse},
+        {false, "TRACE", "https://example.com/a", kResultFalse},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto request = adopt(CreateHttpRequest(makeTransport(c.allowHttp ? loopbackHttp : TransportOptions())));
+        EXPECT_EQ(c.result, request->open(c.method, c.url));
+        if (c.result != kResultOk)
+            EXPECT_FALSE(request->getErrorText().empty());
+    }
+    auto request = adopt(CreateHttpRequest(makeTransport()));
+    ASSERT_EQ(kResultOk, request->open("GET", "https://example.com/"));
+    EXPECT_EQ(kResultFalse, request->setRequestHeader("X-A", "1\r\nX-B: 2"));
+    EXPECT_EQ(kResultFalse, request->setRequestHeader("X-A: 1", "2"));
+}
+
+// A body whose reads block once the first part went out, until the test lets them go.
+class GatedStream : public Unknown, public IStream {
+public:
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IStream)
+        return Unknown::queryInterface(iid, object);
+    }
+    int32 read(void* buffer, int32 size) override {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (sent >= kFirstPart) {
+            blocked = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return open; });
+        }
+        const int32 count = int32(std::min<int64>(size, kTotal - sent));
+        memset(buffer, 'u', size_t(count));
+        sent += count;
+        return count;
+    }
+    int32 write(const void*, int32) override { return -1; }
+    int64 getPosition() override { return 0; }
+    bool isSeekable() override { return false; }
+    int64 seek(int64, int32) override { return -1; }
+
+    bool waitBlocked() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(120), [this] { return blocked; });
+    }
+    void letGo() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+
+    static constexpr int64 kFirstPart = 64 * 1024;
+    static constexpr int64 kTotal = 1024 * 1024;
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    int64 sent = 0;
+    bool blocked = false;
+    bool open = false;
+};
+
+TEST_F(HttpTest, ACanceledUploadEndsAtOnceAndDeliversNothingMore) {
+    ASSERT_TRUE(server.valid());
+    auto transport = makeTransport();
+    auto body = adopt(new GatedStream);
+    auto request = adopt(CreateHttpRequest(transport));
+    ASSERT_EQ(kResultOk, request->open("POST", server.url("/upload").c_str()));
+    queryInterfacePtr<ISubject>(request.get())->addObserver(&recorder);
+    ASSERT_EQ(kResultOk, request->send(Variant(static_cast<IStream*>(body.get()))));
+    ASSERT_TRUE(body->waitBlocked());
+
+    request->abort();
+    EXPECT_EQ(IHttpRequest::kCanceled, request->getState());
+    EXPECT_EQ((std::vector<std::string>{kAbortMessage, kStateMessage}), recorder.ids);
+    body->letGo();
+
+    // A later request on the same transport ends after the canceled transfer was dropped.
+    auto next = run(transport, "GET", server.url("/echo"));
+    EXPECT_EQ(IHttpRequest::kCompleted, next->getState());
+    EXPECT_EQ(0, transport->countActive());
+    EXPECT_EQ(IHttpRequest::kCanceled, request->getState());
+    EXPECT_EQ(0u, uploadedBytes.load());
+    queryInterfacePtr<ISubject>(request.get())->removeObserver(&recorder);
+}
+
+TEST_F(HttpTest, ProgressOfAnUploadComesAtMostEveryFiveSeconds) {
+    ASSERT_TRUE(server.valid());
+    GetSignalHandler()->setTime(1000000);
+    const int32 size = 16 * 1024 * 1024;
+    std::string bytes(size_t(size), 'p');
+    auto body = adopt(new MemoryStream(bytes.data(), size));
+    auto transport = makeTransport();
+    auto request = adopt(CreateHttpRequest(transport));
+    ASSERT_EQ(kResultOk, request->open("POST", server.url("/upload").c_str()));
+    request->setRequestHeader("Content-Type", "application/octet-stream");
+    queryInterfacePtr<ISubject>(request.get())->addObserver(&recorder);
+    ASSERT_EQ(kResultOk, request->send(Variant(static_cast<IStream*>(body.get()))));
+    ASSERT_TRUE(pump.until([&] {
+        GetSignalHandler()->advanceTime(1000);
+        return request->getState() >= IHttpRequest::kCompleted;
+    }));
+    queryInterfacePtr<ISubject>(request.get())->removeObserver(&recorder);
+    EXPECT_EQ(IHttpRequest::kCompleted, request->getState()) << request->getErrorText();
+    EXPECT_EQ(size_t(size), uploadedBytes.load());
+    ASSERT_FALSE(recorder.progress.empty());
+    for (size_t i = 1; i < recorder.progress.size(); i++) {
+        EXPECT_GE(recorder.progress[i].time - recorder.progress[i - 1].time, 5000);
+        EXPECT_GT(recorder.progress[i].bytes, recorder.progress[i - 1].bytes);
+    }
+}
+
+TEST_F(HttpTest, ARequestReleasedWhileRunningDeliversNothing) {
+    ASSERT_TRUE(server.valid());
+    auto transport = makeTransport();
+    {
+        auto request = adopt(CreateHttpRequest(transport));
+        ASSERT_EQ(kResultOk, request->open("GET", server.url("/hold").c_str()));
+        queryInterfacePtr<ISubject>(request.get())->addObserver(&recorder);
+        ASSERT_EQ(kResultOk, request->send(Variant()));
+        queryInterfacePtr<ISubject>(request.get())->removeObserver(&recorder);
+        request->abort();
+    }
+    auto next = run(transport, "GET", server.url("/echo"));
+    EXPECT_EQ(IHttpRequest::kCompleted, next->getState());
+    EXPECT_EQ(0, transport->countActive());
+}
+
+TEST(HttpRedaction, LoggedUrlsHoldNoQueryValuesOrUserInformation) {
+    const struct {
+        const char* url;
+        const char* redacted;
+    } cases[] = {
+        {"https://api.example.com/v2/user/profile", "https://api.example.com/v2/user/profile"},
+        {"https://api.example.com/v2/content/download?contentId=7&access_token=s3cret",
+         "https://api.example.com/v2/content/download?contentId=***&access_token=***"},
+        {"https://user:pass@api.example.com/a?x", "https://api.example.com/a?x"},
+        {"https://api.example.com/a?token=abc#frag", "https://api.example.com/a?token=***"},
+        {"https://api.example.com/a?", "https://api.example.com/a?"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.redacted, RedactUrl(c.url)) << c.url;
+}
+
+}  // namespace net_http_test

@@ -1,0 +1,349 @@
+// The first-generation web service against an HTTPS server of the test process on loopback:
+// enciphered sign-up fields and answers, plain fields without a key, refused fields, broken and
+// hostile answers, the version query's raw answers, download addresses, and the key file.
+#include "tessaly/webservice/webservice.h"
+#include "quorix/memorystream.h"
+#include "quorix/transform.h"
+
+#include "loopback_https.h"
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+#include <sys/stat.h>
+
+using namespace Tessaly;
+
+namespace webservice_apiv1_test {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+std::string utf8(const String& value) {
+    return MutableCString(value, Encoding::kUTF8).text();
+}
+
+std::string bytesOf(IStream* stream) {
+    std::string bytes;
+    char buffer[4096];
+    int32 got;
+    while (stream && (got = stream->read(buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, size_t(got));
+    return bytes;
+}
+
+std::string base64Of(const std::string& bytes) {
+    Material material;
+    material.assign(bytes.data(), uint32(bytes.size()));
+    MutableCString text;
+    material.toText(text, ClassID::Base64Encoding);
+    return text.text();
+}
+
+std::string fromBase64(const std::string& text) {
+    Material material;
+    material.fromBase64(CString(text.c_str()));
+    return std::string(reinterpret_cast<const char*>(material.getData()), material.getSize());
+}
+
+std::string run(const Cipher& cipher, bool encrypting, const std::string& bytes) {
+    auto input = adopt(new MemoryStream);
+    input->write(bytes.data(), int32(bytes.size()));
+    input->seek(0, IStream::kSeekSet);
+    auto output = adopt(new MemoryStream);
+    if (!(encrypting ? cipher.encrypt(output.get(), input.get()) : cipher.decrypt(output.get(), input.get())))
+        return "(failed)";
+    output->seek(0, IStream::kSeekSet);
+    return bytesOf(output.get());
+}
+
+struct Shared {
+    Shared() : files(Quorix::Test::makeLoopbackCertificate(folder.path, "apiv1")) {
+        keyFile = folder.path + "/webapi_v1.key";
+        std::ofstream(keyFile) << "key=" << base64Of("0123456789abcdef") << "\niv=" << base64Of("fedcba9876543210") << "\n";
+        ::chmod(keyFile.c_str(), 0600);
+        cipher = adopt(new Cipher);
+        LoadServiceKey(keyFile, *cipher, nullptr);
+    }
+    Quorix::Test::TemporaryFolder folder{"tessaly-apiv1-test"};
+    Quorix::Test::CertificateFiles files;
+    std::string keyFile;
+    AutoPtr<Cipher> cipher;
+};
+
+const Shared& shared() {
+    static const Shared* made = new Shared;  // kept until exit
+    return *made;
+}
+
+class ApiV1Test : public ::testing::Test {
+protected:
+    ApiV1Test() : https(shared().files) {
+        https.server.Post("/v1/registration.action", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(mutex);
+            body = FormFields::decode(request.body).entries();
+            response.status = status;
+            response.set_content(encipherAnswer ? run(*shared().cipher, true, answer) : answer, "application/octet-stream");
+        });
+        https.server.Get("/v1/version.action", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(mutex);
+            body = FormFields::decode(request.target.substr(request.target.find('?') + 1)).entries();
+            response.status = status;
+            response.set_content(answer, "text/plain");
+        });
+        https.server.Get("/v1/downloadContentPackage.action", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(mutex);
+            body = FormFields::decode(request.target.substr(request.target.find('?') + 1)).entries();
+            downloads++;
+            response.status = status;
+            response.set_content("package bytes", "application/octet-stream");
+        });
+        Quorix::Net::TransportOptions options;
+        options.trustedCertificates = shared().files.certificate;
+        server.setTransport(Quorix::Net::HttpTransport::create(options));
+        server.setLanguage("en");
+        EXPECT_TRUE(server.setServiceAddress(String::fromASCII(https.url("/v1").c_str())));
+        registration.userName = String::fromASCII("ann");
+        registration.password = String::fromASCII("p=w");
+        registration.passwordRepeat = String::fromASCII("p=w");
+        registration.email = String::fromASCII("ann@example.com");
+        registration.terms = true;
+    }
+
+    AutoPtr<IAsyncOperation> finish(IAsyncOperation* started) {
+        AutoPtr<IAsyncOperation> operation = adopt(started);
+        EXPECT_TRUE(pump.until([&] { return operation->getState() >= IAsyncOperation::kCompleted; }));
+        return operation;
+    }
+    static AsyncServiceRequest* resultOf(IAsyncOperation* operation) {
+        Variant value;
+        operation->getResult(value);
+        return value.isObject() ? nativeCast<AsyncServiceRequest>(value.objectValue()) : nullptr;
+    }
+    static std::string code(IAsyncOperation* operation) {
+        String text;
+        resultOf(operation)->getResultCode(text);
+        return utf8(text);
+    }
+    static std::string text(IAsyncOperation* operation) {
+        String value;
+        resultOf(operation)->getResultText(value);
+        return utf8(value);
+    }
+
+    Quorix::Test::LoopbackHttpsServer https;
+    Quorix::Test::SignalPump pump;
+    WebAPIV1Server server;
+    UserRegistration registration;
+    std::mutex mutex;
+    Fields body;
+    int downloads = 0;
+    int status = 200;
+    bool encipherAnswer = true;
+    std::string answer = R"(<?xml version="1.0" encoding="UTF-8"?><ServiceResponse resultCode="OK" resultText="Welcome">UGF5bG9hZA==</ServiceResponse>)";
+};
+
+TEST_F(ApiV1Test, SignUpFieldsTravelEncipheredAndTheAnswerIsDeciphered) {
+    ASSERT_TRUE(https.valid());
+    ASSERT_TRUE(server.loadKey(shared().keyFile));
+    auto operation = finish(server.registerUser(registration));
+    EXPECT_EQ(IAsyncOperation::kCompleted, operation->getState());
+    EXPECT_EQ("OK", code(operation.get()));
+    EXPECT_EQ("Welcome", text(operation.get()));
+    String value;
+    resultOf(operation.get())->getResultValue(value);
+    EXPECT_EQ("Payload", utf8(value));
+    ASSERT_EQ(1u, body.size());
+    EXPECT_EQ("parameters", body[0].first);
+    EXPECT_EQ("customer.userName=ann\ncustomer.password=p=w\npasswordRepeat=p=w\ncustomer.email=ann@example.com\n"
+              "customer.firstName=\ncustomer.lastName=\nterms=1\nwantsEmail=0\nrequest=registration.action\n"
+              "locale=en\nplatform=Linux x64\n",
+              run(*shared().cipher, false, fromBase64(body[0].second)));
+}
+
+TEST_F(ApiV1Test, WithoutAKeyTheFieldsArePlain) {
+    ASSERT_TRUE(https.valid());
+    encipherAnswer = false;
+    registration.countryCode = String::fromASCII("DE");
+    auto operation = finish(server.registerUser(registration));
+    EXPECT_EQ("OK", code(operation.get()));
+    EXPECT_EQ((Fields{{"customer.userName", "ann"}, {"customer.password", "p=w"}, {"passwordRepeat", "p=w"},
+                      {"customer.email", "ann@example.com"}, {"customer.firstName", ""}, {"customer.lastName", ""},
+                      {"countryCode", "DE"}, {"terms", "1"}, {"wantsEmail", "0"}, {"request", "registration.action"},
+                      {"locale", "en"}, {"platform", "Linux x64"}}),
+              body);
+}
+
+TEST_F(ApiV1Test, FieldsWithLineBreaksAreRefusedBeforeSending) {
+    ASSERT_TRUE(https.valid());
+    ASSERT_TRUE(server.loadKey(shared().keyFile));
+    const char* const names[] = {"ann\nrequest=delete.action", "ann\r"};
+    for (const char* name : names) {
+        registration.userName = String::fromASCII(name);
+        auto operation = finish(server.registerUser(registration));
+        EXPECT_EQ(IAsyncOperation::kFailed, operation->getState());
+        EXPECT_EQ("ProtocolFailed", code(operation.get()));
+        EXPECT_EQ("the field \"customer.userName\" holds a line break", text(operation.get()));
+    }
+    EXPECT_TRUE(body.empty());
+    FormFields fields;
+    fields.set("a=b", "1");
+    std::string base64;
+    std::string reason;
+    EXPECT_FALSE(EncipherParameters(*shared().cipher, fields, base64, reason));
+    EXPECT_EQ("the field name \"a=b\" is empty or holds \"=\" or a line break", reason);
+}
+
+TEST_F(ApiV1Test, AnswersThatAreNoServiceResponseFail) {
+    ASSERT_TRUE(https.valid());
+    ASSERT_TRUE(server.loadKey(shared().keyFile));
+    const struct {
+        const char* name;
+        int status;
+        bool encipher;
+        std::string answer;
+        int32 state;
+        const char* code;
+        const char* text;
+    } cases[] = {
+        {"not enciphered", 200, false, "<ServiceResponse resultCode=\"OK\"/>", IAsyncOperation::kCompleted, "ProtocolFailed",
+         "An error occurred at the server (Status 200)."},
+        {"error page", 500, false, "<html>down</html>", IAsyncOperation::kFailed, "ProtocolFailed",
+         "An error occurred at the server (Status 500)."},
+        {"other root", 200, true, "<Other resultCode=\"OK\"/>", IAsyncOperation::kCompleted, "ProtocolFailed",
+         "An error occurred at the server (Status 200)."},
+        {"server code", 200, true, "<ServiceResponse resultCode=\"UserExists\"/>", IAsyncOperation::kCompleted,
+         "UserExists", "The request failed (UserExists)."},
+        {"external entity", 200, true,
+         "<?xml version=\"1.0\"?><!DOCTYPE ServiceResponse [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>"
+         "<ServiceResponse resultCode=\"OK\" resultText=\"&secret;\"/>",
+         IAsyncOperation::kCompleted, "ProtocolFailed", "An error occurred at the server (Status 200)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        status = c.status;
+        encipherAnswer = c.encipher;
+        answer = c.answer;
+        auto operation = finish(server.registerUser(registration));
+        EXPECT_EQ(c.state, operation->getState());
+        EXPECT_EQ(c.code, code(operation.get()));
+        EXPECT_EQ(c.text, text(operation.get()));
+        EXPECT_EQ(std::string::npos, text(operation.get()).find("root:"));
+    }
+}
+
+TEST_F(ApiV1Test, TheVersionAnswerIsOKOnlyWithASuccessfulStatus) {
+    ASSERT_TRUE(https.valid());
+    ContentParameters content;
+    content.productId = String::fromASCII("p9");
+    content.contentId = String::fromASCII("77");
+    ContentParameters extension = content;
+    extension.isExtension = true;
+    const struct {
+        const ContentParameters* parameters;
+        int status;
+        int32 state;
+        const char* code;
+        Fields query;
+    } cases[] = {
+        {&content, 200, IAsyncOperation::kCompleted, "OK", {{"ident", "77"}, {"version", "p9"}}},
+        {&extension, 200, IAsyncOperation::kCompleted, "OK", {{"ident", "77"}, {"version", "extensions"}}},
+        {&content, 404, IAsyncOperation::kFailed, "ProtocolFailed", {{"ident", "77"}, {"version", "p9"}}},
+        {&content, 503, IAsyncOperation::kFailed, "ProtocolFailed", {{"ident", "77"}, {"version", "p9"}}},
+    };
+    answer = "4.0.2";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        status = c.status;
+        auto operation = finish(server.getContentVersion(*c.parameters));
+        EXPECT_EQ(c.state, operation->getState());
+        EXPECT_EQ(c.code, code(operation.get()));
+        AutoPtr<IStream> data = adopt(resultOf(operation.get())->getResultStream());
+        EXPECT_EQ("4.0.2", bytesOf(data.get()));
+        EXPECT_EQ(c.query, body);
+    }
+    EXPECT_EQ("webservice:///downloadContentPackage.action?contentId=77", server.getContentDownloadUrl(content));
+    EXPECT_EQ("webservice:///downloadContentPackage.action?contentId=extensions.77", server.getContentDownloadUrl(extension));
+}
+
+TEST_F(ApiV1Test, WebserviceAddressesReachOnlyTheAllowedAction) {
+    ASSERT_TRUE(https.valid());
+    ASSERT_TRUE(server.loadKey(shared().keyFile));
+    ContentParameters content;
+    content.contentId = String::fromASCII("7");
+    content.isExtension = true;
+    auto operation = finish(server.download(server.getContentDownloadUrl(content)));
+    EXPECT_EQ(IAsyncOperation::kCompleted, operation->getState());
+    EXPECT_EQ("OK", code(operation.get()));
+    AutoPtr<IStream> data = adopt(resultOf(operation.get())->getResultStream());
+    EXPECT_EQ("package bytes", bytesOf(data.get()));
+    ASSERT_EQ(1u, body.size());
+    EXPECT_EQ("parameters", body[0].first);
+    EXPECT_EQ("contentId=extensions.7\nrequest=downloadContentPackage.action\nlocale=en\nplatform=Linux x64\n",
+              run(*shared().cipher, false, fromBase64(body[0].second)));
+
+    status = 404;
+    operation = finish(server.download("webservice:/downloadContentPackage.action?contentId=8"));
+    EXPECT_EQ(IAsyncOperation::kFailed, operation->getState());
+    EXPECT_EQ("ProtocolFailed", code(operation.get()));
+
+    const struct {
+        const char* url;
+        const char* reason;
+    } refused[] = {
+        {"webservice:///../admin.action", "the webservice action \"../admin.action\" is not allowed"},
+        {"webservice:///downloadContentPackage.action/../deleteAccount.action",
+         "the webservice action \"downloadContentPackage.action/../deleteAccount.action\" is not allowed"},
+        {"webservice:///deleteAccount.action?id=1", "the webservice action \"deleteAccount.action\" is not allowed"},
+        {"webservice:///downloadContentPackage.action?request=deleteAccount.action",
+         "the webservice address names its own request"},
+        {"webservice:///downloadContentPackage.action?contentId=7%0Arequest%3Devil.action",
+         "the field \"contentId\" holds a line break"},
+        {"https://example.com/downloadContentPackage.action?access_token=x", "\"https://example.com/downloadContentPackage.action?access_token=***\" is no webservice address"},
+        {"webservice:", "the webservice address has no path"},
+    };
+    const int before = downloads;
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.url);
+        operation = finish(server.download(c.url));
+        EXPECT_EQ(IAsyncOperation::kFailed, operation->getState());
+        EXPECT_EQ(c.reason, text(operation.get()));
+    }
+    EXPECT_EQ(before, downloads);
+}
+
+TEST(ApiV1Key, TheKeyFileMustBeTheOwnersAlone) {
+    Quorix::Test::TemporaryFolder folder("tessaly-apiv1-key");
+    const std::string good = "key=" + base64Of("0123456789abcdef") + "\niv=" + base64Of("fedcba9876543210") + "\n";
+    const struct {
+        const char* name;
+        std::string content;
+        mode_t mode;
+        bool taken;
+    } cases[] = {
+        {"owner only", good, 0600, true},
+        {"read-only for the owner", good, 0400, true},
+        {"readable by the group", good, 0640, false},
+        {"readable by all", good, 0644, false},
+        {"short key", "key=" + base64Of("short") + "\niv=" + base64Of("fedcba9876543210") + "\n", 0600, false},
+        {"no vector", "key=" + base64Of("0123456789abcdef") + "\n", 0600, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.path + "/key";
+        ::unlink(path.c_str());
+        std::ofstream(path) << c.content;
+        ::chmod(path.c_str(), c.mode);
+        Cipher cipher;
+        Error error;
+        EXPECT_EQ(c.taken, LoadServiceKey(path, cipher, &error));
+        EXPECT_EQ(!c.taken, error.failed());
+    }
+    Cipher cipher;
+    Error error;
+    EXPECT_FALSE(LoadServiceKey(folder.path + "/missing", cipher, &error));
+    EXPECT_EQ(Error::kNotConfigured, error.code);
+}
+
+}  // namespace webservice_apiv1_test

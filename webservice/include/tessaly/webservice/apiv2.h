@@ -1,0 +1,123 @@
+// The request and answer objects of the version-2 web API and the parameter records of its
+// operations (the operations are members of Server, webservice.h).
+#pragma once
+
+#include "tessaly/webservice/webapi.h"
+#include "quorix/object/attributes.h"
+#include "quorix/object/attributequeue.h"
+
+namespace Tessaly {
+
+// One call: the API path relative to the service address and its form fields in order.
+class Request : public Object {
+public:
+    DECLARE_CLASS(Request, Object)
+
+    explicit Request(const char* path = "") : path(path) {}
+    Request(const Request& other) : Object(), path(other.path), parameters(other.parameters) {}
+
+    std::string path;
+    FormFields parameters;
+};
+
+// The answer: its JSON object as an attribute tree.
+class Response : public Object {
+public:
+    DECLARE_CLASS(Response, Object)
+
+    Response();
+    Response(const Response& other);
+
+    // Reads the whole stream from its start; false for a null stream or no JSON object.
+    bool parse(IStream* stream);
+
+    void getResponse(Variant& out) const;
+    Attributes* getResponseObject() const;    // the "response" object; not retained
+    AttributeQueue* getResponseArray() const;  // the "response" array; not retained
+    String getResultCode() const;
+    // "resultText"; when empty and "response" is a string, that string.
+    String getResultText() const;
+    // A code other than "OK" with a "response" string that holds "invalid token" (any case).
+    bool isInvalidToken() const;
+
+    // "response" as text (numbers in decimal); empty for objects and arrays.
+    String getResponseText() const { return tree->getString("response"); }
+    Attributes& getAttributes() { return *tree; }
+
+private:
+    AutoPtr<Attributes> tree;
+};
+
+// The result of a finished call of the version-2 API.
+class ServerResult : public Object {
+public:
+    DECLARE_CLASS(ServerResult, Object)
+
+    ServerResult() = default;
+    ServerResult(const ServerResult& other) : Object(), status(other.status), response(other.response) {}
+
+    void getResultCode(String& out) const;
+    void getResultText(String& out) const;
+    // The "response" value as text when it is no object; else the text of its entry key.
+    void getResultValue(String& out, const char* key) const;
+    // The entries of the "response" object (or of the JSON the result stream holds) as texts.
+    bool getResultDictionary(FormFields& out) const;
+    // "response" as a stream (a raw answer's body, or base64 text decoded); one reference for
+    // the caller, null when there is none.
+    IStream* getResultStream() const;
+    AttributeQueue* getResponseArray() const { return response.getResponseArray(); }
+    Attributes* getResponseObject() const { return response.getResponseObject(); }
+    bool isTokenExpired() const { return response.isInvalidToken(); }
+
+    int32 status = 0;
+    Response response;
+};
+
+// The head of every parameter record: the signed-in user's access token.
+struct RequestParameters {
+    String reserved1;
+    String reserved2;
+    String accessToken;
+};
+
+struct UserRegistration {
+    String userName, password, passwordRepeat, email, firstName, lastName, countryCode;
+    bool terms = false;
+    bool wantsEmail = false;
+};
+
+struct SignInParameters {
+    String userName, password, clientId;
+};
+
+struct ContentParameters : RequestParameters {
+    String productId, contentId;
+    bool isExtension = false;
+};
+
+struct IceConfigParameters : RequestParameters {
+    int32 ttl = 0;
+};
+
+struct DeveloperTokenParameters : RequestParameters {
+    String publicKey, vendorName;
+};
+
+struct PreferencesParameters : RequestParameters {
+    String clientId;
+    bool tracking = false;
+};
+
+struct UserProfile {
+    String firstName, lastName, email, language, countryCode;
+    struct Date {
+        int32 year = 1900;
+        int32 month = 1;
+        int32 day = 1;
+    } birthday;
+};
+
+// The result object of a finished operation: its ServerResult, or null.
+ServerResult* getServerResult(IAsyncOperation* operation);
+
+}  // namespace Tessaly

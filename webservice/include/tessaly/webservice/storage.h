@@ -1,0 +1,119 @@
+// Cloud storage and collaboration of the version-2 web API: parameter records, the items its
+// answers list, and the upload of a local file as an asset.
+#pragma once
+
+#include "tessaly/webservice/apiv2.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tessaly {
+
+class Server;
+
+struct StorageParameters : RequestParameters {
+    String categoryId, parentId, name, assetId, id;
+    int32 percentDone = 0;
+};
+
+struct FileKind {
+    String extension, mimeType;
+    bool isSet() const { return !extension.isEmpty() || !mimeType.isEmpty(); }
+};
+
+struct AssetParams : RequestParameters {
+    String categoryId, parentId, stemGroupingId, formatGroupingId, uploadType, description;
+    FileKind fileMetaInfoType;
+    String fileMetaInfo;
+};
+
+struct AssetUploadParams : AssetParams {
+    String fileName;
+    FileKind fileType;
+    int64 fileSize = 0;
+};
+
+struct CollaborationParameters : RequestParameters {
+    String workspaceId, email, id, status, role, folderId;
+    bool firstSync = false;
+};
+
+struct StorageItem {
+    String id, title, type, description;
+    int64 createdAt = 0;  // the server's time stamp; 0 when none was given
+    bool hasCreatedAt = false;
+    String createdByUserName, createdByDisplayName, permissions;
+    int64 fileSize = 0;
+    String alternativeURL, imageURL;
+};
+
+struct Collaborator {
+    String id, title, userId, email, role, status;
+};
+
+// One item per JSON object of an array "response", one for an object "response"; false (out
+// unchanged) for any other result.
+bool makeStorageList(std::vector<StorageItem>& out, IUnknown* result);
+bool makeCollaboratorList(std::vector<Collaborator>& out, IUnknown* result);
+
+// The upload address and the asset's id of a finished createAsset; false (both unchanged) when
+// the result holds no object. The address's path comes back percent-encoded (UTF-8, slashes
+// kept), its host and query untouched.
+bool readCreateAssetResult(std::string& uploadUrl, String& assetId, IUnknown* result);
+
+// An upload of a local file as an asset: announced (createAsset), sent with a PUT to the
+// address of the answer, its progress reported to the API at most every 5 s and one call at a
+// time, ending with a report of 100.
+class AssetUpload : public Object {
+public:
+    struct IListener {
+        // The fraction sent, at the rate the transfer reports it.
+        virtual void progressNotify(double fraction) = 0;
+        // 0 for success, else an error code; at most once.
+        virtual void uploadComplete(tresult result) = 0;
+        virtual ~IListener() = default;
+    };
+
+    AssetUpload(Server& server, const AssetUploadParams& params, std::string localPath);
+    ~AssetUpload() override;
+
+    // The listener is borrowed until the upload is complete or canceled.
+    void start(IListener* listener);
+    void cancel();
+
+    const String& getAssetId() const { return assetId; }
+    const AssetUploadParams& getParams() const { return params; }
+    int32 getLastPercent() const { return lastPercent; }
+
+    void notify(ISubject* subject, const IMessage& message) override;
+
+private:
+    class CallEnd;
+    void onAssetCreated(IAsyncOperation& operation);
+    void onProgress(int64 bytes, int64 total);
+    void onPutEnded();
+    void callEnded(IAsyncOperation& operation, bool finalReport);
+    void replacePending(IAsyncOperation* operation, bool finalReport);
+    void complete(tresult result);
+    void stopPut();
+
+    Server& server;
+    AssetUploadParams params;
+    std::string localPath;
+    IListener* listener = nullptr;
+    AutoPtr<IStream> data;
+    AutoPtr<IAsyncOperation> pending;
+    AutoPtr<Net::IHttpRequest> put;
+    String assetId;
+    int32 lastPercent = 0;
+    int64 lastProgressTime = 0;
+    bool progressReported = false;
+    bool completed = false;
+};
+
+// A stream that reads a file from disk piece by piece (never whole); null when it cannot be
+// opened. One reference for the caller.
+IStream* OpenFileForReading(const std::string& path, int64* size = nullptr);
+
+}  // namespace Tessaly

@@ -1,0 +1,353 @@
+// The first-generation web service: enciphered form fields, XML answers, sign-up and content.
+#include "tessaly/webservice/webservice.h"
+#include "quorix/memorystream.h"
+#include "quorix/transform.h"
+#include "quorix/storage/xmlarchive.h"
+#include "quorix/system/system.h"
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Tessaly {
+
+DEFINE_CLASS(AsyncServiceRequest, Object)
+
+namespace {
+
+std::string textOf(const String& value) {
+    return MutableCString(value, Encoding::kUTF8).text();
+}
+
+std::string readStream(IStream* stream) {
+    std::string bytes;
+    char buffer[4096];
+    int32 got;
+    while (stream && (got = stream->read(buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, size_t(got));
+    return bytes;
+}
+
+IStream* memoryOf(const std::string& bytes) {
+    auto* stream = new MemoryStream;
+    if (!bytes.empty())
+        stream->write(bytes.data(), int32(bytes.size()));
+    stream->seek(0, IStream::kSeekSet);
+    return stream;
+}
+
+bool refuseKey(Error* error, const std::string& reason) {
+    if (error) {
+        *error = Error();
+        error->code = Error::kNotConfigured;
+        error->message = String::fromUTF8(("The web service key cannot be used: " + reason).c_str());
+    }
+    return false;
+}
+
+// Follows one first-generation call.
+class ServiceRequestOperation : public HttpOperation {
+public:
+    ServiceRequestOperation(Net::IHttpRequest* request, const Cipher* cipher, bool rawAnswer)
+        : HttpOperation(request), cipher(share(const_cast<Cipher*>(cipher))), rawAnswer(rawAnswer) {}
+
+protected:
+    void onHttpCompleted() override {
+        auto result = adopt(new AsyncServiceRequest);
+        result->status = request->getStatus();
+        AutoPtr<IStream> answer = adopt(request->getResponseStream());
+        if (answer && rawAnswer) {
+            // Only a successful status makes the body the answer.
+            result->hasResponse = true;
+            result->response.resultCode = String::fromASCII(WebApi::isSuccessStatus(result->status) ? WebApi::kOK : WebApi::kProtocolFailed);
+            result->response.data = answer;
+        } else if (answer) {
+            result->hasResponse = ParseServiceResponse(answer.get(), cipher.get(), result->response);
+        }
+        setResult(Variant(result->asUnknown()));
+    }
+
+private:
+    AutoPtr<Cipher> cipher;
+    bool rawAnswer;
+};
+
+}  // namespace
+
+void AsyncServiceRequest::getResultCode(String& out) const {
+    out = hasResponse ? response.resultCode : String();
+    if (out.isEmpty())
+        out = WebApi::failureCodeFor(status);
+}
+
+void AsyncServiceRequest::getResultText(String& out) const {
+    out = hasResponse ? response.resultText : String();
+    if (out.isEmpty()) {
+        String code;
+        getResultCode(code);
+        out = WebApi::resultTextFor(status, code);
+    }
+}
+
+void AsyncServiceRequest::getResultValue(String& out) const {
+    AutoPtr<IStream> data = adopt(getResultStream());
+    out = String::fromUTF8(readStream(data.get()).c_str());
+}
+
+IStream* AsyncServiceRequest::getResultStream() const {
+    if (!response.data)
+        return nullptr;
+    response.data->seek(0, IStream::kSeekSet);
+    return share(response.data.get()).detach();
+}
+
+bool LoadServiceKey(const std::string& path, Cipher& cipher, Error* error) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return refuseKey(error, "\"" + path + "\" cannot be read");
+    if (!S_ISREG(info.st_mode))
+        return refuseKey(error, "\"" + path + "\" is no file");
+    if ((info.st_mode & 077) != 0 || info.st_uid != ::geteuid())
+        return refuseKey(error, "\"" + path + "\" must belong to this user with mode 0600");
+    std::ifstream in(path);
+    std::string line;
+    std::string key;
+    std::string iv;
+    while (std::getline(in, line)) {
+        if (line.rfind("key=", 0) == 0)
+            key = line.substr(4);
+        else if (line.rfind("iv=", 0) == 0)
+            iv = line.substr(3);
+        wipeText(line);
+    }
+    Material keyBytes;
+    Material ivBytes;
+    keyBytes.fromBase64(CString(key.c_str()));
+    ivBytes.fromBase64(CString(iv.c_str()));
+    wipeText(key);
+    wipeText(iv);
+    if (keyBytes.getSize() != 16 || ivBytes.getSize() != 16)
+        return refuseKey(error, "\"" + path + "\" needs a key and an initialisation vector of 16 bytes each");
+    cipher.algorithm = Cipher::kAesCbc;
+    cipher.secretKey.assign(keyBytes);
+    cipher.initialVector.assign(ivBytes);
+    keyBytes.clear();
+    ivBytes.clear();
+    if (error)
+        *error = Error();
+    return true;
+}
+
+std::string CheckServiceField(const std::string& key, const std::string& value) {
+    if (key.empty() || key.find_first_of("=\r\n") != std::string::npos)
+        return "the field name \"" + key + "\" is empty or holds \"=\" or a line break";
+    // A value may hold "=": the list splits each line at its first one.
+    if (value.find_first_of("\r\n") != std::string::npos)
+        return "the field \"" + key + "\" holds a line break";
+    return std::string();
+}
+
+bool EncipherParameters(const Cipher& cipher, const FormFields& fields, std::string& base64, std::string& reason) {
+    std::string list;
+    for (const auto& [key, value] : fields.entries()) {
+        reason = CheckServiceField(key, value);
+        if (!reason.empty()) {
+            wipeText(list);
+            return false;
+        }
+        list += key + "=" + value + "\n";
+    }
+    auto input = adopt(memoryOf(list));
+    wipeText(list);
+    auto output = adopt(new MemoryStream);
+    if (!cipher.encrypt(output.get(), input.get())) {
+        reason = "the fields cannot be enciphered";
+        return false;
+    }
+    Material block;
+    output->seek(0, IStream::kSeekSet);
+    block.readFrom(output.get());
+    MutableCString text;
+    block.toText(text, ClassID::Base64Encoding);
+    base64 = text.text();
+    return true;
+}
+
+bool ParseServiceResponse(IStream* answer, const Cipher* cipher, ServiceResponse& out) {
+    if (!answer)
+        return false;
+    answer->seek(0, IStream::kSeekSet);
+    AutoPtr<IStream> document = share(answer);
+    if (cipher) {
+        auto plain = adopt(new MemoryStream);
+        if (!cipher->decrypt(plain.get(), answer))
+            return false;
+        plain->seek(0, IStream::kSeekSet);
+        document = AutoPtr<IStream>(share(static_cast<IStream*>(plain.get())));
+    }
+    auto root = adopt(new Attributes);
+    XmlArchive archive(document.get());
+    archive.flags = Archive::kKeepText | Archive::kQuietParser;
+    if (!archive.load(CString("ServiceResponse"), *root, AllowedClasses()))
+        return false;
+    ServiceResponse response;
+    response.resultCode = root->getString("resultCode");
+    response.resultText = root->getString("resultText");
+    String text;
+    if (XmlArchive::getText(text, root->asUnknown()) && !text.isEmpty()) {
+        Material payload;
+        payload.fromBase64String(text);
+        response.data = adopt(memoryOf(std::string(reinterpret_cast<const char*>(payload.getData()), payload.getSize())));
+    }
+    out = response;
+    return true;
+}
+
+// WebAPIV1Server
+
+bool WebAPIV1Server::loadKey(const std::string& path, Error* error) {
+    auto loaded = adopt(new Cipher);
+    if (!LoadServiceKey(path, *loaded, error))
+        return false;
+    cipher = loaded;
+    return true;
+}
+
+IAsyncOperation* WebAPIV1Server::failed(const std::string& reason) {
+    GetLogger()->report(LogRecord(String::fromUTF8(("A web service request is refused: " + reason).c_str()), LogRecord::kError));
+    auto operation = adopt(new AsyncOperation);
+    auto result = adopt(new AsyncServiceRequest);
+    result->hasResponse = true;
+    result->response.resultCode = String::fromASCII(WebApi::kProtocolFailed);
+    result->response.resultText = String::fromUTF8(reason.c_str());
+    operation->setResult(Variant(result->asUnknown()));
+    operation->setState(IAsyncOperation::kFailed);
+    return operation.detach();
+}
+
+std::string WebAPIV1Server::serviceBase() const {
+    String base;
+    getServiceAddress().getUrl(base, false);
+    std::string url = textOf(base);
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+    return url;
+}
+
+bool WebAPIV1Server::prepareFields(FormFields& fields, FormFields& out, std::string& reason) {
+    std::string locale = language;
+    if (locale.empty()) {
+        String code;
+        GetLocaleManager()->getLanguage(code);
+        locale = textOf(code);
+    }
+    fields.set("locale", locale);
+    fields.set("platform", "Linux x64");
+    if (cipher) {
+        std::string base64;
+        if (!EncipherParameters(*cipher, fields, base64, reason))
+            return false;
+        out.set("parameters", base64);
+        wipeText(base64);
+    } else {
+        for (const auto& [key, value] : fields.entries()) {
+            reason = CheckServiceField(key, value);
+            if (!reason.empty())
+                return false;
+            out.set(key, value);
+        }
+    }
+    fields.wipe();
+    return true;
+}
+
+IAsyncOperation* WebAPIV1Server::sendServiceRequest(const std::string& path, FormFields fields) {
+    fields.set("request", path);
+    FormFields body;
+    std::string reason;
+    if (!prepareFields(fields, body, reason))
+        return failed(reason);
+    const std::string url = serviceBase() + "/" + path;
+    AutoPtr<Net::IHttpRequest> http = adopt(Net::CreateHttpRequest(transport ? transport : Net::HttpTransport::getDefault()));
+    AutoPtr<IStream> stream = adopt(makeFormBody(body));
+    body.wipe();
+    if (http->open("POST", url.c_str()) == kResultOk) {
+        http->setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
+        http->send(Variant(static_cast<IUnknown*>(stream.get())));
+    }
+    auto operation = adopt(new ServiceRequestOperation(http.get(), cipher.get(), false));
+    operation->setState(http->getState() == Net::IHttpRequest::kNone ? IAsyncOperation::kFailed : IAsyncOperation::kStarted);
+    return operation.detach();
+}
+
+IAsyncOperation* WebAPIV1Server::download(const std::string& serviceUrl) {
+    static const char* const allowedActions[] = {"downloadContentPackage.action"};
+    const std::string scheme = "webservice:";
+    if (serviceUrl.compare(0, scheme.size(), scheme) != 0)
+        return failed("\"" + Net::RedactUrl(serviceUrl) + "\" is no webservice address");
+    std::string rest = serviceUrl.substr(scheme.size());
+    if (rest.compare(0, 2, "//") == 0)
+        rest.erase(0, 2);  // an empty host
+    if (rest.empty() || rest[0] != '/')
+        return failed("the webservice address has no path");
+    const size_t question = rest.find('?');
+    const std::string path = rest.substr(1, question == std::string::npos ? std::string::npos : question - 1);
+    bool allowed = false;
+    for (const char* action : allowedActions)
+        allowed = allowed || path == action;
+    if (!allowed)
+        return failed("the webservice action \"" + path.substr(0, 64) + "\" is not allowed");
+    FormFields fields = question == std::string::npos ? FormFields() : FormFields::decode(rest.substr(question + 1));
+    if (fields.has("request"))
+        return failed("the webservice address names its own request");
+    fields.set("request", path);
+    FormFields query;
+    std::string reason;
+    if (!prepareFields(fields, query, reason))
+        return failed(reason);
+    std::string url = serviceBase() + "/" + path + "?" + query.encode(false);
+    query.wipe();
+    AutoPtr<Net::IHttpRequest> http = adopt(Net::CreateHttpRequest(transport ? transport : Net::HttpTransport::getDefault()));
+    if (http->open("GET", url.c_str()) == kResultOk)
+        http->send(Variant());
+    wipeText(url);
+    auto operation = adopt(new ServiceRequestOperation(http.get(), nullptr, true));
+    operation->setState(http->getState() == Net::IHttpRequest::kNone ? IAsyncOperation::kFailed : IAsyncOperation::kStarted);
+    return operation.detach();
+}
+
+IAsyncOperation* WebAPIV1Server::registerUser(const UserRegistration& r) {
+    FormFields fields;
+    fields.set("customer.userName", textOf(r.userName));
+    fields.set("customer.password", textOf(r.password));
+    fields.set("passwordRepeat", textOf(r.passwordRepeat));
+    fields.set("customer.email", textOf(r.email));
+    fields.set("customer.firstName", textOf(r.firstName));
+    fields.set("customer.lastName", textOf(r.lastName));
+    if (!r.countryCode.isEmpty())
+        fields.set("countryCode", textOf(r.countryCode));
+    fields.set("terms", r.terms ? "1" : "0");
+    fields.set("wantsEmail", r.wantsEmail ? "1" : "0");
+    return sendServiceRequest("registration.action", std::move(fields));
+}
+
+std::string WebAPIV1Server::getContentDownloadUrl(const ContentParameters& p) const {
+    FormFields query;
+    query.set("contentId", (p.isExtension ? "extensions." : "") + textOf(p.contentId));
+    return "webservice:///downloadContentPackage.action?" + query.encode(false);
+}
+
+IAsyncOperation* WebAPIV1Server::getContentVersion(const ContentParameters& p) {
+    FormFields query;
+    query.set("ident", textOf(p.contentId));
+    query.set("version", p.isExtension ? std::string("extensions") : textOf(p.productId));
+    const std::string url = serviceBase() + "/version.action?" + query.encode(false);
+    AutoPtr<Net::IHttpRequest> http = adopt(Net::CreateHttpRequest(transport ? transport : Net::HttpTransport::getDefault()));
+    if (http->open("GET", url.c_str()) == kResultOk)
+        http->send(Variant());
+    auto operation = adopt(new ServiceRequestOperation(http.get(), nullptr, true));
+    operation->setState(http->getState() == Net::IHttpRequest::kNone ? IAsyncOperation::kFailed : IAsyncOperation::kStarted);
+    return operation.detach();
+}
+
+}  // namespace Tessaly

@@ -1,0 +1,505 @@
+// Cloud storage and collaboration calls, their lists, and asset uploads.
+#include "tessaly/webservice/webservice.h"
+#include "quorix/system/system.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Tessaly {
+
+namespace {
+
+std::string utf8Of(const String& text) {
+    return MutableCString(text, Encoding::kUTF8).text();
+}
+
+void setWhenSet(Request& request, const char* key, const String& value) {
+    if (!value.isEmpty())
+        request.parameters.set(key, utf8Of(value));
+}
+
+// An integer of a JSON value: an integer as it is, a double cut, a text parsed (0 when it is
+// none), anything else 0.
+int64 integerOf(Attributes& item, const char* key, bool parseText) {
+    Variant value;
+    if (!item.getAttribute(value, key))
+        return 0;
+    if (value.isInt())
+        return value.asLargeInt();
+    if (value.isFloat())
+        return int64(value.asFloat());
+    if (parseText && value.getKind() == Variant::kString) {
+        const std::string text = utf8Of(value.asString());
+        char* end = nullptr;
+        errno = 0;
+        const long long number = std::strtoll(text.c_str(), &end, 10);
+        return (!text.empty() && end && *end == 0 && errno == 0) ? int64(number) : 0;
+    }
+    return 0;
+}
+
+template <class Item, class Read>
+bool makeList(std::vector<Item>& out, IUnknown* result, Read read) {
+    auto* serverResult = nativeCast<ServerResult>(result);
+    if (!serverResult)
+        return false;
+    std::vector<Item> items;
+    if (AttributeQueue* array = serverResult->getResponseArray()) {
+        for (int32 i = 0; i < array->count(); i++) {
+            auto* entry = dynamic_cast<Attribute*>(array->at(i));
+            Attributes* object = entry && entry->getValue().isObject() ? nativeCast<Attributes>(entry->getValue().objectValue()) : nullptr;
+            if (object)
+                items.push_back(read(*object));
+        }
+    } else if (Attributes* object = serverResult->getResponseObject()) {
+        items.push_back(read(*object));
+    } else {
+        return false;
+    }
+    out = std::move(items);
+    return true;
+}
+
+StorageItem readStorageItem(Attributes& item) {
+    StorageItem s;
+    s.id = item.getString("id");
+    s.title = item.getString("name");
+    if (s.title.isEmpty())
+        s.title = item.getString("filename");
+    s.type = item.getString("type");
+    s.description = item.getString("description");
+    if (Attributes* by = nativeCast<Attributes>(item.getObject("createdBy"))) {
+        s.createdByUserName = by->getString("username");
+        s.createdByDisplayName = by->getString("display_name");
+    }
+    Variant created;
+    if (item.getAttribute(created, "createdAt")) {
+        s.hasCreatedAt = true;
+        s.createdAt = integerOf(item, "createdAt", false);
+    }
+    s.permissions = item.getString("permissions");
+    s.fileSize = integerOf(item, "filesize", true);
+    s.imageURL = item.getString("image");
+    s.alternativeURL = item.getString("alternative");
+    return s;
+}
+
+Collaborator readCollaborator(Attributes& item) {
+    Collaborator c;
+    c.id = item.getString("id");
+    c.title = item.getString("name");
+    c.email = item.getString("email");
+    c.role = item.getString("role");
+    c.status = item.getString("status");
+    return c;
+}
+
+bool keptInPath(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~' || c == '/';
+}
+
+// The URL with every byte of its path outside the unreserved set and "/" percent-encoded.
+std::string encodeUrlPath(const std::string& url) {
+    const size_t scheme = url.find("://");
+    const size_t pathStart = scheme == std::string::npos ? 0 : url.find('/', scheme + 3);
+    if (pathStart == std::string::npos)
+        return url;
+    size_t pathEnd = url.find_first_of("?#", pathStart);
+    if (pathEnd == std::string::npos)
+        pathEnd = url.size();
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = url.substr(0, pathStart);
+    for (size_t i = pathStart; i < pathEnd; i++) {
+        const unsigned char c = static_cast<unsigned char>(url[i]);
+        if (keptInPath(c)) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out + url.substr(pathEnd);
+}
+
+// A file read piece by piece.
+class FileReadStream : public Unknown, public IStream {
+public:
+    explicit FileReadStream(int descriptor) : descriptor(descriptor) {}
+    ~FileReadStream() override { ::close(descriptor); }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IStream)
+        return Unknown::queryInterface(iid, object);
+    }
+    int32 read(void* buffer, int32 size) override {
+        for (;;) {
+            const ssize_t got = ::read(descriptor, buffer, size_t(size < 0 ? 0 : size));
+            if (got >= 0)
+                return int32(got);
+            if (errno != EINTR)
+                return -1;
+        }
+    }
+    int32 write(const void*, int32) override { return -1; }
+    int64 getPosition() override { return ::lseek(descriptor, 0, SEEK_CUR); }
+    bool isSeekable() override { return true; }
+    int64 seek(int64 position, int32 mode) override {
+        const int whence = mode == kSeekCur ? SEEK_CUR : mode == kSeekEnd ? SEEK_END : SEEK_SET;
+        return ::lseek(descriptor, off_t(position), whence);
+    }
+
+private:
+    int descriptor;
+};
+
+}  // namespace
+
+IStream* OpenFileForReading(const std::string& path, int64* size) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    if (size)
+        *size = int64(info.st_size);
+    return new FileReadStream(descriptor);
+}
+
+bool makeStorageList(std::vector<StorageItem>& out, IUnknown* result) {
+    return makeList(out, result, readStorageItem);
+}
+
+bool makeCollaboratorList(std::vector<Collaborator>& out, IUnknown* result) {
+    return makeList(out, result, readCollaborator);
+}
+
+bool readCreateAssetResult(std::string& uploadUrl, String& assetId, IUnknown* result) {
+    auto* serverResult = nativeCast<ServerResult>(result);
+    Attributes* object = serverResult ? serverResult->getResponseObject() : nullptr;
+    if (!object)
+        return false;
+    uploadUrl = encodeUrlPath(utf8Of(object->getString("uploadUrl")));
+    assetId = object->getString("assetId");
+    return true;
+}
+
+// Server: storage
+
+IAsyncOperation* Server::getStorageStats(const RequestParameters& p) {
+    Request request("user/storage/stats");
+    return getRequest(request, &p);
+}
+
+IAsyncOperation* Server::listStorageFolder(const StorageParameters& p) {
+    Request request("user/storage");
+    request.parameters.set("categoryId", utf8Of(p.categoryId));
+    setWhenSet(request, "parentId", p.parentId);
+    return getRequest(request, &p);
+}
+
+IAsyncOperation* Server::createStorageFolder(const StorageParameters& p) {
+    Request request("user/storage/create_folder");
+    request.parameters.set("categoryId", utf8Of(p.categoryId));
+    setWhenSet(request, "parentId", p.parentId);
+    request.parameters.set("name", utf8Of(p.name));
+    return postRequest(request, &p);
+}
+
+IAsyncOperation* Server::createAsset(const AssetUploadParams& p) {
+    Request request("user/storage/create_asset");
+    request.parameters.set("fileName", utf8Of(p.fileName));
+    request.parameters.set("categoryId", utf8Of(p.categoryId));
+    setWhenSet(request, "parentId", p.parentId);
+    if (p.fileType.isSet()) {
+        request.parameters.set("extension", utf8Of(p.fileType.extension));
+        request.parameters.set("mimeType", utf8Of(p.fileType.mimeType));
+    }
+    request.parameters.set("fileSize", std::to_string(p.fileSize));
+    setWhenSet(request, "uploadType", p.uploadType);
+    if (p.fileMetaInfoType.isSet())
+        request.parameters.set("fileMetaInfoType", utf8Of(p.fileMetaInfoType.mimeType));
+    setWhenSet(request, "fileMetaInfo", p.fileMetaInfo);
+    setWhenSet(request, "stemGroupingId", p.stemGroupingId);
+    setWhenSet(request, "formatGroupingId", p.formatGroupingId);
+    setWhenSet(request, "description", p.description);
+    return postRequest(request, &p);
+}
+
+IAsyncOperation* Server::updateUploadProgress(const StorageParameters& p) {
+    Request request("user/storage/update_progress");
+    request.parameters.set("categoryId", utf8Of(p.categoryId));
+    request.parameters.set("assetId", utf8Of(p.assetId));
+    request.parameters.set("percentDone", std::to_string(p.percentDone));
+    return postRequest(request, &p);
+}
+
+std::string Server::getStorageDownloadUrl(const StorageParameters& p) {
+    FormFields query;
+    query.set("categoryId", utf8Of(p.categoryId));
+    query.set("assetId", utf8Of(p.assetId));
+    query.set("access_token", utf8Of(p.accessToken));
+    return makeUrl("user/storage/download", &query);
+}
+
+IAsyncOperation* Server::deleteStorageItem(const StorageParameters& p) {
+    Request request("user/storage/delete");
+    request.parameters.set("categoryId", utf8Of(p.categoryId));
+    request.parameters.set("id", utf8Of(p.id));
+    return postRequest(request, &p);
+}
+
+IAsyncOperation* Server::updateAsset(const StorageParameters& p) {
+    Request request("user/storage/update_asset");
+    request.parameters.set("categoryId", utf8Of(p.categoryId));
+    setWhenSet(request, "parentId", p.parentId);
+    request.parameters.set("id", utf8Of(p.id));
+    setWhenSet(request, "name", p.name);
+    return postRequest(request, &p);
+}
+
+// Server: collaboration
+
+IAsyncOperation* Server::listCollaborators(const CollaborationParameters& p) {
+    Request request("user/collaboration/collaborators");
+    request.parameters.set("workspace_id", utf8Of(p.workspaceId));
+    return getRequest(request, &p);
+}
+
+IAsyncOperation* Server::inviteCollaborator(const CollaborationParameters& p) {
+    Request request("user/collaboration/invite_collaborator");
+    request.parameters.set("workspace_id", utf8Of(p.workspaceId));
+    request.parameters.set("email", utf8Of(p.email));
+    return postRequest(request, &p);
+}
+
+IAsyncOperation* Server::updateCollaborator(const CollaborationParameters& p) {
+    Request request("user/collaboration/update_collaborator");
+    request.parameters.set("id", utf8Of(p.id));
+    setWhenSet(request, "status", p.status);
+    setWhenSet(request, "role", p.role);
+    return postRequest(request, &p);
+}
+
+IAsyncOperation* Server::notifySyncComplete(const CollaborationParameters& p) {
+    Request request("user/collaboration/notify_sync_complete");
+    request.parameters.set("folder_id", utf8Of(p.folderId));
+    if (p.firstSync)
+        request.parameters.set("first_sync", "true");
+    return postRequest(request, &p);
+}
+
+AutoPtr<AssetUpload> Server::uploadAsset(const std::string& localPath, const AssetParams& parameters) {
+    AssetUploadParams params;
+    static_cast<AssetParams&>(params) = parameters;
+    const size_t slash = localPath.rfind('/');
+    const std::string name = slash == std::string::npos ? localPath : localPath.substr(slash + 1);
+    params.fileName = String::fromUTF8(name.c_str());
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
+        params.fileType.extension = String::fromUTF8(name.substr(dot + 1).c_str());
+    int64 size = 0;
+    AutoPtr<IStream> probe = adopt(OpenFileForReading(localPath, &size));
+    if (!probe)
+        return AutoPtr<AssetUpload>();
+    params.fileSize = size;
+    return adopt(new AssetUpload(*this, params, localPath));
+}
+
+// AssetUpload
+
+// Ends one API call of the upload: releases that call only, never one that replaced it.
+class AssetUpload::CallEnd : public Unknown, public IAsyncCompletionHandler {
+public:
+    CallEnd(AssetUpload* upload, int32 kind) : upload(upload), kind(kind) {}
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IAsyncCompletionHandler)
+        return Unknown::queryInterface(iid, object);
+    }
+    void onCompleted(IAsyncOperation& operation) override {
+        if (!upload)
+            return;
+        AssetUpload* target = upload;
+        upload = nullptr;
+        if (kind == kCreate)
+            target->onAssetCreated(operation);
+        else
+            target->callEnded(operation, kind == kFinalReport);
+    }
+    void forget() { upload = nullptr; }
+
+    enum { kCreate, kReport, kFinalReport };
+
+private:
+    AssetUpload* upload;
+    int32 kind;
+};
+
+AssetUpload::AssetUpload(Server& server, const AssetUploadParams& params, std::string localPath)
+    : server(server), params(params), localPath(std::move(localPath)) {}
+
+AssetUpload::~AssetUpload() {
+    listener = nullptr;
+    if (pending) {
+        AutoPtr<IAsyncOperation> call = std::move(pending);
+        call->setCompletionHandler(nullptr);
+        if (call->getState() == IAsyncOperation::kStarted)
+            call->cancel();
+    }
+    stopPut();
+}
+
+void AssetUpload::start(IListener* listener) {
+    this->listener = listener;
+    data = adopt(OpenFileForReading(localPath));
+    AutoPtr<IAsyncOperation> call = adopt(server.createAsset(params));
+    pending = call;
+    call->setCompletionHandler(adopt(new CallEnd(this, CallEnd::kCreate)).get());
+    if (call->getState() >= IAsyncOperation::kCompleted && pending == call)
+        onAssetCreated(*call);
+}
+
+void AssetUpload::onAssetCreated(IAsyncOperation& operation) {
+    retain();  // the listener may let go of the upload
+    std::string url;
+    if (operation.getState() == IAsyncOperation::kCompleted) {
+        Variant result;
+        operation.getResult(result);
+        if (result.isObject())
+            readCreateAssetResult(url, assetId, result.objectValue());
+    }
+    if (pending.get() == &operation)
+        pending = nullptr;
+    if (!url.empty() && data) {
+        put = adopt(server.createHttpRequest());
+        if (put->open("PUT", url.c_str()) == kResultOk) {
+            put->setRequestHeader("Content-Type", "application/octet-stream");
+            queryInterfacePtr<ISubject>(put.get())->addObserver(asObserver());
+            put->send(Variant(static_cast<IUnknown*>(data.get())));
+        } else {
+            GetLogger()->report(LogRecord(String::fromUTF8(("The upload address is refused: " + put->getErrorText()).c_str()), LogRecord::kError));
+            stopPut();
+            data = nullptr;
+            complete(kResultFailed);
+        }
+    } else {
+        data = nullptr;
+        complete(kResultFailed);
+    }
+    release();
+}
+
+void AssetUpload::notify(ISubject* subject, const IMessage& message) {
+    if (!put || subject == nullptr)
+        return Object::notify(subject, message);
+    const char* id = message.getID().text();
+    if (std::strcmp(id, Net::kProgressMessage) == 0) {
+        onProgress(message.getArg(0).asLargeInt(), message.getArg(1).asLargeInt());
+    } else if (put->getState() >= Net::IHttpRequest::kCompleted) {
+        onPutEnded();
+    }
+}
+
+void AssetUpload::onProgress(int64 bytes, int64 total) {
+    const double fraction = total > 0 ? double(bytes) / double(total) : 0.0;
+    const int64 now = GetSignalHandler()->getTime();
+    if (!pending && (!progressReported || now - lastProgressTime > 4999)) {
+        progressReported = true;
+        lastProgressTime = now;
+        lastPercent = int32(fraction * 100);
+        StorageParameters report;
+        static_cast<RequestParameters&>(report) = params;
+        report.categoryId = params.categoryId;
+        report.assetId = assetId;
+        report.percentDone = lastPercent;
+        replacePending(server.updateUploadProgress(report), false);
+    }
+    if (listener)
+        listener->progressNotify(fraction);
+}
+
+void AssetUpload::onPutEnded() {
+    const bool succeeded = put->getState() == Net::IHttpRequest::kCompleted;
+    stopPut();
+    data = nullptr;
+    if (!succeeded) {
+        complete(kResultFailed);
+        return;
+    }
+    if (lastPercent >= 100) {
+        complete(kResultOk);
+        return;
+    }
+    StorageParameters report;
+    static_cast<RequestParameters&>(report) = params;
+    report.categoryId = params.categoryId;
+    report.assetId = assetId;
+    report.percentDone = 100;
+    lastPercent = 100;
+    replacePending(server.updateUploadProgress(report), true);
+}
+
+void AssetUpload::replacePending(IAsyncOperation* operation, bool finalReport) {
+    AutoPtr<IAsyncOperation> call = adopt(operation);
+    if (pending) {
+        // The replaced call ends on its own; its end releases only itself.
+        AutoPtr<IAsyncOperation> old = std::move(pending);
+        if (old->getState() < IAsyncOperation::kCompleted)
+            old->cancel();
+    }
+    pending = call;
+    call->setCompletionHandler(adopt(new CallEnd(this, finalReport ? CallEnd::kFinalReport : CallEnd::kReport)).get());
+    if (call->getState() >= IAsyncOperation::kCompleted && pending == call)
+        callEnded(*call, finalReport);
+}
+
+void AssetUpload::callEnded(IAsyncOperation& operation, bool finalReport) {
+    if (pending.get() == &operation)
+        pending = nullptr;
+    if (finalReport)
+        complete(kResultOk);
+}
+
+void AssetUpload::complete(tresult result) {
+    if (completed)
+        return;
+    completed = true;
+    if (IListener* told = listener) {
+        listener = nullptr;
+        told->uploadComplete(result);
+    }
+}
+
+void AssetUpload::stopPut() {
+    if (put) {
+        AutoPtr<Net::IHttpRequest> request = std::move(put);
+        queryInterfacePtr<ISubject>(request.get())->removeObserver(asObserver());
+        if (request->getState() == Net::IHttpRequest::kStarted)
+            request->abort();
+    }
+}
+
+void AssetUpload::cancel() {
+    listener = nullptr;
+    data = nullptr;
+    lastPercent = 0;
+    lastProgressTime = 0;
+    progressReported = false;
+    assetId = String();
+    if (pending) {
+        AutoPtr<IAsyncOperation> call = std::move(pending);
+        call->setCompletionHandler(nullptr);
+        call->cancel();
+    }
+    stopPut();
+}
+
+}  // namespace Tessaly
