@@ -53,6 +53,33 @@ std::u16string_view unitsOf(const String& name) {
     return name.text() ? std::u16string_view(name.text(), size_t(name.length())) : std::u16string_view();
 }
 
+// A plain name's units as bytes (each unit is below 0x80): on the stack when short.
+class PlainBytes {
+public:
+    explicit PlainBytes(const String& plainName) {
+        const std::u16string_view units = unitsOf(plainName);
+        char* out = units.size() <= sizeof shortText ? shortText : (longText.resize(units.size()), longText.data());
+        for (size_t i = 0; i < units.size(); i++)
+            out[i] = char(units[i]);
+        text = std::string_view(out, units.size());
+    }
+    PlainBytes(const PlainBytes&) = delete;
+    PlainBytes& operator=(const PlainBytes&) = delete;
+    std::string_view view() const { return text; }
+
+private:
+    char shortText[64];
+    std::string longText;
+    std::string_view text;
+};
+
+bool isPlainBytes(const char* text, int32 length) {
+    for (int32 i = 0; i < length; i++)
+        if (uint8(text[i]) < 0x20 || uint8(text[i]) > 0x7E)
+            return false;
+    return true;
+}
+
 // Nodes with fewer children look through them one by one.
 constexpr int32 kIndexedChildCount = 8;
 
@@ -74,7 +101,11 @@ public:
 
     bool findsPlainNames() const { return otherNames == 0; }
     ObjectNode* find(const String& plainName) const {
-        auto it = first.find(unitsOf(plainName));
+        PlainBytes bytes(plainName);
+        return find(bytes.view());
+    }
+    ObjectNode* find(std::string_view plainBytes) const {
+        auto it = first.find(plainBytes);
         return it != first.end() ? it->second : nullptr;
     }
 
@@ -85,7 +116,7 @@ public:
             otherNames++;
             return;
         }
-        auto [it, inserted] = first.try_emplace(std::u16string(unitsOf(name)), child);
+        auto [it, inserted] = first.try_emplace(std::string(PlainBytes(name).view()), child);
         if (!inserted && !atEnd && node.getChildIndex(child) < node.getChildIndex(it->second))
             it->second = child;
     }
@@ -96,7 +127,7 @@ public:
             otherNames--;
             return;
         }
-        auto it = first.find(unitsOf(name));
+        auto it = first.find(PlainBytes(name).view());
         if (it == first.end() || it->second != child)
             return;
         for (int32 i = 0; i < node.countChildren(); i++) {
@@ -112,10 +143,11 @@ public:
 private:
     struct Hash {
         using is_transparent = void;
-        size_t operator()(std::u16string_view units) const { return std::hash<std::u16string_view>()(units); }
+        size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
     };
 
-    std::unordered_map<std::u16string, ObjectNode*, Hash, std::equal_to<>> first;
+    // Plain names are printable ASCII: keyed by their bytes, as packets carry them.
+    std::unordered_map<std::string, ObjectNode*, Hash, std::equal_to<>> first;
     int32 otherNames = 0;  // children whose names are not plain
 };
 
@@ -269,6 +301,33 @@ ObjectNode* ObjectNode::findChildNode(const String& childName) const {
             return child;
     }
     return nullptr;
+}
+
+ObjectNode* ObjectNode::findChildNode(const char* childName, int32 length) const {
+    if (!childName || length < 0)
+        return nullptr;
+    if (childIndex && childIndex->findsPlainNames() && isPlainBytes(childName, length))
+        return childIndex->find(std::string_view(childName, size_t(length)));
+    String name;
+    name.assignASCII(childName, length);
+    return findChildNode(name);
+}
+
+// Through a String of the thread's own that keeps its storage from one look-up to the next (a
+// look-up that a findChild starts makes one of its own).
+IObjectNode* ObjectNode::findChildByText(const char* childName, int32 length) const {
+    thread_local String scratch;
+    thread_local bool inUse = false;
+    if (inUse) {
+        String own;
+        own.assignASCII(childName, length);
+        return findChild(own);
+    }
+    inUse = true;
+    scratch.assignASCII(childName, length);
+    IObjectNode* child = findChild(scratch);
+    inUse = false;
+    return child;
 }
 
 const String& ObjectNode::getChildName(ObjectNode* child) const {

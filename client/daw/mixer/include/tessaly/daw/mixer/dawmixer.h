@@ -187,6 +187,10 @@ public:
     void onIdle(int64 now) override;
     // IObjectNode: "HardwareChannel" is findHardwareChannel.
     IObjectNode* findChild(const String& name) const override;
+    // Through findChild, for its name of its own.
+    IObjectNode* findChildByText(const char* name, int32 length) const override {
+        return ObjectNode::findChildByText(name, length);
+    }
     // IObject: "type", "typeChanged", "shouldShowInputLevels", "hasRemoteFX", "visible", then
     // those of ChannelComponent; methods "focus", "defocusSlot", "openMacroControls",
     // "closeMacroControls", then those of ChannelComponent.
