@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace Quorix {
 
@@ -90,14 +89,13 @@ constexpr int32 kIndexedChildCount = 8;
 //------------------------------------------------------------------------------------------
 
 // The first child of each plain name. Other names are equal by collation, which a hash
-// cannot tell: while any child has one, lookups go through the children in order.
+// cannot tell: while any child has one, lookups go through the children in order. Open
+// addressing over slots of a name's hash, length, bytes (in the slot when short) and child,
+// so that a look-up reads one slot; kept under half full. A removal or a rename builds it
+// anew from the children.
 class ObjectNode::ChildIndex {
 public:
-    explicit ChildIndex(const ObjectNode& node) {
-        for (int32 i = 0; i < node.countChildren(); i++)
-            if (ObjectNode* child = node.childAt(i))
-                added(node, child, true);
-    }
+    explicit ChildIndex(const ObjectNode& node) { rebuild(node); }
 
     bool findsPlainNames() const { return otherNames == 0; }
     ObjectNode* find(const String& plainName) const {
@@ -105,8 +103,7 @@ public:
         return find(bytes.view());
     }
     ObjectNode* find(std::string_view plainBytes) const {
-        auto it = first.find(plainBytes);
-        return it != first.end() ? it->second : nullptr;
+        return slotOf(plainBytes, hashOf(plainBytes)).child;  // null: the empty slot
     }
 
     // child has joined the list; atEnd: as its last element.
@@ -116,39 +113,89 @@ public:
             otherNames++;
             return;
         }
-        auto [it, inserted] = first.try_emplace(std::string(PlainBytes(name).view()), child);
-        if (!inserted && !atEnd && node.getChildIndex(child) < node.getChildIndex(it->second))
-            it->second = child;
+        if ((used + 1) * 2 > slots.size()) {
+            rebuild(node);  // the child is in the list already
+            return;
+        }
+        PlainBytes bytes(name);
+        insert(node, child, bytes.view(), atEnd);
     }
 
-    // child has left the list, or has been renamed from name and still is in it.
-    void removed(const ObjectNode& node, ObjectNode* child, const String& name) {
-        if (!isPlainName(name)) {
-            otherNames--;
-            return;
-        }
-        auto it = first.find(PlainBytes(name).view());
-        if (it == first.end() || it->second != child)
-            return;
+    // The children as they are now, in order.
+    void rebuild(const ObjectNode& node) {
+        size_t size = 16;
+        while (size < size_t(node.countChildren()) * 2 + 2)
+            size *= 2;
+        slots.assign(size, Slot{});
+        longNames.clear();
+        used = 0;
+        otherNames = 0;
         for (int32 i = 0; i < node.countChildren(); i++) {
-            ObjectNode* other = node.childAt(i);
-            if (other && other != child && isPlainName(other->getName()) && sameUnits(other->getName(), name)) {
-                it->second = other;
-                return;
+            ObjectNode* child = node.childAt(i);
+            if (!child)
+                continue;
+            if (!isPlainName(child->getName())) {
+                otherNames++;
+                continue;
             }
+            PlainBytes bytes(child->getName());
+            insert(node, child, bytes.view(), true);
         }
-        first.erase(it);
     }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+    struct alignas(32) Slot {
+        static constexpr size_t kInline = 16;
+        uint32 hash;
+        uint32 length;
+        ObjectNode* child;  // null: empty
+        union {
+            char bytes[kInline];  // length <= kInline
+            uint32 text;          // else: the offset in longNames
+        };
     };
-
-    // Plain names are printable ASCII: keyed by their bytes, as packets carry them.
-    std::unordered_map<std::string, ObjectNode*, Hash, std::equal_to<>> first;
+    std::vector<Slot> slots;
+    std::string longNames;
+    size_t used = 0;
     int32 otherNames = 0;  // children whose names are not plain
+
+    static uint32 hashOf(std::string_view bytes) {
+        uint32 hash = 2166136261u;  // FNV-1a
+        for (char c : bytes)
+            hash = (hash ^ uint8(c)) * 16777619u;
+        return hash;
+    }
+    std::string_view nameOf(const Slot& slot) const {
+        return std::string_view(slot.length <= Slot::kInline ? slot.bytes : longNames.data() + slot.text, slot.length);
+    }
+    // The slot of the name, else the empty slot where it would go.
+    const Slot& slotOf(std::string_view bytes, uint32 hash) const {
+        const size_t mask = slots.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot& slot = slots[at];
+            if (!slot.child || (slot.hash == hash && slot.length == bytes.size() && nameOf(slot) == bytes))
+                return slot;
+        }
+    }
+    void insert(const ObjectNode& node, ObjectNode* child, std::string_view bytes, bool atEnd) {
+        const uint32 hash = hashOf(bytes);
+        Slot& slot = const_cast<Slot&>(slotOf(bytes, hash));
+        if (slot.child) {
+            if (!atEnd && slot.child != child && node.getChildIndex(child) < node.getChildIndex(slot.child))
+                slot.child = child;
+            return;
+        }
+        slot.hash = hash;
+        slot.length = uint32(bytes.size());
+        slot.child = child;
+        if (bytes.size() <= Slot::kInline) {
+            std::memcpy(slot.bytes, bytes.data(), bytes.size());
+        } else {
+            slot.text = uint32(longNames.size());
+            longNames.append(bytes);
+        }
+        used++;
+    }
 };
 
 ObjectNode::ObjectNode(const String& name) : nodeName(name) {}
@@ -261,7 +308,7 @@ bool ObjectNode::removeChild(ObjectNode* child) {
         return false;
     child->parent = nullptr;
     if (childIndex)
-        childIndex->removed(*this, child, child->getName());
+        childIndex->rebuild(*this);
     childrenChanged(ChildChange::kDetached, child);  // the caller holds the list's reference
     return true;
 }
@@ -352,10 +399,8 @@ void ObjectNode::setName(const String& newName) {
         nodeName = newName;
         return;
     }
-    const String previous = nodeName;
     nodeName = newName;
-    parent->childIndex->removed(*parent, this, previous);
-    parent->childIndex->added(*parent, this, false);
+    parent->childIndex->rebuild(*parent);
 }
 
 ObjectNode* ObjectNode::getParentNode() const {
