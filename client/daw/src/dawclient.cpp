@@ -96,6 +96,7 @@ DAWClientComponent::DAWClientComponent(const DAWClientComponent& other) : Contro
 }
 
 DAWClientComponent::~DAWClientComponent() {
+    releaseMeterTargets();
     // The children go after the connection: the music input sends its last note offs now.
     if (MusicInputComponent* input = getMusicInput())
         input->detach();
@@ -226,8 +227,15 @@ void DAWClientComponent::updateVisibleChannels(const Attributes& description) {
     collectMeterTargets();
 }
 
-void DAWClientComponent::collectMeterTargets() {
+void DAWClientComponent::releaseMeterTargets() {
+    for (const MeterTarget& target : meterTargets)
+        target.channel->setMeterStereoFlag(nullptr, 0);
     meterTargets.clear();
+    meterStereo.reset();
+}
+
+void DAWClientComponent::collectMeterTargets() {
+    releaseMeterTargets();
     for (int32 g = 0; g < MixerGroup::kCount; g++) {
         MeterGroupSpan& span = meterGroups[std::size_t(g)];
         span.first = meterTargets.size();
@@ -239,6 +247,10 @@ void DAWClientComponent::collectMeterTargets() {
         }
         span.count = meterTargets.size() - span.first;
     }
+    meterStereo = std::make_shared<MeterStereoFlags>();
+    meterStereo->stereo.assign(meterTargets.size(), 0);
+    for (std::size_t i = 0; i < meterTargets.size(); i++)
+        meterTargets[i].channel->setMeterStereoFlag(meterStereo, i);
     activity = share(childComponent(this, kActivity));
 }
 
@@ -254,6 +266,11 @@ void DAWClientComponent::onMeterPacket(const MeterPacket& packet) {
         applyActivity(values);
 }
 
+// How many channels ahead a meter block asks for the lines of a channel and its model, and
+// then for those they point to.
+constexpr std::ptrdiff_t kMeterPrefetchFar = 8;
+constexpr std::ptrdiff_t kMeterPrefetchNear = 4;
+
 // Each entry feeds the visible channels of its group in order, a stereo channel two values
 // (its meters 0 and 1), a mono channel or a gain reduction one. A channel is fed only when
 // all its values lie inside the entry; the entry stops at the first that does not fit. A
@@ -267,10 +284,15 @@ void DAWClientComponent::applyMeterEntries(const MeterValues& values) {
         const MeterGroupSpan span = meterGroups[entry.type];
         const MeterTarget* target = meterTargets.data() + span.first;
         const MeterTarget* const end = target + span.count;
+        const uint8* stereo = meterStereo->stereo.data() + span.first;
         std::size_t used = 0;  // values of the entry taken so far
-        for (; target != end; ++target) {
+        for (; target != end; ++target, ++stereo) {
+            if (end - target > kMeterPrefetchFar)
+                target[kMeterPrefetchFar].channel->prefetchMeters(0);
+            if (end - target > kMeterPrefetchNear)
+                target[kMeterPrefetchNear].channel->prefetchMeters(1);
             DAWChannel& channel = *target->channel;
-            const std::size_t width = !reduction && channel.isStereo() ? 2 : 1;
+            const std::size_t width = !reduction && *stereo ? 2 : 1;
             if (used + width > entry.count)
                 break;
             const std::size_t at = std::size_t(entry.first) + used;

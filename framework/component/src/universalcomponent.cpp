@@ -50,7 +50,7 @@ bool isPlainText(const char* text, int32 length) {
 // node->findChild for a name of plain ASCII given as bytes, through a String of the thread's
 // own that keeps its storage from one look-up to the next (a look-up that a findChild starts
 // makes one of its own).
-IObjectNode* findChildByText(const IObjectNode* node, const char* name, int32 length) {
+IObjectNode* findChildOfNodeByText(const IObjectNode* node, const char* name, int32 length) {
     thread_local String scratch;
     thread_local bool inUse = false;
     if (inUse) {
@@ -153,18 +153,23 @@ IParameter* UniversalComponent::findParameterByPath(const char* path, int32 leng
     const int32 nameLength = length - slash - 1;
     if (slash < 0)
         return const_cast<ParamContainer&>(parameters).findParameter(name, nameLength);
-    // The child path as findNodeByPath walks it: empty parts skipped.
+    // The child path as findNodeByPath walks it: empty parts skipped. Nodes of this program
+    // are asked by the part's bytes.
     const IObjectNode* node = this;
+    Object* object = const_cast<UniversalComponent*>(this);  // node as an object of this program, or null
     for (int32 begin = 0; node && begin < slash;) {
         int32 partEnd = begin;
         while (partEnd < slash && path[partEnd] != '/')
             partEnd++;
-        if (partEnd > begin)
-            node = findChildByText(node, path + begin, partEnd - begin);
+        if (partEnd > begin) {
+            ObjectNode* native = object && object->canCast(&ObjectNode::metaClass) ? static_cast<ObjectNode*>(object) : nullptr;
+            node = native ? native->findChildByText(path + begin, partEnd - begin)
+                          : findChildOfNodeByText(node, path + begin, partEnd - begin);
+            object = node ? nativeObjectCast(const_cast<IObjectNode*>(node)) : nullptr;
+        }
         begin = partEnd + 1;
     }
-    Object* object = node ? nativeObjectCast(const_cast<IObjectNode*>(node)) : nullptr;
-    if (!object || !isSubclassOf(object->getClass(), &UniversalComponent::metaClass))
+    if (!node || !object || !isSubclassOf(object->getClass(), &UniversalComponent::metaClass))
         return nullptr;
     return static_cast<UniversalComponent*>(object)->parameters.findParameter(name, nameLength);
 }

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace Quorix {
 
@@ -53,6 +52,33 @@ std::u16string_view unitsOf(const String& name) {
     return name.text() ? std::u16string_view(name.text(), size_t(name.length())) : std::u16string_view();
 }
 
+// A plain name's units as bytes (each unit is below 0x80): on the stack when short.
+class PlainBytes {
+public:
+    explicit PlainBytes(const String& plainName) {
+        const std::u16string_view units = unitsOf(plainName);
+        char* out = units.size() <= sizeof shortText ? shortText : (longText.resize(units.size()), longText.data());
+        for (size_t i = 0; i < units.size(); i++)
+            out[i] = char(units[i]);
+        text = std::string_view(out, units.size());
+    }
+    PlainBytes(const PlainBytes&) = delete;
+    PlainBytes& operator=(const PlainBytes&) = delete;
+    std::string_view view() const { return text; }
+
+private:
+    char shortText[64];
+    std::string longText;
+    std::string_view text;
+};
+
+bool isPlainBytes(const char* text, int32 length) {
+    for (int32 i = 0; i < length; i++)
+        if (uint8(text[i]) < 0x20 || uint8(text[i]) > 0x7E)
+            return false;
+    return true;
+}
+
 // Nodes with fewer children look through them one by one.
 constexpr int32 kIndexedChildCount = 8;
 
@@ -63,19 +89,21 @@ constexpr int32 kIndexedChildCount = 8;
 //------------------------------------------------------------------------------------------
 
 // The first child of each plain name. Other names are equal by collation, which a hash
-// cannot tell: while any child has one, lookups go through the children in order.
+// cannot tell: while any child has one, lookups go through the children in order. Open
+// addressing over slots of a name's hash, length, bytes (in the slot when short) and child,
+// so that a look-up reads one slot; kept under half full. A removal or a rename builds it
+// anew from the children.
 class ObjectNode::ChildIndex {
 public:
-    explicit ChildIndex(const ObjectNode& node) {
-        for (int32 i = 0; i < node.countChildren(); i++)
-            if (ObjectNode* child = node.childAt(i))
-                added(node, child, true);
-    }
+    explicit ChildIndex(const ObjectNode& node) { rebuild(node); }
 
     bool findsPlainNames() const { return otherNames == 0; }
     ObjectNode* find(const String& plainName) const {
-        auto it = first.find(unitsOf(plainName));
-        return it != first.end() ? it->second : nullptr;
+        PlainBytes bytes(plainName);
+        return find(bytes.view());
+    }
+    ObjectNode* find(std::string_view plainBytes) const {
+        return slotOf(plainBytes, hashOf(plainBytes)).child;  // null: the empty slot
     }
 
     // child has joined the list; atEnd: as its last element.
@@ -85,38 +113,89 @@ public:
             otherNames++;
             return;
         }
-        auto [it, inserted] = first.try_emplace(std::u16string(unitsOf(name)), child);
-        if (!inserted && !atEnd && node.getChildIndex(child) < node.getChildIndex(it->second))
-            it->second = child;
+        if ((used + 1) * 2 > slots.size()) {
+            rebuild(node);  // the child is in the list already
+            return;
+        }
+        PlainBytes bytes(name);
+        insert(node, child, bytes.view(), atEnd);
     }
 
-    // child has left the list, or has been renamed from name and still is in it.
-    void removed(const ObjectNode& node, ObjectNode* child, const String& name) {
-        if (!isPlainName(name)) {
-            otherNames--;
-            return;
-        }
-        auto it = first.find(unitsOf(name));
-        if (it == first.end() || it->second != child)
-            return;
+    // The children as they are now, in order.
+    void rebuild(const ObjectNode& node) {
+        size_t size = 16;
+        while (size < size_t(node.countChildren()) * 2 + 2)
+            size *= 2;
+        slots.assign(size, Slot{});
+        longNames.clear();
+        used = 0;
+        otherNames = 0;
         for (int32 i = 0; i < node.countChildren(); i++) {
-            ObjectNode* other = node.childAt(i);
-            if (other && other != child && isPlainName(other->getName()) && sameUnits(other->getName(), name)) {
-                it->second = other;
-                return;
+            ObjectNode* child = node.childAt(i);
+            if (!child)
+                continue;
+            if (!isPlainName(child->getName())) {
+                otherNames++;
+                continue;
             }
+            PlainBytes bytes(child->getName());
+            insert(node, child, bytes.view(), true);
         }
-        first.erase(it);
     }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::u16string_view units) const { return std::hash<std::u16string_view>()(units); }
+    struct alignas(32) Slot {
+        static constexpr size_t kInline = 16;
+        uint32 hash;
+        uint32 length;
+        ObjectNode* child;  // null: empty
+        union {
+            char bytes[kInline];  // length <= kInline
+            uint32 text;          // else: the offset in longNames
+        };
     };
-
-    std::unordered_map<std::u16string, ObjectNode*, Hash, std::equal_to<>> first;
+    std::vector<Slot> slots;
+    std::string longNames;
+    size_t used = 0;
     int32 otherNames = 0;  // children whose names are not plain
+
+    static uint32 hashOf(std::string_view bytes) {
+        uint32 hash = 2166136261u;  // FNV-1a
+        for (char c : bytes)
+            hash = (hash ^ uint8(c)) * 16777619u;
+        return hash;
+    }
+    std::string_view nameOf(const Slot& slot) const {
+        return std::string_view(slot.length <= Slot::kInline ? slot.bytes : longNames.data() + slot.text, slot.length);
+    }
+    // The slot of the name, else the empty slot where it would go.
+    const Slot& slotOf(std::string_view bytes, uint32 hash) const {
+        const size_t mask = slots.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot& slot = slots[at];
+            if (!slot.child || (slot.hash == hash && slot.length == bytes.size() && nameOf(slot) == bytes))
+                return slot;
+        }
+    }
+    void insert(const ObjectNode& node, ObjectNode* child, std::string_view bytes, bool atEnd) {
+        const uint32 hash = hashOf(bytes);
+        Slot& slot = const_cast<Slot&>(slotOf(bytes, hash));
+        if (slot.child) {
+            if (!atEnd && slot.child != child && node.getChildIndex(child) < node.getChildIndex(slot.child))
+                slot.child = child;
+            return;
+        }
+        slot.hash = hash;
+        slot.length = uint32(bytes.size());
+        slot.child = child;
+        if (bytes.size() <= Slot::kInline) {
+            std::memcpy(slot.bytes, bytes.data(), bytes.size());
+        } else {
+            slot.text = uint32(longNames.size());
+            longNames.append(bytes);
+        }
+        used++;
+    }
 };
 
 ObjectNode::ObjectNode(const String& name) : nodeName(name) {}
@@ -229,7 +308,7 @@ bool ObjectNode::removeChild(ObjectNode* child) {
         return false;
     child->parent = nullptr;
     if (childIndex)
-        childIndex->removed(*this, child, child->getName());
+        childIndex->rebuild(*this);
     childrenChanged(ChildChange::kDetached, child);  // the caller holds the list's reference
     return true;
 }
@@ -271,6 +350,33 @@ ObjectNode* ObjectNode::findChildNode(const String& childName) const {
     return nullptr;
 }
 
+ObjectNode* ObjectNode::findChildNode(const char* childName, int32 length) const {
+    if (!childName || length < 0)
+        return nullptr;
+    if (childIndex && childIndex->findsPlainNames() && isPlainBytes(childName, length))
+        return childIndex->find(std::string_view(childName, size_t(length)));
+    String name;
+    name.assignASCII(childName, length);
+    return findChildNode(name);
+}
+
+// Through a String of the thread's own that keeps its storage from one look-up to the next (a
+// look-up that a findChild starts makes one of its own).
+IObjectNode* ObjectNode::findChildByText(const char* childName, int32 length) const {
+    thread_local String scratch;
+    thread_local bool inUse = false;
+    if (inUse) {
+        String own;
+        own.assignASCII(childName, length);
+        return findChild(own);
+    }
+    inUse = true;
+    scratch.assignASCII(childName, length);
+    IObjectNode* child = findChild(scratch);
+    inUse = false;
+    return child;
+}
+
 const String& ObjectNode::getChildName(ObjectNode* child) const {
     return child ? child->getName() : emptyName();
 }
@@ -293,10 +399,8 @@ void ObjectNode::setName(const String& newName) {
         nodeName = newName;
         return;
     }
-    const String previous = nodeName;
     nodeName = newName;
-    parent->childIndex->removed(*parent, this, previous);
-    parent->childIndex->added(*parent, this, false);
+    parent->childIndex->rebuild(*parent);
 }
 
 ObjectNode* ObjectNode::getParentNode() const {

@@ -35,8 +35,11 @@ constexpr MethodDefinition kContainerMethods[] = {
 };
 
 // Whether the terminated text is the name given as length bytes.
+// A name with a zero byte within its length names no parameter (the stored names end at their
+// first zero).
 bool sameName(const char* text, const char* name, int32 length) {
-    return std::strncmp(text, name, size_t(length)) == 0 && text[length] == 0;
+    return std::memchr(name, 0, size_t(length)) == nullptr && std::strncmp(text, name, size_t(length)) == 0 &&
+           text[length] == 0;
 }
 
 // The "@list[index]" form: list name and index; false for any other text.
@@ -368,7 +371,7 @@ bool ParamContainer::buildNameIndex() {
     size_t size = 16;
     while (size < size_t(parameters.count()) * 2)
         size *= 2;
-    nameIndex.assign(size, IndexSlot{0, 0, 0});
+    nameIndex.assign(size, IndexSlot{});
     nameText.clear();
     for (int32 position = 0; position < parameters.count(); position++) {
         IParameter* parameter = parameters[position];
@@ -380,13 +383,20 @@ bool ParamContainer::buildNameIndex() {
         const uint32 hash = hashParamName(text, length);
         for (size_t slot = hash & (size - 1);; slot = (slot + 1) & (size - 1)) {
             IndexSlot& entry = nameIndex[slot];
-            if (entry.position == 0) {
-                entry = {hash, uint32(position) + 1, uint32(nameText.size())};
-                nameText.insert(nameText.end(), text, text + length + 1);
+            if (!entry.parameter) {
+                entry.hash = hash;
+                entry.length = uint32(length);
+                entry.parameter = parameter;
+                if (length <= IndexSlot::kInline) {
+                    std::memcpy(entry.bytes, text, length);
+                } else {
+                    entry.text = uint32(nameText.size());
+                    nameText.insert(nameText.end(), text, text + length);
+                }
                 break;
             }
             // The first of equal names keeps the slot.
-            if (entry.hash == hash && std::strcmp(&nameText[entry.text], text) == 0)
+            if (entry.hash == hash && entry.length == length && std::memcmp(slotName(entry), text, length) == 0)
                 break;
         }
     }
@@ -401,10 +411,11 @@ IParameter* ParamContainer::findIndexed(const char* name, int32 length) {
     const uint32 hash = hashParamName(name, size_t(length));
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const IndexSlot& entry = nameIndex[slot];
-        if (entry.position == 0)
+        if (!entry.parameter)
             return nullptr;
-        if (entry.hash == hash && sameName(&nameText[entry.text], name, length))
-            return parameters[int32(entry.position - 1)];
+        if (entry.hash == hash && entry.length == uint32(length) &&
+            std::memcmp(slotName(entry), name, size_t(length)) == 0)
+            return entry.parameter;
     }
 }
 

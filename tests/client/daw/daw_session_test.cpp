@@ -504,6 +504,57 @@ TEST_F(DAWSessionTest, StereoChannelsTakeTwoValuesOfTheirEntry) {
     }
 }
 
+// A meter block reads each channel's width from a flat copy of the stereo flags: the copy
+// follows "stereo" on every route by which it changes, and the channels the host shows.
+TEST_F(DAWSessionTest, MeterBlocksFollowEachChannelsStereoAsItChanges) {
+    auto clientStereo = [&](int number) { return channel("channel", number)->getParameters().getParameterByTag(DAWChannel::kStereoTag); };
+    auto fromHostStereo = [&](const char* path, int64 value) {
+        child(*host, path)->findParameter("stereo")->setValue(Variant(value), false);
+        host->synchronizeAll();
+        net.deliverAll();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        // level1 and level2 of ch1, level1 and level2 of ch2 after the values 0.8, 0.6, 0.4
+        // (-1: a mono channel's second meter, which keeps what it had)
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {"all mono at first", [] {}, {0.8f, -1, 0.6f, -1}},
+        {"the host makes ch1 stereo", [&] { fromHostStereo("mixer/channel/ch1", 1); }, {0.8f, 0.6f, 0.4f, -1}},
+        {"a local change without notice", [&] { clientStereo(1)->setValue(Variant(int64(0)), false); }, {0.8f, -1, 0.6f, -1}},
+        {"a local change with notice", [&] { clientStereo(2)->setValue(Variant(int64(1)), true); }, {0.8f, -1, 0.6f, 0.4f}},
+        {"a normalized change", [&] { clientStereo(1)->setNormalized(1.f, false); }, {0.8f, 0.6f, 0.f, 0.f}},
+        {"the host makes ch1 mono again", [&] { fromHostStereo("mixer/channel/ch1", 0); }, {0.8f, -1, 0.6f, 0.4f}},
+        {"the host hides ch1",
+         [&] {
+             dynamic_cast<ServerComponent*>(child(*host, "mixer/channel/ch1"))->setHidden(true);
+             host->synchronizeAll();
+             net.deliverAll();
+         },
+         {-1, -1, 0.8f, -1}},
+    };
+    const uint8 values[] = {204, 153, 102};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        MeterPacket zero = meterPacket(PacketCode::kBM, 1024, {{1, 0, 10}});
+        fromHost(&zero.header);
+        MeterPacket packet = meterPacket(PacketCode::kBM, 3, {{1, 0, 3}});
+        std::copy(std::begin(values), std::end(values), packet.values);
+        fromHost(&packet.header);
+        const std::vector<float> got = {level("channel", 1, 0), level("channel", 1, 1), level("channel", 2, 0),
+                                        level("channel", 2, 1)};
+        for (size_t i = 0; i < got.size(); i++)
+            if (c.expected[i] >= 0)
+                EXPECT_NEAR(got[i], c.expected[i], 0.002f) << i;
+        for (int number : {1, 2})
+            EXPECT_EQ(channel("channel", number)->getMeterModel().getMeterCount(),
+                      channel("channel", number)->isStereo() ? 2 : 1);
+    }
+}
+
 TEST_F(DAWSessionTest, GainReductionIsShownInDecibels) {
     MeterPacket packet = meterPacket(PacketCode::kBM, 3, {{1, 0, 3}});
     packet.kind = MeterKind::kReduction;

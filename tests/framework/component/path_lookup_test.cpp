@@ -15,10 +15,16 @@ using namespace Quorix;
 namespace path_lookup_test {
 
 // A component whose children and parameters tests rename.
+// Its findChild is findChildNode's, so it answers a name's bytes from the child index, as the
+// protocol's trees do.
 class Renamable : public UniversalComponent {
 public:
     explicit Renamable(const String& name) : UniversalComponent(name) {}
     void rename(const char* utf8) { setName(String::fromUTF8(utf8)); }
+    IObjectNode* findChildByText(const char* name, int32 length) const override {
+        ObjectNode* child = findChildNode(name, length);
+        return child ? child->asObjectNode() : nullptr;
+    }
 };
 
 // Answers "focus" with a node outside its child list, any other name as usual.
@@ -42,7 +48,7 @@ Renamable* addChannel(UniversalComponent& parent, const char* utf8Name, int para
 }
 
 struct Tree {
-    AutoPtr<UniversalComponent> root = adopt(new UniversalComponent);
+    AutoPtr<Renamable> root = adopt(new Renamable(String()));  // answers bytes from its index
     Renamable* first = nullptr;       // "ch1", the first of two
     Renamable* second = nullptr;      // "ch1" again
     Renamable* small = nullptr;       // a few parameters: searched in order
@@ -65,6 +71,11 @@ struct Tree {
         addChannel(*root, "a\x01" "b", 9);
         addChannel(*first, "inner", 9);
         addChannel(*first, "inner", 9);  // a second "inner"
+        // Names longer than a short name's room, and a child of two long names under one.
+        Renamable* longer = addChannel(*root, "a-channel-of-a-long-name", 3);
+        longer->getParameters().addInteger(0, 1, "a-parameter-of-17", 0);
+        longer->getParameters().addInteger(0, 1, "a-parameter-of-16", 0);
+        addChannel(*longer, "inner-of-a-long-name", 9);
         redirecting = new Redirecting(String::fromASCII("redirecting"));
         root->addChild(adopt(redirecting));
         focus = addChannel(*root, "hidden", 9);
@@ -109,7 +120,9 @@ std::vector<std::string> pathsOf(const UniversalComponent& root) {
         "ch1\x01/p0", "ch1/p0\x7F", "redirecting/focus/p1", "redirecting/p1", "hidden/p1", "plain/p0",
         "plain", "ch2/@sends[0]", "ch2/@sends[1]", "ch2/@sends", "ch2/@none[0]", "@sends[0]",
         "ch1/p0 ", " ch1/p0", "ch1/ p0", "ch3/q\xE4", "ch3/q\xC3\xA4", "ch3/q?", "ch3/q\x01", "small/q\xE4",
-        "small/q\xFF", "small/q\x01", "ch3/q\x02", std::string("ch1/p0\0junk", 11), std::string("\0ch1/p0", 7)};
+        "small/q\xFF", "small/q\x01", "ch3/q\x02", "a-channel-of-a-long-name/a-parameter-of-1",
+        "a-channel-of-a-long-name/a-parameter-of-170", "a-channel-of-a-long-nam/p0",
+        "a-channel-of-a-long-name/inner-of-a-long-name/p8", "a-channel-of-a-long-name/inner-of-a-long-nameX/p8", std::string("ch1/p0\0junk", 11), std::string("\0ch1/p0", 7)};
     for (int32 i = 0; i < root.countChildren(); i++) {
         auto* child = dynamic_cast<UniversalComponent*>(nativeObjectCast(root.getChildAt(i)));
         if (!child)

@@ -14,6 +14,9 @@
 #include "quorix/autoptr.h"
 
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
 #include <limits>
 
 using namespace Quorix;
@@ -208,6 +211,43 @@ TEST(ParamContainer, TheNameIndexAnswersWhatASearchInOrderWould) {
     EXPECT_EQ(container.findParameter("p1"), made[0]);
     container.removeAll();
     check("emptied");
+}
+
+// A name given with its length: the bytes up to the length are the name, so a zero byte inside
+// names nothing, in a container searched in order and in one searched through its index; long
+// names are found as well as short ones.
+TEST(ParamContainer, NamesGivenWithALengthAreExactlyTheirBytes) {
+    for (int count : {3, 40}) {
+        SCOPED_TRACE(count);
+        ParamContainer container;
+        const std::string names[] = {"ab", "cd", "a-parameter-of-16", "a-parameter-of-17x", "abc"};
+        std::vector<IParameter*> made;
+        for (const std::string& name : names)
+            made.push_back(container.add(makeInt(name.c_str()), 0));
+        for (int i = int(std::size(names)); i < count; i++)
+            container.add(makeInt(("n" + std::to_string(i)).c_str()), i);
+        struct Case {
+            std::string name;
+            IParameter* expected;
+        };
+        const Case cases[] = {
+            {"ab", made[0]},
+            {"cd", made[1]},
+            {"a-parameter-of-16", made[2]},
+            {"a-parameter-of-17x", made[3]},
+            {"a-parameter-of-17", nullptr},
+            {"a-parameter-of-1", nullptr},
+            {"abc", made[4]},
+            {std::string("ab\0cd", 5), nullptr},
+            {std::string("ab\0c", 4), nullptr},
+            {std::string("ab\0", 3), nullptr},
+            {std::string("a\0", 2), nullptr},
+            {"", nullptr},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(container.findParameter(c.name.data(), int32(c.name.size())), c.expected)
+                << '"' << c.name << '"' << " of " << c.name.size() << " bytes";
+    }
 }
 
 // The index reads as a signed 64-bit decimal number (leading white space, a sign, digits; the

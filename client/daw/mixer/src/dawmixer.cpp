@@ -278,8 +278,18 @@ bool DAWChannel::isStereo() const {
     return stereoParam && stereoParam->getNormalized() != 0.f;
 }
 
+void DAWChannel::setMeterStereoFlag(std::shared_ptr<MeterStereoFlags> flags, std::size_t index) {
+    stereoFlags = std::move(flags);
+    stereoFlagIndex = index;
+    if (stereoFlags && index < stereoFlags->stereo.size())
+        stereoFlags->stereo[index] = isStereo();
+}
+
 void DAWChannel::updateMeterCount() {
-    const int32 count = isStereo() ? 2 : 1;
+    const bool stereo = isStereo();
+    if (stereoFlags && stereoFlagIndex < stereoFlags->stereo.size())
+        stereoFlags->stereo[stereoFlagIndex] = stereo;
+    const int32 count = stereo ? 2 : 1;
     if (count == meterModel->getMeterCount())
         return;
     if (meterModel->getChannelCount() < count)

@@ -59,6 +59,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "quorix/discovery/controlpanel.h"
@@ -174,7 +175,8 @@ protected:
     HostPacketError lastPacketError;
     Error lastDataError;
     // The visible channels of all mixer groups, group after group in child order, as meter
-    // entries address them; a group's channels are meterTargets[meterGroups[g].first] onwards.
+    // entries address them; a group's channels are meterTargets[meterGroups[g].first] onwards,
+    // their stereo flags meterStereo->stereo at the same positions (kept by the channels).
     // Rebuilt when the channels change, never per packet.
     struct MeterTarget {
         AutoPtr<DAWChannel> channel;
@@ -185,6 +187,7 @@ protected:
         std::size_t count = 0;
     };
     std::vector<MeterTarget> meterTargets;
+    std::shared_ptr<MeterStereoFlags> meterStereo;
     std::array<MeterGroupSpan, MixerGroup::kCount> meterGroups;
     AutoPtr<Component> activity;  // the child "activity", or null
     Component* commands = nullptr;  // children (the child list holds them)
@@ -211,6 +214,7 @@ protected:
 
     void addChannelsToInspector();
     void collectMeterTargets();
+    void releaseMeterTargets();
     void applyMeterEntries(const MeterValues& values);
     void applyActivity(const MeterValues& values);
     void updateVisibleChannels(const Attributes& description);

@@ -92,6 +92,13 @@ public:
     virtual ObjectNode* findChildOfClass(const MetaClass* record) const;
     // The first child whose name equals name exactly (the node form of findChild).
     virtual ObjectNode* findChildNode(const String& name) const;
+    // findChildNode for a name given as length bytes of ASCII text (a packet's path part):
+    // a plain name is found in the child index from its bytes, without a String.
+    ObjectNode* findChildNode(const char* name, int32 length) const;
+    // findChild for a name given as length bytes of printable ASCII (a packet's path part),
+    // through findChild. A class whose findChild answers exactly what findChildNode does may
+    // answer findChildNode(name, length) instead, without making a String.
+    virtual IObjectNode* findChildByText(const char* name, int32 length) const;
     virtual const String& getChildName(ObjectNode* child) const;  // empty for null
     // Calls each child's notify in order; deep: each child's notifyChildren right after.
     virtual void notifyChildren(ISubject* subject, const IMessage& message, bool deep);

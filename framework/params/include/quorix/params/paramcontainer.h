@@ -147,12 +147,18 @@ private:
     static constexpr int32 kIndexedCount = 8;  // fewer are searched in order
 
     AutoPtrVector<IParameter> parameters{5};
-    // Open addressing: per slot the name's hash, the parameter's position + 1 (0: empty) and
-    // where its name lies in nameText (zero-terminated), so that a look-up reads no parameter.
-    struct IndexSlot {
+    // Open addressing: per slot the name's hash and length, the parameter (null: empty) and
+    // the name's bytes, in the slot when they fit, else where they lie in nameText, so that a
+    // look-up reads one slot and no parameter. Dropped whenever the list changes.
+    struct alignas(32) IndexSlot {
+        static constexpr uint32 kInline = 16;
         uint32 hash;
-        uint32 position;
-        uint32 text;
+        uint32 length;
+        IParameter* parameter;
+        union {
+            char bytes[kInline];  // length <= kInline
+            uint32 text;          // else: the offset in nameText
+        };
     };
     std::vector<IndexSlot> nameIndex;
     std::vector<char> nameText;
@@ -169,6 +175,9 @@ private:
         nameText.clear();
     }
     bool buildNameIndex();
+    const char* slotName(const IndexSlot& slot) const {
+        return slot.length <= IndexSlot::kInline ? slot.bytes : nameText.data() + slot.text;
+    }
     IParameter* findIndexed(const char* name, int32 length);
 };
 

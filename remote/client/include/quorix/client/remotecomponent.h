@@ -15,6 +15,13 @@ class RemoteComponent : public UniversalComponent, public IParamEventHandler, pu
 public:
     DECLARE_CLASS(RemoteComponent, UniversalComponent)
 
+    // ObjectNode: the child from the index by the name's bytes, as findChild would answer. A
+    // subclass whose findChild answers other names overrides this too (back to findChild).
+    IObjectNode* findChildByText(const char* name, int32 length) const override {
+        ObjectNode* child = findChildNode(name, length);
+        return child ? child->asObjectNode() : nullptr;
+    }
+
     explicit RemoteComponent(const String& name = String());
     RemoteComponent(const RemoteComponent& other);
 

@@ -24,6 +24,13 @@ class ServerComponent : public UniversalComponent {
 public:
     DECLARE_CLASS(ServerComponent, UniversalComponent)
 
+    // ObjectNode: the child from the index by the name's bytes, as findChild would answer. A
+    // subclass whose findChild answers other names overrides this too (back to findChild).
+    IObjectNode* findChildByText(const char* name, int32 length) const override {
+        ObjectNode* child = findChildNode(name, length);
+        return child ? child->asObjectNode() : nullptr;
+    }
+
     explicit ServerComponent(const String& name = String());
     // Copies carry the hidden flag and the callable methods.
     ServerComponent(const ServerComponent& other);

@@ -161,6 +161,11 @@ public:
     // without notice; true (and kValuesDirty) only when the value changed. The first argument
     // is not read.
     bool setLevel(int32 unused, int32 channel, double value);
+    // A hint to the caches for what setLevel reads next (a meter block over many models).
+    void prefetchLevels() const {
+        __builtin_prefetch(params[0].data());
+        __builtin_prefetch(levelFloats.data());
+    }
 
     // The gain-reduction parameter (written by setSingleValue, read by the views).
     IParameter* getSingleValueParam() const { return singleValueParam.get(); }

@@ -12,6 +12,9 @@
 // mixer holds it weakly, so a slot that goes with a rebuilt tree leaves no dangling reference.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "quorix/channels/channelcomponents.h"
 #include "quorix/channels/channelinspector.h"
 #include "quorix/client/remotecomponent.h"
@@ -88,6 +91,13 @@ protected:
 // DAWChannel
 //------------------------------------------------------------------------------------------
 
+// The stereo flags of the channels a meter block feeds, one byte per channel in the block's
+// order: the block reads them from one flat array instead of each channel's parameter. Each
+// channel writes its own byte when its "stereo" changes; shared, so either side may go first.
+struct MeterStereoFlags {
+    std::vector<uint8> stereo;
+};
+
 class DAWChannel : public ChannelComponent {
 public:
     DECLARE_CLASS(DAWChannel, ChannelComponent)
@@ -125,6 +135,8 @@ public:
     MeterDisplayModel& getMeterModel() const { return *meterModel; }
     MeterAnimator& getAnimator(int32 index) { return index == 0 ? animator0 : animator1; }
     bool isStereo() const;
+    // Keeps flags->stereo[index] equal to isStereo() from now on (null: no more); writes it now.
+    void setMeterStereoFlag(std::shared_ptr<MeterStereoFlags> flags, std::size_t index);
     // Whether the meters show input levels (an armed or monitored audio track).
     bool showsInputLevels() const { return showInputLevels; }
     // Writes a level (dB) of meter channel 0 or 1 through the model; true when it changed
@@ -135,6 +147,19 @@ public:
         if (level && sameValue(*level, db))
             return false;
         return meterModel->setLevel(0, meter, db);
+    }
+    // Meter blocks run over hundreds of channels: they ask for the lines these setters read a
+    // few channels ahead, first the channel's and its model's (stage 0), then those they point
+    // to (stage 1, once stage 0 has arrived). A hint only: nothing is read or written.
+    void prefetchMeters(int stage) const {
+        if (stage == 0) {
+            __builtin_prefetch(&levelFloats[0]);
+            __builtin_prefetch(meterModel.get());
+        } else {
+            __builtin_prefetch(levelFloats[0]);
+            __builtin_prefetch(levelFloats[1]);
+            meterModel->prefetchLevels();
+        }
     }
     // The gain reduction (dB) through the model, as setMeterLevel.
     bool setMeterReduction(double db) {
@@ -162,6 +187,10 @@ public:
     void onIdle(int64 now) override;
     // IObjectNode: "HardwareChannel" is findHardwareChannel.
     IObjectNode* findChild(const String& name) const override;
+    // Through findChild, for its name of its own.
+    IObjectNode* findChildByText(const char* name, int32 length) const override {
+        return ObjectNode::findChildByText(name, length);
+    }
     // IObject: "type", "typeChanged", "shouldShowInputLevels", "hasRemoteFX", "visible", then
     // those of ChannelComponent; methods "focus", "defocusSlot", "openMacroControls",
     // "closeMacroControls", then those of ChannelComponent.
@@ -189,6 +218,8 @@ protected:
     bool showInputLevels = false;
     bool visible = false;
     AutoPtr<MeterDisplayModel> meterModel;
+    std::shared_ptr<MeterStereoFlags> stereoFlags;  // with the channel's byte at stereoFlagIndex
+    std::size_t stereoFlagIndex = 0;
     MeterAnimator animator0;
     MeterAnimator animator1;
     DAWSlotInspector* slotInspector = nullptr;  // children
