@@ -13,6 +13,7 @@
 #include "tessaly/daw/dawtransport.h"
 #include "tessaly/daw/musicinput.h"
 #include "tessaly/daw/remotedialog.h"
+#include "tessaly/show/showdocument.h"
 #include "quorix/params/aliasparam.h"
 #include "quorix/params/listparam.h"
 #include "quorix/params/parammenu.h"
@@ -37,6 +38,8 @@ constexpr int32 kTempoPrecision = 390;
 constexpr int32 kPerformanceModeTag = 100;
 constexpr int32 kIconSize = 14;
 constexpr char kActivity[] = "activity";
+constexpr char kShow[] = "show";
+constexpr char kShowSetList[] = "show/setlist";
 // "cpu", "cpuover", "disc", "discover", "midiIn", "midiOut"
 constexpr std::size_t kActivityValues = 6;
 
@@ -208,6 +211,8 @@ void DAWClientComponent::applySynchronize(const MessageAttributes* message) {
     if (message)
         updateVisibleChannels(*message);
     ControlPanel::applySynchronize(message);
+    // A show described with the whole tree gets the song data as one synchronised alone does.
+    onSynchronizePart(String::fromASCII(kShow));
 }
 
 void DAWClientComponent::updateVisibleChannels(const Attributes& description) {
@@ -353,8 +358,23 @@ void DAWClientComponent::notify(ISubject* subject, const IMessage& message) {
             fillMarkerMenu(*menu);
         return;
     }
-    if (!notifyHostMessage(message))
-        ControlPanel::notify(subject, message);
+    if (notifyHostMessage(message))
+        return;
+    ControlPanel::notify(subject, message);
+    if (isMessageID(message, MessageName::kSynchronizePart))
+        if (const MessageAttributes* attributes = castToMessageAttributes(message)) {
+            String part;
+            attributes->getString(MessageKey::kPart, part);
+            onSynchronizePart(part);
+        }
+}
+
+void DAWClientComponent::onSynchronizePart(const String& part) {
+    if (part != String::fromASCII(kShow))
+        return;
+    auto* setList = dynamic_cast<DAWSetListComponent*>(nativeObjectCast(lookupChild(String::fromASCII(kShowSetList))));
+    if (setList && arrangement)
+        setList->setDataModel(&arrangement->getDataModel());
 }
 
 bool DAWClientComponent::notifyHostMessage(const IMessage& message) {

@@ -6,6 +6,9 @@
 #include "quorix/storage/runtime.h"
 #include "tessaly/daw/mixer/focuscomponents.h"
 #include "tessaly/daw/dawtransport.h"
+#include "tessaly/show/showdocument.h"
+#include "tessaly/show/showplayers.h"
+#include "tessaly/show/showtransport.h"
 
 namespace Tessaly {
 
@@ -96,6 +99,13 @@ bool registerClientClasses() {
         {DAWSurfaceFocusComponent::metaClass.getName(), createClientComponent<DAWSurfaceFocusComponent>},
         {DAWTransport::metaClass.getName(), createClientComponent<DAWTransport>},
         {ChannelInspector::metaClass.getName(), createClientComponent<ChannelInspector>},
+        // The show's remote components.
+        {DAWShowComponent::metaClass.getName(), createClientComponent<DAWShowComponent>},
+        {DAWShowTransport::metaClass.getName(), createClientComponent<DAWShowTransport>},
+        {DAWShowPlayerList::metaClass.getName(), createClientComponent<DAWShowPlayerList>},
+        {DAWShowPlayer::metaClass.getName(), createClientComponent<DAWShowPlayer>},
+        {DAWGlobalMacroControls::metaClass.getName(), createClientComponent<DAWGlobalMacroControls>},
+        {DAWMacroControl::metaClass.getName(), createClientComponent<DAWMacroControl>},
     };
     // The factory lives to the end of the process: a later start finds the classes there.
     for (const Entry& entry : entries)

@@ -13,6 +13,7 @@
 #include "quorix/object/classfactory.h"
 #include "quorix/object/startup.h"
 #include "tessaly/daw/dawclient.h"
+#include "tessaly/show/showdocument.h"
 #include "tessaly/daw/mixer/focuscomponents.h"
 #include "tessaly/daw/dawtransport.h"
 #include "quorix/music/mediatimeparams.h"
@@ -81,7 +82,7 @@ TEST_F(DAWClientTest, TheTreeIsTheBuiltInModelWithTheClientClasses) {
     EXPECT_EQ(childNames(*client),
               (std::vector<std::string>{"transport", "metronome", "recordpanel", "channelgui", "mixer", "cuemixrouter",
                                         "hardwaremixer", "controls", "surface", "document", "activity", "options",
-                                        "recorddiskspace", "show", "Arrangement", "musicInput", "dialog"}))
+                                        "recorddiskspace", "show", "Arrangement", "musicInput", "dialog", "Show"}))
         << "the model's tree, then the local children";
     // The arrangement is made on the transport, whose media times share its time context.
     ASSERT_EQ(child(*client, "Arrangement"), client->getArrangement());
@@ -285,7 +286,8 @@ TEST_F(DAWClientTest, TheHookRegistersTheClientClassesByTheirRecordNames) {
     EXPECT_NE(getComponentClassFactory().findEntry("ChannelInspector"), nullptr);
     for (const char* name : {"DAWDeviceSlot", "DAWDeviceFolder", "DAWChannelClick", "DAWChannelPanner", "DAWChannel",
                              "DAWChannelGroup", "DAWMixer", "DAWFocusChannel", "DAWHardwareChannel",
-                             "DAWSurfaceFocusComponent", "DAWTransport"}) {
+                             "DAWSurfaceFocusComponent", "DAWTransport", "DAWShowComponent", "DAWShowTransport",
+                             "DAWShowPlayerList", "DAWShowPlayer", "DAWGlobalMacroControls", "DAWMacroControl"}) {
         AutoPtr<RemoteComponent> component = createRemoteComponentByName(name);
         ASSERT_NE(component, nullptr) << name;
         EXPECT_STREQ(component->getClass()->getName(), name);
@@ -304,9 +306,9 @@ TEST_F(DAWClientTest, TheShowDocumentsClassIdBuildsItsTemplate) {
     AutoPtr<RemoteComponent> show = RemoteClassRegistry::instance().createComponent(kShowClassID);
     ASSERT_NE(show, nullptr);
     EXPECT_EQ(show->getClassID(), kShowClassID);
-    // The template names a class the client does not have: a plain component carries it.
-    EXPECT_EQ(show->getClass(), &RemoteComponent::metaClass);
-    EXPECT_EQ(childNames(*show), (std::vector<std::string>{"players", "transport", "macrocontrols"}));
+    // The template's class makes the show, whose own set list comes before the host's children.
+    EXPECT_EQ(show->getClass(), &DAWShowComponent::metaClass);
+    EXPECT_EQ(childNames(*show), (std::vector<std::string>{"setlist", "players", "transport", "macrocontrols"}));
     EXPECT_EQ(child(*show, "players")->countChildren(), 32);
     EXPECT_EQ(child(*show, "macrocontrols")->countChildren(), 32);
     ASSERT_NE(child(*show, "transport"), nullptr);

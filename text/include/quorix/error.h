@@ -41,7 +41,11 @@ struct Error {
         kWrongPath = 43,      // the address has another path than the service's
 
         // Sending.
-        kNotSent = 60  // the network did not take a packet: the message names its answer
+        kNotSent = 60,  // the network did not take a packet: the message names its answer
+
+        // Selections sent to a host
+        kNoSuchItem = 70,      // the number names nothing of the list: nothing was sent
+        kNoConnection = 71,    // the component belongs to no host connection
     };
 
     Code code = kNone;

@@ -168,6 +168,9 @@ public:
     // "AdviseCommands": the host's commands for the command bar, read as
     // quorix/protocol/advisedcommands.h lays them out (null: none); they replace those before.
     virtual void adviseCommands(const MessageAttributes* message);
+    // The host synchronised a part of its tree alone: for "show" the set list ("show/setlist")
+    // gets the song data of the arrangement.
+    virtual void onSynchronizePart(const String& part);
     const std::vector<AdvisedCommand>& getAdvisedCommands() const { return advisedCommands; }
 
 protected:

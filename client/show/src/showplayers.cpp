@@ -1,0 +1,179 @@
+#include "tessaly/show/showplayers.h"
+
+#include <cstring>
+
+#include "quorix/object/identifiers.h"
+#include "quorix/object/message.h"
+#include "quorix/params/aliasparam.h"
+#include "quorix/params/listparam.h"
+
+namespace Tessaly {
+
+namespace {
+
+int32 playerParamInt(IParameter* parameter) {
+    if (!parameter)
+        return 0;
+    Variant value;
+    parameter->getValue(value);
+    if (value.isInt())
+        return int32(value.intValue());
+    if (value.isFloat())
+        return int32(value.floatValue());
+    return 0;
+}
+
+bool isSubjectOf(ISubject* subject, IParameter* parameter) {
+    return parameter && subject && subject == queryBorrowed<ISubject>(parameter).get();
+}
+
+}  // namespace
+
+DEFINE_CLASS_RECORD(CompundRemoteComponent, RemoteComponent, nullptr, nullptr, false)
+
+CompundRemoteComponent::CompundRemoteComponent(const CString& propertyName, int32 paramTag)
+    : propertyName(propertyName), paramTag(paramTag) {}
+
+tresult CompundRemoteComponent::initialize(IUnknown* context) {
+    param = parameters.getParameterByTag(paramTag);
+    if (param)
+        param->setFlag(ParamFlags::kObservedByController, true);
+    return RemoteComponent::initialize(context);
+}
+
+bool CompundRemoteComponent::getProperty(Variant& value, const CString& name) {
+    if (name == CString(propertyName.text())) {
+        value = Variant(playerParamInt(param));
+        return true;
+    }
+    return RemoteComponent::getProperty(value, name);
+}
+
+void CompundRemoteComponent::notify(ISubject* subject, const IMessage& message) {
+    if (isMessageID(message, Signals::kChanged) && isSubjectOf(subject, param)) {
+        signal(Message(Signals::kPropertyChanged));
+        return;
+    }
+    RemoteComponent::notify(subject, message);
+}
+
+DEFINE_CLASS(DAWShowPlayerList, CompundRemoteComponent)
+
+int32 DAWShowPlayerList::countPlayers() const {
+    return playerParamInt(const_cast<ParamContainer&>(parameters).getParameterByTag(0));
+}
+
+DEFINE_CLASS(DAWShowPlayer, RemoteComponent)
+
+DAWShowPlayer::DAWShowPlayer() = default;
+
+DAWShowPlayer::DAWShowPlayer(const DAWShowPlayer& other) : RemoteComponent(other) {}
+
+tresult DAWShowPlayer::initialize(IUnknown* context) {
+    IParameter* patches = parameters.getParameterByTag(kPatchListTag);
+    if (patches && !patchListAlias) {
+        if (IAliasParam* alias = parameters.addAlias(patches->getName(), kPatchListTag)) {
+            alias->setOriginal(patches);
+            patchListAlias = parameters.getParameterAt(parameters.countParameters() - 1);
+        }
+    }
+    if (patchListAlias)
+        patchListAlias->setFlag(ParamFlags::kObservedByController, true);
+    if (patches)
+        patches->setFlag(ParamFlags::kObservedByController, true);
+    return RemoteComponent::initialize(context);
+}
+
+tresult DAWShowPlayer::terminate() {
+    if (patchListAlias) {
+        patchListAlias->setFlag(ParamFlags::kObservedByController, false);
+        if (auto alias = queryInterfacePtr<IAliasParam>(patchListAlias))
+            alias->setOriginal(nullptr);
+    }
+    return RemoteComponent::terminate();
+}
+
+String DAWShowPlayer::getCurrentPatch() {
+    String text;
+    if (IParameter* patches = parameters.getParameterByTag(kPatchListTag))
+        patches->toString(text);
+    return text;
+}
+
+int32 DAWShowPlayer::countPatches() {
+    auto list = queryInterfacePtr<IListParameter>(parameters.getParameterByTag(kPatchListTag));
+    Variant maximum;
+    if (!list)
+        return 0;
+    parameters.getParameterByTag(kPatchListTag)->getMax(maximum);
+    return maximum.isInt() ? int32(maximum.intValue()) + 1 : 0;
+}
+
+void DAWShowPlayer::notify(ISubject* subject, const IMessage& message) {
+    if (isMessageID(message, Signals::kChanged) && isSubjectOf(subject, parameters.getParameterByTag(kPatchListTag))) {
+        signal(Message(Signals::kPropertyChanged));
+        return;
+    }
+    RemoteComponent::notify(subject, message);
+}
+
+DEFINE_CLASS(DAWMacroControl, RemoteComponent)
+
+tresult DAWMacroControl::initialize(IUnknown* context) {
+    IParameter* pilot = parameters.getParameterByTag(kPilotTag);
+    IParameter* text = parameters.getParameterByTag(kTextTag);
+    if (pilot && text)
+        text->setFlag(ParamFlags::kObservedByController, true);
+    return RemoteComponent::initialize(context);
+}
+
+IUnknown* DAWMacroControl::getObject(const CString& name, const UID& iid) {
+    if (name == CString("dropTarget"))
+        return asUnknown();
+    return RemoteComponent::getObject(name, iid);
+}
+
+void DAWMacroControl::notify(ISubject* subject, const IMessage& message) {
+    if (isMessageID(message, Signals::kChanged) && isSubjectOf(subject, parameters.getParameterByTag(kTextTag))) {
+        if (auto* pilot = nativeCast<Object>(parameters.getParameterByTag(kPilotTag)))
+            pilot->signal(Message(Signals::kChanged));
+        return;
+    }
+    RemoteComponent::notify(subject, message);
+}
+
+DEFINE_CLASS(DAWGlobalMacroControls, RemoteComponent)
+
+int32 DAWGlobalMacroControls::countControls(const String& prefix) const {
+    const MutableCString head(prefix, Encoding::kUTF8);
+    int32 count = 0;
+    for (int32 i = 0; i < countChildren(); i++) {
+        auto* control = dynamic_cast<DAWMacroControl*>(nativeObjectCast(getChildAt(i)));
+        const MutableCString name(control ? control->getName() : String(), Encoding::kUTF8);
+        if (control && std::strncmp(name.text(), head.text(), std::strlen(head.text())) == 0)
+            count++;
+    }
+    return count;
+}
+
+DAWMacroControl* DAWGlobalMacroControls::getControl(int32 index) const {
+    if (index < 0 || index >= countChildren())
+        return nullptr;
+    return dynamic_cast<DAWMacroControl*>(nativeObjectCast(getChildAt(index)));
+}
+
+bool DAWGlobalMacroControls::getProperty(Variant& value, const CString& name) {
+    const int32 floats = countControls(String::fromASCII("float"));
+    const int32 bools = countControls(String::fromASCII("bool"));
+    if (name == CString("floatCount"))
+        value = Variant(floats);
+    else if (name == CString("boolCount"))
+        value = Variant(bools);
+    else if (name == CString("maxCount"))
+        value = Variant(floats > bools ? floats : bools);
+    else
+        return RemoteComponent::getProperty(value, name);
+    return true;
+}
+
+}  // namespace Tessaly
