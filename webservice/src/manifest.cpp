@@ -6,6 +6,7 @@
 #include "quorix/system/system.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace Tessaly::Install {
@@ -175,6 +176,8 @@ bool File::load(const Storage& storage) {
                 size = scanned.asFloat();
         }
     }
+    if (!std::isfinite(size))
+        size = 0;
     restart = flagOf(a, "restart");
     String language;
     GetLocaleManager()->getLanguage(language);
