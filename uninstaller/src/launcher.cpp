@@ -55,7 +55,7 @@ int launch(const std::string& ownPath, size_t room, const Spawn& spawn, std::str
     if (path.empty())
         return 1;
     if (const int error = spawn(path)) {
-        message = "\"" + path + "\" cannot be started: " + std::strerror(error);
+        message = std::string("\"") + path + "\" cannot be started: " + std::strerror(error);
         return 1;
     }
     return 0;

@@ -284,7 +284,7 @@ IAsyncOperation* WebAPIV1Server::download(const std::string& serviceUrl) {
     static const char* const allowedActions[] = {"downloadContentPackage.action"};
     const std::string scheme = "webservice:";
     if (serviceUrl.compare(0, scheme.size(), scheme) != 0)
-        return failed("\"" + Net::RedactUrl(serviceUrl) + "\" is no webservice address");
+        return failed(std::string("\"") + Net::RedactUrl(serviceUrl) + "\" is no webservice address");
     std::string rest = serviceUrl.substr(scheme.size());
     if (rest.compare(0, 2, "//") == 0)
         rest.erase(0, 2);  // an empty host

@@ -149,7 +149,7 @@ String Response::getResultText() const {
 }
 
 bool Response::isInvalidToken() const {
-    if (getResultCode().compare(String::fromASCII(WebApi::kOK)) == 0)
+    if (getResultCode().isIdentical(String::fromASCII(WebApi::kOK)))
         return false;
     Variant value;
     getResponse(value);

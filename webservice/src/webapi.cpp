@@ -79,11 +79,11 @@ String failureCodeFor(int32 status) {
 }
 
 String resultTextFor(int32 status, const String& code) {
-    if (code.compare(String::fromASCII(kNetworkFailed)) == 0)
+    if (code.isIdentical(String::fromASCII(kNetworkFailed)))
         return connectionText.getText();
-    if (code.compare(String::fromASCII(kProtocolFailed)) == 0)
+    if (code.isIdentical(String::fromASCII(kProtocolFailed)))
         return withArgument(serverErrorText.getText(), String().appendIntValue(status));
-    if (code.compare(String::fromASCII(kOK)) == 0)
+    if (code.isIdentical(String::fromASCII(kOK)))
         return String();
     return withArgument(requestFailedText.getText(), code);
 }

@@ -436,10 +436,10 @@ public:
         const std::string address = url ? url : "";
         UrlParts parts;
         if (!splitUrl(address, parts))
-            return fail("\"" + RedactUrl(address) + "\" is no absolute URL");
+            return fail(std::string("\"") + RedactUrl(address) + "\" is no absolute URL");
         const bool plainAllowed = transport->getOptions().allowLoopbackHttp && parts.scheme == "http" && isLoopbackHost(parts.host);
         if (parts.scheme != "https" && !plainAllowed)
-            return fail("\"" + RedactUrl(address) + "\" is not an https URL");
+            return fail(std::string("\"") + RedactUrl(address) + "\" is not an https URL");
         if (address.find_first_of("\r\n ") != std::string::npos)
             return fail("the URL holds spaces or line breaks");
         this->method = verb;

@@ -131,6 +131,24 @@ TEST(RulerBeatWalkTest, RecomputesItsStepAtATempoChange) {
     EXPECT_EQ(walk(ruler, 100, 170), (std::vector<WalkTick>{{120, 1, true}, {160, 2, false}}));
 }
 
+// Far before the song the bar count overflowed the integer it was kept in.
+TEST(RulerBeatWalkTest, FarBeforeTheSongBarsStayInOrder) {
+    auto context = newTimeContext();
+    auto timeLine = adopt(new TimeLine(context.get(), 1e7, 1.0));
+    timeLine->setZoom(4.0);  // 2 pixels a bar: steps of many bars
+    TimeRuler& ruler = timeLine->getRuler();
+    ruler.setFormat(TimeFormats::kMusical);
+    const int32 left = -2147483647 + 10;
+    int32 last = left - 1;
+    int32 count = 0;
+    for (RulerBeatWalk w(ruler, left); w.pixel < left + 400 && count < 100; w.next(), count++) {
+        EXPECT_GT(w.pixel, last);
+        EXPECT_TRUE(w.level == 1 || w.level == 2);
+        last = w.pixel;
+    }
+    EXPECT_GT(count, 0);
+}
+
 TEST(RulerBeatWalkTest, TakesEachSignatureAtItsSegment) {
     auto context = newTimeContext();
     setSignatures(*context, {{8, 3, 4}, {14, 7, 8}});  // bars at 0, 4, 8, 11, 14, 17.5, 21

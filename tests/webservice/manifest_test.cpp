@@ -1,0 +1,149 @@
+// The installation manifest: a document read into its classes, saved and read back the same
+// (also under a locale with a decimal comma), byte sizes with suffixes, the language rule,
+// version limits, dropped foreign children, and the base64 form.
+#include "tessaly/webservice/manifest.h"
+#include "quorix/crypto/material.h"
+#include "quorix/memorystream.h"
+#include "quorix/system/system.h"
+#include "quorix/transform.h"
+
+#include <gtest/gtest.h>
+
+using namespace Tessaly;
+using namespace Tessaly::Install;
+
+namespace webservice_manifest_test {
+
+std::string utf8(const String& text) {
+    return MutableCString(text, Encoding::kUTF8).text();
+}
+
+std::string currentLanguage() {
+    String code;
+    GetLocaleManager()->getLanguage(code);
+    return utf8(code);
+}
+
+AutoPtr<Manifest> read(const std::string& xml) {
+    auto manifest = adopt(new Manifest);
+    MemoryStream stream(xml.data(), int32(xml.size()));
+    EXPECT_TRUE(manifest->load(static_cast<IStream&>(stream))) << xml;
+    return manifest;
+}
+
+std::string write(const Manifest& manifest) {
+    MemoryStream stream;
+    EXPECT_TRUE(manifest.save(static_cast<IStream&>(stream)));
+    return std::string(static_cast<const char*>(stream.getMemoryAddress()), size_t(stream.getSize()));
+}
+
+File* fileAt(Manifest& manifest, size_t index) {
+    return index < manifest.files.size() ? dynamic_cast<File*>(manifest.files[index].get()) : nullptr;
+}
+
+const std::string kDocument =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<InstallManifest version=\"4.0.2.92811\">"
+    "<InstallInclude id=\"inc\" url=\"https://example.com/more.xml\"/>"
+    "<InstallPackage id=\"pkg\" title=\"Core\"><InstallItem id=\"child\"/></InstallPackage>"
+    "<InstallMedium id=\"dvd\" detect=\"1\"/>"
+    "<InstallFile id=\"f1\" file=\"a.zip\" size=\"2 MB\" recommended=\"0\" recommended-" + currentLanguage() + "=\"1\" minimum=\"1\">"
+    "<RequiredApp id=\"host\" minVersion=\"1.2\"/>"
+    "<ExcludedApp id=\"old\" minVersion=\"1.0\" maxVersion=\"2.0\"/>"
+    "<RequiredFramework id=\"fw\" minVersion=\"3\" maxVersion=\" * \"/>"
+    "<InstallDependent id=\"dep\"/>"
+    "</InstallFile>"
+    "<InstallExecute id=\"setup\" file=\"setup.sh\" size=\"1536\" restart=\"1\"/>"
+    "<InstallFile id=\"f3\" size=\"1.5KB\" recommended=\"1\" recommended-xx=\"0\"/>"
+    "<InstallAction id=\"act\" type=\"unzip\"/>"
+    "<InstallDependent id=\"stray\"/>"
+    "</InstallManifest>";
+
+TEST(ManifestTest, ADocumentIsReadIntoItsClasses) {
+    auto manifest = read(kDocument);
+    EXPECT_EQ((VersionNumber{4, 0, 2, 92811}), manifest->version);
+    ASSERT_EQ(1u, manifest->includes.size());
+    ASSERT_EQ(1u, manifest->packages.size());
+    EXPECT_EQ(1u, dynamic_cast<Package*>(manifest->packages[0].get())->children.size());
+    ASSERT_EQ(1u, manifest->media.size());
+    EXPECT_TRUE(dynamic_cast<Medium*>(manifest->media[0].get())->detect);
+    ASSERT_EQ(1u, manifest->actions.size());
+    EXPECT_EQ(std::string("unzip"), dynamic_cast<Action*>(manifest->actions[0].get())->type.text());
+    // The stray dependent at the top is dropped.
+    ASSERT_EQ(3u, manifest->files.size());
+    File* first = fileAt(*manifest, 0);
+    EXPECT_EQ(2097152.0, first->size);
+    EXPECT_TRUE(first->recommended);  // the current language's attribute wins
+    EXPECT_TRUE(first->minimum);
+    ASSERT_EQ(3u, first->requirements.size());
+    ASSERT_EQ(1u, first->dependents.size());
+    auto* host = dynamic_cast<RequiredApp*>(first->requirements[0].get());
+    EXPECT_EQ((VersionNumber{1, 2, 0, 0}), host->minVersion);
+    EXPECT_EQ(RequiredApp::highest(), host->maxVersion);
+    EXPECT_EQ((VersionNumber{2, 0, 0, 0}), dynamic_cast<RequiredApp*>(first->requirements[1].get())->maxVersion);
+    EXPECT_EQ(RequiredApp::highest(), dynamic_cast<RequiredApp*>(first->requirements[2].get())->maxVersion);
+    EXPECT_TRUE(first->requirements[1]->canCast(&ExcludedApp::metaClass));
+    File* setup = fileAt(*manifest, 1);
+    EXPECT_TRUE(setup->canCast(&Executable::metaClass));
+    EXPECT_EQ(1536.0, setup->size);
+    EXPECT_TRUE(setup->restart);
+    File* third = fileAt(*manifest, 2);
+    EXPECT_EQ(1536.0, third->size);
+    EXPECT_TRUE(third->recommended);  // "recommended-xx" is another language's
+}
+
+TEST(ManifestTest, SavedManifestsReadBackTheSameUnderAnyLocale) {
+    for (const char* locale : {"en_US", "de_DE"}) {
+        SCOPED_TRACE(locale);
+        GetLocaleManager()->setLocale(locale);
+        auto manifest = read(kDocument);
+        const std::string saved = write(*manifest);
+        // The size is the byte count, never a locale's text such as "2 MB" or "1,5 KB".
+        EXPECT_NE(std::string::npos, saved.find("size=\"2097152\"")) << saved;
+        EXPECT_NE(std::string::npos, saved.find("size=\"1536\"")) << saved;
+        auto again = read(saved);
+        EXPECT_EQ(saved, write(*again));
+        ASSERT_EQ(3u, again->files.size());
+        EXPECT_EQ(2097152.0, fileAt(*again, 0)->size);
+        EXPECT_EQ(1536.0, fileAt(*again, 2)->size);
+        EXPECT_EQ(3u, fileAt(*again, 0)->requirements.size());
+        EXPECT_NE(std::string::npos, saved.find("maxVersion=\"*\"")) << saved;  // no upper limit
+    }
+    GetLocaleManager()->setLocale("en_US");
+}
+
+TEST(ManifestTest, EmptyTextsAreNotWritten) {
+    Manifest manifest;
+    manifest.files.push_back(adopt(static_cast<Item*>(new File)));
+    manifest.media.push_back(adopt(static_cast<Item*>(new Medium)));
+    const std::string saved = write(manifest);
+    EXPECT_EQ(std::string::npos, saved.find("id=")) << saved;
+    EXPECT_EQ(std::string::npos, saved.find("title=")) << saved;
+    EXPECT_EQ(std::string::npos, saved.find("size=")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("detect=\"0\"")) << saved;
+}
+
+TEST(ManifestTest, ItemsAreEqualByTheirExactId) {
+    Item a(String::fromASCII("x"), String::fromASCII("A"));
+    File b;
+    b.id = String::fromASCII("x");
+    Item c(String::fromASCII("X"), String::fromASCII("A"));
+    Manifest notAnItem;
+    EXPECT_TRUE(a.equals(b));
+    EXPECT_FALSE(a.equals(c));
+    EXPECT_FALSE(a.equals(notAnItem));
+}
+
+TEST(ManifestTest, AManifestIsReadFromBase64) {
+    Material bytes;
+    bytes.assign(kDocument.data(), uint32(kDocument.size()));
+    MutableCString text;
+    bytes.toText(text, ClassID::Base64Encoding);
+    Manifest manifest;
+    EXPECT_TRUE(manifest.fromBase64(String::fromASCII(text.text())));
+    EXPECT_EQ(3u, manifest.files.size());
+    Manifest broken;
+    EXPECT_FALSE(broken.fromBase64(String::fromASCII("PEluc3RhbGxNYW5pZmVzdA==")));  // "<InstallManifest" cut
+}
+
+}  // namespace webservice_manifest_test
