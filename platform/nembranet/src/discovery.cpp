@@ -106,6 +106,12 @@ void NetworkManager::sendDatagram(const std::vector<uint8>& bytes) {
         return;
     sendto(sockets.send.get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
            reinterpret_cast<const sockaddr*>(&sockets.discoveryTarget), sizeof sockets.discoveryTarget);
+    if (sockets.sendLoopback.isOpen()) {
+        sockaddr_in loopback = sockets.discoveryTarget;
+        loopback.sin_addr.s_addr = htonl(0x7FFFFFFF);  // 127.255.255.255
+        sendto(sockets.sendLoopback.get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+               reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback);
+    }
 }
 
 void NetworkManager::addServerListener(IServerListener* listener) {
