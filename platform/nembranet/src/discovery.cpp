@@ -275,13 +275,17 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
         return;
     }
 
-    std::size_t remoteServers = 0, fromSource = 0;
+    std::size_t remoteServers = 0, fromSource = 0, fromAddress = 0;
     for (auto& [key, peer] : peers) {
         remoteServers += peer.servers.size();
-        if (peer.source.s_addr == from.sin_addr.s_addr && peer.sourcePort == sourcePort)
-            fromSource += peer.servers.size();
+        if (peer.source.s_addr == from.sin_addr.s_addr) {
+            fromAddress += peer.servers.size();
+            if (peer.sourcePort == sourcePort)
+                fromSource += peer.servers.size();
+        }
     }
-    const bool full = remoteServers >= kMaxRemoteServers || fromSource >= kMaxServersPerSource;
+    const bool full = remoteServers >= kMaxRemoteServers || fromSource >= kMaxServersPerSource ||
+                      fromAddress >= kMaxServersPerSourceAddress;
     if (found == peers.end()) {
         if (full) {
             statistics.unlistedServers++;
