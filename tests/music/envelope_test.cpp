@@ -7,6 +7,7 @@
 #include "quorix/music/timezones.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/storage.h"
+#include "quorix/storage/configuration.h"
 
 #include <gtest/gtest.h>
 
@@ -167,3 +168,67 @@ TEST(TempoEnvelopeTest, RefillFromNodes) {
 }
 
 }  // namespace
+
+namespace tempo_map_envelope {
+
+using namespace Quorix;
+
+// The configuration switches the envelope on for maps made while it is on.
+class TempoMapEnvelopeTest : public ::testing::Test {
+protected:
+    TempoMapEnvelopeTest() { Registry::instance().setValue("Media.Tempo", "envelopeEnabled", Variant(int64(1))); }
+    ~TempoMapEnvelopeTest() override { Registry::instance().setValue("Media.Tempo", "envelopeEnabled", Variant(int64(0))); }
+};
+
+TEST_F(TempoMapEnvelopeTest, NewMapHasOnePointAndOneNode) {
+    TempoMap map;
+    ASSERT_NE(map.getEnvelope(), nullptr);
+    ASSERT_EQ(map.getEnvelope()->count(), 1);
+    EXPECT_EQ(map.getEnvelope()->firstPoint()->value, 0.28205128205128205);
+    ASSERT_EQ(map.countNodes(), 1);
+    EXPECT_EQ(map.getNode(0).startTempo, 0.5);
+    TempoMap copy(map);
+    ASSERT_NE(copy.getEnvelope(), nullptr);
+    EXPECT_NE(copy.getEnvelope(), map.getEnvelope());
+}
+
+TEST_F(TempoMapEnvelopeTest, StoredPointsComeBackAndRebuildTheNodes) {
+    TempoMap map;
+    map.getEnvelope()->addPoint(4.0, TempoEnvelope::secondsPerQuarterToValue(1.0));
+    map.rebuildFromEnvelope(nullptr);
+    const int32 ramp = map.countNodes();
+    ASSERT_GT(ramp, 2) << "a ramp from 120 to 60 per minute";
+    auto stored = AutoPtr<Attributes>::adopt(new Attributes);
+    ASSERT_TRUE(map.save(Storage(stored.get())));
+    ASSERT_TRUE(stored->containsAttribute("envelope"));
+
+    TempoMap loaded;
+    ASSERT_TRUE(loaded.load(Storage(stored.get())));
+    EXPECT_EQ(loaded.getEnvelope()->count(), 2);
+    loaded.rebuildFromEnvelope(nullptr);
+    ASSERT_EQ(loaded.countNodes(), ramp);
+    EXPECT_EQ(loaded.getNode(ramp - 1).startTempo, map.getNode(ramp - 1).startTempo);
+
+    // Stored nodes without points refill the envelope.
+    TempoMap plain;
+    {
+        TempoMap::EditScope edit(plain);
+        plain.setTempo(8.0, 1.0);
+    }
+    auto nodes = AutoPtr<Attributes>::adopt(new Attributes);
+    plain.save(Storage(nodes.get()));
+    nodes->removeAttribute("envelope");
+    TempoMap refilled;
+    ASSERT_TRUE(refilled.load(Storage(nodes.get())));
+    EXPECT_EQ(refilled.getEnvelope()->count(), 3);
+}
+
+TEST(TempoMapWithoutEnvelopeTest, OffByDefault) {
+    TempoMap map;
+    EXPECT_EQ(map.getEnvelope(), nullptr);
+    auto stored = AutoPtr<Attributes>::adopt(new Attributes);
+    map.save(Storage(stored.get()));
+    EXPECT_FALSE(stored->containsAttribute("envelope"));
+}
+
+}  // namespace tempo_map_envelope
