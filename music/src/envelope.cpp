@@ -5,6 +5,7 @@
 #include "quorix/music/timevaluereader.h"
 #include "quorix/music/timezones.h"
 #include "quorix/object/attributes.h"
+#include "quorix/object/message.h"
 #include "quorix/object/storage.h"
 
 #include <cmath>
@@ -132,6 +133,11 @@ TimeEvent* Envelope::createPoint(Attributes* set) {
 //------------------------------------------------------------------------------------------
 // TempoEnvelope
 //------------------------------------------------------------------------------------------
+
+void TempoEnvelope::notify(ISubject*, const IMessage& message) {
+    if (message.getID() == CString("TransactionDone"))
+        signal(Message(CString("TransactionDone")));
+}
 
 double TempoEnvelope::valueToBeatsPerMinute(double value) {
     const double bpm = value * 390.0 + 10.0;

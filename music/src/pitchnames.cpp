@@ -20,6 +20,17 @@ DEFINE_CLASS(PitchNameSettings, Object)
 
 namespace {
 
+// Names that stored documents may carry, without behaviour of their own.
+MetaClass soundVariationMapPitchInfoClass(&Object::metaClass, "SoundVariationMapPitchInfo",
+                                          CLASS_CREATE_FUNCTION(Object), nullptr, false);
+MetaClass soundVariationProviderPitchInfoClass(&Object::metaClass, "SoundVariationProviderPitchInfo",
+                                               CLASS_CREATE_FUNCTION(Object), nullptr, false);
+MetaClass pitchInfoListAliasClass(&Object::metaClass, "PitchInfoListAlias", nullptr, nullptr, false);
+
+}  // namespace
+
+namespace {
+
 BEGIN_TRANSLATION_SCOPE("FileType")
 LOCALIZED_TEXT(kPitchNamesText, "Pitch Names")
 END_TRANSLATION_SCOPE

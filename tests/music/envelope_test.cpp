@@ -6,11 +6,13 @@
 #include "quorix/music/tempomap.h"
 #include "quorix/music/timezones.h"
 #include "quorix/object/attributes.h"
+#include "quorix/object/message.h"
 #include "quorix/object/storage.h"
 #include "quorix/storage/configuration.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace Quorix;
@@ -232,3 +234,23 @@ TEST(TempoMapWithoutEnvelopeTest, OffByDefault) {
 }
 
 }  // namespace tempo_map_envelope
+
+namespace tempo_envelope_signals {
+
+using namespace Quorix;
+
+TEST(TempoEnvelopeSignalTest, PassesTransactionDoneOn) {
+    struct Listener : Object {
+        std::vector<std::string> heard;
+        void notify(ISubject*, const IMessage& message) override { heard.push_back(message.getID().text()); }
+    };
+    auto envelope = adopt(new TempoEnvelope);
+    auto listener = adopt(new Listener);
+    envelope->addObserver(listener.get());
+    envelope->notify(nullptr, Message(CString("TransactionDone")));
+    envelope->notify(nullptr, Message(CString("changed")));
+    EXPECT_EQ(listener->heard, std::vector<std::string>{"TransactionDone"});
+    envelope->removeObserver(listener.get());
+}
+
+}  // namespace tempo_envelope_signals

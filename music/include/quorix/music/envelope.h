@@ -105,6 +105,8 @@ public:
     TempoEnvelope() = default;
     TempoEnvelope(const TempoEnvelope& other) = default;
     Object* clone() const override { return new TempoEnvelope(*this); }
+    // "TransactionDone" is passed on to the envelope's own observers; nothing else.
+    void notify(ISubject* subject, const IMessage& message) override;
 
     static double valueToBeatsPerMinute(double value);
     static double valueToSecondsPerQuarter(double value) { return 60.0 / valueToBeatsPerMinute(value); }
