@@ -128,6 +128,11 @@ TempoMap::TempoMap(const TempoMap& other)
 
 TempoMap::~TempoMap() = default;
 
+void TempoMap::alignEnvelopeToTimeZones(const MediaTimeContext* context) {
+    if (envelope)
+        envelope->alignToTimeZones(context);
+}
+
 void TempoMap::rebuildFromEnvelope(const MediaTimeContext* context) {
     if (envelope)
         envelope->rebuildTempoMap(*this, context);

@@ -126,6 +126,7 @@ bool MediaTimeContext::load(const Storage& storage) {
     if (signatures)
         anchorToTimeZones();
     // A tempo map with an envelope takes its nodes from it, with the zones loaded.
+    tempoMap->alignEnvelopeToTimeZones(this);
     tempoMap->rebuildFromEnvelope(this);
     return true;
 }

@@ -254,3 +254,39 @@ TEST(TempoEnvelopeSignalTest, PassesTransactionDoneOn) {
 }
 
 }  // namespace tempo_envelope_signals
+
+namespace tempo_envelope_zones {
+
+using namespace Quorix;
+
+std::vector<std::pair<double, bool>> pointsOf(const TempoEnvelope& envelope) {
+    std::vector<std::pair<double, bool>> out;
+    for (const EnvelopePoint* p = envelope.firstPoint(); p; p = Envelope::nextPoint(p))
+        out.emplace_back(p->getStartTime(), p->isFlag(EnvelopePoint::kTimeZoneStart));
+    return out;
+}
+
+TEST(TempoEnvelopeZonesTest, PointsFitTheZones) {
+    auto context = adopt(new MediaTimeContext);
+    context->getTimeZoneMap().addZone(TimeZone(30.0, 60.0, String::fromASCII("A")));   // quarters 200 .. 400
+    context->getTimeZoneMap().addZone(TimeZone(90.0, 120.0, String::fromASCII("B")));  // quarters 600 .. 800
+    auto envelope = adopt(new TempoEnvelope);
+    envelope->addPoint(-5.0, 0.1);   // far before the time line: goes
+    envelope->addPoint(0.0, 0.2);
+    envelope->addPoint(450.0, 0.3);  // between the zones: goes, after giving zone A its start
+    envelope->addPoint(700.0, 0.4);
+    envelope->addPoint(900.0, 0.5);  // after the last zone: goes
+    envelope->alignToTimeZones(context.get());
+    EXPECT_EQ(pointsOf(*envelope), (std::vector<std::pair<double, bool>>{{0.0, false}, {200.0, true}, {700.0, false}}));
+    EXPECT_EQ(envelope->firstPoint()->value, 0.2);
+    EXPECT_EQ(Envelope::nextPoint(envelope->firstPoint())->value, 0.3);
+
+    // Without a context or zones nothing changes.
+    auto untouched = adopt(new TempoEnvelope);
+    untouched->addPoint(-5.0, 0.1);
+    untouched->alignToTimeZones(nullptr);
+    untouched->alignToTimeZones(adopt(new MediaTimeContext).get());
+    EXPECT_EQ(untouched->count(), 1);
+}
+
+}  // namespace tempo_envelope_zones

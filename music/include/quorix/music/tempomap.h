@@ -84,7 +84,9 @@ public:
 
     // The tempo envelope, or null when the map was made without one.
     TempoEnvelope* getEnvelope() const { return envelope.get(); }
-    // The nodes from the envelope (nothing without one), with the context's time zones.
+    // The nodes from the envelope (nothing without one), with the context's time zones; the
+    // envelope's points are fitted to the zones first.
+    void alignEnvelopeToTimeZones(const MediaTimeContext* context);
     void rebuildFromEnvelope(const MediaTimeContext* context);
     TempoMap& operator=(const TempoMap&) = delete;
 
