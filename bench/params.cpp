@@ -13,6 +13,7 @@
 //   Parameter/ObserverTimer  Parameter/Observer while a timed message waits in the queue, as
 //                         in a live session (idle timers): the flush then reads the clock once
 //                         (the cheap coarse clock, which tells that the message is not due).
+// Counter: allocs, allocations per change (the framework's pooled blocks counted).
 // Every round sets a different value, so every round is a change. items_per_second is the
 // number of changes per second; the ratio of the rows is the cost of the framework's path.
 // The rounds run on the thread that flushes, as a fader's changes do on the event loop's
@@ -20,6 +21,8 @@
 // Figures are read as the ratio of medians of rows from one run, pinned to one core, the rows
 // alternating: taskset -c 5 bench_params --benchmark_repetitions=9
 // --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+#define BENCH_COUNT_OBJECT_BLOCKS 1
+#include "allocation_count.h"
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
 #include "quorix/params/parameters.h"
@@ -34,6 +37,11 @@ using namespace Quorix;
 namespace {
 
 double sink = 0;
+
+// The allocations per round of the rows so far, as the counter "allocs".
+void countAllocations(benchmark::State& state, uint64_t before) {
+    state.counters["allocs"] = double(allocations.load() - before) / double(state.iterations());
+}
 
 class ValueObserver : public Object, public IParamObserver {
 public:
@@ -71,11 +79,13 @@ void Parameter_Observer(benchmark::State& state) {
     parameter.addObserver(observer.asObserver());
     ISignalHandler* handler = GetSignalHandler();
     int64 round = 0;
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
         parameter.setValue(Variant(nextValue(++round)), false);
         handler->flush();
     }
     parameter.removeObserver(observer.asObserver());
+    countAllocations(state, before);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(Parameter_Observer);
@@ -88,12 +98,14 @@ void Parameter_ObserverTimer(benchmark::State& state) {
     Object timer;
     postMessage(timer.asObserver(), adopt(new Message(CString("idle"))), 1000 * 1000);
     int64 round = 0;
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
         parameter.setValue(Variant(nextValue(++round)), false);
         handler->flush();
     }
     handler->cancelMessages(timer.asObserver());
     parameter.removeObserver(observer.asObserver());
+    countAllocations(state, before);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(Parameter_ObserverTimer);
@@ -104,10 +116,12 @@ void Parameter_Controller(benchmark::State& state) {
     parameter.connect(&controller, 100);
     ISignalHandler* handler = GetSignalHandler();
     int64 round = 0;
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
         parameter.setValue(Variant(nextValue(++round)), true);
         handler->flush();
     }
+    countAllocations(state, before);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(Parameter_Controller);
@@ -135,11 +149,13 @@ void Function(benchmark::State& state) {
         benchmark::DoNotOptimize(sink);
     };
     int64 round = 0;
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
         double next = nextValue(++round);
         benchmark::DoNotOptimize(next);
         plain.set(next);
     }
+    countAllocations(state, before);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(Function);

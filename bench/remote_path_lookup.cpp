@@ -10,6 +10,10 @@
 //                  IParameter*> of every path, filled beforehand.
 //   UnorderedMapView the same map with a transparent hash: found from the field's bytes as a
 //                  std::string_view, no string made.
+// Counter: allocs, allocations per look-up (the framework's pooled blocks counted).
+// Figures are read as the ratio of medians of rows from one run, pinned to one core, the rows
+// alternating: taskset -c 5 bench_remote_path_lookup --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
+#define BENCH_COUNT_OBJECT_BLOCKS 1
+#include "allocation_count.h"
 #include "memory_network.h"
 #include "session_tree.h"
 #include "quorix/protocol/packets.h"
@@ -69,11 +75,13 @@ template <class Find>
 void lookUp(benchmark::State& state, Find find) {
     Fixture& f = fixture();
     size_t next = 0, found = 0;
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
         const ParamPacket& packet = f.packets[next].param;
         found += find(f, readPacketText(packet.path, sizeof packet.path)) != nullptr;
         next = next + 1 == f.packets.size() ? 0 : next + 1;
     }
+    state.counters["allocs"] = double(allocations.load() - before) / double(state.iterations());
     if (found != size_t(state.iterations()))
         state.SkipWithError("a path was not found");
 }

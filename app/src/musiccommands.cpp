@@ -43,7 +43,7 @@ void typedChord(ConsoleFrontEnd& console, const std::vector<std::string>& words,
     }
     Chord chord;
     if (!readChordText(chord, String::fromUTF8(text.c_str(), int32(text.size())))) {
-        console.error("cannot read \"" + text + "\" as a chord symbol: it begins with no note (C, D#, Eb, ...)");
+        console.error(std::string("cannot read \"") + text + "\" as a chord symbol: it begins with no note (C, D#, Eb, ...)");
         return;
     }
     std::string tones;
@@ -51,9 +51,11 @@ void typedChord(ConsoleFrontEnd& console, const std::vector<std::string>& words,
         if (chord.intervals[size_t(semitone)] == 0)
             continue;
         const int32 note = normalizeSpelledNote(chord.root + toneFifths(semitone, chord.intervals[size_t(semitone)]));
-        tones += (tones.empty() ? "" : " ") + std::string(MutableCString(getSpelledNoteName(note), Encoding::kUTF8).text());
+        if (!tones.empty())
+            tones += ' ';
+        tones += MutableCString(getSpelledNoteName(note), Encoding::kUTF8).text();
     }
-    console.reply("chord: " + std::string(MutableCString(getChordText(chord), Encoding::kUTF8).text()) + " (" +
+    console.reply(std::string("chord: ") + std::string(MutableCString(getChordText(chord), Encoding::kUTF8).text()) + " (" +
                   getChordTypeName(chord.type) + "; " + tones + ")");
 }
 
@@ -67,15 +69,15 @@ void typedMidi(ConsoleFrontEnd& console, const std::vector<std::string>& words, 
     std::vector<uint8> bytes;
     std::string reason;
     if (!readHexBytes(text, bytes, reason)) {
-        console.error("cannot read MIDI bytes: " + reason);
+        console.error(std::string("cannot read MIDI bytes: ") + reason);
         return;
     }
     MidiStreamReader reader(bytes.data(), bytes.size());
     MidiEventRecord message;
     while (reader.next(message))
-        console.reply("midi: " + describeMidiMessage(message));
+        console.reply(std::string("midi: ") + describeMidiMessage(message));
     if (!reader.getError().empty())
-        console.error("cannot read MIDI bytes: " + reader.getError());
+        console.error(std::string("cannot read MIDI bytes: ") + reader.getError());
 }
 
 }  // namespace

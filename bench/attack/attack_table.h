@@ -36,7 +36,10 @@ enum class Datagrams {
     kFakeHosts,  // announcements of fake hosts named like hosts of the maker, each once a second
     kSpoofHost,  // goodbye and moved-port announcements carrying the real host's instance and server id
     kSpoofPorts,  // announcements of the real host's instance at a closed port, from kSpoofPorts source ports in turn
+    kFakePorts,   // announcements of kManyFakeHosts fake hosts, from kSpoofPorts source ports in turn
 };
+
+inline constexpr int kManyFakeHosts = 20000;
 
 inline constexpr int kSpoofPorts = 1000;
 
@@ -86,10 +89,12 @@ inline constexpr Row kRows[] = {
      Opening::kSubscribed, true, Action::kHostileInput, 50, Datagrams::kNone, 0, 0},
     {"spoof-1000", 3, "the real host's instance announced at a closed port from 1,000 source ports, 2,000 a second",
      0, Opening::kRaw, true, Action::kNone, 0, Datagrams::kSpoofPorts, 2000, 0, 54},
+    {"fake-ports", 4, "20,000 fake hosts announced from 1,000 source ports, 5,000 a second", 0, Opening::kRaw, true,
+     Action::kNone, 0, Datagrams::kFakePorts, 5000, 0, 54},
     {"ack-63", 1, "63 subscribers from the clients' address 127.0.0.1, each acknowledging every 2 s", 63,
      Opening::kSubscribed, true, Action::kKeepAlive, 2000, Datagrams::kNone, 0, 0, 54, "127.0.0.1"},
-    {"trickle-200", 1,
-     "200 subscribers from 127.0.0.1 that write one byte at a time, each acknowledging every 1.5 s", 200,
+    {"trickle-63", 1,
+     "63 subscribers from 127.0.0.1 that write one byte at a time, each acknowledging every 1.5 s", 63,
      Opening::kSubscribed, true, Action::kKeepAlive, 1500, Datagrams::kNone, 0, 0, 54, "127.0.0.1", 1},
 };
 

@@ -5,6 +5,7 @@
 #include "quorix/music/timevaluereader.h"
 #include "quorix/music/timezones.h"
 #include "quorix/object/attributes.h"
+#include "quorix/object/message.h"
 #include "quorix/object/storage.h"
 
 #include <cmath>
@@ -133,6 +134,11 @@ TimeEvent* Envelope::createPoint(Attributes* set) {
 // TempoEnvelope
 //------------------------------------------------------------------------------------------
 
+void TempoEnvelope::notify(ISubject*, const IMessage& message) {
+    if (message.getID() == CString("TransactionDone"))
+        signal(Message(CString("TransactionDone")));
+}
+
 double TempoEnvelope::valueToBeatsPerMinute(double value) {
     const double bpm = value * 390.0 + 10.0;
     return std::isnan(bpm) ? 10.0 : bpm < 10.0 ? 10.0 : bpm > 400.0 ? 400.0 : bpm;
@@ -142,6 +148,61 @@ double TempoEnvelope::secondsPerQuarterToValue(double secondsPerQuarter) {
     if (secondsPerQuarter == 0.0)
         return -0.02564102564102564;
     return 0.15384615384615385 / secondsPerQuarter - 0.02564102564102564;
+}
+
+void TempoEnvelope::alignToTimeZones(const MediaTimeContext* context) {
+    if (!context || context->getTimeZoneMap().countZones() == 0)
+        return;
+    const TimeZoneMap& zones = context->getTimeZoneMap();
+    auto zoneRange = [&](int32 index, double& zs, double& ze) {
+        const TimeZone& zone = zones.getZone(index);
+        zs = zone.start / kZoneScale;
+        ze = zone.end / kZoneScale;
+    };
+    // Takes the point out of the list and releases it; answers the point after it.
+    auto drop = [&](EnvelopePoint* point) {
+        EnvelopePoint* after = nextPoint(point);
+        remove(point);
+        point->release();  // the list's reference
+        return after;
+    };
+    auto isZoneStart = [](const EnvelopePoint* point) { return point->isFlag(EnvelopePoint::kTimeZoneStart); };
+
+    int32 zone = 0;
+    double zs = 0.0;
+    double ze = 0.0;
+    zoneRange(zone, zs, ze);
+    EnvelopePoint* p = firstPoint();
+    while (p && p->getStartTime() < -1.0)
+        p = drop(p);
+    bool haveStart = p && isZoneStart(p) && p->getStartTime() == zs;
+    while (p) {
+        for (; p && p->getStartTime() < ze; p = nextPoint(p))
+            if (isZoneStart(p)) {
+                if (haveStart)
+                    p->setFlag(EnvelopePoint::kTimeZoneStart, false);
+                haveStart = true;
+            }
+        if (!p)
+            break;
+        // p is the first point at or after the zone's end: a zone without a point of its own
+        // gets one at its start.
+        const auto* previous = dynamic_cast<const EnvelopePoint*>(p->getPrevious());
+        if (!previous || previous->getStartTime() < zs) {
+            auto* start = new EnvelopePoint(zs, p->value);
+            start->setFlag(EnvelopePoint::kTimeZoneStart, zs > 0.0);
+            addEvent(start);
+        }
+        if (++zone >= zones.countZones()) {
+            while (p)
+                p = drop(p);
+            break;
+        }
+        zoneRange(zone, zs, ze);
+        while (p && p->getStartTime() < zs)
+            p = drop(p);
+        haveStart = p && isZoneStart(p) && p->getStartTime() == zs;
+    }
 }
 
 void TempoEnvelope::refillFromTempoMap(const TempoMap& map) {

@@ -229,20 +229,20 @@ bool MidiStreamReader::next(MidiEventRecord& message) {
                 return true;
             }
             if (byte >= 0x80)
-                return fail("status byte " + hexByte(byte) + " at " + std::to_string(i) +
+                return fail(std::string("status byte ") + hexByte(byte) + " at " + std::to_string(i) +
                             " inside the system exclusive message that begins at " + std::to_string(begin));
         }
-        return fail("the system exclusive message that begins at " + std::to_string(begin) + " has no end byte 0xF7");
+        return fail(std::string("the system exclusive message that begins at ") + std::to_string(begin) + " has no end byte 0xF7");
     }
     uint8 status = first;
     size_t dataAt = position + 1;
     if (first < 0x80) {
         if (runningStatus == 0)
-            return fail("data byte " + hexByte(first) + " at " + std::to_string(begin) + " follows no status byte");
+            return fail(std::string("data byte ") + hexByte(first) + " at " + std::to_string(begin) + " follows no status byte");
         status = runningStatus;
         dataAt = position;
     } else if (first == 0xF7) {
-        return fail("end of exclusive " + hexByte(first) + " at " + std::to_string(begin) + " without its beginning 0xF0");
+        return fail(std::string("end of exclusive ") + hexByte(first) + " at " + std::to_string(begin) + " without its beginning 0xF0");
     } else if (first < 0xF0) {
         runningStatus = first;
     } else if (first < 0xF8) {
@@ -253,10 +253,10 @@ bool MidiStreamReader::next(MidiEventRecord& message) {
     for (int32 i = 0; i < dataCount; i++) {
         const size_t at = dataAt + size_t(i);
         if (at >= size)
-            return fail("message " + hexByte(status) + " at " + std::to_string(begin) + " ends after " +
+            return fail(std::string("message ") + hexByte(status) + " at " + std::to_string(begin) + " ends after " +
                         std::to_string(i) + " of its " + std::to_string(dataCount) + " data bytes");
         if (bytes[at] >= 0x80)
-            return fail("status byte " + hexByte(bytes[at]) + " at " + std::to_string(at) + " where a data byte of " +
+            return fail(std::string("status byte ") + hexByte(bytes[at]) + " at " + std::to_string(at) + " where a data byte of " +
                         hexByte(status) + " belongs");
         data[i] = bytes[at];
     }
@@ -288,7 +288,7 @@ bool readHexBytes(const std::string& text, std::vector<uint8>& bytes, std::strin
         if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X'))
             word = word.substr(2);
         if (word.size() % 2 != 0) {
-            reason = "\"" + shown + "\" is not a whole number of hexadecimal bytes";
+            reason = std::string("\"") + shown + "\" is not a whole number of hexadecimal bytes";
             return false;
         }
         for (size_t k = 0; k < word.size(); k += 2) {
@@ -298,7 +298,7 @@ bool readHexBytes(const std::string& text, std::vector<uint8>& bytes, std::strin
                 const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
                                 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
                 if (digit < 0) {
-                    reason = "\"" + shown + "\" is not hexadecimal";
+                    reason = std::string("\"") + shown + "\" is not hexadecimal";
                     return false;
                 }
                 value = value * 16 + digit;
@@ -315,19 +315,19 @@ bool readHexBytes(const std::string& text, std::vector<uint8>& bytes, std::strin
 
 std::string describeMidiMessage(const MidiEventRecord& message) {
     const uint8 kind = message.status & 0xF0;
-    const std::string channel = ", channel " + std::to_string((message.status & 0x0F) + 1) + ": ";
+    const std::string channel = std::string(", channel ") + std::to_string((message.status & 0x0F) + 1) + ": ";
     switch (kind) {
         case 0x80:
         case 0x90: {
             NoteEventRecord note;
             recordOfMidiMessage(message, EventRecordType::kNote, &note, sizeof note);
             return std::string(kind == 0x90 ? "note on" : "note off") + channel + "note pitch " +
-                   std::to_string(note.pitch) + (note.mute ? ", muted" : ", velocity " + decimals(note.velocity));
+                   std::to_string(note.pitch) + (note.mute ? ", muted" : std::string(", velocity ") + decimals(note.velocity));
         }
         case 0xA0: {
             NoteControlEventRecord control;
             recordOfMidiMessage(message, EventRecordType::kNoteControl, &control, sizeof control);
-            return "polyphonic pressure" + channel + "note controller pitch " + std::to_string(control.pitch) +
+            return std::string("polyphonic pressure") + channel + "note controller pitch " + std::to_string(control.pitch) +
                    ", pressure " + decimals(control.value);
         }
         case 0xB0:
@@ -338,7 +338,7 @@ std::string describeMidiMessage(const MidiEventRecord& message) {
             recordOfMidiMessage(message, EventRecordType::kControl, &control, sizeof control);
             const char* name = kind == 0xB0 ? "control change" : kind == 0xC0 ? "program change"
                              : kind == 0xD0 ? "channel pressure" : "pitch bend";
-            const std::string type = kind == 0xB0 ? "controller " + std::to_string(control.controlType)
+            const std::string type = kind == 0xB0 ? std::string("controller ") + std::to_string(control.controlType)
                                    : kind == 0xC0 ? "program" : kind == 0xD0 ? "channel pressure" : "pitch bend";
             return name + channel + type + ", value " + decimals(control.value);
         }
@@ -346,7 +346,7 @@ std::string describeMidiMessage(const MidiEventRecord& message) {
     }
     if (message.status == 0xF0) {
         const auto* sysex = dynamic_cast<const MidiSysExData*>(message.data.get());
-        return "system exclusive: data event of " + std::to_string(sysex ? sysex->bytes.size() : 0) + " bytes";
+        return std::string("system exclusive: data event of ") + std::to_string(sysex ? sysex->bytes.size() : 0) + " bytes";
     }
     static const char* const kSystem[16] = {
         "system exclusive", "time code quarter frame", "song position", "song select", "undefined 0xF4",
@@ -355,7 +355,7 @@ std::string describeMidiMessage(const MidiEventRecord& message) {
     std::string text = kSystem[message.status & 0x0F];
     const int32 length = midiMessageLength(message.status);
     if (length > 1)
-        text += " " + std::to_string(length == 3 ? (message.data2 << 7) | message.data1 : message.data1);
+        text += std::string(" ") + std::to_string(length == 3 ? (message.data2 << 7) | message.data1 : message.data1);
     return text + " (no event)";
 }
 

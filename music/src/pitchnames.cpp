@@ -20,6 +20,17 @@ DEFINE_CLASS(PitchNameSettings, Object)
 
 namespace {
 
+// Names that stored documents may carry, without behaviour of their own.
+MetaClass soundVariationMapPitchInfoClass(&Object::metaClass, "SoundVariationMapPitchInfo",
+                                          CLASS_CREATE_FUNCTION(Object), nullptr, false);
+MetaClass soundVariationProviderPitchInfoClass(&Object::metaClass, "SoundVariationProviderPitchInfo",
+                                               CLASS_CREATE_FUNCTION(Object), nullptr, false);
+MetaClass pitchInfoListAliasClass(&Object::metaClass, "PitchInfoListAlias", nullptr, nullptr, false);
+
+}  // namespace
+
+namespace {
+
 BEGIN_TRANSLATION_SCOPE("FileType")
 LOCALIZED_TEXT(kPitchNamesText, "Pitch Names")
 END_TRANSLATION_SCOPE
@@ -81,7 +92,11 @@ constexpr FlagWord kFlagWords[] = {
 
 std::string flagsText(uint32 flags) {
     std::string text;
-    auto add = [&](const char* word) { text += (text.empty() ? "" : " ") + std::string(word); };
+    auto add = [&](const char* word) {
+        if (!text.empty())
+            text += ' ';
+        text += word;
+    };
     if (flags & PitchInfo::kKeySwitch) {
         add("keyswitch");
         if (flags & PitchInfo::kActive)
@@ -288,8 +303,8 @@ int32 PitchInfoList::updateEntry(const PitchInfo& entry, int32 mask) {
         }
         if ((mask & kUpdateVisibility) && existing.getVisibility() != entry.getVisibility()) {
             existing.flags = (existing.flags & ~uint32(PitchInfo::kShow | PitchInfo::kHide)) |
-                             (entry.flags & PitchInfo::kShow ? PitchInfo::kShow
-                              : entry.flags & PitchInfo::kHide ? PitchInfo::kHide : 0);
+                             (entry.flags & PitchInfo::kShow ? uint32(PitchInfo::kShow)
+                              : entry.flags & PitchInfo::kHide ? uint32(PitchInfo::kHide) : 0u);
             changed = true;
         }
         if ((mask & kUpdateNotation) && (existing.scorePitch != entry.scorePitch || existing.notehead != entry.notehead ||

@@ -1,5 +1,8 @@
 #include "quorix/music/tempomap.h"
 
+#include "quorix/music/envelope.h"
+#include "quorix/storage/configuration.h"
+
 #include "musicnumbers.h"
 #include "quorix/music/timevaluereader.h"
 #include "quorix/object/attributequeue.h"
@@ -96,16 +99,44 @@ bool TempoMap::isValidPosition(double quarters) {
     return quarters >= 0.0 && quarters < kMediaTimeEnd;
 }
 
+namespace {
+
+bool tempoEnvelopeEnabled() {
+    static ConfigurationValue* enabled = new ConfigurationValue("Media.Tempo", "envelopeEnabled", Variant(int64(0)));  // kept until exit
+    return enabled->getBool();
+}
+
+}  // namespace
+
 TempoMap::TempoMap() {
     current.reserve(kReservedNodes);
     working.reserve(kReservedNodes);
+    if (tempoEnvelopeEnabled()) {
+        envelope = adopt(new TempoEnvelope);
+        envelope->addPoint(0.0, 0.28205128205128205);  // 120 per minute
+        rebuildFromEnvelope(nullptr);
+        return;
+    }
     EditScope scope(*this);
     reset();
 }
 
 TempoMap::TempoMap(const TempoMap& other)
     : Object(other), timeOffset(other.timeOffset), current(other.current), working(other.working),
-      currentStarts(other.currentStarts), currentStartSeconds(other.currentStartSeconds), nextId(other.nextId) {}
+      currentStarts(other.currentStarts), currentStartSeconds(other.currentStartSeconds), nextId(other.nextId),
+      envelope(other.envelope ? adopt(static_cast<TempoEnvelope*>(other.envelope->clone())) : nullptr) {}
+
+TempoMap::~TempoMap() = default;
+
+void TempoMap::alignEnvelopeToTimeZones(const MediaTimeContext* context) {
+    if (envelope)
+        envelope->alignToTimeZones(context);
+}
+
+void TempoMap::rebuildFromEnvelope(const MediaTimeContext* context) {
+    if (envelope)
+        envelope->rebuildTempoMap(*this, context);
+}
 
 const TempoNode* TempoMap::findNode(const std::vector<TempoNode>& nodes, double value, bool inSeconds) {
     return MusicNumbers::findAtPosition(
@@ -308,6 +339,13 @@ void TempoMap::update() {
 
 bool TempoMap::save(const Storage& storage) const {
     Attributes& a = *storage.getAttributes();
+    if (envelope && !envelope->isEmpty()) {
+        auto stored = adopt(new Attributes);
+        envelope->saveEnvelopeHeader(Storage(stored.get(), storage.getArchive()));
+        for (const EnvelopePoint* p = envelope->firstPoint(); p; p = Envelope::nextPoint(p))
+            stored->queueObject(CString(), p->clone(), IAttributeList::kTakeOver);
+        a.setObject("envelope", stored.detach(), IAttributeList::kTakeOver);
+    }
     for (const TempoNode& node : current)
         a.queueObject(CString(), new TempoSegmentData(node), IAttributeList::kTakeOver);
     return true;
@@ -356,9 +394,24 @@ void TempoMap::loadSegment(const TempoSegmentData& segment) {
 
 bool TempoMap::load(const Storage& storage) {
     Attributes& a = *storage.getAttributes();
-    EditScope edit(*this);
-    while (auto segment = adopt(static_cast<TempoSegmentData*>(a.unqueueObject(CString(), &TempoSegmentData::metaClass))))
-        loadSegment(*segment);
+    if (envelope) {
+        if (auto* stored = nativeCast<Attributes>(a.getObject("envelope"))) {
+            envelope->removeAll();
+            envelope->loadEnvelopeHeader(Storage(stored, storage.getArchive()));
+            while (auto point = adopt(static_cast<EnvelopePoint*>(stored->unqueueObject(CString(), &EnvelopePoint::metaClass))))
+                if (envelope->addEvent(point.get()))
+                    static_cast<void>(point.detach());
+            if (!envelope->isEmpty())
+                return true;
+        }
+    }
+    {
+        EditScope edit(*this);
+        while (auto segment = adopt(static_cast<TempoSegmentData*>(a.unqueueObject(CString(), &TempoSegmentData::metaClass))))
+            loadSegment(*segment);
+    }
+    if (envelope)
+        envelope->refillFromTempoMap(*this);
     return true;
 }
 

@@ -125,6 +125,9 @@ bool MediaTimeContext::load(const Storage& storage) {
     // next, which reads the zone map that the save writes.
     if (signatures)
         anchorToTimeZones();
+    // A tempo map with an envelope takes its nodes from it, with the zones loaded.
+    tempoMap->alignEnvelopeToTimeZones(this);
+    tempoMap->rebuildFromEnvelope(this);
     return true;
 }
 

@@ -6,10 +6,13 @@
 #include "quorix/music/tempomap.h"
 #include "quorix/music/timezones.h"
 #include "quorix/object/attributes.h"
+#include "quorix/object/message.h"
 #include "quorix/object/storage.h"
+#include "quorix/storage/configuration.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace Quorix;
@@ -167,3 +170,123 @@ TEST(TempoEnvelopeTest, RefillFromNodes) {
 }
 
 }  // namespace
+
+namespace tempo_map_envelope {
+
+using namespace Quorix;
+
+// The configuration switches the envelope on for maps made while it is on.
+class TempoMapEnvelopeTest : public ::testing::Test {
+protected:
+    TempoMapEnvelopeTest() { Registry::instance().setValue("Media.Tempo", "envelopeEnabled", Variant(int64(1))); }
+    ~TempoMapEnvelopeTest() override { Registry::instance().setValue("Media.Tempo", "envelopeEnabled", Variant(int64(0))); }
+};
+
+TEST_F(TempoMapEnvelopeTest, NewMapHasOnePointAndOneNode) {
+    TempoMap map;
+    ASSERT_NE(map.getEnvelope(), nullptr);
+    ASSERT_EQ(map.getEnvelope()->count(), 1);
+    EXPECT_EQ(map.getEnvelope()->firstPoint()->value, 0.28205128205128205);
+    ASSERT_EQ(map.countNodes(), 1);
+    EXPECT_EQ(map.getNode(0).startTempo, 0.5);
+    TempoMap copy(map);
+    ASSERT_NE(copy.getEnvelope(), nullptr);
+    EXPECT_NE(copy.getEnvelope(), map.getEnvelope());
+}
+
+TEST_F(TempoMapEnvelopeTest, StoredPointsComeBackAndRebuildTheNodes) {
+    TempoMap map;
+    map.getEnvelope()->addPoint(4.0, TempoEnvelope::secondsPerQuarterToValue(1.0));
+    map.rebuildFromEnvelope(nullptr);
+    const int32 ramp = map.countNodes();
+    ASSERT_GT(ramp, 2) << "a ramp from 120 to 60 per minute";
+    auto stored = AutoPtr<Attributes>::adopt(new Attributes);
+    ASSERT_TRUE(map.save(Storage(stored.get())));
+    ASSERT_TRUE(stored->containsAttribute("envelope"));
+
+    TempoMap loaded;
+    ASSERT_TRUE(loaded.load(Storage(stored.get())));
+    EXPECT_EQ(loaded.getEnvelope()->count(), 2);
+    loaded.rebuildFromEnvelope(nullptr);
+    ASSERT_EQ(loaded.countNodes(), ramp);
+    EXPECT_EQ(loaded.getNode(ramp - 1).startTempo, map.getNode(ramp - 1).startTempo);
+
+    // Stored nodes without points refill the envelope.
+    TempoMap plain;
+    {
+        TempoMap::EditScope edit(plain);
+        plain.setTempo(8.0, 1.0);
+    }
+    auto nodes = AutoPtr<Attributes>::adopt(new Attributes);
+    plain.save(Storage(nodes.get()));
+    nodes->removeAttribute("envelope");
+    TempoMap refilled;
+    ASSERT_TRUE(refilled.load(Storage(nodes.get())));
+    EXPECT_EQ(refilled.getEnvelope()->count(), 3);
+}
+
+TEST(TempoMapWithoutEnvelopeTest, OffByDefault) {
+    TempoMap map;
+    EXPECT_EQ(map.getEnvelope(), nullptr);
+    auto stored = AutoPtr<Attributes>::adopt(new Attributes);
+    map.save(Storage(stored.get()));
+    EXPECT_FALSE(stored->containsAttribute("envelope"));
+}
+
+}  // namespace tempo_map_envelope
+
+namespace tempo_envelope_signals {
+
+using namespace Quorix;
+
+TEST(TempoEnvelopeSignalTest, PassesTransactionDoneOn) {
+    struct Listener : Object {
+        std::vector<std::string> heard;
+        void notify(ISubject*, const IMessage& message) override { heard.push_back(message.getID().text()); }
+    };
+    auto envelope = adopt(new TempoEnvelope);
+    auto listener = adopt(new Listener);
+    envelope->addObserver(listener.get());
+    envelope->notify(nullptr, Message(CString("TransactionDone")));
+    envelope->notify(nullptr, Message(CString("changed")));
+    EXPECT_EQ(listener->heard, std::vector<std::string>{"TransactionDone"});
+    envelope->removeObserver(listener.get());
+}
+
+}  // namespace tempo_envelope_signals
+
+namespace tempo_envelope_zones {
+
+using namespace Quorix;
+
+std::vector<std::pair<double, bool>> pointsOf(const TempoEnvelope& envelope) {
+    std::vector<std::pair<double, bool>> out;
+    for (const EnvelopePoint* p = envelope.firstPoint(); p; p = Envelope::nextPoint(p))
+        out.emplace_back(p->getStartTime(), p->isFlag(EnvelopePoint::kTimeZoneStart));
+    return out;
+}
+
+TEST(TempoEnvelopeZonesTest, PointsFitTheZones) {
+    auto context = adopt(new MediaTimeContext);
+    context->getTimeZoneMap().addZone(TimeZone(30.0, 60.0, String::fromASCII("A")));   // quarters 200 .. 400
+    context->getTimeZoneMap().addZone(TimeZone(90.0, 120.0, String::fromASCII("B")));  // quarters 600 .. 800
+    auto envelope = adopt(new TempoEnvelope);
+    envelope->addPoint(-5.0, 0.1);   // far before the time line: goes
+    envelope->addPoint(0.0, 0.2);
+    envelope->addPoint(450.0, 0.3);  // between the zones: goes, after giving zone A its start
+    envelope->addPoint(700.0, 0.4);
+    envelope->addPoint(900.0, 0.5);  // after the last zone: goes
+    envelope->alignToTimeZones(context.get());
+    EXPECT_EQ(pointsOf(*envelope), (std::vector<std::pair<double, bool>>{{0.0, false}, {200.0, true}, {700.0, false}}));
+    EXPECT_EQ(envelope->firstPoint()->value, 0.2);
+    EXPECT_EQ(Envelope::nextPoint(envelope->firstPoint())->value, 0.3);
+
+    // Without a context or zones nothing changes.
+    auto untouched = adopt(new TempoEnvelope);
+    untouched->addPoint(-5.0, 0.1);
+    untouched->alignToTimeZones(nullptr);
+    untouched->alignToTimeZones(adopt(new MediaTimeContext).get());
+    EXPECT_EQ(untouched->count(), 1);
+}
+
+}  // namespace tempo_envelope_zones

@@ -265,3 +265,24 @@ TEST(PitchNameSettingsTest, Load) {
 }
 
 }  // namespace
+
+namespace pitch_names_registered {
+
+using namespace Quorix;
+
+TEST(PitchNameClassesTest, NamesWithoutBehaviour) {
+    for (const char* name : {"SoundVariationMapPitchInfo", "SoundVariationProviderPitchInfo"}) {
+        MetaClass* record = ClassRegistry::instance().findClass(name);
+        ASSERT_NE(record, nullptr) << name;
+        auto object = adopt(record->createObject());
+        ASSERT_NE(object, nullptr) << name;
+        EXPECT_EQ(object->getClass(), &Object::metaClass) << name;
+    }
+    MetaClass* alias = ClassRegistry::instance().findClass("PitchInfoListAlias");
+    ASSERT_NE(alias, nullptr);
+    EXPECT_EQ(alias->createObject(), nullptr);
+    EXPECT_NE(ClassRegistry::instance().findClass("PitchNameSettings"), nullptr);
+    EXPECT_NE(ClassRegistry::instance().findClass("Music.PitchName"), nullptr);
+}
+
+}  // namespace pitch_names_registered

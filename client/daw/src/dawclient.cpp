@@ -271,10 +271,9 @@ void DAWClientComponent::onMeterPacket(const MeterPacket& packet) {
         applyActivity(values);
 }
 
-// How many channels ahead a meter block asks for the lines of a channel and its model, and
-// then for those they point to.
-constexpr std::ptrdiff_t kMeterPrefetchFar = 8;
-constexpr std::ptrdiff_t kMeterPrefetchNear = 4;
+// How many channels ahead a meter block asks for a channel's lines in each stage
+// (DAWChannel::prefetchMeters).
+constexpr std::ptrdiff_t kMeterPrefetchAhead[3] = {12, 8, 4};
 
 // Each entry feeds the visible channels of its group in order, a stereo channel two values
 // (its meters 0 and 1), a mono channel or a gain reduction one. A channel is fed only when
@@ -292,10 +291,9 @@ void DAWClientComponent::applyMeterEntries(const MeterValues& values) {
         const uint8* stereo = meterStereo->stereo.data() + span.first;
         std::size_t used = 0;  // values of the entry taken so far
         for (; target != end; ++target, ++stereo) {
-            if (end - target > kMeterPrefetchFar)
-                target[kMeterPrefetchFar].channel->prefetchMeters(0);
-            if (end - target > kMeterPrefetchNear)
-                target[kMeterPrefetchNear].channel->prefetchMeters(1);
+            for (int stage = 0; stage < 3; stage++)
+                if (end - target > kMeterPrefetchAhead[stage])
+                    target[kMeterPrefetchAhead[stage]].channel->prefetchMeters(stage);
             DAWChannel& channel = *target->channel;
             const std::size_t width = !reduction && *stereo ? 2 : 1;
             if (used + width > entry.count)

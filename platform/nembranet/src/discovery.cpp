@@ -106,6 +106,12 @@ void NetworkManager::sendDatagram(const std::vector<uint8>& bytes) {
         return;
     sendto(sockets.send.get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
            reinterpret_cast<const sockaddr*>(&sockets.discoveryTarget), sizeof sockets.discoveryTarget);
+    if (sockets.sendLoopback.isOpen()) {
+        sockaddr_in loopback = sockets.discoveryTarget;
+        loopback.sin_addr.s_addr = htonl(0x7FFFFFFF);  // 127.255.255.255
+        sendto(sockets.sendLoopback.get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+               reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback);
+    }
 }
 
 void NetworkManager::addServerListener(IServerListener* listener) {
@@ -269,13 +275,17 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
         return;
     }
 
-    std::size_t remoteServers = 0, fromSource = 0;
+    std::size_t remoteServers = 0, fromSource = 0, fromAddress = 0;
     for (auto& [key, peer] : peers) {
         remoteServers += peer.servers.size();
-        if (peer.source.s_addr == from.sin_addr.s_addr && peer.sourcePort == sourcePort)
-            fromSource += peer.servers.size();
+        if (peer.source.s_addr == from.sin_addr.s_addr) {
+            fromAddress += peer.servers.size();
+            if (peer.sourcePort == sourcePort)
+                fromSource += peer.servers.size();
+        }
     }
-    const bool full = remoteServers >= kMaxRemoteServers || fromSource >= kMaxServersPerSource;
+    const bool full = remoteServers >= kMaxRemoteServers || fromSource >= kMaxServersPerSource ||
+                      fromAddress >= kMaxServersPerSourceAddress;
     if (found == peers.end()) {
         if (full) {
             statistics.unlistedServers++;

@@ -340,17 +340,29 @@ bool NetworkManager::openSockets(Sockets& opened) {
     target = {};
     target.sin_family = AF_INET;
     target.sin_port = htons(settings.discoveryPort);
+    // The programs of this machine that look on loopback only hear a program of the local
+    // network too: its datagrams also go to the loopback broadcast address, from a socket of
+    // their own (a machine without a multicast route still has that one).
+    auto openLoopbackSender = [&](Descriptor& sender) {
+        sender = Descriptor(socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!sender.isOpen())
+            return false;
+        setsockopt(sender.get(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return bind(sender.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+    };
     if (lan) {
         unsigned char ttl = 1, loop = 1;
         setsockopt(opened.send.get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
         setsockopt(opened.send.get(), IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop);
         target.sin_addr.s_addr = htonl(kLanGroup);
+        if (!openLoopbackSender(opened.sendLoopback))
+            return false;
     } else {
-        setsockopt(opened.send.get(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(opened.send.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+        opened.send = Descriptor();
+        if (!openLoopbackSender(opened.send))
             return false;
         target.sin_addr.s_addr = htonl(0x7FFFFFFF);  // 127.255.255.255
     }

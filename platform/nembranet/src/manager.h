@@ -191,6 +191,7 @@ private:
         Descriptor listen;
         Descriptor discovery;  // receives
         Descriptor send;       // sends datagrams (used under lock)
+        Descriptor sendLoopback;  // on the local network: sends them to this machine's loopback too
         Descriptor reserve;    // given up to accept-and-close a connection when descriptors run out
         int64 acceptPausedUntil = 0;  // 0: accepting
         uint16 listenPort = 0;

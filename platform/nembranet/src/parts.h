@@ -41,6 +41,9 @@ constexpr std::size_t kMaxAttachedEnds = 256;  // per connection
 constexpr std::size_t kMaxRemoteServers = 1024;
 constexpr int64 kSourceSilence = 2000;  // ms; see handleDatagram
 constexpr std::size_t kMaxServersPerSource = 16;  // listed from one sender of datagrams
+// Listed from one sender address, whatever its ports: its ports together do not fill the
+// table of remote servers.
+constexpr std::size_t kMaxServersPerSourceAddress = kMaxRemoteServers / 4;
 constexpr std::size_t kMaxClaims = 4;             // other sender addresses kept per program; see Peer
 constexpr int kDatagramBatch = 256;               // datagrams read per look at the socket
 constexpr int kDiscoveryReceiveBuffer = 4 << 20;  // asked for: real announcements outlast a burst

@@ -295,9 +295,12 @@ void NetworkPresentationManager::onServerAvailable(ServerDescription* descriptio
 void NetworkPresentationManager::addItem(NetworkItem* item) {
     if (!item || !collection)
         return;
-    if (collection->countItems() == 0)
-        lastListNumber = 0;
-    item->setListNumber(lastListNumber < INT32_MAX ? ++lastListNumber : lastListNumber);
+    // Behind the hosts shown: the numbers start again at 1 once none is.
+    int32 last = 0;
+    for (int32 i = 0; i < collection->countItems(); i++)
+        if (NetworkItem* listed = collection->getItem(i); listed && collection->matches(listed))
+            last = std::max(last, listed->getListNumber());
+    item->setListNumber(last < INT32_MAX ? last + 1 : last);
     const int32 index = getInsertIndex(item);
     auto listed = share(item);  // the list's reference
     bool added = index >= 0 && index < collection->countItems()

@@ -124,6 +124,20 @@ TEST_F(LocalizedStringTest, UntranslatedTextsComeBackWithVariablesReplaced) {
     EXPECT_EQ(table->lookups, 1);
 }
 
+TEST_F(LocalizedStringTest, TextsBeyondAsciiAreUtf8AndFoundByTheirCharacterReferences) {
+    // Without a table the text shows as it is written, not as bytes taken one by one.
+    LocalizedString plain("MusicSymbols", "Bart\u00F3k Pizzicato");
+    EXPECT_EQ(Quorix::Test::toUTF8(plain.getText()), "Bart\u00F3k Pizzicato");
+
+    // A catalogue knows the text by its ASCII form with character references.
+    table->addString("MusicSymbols", "Bart&#243;k Pizzicato", String::fromUTF8("Pizzicato \u00E0 la Bart\u00F3k"));
+    setApplicationTranslationTable(table);
+    LocalizedString translated("MusicSymbols", "Bart\u00F3k Pizzicato");
+    EXPECT_EQ(Quorix::Test::toUTF8(translated.getText()), "Pizzicato \u00E0 la Bart\u00F3k");
+    LocalizedString untranslated("MusicSymbols", "Se\u00F1al");
+    EXPECT_EQ(Quorix::Test::toUTF8(untranslated.getText()), "Se\u00F1al");
+}
+
 TEST_F(LocalizedStringTest, AFallbackTableReplacesAMissingTranslation) {
     ITranslationTable* fallback = CreateTranslationTable();
     ASSERT_NE(fallback, nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "manager_fixtures.h"
+#include "parts.h"
 
 using namespace Nembra;
 using namespace Nembra::Test;
@@ -33,7 +34,7 @@ protected:
     void TearDown() override { manager.removeServerListener(&servers); }
 
     void hear(Wire::DatagramKind kind, uint64 instance, uint32 serverId, uint16 port, const std::string& name,
-              uint16 fromPort) {
+              uint16 fromPort, uint32 fromAddress = kLoopback) {
         Wire::Datagram datagram;
         datagram.kind = kind;
         datagram.port = port;
@@ -42,7 +43,7 @@ protected:
         datagram.space = space.name;
         datagram.name = name;
         std::vector<uint8> bytes = Wire::encodeDatagram(datagram);
-        manager.feedDatagramFrom(bytes.data(), bytes.size(), kLoopback, fromPort);
+        manager.feedDatagramFrom(bytes.data(), bytes.size(), fromAddress, fromPort);
     }
     uint16 portOf(uint32 id) {
         ServerInfo info{};
@@ -104,6 +105,21 @@ TEST_F(DiscoveryAttackTest, OneSenderListsABoundedNumberOfHosts) {
         listed += e.kind == 'a';
     EXPECT_EQ(listed, 17);
     EXPECT_EQ(manager.getStatistics().unlistedServers, 5000u - 16u);
+}
+
+// Twenty thousand hosts from a thousand ports of one address leave room in the table for the
+// hosts of other addresses.
+TEST_F(DiscoveryAttackTest, OneAddressListsABoundedNumberOfHostsWhateverItsPorts) {
+    for (uint32 i = 0; i < 20000; i++)
+        hear(Wire::DatagramKind::kAnnounce, 0x100000 + i, 1, 5000, "Fake/" + std::to_string(i),
+             uint16(41000 + i % 1000), 0x7F000002);
+    hear(Wire::DatagramKind::kAnnounce, 0x5EA1, 1, 5000, "Tessaly/3.1", 40001);
+    manager.poll();
+    EXPECT_NE(servers.find("Tessaly/3.1"), 0u);
+    int listed = 0;
+    for (const ServerEvent& e : servers.events)
+        listed += e.kind == 'a';
+    EXPECT_EQ(listed, int(kMaxServersPerSourceAddress) + 1);
 }
 
 // A remote that hears the host only through the datagrams the test hands it, a forger's

@@ -658,6 +658,36 @@ TEST_F(TwoManagersTest, ARefusedConnectionWaitsForTheNextAnnouncement) {
     EXPECT_EQ(errors.count(kErrorConnectionRefused), 1);
 }
 
+// A host that serves the local network (bound to every address, announcing to the multicast
+// group) is found and reached by a program of this machine that looks on loopback only.
+TEST(NembraScopes, AHostOnTheLocalNetworkIsFoundOnThisMachine) {
+    TestSpace space = makeTestSpace();
+    NetworkManager host{settingsOf(space)}, remote{settingsOf(space)};
+    PacketLog server, client;
+    ServerLog servers;
+    uint32 serverId = 0, clientId = 0;
+    ASSERT_EQ(host.setNetworkScope(kScopeLocalNetwork), kResultOk);
+    ASSERT_EQ(host.start(0, 0, 1), kResultOk);
+    ServiceRecord record = makeServiceRecord("Tessaly/3.1");
+    ASSERT_EQ(host.publish(&serverId, &server, &record, kPublishAnnounce), kResultOk);
+    ASSERT_EQ(remote.start(0, 0, 1), kResultOk);
+    ASSERT_EQ(remote.registerPacketHandler(&clientId, &client), kResultOk);
+    servers.manager = &remote;
+    remote.addServerListener(&servers);
+    ASSERT_EQ(remote.startDiscovery(0), kResultOk);
+    ASSERT_TRUE(pollUntil({&host, &remote}, [&] { return servers.find("Tessaly/3.1") != 0; }, 4s));
+    const uint32 alias = servers.find("Tessaly/3.1");
+    EXPECT_EQ(servers.infos.back().port, host.getListenPort());
+    EXPECT_STREQ(servers.infos.back().hostAddress, "127.0.0.1");
+    std::vector<uint8> packet = valuePacket(clientId, alias, 7);
+    ASSERT_EQ(remote.sendPacket(asHeader(packet), 0), kResultOk);
+    ASSERT_TRUE(pollUntil({&host, &remote}, [&] { return server.packets.size() == 1; }, 10s));
+    EXPECT_EQ(valueOf(server.packets[0]), 7.f);
+    remote.removeServerListener(&servers);
+    remote.stop();
+    host.stop();
+}
+
 TEST(NembraNamespaces, ManagersOfAnotherNamespaceDoNotHearEachOther) {
     TestSpace space = makeTestSpace();
     NetworkManager::Settings other = settingsOf(space);

@@ -105,6 +105,8 @@ public:
     TempoEnvelope() = default;
     TempoEnvelope(const TempoEnvelope& other) = default;
     Object* clone() const override { return new TempoEnvelope(*this); }
+    // "TransactionDone" is passed on to the envelope's own observers; nothing else.
+    void notify(ISubject* subject, const IMessage& message) override;
 
     static double valueToBeatsPerMinute(double value);
     static double valueToSecondsPerQuarter(double value) { return 60.0 / valueToBeatsPerMinute(value); }
@@ -124,6 +126,12 @@ public:
         double secondsPerQuarter;
     };
     void rebuildTempoMap(TempoMap& map, const MediaTimeContext* context, std::vector<TempoSetting>* changes = nullptr) const;
+    // Fits the points to the context's time zones (on the quarter axis): points far before
+    // the time line (below -1) and those between and after the zones go; a zone without a
+    // point of its own gets one at its start (flagged as a zone start, unless the zone starts
+    // at 0) with the value of the point after it; of the zone-start flags inside a zone only
+    // the first stays. Nothing without a context or a zone.
+    void alignToTimeZones(const MediaTimeContext* context);
     // Refills the points from the map's nodes: each node's start tempo at its start and, but
     // for the last, its end tempo at its end.
     void refillFromTempoMap(const TempoMap& map);

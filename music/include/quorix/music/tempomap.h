@@ -17,6 +17,9 @@
 
 namespace Quorix {
 
+class MediaTimeContext;
+class TempoEnvelope;
+
 struct TempoNode {
     enum CurveType : uint32 { kConstant = 0, kRamp = 1 };
 
@@ -71,10 +74,20 @@ public:
     // A position from outside: finite, not negative and before kMediaTimeEnd.
     static bool isValidPosition(double quarters);
 
-    // One node: 0.5 seconds per quarter (120 quarters per minute) from 0.
+    // One node: 0.5 seconds per quarter (120 quarters per minute) from 0. With the configuration
+    // "Media.Tempo" "envelopeEnabled" on, the map gets a tempo envelope (one point of 120 per
+    // minute at 0) that its nodes are rebuilt from.
     TempoMap();
-    // Copies the offset, the id counter and both lists; no edit is open in the copy.
+    // Copies the offset, the id counter, both lists and the envelope; no edit is open in the copy.
     TempoMap(const TempoMap& other);
+    ~TempoMap() override;
+
+    // The tempo envelope, or null when the map was made without one.
+    TempoEnvelope* getEnvelope() const { return envelope.get(); }
+    // The nodes from the envelope (nothing without one), with the context's time zones; the
+    // envelope's points are fitted to the zones first.
+    void alignEnvelopeToTimeZones(const MediaTimeContext* context);
+    void rebuildFromEnvelope(const MediaTimeContext* context);
     TempoMap& operator=(const TempoMap&) = delete;
 
     // The node whose [start, end) holds the position; a negative position (or not a number)
@@ -133,7 +146,9 @@ public:
     void setTempos(std::vector<TempoChange> changes);
 
     // Storage: every node of the current list as an anonymous TempoSegmentData in the
-    // storage's queue; loading merges the stored nodes into the map's nodes in one edit.
+    // storage's queue; loading merges the stored nodes into the map's nodes in one edit. A map
+    // with an envelope stores its points under "envelope" and loads from them when there are
+    // any; else its envelope is refilled from the loaded nodes.
     using Object::save;
     bool save(const Storage& storage) const override;
     bool load(const Storage& storage) override;
@@ -148,6 +163,7 @@ private:
     std::vector<double> currentStartSeconds;
     uint32 nextId = 0;
     int32 editDepth = 0;
+    AutoPtr<TempoEnvelope> envelope;
 
     static const TempoNode* findNode(const std::vector<TempoNode>& nodes, double value, bool inSeconds);
     const TempoNode* findCurrent(double value, bool inSeconds) const;

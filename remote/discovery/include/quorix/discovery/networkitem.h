@@ -63,7 +63,7 @@ public:
     bool isRemoved() const { return removed; }
     void setRemoved(bool state) { removed = state; }
     // The item's number in its list, given when it was listed and kept while it stays listed:
-    // the items heard later have higher numbers. 0: not listed.
+    // one more than the highest of the items shown then (1 when none is). 0: not listed.
     int32 getListNumber() const { return listNumber; }
     void setListNumber(int32 number) { listNumber = number; }
 

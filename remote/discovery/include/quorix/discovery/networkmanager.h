@@ -149,7 +149,6 @@ protected:
     };
 
     NetworkItemCollection* collection = nullptr;  // a child
-    int32 lastListNumber = 0;  // of the items listed since the list was last empty
     ManagerIdleTimer idleTimer{*this};
     bool running = false;
     IParameter* errorMessage = nullptr;

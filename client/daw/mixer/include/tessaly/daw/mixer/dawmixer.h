@@ -149,15 +149,18 @@ public:
         return meterModel->setLevel(0, meter, db);
     }
     // Meter blocks run over hundreds of channels: they ask for the lines these setters read a
-    // few channels ahead, first the channel's and its model's (stage 0), then those they point
-    // to (stage 1, once stage 0 has arrived). A hint only: nothing is read or written.
+    // few channels ahead, in three stages, each reading only what the one before brought in:
+    // 0 the channel's own lines, 1 the level parameters and the model, 2 the model's
+    // bindings. A hint only: nothing is written.
     void prefetchMeters(int stage) const {
         if (stage == 0) {
             __builtin_prefetch(&levelFloats[0]);
-            __builtin_prefetch(meterModel.get());
-        } else {
+            __builtin_prefetch(&meterModel);
+        } else if (stage == 1) {
             __builtin_prefetch(levelFloats[0]);
             __builtin_prefetch(levelFloats[1]);
+            __builtin_prefetch(meterModel.get());
+        } else {
             meterModel->prefetchLevels();
         }
     }
