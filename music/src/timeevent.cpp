@@ -107,7 +107,7 @@ void TimeEventList::resetIndex() {
 void TimeEventList::rebuildIndex() const {
     index.clear();
     for (auto* event = getFirstEvent(); event; event = nextEvent(event))
-        index.push_back(event);
+        index.push_back({event->getStartTime(), event});
     unindexed = 0;
     indexValid = true;
 }
@@ -126,8 +126,10 @@ TimeEvent* TimeEventList::findLastBefore(double time, bool inclusive) const {
         rebuildIndex();
     // The last indexed event before the time, then along the links past the events that joined
     // out of order behind it.
-    auto it = std::partition_point(index.begin(), index.end(), before);
-    TimeEvent* found = it == index.begin() ? nullptr : *(it - 1);
+    auto it = std::partition_point(index.begin(), index.end(), [&](const IndexEntry& entry) {
+        return inclusive ? !(time < entry.start) : entry.start < time;
+    });
+    TimeEvent* found = it == index.begin() ? nullptr : (it - 1)->event;
     for (TimeEvent* event = found ? nextEvent(found) : getFirstEvent(); event && before(event); event = nextEvent(event))
         found = event;
     return found;
@@ -141,7 +143,7 @@ bool TimeEventList::addEvent(TimeEvent* event) {
         if (!LinkableList::add(event))
             return false;
         if (indexValid)
-            index.push_back(event);
+            index.push_back({event->getStartTime(), event});
         return true;
     }
     // After the last event that does not start later.
@@ -157,7 +159,7 @@ bool TimeEventList::insertEventBefore(TimeEvent* event, TimeEvent* before) {
     if (!insertBefore(event, before))
         return false;
     if (!before && indexValid)
-        index.push_back(event);
+        index.push_back({event->getStartTime(), event});
     else if (indexValid)
         unindexed++;
     return true;
@@ -193,7 +195,7 @@ bool TimeEventList::add(Object* object) {
         ordered = false;
         resetIndex();
     } else if (indexValid) {
-        index.push_back(event);
+        index.push_back({event->getStartTime(), event});
     }
     return true;
 }

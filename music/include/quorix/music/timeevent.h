@@ -139,7 +139,11 @@ private:
     // Some of the events in list order (all of them after a rebuild; events appended in time
     // order join at once). Between two of them lie only events that joined out of order, at
     // most as many as the index holds, so that a search ends after a few steps along the links.
-    mutable std::vector<TimeEvent*> index;
+    struct IndexEntry {
+        double start;  // the event's, kept beside it so that a search reads no event
+        TimeEvent* event;
+    };
+    mutable std::vector<IndexEntry> index;
     mutable int32 unindexed = 0;   // events not in the index
     mutable bool indexValid = false;
     bool ordered = true;  // false once add put an event out of order: searches walk the links
