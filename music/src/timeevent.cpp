@@ -88,7 +88,55 @@ bool TimeEvent::setProperty(const CString&, const Variant&) {
     return false;
 }
 
+tresult TimeEvent::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ITimeEventData)
+    return Linkable::queryInterface(iid, object);
+}
+
+bool TimeEvent::getData(TimeEventData* data) {
+    if (!data || data->size < sizeof(TimeEventData))
+        return false;
+    data->type = getType();
+    data->start = start;
+    data->tag = tag;
+    data->flags = flags;
+    return true;
+}
+
+bool TimeEvent::setData(const TimeEventData* data) {
+    if (!data || data->size < sizeof(TimeEventData) || !std::isfinite(data->start))
+        return false;
+    start = data->start;
+    tag = data->tag;
+    flags = data->flags;
+    return true;
+}
+
+// TimeEventListIterator
+
+TimeEventListIterator::TimeEventListIterator(const TimeEventList& list) : LinkableListIterator(list) {}
+
+tresult TimeEventListIterator::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ITimeEventIterator)
+    return LinkableListIterator::queryInterface(iid, object);
+}
+
+ITimeEventData* TimeEventListIterator::nextEvent() {
+    auto* event = dynamic_cast<TimeEvent*>(next());
+    return event ? static_cast<ITimeEventData*>(event) : nullptr;
+}
+
 // TimeEventList
+
+tresult TimeEventList::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ITimeEventList)
+    return LinkableList::queryInterface(iid, object);
+}
+
+ITimeEventIterator* TimeEventList::createEventIterator() {
+    auto* iterator = new TimeEventListIterator(*this);
+    return iterator ? static_cast<ITimeEventIterator*>(iterator) : nullptr;
+}
 
 TimeEventList::TimeEventList() {
     setOwnsObjects(true);
