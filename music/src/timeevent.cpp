@@ -288,10 +288,12 @@ bool TimeEventList::load(const Storage& storage) {
         }
         return true;
     }
-    while (Object* object = attributes->unqueueObject(CString(), getStoredEventClass())) {
-        auto event = adopt(static_cast<TimeEvent*>(object));
-        if (addEvent(event.get()))
-            static_cast<void>(event.detach());
+    // Every event of the nameless queue; other values are passed over.
+    auto objects = adopt(attributes->newQueueIterator(CString(), getStoredEventClass()));
+    while (objects && !objects->done()) {
+        auto event = share(dynamic_cast<TimeEvent*>(objects->next()));
+        if (event && addEvent(event.get()))
+            static_cast<void>(event.detach());  // the list's reference
     }
     return true;
 }

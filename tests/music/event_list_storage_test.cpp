@@ -223,3 +223,30 @@ TEST(EventListStorageTest, ADefaultLyricStoresItsTextOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the nameless queue (XML and binary archives) values that are no events are passed over,
+// wherever they stand.
+TEST(EventListStorageTest, QueuedValuesThatAreNoEventsArePassedOver) {
+    Attributes attributes;
+    auto first = adopt(new LyricsEvent);
+    first->setStartTime(2);
+    auto second = adopt(new LyricsEvent);
+    second->setStartTime(1);
+    attributes.queueAttribute("", Variant(int64(7)));
+    attributes.queueObject("", first.get(), IAttributeList::kShare);
+    attributes.queueAttribute("", Variant("text"));
+    attributes.queueObject("", adopt(new Attributes).get(), IAttributeList::kShare);
+    attributes.queueObject("", second.get(), IAttributeList::kShare);
+    LyricsEventList list;
+    ASSERT_TRUE(list.load(Storage(&attributes)));
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.getFirstEvent(), second.get());
+    EXPECT_EQ(list.getLastEvent(), first.get());
+    // The list holds references of its own.
+    list.removeAll();
+    EXPECT_EQ(first->getList(), nullptr);
+}
+
+}  // namespace
