@@ -47,7 +47,11 @@ bool TimeEvent::load(const Storage& storage) {
     start = 0.0;
     if (!attributes->lookup("start"))
         return true;
-    return TimeValueReader(*attributes).getNumber("start", start);
+    if (!TimeValueReader(*attributes).getNumber("start", start))
+        return false;
+    if (start == 0.0)
+        start = 0.0;  // a negative zero, which a save leaves out as any zero
+    return true;
 }
 
 bool TimeEvent::save(const Storage& storage) const {

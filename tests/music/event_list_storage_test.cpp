@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -185,6 +186,10 @@ TEST(EventListStorageTest, StartsThatAreNoNumbersRefuseTheEvent) {
     attributes.setFloat("start", 3.25);
     EXPECT_TRUE(plain.load(Storage(&attributes)));
     EXPECT_EQ(plain.getStartTime(), 3.25);
+    // A negative zero loads as the zero that a save leaves out (found by fuzzing).
+    attributes.setFloat("start", -0.0);
+    EXPECT_TRUE(plain.load(Storage(&attributes)));
+    EXPECT_FALSE(std::signbit(plain.getStartTime()));
 
     // In an XML document.
     LyricsEventList list;
