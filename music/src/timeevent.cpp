@@ -47,7 +47,11 @@ bool TimeEvent::load(const Storage& storage) {
     start = 0.0;
     if (!attributes->lookup("start"))
         return true;
-    return TimeValueReader(*attributes).getNumber("start", start);
+    if (!TimeValueReader(*attributes).getNumber("start", start))
+        return false;
+    if (start == 0.0)
+        start = 0.0;  // a negative zero, which a save leaves out as any zero
+    return true;
 }
 
 bool TimeEvent::save(const Storage& storage) const {
@@ -88,7 +92,55 @@ bool TimeEvent::setProperty(const CString&, const Variant&) {
     return false;
 }
 
+tresult TimeEvent::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ITimeEventData)
+    return Linkable::queryInterface(iid, object);
+}
+
+bool TimeEvent::getData(TimeEventData* data) {
+    if (!data || data->size < sizeof(TimeEventData))
+        return false;
+    data->type = getType();
+    data->start = start;
+    data->tag = tag;
+    data->flags = flags;
+    return true;
+}
+
+bool TimeEvent::setData(const TimeEventData* data) {
+    if (!data || data->size < sizeof(TimeEventData) || !std::isfinite(data->start))
+        return false;
+    start = data->start;
+    tag = data->tag;
+    flags = data->flags;
+    return true;
+}
+
+// TimeEventListIterator
+
+TimeEventListIterator::TimeEventListIterator(const TimeEventList& list) : LinkableListIterator(list) {}
+
+tresult TimeEventListIterator::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ITimeEventIterator)
+    return LinkableListIterator::queryInterface(iid, object);
+}
+
+ITimeEventData* TimeEventListIterator::nextEvent() {
+    auto* event = dynamic_cast<TimeEvent*>(next());
+    return event ? static_cast<ITimeEventData*>(event) : nullptr;
+}
+
 // TimeEventList
+
+tresult TimeEventList::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ITimeEventList)
+    return LinkableList::queryInterface(iid, object);
+}
+
+ITimeEventIterator* TimeEventList::createEventIterator() {
+    auto* iterator = new TimeEventListIterator(*this);
+    return iterator ? static_cast<ITimeEventIterator*>(iterator) : nullptr;
+}
 
 TimeEventList::TimeEventList() {
     setOwnsObjects(true);
@@ -107,7 +159,7 @@ void TimeEventList::resetIndex() {
 void TimeEventList::rebuildIndex() const {
     index.clear();
     for (auto* event = getFirstEvent(); event; event = nextEvent(event))
-        index.push_back(event);
+        index.push_back({event->getStartTime(), event});
     unindexed = 0;
     indexValid = true;
 }
@@ -126,8 +178,10 @@ TimeEvent* TimeEventList::findLastBefore(double time, bool inclusive) const {
         rebuildIndex();
     // The last indexed event before the time, then along the links past the events that joined
     // out of order behind it.
-    auto it = std::partition_point(index.begin(), index.end(), before);
-    TimeEvent* found = it == index.begin() ? nullptr : *(it - 1);
+    auto it = std::partition_point(index.begin(), index.end(), [&](const IndexEntry& entry) {
+        return inclusive ? !(time < entry.start) : entry.start < time;
+    });
+    TimeEvent* found = it == index.begin() ? nullptr : (it - 1)->event;
     for (TimeEvent* event = found ? nextEvent(found) : getFirstEvent(); event && before(event); event = nextEvent(event))
         found = event;
     return found;
@@ -141,7 +195,7 @@ bool TimeEventList::addEvent(TimeEvent* event) {
         if (!LinkableList::add(event))
             return false;
         if (indexValid)
-            index.push_back(event);
+            index.push_back({event->getStartTime(), event});
         return true;
     }
     // After the last event that does not start later.
@@ -157,7 +211,7 @@ bool TimeEventList::insertEventBefore(TimeEvent* event, TimeEvent* before) {
     if (!insertBefore(event, before))
         return false;
     if (!before && indexValid)
-        index.push_back(event);
+        index.push_back({event->getStartTime(), event});
     else if (indexValid)
         unindexed++;
     return true;
@@ -193,7 +247,7 @@ bool TimeEventList::add(Object* object) {
         ordered = false;
         resetIndex();
     } else if (indexValid) {
-        index.push_back(event);
+        index.push_back({event->getStartTime(), event});
     }
     return true;
 }
@@ -238,10 +292,12 @@ bool TimeEventList::load(const Storage& storage) {
         }
         return true;
     }
-    while (Object* object = attributes->unqueueObject(CString(), getStoredEventClass())) {
-        auto event = adopt(static_cast<TimeEvent*>(object));
-        if (addEvent(event.get()))
-            static_cast<void>(event.detach());
+    // Every event of the nameless queue; other values are passed over.
+    auto objects = adopt(attributes->newQueueIterator(CString(), getStoredEventClass()));
+    while (objects && !objects->done()) {
+        auto event = share(dynamic_cast<TimeEvent*>(objects->next()));
+        if (event && addEvent(event.get()))
+            static_cast<void>(event.detach());  // the list's reference
     }
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -185,6 +186,10 @@ TEST(EventListStorageTest, StartsThatAreNoNumbersRefuseTheEvent) {
     attributes.setFloat("start", 3.25);
     EXPECT_TRUE(plain.load(Storage(&attributes)));
     EXPECT_EQ(plain.getStartTime(), 3.25);
+    // A negative zero loads as the zero that a save leaves out (found by fuzzing).
+    attributes.setFloat("start", -0.0);
+    EXPECT_TRUE(plain.load(Storage(&attributes)));
+    EXPECT_FALSE(std::signbit(plain.getStartTime()));
 
     // In an XML document.
     LyricsEventList list;
@@ -220,6 +225,33 @@ TEST(EventListStorageTest, ADefaultLyricStoresItsTextOnly) {
     EXPECT_EQ(loaded->getVerse(), 0);
     EXPECT_EQ(loaded->getFlags(), 0u);
     EXPECT_EQ(loaded->getStartTime(), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// In the nameless queue (XML and binary archives) values that are no events are passed over,
+// wherever they stand.
+TEST(EventListStorageTest, QueuedValuesThatAreNoEventsArePassedOver) {
+    Attributes attributes;
+    auto first = adopt(new LyricsEvent);
+    first->setStartTime(2);
+    auto second = adopt(new LyricsEvent);
+    second->setStartTime(1);
+    attributes.queueAttribute("", Variant(int64(7)));
+    attributes.queueObject("", first.get(), IAttributeList::kShare);
+    attributes.queueAttribute("", Variant("text"));
+    attributes.queueObject("", adopt(new Attributes).get(), IAttributeList::kShare);
+    attributes.queueObject("", second.get(), IAttributeList::kShare);
+    LyricsEventList list;
+    ASSERT_TRUE(list.load(Storage(&attributes)));
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.getFirstEvent(), second.get());
+    EXPECT_EQ(list.getLastEvent(), first.get());
+    // The list holds references of its own.
+    list.removeAll();
+    EXPECT_EQ(first->getList(), nullptr);
 }
 
 }  // namespace

@@ -158,9 +158,9 @@ TEST(MusicalEventTest, CopiesKeepTheirValuesButNoIdNorSelection) {
 
     auto data = adopt(new Attributes);
     DataEvent event;
-    event.setData(data.get());
+    event.setDataObject(data.get());
     auto dataCopy = adopt(static_cast<DataEvent*>(event.clone()));
-    EXPECT_EQ(dataCopy->getData(), data.get()) << "the data object is shared";
+    EXPECT_EQ(dataCopy->getDataObject(), data.get()) << "the data object is shared";
 }
 
 TEST(MusicalEventTest, LengthsAndEquality) {

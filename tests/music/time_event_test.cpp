@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,67 @@ TEST(TimeEventListTest, SignalsChangesOnlyWhilePending) {
     LyricsEventList copy(list);
     EXPECT_EQ(copy.getChangeCount(), 1u) << "a copy goes on from the source's count";
     list.removeObserver(counter.get());
+}
+
+}  // namespace
+
+namespace {
+
+// Events as plain records: the common part read and written through the data interface, a
+// record too small for it refused, and the list's iterator over the records.
+TEST(TimeEventDataTest, EventsReadAndWriteTheirRecords) {
+    LyricsEventList list;
+    for (double start : {2.0, 1.0}) {
+        auto event = lyricAt(start);
+        event->setTag(uint32(start * 10));
+        event->setFlags(uint32(LyricsEvent::kNewLine) | uint32(TimeEvent::kSelected));
+        ASSERT_TRUE(list.addEvent(event.get()));
+        static_cast<void>(event.detach());
+    }
+    auto iterator = adopt(list.createEventIterator());
+    ASSERT_NE(iterator, nullptr);
+    std::vector<double> starts;
+    while (ITimeEventData* data = iterator->nextEvent()) {
+        EXPECT_EQ(data->getType(), fourCC("Lyrc"));
+        EXPECT_TRUE(data->isType(fourCC("Lyrc")));
+        EXPECT_TRUE(data->isType(0));
+        EXPECT_EQ(data->getDataSize(), 24u);
+        TimeEventData record;
+        record.size = sizeof record;
+        ASSERT_TRUE(data->getData(&record));
+        EXPECT_EQ(record.type, fourCC("Lyrc"));
+        EXPECT_EQ(record.tag, uint32(record.start * 10));
+        EXPECT_EQ(record.flags, uint32(LyricsEvent::kNewLine) | uint32(TimeEvent::kSelected));
+        starts.push_back(record.start);
+    }
+    EXPECT_EQ(starts, (std::vector<double>{1.0, 2.0}));
+
+    TimeEvent event;
+    TimeEventData record;
+    record.size = 20;  // smaller than the common part
+    record.start = 5.0;
+    EXPECT_FALSE(event.getData(&record));
+    EXPECT_FALSE(event.setData(&record));
+    EXPECT_EQ(event.getStartTime(), 0.0);
+    record.size = sizeof record;
+    record.start = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(event.setData(&record)) << "a start that is no number";
+    record.start = 5.0;
+    record.tag = 3;
+    record.flags = TimeEvent::kSelected;
+    record.type = 99;  // not read
+    ASSERT_TRUE(event.setData(&record));
+    EXPECT_EQ(event.getStartTime(), 5.0);
+    EXPECT_EQ(event.getTag(), 3u);
+    EXPECT_TRUE(event.isFlag(TimeEvent::kSelected));
+    EXPECT_EQ(event.getType(), 0u);
+
+    // Through the interfaces, as code that knows no event class reaches them.
+    ITimeEventList* lists = nullptr;
+    ASSERT_EQ(list.queryInterface(ITimeEventList::iid, reinterpret_cast<void**>(&lists)), kResultOk);
+    auto owned = adopt(lists);
+    auto again = adopt(owned->createEventIterator());
+    EXPECT_NE(again->nextEvent(), nullptr);
 }
 
 }  // namespace

@@ -592,7 +592,9 @@ bool DAWClientComponent::getProperty(Variant& value, const CString& name) {
             for (const LyricsLine& line : lines) {
                 char start[32];
                 std::snprintf(start, sizeof start, "%.3f", line.start);
-                text += (text.empty() ? "" : "\n") + std::string(start) + "\t" + line.text;
+                if (!text.empty())
+                    text += '\n';
+                text.append(start).append(1, '\t').append(line.text);
             }
         } else {
             const int32 at = findLyricsLine(lines, arrangement->getTimeModel().getCursor().getSeconds());

@@ -48,7 +48,11 @@ void ConsoleFrontEnd::listLyrics(const std::vector<std::string>& words, const st
     std::string line;
     while (std::getline(lines, line)) {
         const size_t tab = line.find('\t');
-        reply("  " + lyricsTime(line.substr(0, tab)) + (tab == std::string::npos ? "" : " " + line.substr(tab + 1)));
+        std::string shown(2, ' ');
+        shown.append(lyricsTime(line.substr(0, tab)));
+        if (tab != std::string::npos)
+            shown.append(1, ' ').append(line, tab + 1, std::string::npos);
+        reply(shown);
     }
 }
 

@@ -41,6 +41,8 @@ public:
 
     int32 getID() const override { return id; }
     void setID(int32 value) override { id = value; }
+    // The record of a lyrics event: the common part, type 'Lyrc'.
+    uint32 getType() override { return fourCC("Lyrc"); }
 
     // Stored: "iid" (when set), "text" always, "melismaCount" and "verse" when above 0, and
     // "wordContinues", "newLine", "newParagraph" as 1 when set. Missing values read as a new

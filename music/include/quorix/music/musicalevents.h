@@ -137,8 +137,8 @@ public:
     DataEvent() = default;
     DataEvent(const DataEvent& other) : Event(other), data(other.data) {}
 
-    Object* getData() const { return data.get(); }
-    void setData(Object* object) { data = share(object); }
+    Object* getDataObject() const { return data.get(); }
+    void setDataObject(Object* object) { data = share(object); }
 
 private:
     AutoPtr<Object> data;

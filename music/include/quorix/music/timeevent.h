@@ -18,7 +18,36 @@
 
 namespace Quorix {
 
-class TimeEvent : public Linkable {
+// The fixed part of an event's data record (little-endian); the classes' own fields follow.
+struct TimeEventData {
+    uint32 type = 0;  // written by getData
+    uint32 size = 0;  // the caller's buffer; fields beyond it are neither read nor written
+    double start = 0.0;
+    uint32 tag = 0;
+    uint32 flags = 0;  // the selection bit included
+};
+static_assert(sizeof(TimeEventData) == 24);
+
+// An event as a plain record, for code that knows nothing of the event classes.
+struct ITimeEventData : IUnknown {
+    QUORIX_DECLARE_IID(0x4298B013, 0x0AB6, 0x4BE5, 0xB6, 0x59, 0xF1, 0xCF, 0x0E, 0x81, 0xC0, 0x28)
+
+    // The four-character code of the class's record layout (0 for a plain event).
+    virtual uint32 getType() = 0;
+    // True for the type and for the event's second type.
+    virtual bool isType(uint32 code) = 0;
+    // Fills the record as far as its size allows; false when it is smaller than the common part.
+    virtual bool getData(TimeEventData* data) = 0;
+    // Takes the record's values (not its type); false when it is smaller than the common part or
+    // its start is no finite number.
+    virtual bool setData(const TimeEventData* data) = 0;
+    virtual uint32 getDataSize() = 0;
+
+protected:
+    ~ITimeEventData() = default;
+};
+
+class TimeEvent : public Linkable, public ITimeEventData {
 public:
     DECLARE_CLASS(TimeEvent, Linkable)
 
@@ -66,15 +95,58 @@ public:
     bool getProperty(Variant& value, const CString& name) override;
     bool setProperty(const CString& name, const Variant& value) override;
 
+    // A second type code that isType also accepts; 0 here.
+    virtual uint32 getAltType() const { return 0; }
+    // ITimeEventData: type 0, the 24 bytes of the common part.
+    uint32 getType() override { return 0; }
+    bool isType(uint32 code) override { return code == getType() || code == getAltType(); }
+    bool getData(TimeEventData* data) override;
+    bool setData(const TimeEventData* data) override;
+    uint32 getDataSize() override { return sizeof(TimeEventData); }
+
+    QUORIX_UNKNOWN_FORWARD(Linkable)
+
 protected:
     uint32 flags = 0;
     uint32 tag = 0;
     double start = 0.0;
 };
 
+// Walks the events of a list as data records.
+struct ITimeEventIterator : IUnknown {
+    QUORIX_DECLARE_IID(0x1ECD4BF5, 0xB37D, 0x4DFD, 0x97, 0x56, 0xB3, 0xB7, 0xBD, 0x9E, 0xBB, 0x42)
+
+    // The record interface of the current event (no reference added), then on to the next;
+    // null at the end.
+    virtual ITimeEventData* nextEvent() = 0;
+
+protected:
+    ~ITimeEventIterator() = default;
+};
+
+struct ITimeEventList : IUnknown {
+    QUORIX_DECLARE_IID(0x5C3A91D2, 0x6E47, 0x4B18, 0x9F, 0x0A, 0x2D, 0x81, 0x6C, 0x4E, 0x73, 0xB5)
+
+    // A new iterator over the events, one reference for the caller.
+    virtual ITimeEventIterator* createEventIterator() = 0;
+
+protected:
+    ~ITimeEventList() = default;
+};
+
+class TimeEventList;
+
+class TimeEventListIterator : public LinkableListIterator, public ITimeEventIterator {
+public:
+    explicit TimeEventListIterator(const TimeEventList& list);
+
+    ITimeEventData* nextEvent() override;
+    QUORIX_UNKNOWN_FORWARD(LinkableListIterator)
+};
+
 // Owns its events: adding takes over the caller's reference, removeAll and the destructor
 // release them.
-class TimeEventList : public LinkableList {
+class TimeEventList : public LinkableList, public ITimeEventList {
 public:
     DECLARE_CLASS(TimeEventList, Container)
 
@@ -126,6 +198,10 @@ public:
     // The classes a stored list may create.
     static const MetaClass* getStoredEventClass() { return &TimeEvent::metaClass; }
 
+    // ITimeEventList
+    ITimeEventIterator* createEventIterator() override;
+    QUORIX_UNKNOWN_FORWARD(LinkableList)
+
 protected:
     // Links an event of no list before an event of this list (null: at the end), for lists
     // with an order of their own; false, nothing taken, otherwise.
@@ -139,7 +215,11 @@ private:
     // Some of the events in list order (all of them after a rebuild; events appended in time
     // order join at once). Between two of them lie only events that joined out of order, at
     // most as many as the index holds, so that a search ends after a few steps along the links.
-    mutable std::vector<TimeEvent*> index;
+    struct IndexEntry {
+        double start;  // the event's, kept beside it so that a search reads no event
+        TimeEvent* event;
+    };
+    mutable std::vector<IndexEntry> index;
     mutable int32 unindexed = 0;   // events not in the index
     mutable bool indexValid = false;
     bool ordered = true;  // false once add put an event out of order: searches walk the links
