@@ -252,7 +252,7 @@ TEST_F(DemoHostTest, ASubscribingClientSeesTheDemoSongWithOnlyTheTracksInputsAnd
         return found ? textOf(found) : std::string();
     };
     EXPECT_EQ(mirrored("document", "title"), "Demo Mode");
-    EXPECT_EQ(mirrored("document", "type"), "song");
+    EXPECT_EQ(mirrored("document", "type"), "show");
     EXPECT_EQ(mirrored("transport", "tempo"), textOf(parameter("transport", "tempo")));
     EXPECT_EQ(intOf(parameter("transport", "tempo")), 120);
     EXPECT_EQ(textOf(parameter("transport", "timeSignatureNum")), "4");
@@ -366,7 +366,8 @@ TEST_F(DemoHostTest, SubscriptionSendsTheTreeTheStartAndTheSongListsBeforeTheRep
         for (const auto& received : peer.received)
             codes.push_back(received.header().code);
         EXPECT_EQ(codes, (std::vector<uint32>{PacketCode::kMZ, PacketCode::kMZ, PacketCode::kMZ, PacketCode::kCT,
-                                              PacketCode::kOB, PacketCode::kOB, PacketCode::kOB, PacketCode::kMJ}));
+                                              PacketCode::kOB, PacketCode::kOB, PacketCode::kOB, PacketCode::kOB,
+                                              PacketCode::kOB, PacketCode::kMJ}));
         EXPECT_EQ(peer.messageNames(),
                   (std::vector<std::string>{MessageName::kSynchronize, MessageName::kUpdateTimeContext,
                                             MessageName::kAdviseCommands, MessageName::kSubscriptionReply}));
@@ -385,7 +386,7 @@ TEST_F(DemoHostTest, SubscriptionSendsTheTreeTheStartAndTheSongListsBeforeTheRep
                   (std::vector<uint16>{1, 1, 1, 0}));
 
         const auto lists = peer.ofCode(PacketCode::kOB);
-        ASSERT_EQ(lists.size(), 3u);
+        ASSERT_EQ(lists.size(), 5u);
         for (const auto* list : lists)
             EXPECT_EQ(list->as<DataPacket>().event, DemoCodes::kWholeList);
         const DataList markers = readDataList(lists[0]->payload);
@@ -413,9 +414,23 @@ TEST_F(DemoHostTest, SubscriptionSendsTheTreeTheStartAndTheSongListsBeforeTheRep
         EXPECT_EQ(arranger.records[2].end, 220);
         EXPECT_EQ(arranger.records[3].value, 0xFF2F5213u);
 
+        // The show's sections, then its set list: three songs, each over its sections.
+        const DataList sections = readDataList(lists[2]->payload);
+        EXPECT_EQ(sections.kind, DemoCodes::kSections);
+        ASSERT_EQ(sections.records.size(), 12u);
+        EXPECT_EQ(sections.records[6].text, "Bridge");
+        EXPECT_EQ(sections.records[6].flags, 4u << 20);  // skipped
+        EXPECT_EQ(sections.records[7].flags, (3u << 20) | (2u << 24));  // loop and continue, twice
+        const DataList setList = readDataList(lists[3]->payload);
+        EXPECT_EQ(setList.kind, DemoCodes::kSetList);
+        ASSERT_EQ(setList.records.size(), 3u);
+        EXPECT_EQ(setList.records[1].text, "Ballad");
+        EXPECT_EQ(setList.records[1].start, 100);
+        EXPECT_EQ(setList.records[1].end, 200);
+
         // One record per line of the lyrics, 4 quarter notes apart; a line after an empty
         // line opens a paragraph.
-        const DataList lyrics = readDataList(lists[2]->payload);
+        const DataList lyrics = readDataList(lists[4]->payload);
         EXPECT_EQ(lyrics.kind, DemoCodes::kLyrics);
         std::vector<DemoDataRecord> expected;
         bool afterEmpty = false;

@@ -397,6 +397,9 @@ TEST_F(ShowSessionTest, PlayersAndMacroControls) {
     hostSets("show/macrocontrols/float-1/text", Variant(String::fromASCII("Cutoff 40%")));
     pilot->removeObserver(pilotLog.asObserver());
     EXPECT_EQ(pilotLog.messages, std::vector<std::string>{"changed"});
+    String shown;
+    knob->getParameterByTag(DAWMacroControl::kPilotTag)->toString(shown);
+    EXPECT_EQ(toUTF8(shown), "Cutoff 40%");
 }
 
 TEST_F(ShowSessionTest, TheShowComponentLeavesPerformanceWhenTheDocumentIsNoShow) {
