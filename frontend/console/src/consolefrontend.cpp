@@ -586,6 +586,13 @@ const ConsoleFrontEnd::Command ConsoleFrontEnd::kCommands[] = {
     {"commands", &ConsoleFrontEnd::listCommandBar},
     {"command", &ConsoleFrontEnd::sendHostCommand},
     {"marker", &ConsoleFrontEnd::chooseMarker},
+    // The show
+    {"show", &ConsoleFrontEnd::showSummary},
+    {"setlist", &ConsoleFrontEnd::listSetList},
+    {"item", &ConsoleFrontEnd::selectShowItem},
+    {"section", &ConsoleFrontEnd::selectShowSection},
+    {"player", &ConsoleFrontEnd::showPlayer},
+    {"macro", &ConsoleFrontEnd::setShowMacro},
 };
 
 void ConsoleFrontEnd::interpretLine(const std::string& line) {
@@ -622,7 +629,8 @@ void ConsoleFrontEnd::help(const std::vector<std::string>&, const std::string&) 
     std::string commands =
         "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, "
         "mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
-        "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N]";
+        "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], "
+        "show, setlist, item N, section N [now], player N, macro N VALUE";
     for (const AddedCommand& added : addedCommands)
         commands += ", " + added.usage;
     reply(commands + ", help, quit");
