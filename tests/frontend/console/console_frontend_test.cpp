@@ -1107,7 +1107,8 @@ TEST_F(ConsoleFrontEndTest, TheProgramAddsCommands) {
                              "echo: echo  a b", "error: once",
                              "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, "
                              "stop, answer N, mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
-                             "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], echo TEXT, help, quit"}));
+                             "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], show, setlist, item N, section N [now], player N, "
+                             "macro N VALUE, echo TEXT, help, quit"}));
 }
 
 //------------------------------------------------------------------------------------------
