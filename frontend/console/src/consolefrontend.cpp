@@ -393,6 +393,19 @@ void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) 
         rows.push_back({"progress", "busy"});
     if (const std::string lastNote = readLastNote(panel); !lastNote.empty())
         rows.push_back({"last note", lastNote});
+    // The show: where the host is, as it reports it.
+    Tessaly::ShowPageModel show;
+    Tessaly::readShowPage(show, &panel);
+    if (show.present) {
+        const Tessaly::SetListRow* item = show.currentItem();
+        rows.push_back({"show", item ? Tessaly::formatSetListRow(*item) : std::string("no current item")});
+        const Tessaly::SectionRow* section = show.currentSection();
+        std::string text = section ? std::to_string(section->number) + " " + section->title : std::string("none");
+        for (const Tessaly::SectionRow& row : show.sections)
+            if (row.jumpTarget)
+                text += " | jump target " + std::to_string(row.number) + " " + row.title;
+        rows.push_back({"section", text});
+    }
     int32 number = 0;
     for (const MarkerRow& marker : page.markers)
         rows.push_back({"marker " + std::to_string(++number),
