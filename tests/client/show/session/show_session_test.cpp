@@ -16,6 +16,7 @@
 #include "quorix/params/listparam.h"
 #include "quorix/protocol/packets.h"
 #include "tessaly/daw/dawtransport.h"
+#include "tessaly/pages/showpage.h"
 #include "tessaly/show/showcomponent.h"
 #include "tessaly/show/showdocument.h"
 #include "tessaly/show/showplayers.h"
@@ -415,6 +416,64 @@ TEST_F(ShowSessionTest, TheShowComponentLeavesPerformanceWhenTheDocumentIsNoShow
     local->getParameterByTag(ShowComponent::kPerformanceModeTag)->setValue(Variant(int32(1)), true);
     hostSets("document/type", Variant(String::fromASCII("song")));
     EXPECT_FALSE(local->isPerformanceMode());
+}
+
+// The show page as both front-ends read it: rows, marks, times with their fractions.
+TEST_F(ShowSessionTest, TheShowPageReadsTheShow) {
+    ShowPageModel page;
+    readShowPage(page, client.get());
+    EXPECT_TRUE(page.present);
+    EXPECT_TRUE(page.items.empty());
+    sendSongs();
+    setIndices(1, 1, 3);
+    auto* songTransport = dynamic_cast<DAWTransport*>(client->findChildComponent(String::fromASCII("transport")));
+    songTransport->getPrimaryMediaTime()->setValue(Variant(75.), false);
+    GetSignalHandler()->flush();
+    hostSets("show/players/count", Variant(int32(1)));
+    hostSets("show/players/player1/id", Variant(String::fromASCII("Keys")));
+    hostSets("show/macrocontrols/bool-2/title", Variant(String::fromASCII("Delay")));
+    hostSets("show/macrocontrols/bool-2/text", Variant(String::fromASCII("On")));
+
+    readShowPage(page, client.get());
+    ASSERT_EQ(page.items.size(), 3u);
+    EXPECT_EQ(formatSetListRow(page.items[1]), "item 2: Second Song | 1:00-2:00");
+    EXPECT_EQ(page.items[1].playbackMode, 1);
+    ASSERT_NE(page.currentItem(), nullptr);
+    EXPECT_EQ(page.currentItem()->number, 2);
+    struct Expected {
+        const char* title;
+        bool current, jumpTarget, next;
+        int32 mode;
+    };
+    const Expected sections[] = {{"Count-in", false, false, false, 0},
+                                 {"Verse", true, false, false, 0},
+                                 {"Solo", false, false, false, 4},
+                                 {"Chorus", false, true, true, 2}};
+    ASSERT_EQ(page.sections.size(), std::size(sections));
+    for (std::size_t i = 0; i < page.sections.size(); i++) {
+        SCOPED_TRACE(sections[i].title);
+        EXPECT_EQ(page.sections[i].title, sections[i].title);
+        EXPECT_EQ(page.sections[i].current, sections[i].current);
+        EXPECT_EQ(page.sections[i].jumpTarget, sections[i].jumpTarget);
+        EXPECT_EQ(page.sections[i].next, sections[i].next);
+        EXPECT_EQ(page.sections[i].playbackMode, sections[i].mode);
+    }
+    EXPECT_EQ(page.itemTime, (ShowTime{15., 60., 0.25f}));
+    EXPECT_EQ(page.remainingTime, (ShowTime{45., 60., 0.75f}));
+    EXPECT_EQ(page.sectionTime, (ShowTime{5., 20., 0.25f}));
+    ASSERT_EQ(page.players.size(), 1u);
+    EXPECT_EQ(page.players[0].id, "Keys");
+    ASSERT_EQ(page.macros.size(), 1u);
+    EXPECT_EQ(page.macros[0].name, "bool-2");
+    EXPECT_EQ(page.macros[0].text, "On");
+
+    struct TimeCase {
+        double seconds;
+        const char* text;
+    };
+    for (const TimeCase& c : {TimeCase{0., "0:00"}, TimeCase{59.5, "1:00"}, TimeCase{59.49, "0:59"},
+                              TimeCase{3725., "1:02:05"}, TimeCase{-1.5, "-0:02"}})
+        EXPECT_EQ(formatShowTime(c.seconds), c.text) << c.seconds;
 }
 
 }  // namespace ShowSessionTests
