@@ -140,6 +140,7 @@ bool DAWSetListItemComponent::paramChanged(IParameter* parameter) {
     if (!parameter || parameter->getTag() != kLocateTag)
         return false;
     select();
+    parameter->setValue(Variant(int32(0)), false);  // a button: the next push selects again
     return true;
 }
 

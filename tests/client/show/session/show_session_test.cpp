@@ -292,8 +292,9 @@ TEST_F(ShowSessionTest, TapsSendTheirCommandsToTheHostOnly) {
     setIndices(1, 0, -1);
     commandHost->commands.clear();
 
-    // Pushing the third item's "locate".
-    setList().getItem(2)->getParameterByTag(DAWSetListItemComponent::kLocateTag)->setValue(Variant(int32(1)), true);
+    // Pushing the third item's "locate" twice: a button, each push selects.
+    for (int push = 0; push < 2; push++)
+        setList().getItem(2)->getParameterByTag(DAWSetListItemComponent::kLocateTag)->setValue(Variant(int32(1)), true);
     // A tap on the second section's pad, then a double tap.
     Variant result;
     EXPECT_TRUE(sections().getSection(1)->invokeMethod(result, Message("locate", Variant(int32(0)))));
@@ -303,6 +304,7 @@ TEST_F(ShowSessionTest, TapsSendTheirCommandsToTheHostOnly) {
     EXPECT_TRUE(setList().selectSection(4, true));
     net.deliverAll();
     EXPECT_EQ(commandHost->commands, (std::vector<std::string>{
+                                         "Show/Select Setlist Item Number=3",
                                          "Show/Select Setlist Item Number=3",
                                          "Arranger/Goto Section Number=2 Play=1",
                                          "Arranger/Goto Section Number=2 Play=1 Immediately=1",
