@@ -325,6 +325,17 @@ TEST_F(ShowSessionTest, TapsSendTheirCommandsToTheHostOnly) {
     }
     EXPECT_EQ(net.sent.size(), before);
     EXPECT_TRUE(commandHost->commands.empty());
+
+    // Once the client has left its host, a tap sends nothing anywhere and says why.
+    client->unsubscribe(true);
+    net.deliverAll();
+    const std::size_t left = net.sent.size();
+    Error error;
+    EXPECT_FALSE(setList().selectItem(1, &error));
+    EXPECT_EQ(error.code, Error::kNoConnection);
+    EXPECT_FALSE(sections().getSection(0)->gotoSection(true, &error));
+    EXPECT_EQ(error.code, Error::kNoConnection);
+    EXPECT_EQ(net.sent.size(), left);
 }
 
 TEST_F(ShowSessionTest, AResyncThatReplacesTheShowLeavesNoPointerToTheOldOne) {
