@@ -59,7 +59,7 @@ set(layers
     "dawmixer|client/daw/mixer|tessaly/daw/mixer/|channels meter"
     "dawclient|client/daw|tessaly/daw/|discovery model show music dawmixer"
     "commandbar|client/daw/commandbar|tessaly/commandbar/|dawclient resources"
-    "pages|client/pages|tessaly/pages/|discovery channels"
+    "pages|client/pages|tessaly/pages/|discovery channels show"
     "devicetabs|client/devicetabs|tessaly/devicetabs/|discovery viewcontrol"
     "console|frontend/console|tessaly/console/|pages"
     "window|frontend/window|tessaly/window/|console demo meter list commandbar"

@@ -276,7 +276,8 @@ TEST_F(OptionsCommandTest, HelpNamesTheAddedCommandsBeforeHelpAndQuit) {
     EXPECT_EQ(typed("help"), (std::vector<std::string>{
                                  "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, "
                                  "answer N, mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
-                                 "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], lyrics, language CODE, "
+                                 "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], lyrics, show, setlist, item N, section N [now], player N, macro N VALUE, "
+                                 "language CODE, "
                                  "options [PAGE [PARAM VALUE]], option PAGE NAME VALUE, help, quit"}));
 }
 

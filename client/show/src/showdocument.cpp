@@ -69,7 +69,8 @@ String showText(std::string_view utf8) {
 bool sendShowCommand(ObjectNode& from, const char* category, const char* name, IUnknown* arguments,
                      Error* error) {
     auto* root = dynamic_cast<ClientRootComponent*>(nativeObjectCast(from.getRoot()));
-    if (!root) {
+    // Without a subscribed host a packet would name no receiver: nothing goes out.
+    if (!root || root->getServerId() == 0) {
         if (error)
             *error = showError(Error::kNoConnection, "no host connection");
         return false;
@@ -140,6 +141,7 @@ bool DAWSetListItemComponent::paramChanged(IParameter* parameter) {
     if (!parameter || parameter->getTag() != kLocateTag)
         return false;
     select();
+    parameter->setValue(Variant(int32(0)), false);  // a button: the next push selects again
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "quorix/object/formatter.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
 #include "quorix/params/aliasparam.h"
@@ -117,13 +118,38 @@ void DAWShowPlayer::notify(ISubject* subject, const IMessage& message) {
     RemoteComponent::notify(subject, message);
 }
 
+namespace {
+
+// The text of a macro control's pilot is the host's "text", whatever the value; nothing can be
+// typed into it.
+class MacroTextFormatter : public FormatterBase {
+public:
+    explicit MacroTextFormatter(IParameter* text) : textParam(share(text)) {}
+
+    bool printString(String& out, const Variant&) override {
+        out = String();
+        if (textParam)
+            textParam->toString(out);
+        return true;
+    }
+    bool scanString(Variant&, const String&) override { return false; }
+
+private:
+    AutoPtr<IParameter> textParam;
+};
+
+}  // namespace
+
 DEFINE_CLASS(DAWMacroControl, RemoteComponent)
 
 tresult DAWMacroControl::initialize(IUnknown* context) {
     IParameter* pilot = parameters.getParameterByTag(kPilotTag);
     IParameter* text = parameters.getParameterByTag(kTextTag);
-    if (pilot && text)
+    if (pilot && text) {
+        auto formatter = adopt(new MacroTextFormatter(text));
+        pilot->setFormatter(formatter->asFormatter());
         text->setFlag(ParamFlags::kObservedByController, true);
+    }
     return RemoteComponent::initialize(context);
 }
 

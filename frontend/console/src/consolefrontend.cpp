@@ -395,6 +395,19 @@ void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) 
         rows.push_back({"last note", lastNote});
     if (!page.lyricLine.empty())
         rows.push_back({"lyrics", page.lyricLine});
+    // The show: where the host is, as it reports it.
+    Tessaly::ShowPageModel show;
+    Tessaly::readShowPage(show, &panel);
+    if (show.present) {
+        const Tessaly::SetListRow* item = show.currentItem();
+        rows.push_back({"show", item ? Tessaly::formatSetListRow(*item) : std::string("no current item")});
+        const Tessaly::SectionRow* section = show.currentSection();
+        std::string text = section ? std::to_string(section->number) + " " + section->title : std::string("none");
+        for (const Tessaly::SectionRow& row : show.sections)
+            if (row.jumpTarget)
+                text += " | jump target " + std::to_string(row.number) + " " + row.title;
+        rows.push_back({"section", text});
+    }
     int32 number = 0;
     for (const MarkerRow& marker : page.markers)
         rows.push_back({"marker " + std::to_string(++number),
@@ -589,6 +602,13 @@ const ConsoleFrontEnd::Command ConsoleFrontEnd::kCommands[] = {
     {"command", &ConsoleFrontEnd::sendHostCommand},
     {"marker", &ConsoleFrontEnd::chooseMarker},
     {"lyrics", &ConsoleFrontEnd::listLyrics},
+    // The show
+    {"show", &ConsoleFrontEnd::showSummary},
+    {"setlist", &ConsoleFrontEnd::listSetList},
+    {"item", &ConsoleFrontEnd::selectShowItem},
+    {"section", &ConsoleFrontEnd::selectShowSection},
+    {"player", &ConsoleFrontEnd::showPlayer},
+    {"macro", &ConsoleFrontEnd::setShowMacro},
 };
 
 void ConsoleFrontEnd::interpretLine(const std::string& line) {
@@ -625,7 +645,8 @@ void ConsoleFrontEnd::help(const std::vector<std::string>&, const std::string&) 
     std::string commands =
         "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, "
         "mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
-        "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], lyrics";
+        "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], lyrics, "
+        "show, setlist, item N, section N [now], player N, macro N VALUE";
     for (const AddedCommand& added : addedCommands)
         commands += ", " + added.usage;
     reply(commands + ", help, quit");

@@ -12,6 +12,7 @@
 #include "quorix/music/mediatimecontext.h"
 #include "quorix/music/timefields.h"
 #include "quorix/object/url.h"
+#include "quorix/params/listparam.h"
 #include "quorix/protocol/advisedcommands.h"
 #include "quorix/protocol/paramcodec.h"
 
@@ -323,6 +324,7 @@ DAWDemoComponent::DAWDemoComponent()
         meter = adopt(new MeterAnimator);
     buildDemoTree();
     addMusicInput();
+    buildShow();
     updateTimeContext();
 }
 
@@ -372,7 +374,7 @@ void DAWDemoComponent::buildDemoTree() {
     Component* document = nodeAt(*this, "document");
     setInteger(document, Tag::kDocumentActive, 1);
     setText(document, Tag::kDocumentTitle, "Demo Mode");
-    setText(document, Tag::kDocumentType, "song");
+    setText(document, Tag::kDocumentType, "show");
 
     Component* transport = getTransport();
     setInteger(transport, Tag::kTempo, 120);
@@ -759,6 +761,10 @@ void DAWDemoComponent::synchronizeClient(ClientRecord& client) {
     if ((record = findClient(id)) != nullptr)
         sendDataList(*record, DemoCodes::kArranger, arrangerRecords());
     if ((record = findClient(id)) != nullptr)
+        sendDataList(*record, DemoCodes::kSections, getSectionRecords());
+    if ((record = findClient(id)) != nullptr)
+        sendDataList(*record, DemoCodes::kSetList, getSetListRecords());
+    if ((record = findClient(id)) != nullptr)
         sendLyrics(record);
 
     // What runs now.
@@ -891,6 +897,24 @@ void DAWDemoComponent::sendAdvisedCommands(ClientRecord& client) {
 }
 
 bool DAWDemoComponent::interpretCommand(const CommandMsg& command) {
+    const bool showCommand = command.category == CString("Show") && command.name == CString("Select Setlist Item");
+    const bool sectionCommand = command.category == CString("Arranger") && command.name == CString("Goto Section");
+    if (showCommand || sectionCommand) {
+        if (command.isCheckOnly())
+            return true;
+        auto arguments = queryInterfacePtr<IAttributeList>(command.invoker);
+        const auto* list = arguments ? nativeCast<Attributes>(arguments.get()) : nullptr;
+        int32 number = 0;
+        bool immediately = false;
+        if (!list || !list->getInt("Number", number))
+            return true;  // nothing named: nothing changes
+        list->getBool("Immediately", immediately);
+        if (showCommand)
+            selectSetListItem(number);
+        else
+            gotoSection(number, immediately);
+        return true;
+    }
     if (command.category == CString("Transport")) {
         int32 tag = -1;
         if (command.name == CString("Start"))
@@ -969,5 +993,181 @@ void DAWDemoComponent::notify(ISubject* subject, const IMessage& message) {
 }
 
 void DAWDemoComponent::onDialogAnswered(int32) {}
+
+//------------------------------------------------------------------------------------------
+// The show
+//------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr char kShowTemplateId[] = "{B90855F4-9F05-46EB-A647-49EC9A8161C7}";
+namespace ShowTag {
+constexpr int32 kPlayerId = 0, kPlayerType = 1, kPlayerColor = 2, kPatchList = 3;
+constexpr int32 kMacroPilot = 0, kMacroText = 1, kMacroTitle = 2, kMacroColor = 3;
+constexpr int32 kCurrentItem = 1, kCurrentSection = 2, kTargetSection = 3;
+}  // namespace ShowTag
+
+// A record's info word: the playback mode in bits 20 to 23, the repeat count in 24 to 31.
+constexpr uint32 showInfo(uint32 mode, int32 repeats = 0) {
+    return (mode << 20) | (uint32(uint8(int8(repeats))) << 24);
+}
+
+struct DemoPlayer {
+    const char* id;
+    int32 type;
+    uint32 color;
+    std::vector<const char*> patches;
+};
+
+const DemoPlayer kDemoPlayers[] = {{"Keys", 1, 0xFF3B5BA3, {"Grand Piano", "Rhodes", "Strings Pad"}},
+                                   {"Bass", 2, 0xFF4B831F, {"Finger Bass", "Synth Bass"}}};
+
+struct DemoMacro {
+    const char* name;
+    const char* title;
+    double value;
+    const char* text;
+};
+
+const DemoMacro kDemoMacros[] = {{"float-1", "Cutoff", 0.5, "50 %"},
+                                 {"float-2", "Reverb", 0.25, "25 %"},
+                                 {"bool-1", "Delay", 0.0, "Off"},
+                                 {"bool-2", "Chorus", 1.0, "On"}};
+
+}  // namespace
+
+std::vector<DemoDataRecord> DAWDemoComponent::getSetListRecords() {
+    return {{DemoCodes::kSetList, showInfo(0), 0xFF3B5BA3, 0, 100, "Opening Song"},
+            {DemoCodes::kSetList, showInfo(0), 0xFF8A7930, 100, 200, "Ballad"},
+            {DemoCodes::kSetList, showInfo(1), 0xFF6948CA, 200, 300, "Finale"}};
+}
+
+std::vector<DemoDataRecord> DAWDemoComponent::getSectionRecords() {
+    return {{DemoCodes::kSections, showInfo(0), 0xFF8A6B32, 0, 20, "Intro"},
+            {DemoCodes::kSections, showInfo(0), 0xFF88816C, 20, 50, "Verse"},
+            {DemoCodes::kSections, showInfo(2, 2), 0xFF8A7930, 50, 80, "Chorus"},
+            {DemoCodes::kSections, showInfo(1), 0xFF2F5213, 80, 100, "Outro"},
+            {DemoCodes::kSections, showInfo(0), 0xFF8A6B32, 100, 115, "Intro"},
+            {DemoCodes::kSections, showInfo(0), 0xFF88816C, 115, 140, "Verse"},
+            {DemoCodes::kSections, showInfo(4), 0xFF768F71, 140, 160, "Bridge"},
+            {DemoCodes::kSections, showInfo(3, 2), 0xFF8A7930, 160, 185, "Chorus"},
+            {DemoCodes::kSections, showInfo(1), 0xFF2F5213, 185, 200, "Outro"},
+            {DemoCodes::kSections, showInfo(0), 0xFF809829, 200, 230, "Build-up"},
+            {DemoCodes::kSections, showInfo(2, 4), 0xFFCAB248, 230, 270, "Drop"},
+            {DemoCodes::kSections, showInfo(1), 0xFF2F5213, 270, 300, "End"}};
+}
+
+std::vector<int32> DAWDemoComponent::sectionsOfItem(int32 item) {
+    const std::vector<DemoDataRecord> items = getSetListRecords();
+    std::vector<int32> out;
+    if (item < 0 || std::size_t(item) >= items.size())
+        return out;
+    const std::vector<DemoDataRecord> sections = getSectionRecords();
+    for (std::size_t i = 0; i < sections.size(); i++)
+        if (sections[i].end > items[std::size_t(item)].start && sections[i].start < items[std::size_t(item)].end)
+            out.push_back(int32(i));
+    return out;
+}
+
+Component* DAWDemoComponent::getShowTransport() const {
+    return nodeAt(*this, "show/transport");
+}
+
+void DAWDemoComponent::buildShow() {
+    auto* show = dynamic_cast<ServerComponent*>(nodeAt(*this, "show"));
+    if (!show)
+        return;
+    UniversalComponentBuilder& builder = getComponentModelBuilder();
+    const bool useFactory = builder.isUseClassFactory();
+    builder.setUseClassFactory(false);
+    const bool built = builder.buildFromTemplate(*show, kShowTemplateId, &ServerComponent::metaClass);
+    builder.setUseClassFactory(useFactory);
+    if (!built)
+        return;
+    UID id;
+    id.scan(kShowTemplateId);
+    show->setClassID(id);
+
+    Component* players = nodeAt(*this, "show/players");
+    setInteger(players, Tag::kCount, int64(std::size(kDemoPlayers)));
+    for (int32 n = 0; players && n < players->countChildren(); n++) {
+        Component* player = childComponent(players, n);
+        if (std::size_t(n) >= std::size(kDemoPlayers)) {
+            Quorix::setHidden(player, true);
+            continue;
+        }
+        const DemoPlayer& demo = kDemoPlayers[n];
+        setText(player, ShowTag::kPlayerId, demo.id);
+        setInteger(player, ShowTag::kPlayerType, demo.type);
+        setInteger(player, ShowTag::kPlayerColor, demo.color);
+        if (auto patches = queryInterfacePtr<IListParameter>(parameterOf(player, ShowTag::kPatchList))) {
+            patches->removeAll();
+            for (const char* patch : demo.patches)
+                patches->appendString(String::fromUTF8(patch), -1);
+            patches->selectValue(Variant(String::fromUTF8(demo.patches.front())), false);
+        }
+    }
+    Component* macros = nodeAt(*this, "show/macrocontrols");
+    for (int32 n = 0; macros && n < macros->countChildren(); n++) {
+        Component* control = childComponent(macros, n);
+        const MutableCString name(control->getName(), Encoding::kASCII);
+        const DemoMacro* demo = nullptr;
+        for (const DemoMacro& macro : kDemoMacros)
+            if (std::strcmp(macro.name, name.text()) == 0)
+                demo = &macro;
+        if (!demo) {
+            Quorix::setHidden(control, true);
+            continue;
+        }
+        if (IParameter* pilot = parameterOf(control, ShowTag::kMacroPilot))
+            pilot->setValue(Variant(demo->value), false);
+        setText(control, ShowTag::kMacroText, demo->text);
+        setText(control, ShowTag::kMacroTitle, demo->title);
+        setInteger(control, ShowTag::kMacroColor, 0xFF88816C);
+    }
+    Component* transport = getShowTransport();
+    setInteger(transport, ShowTag::kCurrentItem, 0);
+    setInteger(transport, ShowTag::kCurrentSection, 0);
+    setInteger(transport, ShowTag::kTargetSection, -1);
+}
+
+bool DAWDemoComponent::selectSetListItem(int32 number) {
+    const std::vector<DemoDataRecord> items = getSetListRecords();
+    Component* transport = getShowTransport();
+    if (!transport || number < 1 || std::size_t(number) > items.size())
+        return false;
+    // The host's own changes: sent to every client.
+    for (const auto& [tag, value] : {std::pair{ShowTag::kCurrentItem, number - 1}, std::pair{ShowTag::kCurrentSection, 0},
+                                     std::pair{ShowTag::kTargetSection, -1}})
+        if (IParameter* parameter = parameterOf(transport, tag))
+            parameter->setValue(Variant(int64(value)), true);
+    position.setTime(items[std::size_t(number - 1)].start);
+    sendTimeUpdate();
+    if (playing)
+        setPlaying(true);
+    return true;
+}
+
+bool DAWDemoComponent::gotoSection(int32 number, bool immediately) {
+    Component* transport = getShowTransport();
+    IParameter* item = parameterOf(transport, ShowTag::kCurrentItem);
+    Variant current;
+    if (item)
+        item->getValue(current);
+    const std::vector<int32> sections = sectionsOfItem(int32(current.asLargeInt()));
+    if (number < 1 || std::size_t(number) > sections.size())
+        return false;
+    if (!immediately) {
+        parameterOf(transport, ShowTag::kTargetSection)->setValue(Variant(int64(number - 1)), true);
+        return true;
+    }
+    parameterOf(transport, ShowTag::kCurrentSection)->setValue(Variant(int64(number - 1)), true);
+    parameterOf(transport, ShowTag::kTargetSection)->setValue(Variant(int64(-1)), true);
+    position.setTime(getSectionRecords()[std::size_t(sections[std::size_t(number - 1)])].start);
+    sendTimeUpdate();
+    if (playing)
+        setPlaying(true);
+    return true;
+}
 
 }  // namespace Quorix

@@ -291,4 +291,29 @@ TEST_F(TwoProgramTest, TheHostsDialogIsAnsweredAndItsProgressShowsAndEnds) {
     EXPECT_EQ(host->wait(), 0) << host->log;
 }
 
+// The demo host's show from the console: item 2 and section 3 are asked of the host, and the
+// console shows where the host reports it went.
+TEST_F(TwoProgramTest, TheConsoleSelectsAnItemAndASectionOfTheHostsShow) {
+    auto host = startHost();
+    ASSERT_FALSE(HasFailure());
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitFor("host 1: " + std::string(kHostRow), kStartLimit)) << program->log;
+    ASSERT_TRUE(typeAndWait(*program, "open 1", "title: Demo Mode")) << program->log;
+    ASSERT_TRUE(program->waitFor("show: item 1: Opening Song | 0:00-1:40", kStepLimit)) << program->log;
+
+    size_t mark = program->log.size();
+    ASSERT_TRUE(typeAndWait(*program, "item 2", "item 2 asked of the host")) << program->log;
+    ASSERT_TRUE(program->waitFor("show: item 2: Ballad | 1:40-3:20", kStepLimit, mark)) << program->log;
+    mark = program->log.size();
+    ASSERT_TRUE(typeAndWait(*program, "section 3 now", "section 3 now asked of the host")) << program->log;
+    ASSERT_TRUE(program->waitFor("section: 3 Bridge", kStepLimit, mark)) << program->log;
+    ASSERT_TRUE(typeAndWait(*program, "setlist", "* item 2: Ballad | 1:40-3:20")) << program->log;
+    ASSERT_TRUE(typeAndWait(*program, "item 9", "error: no item 9 (the set list has items 1 to 3)")) << program->log;
+
+    program->endInput();
+    EXPECT_EQ(program->wait(), 0) << program->log;
+    host->signal(SIGTERM);
+    EXPECT_EQ(host->wait(), 0) << host->log;
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <tuple>
 #include <vector>
 
 #include "parameter_values.h"
@@ -1155,7 +1156,8 @@ TEST_F(ConsoleFrontEndTest, TheProgramAddsCommands) {
                              "echo: echo  a b", "error: once",
                              "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, "
                              "stop, answer N, mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
-                             "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], lyrics, echo TEXT, help, quit"}));
+                             "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], lyrics, show, setlist, item N, section N [now], player N, "
+                             "macro N VALUE, echo TEXT, help, quit"}));
 }
 
 //------------------------------------------------------------------------------------------
@@ -1590,6 +1592,145 @@ TEST_F(ConsoleHostCommandsTest, MarkerChoosesAnItemOfTheMarkerMenu) {
     type("marker 1 2\n");
     EXPECT_EQ(printed(), std::vector<std::string>{"error: usage: marker [N]"});
     EXPECT_EQ(net.sent.size(), before) << "nothing went to the host";
+}
+
+//------------------------------------------------------------------------------------------
+// The show
+//------------------------------------------------------------------------------------------
+
+// A host whose document is a show: its "show" made by the show template, two players, one
+// titled macro control; the set list and sections come as song data lists.
+class ConsoleShowTest : public ConsoleHostCommandsTest {
+protected:
+    void SetUp() override {
+        ConsoleHostCommandsTest::SetUp();
+        auto* show = nativeCast<ServerComponent>(host->lookupChild(text("show")));
+        ASSERT_NE(show, nullptr);
+        UniversalComponentBuilder& builder = getComponentModelBuilder();
+        builder.setUseClassFactory(false);
+        ASSERT_TRUE(builder.buildFromTemplate(*show, "{B90855F4-9F05-46EB-A647-49EC9A8161C7}", &ServerComponent::metaClass));
+        builder.setUseClassFactory(true);
+        UID id;
+        id.scan("{B90855F4-9F05-46EB-A647-49EC9A8161C7}");
+        show->setClassID(id);
+        // Made after the host started: its new components start now.
+        for (int32 i = 0; i < show->countChildren(); i++)
+            ASSERT_EQ(nativeCast<ServerComponent>(show->getChildAt(i))->initialize(nullptr), kResultOk);
+        hostParameter("show/players", "count")->setValue(Variant(int32(2)), false);
+        hostParameter("show/players/player1", "id")->fromString(text("Keys"), false);
+        hostParameter("show/macrocontrols/float-1", "title")->fromString(text("Cutoff"), false);
+        hostParameter("show/macrocontrols/float-1", "text")->fromString(text("50 %"), false);
+        hostParameter("show/transport", "currentItemIndex")->setValue(Variant(int32(0)), false);
+        hostParameter("show/transport", "currentSectionIndex")->setValue(Variant(int32(0)), false);
+        hostParameter("show/transport", "targetSectionIndex")->setValue(Variant(int32(-1)), false);
+    }
+    // {start, end, name} of 'SetL' or 'Sect'.
+    void sendShowList(uint32 kind, const std::vector<std::tuple<double, double, const char*>>& records) {
+        Tessaly::DAWDataList list;
+        list.kind = kind;
+        for (const auto& [start, end, name] : records) {
+            Tessaly::DAWDataItem record;
+            record.kind = kind;
+            record.start = start;
+            record.end = end;
+            std::strncpy(record.name, name, Tessaly::DAWDataItem::kNameSize - 1);
+            list.items.add(record);
+        }
+        const std::vector<unsigned char> payload = Tessaly::writeDAWDataList(list);
+        DataPacket packet{};
+        packet.header = makePacketHeader(PacketCode::kOB);
+        packet.data = uint64(uintptr_t(payload.data()));
+        packet.length = uint32(payload.size());
+        packet.event = Tessaly::DAWDataEvent::kWholeList;
+        EXPECT_TRUE(host->sendToAll(&packet.header, 0).succeeded());
+        settle();
+    }
+    // The host goes where it was asked: its transport's index, sent to the client.
+    void hostIndex(const char* name, int32 value) {
+        hostParameter("show/transport", name)->setValue(Variant(value), true);
+        settle();
+    }
+};
+
+TEST_F(ConsoleShowTest, TheSetListIsListedAndSelectionsGoToTheHost) {
+    printed();
+    type("setlist\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"error: no host is open"});
+    openFirstHost();
+    printed();
+    type("setlist\nsection 1\n");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"set list: empty", "error: no section 1 (the current item has no sections)"}));
+
+    sendShowList(Tessaly::DAWDataKind::kSections, {{0, 30, "Intro"}, {30, 60, "Verse"}, {60, 90, "Intro"},
+                                                   {90, 100, "Bridge"}, {100, 130, "Chorus"}});
+    sendShowList(Tessaly::DAWDataKind::kSetList, {{0, 60, "Opener"}, {60, 130, "Ballad"}, {130, 3725, "Long Finale"}});
+    printed();
+    type("setlist\n");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"* item 1: Opener | 0:00-1:00", "  item 2: Ballad | 1:00-2:10",
+                                                   "  item 3: Long Finale | 2:10-1:02:05"}));
+
+    size_t before = net.sent.size();
+    type("item 2\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"item 2 asked of the host"});
+    EXPECT_EQ(invokedSince(before), std::vector<std::string>{"Show/Select Setlist Item"});
+    hostIndex("currentItemIndex", 1);
+    printed();
+    type("setlist\n");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"  item 1: Opener | 0:00-1:00", "* item 2: Ballad | 1:00-2:10",
+                                                   "  item 3: Long Finale | 2:10-1:02:05"}));
+
+    before = net.sent.size();
+    type("section 3\nsection 2 now\n");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"section 3 asked of the host", "section 2 now asked of the host"}));
+    EXPECT_EQ(invokedSince(before), (std::vector<std::string>{"Arranger/Goto Section", "Arranger/Goto Section"}));
+    hostIndex("targetSectionIndex", 2);
+    printed();
+    type("show\n");
+    const std::vector<std::string> lines = printed();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "show: item 2: Ballad | 1:00-2:10 (3 items)");
+    EXPECT_EQ(lines[1], "  section 1: Intro (current)");
+    EXPECT_EQ(lines[3], "  section 3: Chorus (jump target) (next)");
+    EXPECT_TRUE(contains(lines, "  player 1: Keys | "));
+    EXPECT_TRUE(contains(lines, "  macro 1: Cutoff | 50 %"));
+
+    // Errors say why, and send nothing.
+    before = net.sent.size();
+    const std::pair<const char*, const char*> refused[] = {
+        {"item 0", "error: no item 0 (the set list has items 1 to 3)"},
+        {"item 4", "error: no item 4 (the set list has items 1 to 3)"},
+        {"item two", "error: no item two (the set list has items 1 to 3)"},
+        {"item", "error: usage: item N"},
+        {"section 4", "error: no section 4 (the current item has sections 1 to 3)"},
+        {"section 1 later", "error: usage: section N [now]"},
+        {"player 3", "error: no player 3 (the show has players 1 to 2)"},
+        {"macro 2 0.5", "error: no macro 2 (the show has macros 1 to 1)"},
+        {"macro 1 1.5", "error: macro value 1.5 is not a number from 0 to 1"},
+        {"macro 1 nan", "error: macro value nan is not a number from 0 to 1"},
+        {"setlist 1", "error: usage: setlist"},
+    };
+    for (const auto& [typed, answer] : refused) {
+        type(std::string(typed) + "\n");
+        EXPECT_EQ(printed(), std::vector<std::string>{answer}) << typed;
+    }
+    EXPECT_EQ(net.sent.size(), before) << "nothing went to the host";
+
+    // A macro control's value goes to the host.
+    type("macro 1 0.25\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"macro 1 (Cutoff) set to 0.25"});
+    settle();
+    EXPECT_FLOAT_EQ(hostParameter("show/macrocontrols/float-1", "pilot")->getNormalized(), 0.25f);
+}
+
+TEST_F(ConsoleShowTest, AHostWithoutAShowSaysSo) {
+    auto* show = nativeCast<ServerComponent>(host->lookupChild(text("show")));
+    show->setClassID(UID());
+    openFirstHost();
+    printed();
+    for (const char* typed : {"show", "setlist", "item 1", "section 1 now", "player 1", "macro 1 0"}) {
+        type(std::string(typed) + "\n");
+        EXPECT_EQ(printed(), std::vector<std::string>{"error: the host's document is no show"}) << typed;
+    }
 }
 
 //------------------------------------------------------------------------------------------

@@ -252,7 +252,7 @@ TEST_F(DemoHostTest, ASubscribingClientSeesTheDemoSongWithOnlyTheTracksInputsAnd
         return found ? textOf(found) : std::string();
     };
     EXPECT_EQ(mirrored("document", "title"), "Demo Mode");
-    EXPECT_EQ(mirrored("document", "type"), "song");
+    EXPECT_EQ(mirrored("document", "type"), "show");
     EXPECT_EQ(mirrored("transport", "tempo"), textOf(parameter("transport", "tempo")));
     EXPECT_EQ(intOf(parameter("transport", "tempo")), 120);
     EXPECT_EQ(textOf(parameter("transport", "timeSignatureNum")), "4");
@@ -367,7 +367,7 @@ TEST_F(DemoHostTest, SubscriptionSendsTheTreeTheStartAndTheSongListsBeforeTheRep
             codes.push_back(received.header().code);
         EXPECT_EQ(codes, (std::vector<uint32>{PacketCode::kMZ, PacketCode::kMZ, PacketCode::kMZ, PacketCode::kCT,
                                               PacketCode::kOB, PacketCode::kOB, PacketCode::kOB, PacketCode::kOB,
-                                              PacketCode::kOB, PacketCode::kMJ}));
+                                              PacketCode::kOB, PacketCode::kOB, PacketCode::kOB, PacketCode::kMJ}));
         EXPECT_EQ(peer.messageNames(),
                   (std::vector<std::string>{MessageName::kSynchronize, MessageName::kUpdateTimeContext,
                                             MessageName::kAdviseCommands, MessageName::kSubscriptionReply}));
@@ -386,10 +386,12 @@ TEST_F(DemoHostTest, SubscriptionSendsTheTreeTheStartAndTheSongListsBeforeTheRep
                   (std::vector<uint16>{1, 1, 1, 0}));
 
         const auto lists = peer.ofCode(PacketCode::kOB);
-        ASSERT_EQ(lists.size(), 5u);
-        // Markers, arranger and the first lyrics as whole lists, the other lyrics appended.
+        ASSERT_EQ(lists.size(), 7u);
+        // Markers, arranger, sections, set list and the first lyrics as whole lists, the other
+        // lyrics appended.
         const uint32 events[] = {DemoCodes::kWholeList, DemoCodes::kWholeList, DemoCodes::kWholeList,
-                                 DemoCodes::kAppend, DemoCodes::kAppend};
+                                 DemoCodes::kWholeList, DemoCodes::kWholeList, DemoCodes::kAppend,
+                                 DemoCodes::kAppend};
         for (std::size_t i = 0; i < lists.size(); i++)
             EXPECT_EQ(lists[i]->as<DataPacket>().event, events[i]) << i;
         const DataList markers = readDataList(lists[0]->payload);
@@ -417,10 +419,24 @@ TEST_F(DemoHostTest, SubscriptionSendsTheTreeTheStartAndTheSongListsBeforeTheRep
         EXPECT_EQ(arranger.records[2].end, 220);
         EXPECT_EQ(arranger.records[3].value, 0xFF2F5213u);
 
+        // The show's sections, then its set list: three songs, each over its sections.
+        const DataList sections = readDataList(lists[2]->payload);
+        EXPECT_EQ(sections.kind, DemoCodes::kSections);
+        ASSERT_EQ(sections.records.size(), 12u);
+        EXPECT_EQ(sections.records[6].text, "Bridge");
+        EXPECT_EQ(sections.records[6].flags, 4u << 20);  // skipped
+        EXPECT_EQ(sections.records[7].flags, (3u << 20) | (2u << 24));  // loop and continue, twice
+        const DataList setList = readDataList(lists[3]->payload);
+        EXPECT_EQ(setList.kind, DemoCodes::kSetList);
+        ASSERT_EQ(setList.records.size(), 3u);
+        EXPECT_EQ(setList.records[1].text, "Ballad");
+        EXPECT_EQ(setList.records[1].start, 100);
+        EXPECT_EQ(setList.records[1].end, 200);
+
         // One record per line of the lyrics, 4 quarter notes (2 seconds at 120 per minute)
         // apart; a line after an empty line opens a paragraph. At most 32 records a packet.
         DataList lyrics;
-        for (std::size_t i = 2; i < lists.size(); i++) {
+        for (std::size_t i = 4; i < lists.size(); i++) {
             const DataList part = readDataList(lists[i]->payload);
             EXPECT_EQ(part.kind, DemoCodes::kLyrics);
             EXPECT_LE(part.records.size(), DAWDemoComponent::kLyricsPacketRecords);

@@ -16,6 +16,7 @@
 #include "quorix/params/listparam.h"
 #include "quorix/protocol/packets.h"
 #include "tessaly/daw/dawtransport.h"
+#include "tessaly/pages/showpage.h"
 #include "tessaly/show/showcomponent.h"
 #include "tessaly/show/showdocument.h"
 #include "tessaly/show/showplayers.h"
@@ -291,8 +292,9 @@ TEST_F(ShowSessionTest, TapsSendTheirCommandsToTheHostOnly) {
     setIndices(1, 0, -1);
     commandHost->commands.clear();
 
-    // Pushing the third item's "locate".
-    setList().getItem(2)->getParameterByTag(DAWSetListItemComponent::kLocateTag)->setValue(Variant(int32(1)), true);
+    // Pushing the third item's "locate" twice: a button, each push selects.
+    for (int push = 0; push < 2; push++)
+        setList().getItem(2)->getParameterByTag(DAWSetListItemComponent::kLocateTag)->setValue(Variant(int32(1)), true);
     // A tap on the second section's pad, then a double tap.
     Variant result;
     EXPECT_TRUE(sections().getSection(1)->invokeMethod(result, Message("locate", Variant(int32(0)))));
@@ -302,6 +304,7 @@ TEST_F(ShowSessionTest, TapsSendTheirCommandsToTheHostOnly) {
     EXPECT_TRUE(setList().selectSection(4, true));
     net.deliverAll();
     EXPECT_EQ(commandHost->commands, (std::vector<std::string>{
+                                         "Show/Select Setlist Item Number=3",
                                          "Show/Select Setlist Item Number=3",
                                          "Arranger/Goto Section Number=2 Play=1",
                                          "Arranger/Goto Section Number=2 Play=1 Immediately=1",
@@ -322,6 +325,17 @@ TEST_F(ShowSessionTest, TapsSendTheirCommandsToTheHostOnly) {
     }
     EXPECT_EQ(net.sent.size(), before);
     EXPECT_TRUE(commandHost->commands.empty());
+
+    // Once the client has left its host, a tap sends nothing anywhere and says why.
+    client->unsubscribe(true);
+    net.deliverAll();
+    const std::size_t left = net.sent.size();
+    Error error;
+    EXPECT_FALSE(setList().selectItem(1, &error));
+    EXPECT_EQ(error.code, Error::kNoConnection);
+    EXPECT_FALSE(sections().getSection(0)->gotoSection(true, &error));
+    EXPECT_EQ(error.code, Error::kNoConnection);
+    EXPECT_EQ(net.sent.size(), left);
 }
 
 TEST_F(ShowSessionTest, AResyncThatReplacesTheShowLeavesNoPointerToTheOldOne) {
@@ -397,6 +411,9 @@ TEST_F(ShowSessionTest, PlayersAndMacroControls) {
     hostSets("show/macrocontrols/float-1/text", Variant(String::fromASCII("Cutoff 40%")));
     pilot->removeObserver(pilotLog.asObserver());
     EXPECT_EQ(pilotLog.messages, std::vector<std::string>{"changed"});
+    String shown;
+    knob->getParameterByTag(DAWMacroControl::kPilotTag)->toString(shown);
+    EXPECT_EQ(toUTF8(shown), "Cutoff 40%");
 }
 
 TEST_F(ShowSessionTest, TheShowComponentLeavesPerformanceWhenTheDocumentIsNoShow) {
@@ -412,6 +429,64 @@ TEST_F(ShowSessionTest, TheShowComponentLeavesPerformanceWhenTheDocumentIsNoShow
     local->getParameterByTag(ShowComponent::kPerformanceModeTag)->setValue(Variant(int32(1)), true);
     hostSets("document/type", Variant(String::fromASCII("song")));
     EXPECT_FALSE(local->isPerformanceMode());
+}
+
+// The show page as both front-ends read it: rows, marks, times with their fractions.
+TEST_F(ShowSessionTest, TheShowPageReadsTheShow) {
+    ShowPageModel page;
+    readShowPage(page, client.get());
+    EXPECT_TRUE(page.present);
+    EXPECT_TRUE(page.items.empty());
+    sendSongs();
+    setIndices(1, 1, 3);
+    auto* songTransport = dynamic_cast<DAWTransport*>(client->findChildComponent(String::fromASCII("transport")));
+    songTransport->getPrimaryMediaTime()->setValue(Variant(75.), false);
+    GetSignalHandler()->flush();
+    hostSets("show/players/count", Variant(int32(1)));
+    hostSets("show/players/player1/id", Variant(String::fromASCII("Keys")));
+    hostSets("show/macrocontrols/bool-2/title", Variant(String::fromASCII("Delay")));
+    hostSets("show/macrocontrols/bool-2/text", Variant(String::fromASCII("On")));
+
+    readShowPage(page, client.get());
+    ASSERT_EQ(page.items.size(), 3u);
+    EXPECT_EQ(formatSetListRow(page.items[1]), "item 2: Second Song | 1:00-2:00");
+    EXPECT_EQ(page.items[1].playbackMode, 1);
+    ASSERT_NE(page.currentItem(), nullptr);
+    EXPECT_EQ(page.currentItem()->number, 2);
+    struct Expected {
+        const char* title;
+        bool current, jumpTarget, next;
+        int32 mode;
+    };
+    const Expected sections[] = {{"Count-in", false, false, false, 0},
+                                 {"Verse", true, false, false, 0},
+                                 {"Solo", false, false, false, 4},
+                                 {"Chorus", false, true, true, 2}};
+    ASSERT_EQ(page.sections.size(), std::size(sections));
+    for (std::size_t i = 0; i < page.sections.size(); i++) {
+        SCOPED_TRACE(sections[i].title);
+        EXPECT_EQ(page.sections[i].title, sections[i].title);
+        EXPECT_EQ(page.sections[i].current, sections[i].current);
+        EXPECT_EQ(page.sections[i].jumpTarget, sections[i].jumpTarget);
+        EXPECT_EQ(page.sections[i].next, sections[i].next);
+        EXPECT_EQ(page.sections[i].playbackMode, sections[i].mode);
+    }
+    EXPECT_EQ(page.itemTime, (ShowTime{15., 60., 0.25f}));
+    EXPECT_EQ(page.remainingTime, (ShowTime{45., 60., 0.75f}));
+    EXPECT_EQ(page.sectionTime, (ShowTime{5., 20., 0.25f}));
+    ASSERT_EQ(page.players.size(), 1u);
+    EXPECT_EQ(page.players[0].id, "Keys");
+    ASSERT_EQ(page.macros.size(), 1u);
+    EXPECT_EQ(page.macros[0].name, "bool-2");
+    EXPECT_EQ(page.macros[0].text, "On");
+
+    struct TimeCase {
+        double seconds;
+        const char* text;
+    };
+    for (const TimeCase& c : {TimeCase{0., "0:00"}, TimeCase{59.5, "1:00"}, TimeCase{59.49, "0:59"},
+                              TimeCase{3725., "1:02:05"}, TimeCase{-1.5, "-0:02"}})
+        EXPECT_EQ(formatShowTime(c.seconds), c.text) << c.seconds;
 }
 
 }  // namespace ShowSessionTests

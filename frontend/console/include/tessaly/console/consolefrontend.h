@@ -69,6 +69,7 @@
 #include <vector>
 
 #include "quorix/discovery/controlpanelmanager.h"
+#include "tessaly/pages/showpage.h"
 #include "quorix/gui/eventloop.h"
 #include "quorix/gui/idletimer.h"
 #include "quorix/gui/lineinput.h"
@@ -279,6 +280,18 @@ private:
     void chooseMarker(const std::vector<std::string>& words, const std::string& line);
     // "lyrics": the lines of the shown host's lyrics with their times.
     void listLyrics(const std::vector<std::string>& words, const std::string& line);
+    // The shown host's show: "show" (the current item and section, the times, players and
+    // macros), "setlist" (one row per item, the current one marked "*"), "item N" and
+    // "section N [now]" (ask the host to go there), "player N" (its patches), "macro N VALUE"
+    // (a macro control's value, 0 to 1).
+    void showSummary(const std::vector<std::string>& words, const std::string& line);
+    void listSetList(const std::vector<std::string>& words, const std::string& line);
+    void selectShowItem(const std::vector<std::string>& words, const std::string& line);
+    void selectShowSection(const std::vector<std::string>& words, const std::string& line);
+    void showPlayer(const std::vector<std::string>& words, const std::string& line);
+    void setShowMacro(const std::vector<std::string>& words, const std::string& line);
+    // The shown host's show, or null after an error reply saying why.
+    Tessaly::DAWShowComponent* shownShow();
 };
 
 class ConsoleInput : public Object, public ILineReceiver, public ITerminationHandler {

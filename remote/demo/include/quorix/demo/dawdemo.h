@@ -28,6 +28,17 @@
 // the kind 'FCUp' move the song position (at most kMaxTimeEntries whole entries are read);
 // "start", "record" and "stop" act only when set to a non-zero value.
 //
+// The show: the document is a show ("document/type" "show"): "show" is made by the model's show
+// template (class id {B90855F4-9F05-46EB-A647-49EC9A8161C7}) with two players with patch lists
+// and four macro controls ("float-1", "float-2", "bool-1", "bool-2"; the others hidden). Every
+// client that subscribes gets the set list ('SetL', three songs) and its sections ('Sect', with
+// colours, playback modes and repeat counts) as song data lists. "Show"/"Select Setlist Item"
+// {"Number": n from 1} makes item n current (its first section current, no jump target) and
+// moves the song position to its start; "Arranger"/"Goto Section" {"Number": n from 1 among
+// the sections of the current item, "Immediately": 1} makes section n current and moves there,
+// without "Immediately" it becomes the jump target. "show/transport" reports the indices back;
+// numbers that name nothing change nothing.
+//
 // Music input: the child "musicInput" holds "lastNote", read-only for clients, the last note a
 // subscribed client played into the host as 'IM' ("C 3, velocity 102": the note's name as the
 // note formatter prints it with its octave, 60 being "C 3", and the velocity 1 to 127). Records
@@ -101,6 +112,8 @@ constexpr uint32 kSongStart = fourCC('M', 'S', 't', 'a');
 constexpr uint32 kSongEnd = fourCC('M', 'E', 'n', 'd');
 constexpr uint32 kArranger = fourCC('A', 'r', 'n', 'g');
 constexpr uint32 kLyrics = fourCC('L', 'y', 'r', 'c');
+constexpr uint32 kSetList = fourCC('S', 'e', 't', 'L');
+constexpr uint32 kSections = fourCC('S', 'e', 'c', 't');
 constexpr uint32 kWholeList = fourCC('E', 'v', 'D', 'L');  // data event: the whole list
 constexpr uint32 kAppend = fourCC('E', 'v', 'D', '+');     // data event: records to append
 constexpr uint32 kMovePosition = fourCC('F', 'C', 'U', 'p');  // 'CT' kind: a client moves the position
@@ -185,6 +198,12 @@ public:
     void synchronizeClient(ClientRecord& client) override;
     // 'FCUp' from a subscribed client moves the position.
     void onCTPacket(const ControlPacket& packet) override;
+    // The show's lists, and a selection as the commands above make it; false for a number that
+    // names nothing.
+    static std::vector<DemoDataRecord> getSetListRecords();
+    static std::vector<DemoDataRecord> getSectionRecords();
+    bool selectSetListItem(int32 number);
+    bool gotoSection(int32 number, bool immediately);
     // A subscribed client's note on sets "musicInput/lastNote".
     void onIMPacket(const MusicInputPacket& packet) override;
     // The music input records taken from subscribed clients (note on and off, the wheels).
@@ -218,6 +237,10 @@ protected:
     // An insert device's "edit" changed: the host's focus follows it.
     void editDevice(Component& slot, bool open);
     void addMusicInput();
+    void buildShow();
+    Component* getShowTransport() const;
+    // The sections of the set-list item at index (from 0), as indices of getSectionRecords.
+    static std::vector<int32> sectionsOfItem(int32 item);
     void setPlaying(bool play);
     void sendTimeUpdate();
     void sendDataList(ClientRecord& client, uint32 listKind, const std::vector<DemoDataRecord>& records,
