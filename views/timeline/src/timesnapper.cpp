@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "quorix/music/mediatimecontext.h"
+#include "quorix/music/scripttimes.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
@@ -48,6 +49,26 @@ public:
     uint32 release() override { return 1; }
     bool matches(IUnknown*) override { return false; }
 };
+
+constexpr MethodDefinition kTimeSnapperMethods[] = {
+    {"snapTime", nullptr, nullptr},
+    {"snapToBar", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+
+[[maybe_unused]] const bool timeSnapperMethodsAttached = (TimeSnapper::metaClass.methods = kTimeSnapperMethods, true);
+
+// The media time inside a script argument; null for anything else.
+MediaTime* boxedTimeOf(const Variant& argument) {
+    auto* box = argument.isObject() ? nativeCast<BoxedMediaTime>(argument.objectValue()) : nullptr;
+    return box ? &box->time : nullptr;
+}
+
+// The mode of a script's word; nearest without one.
+int32 scriptMode(const IMessage& message) {
+    const Variant& word = message.getArg(1);
+    return word.isString() ? TimeSnapper::modeOfWord(word.asString()) : TimeSnapper::kNearest;
+}
 
 double barLengthAt(const MediaTimeContext& context, double quarters) {
     const TimeSignature s = context.getTimeSignature(quarters);
@@ -409,6 +430,24 @@ bool TimeSnapper::save(const Storage& storage) const {
     for (const AutoPtr<SnapTimeProvider>& p : providers)
         p->save(storage);
     return true;
+}
+
+bool TimeSnapper::invokeMethod(Variant& result, const IMessage& message) {
+    // Arguments of other kinds do nothing (and the call still succeeds).
+    if (isMessageID(message, CString("snapTime"))) {
+        MediaTime* time = boxedTimeOf(message.getArg(0));
+        const Variant& line = message.getArg(2);
+        const TimeLine* timeLine = line.isObject() ? nativeCast<TimeLine>(line.objectValue()) : nullptr;
+        if (time && timeLine)
+            result.setBool(snap(*time, timeLine, scriptMode(message), 0));
+        return true;
+    }
+    if (isMessageID(message, CString("snapToBar"))) {
+        if (MediaTime* time = boxedTimeOf(message.getArg(0)))
+            result.setBool(snapToBar(*time, scriptMode(message)));
+        return true;
+    }
+    return Component::invokeMethod(result, message);
 }
 
 IUnknown* TimeSnapper::getObject(const CString& name, const UID& iid) {

@@ -116,6 +116,9 @@ public:
     bool checkCommandCategory(const CommandMsg& message) override;
     bool interpretCommand(const CommandMsg& message) override;
     IUnknown* getObject(const CString& name, const UID& iid) override;
+    // Script methods on boxed media times, changed in place: "snapTime"(time, mode word, time
+    // line) and "snapToBar"(time, mode word); the result tells whether the time was snapped.
+    bool invokeMethod(Variant& result, const IMessage& message) override;
 
     // ISnapContext: none of its own.
     bool matches(IUnknown*) override { return false; }
