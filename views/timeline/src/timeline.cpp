@@ -7,6 +7,8 @@
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
+#include "quorix/object/startup.h"
+#include "quorix/storage/configuration.h"
 #include "tessaly/views/timeline/timeruler.h"
 
 namespace Tessaly {
@@ -24,7 +26,18 @@ int32 saturatePixel(double value) {
     return int32(value >= 0 ? value + 0.5 : value - 0.5);
 }
 
+void TimeLine::registerConfiguration() {
+    Registry::setDefaultValue(CString("TimeEdit.TimeLine"), CString("autoscrollAlways"), Variant(int32(0)));
+}
+
 namespace {
+
+bool registerTimeLineConfiguration() {
+    TimeLine::registerConfiguration();
+    return true;
+}
+
+const Initializer timeLineConfigurationInit(registerTimeLineConfiguration, "TimeLine");
 
 struct ZoomPoint {
     double value;

@@ -53,6 +53,10 @@ public:
 
     QUORIX_UNKNOWN_FORWARD(Object)
 
+    // Sets the configuration default "TimeEdit.TimeLine" / "autoscrollAlways" (0), which the
+    // views that follow the song position read; a start-up hook calls it.
+    static void registerConfiguration();
+
     MediaTimeContext* getContext() const { return leftEdge.getContext(); }
     double getZoom() const { return zoom; }
     double getMinZoom() const { return minZoom; }
