@@ -142,7 +142,7 @@ void QuantizeProvider::setQuantizeGrid(QuantizeGrid* newGrid) {
 // TimeSnapper
 //------------------------------------------------------------------------------------------
 
-const TimeSnapper::CommandRecord TimeSnapper::commands[] = {
+constinit const TimeSnapper::CommandRecord TimeSnapper::commands[] = {
     {"Edit", "Toggle Snap", &TimeSnapper::onToggleSnap, 0, "State"},
     {"Edit", "Snap To Grid", nullptr, 0, nullptr},
     {"Edit", "Snap Relative Grid", nullptr, 0, nullptr},
