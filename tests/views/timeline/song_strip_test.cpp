@@ -277,3 +277,44 @@ TEST(SongStripPaint, TheStylesImagesMarkTheSongAndReplaceTheOutsideColour) {
     f.strip->paint(*again, Rect(0, 0, 400, 60));
     EXPECT_TRUE(callsOf(*again, GraphicsCall::kDrawImage).empty());
 }
+
+namespace {
+
+// A flag of w × h pixels: a pole on the given side and a cloth beside it in colour.
+AutoPtr<IImage> flagImage(int32 w, int32 h, Color cloth, bool poleLeft) {
+    auto image = adopt(CreateImage(w, h));
+    for (int32 y = 0; y < h; y++)
+        for (int32 x = 0; x < w; x++) {
+            const bool pole = poleLeft ? x < 2 : x >= w - 2;
+            const bool clothRow = y < h / 2;
+            if (pole)
+                image->setPixel(x, y, Color(235, 235, 240));
+            else if (clothRow)
+                image->setPixel(x, y, cloth);
+        }
+    return image;
+}
+
+}  // namespace
+
+TEST(SongStripGolden, TheSongsBoundsMarkedOnABackgroundImage) {
+    StripFixture f;
+    f.model.endSeconds = 5.0;
+    f.model.position = MediaTime(f.context.get(), TimeFormats::kSeconds, 2.5);
+    f.model.timeLine->setZoom(0.02);  // the song from 75 to 325 pixels, the outside on both sides
+    auto back = adopt(CreateImage(1, 2));
+    back->setPixel(0, 0, Color(36, 40, 52));
+    back->setPixel(0, 1, Color(12, 12, 16));
+    auto style = adopt(CreateVisualStyle(CString("SongStrip")));
+    style->setColor(CString("backcolor"), kBack);
+    style->setColor(CString("loopActive"), kLoop);
+    style->setColor(CString("marker"), kMarker);
+    style->setImage(CString("background"), back.get());
+    style->setImage(CString("startMarker"), flagImage(12, 24, Color(60, 200, 90), true).get());
+    style->setImage(CString("endMarker"), flagImage(12, 24, Color(220, 70, 60), false).get());
+    f.strip->applyStyle(style.get());
+    auto port = adopt(CreateCairoImagePort(400, 60, 1));
+    ASSERT_NE(port, nullptr);
+    f.strip->paint(*port, Rect(0, 0, 400, 60));
+    EXPECT_TRUE(matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/views/timeline/song_strip_bounds.png"));
+}
