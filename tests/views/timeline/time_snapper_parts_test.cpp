@@ -119,8 +119,8 @@ TEST(TimeSnapperMenu, TheBasesThenEachProvidersCommandCheckedWhileOn) {
     EXPECT_EQ(foreign->countItems(), 0);
     paramMenu->setParameter(snapper.getParameters().findParameter(CString("snapEnabled")));
     IMenu* switchMenu = paramMenu->getMenu(0);
-    if (switchMenu)
-        EXPECT_EQ(switchMenu->findItem(CString("Edit"), CString("Snap To Grid")), -1);
+    ASSERT_NE(switchMenu, nullptr);
+    EXPECT_EQ(switchMenu->findItem(CString("Edit"), CString("Snap To Grid")), -1);
 }
 
 TEST_F(TranslatedSnapper, MenuEntriesAndTitlesInTheUsersLanguage) {
