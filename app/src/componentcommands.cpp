@@ -3,6 +3,7 @@
 // still finds its handler itself when a command reaches it.
 #include "tessaly/app/commandregistry.h"
 #include "quorix/channels/channelinspector.h"
+#include "tessaly/views/timeline/timesnapper.h"
 
 namespace Tessaly {
 
@@ -15,6 +16,14 @@ const CommandTableRecord<ChannelInspector> kChannelInspectorCommands[] = {
     {nullptr, nullptr, nullptr, 0, nullptr}};
 
 const CommandTableRegistration<ChannelInspector> channelInspectorCommands(kChannelInspectorCommands);
+
+// The time snapper's switches in "Edit" (its table is constant data, there before any
+// initialiser runs).
+[[maybe_unused]] const bool timeSnapperCommands = [] {
+    for (const TimeSnapper::CommandRecord* record = TimeSnapper::commands; record->category; ++record)
+        CommandRegistry::add(record->category, record->name, record->flags, record->argument);
+    return true;
+}();
 
 }  // namespace
 

@@ -104,6 +104,14 @@ TEST_F(CommandRegistryTest, TheChannelInspectorsCommandsAreInTheProcessList) {
         EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), expected), descriptions.end()) << expected;
 }
 
+// The time snapper's switches are listed with the key commands, "Toggle Snap" with its state.
+TEST_F(CommandRegistryTest, TheTimeSnappersCommandsAreInTheProcessList) {
+    CommandRegistry::registerAll();
+    const std::vector<std::string> descriptions = registered();
+    for (const char* expected : {"Edit/Toggle Snap/State/0", "Edit/Snap To Grid//0", "Edit/Snap Relative Grid//0"})
+        EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), expected), descriptions.end()) << expected;
+}
+
 TEST(CommandRecordTest, ACommandFindsTheFirstRowOfItsCategoryWithItsNameOrNoName) {
     const CommandTableRecord<Handler> table[] = {{"Edit", "Cut", &Handler::first, 0, nullptr},
                                                  {"Edit", "", &Handler::second, 0, nullptr},

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -176,4 +177,144 @@ TEST(SongStripGestures, ZoomByWheelPinchAndDoubleTap) {
     EXPECT_NEAR(timeLine.getZoom(), 0.0085, 1e-9);
     f.strip->doubleTap();
     EXPECT_DOUBLE_EQ(timeLine.getZoom(), 0.02);
+}
+
+// Attached, the strip follows the time line and its ruler: their changes post one "updateAll",
+// which redraws it whole; removed or gone, nothing reaches it any more.
+TEST(SongStripUpdates, ChangesPostOneUpdateAllWhileAttached) {
+    StripFixture f;
+    ISignalHandler& signals = *GetSignalHandler();
+    // What a step leaves pending (the parameters' own notices included).
+    const auto added = [&](const std::function<void()>& step) {
+        signals.flush();
+        const int32 before = signals.countPending();
+        step();
+        return signals.countPending() - before;
+    };
+    double zoom = 0.02;
+    const auto zoomIn = [&] { f.model.timeLine->setZoom(zoom += 0.01); };
+    const int32 unobserved = added(zoomIn);
+    EXPECT_FALSE(f.strip->isUpdatePending()) << "not attached: not observing";
+    EXPECT_EQ(added([&] { f.model.timeLine->getRuler().setFormat(TimeFormats::kMusical); }), 0);
+
+    auto root = adopt(CreateView(Rect(0, 0, 400, 60)));
+    IView* view = f.view.get();
+    auto own = adopt(CreateVisualStyle(CString("Strip")));
+    own->setColor(CString("backcolor.out"), Color(1, 2, 3));
+    view->setVisualStyle(own.get());
+    ASSERT_TRUE(root->addChild(view));
+    auto port = adopt(CreateRecordingPort(1));
+    f.strip->paint(*port, Rect(0, 0, 10, 60));
+    EXPECT_EQ(port->getCall(0)->color, Color(1, 2, 3)) << "the view's own style, applied when attached";
+
+    signals.flush();
+    root->redraw(*port);
+    EXPECT_EQ(added([&] {
+                  zoomIn();
+                  f.model.timeLine->getRuler().setFormat(TimeFormats::kSeconds);
+              }),
+              unobserved + 1)
+        << "one update for both changes";
+    EXPECT_TRUE(f.strip->isUpdatePending());
+    EXPECT_EQ(root->countInvalidRects(), 0) << "nothing drawn before the posted update";
+    signals.flush();
+    EXPECT_FALSE(f.strip->isUpdatePending());
+    ASSERT_EQ(root->countInvalidRects(), 1);
+    EXPECT_EQ(root->getInvalidRect(0), Rect(0, 0, 400, 60));
+
+    // Removed with an update pending: the post is dropped, and changes no longer post.
+    zoomIn();
+    ASSERT_TRUE(f.strip->isUpdatePending());
+    const int32 withUpdate = signals.countPending();
+    view->retain();  // the parent gives up its reference
+    ASSERT_TRUE(root->removeChild(view));
+    view->release();
+    EXPECT_FALSE(f.strip->isUpdatePending());
+    EXPECT_EQ(signals.countPending(), withUpdate - 1);
+    EXPECT_EQ(added(zoomIn), unobserved);
+
+    // Gone with an update pending: the post goes with it.
+    ASSERT_TRUE(root->addChild(view));
+    zoomIn();
+    ASSERT_TRUE(f.strip->isUpdatePending());
+    const int32 pendingWithStrip = signals.countPending();
+    f.strip = nullptr;
+    f.view = nullptr;
+    root = nullptr;
+    EXPECT_EQ(signals.countPending(), pendingWithStrip - 1);
+    EXPECT_EQ(added(zoomIn), unobserved);
+}
+
+TEST(SongStripPaint, TheStylesImagesMarkTheSongAndReplaceTheOutsideColour) {
+    StripFixture f;
+    f.model.endSeconds = 5.0;  // the song ends 100 pixels right of the position
+    auto flag = adopt(CreateImage(8, 12));
+    auto stop = adopt(CreateImage(6, 10));
+    auto back = adopt(CreateImage(4, 2));
+    auto style = adopt(CreateVisualStyle(CString("SongStrip")));
+    style->setColor(CString("backcolor.out"), kOutside);
+    style->setImage(CString("startMarker"), flag.get());
+    style->setImage(CString("endMarker"), stop.get());
+    style->setImage(CString("background"), back.get());
+    f.strip->applyStyle(style.get());
+    f.model.position = MediaTime(f.context.get(), TimeFormats::kSeconds, 1.0);  // the song starts at 100
+    auto port = adopt(CreateRecordingPort(1));
+    f.strip->paint(*port, Rect(0, 0, 400, 60));
+    const std::vector<GraphicsCall> images = callsOf(*port, GraphicsCall::kDrawImage);
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0].source, Rect(0, 0, 4, 2));
+    EXPECT_EQ(images[0].rect, Rect(0, 0, 400, 60)) << "stretched over the update";
+    EXPECT_EQ(images[1].rect, Rect(0, 36, 8, 48)) << "from the start, in the middle of the area below the ruler";
+    EXPECT_EQ(images[1].origin, Point(100, 0));
+    EXPECT_EQ(images[2].rect, Rect(494, 37, 500, 47)) << "up to the end at 5 s";
+    for (const GraphicsCall& fill : callsOf(*port, GraphicsCall::kFillRect))
+        EXPECT_NE(fill.color, kOutside) << "the background image instead";
+
+    // Without images: the outside colour, no image drawn.
+    auto plain = adopt(CreateVisualStyle(CString("SongStrip")));
+    f.strip->applyStyle(plain.get());
+    auto again = adopt(CreateRecordingPort(1));
+    f.strip->paint(*again, Rect(0, 0, 400, 60));
+    EXPECT_TRUE(callsOf(*again, GraphicsCall::kDrawImage).empty());
+}
+
+namespace {
+
+// A flag of w × h pixels: a pole on the given side and a cloth beside it in colour.
+AutoPtr<IImage> flagImage(int32 w, int32 h, Color cloth, bool poleLeft) {
+    auto image = adopt(CreateImage(w, h));
+    for (int32 y = 0; y < h; y++)
+        for (int32 x = 0; x < w; x++) {
+            const bool pole = poleLeft ? x < 2 : x >= w - 2;
+            const bool clothRow = y < h / 2;
+            if (pole)
+                image->setPixel(x, y, Color(235, 235, 240));
+            else if (clothRow)
+                image->setPixel(x, y, cloth);
+        }
+    return image;
+}
+
+}  // namespace
+
+TEST(SongStripGolden, TheSongsBoundsMarkedOnABackgroundImage) {
+    StripFixture f;
+    f.model.endSeconds = 5.0;
+    f.model.position = MediaTime(f.context.get(), TimeFormats::kSeconds, 2.5);
+    f.model.timeLine->setZoom(0.02);  // the song from 75 to 325 pixels, the outside on both sides
+    auto back = adopt(CreateImage(1, 2));
+    back->setPixel(0, 0, Color(36, 40, 52));
+    back->setPixel(0, 1, Color(12, 12, 16));
+    auto style = adopt(CreateVisualStyle(CString("SongStrip")));
+    style->setColor(CString("backcolor"), kBack);
+    style->setColor(CString("loopActive"), kLoop);
+    style->setColor(CString("marker"), kMarker);
+    style->setImage(CString("background"), back.get());
+    style->setImage(CString("startMarker"), flagImage(12, 24, Color(60, 200, 90), true).get());
+    style->setImage(CString("endMarker"), flagImage(12, 24, Color(220, 70, 60), false).get());
+    f.strip->applyStyle(style.get());
+    auto port = adopt(CreateCairoImagePort(400, 60, 1));
+    ASSERT_NE(port, nullptr);
+    f.strip->paint(*port, Rect(0, 0, 400, 60));
+    EXPECT_TRUE(matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/views/timeline/song_strip_bounds.png"));
 }

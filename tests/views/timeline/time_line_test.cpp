@@ -6,6 +6,7 @@
 #include "quorix/music/mediatimecontext.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
+#include "quorix/system/system.h"
 
 #include <gtest/gtest.h>
 
@@ -143,4 +144,93 @@ TEST(TimeLineProperties, ZoomAndScrollAsScriptsSeeThem) {
     ASSERT_TRUE(timeLine->getProperty(value, CString("timeScroll")));
     EXPECT_DOUBLE_EQ(value.asDouble(), 0.0);
     EXPECT_FALSE(timeLine->getProperty(value, CString("other")));
+}
+
+TEST(TimeScrollParamTest, StepsByATwelfthOfAPageAndKeepsFractions) {
+    const std::pair<float, double> cases[] = {{0.5f, 4.0}, {0.f, 1.0}, {0.1f, 1.0}, {1.2f, 10.0}, {NAN, 1.0}, {INFINITY, 1.0}, {-0.5f, 1.0}};
+    for (auto [pageSize, step] : cases) {
+        TimeScrollParam scroll(CString("timeScroll"));
+        scroll.setPageSize(pageSize);
+        scroll.setValue(Variant(50.25), false);
+        scroll.increment();
+        EXPECT_DOUBLE_EQ(scroll.getFloatValue(), 50.25 + step) << pageSize;
+        scroll.decrement();
+        scroll.decrement();
+        EXPECT_DOUBLE_EQ(scroll.getFloatValue(), 50.25 - step) << pageSize;
+    }
+    // Made by name: 0 .. 100 in 100 steps; a copy keeps the page size.
+    AutoPtr<Object> made = adopt(TimeScrollParam::metaClass.createObject());
+    auto* byName = dynamic_cast<TimeScrollParam*>(made.get());
+    ASSERT_NE(byName, nullptr);
+    Variant max;
+    byName->getMax(max);
+    EXPECT_EQ(max.asDouble(), 100.0);
+    EXPECT_EQ(byName->getPrecision(), 100);
+    byName->setPageSize(0.25f);
+    AutoPtr<Object> copy = adopt(byName->clone());
+    EXPECT_EQ(dynamic_cast<TimeScrollParam*>(copy.get())->getPageSize(), 0.25f);
+    EXPECT_TRUE(queryInterfacePtr<IScrollParameter>(byName->asUnknown()));
+}
+
+TEST(TimeScrollParamTest, RangeAndPageSizeNotices) {
+    TimeScrollParam scroll(CString("timeScroll"));
+    scroll.setValue(Variant(60.5), false);
+    GetSignalHandler()->flush();
+    auto log = adopt(new MessageLog);
+    scroll.addObserver(log.get());
+    auto heard = [&] {
+        log->ids.clear();
+        GetSignalHandler()->flush();
+        return log->ids.size();
+    };
+    scroll.setRange(20, 0.5f);
+    EXPECT_EQ(scroll.getFloatValue(), 20.0) << "bounded to the new maximum";
+    EXPECT_EQ(heard(), 1u);
+    scroll.setRange(20, 0.5f);
+    scroll.setRange(20, 0.7f);  // the same side of 1
+    EXPECT_EQ(heard(), 0u);
+    scroll.setRange(20, 1.5f);  // the other side
+    EXPECT_EQ(heard(), 1u);
+    scroll.setPageSize(3.f);  // both above 1
+    EXPECT_EQ(heard(), 0u);
+    scroll.setPageSize(0.5f);
+    EXPECT_EQ(heard(), 1u);
+    const std::pair<float, bool> scrolls[] = {{0.f, false}, {0.5f, true}, {1.f, false}, {0.999f, true}};
+    for (auto [pageSize, can] : scrolls) {
+        scroll.setPageSize(pageSize);
+        EXPECT_EQ(scroll.canScroll(), can) << pageSize;
+    }
+    scroll.removeObserver(log.get());
+    GetSignalHandler()->flush();
+}
+
+TEST(TimeRulerSignals, TheRulerTellsOfZoomAndFormatBeforeTheTimeLine) {
+    auto context = adopt(new MediaTimeContext);
+    auto timeLine = adopt(new TimeLine(context.get(), 300.0, 0.3));
+    timeLine->setPixelWidth(1000);
+    std::vector<std::string> order;
+    struct Recorder : Object {
+        std::vector<std::string>* order = nullptr;
+        std::string who;
+        void notify(ISubject*, const IMessage& message) override { order->push_back(who + ":" + message.getID().str()); }
+    };
+    auto fromRuler = adopt(new Recorder);
+    fromRuler->order = &order;
+    fromRuler->who = "ruler";
+    auto fromLine = adopt(new Recorder);
+    fromLine->order = &order;
+    fromLine->who = "line";
+    timeLine->addObserver(fromLine.get());
+    timeLine->getRuler().addObserver(fromRuler.get());
+    const double spacing = timeLine->getRuler().getSpacing();
+    timeLine->setZoom(0.01);
+    EXPECT_EQ(order, (std::vector<std::string>{"ruler:changed", "line:changed"}));
+    EXPECT_NE(timeLine->getRuler().getSpacing(), spacing) << "picked again for the zoom";
+
+    order.clear();
+    timeLine->getRuler().setFormat(TimeFormats::kMusical);
+    timeLine->getRuler().setFormat(TimeFormats::kMusical);
+    EXPECT_EQ(order, std::vector<std::string>{"ruler:changed"}) << "once: the second format is the same";
+    timeLine->removeObserver(fromLine.get());
+    timeLine->getRuler().removeObserver(fromRuler.get());
 }

@@ -8,6 +8,7 @@
 
 #include "quorix/memorystream.h"
 #include "quorix/music/mediatimecontext.h"
+#include "quorix/music/scripttimes.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/boxed.h"
 #include "quorix/object/message.h"
@@ -423,7 +424,60 @@ bool QuantizeGrid::setProperty(const CString& name, const Variant& value) {
     return false;
 }
 
+namespace {
+
+constexpr MethodDefinition kQuantizeGridMethods[] = {
+    {"snapTime", nullptr, nullptr},    {"quantizeTime", nullptr, nullptr}, {"nextTime", nullptr, nullptr},
+    {"getPeriod", nullptr, nullptr},   {"quantizeEvent", nullptr, nullptr}, {"clone", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+
+[[maybe_unused]] const bool quantizeGridMethodsAttached = (QuantizeGrid::metaClass.methods = kQuantizeGridMethods, true);
+
+// The media time inside a script argument; null for anything else.
+MediaTime* scriptTime(const Variant& argument) {
+    auto* box = argument.isObject() ? nativeCast<BoxedMediaTime>(argument.objectValue()) : nullptr;
+    return box ? &box->time : nullptr;
+}
+
+}  // namespace
+
 bool QuantizeGrid::invokeMethod(Variant& result, const IMessage& message) {
+    // The time methods change the boxed time in place; another first argument does nothing.
+    if (isMessageID(message, CString("snapTime"))) {
+        if (MediaTime* time = scriptTime(message.getArg(0)))
+            snapTime(*time, 0);
+        return true;
+    }
+    if (isMessageID(message, CString("quantizeTime"))) {
+        if (MediaTime* time = scriptTime(message.getArg(0))) {
+            const MediaTime reference(time->getContext(), time->getFormat(), 0.0);
+            quantize(reference, *time, strength, range, 0);
+        }
+        return true;
+    }
+    if (isMessageID(message, CString("nextTime"))) {
+        if (MediaTime* time = scriptTime(message.getArg(0)))
+            nextTime(*time, message.getArgCount() > 1 && message.getArg(1).asBool());
+        return true;
+    }
+    if (isMessageID(message, CString("quantizeEvent"))) {
+        MediaTime* reference = scriptTime(message.getArg(0));
+        MediaTime* start = scriptTime(message.getArg(1));
+        MediaTime* length = scriptTime(message.getArg(2));
+        const Variant& velocityArg = message.getArg(3);
+        const double velocityValue = velocityArg.isInt() || velocityArg.isFloat() ? velocityArg.asDouble() : 0.0;
+        if (!reference || !start || !length || !(velocityValue > 0.0))
+            return false;
+        // One box may be passed twice: work on copies, then write back.
+        const MediaTime r(*reference);
+        MediaTime s(*start);
+        MediaTime l(*length);
+        result = double(quantizeEvent(r, s, l, float(std::min(velocityValue, 1e30))));
+        *start = s;
+        *length = l;
+        return true;
+    }
     if (isMessageID(message, CString("getPeriod"))) {
         result = getPeriod();
         return true;

@@ -5,6 +5,10 @@
 
 #include "quorix/gui/events.h"
 #include "quorix/music/mediatimecontext.h"
+#include "quorix/object/identifiers.h"
+#include "quorix/object/message.h"
+#include "quorix/object/signals.h"
+#include "quorix/system/system.h"
 #include "tessaly/views/timeline/timeruler.h"
 
 namespace Tessaly {
@@ -50,7 +54,58 @@ Color withOpacity(Color c, float opacity) {
 
 }  // namespace
 
+const char* const kUpdateAll = "updateAll";
+
 TimeLineOverviewBase::TimeLineOverviewBase(const Rect& size) : UserControl(size) {}
+
+TimeLineOverviewBase::~TimeLineOverviewBase() {
+    stopObserving();
+}
+
+void TimeLineOverviewBase::stopObserving() {
+    if (observed) {
+        observed->getRuler().removeObserver(asObserver());
+        observed->removeObserver(asObserver());
+        observed = nullptr;
+    }
+    if (updatePending) {
+        GetSignalHandler()->cancelMessages(asObserver());
+        updatePending = false;
+    }
+}
+
+void TimeLineOverviewBase::onAttached(IView*) {
+    if (IView* view = getView())
+        if (IVisualStyle* style = view->getVisualStyle())
+            applyStyle(style);
+    stopObserving();
+    observed = share(getTimeLine());
+    if (observed) {
+        observed->addObserver(asObserver());
+        observed->getRuler().addObserver(asObserver());
+    }
+}
+
+void TimeLineOverviewBase::onRemoved(IView*) {
+    stopObserving();
+}
+
+void TimeLineOverviewBase::notify(ISubject* subject, const IMessage& message) {
+    if (isMessageID(message, Signals::kChanged)) {
+        if (!updatePending && observed) {
+            updatePending = true;
+            postMessage(asObserver(), adopt<IMessage>(new Message(CString(kUpdateAll))), 0);
+        }
+        return;
+    }
+    if (isMessageID(message, kUpdateAll)) {
+        updatePending = false;
+        if (IView* view = getView())
+            view->invalidate(view->getSize());
+        return;
+    }
+    UserControl::notify(subject, message);
+}
 
 int32 TimeLineOverviewBase::timeToPixel(double seconds) const {
     const TimeLine* timeLine = getTimeLine();
@@ -164,10 +219,16 @@ void TimeLineOverviewBase::applyStyle(IVisualStyle* style) {
     loopActiveColor = withOpacity(style->getColor(CString("loopActive"), Color(0, 0, 255, 255)), opacity);
     loopOffColor = withOpacity(style->getColor(CString("loopOff"), Color(211, 211, 211, 255)), opacity);
     markerColor = withOpacity(style->getColor(CString("marker"), Color(0, 255, 0, 255)), opacity);
+    startMarker = share(style->getImage(CString("startMarker")));
+    endMarker = share(style->getImage(CString("endMarker")));
+    background = share(style->getImage(CString("background")));
 }
 
 void TimeLineOverviewBase::paint(IGraphicsPort& port, const Rect& updateRect) {
-    port.fillRect(updateRect, outsideColor);
+    if (background && background->getWidth() > 0 && background->getHeight() > 0)
+        port.drawImage(background.get(), Rect(0, 0, background->getWidth(), background->getHeight()), updateRect);
+    else
+        port.fillRect(updateRect, outsideColor);
     if (!getTimeLine())
         return;
     const Rect content = getContentRect();
@@ -263,6 +324,20 @@ void SongStripView::drawArrangerArea(IGraphicsPort& port, const Rect& area, cons
         port.fillRect(range.intersected(Rect(visible.left, area.top, visible.right, area.bottom)),
                       loop.loopActive ? loopActiveColor : loopOffColor);
     }
+    // The song's bounds, each image at its own size in the middle of the area.
+    const auto drawMarker = [&](IImage* image, bool atEnd) {
+        const int64 w = image ? image->getWidth() : 0;
+        const int64 h = image ? image->getHeight() : 0;
+        if (w <= 0 || h <= 0)
+            return;
+        const int64 left = atEnd ? int64(timeToPixel(model.endSeconds)) - w : 0;
+        const int64 top = int64(area.top) + (int64(area.getHeight()) - h) / 2;
+        const auto pixel = [](int64 v) { return int32(std::clamp<int64>(v, -2147483647 - 1, 2147483647)); };
+        port.drawImage(image, Rect(0, 0, int32(w), int32(h)),
+                       Rect(pixel(left), pixel(top), pixel(left + w), pixel(top + h)));
+    };
+    drawMarker(startMarker.get(), false);
+    drawMarker(endMarker.get(), true);
     const int32 x = timeToPixel(model.position.getSeconds());
     port.fillRect(Rect(x - 1, 0, x + 1, area.bottom), markerColor);
 }

@@ -1,5 +1,6 @@
 #include "tessaly/views/timeline/timeline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -7,11 +8,14 @@
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
+#include "quorix/object/startup.h"
+#include "quorix/storage/configuration.h"
 #include "tessaly/views/timeline/timeruler.h"
 
 namespace Tessaly {
 
 DEFINE_CLASS(ZoomCurve, ParamCurve)
+DEFINE_CLASS(TimeScrollParam, FloatParam)
 DEFINE_CLASS_RECORD(TimeLine, Object, nullptr, CLASS_CREATE_FUNCTION(TimeLine), false)
 
 int32 saturatePixel(double value) {
@@ -24,7 +28,67 @@ int32 saturatePixel(double value) {
     return int32(value >= 0 ? value + 0.5 : value - 0.5);
 }
 
+//------------------------------------------------------------------------------------------
+// TimeScrollParam
+//------------------------------------------------------------------------------------------
+
+tresult TimeScrollParam::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IScrollParameter)
+    return FloatParam::queryInterface(iid, object);
+}
+
+double TimeScrollParam::getStep() const {
+    // A twelfth of a page in range units, at least 1.
+    const double steps = (maxValue - minValue) * double(pageSize) * (1.0 / 12.0);
+    return steps >= 2.0 && steps < 2147483648.0 ? std::floor(steps) : 1.0;
+}
+
+void TimeScrollParam::increment() {
+    setValue(Variant(value + getStep()), true);
+}
+
+void TimeScrollParam::decrement() {
+    setValue(Variant(value - getStep()), true);
+}
+
+void TimeScrollParam::setPageSize(float size) {
+    if (size == pageSize)
+        return;
+    const bool silent = pageSize > 1.f && size > 1.f;
+    pageSize = size;
+    if (!silent)
+        deferChanged();
+}
+
+void TimeScrollParam::setRange(int32 max, float size) {
+    if (double(max) == maxValue && size == pageSize)
+        return;
+    const bool notice = !(double(max) == maxValue && (pageSize > 1.f) == (size > 1.f));
+    pageSize = size;
+    minValue = 0.0;
+    maxValue = double(max);
+    if (value > maxValue)
+        value = maxValue;
+    if (notice)
+        deferChanged();
+}
+
+//------------------------------------------------------------------------------------------
+// TimeLine
+//------------------------------------------------------------------------------------------
+
+void TimeLine::registerConfiguration() {
+    Registry::setDefaultValue(CString("TimeEdit.TimeLine"), CString("autoscrollAlways"), Variant(int32(0)));
+}
+
 namespace {
+
+bool registerTimeLineConfiguration() {
+    TimeLine::registerConfiguration();
+    return true;
+}
+
+const Initializer timeLineConfigurationInit(registerTimeLineConfiguration, "TimeLine");
 
 struct ZoomPoint {
     double value;
@@ -68,7 +132,7 @@ TimeLine::TimeLine(MediaTimeContext* context, double length, double zoom)
     auto curve = adopt(new ZoomCurve);
     zoomParam->setCurve(curve.get());
     zoomParam->connect(this, kZoomTag);
-    scrollParam = adopt(new ScrollParam(CString("timeScroll")));
+    scrollParam = adopt(new TimeScrollParam(CString("timeScroll")));
     scrollParam->setRange(0, 0.f);
     scrollParam->connect(this, kScrollTag);
     autoScrollParam = adopt(new Parameter(CString("autoScroll")));
@@ -151,7 +215,11 @@ void TimeLine::updateScrollRange() {
 }
 
 int32 TimeLine::scrollValue() const {
-    return scrollParam->getIntValue();
+    // Cut toward zero, within the 32-bit range.
+    const double v = scrollParam->getFloatValue();
+    if (std::isnan(v))
+        return 0;
+    return int32(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
 void TimeLine::zoomAroundCenter(double z) {
@@ -201,7 +269,7 @@ void TimeLine::scrollTo(const MediaTime& time, bool fromScrollParam) {
 void TimeLine::changed() {
     if (busy)
         return;
-    ruler->updateTickSpacings();
+    ruler->timeLineChanged();
     signal(Message(Signals::kChanged));
 }
 

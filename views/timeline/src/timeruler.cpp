@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "quorix/object/identifiers.h"
+#include "quorix/object/message.h"
 #include "tessaly/views/timeline/timeline.h"
 
 namespace Tessaly {
@@ -101,8 +103,16 @@ void TimeRuler::setDensity(float value) {
 }
 
 void TimeRuler::setFormat(TimeFormat newFormat) {
+    const bool other = newFormat != format;
     format = newFormat;
     updateTickSpacings();
+    if (other)
+        signal(Message(Signals::kChanged));
+}
+
+void TimeRuler::timeLineChanged() {
+    updateTickSpacings();
+    signal(Message(Signals::kChanged));
 }
 
 void TimeRuler::updateTickSpacings() {

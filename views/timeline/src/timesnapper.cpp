@@ -4,21 +4,41 @@
 #include <cmath>
 
 #include "quorix/music/mediatimecontext.h"
+#include "quorix/music/scripttimes.h"
 #include "quorix/object/attributes.h"
+#include "quorix/object/localized.h"
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
+#include "quorix/object/startup.h"
 #include "quorix/params/listparam.h"
+#include "quorix/params/parammenu.h"
 #include "quorix/storage/configuration.h"
+#include "tessaly/views/control/viewaccessor.h"
 #include "tessaly/views/timeline/timeline.h"
 
 namespace Tessaly {
 
 DEFINE_CLASS_RECORD(SnapTimeProvider, Object, nullptr, nullptr, false)
+DEFINE_CLASS(QuantizeProvider, Object)
 DEFINE_CLASS_RECORD(TimeSnapper, Component, nullptr, CLASS_CREATE_FUNCTION(TimeSnapper), false)
 
 namespace {
 
 constexpr double kFar = 1.7976931348623156e200;
+
+const char* const kSnapperScope = "TimeSnapper";
+
+// Looked up afresh for each snapper: a language chosen later reaches the next one.
+String snapperText(const char* text) {
+    return LocalizedString(kSnapperScope, text).getText();
+}
+
+bool registerSnapperConfiguration() {
+    TimeSnapper::registerConfiguration();
+    return true;
+}
+
+const Initializer snapperConfigurationInit(registerSnapperConfiguration, "TimeSnapper");
 
 ConfigurationValue& autoSnapDistance() {
     static ConfigurationValue* value = new ConfigurationValue("TimeEdit.Snapper", "autoSnapDistance", Variant(25));  // kept until exit
@@ -48,6 +68,26 @@ public:
     uint32 release() override { return 1; }
     bool matches(IUnknown*) override { return false; }
 };
+
+constexpr MethodDefinition kTimeSnapperMethods[] = {
+    {"snapTime", nullptr, nullptr},
+    {"snapToBar", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+
+[[maybe_unused]] const bool timeSnapperMethodsAttached = (TimeSnapper::metaClass.methods = kTimeSnapperMethods, true);
+
+// The media time inside a script argument; null for anything else.
+MediaTime* boxedTimeOf(const Variant& argument) {
+    auto* box = argument.isObject() ? nativeCast<BoxedMediaTime>(argument.objectValue()) : nullptr;
+    return box ? &box->time : nullptr;
+}
+
+// The mode of a script's word; nearest without one.
+int32 scriptMode(const IMessage& message) {
+    const Variant& word = message.getArg(1);
+    return word.isString() ? TimeSnapper::modeOfWord(word.asString()) : TimeSnapper::kNearest;
+}
 
 double barLengthAt(const MediaTimeContext& context, double quarters) {
     const TimeSignature s = context.getTimeSignature(quarters);
@@ -88,19 +128,43 @@ bool SnapTimeProvider::save(const Storage& storage) const {
 }
 
 //------------------------------------------------------------------------------------------
+// QuantizeProvider
+//------------------------------------------------------------------------------------------
+
+void QuantizeProvider::setQuantizeGrid(QuantizeGrid* newGrid) {
+    if (newGrid == grid.get())
+        return;
+    grid = share(newGrid);
+    signal(Message(CString("quantizeChanged"), Variant(int32(1))));
+}
+
+//------------------------------------------------------------------------------------------
 // TimeSnapper
 //------------------------------------------------------------------------------------------
+
+constinit const TimeSnapper::CommandRecord TimeSnapper::commands[] = {
+    {"Edit", "Toggle Snap", &TimeSnapper::onToggleSnap, 0, "State"},
+    {"Edit", "Snap To Grid", nullptr, 0, nullptr},
+    {"Edit", "Snap Relative Grid", nullptr, 0, nullptr},
+    {nullptr, nullptr, nullptr, 0, nullptr},
+};
+
+void TimeSnapper::registerConfiguration() {
+    Registry::setDefaultValue(CString("TimeEdit.Snapper"), CString("autoSnapDistance"), Variant(int32(25)));
+    Registry::setDefaultValue(CString("TimeEdit.Snapper"), CString("magneticDistance"), Variant(int32(25)));
+    Registry::setDefaultValue(CString("TimeEdit.Snapper"), CString("gridDominance"), Variant(int32(10)));
+}
 
 TimeSnapper::TimeSnapper() : Component(String::fromASCII("TimeSnapper")), magneticDistance(magneticDistanceValue().getInt()) {
     autoSnapDistance().getInt();  // registers the default
     AutoPtr<SnapTimeProvider> grid = adopt(static_cast<SnapTimeProvider*>(
-        new SwitchProvider(CString("gridSnapper"), String::fromASCII("Snap To Grid"), CString("Snap To Grid"))));
+        new SwitchProvider(CString("gridSnapper"), snapperText("Snap To Grid"), CString("Snap To Grid"))));
     grid->priority = -90;
     grid->defaultEnabled = grid->enabled = true;
     gridProvider = grid.get();
     addProvider(std::move(grid));
     AutoPtr<SnapTimeProvider> relative = adopt(static_cast<SnapTimeProvider*>(
-        new SwitchProvider(CString("relativeSnapper"), String::fromASCII("Relative Grid"), CString("Snap Relative Grid"))));
+        new SwitchProvider(CString("relativeSnapper"), snapperText("Relative Grid"), CString("Snap Relative Grid"))));
     relative->priority = -100;
     relative->required = "gridSnapper";
     relativeProvider = relative.get();
@@ -113,12 +177,29 @@ TimeSnapper::TimeSnapper() : Component(String::fromASCII("TimeSnapper")), magnet
         list->getValue(value);
         list->removeAll();
         for (const char* entry : {"Adaptive", "Bar", "Quantize", "Frames"})
-            list->appendString(String::fromASCII(entry), -1);
+            list->appendString(snapperText(entry), -1);
         list->setValue(value, false);
     }
 }
 
-TimeSnapper::~TimeSnapper() = default;
+TimeSnapper::~TimeSnapper() {
+    if (quantizeProvider)
+        quantizeProvider->removeObserver(asObserver());
+}
+
+void TimeSnapper::setQuantizeProvider(QuantizeProvider* provider) {
+    if (provider == quantizeProvider.get())
+        return;
+    if (quantizeProvider)
+        quantizeProvider->removeObserver(asObserver());
+    quantizeProvider = share(provider);
+    if (quantizeProvider)
+        quantizeProvider->addObserver(asObserver());
+}
+
+void TimeSnapper::setQuantizeGrid(QuantizeGrid* grid) {
+    setQuantizeProvider(grid ? adopt(new QuantizeProvider(grid)).get() : nullptr);
+}
 
 tresult TimeSnapper::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, ISnapContext)
@@ -214,9 +295,10 @@ bool TimeSnapper::snap(MediaTime& time, const TimeLine* timeLine, int32 mode, in
         }
         if (base == kQuantize) {
             MediaTime c(time);
-            if (quantizeGrid && quantizeGrid->snapTime(c, mode == kLower ? -1 : mode == kUpper ? 1 : 0) != 0.f) {
+            const QuantizeGrid* grid = getQuantizeGrid();
+            if (grid && grid->snapTime(c, mode == kLower ? -1 : mode == kUpper ? 1 : 0) != 0.f) {
                 lower = upper = c.getMusical();
-                patternGrid = quantizeGrid->isPatternMode();
+                patternGrid = grid->isPatternMode();
             } else {
                 hasGrid = false;
             }
@@ -362,11 +444,36 @@ bool TimeSnapper::checkCommandCategory(const CommandMsg& message) {
     return message.category == "Edit" || Component::checkCommandCategory(message);
 }
 
-bool TimeSnapper::interpretCommand(const CommandMsg& message) {
-    if (message.category == "Edit" && message.name == "Toggle Snap") {
-        if (!message.isCheckOnly())
-            setSnapEnabled(!isSnapEnabled());
+bool TimeSnapper::onToggleSnap(const CommandMsg& message) {
+    if (message.isCheckOnly())
         return true;
+    bool state = !isSnapEnabled();
+    Variant value;
+    if (IAttributeList* arguments = getCommandArguments(message); arguments && arguments->getAttribute(value, CString("State"))) {
+        if (value.isString()) {
+            const String text = value.asString();
+            value.fromString(text);
+        }
+        if (value.isInt())
+            state = value.asLargeInt() != 0;
+        else if (value.isFloat())
+            state = std::fabs(value.asDouble()) >= 1.0;  // cut toward zero
+        else
+            state = false;
+    }
+    setSnapEnabled(state);
+    return true;
+}
+
+bool TimeSnapper::interpretCommand(const CommandMsg& message) {
+    for (const CommandRecord* record = commands; record->category; ++record) {
+        if (message.category != CString(record->category))
+            continue;
+        if (record->name && record->name[0] && message.name != CString(record->name))
+            continue;
+        if (record->handler && (this->*(record->handler))(message))
+            return true;
+        break;
     }
     for (const AutoPtr<SnapTimeProvider>& p : providers) {
         if (p->commandName != message.name)
@@ -411,10 +518,60 @@ bool TimeSnapper::save(const Storage& storage) const {
     return true;
 }
 
+bool TimeSnapper::invokeMethod(Variant& result, const IMessage& message) {
+    // Arguments of other kinds do nothing (and the call still succeeds).
+    if (isMessageID(message, CString("snapTime"))) {
+        MediaTime* time = boxedTimeOf(message.getArg(0));
+        const Variant& line = message.getArg(2);
+        const TimeLine* timeLine = line.isObject() ? nativeCast<TimeLine>(line.objectValue()) : nullptr;
+        if (time && timeLine)
+            result.setBool(snap(*time, timeLine, scriptMode(message), 0));
+        return true;
+    }
+    if (isMessageID(message, CString("snapToBar"))) {
+        if (MediaTime* time = boxedTimeOf(message.getArg(0)))
+            result.setBool(snapToBar(*time, scriptMode(message)));
+        return true;
+    }
+    return Component::invokeMethod(result, message);
+}
+
 IUnknown* TimeSnapper::getObject(const CString& name, const UID& iid) {
     if (name == "Quantize")
-        return quantizeGrid ? quantizeGrid->asUnknown() : nullptr;
+        return quantizeProvider ? quantizeProvider->asUnknown() : nullptr;
     return Component::getObject(name, iid);
+}
+
+void TimeSnapper::notify(ISubject* subject, const IMessage& message) {
+    if (isMessageID(message, CString("quantizeChanged"))) {
+        const Variant& changed = message.getArg(0);
+        if (!changed.isInt() && !changed.isFloat())
+            return;
+        const bool any = changed.isInt() ? changed.asLargeInt() != 0 : std::fabs(changed.asDouble()) >= 1.0;
+        if (any && snapBase == kQuantize)
+            signal(Message(CString("applyQuantize")));
+        return;
+    }
+    if (isMessageID(message, ParamSignals::kExtendMenu) && isSameObject(subject, snapBaseParam)) {
+        auto menu = message.getArgCount() > 0 ? queryInterfacePtr<IMenu>(message.getArg(0).objectValue()) : nullptr;
+        if (!menu)
+            return;
+        MenuItem separator;
+        separator.flags = MenuItem::kSeparator;
+        menu->addItem(separator);
+        for (const AutoPtr<SnapTimeProvider>& p : providers) {
+            MenuItem item;
+            item.title = p->title;
+            item.category = CString("Edit");
+            item.name = p->commandName;
+            item.flags = p->enabled ? MenuItem::kChecked : 0;
+            menu->addItem(item);
+        }
+        if (!menu->getHandler())
+            menu->setHandler(asCommandHandler());
+        return;
+    }
+    Component::notify(subject, message);
 }
 
 }  // namespace Tessaly

@@ -10,9 +10,15 @@
 //
 // SongStripView is the song strip over a SongStripModel: the ruler band on top (bars and beats
 // or seconds, as the ruler's format says), the loop range and the song position line below.
+// While it is attached, the strip observes its time line and the ruler: their "changed" posts
+// one "updateAll" to the strip, which then redraws as a whole (so a zoom or a format chosen
+// elsewhere shows).
+//
 // Style: colours "backcolor" (behind the song; transparent: none), "backcolor.out" (outside
-// it), "loopActive", "loopOff", "marker" and the metric "opacity" (of the last three), and the
-// ruler's entries (see TimeRuler::draw).
+// it), "loopActive", "loopOff", "marker" and the metric "opacity" (of the last three); images
+// "background" (stretched over what is painted, in place of "backcolor.out"), "startMarker"
+// (from the song's start on) and "endMarker" (up to the song's end); and the ruler's entries
+// (see TimeRuler::draw). The view's own style is applied when it is attached.
 #pragma once
 
 #include <functional>
@@ -32,6 +38,8 @@ public:
     static constexpr int32 kTapSlop = 4;  // pixels a press may move and still be a tap
 
     explicit TimeLineOverviewBase(const Rect& size);
+    // Stops observing and drops what it posted.
+    ~TimeLineOverviewBase() override;
 
     virtual TimeLine* getTimeLine() const = 0;
     virtual TimeSnapper* getSnapper() const = 0;
@@ -60,8 +68,15 @@ public:
     // Paints the background and the content into port (view coordinates).
     void paint(IGraphicsPort& port, const Rect& updateRect);
     void applyStyle(IVisualStyle* style);
+    bool isUpdatePending() const { return updatePending; }
+
+    // "changed" of the time line or its ruler posts "updateAll" (once until it arrives);
+    // "updateAll" redraws the whole view.
+    void notify(ISubject* subject, const IMessage& message) override;
 
     // UserControl
+    void onAttached(IView* parent) override;
+    void onRemoved(IView* parent) override;
     void draw(const UpdateEvent& event) override;
     bool onMouseWheel(MouseWheelEvent& event) override;
     bool onGesture(GestureEvent& event) override;
@@ -74,12 +89,19 @@ protected:
     Color loopActiveColor{0, 0, 255, 255};
     Color loopOffColor{211, 211, 211, 255};
     Color markerColor{0, 255, 0, 255};
+    AutoPtr<IImage> startMarker;  // shared
+    AutoPtr<IImage> endMarker;
+    AutoPtr<IImage> background;
 
 private:
     bool scrolling = false;
     int32 scrollStartPixel = 0;  // the position's pixel when the gesture began
     int32 lastScrollX = 0;
     double pinchStartZoom = 0;
+    AutoPtr<TimeLine> observed;  // while attached
+    bool updatePending = false;
+
+    void stopObserving();
 
     double secondsAtPixel(int32 pixel) const;
     void locateSeconds(double seconds, bool snapped, bool toBar);

@@ -35,6 +35,37 @@ public:
     double curveToLinear(double position) override;
 };
 
+// The parameter of "timeScroll": a scroll offset in pixels that keeps its fraction, with the
+// visible part of the scrolled range as its page size. Made by name: 0 .. 100 in 100 steps. A
+// step moves a twelfth of a page (at least 1); a page size above 1 counts as "all visible".
+class TimeScrollParam : public FloatParam, public IScrollParameter {
+public:
+    DECLARE_CLASS(TimeScrollParam, FloatParam)
+
+    explicit TimeScrollParam(const CString& name = CString()) : FloatParam(0.0, 100.0, name) {}
+    TimeScrollParam(const TimeScrollParam& other) : FloatParam(other), IScrollParameter(), pageSize(other.pageSize) {}
+
+    // IUnknown: IScrollParameter, then those of FloatParam.
+    QUORIX_UNKNOWN_FORWARD(Object)
+
+    // IParameter
+    void increment() override;
+    void decrement() override;
+
+    // IScrollParameter
+    float getPageSize() const override { return pageSize; }
+    void setPageSize(float size) override;
+    // Range 0 .. max; a value beyond max becomes max (no notice). Observers hear of it unless
+    // only the page size changed and it stays on the same side of 1.
+    void setRange(int32 max, float size) override;
+    bool canScroll() const override { return pageSize > 0.f && pageSize < 1.f; }
+
+private:
+    float pageSize = 0.f;
+
+    double getStep() const;
+};
+
 class TimeLine : public Object, public IParamObserver {
 public:
     DECLARE_CLASS_ABSTRACT(TimeLine, Object)
@@ -52,6 +83,10 @@ public:
     TimeLine& operator=(const TimeLine&) = delete;
 
     QUORIX_UNKNOWN_FORWARD(Object)
+
+    // Sets the configuration default "TimeEdit.TimeLine" / "autoscrollAlways" (0), which the
+    // views that follow the song position read; a start-up hook calls it.
+    static void registerConfiguration();
 
     MediaTimeContext* getContext() const { return leftEdge.getContext(); }
     double getZoom() const { return zoom; }
@@ -84,7 +119,7 @@ public:
     void markDocumentDirty();
 
     FloatParam& getZoomParam() const { return *zoomParam; }
-    ScrollParam& getScrollParam() const { return *scrollParam; }
+    TimeScrollParam& getScrollParam() const { return *scrollParam; }
     Parameter& getAutoScrollParam() const { return *autoScrollParam; }
 
     // IParamObserver
@@ -110,7 +145,7 @@ private:
     double scrollScale = 1000.0;
     bool busy = false;
     AutoPtr<FloatParam> zoomParam;
-    AutoPtr<ScrollParam> scrollParam;
+    AutoPtr<TimeScrollParam> scrollParam;
     AutoPtr<Parameter> autoScrollParam;
     AutoPtr<TimeRuler> ruler;
 

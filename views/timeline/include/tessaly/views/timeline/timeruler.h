@@ -39,7 +39,8 @@ public:
     MediaTimeContext* getContext() const;
     LoopState& getLoop() { return loop; }
     TimeFormat getFormat() const { return format; }
-    // Sets the format and picks the spacing for it.
+    // Sets the format and picks the spacing for it; observers hear "changed" when the format
+    // is another.
     void setFormat(TimeFormat newFormat);
     float getDensity() const { return density; }
     // A density that is no positive number counts as 1; at most 1000.
@@ -50,6 +51,9 @@ public:
     // Picks spacing and subdivisions for the format at the time line's zoom; nothing changes
     // without a time line or for an unknown format.
     void updateTickSpacings();
+    // The time line's mapping changed: the spacing is picked again and observers hear
+    // "changed" (before the time line's own observers).
+    void timeLineChanged();
 
     MediaTime& tickToTime(MediaTime& out, int64 tick, bool applyDisplayOffset) const;
     int64 timeToTick(const MediaTime& time) const;

@@ -63,9 +63,40 @@ protected:
     CString storageKey(MutableCString& key) const;
 };
 
+// The supplier of the Quantize base's grid. Observers hear "quantizeChanged" (an integer, not
+// 0 when the grid changed) whenever another grid is set.
+class QuantizeProvider : public Object {
+public:
+    DECLARE_CLASS(QuantizeProvider, Object)
+
+    QuantizeProvider() = default;
+    explicit QuantizeProvider(QuantizeGrid* grid) : grid(share(grid)) {}
+    QuantizeProvider(const QuantizeProvider& other) : Object(other), grid(other.grid) {}
+
+    // The current grid (shared; null for none).
+    virtual QuantizeGrid* getQuantizeGrid() const { return grid.get(); }
+    void setQuantizeGrid(QuantizeGrid* newGrid);
+
+private:
+    AutoPtr<QuantizeGrid> grid;
+};
+
 class TimeSnapper : public Component, public ISnapContext {
 public:
     DECLARE_CLASS_ABSTRACT(TimeSnapper, Component)
+
+    // A row of the command table: the first row of a command's category whose name is empty
+    // or the command's runs its handler (a row without one hands the command on).
+    struct CommandRecord {
+        const char* category;
+        const char* name;
+        bool (TimeSnapper::*handler)(const CommandMsg& message);
+        int32 flags;
+        const char* argument;
+    };
+    // "Edit": "Toggle Snap" (argument "State"), "Snap To Grid", "Snap Relative Grid"; ended by
+    // a row whose category is null.
+    static const CommandRecord commands[];
 
     enum Base : int32 { kAdaptive = 0, kBar = 1, kQuantize = 2, kFrames = 3, kNoGrid = 4 };
     enum Mode : int32 { kNearest = 0, kLower = 1, kUpper = 2, kMagnetic = 3 };
@@ -95,9 +126,14 @@ public:
     void setSnapBase(int32 base);
     int32 getMagneticDistance() const { return magneticDistance; }
     void setMagneticDistance(int32 pixels) { magneticDistance = pixels; }
-    // The grid of the Quantize base (shared; null for none).
-    void setQuantizeGrid(QuantizeGrid* grid) { quantizeGrid = share(grid); }
-    QuantizeGrid* getQuantizeGrid() const { return quantizeGrid.get(); }
+    // The supplier of the Quantize base's grid (shared and observed; null for none). While
+    // the base is Quantize, its "quantizeChanged" with a value other than 0 makes the snapper
+    // signal "applyQuantize".
+    void setQuantizeProvider(QuantizeProvider* provider);
+    QuantizeProvider* getQuantizeProvider() const { return quantizeProvider.get(); }
+    // A provider of this grid alone.
+    void setQuantizeGrid(QuantizeGrid* grid);
+    QuantizeGrid* getQuantizeGrid() const { return quantizeProvider ? quantizeProvider->getQuantizeGrid() : nullptr; }
 
     // The providers in their order (owned).
     const std::vector<AutoPtr<SnapTimeProvider>>& getProviders() const { return providers; }
@@ -115,21 +151,33 @@ public:
     bool paramChanged(IParameter* parameter) override;
     bool checkCommandCategory(const CommandMsg& message) override;
     bool interpretCommand(const CommandMsg& message) override;
+    // "Quantize": the quantize provider.
     IUnknown* getObject(const CString& name, const UID& iid) override;
+    // "quantizeChanged" from the quantize provider; "extendMenu" from the "snapBase"
+    // parameter: a separator, then each provider's command, checked while it is on.
+    void notify(ISubject* subject, const IMessage& message) override;
+    // Script methods on boxed media times, changed in place: "snapTime"(time, mode word, time
+    // line) and "snapToBar"(time, mode word); the result tells whether the time was snapped.
+    bool invokeMethod(Variant& result, const IMessage& message) override;
 
     // ISnapContext: none of its own.
     bool matches(IUnknown*) override { return false; }
 
+    // Sets the configuration defaults of snapping ("TimeEdit.Snapper": "autoSnapDistance" 25,
+    // "magneticDistance" 25, "gridDominance" 10); a start-up hook calls it.
+    static void registerConfiguration();
+
 private:
     int32 magneticDistance;
     std::vector<AutoPtr<SnapTimeProvider>> providers;
-    AutoPtr<QuantizeGrid> quantizeGrid;
+    AutoPtr<QuantizeProvider> quantizeProvider;  // observed
     IParameter* snapEnabledParam = nullptr;
     IParameter* snapBaseParam = nullptr;
     int32 snapBase = kAdaptive;
     SnapTimeProvider* gridProvider = nullptr;      // in providers
     SnapTimeProvider* relativeProvider = nullptr;  // in providers
 
+    bool onToggleSnap(const CommandMsg& message);
     double adaptivePeriod(const MediaTime& time, const TimeLine& timeLine, double quarters) const;
     void markDocumentDirty();
 };
