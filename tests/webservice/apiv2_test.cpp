@@ -572,15 +572,15 @@ TEST_F(ApiV2Test, ListsAreReadFromArraysAndSingleObjects) {
         auto operation = run(server.getStorageStats(token));
         Variant result;
         operation->getResult(result);
-        std::vector<StorageItem> items;
-        EXPECT_EQ(c.made, makeStorageList(items, result.objectValue()));
+        auto items = makeStorageList(result.objectValue());
+        EXPECT_EQ(c.made, bool(items));
         std::vector<std::string> titles;
-        for (const auto& item : items)
-            titles.push_back(text(item.title));
+        for (int32 i = 0; items && i < items->count(); i++)
+            titles.push_back(text(items->itemAt(i)->title));
         EXPECT_EQ(c.titles, titles);
-        std::vector<Collaborator> people;
-        EXPECT_EQ(c.made, makeCollaboratorList(people, result.objectValue()));
-        EXPECT_EQ(c.titles.size(), people.size());
+        auto people = makeCollaboratorList(result.objectValue());
+        EXPECT_EQ(c.made, bool(people));
+        EXPECT_EQ(int32(c.titles.size()), people ? people->count() : 0);
     }
     answer = Answer{200,
                     R"({"resultCode":"OK","response":[{"id":42,"createdBy":{"username":"u","display_name":"U"},"createdAt":1700000000,"filesize":"42","image":"i"},
@@ -589,19 +589,21 @@ TEST_F(ApiV2Test, ListsAreReadFromArraysAndSingleObjects) {
     auto operation = run(server.getStorageStats(token));
     Variant result;
     operation->getResult(result);
-    std::vector<StorageItem> items;
-    ASSERT_TRUE(makeStorageList(items, result.objectValue()));
-    ASSERT_EQ(2u, items.size());
-    EXPECT_EQ("42", text(items[0].id));
-    EXPECT_EQ("U", text(items[0].createdByDisplayName));
-    EXPECT_TRUE(items[0].hasCreatedAt);
-    EXPECT_EQ(1700000000, items[0].createdAt);
-    EXPECT_EQ(42, items[0].fileSize);
-    EXPECT_EQ("i", text(items[0].imageURL));
-    EXPECT_EQ("", text(items[1].createdByUserName));
-    EXPECT_FALSE(items[1].hasCreatedAt);
-    EXPECT_EQ(0, items[1].fileSize);
-    EXPECT_FALSE(makeStorageList(items, nullptr));
+    auto list = makeStorageList(result.objectValue());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(2, list->count());
+    const StorageItem& first = *list->itemAt(0);
+    const StorageItem& second = *list->itemAt(1);
+    EXPECT_EQ("42", text(first.id));
+    EXPECT_EQ("U", text(first.createdByDisplayName));
+    EXPECT_TRUE(first.hasCreatedAt);
+    EXPECT_EQ(1700000000, first.createdAt);
+    EXPECT_EQ(42, first.fileSize);
+    EXPECT_EQ("i", text(first.imageURL));
+    EXPECT_EQ("", text(second.createdByUserName));
+    EXPECT_FALSE(second.hasCreatedAt);
+    EXPECT_EQ(0, second.fileSize);
+    EXPECT_FALSE(makeStorageList(nullptr));
 }
 
 TEST_F(ApiV2Test, TheUploadAddressComesBackWithItsPathEncoded) {

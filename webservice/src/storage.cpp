@@ -22,82 +22,6 @@ void setWhenSet(Request& request, const char* key, const String& value) {
         request.parameters.set(key, utf8Of(value));
 }
 
-// An integer of a JSON value: an integer as it is, a double cut, a text parsed (0 when it is
-// none), anything else 0.
-int64 integerOf(Attributes& item, const char* key, bool parseText) {
-    Variant value;
-    if (!item.getAttribute(value, key))
-        return 0;
-    if (value.isInt())
-        return value.asLargeInt();
-    if (value.isFloat())
-        return int64(value.asFloat());
-    if (parseText && value.getKind() == Variant::kString) {
-        const std::string text = utf8Of(value.asString());
-        char* end = nullptr;
-        errno = 0;
-        const long long number = std::strtoll(text.c_str(), &end, 10);
-        return (!text.empty() && end && *end == 0 && errno == 0) ? int64(number) : 0;
-    }
-    return 0;
-}
-
-template <class Item, class Read>
-bool makeList(std::vector<Item>& out, IUnknown* result, Read read) {
-    auto* serverResult = nativeCast<ServerResult>(result);
-    if (!serverResult)
-        return false;
-    std::vector<Item> items;
-    if (AttributeQueue* array = serverResult->getResponseArray()) {
-        for (int32 i = 0; i < array->count(); i++) {
-            auto* entry = dynamic_cast<Attribute*>(array->at(i));
-            Attributes* object = entry && entry->getValue().isObject() ? nativeCast<Attributes>(entry->getValue().objectValue()) : nullptr;
-            if (object)
-                items.push_back(read(*object));
-        }
-    } else if (Attributes* object = serverResult->getResponseObject()) {
-        items.push_back(read(*object));
-    } else {
-        return false;
-    }
-    out = std::move(items);
-    return true;
-}
-
-StorageItem readStorageItem(Attributes& item) {
-    StorageItem s;
-    s.id = item.getString("id");
-    s.title = item.getString("name");
-    if (s.title.isEmpty())
-        s.title = item.getString("filename");
-    s.type = item.getString("type");
-    s.description = item.getString("description");
-    if (Attributes* by = nativeCast<Attributes>(item.getObject("createdBy"))) {
-        s.createdByUserName = by->getString("username");
-        s.createdByDisplayName = by->getString("display_name");
-    }
-    Variant created;
-    if (item.getAttribute(created, "createdAt")) {
-        s.hasCreatedAt = true;
-        s.createdAt = integerOf(item, "createdAt", false);
-    }
-    s.permissions = item.getString("permissions");
-    s.fileSize = integerOf(item, "filesize", true);
-    s.imageURL = item.getString("image");
-    s.alternativeURL = item.getString("alternative");
-    return s;
-}
-
-Collaborator readCollaborator(Attributes& item) {
-    Collaborator c;
-    c.id = item.getString("id");
-    c.title = item.getString("name");
-    c.email = item.getString("email");
-    c.role = item.getString("role");
-    c.status = item.getString("status");
-    return c;
-}
-
 bool keptInPath(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_' || c == '~' || c == '/';
@@ -174,12 +98,34 @@ IStream* OpenFileForReading(const std::string& path, int64* size) {
     return new FileReadStream(descriptor);
 }
 
-bool makeStorageList(std::vector<StorageItem>& out, IUnknown* result) {
-    return makeList(out, result, readStorageItem);
+namespace {
+
+template <class List>
+AutoPtr<List> makeResultList(IUnknown* result) {
+    auto* serverResult = nativeCast<ServerResult>(result);
+    if (!serverResult)
+        return AutoPtr<List>();
+    auto list = adopt(new List);
+    if (AttributeQueue* array = serverResult->getResponseArray()) {
+        if (!list->readItems(*array))
+            return AutoPtr<List>();
+    } else if (Attributes* object = serverResult->getResponseObject()) {
+        if (!list->readItem(*object))
+            return AutoPtr<List>();
+    } else {
+        return AutoPtr<List>();
+    }
+    return list;
 }
 
-bool makeCollaboratorList(std::vector<Collaborator>& out, IUnknown* result) {
-    return makeList(out, result, readCollaborator);
+}  // namespace
+
+AutoPtr<StorageList> makeStorageList(IUnknown* result) {
+    return makeResultList<StorageList>(result);
+}
+
+AutoPtr<CollaboratorList> makeCollaboratorList(IUnknown* result) {
+    return makeResultList<CollaboratorList>(result);
 }
 
 bool readCreateAssetResult(std::string& uploadUrl, String& assetId, IUnknown* result) {

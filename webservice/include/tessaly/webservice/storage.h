@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tessaly/webservice/apiv2.h"
+#include "tessaly/webservice/results.h"
 
 #include <memory>
 #include <string>
@@ -39,23 +40,10 @@ struct CollaborationParameters : RequestParameters {
     bool firstSync = false;
 };
 
-struct StorageItem {
-    String id, title, type, description;
-    int64 createdAt = 0;  // the server's time stamp; 0 when none was given
-    bool hasCreatedAt = false;
-    String createdByUserName, createdByDisplayName, permissions;
-    int64 fileSize = 0;
-    String alternativeURL, imageURL;
-};
-
-struct Collaborator {
-    String id, title, userId, email, role, status;
-};
-
-// One item per JSON object of an array "response", one for an object "response"; false (out
-// unchanged) for any other result.
-bool makeStorageList(std::vector<StorageItem>& out, IUnknown* result);
-bool makeCollaboratorList(std::vector<Collaborator>& out, IUnknown* result);
+// A list of one item per JSON object of an array "response", of one item for an object
+// "response"; null for any other result.
+AutoPtr<StorageList> makeStorageList(IUnknown* result);
+AutoPtr<CollaboratorList> makeCollaboratorList(IUnknown* result);
 
 // The upload address and the asset's id of a finished createAsset; false (both unchanged) when
 // the result holds no object. The address's path comes back percent-encoded (UTF-8, slashes
