@@ -6,6 +6,7 @@
 #include "quorix/transform.h"
 
 #include "loopback_https.h"
+#include "keystore_folder.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ const Shared& shared() {
     return *made;
 }
 
-class ApiV1Test : public ::testing::Test {
+class ApiV1Test : public Quorix::Testing::KeyStoreFolderTest {
 protected:
     ApiV1Test() : https(shared().files) {
         https.server.Post("/v1/registration.action", [this](const httplib::Request& request, httplib::Response& response) {
@@ -109,6 +110,12 @@ protected:
         registration.passwordRepeat = String::fromASCII("p=w");
         registration.email = String::fromASCII("ann@example.com");
         registration.terms = true;
+    }
+
+    // The installation's key through the key store, as at start-up.
+    bool useKey() {
+        Error error;
+        return StoreServiceKey(shared().keyFile, &error) && server.useStoredKey(&error);
     }
 
     AutoPtr<IAsyncOperation> finish(IAsyncOperation* started) {
@@ -146,7 +153,7 @@ protected:
 
 TEST_F(ApiV1Test, SignUpFieldsTravelEncipheredAndTheAnswerIsDeciphered) {
     ASSERT_TRUE(https.valid());
-    ASSERT_TRUE(server.loadKey(shared().keyFile));
+    ASSERT_TRUE(useKey());
     auto operation = finish(server.registerUser(registration));
     EXPECT_EQ(IAsyncOperation::kCompleted, operation->getState());
     EXPECT_EQ("OK", code(operation.get()));
@@ -177,7 +184,7 @@ TEST_F(ApiV1Test, WithoutAKeyTheFieldsArePlain) {
 
 TEST_F(ApiV1Test, FieldsWithLineBreaksAreRefusedBeforeSending) {
     ASSERT_TRUE(https.valid());
-    ASSERT_TRUE(server.loadKey(shared().keyFile));
+    ASSERT_TRUE(useKey());
     const char* const names[] = {"ann\nrequest=delete.action", "ann\r"};
     for (const char* name : names) {
         registration.userName = String::fromASCII(name);
@@ -197,7 +204,7 @@ TEST_F(ApiV1Test, FieldsWithLineBreaksAreRefusedBeforeSending) {
 
 TEST_F(ApiV1Test, AnswersThatAreNoServiceResponseFail) {
     ASSERT_TRUE(https.valid());
-    ASSERT_TRUE(server.loadKey(shared().keyFile));
+    ASSERT_TRUE(useKey());
     const struct {
         const char* name;
         int status;
@@ -269,7 +276,7 @@ TEST_F(ApiV1Test, TheVersionAnswerIsOKOnlyWithASuccessfulStatus) {
 
 TEST_F(ApiV1Test, WebserviceAddressesReachOnlyTheAllowedAction) {
     ASSERT_TRUE(https.valid());
-    ASSERT_TRUE(server.loadKey(shared().keyFile));
+    ASSERT_TRUE(useKey());
     ContentParameters content;
     content.contentId = String::fromASCII("7");
     content.isExtension = true;
@@ -344,6 +351,54 @@ TEST(ApiV1Key, TheKeyFileMustBeTheOwnersAlone) {
     Error error;
     EXPECT_FALSE(LoadServiceKey(folder.path + "/missing", cipher, &error));
     EXPECT_EQ(Error::kNotConfigured, error.code);
+}
+
+class ApiV1KeyStore : public Quorix::Testing::KeyStoreFolderTest {};
+
+TEST_F(ApiV1KeyStore, TheKeyFileReachesTheServerOnlyThroughTheKeyStore) {
+    WebAPIV1Server server;
+    Error error;
+    EXPECT_FALSE(server.useStoredKey(&error));  // nothing stored yet
+    EXPECT_EQ(Error::kNotConfigured, error.code);
+
+    ASSERT_TRUE(StoreServiceKey(shared().keyFile, &error)) << utf8(error.message);
+    Cipher stored;
+    ASSERT_TRUE(stored.loadKey(CString(kServiceKeyName)));
+    EXPECT_EQ(run(*shared().cipher, true, "fields"), run(stored, true, "fields"));
+    EXPECT_TRUE(server.useStoredKey(&error));
+    EXPECT_FALSE(error.failed());
+
+    // At shut-down the entry goes; a server made afterwards has no key.
+    RemoveServiceKey();
+    Cipher removed;
+    EXPECT_FALSE(removed.loadKey(CString(kServiceKeyName)));
+    WebAPIV1Server later;
+    EXPECT_FALSE(later.useStoredKey());
+
+    // A file others may read is refused and stores nothing.
+    const std::string open = folder.string() + "/open.key";
+    std::ofstream(open) << "key=" << base64Of("0123456789abcdef") << "\niv=" << base64Of("fedcba9876543210") << "\n";
+    ::chmod(open.c_str(), 0644);
+    EXPECT_FALSE(StoreServiceKey(open, &error));
+    EXPECT_EQ(Error::kNotConfigured, error.code);
+    EXPECT_FALSE(removed.loadKey(CString(kServiceKeyName)));
+}
+
+TEST_F(ApiV1KeyStore, AStoreThatCannotBeWrittenIsAReasonNotAKey) {
+    blockStoreWrites();
+    Error error;
+    EXPECT_FALSE(StoreServiceKey(shared().keyFile, &error));
+    EXPECT_EQ(Error::kNotConfigured, error.code);
+    EXPECT_NE(std::string::npos, utf8(error.message).find("key store")) << utf8(error.message);
+    WebAPIV1Server server;
+    EXPECT_FALSE(server.useStoredKey());
+}
+
+TEST(ApiV1Key, TheInstallationsKeyFileIsInTheSettingsFolder) {
+    const std::string path = ServiceKeyFilePath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ('/', path.front()) << path;
+    EXPECT_EQ(std::string("/") + kServiceKeyFileName, path.substr(path.size() - std::string(kServiceKeyFileName).size() - 1)) << path;
 }
 
 }  // namespace webservice_apiv1_test

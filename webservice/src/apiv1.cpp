@@ -3,6 +3,9 @@
 #include "quorix/memorystream.h"
 #include "quorix/transform.h"
 #include "quorix/storage/xmlarchive.h"
+#include "quorix/object/startup.h"
+#include "quorix/security/crypto.h"
+#include "quorix/system/location.h"
 #include "quorix/system/system.h"
 
 #include <fstream>
@@ -72,6 +75,22 @@ private:
     bool rawAnswer;
 };
 
+// The key of the installation goes into the key store for the time the program runs: a file
+// that is missing leaves the service without a key, one that is refused is logged.
+bool storeInstalledServiceKey() {
+    const std::string path = ServiceKeyFilePath();
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return true;
+    Error error;
+    if (!StoreServiceKey(path, &error))
+        GetLogger()->report(LogRecord(error.message, LogRecord::kError));
+    return true;
+}
+
+Initializer serviceKeyInit(storeInstalledServiceKey, "WebAPIV1Security", 100);
+Terminator serviceKeyTerm(RemoveServiceKey, 1000);
+
 }  // namespace
 
 void AsyncServiceRequest::getResultCode(String& out) const {
@@ -136,6 +155,36 @@ bool LoadServiceKey(const std::string& path, Cipher& cipher, Error* error) {
     if (error)
         *error = Error();
     return true;
+}
+
+bool StoreServiceKey(const std::string& path, Error* error) {
+    auto cipher = adopt(new Cipher);
+    if (!LoadServiceKey(path, *cipher, error))
+        return false;
+    cipher->setKeyName(CString(kServiceKeyName));
+    if (!cipher->storeKey()) {
+        RemoveServiceKey();
+        return refuseKey(error, "the key store does not take it");
+    }
+    return true;
+}
+
+void RemoveServiceKey() {
+    ICryptoKeyStore& store = GetCryptoKeyStore();
+    store.remove(CString(kServiceKeyName), Cipher::kSecretKeyKind);
+    store.remove(CString(kServiceKeyName), Cipher::kInitialVectorKind);
+}
+
+std::string ServiceKeyFilePath() {
+    Url folder;
+    if (!GetSystem()->getLocation(folder, ISystem::kSettingsLocation))
+        return std::string();
+    std::string path;
+    if (!getPosixPath(folder, path))
+        return std::string();
+    if (path.back() != '/')
+        path += '/';
+    return path + kServiceKeyFileName;
 }
 
 std::string CheckServiceField(const std::string& key, const std::string& value) {
@@ -205,11 +254,14 @@ bool ParseServiceResponse(IStream* answer, const Cipher* cipher, ServiceResponse
 
 // WebAPIV1Server
 
-bool WebAPIV1Server::loadKey(const std::string& path, Error* error) {
+bool WebAPIV1Server::useStoredKey(Error* error) {
+    cipher = nullptr;
     auto loaded = adopt(new Cipher);
-    if (!LoadServiceKey(path, *loaded, error))
-        return false;
+    if (!loaded->loadKey(CString(kServiceKeyName)))
+        return refuseKey(error, "the key store holds no key \"" + std::string(kServiceKeyName) + "\"");
     cipher = loaded;
+    if (error)
+        *error = Error();
     return true;
 }
 

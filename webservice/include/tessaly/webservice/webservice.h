@@ -57,8 +57,8 @@ public:
 
     WebAPIV1Server() : WebServiceClient("apiV1", nullptr) {}
 
-    // The process-wide client, made on first use and kept by the class registry until
-    // shut-down; null before.
+    // The process-wide client, made on first use (with the key of the key store, when it
+    // holds one) and kept by the class registry until shut-down; null before.
     static WebAPIV1Server& instance();
     static WebAPIV1Server* peekInstance();
     ~WebAPIV1Server() override;
@@ -66,9 +66,10 @@ public:
     // 2: the first generation.
     int32 getServerKind() const { return 2; }
 
-    // The key of the enciphered fields (see LoadServiceKey); without one the fields are sent
-    // in the clear.
-    bool loadKey(const std::string& path, Error* error = nullptr);
+    // The key of the enciphered fields, from the key store entry kServiceKeyName (see
+    // StoreServiceKey); without one the fields are sent in the clear. False with the reason
+    // (and no key) when the store holds none.
+    bool useStoredKey(Error* error = nullptr);
     void setLanguage(const char* code) { language = code ? code : ""; }
     void setTransport(std::shared_ptr<Net::HttpTransport> transport) { this->transport = std::move(transport); }
 
