@@ -51,52 +51,7 @@ std::string encodeUrlPath(const std::string& url) {
     return out + url.substr(pathEnd);
 }
 
-// A file read piece by piece.
-class FileReadStream : public Unknown, public IStream {
-public:
-    explicit FileReadStream(int descriptor) : descriptor(descriptor) {}
-    ~FileReadStream() override { ::close(descriptor); }
-    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
-    tresult queryInterface(const UID& iid, void** object) override {
-        QUORIX_QUERY_INTERFACE(iid, object, IStream)
-        return Unknown::queryInterface(iid, object);
-    }
-    int32 read(void* buffer, int32 size) override {
-        for (;;) {
-            const ssize_t got = ::read(descriptor, buffer, size_t(size < 0 ? 0 : size));
-            if (got >= 0)
-                return int32(got);
-            if (errno != EINTR)
-                return -1;
-        }
-    }
-    int32 write(const void*, int32) override { return -1; }
-    int64 getPosition() override { return ::lseek(descriptor, 0, SEEK_CUR); }
-    bool isSeekable() override { return true; }
-    int64 seek(int64 position, int32 mode) override {
-        const int whence = mode == kSeekCur ? SEEK_CUR : mode == kSeekEnd ? SEEK_END : SEEK_SET;
-        return ::lseek(descriptor, off_t(position), whence);
-    }
-
-private:
-    int descriptor;
-};
-
 }  // namespace
-
-IStream* OpenFileForReading(const std::string& path, int64* size) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return nullptr;
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(descriptor);
-        return nullptr;
-    }
-    if (size)
-        *size = int64(info.st_size);
-    return new FileReadStream(descriptor);
-}
 
 namespace {
 
@@ -243,7 +198,12 @@ IAsyncOperation* Server::notifySyncComplete(const CollaborationParameters& p) {
     return postRequest(request, &p);
 }
 
-AutoPtr<AssetUpload> Server::uploadAsset(const std::string& localPath, const AssetParams& parameters) {
+Net::TransferManager& Server::getTransferManager() const {
+    return transferManager ? *transferManager : Net::TransferManager::instance();
+}
+
+std::shared_ptr<Net::Transfer> Server::uploadAsset(const std::string& localPath, const AssetParams& parameters,
+                                                   std::string* reason) {
     AssetUploadParams params;
     static_cast<AssetParams&>(params) = parameters;
     const size_t slash = localPath.rfind('/');
@@ -251,12 +211,22 @@ AutoPtr<AssetUpload> Server::uploadAsset(const std::string& localPath, const Ass
     params.fileName = String::fromUTF8(name.c_str());
     if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
         params.fileType.extension = String::fromUTF8(name.substr(dot + 1).c_str());
+    // The announced size is the one the transfer moves.
     int64 size = 0;
     AutoPtr<IStream> probe = adopt(OpenFileForReading(localPath, &size));
-    if (!probe)
-        return AutoPtr<AssetUpload>();
+    if (!probe) {
+        if (reason)
+            *reason = "\"" + localPath + "\" is no file that can be read";
+        return nullptr;
+    }
+    probe = nullptr;
     params.fileSize = size;
-    return adopt(new AssetUpload(*this, params, localPath));
+    auto task = adopt(new AssetUpload(*this, params));
+    std::shared_ptr<Net::Transfer> transfer =
+        getTransferManager().createTransfer(makeUrl(std::string(), nullptr), localPath, task.get(), reason);
+    if (transfer)
+        transfer->setTitle(utf8Of(WebApi::uploadTitle()));
+    return transfer;
 }
 
 // AssetUpload
@@ -289,11 +259,15 @@ private:
     int32 kind;
 };
 
-AssetUpload::AssetUpload(Server& server, const AssetUploadParams& params, std::string localPath)
-    : server(server), params(params), localPath(std::move(localPath)) {}
+AssetUpload::AssetUpload(Server& server, const AssetUploadParams& params) : server(server), params(params) {}
+
+tresult AssetUpload::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, Net::ITransferTask)
+    return Object::queryInterface(iid, object);
+}
 
 AssetUpload::~AssetUpload() {
-    listener = nullptr;
+    transfer = nullptr;
     if (pending) {
         AutoPtr<IAsyncOperation> call = std::move(pending);
         call->setCompletionHandler(nullptr);
@@ -303,9 +277,9 @@ AssetUpload::~AssetUpload() {
     stopPut();
 }
 
-void AssetUpload::start(IListener* listener) {
-    this->listener = listener;
-    data = adopt(OpenFileForReading(localPath));
+void AssetUpload::start(Net::Transfer& transfer, IStream* source) {
+    this->transfer = &transfer;
+    data = share(source);
     AutoPtr<IAsyncOperation> call = adopt(server.createAsset(params));
     pending = call;
     call->setCompletionHandler(adopt(new CallEnd(this, CallEnd::kCreate)).get());
@@ -368,8 +342,8 @@ void AssetUpload::onProgress(int64 bytes, int64 total) {
         report.percentDone = lastPercent;
         replacePending(server.updateUploadProgress(report), false);
     }
-    if (listener)
-        listener->progressNotify(fraction);
+    if (transfer)
+        transfer->progressNotify(fraction);
 }
 
 void AssetUpload::onPutEnded() {
@@ -418,9 +392,11 @@ void AssetUpload::complete(tresult result) {
     if (completed)
         return;
     completed = true;
-    if (IListener* told = listener) {
-        listener = nullptr;
+    if (Net::Transfer* told = transfer) {
+        transfer = nullptr;
+        retain();  // the transfer lets go of its task as it ends
         told->uploadComplete(result);
+        release();
     }
 }
 
@@ -434,7 +410,7 @@ void AssetUpload::stopPut() {
 }
 
 void AssetUpload::cancel() {
-    listener = nullptr;
+    transfer = nullptr;
     data = nullptr;
     lastPercent = 0;
     lastProgressTime = 0;

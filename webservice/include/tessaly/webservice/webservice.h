@@ -148,8 +148,13 @@ public:
     IAsyncOperation* createStorageFolder(const StorageParameters& parameters);
     IAsyncOperation* createAsset(const AssetUploadParams& parameters);
     IAsyncOperation* updateUploadProgress(const StorageParameters& parameters);
-    // The upload of a local file (not started yet); null when the file cannot be read.
-    AutoPtr<AssetUpload> uploadAsset(const std::string& localPath, const AssetParams& parameters);
+    // The upload of a local file as a transfer of the transfer manager (listed, not started
+    // yet: TransferManager::start); null with the reason when the file cannot be read.
+    std::shared_ptr<Net::Transfer> uploadAsset(const std::string& localPath, const AssetParams& parameters,
+                                               std::string* reason = nullptr);
+    // The manager of the upload transfers; null: the process-wide one.
+    void setTransferManager(Net::TransferManager* manager) { transferManager = manager; }
+    Net::TransferManager& getTransferManager() const;
     std::string getStorageDownloadUrl(const StorageParameters& parameters);
     IAsyncOperation* deleteStorageItem(const StorageParameters& parameters);
     IAsyncOperation* updateAsset(const StorageParameters& parameters);
@@ -180,6 +185,7 @@ private:
 
     std::string language;
     std::shared_ptr<Net::HttpTransport> transport;
+    Net::TransferManager* transferManager = nullptr;
 };
 
 }  // namespace Tessaly
