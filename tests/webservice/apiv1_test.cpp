@@ -3,6 +3,7 @@
 // hostile answers, the version query's raw answers, download addresses, and the key file.
 #include "tessaly/webservice/webservice.h"
 #include "quorix/memorystream.h"
+#include "quorix/object/startup.h"
 #include "quorix/transform.h"
 
 #include "loopback_https.h"
@@ -351,6 +352,85 @@ TEST(ApiV1Key, TheKeyFileMustBeTheOwnersAlone) {
     Error error;
     EXPECT_FALSE(LoadServiceKey(folder.path + "/missing", cipher, &error));
     EXPECT_EQ(Error::kNotConfigured, error.code);
+}
+
+TEST_F(ApiV1Test, TheWebserviceSchemeIsServedWhileItsProtocolIsRegistered) {
+    ASSERT_TRUE(https.valid());
+    ASSERT_TRUE(useKey());
+    Quorix::Net::WebService service;
+    auto protocol = std::make_shared<ServiceProtocol>(&server);
+    std::string reason;
+    const std::string url = "webservice:///downloadContentPackage.action?contentId=7";
+    EXPECT_EQ(nullptr, service.download(url, reason));
+    EXPECT_EQ("\"webservice:///downloadContentPackage.action?contentId=***\" has no scheme that is served", reason);
+
+    ASSERT_TRUE(service.registerProtocol(protocol, &reason)) << reason;
+    EXPECT_TRUE(service.isRegistered("webservice"));
+    AutoPtr<Quorix::Net::IHttpRequest> request = adopt(service.download(url, reason));
+    ASSERT_TRUE(request) << reason;
+    ASSERT_TRUE(pump.until([&] { return request->getState() >= Quorix::Net::IHttpRequest::kCompleted; }));
+    EXPECT_EQ(Quorix::Net::IHttpRequest::kCompleted, request->getState());
+    EXPECT_EQ(200, request->getStatus());
+    AutoPtr<IStream> answer = adopt(request->getResponseStream());
+    EXPECT_EQ("package bytes", bytesOf(answer.get()));
+    ASSERT_EQ(1u, body.size());
+    EXPECT_EQ("contentId=7\nrequest=downloadContentPackage.action\nlocale=en\nplatform=Linux x64\n",
+              run(*shared().cipher, false, fromBase64(body[0].second)));
+
+    // The protocol's clients refuse what the server refuses, before sending.
+    const int before = downloads;
+    EXPECT_EQ(nullptr, service.download("webservice:///deleteAccount.action", reason));
+    EXPECT_EQ("the webservice action \"deleteAccount.action\" is not allowed", reason);
+    EXPECT_EQ(nullptr, service.download("ftp://example.com/x", reason));
+    EXPECT_EQ(before, downloads);
+
+    EXPECT_TRUE(service.unregisterProtocol(*protocol));
+    EXPECT_FALSE(service.unregisterProtocol(*protocol));
+    EXPECT_EQ(nullptr, service.download(url, reason));
+}
+
+TEST(ApiV1WebService, SchemesAreRegisteredOnceAndNeverOverTheTransportsOwn) {
+    Quorix::Net::WebService service;
+    struct Named : Quorix::Net::IWebClientProtocol {
+        explicit Named(std::string scheme) : scheme(std::move(scheme)) {}
+        const std::string& getProtocol() const override { return scheme; }
+        std::unique_ptr<Quorix::Net::IWebClient> createClient() override { return nullptr; }
+        std::string scheme;
+    };
+    const struct {
+        const char* scheme;
+        const char* reason;  // empty: taken
+    } cases[] = {
+        {"webservice", ""},
+        {"webservice", "\"webservice\" is registered already"},
+        {"https", "\"https\" is served by the transport"},
+        {"http", "\"http\" is served by the transport"},
+        {"", "\"\" is no URL scheme"},
+        {"Web", "\"Web\" is no URL scheme"},
+        {"web service", "\"web service\" is no URL scheme"},
+        {"x-files", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        std::string reason;
+        EXPECT_EQ(c.reason[0] == 0, service.registerProtocol(std::make_shared<Named>(c.scheme), &reason));
+        EXPECT_EQ(c.reason, reason);
+    }
+    // A protocol without clients refuses its downloads with a reason.
+    std::string reason;
+    EXPECT_EQ(nullptr, service.download("x-files:///a", reason));
+    EXPECT_EQ("the \"x-files\" protocol has no client", reason);
+}
+
+TEST(ApiV1WebService, StartUpRegistersTheWebserviceSchemeAndShutDownRemovesIt) {
+    EXPECT_EQ(nullptr, ServiceProtocol::getRegistered());
+    ASSERT_TRUE(runInitializers());
+    ServiceProtocol* registered = ServiceProtocol::getRegistered();
+    ASSERT_NE(nullptr, registered);
+    EXPECT_TRUE(Quorix::Net::WebService::instance().isRegistered(ServiceProtocol::kScheme));
+    terminate();
+    EXPECT_EQ(nullptr, ServiceProtocol::getRegistered());
+    EXPECT_FALSE(Quorix::Net::WebService::instance().isRegistered(ServiceProtocol::kScheme));
 }
 
 class ApiV1KeyStore : public Quorix::Testing::KeyStoreFolderTest {};

@@ -14,6 +14,7 @@
 #include "tessaly/webservice/storage.h"
 #include "quorix/error.h"
 #include "quorix/object/url.h"
+#include "quorix/net/webservice.h"
 
 #include <memory>
 
@@ -87,6 +88,9 @@ public:
     // request's, enciphered when there is a key, in the query of a GET. The body is the
     // result's payload, "OK" only for a successful status. Anything else fails before sending.
     IAsyncOperation* download(const std::string& serviceUrl);
+    // The same download as a request (one reference for the caller), as the "webservice"
+    // protocol's clients make it; null with the reason when it is refused.
+    Net::IHttpRequest* startDownload(const std::string& serviceUrl, std::string& reason);
 
     // The request's fields with "locale" and "platform" added, enciphered when there is a key,
     // posted below the service address.
@@ -102,6 +106,28 @@ private:
     AutoPtr<Cipher> cipher;
     std::string language;
     std::shared_ptr<Net::HttpTransport> transport;
+};
+
+// The "webservice" scheme of the web service: each download goes to the first-generation
+// service as WebAPIV1Server::download sends it. Registered at start-up ("WebServiceProtocol")
+// and unregistered at shut-down.
+class ServiceProtocol : public Net::IWebClientProtocol {
+public:
+    static constexpr const char* kScheme = "webservice";
+
+    // The server is borrowed; null: the process-wide one at the time of each download.
+    explicit ServiceProtocol(WebAPIV1Server* server = nullptr) : server(server) {}
+
+    const std::string& getProtocol() const override { return scheme; }
+    std::unique_ptr<Net::IWebClient> createClient() override;
+
+    // The protocol that start-up registered with the process-wide web service; null before
+    // and after.
+    static ServiceProtocol* getRegistered();
+
+private:
+    std::string scheme = kScheme;
+    WebAPIV1Server* server;
 };
 
 // The version-2 web API client.
