@@ -13,7 +13,7 @@ using namespace Quorix;
 using Quorix::Net::Transfer;
 using Quorix::Net::TransferManager;
 
-namespace webservice_transfer_test {
+namespace platform_net_transfer_test {
 
 class RecordingTask : public Unknown, public Net::ITransferTask {
 public:
@@ -194,4 +194,4 @@ TEST_F(TransferTest, ATaskIsCanceledWhenItsRunningTransferGoes) {
     EXPECT_TRUE(taskGone);
 }
 
-}  // namespace webservice_transfer_test
+}  // namespace platform_net_transfer_test
