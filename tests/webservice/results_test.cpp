@@ -100,6 +100,26 @@ TEST(ResultListTest, TheWebFormTakesOneItemPerObjectInOrder) {
     EXPECT_EQ("", utf8(people->itemAt(0)->userId));  // not read from the web form
 }
 
+TEST(ResultListTest, NumbersBeyondTheIntegerRangeReadAsZero) {
+    // Doubles are cut to integers; one that has no 64-bit integer gives 0, not a wrapped value.
+    const struct {
+        const char* number;
+        int64 value;
+    } cases[] = {
+        {"1e300", 0}, {"-1e300", 0}, {"1e400", 0}, {"9223372036854775808.0", 0}, {"-9223372036854775809.0", 0},
+        {"4096.9", 4096}, {"-2.5", -2}, {"9007199254740992.0", 9007199254740992LL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const std::string json = std::string(R"([{"id":"x","filesize":)") + c.number + R"(,"createdAt":)" + c.number + "}]";
+        auto list = fromJson<StorageList>(json);
+        ASSERT_EQ(1, list->count());
+        EXPECT_EQ(c.value, list->itemAt(0)->fileSize);
+        EXPECT_EQ(c.value, list->itemAt(0)->createdAt);
+        EXPECT_TRUE(list->itemAt(0)->hasCreatedAt);
+    }
+}
+
 TEST(ResultListTest, JsonWithoutATopLevelArrayAddsNothing) {
     for (const char* json : {R"({"id":"1"})", "not json", "", "[{\"id\":"}) {
         SCOPED_TRACE(json);

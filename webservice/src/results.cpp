@@ -18,16 +18,21 @@ DEFINE_CLASS(CollaboratorList, ResultList)
 
 namespace {
 
-// An integer of a value: an integer as it is, a double cut, a text parsed when asked (0 when it
-// is none), anything else 0.
+// An integer of a value: an integer as it is, a double cut (0 when it is not finite or lies
+// outside the 64-bit range), a text parsed when asked (0 when it is none), anything else 0.
 int64 resultInteger(Attributes& item, const char* key, bool parseText) {
     Variant value;
     if (!item.getAttribute(value, key))
         return 0;
     if (value.isInt())
         return value.asLargeInt();
-    if (value.isFloat())
-        return int64(value.asFloat());
+    if (value.isFloat()) {
+        const double number = value.asFloat();
+        // 2^63 is exact as a double; anything at or beyond it (or NaN) has no int64.
+        if (!(number > -9223372036854775808.0 && number < 9223372036854775808.0))
+            return 0;
+        return int64(number);
+    }
     if (parseText && value.getKind() == Variant::kString) {
         const std::string text = MutableCString(value.asString(), Encoding::kUTF8).text();
         char* end = nullptr;
