@@ -4,6 +4,7 @@
 #include "tessaly/webservice/manifest.h"
 #include "quorix/memorystream.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -30,7 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string first = savedHistory(*history);
     auto again = adopt(new History);
     MemoryStream stream(first.data(), int32(first.size()));
-    if (!again->load(static_cast<IStream&>(stream)) || savedHistory(*again) != first)
+    if (!again->load(static_cast<IStream&>(stream)))
         std::abort();
+    const std::string second = savedHistory(*again);
+    if (second != first) {
+        std::fprintf(stderr, "saved:\n%s\nsaved again:\n%s\n", first.c_str(), second.c_str());
+        std::abort();
+    }
     return 0;
 }

@@ -174,6 +174,7 @@ TEST(ManifestTest, AHistoryKeepsItsEntriesDatesAndPaths) {
     EXPECT_EQ((DateTime{2026, 12, 17, 9, 30, 15, 0}), again.entries[0]->date);
     EXPECT_TRUE(again.entries[0]->path.isEqualUrl(entry->path, true));
     EXPECT_EQ(DateTime(), again.entries[1]->date);
+    EXPECT_TRUE(again.entries[1]->path.isEmpty());
 }
 
 TEST(ManifestTest, AHistoryDropsForeignChildrenAndDefaultsAMissingDate) {
@@ -182,15 +183,30 @@ TEST(ManifestTest, AHistoryDropsForeignChildrenAndDefaultsAMissingDate) {
         "<InstallHistory version=\"1.2\">"
         "<InstallFile id=\"stray\"/>"
         "<InstallEntry id=\"a\"/>"
+        "<InstallEntry id=\"b\"><Attributes x:id=\"path\" type=\"3\" url=\"file:///opt/x/\"/></InstallEntry>"
+        "<InstallEntry id=\"c\"><Attributes x:id=\"path\" type=\"7\" url=\"file:///opt/x/y.txt\"/></InstallEntry>"
         "</InstallHistory>";
     History history;
     MemoryStream stream(xml.data(), int32(xml.size()));
     ASSERT_TRUE(history.load(static_cast<IStream&>(stream)));
     EXPECT_EQ((VersionNumber{1, 2, 0, 0}), history.version);
-    ASSERT_EQ(1u, history.entries.size());
+    ASSERT_EQ(3u, history.entries.size());
     EXPECT_EQ("a", utf8(history.entries[0]->id));
     EXPECT_EQ((DateTime{1900, 1, 1, 0, 0, 0, 0}), history.entries[0]->date);
     EXPECT_TRUE(history.entries[0]->path.isEmpty());
+    // A type that is neither file nor folder is read from the text, so that the saved
+    // history reads back the same.
+    EXPECT_EQ(Url::kFolder, history.entries[1]->path.getType());
+    EXPECT_EQ(Url::kFile, history.entries[2]->path.getType());
+    MemoryStream saved;
+    ASSERT_TRUE(history.save(static_cast<IStream&>(saved)));
+    const std::string first(static_cast<const char*>(saved.getMemoryAddress()), size_t(saved.getSize()));
+    History again;
+    MemoryStream in(first.data(), int32(first.size()));
+    ASSERT_TRUE(again.load(static_cast<IStream&>(in)));
+    MemoryStream savedAgain;
+    ASSERT_TRUE(again.save(static_cast<IStream&>(savedAgain)));
+    EXPECT_EQ(first, std::string(static_cast<const char*>(savedAgain.getMemoryAddress()), size_t(savedAgain.getSize())));
 }
 
 }  // namespace webservice_manifest_test

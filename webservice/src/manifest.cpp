@@ -305,6 +305,13 @@ bool HistoryEntry::load(const Storage& storage) {
     Boxed::DateTime boxedDate;
     date = a.loadObject("date", boxedDate) ? boxedDate.getValue() : DateTime();
     path = Url();
+    // A stored type other than file or folder is taken from the text (a trailing "/" makes a
+    // folder): the location keeps the type it reads back with.
+    if (Attributes* stored = a.getAttributes("path")) {
+        const int64 type = stored->getInt("type");
+        if (type != Url::kFile && type != Url::kFolder)
+            stored->setInt("type", Url::kDetect);
+    }
     a.loadObject("path", path);
     return Item::load(storage);
 }
