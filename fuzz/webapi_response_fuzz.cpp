@@ -31,10 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     result->isTokenExpired();
 
-    std::vector<StorageItem> items;
-    makeStorageList(items, result->asUnknown());
-    std::vector<Collaborator> people;
-    makeCollaboratorList(people, result->asUnknown());
+    makeStorageList(result->asUnknown());
+    makeCollaboratorList(result->asUnknown());
     std::string uploadUrl;
     String assetId;
     if (readCreateAssetResult(uploadUrl, assetId, result->asUnknown())) {

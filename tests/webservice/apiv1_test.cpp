@@ -3,9 +3,11 @@
 // hostile answers, the version query's raw answers, download addresses, and the key file.
 #include "tessaly/webservice/webservice.h"
 #include "quorix/memorystream.h"
+#include "quorix/object/startup.h"
 #include "quorix/transform.h"
 
 #include "loopback_https.h"
+#include "keystore_folder.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +79,7 @@ const Shared& shared() {
     return *made;
 }
 
-class ApiV1Test : public ::testing::Test {
+class ApiV1Test : public Quorix::Testing::KeyStoreFolderTest {
 protected:
     ApiV1Test() : https(shared().files) {
         https.server.Post("/v1/registration.action", [this](const httplib::Request& request, httplib::Response& response) {
@@ -109,6 +111,12 @@ protected:
         registration.passwordRepeat = String::fromASCII("p=w");
         registration.email = String::fromASCII("ann@example.com");
         registration.terms = true;
+    }
+
+    // The installation's key through the key store, as at start-up.
+    bool useKey() {
+        Error error;
+        return StoreServiceKey(shared().keyFile, &error) && server.useStoredKey(&error);
     }
 
     AutoPtr<IAsyncOperation> finish(IAsyncOperation* started) {
@@ -146,7 +154,7 @@ protected:
 
 TEST_F(ApiV1Test, SignUpFieldsTravelEncipheredAndTheAnswerIsDeciphered) {
     ASSERT_TRUE(https.valid());
-    ASSERT_TRUE(server.loadKey(shared().keyFile));
+    ASSERT_TRUE(useKey());
     auto operation = finish(server.registerUser(registration));
     EXPECT_EQ(IAsyncOperation::kCompleted, operation->getState());
     EXPECT_EQ("OK", code(operation.get()));
@@ -177,7 +185,7 @@ TEST_F(ApiV1Test, WithoutAKeyTheFieldsArePlain) {
 
 TEST_F(ApiV1Test, FieldsWithLineBreaksAreRefusedBeforeSending) {
     ASSERT_TRUE(https.valid());
-    ASSERT_TRUE(server.loadKey(shared().keyFile));
+    ASSERT_TRUE(useKey());
     const char* const names[] = {"ann\nrequest=delete.action", "ann\r"};
     for (const char* name : names) {
         registration.userName = String::fromASCII(name);
@@ -197,7 +205,7 @@ TEST_F(ApiV1Test, FieldsWithLineBreaksAreRefusedBeforeSending) {
 
 TEST_F(ApiV1Test, AnswersThatAreNoServiceResponseFail) {
     ASSERT_TRUE(https.valid());
-    ASSERT_TRUE(server.loadKey(shared().keyFile));
+    ASSERT_TRUE(useKey());
     const struct {
         const char* name;
         int status;
@@ -269,7 +277,7 @@ TEST_F(ApiV1Test, TheVersionAnswerIsOKOnlyWithASuccessfulStatus) {
 
 TEST_F(ApiV1Test, WebserviceAddressesReachOnlyTheAllowedAction) {
     ASSERT_TRUE(https.valid());
-    ASSERT_TRUE(server.loadKey(shared().keyFile));
+    ASSERT_TRUE(useKey());
     ContentParameters content;
     content.contentId = String::fromASCII("7");
     content.isExtension = true;
@@ -344,6 +352,133 @@ TEST(ApiV1Key, TheKeyFileMustBeTheOwnersAlone) {
     Error error;
     EXPECT_FALSE(LoadServiceKey(folder.path + "/missing", cipher, &error));
     EXPECT_EQ(Error::kNotConfigured, error.code);
+}
+
+TEST_F(ApiV1Test, TheWebserviceSchemeIsServedWhileItsProtocolIsRegistered) {
+    ASSERT_TRUE(https.valid());
+    ASSERT_TRUE(useKey());
+    Quorix::Net::WebService service;
+    auto protocol = std::make_shared<ServiceProtocol>(&server);
+    std::string reason;
+    const std::string url = "webservice:///downloadContentPackage.action?contentId=7";
+    EXPECT_EQ(nullptr, service.download(url, reason));
+    EXPECT_EQ("\"webservice:///downloadContentPackage.action?contentId=***\" has no scheme that is served", reason);
+
+    ASSERT_TRUE(service.registerProtocol(protocol, &reason)) << reason;
+    EXPECT_TRUE(service.isRegistered("webservice"));
+    AutoPtr<Quorix::Net::IHttpRequest> request = adopt(service.download(url, reason));
+    ASSERT_TRUE(request) << reason;
+    ASSERT_TRUE(pump.until([&] { return request->getState() >= Quorix::Net::IHttpRequest::kCompleted; }));
+    EXPECT_EQ(Quorix::Net::IHttpRequest::kCompleted, request->getState());
+    EXPECT_EQ(200, request->getStatus());
+    AutoPtr<IStream> answer = adopt(request->getResponseStream());
+    EXPECT_EQ("package bytes", bytesOf(answer.get()));
+    ASSERT_EQ(1u, body.size());
+    EXPECT_EQ("contentId=7\nrequest=downloadContentPackage.action\nlocale=en\nplatform=Linux x64\n",
+              run(*shared().cipher, false, fromBase64(body[0].second)));
+
+    // The protocol's clients refuse what the server refuses, before sending.
+    const int before = downloads;
+    EXPECT_EQ(nullptr, service.download("webservice:///deleteAccount.action", reason));
+    EXPECT_EQ("the webservice action \"deleteAccount.action\" is not allowed", reason);
+    EXPECT_EQ(nullptr, service.download("ftp://example.com/x", reason));
+    EXPECT_EQ(before, downloads);
+
+    EXPECT_TRUE(service.unregisterProtocol(*protocol));
+    EXPECT_FALSE(service.unregisterProtocol(*protocol));
+    EXPECT_EQ(nullptr, service.download(url, reason));
+}
+
+TEST(ApiV1WebService, SchemesAreRegisteredOnceAndNeverOverTheTransportsOwn) {
+    Quorix::Net::WebService service;
+    struct Named : Quorix::Net::IWebClientProtocol {
+        explicit Named(std::string scheme) : scheme(std::move(scheme)) {}
+        const std::string& getProtocol() const override { return scheme; }
+        std::unique_ptr<Quorix::Net::IWebClient> createClient() override { return nullptr; }
+        std::string scheme;
+    };
+    const struct {
+        const char* scheme;
+        const char* reason;  // empty: taken
+    } cases[] = {
+        {"webservice", ""},
+        {"webservice", "\"webservice\" is registered already"},
+        {"https", "\"https\" is served by the transport"},
+        {"http", "\"http\" is served by the transport"},
+        {"", "\"\" is no URL scheme"},
+        {"Web", "\"Web\" is no URL scheme"},
+        {"web service", "\"web service\" is no URL scheme"},
+        {"x-files", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        std::string reason;
+        EXPECT_EQ(c.reason[0] == 0, service.registerProtocol(std::make_shared<Named>(c.scheme), &reason));
+        EXPECT_EQ(c.reason, reason);
+    }
+    // A protocol without clients refuses its downloads with a reason.
+    std::string reason;
+    EXPECT_EQ(nullptr, service.download("x-files:///a", reason));
+    EXPECT_EQ("the \"x-files\" protocol has no client", reason);
+}
+
+TEST(ApiV1WebService, StartUpRegistersTheWebserviceSchemeAndShutDownRemovesIt) {
+    EXPECT_EQ(nullptr, ServiceProtocol::getRegistered());
+    ASSERT_TRUE(runInitializers());
+    ServiceProtocol* registered = ServiceProtocol::getRegistered();
+    ASSERT_NE(nullptr, registered);
+    EXPECT_TRUE(Quorix::Net::WebService::instance().isRegistered(ServiceProtocol::kScheme));
+    terminate();
+    EXPECT_EQ(nullptr, ServiceProtocol::getRegistered());
+    EXPECT_FALSE(Quorix::Net::WebService::instance().isRegistered(ServiceProtocol::kScheme));
+}
+
+class ApiV1KeyStore : public Quorix::Testing::KeyStoreFolderTest {};
+
+TEST_F(ApiV1KeyStore, TheKeyFileReachesTheServerOnlyThroughTheKeyStore) {
+    WebAPIV1Server server;
+    Error error;
+    EXPECT_FALSE(server.useStoredKey(&error));  // nothing stored yet
+    EXPECT_EQ(Error::kNotConfigured, error.code);
+
+    ASSERT_TRUE(StoreServiceKey(shared().keyFile, &error)) << utf8(error.message);
+    Cipher stored;
+    ASSERT_TRUE(stored.loadKey(CString(kServiceKeyName)));
+    EXPECT_EQ(run(*shared().cipher, true, "fields"), run(stored, true, "fields"));
+    EXPECT_TRUE(server.useStoredKey(&error));
+    EXPECT_FALSE(error.failed());
+
+    // At shut-down the entry goes; a server made afterwards has no key.
+    RemoveServiceKey();
+    Cipher removed;
+    EXPECT_FALSE(removed.loadKey(CString(kServiceKeyName)));
+    WebAPIV1Server later;
+    EXPECT_FALSE(later.useStoredKey());
+
+    // A file others may read is refused and stores nothing.
+    const std::string open = folder.string() + "/open.key";
+    std::ofstream(open) << "key=" << base64Of("0123456789abcdef") << "\niv=" << base64Of("fedcba9876543210") << "\n";
+    ::chmod(open.c_str(), 0644);
+    EXPECT_FALSE(StoreServiceKey(open, &error));
+    EXPECT_EQ(Error::kNotConfigured, error.code);
+    EXPECT_FALSE(removed.loadKey(CString(kServiceKeyName)));
+}
+
+TEST_F(ApiV1KeyStore, AStoreThatCannotBeWrittenIsAReasonNotAKey) {
+    blockStoreWrites();
+    Error error;
+    EXPECT_FALSE(StoreServiceKey(shared().keyFile, &error));
+    EXPECT_EQ(Error::kNotConfigured, error.code);
+    EXPECT_NE(std::string::npos, utf8(error.message).find("key store")) << utf8(error.message);
+    WebAPIV1Server server;
+    EXPECT_FALSE(server.useStoredKey());
+}
+
+TEST(ApiV1Key, TheInstallationsKeyFileIsInTheSettingsFolder) {
+    const std::string path = ServiceKeyFilePath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ('/', path.front()) << path;
+    EXPECT_EQ(std::string("/") + kServiceKeyFileName, path.substr(path.size() - std::string(kServiceKeyFileName).size() - 1)) << path;
 }
 
 }  // namespace webservice_apiv1_test

@@ -572,15 +572,15 @@ TEST_F(ApiV2Test, ListsAreReadFromArraysAndSingleObjects) {
         auto operation = run(server.getStorageStats(token));
         Variant result;
         operation->getResult(result);
-        std::vector<StorageItem> items;
-        EXPECT_EQ(c.made, makeStorageList(items, result.objectValue()));
+        auto items = makeStorageList(result.objectValue());
+        EXPECT_EQ(c.made, bool(items));
         std::vector<std::string> titles;
-        for (const auto& item : items)
-            titles.push_back(text(item.title));
+        for (int32 i = 0; items && i < items->count(); i++)
+            titles.push_back(text(items->itemAt(i)->title));
         EXPECT_EQ(c.titles, titles);
-        std::vector<Collaborator> people;
-        EXPECT_EQ(c.made, makeCollaboratorList(people, result.objectValue()));
-        EXPECT_EQ(c.titles.size(), people.size());
+        auto people = makeCollaboratorList(result.objectValue());
+        EXPECT_EQ(c.made, bool(people));
+        EXPECT_EQ(int32(c.titles.size()), people ? people->count() : 0);
     }
     answer = Answer{200,
                     R"({"resultCode":"OK","response":[{"id":42,"createdBy":{"username":"u","display_name":"U"},"createdAt":1700000000,"filesize":"42","image":"i"},
@@ -589,19 +589,21 @@ TEST_F(ApiV2Test, ListsAreReadFromArraysAndSingleObjects) {
     auto operation = run(server.getStorageStats(token));
     Variant result;
     operation->getResult(result);
-    std::vector<StorageItem> items;
-    ASSERT_TRUE(makeStorageList(items, result.objectValue()));
-    ASSERT_EQ(2u, items.size());
-    EXPECT_EQ("42", text(items[0].id));
-    EXPECT_EQ("U", text(items[0].createdByDisplayName));
-    EXPECT_TRUE(items[0].hasCreatedAt);
-    EXPECT_EQ(1700000000, items[0].createdAt);
-    EXPECT_EQ(42, items[0].fileSize);
-    EXPECT_EQ("i", text(items[0].imageURL));
-    EXPECT_EQ("", text(items[1].createdByUserName));
-    EXPECT_FALSE(items[1].hasCreatedAt);
-    EXPECT_EQ(0, items[1].fileSize);
-    EXPECT_FALSE(makeStorageList(items, nullptr));
+    auto list = makeStorageList(result.objectValue());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(2, list->count());
+    const StorageItem& first = *list->itemAt(0);
+    const StorageItem& second = *list->itemAt(1);
+    EXPECT_EQ("42", text(first.id));
+    EXPECT_EQ("U", text(first.createdByDisplayName));
+    EXPECT_TRUE(first.hasCreatedAt);
+    EXPECT_EQ(1700000000, first.createdAt);
+    EXPECT_EQ(42, first.fileSize);
+    EXPECT_EQ("i", text(first.imageURL));
+    EXPECT_EQ("", text(second.createdByUserName));
+    EXPECT_FALSE(second.hasCreatedAt);
+    EXPECT_EQ(0, second.fileSize);
+    EXPECT_FALSE(makeStorageList(nullptr));
 }
 
 TEST_F(ApiV2Test, TheUploadAddressComesBackWithItsPathEncoded) {
@@ -632,19 +634,19 @@ TEST_F(ApiV2Test, TheUploadAddressComesBackWithItsPathEncoded) {
     }
 }
 
-struct UploadListener : AssetUpload::IListener {
-    void progressNotify(double fraction) override {
+struct UploadListener : Quorix::Net::Transfer::IObserver {
+    void transferProgress(Quorix::Net::Transfer& transfer, double fraction) override {
         fractions.push_back(fraction);
         // A report to the API changes the last percentage in the same step.
+        auto* upload = dynamic_cast<AssetUpload*>(transfer.getTask());
         if (upload && upload->getLastPercent() != lastPercent) {
             lastPercent = upload->getLastPercent();
             reportTimes.push_back(GetSignalHandler()->getTime());
         }
     }
-    AssetUpload* upload = nullptr;
+    void transferEnded(Quorix::Net::Transfer& transfer) override { results.push_back(transfer.getResult()); }
     int32 lastPercent = 0;
     std::vector<int64> reportTimes;
-    void uploadComplete(tresult result) override { results.push_back(result); }
     std::vector<double> fractions;
     std::vector<tresult> results;
 };
@@ -661,6 +663,21 @@ protected:
         asset.accessToken = String::fromASCII("tok");
         asset.categoryId = String::fromASCII("workspaces");
         setUploadUrl("/upload/My Take ä.wav?sig=1");
+        server.setTransferManager(&transfers);
+    }
+
+    // The upload of the file as a transfer, observed by the listener and started.
+    std::shared_ptr<Quorix::Net::Transfer> startUpload(UploadListener& told) {
+        std::shared_ptr<Quorix::Net::Transfer> transfer = server.uploadAsset(file, asset);
+        EXPECT_TRUE(transfer);
+        if (!transfer)
+            return transfer;
+        transfer->addObserver(&told);
+        EXPECT_TRUE(transfers.start(*transfer));
+        return transfer;
+    }
+    static AssetUpload* taskOf(const Quorix::Net::Transfer& transfer) {
+        return dynamic_cast<AssetUpload*>(transfer.getTask());
     }
 
     void setUploadUrl(const std::string& path) {
@@ -682,16 +699,19 @@ protected:
     Quorix::Test::TemporaryFolder folder{"tessaly-upload-test"};
     std::string file;
     AssetParams asset;
+    Quorix::Net::TransferManager transfers;
     UploadListener listener;
 };
 
 TEST_F(AssetUploadTest, AFileIsAnnouncedSentAndReportedUntilOneHundred) {
     ASSERT_TRUE(https.valid());
     GetSignalHandler()->setTime(1000000);
-    AutoPtr<AssetUpload> upload = server.uploadAsset(file, asset);
+    auto transfer = startUpload(listener);
+    ASSERT_TRUE(transfer);
+    EXPECT_NE(std::string::npos, transfer->getTitle().find("Account")) << transfer->getTitle();
+    EXPECT_EQ(int64(kSize), transfer->getTotalSize());
+    AutoPtr<AssetUpload> upload = share(taskOf(*transfer));
     ASSERT_TRUE(upload);
-    listener.upload = upload.get();
-    upload->start(&listener);
     ASSERT_TRUE(pump.until([&] {
         GetSignalHandler()->advanceTime(700);
         return !listener.results.empty();
@@ -713,13 +733,18 @@ TEST_F(AssetUploadTest, AFileIsAnnouncedSentAndReportedUntilOneHundred) {
     EXPECT_FALSE(listener.fractions.empty());
     EXPECT_EQ(100, upload->getLastPercent());
     EXPECT_EQ("A7", text(upload->getAssetId()));
+    // The ended transfer has let go of its task and stays listed until it is removed.
+    EXPECT_EQ(Quorix::Net::Transfer::kCompleted, transfer->getState());
+    EXPECT_EQ(nullptr, transfer->getTask());
+    EXPECT_EQ(1u, transfers.getTransfers().size());
+    transfers.remove(*transfer);
+    EXPECT_TRUE(transfers.getTransfers().empty());
 }
 
 TEST_F(AssetUploadTest, TheFinalReportReplacesARunningOneAndStillCompletes) {
     ASSERT_TRUE(https.valid());
     holdReports = true;  // the first report stays unanswered
-    AutoPtr<AssetUpload> upload = server.uploadAsset(file, asset);
-    upload->start(&listener);
+    auto transfer = startUpload(listener);
     ASSERT_TRUE(pump.until([&] { return !listener.results.empty(); }));
     EXPECT_EQ(std::vector<tresult>{kResultOk}, listener.results);
     const std::vector<std::string> reported = percents();
@@ -754,21 +779,26 @@ TEST_F(AssetUploadTest, UploadsThatCannotStartFailWithoutSending) {
         SCOPED_TRACE(c.name);
         createAnswer = c.answer;
         UploadListener told;
-        AutoPtr<AssetUpload> upload = server.uploadAsset(file, asset);
-        upload->start(&told);
+        auto transfer = startUpload(told);
         ASSERT_TRUE(pump.until([&] { return !told.results.empty(); }));
         EXPECT_EQ(std::vector<tresult>{kResultFailed}, told.results);
+        EXPECT_EQ(Quorix::Net::Transfer::kFailed, transfer->getState());
         EXPECT_TRUE(putPaths.empty());
     }
-    EXPECT_FALSE(server.uploadAsset(folder.path + "/missing.wav", asset));
+    std::string reason;
+    EXPECT_FALSE(server.uploadAsset(folder.path + "/missing.wav", asset, &reason));
+    EXPECT_NE(std::string::npos, reason.find("missing.wav")) << reason;
 }
 
 TEST_F(AssetUploadTest, CancelDuringTheAnnouncementTellsNothingAndSendsNothing) {
     ASSERT_TRUE(https.valid());
     holdCreate = true;
-    AutoPtr<AssetUpload> upload = server.uploadAsset(file, asset);
-    upload->start(&listener);
-    upload->cancel();
+    auto transfer = startUpload(listener);
+    AutoPtr<AssetUpload> upload = share(taskOf(*transfer));
+    transfers.cancel(*transfer);
+    // Cancel takes the transfer off the list at once.
+    EXPECT_TRUE(transfers.getTransfers().empty());
+    EXPECT_EQ(Quorix::Net::Transfer::kCanceled, transfer->getState());
     {
         std::lock_guard<std::mutex> lock(mutex);
         holdCreate = false;

@@ -6,6 +6,7 @@
 #include "quorix/memorystream.h"
 #include "quorix/system/system.h"
 #include "quorix/transform.h"
+#include "quorix/object/url.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,68 @@ TEST(ManifestTest, AManifestIsReadFromBase64) {
     EXPECT_EQ(3u, manifest.files.size());
     Manifest broken;
     EXPECT_FALSE(broken.fromBase64(String::fromASCII("PEluc3RhbGxNYW5pZmVzdA==")));  // "<InstallManifest" cut
+}
+
+TEST(ManifestTest, AHistoryKeepsItsEntriesDatesAndPaths) {
+    History history;
+    history.version = VersionNumber{4, 0, 2, 92811};
+    auto entry = adopt(new HistoryEntry);
+    entry->id = String::fromASCII("core");
+    entry->title = String::fromASCII("Core");
+    entry->date = DateTime{2026, 12, 17, 9, 30, 15, 0};
+    entry->path.setUrl(String::fromASCII("file:///opt/Tessaly Remote/"), Url::kFolder);
+    history.entries.push_back(entry);
+    history.entries.push_back(adopt(new HistoryEntry));  // no date, no path
+
+    MemoryStream stream;
+    ASSERT_TRUE(history.save(static_cast<IStream&>(stream)));
+    const std::string saved(static_cast<const char*>(stream.getMemoryAddress()), size_t(stream.getSize()));
+    EXPECT_NE(std::string::npos, saved.find("<InstallHistory version=\"4.0.2.92811\"")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("<InstallEntry")) << saved;
+
+    History again;
+    MemoryStream in(saved.data(), int32(saved.size()));
+    ASSERT_TRUE(again.load(static_cast<IStream&>(in))) << saved;
+    EXPECT_EQ(history.version, again.version);
+    ASSERT_EQ(2u, again.entries.size());
+    EXPECT_EQ("core", utf8(again.entries[0]->id));
+    EXPECT_EQ("Core", utf8(again.entries[0]->title));
+    EXPECT_EQ((DateTime{2026, 12, 17, 9, 30, 15, 0}), again.entries[0]->date);
+    EXPECT_TRUE(again.entries[0]->path.isEqualUrl(entry->path, true));
+    EXPECT_EQ(DateTime(), again.entries[1]->date);
+    EXPECT_TRUE(again.entries[1]->path.isEmpty());
+}
+
+TEST(ManifestTest, AHistoryDropsForeignChildrenAndDefaultsAMissingDate) {
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<InstallHistory version=\"1.2\">"
+        "<InstallFile id=\"stray\"/>"
+        "<InstallEntry id=\"a\"/>"
+        "<InstallEntry id=\"b\"><Attributes x:id=\"path\" type=\"3\" url=\"file:///opt/x/\"/></InstallEntry>"
+        "<InstallEntry id=\"c\"><Attributes x:id=\"path\" type=\"7\" url=\"file:///opt/x/y.txt\"/></InstallEntry>"
+        "</InstallHistory>";
+    History history;
+    MemoryStream stream(xml.data(), int32(xml.size()));
+    ASSERT_TRUE(history.load(static_cast<IStream&>(stream)));
+    EXPECT_EQ((VersionNumber{1, 2, 0, 0}), history.version);
+    ASSERT_EQ(3u, history.entries.size());
+    EXPECT_EQ("a", utf8(history.entries[0]->id));
+    EXPECT_EQ((DateTime{1900, 1, 1, 0, 0, 0, 0}), history.entries[0]->date);
+    EXPECT_TRUE(history.entries[0]->path.isEmpty());
+    // A type that is neither file nor folder is read from the text, so that the saved
+    // history reads back the same.
+    EXPECT_EQ(Url::kFolder, history.entries[1]->path.getType());
+    EXPECT_EQ(Url::kFile, history.entries[2]->path.getType());
+    MemoryStream saved;
+    ASSERT_TRUE(history.save(static_cast<IStream&>(saved)));
+    const std::string first(static_cast<const char*>(saved.getMemoryAddress()), size_t(saved.getSize()));
+    History again;
+    MemoryStream in(first.data(), int32(first.size()));
+    ASSERT_TRUE(again.load(static_cast<IStream&>(in)));
+    MemoryStream savedAgain;
+    ASSERT_TRUE(again.save(static_cast<IStream&>(savedAgain)));
+    EXPECT_EQ(first, std::string(static_cast<const char*>(savedAgain.getMemoryAddress()), size_t(savedAgain.getSize())));
 }
 
 }  // namespace webservice_manifest_test

@@ -3,6 +3,9 @@
 #include "quorix/memorystream.h"
 #include "quorix/transform.h"
 #include "quorix/storage/xmlarchive.h"
+#include "quorix/object/startup.h"
+#include "quorix/security/crypto.h"
+#include "quorix/system/location.h"
 #include "quorix/system/system.h"
 
 #include <fstream>
@@ -72,6 +75,22 @@ private:
     bool rawAnswer;
 };
 
+// The key of the installation goes into the key store for the time the program runs: a file
+// that is missing leaves the service without a key, one that is refused is logged.
+bool storeInstalledServiceKey() {
+    const std::string path = ServiceKeyFilePath();
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return true;
+    Error error;
+    if (!StoreServiceKey(path, &error))
+        GetLogger()->report(LogRecord(error.message, LogRecord::kError));
+    return true;
+}
+
+Initializer serviceKeyInit(storeInstalledServiceKey, "WebAPIV1Security", 100);
+Terminator serviceKeyTerm(RemoveServiceKey, 1000);
+
 }  // namespace
 
 void AsyncServiceRequest::getResultCode(String& out) const {
@@ -136,6 +155,36 @@ bool LoadServiceKey(const std::string& path, Cipher& cipher, Error* error) {
     if (error)
         *error = Error();
     return true;
+}
+
+bool StoreServiceKey(const std::string& path, Error* error) {
+    auto cipher = adopt(new Cipher);
+    if (!LoadServiceKey(path, *cipher, error))
+        return false;
+    cipher->setKeyName(CString(kServiceKeyName));
+    if (!cipher->storeKey()) {
+        RemoveServiceKey();
+        return refuseKey(error, "the key store does not take it");
+    }
+    return true;
+}
+
+void RemoveServiceKey() {
+    ICryptoKeyStore& store = GetCryptoKeyStore();
+    store.remove(CString(kServiceKeyName), Cipher::kSecretKeyKind);
+    store.remove(CString(kServiceKeyName), Cipher::kInitialVectorKind);
+}
+
+std::string ServiceKeyFilePath() {
+    Url folder;
+    if (!GetSystem()->getLocation(folder, ISystem::kSettingsLocation))
+        return std::string();
+    std::string path;
+    if (!getPosixPath(folder, path))
+        return std::string();
+    if (path.back() != '/')
+        path += '/';
+    return path + kServiceKeyFileName;
 }
 
 std::string CheckServiceField(const std::string& key, const std::string& value) {
@@ -205,11 +254,14 @@ bool ParseServiceResponse(IStream* answer, const Cipher* cipher, ServiceResponse
 
 // WebAPIV1Server
 
-bool WebAPIV1Server::loadKey(const std::string& path, Error* error) {
+bool WebAPIV1Server::useStoredKey(Error* error) {
+    cipher = nullptr;
     auto loaded = adopt(new Cipher);
-    if (!LoadServiceKey(path, *loaded, error))
-        return false;
+    if (!loaded->loadKey(CString(kServiceKeyName)))
+        return refuseKey(error, "the key store holds no key \"" + std::string(kServiceKeyName) + "\"");
     cipher = loaded;
+    if (error)
+        *error = Error();
     return true;
 }
 
@@ -280,40 +332,113 @@ IAsyncOperation* WebAPIV1Server::sendServiceRequest(const std::string& path, For
     return operation.detach();
 }
 
-IAsyncOperation* WebAPIV1Server::download(const std::string& serviceUrl) {
+Net::IHttpRequest* WebAPIV1Server::startDownload(const std::string& serviceUrl, std::string& reason) {
     static const char* const allowedActions[] = {"downloadContentPackage.action"};
     const std::string scheme = "webservice:";
-    if (serviceUrl.compare(0, scheme.size(), scheme) != 0)
-        return failed(std::string("\"") + Net::RedactUrl(serviceUrl) + "\" is no webservice address");
+    if (serviceUrl.compare(0, scheme.size(), scheme) != 0) {
+        reason = std::string("\"") + Net::RedactUrl(serviceUrl) + "\" is no webservice address";
+        return nullptr;
+    }
     std::string rest = serviceUrl.substr(scheme.size());
     if (rest.compare(0, 2, "//") == 0)
         rest.erase(0, 2);  // an empty host
-    if (rest.empty() || rest[0] != '/')
-        return failed("the webservice address has no path");
+    if (rest.empty() || rest[0] != '/') {
+        reason = "the webservice address has no path";
+        return nullptr;
+    }
     const size_t question = rest.find('?');
     const std::string path = rest.substr(1, question == std::string::npos ? std::string::npos : question - 1);
     bool allowed = false;
     for (const char* action : allowedActions)
         allowed = allowed || path == action;
-    if (!allowed)
-        return failed("the webservice action \"" + path.substr(0, 64) + "\" is not allowed");
+    if (!allowed) {
+        reason = "the webservice action \"" + path.substr(0, 64) + "\" is not allowed";
+        return nullptr;
+    }
     FormFields fields = question == std::string::npos ? FormFields() : FormFields::decode(rest.substr(question + 1));
-    if (fields.has("request"))
-        return failed("the webservice address names its own request");
+    if (fields.has("request")) {
+        reason = "the webservice address names its own request";
+        return nullptr;
+    }
     fields.set("request", path);
     FormFields query;
-    std::string reason;
     if (!prepareFields(fields, query, reason))
-        return failed(reason);
+        return nullptr;
     std::string url = serviceBase() + "/" + path + "?" + query.encode(false);
     query.wipe();
     AutoPtr<Net::IHttpRequest> http = adopt(Net::CreateHttpRequest(transport ? transport : Net::HttpTransport::getDefault()));
     if (http->open("GET", url.c_str()) == kResultOk)
         http->send(Variant());
     wipeText(url);
+    if (http->getState() == Net::IHttpRequest::kNone) {
+        reason = http->getErrorText();
+        return nullptr;
+    }
+    return http.detach();
+}
+
+IAsyncOperation* WebAPIV1Server::download(const std::string& serviceUrl) {
+    std::string reason;
+    AutoPtr<Net::IHttpRequest> http = adopt(startDownload(serviceUrl, reason));
+    if (!http)
+        return failed(reason);
     auto operation = adopt(new ServiceRequestOperation(http.get(), nullptr, true));
-    operation->setState(http->getState() == Net::IHttpRequest::kNone ? IAsyncOperation::kFailed : IAsyncOperation::kStarted);
+    operation->setState(IAsyncOperation::kStarted);
     return operation.detach();
+}
+
+// ServiceProtocol
+
+namespace {
+
+class ServiceClient : public Net::IWebClient {
+public:
+    explicit ServiceClient(WebAPIV1Server* server) : server(server) {}
+    Net::IHttpRequest* download(const std::string& url, std::string& reason) override {
+        WebAPIV1Server& target = server ? *server : WebAPIV1Server::instance();
+        return target.startDownload(url, reason);
+    }
+
+private:
+    WebAPIV1Server* server;
+};
+
+std::shared_ptr<ServiceProtocol>& registeredProtocol() {
+    static auto* protocol = new std::shared_ptr<ServiceProtocol>;  // kept until exit
+    return *protocol;
+}
+
+bool registerServiceProtocol() {
+    std::shared_ptr<ServiceProtocol>& registered = registeredProtocol();
+    if (registered)
+        Net::WebService::instance().unregisterProtocol(*registered);
+    registered = std::make_shared<ServiceProtocol>();
+    std::string reason;
+    if (!Net::WebService::instance().registerProtocol(registered, &reason)) {
+        GetLogger()->report(LogRecord(String::fromUTF8(("The webservice scheme is not served: " + reason).c_str()), LogRecord::kError));
+        registered = nullptr;
+    }
+    return true;
+}
+
+void unregisterServiceProtocol() {
+    std::shared_ptr<ServiceProtocol>& registered = registeredProtocol();
+    if (registered)
+        Net::WebService::instance().unregisterProtocol(*registered);
+    registered = nullptr;
+}
+
+Initializer serviceProtocolInit(registerServiceProtocol, "WebServiceProtocol", 800);
+Terminator serviceProtocolTerm(unregisterServiceProtocol, 800);
+
+}  // namespace
+
+std::unique_ptr<Net::IWebClient> ServiceProtocol::createClient() {
+    return std::make_unique<ServiceClient>(server);
+}
+
+ServiceProtocol* ServiceProtocol::getRegistered() {
+    return registeredProtocol().get();
 }
 
 IAsyncOperation* WebAPIV1Server::registerUser(const UserRegistration& r) {

@@ -1,6 +1,7 @@
 // The installation manifest's classes and their archive forms.
 #include "tessaly/webservice/manifest.h"
 #include "quorix/crypto/material.h"
+#include "quorix/object/boxed.h"
 #include "quorix/object/formatter.h"
 #include "quorix/object/storage.h"
 #include "quorix/system/system.h"
@@ -24,6 +25,8 @@ DEFINE_CLASS_PERSISTENT(Executable, File, "InstallExecute")
 DEFINE_CLASS_PERSISTENT(Action, ContainerItem, "InstallAction")
 DEFINE_CLASS_PERSISTENT(IncludeItem, Item, "InstallInclude")
 DEFINE_CLASS_PERSISTENT(Manifest, StorableObject, "InstallManifest")
+DEFINE_CLASS_PERSISTENT(HistoryEntry, Item, "InstallEntry")
+DEFINE_CLASS_PERSISTENT(History, StorableObject, "InstallHistory")
 
 namespace {
 
@@ -295,6 +298,54 @@ bool Manifest::fromBase64(const String& text) {
     bytes.fromBase64String(text);
     bytes.getStream().seek(0, IStream::kSeekSet);
     return StorableObject::load(bytes.getStream());
+}
+
+bool HistoryEntry::load(const Storage& storage) {
+    Attributes& a = *storage.getAttributes();
+    Boxed::DateTime boxedDate;
+    date = a.loadObject("date", boxedDate) ? boxedDate.getValue() : DateTime();
+    path = Url();
+    // A stored type other than file or folder is taken from the text (a trailing "/" makes a
+    // folder): the location keeps the type it reads back with.
+    if (Attributes* stored = a.getAttributes("path")) {
+        const int64 type = stored->getInt("type");
+        if (type != Url::kFile && type != Url::kFolder)
+            stored->setInt("type", Url::kDetect);
+    }
+    a.loadObject("path", path);
+    return Item::load(storage);
+}
+
+bool HistoryEntry::save(const Storage& storage) const {
+    Item::save(storage);
+    Attributes& a = *storage.getAttributes();
+    a.saveObject("date", Boxed::DateTime(date), false);
+    a.saveObject("path", path, false);
+    return true;
+}
+
+const AllowedClasses& History::getAllowedClasses() const {
+    static const AllowedClasses* allowed = new AllowedClasses(&HistoryEntry::metaClass);  // kept until exit
+    return *allowed;
+}
+
+bool History::load(const Storage& storage) {
+    Attributes& a = *storage.getAttributes();
+    version = VersionNumber();
+    version.scan(versionText(a, "version"));
+    entries.clear();
+    while (auto entry = adopt(static_cast<HistoryEntry*>(a.unqueueObject(CString(), &HistoryEntry::metaClass))))
+        entries.push_back(entry);
+    return true;
+}
+
+bool History::save(const Storage& storage) const {
+    Attributes& a = *storage.getAttributes();
+    if (isSet(version))
+        a.setString("version", version.print(VersionNumber::kFull));
+    for (const AutoPtr<HistoryEntry>& entry : entries)
+        a.queueObject(CString(), entry.get(), Attributes::kShare);
+    return true;
 }
 
 }  // namespace Tessaly::Install

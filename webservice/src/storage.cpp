@@ -22,82 +22,6 @@ void setWhenSet(Request& request, const char* key, const String& value) {
         request.parameters.set(key, utf8Of(value));
 }
 
-// An integer of a JSON value: an integer as it is, a double cut, a text parsed (0 when it is
-// none), anything else 0.
-int64 integerOf(Attributes& item, const char* key, bool parseText) {
-    Variant value;
-    if (!item.getAttribute(value, key))
-        return 0;
-    if (value.isInt())
-        return value.asLargeInt();
-    if (value.isFloat())
-        return int64(value.asFloat());
-    if (parseText && value.getKind() == Variant::kString) {
-        const std::string text = utf8Of(value.asString());
-        char* end = nullptr;
-        errno = 0;
-        const long long number = std::strtoll(text.c_str(), &end, 10);
-        return (!text.empty() && end && *end == 0 && errno == 0) ? int64(number) : 0;
-    }
-    return 0;
-}
-
-template <class Item, class Read>
-bool makeList(std::vector<Item>& out, IUnknown* result, Read read) {
-    auto* serverResult = nativeCast<ServerResult>(result);
-    if (!serverResult)
-        return false;
-    std::vector<Item> items;
-    if (AttributeQueue* array = serverResult->getResponseArray()) {
-        for (int32 i = 0; i < array->count(); i++) {
-            auto* entry = dynamic_cast<Attribute*>(array->at(i));
-            Attributes* object = entry && entry->getValue().isObject() ? nativeCast<Attributes>(entry->getValue().objectValue()) : nullptr;
-            if (object)
-                items.push_back(read(*object));
-        }
-    } else if (Attributes* object = serverResult->getResponseObject()) {
-        items.push_back(read(*object));
-    } else {
-        return false;
-    }
-    out = std::move(items);
-    return true;
-}
-
-StorageItem readStorageItem(Attributes& item) {
-    StorageItem s;
-    s.id = item.getString("id");
-    s.title = item.getString("name");
-    if (s.title.isEmpty())
-        s.title = item.getString("filename");
-    s.type = item.getString("type");
-    s.description = item.getString("description");
-    if (Attributes* by = nativeCast<Attributes>(item.getObject("createdBy"))) {
-        s.createdByUserName = by->getString("username");
-        s.createdByDisplayName = by->getString("display_name");
-    }
-    Variant created;
-    if (item.getAttribute(created, "createdAt")) {
-        s.hasCreatedAt = true;
-        s.createdAt = integerOf(item, "createdAt", false);
-    }
-    s.permissions = item.getString("permissions");
-    s.fileSize = integerOf(item, "filesize", true);
-    s.imageURL = item.getString("image");
-    s.alternativeURL = item.getString("alternative");
-    return s;
-}
-
-Collaborator readCollaborator(Attributes& item) {
-    Collaborator c;
-    c.id = item.getString("id");
-    c.title = item.getString("name");
-    c.email = item.getString("email");
-    c.role = item.getString("role");
-    c.status = item.getString("status");
-    return c;
-}
-
 bool keptInPath(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_' || c == '~' || c == '/';
@@ -127,59 +51,36 @@ std::string encodeUrlPath(const std::string& url) {
     return out + url.substr(pathEnd);
 }
 
-// A file read piece by piece.
-class FileReadStream : public Unknown, public IStream {
-public:
-    explicit FileReadStream(int descriptor) : descriptor(descriptor) {}
-    ~FileReadStream() override { ::close(descriptor); }
-    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
-    tresult queryInterface(const UID& iid, void** object) override {
-        QUORIX_QUERY_INTERFACE(iid, object, IStream)
-        return Unknown::queryInterface(iid, object);
-    }
-    int32 read(void* buffer, int32 size) override {
-        for (;;) {
-            const ssize_t got = ::read(descriptor, buffer, size_t(size < 0 ? 0 : size));
-            if (got >= 0)
-                return int32(got);
-            if (errno != EINTR)
-                return -1;
-        }
-    }
-    int32 write(const void*, int32) override { return -1; }
-    int64 getPosition() override { return ::lseek(descriptor, 0, SEEK_CUR); }
-    bool isSeekable() override { return true; }
-    int64 seek(int64 position, int32 mode) override {
-        const int whence = mode == kSeekCur ? SEEK_CUR : mode == kSeekEnd ? SEEK_END : SEEK_SET;
-        return ::lseek(descriptor, off_t(position), whence);
-    }
+}  // namespace
 
-private:
-    int descriptor;
-};
+namespace {
+
+template <class List>
+AutoPtr<List> makeResultList(IUnknown* result) {
+    auto* serverResult = nativeCast<ServerResult>(result);
+    if (!serverResult)
+        return AutoPtr<List>();
+    auto list = adopt(new List);
+    if (AttributeQueue* array = serverResult->getResponseArray()) {
+        if (!list->readItems(*array))
+            return AutoPtr<List>();
+    } else if (Attributes* object = serverResult->getResponseObject()) {
+        if (!list->readItem(*object))
+            return AutoPtr<List>();
+    } else {
+        return AutoPtr<List>();
+    }
+    return list;
+}
 
 }  // namespace
 
-IStream* OpenFileForReading(const std::string& path, int64* size) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return nullptr;
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(descriptor);
-        return nullptr;
-    }
-    if (size)
-        *size = int64(info.st_size);
-    return new FileReadStream(descriptor);
+AutoPtr<StorageList> makeStorageList(IUnknown* result) {
+    return makeResultList<StorageList>(result);
 }
 
-bool makeStorageList(std::vector<StorageItem>& out, IUnknown* result) {
-    return makeList(out, result, readStorageItem);
-}
-
-bool makeCollaboratorList(std::vector<Collaborator>& out, IUnknown* result) {
-    return makeList(out, result, readCollaborator);
+AutoPtr<CollaboratorList> makeCollaboratorList(IUnknown* result) {
+    return makeResultList<CollaboratorList>(result);
 }
 
 bool readCreateAssetResult(std::string& uploadUrl, String& assetId, IUnknown* result) {
@@ -297,7 +198,12 @@ IAsyncOperation* Server::notifySyncComplete(const CollaborationParameters& p) {
     return postRequest(request, &p);
 }
 
-AutoPtr<AssetUpload> Server::uploadAsset(const std::string& localPath, const AssetParams& parameters) {
+Net::TransferManager& Server::getTransferManager() const {
+    return transferManager ? *transferManager : Net::TransferManager::instance();
+}
+
+std::shared_ptr<Net::Transfer> Server::uploadAsset(const std::string& localPath, const AssetParams& parameters,
+                                                   std::string* reason) {
     AssetUploadParams params;
     static_cast<AssetParams&>(params) = parameters;
     const size_t slash = localPath.rfind('/');
@@ -305,12 +211,22 @@ AutoPtr<AssetUpload> Server::uploadAsset(const std::string& localPath, const Ass
     params.fileName = String::fromUTF8(name.c_str());
     if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
         params.fileType.extension = String::fromUTF8(name.substr(dot + 1).c_str());
+    // The announced size is the one the transfer moves.
     int64 size = 0;
     AutoPtr<IStream> probe = adopt(OpenFileForReading(localPath, &size));
-    if (!probe)
-        return AutoPtr<AssetUpload>();
+    if (!probe) {
+        if (reason)
+            *reason = "\"" + localPath + "\" is no file that can be read";
+        return nullptr;
+    }
+    probe = nullptr;
     params.fileSize = size;
-    return adopt(new AssetUpload(*this, params, localPath));
+    auto task = adopt(new AssetUpload(*this, params));
+    std::shared_ptr<Net::Transfer> transfer =
+        getTransferManager().createTransfer(makeUrl(std::string(), nullptr), localPath, task.get(), reason);
+    if (transfer)
+        transfer->setTitle(utf8Of(WebApi::uploadTitle()));
+    return transfer;
 }
 
 // AssetUpload
@@ -343,11 +259,15 @@ private:
     int32 kind;
 };
 
-AssetUpload::AssetUpload(Server& server, const AssetUploadParams& params, std::string localPath)
-    : server(server), params(params), localPath(std::move(localPath)) {}
+AssetUpload::AssetUpload(Server& server, const AssetUploadParams& params) : server(server), params(params) {}
+
+tresult AssetUpload::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, Net::ITransferTask)
+    return Object::queryInterface(iid, object);
+}
 
 AssetUpload::~AssetUpload() {
-    listener = nullptr;
+    transfer = nullptr;
     if (pending) {
         AutoPtr<IAsyncOperation> call = std::move(pending);
         call->setCompletionHandler(nullptr);
@@ -357,9 +277,9 @@ AssetUpload::~AssetUpload() {
     stopPut();
 }
 
-void AssetUpload::start(IListener* listener) {
-    this->listener = listener;
-    data = adopt(OpenFileForReading(localPath));
+void AssetUpload::start(Net::Transfer& transfer, IStream* source) {
+    this->transfer = &transfer;
+    data = share(source);
     AutoPtr<IAsyncOperation> call = adopt(server.createAsset(params));
     pending = call;
     call->setCompletionHandler(adopt(new CallEnd(this, CallEnd::kCreate)).get());
@@ -422,8 +342,8 @@ void AssetUpload::onProgress(int64 bytes, int64 total) {
         report.percentDone = lastPercent;
         replacePending(server.updateUploadProgress(report), false);
     }
-    if (listener)
-        listener->progressNotify(fraction);
+    if (transfer)
+        transfer->progressNotify(fraction);
 }
 
 void AssetUpload::onPutEnded() {
@@ -472,9 +392,11 @@ void AssetUpload::complete(tresult result) {
     if (completed)
         return;
     completed = true;
-    if (IListener* told = listener) {
-        listener = nullptr;
+    if (Net::Transfer* told = transfer) {
+        transfer = nullptr;
+        retain();  // the transfer lets go of its task as it ends
         told->uploadComplete(result);
+        release();
     }
 }
 
@@ -488,7 +410,7 @@ void AssetUpload::stopPut() {
 }
 
 void AssetUpload::cancel() {
-    listener = nullptr;
+    transfer = nullptr;
     data = nullptr;
     lastPercent = 0;
     lastProgressTime = 0;

@@ -122,7 +122,11 @@ String WebServiceClient::findConfiguredAddress(const char* key) {
 }
 
 WebAPIV1Server& WebAPIV1Server::instance() {
-    return makeInstance<WebAPIV1Server>();
+    const bool made = instancePointer<WebAPIV1Server>() != nullptr;
+    WebAPIV1Server& server = makeInstance<WebAPIV1Server>();
+    if (!made)
+        server.useStoredKey();  // without one, requests go in the clear
+    return server;
 }
 
 WebAPIV1Server* WebAPIV1Server::peekInstance() {

@@ -101,7 +101,7 @@ class Request;
 // One transfer. The requesting side fills it before handing it over; the network thread then
 // owns everything but the atomics until it queues the end, after which the requesting side
 // reads it again.
-struct Transfer {
+struct CurlTransfer {
     uint64 id = 0;
     std::string method;
     std::string url;
@@ -132,7 +132,7 @@ struct Transfer {
 struct Event {
     enum Kind { kProgress, kDone };
     Kind kind;
-    std::shared_ptr<Transfer> transfer;
+    std::shared_ptr<CurlTransfer> transfer;
 };
 
 class Transport;
@@ -170,7 +170,7 @@ public:
     const TransportOptions& getOptions() const override { return options; }
     int32 countActive() override { return activeCount.load(std::memory_order_acquire); }
 
-    void start(const std::shared_ptr<Transfer>& transfer) {
+    void start(const std::shared_ptr<CurlTransfer>& transfer) {
         {
             std::lock_guard<std::mutex> lock(mutex);
             added.push_back(transfer);
@@ -178,7 +178,7 @@ public:
         curl_multi_wakeup(multi);
     }
 
-    void cancel(const std::shared_ptr<Transfer>& transfer) {
+    void cancel(const std::shared_ptr<CurlTransfer>& transfer) {
         transfer->canceled.store(true, std::memory_order_release);
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -194,7 +194,7 @@ public:
 
 private:
     static size_t onWrite(char* data, size_t size, size_t count, void* user) {
-        auto* transfer = static_cast<Transfer*>(user);
+        auto* transfer = static_cast<CurlTransfer*>(user);
         const size_t bytes = size * count;
         if (int64(transfer->response.size() + bytes) > transfer->maxResponse) {
             transfer->tooLarge = true;
@@ -205,7 +205,7 @@ private:
     }
 
     static size_t onRead(char* buffer, size_t size, size_t count, void* user) {
-        auto* transfer = static_cast<Transfer*>(user);
+        auto* transfer = static_cast<CurlTransfer*>(user);
         if (transfer->canceled.load(std::memory_order_acquire))
             return CURL_READFUNC_ABORT;
         const size_t room = size * count;
@@ -219,7 +219,7 @@ private:
     }
 
     static int onProgress(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow) {
-        auto* transfer = static_cast<Transfer*>(user);
+        auto* transfer = static_cast<CurlTransfer*>(user);
         if (transfer->canceled.load(std::memory_order_acquire))
             return 1;
         const bool upload = transfer->body.get() != nullptr;
@@ -228,7 +228,7 @@ private:
         return 0;
     }
 
-    bool setUp(Transfer& transfer) {
+    bool setUp(CurlTransfer& transfer) {
         CURL* easy = curl_easy_init();
         if (!easy)
             return false;
@@ -291,7 +291,7 @@ private:
         return true;
     }
 
-    void tearDown(Transfer& transfer) {
+    void tearDown(CurlTransfer& transfer) {
         if (transfer.easy) {
             curl_multi_remove_handle(multi, transfer.easy);
             curl_easy_cleanup(transfer.easy);
@@ -301,7 +301,7 @@ private:
         transfer.headerList = nullptr;
     }
 
-    void queue(Event::Kind kind, const std::shared_ptr<Transfer>& transfer) {
+    void queue(Event::Kind kind, const std::shared_ptr<CurlTransfer>& transfer) {
         bool post = false;
         {
             std::lock_guard<std::mutex> lock(outboxMutex);
@@ -313,8 +313,8 @@ private:
             GetSignalHandler()->postMessage(&inbox, new InboxMessage, 0);
     }
 
-    void finish(const std::shared_ptr<Transfer>& transfer, CURLcode result) {
-        Transfer& t = *transfer;
+    void finish(const std::shared_ptr<CurlTransfer>& transfer, CURLcode result) {
+        CurlTransfer& t = *transfer;
         t.result = result;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.status);
         const char* type = nullptr;
@@ -328,7 +328,7 @@ private:
 
     void run() {
         for (;;) {
-            std::vector<std::shared_ptr<Transfer>> newTransfers;
+            std::vector<std::shared_ptr<CurlTransfer>> newTransfers;
             std::vector<uint64> gone;
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -364,13 +364,13 @@ private:
             while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
                 if (message->msg != CURLMSG_DONE)
                     continue;
-                Transfer* raw = nullptr;
+                CurlTransfer* raw = nullptr;
                 curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
                 const CURLcode result = message->data.result;
                 if (raw) {
                     auto found = active.find(raw->id);
                     if (found != active.end()) {
-                        std::shared_ptr<Transfer> transfer = found->second;
+                        std::shared_ptr<CurlTransfer> transfer = found->second;
                         finish(transfer, result);
                     }
                 }
@@ -395,14 +395,14 @@ private:
 
     std::mutex mutex;  // guards the three below
     bool stopping = false;
-    std::vector<std::shared_ptr<Transfer>> added;
+    std::vector<std::shared_ptr<CurlTransfer>> added;
     std::vector<uint64> canceled;
 
     std::mutex outboxMutex;  // guards the two below
     std::deque<Event> outbox;
     bool deliveryPosted = false;
 
-    std::map<uint64, std::shared_ptr<Transfer>> active;  // the network thread's
+    std::map<uint64, std::shared_ptr<CurlTransfer>> active;  // the network thread's
 };
 
 void Inbox::notify(ISubject*, const IMessage&) {
@@ -460,7 +460,7 @@ public:
     tresult send(const Variant& body) override {
         if (!opened || state != kNone)
             return fail("the request is not open");
-        auto transfer = std::make_shared<Transfer>();
+        auto transfer = std::make_shared<CurlTransfer>();
         transfer->id = transport->nextId();
         transfer->method = method;
         transfer->url = url;
@@ -510,7 +510,7 @@ public:
     const std::string& getContentType() override { return contentType; }
     const std::string& getErrorText() override { return errorText; }
 
-    void onProgress(Transfer& t) {
+    void onProgress(CurlTransfer& t) {
         t.progressQueued.store(false, std::memory_order_release);
         const int64 now = t.progressNow.load(std::memory_order_relaxed);
         const int64 total = t.progressTotal.load(std::memory_order_relaxed);
@@ -525,7 +525,7 @@ public:
         signal(LocalMessage(kProgressMessage, Variant(now), Variant(total)));
     }
 
-    void onDone(Transfer& t) {
+    void onDone(CurlTransfer& t) {
         transfer.reset();
         status = int32(t.status);
         contentType = t.contentType;
@@ -579,7 +579,7 @@ private:
     }
 
     std::shared_ptr<Transport> transport;
-    std::shared_ptr<Transfer> transfer;
+    std::shared_ptr<CurlTransfer> transfer;
     std::string method;
     std::string url;
     std::vector<std::string> headers;

@@ -35,9 +35,23 @@ public:
     ServiceResponse response;
 };
 
+// The key store entry of the key and the initialisation vector while the program runs.
+inline constexpr const char* kServiceKeyName = "webapi_v1";
+// The installation's key file: "webapi_v1.key" in the user's settings folder.
+inline constexpr const char* kServiceKeyFileName = "webapi_v1.key";
+
 // Reads the key file: lines "key=<base64>" and "iv=<base64>", 16 bytes each. The file must be a
 // regular file that only its owner may read or write. False with the reason otherwise.
 bool LoadServiceKey(const std::string& path, Cipher& cipher, Error* error);
+
+// Reads the key file as LoadServiceKey does and puts the key and the initialisation vector into
+// the key store under kServiceKeyName. False with the reason when the file is refused or the
+// store does not take them (nothing is stored then).
+bool StoreServiceKey(const std::string& path, Error* error);
+// Removes the key and the initialisation vector from the key store.
+void RemoveServiceKey();
+// The path of the installation's key file; empty when the settings folder is unknown.
+std::string ServiceKeyFilePath();
 
 // Why a form field cannot travel in the enciphered list (its key holds "=", or a key or value
 // holds a line break); empty when it can.

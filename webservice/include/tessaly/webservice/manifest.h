@@ -5,6 +5,7 @@
 
 #include "quorix/object/attributes.h"
 #include "quorix/object/datetime.h"
+#include "quorix/object/url.h"
 #include "quorix/storage/storableobject.h"
 
 #include <vector>
@@ -14,6 +15,7 @@ namespace Tessaly::Install {
 using namespace Quorix;
 
 inline constexpr const char* kManifestFileName = "installdata.xml";
+inline constexpr const char* kHistoryFileName = "installhistory.xml";
 
 class Item : public Object {
 public:
@@ -126,6 +128,32 @@ public:
 
     VersionNumber version;
     ItemList media, packages, files, actions, includes;
+};
+
+// One installation: what was installed (the item part), when and where. The date and the path
+// are stored as nested attribute lists "date" and "path".
+class HistoryEntry : public Item {
+public:
+    DECLARE_CLASS(HistoryEntry, Item)
+    bool load(const Storage& storage) override;
+    bool save(const Storage& storage) const override;
+
+    DateTime date;  // 1900-01-01 00:00:00.000 when none was stored
+    Url path;
+};
+
+// The installations made, in order ("installhistory.xml").
+class History : public StorableObject {
+public:
+    DECLARE_CLASS(History, StorableObject)
+    bool load(const Storage& storage) override;
+    bool save(const Storage& storage) const override;
+    using StorableObject::load;
+    using StorableObject::save;
+    const AllowedClasses& getAllowedClasses() const override;
+
+    VersionNumber version;
+    std::vector<AutoPtr<HistoryEntry>> entries;
 };
 
 }  // namespace Tessaly::Install

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "tessaly/webservice/apiv2.h"
+#include "tessaly/webservice/results.h"
+#include "quorix/net/transfer.h"
 
 #include <memory>
 #include <string>
@@ -39,48 +41,30 @@ struct CollaborationParameters : RequestParameters {
     bool firstSync = false;
 };
 
-struct StorageItem {
-    String id, title, type, description;
-    int64 createdAt = 0;  // the server's time stamp; 0 when none was given
-    bool hasCreatedAt = false;
-    String createdByUserName, createdByDisplayName, permissions;
-    int64 fileSize = 0;
-    String alternativeURL, imageURL;
-};
-
-struct Collaborator {
-    String id, title, userId, email, role, status;
-};
-
-// One item per JSON object of an array "response", one for an object "response"; false (out
-// unchanged) for any other result.
-bool makeStorageList(std::vector<StorageItem>& out, IUnknown* result);
-bool makeCollaboratorList(std::vector<Collaborator>& out, IUnknown* result);
+// A list of one item per JSON object of an array "response", of one item for an object
+// "response"; null for any other result.
+AutoPtr<StorageList> makeStorageList(IUnknown* result);
+AutoPtr<CollaboratorList> makeCollaboratorList(IUnknown* result);
 
 // The upload address and the asset's id of a finished createAsset; false (both unchanged) when
 // the result holds no object. The address's path comes back percent-encoded (UTF-8, slashes
 // kept), its host and query untouched.
 bool readCreateAssetResult(std::string& uploadUrl, String& assetId, IUnknown* result);
 
-// An upload of a local file as an asset: announced (createAsset), sent with a PUT to the
-// address of the answer, its progress reported to the API at most every 5 s and one call at a
-// time, ending with a report of 100.
-class AssetUpload : public Object {
+// The task of an asset upload transfer (see Server::uploadAsset): the asset is announced
+// (createAsset), the source is sent with a PUT to the address of the answer, and the progress
+// is reported to the API at most every 5 s and one call at a time, ending with a report of 100.
+// The transfer hears the progress at full rate and the end ("uploadComplete": 0 or an error).
+class AssetUpload : public Object, public Net::ITransferTask {
 public:
-    struct IListener {
-        // The fraction sent, at the rate the transfer reports it.
-        virtual void progressNotify(double fraction) = 0;
-        // 0 for success, else an error code; at most once.
-        virtual void uploadComplete(tresult result) = 0;
-        virtual ~IListener() = default;
-    };
-
-    AssetUpload(Server& server, const AssetUploadParams& params, std::string localPath);
+    AssetUpload(Server& server, const AssetUploadParams& params);
     ~AssetUpload() override;
 
-    // The listener is borrowed until the upload is complete or canceled.
-    void start(IListener* listener);
-    void cancel();
+    QUORIX_UNKNOWN_FORWARD(Object)
+
+    // ITransferTask
+    void start(Net::Transfer& transfer, IStream* data) override;
+    void cancel() override;
 
     const String& getAssetId() const { return assetId; }
     const AssetUploadParams& getParams() const { return params; }
@@ -100,8 +84,7 @@ private:
 
     Server& server;
     AssetUploadParams params;
-    std::string localPath;
-    IListener* listener = nullptr;
+    Net::Transfer* transfer = nullptr;  // borrowed while the upload runs
     AutoPtr<IStream> data;
     AutoPtr<IAsyncOperation> pending;
     AutoPtr<Net::IHttpRequest> put;
@@ -114,6 +97,8 @@ private:
 
 // A stream that reads a file from disk piece by piece (never whole); null when it cannot be
 // opened. One reference for the caller.
-IStream* OpenFileForReading(const std::string& path, int64* size = nullptr);
+inline IStream* OpenFileForReading(const std::string& path, int64* size = nullptr) {
+    return Net::OpenFileForReading(path, size);
+}
 
 }  // namespace Tessaly

@@ -14,6 +14,7 @@
 #include "tessaly/webservice/storage.h"
 #include "quorix/error.h"
 #include "quorix/object/url.h"
+#include "quorix/net/webservice.h"
 
 #include <memory>
 
@@ -57,8 +58,8 @@ public:
 
     WebAPIV1Server() : WebServiceClient("apiV1", nullptr) {}
 
-    // The process-wide client, made on first use and kept by the class registry until
-    // shut-down; null before.
+    // The process-wide client, made on first use (with the key of the key store, when it
+    // holds one) and kept by the class registry until shut-down; null before.
     static WebAPIV1Server& instance();
     static WebAPIV1Server* peekInstance();
     ~WebAPIV1Server() override;
@@ -66,9 +67,10 @@ public:
     // 2: the first generation.
     int32 getServerKind() const { return 2; }
 
-    // The key of the enciphered fields (see LoadServiceKey); without one the fields are sent
-    // in the clear.
-    bool loadKey(const std::string& path, Error* error = nullptr);
+    // The key of the enciphered fields, from the key store entry kServiceKeyName (see
+    // StoreServiceKey); without one the fields are sent in the clear. False with the reason
+    // (and no key) when the store holds none.
+    bool useStoredKey(Error* error = nullptr);
     void setLanguage(const char* code) { language = code ? code : ""; }
     void setTransport(std::shared_ptr<Net::HttpTransport> transport) { this->transport = std::move(transport); }
 
@@ -86,6 +88,9 @@ public:
     // request's, enciphered when there is a key, in the query of a GET. The body is the
     // result's payload, "OK" only for a successful status. Anything else fails before sending.
     IAsyncOperation* download(const std::string& serviceUrl);
+    // The same download as a request (one reference for the caller), as the "webservice"
+    // protocol's clients make it; null with the reason when it is refused.
+    Net::IHttpRequest* startDownload(const std::string& serviceUrl, std::string& reason);
 
     // The request's fields with "locale" and "platform" added, enciphered when there is a key,
     // posted below the service address.
@@ -101,6 +106,28 @@ private:
     AutoPtr<Cipher> cipher;
     std::string language;
     std::shared_ptr<Net::HttpTransport> transport;
+};
+
+// The "webservice" scheme of the web service: each download goes to the first-generation
+// service as WebAPIV1Server::download sends it. Registered at start-up ("WebServiceProtocol")
+// and unregistered at shut-down.
+class ServiceProtocol : public Net::IWebClientProtocol {
+public:
+    static constexpr const char* kScheme = "webservice";
+
+    // The server is borrowed; null: the process-wide one at the time of each download.
+    explicit ServiceProtocol(WebAPIV1Server* server = nullptr) : server(server) {}
+
+    const std::string& getProtocol() const override { return scheme; }
+    std::unique_ptr<Net::IWebClient> createClient() override;
+
+    // The protocol that start-up registered with the process-wide web service; null before
+    // and after.
+    static ServiceProtocol* getRegistered();
+
+private:
+    std::string scheme = kScheme;
+    WebAPIV1Server* server;
 };
 
 // The version-2 web API client.
@@ -147,8 +174,13 @@ public:
     IAsyncOperation* createStorageFolder(const StorageParameters& parameters);
     IAsyncOperation* createAsset(const AssetUploadParams& parameters);
     IAsyncOperation* updateUploadProgress(const StorageParameters& parameters);
-    // The upload of a local file (not started yet); null when the file cannot be read.
-    AutoPtr<AssetUpload> uploadAsset(const std::string& localPath, const AssetParams& parameters);
+    // The upload of a local file as a transfer of the transfer manager (listed, not started
+    // yet: TransferManager::start); null with the reason when the file cannot be read.
+    std::shared_ptr<Net::Transfer> uploadAsset(const std::string& localPath, const AssetParams& parameters,
+                                               std::string* reason = nullptr);
+    // The manager of the upload transfers; null: the process-wide one.
+    void setTransferManager(Net::TransferManager* manager) { transferManager = manager; }
+    Net::TransferManager& getTransferManager() const;
     std::string getStorageDownloadUrl(const StorageParameters& parameters);
     IAsyncOperation* deleteStorageItem(const StorageParameters& parameters);
     IAsyncOperation* updateAsset(const StorageParameters& parameters);
@@ -179,6 +211,7 @@ private:
 
     std::string language;
     std::shared_ptr<Net::HttpTransport> transport;
+    Net::TransferManager* transferManager = nullptr;
 };
 
 }  // namespace Tessaly

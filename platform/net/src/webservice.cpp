@@ -1,0 +1,99 @@
+// The web service: https downloads and the registered URL schemes.
+#include "quorix/net/webservice.h"
+
+#include <algorithm>
+
+namespace Quorix::Net {
+
+namespace {
+
+// A scheme as URLs spell it: a letter, then letters, digits, "+", "-" or ".".
+bool isSchemeName(const std::string& scheme) {
+    if (scheme.empty() || !(scheme[0] >= 'a' && scheme[0] <= 'z'))
+        return false;
+    return std::all_of(scheme.begin(), scheme.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    });
+}
+
+std::string schemeOf(const std::string& url) {
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos)
+        return std::string();
+    std::string scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    return isSchemeName(scheme) ? scheme : std::string();
+}
+
+}  // namespace
+
+WebService& WebService::instance() {
+    static WebService* service = new WebService;  // kept until exit
+    return *service;
+}
+
+bool WebService::registerProtocol(std::shared_ptr<IWebClientProtocol> protocol, std::string* reason) {
+    auto refuse = [&](const std::string& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    if (!protocol)
+        return refuse("there is no protocol");
+    const std::string& scheme = protocol->getProtocol();
+    if (!isSchemeName(scheme))
+        return refuse("\"" + scheme.substr(0, 32) + "\" is no URL scheme");
+    if (scheme == "http" || scheme == "https")
+        return refuse("\"" + scheme + "\" is served by the transport");
+    if (isRegistered(scheme))
+        return refuse("\"" + scheme + "\" is registered already");
+    protocols.push_back(std::move(protocol));
+    return true;
+}
+
+bool WebService::unregisterProtocol(const IWebClientProtocol& protocol) {
+    auto it = std::find_if(protocols.begin(), protocols.end(),
+                           [&](const std::shared_ptr<IWebClientProtocol>& p) { return p.get() == &protocol; });
+    if (it == protocols.end())
+        return false;
+    protocols.erase(it);
+    return true;
+}
+
+bool WebService::isRegistered(const std::string& scheme) const {
+    return std::any_of(protocols.begin(), protocols.end(),
+                       [&](const std::shared_ptr<IWebClientProtocol>& p) { return p->getProtocol() == scheme; });
+}
+
+IHttpRequest* WebService::download(const std::string& url, std::string& reason,
+                                   const std::shared_ptr<HttpTransport>& transport) {
+    const std::string scheme = schemeOf(url);
+    if (scheme == "http" || scheme == "https") {
+        IHttpRequest* request = CreateHttpRequest(transport ? transport : HttpTransport::getDefault());
+        if (request->open("GET", url.c_str()) != kResultOk) {
+            reason = request->getErrorText();
+            request->release();
+            return nullptr;
+        }
+        request->send(Variant());
+        return request;
+    }
+    // The protocol stays while its client works, even when it is unregistered meanwhile.
+    std::shared_ptr<IWebClientProtocol> protocol;
+    for (const std::shared_ptr<IWebClientProtocol>& p : protocols)
+        if (p->getProtocol() == scheme)
+            protocol = p;
+    if (!protocol) {
+        reason = "\"" + RedactUrl(url) + "\" has no scheme that is served";
+        return nullptr;
+    }
+    std::unique_ptr<IWebClient> client = protocol->createClient();
+    if (!client) {
+        reason = "the \"" + scheme + "\" protocol has no client";
+        return nullptr;
+    }
+    return client->download(url, reason);
+}
+
+}  // namespace Quorix::Net

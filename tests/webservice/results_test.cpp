@@ -1,0 +1,196 @@
+// Result items and lists: equality by id, the web form read from JSON, and lists carried
+// through the XML archive and back (storage items and collaborators with their own keys).
+#include "tessaly/webservice/results.h"
+#include "quorix/memorystream.h"
+#include "quorix/object/storage.h"
+
+#include <gtest/gtest.h>
+
+using namespace Tessaly;
+
+namespace webservice_results_test {
+
+std::string utf8(const String& text) {
+    return MutableCString(text, Encoding::kUTF8).text();
+}
+
+String str(const char* text) {
+    return String::fromUTF8(text);
+}
+
+std::string saveXml(const ResultList& list) {
+    MemoryStream stream;
+    EXPECT_TRUE(list.save(static_cast<IStream&>(stream)));
+    return std::string(static_cast<const char*>(stream.getMemoryAddress()), size_t(stream.getSize()));
+}
+
+template <class List>
+AutoPtr<List> loadXml(const std::string& xml) {
+    auto list = adopt(new List);
+    MemoryStream stream(xml.data(), int32(xml.size()));
+    EXPECT_TRUE(list->load(static_cast<IStream&>(stream))) << xml;
+    return list;
+}
+
+// The items that a list of another class takes from the attribute set this list saves.
+template <class List>
+int32 countTakenBy(const ResultList& saved) {
+    auto set = adopt(new Attributes);
+    EXPECT_TRUE(saved.save(Storage(set.get())));
+    auto other = adopt(new List);
+    EXPECT_TRUE(other->load(Storage(set.get())));
+    return other->count();
+}
+
+template <class List>
+AutoPtr<List> fromJson(const std::string& json, bool expected = true) {
+    auto list = adopt(new List);
+    MemoryStream stream(json.data(), int32(json.size()));
+    EXPECT_EQ(expected, list->readFromJson(stream)) << json;
+    return list;
+}
+
+TEST(ResultListTest, ItemsAreEqualByTheirExactId) {
+    StorageItem a;
+    a.id = str("7");
+    a.title = str("A");
+    StorageItem b;
+    b.id = str("7");
+    b.title = str("B");
+    Collaborator c;
+    c.id = str("8");
+    Collaborator sameId;
+    sameId.id = str("7");
+    StorageList notAnItem;
+    EXPECT_TRUE(a.equals(b));
+    EXPECT_FALSE(a.equals(c));
+    EXPECT_TRUE(a.equals(sameId));  // any result item of the same id
+    EXPECT_FALSE(a.equals(notAnItem));
+    StorageItem upper;
+    upper.id = str("x");
+    StorageItem lower;
+    lower.id = str("X");
+    EXPECT_FALSE(upper.equals(lower));
+}
+
+TEST(ResultListTest, TheWebFormTakesOneItemPerObjectInOrder) {
+    auto list = fromJson<StorageList>(
+        R"([{"id":42,"name":"","filename":"Take 3.wav","createdBy":"someone","filesize":"abc"},"text",7,)"
+        R"({"id":"b","name":"Beat","createdAt":1700000000,"filesize":"42","createdBy":{"username":"u","display_name":"U"}},)"
+        R"({"id":"c"}])");
+    ASSERT_EQ(3, list->count());
+    const StorageItem& take = *list->itemAt(0);
+    EXPECT_EQ("42", utf8(take.id));
+    EXPECT_EQ("Take 3.wav", utf8(take.title));
+    EXPECT_EQ("", utf8(take.createdByUserName));
+    EXPECT_EQ(0, take.fileSize);
+    EXPECT_FALSE(take.hasCreatedAt);
+    const StorageItem& beat = *list->itemAt(1);
+    EXPECT_EQ("Beat", utf8(beat.title));
+    EXPECT_EQ(42, beat.fileSize);
+    EXPECT_TRUE(beat.hasCreatedAt);
+    EXPECT_EQ(1700000000, beat.createdAt);
+    EXPECT_EQ("U", utf8(beat.createdByDisplayName));
+    EXPECT_EQ("", utf8(list->itemAt(2)->title));
+
+    auto people = fromJson<CollaboratorList>(R"([{"id":1,"name":"Ann","user_id":"u1","email":"a@b","role":"admin","status":"active"}])");
+    ASSERT_EQ(1, people->count());
+    EXPECT_EQ("Ann", utf8(people->itemAt(0)->title));
+    EXPECT_EQ("admin", utf8(people->itemAt(0)->role));
+    EXPECT_EQ("", utf8(people->itemAt(0)->userId));  // not read from the web form
+}
+
+TEST(ResultListTest, NumbersBeyondTheIntegerRangeReadAsZero) {
+    // Doubles are cut to integers; one that has no 64-bit integer gives 0, not a wrapped value.
+    const struct {
+        const char* number;
+        int64 value;
+    } cases[] = {
+        {"1e300", 0}, {"-1e300", 0}, {"1e400", 0}, {"9223372036854775808.0", 0}, {"-9223372036854775809.0", 0},
+        {"4096.9", 4096}, {"-2.5", -2}, {"9007199254740992.0", 9007199254740992LL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const std::string json = std::string(R"([{"id":"x","filesize":)") + c.number + R"(,"createdAt":)" + c.number + "}]";
+        auto list = fromJson<StorageList>(json);
+        ASSERT_EQ(1, list->count());
+        EXPECT_EQ(c.value, list->itemAt(0)->fileSize);
+        EXPECT_EQ(c.value, list->itemAt(0)->createdAt);
+        EXPECT_TRUE(list->itemAt(0)->hasCreatedAt);
+    }
+}
+
+TEST(ResultListTest, JsonWithoutATopLevelArrayAddsNothing) {
+    for (const char* json : {R"({"id":"1"})", "not json", "", "[{\"id\":"}) {
+        SCOPED_TRACE(json);
+        auto list = fromJson<StorageList>(json, false);
+        EXPECT_EQ(0, list->count());
+    }
+}
+
+TEST(ResultListTest, StorageListsGoThroughTheArchiveAndBack) {
+    // A list read from an answer, saved and read back, field by field.
+    auto made = fromJson<StorageList>(
+        R"([{"id":"1","name":"Söng & <Mix>","type":"folder","description":"first","createdBy":{"username":"u","display_name":"U"},)"
+        R"("permissions":"rw","createdAt":1700000000,"filesize":5000000000,"image":"https://example.com/i.png","alternative":"https://example.com/a"},)"
+        R"({"id":"2"},{"id":"3","name":"Three"}])");
+    ASSERT_EQ(3, made->count());
+    const std::string xml = saveXml(*made);
+    // Empty texts are still written, an unset time stamp, size and image are not.
+    EXPECT_NE(std::string::npos, xml.find("WebAPI.StorageItem")) << xml;
+    auto again = loadXml<StorageList>(xml);
+    ASSERT_EQ(3, again->count());
+    const StorageItem& one = *again->itemAt(0);
+    EXPECT_EQ("Söng & <Mix>", utf8(one.title));
+    EXPECT_EQ("folder", utf8(one.type));
+    EXPECT_EQ("first", utf8(one.description));
+    EXPECT_EQ("u", utf8(one.createdByUserName));
+    EXPECT_EQ("U", utf8(one.createdByDisplayName));
+    EXPECT_EQ("rw", utf8(one.permissions));
+    EXPECT_TRUE(one.hasCreatedAt);
+    EXPECT_EQ(1700000000, one.createdAt);
+    EXPECT_EQ(5000000000LL, one.fileSize);
+    EXPECT_EQ("https://example.com/i.png", utf8(one.imageURL));
+    EXPECT_EQ("https://example.com/a", utf8(one.alternativeURL));
+    const StorageItem& two = *again->itemAt(1);
+    EXPECT_EQ("2", utf8(two.id));
+    EXPECT_FALSE(two.hasCreatedAt);
+    EXPECT_EQ(0, two.fileSize);
+    EXPECT_EQ("Three", utf8(again->itemAt(2)->title));
+    // Saved again, the document is the same.
+    EXPECT_EQ(xml, saveXml(*again));
+
+    // From the attribute set, a list of the same class takes them all, a plain list or a
+    // collaborator list none.
+    EXPECT_EQ(3, countTakenBy<StorageList>(*made));
+    EXPECT_EQ(0, countTakenBy<ResultList>(*made));
+    EXPECT_EQ(0, countTakenBy<CollaboratorList>(*made));
+
+    // A copy is deep: changing it leaves the original.
+    auto copy = adopt(static_cast<StorageList*>(again->clone()));
+    ASSERT_EQ(3, copy->count());
+    copy->itemAt(0)->title = str("changed");
+    EXPECT_EQ("Söng & <Mix>", utf8(again->itemAt(0)->title));
+    EXPECT_TRUE(copy->canCast(&StorageList::metaClass));
+}
+
+TEST(ResultListTest, CollaboratorsKeepTheirUserIdThroughTheArchive) {
+    auto people = fromJson<CollaboratorList>(R"([{"id":"1","name":"Ann","email":"a@b","role":"owner","status":"pending"},{"id":"2"}])");
+    ASSERT_EQ(2, people->count());
+    people->itemAt(0)->userId = str("u-1");
+    const std::string xml = saveXml(*people);
+    auto again = loadXml<CollaboratorList>(xml);
+    ASSERT_EQ(2, again->count());
+    const Collaborator& ann = *again->itemAt(0);
+    EXPECT_EQ("1", utf8(ann.id));
+    EXPECT_EQ("Ann", utf8(ann.title));
+    EXPECT_EQ("u-1", utf8(ann.userId));
+    EXPECT_EQ("a@b", utf8(ann.email));
+    EXPECT_EQ("owner", utf8(ann.role));
+    EXPECT_EQ("pending", utf8(ann.status));
+    EXPECT_EQ("2", utf8(again->itemAt(1)->id));
+    EXPECT_EQ(2, countTakenBy<CollaboratorList>(*people));
+    EXPECT_EQ(0, countTakenBy<StorageList>(*people));
+}
+
+}  // namespace webservice_results_test
