@@ -7,6 +7,7 @@
 #include "tessaly/window/pageviews.h"
 
 #include "pagecontrol.h"
+#include "pageforms.h"
 
 namespace Quorix {
 
@@ -38,9 +39,7 @@ constexpr float kZoomStep = 1.25f;
 }  // namespace
 
 Rect PageLayout::keyboardButton(const Rect& page) {
-    const Rect busy = busyBadge(page);
-    const int32 top = page.top + (kBarHeight - kButtonHeight) / 2;
-    return {busy.left - kMargin / 2 - kButtonWidth, top, busy.left - kMargin / 2, top + kButtonHeight};
+    return pageFormFrame(hostPageForm(page), page, "keyboard");
 }
 
 Rect PageLayout::lastNoteText(const Rect& page) {

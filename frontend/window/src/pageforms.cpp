@@ -30,11 +30,20 @@ SkinLayout* readPageForm(const char* formName) {
     SkinLayout layout;
     if (!form || !layout.load(*form, catalog.get(), nullptr))
         return nullptr;  // tried again next time: the resources may not be there yet
+    if (const LayoutNode* strips = layout.find("strips"); strips && strips->flow != LayoutFlow::kAttach) {
+        ISkinElement* strip = catalog->findForm("Window/Strip");
+        if (!strip || !layout.repeat("strips", *strip, catalog.get(), kMaxPageStrips, "strip ", nullptr))
+            return nullptr;
+    }
     layout.releaseElements();
     return &forms.emplace(formName, std::move(layout)).first->second;
 }
 
 }  // namespace
+
+const char* hostPageForm(const Rect& page) {
+    return page.getHeight() > page.getWidth() ? "Window/HostPage.Portrait" : "Window/HostPage";
+}
 
 const SkinLayout* layPageForm(const char* formName, const Rect& page,
                               std::initializer_list<std::pair<const char*, bool>> shown) {

@@ -15,6 +15,11 @@ namespace Quorix {
 const SkinLayout* layPageForm(const char* formName, const Rect& page,
                               std::initializer_list<std::pair<const char*, bool>> shown = {});
 
+// The host page's form for the page's shape (upright or sideways), its strips row holding
+// kMaxPageStrips strips of the form "Window/Strip" named "strip 1", "strip 2", ...
+constexpr int32 kMaxPageStrips = 64;
+const char* hostPageForm(const Rect& page);
+
 // The frame of the named node in the page's coordinates; empty when it is not shown.
 Rect pageFormFrame(const char* formName, const Rect& page, std::string_view name,
                    std::initializer_list<std::pair<const char*, bool>> shown = {});

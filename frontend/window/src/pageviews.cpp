@@ -147,13 +147,15 @@ int32 PageLayout::countHostRows(const Rect& page, bool notice) {
 }
 
 Rect PageLayout::backButton(const Rect& page) {
-    const int32 top = page.top + (kBarHeight - kButtonHeight) / 2;
-    return {page.left + kMargin / 2, top, page.left + kMargin / 2 + 96, top + kButtonHeight};
+    return pageFormFrame(hostPageForm(page), page, "back");
+}
+
+Rect PageLayout::hostHeading(const Rect& page) {
+    return pageFormFrame(hostPageForm(page), page, "heading");
 }
 
 Rect PageLayout::busyBadge(const Rect& page) {
-    const int32 top = page.top + (kBarHeight - 28) / 2;
-    return {page.right - kMargin - 96, top, page.right - kMargin, top + 28};
+    return pageFormFrame(hostPageForm(page), page, "busy");
 }
 
 Rect PageLayout::connectionBanner(const Rect& page) {
@@ -162,58 +164,46 @@ Rect PageLayout::connectionBanner(const Rect& page) {
 }
 
 Rect PageLayout::transportButton(const Rect& page, int32 index) {
-    const int32 top = page.top + kBarHeight + (kTransportHeight - 48) / 2;
-    const int32 left = page.left + kMargin + index * (88 + kMargin / 2);
-    return {left, top, left + 88, top + 48};
+    static constexpr const char* kNames[] = {"play", "stop", "record"};
+    return index >= 0 && index < 3 ? pageFormFrame(hostPageForm(page), page, kNames[index]) : Rect();
 }
 
 Rect PageLayout::positionText(const Rect& page) {
-    const Rect record = transportButton(page, 2);
-    return {record.right + kMargin, record.top, record.right + kMargin + 280, record.bottom};
+    return pageFormFrame(hostPageForm(page), page, "position");
 }
 
 Rect PageLayout::channelPageButton(const Rect& page, bool next) {
-    const Rect record = transportButton(page, 2);
-    const int32 right = page.right - kMargin - (next ? 0 : 56 + kMargin / 2);
-    return {right - 56, record.top, right, record.bottom};
+    return pageFormFrame(hostPageForm(page), page, next ? "channels next" : "channels previous");
 }
 
 Rect PageLayout::tempoText(const Rect& page) {
-    const Rect position = positionText(page);
-    const Rect previous = channelPageButton(page, false);
-    return {position.right + kMargin, position.top, std::max(position.right + kMargin, previous.left - kMargin),
-            position.bottom};
+    return pageFormFrame(hostPageForm(page), page, "tempo");
 }
 
 Rect PageLayout::mixerTab(const Rect& page, int32 view) {
-    const int32 top = page.top + kBarHeight + kTransportHeight + kMargin / 2;
-    const int32 left = page.left + kMargin + view * (kTabWidth + kMargin / 2);
-    return {left, top, left + kTabWidth, top + kButtonHeight};
+    if (view < 0 || view >= kMixerViewCount)
+        return {};
+    return pageFormFrame(hostPageForm(page), page, std::string("tab ") + kMixerViews[view].word);
 }
 
 Rect PageLayout::viewModeButton(const Rect& page, int32 mode) {
-    const Rect tab = mixerTab(page, kMixerViewCount - 1);
-    const int32 left = tab.right + kMargin + mode * (kModeWidth + kSlotRowGap);
-    return {left, tab.top, left + kModeWidth, tab.bottom};
+    if (mode < 0 || mode >= kViewModeCount)
+        return {};
+    return pageFormFrame(hostPageForm(page), page, std::string("mode ") + kViewModes[mode].word);
 }
 
 Rect PageLayout::inspectorButton(const Rect& page, bool next) {
-    const Rect tab = mixerTab(page, 0);
-    const int32 right = page.right - kMargin;
-    const int32 left = std::max(viewModeButton(page, kViewModeCount - 1).right + kMargin / 2, right - kInspectorWidth);
-    return next ? Rect{right - 56, tab.top, right, tab.bottom} : Rect{left, tab.top, left + 56, tab.bottom};
+    return pageFormFrame(hostPageForm(page), page, next ? "inspector next" : "inspector previous");
 }
 
 Rect PageLayout::inspectorBox(const Rect& page) {
-    const Rect previous = inspectorButton(page, false);
-    const Rect next = inspectorButton(page, true);
-    return {previous.right + kMargin / 2, previous.top, std::max(previous.right + kMargin / 2, next.left - kMargin / 2),
-            previous.bottom};
+    return pageFormFrame(hostPageForm(page), page, "inspector");
 }
 
 Rect PageLayout::inspectorIcon(const Rect& page) {
     const Rect box = inspectorBox(page);
-    return {box.left + 4, box.top + 4, box.left + 36, box.bottom - 4};
+    const int32 top = box.top + (box.getHeight() - 32) / 2;
+    return box.isEmpty() ? Rect() : Rect{box.left + 4, top, box.left + 36, top + 32};
 }
 
 Rect PageLayout::slotInspectorBox(const Rect& page) {
@@ -261,55 +251,70 @@ Rect PageLayout::iconChooserButton(const Rect& page, int32 index) {
 }
 
 Rect PageLayout::markerList(const Rect& page) {
-    const int32 top = page.top + kBarHeight + kTransportHeight + kMixerBarHeight + kMargin / 2;
-    return {page.right - kMargin - kMarkerWidth, top, page.right - kMargin, page.bottom - kMargin};
+    return pageFormFrame(hostPageForm(page), page, "markers");
 }
 
 int32 PageLayout::countStrips(const Rect& page) {
-    const int32 room = markerList(page).left - kMargin - (page.left + kMargin);
-    return std::max(1, (room + kStripGap) / (kStripWidth + kStripGap));
+    const SkinLayout* layout = layPageForm(hostPageForm(page), page);
+    const LayoutNode* strips = layout ? layout->find("strips") : nullptr;
+    int32 shown = 0;
+    if (strips)
+        for (const LayoutNode& strip : strips->children)
+            shown += strip.shown ? 1 : 0;
+    return std::max(1, shown);
 }
 
 Rect PageLayout::strip(const Rect& page, int32 index) {
-    const Rect markers = markerList(page);
-    const int32 left = page.left + kMargin + index * (kStripWidth + kStripGap);
-    return {left, markers.top, left + kStripWidth, std::max(markers.top + 200, markers.bottom)};
+    Rect frame = pageFormFrame(hostPageForm(page), page, "strip " + std::to_string(index + 1));
+    if (frame.isEmpty() && index == 0) {  // too small for a strip: the first takes the strips' place
+        frame = pageFormFrame(hostPageForm(page), page, "strips");
+    }
+    return frame;
 }
 
+namespace {
+
+// The part of a strip at the strip's place, its slots shown or not.
+Rect stripPart(const Rect& strip, std::string_view name, bool section) {
+    return pageFormFrame("Window/Strip", strip, name, {{"section", section}});
+}
+
+}  // namespace
+
 Rect PageLayout::stripLabel(const Rect& s) {
-    return {s.left, s.top + 6, s.right, s.top + 34};
+    return stripPart(s, "label", false);
 }
 
 Rect PageLayout::slotRow(const Rect& s, int32 index) {
-    const int32 top = s.top + 36 + index * (kSlotRowHeight + kSlotRowGap);
-    return {s.left + 4, top, s.right - 4, top + kSlotRowHeight};
+    const Rect section = stripPart(s, "section", true);
+    const int32 top = section.top + index * (kSlotRowHeight + kSlotRowGap);
+    if (section.isEmpty() || top + kSlotRowHeight > section.bottom)
+        return {};
+    return {section.left, top, section.right, top + kSlotRowHeight};
 }
 
 Rect PageLayout::panSlider(const Rect& s, int32 section) {
-    return {s.left + 4, s.top + 36 + section, s.right - 4, s.top + 36 + kPanHeight + section};
+    return stripPart(s, "pan", section > 0);
 }
 
 Rect PageLayout::fader(const Rect& s, int32 section) {
-    const int32 top = s.top + 44 + kPanHeight + section;
-    return {s.left + 8, top, s.left + 52, std::max(top, s.bottom - 80)};
+    return stripPart(s, "fader", section > 0);
 }
 
 Rect PageLayout::meter(const Rect& s, int32 section) {
-    const int32 top = s.top + 44 + kPanHeight + section;
-    return {s.left + 58, top, s.left + 72, std::max(top, s.bottom - 80)};
+    return stripPart(s, "meter", section > 0);
 }
 
 Rect PageLayout::meterScale(const Rect& s, int32 section) {
-    const int32 top = s.top + 44 + kPanHeight + section;
-    return {s.left + 72, top, s.right - 4, std::max(top, s.bottom - 80)};
+    return stripPart(s, "meter scale", section > 0);
 }
 
 Rect PageLayout::muteButton(const Rect& s) {
-    return {s.left + 6, s.bottom - 48, s.left + 46, s.bottom - 8};
+    return stripPart(s, "mute", false);
 }
 
 Rect PageLayout::soloButton(const Rect& s) {
-    return {s.right - 46, s.bottom - 48, s.right - 6, s.bottom - 8};
+    return stripPart(s, "solo", false);
 }
 
 Rect PageLayout::faderKnob(const Rect& fader, float value) {
@@ -421,7 +426,7 @@ PageContent::PageContent(const Rect& size, PageActions actions)
             this->actions.openHost(row.asInt());
     };
 
-    markerList = adopt(new PageListView(36, PageLayout::kMarkerRowHeight, 14));
+    markerList = adopt(new PageListView(PageLayout::kListHeaderHeight, PageLayout::kMarkerRowHeight, 14));
     markerList->addColumn(88, "Position", kStartColumn, Tessaly::kItemAlignLeft, compareItemOrder);
     markerList->addColumn(0, "Name", Tessaly::ListNames::kTitle, Tessaly::kItemAlignLeft, compareItemTitles);
     markerList->emptyText = "none";
@@ -1450,9 +1455,11 @@ void PageContent::draw(IGraphicsPort& port, bool all) {
 void PageContent::paintBar(IGraphicsPort& port, const Rect& bounds, const std::string& title) {
     port.fillRect(bounds, theme.bar);
     // The host's title centred beside "Back"; the program's name before "Options".
-    if (hostShown)
-        port.drawString({PageLayout::backButton(pageRect).right + PageLayout::kMargin, 0, bounds.right - 128, bounds.bottom},
-                        textOf(title), fontOf(20, Font::kBold), theme.text, kAlignCenter);
+    if (hostShown) {
+        if (const Rect heading = PageLayout::hostHeading(pageRect); !heading.isEmpty())
+            port.drawString(heading, fittedText(port, title, fontOf(20, Font::kBold), heading.getWidth()),
+                            fontOf(20, Font::kBold), theme.text, kAlignCenter);
+    }
     else if (const Rect heading = PageLayout::startHeading(pageRect); !heading.isEmpty())
         port.drawString(heading, fittedText(port, title, fontOf(20, Font::kBold), heading.getWidth()),
                         fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
