@@ -912,9 +912,9 @@ void PageContent::buildHostPage() {
     PageControl& position = addControl("position", PageLayout::positionText(pageRect));
     position.painter = [this](IGraphicsPort& port, const Rect& bounds) {
         const int32 half = bounds.getHeight() / 2;
-        port.drawString({0, 0, bounds.right, half + 2}, textOf(hostModel.primaryPosition), fontOf(18, Font::kBold),
+        drawFitted(port,{0, 0, bounds.right, half + 2}, hostModel.primaryPosition, fontOf(18, Font::kBold),
                         theme.text, kAlignLeft | kAlignVCenter);
-        port.drawString({0, half, bounds.right, bounds.bottom}, textOf(hostModel.secondaryPosition), fontOf(14),
+        drawFitted(port,{0, half, bounds.right, bounds.bottom}, hostModel.secondaryPosition, fontOf(14),
                         theme.dimText, kAlignLeft | kAlignVCenter);
     };
     position.changed = [this](const HostPageModel& before) {
@@ -924,11 +924,10 @@ void PageContent::buildHostPage() {
     PageControl& tempo = addControl("tempo", PageLayout::tempoText(pageRect));
     tempo.painter = [this](IGraphicsPort& port, const Rect& bounds) {
         const int32 half = bounds.getHeight() / 2;
-        port.drawString({0, 0, bounds.right, half + 2}, textOf(hostModel.tempo + " bpm"), fontOf(18, Font::kBold),
+        drawFitted(port,{0, 0, bounds.right, half + 2}, hostModel.tempo + " bpm", fontOf(18, Font::kBold),
                         theme.text, kAlignLeft | kAlignVCenter);
-        port.drawString({0, half, bounds.right, bounds.bottom},
-                        textOf(hostModel.signatureNumerator + "/" + hostModel.signatureDenominator + "   " +
-                               hostModel.connection),
+        drawFitted(port,{0, half, bounds.right, bounds.bottom}, hostModel.signatureNumerator + "/" + hostModel.signatureDenominator + "   " +
+                               hostModel.connection,
                         fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
     };
     tempo.changed = [this](const HostPageModel& before) {
@@ -966,7 +965,7 @@ void PageContent::buildHostPage() {
                 addControl(std::string("mode ") + kViewModes[mode].word, PageLayout::viewModeButton(pageRect, mode));
             modeButton.painter = [this, mode](IGraphicsPort& port, const Rect& bounds) {
                 port.fillRoundRect(bounds, 8, 8, hostModel.viewMode == mode ? theme.buttonActive : theme.button);
-                port.drawString(bounds, String::fromASCII(kViewModes[mode].title), fontOf(13, Font::kBold),
+                drawFitted(port,bounds, kViewModes[mode].title, fontOf(13, Font::kBold),
                                 hostModel.viewMode == mode ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
             };
             modeButton.changed = [this](const HostPageModel& before) { return before.viewMode != hostModel.viewMode; };
@@ -987,7 +986,7 @@ void PageContent::buildHostPage() {
             button.painter = [this, next, step](IGraphicsPort& port, const Rect& bounds) {
                 port.fillRoundRect(bounds, 8, 8, theme.button);
                 // Dim at the view's end, where it does nothing.
-                port.drawString(bounds, String::fromASCII(next ? ">" : "<"), fontOf(16, Font::kBold),
+                drawFitted(port,bounds, next ? ">" : "<", fontOf(16, Font::kBold),
                                 inspectorStep(step) >= 0 ? theme.text : theme.dimText, kAlignCenter);
             };
             button.changed = inspectedChanged;
@@ -1133,7 +1132,7 @@ void PageContent::buildHostPage() {
                 const ChannelStrip* channel = findChannel(path);
                 const bool on = channel && (mute ? channel->mute : channel->solo);
                 port.fillRoundRect(bounds, 6, 6, on ? (mute ? theme.muteOn : theme.soloOn) : theme.button);
-                port.drawString(bounds, String::fromASCII(mute ? "M" : "S"), fontOf(16, Font::kBold),
+                drawFitted(port,bounds, mute ? "M" : "S", fontOf(16, Font::kBold),
                                 on ? Color(0x20, 0x20, 0x20) : theme.text, kAlignCenter);
             };
             toggleButton.changed = channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) {
@@ -1217,11 +1216,10 @@ void PageContent::buildIconChooser() {
     PageControl& box = addControl("icon chooser", PageLayout::iconChooserBox(pageRect));
     box.painter = [this](IGraphicsPort& port, const Rect& bounds) {
         port.fillRoundRect(bounds, 10, 10, theme.bar);
-        port.drawString({16, 8, bounds.right - 2 * PageLayout::kButtonWidth - 32, 48},
-                        textOf("Icon of " + (hostModel.inspectedLabel.empty() ? hostModel.inspectedPath : hostModel.inspectedLabel)),
+        drawFitted(port,{16, 8, bounds.right - 2 * PageLayout::kButtonWidth - 32, 48}, "Icon of " + (hostModel.inspectedLabel.empty() ? hostModel.inspectedPath : hostModel.inspectedLabel),
                         fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
         if (iconChooser.icons.empty())
-            port.drawString({188, 56, bounds.right - 12, 96}, String::fromASCII("No icons"), fontOf(14), theme.dimText,
+            drawFitted(port,{188, 56, bounds.right - 12, 96}, "No icons", fontOf(14), theme.dimText,
                             kAlignLeft | kAlignVCenter);
     };
     box.mouse = [](const MouseEvent&, const Rect&) {};
@@ -1254,7 +1252,7 @@ void PageContent::buildIconChooser() {
                 return;
             const IconCell& icon = iconChooser.icons[size_t(index)];
             paintIcon(port, {bounds.left + 16, 4, bounds.right - 16, 44}, icon.image.get(), iconChooser.picked == index);
-            port.drawString({2, 48, bounds.right - 2, bounds.bottom - 2}, textOf(icon.title), fontOf(11),
+            drawFitted(port,{2, 48, bounds.right - 2, bounds.bottom - 2}, icon.title, fontOf(11),
                             iconChooser.picked == index ? theme.text : theme.dimText, kAlignCenter);
         };
         cell.mouse = tapped([this, index] {
@@ -1467,7 +1465,7 @@ void PageContent::paintBar(IGraphicsPort& port, const Rect& bounds, const std::s
 
 void PageContent::paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active) {
     port.fillRoundRect(bounds, 8, 8, active ? theme.buttonActive : theme.button);
-    port.drawString(bounds, String::fromASCII(label), fontOf(16, Font::kBold),
+    drawFitted(port,bounds, label, fontOf(16, Font::kBold),
                     active ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
 }
 
@@ -1475,7 +1473,7 @@ void PageContent::paintStrip(IGraphicsPort& port, const Rect& bounds, const Chan
     port.fillRoundRect(bounds, 6, 6, theme.row);
     if (channel.color.getAlpha() != 0)
         port.fillRect({bounds.left + 6, bounds.top, bounds.right - 6, bounds.top + 5}, channel.color);
-    port.drawString({2, bounds.bottom - 76, bounds.right - 2, bounds.bottom - 52}, textOf(channel.volumeText),
+    drawFitted(port,{2, bounds.bottom - 76, bounds.right - 2, bounds.bottom - 52}, channel.volumeText,
                     fontOf(12), theme.dimText, kAlignCenter);
 }
 
@@ -1484,7 +1482,7 @@ void PageContent::paintStripLabel(IGraphicsPort& port, const Rect& bounds, const
     const bool inspected = !hostModel.inspectedPath.empty() && channel.path() == hostModel.inspectedPath;
     if (inspected)
         port.fillRoundRect({4, 0, bounds.right - 4, bounds.bottom}, 6, 6, theme.buttonActive);
-    port.drawString({4, 2, bounds.right - 4, 26}, textOf(channel.label.empty() ? channel.name : channel.label),
+    drawFitted(port,{4, 2, bounds.right - 4, 26}, channel.label.empty() ? channel.name : channel.label,
                     fontOf(14, Font::kBold), inspected ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
 }
 
@@ -1493,11 +1491,11 @@ void PageContent::paintInspector(IGraphicsPort& port, const Rect& bounds) {
     // A narrow line leaves its caption out; the icon takes the line's left end.
     const int32 textLeft = hostModel.hasIconChooser ? 44 : 12;
     if (bounds.getWidth() >= 260)
-        port.drawString({textLeft, 0, textLeft + 84, bounds.bottom}, String::fromASCII("Inspector"), fontOf(12),
+        drawFitted(port,{textLeft, 0, textLeft + 84, bounds.bottom}, "Inspector", fontOf(12),
                         theme.dimText, kAlignLeft | kAlignVCenter);
     const int32 labelLeft = bounds.getWidth() >= 260 ? textLeft + 88 : textLeft;
     const bool none = hostModel.inspectedPath.empty();
-    port.drawString({labelLeft, 0, bounds.right - 12, bounds.bottom}, textOf(none ? "none" : hostModel.inspectedLabel),
+    drawFitted(port,{labelLeft, 0, bounds.right - 12, bounds.bottom}, none ? "none" : hostModel.inspectedLabel,
                     fontOf(16, none ? Font::kNormal : Font::kBold), none ? theme.dimText : theme.text,
                     kAlignLeft | kAlignVCenter);
 }
@@ -1506,30 +1504,30 @@ void PageContent::paintSlotRow(IGraphicsPort& port, const Rect& bounds, const Sl
     port.fillRoundRect(bounds, 6, 6, slot.selected ? theme.buttonActive : theme.button);
     const Color text = slot.selected ? Color(0xFF, 0xFF, 0xFF) : slot.on ? theme.text : theme.dimText;
     const bool level = !slot.levelText.empty();
-    port.drawString({6, 0, bounds.right - 4, level ? bounds.bottom / 2 + 2 : bounds.bottom}, textOf(slot.name),
+    drawFitted(port,{6, 0, bounds.right - 4, level ? bounds.bottom / 2 + 2 : bounds.bottom}, slot.name,
                     fontOf(12, slot.on ? Font::kBold : Font::kNormal), text, kAlignLeft | kAlignVCenter);
     if (level)
-        port.drawString({6, bounds.bottom / 2, bounds.right - 4, bounds.bottom}, textOf(slot.levelText), fontOf(11),
+        drawFitted(port,{6, bounds.bottom / 2, bounds.right - 4, bounds.bottom}, slot.levelText, fontOf(11),
                         slot.selected ? text : theme.dimText, kAlignLeft | kAlignVCenter);
 }
 
 void PageContent::paintSlotInspector(IGraphicsPort& port, const Rect& bounds) {
     const SlotInspectorModel& slot = hostModel.slotInspector;
     port.fillRoundRect(bounds, 8, 8, theme.bar);
-    port.drawString({12, 8, bounds.right - 12, 40}, textOf(slot.name.empty() ? "(empty)" : slot.name),
+    drawFitted(port,{12, 8, bounds.right - 12, 40}, slot.name.empty() ? "(empty)" : slot.name,
                     fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
     std::string line = slot.kind;
     if (!slot.levelText.empty())
         line += "  " + slot.levelText;
-    port.drawString({12, 40, bounds.right - 12, 68}, textOf(line), fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
-    port.drawString({12, 68, bounds.right - 12, 96}, String::fromASCII(slot.on ? "on" : "off"), fontOf(14),
+    drawFitted(port,{12, 40, bounds.right - 12, 68}, line, fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
+    drawFitted(port,{12, 68, bounds.right - 12, 96}, slot.on ? "on" : "off", fontOf(14),
                     slot.on ? theme.accent : theme.dimText, kAlignLeft | kAlignVCenter);
 }
 
 void PageContent::paintIcon(IGraphicsPort& port, const Rect& bounds, IImage* image, bool picked) {
     port.fillRoundRect(bounds, 6, 6, picked ? theme.buttonActive : theme.button);
     if (!image || image->getWidth() <= 0 || image->getHeight() <= 0) {
-        port.drawString(bounds, String::fromASCII("+"), fontOf(16, Font::kBold), theme.dimText, kAlignCenter);
+        drawFitted(port,bounds, "+", fontOf(16, Font::kBold), theme.dimText, kAlignCenter);
         return;
     }
     // Centred at its own size, smaller when the place is smaller.
@@ -1556,7 +1554,7 @@ void PageContent::paintPan(IGraphicsPort& port, const Rect& bounds, float value,
     port.fillRoundRect({half, middle - 3, bounds.right - half, middle + 3}, 3, 3, theme.track);
     port.drawLine({bounds.right / 2, 2}, {bounds.right / 2, PageLayout::kPanTrackHeight - 2}, {theme.dimText, 1});
     port.fillRoundRect(PageLayout::panKnob(bounds, value), 3, 3, theme.knob);
-    port.drawString({0, PageLayout::kPanTrackHeight, bounds.right, bounds.bottom}, textOf(text), fontOf(11),
+    drawFitted(port,{0, PageLayout::kPanTrackHeight, bounds.right, bounds.bottom}, text, fontOf(11),
                     theme.dimText, kAlignCenter);
 }
 
@@ -1572,7 +1570,7 @@ void PageContent::paintSendRow(IGraphicsPort& port, const Rect& bounds, const Sl
                                std::max(0, bounds.right - 10 - levelWidth)),
                     fontOf(11, slot.on ? Font::kBold : Font::kNormal), text, kAlignLeft | kAlignVCenter);
     if (levelWidth > 0)
-        port.drawString({bounds.right - 4 - levelWidth, 0, bounds.right - 4, half + 2}, textOf(slot.levelText), levelFont,
+        drawFitted(port,{bounds.right - 4 - levelWidth, 0, bounds.right - 4, half + 2}, slot.levelText, levelFont,
                         slot.selected ? text : theme.dimText, kAlignRight | kAlignVCenter);
     const Rect fader = PageLayout::sendFader(bounds);
     const int32 middle = fader.top + fader.getHeight() / 2;
@@ -1597,7 +1595,7 @@ void PageContent::paintBusy(IGraphicsPort& port, const Rect& bounds) {
     if (!hostModel.progress)
         return;
     port.fillRoundRect(bounds, 14, 14, theme.buttonActive);
-    port.drawString(bounds, String::fromASCII("busy"), fontOf(14, Font::kBold), Color(0xFF, 0xFF, 0xFF),
+    drawFitted(port,bounds, "busy", fontOf(14, Font::kBold), Color(0xFF, 0xFF, 0xFF),
                     kAlignCenter);
 }
 
