@@ -90,7 +90,7 @@ void paintFace(IGraphicsPort& port, const Rect& bounds, const std::string& title
 //------------------------------------------------------------------------------------------
 
 Rect PageLayout::commandsButton(const Rect& page) {
-    return pageFormFrame(hostPageForm(page), page, "commands");
+    return hostPageFrame(page, "commands");
 }
 
 Rect CommandBarSheetLayout::tab(const Rect& sheet, int32 index, int32 count) {

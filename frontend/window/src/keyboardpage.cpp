@@ -39,7 +39,7 @@ constexpr float kZoomStep = 1.25f;
 }  // namespace
 
 Rect PageLayout::keyboardButton(const Rect& page) {
-    return pageFormFrame(hostPageForm(page), page, "keyboard");
+    return hostPageFrame(page, "keyboard");
 }
 
 Rect PageLayout::lastNoteText(const Rect& page) {

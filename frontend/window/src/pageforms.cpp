@@ -41,6 +41,24 @@ SkinLayout* readPageForm(const char* formName) {
 
 }  // namespace
 
+namespace {
+
+bool uprightInspector = true, uprightModes = true;
+
+}  // namespace
+
+void setUprightHostRows(bool inspector, bool viewModes) {
+    uprightInspector = inspector;
+    uprightModes = viewModes;
+}
+
+Rect hostPageFrame(const Rect& page, std::string_view name) {
+    if (page.getHeight() > page.getWidth())
+        return pageFormFrame("Window/HostPage.Portrait", page, name,
+                             {{"inspector bar", uprightInspector}, {"modes", uprightModes}});
+    return pageFormFrame("Window/HostPage", page, name);
+}
+
 const char* hostPageForm(const Rect& page) {
     return page.getHeight() > page.getWidth() ? "Window/HostPage.Portrait" : "Window/HostPage";
 }

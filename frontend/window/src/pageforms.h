@@ -20,6 +20,12 @@ const SkinLayout* layPageForm(const char* formName, const Rect& page,
 constexpr int32 kMaxPageStrips = 64;
 const char* hostPageForm(const Rect& page);
 
+// The rows of the upright host page that the host shown has: a row of nothing takes no room.
+// Set by the page when it builds; the sideways form keeps its places whatever the host has.
+void setUprightHostRows(bool inspector, bool viewModes);
+// The frame of the named node of the host page's form for the page's shape.
+Rect hostPageFrame(const Rect& page, std::string_view name);
+
 // The frame of the named node in the page's coordinates; empty when it is not shown.
 Rect pageFormFrame(const char* formName, const Rect& page, std::string_view name,
                    std::initializer_list<std::pair<const char*, bool>> shown = {});

@@ -147,15 +147,15 @@ int32 PageLayout::countHostRows(const Rect& page, bool notice) {
 }
 
 Rect PageLayout::backButton(const Rect& page) {
-    return pageFormFrame(hostPageForm(page), page, "back");
+    return hostPageFrame(page, "back");
 }
 
 Rect PageLayout::hostHeading(const Rect& page) {
-    return pageFormFrame(hostPageForm(page), page, "heading");
+    return hostPageFrame(page, "heading");
 }
 
 Rect PageLayout::busyBadge(const Rect& page) {
-    return pageFormFrame(hostPageForm(page), page, "busy");
+    return hostPageFrame(page, "busy");
 }
 
 Rect PageLayout::connectionBanner(const Rect& page) {
@@ -165,39 +165,39 @@ Rect PageLayout::connectionBanner(const Rect& page) {
 
 Rect PageLayout::transportButton(const Rect& page, int32 index) {
     static constexpr const char* kNames[] = {"play", "stop", "record"};
-    return index >= 0 && index < 3 ? pageFormFrame(hostPageForm(page), page, kNames[index]) : Rect();
+    return index >= 0 && index < 3 ? hostPageFrame(page, kNames[index]) : Rect();
 }
 
 Rect PageLayout::positionText(const Rect& page) {
-    return pageFormFrame(hostPageForm(page), page, "position");
+    return hostPageFrame(page, "position");
 }
 
 Rect PageLayout::channelPageButton(const Rect& page, bool next) {
-    return pageFormFrame(hostPageForm(page), page, next ? "channels next" : "channels previous");
+    return hostPageFrame(page, next ? "channels next" : "channels previous");
 }
 
 Rect PageLayout::tempoText(const Rect& page) {
-    return pageFormFrame(hostPageForm(page), page, "tempo");
+    return hostPageFrame(page, "tempo");
 }
 
 Rect PageLayout::mixerTab(const Rect& page, int32 view) {
     if (view < 0 || view >= kMixerViewCount)
         return {};
-    return pageFormFrame(hostPageForm(page), page, std::string("tab ") + kMixerViews[view].word);
+    return hostPageFrame(page, std::string("tab ") + kMixerViews[view].word);
 }
 
 Rect PageLayout::viewModeButton(const Rect& page, int32 mode) {
     if (mode < 0 || mode >= kViewModeCount)
         return {};
-    return pageFormFrame(hostPageForm(page), page, std::string("mode ") + kViewModes[mode].word);
+    return hostPageFrame(page, std::string("mode ") + kViewModes[mode].word);
 }
 
 Rect PageLayout::inspectorButton(const Rect& page, bool next) {
-    return pageFormFrame(hostPageForm(page), page, next ? "inspector next" : "inspector previous");
+    return hostPageFrame(page, next ? "inspector next" : "inspector previous");
 }
 
 Rect PageLayout::inspectorBox(const Rect& page) {
-    return pageFormFrame(hostPageForm(page), page, "inspector");
+    return hostPageFrame(page, "inspector");
 }
 
 Rect PageLayout::inspectorIcon(const Rect& page) {
@@ -251,7 +251,7 @@ Rect PageLayout::iconChooserButton(const Rect& page, int32 index) {
 }
 
 Rect PageLayout::markerList(const Rect& page) {
-    return pageFormFrame(hostPageForm(page), page, "markers");
+    return hostPageFrame(page, "markers");
 }
 
 int32 PageLayout::countStrips(const Rect& page) {
@@ -265,9 +265,9 @@ int32 PageLayout::countStrips(const Rect& page) {
 }
 
 Rect PageLayout::strip(const Rect& page, int32 index) {
-    Rect frame = pageFormFrame(hostPageForm(page), page, "strip " + std::to_string(index + 1));
+    Rect frame = hostPageFrame(page, "strip " + std::to_string(index + 1));
     if (frame.isEmpty() && index == 0) {  // too small for a strip: the first takes the strips' place
-        frame = pageFormFrame(hostPageForm(page), page, "strips");
+        frame = hostPageFrame(page, "strips");
     }
     return frame;
 }
@@ -874,6 +874,7 @@ void PageContent::buildHostPage() {
         buildKeyboardPage();
         return;
     }
+    setUprightHostRows(hostModel.hasInspector, hostModel.hasViewModes);
     PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, hostModel.title); };
     bar.changed = [this](const HostPageModel& before) { return before.title != hostModel.title; };
