@@ -20,12 +20,7 @@ SkinLayout* readPageForm(const char* formName) {
     auto& forms = pageForms();
     if (auto found = forms.find(formName); found != forms.end())
         return &found->second;
-    ITheme* loaded = nullptr;
-    ResourceUrl location(String::fromASCII("default.skin"));
-    if (GetThemeManager()->openTheme(loaded, location, "com.tessaly.remote", nullptr) != kResultOk)
-        return nullptr;
-    AutoPtr<ITheme> theme = adopt(loaded);
-    auto catalog = queryInterfacePtr<ISkinCatalog>(theme.get());
+    auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
     ISkinElement* form = catalog ? catalog->findForm(formName) : nullptr;
     SkinLayout layout;
     if (!form || !layout.load(*form, catalog.get(), nullptr))
@@ -46,6 +41,17 @@ namespace {
 bool uprightInspector = true, uprightModes = true;
 
 }  // namespace
+
+ITheme* pageSkin() {
+    static AutoPtr<ITheme> skin;
+    if (!skin) {
+        ITheme* loaded = nullptr;
+        ResourceUrl location(String::fromASCII("default.skin"));
+        if (GetThemeManager()->openTheme(loaded, location, "com.tessaly.remote", nullptr) == kResultOk)
+            skin = adopt(loaded);
+    }
+    return skin.get();
+}
 
 void setUprightHostRows(bool inspector, bool viewModes) {
     uprightInspector = inspector;

@@ -9,6 +9,11 @@
 
 namespace Quorix {
 
+// The built-in skin the pages are drawn from, opened once and kept while the program runs
+// (a theme released would leave the library without its current skin); null until the
+// program's resources are there. No reference for the caller.
+ITheme* pageSkin();
+
 // The layout of the skin's form of that name at the page's size, with each named node of shown
 // taken in (true) or left out (false); null when the skin has no such form. Laid out anew only
 // when the size or what is shown changed.

@@ -63,11 +63,7 @@ PageTheme readPageTheme(bool dark, bool& found) {
     t.dark = dark;
     const Color ink = dark ? Color(0xFF, 0xFF, 0xFF) : Color(0, 0, 0);
     const Color paper = dark ? Color(0, 0, 0) : Color(0xFF, 0xFF, 0xFF);
-    ITheme* loaded = nullptr;
-    ResourceUrl location(String::fromASCII("default.skin"));
-    if (GetThemeManager()->openTheme(loaded, location, "com.tessaly.remote", nullptr) != kResultOk)
-        loaded = nullptr;
-    AutoPtr<ITheme> skin = adopt(loaded);
+    ITheme* skin = pageSkin();
     IVisualStyle* style = skin ? skin->getStyle(dark ? "Window.Dark" : "Window.Light") : nullptr;
     found = style != nullptr;
     const std::pair<const char*, Color PageTheme::*> colors[] = {
