@@ -1,6 +1,6 @@
 // tessaly-gallery: renders pages of the window to PNG files, with no display.
 //
-//   tessaly-gallery PAGE FILE [--size WIDTHxHEIGHT] [--scale FACTOR] [--light]
+//   tessaly-gallery PAGE FILE [--size WIDTHxHEIGHT] [--scale FACTOR] [--light|--dark]
 //
 // PAGE is "start" or "host" (see gallery.h); the size defaults to 1024x640, the scale to 1 and
 // the theme to dark. Exits with 0 when the file was written, else 1 with the reason on the
@@ -24,7 +24,7 @@ namespace {
 
 int usage(const char* problem) {
     std::fprintf(stderr, "tessaly-gallery: %s\nusage: tessaly-gallery start|host FILE [--size WIDTHxHEIGHT] "
-                         "[--scale FACTOR] [--light]\n", problem);
+                         "[--scale FACTOR] [--light|--dark]\n", problem);
     return 2;
 }
 
@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "--light") {
             options.dark = false;
+        } else if (argument == "--dark") {
+            options.dark = true;
         } else if (argument == "--size" && i + 1 < argc) {
             if (!readSize(argv[++i], options))
                 return usage("a size reads WIDTHxHEIGHT, each from 1 to 16384");

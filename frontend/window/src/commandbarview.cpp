@@ -2,6 +2,7 @@
 #include "tessaly/window/commandbarview.h"
 
 #include "pagecontrol.h"
+#include "pageforms.h"
 #include "listscroll.h"
 #include "textentry.h"
 
@@ -89,8 +90,7 @@ void paintFace(IGraphicsPort& port, const Rect& bounds, const std::string& title
 //------------------------------------------------------------------------------------------
 
 Rect PageLayout::commandsButton(const Rect& page) {
-    const Rect back = backButton(page);
-    return {back.right + kMargin / 2, back.top, back.right + kMargin / 2 + kButtonWidth, back.bottom};
+    return hostPageFrame(page, "commands");
 }
 
 Rect CommandBarSheetLayout::tab(const Rect& sheet, int32 index, int32 count) {

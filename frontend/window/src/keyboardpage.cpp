@@ -7,6 +7,7 @@
 #include "tessaly/window/pageviews.h"
 
 #include "pagecontrol.h"
+#include "pageforms.h"
 
 namespace Quorix {
 
@@ -38,9 +39,7 @@ constexpr float kZoomStep = 1.25f;
 }  // namespace
 
 Rect PageLayout::keyboardButton(const Rect& page) {
-    const Rect busy = busyBadge(page);
-    const int32 top = page.top + (kBarHeight - kButtonHeight) / 2;
-    return {busy.left - kMargin / 2 - kButtonWidth, top, busy.left - kMargin / 2, top + kButtonHeight};
+    return hostPageFrame(page, "keyboard");
 }
 
 Rect PageLayout::lastNoteText(const Rect& page) {
@@ -119,7 +118,7 @@ void PageContent::buildKeyboardPage() {
 
     PageControl& last = addControl("last note", PageLayout::lastNoteText(pageRect));
     last.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-        port.drawString(bounds, textOf("Last note: " + (keyboardPage.lastNote.empty() ? "-" : keyboardPage.lastNote)),
+        drawFitted(port,bounds, "Last note: " + (keyboardPage.lastNote.empty() ? "-" : keyboardPage.lastNote),
                         fontOf(16), theme.text, kAlignLeft | kAlignVCenter);
     };
     last.changed = never;
@@ -130,9 +129,9 @@ void PageContent::buildKeyboardPage() {
             const PadCell& cell = keyboardPage.pads[size_t(index)];
             port.fillRoundRect(bounds, 8, 8, cell.pressed ? theme.accent : theme.button);
             const int32 half = bounds.getHeight() / 2;
-            port.drawString({0, 0, bounds.right, half + 4}, textOf(std::to_string(index + 1)),
+            drawFitted(port,{0, 0, bounds.right, half + 4}, std::to_string(index + 1),
                             fontOf(16, Font::kBold), theme.text, kAlignCenter);
-            port.drawString({0, half, bounds.right, bounds.bottom}, textOf(cell.noteName), fontOf(11),
+            drawFitted(port,{0, half, bounds.right, bounds.bottom}, cell.noteName, fontOf(11),
                             theme.dimText, kAlignCenter);
         };
         pad.changed = never;
@@ -249,7 +248,7 @@ void PageContent::paintSlider(IGraphicsPort& port, const Rect& bounds, const cha
         port.fillRect(fill, theme.accent);
     const int32 knob = std::clamp(y - PageLayout::kKnobHeight / 2, 0, track - PageLayout::kKnobHeight);
     port.fillRoundRect({4, knob, bounds.getWidth() - 4, knob + PageLayout::kKnobHeight}, 6, 6, theme.knob);
-    port.drawString({0, track, bounds.right, bounds.bottom}, String::fromASCII(title), fontOf(12, Font::kBold),
+    drawFitted(port,{0, track, bounds.right, bounds.bottom}, title, fontOf(12, Font::kBold),
                     theme.dimText, kAlignCenter);
 }
 

@@ -42,6 +42,12 @@ inline String fittedText(IGraphicsPort& port, const std::string& utf8, const Fon
     return text;
 }
 
+// Draws the text in rect, cut to the rect's width with "…" at its end when it does not fit.
+inline void drawFitted(IGraphicsPort& port, const Rect& rect, const std::string& utf8, const Font& font,
+                       const Color& color, int32 alignment) {
+    port.drawString(rect, fittedText(port, utf8, font, rect.getWidth()), font, color, alignment);
+}
+
 // The part of that name among a sheet's parts ({name, rect} in the sheet's coordinates), in
 // the coordinates of the sheet's parent; empty when there is none.
 template <class Parts>

@@ -20,21 +20,54 @@ SkinLayout* readPageForm(const char* formName) {
     auto& forms = pageForms();
     if (auto found = forms.find(formName); found != forms.end())
         return &found->second;
-    ITheme* loaded = nullptr;
-    ResourceUrl location(String::fromASCII("default.skin"));
-    if (GetThemeManager()->openTheme(loaded, location, "com.tessaly.remote", nullptr) != kResultOk)
-        return nullptr;
-    AutoPtr<ITheme> theme = adopt(loaded);
-    auto catalog = queryInterfacePtr<ISkinCatalog>(theme.get());
+    auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
     ISkinElement* form = catalog ? catalog->findForm(formName) : nullptr;
     SkinLayout layout;
     if (!form || !layout.load(*form, catalog.get(), nullptr))
         return nullptr;  // tried again next time: the resources may not be there yet
+    if (const LayoutNode* strips = layout.find("strips"); strips && strips->flow != LayoutFlow::kAttach) {
+        ISkinElement* strip = catalog->findForm("Window/Strip");
+        if (!strip || !layout.repeat("strips", *strip, catalog.get(), kMaxPageStrips, "strip ", nullptr))
+            return nullptr;
+    }
     layout.releaseElements();
     return &forms.emplace(formName, std::move(layout)).first->second;
 }
 
 }  // namespace
+
+namespace {
+
+bool uprightInspector = true, uprightModes = true;
+
+}  // namespace
+
+ITheme* pageSkin() {
+    static AutoPtr<ITheme> skin;
+    if (!skin) {
+        ITheme* loaded = nullptr;
+        ResourceUrl location(String::fromASCII("default.skin"));
+        if (GetThemeManager()->openTheme(loaded, location, "com.tessaly.remote", nullptr) == kResultOk)
+            skin = adopt(loaded);
+    }
+    return skin.get();
+}
+
+void setUprightHostRows(bool inspector, bool viewModes) {
+    uprightInspector = inspector;
+    uprightModes = viewModes;
+}
+
+Rect hostPageFrame(const Rect& page, std::string_view name) {
+    if (page.getHeight() > page.getWidth())
+        return pageFormFrame("Window/HostPage.Portrait", page, name,
+                             {{"inspector bar", uprightInspector}, {"modes", uprightModes}});
+    return pageFormFrame("Window/HostPage", page, name);
+}
+
+const char* hostPageForm(const Rect& page) {
+    return page.getHeight() > page.getWidth() ? "Window/HostPage.Portrait" : "Window/HostPage";
+}
 
 const SkinLayout* layPageForm(const char* formName, const Rect& page,
                               std::initializer_list<std::pair<const char*, bool>> shown) {

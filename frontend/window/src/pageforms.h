@@ -9,11 +9,27 @@
 
 namespace Quorix {
 
+// The built-in skin the pages are drawn from, opened once and kept while the program runs
+// (a theme released would leave the library without its current skin); null until the
+// program's resources are there. No reference for the caller.
+ITheme* pageSkin();
+
 // The layout of the skin's form of that name at the page's size, with each named node of shown
 // taken in (true) or left out (false); null when the skin has no such form. Laid out anew only
 // when the size or what is shown changed.
 const SkinLayout* layPageForm(const char* formName, const Rect& page,
                               std::initializer_list<std::pair<const char*, bool>> shown = {});
+
+// The host page's form for the page's shape (upright or sideways), its strips row holding
+// kMaxPageStrips strips of the form "Window/Strip" named "strip 1", "strip 2", ...
+constexpr int32 kMaxPageStrips = 64;
+const char* hostPageForm(const Rect& page);
+
+// The rows of the upright host page that the host shown has: a row of nothing takes no room.
+// Set by the page when it builds; the sideways form keeps its places whatever the host has.
+void setUprightHostRows(bool inspector, bool viewModes);
+// The frame of the named node of the host page's form for the page's shape.
+Rect hostPageFrame(const Rect& page, std::string_view name);
 
 // The frame of the named node in the page's coordinates; empty when it is not shown.
 Rect pageFormFrame(const char* formName, const Rect& page, std::string_view name,

@@ -63,11 +63,7 @@ PageTheme readPageTheme(bool dark, bool& found) {
     t.dark = dark;
     const Color ink = dark ? Color(0xFF, 0xFF, 0xFF) : Color(0, 0, 0);
     const Color paper = dark ? Color(0, 0, 0) : Color(0xFF, 0xFF, 0xFF);
-    ITheme* loaded = nullptr;
-    ResourceUrl location(String::fromASCII("default.skin"));
-    if (GetThemeManager()->openTheme(loaded, location, "com.tessaly.remote", nullptr) != kResultOk)
-        loaded = nullptr;
-    AutoPtr<ITheme> skin = adopt(loaded);
+    ITheme* skin = pageSkin();
     IVisualStyle* style = skin ? skin->getStyle(dark ? "Window.Dark" : "Window.Light") : nullptr;
     found = style != nullptr;
     const std::pair<const char*, Color PageTheme::*> colors[] = {
@@ -147,13 +143,15 @@ int32 PageLayout::countHostRows(const Rect& page, bool notice) {
 }
 
 Rect PageLayout::backButton(const Rect& page) {
-    const int32 top = page.top + (kBarHeight - kButtonHeight) / 2;
-    return {page.left + kMargin / 2, top, page.left + kMargin / 2 + 96, top + kButtonHeight};
+    return hostPageFrame(page, "back");
+}
+
+Rect PageLayout::hostHeading(const Rect& page) {
+    return hostPageFrame(page, "heading");
 }
 
 Rect PageLayout::busyBadge(const Rect& page) {
-    const int32 top = page.top + (kBarHeight - 28) / 2;
-    return {page.right - kMargin - 96, top, page.right - kMargin, top + 28};
+    return hostPageFrame(page, "busy");
 }
 
 Rect PageLayout::connectionBanner(const Rect& page) {
@@ -162,58 +160,46 @@ Rect PageLayout::connectionBanner(const Rect& page) {
 }
 
 Rect PageLayout::transportButton(const Rect& page, int32 index) {
-    const int32 top = page.top + kBarHeight + (kTransportHeight - 48) / 2;
-    const int32 left = page.left + kMargin + index * (88 + kMargin / 2);
-    return {left, top, left + 88, top + 48};
+    static constexpr const char* kNames[] = {"play", "stop", "record"};
+    return index >= 0 && index < 3 ? hostPageFrame(page, kNames[index]) : Rect();
 }
 
 Rect PageLayout::positionText(const Rect& page) {
-    const Rect record = transportButton(page, 2);
-    return {record.right + kMargin, record.top, record.right + kMargin + 280, record.bottom};
+    return hostPageFrame(page, "position");
 }
 
 Rect PageLayout::channelPageButton(const Rect& page, bool next) {
-    const Rect record = transportButton(page, 2);
-    const int32 right = page.right - kMargin - (next ? 0 : 56 + kMargin / 2);
-    return {right - 56, record.top, right, record.bottom};
+    return hostPageFrame(page, next ? "channels next" : "channels previous");
 }
 
 Rect PageLayout::tempoText(const Rect& page) {
-    const Rect position = positionText(page);
-    const Rect previous = channelPageButton(page, false);
-    return {position.right + kMargin, position.top, std::max(position.right + kMargin, previous.left - kMargin),
-            position.bottom};
+    return hostPageFrame(page, "tempo");
 }
 
 Rect PageLayout::mixerTab(const Rect& page, int32 view) {
-    const int32 top = page.top + kBarHeight + kTransportHeight + kMargin / 2;
-    const int32 left = page.left + kMargin + view * (kTabWidth + kMargin / 2);
-    return {left, top, left + kTabWidth, top + kButtonHeight};
+    if (view < 0 || view >= kMixerViewCount)
+        return {};
+    return hostPageFrame(page, std::string("tab ") + kMixerViews[view].word);
 }
 
 Rect PageLayout::viewModeButton(const Rect& page, int32 mode) {
-    const Rect tab = mixerTab(page, kMixerViewCount - 1);
-    const int32 left = tab.right + kMargin + mode * (kModeWidth + kSlotRowGap);
-    return {left, tab.top, left + kModeWidth, tab.bottom};
+    if (mode < 0 || mode >= kViewModeCount)
+        return {};
+    return hostPageFrame(page, std::string("mode ") + kViewModes[mode].word);
 }
 
 Rect PageLayout::inspectorButton(const Rect& page, bool next) {
-    const Rect tab = mixerTab(page, 0);
-    const int32 right = page.right - kMargin;
-    const int32 left = std::max(viewModeButton(page, kViewModeCount - 1).right + kMargin / 2, right - kInspectorWidth);
-    return next ? Rect{right - 56, tab.top, right, tab.bottom} : Rect{left, tab.top, left + 56, tab.bottom};
+    return hostPageFrame(page, next ? "inspector next" : "inspector previous");
 }
 
 Rect PageLayout::inspectorBox(const Rect& page) {
-    const Rect previous = inspectorButton(page, false);
-    const Rect next = inspectorButton(page, true);
-    return {previous.right + kMargin / 2, previous.top, std::max(previous.right + kMargin / 2, next.left - kMargin / 2),
-            previous.bottom};
+    return hostPageFrame(page, "inspector");
 }
 
 Rect PageLayout::inspectorIcon(const Rect& page) {
     const Rect box = inspectorBox(page);
-    return {box.left + 4, box.top + 4, box.left + 36, box.bottom - 4};
+    const int32 top = box.top + (box.getHeight() - 32) / 2;
+    return box.isEmpty() ? Rect() : Rect{box.left + 4, top, box.left + 36, top + 32};
 }
 
 Rect PageLayout::slotInspectorBox(const Rect& page) {
@@ -261,55 +247,70 @@ Rect PageLayout::iconChooserButton(const Rect& page, int32 index) {
 }
 
 Rect PageLayout::markerList(const Rect& page) {
-    const int32 top = page.top + kBarHeight + kTransportHeight + kMixerBarHeight + kMargin / 2;
-    return {page.right - kMargin - kMarkerWidth, top, page.right - kMargin, page.bottom - kMargin};
+    return hostPageFrame(page, "markers");
 }
 
 int32 PageLayout::countStrips(const Rect& page) {
-    const int32 room = markerList(page).left - kMargin - (page.left + kMargin);
-    return std::max(1, (room + kStripGap) / (kStripWidth + kStripGap));
+    const SkinLayout* layout = layPageForm(hostPageForm(page), page);
+    const LayoutNode* strips = layout ? layout->find("strips") : nullptr;
+    int32 shown = 0;
+    if (strips)
+        for (const LayoutNode& strip : strips->children)
+            shown += strip.shown ? 1 : 0;
+    return std::max(1, shown);
 }
 
 Rect PageLayout::strip(const Rect& page, int32 index) {
-    const Rect markers = markerList(page);
-    const int32 left = page.left + kMargin + index * (kStripWidth + kStripGap);
-    return {left, markers.top, left + kStripWidth, std::max(markers.top + 200, markers.bottom)};
+    Rect frame = hostPageFrame(page, "strip " + std::to_string(index + 1));
+    if (frame.isEmpty() && index == 0) {  // too small for a strip: the first takes the strips' place
+        frame = hostPageFrame(page, "strips");
+    }
+    return frame;
 }
 
+namespace {
+
+// The part of a strip at the strip's place, its slots shown or not.
+Rect stripPart(const Rect& strip, std::string_view name, bool section) {
+    return pageFormFrame("Window/Strip", strip, name, {{"section", section}});
+}
+
+}  // namespace
+
 Rect PageLayout::stripLabel(const Rect& s) {
-    return {s.left, s.top + 6, s.right, s.top + 34};
+    return stripPart(s, "label", false);
 }
 
 Rect PageLayout::slotRow(const Rect& s, int32 index) {
-    const int32 top = s.top + 36 + index * (kSlotRowHeight + kSlotRowGap);
-    return {s.left + 4, top, s.right - 4, top + kSlotRowHeight};
+    const Rect section = stripPart(s, "section", true);
+    const int32 top = section.top + index * (kSlotRowHeight + kSlotRowGap);
+    if (section.isEmpty() || top + kSlotRowHeight > section.bottom)
+        return {};
+    return {section.left, top, section.right, top + kSlotRowHeight};
 }
 
 Rect PageLayout::panSlider(const Rect& s, int32 section) {
-    return {s.left + 4, s.top + 36 + section, s.right - 4, s.top + 36 + kPanHeight + section};
+    return stripPart(s, "pan", section > 0);
 }
 
 Rect PageLayout::fader(const Rect& s, int32 section) {
-    const int32 top = s.top + 44 + kPanHeight + section;
-    return {s.left + 8, top, s.left + 52, std::max(top, s.bottom - 80)};
+    return stripPart(s, "fader", section > 0);
 }
 
 Rect PageLayout::meter(const Rect& s, int32 section) {
-    const int32 top = s.top + 44 + kPanHeight + section;
-    return {s.left + 58, top, s.left + 72, std::max(top, s.bottom - 80)};
+    return stripPart(s, "meter", section > 0);
 }
 
 Rect PageLayout::meterScale(const Rect& s, int32 section) {
-    const int32 top = s.top + 44 + kPanHeight + section;
-    return {s.left + 72, top, s.right - 4, std::max(top, s.bottom - 80)};
+    return stripPart(s, "meter scale", section > 0);
 }
 
 Rect PageLayout::muteButton(const Rect& s) {
-    return {s.left + 6, s.bottom - 48, s.left + 46, s.bottom - 8};
+    return stripPart(s, "mute", false);
 }
 
 Rect PageLayout::soloButton(const Rect& s) {
-    return {s.right - 46, s.bottom - 48, s.right - 6, s.bottom - 8};
+    return stripPart(s, "solo", false);
 }
 
 Rect PageLayout::faderKnob(const Rect& fader, float value) {
@@ -421,7 +422,7 @@ PageContent::PageContent(const Rect& size, PageActions actions)
             this->actions.openHost(row.asInt());
     };
 
-    markerList = adopt(new PageListView(36, PageLayout::kMarkerRowHeight, 14));
+    markerList = adopt(new PageListView(PageLayout::kListHeaderHeight, PageLayout::kMarkerRowHeight, 14));
     markerList->addColumn(88, "Position", kStartColumn, Tessaly::kItemAlignLeft, compareItemOrder);
     markerList->addColumn(0, "Name", Tessaly::ListNames::kTitle, Tessaly::kItemAlignLeft, compareItemTitles);
     markerList->emptyText = "none";
@@ -869,6 +870,7 @@ void PageContent::buildHostPage() {
         buildKeyboardPage();
         return;
     }
+    setUprightHostRows(hostModel.hasInspector, hostModel.hasViewModes);
     PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, hostModel.title); };
     bar.changed = [this](const HostPageModel& before) { return before.title != hostModel.title; };
@@ -907,9 +909,9 @@ void PageContent::buildHostPage() {
     PageControl& position = addControl("position", PageLayout::positionText(pageRect));
     position.painter = [this](IGraphicsPort& port, const Rect& bounds) {
         const int32 half = bounds.getHeight() / 2;
-        port.drawString({0, 0, bounds.right, half + 2}, textOf(hostModel.primaryPosition), fontOf(18, Font::kBold),
+        drawFitted(port,{0, 0, bounds.right, half + 2}, hostModel.primaryPosition, fontOf(18, Font::kBold),
                         theme.text, kAlignLeft | kAlignVCenter);
-        port.drawString({0, half, bounds.right, bounds.bottom}, textOf(hostModel.secondaryPosition), fontOf(14),
+        drawFitted(port,{0, half, bounds.right, bounds.bottom}, hostModel.secondaryPosition, fontOf(14),
                         theme.dimText, kAlignLeft | kAlignVCenter);
     };
     position.changed = [this](const HostPageModel& before) {
@@ -919,11 +921,10 @@ void PageContent::buildHostPage() {
     PageControl& tempo = addControl("tempo", PageLayout::tempoText(pageRect));
     tempo.painter = [this](IGraphicsPort& port, const Rect& bounds) {
         const int32 half = bounds.getHeight() / 2;
-        port.drawString({0, 0, bounds.right, half + 2}, textOf(hostModel.tempo + " bpm"), fontOf(18, Font::kBold),
+        drawFitted(port,{0, 0, bounds.right, half + 2}, hostModel.tempo + " bpm", fontOf(18, Font::kBold),
                         theme.text, kAlignLeft | kAlignVCenter);
-        port.drawString({0, half, bounds.right, bounds.bottom},
-                        textOf(hostModel.signatureNumerator + "/" + hostModel.signatureDenominator + "   " +
-                               hostModel.connection),
+        drawFitted(port,{0, half, bounds.right, bounds.bottom}, hostModel.signatureNumerator + "/" + hostModel.signatureDenominator + "   " +
+                               hostModel.connection,
                         fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
     };
     tempo.changed = [this](const HostPageModel& before) {
@@ -961,7 +962,7 @@ void PageContent::buildHostPage() {
                 addControl(std::string("mode ") + kViewModes[mode].word, PageLayout::viewModeButton(pageRect, mode));
             modeButton.painter = [this, mode](IGraphicsPort& port, const Rect& bounds) {
                 port.fillRoundRect(bounds, 8, 8, hostModel.viewMode == mode ? theme.buttonActive : theme.button);
-                port.drawString(bounds, String::fromASCII(kViewModes[mode].title), fontOf(13, Font::kBold),
+                drawFitted(port,bounds, kViewModes[mode].title, fontOf(13, Font::kBold),
                                 hostModel.viewMode == mode ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
             };
             modeButton.changed = [this](const HostPageModel& before) { return before.viewMode != hostModel.viewMode; };
@@ -982,7 +983,7 @@ void PageContent::buildHostPage() {
             button.painter = [this, next, step](IGraphicsPort& port, const Rect& bounds) {
                 port.fillRoundRect(bounds, 8, 8, theme.button);
                 // Dim at the view's end, where it does nothing.
-                port.drawString(bounds, String::fromASCII(next ? ">" : "<"), fontOf(16, Font::kBold),
+                drawFitted(port,bounds, next ? ">" : "<", fontOf(16, Font::kBold),
                                 inspectorStep(step) >= 0 ? theme.text : theme.dimText, kAlignCenter);
             };
             button.changed = inspectedChanged;
@@ -1128,7 +1129,7 @@ void PageContent::buildHostPage() {
                 const ChannelStrip* channel = findChannel(path);
                 const bool on = channel && (mute ? channel->mute : channel->solo);
                 port.fillRoundRect(bounds, 6, 6, on ? (mute ? theme.muteOn : theme.soloOn) : theme.button);
-                port.drawString(bounds, String::fromASCII(mute ? "M" : "S"), fontOf(16, Font::kBold),
+                drawFitted(port,bounds, mute ? "M" : "S", fontOf(16, Font::kBold),
                                 on ? Color(0x20, 0x20, 0x20) : theme.text, kAlignCenter);
             };
             toggleButton.changed = channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) {
@@ -1212,11 +1213,10 @@ void PageContent::buildIconChooser() {
     PageControl& box = addControl("icon chooser", PageLayout::iconChooserBox(pageRect));
     box.painter = [this](IGraphicsPort& port, const Rect& bounds) {
         port.fillRoundRect(bounds, 10, 10, theme.bar);
-        port.drawString({16, 8, bounds.right - 2 * PageLayout::kButtonWidth - 32, 48},
-                        textOf("Icon of " + (hostModel.inspectedLabel.empty() ? hostModel.inspectedPath : hostModel.inspectedLabel)),
+        drawFitted(port,{16, 8, bounds.right - 2 * PageLayout::kButtonWidth - 32, 48}, "Icon of " + (hostModel.inspectedLabel.empty() ? hostModel.inspectedPath : hostModel.inspectedLabel),
                         fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
         if (iconChooser.icons.empty())
-            port.drawString({188, 56, bounds.right - 12, 96}, String::fromASCII("No icons"), fontOf(14), theme.dimText,
+            drawFitted(port,{188, 56, bounds.right - 12, 96}, "No icons", fontOf(14), theme.dimText,
                             kAlignLeft | kAlignVCenter);
     };
     box.mouse = [](const MouseEvent&, const Rect&) {};
@@ -1249,7 +1249,7 @@ void PageContent::buildIconChooser() {
                 return;
             const IconCell& icon = iconChooser.icons[size_t(index)];
             paintIcon(port, {bounds.left + 16, 4, bounds.right - 16, 44}, icon.image.get(), iconChooser.picked == index);
-            port.drawString({2, 48, bounds.right - 2, bounds.bottom - 2}, textOf(icon.title), fontOf(11),
+            drawFitted(port,{2, 48, bounds.right - 2, bounds.bottom - 2}, icon.title, fontOf(11),
                             iconChooser.picked == index ? theme.text : theme.dimText, kAlignCenter);
         };
         cell.mouse = tapped([this, index] {
@@ -1450,9 +1450,11 @@ void PageContent::draw(IGraphicsPort& port, bool all) {
 void PageContent::paintBar(IGraphicsPort& port, const Rect& bounds, const std::string& title) {
     port.fillRect(bounds, theme.bar);
     // The host's title centred beside "Back"; the program's name before "Options".
-    if (hostShown)
-        port.drawString({PageLayout::backButton(pageRect).right + PageLayout::kMargin, 0, bounds.right - 128, bounds.bottom},
-                        textOf(title), fontOf(20, Font::kBold), theme.text, kAlignCenter);
+    if (hostShown) {
+        if (const Rect heading = PageLayout::hostHeading(pageRect); !heading.isEmpty())
+            port.drawString(heading, fittedText(port, title, fontOf(20, Font::kBold), heading.getWidth()),
+                            fontOf(20, Font::kBold), theme.text, kAlignCenter);
+    }
     else if (const Rect heading = PageLayout::startHeading(pageRect); !heading.isEmpty())
         port.drawString(heading, fittedText(port, title, fontOf(20, Font::kBold), heading.getWidth()),
                         fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
@@ -1460,7 +1462,7 @@ void PageContent::paintBar(IGraphicsPort& port, const Rect& bounds, const std::s
 
 void PageContent::paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active) {
     port.fillRoundRect(bounds, 8, 8, active ? theme.buttonActive : theme.button);
-    port.drawString(bounds, String::fromASCII(label), fontOf(16, Font::kBold),
+    drawFitted(port,bounds, label, fontOf(16, Font::kBold),
                     active ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
 }
 
@@ -1468,7 +1470,7 @@ void PageContent::paintStrip(IGraphicsPort& port, const Rect& bounds, const Chan
     port.fillRoundRect(bounds, 6, 6, theme.row);
     if (channel.color.getAlpha() != 0)
         port.fillRect({bounds.left + 6, bounds.top, bounds.right - 6, bounds.top + 5}, channel.color);
-    port.drawString({2, bounds.bottom - 76, bounds.right - 2, bounds.bottom - 52}, textOf(channel.volumeText),
+    drawFitted(port,{2, bounds.bottom - 76, bounds.right - 2, bounds.bottom - 52}, channel.volumeText,
                     fontOf(12), theme.dimText, kAlignCenter);
 }
 
@@ -1477,7 +1479,7 @@ void PageContent::paintStripLabel(IGraphicsPort& port, const Rect& bounds, const
     const bool inspected = !hostModel.inspectedPath.empty() && channel.path() == hostModel.inspectedPath;
     if (inspected)
         port.fillRoundRect({4, 0, bounds.right - 4, bounds.bottom}, 6, 6, theme.buttonActive);
-    port.drawString({4, 2, bounds.right - 4, 26}, textOf(channel.label.empty() ? channel.name : channel.label),
+    drawFitted(port,{4, 2, bounds.right - 4, 26}, channel.label.empty() ? channel.name : channel.label,
                     fontOf(14, Font::kBold), inspected ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
 }
 
@@ -1486,11 +1488,11 @@ void PageContent::paintInspector(IGraphicsPort& port, const Rect& bounds) {
     // A narrow line leaves its caption out; the icon takes the line's left end.
     const int32 textLeft = hostModel.hasIconChooser ? 44 : 12;
     if (bounds.getWidth() >= 260)
-        port.drawString({textLeft, 0, textLeft + 84, bounds.bottom}, String::fromASCII("Inspector"), fontOf(12),
+        drawFitted(port,{textLeft, 0, textLeft + 84, bounds.bottom}, "Inspector", fontOf(12),
                         theme.dimText, kAlignLeft | kAlignVCenter);
     const int32 labelLeft = bounds.getWidth() >= 260 ? textLeft + 88 : textLeft;
     const bool none = hostModel.inspectedPath.empty();
-    port.drawString({labelLeft, 0, bounds.right - 12, bounds.bottom}, textOf(none ? "none" : hostModel.inspectedLabel),
+    drawFitted(port,{labelLeft, 0, bounds.right - 12, bounds.bottom}, none ? "none" : hostModel.inspectedLabel,
                     fontOf(16, none ? Font::kNormal : Font::kBold), none ? theme.dimText : theme.text,
                     kAlignLeft | kAlignVCenter);
 }
@@ -1499,30 +1501,30 @@ void PageContent::paintSlotRow(IGraphicsPort& port, const Rect& bounds, const Sl
     port.fillRoundRect(bounds, 6, 6, slot.selected ? theme.buttonActive : theme.button);
     const Color text = slot.selected ? Color(0xFF, 0xFF, 0xFF) : slot.on ? theme.text : theme.dimText;
     const bool level = !slot.levelText.empty();
-    port.drawString({6, 0, bounds.right - 4, level ? bounds.bottom / 2 + 2 : bounds.bottom}, textOf(slot.name),
+    drawFitted(port,{6, 0, bounds.right - 4, level ? bounds.bottom / 2 + 2 : bounds.bottom}, slot.name,
                     fontOf(12, slot.on ? Font::kBold : Font::kNormal), text, kAlignLeft | kAlignVCenter);
     if (level)
-        port.drawString({6, bounds.bottom / 2, bounds.right - 4, bounds.bottom}, textOf(slot.levelText), fontOf(11),
+        drawFitted(port,{6, bounds.bottom / 2, bounds.right - 4, bounds.bottom}, slot.levelText, fontOf(11),
                         slot.selected ? text : theme.dimText, kAlignLeft | kAlignVCenter);
 }
 
 void PageContent::paintSlotInspector(IGraphicsPort& port, const Rect& bounds) {
     const SlotInspectorModel& slot = hostModel.slotInspector;
     port.fillRoundRect(bounds, 8, 8, theme.bar);
-    port.drawString({12, 8, bounds.right - 12, 40}, textOf(slot.name.empty() ? "(empty)" : slot.name),
+    drawFitted(port,{12, 8, bounds.right - 12, 40}, slot.name.empty() ? "(empty)" : slot.name,
                     fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
     std::string line = slot.kind;
     if (!slot.levelText.empty())
         line += "  " + slot.levelText;
-    port.drawString({12, 40, bounds.right - 12, 68}, textOf(line), fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
-    port.drawString({12, 68, bounds.right - 12, 96}, String::fromASCII(slot.on ? "on" : "off"), fontOf(14),
+    drawFitted(port,{12, 40, bounds.right - 12, 68}, line, fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
+    drawFitted(port,{12, 68, bounds.right - 12, 96}, slot.on ? "on" : "off", fontOf(14),
                     slot.on ? theme.accent : theme.dimText, kAlignLeft | kAlignVCenter);
 }
 
 void PageContent::paintIcon(IGraphicsPort& port, const Rect& bounds, IImage* image, bool picked) {
     port.fillRoundRect(bounds, 6, 6, picked ? theme.buttonActive : theme.button);
     if (!image || image->getWidth() <= 0 || image->getHeight() <= 0) {
-        port.drawString(bounds, String::fromASCII("+"), fontOf(16, Font::kBold), theme.dimText, kAlignCenter);
+        drawFitted(port,bounds, "+", fontOf(16, Font::kBold), theme.dimText, kAlignCenter);
         return;
     }
     // Centred at its own size, smaller when the place is smaller.
@@ -1549,7 +1551,7 @@ void PageContent::paintPan(IGraphicsPort& port, const Rect& bounds, float value,
     port.fillRoundRect({half, middle - 3, bounds.right - half, middle + 3}, 3, 3, theme.track);
     port.drawLine({bounds.right / 2, 2}, {bounds.right / 2, PageLayout::kPanTrackHeight - 2}, {theme.dimText, 1});
     port.fillRoundRect(PageLayout::panKnob(bounds, value), 3, 3, theme.knob);
-    port.drawString({0, PageLayout::kPanTrackHeight, bounds.right, bounds.bottom}, textOf(text), fontOf(11),
+    drawFitted(port,{0, PageLayout::kPanTrackHeight, bounds.right, bounds.bottom}, text, fontOf(11),
                     theme.dimText, kAlignCenter);
 }
 
@@ -1565,7 +1567,7 @@ void PageContent::paintSendRow(IGraphicsPort& port, const Rect& bounds, const Sl
                                std::max(0, bounds.right - 10 - levelWidth)),
                     fontOf(11, slot.on ? Font::kBold : Font::kNormal), text, kAlignLeft | kAlignVCenter);
     if (levelWidth > 0)
-        port.drawString({bounds.right - 4 - levelWidth, 0, bounds.right - 4, half + 2}, textOf(slot.levelText), levelFont,
+        drawFitted(port,{bounds.right - 4 - levelWidth, 0, bounds.right - 4, half + 2}, slot.levelText, levelFont,
                         slot.selected ? text : theme.dimText, kAlignRight | kAlignVCenter);
     const Rect fader = PageLayout::sendFader(bounds);
     const int32 middle = fader.top + fader.getHeight() / 2;
@@ -1590,7 +1592,7 @@ void PageContent::paintBusy(IGraphicsPort& port, const Rect& bounds) {
     if (!hostModel.progress)
         return;
     port.fillRoundRect(bounds, 14, 14, theme.buttonActive);
-    port.drawString(bounds, String::fromASCII("busy"), fontOf(14, Font::kBold), Color(0xFF, 0xFF, 0xFF),
+    drawFitted(port,bounds, "busy", fontOf(14, Font::kBold), Color(0xFF, 0xFF, 0xFF),
                     kAlignCenter);
 }
 

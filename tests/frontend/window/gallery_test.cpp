@@ -44,6 +44,16 @@ TEST_F(GalleryTest, PagesMatchTheirGoldenImages) {
         {{"host", 1024, 640, 1, true}, "demo_host_page.png"},
         // The meters' bitmaps at the page's scale: as sharp as the rest.
         {{"host", 800, 500, 2, true}, "demo_host_page_x2.png"},
+        // A phone held upright and a laptop's screen, in both schemes.
+        {{"start", 480, 800, 1, true}, "start_page_480x800_dark.png"},
+        {{"start", 480, 800, 1, false}, "start_page_480x800_light.png"},
+        {{"start", 1280, 800, 1, true}, "start_page_1280x800_dark.png"},
+        {{"start", 1280, 800, 1, false}, "start_page_1280x800_light.png"},
+        {{"host", 480, 800, 1, true}, "host_page_480x800_dark.png"},
+        {{"host", 480, 800, 1, false}, "host_page_480x800_light.png"},
+        {{"host", 1280, 800, 1, true}, "host_page_1280x800_dark.png"},
+        {{"host", 1280, 800, 1, false}, "host_page_1280x800_light.png"},
+        {{"host", 1920, 1080, 1, true}, "host_page_1920x1080_dark.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);

@@ -84,16 +84,19 @@ void expectReadableTexts(PageContent& content, const Rect& page) {
 }
 
 // The controls lie inside the page and none covers another in part; containers (a bar under
-// its buttons) hold theirs whole.
+// its buttons) hold theirs whole. A control without room at the size (empty) is not shown.
 void expectTidyControls(PageContent& content, const Rect& page, const std::set<std::string>& containers) {
     const std::vector<std::string> names = content.getControlNames();
     for (size_t i = 0; i < names.size(); i++) {
         const Rect a = content.findControl(names[i]);
         SCOPED_TRACE(names[i] + " " + describe(a));
-        EXPECT_FALSE(a.isEmpty());
+        if (a.isEmpty())
+            continue;
         EXPECT_EQ(a.intersected(page), a) << "outside the window";
         for (size_t k = i + 1; k < names.size(); k++) {
             const Rect b = content.findControl(names[k]);
+            if (b.isEmpty())
+                continue;
             const bool contained = (containers.count(names[i]) && a.intersected(b) == b) ||
                                    (containers.count(names[k]) && b.intersected(a) == a);
             if (!contained)
@@ -127,6 +130,80 @@ TEST(PageFitTest, TheStartPageFitsEverySizeInBothSchemes) {
             EXPECT_GE(PageLayout::countHostRows(page, true), 1);
             expectTouchSized(PageLayout::hostRow(page, 0, true), "host row");
             expectReadableTexts(content, page);
+        }
+    }
+}
+
+// A mixer's page: sixteen tracks and the main bus, the views, modes and the inspector, values
+// as a host writes them, markers.
+HostPageModel mixerFitPage(int32 mode) {
+    HostPageModel page;
+    page.title = "Evening Session at the Studio on the Hill";
+    page.tempo = "128.00";
+    page.signatureNumerator = "7";
+    page.signatureDenominator = "8";
+    page.connection = "connected";
+    page.primaryPosition = "00:01:23.456";
+    page.secondaryPosition = "42.3.2.120";
+    page.hasMixerViews = page.hasViewModes = page.hasInspector = true;
+    page.viewMode = mode;
+    for (int32 i = 0; i <= 16; i++) {
+        ChannelStrip strip;
+        strip.group = i < 16 ? "channel" : "main";
+        strip.name = "ch" + std::to_string(i < 16 ? i + 1 : 1);
+        strip.label = i < 16 ? "Lead Vocal " + std::to_string(i + 1) : "Main";
+        strip.volumeText = "-12.5 dB";
+        strip.panText = "<C>";
+        strip.volume = 0.7f;
+        strip.mute = i == 2;
+        strip.solo = i == 3;
+        if (mode != kFaderMode)
+            for (const char* slot : {"Reverb Plate", "Delay"})
+                strip.slots.push_back({strip.path() + "/sends/" + slot, slot, "-6.0 dB", true, false, 0.5f});
+        page.channels.push_back(strip);
+    }
+    page.inspectedPath = page.channels[1].path();
+    page.inspectedLabel = page.channels[1].label;
+    page.markers = {{"1.1.1", "Intro"}, {"9.1.1", "Verse with a very long name that does not fit"}, {"25.1.1", "Chorus"}};
+    return page;
+}
+
+TEST(PageFitTest, TheHostPageFitsEverySizeInBothSchemes) {
+    for (int32 mode : {int32(kFaderMode), int32(kSendsMode)}) {
+        for (const WindowSize& size : kSizes) {
+            for (bool dark : {true, false}) {
+                SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark" : " light") +
+                             " mode " + std::to_string(mode));
+                const Rect page{0, 0, size.width, size.height};
+                PageContent content(page, PageActions());
+                content.setTheme(PageTheme::make(dark));
+                content.showHostPage(mixerFitPage(mode), nullptr);
+
+                std::set<std::string> containers{"title"};
+                for (const ChannelStrip& strip : mixerFitPage(mode).channels)
+                    containers.insert("strip " + strip.group + "/" + strip.name);
+                expectTidyControls(content, page, containers);
+                // What a musician needs at every size.
+                for (const char* name : {"back", "play", "stop", "record", "position", "tab channels", "inspector",
+                                         "label channel/ch1", "fader channel/ch1", "pan channel/ch1",
+                                         "mute channel/ch1", "solo channel/ch1"})
+                    EXPECT_FALSE(content.findControl(name).isEmpty()) << name;
+                for (const std::string& name : content.getControlNames()) {
+                    const bool touched = name.rfind("mute ", 0) == 0 || name.rfind("solo ", 0) == 0 ||
+                                         name.rfind("tab ", 0) == 0 || name.rfind("mode ", 0) == 0 ||
+                                         name.rfind("slot ", 0) == 0 || name.rfind("pan ", 0) == 0 ||
+                                         name.rfind("label ", 0) == 0 || name == "back" || name == "play" ||
+                                         name == "stop" || name == "record" || name == "keyboard" ||
+                                         name == "commands" || name.rfind("inspector ", 0) == 0 ||
+                                         name.rfind("channels ", 0) == 0;
+                    if (touched && !content.findControl(name).isEmpty())
+                        expectTouchSized(content.findControl(name), name);
+                }
+                const Rect fader = content.findControl("fader channel/ch1");
+                EXPECT_GE(fader.getWidth(), 44);
+                EXPECT_GE(fader.getHeight(), PageLayout::kKnobHeight + 24) << "a fader with room to move";
+                expectReadableTexts(content, page);
+            }
         }
     }
 }

@@ -234,11 +234,11 @@ struct MarkerListFixture {
         return a;
     }
     Rect row(int32 index) const {
-        const int32 top = list.top + 36 + index * PageLayout::kMarkerRowHeight;
+        const int32 top = list.top + PageLayout::kListHeaderHeight + index * PageLayout::kMarkerRowHeight;
         return {list.left, top, list.right, top + PageLayout::kMarkerRowHeight};
     }
     Rect header(int32 left, int32 right) const {
-        return {list.left + left, list.top, list.left + right, list.top + 36};
+        return {list.left + left, list.top, list.left + right, list.top + PageLayout::kListHeaderHeight};
     }
     std::vector<std::string> names() {
         const std::vector<Placed> calls = drawAll(content);
@@ -255,22 +255,22 @@ struct MarkerListFixture {
 TEST(MarkerListTest, TheMarkersShowAsAListWithPositionAndNameColumns) {
     MarkerListFixture f;
     const std::vector<Placed> calls = drawAll(f.content);
-    // The list's area as a panel, its header over it, rows 40 pixels high.
+    // The list's area as a panel, its header over it, rows a fingertip (44 pixels) high.
     EXPECT_EQ(fillsAt(calls, f.list), std::vector<Color>{darkTheme().row});
     EXPECT_EQ(fillsAt(calls, f.header(0, 240)), std::vector<Color>{darkTheme().bar});
-    EXPECT_EQ(stringCall(calls, "Position").rect, (Rect{780, 176, 844, 212}));
-    EXPECT_EQ(stringCall(calls, "Name").rect, (Rect{868, 176, 996, 212}));
+    EXPECT_EQ(stringCall(calls, "Position").rect, (Rect{780, 184, 844, 228}));
+    EXPECT_EQ(stringCall(calls, "Name").rect, (Rect{868, 184, 996, 228}));
     for (int32 i = 0; i < 3; i++)
         EXPECT_EQ(fillsAt(calls, f.row(i)), std::vector<Color>{darkTheme().row}) << i;
-    EXPECT_EQ(stringCall(calls, "5.1.1").rect, (Rect{780, 252, 844, 292}));
-    EXPECT_EQ(stringCall(calls, "Verse").rect, (Rect{868, 252, 996, 292}));
+    EXPECT_EQ(stringCall(calls, "5.1.1").rect, (Rect{780, 272, 844, 316}));
+    EXPECT_EQ(stringCall(calls, "Verse").rect, (Rect{868, 272, 996, 316}));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"Intro", "Verse", "Chorus"}));
 
     // None: the list says so.
     f.model.markers.clear();
     f.content.showHostPage(f.model, nullptr);
     const Placed none = stringCall(drawAll(f.content), "none");
-    EXPECT_EQ(none.rect, (Rect{780, 212, 996, 252}));
+    EXPECT_EQ(none.rect, (Rect{780, 228, 996, 272}));
     EXPECT_EQ(none.color, darkTheme().dimText);
 }
 

@@ -119,7 +119,7 @@ struct PageLayout {
     static constexpr int32 kStripWidth = 96;
     static constexpr int32 kStripGap = 8;
     static constexpr int32 kMarkerWidth = 240;
-    static constexpr int32 kMarkerRowHeight = 40;
+    static constexpr int32 kMarkerRowHeight = 44;
     static constexpr int32 kKnobHeight = 24;  // of a fader
     static constexpr int32 kPanHeight = 44;   // the pan's track over its value
     static constexpr int32 kPanTrackHeight = 24;
@@ -131,7 +131,7 @@ struct PageLayout {
     static constexpr int32 kTabWidth = 112;
     static constexpr int32 kInspectorWidth = 440;  // with its two buttons
     static constexpr int32 kModeWidth = 60;        // a view mode's button
-    static constexpr int32 kSlotRowHeight = 40;    // a slot row: a fingertip high
+    static constexpr int32 kSlotRowHeight = 44;    // a slot row: a fingertip high
     static constexpr int32 kSlotRowGap = 4;
     static constexpr int32 kSlotRows = 4;          // the rows a strip's section shows
     static constexpr int32 kSlotInspectorHeight = 176;
@@ -154,8 +154,10 @@ struct PageLayout {
     static int32 countHostRows(const Rect& page, bool notice = false);
     static Rect errorLine(const Rect& page);
 
-    // The host page.
+    // The host page (its skin forms "Window/HostPage", upright "Window/HostPage.Portrait", and
+    // "Window/Strip"); a control that has no room at the page's size is empty.
     static Rect backButton(const Rect& page);
+    static Rect hostHeading(const Rect& page);
     // The badge shown while the host is busy, in the bar's right end.
     static Rect busyBadge(const Rect& page);
     // While the connection is lost: the banner over the position and the tempo.
