@@ -598,13 +598,23 @@ TEST_F(WindowProgramTest, TheDemoThroughFaderTapKeyboardLuminanceAndHostLoss) {
         })) << "the window does not follow the luminance";
     }
 
-    // A host that stops answering: the banner comes over the position at once, before the
-    // client gives up.
+    // A host that stops answering: the banner comes over the position while the client tries
+    // again, and once it gives up the start page says why at the top. A host stopped outright
+    // is given up when its server time-out passes, so either may be what the screen shows
+    // first; the notice at the top must come within the limit.
     host.signal(SIGSTOP);
     const Rect banner = PageLayout::connectionBanner(place->page);
-    std::optional<Screenshot> lost = waitForScreen(xwd, server->display, faceIs(banner, place->theme.error), kLossLimit);
+    const Rect lostLine = PageLayout::lostLine(place->page);
+    std::optional<Screenshot> lost = waitForScreen(
+        xwd, server->display,
+        [&](const Screenshot& shot) {
+            return faceIs(lostLine, place->theme.error)(shot) ||
+                   (faceIs(PageLayout::soloButton(strip), place->theme.button)(shot) &&
+                    faceIs(banner, place->theme.error)(shot));
+        },
+        kLossLimit);
     host.signal(SIGCONT);
-    EXPECT_TRUE(lost) << "no connection banner\n" << program.log;
+    EXPECT_TRUE(lost) << "neither the connection banner nor the lost host's notice\n" << program.log;
 
     ASSERT_TRUE(program.type("quit\n"));
     EXPECT_EQ(program.wait(), 0) << program.log;
