@@ -134,6 +134,7 @@ WebAPIV1Server* WebAPIV1Server::peekInstance() {
 }
 
 WebAPIV1Server::~WebAPIV1Server() {
+    wipeText(authToken);
     if (instancePointer<WebAPIV1Server>() == this)
         instancePointer<WebAPIV1Server>() = nullptr;
 }
