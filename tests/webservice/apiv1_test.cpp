@@ -445,6 +445,8 @@ TEST_F(ApiV1Test, ServiceCredentialsSignInTheDownloadsTheyComeWith) {
         std::string address, key, iv;
     } refused[] = {
         {"plain http", "http://127.0.0.1:1/v1", key, iv},
+        {"plain http with user information", "http://ann:t0k@127.0.0.1:1/v1", key, iv},
+        {"no host, a token in the query", "https:///v1?token=t0k", key, iv},
         {"no address", "", key, iv},
         {"short key", https.url("/v1"), base64Of("short"), iv},
         {"key without vector", https.url("/v1"), key, ""},
