@@ -4,7 +4,7 @@
 namespace Tessaly {
 
 Net::IHttpRequest* WebClient::download(const std::string& url, std::string& reason) {
-    reason = "\"" + Net::RedactUrl(url) + "\" cannot be downloaded by this client";
+    reason = std::string("\"") + Net::RedactUrl(url) + "\" cannot be downloaded by this client";
     return nullptr;
 }
 
