@@ -389,6 +389,87 @@ TEST_F(ApiV1Test, TheWebserviceSchemeIsServedWhileItsProtocolIsRegistered) {
     EXPECT_EQ(nullptr, service.download(url, reason));
 }
 
+// Credentials handed to the web service with a "webservice:" download sign that download in
+// with their own address, key and token; the protocol's server stays as it was. Credentials
+// that cannot be used refuse the download before anything is sent, without naming a secret.
+TEST_F(ApiV1Test, ServiceCredentialsSignInTheDownloadsTheyComeWith) {
+    ASSERT_TRUE(https.valid());
+    const std::string key = base64Of("0123456789abcdef");
+    const std::string iv = base64Of("fedcba9876543210");
+    FormFields values;
+    values.set("AuthToken", "t0k&en");
+    values.set("CipherIV", iv);
+    values.set("Unrelated", "x");
+    values.set("CipherKey", key);
+    values.set("ServiceURL", https.url("/v1"));
+    std::shared_ptr<Quorix::Net::WebCredentials> credentials = server.createServiceCredentials(values);
+    ASSERT_TRUE(credentials);
+    Quorix::Net::WebCredentials::Attributes list;
+    credentials->getAttributes(list);
+    EXPECT_EQ((Quorix::Net::WebCredentials::Attributes{
+                  {"ServiceURL", https.url("/v1")}, {"CipherKey", key}, {"CipherIV", iv}, {"AuthToken", "t0k&en"}}),
+              list);
+    credentials->getAttributes(list);
+    EXPECT_EQ(4u, list.size());  // copied out again, not appended
+    std::shared_ptr<Quorix::Net::WebCredentials> none = server.createServiceCredentials(FormFields());
+    none->getAttributes(list);
+    EXPECT_EQ((Quorix::Net::WebCredentials::Attributes{{"ServiceURL", ""}, {"CipherKey", ""}, {"CipherIV", ""}, {"AuthToken", ""}}),
+              list);
+
+    // The protocol's server has an address on another path and no key.
+    ASSERT_TRUE(server.setServiceAddress(String::fromASCII(https.url("/elsewhere").c_str())));
+    Quorix::Net::WebService service;
+    auto protocol = std::make_shared<ServiceProtocol>(&server);
+    std::string reason;
+    ASSERT_TRUE(service.registerProtocol(protocol, &reason)) << reason;
+    const std::string url = "webservice:///downloadContentPackage.action?contentId=7";
+    AutoPtr<Quorix::Net::IHttpRequest> request = adopt(service.download(url, reason, nullptr, credentials));
+    ASSERT_TRUE(request) << reason;
+    ASSERT_TRUE(pump.until([&] { return request->getState() >= Quorix::Net::IHttpRequest::kCompleted; }));
+    EXPECT_EQ(200, request->getStatus());
+    ASSERT_EQ(1u, body.size());
+    EXPECT_EQ("parameters", body[0].first);
+    EXPECT_EQ("contentId=7\nrequest=downloadContentPackage.action\nauthToken=t0k&en\nlocale=en\nplatform=Linux x64\n",
+              run(*shared().cipher, false, fromBase64(body[0].second)));
+
+    // Without credentials the protocol's own server serves it: its address, in the clear.
+    const int before = downloads;
+    request = adopt(service.download(url, reason));
+    ASSERT_TRUE(request) << reason;
+    ASSERT_TRUE(pump.until([&] { return request->getState() >= Quorix::Net::IHttpRequest::kCompleted; }));
+    EXPECT_EQ(404, request->getStatus());
+    EXPECT_EQ(before, downloads);
+
+    const struct {
+        const char* name;
+        std::string address, key, iv;
+    } refused[] = {
+        {"plain http", "http://127.0.0.1:1/v1", key, iv},
+        {"plain http with user information", "http://ann:t0k@127.0.0.1:1/v1", key, iv},
+        {"no host, a token in the query", "https:///v1?token=t0k", key, iv},
+        {"no address", "", key, iv},
+        {"short key", https.url("/v1"), base64Of("short"), iv},
+        {"key without vector", https.url("/v1"), key, ""},
+        {"vector without key", https.url("/v1"), "", iv},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        FormFields bad;
+        bad.set("ServiceURL", c.address);
+        bad.set("CipherKey", c.key);
+        bad.set("CipherIV", c.iv);
+        bad.set("AuthToken", "t0k&en");
+        reason.clear();
+        EXPECT_EQ(nullptr, service.download(url, reason, nullptr, server.createServiceCredentials(bad)));
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(std::string::npos, reason.find("t0k"));
+        if (!c.key.empty())
+            EXPECT_EQ(std::string::npos, reason.find(c.key));
+    }
+    EXPECT_EQ(before, downloads);
+    EXPECT_TRUE(service.unregisterProtocol(*protocol));
+}
+
 TEST(ApiV1WebService, SchemesAreRegisteredOnceAndNeverOverTheTransportsOwn) {
     Quorix::Net::WebService service;
     struct Named : Quorix::Net::IWebClientProtocol {

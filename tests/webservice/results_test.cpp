@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace Tessaly;
 
 namespace webservice_results_test {
@@ -98,6 +100,45 @@ TEST(ResultListTest, TheWebFormTakesOneItemPerObjectInOrder) {
     EXPECT_EQ("Ann", utf8(people->itemAt(0)->title));
     EXPECT_EQ("admin", utf8(people->itemAt(0)->role));
     EXPECT_EQ("", utf8(people->itemAt(0)->userId));  // not read from the web form
+}
+
+// A list answers IContainer: the iterator walks the items in order and keeps the list alive
+// after the caller's own reference is gone; clones iterate their own copies.
+TEST(ResultListTest, AnswersTheContainerInterfaceWithItsItemsInOrder) {
+    auto list = fromJson<StorageList>(R"([{"id":"a"},{"id":"b"},{"id":"c"}])");
+    ASSERT_EQ(3, list->count());
+    std::vector<Object*> expected;
+    for (int32 i = 0; i < list->count(); i++)
+        expected.push_back(list->at(i));
+
+    auto container = queryInterfacePtr<IContainer>(static_cast<IStorable*>(list.get()));
+    ASSERT_TRUE(container);
+    EXPECT_TRUE(queryInterfacePtr<IStorable>(container.get()));
+    void* none = reinterpret_cast<void*>(1);
+    EXPECT_EQ(kNoInterface, container->queryInterface(IMutableContainer::iid, &none));
+    EXPECT_EQ(nullptr, none);
+
+    auto iterator = adopt(container->createIterator());
+    ASSERT_TRUE(iterator);
+    container = nullptr;
+    list = nullptr;  // the iterator holds the last reference
+    std::vector<std::string> ids;
+    for (size_t i = 0; !iterator->done(); i++) {
+        IUnknown* next = iterator->nextObject();
+        ASSERT_TRUE(next);
+        auto* item = static_cast<ResultItem*>(nativeObjectCast(next));
+        ASSERT_TRUE(item);
+        ASSERT_LT(i, expected.size());
+        EXPECT_EQ(expected[i], item);
+        ids.push_back(utf8(item->id));
+    }
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), ids);
+    EXPECT_EQ(nullptr, iterator->nextObject());
+
+    auto empty = adopt(new CollaboratorList);
+    auto emptyIterator = adopt(empty->createIterator());
+    ASSERT_TRUE(emptyIterator);
+    EXPECT_TRUE(emptyIterator->done());
 }
 
 TEST(ResultListTest, NumbersBeyondTheIntegerRangeReadAsZero) {

@@ -1,5 +1,6 @@
 // The first-generation web service: enciphered form fields, XML answers, sign-up and content.
 #include "tessaly/webservice/webservice.h"
+#include "tessaly/webservice/webclient.h"
 #include "quorix/memorystream.h"
 #include "quorix/transform.h"
 #include "quorix/storage/xmlarchive.h"
@@ -293,6 +294,8 @@ bool WebAPIV1Server::prepareFields(FormFields& fields, FormFields& out, std::str
         GetLocaleManager()->getLanguage(code);
         locale = textOf(code);
     }
+    if (!authToken.empty())
+        fields.set("authToken", authToken);
     fields.set("locale", locale);
     fields.set("platform", "Linux x64");
     if (cipher) {
@@ -387,20 +390,86 @@ IAsyncOperation* WebAPIV1Server::download(const std::string& serviceUrl) {
     return operation.detach();
 }
 
+std::shared_ptr<Net::WebCredentials> WebAPIV1Server::createServiceCredentials(const FormFields& values) const {
+    std::shared_ptr<Net::WebCredentials> credentials = Net::WebService::instance().createCredentials();
+    Net::WebCredentials::Attributes list;
+    for (const char* name : {"ServiceURL", "CipherKey", "CipherIV", "AuthToken"})
+        list.emplace_back(name, values.get(name));
+    credentials->setAttributes(list);
+    Net::WipeAttributes(list);
+    return credentials;
+}
+
+bool WebAPIV1Server::applyCredentials(const Net::WebCredentials& credentials, Error* error) {
+    const std::string& key = credentials.get("CipherKey");
+    const std::string& iv = credentials.get("CipherIV");
+    AutoPtr<Cipher> newCipher;
+    if (!key.empty() || !iv.empty()) {
+        Material keyBytes;
+        Material ivBytes;
+        keyBytes.fromBase64(CString(key.c_str()));
+        ivBytes.fromBase64(CString(iv.c_str()));
+        const bool fits = keyBytes.getSize() == 16 && ivBytes.getSize() == 16;
+        if (fits) {
+            newCipher = adopt(new Cipher);
+            newCipher->algorithm = Cipher::kAesCbc;
+            newCipher->secretKey.assign(keyBytes);
+            newCipher->initialVector.assign(ivBytes);
+        }
+        keyBytes.clear();
+        ivBytes.clear();
+        if (!fits)
+            return refuseKey(error, "the credentials need a key and an initialisation vector of 16 bytes each");
+    }
+    if (!setServiceAddress(String::fromUTF8(credentials.get("ServiceURL").c_str()), error))
+        return false;
+    cipher = std::move(newCipher);
+    wipeText(authToken);
+    authToken = credentials.get("AuthToken");
+    if (error)
+        *error = Error();
+    return true;
+}
+
 // ServiceProtocol
 
 namespace {
 
-class ServiceClient : public Net::IWebClient {
+// Downloads through the protocol's server, or, with credentials, through a server of their
+// own address, key and token (the protocol's server is not changed).
+class ServiceClient : public WebClient {
 public:
     explicit ServiceClient(WebAPIV1Server* server) : server(server) {}
+
+    void setCredentials(std::shared_ptr<Net::WebCredentials> credentials) override {
+        WebClient::setCredentials(credentials);
+        own = nullptr;
+        refusal.clear();
+        if (!credentials)
+            return;
+        own = adopt(new WebAPIV1Server);
+        own->copyConnection(target());
+        Error error;
+        if (!own->applyCredentials(*credentials, &error)) {
+            refusal = MutableCString(error.message, Encoding::kUTF8).text();
+            own = nullptr;
+        }
+    }
+
     Net::IHttpRequest* download(const std::string& url, std::string& reason) override {
-        WebAPIV1Server& target = server ? *server : WebAPIV1Server::instance();
-        return target.startDownload(url, reason);
+        if (!refusal.empty()) {
+            reason = refusal;
+            return nullptr;
+        }
+        return (own ? *own : target()).startDownload(url, reason);
     }
 
 private:
+    WebAPIV1Server& target() const { return server ? *server : WebAPIV1Server::instance(); }
+
     WebAPIV1Server* server;
+    AutoPtr<WebAPIV1Server> own;
+    std::string refusal;
 };
 
 std::shared_ptr<ServiceProtocol>& registeredProtocol() {

@@ -1,5 +1,6 @@
 // Result items and lists: their web form (the answers' JSON) and their archive form.
 #include "tessaly/webservice/results.h"
+#include "quorix/object/iterator.h"
 #include "quorix/object/storage.h"
 #include "quorix/storage/jsonarchive.h"
 
@@ -82,6 +83,17 @@ ResultList::ResultList(const ResultList& other) : StorableObject() {
     for (Object* item : other.items)
         if (item)
             items.add(item->clone());
+}
+
+tresult ResultList::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IContainer)
+    return StorableObject::queryInterface(iid, object);
+}
+
+IIterator* ResultList::createIterator() {
+    AutoPtr<Iterator> inner = adopt(items.newIterator());
+    Iterator* iterator = inner ? new RetainingIterator(std::move(inner), this) : nullptr;
+    return iterator ? iterator->asIterator() : nullptr;  // the new iterator's reference
 }
 
 const AllowedClasses& ResultList::getAllowedClasses() const {

@@ -82,17 +82,17 @@ bool WebServiceClient::setServiceAddress(const String& text, Error* error) {
     Url location(text, Url::kDetect);
     if (lower(ascii(location.getProtocol())) != "https")
         return refuse(error, Error::kNotSecure, settingsKey,
-                      "the address \"" + ascii(text) + "\" is not an https address");
+                      std::string("the address \"") + Net::RedactUrl(ascii(text)) + "\" is not an https address");
     if (location.getHostName().isEmpty())
         return refuse(error, Error::kNoHost, settingsKey,
-                      "the address \"" + ascii(text) + "\" names no host");
+                      std::string("the address \"") + Net::RedactUrl(ascii(text)) + "\" names no host");
     String path = location.getPath();
     if (requiredPath) {
         const std::string given = trimmedPath(path);
         const std::string required = trimmedPath(String::fromASCII(requiredPath));
         if (!given.empty() && given != required)
             return refuse(error, Error::kWrongPath, settingsKey,
-                          "the address \"" + ascii(text) + "\" must have the path " + requiredPath);
+                          std::string("the address \"") + Net::RedactUrl(ascii(text)) + "\" must have the path " + requiredPath);
         path = String::fromASCII(required.c_str());
     }
     // The scheme in lower case; a path without its trailing slashes.
@@ -134,6 +134,7 @@ WebAPIV1Server* WebAPIV1Server::peekInstance() {
 }
 
 WebAPIV1Server::~WebAPIV1Server() {
+    wipeText(authToken);
     if (instancePointer<WebAPIV1Server>() == this)
         instancePointer<WebAPIV1Server>() = nullptr;
 }

@@ -550,6 +550,10 @@ bool Url::load(const Storage& storage) {
         return false;
     int32 storedType = kDetect;
     attributes->getInt("type", storedType);
+    // Only file and folder are stored types; any other number is detected from the text, so
+    // the loaded value never depends on what this Url held before.
+    if (storedType != kFile && storedType != kFolder)
+        storedType = kDetect;
     setUrl(attributes->getString("url"), storedType);
     return true;
 }

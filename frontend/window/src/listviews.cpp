@@ -110,6 +110,13 @@ void PageListView::addColumn(int32 width, const char* title, const CString& id, 
 }
 
 void PageListView::setItems(const std::vector<AutoPtr<Tessaly::ListViewItem>>& items) {
+    if (press.active && !press.header) {
+        heldItems = items;
+        itemsHeld = true;
+        return;
+    }
+    heldItems.clear();
+    itemsHeld = false;
     model->removeAllItems();
     int32 order = 0;
     for (const AutoPtr<Tessaly::ListViewItem>& item : items) {
@@ -120,10 +127,18 @@ void PageListView::setItems(const std::vector<AutoPtr<Tessaly::ListViewItem>>& i
     invalidateAll();
 }
 
+void PageListView::applyHeldItems() {
+    if (!itemsHeld || press.active)
+        return;
+    const std::vector<AutoPtr<Tessaly::ListViewItem>> items = std::move(heldItems);
+    setItems(items);
+}
+
 void PageListView::setView(IView* shown) {
     cancelDrag();
     view = shown;
     press = Press();
+    applyHeldItems();
     if (view)
         size = Rect(0, 0, view->getSize().getWidth(), view->getSize().getHeight());
 }
@@ -304,6 +319,11 @@ void PageListView::handleMouse(const MouseEvent& event, const Rect& bounds) {
     if (event.eventType != MouseEvent::kMouseUp || !press.active)
         return;
     const Press pressed = std::exchange(press, Press());
+    // The rows that came during the press, once the release has been handled on those it saw.
+    struct ApplyHeld {
+        PageListView& list;
+        ~ApplyHeld() { list.applyHeldItems(); }
+    } applyHeld{*this};
     if (pressed.dragged) {
         if (drag && dragInside) {
             DragEvent dropped(DragEvent::kDrop, event.where, static_cast<IDragSession*>(dragSession.get()));

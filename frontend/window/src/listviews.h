@@ -68,7 +68,9 @@ public:
     void addColumn(int32 width, const char* title, const CString& id, int32 alignment,
                    Tessaly::ListViewSorter::CompareFunction compare);
     // The rows anew, in the order given: the model's items are replaced, sorted as chosen.
-    // Each item gets the detail "order" (its place in items).
+    // Each item gets the detail "order" (its place in items). While a row is pressed the rows
+    // stay as they are, so that none moves under the finger: the items given last take their
+    // place when the press ends.
     void setItems(const std::vector<AutoPtr<Tessaly::ListViewItem>>& items);
 
     // The control's view, which the list invalidates (null when it went).
@@ -139,6 +141,9 @@ private:
         Point start;
         bool dragged = false;  // moved beyond kDragDistance: the release taps nothing
     } press;
+    std::vector<AutoPtr<Tessaly::ListViewItem>> heldItems;  // given while a row was pressed
+    bool itemsHeld = false;
+    void applyHeldItems();
     // The row's drag while the press lasts (none after Escape); inside: the pointer is in the window.
     AutoPtr<PageRowDragHandler> drag;
     AutoPtr<PageDragSession> dragSession;

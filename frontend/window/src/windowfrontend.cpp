@@ -631,9 +631,12 @@ bool WindowFrontEnd::followHostLoss(Component* panel) {
         if (ServerDescription* description = control->getDescription())
             shownHostName = utf8Text(description->name);
         if (control->hasGivenUp()) {
-            std::string reason = "lost " + (shownHostName.empty() ? std::string("the host") : shownHostName) +
-                                 ": the connection could not be made again";
-            if (DAWNetworkManager* list = console->getHostList(); list && list->hasErrors())
+            const std::string host = shownHostName.empty() ? std::string("the host") : shownHostName;
+            std::string reason = control->getRefusal().empty()
+                                     ? "lost " + host + ": the connection could not be made again"
+                                     : "left " + host + ": " + control->getRefusal();
+            if (DAWNetworkManager* list = console->getHostList();
+                list && list->hasErrors() && control->getRefusal().empty())
                 reason += " (" + utf8Text(list->getErrorMessage()) + ")";
             console->interpretLine("close");
             lostNotice.hostLost(shownHostName, reason);

@@ -467,9 +467,15 @@ void NetworkManager::resumePaused() {
         return;
     for (auto& [number, connection] : connections) {
         if (!connection.paused || connection.closed || !connection.fd.isOpen() ||
-            connection.unhandledBytes > connection.unhandledLimit() / 2)
+            connection.unhandledBytes > connection.unhandledLimit(settings.maxUnhandledServerBytes) / 2)
             continue;
         connection.paused = false;
+        // Its peer's time runs again from now.
+        const int64 now = clock.now();
+        connection.lastFrameAt = std::max(connection.lastFrameAt, now);
+        if (connection.frameUnfinished)
+            connection.frameBeganAt = now;
+        noteTimerDue(now + (connection.frameUnfinished ? kFrameTimeout : kIdleTimeout));
         epoll_event event{};
         event.events = EPOLLIN | EPOLLRDHUP | (connection.writeArmed ? uint32(EPOLLOUT) : 0u);
         event.data.ptr = &connection;
@@ -522,7 +528,8 @@ bool NetworkManager::readConnection(Connection* connection) {
             return true;
         {
             std::lock_guard guard(lock);
-            const bool backlogged = connection->unhandledBytes > connection->unhandledLimit();
+            const bool backlogged =
+                connection->unhandledBytes > connection->unhandledLimit(settings.maxUnhandledServerBytes);
             if (queuedBytes > kMaxQueuedBytes || backlogged) {
                 // Nobody polls, or the server has not handled what this peer sent: stop
                 // reading until poll has.
@@ -861,7 +868,8 @@ void NetworkManager::closeConnection(Connection* connection, int32 errorCode, co
 // Lock held, turn held.
 void NetworkManager::timeOutConnections(int64 now) {
     for (auto& [number, connection] : connections) {
-        if (connection.closed)
+        // A connection this program stopped reading waits for it, not for its peer.
+        if (connection.closed || connection.paused)
             continue;
         const char* why = nullptr;
         if (connection.frameUnfinished && now - connection.frameBeganAt >= kFrameTimeout)

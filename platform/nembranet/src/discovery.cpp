@@ -434,9 +434,12 @@ void NetworkManager::timeOutServers(int64 t) {
         // on an open connection: a session whose host still speaks outlasts announcements that a
         // flood of datagrams crowded out, while a host that stops (frozen, its socket still open)
         // is gone once kServerTimeout passes without either.
+        // A connection that this program stopped reading (its packets wait for poll) is not
+        // silent: what its host sent waits in TCP.
         if (endpoint.peer && endpoint.peer->connection && endpoint.peer->connection->isOpen() &&
             !endpoint.peer->connection->connecting)
-            endpoint.lastHeard = std::max(endpoint.lastHeard, endpoint.peer->connection->lastFrameAt);
+            endpoint.lastHeard = std::max(endpoint.lastHeard,
+                                          endpoint.peer->connection->paused ? t : endpoint.peer->connection->lastFrameAt);
         if (t - endpoint.lastHeard < kServerTimeout)
             continue;
         endpoint.gone = true;

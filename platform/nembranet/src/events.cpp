@@ -181,7 +181,8 @@ int32 NetworkManager::poll() {
                 continue;
             Connection& connection = it->second;
             connection.unhandledBytes -= std::min(bytes, connection.unhandledBytes);
-            resume = resume || (connection.paused && connection.unhandledBytes <= connection.unhandledLimit() / 2);
+            resume = resume || (connection.paused && connection.unhandledBytes <=
+                                                         connection.unhandledLimit(settings.maxUnhandledServerBytes) / 2);
         }
         if (resume)
             wakeIoThread();

@@ -710,7 +710,7 @@ int64 NetworkManager::computeTimerDue() const {
     if (sockets.acceptPausedUntil)
         due = std::min(due, sockets.acceptPausedUntil);
     for (const auto& [number, connection] : connections) {
-        if (connection.closed)
+        if (connection.closed || connection.paused)
             continue;
         if (connection.frameUnfinished)
             due = std::min(due, connection.frameBeganAt + kFrameTimeout);

@@ -45,6 +45,9 @@ public:
     struct Settings {
         uint16 discoveryPort = 41951;
         std::string space;  // the per-run namespace
+        // Of the packets a connection to a server brought that poll has not handled: reading
+        // it pauses beyond (tests make it small).
+        std::size_t maxUnhandledServerBytes = std::size_t(32) << 20;
         // NEMBRA_DISCOVERY_PORT and NEMBRA_NAMESPACE, where set.
         static Settings fromEnvironment();
     };

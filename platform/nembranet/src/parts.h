@@ -57,9 +57,6 @@ constexpr std::size_t kMaxQueuedBytes = 256u << 20;  // reading pauses beyond
 // connection pauses beyond, so a peer that sends faster than its server handles waits in
 // TCP instead of in this program's memory.
 constexpr std::size_t kMaxUnhandledBytes = 1u << 20;
-// The same for a connection of ours to a server, whose packets (a tree's description) are
-// larger: a server that sends faster than this program handles waits in TCP too.
-constexpr std::size_t kMaxUnhandledServerBytes = 32u << 20;
 // What one poll() hands out at most (one event however large): the rest waits for the next.
 constexpr std::size_t kPollSliceBytes = 4u << 20;
 constexpr std::size_t kPollSliceEvents = 4096;
@@ -162,8 +159,9 @@ struct NetworkManager::Connection {
     std::unordered_set<uint32> attached;         // outgoing: our ends announced to the peer
 
     bool isOpen() const { return !closed && closeRequest < 0; }
-    // Of its packets that poll has not handled: reading it pauses beyond.
-    std::size_t unhandledLimit() const { return outgoing ? kMaxUnhandledServerBytes : kMaxUnhandledBytes; }
+    // Of its packets that poll has not handled: reading it pauses beyond. A connection to a
+    // server brings larger packets (a tree's description): serverLimit, from the settings.
+    std::size_t unhandledLimit(std::size_t serverLimit) const { return outgoing ? serverLimit : kMaxUnhandledBytes; }
 };
 
 struct NetworkManager::Endpoint {

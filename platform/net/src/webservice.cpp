@@ -28,6 +28,51 @@ std::string schemeOf(const std::string& url) {
 
 }  // namespace
 
+void WipeText(std::string& text) {
+    volatile char* bytes = text.data();
+    for (size_t i = 0; i < text.size(); i++)
+        bytes[i] = 0;
+    text.clear();
+}
+
+void WipeAttributes(WebCredentials::Attributes& attributes) {
+    for (auto& attribute : attributes) {
+        WipeText(attribute.first);
+        WipeText(attribute.second);
+    }
+    attributes.clear();
+}
+
+void WebCredentials::setAttributes(const Attributes& attributes) {
+    if (&attributes == &list)
+        return;
+    wipe();
+    list = attributes;
+}
+
+void WebCredentials::getAttributes(Attributes& out) const {
+    if (&out == &list)
+        return;
+    WipeAttributes(out);
+    out = list;
+}
+
+const std::string& WebCredentials::get(const std::string& name) const {
+    static const std::string none;
+    for (const auto& attribute : list)
+        if (attribute.first == name)
+            return attribute.second;
+    return none;
+}
+
+bool WebCredentials::has(const std::string& name) const {
+    return std::any_of(list.begin(), list.end(), [&](const auto& attribute) { return attribute.first == name; });
+}
+
+void WebCredentials::wipe() {
+    WipeAttributes(list);
+}
+
 WebService& WebService::instance() {
     static WebService* service = new WebService;  // kept until exit
     return *service;
@@ -67,7 +112,8 @@ bool WebService::isRegistered(const std::string& scheme) const {
 }
 
 IHttpRequest* WebService::download(const std::string& url, std::string& reason,
-                                   const std::shared_ptr<HttpTransport>& transport) {
+                                   const std::shared_ptr<HttpTransport>& transport,
+                                   const std::shared_ptr<WebCredentials>& credentials) {
     const std::string scheme = schemeOf(url);
     if (scheme == "http" || scheme == "https") {
         IHttpRequest* request = CreateHttpRequest(transport ? transport : HttpTransport::getDefault());
@@ -93,6 +139,7 @@ IHttpRequest* WebService::download(const std::string& url, std::string& reason,
         reason = "the \"" + scheme + "\" protocol has no client";
         return nullptr;
     }
+    client->setCredentials(credentials);
     return client->download(url, reason);
 }
 

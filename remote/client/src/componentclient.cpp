@@ -49,6 +49,7 @@ ComponentClient::~ComponentClient() {
 }
 
 void ComponentClient::subscribe(uint32 server, uint32 flags) {
+    refusal.clear();
     MessageAttributes message(MessageName::kSubscribe);
     message.setString(MessageKey::kClientName, clientName);
     message.setString(MessageKey::kClientInternalName, clientInternalName);
@@ -70,7 +71,7 @@ void ComponentClient::unsubscribe(bool send) {
     cancelPendingCalls(clientId, serverId);
     lostCount = 0;
     retryDelay = retryTime = 0;
-    if (send) {
+    if (send && serverId != 0) {  // 0: unsubscribed already
         MessageAttributes message(MessageName::kUnsubscribe);
         services.network->setSubscription(clientId, serverId, connectionFlags, false, subscribedBefore);
         subscribedBefore = false;
@@ -223,8 +224,15 @@ void ComponentClient::onMessagePacket(const MessagePacket& packet) {
     // A cut, corrupt or over-long packet is dropped as a whole, like a record of the wrong
     // size: what was read before the fault is not acted on either.
     MessageAttributes message;
-    if (message.decodePacket(packet, MessageAttributes::noClasses(), kServerLimits))
+    bool beyondLimits = false;
+    if (message.decodePacket(packet, MessageAttributes::noClasses(), kServerLimits, &beyondLimits))
         handleMessage(message);
+    else if (beyondLimits && refusal.empty()) {
+        refusal = "the host described more than this program reads (over " +
+                  std::to_string(kServerLimits.maxEntries) + " entries or " + std::to_string(kMaxMessageDepth) +
+                  " levels in one message)";
+        onRefusedServer();
+    }
 }
 
 void ComponentClient::handleMessage(const MessageAttributes& message) {

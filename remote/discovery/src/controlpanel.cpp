@@ -144,6 +144,12 @@ void ControlPanel::onNetworkError(int32 code) {
         resubscribe();
 }
 
+void ControlPanel::onRefusedServer() {
+    unsubscribe(true);
+    connectionLost = true;
+    setSyncState(kSyncFailed);
+}
+
 void ControlPanel::markConnectionLost() {
     if (!synchronized || connectionLost)
         return;

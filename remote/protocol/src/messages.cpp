@@ -238,7 +238,9 @@ String& MessageAttributes::getUrl(String& out) const {
 }
 
 bool MessageAttributes::decodePacket(const MessagePacket& packet, const AllowedClasses& allowed,
-                                     const MessageLimits& limits) {
+                                     const MessageLimits& limits, bool* beyondLimits) {
+    if (beyondLimits)
+        *beyondLimits = false;
     sender = int64(packet.header.sender);
     receiver = int64(packet.header.receiver);
     removeAll();
@@ -264,6 +266,8 @@ bool MessageAttributes::decodePacket(const MessagePacket& packet, const AllowedC
     bool result = reader.load(CString(), *this, allowed);
     if (reader.wasRefused()) {
         removeAll();
+        if (beyondLimits)
+            *beyondLimits = true;
         return false;
     }
     return result;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -435,6 +436,40 @@ TEST_F(AttributesTest, EqualsComparesNamesValuesAndOrder) {
     EXPECT_TRUE(a.equals(derived));
     Item other;
     EXPECT_FALSE(a.equals(other));
+}
+
+// Numbers that files and hosts put into a list may lie outside every integer: the integer
+// getters cut toward zero and saturate (NaN reads as 0), never converting out of range.
+TEST_F(AttributesTest, IntegerGettersSaturateFloatingPointValues) {
+    constexpr int64 kMax = std::numeric_limits<int64>::max();
+    constexpr int64 kMin = std::numeric_limits<int64>::min();
+    constexpr int32 kMax32 = std::numeric_limits<int32>::max();
+    constexpr int32 kMin32 = std::numeric_limits<int32>::min();
+    const struct {
+        const char* name;
+        double value;
+        int64 large;
+        int32 small;
+    } cases[] = {
+        {"NaN", std::numeric_limits<double>::quiet_NaN(), 0, 0},
+        {"infinity", std::numeric_limits<double>::infinity(), kMax, kMax32},
+        {"-infinity", -std::numeric_limits<double>::infinity(), kMin, kMin32},
+        {"1e300", 1e300, kMax, kMax32},
+        {"-1e300", -1e300, kMin, kMin32},
+        {"2^63", 9223372036854775808.0, kMax, kMax32},
+        {"-2^63", -9223372036854775808.0, kMin, kMin32},
+        {"3e9", 3e9, 3000000000, kMax32},
+        {"-2.9", -2.9, -2, -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Attributes attributes;
+        ASSERT_TRUE(attributes.setFloat("n", c.value));
+        EXPECT_EQ(c.large, attributes.getInt("n"));
+        int32 small = 17;
+        ASSERT_TRUE(attributes.getInt("n", small));
+        EXPECT_EQ(c.small, small);
+    }
 }
 
 TEST_F(AttributesTest, MakeValidName) {

@@ -493,4 +493,33 @@ TEST(UrlStorageTest, SavesTypeAndTextAndLoadsThemBack) {
     EXPECT_FALSE(loaded.load(Storage()));
 }
 
+// A stored type that is neither file nor folder is detected from the text, whatever the Url
+// held before: the loaded value depends only on what was stored.
+TEST(UrlStorageTest, UnknownStoredTypeIsDetectedFromText) {
+    struct Case {
+        int64 storedType;
+        const char* url;
+        int32 type;
+        const char* path;
+    };
+    const Case cases[] = {
+        {3, "p://h/folder/", kFolder, "folder"},
+        {3, "p://h/file.txt", kFile, "file.txt"},
+        {-7, "p://h/a/b//", kFolder, "a/b"},
+        {int64(1) << 40, "p://h/x", kFile, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        for (const char* before : {"q://old/place/", "q://old/file.bin"}) {
+            Url loaded(u8(before));
+            Attributes attributes;
+            attributes.setInt("type", c.storedType);
+            attributes.setString("url", u8(c.url));
+            ASSERT_TRUE(loaded.load(Storage(&attributes)));
+            EXPECT_EQ(loaded.getType(), c.type);
+            EXPECT_EQ(u8(loaded.getPath()), c.path);
+        }
+    }
+}
+
 }  // namespace

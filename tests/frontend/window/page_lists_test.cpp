@@ -211,6 +211,29 @@ TEST(HostListTest, TheRowsFollowTheHostsInTheChosenOrderWithTheSelectionOnTheSam
         EXPECT_EQ(fillsAt(calls, PageLayout::hostRow(kPage, row)), std::vector<Color>{darkTheme().row}) << row;
 }
 
+// While a finger is down on a row, a new host sorted in above it moves no row: the tap opens
+// the host the finger came down on, and the new order shows once the finger is up.
+TEST(HostListTest, NoRowMovesUnderAFingerThatIsDown) {
+    HostListFixture f;
+    tapAt(f.content, middle(headerCell(320, 480)));  // by version
+    const std::vector<std::string> before = versionColumn(f.content);
+    ASSERT_EQ(before, (std::vector<std::string>{"4.1 macOS", "5.0 Win", "6.1.2 Linux"}));
+    const Point finger = middle(PageLayout::hostRow(kPage, 1));  // "5.0 Win", host 1
+    f.content.handleMouse(MouseEvent(MouseEvent::kMouseDown, finger, kLeftButton));
+
+    StartPageModel page = makeGalleryStartPage();
+    page.hosts.push_back(HostRow{"Tessaly", "4.5 Linux", "10.0.0.7", 0});  // listed later: host 3
+    f.content.showStartPage(page);
+    EXPECT_EQ(versionColumn(f.content), before) << "the rows wait for the finger";
+
+    f.content.handleMouse(MouseEvent(MouseEvent::kMouseUp, finger));
+    EXPECT_EQ(f.opened, std::vector<int32>{1});
+    EXPECT_EQ(versionColumn(f.content),
+              (std::vector<std::string>{"4.1 macOS", "4.5 Linux", "5.0 Win", "6.1.2 Linux"}));
+    tapAt(f.content, middle(PageLayout::hostRow(kPage, 1)));
+    EXPECT_EQ(f.opened, (std::vector<int32>{1, 3}));
+}
+
 //------------------------------------------------------------------------------------------
 // The marker list
 //------------------------------------------------------------------------------------------

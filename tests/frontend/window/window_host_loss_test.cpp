@@ -9,10 +9,13 @@
 #include <string>
 
 #include "discovery_network.h"
+#include "quorix/discovery/controlpanel.h"
 #include "quorix/discovery/dawhostlist.h"
+#include "quorix/gui/graphics.h"
 #include "quorix/model/componentbuilder.h"
 #include "quorix/object/classfactory.h"
 #include "quorix/object/startup.h"
+#include "quorix/protocol/messages.h"
 #include "quorix/server/serverroot.h"
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/window/windowfrontend.h"
@@ -125,6 +128,42 @@ TEST_F(WindowHostLossTest, TheBannerShowsAtOnceAndTheStartPageTellsWhyUntilTheHo
     announceHost();
     settle();
     EXPECT_EQ(page().findControl("lost"), Rect());
+}
+
+// A host that describes more than the client reads: the client gives it up at once, and the
+// start page says so and why, not that the connection was lost.
+TEST_F(WindowHostLossTest, AHostBeyondTheClientsLimitsIsLeftWithTheReasonOnTheStartPage) {
+    announceHost();
+    console->interpretLine("open 1");
+    settle(DAWNetworkItem::kOpenDelay);
+    settle();
+    ASSERT_TRUE(page().isHostPageShown());
+    auto* panel = dynamic_cast<ControlPanel*>(console->getShownPanel());
+    ASSERT_NE(panel, nullptr);
+
+    MessageAttributes huge(MessageName::kSubscriptionReply);
+    for (int32 i = 0; i <= ComponentClient::kServerLimits.maxEntries; i++)
+        huge.queueAttribute("values", Variant(i));
+    huge.setSender(Variant(int64(panel->getServerId())));
+    huge.setReceiver(Variant(int64(panel->getClientId())));
+    EncodedMessage encoded;
+    ASSERT_TRUE(encodeMessagePacket(encoded, huge, PacketCode::kMZ).isEncoded());
+    static_cast<Nembra::IPacketHandler*>(panel)->onPacket(nullptr, &encoded.packet.header);
+    settle(0);
+    ASSERT_FALSE(page().isHostPageShown());
+    const Rect line = PageLayout::lostLine(page().getPageRect());
+    ASSERT_EQ(page().findControl("lost"), line);
+    auto port = adopt(CreateRecordingPort(1));
+    page().draw(*port, true);
+    std::string shown;
+    for (int32 i = 0; i < port->countCalls(); i++) {
+        const GraphicsCall* call = port->getCall(i);
+        Rect placed = call->rect;
+        placed.offset(call->origin.x, call->origin.y);
+        if (call->kind == GraphicsCall::kDrawString && placed.intersected(line) == placed)
+            shown = MutableCString(call->text, Encoding::kUTF8).text();
+    }
+    EXPECT_EQ(shown.rfind("left Tessaly: the host described more than this program reads", 0), 0u) << shown;
 }
 
 }  // namespace window_host_loss_test

@@ -251,13 +251,32 @@ TEST_F(SendQueueTest, AClientThatSendsFasterThanItsServerHandlesWaitsInTcp) {
 // A host that sends faster than its client handles: the client's manager stops reading the
 // host's connection once the packets poll has not handled pass its bound, so the rest waits
 // in TCP, and each poll hands out a slice, so that the client's loop serves its input between
-// them. Every packet arrives, in order. The host is a raw socket of the test.
+// them. The host is not taken for silent while its connection is not read, however long the
+// client stays behind. Every packet arrives, in order. The host is a raw socket of the test;
+// the client's bound is small, so that a few MiB reach it whatever the socket buffers hold.
 TEST(HostFloodTest, AHostThatSendsFasterThanItsClientHandlesWaitsInTcp) {
+    constexpr int kPackets = 64;  // of 256 KiB: twice the bound
+    const std::vector<uint8> payload(256u << 10, 0xAB);
+    // Everything the host sends, built before it is heard of: a slow build does not age it.
+    std::vector<uint8> out;
+    for (int i = 0; i < kPackets; i++) {
+        std::vector<uint8> record = makeRecord(kOB, 1, 0);
+        const uint32 size = uint32(payload.size());
+        std::memcpy(record.data() + kPayloadLengthOffset, &size, 4);
+        std::vector<uint8> data = payload;
+        data[0] = uint8(i);
+        const std::vector<uint8> frame = packetFrame(record, data);
+        out.insert(out.end(), frame.begin(), frame.end());
+    }
+
     TestSpace space = makeTestSpace();
-    NetworkManager remote{settingsOf(space)};
+    NetworkManager::Settings settings = settingsOf(space);
+    settings.maxUnhandledServerBytes = 8u << 20;
+    NetworkManager remote{settings};
     PacketLog client;
     ServerLog servers;
     uint32 clientId = 0;
+    remote.setTime(1000000);
     ASSERT_EQ(remote.start(0, 0, 1), kResultOk);
     ASSERT_EQ(remote.registerPacketHandler(&clientId, &client), kResultOk);
     remote.addServerListener(&servers);
@@ -311,19 +330,13 @@ TEST(HostFloodTest, AHostThatSendsFasterThanItsClientHandlesWaitsInTcp) {
             at += 4 + size;
         }
     }
-    std::vector<uint8> out;
-    Wire::appendHello(out, {kInstance, space.name});
-    constexpr int kPackets = 64;  // of 1 MiB
-    const std::vector<uint8> payload(1u << 20, 0xAB);
-    for (int i = 0; i < kPackets; i++) {
-        std::vector<uint8> record = makeRecord(kOB, 1, end);
-        const uint32 size = uint32(payload.size());
-        std::memcpy(record.data() + kPayloadLengthOffset, &size, 4);
-        std::vector<uint8> data = payload;
-        data[0] = uint8(i);
-        const std::vector<uint8> frame = packetFrame(record, data);
-        out.insert(out.end(), frame.begin(), frame.end());
-    }
+    std::vector<uint8> hello;
+    Wire::appendHello(hello, {kInstance, space.name});
+    ASSERT_EQ(send(peer.get(), hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
+    // Each packet to the client's end: the receiver of its record, after the frame's header.
+    const std::size_t frameSize = out.size() / kPackets;
+    for (std::size_t at = 0; at < out.size(); at += frameSize)
+        std::memcpy(out.data() + at + 8 + 12, &end, 4);
     std::thread writer([&] {
         for (std::size_t at = 0; at < out.size();) {
             const ssize_t n = send(peer.get(), out.data() + at, out.size() - at, MSG_NOSIGNAL);
@@ -344,7 +357,10 @@ TEST(HostFloodTest, AHostThatSendsFasterThanItsClientHandlesWaitsInTcp) {
     } joined{writer, peer.get()};
 
     ASSERT_TRUE(remote.waitForPausedConnection(20000));
-    EXPECT_LE(remote.getQueuedEventCount(), kMaxUnhandledServerBytes / payload.size() + 2);
+    EXPECT_LE(remote.getQueuedEventCount(), settings.maxUnhandledServerBytes / payload.size() + 2);
+    // The client stays behind for longer than a silent host or an unfinished frame may take.
+    remote.advanceTime(NetworkManager::kFrameTimeout + NetworkManager::kServerTimeout);
+    EXPECT_EQ(remote.getOpenConnectionCount(), 1u);
     remote.poll();
     EXPECT_GE(client.packets.size(), 1u);
     EXPECT_LE(client.packets.size(), kPollSliceBytes / payload.size()) << "one slice a poll";
@@ -355,6 +371,7 @@ TEST(HostFloodTest, AHostThatSendsFasterThanItsClientHandlesWaitsInTcp) {
     for (int i = 0; i < kPackets; i++)
         EXPECT_EQ(client.packets[std::size_t(i)].payload[0], uint8(i));
     EXPECT_GE(remote.getStatistics().backloggedPauses, 1u);
+    EXPECT_EQ(servers.find("Host/flood"), host) << "the host stayed listed";
     remote.removeServerListener(&servers);
     remote.stop();
 }

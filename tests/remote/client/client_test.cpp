@@ -54,6 +54,7 @@ public:
     std::vector<std::string> transfers;  // "<path> out|in"
     std::vector<std::string> replaced;
     int replies = 0;
+    int refused = 0;
     AutoPtr<IMenu> menu;
 
     void onParamTransfer(const String& path, IParameter*, bool outgoing) override {
@@ -63,6 +64,7 @@ public:
         replaced.push_back(MutableCString(path, Encoding::kASCII).text());
     }
     void onSubscriptionReply(const MessageAttributes&) override { replies++; }
+    void onRefusedServer() override { refused++; }
     void onMenuReceived(IParameter*, IMenu* received) override { menu = share(received); }
 };
 
@@ -290,15 +292,18 @@ TEST_F(ClientTest, ALostSubscriptionSubscribesAgain) {
 }
 
 // A server's message is read up to the client's limit on entries: one beyond is dropped
-// whole, before the client acts on any of it.
-TEST_F(ClientTest, AServersMessageBeyondTheEntryLimitIsDropped) {
+// whole, before the client acts on any of it, and the client tells why it stops following
+// that server, once; subscribing again starts without the reason.
+TEST_F(ClientTest, AServersMessageBeyondTheEntryLimitIsDroppedWithTheReason) {
     const struct {
         const char* what;
         int32 entries;
         int replies;
+        int refused;
     } cases[] = {
-        {"well within", ComponentClient::kServerLimits.maxEntries / 2, 1},
-        {"beyond", ComponentClient::kServerLimits.maxEntries + 1, 0},
+        {"well within", ComponentClient::kServerLimits.maxEntries / 2, 1, 0},
+        {"beyond", ComponentClient::kServerLimits.maxEntries + 1, 0, 1},
+        {"beyond again", ComponentClient::kServerLimits.maxEntries + 1, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -308,7 +313,12 @@ TEST_F(ClientTest, AServersMessageBeyondTheEntryLimitIsDropped) {
             reply.queueAttribute("values", Variant(int32(i)));
         fromServer(reply, PacketCode::kMZ);
         EXPECT_EQ(root->replies, c.replies);
+        EXPECT_EQ(root->refused, c.refused);
+        EXPECT_EQ(root->getRefusal().empty(), c.refused == 0) << root->getRefusal();
     }
+    EXPECT_NE(root->getRefusal().find("131072 entries"), std::string::npos) << root->getRefusal();
+    root->subscribe(server.id, 0);
+    EXPECT_EQ(root->getRefusal(), "");
 }
 
 // "Subscribe" always travels as plain JSON and names the client in a fixed order; only a

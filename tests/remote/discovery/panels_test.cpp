@@ -511,6 +511,29 @@ TEST_F(PanelTest, ConnectivityErrorsResubscribeOrFailThePanel) {
     EXPECT_EQ(intProperty(manager->asObject(), "hasErrors"), 0);
 }
 
+// A host that describes more than the client reads is given up at once with the reason: the
+// panel unsubscribes and what the host sends afterwards subscribes nothing again.
+TEST_F(PanelTest, AHostBeyondTheClientsLimitsIsGivenUpWithTheReason) {
+    DAWNetworkItem* chosen = listHost();
+    chosen->openWindow();
+    advance(100);
+    ASSERT_NE(chosen->getPanel(), nullptr);
+    auto* panel = dynamic_cast<ControlPanel*>(chosen->getPanel());
+    ASSERT_NE(panel, nullptr);
+    MessageAttributes huge(MessageName::kSubscriptionReply);
+    for (int32 i = 0; i <= ComponentClient::kServerLimits.maxEntries; i++)
+        huge.queueAttribute("values", Variant(i));
+    fromHost(huge, panel->getPanelClientId());
+    EXPECT_EQ(intProperty(chosen->asObject(), "syncState"), kSyncFailed);
+    EXPECT_TRUE(panel->hasGivenUp());
+    EXPECT_NE(panel->getRefusal().find("described more than this program reads"), std::string::npos);
+    EXPECT_EQ(hostMessages(), (std::vector<std::string>{"Subscribe", "Unsubscribe"}));
+
+    fromHost(MessageAttributes(MessageName::kSubscriptionLost), panel->getPanelClientId());
+    EXPECT_EQ(intProperty(chosen->asObject(), "syncState"), kSyncFailed);
+    EXPECT_EQ(hostMessages().size(), 2u);
+}
+
 // A host that closes every connection at once: the panel tries again after a delay that
 // doubles up to a cap, the host list shows why, and a confirmed subscription starts anew.
 TEST_F(PanelTest, ARepeatedlyLostConnectionBacksOffAndShowsWhy) {

@@ -643,11 +643,22 @@ TEST(MessageDecoding, EntriesBeyondTheLimitDropTheMessage) {
         // As the text comes, before anything is replaced.
         for (int32 limit : {c.entries, c.entries - 1}) {
             MessageAttributes decoded;
+            bool beyond = limit == c.entries;
             EXPECT_EQ(decoded.decodePacket(packetOver(PacketCode::kMJ, c.json), MessageAttributes::noClasses(),
-                                           {kMaxMessageSize, limit}),
+                                           {kMaxMessageSize, limit}, &beyond),
                       limit == c.entries);
+            EXPECT_EQ(beyond, limit != c.entries) << "told from a fault of the bytes";
         }
     }
+}
+
+// A text cut short is a fault of its bytes, not a message beyond the limits.
+TEST(MessageDecoding, ACutTextIsNotBeyondTheLimits) {
+    MessageAttributes message;
+    bool beyond = true;
+    EXPECT_FALSE(message.decodePacket(packetOver(PacketCode::kMJ, R"({"id":"Cut","a":[1,2)"),
+                                      MessageAttributes::noClasses(), {kMaxMessageSize, 4}, &beyond));
+    EXPECT_FALSE(beyond);
 }
 
 TEST(MessageDecoding, NestingBeyondTheCapDropsTheMessage) {
@@ -656,7 +667,10 @@ TEST(MessageDecoding, NestingBeyondTheCapDropsTheMessage) {
         for (int32 depth : {1, 2, kMaxMessageDepth - 1, kMaxMessageDepth, kMaxMessageDepth + 1, 300, 5000}) {
             std::string bytes = deepMessage(code, depth);
             MessageAttributes message;
-            bool read = message.decodePacket(packetOver(code, bytes));
+            bool beyond = depth <= kMaxMessageDepth;
+            bool read = message.decodePacket(packetOver(code, bytes), MessageAttributes::noClasses(),
+                                             MessageLimits(), &beyond);
+            EXPECT_EQ(beyond, depth > kMaxMessageDepth) << depth;
             if (depth <= kMaxMessageDepth) {
                 EXPECT_TRUE(read) << depth;
                 EXPECT_STREQ(message.getMessageID().text(), "Deep");

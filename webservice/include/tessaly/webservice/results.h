@@ -6,6 +6,7 @@
 
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/attributes.h"
+#include "quorix/object/container.h"
 #include "quorix/object/objectarray.h"
 #include "quorix/storage/storableobject.h"
 
@@ -35,13 +36,20 @@ public:
 
 // A list of result items that owns them. Saving queues every item under the empty name;
 // loading takes back the items of the list's own item class (none for this base class).
-class ResultList : public StorableObject {
+class ResultList : public StorableObject, public IContainer {
 public:
     DECLARE_CLASS(ResultList, StorableObject)
 
     ResultList();
     // A deep copy: every item is cloned.
     ResultList(const ResultList& other);
+
+    // IUnknown: IContainer, then the interfaces of StorableObject.
+    QUORIX_UNKNOWN_FORWARD(StorableObject)
+
+    // IContainer: the items in order; the iterator keeps the list alive.
+    IIterator* createIterator() override;
+    IContainer* asContainer() { return this; }
 
     using StorableObject::load;
     using StorableObject::save;

@@ -92,9 +92,25 @@ public:
     // protocol's clients make it; null with the reason when it is refused.
     Net::IHttpRequest* startDownload(const std::string& serviceUrl, std::string& reason);
 
-    // The request's fields with "locale" and "platform" added, enciphered when there is a key,
-    // posted below the service address.
+    // The request's fields with "authToken" (when there is one), "locale" and "platform"
+    // added, enciphered when there is a key, posted below the service address.
     IAsyncOperation* sendServiceRequest(const std::string& path, FormFields fields);
+
+    // New credentials of the web service (Net::WebService::createCredentials) holding, in this
+    // order, "ServiceURL", "CipherKey", "CipherIV" and "AuthToken", each the value of that
+    // field (empty when missing). The caller owns them.
+    std::shared_ptr<Net::WebCredentials> createServiceCredentials(const FormFields& values) const;
+    // Takes the credentials' https "ServiceURL" (as setServiceAddress takes it), the key and
+    // initialisation vector from the base64 texts "CipherKey" and "CipherIV" (16 bytes each;
+    // both empty: no key, fields in the clear) and "AuthToken" (sent with every request when
+    // not empty). False with the reason when a value is refused: the key and token stay as
+    // they were (a refused address leaves the server without one, as setServiceAddress does).
+    bool applyCredentials(const Net::WebCredentials& credentials, Error* error = nullptr);
+    // Language and transport of the requests, as another server makes them.
+    void copyConnection(const WebAPIV1Server& other) {
+        language = other.language;
+        transport = other.transport;
+    }
 
 private:
     IAsyncOperation* failed(const std::string& reason);
@@ -104,6 +120,7 @@ private:
     std::string serviceBase() const;
 
     AutoPtr<Cipher> cipher;
+    std::string authToken;  // wiped when replaced and at the end
     std::string language;
     std::shared_ptr<Net::HttpTransport> transport;
 };

@@ -98,7 +98,8 @@ public:
     static String removeTrailingSlashes(const String& path);
 
     // Object: equal to another Url (parameters included). Stored as the integer "type" and
-    // the string "url" (the text form with parameters); an absent type reads as kDetect.
+    // the string "url" (the text form with parameters); an absent type, or one that is neither
+    // kFile nor kFolder, reads as kDetect.
     bool equals(const Object& other) const override;
     bool load(const Storage& storage) override;
     using Object::save;

@@ -9,14 +9,50 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quorix::Net {
+
+// What a web client signs in with: named texts (a service address, key material, a token), in
+// the order they were set. A value is overwritten with zeros when it is replaced and when the
+// credentials end; they have no text form, so nothing prints them into a log, an address or a
+// title.
+class WebCredentials {
+public:
+    using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+    WebCredentials() = default;
+    WebCredentials(const WebCredentials&) = delete;
+    WebCredentials& operator=(const WebCredentials&) = delete;
+    ~WebCredentials() { wipe(); }
+
+    // Replaces the list (the old values wiped) with a copy of attributes.
+    void setAttributes(const Attributes& attributes);
+    // A copy of the list; the caller wipes its copy when done (WipeAttributes).
+    void getAttributes(Attributes& out) const;
+    // The value of name; empty when missing.
+    const std::string& get(const std::string& name) const;
+    bool has(const std::string& name) const;
+    bool empty() const { return list.empty(); }
+    // Overwrites every name and value with zeros and empties the list.
+    void wipe();
+
+private:
+    Attributes list;
+};
+
+// Overwrites the bytes of text with zeros (in a way the compiler keeps) and empties it.
+void WipeText(std::string& text);
+// WipeText on every name and value, then the list is emptied.
+void WipeAttributes(WebCredentials::Attributes& attributes);
 
 // Performs the downloads of one scheme's addresses.
 class IWebClient {
 public:
     virtual ~IWebClient() = default;
+    // The credentials of the client's next downloads (shared with the caller); null: none.
+    virtual void setCredentials(std::shared_ptr<WebCredentials> credentials) = 0;
     // Starts the download of the address (one reference for the caller: the request follows
     // it as any other); null with the reason when the address is refused.
     virtual IHttpRequest* download(const std::string& url, std::string& reason) = 0;
@@ -48,11 +84,16 @@ public:
     bool unregisterProtocol(const IWebClientProtocol& protocol);
     bool isRegistered(const std::string& scheme) const;
 
+    // New, empty credentials for the clients of this service.
+    std::shared_ptr<WebCredentials> createCredentials() const { return std::make_shared<WebCredentials>(); }
+
     // Starts a GET of an https address through the transport (null: the process-wide one), or
     // the download of an address of a registered scheme through a new client of its protocol.
-    // One reference for the caller; null, with the reason, for any other address.
+    // One reference for the caller; null, with the reason, for any other address. The
+    // credentials go to the scheme's client before it downloads (https downloads take none).
     IHttpRequest* download(const std::string& url, std::string& reason,
-                           const std::shared_ptr<HttpTransport>& transport = nullptr);
+                           const std::shared_ptr<HttpTransport>& transport = nullptr,
+                           const std::shared_ptr<WebCredentials>& credentials = nullptr);
 
 private:
     std::vector<std::shared_ptr<IWebClientProtocol>> protocols;

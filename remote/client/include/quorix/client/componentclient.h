@@ -16,6 +16,7 @@
 // handleMessage takes a decoded message directly (the packet path decodes and calls it).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "quorix/params/parameter.h"
@@ -134,6 +135,11 @@ public:
     // description): the back-off starts anew.
     void subscriptionConfirmed();
 
+    // Why the client stopped following its server (empty: it did not): the server sent a
+    // message beyond kServerLimits. onRefusedServer runs once when it happens.
+    const std::string& getRefusal() const { return refusal; }
+    virtual void onRefusedServer() {}
+
 protected:
     struct RecentChange {
         IParameter* key;
@@ -159,6 +165,7 @@ protected:
     int64 retryDelay = 0;
     int64 retryTime = 0;
     std::vector<RecentChange> recentChanges;
+    std::string refusal;
     String clientType, clientName, clientInternalName, clientDescription, clientIdentifier;
     MutableCString clientOptions;
 

@@ -9,6 +9,7 @@
 //   a "Synchronize" applied                   -> kSyncCompleted
 //   subscription lost (message or error 1003) -> kSyncPending, subscribed again
 //   network error 1004                        -> kSyncFailed
+//   a message beyond the client's limits      -> kSyncFailed, given up (unsubscribed)
 //   disconnect                                -> kSyncNone
 //
 // A panel that had synchronized counts its connection as lost from the first loss after that
@@ -126,6 +127,8 @@ public:
     void applySynchronize(const MessageAttributes* message) override;
     void onSubscriptionReply(const MessageAttributes& message) override;
     void onSubscriptionLost(const MessageAttributes& message) override;
+    // A server beyond the client's limits is given up at once (getRefusal tells why).
+    void onRefusedServer() override;
     // Subscribes again (when subscribed) and shows the pending state.
     void resubscribe();
 

@@ -1,0 +1,275 @@
+// tessaly-remote against a hostile host, both on this machine's loopback network in a discovery
+// port and namespace of the run's own. The host is this program: it announces itself as a DAW
+// host and, once the program opens it, attacks (none: the host listed but silent, the baseline):
+//   tree-16m   answers with a description of 18,341 strips in a 16 MiB message, again every 2 s
+//   ob-flood   sends whole marker lists ('OB') of 70,000 records every 0.2 s
+// Meanwhile the program is typed "help" every 0.5 s. Counters:
+//   rss_MiB          the program's resident memory once it lists the host, before it opens it
+//   peak_growth_MiB  its largest growth over that during the attack (sampled every 100 ms)
+//   held_growth_MiB  its growth at the end of the recovery (the host silent but listed)
+//   answer_p50_ms, answer_max_ms  how soon a typed "help" was answered during the attack
+//   quit_ms          how soon "quit" ended the program after the recovery
+//   sent             the attack's messages sent
+// Aims: every typed line answered within 0.5 s, quit within 1 s. --attack_seconds=A (10) and
+// --recovery_seconds=R (5) set the phases. Figures come from a Release build.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nembra_test_support.h"
+#include "program_process.h"
+#include "temporary_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Nembra;
+using Quorix::Test::ProgramProcess;
+using Clock = std::chrono::steady_clock;
+
+double attackSeconds = 10;
+double recoverySeconds = 5;
+
+uint32 bigEndianCode(const char (&s)[5]) {
+    return (uint32(uint8(s[0])) << 24) | (uint32(uint8(s[1])) << 16) | (uint32(uint8(s[2])) << 8) |
+           uint32(uint8(s[3]));
+}
+
+// A whole list of markers with records records, as a host's 'OB' payload lays it out.
+std::vector<uint8> markerList(uint32 records) {
+    std::vector<uint8> out;
+    auto little = [&](uint64 value, int size) {
+        for (int i = 0; i < size; i++)
+            out.push_back(uint8(value >> (8 * i)));
+    };
+    auto code = [&](uint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(uint8(value >> shift));
+    };
+    little(1, 2);
+    code(bigEndianCode("Mark"));
+    little(0, 4);
+    little(records, 4);
+    for (uint32 i = 0; i < records; i++) {
+        code(bigEndianCode("Mark"));
+        little(0, 4);
+        little(0, 4);
+        double start = double(i);
+        uint64 bits;
+        std::memcpy(&bits, &start, 8);
+        little(bits, 8);
+        little(bits, 8);
+        out.push_back('m');
+        out.push_back(0);
+    }
+    return out;
+}
+
+// A description of strips strips as plain JSON, just under the largest message.
+std::vector<uint8> treeDescription(int strips) {
+    std::string text = R"({"id":"Synchronize","children":[)";
+    const std::string label(760, 'l');
+    for (int i = 0; i < strips; i++) {
+        char head[96];
+        std::snprintf(head, sizeof head, R"(%s{"name":"strip%05d","volume":0.5,"pan":0.5,"mute":0,"solo":0,)",
+                      i ? "," : "", i);
+        text += head;
+        text += R"("label":")" + label + R"("})";
+    }
+    text += "]}";
+    if (text.size() > (16u << 20) - 4096)
+        text.resize((16u << 20) - 4096);
+    return std::vector<uint8>(text.begin(), text.end());
+}
+
+enum class Kind { kNone, kTree, kObFlood };
+
+// The hostile host on the process's device network, on a thread of its own.
+class HostileHost {
+public:
+    explicit HostileHost(Kind kind) : kind(kind) {}
+    ~HostileHost() { stop(); }
+
+    bool start() {
+        network = NembraGetNetworkManager();
+        if (!network || network->start(0, 0, 0) != kResultOk)
+            return false;
+        const ServiceRecord record = Test::makeServiceRecord("Tessaly/9.9.9.9 (Hostile)", "DAW");
+        if (network->publish(&serverId, &received, &record, kPublishAnnounce) != kResultOk)
+            return false;
+        thread = std::thread([this] { run(); });
+        return true;
+    }
+    void stop() {
+        stopping.store(true);
+        if (thread.joinable())
+            thread.join();
+        if (network) {
+            network->unpublish(&received);
+            network->stop();
+            network = nullptr;
+        }
+    }
+    std::atomic<bool> attacking{true};
+    std::atomic<uint64> sent{0};
+
+private:
+    void run() {
+        const std::vector<uint8> payload = kind == Kind::kTree ? treeDescription(18341) : markerList(70000);
+        const uint32 code = kind == Kind::kTree ? packetCode('M', 'J') : packetCode('O', 'B');
+        std::vector<uint8> record = Test::makeRecord(code, serverId, 0);
+        const uint64 address = uint64(uintptr_t(payload.data()));
+        const uint32 length = uint32(payload.size());
+        std::memcpy(record.data() + kPayloadAddressOffset, &address, 8);
+        std::memcpy(record.data() + kPayloadLengthOffset, &length, 4);
+        if (kind == Kind::kObFlood) {
+            const uint32 event = bigEndianCode("EvDL");
+            std::memcpy(record.data() + 32, &event, 4);
+        }
+        const auto period = kind == Kind::kTree ? 2000ms : 200ms;
+        Clock::time_point next = Clock::now();
+        while (!stopping.load()) {
+            pollfd ready{network->getPollDescriptor(), POLLIN, 0};
+            ::poll(&ready, 1, 10);
+            network->poll();
+            if (kind == Kind::kNone || received.packets.empty() || !attacking.load() || Clock::now() < next)
+                continue;
+            const uint32 client = received.packets.front().header.sender;
+            std::memcpy(record.data() + 12, &client, 4);
+            if (network->sendPacket(Test::asHeader(record), 0) == kResultOk)
+                sent.fetch_add(1);
+            next += period;
+            if (received.packets.size() > 1024)
+                received.packets.resize(1);
+        }
+    }
+
+    Kind kind;
+    INetworkManager* network = nullptr;
+    Test::PacketLog received;
+    uint32 serverId = 0;
+    std::thread thread;
+    std::atomic<bool> stopping{false};
+};
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void ClientUnderAttack(benchmark::State& state, Kind kind) {
+    for (auto _ : state) {
+        Quorix::Test::TemporaryFolder folder("tessaly-client-attack");
+        HostileHost host(kind);
+        if (!host.start()) {
+            state.SkipWithError("the hostile host did not start");
+            return;
+        }
+        ProgramProcess::Variables variables = {{"NEMBRA_DISCOVERY_PORT", std::getenv("NEMBRA_DISCOVERY_PORT")},
+                                               {"NEMBRA_NAMESPACE", std::getenv("NEMBRA_NAMESPACE")}};
+        for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TESSALY_APPS_DIR",
+                                 "TESSALY_SETTINGS_DIR", "TESSALY_CONTENT_DIR"})
+            variables.push_back({name, folder.path});
+        ProgramProcess program(TESSALY_PROGRAM, {}, variables, true, true);
+        if (!program.waitFor("host 1: Tessaly", 60s)) {
+            state.SkipWithError("the program did not list the host");
+            return;
+        }
+        const double rss = double(program.residentKiB()) / 1024;
+        double peak = rss;
+        std::vector<double> answers;
+        program.type("open 1\n");
+        const Clock::time_point attackStart = Clock::now();
+        Clock::time_point nextHelp = attackStart;
+        while (millisecondsSince(attackStart) < attackSeconds * 1000) {
+            if (Clock::now() >= nextHelp) {
+                const std::size_t mark = program.log.size();
+                const Clock::time_point typed = Clock::now();
+                program.type("help\n");
+                program.waitFor("quit", 10s, mark);
+                answers.push_back(millisecondsSince(typed));
+                nextHelp = typed + 500ms;
+            }
+            program.waitFor("\n", 100ms, program.log.size());
+            peak = std::max(peak, double(program.residentKiB()) / 1024);
+        }
+        host.attacking.store(false);
+        const Clock::time_point recoveryStart = Clock::now();
+        while (millisecondsSince(recoveryStart) < recoverySeconds * 1000)
+            program.waitFor("\n", 100ms, program.log.size());
+        const double after = double(program.residentKiB()) / 1024;
+        const Clock::time_point quitAt = Clock::now();
+        program.type("quit\n");
+        const int status = program.waitUpTo(20s);
+        const double quitMs = millisecondsSince(quitAt);
+        if (status < 0) {
+            program.signal(SIGKILL);
+            program.wait();
+        }
+        state.SetIterationTime(attackSeconds + recoverySeconds);
+        std::sort(answers.begin(), answers.end());
+        state.counters["rss_MiB"] = rss;
+        state.counters["peak_growth_MiB"] = peak - rss;
+        state.counters["held_growth_MiB"] = after - rss;
+        state.counters["answer_p50_ms"] = answers.empty() ? 0 : answers[answers.size() / 2];
+        state.counters["answer_max_ms"] = answers.empty() ? 0 : answers.back();
+        state.counters["quit_ms"] = quitMs;
+        state.counters["sent"] = double(host.sent.load());
+        host.stop();
+    }
+}
+
+// Takes --NAME=SECONDS out of the arguments.
+void takeSeconds(int& argc, char** argv, const char* name, double& seconds) {
+    const std::string prefix = std::string("--") + name + "=";
+    for (int i = 1; i < argc; i++)
+        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) {
+            seconds = std::atof(argv[i] + prefix.size());
+            for (int j = i; j + 1 < argc; j++)
+                argv[j] = argv[j + 1];
+            argc--;
+            return;
+        }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    takeSeconds(argc, argv, "attack_seconds", attackSeconds);
+    takeSeconds(argc, argv, "recovery_seconds", recoverySeconds);
+    if (!(attackSeconds > 0) || recoverySeconds < 0) {
+        std::fprintf(stderr, "--attack_seconds wants a time above 0, --recovery_seconds one of 0 or more\n");
+        return 2;
+    }
+    // The process's device network takes the run's own space when it is first made.
+    const Test::TestSpace space = Test::makeTestSpace();
+    ::setenv("NEMBRA_DISCOVERY_PORT", std::to_string(space.port).c_str(), 1);
+    ::setenv("NEMBRA_NAMESPACE", space.name.c_str(), 1);
+    benchmark::RegisterBenchmark("ClientUnderAttack/none", ClientUnderAttack, Kind::kNone)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("ClientUnderAttack/tree-16m", ClientUnderAttack, Kind::kTree)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("ClientUnderAttack/ob-flood", ClientUnderAttack, Kind::kObFlood)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
