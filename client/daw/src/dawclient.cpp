@@ -245,14 +245,13 @@ void DAWClientComponent::releaseMeterTargets() {
 
 void DAWClientComponent::tellMeterChanges(bool deferred) {
     meterNoticePending = false;
-    if (!meterArrays)
-        return;
-    uint8* changed = meterArrays->changed.data();
-    for (std::size_t i = 0; i < meterTargets.size(); i++)
-        if (changed[i]) {
-            const uint8 bits = changed[i];
-            changed[i] = 0;
-            meterTargets[i].channel->tellMeterChanges(bits, deferred);
+    // An observer may have the targets collected anew: then the rest goes with the old arrays.
+    const std::shared_ptr<ChannelMeterArrays> arrays = meterArrays;
+    for (std::size_t i = 0; arrays && arrays == meterArrays && i < meterTargets.size(); i++)
+        if (const uint8 bits = arrays->changed[i]) {
+            arrays->changed[i] = 0;
+            const AutoPtr<DAWChannel> channel = meterTargets[i].channel;
+            channel->tellMeterChanges(bits, deferred);
         }
 }
 
@@ -313,6 +312,8 @@ bool writeMeterSlot(FloatSlot& slot, double value) {
 // values go into the flat arrays the parameters read; what changed is told once for the block
 // (tellMeterChanges). A parameter without a slot is set through its channel.
 void DAWClientComponent::applyMeterEntries(const MeterValues& values) {
+    if (!meterArrays)
+        return;
     const bool reduction = values.kind == MeterKind::kReduction;
     ChannelMeterArrays& arrays = *meterArrays;
     const uint8 wanted = reduction ? uint8(ChannelMeterArrays::kReduction)
