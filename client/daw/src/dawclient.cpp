@@ -247,11 +247,12 @@ void DAWClientComponent::tellMeterChanges(bool deferred) {
     meterNoticePending = false;
     // An observer may have the targets collected anew: then the rest goes with the old arrays.
     const std::shared_ptr<ChannelMeterArrays> arrays = meterArrays;
+    const Message changed(Signals::kChanged);
     for (std::size_t i = 0; arrays && arrays == meterArrays && i < meterTargets.size(); i++)
         if (const uint8 bits = arrays->changed[i]) {
             arrays->changed[i] = 0;
             const AutoPtr<DAWChannel> channel = meterTargets[i].channel;
-            channel->tellMeterChanges(bits, deferred);
+            channel->tellMeterChanges(bits, deferred ? nullptr : &changed);
         }
 }
 

@@ -145,9 +145,9 @@ void Parameter::deferChanged() {
     handler->deferChanged(asSubject());
 }
 
-void Parameter::signalChangedNow() {
+void Parameter::signalChangedNow(const IMessage& changed) {
     notifyControllerObserver(Signals::kChanged);
-    signalNow(Signals::kChanged);
+    GetSignalHandler()->signal(asSubject(), changed);
 }
 
 bool Parameter::toString(String& text, int32) const {

@@ -311,16 +311,16 @@ void DAWChannel::useMeterSlots() {
     arrays.slotted[meterIndex] = slotted;
 }
 
-void DAWChannel::tellMeterChanges(uint8 changed, bool deferred) {
+void DAWChannel::tellMeterChanges(uint8 changed, const IMessage* message) {
     const std::pair<FloatParam*, uint8> slotted[] = {{levelFloats[0], ChannelMeterArrays::kLevel1},
                                                      {levelFloats[1], ChannelMeterArrays::kLevel2},
                                                      {reductionFloat, ChannelMeterArrays::kReduction}};
     for (const auto& [parameter, bit] : slotted)
         if (parameter && (changed & bit)) {
-            if (deferred)
-                parameter->deferChanged();
+            if (message)
+                parameter->signalChangedNow(*message);
             else
-                parameter->signalChangedNow();
+                parameter->deferChanged();
         }
     if (changed)
         meterModel->notifyViews(IMeterModelListener::kValuesChanged);

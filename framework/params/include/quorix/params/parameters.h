@@ -71,9 +71,9 @@ public:
     // The change announcement: "changed" to the controller's IObserver at once (with
     // kObservedByController), then to the observers from the event loop.
     void deferChanged() override;
-    // The same announcement with "changed" to the observers now, for an owner that collects
-    // changes and tells them from the event loop itself.
-    void signalChangedNow();
+    // The same announcement with "changed" (the message) to the observers now, for an owner
+    // that collects changes and tells them from the event loop itself, one message for many.
+    void signalChangedNow(const IMessage& changed);
     bool toString(String& text, int32 flags) const override;  // the current value's text
 
     // IObject: the script properties "type" (read only), "value", "min", "max", "default",

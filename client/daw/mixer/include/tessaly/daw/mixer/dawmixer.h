@@ -152,9 +152,9 @@ public:
     // reduction parameters into their slots at index (null: back into the parameters).
     void setMeterArrays(std::shared_ptr<ChannelMeterArrays> arrays, std::size_t index);
     // The parameters whose slots the arrays marked changed announce "changed" (to their
-    // observers now, or from the event loop: deferred), the meter views hear kValuesChanged
-    // (once for the channel).
-    void tellMeterChanges(uint8 changed, bool deferred);
+    // observers now with message, or from the event loop when it is null), the meter views
+    // hear kValuesChanged (once for the channel).
+    void tellMeterChanges(uint8 changed, const IMessage* message);
     // Whether the meters show input levels (an armed or monitored audio track).
     bool showsInputLevels() const { return showInputLevels; }
     // Writes a level (dB) of meter channel 0 or 1 through the model; true when it changed
