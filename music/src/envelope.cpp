@@ -36,7 +36,7 @@ double readNumber(const Attributes& a, const char* name) {
 // Points
 //------------------------------------------------------------------------------------------
 
-int32 EnvelopePoint::getVerticalValue() const {
+int32 EnvelopePoint::getVertical() const {
     const double scaled = std::round(value * 10000.0);  // half away from zero
     return scaled >= 2147483647.0 ? INT32_MAX : scaled <= -2147483648.0 ? INT32_MIN : int32(scaled);
 }
@@ -100,7 +100,11 @@ EnvelopePoint* Envelope::addPoint(double position, double value) {
     return point;
 }
 
-bool Envelope::loadEnvelopeHeader(const Storage& storage) {
+bool Envelope::addEvent(TimeEvent* event) {
+    return dynamic_cast<EnvelopePoint*>(event) && TimeEventList::addEvent(event);
+}
+
+bool Envelope::loadHeader(const Storage& storage) {
     const TimeValueReader reader(*storage.getAttributes());
     int64 number = 0;
     if (reader.getInteger("stepcount", number))
@@ -113,7 +117,7 @@ bool Envelope::loadEnvelopeHeader(const Storage& storage) {
     return true;
 }
 
-bool Envelope::saveEnvelopeHeader(const Storage& storage) const {
+bool Envelope::saveHeader(const Storage& storage) const {
     Attributes& a = *storage.getAttributes();
     if (stepCount != 0)
         a.setInt("stepcount", stepCount);
@@ -124,7 +128,7 @@ bool Envelope::saveEnvelopeHeader(const Storage& storage) const {
     return true;
 }
 
-TimeEvent* Envelope::createPoint(Attributes* set) {
+TimeEvent* Envelope::createEvent(Attributes* set) const {
     if (set && set->containsAttribute("bend"))
         return new EnvelopeBendPoint;
     return new EnvelopePoint;

@@ -21,22 +21,20 @@ DEFINE_CLASS(ConvertEventTimesAction, TimeEventAction)
 // Hooks
 //------------------------------------------------------------------------------------------
 
-// The event lists keep no changed range yet: a widened range is reported at once by
-// signalChanged, and the vertical value is that of the envelope points.
-void EventEditHooks::widenChangedRange(TimeEventList&, double, double) {}
+void EventEditHooks::widenChangedRange(TimeEventList& list, double from, double to) {
+    list.widenChangedRange(from, to);
+}
 
 void EventEditHooks::signalChanged(TimeEventList& list) {
-    list.signal(Message(CString("changed")));
+    list.signalChanged();
 }
 
 int32 EventEditHooks::getVertical(const TimeEvent& event) {
-    const auto* point = dynamic_cast<const EnvelopePoint*>(&event);
-    return point ? point->getVerticalValue() : 0;
+    return event.getVertical();
 }
 
 void EventEditHooks::setVertical(TimeEvent& event, int32 value) {
-    if (auto* point = dynamic_cast<EnvelopePoint*>(&event))
-        point->setVerticalValue(value);
+    event.setVertical(value);
 }
 
 //------------------------------------------------------------------------------------------
