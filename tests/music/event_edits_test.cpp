@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace Quorix;
@@ -146,6 +147,64 @@ TEST_F(EventEditTest, VerticalAndResize) {
     EXPECT_EQ(ramp->getStartTime(), 2.0);
     EXPECT_EQ(ramp->getEndTime(), 3.0);
     list->removeObserver(counter.get());
+}
+
+// Counts the "changed" messages of the list it observes.
+struct ChangeCounter : Object {
+    int changes = 0;
+    void notify(ISubject*, const IMessage& message) override { changes += message.getID() == CString("changed"); }
+};
+
+// Each edit of one event leaves its extent before and after pending in the list, for execute and
+// undo alike, until the list reports it once; a resize reports it itself.
+TEST_F(EventEditTest, EditsKeepTheirChangedRangeUntilReported) {
+    struct Case {
+        const char* name;
+        std::function<Action*(Envelope&, const std::vector<EnvelopePoint*>&)> make;
+        double from, to;
+        bool reportsItself;
+    };
+    auto ramp = adopt(new EnvelopeRamp);
+    ramp->setStartTime(5.0);
+    ramp->setEndTime(6.0);
+    const Case cases[] = {
+        {"Move", [](Envelope& l, const auto& p) { return new MoveEventAction(&l, p[0], 2.5); }, 1.0, 2.5 + 1e-8, false},
+        {"Vertical", [](Envelope& l, const auto& p) { return new VerticalEventAction(&l, p[2], 1234); }, 2.0, 2.0 + 1e-8, false},
+        {"Insert", [&](Envelope& l, const auto&) { return new InsertEventAction(&l, ramp.get()); }, 5.0, 6.0, false},
+        {"Delete", [](Envelope& l, const auto& p) { return new DeleteEventAction(&l, p[3]); }, 3.0, 3.0 + 1e-8, false},
+        {"Resize", [](Envelope& l, const auto& p) { return new ResizeEventAction(&l, p[1], 0.5, 0.5); }, 0.0, 0.0, true},
+    };
+    auto counter = adopt(new ChangeCounter);
+    list->addObserver(counter.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(list->hasPendingChanges());
+        clock.ticks += 1000;
+        ASSERT_TRUE(journal->execute(c.make(*list, points)));
+        for (int run = 0; run < 2; run++) {
+            if (c.reportsItself) {
+                EXPECT_FALSE(list->hasPendingChanges());
+                EXPECT_EQ(counter->changes, 1);
+            } else {
+                ASSERT_TRUE(list->hasPendingChanges());
+                EXPECT_EQ(list->getChangedStart(), c.from);
+                EXPECT_DOUBLE_EQ(list->getChangedEnd(), c.to);
+                EXPECT_EQ(counter->changes, 0);
+                list->signalChanged();
+                EXPECT_EQ(counter->changes, 1);
+            }
+            list->signalChanged();
+            EXPECT_EQ(counter->changes, 1) << "nothing more pending";
+            counter->changes = 0;
+            if (run == 0)
+                ASSERT_TRUE(journal->undo());
+        }
+        ASSERT_TRUE(journal->redo());
+        list->signalChanged();
+        counter->changes = 0;
+    }
+    list->removeObserver(counter.get());
+    journal = nullptr;  // done with the events before the list goes
 }
 
 TEST_F(EventEditTest, ConvertTimesRelativeToAnOrigin) {
