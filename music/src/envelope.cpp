@@ -1,5 +1,7 @@
 #include "quorix/music/envelope.h"
 
+#include "eventrecords.h"
+
 #include "quorix/music/mediatimecontext.h"
 #include "quorix/music/tempomap.h"
 #include "quorix/music/timevaluereader.h"
@@ -53,6 +55,82 @@ bool EnvelopePoint::load(const Storage& storage) {
     const Attributes& a = *storage.getAttributes();
     start = readNumber(a, "start");
     value = readNumber(a, "value");
+    return true;
+}
+
+namespace {
+
+struct EnvelopePointRecord {
+    TimeEventData header;
+    double value;
+};
+static_assert(sizeof(EnvelopePointRecord) == 32);
+
+struct EnvelopeRampRecord {
+    EnvelopePointRecord point;
+    double length;
+    double endValue;
+};
+static_assert(sizeof(EnvelopeRampRecord) == 48);
+
+}  // namespace
+
+uint32 EnvelopePoint::getType() {
+    return fourCC("EPnt");
+}
+
+uint32 EnvelopePoint::getDataSize() {
+    return sizeof(EnvelopePointRecord);
+}
+
+bool EnvelopePoint::getData(TimeEventData* data) {
+    if (!TimeEvent::getData(data))
+        return false;
+    EnvelopePointRecord record;
+    if (EventRecords::read(data, record)) {
+        record.value = value;
+        EventRecords::write(data, record);
+    }
+    return true;
+}
+
+bool EnvelopePoint::setData(const TimeEventData* data) {
+    if (!TimeEvent::setData(data))
+        return false;
+    EnvelopePointRecord record;
+    if (EventRecords::read(data, record))
+        value = record.value;
+    return true;
+}
+
+uint32 EnvelopeRamp::getType() {
+    return fourCC("ERmp");
+}
+
+uint32 EnvelopeRamp::getDataSize() {
+    return sizeof(EnvelopeRampRecord);
+}
+
+bool EnvelopeRamp::getData(TimeEventData* data) {
+    if (!EnvelopePoint::getData(data))
+        return false;
+    EnvelopeRampRecord record;
+    if (EventRecords::read(data, record)) {
+        record.length = length;
+        record.endValue = endValue;
+        EventRecords::write(data, record);
+    }
+    return true;
+}
+
+bool EnvelopeRamp::setData(const TimeEventData* data) {
+    if (!EnvelopePoint::setData(data))
+        return false;
+    EnvelopeRampRecord record;
+    if (EventRecords::read(data, record)) {
+        length = record.length;
+        endValue = record.endValue;
+    }
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "quorix/music/symbolicevents.h"
 
+#include "eventrecords.h"
+
 #include "quorix/music/timevaluereader.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/localized.h"
@@ -159,6 +161,49 @@ bool SymbolicControlEvent::load(const Storage& storage) {
     const bool below = !above && reader.getInteger("below", number) && number != 0;
     setFlag(kAbove, above);
     setFlag(kBelow, below);
+    return true;
+}
+
+namespace {
+
+struct SymbolicControlRecord {
+    TimeEventData header;
+    uint32 symbol;
+    uint32 unused;
+    double length;
+};
+static_assert(sizeof(SymbolicControlRecord) == 40);
+
+}  // namespace
+
+uint32 SymbolicControlEvent::getType() {
+    return fourCC("SymC");
+}
+
+uint32 SymbolicControlEvent::getDataSize() {
+    return sizeof(SymbolicControlRecord);
+}
+
+bool SymbolicControlEvent::getData(TimeEventData* data) {
+    if (!NoteGroupEvent::getData(data))
+        return false;
+    SymbolicControlRecord record;
+    if (EventRecords::read(data, record)) {
+        record.symbol = symbol;
+        record.length = hasLength() ? length : 0.0;
+        EventRecords::write(data, record);
+    }
+    return true;
+}
+
+bool SymbolicControlEvent::setData(const TimeEventData* data) {
+    if (!NoteGroupEvent::setData(data))
+        return false;
+    SymbolicControlRecord record;
+    if (EventRecords::read(data, record)) {
+        symbol = record.symbol;
+        length = record.length;
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "test_text.h"
 
 #include "quorix/music/symbolicevents.h"
+#include "quorix/object/attributequeue.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/localized.h"
 #include "quorix/object/message.h"

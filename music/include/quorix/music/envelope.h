@@ -36,6 +36,12 @@ public:
     using Object::save;
     bool save(const Storage& storage) const override;
     bool load(const Storage& storage) override;
+
+    // 'EPnt' records (bend points too): the value.
+    uint32 getType() override;
+    bool getData(TimeEventData* data) override;
+    bool setData(const TimeEventData* data) override;
+    uint32 getDataSize() override;
 };
 
 class EnvelopeRamp : public EnvelopePoint {
@@ -47,6 +53,12 @@ public:
 
     double length = 0.0;
     double endValue = 0.0;
+
+    // 'ERmp' records: the value, the length and the end value.
+    uint32 getType() override;
+    bool getData(TimeEventData* data) override;
+    bool setData(const TimeEventData* data) override;
+    uint32 getDataSize() override;
 
     bool hasLength() const override { return true; }
     double getEndTime() const override { return start + length; }

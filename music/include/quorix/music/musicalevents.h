@@ -92,6 +92,12 @@ public:
     // a pitch event.
     bool getProperty(Variant& value, const CString& name) override;
 
+    // 'Note' records: pitch, note id, mute, length, velocity.
+    uint32 getType() override;
+    bool getData(TimeEventData* data) override;
+    bool setData(const TimeEventData* data) override;
+    uint32 getDataSize() override;
+
 private:
     double length = 0.0;
     float velocity = 0.f;
@@ -124,6 +130,12 @@ public:
     // "noteControlType", "value", then those of a pitch event.
     bool getProperty(Variant& value, const CString& name) override;
 
+    // 'NtCt' records: pitch, note id, control type, value.
+    uint32 getType() override;
+    bool getData(TimeEventData* data) override;
+    bool setData(const TimeEventData* data) override;
+    uint32 getDataSize() override;
+
 private:
     uint32 noteControlType = 0;
     float value = 0.f;
@@ -139,6 +151,9 @@ public:
 
     Object* getDataObject() const { return data.get(); }
     void setDataObject(Object* object) { data = share(object); }
+
+    // 'Data' records: the common part only.
+    uint32 getType() override;
 
 private:
     AutoPtr<Object> data;
@@ -157,6 +172,12 @@ public:
     void setControlType(uint32 type) { controlType = type; }
     float getValue() const { return value; }
     void setValue(float v) { value = v; }
+
+    // 'Ctrl' records: control type, value.
+    uint32 getType() override;
+    bool getData(TimeEventData* data) override;
+    bool setData(const TimeEventData* data) override;
+    uint32 getDataSize() override;
 
 private:
     uint32 controlType = 0;

@@ -46,6 +46,12 @@ public:
     bool save(const Storage& storage) const override;
     bool save(const OutputStorage& storage) const override;
     bool load(const Storage& storage) override;
+
+    // 'SymC' records: the symbol and the length (0 for a symbol without one).
+    uint32 getType() override;
+    bool getData(TimeEventData* data) override;
+    bool setData(const TimeEventData* data) override;
+    uint32 getDataSize() override;
 };
 
 class SymbolicControlEventList : public TimeEventWithIDList {
