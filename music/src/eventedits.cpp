@@ -5,11 +5,13 @@
 #include "quorix/object/message.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace Quorix {
 
 DEFINE_CLASS_ABSTRACT(TimeEventAction, Action)
+DEFINE_CLASS(ModifyEventAction, TimeEventAction)
 DEFINE_CLASS(MoveEventAction, TimeEventAction)
 DEFINE_CLASS(VerticalEventAction, TimeEventAction)
 DEFINE_CLASS(InsertEventAction, TimeEventAction)
@@ -71,6 +73,54 @@ void TimeEventAction::reposition(double oldStart) const {
     list->addEvent(moved);
     for (TimeEvent* e : same)
         list->addEvent(e);
+}
+
+//------------------------------------------------------------------------------------------
+// Modify
+//------------------------------------------------------------------------------------------
+
+void ModifyEventAction::Record::resize(uint32 bytes) {
+    words.assign((bytes + 7) / 8, 0);
+    size = bytes;
+    if (bytes >= sizeof(TimeEventData))
+        data()->size = bytes;
+}
+
+ModifyEventAction::ModifyEventAction(TimeEventList* list, TimeEvent* event, const TimeEventData& newRecord,
+                                     const String& description)
+    : TimeEventAction(list, event, description) {
+    if (!event)
+        return;
+    const uint32 size = event->getDataSize();
+    before.resize(size);
+    after.resize(size);
+    if (size < sizeof(TimeEventData) || !event->getData(before.data())) {
+        before.resize(0);
+        after.resize(0);
+        return;
+    }
+    after.words = before.words;  // the fields beyond a shorter new record stay as they are
+    std::memcpy(after.words.data(), &newRecord, std::min(size, std::max<uint32>(newRecord.size, sizeof(TimeEventData))));
+    after.data()->size = size;
+}
+
+bool ModifyEventAction::doExecute() {
+    if (!ready() || before.size != after.size || before.size == 0 ||
+        std::memcmp(before.words.data(), after.words.data(), before.size) == 0)
+        return false;
+    widenByEvent();
+    Record& record = current == 0 ? after : before;
+    current = current == 0 ? 1 : 0;
+    const double oldStart = event->getStartTime();
+    const bool taken = event->setData(record.data());
+    if (event->getStartTime() != oldStart && event->getList() == list.get()) {
+        list->remove(event.get());
+        auto held = AutoPtr<TimeEvent>::adopt(event.get());  // the list's reference
+        if (list->addEvent(held.get()))
+            static_cast<void>(held.detach());
+    }
+    widenByEvent();
+    return taken;
 }
 
 //------------------------------------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include "quorix/music/mediatime.h"
 #include "quorix/music/timeevent.h"
 
+#include <vector>
+
 namespace Quorix {
 
 class TimeEventAction : public Action {
@@ -36,6 +38,35 @@ protected:
     // After the event's start went from oldStart to its start now: earlier, it goes before the
     // events at its new start; later, after them.
     void reposition(double oldStart) const;
+};
+
+// Replaces the event's whole data record (its getData / setData) and swaps back on undo. The
+// record before the edit is read from the event when the action is made; the new record is
+// copied over it as far as both it and the event's record reach (its size field tells how many
+// bytes it holds); the fields beyond a shorter new record keep the event's values.
+class ModifyEventAction : public TimeEventAction {
+public:
+    DECLARE_CLASS(ModifyEventAction, TimeEventAction)
+
+    ModifyEventAction() = default;
+    ModifyEventAction(TimeEventList* list, TimeEvent* event, const TimeEventData& newRecord, const String& description = String());
+    ModifyEventAction(const ModifyEventAction& other) = default;
+
+    // False when both records are the same. A record with another start puts the event in its
+    // place in the list again (after the events at its new start).
+    bool doExecute() override;
+
+private:
+    // 8-byte words, so that the record's numbers are aligned.
+    struct Record {
+        std::vector<uint64> words;
+        uint32 size = 0;
+        TimeEventData* data() { return reinterpret_cast<TimeEventData*>(words.data()); }
+        void resize(uint32 bytes);
+    };
+    Record before;
+    Record after;
+    int32 current = 0;  // 0: the after-record comes next, 1: the before-record
 };
 
 class MoveEventAction : public TimeEventAction {
