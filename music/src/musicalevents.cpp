@@ -277,6 +277,45 @@ bool NoteGroupEvent::getProperty(Variant& value, const CString& name) {
     return TimeEvent::getProperty(value, name);
 }
 
+// MIDI messages
+
+tresult Event::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IMidiEventData)
+    return TimeEvent::queryInterface(iid, object);
+}
+
+bool Event::toMidiMessage(MidiEventRecord* message) {
+    alignas(8) uint8 record[sizeof(NoteEventRecord)] = {};
+    const uint32 size = getDataSize();
+    if (!message || size > sizeof record)
+        return false;
+    auto* data = reinterpret_cast<TimeEventData*>(record);
+    data->size = size;
+    return getData(data) && midiMessageOfRecord(record, size, *message);
+}
+
+bool Event::fromMidiMessage(const MidiEventRecord* message) {
+    alignas(8) uint8 record[sizeof(NoteEventRecord)] = {};
+    const uint32 size = getDataSize();
+    return message && size <= sizeof record && recordOfMidiMessage(*message, getType(), record, size) &&
+           setData(reinterpret_cast<const TimeEventData*>(record));
+}
+
+bool DataEvent::toMidiMessage(MidiEventRecord* message) {
+    if (!Event::toMidiMessage(message))
+        return false;
+    message->data = data;
+    return true;
+}
+
+bool DataEvent::fromMidiMessage(const MidiEventRecord* message) {
+    if (!Event::fromMidiMessage(message))
+        return false;
+    if (message->status == 0xF0)
+        data = message->data;
+    return true;
+}
+
 // Data records
 
 uint32 NoteEvent::getType() {

@@ -192,3 +192,136 @@ TEST(EventRecordTest, SymbolWithoutLengthWritesZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// The MIDI form of the musical events, through their query interface.
+IMidiEventData* midiOf(TimeEvent& event) {
+    void* found = nullptr;
+    if (event.queryInterface(IMidiEventData::iid, &found) != kResultOk)
+        return nullptr;
+    auto* midi = static_cast<IMidiEventData*>(found);
+    midi->release();  // the event keeps living; the test holds it
+    return midi;
+}
+
+TEST(EventMidiTest, EventsToMessagesAndBack) {
+    struct Case {
+        const char* name;
+        std::function<TimeEvent*()> make;
+        bool result;
+        uint8 status, data1, data2;
+    } cases[] = {
+        {"note on", [] {
+             auto* n = new NoteEvent;
+             n->setPitch(60);
+             n->setVelocity(1.0f);
+             return static_cast<TimeEvent*>(n);
+         }, true, 0x90, 0x3C, 0x7F},
+        {"muted note: note off", [] {
+             auto* n = new NoteEvent;
+             n->setPitch(60);
+             n->setVelocity(1.0f);
+             n->setFlag(NoteEvent::kMute, true);
+             return static_cast<TimeEvent*>(n);
+         }, true, 0x80, 0x3C, 0x00},
+        {"pitch bend", [] {
+             auto* c = new ControlEvent;
+             c->setControlType(ControlType::kPitchBend);
+             c->setValue(0.5f);
+             return static_cast<TimeEvent*>(c);
+         }, true, 0xE0, 0x00, 0x40},
+        {"program change", [] {
+             auto* c = new ControlEvent;
+             c->setControlType(ControlType::kProgramChange);
+             c->setValue(1.0f);
+             return static_cast<TimeEvent*>(c);
+         }, true, 0xC0, 0x7F, 0x00},
+        {"controller beyond program change", [] {
+             auto* c = new ControlEvent;
+             c->setControlType(0x83);
+             return static_cast<TimeEvent*>(c);
+         }, false, 0x00, 0x00, 0x00},
+        {"pressure", [] {
+             auto* n = new NoteControlEvent;
+             n->setPitch(64);
+             n->setValue(1.0f);
+             return static_cast<TimeEvent*>(n);
+         }, true, 0xA0, 0x40, 0x7F},
+        {"plain pitch event", [] { return static_cast<TimeEvent*>(new PitchEvent); }, true, 0x00, 0x00, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto event = AutoPtr<TimeEvent>::adopt(c.make());
+        event->setStartTime(3.0);
+        event->setTag(8);
+        IMidiEventData* midi = midiOf(*event);
+        ASSERT_NE(midi, nullptr);
+        MidiEventRecord message;
+        message.extra = 0x55;
+        EXPECT_EQ(midi->toMidiMessage(&message), c.result);
+        EXPECT_EQ(message.status, c.status);
+        EXPECT_EQ(message.data1, c.data1);
+        EXPECT_EQ(message.data2, c.data2);
+        EXPECT_EQ(message.time, 3.0);
+        EXPECT_EQ(message.tag, 8u);
+        if (!c.result)
+            continue;
+        // Back into a fresh event of the class: the same message again.
+        auto back = AutoPtr<TimeEvent>::adopt(static_cast<TimeEvent*>(event->getClass()->createObject()));
+        ASSERT_TRUE(midiOf(*back)->fromMidiMessage(&message));
+        MidiEventRecord again;
+        ASSERT_TRUE(midiOf(*back)->toMidiMessage(&again));
+        EXPECT_EQ(again.status, message.status);
+        EXPECT_EQ(again.data1, message.data1);
+        EXPECT_EQ(again.data2, message.data2);
+        EXPECT_EQ(back->getStartTime(), 3.0);
+    }
+}
+
+TEST(EventMidiTest, MessagesIntoEvents) {
+    // A note on of velocity 0 is a muted note.
+    NoteEvent note;
+    note.setID(4);
+    MidiEventRecord message;
+    message.status = 0x91;
+    message.data1 = 62;
+    message.time = 1.5;
+    ASSERT_TRUE(note.fromMidiMessage(&message));
+    EXPECT_TRUE(note.isFlag(NoteEvent::kMute));
+    EXPECT_EQ(note.getVelocity(), 0.0f);
+    EXPECT_EQ(note.getPitch(), 62u);
+    EXPECT_EQ(note.getID(), 4) << "kept";
+    Variant muted;
+    ASSERT_TRUE(note.getProperty(muted, "isMuted"));
+    EXPECT_EQ(muted.asInt(), 1);
+
+    // Pitch bend at its top is 1.0; a note controller takes only pressure.
+    ControlEvent bend;
+    message.status = 0xE0;
+    message.data1 = message.data2 = 0x7F;
+    ASSERT_TRUE(bend.fromMidiMessage(&message));
+    EXPECT_EQ(bend.getControlType(), ControlType::kPitchBend);
+    EXPECT_EQ(bend.getValue(), 1.0f);
+    NoteControlEvent pressure;
+    pressure.setValue(0.25f);
+    EXPECT_FALSE(pressure.fromMidiMessage(&message));
+    EXPECT_EQ(pressure.getValue(), 0.25f);
+    EXPECT_EQ(pressure.getStartTime(), 0.0);
+
+    // A data event and back keeps the same data object; another status leaves it.
+    auto bytes = adopt(new MidiSysExData);
+    DataEvent data;
+    data.setDataObject(bytes.get());
+    MidiEventRecord sysex;
+    ASSERT_TRUE(data.toMidiMessage(&sysex));
+    EXPECT_EQ(sysex.status, 0xF0);
+    EXPECT_EQ(sysex.data.get(), bytes.get());
+    DataEvent received;
+    ASSERT_TRUE(received.fromMidiMessage(&sysex));
+    EXPECT_EQ(received.getDataObject(), bytes.get());
+    ASSERT_TRUE(received.fromMidiMessage(&message));
+    EXPECT_EQ(received.getDataObject(), bytes.get());
+}
+
+}  // namespace
