@@ -54,6 +54,8 @@ bool EnvelopePoint::save(const Storage& storage) const {
 bool EnvelopePoint::load(const Storage& storage) {
     const Attributes& a = *storage.getAttributes();
     start = readNumber(a, "start");
+    if (start == 0.0)
+        start = 0.0;  // a negative zero, which a save leaves out as any zero
     value = readNumber(a, "value");
     return true;
 }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,10 @@ TEST(EnvelopePointTest, VerticalAndStorage) {
     EXPECT_EQ(ramp.endValue, 0.8);
     EXPECT_EQ(ramp.value, 0.25);
     EXPECT_EQ(ramp.getStartTime(), 0.0);
+    // A stored start of negative zero loads as zero, as a save leaves it out.
+    stored->setFloat("start", -0.0);
+    ASSERT_TRUE(ramp.load(Storage(stored.get())));
+    EXPECT_FALSE(std::signbit(ramp.getStartTime()));
 
     // A point at 0 stores no "start"; one with "bend" is made a bend point.
     auto saved = AutoPtr<Attributes>::adopt(new Attributes);
