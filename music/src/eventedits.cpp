@@ -1,8 +1,6 @@
 #include "quorix/music/eventedits.h"
 
-#include "quorix/music/envelope.h"
 #include "quorix/music/mediatimecontext.h"
-#include "quorix/object/message.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,7 @@
 // Undoable edits of the events of a time event list, executed through an action journal:
-// moving an event in time, changing its vertical value, inserting, deleting and resizing it,
-// and converting the times of a whole list between time formats. Each keeps two states and
+// replacing an event's whole data record, moving it in time, changing its vertical value,
+// inserting, deleting and resizing it, and converting the times of a whole list between time
+// formats. Each keeps two states and
 // swaps them, so that execute, undo and redo run the same swap (insert and delete run each
 // other's operation). Every run widens the list's pending changed range; a resize also has the
 // list report it. Quick moves and resizes of one event merge into one undo step.
@@ -177,8 +178,7 @@ private:
     TimeFormat toFormat = TimeFormats::kSeconds;
 };
 
-// Where the edits meet the list and the event beyond TimeEventList and TimeEvent: the changed
-// range, its report, and the vertical value.
+// The list's changed range and its report, and the event's vertical value, as the edits use them.
 namespace EventEditHooks {
 void widenChangedRange(TimeEventList& list, double from, double to);
 void signalChanged(TimeEventList& list);
