@@ -13,7 +13,7 @@ template <class Record>
 bool read(const TimeEventData* data, Record& record) {
     if (!data || data->size < sizeof(Record))
         return false;
-    std::memcpy(&record, data, sizeof(Record));
+    std::memcpy(static_cast<void*>(&record), data, sizeof(Record));
     return true;
 }
 
