@@ -319,6 +319,20 @@ TEST_P(EnvelopeArchiveTest, TempoMapKeepsItsEnvelopePoints) {
 INSTANTIATE_TEST_SUITE_P(Archives, EnvelopeArchiveTest, ::testing::ValuesIn(kEnvelopeArchives),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Saved to attributes in memory, the points stay in their envelope; another loads copies.
+TEST(EnvelopeTest, SavedInMemoryLoadsIntoAnother) {
+    Envelope envelope;
+    envelope.addPoint(1.0, 0.5);
+    envelope.addPoint(2.0, 0.25);
+    auto stored = AutoPtr<Attributes>::adopt(new Attributes);
+    ASSERT_TRUE(envelope.save(Storage(stored.get())));
+    Envelope other;
+    ASSERT_TRUE(other.load(Storage(stored.get())));
+    EXPECT_EQ(describePoints(other), describePoints(envelope));
+    EXPECT_NE(other.firstPoint(), envelope.firstPoint());
+    EXPECT_EQ(envelope.firstPoint()->getList(), &envelope);
+}
+
 TEST(EnvelopeTest, TakesOnlyPoints) {
     Envelope envelope;
     auto other = AutoPtr<TimeEvent>::adopt(new TimeEvent);
