@@ -3,10 +3,13 @@
 // 1 "main", 1 "listen"; all shown by the host, all stereo), two blocks of different values
 // taking turns so that every level changes on every packet:
 //   MeterBlock/Client   DAWClientComponent through its connection's dispatch (onPacket): the
-//                       sender and size checks, the values decoded on the stack, each channel's
-//                       bound "level1" and "level2" set (each change queues the parameter's
-//                       "changed" for its views); changing:0 sends one block again and again,
-//                       so that every value is found unchanged and not set.
+//                       sender and size checks, the values decoded on the stack and written into
+//                       the flat level arrays that each channel's "level1" and "level2" read,
+//                       kept inside the parameters' bounds, changes marked and one notice
+//                       deferred for the block; changing:0 sends one block again and again, so
+//                       that every value is found unchanged. The event loop's pass that tells
+//                       the changed parameters' observers and the meter views runs between
+//                       packets, outside the timing (MeterBlock/ClientAndPass times both).
 //   MeterBlock/ByName   the peer a framework user would write first: the same block read into
 //                       per-entry vectors of values, each entry's group found by name under
 //                       "mixer" and each channel's "level1" and "level2" found by name, then
@@ -126,6 +129,30 @@ void MeterBlock_Client(benchmark::State& state) {
     state.counters["allocs"] = benchmark::Counter(double(counted) / double(state.iterations()));
 }
 BENCHMARK(MeterBlock_Client)->ArgName("changing")->Arg(1)->Arg(0);
+
+// A block with every level changing and the event loop's pass after it, both timed: the block,
+// then each changed parameter's "changed" and each channel's meter views told.
+void MeterBlock_ClientAndPass(benchmark::State& state) {
+    Session session;
+    if (session.failed) {
+        state.SkipWithError(session.failed);
+        return;
+    }
+    MeterPacket blocks[2] = {fullBlock(0), fullBlock(100)};
+    for (MeterPacket& block : blocks) {
+        block.header.sender = session.host->getServerId();
+        block.header.receiver = session.client->getClientId();
+    }
+    std::size_t turn = 0;
+    const uint64_t before = allocations.load();
+    for (auto _ : state) {
+        session.client->onPacket(nullptr, &blocks[turn].header);
+        GetSignalHandler()->flush();
+        turn ^= 1;
+    }
+    countAllocations(state, before);
+}
+BENCHMARK(MeterBlock_ClientAndPass);
 
 // What a first version reads: the groups' values into vectors, then every channel and its
 // parameters by name.

@@ -3,7 +3,8 @@
 // list, with the classes an event list may create. Whatever the document holds, the list is
 // ordered by start, every start is a finite number, the count of ids covers every id loaded, a
 // region over the list walks its events in order, and the list saves and loads again to the
-// same events.
+// same events. The same document read as an envelope holds points only, in start order, and saves
+// and loads again to the same points.
 #include "fuzz_support.h"
 #include "test_stream.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "quorix/music/envelope.h"
 #include "quorix/music/eventregion.h"
 #include "quorix/music/lyrics.h"
 #include "quorix/storage/binaryarchive.h"
@@ -72,6 +74,38 @@ void checkEvents(const LyricsEventList& list) {
     FUZZ_CHECK(list.getLastID() == highest, "the count of ids is the highest id loaded");
 }
 
+// "start value" of every point, or a mark where an event is no point.
+std::string describePoints(const Envelope& envelope) {
+    std::string out;
+    double previous = -INFINITY;
+    for (auto* event = envelope.getFirstEvent(); event; event = TimeEventList::nextEvent(event)) {
+        auto* point = dynamic_cast<EnvelopePoint*>(event);
+        FUZZ_CHECK(point, "an envelope holds points only");
+        FUZZ_CHECK(!(event->getStartTime() < previous), "the points are ordered by start");
+        previous = event->getStartTime();
+        char numbers[64];
+        std::snprintf(numbers, sizeof numbers, "%.17g %.17g\n", event->getStartTime(), point->value);
+        out += numbers;
+    }
+    return out;
+}
+
+void checkEnvelope(uint8 choice, const std::string& document) {
+    TestStream stream(document);
+    auto envelope = adopt(new Envelope);
+    makeEventArchive(choice, &stream)->loadObject("Lyrics", *envelope, AllowedClasses(&EnvelopePoint::metaClass));
+    const std::string points = describePoints(*envelope);
+    MemoryStream saved;
+    FUZZ_CHECK(makeEventArchive(choice, &saved)->saveObject("Lyrics", *envelope), "a loaded envelope saves");
+    saved.seek(0, IStream::kSeekSet);
+    auto again = adopt(new Envelope);
+    FUZZ_CHECK(makeEventArchive(choice, &saved)->loadObject("Lyrics", *again, AllowedClasses(&EnvelopePoint::metaClass)),
+               "a saved envelope loads");
+    FUZZ_CHECK(describePoints(*again) == points && again->stepCount == envelope->stepCount &&
+                   again->envelopeFlags == envelope->envelopeFlags,
+               "a saved envelope loads to the same points and header");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -100,5 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                "a saved list loads");
     checkEvents(*again);
     FUZZ_CHECK(describeEvents(*again) == describeEvents(*list), "a saved list loads to the same events");
+
+    checkEnvelope(data[0], std::string(reinterpret_cast<const char*>(data + 1), size - 1));
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "quorix/music/envelope.h"
 
+#include "eventrecords.h"
+
 #include "quorix/music/mediatimecontext.h"
 #include "quorix/music/tempomap.h"
 #include "quorix/music/timevaluereader.h"
@@ -36,7 +38,7 @@ double readNumber(const Attributes& a, const char* name) {
 // Points
 //------------------------------------------------------------------------------------------
 
-int32 EnvelopePoint::getVerticalValue() const {
+int32 EnvelopePoint::getVertical() const {
     const double scaled = std::round(value * 10000.0);  // half away from zero
     return scaled >= 2147483647.0 ? INT32_MAX : scaled <= -2147483648.0 ? INT32_MIN : int32(scaled);
 }
@@ -52,7 +54,85 @@ bool EnvelopePoint::save(const Storage& storage) const {
 bool EnvelopePoint::load(const Storage& storage) {
     const Attributes& a = *storage.getAttributes();
     start = readNumber(a, "start");
+    if (start == 0.0)
+        start = 0.0;  // a negative zero, which a save leaves out as any zero
     value = readNumber(a, "value");
+    return true;
+}
+
+namespace {
+
+struct EnvelopePointRecord {
+    TimeEventData header;
+    double value;
+};
+static_assert(sizeof(EnvelopePointRecord) == 32);
+
+struct EnvelopeRampRecord {
+    EnvelopePointRecord point;
+    double length;
+    double endValue;
+};
+static_assert(sizeof(EnvelopeRampRecord) == 48);
+
+}  // namespace
+
+uint32 EnvelopePoint::getType() {
+    return fourCC("EPnt");
+}
+
+uint32 EnvelopePoint::getDataSize() {
+    return sizeof(EnvelopePointRecord);
+}
+
+bool EnvelopePoint::getData(TimeEventData* data) {
+    if (!TimeEvent::getData(data))
+        return false;
+    EnvelopePointRecord record;
+    if (EventRecords::read(data, record)) {
+        record.value = value;
+        EventRecords::write(data, record);
+    }
+    return true;
+}
+
+bool EnvelopePoint::setData(const TimeEventData* data) {
+    if (!TimeEvent::setData(data))
+        return false;
+    EnvelopePointRecord record;
+    if (EventRecords::read(data, record))
+        value = record.value;
+    return true;
+}
+
+uint32 EnvelopeRamp::getType() {
+    return fourCC("ERmp");
+}
+
+uint32 EnvelopeRamp::getDataSize() {
+    return sizeof(EnvelopeRampRecord);
+}
+
+bool EnvelopeRamp::getData(TimeEventData* data) {
+    if (!EnvelopePoint::getData(data))
+        return false;
+    EnvelopeRampRecord record;
+    if (EventRecords::read(data, record)) {
+        record.length = length;
+        record.endValue = endValue;
+        EventRecords::write(data, record);
+    }
+    return true;
+}
+
+bool EnvelopeRamp::setData(const TimeEventData* data) {
+    if (!EnvelopePoint::setData(data))
+        return false;
+    EnvelopeRampRecord record;
+    if (EventRecords::read(data, record)) {
+        length = record.length;
+        endValue = record.endValue;
+    }
     return true;
 }
 
@@ -100,7 +180,11 @@ EnvelopePoint* Envelope::addPoint(double position, double value) {
     return point;
 }
 
-bool Envelope::loadEnvelopeHeader(const Storage& storage) {
+bool Envelope::addEvent(TimeEvent* event) {
+    return dynamic_cast<EnvelopePoint*>(event) && TimeEventList::addEvent(event);
+}
+
+bool Envelope::loadHeader(const Storage& storage) {
     const TimeValueReader reader(*storage.getAttributes());
     int64 number = 0;
     if (reader.getInteger("stepcount", number))
@@ -113,7 +197,7 @@ bool Envelope::loadEnvelopeHeader(const Storage& storage) {
     return true;
 }
 
-bool Envelope::saveEnvelopeHeader(const Storage& storage) const {
+bool Envelope::saveHeader(const Storage& storage) const {
     Attributes& a = *storage.getAttributes();
     if (stepCount != 0)
         a.setInt("stepcount", stepCount);
@@ -124,7 +208,7 @@ bool Envelope::saveEnvelopeHeader(const Storage& storage) const {
     return true;
 }
 
-TimeEvent* Envelope::createPoint(Attributes* set) {
+TimeEvent* Envelope::createEvent(Attributes* set) const {
     if (set && set->containsAttribute("bend"))
         return new EnvelopeBendPoint;
     return new EnvelopePoint;

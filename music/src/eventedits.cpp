@@ -1,15 +1,15 @@
 #include "quorix/music/eventedits.h"
 
-#include "quorix/music/envelope.h"
 #include "quorix/music/mediatimecontext.h"
-#include "quorix/object/message.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace Quorix {
 
 DEFINE_CLASS_ABSTRACT(TimeEventAction, Action)
+DEFINE_CLASS(ModifyEventAction, TimeEventAction)
 DEFINE_CLASS(MoveEventAction, TimeEventAction)
 DEFINE_CLASS(VerticalEventAction, TimeEventAction)
 DEFINE_CLASS(InsertEventAction, TimeEventAction)
@@ -21,22 +21,20 @@ DEFINE_CLASS(ConvertEventTimesAction, TimeEventAction)
 // Hooks
 //------------------------------------------------------------------------------------------
 
-// The event lists keep no changed range yet: a widened range is reported at once by
-// signalChanged, and the vertical value is that of the envelope points.
-void EventEditHooks::widenChangedRange(TimeEventList&, double, double) {}
+void EventEditHooks::widenChangedRange(TimeEventList& list, double from, double to) {
+    list.widenChangedRange(from, to);
+}
 
 void EventEditHooks::signalChanged(TimeEventList& list) {
-    list.signal(Message(CString("changed")));
+    list.signalChanged();
 }
 
 int32 EventEditHooks::getVertical(const TimeEvent& event) {
-    const auto* point = dynamic_cast<const EnvelopePoint*>(&event);
-    return point ? point->getVerticalValue() : 0;
+    return event.getVertical();
 }
 
 void EventEditHooks::setVertical(TimeEvent& event, int32 value) {
-    if (auto* point = dynamic_cast<EnvelopePoint*>(&event))
-        point->setVerticalValue(value);
+    event.setVertical(value);
 }
 
 //------------------------------------------------------------------------------------------
@@ -73,6 +71,54 @@ void TimeEventAction::reposition(double oldStart) const {
     list->addEvent(moved);
     for (TimeEvent* e : same)
         list->addEvent(e);
+}
+
+//------------------------------------------------------------------------------------------
+// Modify
+//------------------------------------------------------------------------------------------
+
+void ModifyEventAction::Record::resize(uint32 bytes) {
+    words.assign((bytes + 7) / 8, 0);
+    size = bytes;
+    if (bytes >= sizeof(TimeEventData))
+        data()->size = bytes;
+}
+
+ModifyEventAction::ModifyEventAction(TimeEventList* list, TimeEvent* event, const TimeEventData& newRecord,
+                                     const String& description)
+    : TimeEventAction(list, event, description) {
+    if (!event)
+        return;
+    const uint32 size = event->getDataSize();
+    before.resize(size);
+    after.resize(size);
+    if (size < sizeof(TimeEventData) || !event->getData(before.data())) {
+        before.resize(0);
+        after.resize(0);
+        return;
+    }
+    after.words = before.words;  // the fields beyond a shorter new record stay as they are
+    std::memcpy(after.words.data(), &newRecord, std::min(size, std::max<uint32>(newRecord.size, sizeof(TimeEventData))));
+    after.data()->size = size;
+}
+
+bool ModifyEventAction::doExecute() {
+    if (!ready() || before.size != after.size || before.size == 0 ||
+        std::memcmp(before.words.data(), after.words.data(), before.size) == 0)
+        return false;
+    widenByEvent();
+    Record& record = current == 0 ? after : before;
+    current = current == 0 ? 1 : 0;
+    const double oldStart = event->getStartTime();
+    const bool taken = event->setData(record.data());
+    if (event->getStartTime() != oldStart && event->getList() == list.get()) {
+        list->remove(event.get());
+        auto held = AutoPtr<TimeEvent>::adopt(event.get());  // the list's reference
+        if (list->addEvent(held.get()))
+            static_cast<void>(held.detach());
+    }
+    widenByEvent();
+    return taken;
 }
 
 //------------------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "eventrecords.h"
+#include "quorix/music/midimessages.h"
 #include "quorix/music/timevaluereader.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/storage.h"
@@ -273,6 +275,157 @@ bool NoteGroupEvent::getProperty(Variant& value, const CString& name) {
         return true;
     }
     return TimeEvent::getProperty(value, name);
+}
+
+// MIDI messages
+
+tresult Event::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IMidiEventData)
+    return TimeEvent::queryInterface(iid, object);
+}
+
+bool Event::toMidiMessage(MidiEventRecord* message) {
+    alignas(8) uint8 record[sizeof(NoteEventRecord)] = {};
+    const uint32 size = getDataSize();
+    if (!message || size > sizeof record)
+        return false;
+    auto* data = reinterpret_cast<TimeEventData*>(record);
+    data->size = size;
+    return getData(data) && midiMessageOfRecord(record, size, *message);
+}
+
+bool Event::fromMidiMessage(const MidiEventRecord* message) {
+    alignas(8) uint8 record[sizeof(NoteEventRecord)] = {};
+    const uint32 size = getDataSize();
+    return message && size <= sizeof record && recordOfMidiMessage(*message, getType(), record, size) &&
+           setData(reinterpret_cast<const TimeEventData*>(record));
+}
+
+bool DataEvent::toMidiMessage(MidiEventRecord* message) {
+    if (!Event::toMidiMessage(message))
+        return false;
+    message->data = data;
+    return true;
+}
+
+bool DataEvent::fromMidiMessage(const MidiEventRecord* message) {
+    if (!Event::fromMidiMessage(message))
+        return false;
+    if (message->status == 0xF0)
+        data = message->data;
+    return true;
+}
+
+// Data records
+
+uint32 NoteEvent::getType() {
+    return EventRecordType::kNote;
+}
+
+uint32 NoteEvent::getDataSize() {
+    return sizeof(NoteEventRecord);
+}
+
+bool NoteEvent::getData(TimeEventData* data) {
+    if (!PitchEvent::getData(data))
+        return false;
+    NoteEventRecord record;
+    if (!EventRecords::read(data, record))
+        return true;
+    record.pitch = pitch;
+    record.noteId = noteId;
+    record.mute = isFlag(kMute) ? 1 : 0;
+    record.length = length;
+    record.velocity = velocity;
+    EventRecords::write(data, record);
+    return true;
+}
+
+bool NoteEvent::setData(const TimeEventData* data) {
+    if (!PitchEvent::setData(data))
+        return false;
+    NoteEventRecord record;
+    if (!EventRecords::read(data, record))
+        return true;
+    if (record.mute == 0 || record.mute == 1)
+        setFlag(kMute, record.mute == 1);
+    length = record.length;
+    pitch = record.pitch;
+    velocity = record.velocity;
+    if (record.noteId != -1)
+        setID(record.noteId);
+    return true;
+}
+
+uint32 NoteControlEvent::getType() {
+    return EventRecordType::kNoteControl;
+}
+
+uint32 NoteControlEvent::getDataSize() {
+    return sizeof(NoteControlEventRecord);
+}
+
+bool NoteControlEvent::getData(TimeEventData* data) {
+    if (!PitchEvent::getData(data))
+        return false;
+    NoteControlEventRecord record;
+    if (!EventRecords::read(data, record))
+        return true;
+    record.pitch = pitch;
+    record.noteId = noteId;
+    record.controlType = noteControlType;
+    record.value = value;
+    EventRecords::write(data, record);
+    return true;
+}
+
+bool NoteControlEvent::setData(const TimeEventData* data) {
+    if (!PitchEvent::setData(data))
+        return false;
+    NoteControlEventRecord record;
+    if (!EventRecords::read(data, record))
+        return true;
+    pitch = record.pitch;
+    noteControlType = record.controlType;
+    value = record.value;
+    if (record.noteId != -1)
+        setID(record.noteId);
+    return true;
+}
+
+uint32 DataEvent::getType() {
+    return EventRecordType::kData;
+}
+
+uint32 ControlEvent::getType() {
+    return EventRecordType::kControl;
+}
+
+uint32 ControlEvent::getDataSize() {
+    return sizeof(ControlEventRecord);
+}
+
+bool ControlEvent::getData(TimeEventData* data) {
+    if (!Event::getData(data))
+        return false;
+    ControlEventRecord record;
+    if (!EventRecords::read(data, record))
+        return true;
+    record.controlType = controlType;
+    record.value = value;
+    EventRecords::write(data, record);
+    return true;
+}
+
+bool ControlEvent::setData(const TimeEventData* data) {
+    if (!Event::setData(data))
+        return false;
+    ControlEventRecord record;
+    if (!EventRecords::read(data, record))
+        return true;
+    controlType = record.controlType;
+    value = record.value;
+    return true;
 }
 
 // NoteSequence

@@ -1,15 +1,18 @@
 #include "quorix/music/symbolicevents.h"
 
+#include "eventrecords.h"
+
 #include "quorix/music/timevaluereader.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/localized.h"
 #include "quorix/object/storage.h"
+#include "quorix/storage/outputstorage.h"
 
 #include <iterator>
 
 namespace Quorix {
 
-DEFINE_CLASS(SymbolicControlEvent, TimeEvent)
+DEFINE_CLASS(SymbolicControlEvent, NoteGroupEvent)
 DEFINE_CLASS(SymbolicControlEventList, TimeEventWithIDList)
 
 namespace {
@@ -93,7 +96,7 @@ LocalizedString& getMusicSymbolName(int32 index) {
 //------------------------------------------------------------------------------------------
 
 SymbolicControlEvent::SymbolicControlEvent(const SymbolicControlEvent& other)
-    : TimeEvent(other), group(other.group), symbol(other.symbol), endSymbol(other.endSymbol), length(other.length) {}
+    : NoteGroupEvent(other), symbol(other.symbol), endSymbol(other.endSymbol), length(other.length) {}
 
 bool SymbolicControlEvent::isSpanSymbol(uint32 code) {
     for (const uint32 span : kSpanSymbols)
@@ -108,11 +111,9 @@ void SymbolicControlEvent::setEndTime(double end) {
 }
 
 bool SymbolicControlEvent::save(const Storage& storage) const {
+    if (!NoteGroupEvent::save(storage))
+        return false;
     Attributes& a = *storage.getAttributes();
-    if (start != 0.0)
-        a.setFloat("start", start);
-    if (group != 0)
-        a.setInt("group", group);
     a.setInt("symbol", symbol);
     if (length != 0.0)
         a.setFloat("length", length);
@@ -127,12 +128,28 @@ bool SymbolicControlEvent::save(const Storage& storage) const {
     return true;
 }
 
+bool SymbolicControlEvent::save(const OutputStorage& storage) const {
+    if (!NoteGroupEvent::save(storage))
+        return false;
+    IJsonHandler& writer = *storage.getWriter();
+    bool written = writer.setValue("symbol", Variant(int64(symbol)));
+    if (length != 0.0)
+        written &= writer.setValue("length", Variant(length));
+    if (iid != -1)
+        written &= writer.setValue("iid", Variant(int64(iid)));
+    if (endSymbol != 0)
+        written &= writer.setValue("endSymbol", Variant(int64(endSymbol)));
+    if (flags & kAbove)
+        written &= writer.setValue("above", Variant(int64(1)));
+    else if (flags & kBelow)
+        written &= writer.setValue("below", Variant(int64(1)));
+    return written;
+}
+
 bool SymbolicControlEvent::load(const Storage& storage) {
+    if (!NoteGroupEvent::load(storage))
+        return false;
     const TimeValueReader reader(*storage.getAttributes());
-    start = 0.0;
-    reader.getNumber("start", start);
-    group = 0;
-    reader.getInteger("group", group);
     int64 number = 0;
     symbol = reader.getInteger("symbol", number) ? uint32(number) : 0;
     length = 0.0;
@@ -147,6 +164,49 @@ bool SymbolicControlEvent::load(const Storage& storage) {
     return true;
 }
 
+namespace {
+
+struct SymbolicControlRecord {
+    TimeEventData header;
+    uint32 symbol;
+    uint32 unused;
+    double length;
+};
+static_assert(sizeof(SymbolicControlRecord) == 40);
+
+}  // namespace
+
+uint32 SymbolicControlEvent::getType() {
+    return fourCC("SymC");
+}
+
+uint32 SymbolicControlEvent::getDataSize() {
+    return sizeof(SymbolicControlRecord);
+}
+
+bool SymbolicControlEvent::getData(TimeEventData* data) {
+    if (!NoteGroupEvent::getData(data))
+        return false;
+    SymbolicControlRecord record;
+    if (EventRecords::read(data, record)) {
+        record.symbol = symbol;
+        record.length = hasLength() ? length : 0.0;
+        EventRecords::write(data, record);
+    }
+    return true;
+}
+
+bool SymbolicControlEvent::setData(const TimeEventData* data) {
+    if (!NoteGroupEvent::setData(data))
+        return false;
+    SymbolicControlRecord record;
+    if (EventRecords::read(data, record)) {
+        symbol = record.symbol;
+        length = record.length;
+    }
+    return true;
+}
+
 //------------------------------------------------------------------------------------------
 // SymbolicControlEventList
 //------------------------------------------------------------------------------------------
@@ -157,7 +217,7 @@ void SymbolicControlEventList::signal(const IMessage& message) {
     TimeEventWithIDList::signal(message);
 }
 
-TimeEvent* SymbolicControlEventList::createSymbolEvent(Attributes*) {
+TimeEvent* SymbolicControlEventList::createEvent(Attributes*) const {
     return new SymbolicControlEvent;
 }
 

@@ -341,9 +341,8 @@ bool TempoMap::save(const Storage& storage) const {
     Attributes& a = *storage.getAttributes();
     if (envelope && !envelope->isEmpty()) {
         auto stored = adopt(new Attributes);
-        envelope->saveEnvelopeHeader(Storage(stored.get(), storage.getArchive()));
-        for (const EnvelopePoint* p = envelope->firstPoint(); p; p = Envelope::nextPoint(p))
-            stored->queueObject(CString(), p->clone(), IAttributeList::kTakeOver);
+        if (!envelope->save(Storage(stored.get(), storage.getArchive())))
+            return false;
         a.setObject("envelope", stored.detach(), IAttributeList::kTakeOver);
     }
     for (const TempoNode& node : current)
@@ -396,12 +395,7 @@ bool TempoMap::load(const Storage& storage) {
     Attributes& a = *storage.getAttributes();
     if (envelope) {
         if (auto* stored = nativeCast<Attributes>(a.getObject("envelope"))) {
-            envelope->removeAll();
-            envelope->loadEnvelopeHeader(Storage(stored, storage.getArchive()));
-            while (auto point = adopt(static_cast<EnvelopePoint*>(stored->unqueueObject(CString(), &EnvelopePoint::metaClass))))
-                if (envelope->addEvent(point.get()))
-                    static_cast<void>(point.detach());
-            if (!envelope->isEmpty())
+            if (envelope->load(Storage(stored, storage.getArchive())) && !envelope->isEmpty())
                 return true;
         }
     }

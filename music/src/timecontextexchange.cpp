@@ -1,4 +1,5 @@
 // The time context's storage (load, save) and the host's compact form (import, export).
+#include "quorix/music/envelope.h"
 #include "quorix/music/mediatimecontext.h"
 
 #include "quorix/music/timevaluereader.h"
@@ -54,7 +55,7 @@ const AllowedClasses& MediaTimeContext::getAllowedClasses() {
         for (const MetaClass* record :
              {&MediaTimeContext::metaClass, &TempoMap::metaClass, &TempoSegmentData::metaClass,
               &TimeSignatureMap::metaClass, &TimeSignatureMapSegment::metaClass, &KeySignatureMap::metaClass,
-              &TimeZoneMap::metaClass, &TimeZone::metaClass})
+              &TimeZoneMap::metaClass, &TimeZone::metaClass, &EnvelopePoint::metaClass})
             allowed.addBaseClass(record);
         return allowed;
     }();

@@ -296,6 +296,8 @@ bool TimeEventList::load(const Storage& storage) {
     auto objects = adopt(attributes->newQueueIterator(CString(), getStoredEventClass()));
     while (objects && !objects->done()) {
         auto event = share(dynamic_cast<TimeEvent*>(objects->next()));
+        if (event && event->getList())  // stored in memory from a list that still holds it
+            event = AutoPtr<TimeEvent>::adopt(static_cast<TimeEvent*>(event->clone()));
         if (event && addEvent(event.get()))
             static_cast<void>(event.detach());  // the list's reference
     }

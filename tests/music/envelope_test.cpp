@@ -1,6 +1,9 @@
 // Envelopes: points and their stored form, the list's header, and the tempo envelope's rebuild
 // of a tempo map (ramps as runs of constant nodes, equal neighbours merged, time zones as fixed
 // nodes).
+#include "test_stream.h"
+#include "test_text.h"
+
 #include "quorix/music/envelope.h"
 #include "quorix/music/mediatimecontext.h"
 #include "quorix/music/tempomap.h"
@@ -8,10 +11,16 @@
 #include "quorix/object/attributes.h"
 #include "quorix/object/message.h"
 #include "quorix/object/storage.h"
+#include "quorix/storage/binaryarchive.h"
 #include "quorix/storage/configuration.h"
+#include "quorix/storage/jsonarchive.h"
+#include "quorix/storage/xmlarchive.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,8 +29,8 @@ using namespace Quorix;
 namespace {
 
 TEST(EnvelopePointTest, VerticalAndStorage) {
-    EXPECT_EQ(EnvelopePoint(0.0, 0.12345).getVerticalValue(), 1235);
-    EXPECT_EQ(EnvelopePoint(0.0, -0.00005).getVerticalValue(), -1);
+    EXPECT_EQ(EnvelopePoint(0.0, 0.12345).getVertical(), 1235);
+    EXPECT_EQ(EnvelopePoint(0.0, -0.00005).getVertical(), -1);
 
     EnvelopeRamp ramp;
     ramp.setStartTime(2.0);
@@ -35,6 +44,10 @@ TEST(EnvelopePointTest, VerticalAndStorage) {
     EXPECT_EQ(ramp.endValue, 0.8);
     EXPECT_EQ(ramp.value, 0.25);
     EXPECT_EQ(ramp.getStartTime(), 0.0);
+    // A stored start of negative zero loads as zero, as a save leaves it out.
+    stored->setFloat("start", -0.0);
+    ASSERT_TRUE(ramp.load(Storage(stored.get())));
+    EXPECT_FALSE(std::signbit(ramp.getStartTime()));
 
     // A point at 0 stores no "start"; one with "bend" is made a bend point.
     auto saved = AutoPtr<Attributes>::adopt(new Attributes);
@@ -43,7 +56,7 @@ TEST(EnvelopePointTest, VerticalAndStorage) {
     bent.bend = 0.5;
     ASSERT_TRUE(bent.save(Storage(saved.get())));
     EXPECT_FALSE(saved->containsAttribute("start"));
-    auto made = AutoPtr<TimeEvent>::adopt(Envelope::createPoint(saved.get()));
+    auto made = AutoPtr<TimeEvent>::adopt(Envelope().createEvent(saved.get()));
     auto* loaded = dynamic_cast<EnvelopeBendPoint*>(made.get());
     ASSERT_NE(loaded, nullptr);
     ASSERT_TRUE(loaded->load(Storage(saved.get())));
@@ -51,21 +64,21 @@ TEST(EnvelopePointTest, VerticalAndStorage) {
     EXPECT_EQ(loaded->bend, 0.5);
     auto plain = AutoPtr<Attributes>::adopt(new Attributes);
     plain->setFloat("value", 1.0);
-    auto point = AutoPtr<TimeEvent>::adopt(Envelope::createPoint(plain.get()));
+    auto point = AutoPtr<TimeEvent>::adopt(Envelope().createEvent(plain.get()));
     EXPECT_EQ(point->getClass(), &EnvelopePoint::metaClass);
 }
 
 TEST(EnvelopeTest, Header) {
     Envelope envelope;
     auto empty = AutoPtr<Attributes>::adopt(new Attributes);
-    ASSERT_TRUE(envelope.saveEnvelopeHeader(Storage(empty.get())));
+    ASSERT_TRUE(envelope.saveHeader(Storage(empty.get())));
     EXPECT_TRUE(empty->isEmpty());
     envelope.stepCount = 4;
     envelope.envelopeFlags = Envelope::kAutoReset;
     auto stored = AutoPtr<Attributes>::adopt(new Attributes);
-    envelope.saveEnvelopeHeader(Storage(stored.get()));
+    envelope.saveHeader(Storage(stored.get()));
     Envelope loaded;
-    ASSERT_TRUE(loaded.loadEnvelopeHeader(Storage(stored.get())));
+    ASSERT_TRUE(loaded.loadHeader(Storage(stored.get())));
     EXPECT_EQ(loaded.stepCount, 4u);
     EXPECT_EQ(loaded.envelopeFlags, uint32(Envelope::kAutoReset));
 
@@ -223,6 +236,108 @@ TEST_F(TempoMapEnvelopeTest, StoredPointsComeBackAndRebuildTheNodes) {
     TempoMap refilled;
     ASSERT_TRUE(refilled.load(Storage(nodes.get())));
     EXPECT_EQ(refilled.getEnvelope()->count(), 3);
+}
+
+struct EnvelopeArchive {
+    const char* name;
+    std::function<std::unique_ptr<Archive>(IStream*)> make;
+    int32 flags;
+};
+
+const EnvelopeArchive kEnvelopeArchives[] = {
+    {"Xml", [](IStream* s) { return std::make_unique<XmlArchive>(s); }, 0},
+    {"Binary", [](IStream* s) { return std::make_unique<BinaryArchive>(s); }, 0},
+    {"JsonSets", [](IStream* s) { return std::make_unique<JsonArchive>(s); }, 0},
+};
+
+class EnvelopeArchiveTest : public ::testing::TestWithParam<EnvelopeArchive> {
+protected:
+    void roundTrip(const CString& root, const Object& saved, Object& loaded, const AllowedClasses& allowed) {
+        MemoryStream stream;
+        auto writer = GetParam().make(&stream);
+        writer->flags = GetParam().flags;
+        ASSERT_TRUE(writer->saveObject(root, saved));
+        stream.seek(0, IStream::kSeekSet);
+        auto reader = GetParam().make(&stream);
+        reader->flags = GetParam().flags;
+        ASSERT_TRUE(reader->loadObject(root, loaded, allowed)) << Quorix::Test::toUTF8(reader->getError().message);
+    }
+};
+
+// "class@start=value" of every point.
+std::string describePoints(const Envelope& envelope) {
+    std::string out;
+    for (const EnvelopePoint* p = envelope.firstPoint(); p; p = Envelope::nextPoint(p))
+        out += std::string(p->getClass()->getName()) + "@" + std::to_string(p->getStartTime()) + "=" +
+               std::to_string(p->getVertical()) + " ";
+    return out;
+}
+
+TEST_P(EnvelopeArchiveTest, HeaderAndPointsComeBack) {
+    Envelope envelope;
+    envelope.stepCount = 8;
+    envelope.envelopeFlags = Envelope::kBipolar | Envelope::kAutoReset;
+    envelope.addPoint(0.0, 0.25);
+    auto* bent = new EnvelopeBendPoint;
+    bent->setStartTime(2.0);
+    bent->value = -0.5;
+    bent->curveType = 3;
+    bent->bend = 0.75;
+    ASSERT_TRUE(envelope.addEvent(bent));
+    envelope.addPoint(2.0, 1.0);
+
+    Envelope loaded;
+    loaded.stepCount = 99;
+    roundTrip("Envelope", envelope, loaded, AllowedClasses(&EnvelopePoint::metaClass));
+    EXPECT_EQ(loaded.stepCount, 8u);
+    EXPECT_EQ(loaded.envelopeFlags, uint32(Envelope::kBipolar | Envelope::kAutoReset));
+    EXPECT_EQ(describePoints(loaded), describePoints(envelope));
+    const auto* bentBack = dynamic_cast<const EnvelopeBendPoint*>(Envelope::nextPoint(loaded.firstPoint()));
+    ASSERT_NE(bentBack, nullptr);
+    EXPECT_EQ(bentBack->curveType, 3u);
+    EXPECT_EQ(bentBack->bend, 0.75);
+}
+
+TEST_P(EnvelopeArchiveTest, TempoMapKeepsItsEnvelopePoints) {
+    Registry::instance().setValue("Media.Tempo", "envelopeEnabled", Variant(int64(1)));
+    TempoMap map;
+    TempoMap loaded;
+    Registry::instance().setValue("Media.Tempo", "envelopeEnabled", Variant(int64(0)));
+    map.getEnvelope()->addPoint(4.0, TempoEnvelope::secondsPerQuarterToValue(1.0));
+    map.getEnvelope()->stepCount = 2;
+    map.rebuildFromEnvelope(nullptr);
+
+    roundTrip("TempoMap", map, loaded, MediaTimeContext::getAllowedClasses());
+    EXPECT_EQ(describePoints(*loaded.getEnvelope()), describePoints(*map.getEnvelope()));
+    EXPECT_EQ(loaded.getEnvelope()->stepCount, 2u);
+    loaded.rebuildFromEnvelope(nullptr);
+    ASSERT_EQ(loaded.countNodes(), map.countNodes());
+    for (int32 i = 0; i < map.countNodes(); i++)
+        EXPECT_DOUBLE_EQ(loaded.getNode(i).startTempo, map.getNode(i).startTempo) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, EnvelopeArchiveTest, ::testing::ValuesIn(kEnvelopeArchives),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Saved to attributes in memory, the points stay in their envelope; another loads copies.
+TEST(EnvelopeTest, SavedInMemoryLoadsIntoAnother) {
+    Envelope envelope;
+    envelope.addPoint(1.0, 0.5);
+    envelope.addPoint(2.0, 0.25);
+    auto stored = AutoPtr<Attributes>::adopt(new Attributes);
+    ASSERT_TRUE(envelope.save(Storage(stored.get())));
+    Envelope other;
+    ASSERT_TRUE(other.load(Storage(stored.get())));
+    EXPECT_EQ(describePoints(other), describePoints(envelope));
+    EXPECT_NE(other.firstPoint(), envelope.firstPoint());
+    EXPECT_EQ(envelope.firstPoint()->getList(), &envelope);
+}
+
+TEST(EnvelopeTest, TakesOnlyPoints) {
+    Envelope envelope;
+    auto other = AutoPtr<TimeEvent>::adopt(new TimeEvent);
+    EXPECT_FALSE(envelope.addEvent(other.get()));
+    EXPECT_TRUE(envelope.isEmpty());
 }
 
 TEST(TempoMapWithoutEnvelopeTest, OffByDefault) {

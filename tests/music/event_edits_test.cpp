@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace Quorix;
@@ -148,6 +149,119 @@ TEST_F(EventEditTest, VerticalAndResize) {
     list->removeObserver(counter.get());
 }
 
+// Counts the "changed" messages of the list it observes.
+struct ChangeCounter : Object {
+    int changes = 0;
+    void notify(ISubject*, const IMessage& message) override { changes += message.getID() == CString("changed"); }
+};
+
+// Each edit of one event leaves its extent before and after pending in the list, for execute and
+// undo alike, until the list reports it once; a resize reports it itself.
+TEST_F(EventEditTest, EditsKeepTheirChangedRangeUntilReported) {
+    struct Case {
+        const char* name;
+        std::function<Action*(Envelope&, const std::vector<EnvelopePoint*>&)> make;
+        double from, to;
+        bool reportsItself;
+    };
+    auto ramp = adopt(new EnvelopeRamp);
+    ramp->setStartTime(5.0);
+    ramp->setEndTime(6.0);
+    const Case cases[] = {
+        {"Move", [](Envelope& l, const auto& p) { return new MoveEventAction(&l, p[0], 2.5); }, 1.0, 2.5 + 1e-8, false},
+        {"Vertical", [](Envelope& l, const auto& p) { return new VerticalEventAction(&l, p[2], 1234); }, 2.0, 2.0 + 1e-8, false},
+        {"Insert", [&](Envelope& l, const auto&) { return new InsertEventAction(&l, ramp.get()); }, 5.0, 6.0, false},
+        {"Delete", [](Envelope& l, const auto& p) { return new DeleteEventAction(&l, p[3]); }, 3.0, 3.0 + 1e-8, false},
+        {"Resize", [](Envelope& l, const auto& p) { return new ResizeEventAction(&l, p[1], 0.5, 0.5); }, 0.0, 0.0, true},
+    };
+    auto counter = adopt(new ChangeCounter);
+    list->addObserver(counter.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(list->hasPendingChanges());
+        clock.ticks += 1000;
+        ASSERT_TRUE(journal->execute(c.make(*list, points)));
+        for (int run = 0; run < 2; run++) {
+            if (c.reportsItself) {
+                EXPECT_FALSE(list->hasPendingChanges());
+                EXPECT_EQ(counter->changes, 1);
+            } else {
+                ASSERT_TRUE(list->hasPendingChanges());
+                EXPECT_EQ(list->getChangedStart(), c.from);
+                EXPECT_DOUBLE_EQ(list->getChangedEnd(), c.to);
+                EXPECT_EQ(counter->changes, 0);
+                list->signalChanged();
+                EXPECT_EQ(counter->changes, 1);
+            }
+            list->signalChanged();
+            EXPECT_EQ(counter->changes, 1) << "nothing more pending";
+            counter->changes = 0;
+            if (run == 0)
+                ASSERT_TRUE(journal->undo());
+        }
+        ASSERT_TRUE(journal->redo());
+        list->signalChanged();
+        counter->changes = 0;
+    }
+    list->removeObserver(counter.get());
+    journal = nullptr;  // done with the events before the list goes
+}
+
+// A whole record replaced: the fields and the place in the list, back and forth.
+TEST_F(EventEditTest, ModifyReplacesTheWholeRecord) {
+    auto counter = adopt(new ChangeCounter);
+    struct {
+        TimeEventData header;
+        double value;
+    } record{};
+    record.header.size = sizeof record;
+    ASSERT_TRUE(points[0]->getData(&record.header));
+    record.header.start = 2.0;  // onto the others at 2: after them
+    record.header.tag = 4;
+    record.value = 0.5;
+    ASSERT_TRUE(journal->execute(new ModifyEventAction(list.get(), points[0], record.header)));
+    EXPECT_EQ(order(), (std::vector<double>{1, 2, 0.5, 3}));
+    EXPECT_EQ(points[0]->getTag(), 4u);
+    EXPECT_EQ(list->getChangedStart(), 1.0);
+    EXPECT_DOUBLE_EQ(list->getChangedEnd(), 2.0 + 1e-8);
+    ASSERT_TRUE(journal->undo());
+    EXPECT_EQ(order(), (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(points[0]->getTag(), 0u);
+    ASSERT_TRUE(journal->redo());
+    EXPECT_EQ(starts(), (std::vector<double>{2.0, 2.0, 2.0, 3.0}));
+
+    // The same record again: nothing to do.
+    ASSERT_TRUE(points[3]->getData(&record.header));
+    ModifyEventAction same(list.get(), points[3], record.header);
+    EXPECT_FALSE(same.doExecute());
+
+    // A record shorter than the event's changes only its common part; a ramp's record fills a
+    // point only as far as the point's record reaches.
+    TimeEventData common;
+    common.size = sizeof common;
+    common.start = 3.0;
+    common.tag = 9;
+    clock.ticks += 1000;
+    ASSERT_TRUE(journal->execute(new ModifyEventAction(list.get(), points[3], common)));
+    EXPECT_EQ(points[3]->value, 3.0);
+    EXPECT_EQ(points[3]->getTag(), 9u);
+    EnvelopeRamp ramp;
+    ramp.value = 0.25;
+    ramp.length = 2.0;
+    struct {
+        TimeEventData header;
+        double value, length, endValue;
+    } rampRecord{};
+    rampRecord.header.size = sizeof rampRecord;
+    ASSERT_TRUE(ramp.getData(&rampRecord.header));
+    rampRecord.header.start = 3.0;
+    clock.ticks += 1000;
+    ASSERT_TRUE(journal->execute(new ModifyEventAction(list.get(), points[3], rampRecord.header)));
+    EXPECT_EQ(points[3]->value, 0.25);
+    EXPECT_EQ(points[3]->getTag(), 0u);
+    journal = nullptr;
+}
+
 TEST_F(EventEditTest, ConvertTimesRelativeToAnOrigin) {
     auto context = adopt(new MediaTimeContext);  // 120 quarter notes per minute
     auto seconds = adopt(new Envelope);
@@ -162,7 +276,7 @@ TEST_F(EventEditTest, ConvertTimesRelativeToAnOrigin) {
 }
 
 TEST_F(EventEditTest, ActionsMadeByNameDoNothing) {
-    for (const char* name : {"MoveEventAction", "VerticalEventAction", "InsertEventAction", "DeleteEventAction",
+    for (const char* name : {"ModifyEventAction", "MoveEventAction", "VerticalEventAction", "InsertEventAction", "DeleteEventAction",
                              "ResizeEventAction", "ConvertEventTimesAction"}) {
         SCOPED_TRACE(name);
         MetaClass* record = ClassRegistry::instance().findClass(name);

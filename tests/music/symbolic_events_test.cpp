@@ -1,16 +1,24 @@
 // Symbolic control events: span and point symbols, their stored form and copies, the list that
 // counts its change reports, and the display names of music symbols.
+#include "test_stream.h"
 #include "test_text.h"
 
 #include "quorix/music/symbolicevents.h"
+#include "quorix/object/attributequeue.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/localized.h"
 #include "quorix/object/message.h"
 #include "quorix/object/storage.h"
+#include "quorix/storage/jsonarchive.h"
+#include "quorix/storage/outputstorage.h"
+#include "quorix/storage/xmlarchive.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
 
 using namespace Quorix;
 using namespace Quorix::Test;
@@ -72,6 +80,76 @@ TEST(SymbolicControlEventTest, StoredForm) {
     EXPECT_EQ(copy->endSymbol, loaded.endSymbol);
     ASSERT_TRUE(list->addEvent(copy));
     EXPECT_EQ(copy->getID(), 1);
+}
+
+// "start:group:symbol:length:id:endSymbol:flags" of every event.
+std::string describeSymbols(const TimeEventList& list) {
+    std::string out;
+    for (auto* e = list.getFirstEvent(); e; e = TimeEventList::nextEvent(e)) {
+        auto* symbolic = dynamic_cast<SymbolicControlEvent*>(e);
+        if (!symbolic)
+            return out + "not a symbol";
+        out += std::to_string(e->getStartTime()) + ":" + std::to_string(symbolic->getGroup()) + ":" +
+               std::to_string(symbolic->symbol) + ":" + std::to_string(symbolic->length) + ":" +
+               std::to_string(e->getID()) + ":" + std::to_string(symbolic->endSymbol) + ":" +
+               std::to_string(e->getFlags()) + " ";
+    }
+    return out;
+}
+
+// Symbols are events of a note group: the group is stored with them, as objects of their class
+// and as attribute sets the list turns into symbols, and in the written form of events.
+TEST(SymbolicControlEventTest, GroupAndSymbolsComeBackFromEveryForm) {
+    SymbolicControlEventList list;
+    auto* slur = new SymbolicControlEvent;
+    slur->setStartTime(1.5);
+    slur->setGroup(3);
+    slur->symbol = fourCC("slur");
+    slur->length = 2.0;
+    slur->endSymbol = fourCC("stac");
+    slur->setFlags(SymbolicControlEvent::kBelow);
+    slur->setVertical(7);
+    ASSERT_TRUE(list.addEvent(slur));
+    ASSERT_TRUE(list.addEvent(new SymbolicControlEvent));
+    EXPECT_EQ(slur->getVertical(), 7);
+    Variant group;
+    ASSERT_TRUE(slur->getProperty(group, "noteGroup"));
+    EXPECT_EQ(group.asInt(), 3);
+
+    struct Format {
+        const char* name;
+        std::function<std::unique_ptr<Archive>(IStream*)> make;
+    } formats[] = {
+        {"Xml", [](IStream* s) { return std::make_unique<XmlArchive>(s); }},
+        {"JsonSets", [](IStream* s) { return std::make_unique<JsonArchive>(s); }},
+    };
+    for (const Format& format : formats) {
+        SCOPED_TRACE(format.name);
+        MemoryStream stream;
+        ASSERT_TRUE(format.make(&stream)->saveObject("Symbols", list));
+        stream.seek(0, IStream::kSeekSet);
+        SymbolicControlEventList loaded;
+        ASSERT_TRUE(format.make(&stream)->loadObject("Symbols", loaded, AllowedClasses(&SymbolicControlEvent::metaClass)));
+        EXPECT_EQ(describeSymbols(loaded), describeSymbols(list));
+        EXPECT_EQ(loaded.getFirstEvent()->getVertical(), 0) << "not stored";
+    }
+
+    // Written as events, each symbol has the attributes of its own save.
+    auto written = adopt(new Attributes);
+    {
+        auto reader = adopt(new JsonAttributeReader(written.get(), true));
+        ASSERT_TRUE(OutputStorage(reader->asJsonHandler()).writeEvents(list));
+    }
+    AttributeQueue* queue = Archive::asQueue(*std::make_unique<Variant>(written->getObject("events")));
+    ASSERT_NE(queue, nullptr);
+    ASSERT_EQ(queue->count(), 2);
+    Attributes* first = Archive::asAttributes(static_cast<Attribute*>(queue->at(0))->getValue());
+    ASSERT_NE(first, nullptr);
+    SymbolicControlEventList fromSets;
+    auto made = AutoPtr<TimeEvent>::adopt(fromSets.createEvent(first));
+    ASSERT_TRUE(made->load(Storage(first)));
+    ASSERT_TRUE(fromSets.addEvent(made.detach()));
+    EXPECT_EQ(describeSymbols(fromSets), describeSymbols(list).substr(0, describeSymbols(list).find(' ') + 1));
 }
 
 TEST(SymbolicControlEventTest, ListCountsChanges) {

@@ -1,6 +1,7 @@
 #include "tessaly/daw/dawclient.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -100,6 +101,8 @@ DAWClientComponent::DAWClientComponent(const DAWClientComponent& other) : Contro
 
 DAWClientComponent::~DAWClientComponent() {
     releaseMeterTargets();
+    if (meterNotice)
+        meterNotice->removeObserver(asObserver());
     // The children go after the connection: the music input sends its last note offs now.
     if (MusicInputComponent* input = getMusicInput())
         input->detach();
@@ -233,10 +236,24 @@ void DAWClientComponent::updateVisibleChannels(const Attributes& description) {
 }
 
 void DAWClientComponent::releaseMeterTargets() {
+    tellMeterChanges(true);
     for (const MeterTarget& target : meterTargets)
-        target.channel->setMeterStereoFlag(nullptr, 0);
+        target.channel->setMeterArrays(nullptr, 0);
     meterTargets.clear();
-    meterStereo.reset();
+    meterArrays.reset();
+}
+
+void DAWClientComponent::tellMeterChanges(bool deferred) {
+    meterNoticePending = false;
+    // An observer may have the targets collected anew: then the rest goes with the old arrays.
+    const std::shared_ptr<ChannelMeterArrays> arrays = meterArrays;
+    const Message changed(Signals::kChanged);
+    for (std::size_t i = 0; arrays && arrays == meterArrays && i < meterTargets.size(); i++)
+        if (const uint8 bits = arrays->changed[i]) {
+            arrays->changed[i] = 0;
+            const AutoPtr<DAWChannel> channel = meterTargets[i].channel;
+            channel->tellMeterChanges(bits, deferred ? nullptr : &changed);
+        }
 }
 
 void DAWClientComponent::collectMeterTargets() {
@@ -252,10 +269,13 @@ void DAWClientComponent::collectMeterTargets() {
         }
         span.count = meterTargets.size() - span.first;
     }
-    meterStereo = std::make_shared<MeterStereoFlags>();
-    meterStereo->stereo.assign(meterTargets.size(), 0);
+    meterArrays = std::make_shared<ChannelMeterArrays>(meterTargets.size());
     for (std::size_t i = 0; i < meterTargets.size(); i++)
-        meterTargets[i].channel->setMeterStereoFlag(meterStereo, i);
+        meterTargets[i].channel->setMeterArrays(meterArrays, i);
+    if (!meterNotice) {
+        meterNotice = adopt(new Object);
+        meterNotice->addObserver(asObserver());
+    }
     activity = share(childComponent(this, kActivity));
 }
 
@@ -271,34 +291,65 @@ void DAWClientComponent::onMeterPacket(const MeterPacket& packet) {
         applyActivity(values);
 }
 
-// How many channels ahead a meter block asks for a channel's lines in each stage
-// (DAWChannel::prefetchMeters).
-constexpr std::ptrdiff_t kMeterPrefetchAhead[3] = {12, 8, 4};
+namespace {
+
+// Writes a value into a parameter's slot as the parameter would take it (NaN refused, kept
+// inside the bounds); true when that changed it.
+bool writeMeterSlot(FloatSlot& slot, double value) {
+    if (std::isnan(value))
+        return false;
+    value = value < slot.min ? slot.min : value > slot.max ? slot.max : value;
+    if (value == slot.value)
+        return false;
+    slot.value = value;
+    return true;
+}
+
+}  // namespace
 
 // Each entry feeds the visible channels of its group in order, a stereo channel two values
 // (its meters 0 and 1), a mono channel or a gain reduction one. A channel is fed only when
-// all its values lie inside the entry; the entry stops at the first that does not fit. A
-// model that changed tells its views once for the entry.
+// all its values lie inside the entry; the entry stops at the first that does not fit. The
+// values go into the flat arrays the parameters read; what changed is told once for the block
+// (tellMeterChanges). A parameter without a slot is set through its channel.
 void DAWClientComponent::applyMeterEntries(const MeterValues& values) {
+    if (!meterArrays)
+        return;
     const bool reduction = values.kind == MeterKind::kReduction;
+    ChannelMeterArrays& arrays = *meterArrays;
+    const uint8 wanted = reduction ? uint8(ChannelMeterArrays::kReduction)
+                                   : uint8(ChannelMeterArrays::kLevel1 | ChannelMeterArrays::kLevel2);
+    bool anyChanged = false;
     for (std::size_t e = 0; e < values.entryCount; e++) {
         const MeterGroup& entry = values.entries[e];
         if (entry.type >= MixerGroup::kCount)
             continue;
         const MeterGroupSpan span = meterGroups[entry.type];
-        const MeterTarget* target = meterTargets.data() + span.first;
-        const MeterTarget* const end = target + span.count;
-        const uint8* stereo = meterStereo->stereo.data() + span.first;
         std::size_t used = 0;  // values of the entry taken so far
-        for (; target != end; ++target, ++stereo) {
-            for (int stage = 0; stage < 3; stage++)
-                if (end - target > kMeterPrefetchAhead[stage])
-                    target[kMeterPrefetchAhead[stage]].channel->prefetchMeters(stage);
-            DAWChannel& channel = *target->channel;
-            const std::size_t width = !reduction && *stereo ? 2 : 1;
+        for (std::size_t i = span.first; i < span.first + span.count; i++) {
+            const std::size_t width = !reduction && arrays.stereo[i] ? 2 : 1;
             if (used + width > entry.count)
                 break;
             const std::size_t at = std::size_t(entry.first) + used;
+            used += width;
+            uint8 changed = 0;
+            if ((arrays.slotted[i] & wanted) == wanted) {
+                if (reduction) {
+                    if (writeMeterSlot(arrays.reductions[i], meterReductionDb(values.at(at))))
+                        changed = ChannelMeterArrays::kReduction;
+                } else {
+                    if (writeMeterSlot(arrays.levels[2 * i], meterLevelDb(values.at(at))))
+                        changed = ChannelMeterArrays::kLevel1;
+                    if (width == 2 && writeMeterSlot(arrays.levels[2 * i + 1], meterLevelDb(values.at(at + 1))))
+                        changed |= ChannelMeterArrays::kLevel2;
+                }
+                if (changed) {
+                    arrays.changed[i] |= changed;
+                    anyChanged = true;
+                }
+                continue;
+            }
+            DAWChannel& channel = *meterTargets[i].channel;
             if (reduction) {
                 channel.setMeterReduction(meterReductionDb(values.at(at)));
             } else {
@@ -306,13 +357,16 @@ void DAWClientComponent::applyMeterEntries(const MeterValues& values) {
                 if (width == 2)
                     channel.setMeterLevel(1, meterLevelDb(values.at(at + 1)));
             }
-            MeterDisplayModel& model = *target->model;
+            MeterDisplayModel& model = *meterTargets[i].model;
             if (model.hasFlag(MeterDisplayModel::kValuesDirty)) {
                 model.notifyViews(IMeterModelListener::kValuesChanged);
                 model.setFlags(model.getFlags() & ~uint32(MeterDisplayModel::kValuesDirty));
             }
-            used += width;
         }
+    }
+    if (anyChanged && !meterNoticePending) {
+        meterNoticePending = true;
+        meterNotice->deferChanged();
     }
 }
 
@@ -349,6 +403,10 @@ void DAWClientComponent::applyActivity(const MeterValues& values) {
 }
 
 void DAWClientComponent::notify(ISubject* subject, const IMessage& message) {
+    if (meterNotice && subject == meterNotice->asSubject()) {
+        tellMeterChanges(false);
+        return;
+    }
     if (isMessageID(message, ParamSignals::kExtendMenu)) {
         auto parameter = queryInterfacePtr<IParameter>(subject);
         auto menu = queryInterfacePtr<IMenu>(message.getArg(0).objectValue());

@@ -145,6 +145,11 @@ void Parameter::deferChanged() {
     handler->deferChanged(asSubject());
 }
 
+void Parameter::signalChangedNow(const IMessage& changed) {
+    notifyControllerObserver(Signals::kChanged);
+    GetSignalHandler()->signal(asSubject(), changed);
+}
+
 bool Parameter::toString(String& text, int32) const {
     static_cast<const IParameter*>(this)->toString(text);
     return true;
@@ -546,17 +551,33 @@ ParamTextResult IntParam::fromString(const String& text, bool update) {
 DEFINE_CLASS(FloatParam, Parameter)
 
 FloatParam::FloatParam(double min, double max, const CString& name)
-    : Parameter(name), minValue(min), maxValue(max), value(min), defaultValue(min) {}
+    : Parameter(name), own{min, min, max}, defaultValue(min) {}
+
+FloatParam::FloatParam(const FloatParam& other)
+    : Parameter(other), own(*other.live), defaultValue(other.defaultValue), precision(other.precision) {}
+
+void FloatParam::useSlot(std::shared_ptr<FloatSlot> slot) {
+    if (slot.get() == live)
+        return;
+    if (slot) {
+        *slot = *live;
+        live = slot.get();
+    } else {
+        own = *live;
+        live = &own;
+    }
+    shared = std::move(slot);
+}
 
 double FloatParam::bound(double v) const {
-    return limitTo(v, minValue, maxValue);
+    return limitTo(v, live->min, live->max);
 }
 
 void FloatParam::setFloatValue(double v, bool update) {
     double bounded = bound(v);
-    if (!prepareChange(bounded == value, update))
+    if (!prepareChange(bounded == live->value, update))
         return;
-    value = bounded;
+    live->value = bounded;
     changed(update);
 }
 
@@ -564,7 +585,7 @@ bool FloatParam::setFloat(double v, bool update) {
     if (std::isnan(v))
         return false;
     const double bounded = bound(v);
-    if (bounded == value)
+    if (bounded == live->value)
         return false;
     flags &= ~ParamFlags::kTransmitMark;
     setFloatValue(bounded, update);
@@ -580,23 +601,23 @@ void FloatParam::setValue(const Variant& newValue, bool update) {
 
 void FloatParam::setMin(const Variant& newMin) {
     double min = newMin.asDouble();
-    if (std::isnan(min) || min == minValue)
+    if (std::isnan(min) || min == live->min)
         return;
-    minValue = min;
-    boundChanged(*this, true, min, value);
+    live->min = min;
+    boundChanged(*this, true, min, live->value);
 }
 
 void FloatParam::setMax(const Variant& newMax) {
     double max = newMax.asDouble();
-    if (std::isnan(max) || max == maxValue)
+    if (std::isnan(max) || max == live->max)
         return;
-    maxValue = max;
-    boundChanged(*this, false, max, value);
+    live->max = max;
+    boundChanged(*this, false, max, live->value);
 }
 
 void FloatParam::boundValue(Variant& out, const Variant& in) const {
     double number = in.asDouble();
-    out = std::isnan(number) ? value : bound(number);
+    out = std::isnan(number) ? live->value : bound(number);
 }
 
 bool FloatParam::setPrecision(int32 steps) {
@@ -608,13 +629,13 @@ bool FloatParam::setPrecision(int32 steps) {
 
 float FloatParam::valueToNormalized(const Variant& v) const {
     double number = v.asDouble();
-    if (maxValue == minValue || !(number > minValue))
+    if (live->max == live->min || !(number > live->min))
         return 0.f;
-    return float((number - minValue) / (maxValue - minValue));
+    return float((number - live->min) / (live->max - live->min));
 }
 
 void FloatParam::normalizedToValue(Variant& out, float normalized) const {
-    out = double(normalized) * (maxValue - minValue) + minValue;
+    out = double(normalized) * (live->max - live->min) + live->min;
 }
 
 void FloatParam::printValue(String& out, const Variant& v) const {

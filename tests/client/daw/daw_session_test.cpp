@@ -625,9 +625,9 @@ TEST_F(DAWSessionTest, MeterModelsHoldTheValuesInDecibels) {
     }
 }
 
-// A view of a channel's meters hears of new values at most once per entry that feeds the
-// channel, and not at all when the values stay.
-TEST_F(DAWSessionTest, MeterViewsHearOncePerEntryAndChannel) {
+// A view of a channel's meters hears of new values once per block that changed them (in the
+// event loop's pass after it), and not at all when the values stay.
+TEST_F(DAWSessionTest, MeterViewsHearOncePerBlockAndChannel) {
     struct Listener : IMeterModelListener {
         int changes = 0;
         void meterModelChanged(int32 reason) override { changes += reason == kValuesChanged; }
@@ -650,7 +650,7 @@ TEST_F(DAWSessionTest, MeterViewsHearOncePerEntryAndChannel) {
         {"both meters of a stereo channel change", {{1, 0, 3}}, {10, 20, 30}, 1, 1},
         {"the same values again", {{1, 0, 3}}, {10, 20, 30}, 0, 0},
         {"only meter 1 changes", {{1, 0, 3}}, {10, 21, 30}, 1, 0},
-        {"two entries feed the channels", {{1, 0, 3}, {1, 3, 3}}, {40, 50, 60, 70, 80, 90}, 2, 2},
+        {"two entries feed the channels", {{1, 0, 3}, {1, 3, 3}}, {40, 50, 60, 70, 80, 90}, 1, 1},
         {"an entry too short for the stereo channel", {{1, 0, 1}}, {1}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -661,11 +661,110 @@ TEST_F(DAWSessionTest, MeterViewsHearOncePerEntryAndChannel) {
         std::copy(c.entries.begin(), c.entries.end(), packet.groups);
         std::copy(c.bytes.begin(), c.bytes.end(), packet.values);
         fromHost(&packet.header);
+        GetSignalHandler()->flush();
         EXPECT_EQ(first.changes, c.first);
         EXPECT_EQ(second.changes, c.second);
     }
     channel("channel", 1)->getMeterModel().removeListener(&first);
     channel("channel", 2)->getMeterModel().removeListener(&second);
+}
+
+// A block writes the levels into the flat arrays that "level1", "level2" and "reduction" read:
+// the parameters answer the block's values at once, kept inside their bounds, and their
+// observers hear one "changed" per parameter that changed, in the pass after the block,
+// however many blocks came before it. A channel shown again after a new description keeps
+// its values.
+TEST_F(DAWSessionTest, MeterBlocksWriteTheLevelsTheParametersAnswerAndTellThemOnce) {
+    child(*host, "mixer/channel/ch1")->findParameter("stereo")->setValue(Variant(int64(1)), false);
+    host->synchronizeAll();
+    net.deliverAll();
+    GetSignalHandler()->flush();
+    DAWChannel* stereo = channel("channel", 1);
+    DAWChannel* mono = channel("channel", 2);
+    ASSERT_TRUE(stereo && mono);
+    IParameter* watched[] = {stereo->findParameter("level1"), stereo->findParameter("level2"),
+                             mono->findParameter("level1"), mono->findParameter("reduction")};
+    struct Counter : Object {
+        std::vector<ISubject*> heard;
+        void notify(ISubject* subject, const IMessage& message) override {
+            if (isMessageID(message, Signals::kChanged))
+                heard.push_back(subject);
+        }
+    };
+    Counter counter;
+    for (IParameter* parameter : watched) {
+        ASSERT_NE(parameter, nullptr);
+        queryInterfacePtr<ISubject>(parameter)->addObserver(counter.asObserver());
+    }
+    auto value = [](IParameter* parameter) {
+        Variant v;
+        parameter->getValue(v);
+        return v.asDouble();
+    };
+    auto heard = [&](int index) {
+        ISubject* subject = queryInterfacePtr<ISubject>(watched[index]).get();
+        return int(std::count(counter.heard.begin(), counter.heard.end(), subject));
+    };
+    auto send = [&](uint32 kind, std::vector<uint8> bytes) {
+        MeterPacket packet = meterPacket(PacketCode::kBM, uint16(bytes.size()), {{1, 0, uint16(bytes.size())}});
+        packet.kind = kind;
+        std::copy(bytes.begin(), bytes.end(), packet.values);
+        fromHost(&packet.header);
+    };
+    const double step = 154.0 / 255.0;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32, std::vector<uint8>>> blocks;  // before the pass
+        double values[4];  // level1, level2 of ch1; level1, reduction of ch2
+        int heard[4];
+    };
+    const Case cases[] = {
+        {"one block", {{MeterKind::kLevels, {255, 51, 1}}}, {10.0, 51 * step - 144.0, step - 144.0, 0.0}, {1, 1, 1, 0}},
+        {"the same block", {{MeterKind::kLevels, {255, 51, 1}}}, {10.0, 51 * step - 144.0, step - 144.0, 0.0}, {0, 0, 0, 0}},
+        {"three blocks before a pass",
+         {{MeterKind::kLevels, {1, 2, 3}}, {MeterKind::kLevels, {4, 5, 6}}, {MeterKind::kLevels, {7, 5, 6}}},
+         {7 * step - 144.0, 5 * step - 144.0, 6 * step - 144.0, 0.0}, {1, 1, 1, 0}},
+        {"a reduction block", {{MeterKind::kReduction, {0, 255}}}, {7 * step - 144.0, 5 * step - 144.0, 6 * step - 144.0, -144.0}, {0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        counter.heard.clear();
+        for (const auto& [kind, bytes] : c.blocks)
+            send(kind, bytes);
+        for (int i = 0; i < 4; i++)
+            EXPECT_NEAR(value(watched[i]), c.values[i], 1e-4) << i;
+        EXPECT_TRUE(counter.heard.empty());  // told in the pass, not by the block
+        GetSignalHandler()->flush();
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(heard(i), c.heard[i]) << i;
+    }
+
+    // The bounds hold in the arrays too: a narrower range keeps the block's values inside it.
+    watched[0]->setMin(Variant(-20.0));
+    watched[0]->setMax(Variant(-10.0));
+    send(MeterKind::kLevels, {255, 0, 0});
+    EXPECT_DOUBLE_EQ(value(watched[0]), -10.0);
+    send(MeterKind::kLevels, {0, 0, 0});
+    EXPECT_DOUBLE_EQ(value(watched[0]), -20.0);
+    // A value set on the parameter is what the next block compares with.
+    watched[2]->setValue(Variant(-30.0), false);
+    EXPECT_DOUBLE_EQ(value(watched[2]), -30.0);
+    GetSignalHandler()->flush();
+    counter.heard.clear();
+    send(MeterKind::kLevels, {0, 0, 0});
+    GetSignalHandler()->flush();
+    EXPECT_DOUBLE_EQ(value(watched[2]), -144.0);
+    EXPECT_EQ(heard(2), 1);
+
+    // A new description rebuilds the arrays; the channels keep what they show.
+    host->synchronizeAll();
+    net.deliverAll();
+    GetSignalHandler()->flush();
+    EXPECT_DOUBLE_EQ(value(watched[2]), -144.0);
+    send(MeterKind::kLevels, {255, 255, 255});
+    EXPECT_DOUBLE_EQ(value(watched[2]), 10.0);
+    for (IParameter* parameter : watched)
+        queryInterfacePtr<ISubject>(parameter)->removeObserver(counter.asObserver());
 }
 
 TEST_F(DAWSessionTest, ActivityValuesGoToTheActivityParametersUpToTheirCount) {

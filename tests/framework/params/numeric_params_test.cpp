@@ -7,7 +7,10 @@
 #include "params_test_support.h"
 #include "quorix/autoptr.h"
 
+#include <functional>
 #include <limits>
+#include <memory>
+#include <vector>
 
 using namespace Quorix;
 using namespace Quorix::Test;
@@ -334,6 +337,63 @@ TEST(FloatParam, TheTypedSetterStoresWhatSetValueStores) {
     EXPECT_TRUE(controller.log.empty());
     EXPECT_TRUE(parameter.setFloat(0.5, true));
     EXPECT_EQ(controller.log.size(), 1u);
+}
+
+// A parameter whose state lives in a slot of its owner's array reads and writes the slot:
+// what the owner writes there is the parameter's value, what the parameter is given lands
+// there. Leaving the slot takes its state along; a copy has a state of its own.
+TEST(FloatParam, AStateInASlotIsReadAndWrittenThere) {
+    auto slots = std::make_shared<std::vector<FloatSlot>>(2);
+    FloatParam parameter(-10.0, 10.0, "f");
+    parameter.setValue(Variant(4.0), false);
+    parameter.useSlot(std::shared_ptr<FloatSlot>(slots, &(*slots)[1]));
+    FloatSlot& slot = (*slots)[1];
+    EXPECT_EQ(slot.value, 4.0);
+    EXPECT_EQ(slot.min, -10.0);
+    EXPECT_EQ(slot.max, 10.0);
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        double value, min, max;  // of the parameter and the slot alike
+    };
+    const Case cases[] = {
+        {"the owner writes", [&] { slot.value = -3.0; }, -3.0, -10.0, 10.0},
+        {"the parameter is set", [&] { parameter.setValue(Variant(7.0), false); }, 7.0, -10.0, 10.0},
+        {"bounded on the way in", [&] { parameter.setFloat(20.0, false); }, 10.0, -10.0, 10.0},
+        {"a lower maximum moves the value", [&] { parameter.setMax(Variant(5.0)); }, 5.0, -10.0, 5.0},
+        {"a new minimum", [&] { parameter.setMin(Variant(-2.0)); }, 5.0, -2.0, 5.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        Variant value, min, max;
+        parameter.getValue(value);
+        parameter.getMin(min);
+        parameter.getMax(max);
+        EXPECT_EQ(parameter.getFloatValue(), c.value);
+        EXPECT_EQ(value.asDouble(), c.value);
+        EXPECT_EQ(min.asDouble(), c.min);
+        EXPECT_EQ(max.asDouble(), c.max);
+        EXPECT_EQ(slot.value, c.value);
+        EXPECT_EQ(slot.min, c.min);
+        EXPECT_EQ(slot.max, c.max);
+    }
+
+    AutoPtr<FloatParam> copy = adopt(new FloatParam(parameter));
+    copy->setValue(Variant(-1.0), false);
+    EXPECT_EQ(slot.value, 5.0);
+    EXPECT_EQ(copy->getFloatValue(), -1.0);
+    EXPECT_FALSE(copy->usesSlot(&slot));
+
+    parameter.useSlot(nullptr);
+    EXPECT_FALSE(parameter.usesSlot(&slot));
+    slot.value = 0.0;
+    EXPECT_EQ(parameter.getFloatValue(), 5.0);
+    Variant min;
+    parameter.getMin(min);
+    EXPECT_EQ(min.asDouble(), -2.0);
+    flushSignals();
 }
 
 TEST(FloatParam, RangeChanges) {

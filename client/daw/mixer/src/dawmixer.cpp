@@ -224,6 +224,7 @@ void DAWChannel::bindParameters(IUnknown*) {
     for (int32 i = 0; i < 2; i++)
         levelFloats[i] = nativeCast<FloatParam>(levelParams[i]);
     reductionFloat = nativeCast<FloatParam>(reductionParam);
+    useMeterSlots();
 
     for (int32 tag : {kStereoTag, kTypeTag, kRecordArmedTag, kMonitorTag, kAutomationModeTag, kHardwarePathTag,
                       kColorTag})
@@ -278,17 +279,57 @@ bool DAWChannel::isStereo() const {
     return stereoParam && stereoParam->getNormalized() != 0.f;
 }
 
-void DAWChannel::setMeterStereoFlag(std::shared_ptr<MeterStereoFlags> flags, std::size_t index) {
-    stereoFlags = std::move(flags);
-    stereoFlagIndex = index;
-    if (stereoFlags && index < stereoFlags->stereo.size())
-        stereoFlags->stereo[index] = isStereo();
+void DAWChannel::setMeterArrays(std::shared_ptr<ChannelMeterArrays> arrays, std::size_t index) {
+    if (arrays && index >= arrays->size())
+        arrays.reset();
+    if (meterArrays)
+        meterArrays->slotted[meterIndex] = 0;
+    for (FloatParam* parameter : {levelFloats[0], levelFloats[1], reductionFloat})
+        if (parameter)
+            parameter->useSlot(nullptr);
+    meterArrays = std::move(arrays);
+    meterIndex = index;
+    useMeterSlots();
+}
+
+void DAWChannel::useMeterSlots() {
+    if (!meterArrays)
+        return;
+    ChannelMeterArrays& arrays = *meterArrays;
+    arrays.stereo[meterIndex] = isStereo();
+    uint8 slotted = 0;
+    const auto slot = [&](FloatSlot& place) { return std::shared_ptr<FloatSlot>(meterArrays, &place); };
+    for (std::size_t meter = 0; meter < 2; meter++)
+        if (FloatParam* level = levelFloats[meter]) {
+            level->useSlot(slot(arrays.levels[2 * meterIndex + meter]));
+            slotted |= meter == 0 ? ChannelMeterArrays::kLevel1 : ChannelMeterArrays::kLevel2;
+        }
+    if (reductionFloat) {
+        reductionFloat->useSlot(slot(arrays.reductions[meterIndex]));
+        slotted |= ChannelMeterArrays::kReduction;
+    }
+    arrays.slotted[meterIndex] = slotted;
+}
+
+void DAWChannel::tellMeterChanges(uint8 changed, const IMessage* message) {
+    const std::pair<FloatParam*, uint8> slotted[] = {{levelFloats[0], ChannelMeterArrays::kLevel1},
+                                                     {levelFloats[1], ChannelMeterArrays::kLevel2},
+                                                     {reductionFloat, ChannelMeterArrays::kReduction}};
+    for (const auto& [parameter, bit] : slotted)
+        if (parameter && (changed & bit)) {
+            if (message)
+                parameter->signalChangedNow(*message);
+            else
+                parameter->deferChanged();
+        }
+    if (changed)
+        meterModel->notifyViews(IMeterModelListener::kValuesChanged);
 }
 
 void DAWChannel::updateMeterCount() {
     const bool stereo = isStereo();
-    if (stereoFlags && stereoFlagIndex < stereoFlags->stereo.size())
-        stereoFlags->stereo[stereoFlagIndex] = stereo;
+    if (meterArrays)
+        meterArrays->stereo[meterIndex] = stereo;
     const int32 count = stereo ? 2 : 1;
     if (count == meterModel->getMeterCount())
         return;

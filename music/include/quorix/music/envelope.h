@@ -29,13 +29,19 @@ public:
     double value = 0.0;
 
     // The value × 10000, rounded half away from zero.
-    int32 getVerticalValue() const;
-    void setVerticalValue(int32 vertical) { value = vertical * 0.0001; }
+    int32 getVertical() const override;
+    void setVertical(int32 vertical) override { value = vertical * 0.0001; }
 
     // "start" (when not 0) and "value"; both read as 0 when missing.
     using Object::save;
     bool save(const Storage& storage) const override;
     bool load(const Storage& storage) override;
+
+    // 'EPnt' records (bend points too): the value.
+    uint32 getType() override;
+    bool getData(TimeEventData* data) override;
+    bool setData(const TimeEventData* data) override;
+    uint32 getDataSize() override;
 };
 
 class EnvelopeRamp : public EnvelopePoint {
@@ -47,6 +53,12 @@ public:
 
     double length = 0.0;
     double endValue = 0.0;
+
+    // 'ERmp' records: the value, the length and the end value.
+    uint32 getType() override;
+    bool getData(TimeEventData* data) override;
+    bool setData(const TimeEventData* data) override;
+    uint32 getDataSize() override;
 
     bool hasLength() const override { return true; }
     double getEndTime() const override { return start + length; }
@@ -91,11 +103,13 @@ public:
         return dynamic_cast<EnvelopePoint*>(point->getNext());
     }
 
+    // Only points join an envelope.
+    bool addEvent(TimeEvent* event) override;
     // The list's own attributes: "stepcount", "bipolar", "autoreset" (only those set).
-    bool loadEnvelopeHeader(const Storage& storage);
-    bool saveEnvelopeHeader(const Storage& storage) const;
+    bool loadHeader(const Storage& storage) override;
+    bool saveHeader(const Storage& storage) const override;
     // The point for one stored attribute set: a bend point when it holds "bend".
-    static TimeEvent* createPoint(Attributes* set);
+    TimeEvent* createEvent(Attributes* set) const override;
 };
 
 // An envelope of tempos: a point's value v stands for v × 390 + 10 quarter notes per minute,

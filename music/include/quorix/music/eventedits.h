@@ -1,6 +1,7 @@
 // Undoable edits of the events of a time event list, executed through an action journal:
-// moving an event in time, changing its vertical value, inserting, deleting and resizing it,
-// and converting the times of a whole list between time formats. Each keeps two states and
+// replacing an event's whole data record, moving it in time, changing its vertical value,
+// inserting, deleting and resizing it, and converting the times of a whole list between time
+// formats. Each keeps two states and
 // swaps them, so that execute, undo and redo run the same swap (insert and delete run each
 // other's operation). Every run widens the list's pending changed range; a resize also has the
 // list report it. Quick moves and resizes of one event merge into one undo step.
@@ -12,6 +13,8 @@
 #include "quorix/actions/action.h"
 #include "quorix/music/mediatime.h"
 #include "quorix/music/timeevent.h"
+
+#include <vector>
 
 namespace Quorix {
 
@@ -36,6 +39,35 @@ protected:
     // After the event's start went from oldStart to its start now: earlier, it goes before the
     // events at its new start; later, after them.
     void reposition(double oldStart) const;
+};
+
+// Replaces the event's whole data record (its getData / setData) and swaps back on undo. The
+// record before the edit is read from the event when the action is made; the new record is
+// copied over it as far as both it and the event's record reach (its size field tells how many
+// bytes it holds); the fields beyond a shorter new record keep the event's values.
+class ModifyEventAction : public TimeEventAction {
+public:
+    DECLARE_CLASS(ModifyEventAction, TimeEventAction)
+
+    ModifyEventAction() = default;
+    ModifyEventAction(TimeEventList* list, TimeEvent* event, const TimeEventData& newRecord, const String& description = String());
+    ModifyEventAction(const ModifyEventAction& other) = default;
+
+    // False when both records are the same. A record with another start puts the event in its
+    // place in the list again (after the events at its new start).
+    bool doExecute() override;
+
+private:
+    // 8-byte words, so that the record's numbers are aligned.
+    struct Record {
+        std::vector<uint64> words;
+        uint32 size = 0;
+        TimeEventData* data() { return reinterpret_cast<TimeEventData*>(words.data()); }
+        void resize(uint32 bytes);
+    };
+    Record before;
+    Record after;
+    int32 current = 0;  // 0: the after-record comes next, 1: the before-record
 };
 
 class MoveEventAction : public TimeEventAction {
@@ -146,8 +178,7 @@ private:
     TimeFormat toFormat = TimeFormats::kSeconds;
 };
 
-// Where the edits meet the list and the event beyond TimeEventList and TimeEvent: the changed
-// range, its report, and the vertical value.
+// The list's changed range and its report, and the event's vertical value, as the edits use them.
 namespace EventEditHooks {
 void widenChangedRange(TimeEventList& list, double from, double to);
 void signalChanged(TimeEventList& list);

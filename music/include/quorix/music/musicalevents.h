@@ -5,13 +5,41 @@
 // finite number refuses the event, a pitch above 127 refuses a note.
 #pragma once
 
+#include "quorix/music/midimessages.h"
 #include "quorix/music/timeevent.h"
 
 namespace Quorix {
 
-class Event : public TimeEvent {
+// An event as a MIDI message, for the musical events (a query of an Event answers it).
+struct IMidiEventData : ITimeEventData {
+    QUORIX_DECLARE_IID(0x7A1D52C4, 0x3B8E, 0x4F61, 0x8C, 0x27, 0x95, 0xE0, 0x4A, 0x1B, 0x6D, 0x93)
+
+    // The message of the event's data record (see midiMessageOfRecord); false, the message
+    // untouched, for a note controller other than pressure, and false with a cleared message
+    // for a controller beyond program change.
+    virtual bool toMidiMessage(MidiEventRecord* message) = 0;
+    // The event's data record from the message (see recordOfMidiMessage), then setData; a
+    // note controller takes only polyphonic pressure (false, unchanged, otherwise).
+    virtual bool fromMidiMessage(const MidiEventRecord* message) = 0;
+
+protected:
+    ~IMidiEventData() = default;
+};
+
+class Event : public TimeEvent, public IMidiEventData {
 public:
     DECLARE_CLASS(Event, TimeEvent)
+
+    // ITimeEventData, the same through both interfaces.
+    uint32 getType() override { return TimeEvent::getType(); }
+    bool isType(uint32 code) override { return TimeEvent::isType(code); }
+    bool getData(TimeEventData* data) override { return TimeEvent::getData(data); }
+    bool setData(const TimeEventData* data) override { return TimeEvent::setData(data); }
+    uint32 getDataSize() override { return TimeEvent::getDataSize(); }
+    // IMidiEventData
+    bool toMidiMessage(MidiEventRecord* message) override;
+    bool fromMidiMessage(const MidiEventRecord* message) override;
+    QUORIX_UNKNOWN_FORWARD(TimeEvent)
 };
 
 // A pitch (the vertical position) and the id a TimeEventWithIDList gives. Equal to another
@@ -92,6 +120,12 @@ public:
     // a pitch event.
     bool getProperty(Variant& value, const CString& name) override;
 
+    // 'Note' records: pitch, note id, mute, length, velocity.
+    uint32 getType() override;
+    bool getData(TimeEventData* data) override;
+    bool setData(const TimeEventData* data) override;
+    uint32 getDataSize() override;
+
 private:
     double length = 0.0;
     float velocity = 0.f;
@@ -124,6 +158,12 @@ public:
     // "noteControlType", "value", then those of a pitch event.
     bool getProperty(Variant& value, const CString& name) override;
 
+    // 'NtCt' records: pitch, note id, control type, value.
+    uint32 getType() override;
+    bool getData(TimeEventData* data) override;
+    bool setData(const TimeEventData* data) override;
+    uint32 getDataSize() override;
+
 private:
     uint32 noteControlType = 0;
     float value = 0.f;
@@ -139,6 +179,13 @@ public:
 
     Object* getDataObject() const { return data.get(); }
     void setDataObject(Object* object) { data = share(object); }
+
+    // 'Data' records: the common part only.
+    uint32 getType() override;
+    // System exclusive, the message holding the event's data object; a message of that status
+    // gives the event its data object.
+    bool toMidiMessage(MidiEventRecord* message) override;
+    bool fromMidiMessage(const MidiEventRecord* message) override;
 
 private:
     AutoPtr<Object> data;
@@ -157,6 +204,12 @@ public:
     void setControlType(uint32 type) { controlType = type; }
     float getValue() const { return value; }
     void setValue(float v) { value = v; }
+
+    // 'Ctrl' records: control type, value.
+    uint32 getType() override;
+    bool getData(TimeEventData* data) override;
+    bool setData(const TimeEventData* data) override;
+    uint32 getDataSize() override;
 
 private:
     uint32 controlType = 0;

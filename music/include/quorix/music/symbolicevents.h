@@ -4,15 +4,16 @@
 // display names of music symbols form the translation scope "MusicSymbols".
 #pragma once
 
+#include "quorix/music/musicalevents.h"
 #include "quorix/music/timeevent.h"
 
 namespace Quorix {
 
 class LocalizedString;
 
-class SymbolicControlEvent : public TimeEvent {
+class SymbolicControlEvent : public NoteGroupEvent {
 public:
-    DECLARE_CLASS(SymbolicControlEvent, TimeEvent)
+    DECLARE_CLASS(SymbolicControlEvent, NoteGroupEvent)
     // Placement bits of the flags.
     static constexpr uint32 kAbove = 0x400;
     static constexpr uint32 kBelow = 0x800;
@@ -21,7 +22,6 @@ public:
     // Keeps group, symbols, length and flags (not selected); no id, vertical 0.
     SymbolicControlEvent(const SymbolicControlEvent& other);
 
-    int32 group = 0;
     int32 iid = -1;
     uint32 symbol = 0;
     uint32 endSymbol = 0;
@@ -38,11 +38,20 @@ public:
     void setEndTime(double end) override;
     int32 getID() const override { return iid; }
     void setID(int32 id) override { iid = id; }
+    int32 getVertical() const override { return vertical; }
+    void setVertical(int32 value) override { vertical = value; }
 
-    // "start", "group", "symbol", "length", "iid", "endSymbol", "above" / "below" (never both).
-    using Object::save;
+    // After those of the note group ("start", "group"): "symbol", "length", "iid", "endSymbol", "above" / "below" (never both).
+    using NoteGroupEvent::save;
     bool save(const Storage& storage) const override;
+    bool save(const OutputStorage& storage) const override;
     bool load(const Storage& storage) override;
+
+    // 'SymC' records: the symbol and the length (0 for a symbol without one).
+    uint32 getType() override;
+    bool getData(TimeEventData* data) override;
+    bool setData(const TimeEventData* data) override;
+    uint32 getDataSize() override;
 };
 
 class SymbolicControlEventList : public TimeEventWithIDList {
@@ -57,8 +66,8 @@ public:
     uint32 getChangeCount() const { return changeCount; }
     void signal(const IMessage& message) override;
 
-    // The event for one stored attribute set.
-    static TimeEvent* createSymbolEvent(Attributes* set);
+    // A new event for every stored set.
+    TimeEvent* createEvent(Attributes* set) const override;
 
 private:
     uint32 changeCount = 0;

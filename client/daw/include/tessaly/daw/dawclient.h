@@ -179,8 +179,9 @@ protected:
     Error lastDataError;
     // The visible channels of all mixer groups, group after group in child order, as meter
     // entries address them; a group's channels are meterTargets[meterGroups[g].first] onwards,
-    // their stereo flags meterStereo->stereo at the same positions (kept by the channels).
-    // Rebuilt when the channels change, never per packet.
+    // their meters in meterArrays at the same positions (kept by the channels). Rebuilt when
+    // the channels change, never per packet. A block that changed a level defers one "changed"
+    // of meterNotice; the client tells the channels then (tellMeterChanges).
     struct MeterTarget {
         AutoPtr<DAWChannel> channel;
         MeterDisplayModel* model;  // the channel's
@@ -190,7 +191,9 @@ protected:
         std::size_t count = 0;
     };
     std::vector<MeterTarget> meterTargets;
-    std::shared_ptr<MeterStereoFlags> meterStereo;
+    std::shared_ptr<ChannelMeterArrays> meterArrays;
+    AutoPtr<Object> meterNotice;
+    bool meterNoticePending = false;
     std::array<MeterGroupSpan, MixerGroup::kCount> meterGroups;
     AutoPtr<Component> activity;  // the child "activity", or null
     Component* commands = nullptr;  // children (the child list holds them)
@@ -218,6 +221,8 @@ protected:
     void addChannelsToInspector();
     void collectMeterTargets();
     void releaseMeterTargets();
+    // Deferred: the parameters' observers hear of it from the event loop (the arrays go).
+    void tellMeterChanges(bool deferred);
     void applyMeterEntries(const MeterValues& values);
     void applyActivity(const MeterValues& values);
     void updateVisibleChannels(const Attributes& description);

@@ -17,6 +17,8 @@
 //     volume.setNormalized(0.5f, false);           // observers only: 64
 #pragma once
 
+#include <memory>
+
 #include "quorix/object/object.h"
 #include "quorix/params/parameter.h"
 
@@ -69,6 +71,9 @@ public:
     // The change announcement: "changed" to the controller's IObserver at once (with
     // kObservedByController), then to the observers from the event loop.
     void deferChanged() override;
+    // The same announcement with "changed" (the message) to the observers now, for an owner
+    // that collects changes and tells them from the event loop itself, one message for many.
+    void signalChangedNow(const IMessage& changed);
     bool toString(String& text, int32 flags) const override;  // the current value's text
 
     // IObject: the script properties "type" (read only), "value", "min", "max", "default",
@@ -217,6 +222,15 @@ protected:
 // FloatParam
 //------------------------------------------------------------------------------------------
 
+// The live state of a float parameter: its value and bounds. A parameter keeps its own, or one
+// in an array that its owner writes in bulk (FloatParam::useSlot): whoever writes the array
+// keeps the value inside the bounds and tells the parameter's observers.
+struct FloatSlot {
+    double value = 0.0;
+    double min = 0.0;
+    double max = 0.0;
+};
+
 // A double in min .. max with a step count ("precision") for increment and decrement, which
 // step on the curved position (the normalised value through the curve, the bipolar and the
 // reverse flag) so that one step looks the same along a control's travel.
@@ -226,9 +240,15 @@ public:
 
     // Value and default min; precision 100.
     explicit FloatParam(double min = 0.0, double max = 100.0, const CString& name = CString());
-    FloatParam(const FloatParam& other) = default;
+    // The copy keeps its state in a slot of its own.
+    FloatParam(const FloatParam& other);
+    FloatParam& operator=(const FloatParam&) = delete;
 
-    double getFloatValue() const { return value; }
+    double getFloatValue() const { return live->value; }
+    // From now on the value and bounds live in slot (shared with its array), which takes the
+    // current ones; null: back in the parameter, which takes the slot's.
+    void useSlot(std::shared_ptr<FloatSlot> slot);
+    bool usesSlot(const FloatSlot* slot) const { return live == slot; }
     // Sets v as setValue does (NaN refused, bounded) when that changes the value; true then.
     // An unchanged value does nothing (no signal, also with kSignalAlways). The typed path of
     // callers that write many values.
@@ -236,11 +256,11 @@ public:
 
     // IParameter
     int32 getType() const override { return ParamType::kFloat; }
-    void getValue(Variant& out) const override { out = value; }
+    void getValue(Variant& out) const override { out = live->value; }
     // NaN is refused; infinities are bounded like any other value.
     void setValue(const Variant& value, bool update) override;
-    void getMin(Variant& out) const override { out = minValue; }
-    void getMax(Variant& out) const override { out = maxValue; }
+    void getMin(Variant& out) const override { out = live->min; }
+    void getMax(Variant& out) const override { out = live->max; }
     void setMin(const Variant& value) override;
     void setMax(const Variant& value) override;
     void getDefault(Variant& out) const override { out = defaultValue; }
@@ -256,9 +276,9 @@ public:
     ParamTextResult fromString(const String& text, bool update) override;
 
 protected:
-    double minValue;
-    double maxValue;
-    double value;
+    FloatSlot own;
+    FloatSlot* live = &own;  // own or shared's
+    std::shared_ptr<FloatSlot> shared;
     double defaultValue;
     int32 precision = 100;
 

@@ -91,11 +91,24 @@ protected:
 // DAWChannel
 //------------------------------------------------------------------------------------------
 
-// The stereo flags of the channels a meter block feeds, one byte per channel in the block's
-// order: the block reads them from one flat array instead of each channel's parameter. Each
-// channel writes its own byte when its "stereo" changes; shared, so either side may go first.
-struct MeterStereoFlags {
+// The meters of the channels a meter block feeds, in the block's order, in flat arrays that
+// the block reads and writes instead of each channel's objects. Each channel keeps its stereo
+// byte up to date, and its "level1", "level2" and "reduction" (when they are FloatParams) keep
+// their value and bounds in its slots here, so that they answer what the block wrote; the
+// block marks what it changed, and whoever clears the marks tells those parameters and the
+// channel's meter views. Shared, so either side may go first.
+struct ChannelMeterArrays {
+    enum Bits : uint8 { kLevel1 = 1, kLevel2 = 2, kReduction = 4 };
+
+    explicit ChannelMeterArrays(std::size_t count)
+        : stereo(count, 0), slotted(count, 0), changed(count, 0), levels(2 * count), reductions(count) {}
+
+    std::size_t size() const { return stereo.size(); }
     std::vector<uint8> stereo;
+    std::vector<uint8> slotted;  // Bits: the parameters that live in their slots
+    std::vector<uint8> changed;  // Bits: written since the marks were cleared
+    std::vector<FloatSlot> levels;  // two per channel: meter 0, meter 1
+    std::vector<FloatSlot> reductions;
 };
 
 class DAWChannel : public ChannelComponent {
@@ -135,8 +148,13 @@ public:
     MeterDisplayModel& getMeterModel() const { return *meterModel; }
     MeterAnimator& getAnimator(int32 index) { return index == 0 ? animator0 : animator1; }
     bool isStereo() const;
-    // Keeps flags->stereo[index] equal to isStereo() from now on (null: no more); writes it now.
-    void setMeterStereoFlag(std::shared_ptr<MeterStereoFlags> flags, std::size_t index);
+    // Keeps arrays->stereo[index] equal to isStereo() from now on and moves the level and
+    // reduction parameters into their slots at index (null: back into the parameters).
+    void setMeterArrays(std::shared_ptr<ChannelMeterArrays> arrays, std::size_t index);
+    // The parameters whose slots the arrays marked changed announce "changed" (to their
+    // observers now with message, or from the event loop when it is null), the meter views
+    // hear kValuesChanged (once for the channel).
+    void tellMeterChanges(uint8 changed, const IMessage* message);
     // Whether the meters show input levels (an armed or monitored audio track).
     bool showsInputLevels() const { return showInputLevels; }
     // Writes a level (dB) of meter channel 0 or 1 through the model; true when it changed
@@ -147,22 +165,6 @@ public:
         if (level && sameValue(*level, db))
             return false;
         return meterModel->setLevel(0, meter, db);
-    }
-    // Meter blocks run over hundreds of channels: they ask for the lines these setters read a
-    // few channels ahead, in three stages, each reading only what the one before brought in:
-    // 0 the channel's own lines, 1 the level parameters and the model, 2 the model's
-    // bindings. A hint only: nothing is written.
-    void prefetchMeters(int stage) const {
-        if (stage == 0) {
-            __builtin_prefetch(&levelFloats[0]);
-            __builtin_prefetch(&meterModel);
-        } else if (stage == 1) {
-            __builtin_prefetch(levelFloats[0]);
-            __builtin_prefetch(levelFloats[1]);
-            __builtin_prefetch(meterModel.get());
-        } else {
-            meterModel->prefetchLevels();
-        }
     }
     // The gain reduction (dB) through the model, as setMeterLevel.
     bool setMeterReduction(double db) {
@@ -221,8 +223,8 @@ protected:
     bool showInputLevels = false;
     bool visible = false;
     AutoPtr<MeterDisplayModel> meterModel;
-    std::shared_ptr<MeterStereoFlags> stereoFlags;  // with the channel's byte at stereoFlagIndex
-    std::size_t stereoFlagIndex = 0;
+    std::shared_ptr<ChannelMeterArrays> meterArrays;  // with the channel's place at meterIndex
+    std::size_t meterIndex = 0;
     MeterAnimator animator0;
     MeterAnimator animator1;
     DAWSlotInspector* slotInspector = nullptr;  // children
@@ -233,6 +235,7 @@ protected:
     void addLocalParts();
     void bindFolders();
     void bindMeterModel();
+    void useMeterSlots();
     void updateMeterRange();
     void updateMeterCount();
     void updateMixFxColor();
