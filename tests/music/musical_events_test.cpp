@@ -110,8 +110,9 @@ TEST(MusicalEventTest, StoredNotesComeBackAndBadValuesRefuseThem) {
         stored.setAttribute(c.name, c.value);
         NoteEvent event;
         EXPECT_EQ(event.load(Storage(&stored)), c.loads);
-        if (c.loads && std::string(c.name) == "length")
+        if (c.loads && std::string(c.name) == "length") {
             EXPECT_EQ(event.getLength(), NoteEvent::kMinLength);
+        }
     }
 }
 

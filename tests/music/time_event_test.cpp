@@ -260,8 +260,9 @@ TEST(TimeEventListTest, FindsAgreeWithAWalkWhateverTheOrderOfAdds) {
         // Equal starts keep their order of arrival.
         for (auto* e = list.getFirstEvent(); e && e->getNext(); e = TimeEventList::nextEvent(e)) {
             auto* n = TimeEventList::nextEvent(e);
-            if (n->getStartTime() == e->getStartTime())
+            if (n->getStartTime() == e->getStartTime()) {
                 EXPECT_LT(e->getTag(), n->getTag());
+            }
         }
         // Every third event leaves during a walk; the finds follow.
         auto iterator = adopt(list.newIterator());
