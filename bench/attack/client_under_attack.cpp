@@ -28,6 +28,7 @@
 
 #include "nembra_test_support.h"
 #include "program_process.h"
+#include "song_data_payload.h"
 #include "temporary_folder.h"
 
 namespace {
@@ -40,40 +41,7 @@ using Clock = std::chrono::steady_clock;
 double attackSeconds = 10;
 double recoverySeconds = 5;
 
-uint32 bigEndianCode(const char (&s)[5]) {
-    return (uint32(uint8(s[0])) << 24) | (uint32(uint8(s[1])) << 16) | (uint32(uint8(s[2])) << 8) |
-           uint32(uint8(s[3]));
-}
-
-// A whole list of markers with records records, as a host's 'OB' payload lays it out.
-std::vector<uint8> markerList(uint32 records) {
-    std::vector<uint8> out;
-    auto little = [&](uint64 value, int size) {
-        for (int i = 0; i < size; i++)
-            out.push_back(uint8(value >> (8 * i)));
-    };
-    auto code = [&](uint32 value) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(uint8(value >> shift));
-    };
-    little(1, 2);
-    code(bigEndianCode("Mark"));
-    little(0, 4);
-    little(records, 4);
-    for (uint32 i = 0; i < records; i++) {
-        code(bigEndianCode("Mark"));
-        little(0, 4);
-        little(0, 4);
-        double start = double(i);
-        uint64 bits;
-        std::memcpy(&bits, &start, 8);
-        little(bits, 8);
-        little(bits, 8);
-        out.push_back('m');
-        out.push_back(0);
-    }
-    return out;
-}
+using Tessaly::Test::bigEndianCode;
 
 // A description of strips strips as plain JSON, just under the largest message.
 std::vector<uint8> treeDescription(int strips) {
@@ -125,7 +93,7 @@ public:
 
 private:
     void run() {
-        const std::vector<uint8> payload = kind == Kind::kTree ? treeDescription(18341) : markerList(70000);
+        const std::vector<uint8> payload = kind == Kind::kTree ? treeDescription(18341) : Tessaly::Test::markerListPayload(70000);
         const uint32 code = kind == Kind::kTree ? packetCode('M', 'J') : packetCode('O', 'B');
         std::vector<uint8> record = Test::makeRecord(code, serverId, 0);
         const uint64 address = uint64(uintptr_t(payload.data()));

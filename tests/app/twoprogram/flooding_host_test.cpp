@@ -3,6 +3,7 @@
 // takes them. Typed lines are still answered, and "quit" ends the program soon, with 0.
 #include "nembra_test_support.h"
 #include "program_process.h"
+#include "song_data_payload.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -34,39 +35,7 @@ constexpr auto kStepLimit = 60s;
 constexpr auto kQuitLimit = 10s;
 constexpr uint32 kOB = packetCode('O', 'B');
 
-uint32 bigEndianCode(const char (&s)[5]) {
-    return (uint32(uint8(s[0])) << 24) | (uint32(uint8(s[1])) << 16) | (uint32(uint8(s[2])) << 8) | uint32(uint8(s[3]));
-}
-
-// A whole list of markers with records records, as a host's 'OB' payload lays it out.
-std::vector<uint8> markerList(uint32 records) {
-    std::vector<uint8> out;
-    auto little = [&](uint64 value, int size) {
-        for (int i = 0; i < size; i++)
-            out.push_back(uint8(value >> (8 * i)));
-    };
-    auto code = [&](uint32 value) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(uint8(value >> shift));
-    };
-    little(1, 2);
-    code(bigEndianCode("Mark"));
-    little(0, 4);
-    little(records, 4);
-    for (uint32 i = 0; i < records; i++) {
-        code(bigEndianCode("Mark"));
-        little(0, 4);
-        little(0, 4);
-        double start = double(i);
-        uint64 bits;
-        std::memcpy(&bits, &start, 8);
-        little(bits, 8);
-        little(bits, 8);
-        out.push_back('m');
-        out.push_back(0);
-    }
-    return out;
-}
+using Tessaly::Test::bigEndianCode;
 
 // The process's device network, announced in the test's space: the environment decides it when
 // it is first made, so every run of the test uses the space of the first.
@@ -117,7 +86,7 @@ protected:
     // and again.
     void startFlood() {
         flooder = std::thread([this] {
-            const std::vector<uint8> payload = markerList(70000);
+            const std::vector<uint8> payload = Tessaly::Test::markerListPayload(70000);
             std::vector<uint8> record = Nembra::Test::makeRecord(kOB, serverId, 0);
             const uint64 address = uint64(uintptr_t(payload.data()));
             const uint32 length = uint32(payload.size());

@@ -39,16 +39,16 @@ tresult TimeScrollParam::queryInterface(const UID& iid, void** object) {
 
 double TimeScrollParam::getStep() const {
     // A twelfth of a page in range units, at least 1.
-    const double steps = (maxValue - minValue) * double(pageSize) * (1.0 / 12.0);
+    const double steps = (live->max - live->min) * double(pageSize) * (1.0 / 12.0);
     return steps >= 2.0 && steps < 2147483648.0 ? std::floor(steps) : 1.0;
 }
 
 void TimeScrollParam::increment() {
-    setValue(Variant(value + getStep()), true);
+    setValue(Variant(live->value + getStep()), true);
 }
 
 void TimeScrollParam::decrement() {
-    setValue(Variant(value - getStep()), true);
+    setValue(Variant(live->value - getStep()), true);
 }
 
 void TimeScrollParam::setPageSize(float size) {
@@ -61,14 +61,14 @@ void TimeScrollParam::setPageSize(float size) {
 }
 
 void TimeScrollParam::setRange(int32 max, float size) {
-    if (double(max) == maxValue && size == pageSize)
+    if (double(max) == live->max && size == pageSize)
         return;
-    const bool notice = !(double(max) == maxValue && (pageSize > 1.f) == (size > 1.f));
+    const bool notice = !(double(max) == live->max && (pageSize > 1.f) == (size > 1.f));
     pageSize = size;
-    minValue = 0.0;
-    maxValue = double(max);
-    if (value > maxValue)
-        value = maxValue;
+    live->min = 0.0;
+    live->max = double(max);
+    if (live->value > live->max)
+        live->value = live->max;
     if (notice)
         deferChanged();
 }

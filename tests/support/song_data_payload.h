@@ -1,0 +1,47 @@
+// A host's song-data payloads ('OB' packets) written byte by byte, for the programs that play a
+// flooding host.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace Tessaly::Test {
+
+// A four-letter code as the protocol writes it, the first letter in the highest byte.
+inline std::uint32_t bigEndianCode(const char (&s)[5]) {
+    return (std::uint32_t(std::uint8_t(s[0])) << 24) | (std::uint32_t(std::uint8_t(s[1])) << 16) |
+           (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3]));
+}
+
+// A whole list of markers with records records, as a host's 'OB' payload lays it out.
+inline std::vector<std::uint8_t> markerListPayload(std::uint32_t records) {
+    std::vector<std::uint8_t> out;
+    auto little = [&](std::uint64_t value, int size) {
+        for (int i = 0; i < size; i++)
+            out.push_back(std::uint8_t(value >> (8 * i)));
+    };
+    auto code = [&](std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(std::uint8_t(value >> shift));
+    };
+    little(1, 2);
+    code(bigEndianCode("Mark"));
+    little(0, 4);
+    little(records, 4);
+    for (std::uint32_t i = 0; i < records; i++) {
+        code(bigEndianCode("Mark"));
+        little(0, 4);
+        little(0, 4);
+        const double start = double(i);
+        std::uint64_t bits;
+        std::memcpy(&bits, &start, 8);
+        little(bits, 8);
+        little(bits, 8);
+        out.push_back('m');
+        out.push_back(0);
+    }
+    return out;
+}
+
+}  // namespace Tessaly::Test
