@@ -2,9 +2,12 @@
 // its end, it leaves at the first pass) with wall time and peak RSS, the start-up to the host
 // list shown on the console with the demo host published (the start page's heading comes after
 // the whole start-up; aim: under 300 ms and 100 MiB),
-// and the CPU share of its idle loop over 10 s. The peer is this executable started as a minimal program that does the
-// same outside work (a line to the standard error output, then waiting on its input in epoll
-// until the input ends), so that the figures show what the program adds to any process.
+// and the CPU share of its idle loop over 10 s. Two peers do the same outside work (a line to the
+// standard error output, then waiting on its input in epoll until the input ends): this
+// executable started as a minimal program, and bench_startup_floor, an empty program that loads
+// every shared library tessaly-remote loads (ours, GTK, ICU, curl, ...), the floor of any program
+// linked as this one is. The figures show what the program adds to either.
+#include "floor/idle_peer.h"
 #include "program_process.h"
 #include "temporary_folder.h"
 
@@ -24,27 +27,6 @@ namespace {
 const char* const kPeerFlag = "--idle-peer";
 std::string self;
 
-// The peer: one line, then epoll on the standard input until it ends or says "quit".
-int runPeer() {
-    std::fprintf(stderr, "[Info] ready\n");
-    std::fflush(stderr);
-    const int poller = ::epoll_create1(EPOLL_CLOEXEC);
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.fd = 0;
-    const bool watched = ::epoll_ctl(poller, EPOLL_CTL_ADD, 0, &event) == 0;
-    char buffer[256];
-    for (;;) {
-        if (watched) {
-            epoll_event ready;
-            if (::epoll_wait(poller, &ready, 1, -1) < 0)
-                continue;
-        }
-        const ssize_t got = ::read(0, buffer, sizeof buffer);
-        if (got <= 0 || std::string(buffer, size_t(got)).find("quit") != std::string::npos)
-            return 0;
-    }
-}
 
 // The program or the peer, with settings and lock in a folder of its own.
 class Process : public Quorix::Test::ProgramProcess {
@@ -73,6 +55,9 @@ Subject program() {
 }
 Subject peer() {
     return {self, {kPeerFlag}};
+}
+Subject linkedPeer() {
+    return {TESSALY_STARTUP_FLOOR, {}};
 }
 
 // Waits for the end of a run and keeps the highest peak RSS; false (the benchmark fails) when
@@ -153,6 +138,7 @@ void idle(benchmark::State& state, Subject (*subject)()) {
 
 BENCHMARK_CAPTURE(startup, TessalyRemote, &program)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(startup, MinimalPeer, &peer)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(startup, LinkedPeer, &linkedPeer)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(hostList, TessalyRemote, &program)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 BENCHMARK_CAPTURE(hostList, MinimalPeer, &peer)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 BENCHMARK_CAPTURE(idle, TessalyRemote, &program)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
@@ -162,7 +148,7 @@ BENCHMARK_CAPTURE(idle, MinimalPeer, &peer)->Unit(benchmark::kSecond)->Iteration
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], kPeerFlag) == 0)
-        return runPeer();
+        return Tessaly::Bench::runIdlePeer();
     char path[4096];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
     self = length > 0 ? std::string(path, size_t(length)) : std::string(argv[0]);

@@ -193,10 +193,11 @@ bool MorvaneApp::startHostList() {
     return true;
 }
 
-// The built-in demo host, published to this program only. A failed publication leaves it
-// silent; the program runs on.
+// The built-in demo host, published to this program only; its tree is built when it is opened
+// (the start page does not wait for it). A failed publication leaves it silent; the program
+// runs on.
 bool MorvaneApp::startDemoHost() {
-    demoHost = adopt(new DAWDemoComponent);
+    demoHost = adopt(new DAWDemoComponent(DAWDemoComponent::TreeBuild::kOnFirstClient));
     demoHost->initialize(nullptr);
     return true;
 }

@@ -233,6 +233,8 @@ TEST_F(MorvaneAppTest, AnIdleStartPageAsksTheLoopForNoWakeUp) {
 
     DAWDemoComponent* demo = application->getDemoHost();
     ASSERT_NE(demo, nullptr);
+    EXPECT_FALSE(demo->hasTree()) << "the demo's tree waits for its first client";
+    demo->ensureTree();  // as the first subscription does
     IParameter* start = demo->findParameterByPath(String::fromASCII("transport/start"));
     ASSERT_NE(start, nullptr);
     start->setValue(Variant(int64(1)), true);

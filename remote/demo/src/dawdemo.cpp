@@ -317,15 +317,34 @@ std::vector<uint8> writeDemoDataList(uint32 listKind, const std::vector<DemoData
 // Construction
 //------------------------------------------------------------------------------------------
 
-DAWDemoComponent::DAWDemoComponent()
+DAWDemoComponent::DAWDemoComponent(TreeBuild when)
     : ServerRootComponent(String()), position(adopt(new MediaTimeContext).get(), TimeFormats::kSeconds, 0.0) {
     meterBase = now() + 100;
     for (AutoPtr<MeterAnimator>& meter : meters)
         meter = adopt(new MeterAnimator);
+    if (when == TreeBuild::kNow)
+        ensureTree();
+}
+
+void DAWDemoComponent::ensureTree() {
+    if (treeBuilt)
+        return;
+    treeBuilt = true;
     buildDemoTree();
     addMusicInput();
     buildShow();
     updateTimeContext();
+    if (!initialized)
+        return;
+    // The host runs already: its new components start as initialize would have started them.
+    for (int32 i = 0; i < countChildren(); i++)
+        if (Component* child = componentAt(i))
+            child->initialize(getContext());
+}
+
+bool DAWDemoComponent::acceptClient(ClientRecord& client) {
+    ensureTree();
+    return ServerRootComponent::acceptClient(client);
 }
 
 DAWDemoComponent::DAWDemoComponent(const DAWDemoComponent& other)
@@ -336,7 +355,8 @@ DAWDemoComponent::DAWDemoComponent(const DAWDemoComponent& other)
       playing(other.playing),
       random(other.random),
       publishFlags(other.publishFlags),
-      musicInputCount(other.musicInputCount) {
+      musicInputCount(other.musicInputCount),
+      treeBuilt(other.treeBuilt) {
     for (std::size_t n = 0; n < meters.size(); n++) {
         const MeterAnimator& from = *other.meters[n];
         meters[n] = adopt(new MeterAnimator);
@@ -571,6 +591,7 @@ tresult DAWDemoComponent::initialize(IUnknown* context) {
     const tresult result = ServerRootComponent::initialize(context);
     if (result != kResultOk)
         return result;
+    initialized = true;
     if (publish(&kServiceRecord, publishFlags) != Nembra::kResultOk) {
         NembraReportMessage(Nembra::kReportWarning, "The demo host could not be published");
         return kResultOk;  // unpublished and silent until terminated
@@ -580,6 +601,7 @@ tresult DAWDemoComponent::initialize(IUnknown* context) {
 }
 
 tresult DAWDemoComponent::terminate() {
+    initialized = false;
     idleTimer.stop();
     unpublish();
     return ServerRootComponent::terminate();
@@ -587,6 +609,8 @@ tresult DAWDemoComponent::terminate() {
 
 void DAWDemoComponent::onIdle(int64 tickTime) {
     ServerRootComponent::onIdle(tickTime);
+    if (!treeBuilt)
+        return;  // no client yet: nothing to animate
     const int64 time = now();
     endProgressWhenDue(time);
     runMeterCycle(time);
@@ -607,6 +631,8 @@ void DAWDemoComponent::onIdle(int64 tickTime) {
 bool DAWDemoComponent::hasTickWork() const {
     if (!clients.empty() || playing || progressActive)
         return true;
+    if (!treeBuilt)
+        return false;
     return std::any_of(meters.begin(), meters.end(), [](const AutoPtr<MeterAnimator>& meter) {
         return meter->state != MeterAnimator::kAtRest && meter->state != MeterAnimator::kPassive;
     });

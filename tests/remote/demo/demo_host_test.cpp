@@ -866,6 +866,45 @@ TEST_F(DemoHostTest, TheTickWakesTheLoopOnlyWhileItHasWork) {
     EXPECT_FALSE(wakes());
 }
 
+// A demo host that builds its tree for its first client: published and silent without one,
+// then the same song as one built at once, its parameters sent on as they change.
+TEST_F(DemoHostTest, ADemoHostBuiltForItsFirstClientServesTheSameSong) {
+    demo->terminate();
+    GetSignalHandler()->flush();
+    demo = adopt(new DAWDemoComponent(DAWDemoComponent::TreeBuild::kOnFirstClient));
+    ASSERT_EQ(demo->initialize(nullptr), kResultOk);
+    EXPECT_FALSE(demo->hasTree());
+    EXPECT_EQ(demo->findNodeByPath(String::fromASCII("transport")), nullptr);
+    EXPECT_NE(demo->getServerId(), 0u) << "published without its tree";
+    EXPECT_EQ(demo->getIdleTimer().getNextIdleTime(), IIdleTask::kNoIdleTime);
+    tick();
+    EXPECT_FALSE(demo->hasTree()) << "the tick leaves it alone";
+
+    auto remote = adopt(new ClientRootComponent);
+    ASSERT_TRUE(getComponentModelBuilder().buildFromTemplate(*remote, "Morvane", &RemoteComponent::metaClass));
+    ASSERT_EQ(remote->initialize(nullptr), kResultOk);
+    remote->subscribe(server(), 0);
+    net.deliverAll();
+    ASSERT_TRUE(demo->hasTree());
+    auto mirrored = [&](const char* path, const char* name) {
+        auto* owner = dynamic_cast<Component*>(remote->lookupChild(String::fromASCII(path)));
+        IParameter* found = owner ? owner->findParameter(name) : nullptr;
+        return found ? textOf(found) : std::string("(none)");
+    };
+    EXPECT_EQ(mirrored("document", "title"), "Demo Mode");
+    EXPECT_EQ(mirrored("mixer/channel/ch3", "label"), "Ch 3");
+    EXPECT_EQ(mirrored("transport", "tempo"), textOf(parameter("transport", "tempo")));
+
+    set("transport", "tempo", 96);  // the new components observe their parameters
+    EXPECT_EQ(mirrored("transport", "tempo"), textOf(parameter("transport", "tempo")));
+    EXPECT_NE(mirrored("transport", "tempo").find("96"), std::string::npos) << mirrored("transport", "tempo");
+
+    remote->terminate();
+    net.deliverAll();
+    demo->ensureTree();  // the second time: nothing
+    EXPECT_NE(demo->findNodeByPath(String::fromASCII("transport")), nullptr);
+}
+
 //------------------------------------------------------------------------------------------
 // Publication
 //------------------------------------------------------------------------------------------

@@ -149,8 +149,12 @@ public:
     static constexpr char kDialogText[] = "Keep the demo song?";
     static constexpr int32 kDialogButtons = 2;  // "OK" (result 0) and "Cancel" (result 1)
 
-    // Builds the demo tree and sets the demo song's values.
-    DAWDemoComponent();
+    // When the demo tree is built: at once, or when the first client subscribes (a program that
+    // lists the demo host among others starts without the tree's cost until someone opens it).
+    enum class TreeBuild { kNow, kOnFirstClient };
+
+    // Builds the demo tree and sets the demo song's values (or leaves that to ensureTree).
+    explicit DAWDemoComponent(TreeBuild when = TreeBuild::kNow);
     // Shares the time context and the meters' parameters; a server of its own.
     DAWDemoComponent(const DAWDemoComponent& other);
     ~DAWDemoComponent() override;
@@ -158,6 +162,11 @@ public:
     // How initialize publishes: Nembra::kPublishThisProgram (listed only to this program's own
     // discovery) unless the stand-alone demo host asks for Nembra::kPublishAnnounce.
     void setPublishFlags(int32 flags) { publishFlags = flags; }
+
+    // Builds the tree and sets the demo song's values when that has not been done, with the
+    // new components initialised when the host already is; nothing the second time.
+    void ensureTree();
+    bool hasTree() const { return treeBuilt; }
 
     bool isPlaying() const { return playing; }
     // The commands of "AdviseCommands", in their order.
@@ -192,6 +201,8 @@ public:
     // Transport and exclusive selection; always true.
     bool paramChanged(IParameter* parameter) override;
 
+    // ComponentServer: a subscription builds the tree first when it waits for its first client.
+    bool acceptClient(ClientRecord& client) override;
     // ComponentServer: the tree, the time context, the advised commands, the position at the
     // song start, the markers, the arranger sections and the lyrics, then the progress and the
     // dialog when they run.
@@ -231,6 +242,8 @@ protected:
     bool progressActive = false;
     bool dialogOpen = false;
     int32 musicInputCount = 0;
+    bool treeBuilt = false;
+    bool initialized = false;
 
     void buildDemoTree();
     void addDevices();
