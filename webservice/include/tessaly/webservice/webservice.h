@@ -12,6 +12,7 @@
 #include "tessaly/webservice/apiv1.h"
 #include "tessaly/webservice/apiv2.h"
 #include "tessaly/webservice/storage.h"
+#include "tessaly/webservice/webclient.h"
 #include "quorix/error.h"
 #include "quorix/object/url.h"
 #include "quorix/net/webservice.h"
@@ -91,6 +92,11 @@ public:
     // The same download as a request (one reference for the caller), as the "webservice"
     // protocol's clients make it; null with the reason when it is refused.
     Net::IHttpRequest* startDownload(const std::string& serviceUrl, std::string& reason);
+    // The same download run to its end on the calling thread into output (see
+    // Net::HttpTransport::downloadData); status receives the HTTP status (0: no answer).
+    // kResultFailed with the reason when it is refused or fails.
+    tresult downloadData(const std::string& serviceUrl, IStream& output, int32* status, std::string& reason,
+                         const Net::DownloadProgress& progress = nullptr);
 
     // The request's fields with "authToken" (when there is one), "locale" and "platform"
     // added, enciphered when there is a key, posted below the service address.
@@ -114,6 +120,8 @@ public:
 
 private:
     IAsyncOperation* failed(const std::string& reason);
+    // The https address of a "webservice:" address's download; false with the reason.
+    bool makeDownloadUrl(const std::string& serviceUrl, std::string& url, std::string& reason);
     // The fields with "locale" and "platform", as they travel (one "parameters" field when
     // enciphered); false with the reason when a field cannot travel.
     bool prepareFields(FormFields& fields, FormFields& out, std::string& reason);
@@ -136,7 +144,7 @@ public:
     explicit ServiceProtocol(WebAPIV1Server* server = nullptr) : server(server) {}
 
     const std::string& getProtocol() const override { return scheme; }
-    std::unique_ptr<Net::IWebClient> createClient() override;
+    AutoPtr<Net::IWebClient> createClient() override;
 
     // The protocol that start-up registered with the process-wide web service; null before
     // and after.
@@ -145,6 +153,31 @@ public:
 private:
     std::string scheme = kScheme;
     WebAPIV1Server* server;
+};
+
+// A client of the "webservice" scheme: downloads through its server (borrowed; null, as when
+// made by name: the process-wide one at each download), or, with credentials, through a server
+// of their own address, key and token (its server is not changed). Credentials that cannot be
+// used refuse every download with the reason.
+class ServiceClient : public WebClient {
+public:
+    DECLARE_CLASS(ServiceClient, WebClient)
+
+    explicit ServiceClient(WebAPIV1Server* server = nullptr) : protocolServer(server) {}
+    ServiceClient(const ServiceClient& other) = default;
+
+    void setCredentials(std::shared_ptr<Net::WebCredentials> credentials) override;
+    Net::IHttpRequest* download(const std::string& url, std::string& reason) override;
+    // The last status is what the transfer reported (0 at the start and without an answer).
+    tresult downloadData(const std::string& url, IStream& output, std::string& reason,
+                         const Net::DownloadProgress& progress = nullptr) override;
+
+private:
+    WebAPIV1Server& server() const;
+
+    WebAPIV1Server* protocolServer;
+    AutoPtr<WebAPIV1Server> own;
+    std::string refusal;
 };
 
 // The version-2 web API client.
