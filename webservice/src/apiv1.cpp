@@ -387,6 +387,12 @@ Net::IHttpRequest* WebAPIV1Server::startDownload(const std::string& serviceUrl, 
     return http.detach();
 }
 
+std::shared_ptr<Net::Transfer> WebAPIV1Server::uploadAsset(const std::string&, const AssetParams&, std::string* reason) {
+    if (reason)
+        *reason = "the first-generation web service takes no uploads";
+    return nullptr;
+}
+
 tresult WebAPIV1Server::downloadData(const std::string& serviceUrl, IStream& output, int32* status, std::string& reason,
                                      const Net::DownloadProgress& progress) {
     if (status)
@@ -410,7 +416,7 @@ IAsyncOperation* WebAPIV1Server::download(const std::string& serviceUrl) {
     return operation.detach();
 }
 
-std::shared_ptr<Net::WebCredentials> WebAPIV1Server::createServiceCredentials(const FormFields& values) const {
+std::shared_ptr<Net::WebCredentials> WebAPIV1Server::createServiceCredentials(const FormFields& values) {
     std::shared_ptr<Net::WebCredentials> credentials = Net::WebService::instance().createCredentials();
     Net::WebCredentials::Attributes list;
     for (const char* name : {"ServiceURL", "CipherKey", "CipherIV", "AuthToken"})
@@ -551,7 +557,7 @@ IAsyncOperation* WebAPIV1Server::registerUser(const UserRegistration& r) {
     return sendServiceRequest("registration.action", std::move(fields));
 }
 
-std::string WebAPIV1Server::getContentDownloadUrl(const ContentParameters& p) const {
+std::string WebAPIV1Server::getContentDownloadUrl(const ContentParameters& p) {
     FormFields query;
     query.set("contentId", (p.isExtension ? "extensions." : "") + textOf(p.contentId));
     return "webservice:///downloadContentPackage.action?" + query.encode(false);
