@@ -2,6 +2,7 @@
 
 #include "quorix/music/lyrics.h"
 #include "quorix/music/mediatimecontext.h"
+#include "quorix/music/scripttimes.h"
 #include "quorix/object/startup.h"
 #include "quorix/storage/objectconverter.h"
 
@@ -18,6 +19,20 @@ const UID EventCollection::kClassID{0xA7F8A492, 0x3D9A, 0x4188, 0x89, 0x8D, 0x86
 const UID MultiItemCollection::kClassID{0x3650B306, 0xED74, 0x4B31, 0xA0, 0xF7, 0x49, 0x7E, 0x23, 0x0C, 0xF5, 0x7F};
 
 namespace {
+
+// The methods a script host lists for regions and for event items (names only).
+constexpr MethodDefinition kEventRegionMethods[] = {
+    {"getStartTime", nullptr, nullptr},
+    {"getEndTime", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+constexpr MethodDefinition kEventItemMethods[] = {
+    {"clone", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+
+[[maybe_unused]] const bool regionMethodsAttached =
+    (EventRegion::metaClass.methods = kEventRegionMethods, EventItem::metaClass.methods = kEventItemMethods, true);
 
 // A value of one format in another through a context; 0 when they differ and there is none.
 double convertRegionTime(MediaTimeContext* context, double value, TimeFormat from, TimeFormat to) {
@@ -71,9 +86,35 @@ bool EventRegion::getProperty(Variant& value, const CString& name) {
         MediaTimeContext* context = getTimeContext();
         value = Variant(context ? context->asUnknown() : static_cast<IUnknown*>(nullptr));
         value.share();
+    } else if (name == CString("startTime") || name == CString("endTime") || name == CString("lengthTime")) {
+        MediaTime time(getTimeContext(), getTimeFormat(), 0.0);
+        if (name == CString("startTime")) {
+            getStartTime(time);
+        } else if (name == CString("endTime")) {
+            getEndTime(time);
+        } else {
+            MediaTime start(getTimeContext(), getTimeFormat(), 0.0);
+            getStartTime(start);
+            getEndTime(time);
+            time.setTime(time.getTime() - start.getTime());
+        }
+        auto box = adopt(new BoxedMediaTime(time));
+        value = Variant(box->asUnknown());
+        value.share();  // the Variant holds a reference of its own
     } else {
         return Linkable::getProperty(value, name);
     }
+    return true;
+}
+
+bool EventRegion::invokeMethod(Variant& result, const IMessage& message) {
+    const CString& id = message.getID();
+    const bool start = id == CString("getStartTime");
+    if (!start && id != CString("getEndTime"))
+        return Linkable::invokeMethod(result, message);
+    const Variant& argument = message.getArg(0);
+    if (auto* box = argument.isObject() ? nativeCast<BoxedMediaTime>(argument.objectValue()) : nullptr)
+        start ? getStartTime(box->time) : getEndTime(box->time);
     return true;
 }
 
@@ -128,6 +169,25 @@ MediaTime& EventItem::getEndTime(MediaTime& out) {
         return out;
     }
     return region->fromEventTime(out, event->getEndTime());
+}
+
+tresult EventItem::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IEventItem)
+    return EventRegion::queryInterface(iid, object);
+}
+
+bool EventItem::invokeMethod(Variant& result, const IMessage& message) {
+    if (message.getID() != CString("clone"))
+        return EventRegion::invokeMethod(result, message);
+    auto copy = event ? adopt(dynamic_cast<TimeEvent*>(event->clone())) : AutoPtr<TimeEvent>();
+    if (!copy) {
+        result = Variant(static_cast<IUnknown*>(nullptr));
+        return true;
+    }
+    auto item = adopt(new EventItem(nullptr, copy.get()));
+    result = Variant(item->asUnknown());
+    result.share();  // the Variant holds a reference of its own
+    return true;
 }
 
 bool EventItem::getProperty(Variant& value, const CString& name) {
