@@ -6,6 +6,8 @@
 #include "quorix/object/startup.h"
 #include "quorix/storage/objectconverter.h"
 
+#include <algorithm>
+
 namespace Quorix {
 
 DEFINE_CLASS_ABSTRACT(EventRegion, Linkable)
@@ -48,6 +50,24 @@ MediaTime& readRegionTimeInto(MediaTime& out, const MediaTime& time) {
 }
 
 }  // namespace
+
+// EventRegionObservers
+
+void EventRegionObservers::remove(IEventRegionObserver* observer) {
+    auto found = std::find(observers.begin(), observers.end(), observer);
+    if (found == observers.end())
+        return;
+    observers.erase(found);
+}
+
+void EventRegionObservers::notify(IUnknown* subject, int32 what, const Variant& argument) {
+    const std::vector<IEventRegionObserver*> listed = observers;
+    for (IEventRegionObserver* observer : listed) {
+        if (std::find(observers.begin(), observers.end(), observer) == observers.end())
+            continue;  // removed by an earlier observer
+        observer->notify(subject, what, argument);
+    }
+}
 
 // EventRegion
 

@@ -236,9 +236,15 @@ public:
     void add(Object* object) { objects.add(share(object).detach()); }
     bool hasRegions() override { return !objects.isEmpty(); }
     Iterator* newRegionIterator() override { return objects.newIterator(); }
+    void addRegionObserver(IEventRegionObserver* observer) override { observers.add(observer); }
+    void removeRegionObserver(IEventRegionObserver* observer) override { observers.remove(observer); }
+    void notifyObservers(IUnknown* subject, int32 what, const Variant& argument) override {
+        observers.notify(subject, what, argument);
+    }
 
 private:
     ObjectList objects;
+    EventRegionObservers observers;
 };
 
 tresult RegionSource::queryInterface(const UID& iid, void** object) {

@@ -60,7 +60,16 @@ protected:
     ~IEventItem() = default;
 };
 
-// Hands out the regions of a source, first to last.
+// Told what a region source passes on to its observers (the three arguments are the notifying
+// side's).
+struct IEventRegionObserver {
+    virtual void notify(IUnknown* subject, int32 what, const Variant& argument) = 0;
+
+protected:
+    ~IEventRegionObserver() = default;
+};
+
+// Hands out the regions of a source, first to last, and passes notices on to its observers.
 struct IEventRegionSource : IUnknown {
     QUORIX_DECLARE_IID(0xB7189483, 0xB5F9, 0x4B4A, 0xA9, 0x2B, 0x01, 0x5D, 0x3B, 0x8E, 0xAD, 0x06)
 
@@ -68,8 +77,43 @@ struct IEventRegionSource : IUnknown {
     // A new iterator over the regions (one reference), or null.
     virtual Iterator* newRegionIterator() = 0;
 
+    // Observers are borrowed: an observer removes itself before it goes. One added twice is
+    // told twice.
+    virtual void addRegionObserver(IEventRegionObserver* observer) = 0;
+    virtual void removeRegionObserver(IEventRegionObserver* observer) = 0;
+    // Hands the arguments to every observer, in the order they were added (one that is removed
+    // meanwhile is not told any more).
+    virtual void notifyObservers(IUnknown* subject, int32 what, const Variant& argument) = 0;
+
 protected:
     ~IEventRegionSource() = default;
+};
+
+// Makes iterators over a source's regions for code that knows only the iterator interface.
+struct IEventRegionIteratorFactory : IUnknown {
+    QUORIX_DECLARE_IID(0x97BE202C, 0x2DC3, 0x4C70, 0x81, 0xC6, 0xCB, 0x25, 0x7B, 0x26, 0xEB, 0xF5)
+
+    // A new iterator over the regions, first to last (one reference), or null.
+    virtual IIterator* createRegionIterator() = 0;
+
+protected:
+    ~IEventRegionIteratorFactory() = default;
+};
+
+// The observer list of a region source.
+class EventRegionObservers {
+public:
+    void add(IEventRegionObserver* observer) {
+        if (observer)
+            observers.push_back(observer);
+    }
+    // Takes one registration of the observer.
+    void remove(IEventRegionObserver* observer);
+    void notify(IUnknown* subject, int32 what, const Variant& argument);
+    int32 count() const { return int32(observers.size()); }
+
+private:
+    std::vector<IEventRegionObserver*> observers;
 };
 
 class EventRegion : public Linkable, public IEventRegion {
