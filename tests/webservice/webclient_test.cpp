@@ -2,6 +2,7 @@
 // classes made by name with their interfaces, and downloads the base refuses with a reason that
 // shows no query value.
 #include "tessaly/webservice/webclient.h"
+#include "tessaly/webservice/webservice.h"
 #include "quorix/memorystream.h"
 #include "quorix/object/classregistry.h"
 
@@ -99,6 +100,36 @@ TEST(WebClientTest, BothClassesAreMadeByNameWithTheirInterfaces) {
         EXPECT_EQ(kNotImplemented, client->downloadData("plainbase:///f?key=secret", *output, reason));
         EXPECT_EQ("\"plainbase:///f?key=***\" cannot be downloaded by this client", reason);
         EXPECT_EQ(0, client->getLastStatus());
+    }
+}
+
+// The webservice scheme's client is made by name too; it refuses what its server refuses before
+// sending, and its last status stays 0 then.
+TEST(WebClientTest, TheServiceClientIsMadeByNameAndRefusesOtherAddresses) {
+    MetaClass* record = ClassRegistry::instance().findClass("ServiceClient");
+    ASSERT_TRUE(record);
+    auto object = adopt(record->createObject());
+    ASSERT_TRUE(object);
+    EXPECT_TRUE(object->canCast(&WebClient::metaClass));
+    auto client = queryInterfacePtr<Net::IWebClient>(static_cast<IObject*>(object.get()));
+    ASSERT_TRUE(client);
+    auto server = adopt(new WebAPIV1Server);
+    ServiceClient own(server.get());
+    const struct {
+        const char* url;
+        const char* reason;
+    } cases[] = {
+        {"https://example.com/a?token=secret", "\"https://example.com/a?token=***\" is no webservice address"},
+        {"webservice:///deleteAccount.action", "the webservice action \"deleteAccount.action\" is not allowed"},
+        {"webservice:", "the webservice address has no path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto output = adopt(new MemoryStream);
+        std::string reason;
+        EXPECT_EQ(kResultFailed, own.downloadData(c.url, *output, reason));
+        EXPECT_EQ(c.reason, reason);
+        EXPECT_EQ(0, own.getLastStatus());
     }
 }
 

@@ -2,6 +2,7 @@
 // statuses, redirects, certificates, time-outs, cut and oversized answers, cancel during an
 // upload, the progress pace, and the redaction of logged URLs.
 #include "quorix/net/http.h"
+#include "quorix/net/webservice.h"
 #include "quorix/memorystream.h"
 #include "quorix/system/service.h"
 
@@ -497,6 +498,89 @@ TEST_F(HttpTest, ASynchronousDownloadReportsProgressAndEndsWhenItIsRefused) {
             EXPECT_EQ(5000, reports.back());
         for (size_t i = 1; i < reports.size(); i++)
             EXPECT_GT(reports[i], reports[i - 1]);
+    }
+}
+
+// A scheme whose clients answer synchronous downloads with a fixed status and body, and keep the
+// credentials they were given.
+class FixedAnswerClient : public Unknown, public IWebClient {
+public:
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IWebClient)
+        return Unknown::queryInterface(iid, object);
+    }
+    void setCredentials(std::shared_ptr<WebCredentials> given) override { credentials = std::move(given); }
+    tresult setTarget(const String&) override { return kResultOk; }
+    tresult clearTarget() override { return kResultOk; }
+    bool hasTarget() override { return false; }
+    int32 getLastStatus() override { return lastStatus; }
+    tresult downloadData(const std::string&, IStream& output, std::string& reason, const DownloadProgress&) override {
+        lastStatus = credentials && credentials->has("AuthToken") ? 200 : 401;
+        if (lastStatus != 200) {
+            reason = "not signed in";
+            return kResultFailed;
+        }
+        output.write("fixed", 5);
+        return kResultOk;
+    }
+    IHttpRequest* download(const std::string&, std::string& reason) override {
+        reason = "synchronous only";
+        return nullptr;
+    }
+
+private:
+    std::shared_ptr<WebCredentials> credentials;
+    int32 lastStatus = 0;
+};
+
+class FixedAnswerProtocol : public IWebClientProtocol {
+public:
+    const std::string& getProtocol() const override { return scheme; }
+    AutoPtr<IWebClient> createClient() override {
+        auto client = adopt(new FixedAnswerClient);
+        return share(static_cast<IWebClient*>(client.get()));
+    }
+
+private:
+    std::string scheme = "fixedanswer";
+};
+
+// The web service downloads https addresses through the transport and a registered scheme's
+// addresses through a new client of its protocol (with the credentials), reporting its status.
+TEST_F(HttpTest, TheWebServiceDownloadsSynchronouslyByScheme) {
+    ASSERT_TRUE(server.valid());
+    WebService service;
+    ASSERT_TRUE(service.registerProtocol(std::make_shared<FixedAnswerProtocol>()));
+    auto signedIn = service.createCredentials();
+    signedIn->setAttributes({{"AuthToken", "t"}});
+    const struct {
+        const char* name;
+        std::string url;
+        std::shared_ptr<WebCredentials> credentials;
+        tresult result;
+        int32 status;
+        const char* output;
+        const char* reason;
+    } cases[] = {
+        {"https", server.url("/echo"), nullptr, kResultOk, 200, "GET /echo [] ", ""},
+        {"https error page", server.url("/missing"), nullptr, kResultFailed, 404, "", "HTTP status 404"},
+        {"scheme signed in", "fixedanswer:///a", signedIn, kResultOk, 200, "fixed", ""},
+        {"scheme without credentials", "fixedanswer:///a", nullptr, kResultFailed, 401, "", "not signed in"},
+        {"no scheme served", "elsewhere:///a?key=v", nullptr, kResultFailed, 0, "",
+         "\"elsewhere:///a?key=***\" has no scheme that is served"},
+    };
+    auto transport = makeTransport();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto output = adopt(new MemoryStream);
+        int32 status = -1;
+        std::string reason;
+        EXPECT_EQ(c.result, service.downloadData(c.url, *output, &status, reason, transport, c.credentials));
+        EXPECT_EQ(c.status, status);
+        EXPECT_EQ(c.reason, reason);
+        output->seek(0, IStream::kSeekSet);
+        EXPECT_EQ(c.output, readAll(output.get()));
     }
 }
 
