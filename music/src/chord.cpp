@@ -30,6 +30,7 @@ END_TRANSLATION_SCOPE
 
 const bool chordFormatterRecord = [] {
     ChordFormatter::metaClass.classID = ChordFormatter::kClassID;
+    ChordFormatter::metaClass.namespaceName = "Media";
     return true;
 }();
 

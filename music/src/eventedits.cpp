@@ -8,7 +8,8 @@
 
 namespace Quorix {
 
-DEFINE_CLASS_ABSTRACT(TimeEventAction, Action)
+DEFINE_CLASS_ABSTRACT(ProtectedAction, Action)
+DEFINE_CLASS_ABSTRACT(TimeEventAction, ProtectedAction)
 DEFINE_CLASS(ModifyEventAction, TimeEventAction)
 DEFINE_CLASS(MoveEventAction, TimeEventAction)
 DEFINE_CLASS(VerticalEventAction, TimeEventAction)
@@ -38,11 +39,16 @@ void EventEditHooks::setVertical(TimeEvent& event, int32 value) {
 }
 
 //------------------------------------------------------------------------------------------
-// TimeEventAction
+// ProtectedAction, TimeEventAction
 //------------------------------------------------------------------------------------------
 
+tresult ProtectedAction::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IEditLockProvider)
+    return Action::queryInterface(iid, object);
+}
+
 TimeEventAction::TimeEventAction(TimeEventList* list, TimeEvent* event, const String& description)
-    : Action(description), list(share(list)), event(share(event)) {}
+    : ProtectedAction(description), list(share(list)), event(share(event)) {}
 
 void TimeEventAction::widenByEvent() const {
     const double start = event->getStartTime();
@@ -107,15 +113,19 @@ bool ModifyEventAction::doExecute() {
         std::memcmp(before.words.data(), after.words.data(), before.size) == 0)
         return false;
     widenByEvent();
-    Record& record = current == 0 ? after : before;
-    current = current == 0 ? 1 : 0;
-    const double oldStart = event->getStartTime();
-    const bool taken = event->setData(record.data());
-    if (event->getStartTime() != oldStart && event->getList() == list.get()) {
-        list->remove(event.get());
-        auto held = AutoPtr<TimeEvent>::adopt(event.get());  // the list's reference
-        if (list->addEvent(held.get()))
-            static_cast<void>(held.detach());
+    bool taken = false;
+    {
+        LockGuard guard(*this);
+        Record& record = current == 0 ? after : before;
+        current = current == 0 ? 1 : 0;
+        const double oldStart = event->getStartTime();
+        taken = event->setData(record.data());
+        if (event->getStartTime() != oldStart && event->getList() == list.get()) {
+            list->remove(event.get());
+            auto held = AutoPtr<TimeEvent>::adopt(event.get());  // the list's reference
+            if (list->addEvent(held.get()))
+                static_cast<void>(held.detach());
+        }
     }
     widenByEvent();
     return taken;
@@ -129,10 +139,13 @@ bool MoveEventAction::doExecute() {
     if (!ready() || event->getStartTime() == otherStart)
         return false;
     widenByEvent();
-    const double oldStart = event->getStartTime();
-    event->setStartTime(otherStart);
-    otherStart = oldStart;
-    reposition(oldStart);
+    {
+        LockGuard guard(*this);
+        const double oldStart = event->getStartTime();
+        event->setStartTime(otherStart);
+        otherStart = oldStart;
+        reposition(oldStart);
+    }
     widenByEvent();
     return true;
 }
@@ -189,28 +202,36 @@ bool removeFrom(TimeEventList& list, TimeEvent& event) {
 }  // namespace
 
 bool InsertEventAction::doExecute() {
-    if (!ready() || !insertInto(*list, *event))
+    if (!ready())
+        return false;
+    if (LockGuard guard(*this); !insertInto(*list, *event))
         return false;
     widenByEvent();
     return true;
 }
 
 bool InsertEventAction::doUndo() {
-    if (!ready() || !removeFrom(*list, *event))
+    if (!ready())
+        return false;
+    if (LockGuard guard(*this); !removeFrom(*list, *event))
         return false;
     widenByEvent();
     return true;
 }
 
 bool DeleteEventAction::doExecute() {
-    if (!ready() || !removeFrom(*list, *event))
+    if (!ready())
+        return false;
+    if (LockGuard guard(*this); !removeFrom(*list, *event))
         return false;
     widenByEvent();
     return true;
 }
 
 bool DeleteEventAction::doUndo() {
-    if (!ready() || !insertInto(*list, *event))
+    if (!ready())
+        return false;
+    if (LockGuard guard(*this); !insertInto(*list, *event))
         return false;
     widenByEvent();
     return true;
@@ -235,8 +256,10 @@ bool ResizeEventAction::doExecute() {
     event->setStartTime(pairs[nextPair].start);
     event->setEndTime(pairs[nextPair].end);
     nextPair = nextPair == 0 ? 1 : 0;
-    if (event->getStartTime() != oldStart)
+    if (event->getStartTime() != oldStart) {
+        LockGuard guard(*this);
         reposition(oldStart);
+    }
     widenByEvent();
     EventEditHooks::signalChanged(*list);
     return true;
@@ -262,7 +285,10 @@ ConvertEventTimesAction::ConvertEventTimesAction(TimeEventList* list, const Medi
 bool ConvertEventTimesAction::doExecute() {
     if (!list || fromFormat == toFormat)
         return false;
-    convertTimes(*list, origin, fromFormat, toFormat);
+    {
+        LockGuard guard(*this);
+        convertTimes(*list, origin, fromFormat, toFormat);
+    }
     std::swap(fromFormat, toFormat);
     return true;
 }

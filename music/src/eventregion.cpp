@@ -2,8 +2,11 @@
 
 #include "quorix/music/lyrics.h"
 #include "quorix/music/mediatimecontext.h"
+#include "quorix/music/scripttimes.h"
 #include "quorix/object/startup.h"
 #include "quorix/storage/objectconverter.h"
+
+#include <algorithm>
 
 namespace Quorix {
 
@@ -19,6 +22,20 @@ const UID MultiItemCollection::kClassID{0x3650B306, 0xED74, 0x4B31, 0xA0, 0xF7, 
 
 namespace {
 
+// The methods a script host lists for regions and for event items (names only).
+constexpr MethodDefinition kEventRegionMethods[] = {
+    {"getStartTime", nullptr, nullptr},
+    {"getEndTime", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+constexpr MethodDefinition kEventItemMethods[] = {
+    {"clone", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+
+[[maybe_unused]] const bool regionMethodsAttached =
+    (EventRegion::metaClass.methods = kEventRegionMethods, EventItem::metaClass.methods = kEventItemMethods, true);
+
 // A value of one format in another through a context; 0 when they differ and there is none.
 double convertRegionTime(MediaTimeContext* context, double value, TimeFormat from, TimeFormat to) {
     if (from == to)
@@ -33,6 +50,24 @@ MediaTime& readRegionTimeInto(MediaTime& out, const MediaTime& time) {
 }
 
 }  // namespace
+
+// EventRegionObservers
+
+void EventRegionObservers::remove(IEventRegionObserver* observer) {
+    auto found = std::find(observers.begin(), observers.end(), observer);
+    if (found == observers.end())
+        return;
+    observers.erase(found);
+}
+
+void EventRegionObservers::notify(IUnknown* subject, int32 what, const Variant& argument) {
+    const std::vector<IEventRegionObserver*> listed = observers;
+    for (IEventRegionObserver* observer : listed) {
+        if (std::find(observers.begin(), observers.end(), observer) == observers.end())
+            continue;  // removed by an earlier observer
+        observer->notify(subject, what, argument);
+    }
+}
 
 // EventRegion
 
@@ -71,9 +106,35 @@ bool EventRegion::getProperty(Variant& value, const CString& name) {
         MediaTimeContext* context = getTimeContext();
         value = Variant(context ? context->asUnknown() : static_cast<IUnknown*>(nullptr));
         value.share();
+    } else if (name == CString("startTime") || name == CString("endTime") || name == CString("lengthTime")) {
+        MediaTime time(getTimeContext(), getTimeFormat(), 0.0);
+        if (name == CString("startTime")) {
+            getStartTime(time);
+        } else if (name == CString("endTime")) {
+            getEndTime(time);
+        } else {
+            MediaTime start(getTimeContext(), getTimeFormat(), 0.0);
+            getStartTime(start);
+            getEndTime(time);
+            time.setTime(time.getTime() - start.getTime());
+        }
+        auto box = adopt(new BoxedMediaTime(time));
+        value = Variant(box->asUnknown());
+        value.share();  // the Variant holds a reference of its own
     } else {
         return Linkable::getProperty(value, name);
     }
+    return true;
+}
+
+bool EventRegion::invokeMethod(Variant& result, const IMessage& message) {
+    const CString& id = message.getID();
+    const bool start = id == CString("getStartTime");
+    if (!start && id != CString("getEndTime"))
+        return Linkable::invokeMethod(result, message);
+    const Variant& argument = message.getArg(0);
+    if (auto* box = argument.isObject() ? nativeCast<BoxedMediaTime>(argument.objectValue()) : nullptr)
+        start ? getStartTime(box->time) : getEndTime(box->time);
     return true;
 }
 
@@ -128,6 +189,25 @@ MediaTime& EventItem::getEndTime(MediaTime& out) {
         return out;
     }
     return region->fromEventTime(out, event->getEndTime());
+}
+
+tresult EventItem::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IEventItem)
+    return EventRegion::queryInterface(iid, object);
+}
+
+bool EventItem::invokeMethod(Variant& result, const IMessage& message) {
+    if (message.getID() != CString("clone"))
+        return EventRegion::invokeMethod(result, message);
+    auto copy = event ? adopt(dynamic_cast<TimeEvent*>(event->clone())) : AutoPtr<TimeEvent>();
+    if (!copy) {
+        result = Variant(static_cast<IUnknown*>(nullptr));
+        return true;
+    }
+    auto item = adopt(new EventItem(nullptr, copy.get()));
+    result = Variant(item->asUnknown());
+    result.share();  // the Variant holds a reference of its own
+    return true;
 }
 
 bool EventItem::getProperty(Variant& value, const CString& name) {

@@ -37,6 +37,11 @@ void LyricsEvent::getDisplayText(String& out) const {
         out.appendASCII(" -");
 }
 
+tresult LyricsEvent::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ILyricsText)
+    return NoteGroupEvent::queryInterface(iid, object);
+}
+
 void LyricsEvent::getSyllableText(String& out) const {
     out = text;
     if (isFlag(kWordContinues)) {

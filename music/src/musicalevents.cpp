@@ -67,6 +67,16 @@ bool PitchEvent::save(const Storage& storage) const {
     return true;
 }
 
+bool PitchEvent::save(const OutputStorage& storage) const {
+    if (!Event::save(storage))
+        return false;
+    IJsonHandler& writer = *storage.getWriter();
+    bool written = writer.setValue("pitch", Variant(int64(pitch)));
+    if (noteId != 0)
+        written &= writer.setValue("noteId", Variant(int64(noteId)));
+    return written;
+}
+
 bool PitchEvent::getProperty(Variant& value, const CString& name) {
     if (name == CString("pitch")) {
         value = Variant(int64(pitch));
@@ -208,6 +218,47 @@ bool NoteControlEvent::save(const Storage& storage) const {
     return true;
 }
 
+bool NoteEvent::save(const OutputStorage& storage) const {
+    if (!std::isfinite(length) || !PitchEvent::save(storage))
+        return false;
+    IJsonHandler& writer = *storage.getWriter();
+    bool written = true;
+    if (length != 0.0)
+        written &= writer.setValue("length", Variant(length));
+    written &= writer.setValue("velocity", Variant(double(velocity)));
+    if (isFlag(kMute))
+        written &= writer.setValue("mute", Variant(int64(1)));
+    if (isFlag(kKeySwitch))
+        written &= writer.setValue("keySwitch", Variant(int64(1)));
+    if (layer != 0)
+        written &= writer.setValue("layer", Variant(int64(layer)));
+    if (quantizeStart != 0.0)
+        written &= writer.setValue("quantize.start", Variant(quantizeStart));
+    if (quantizeLength != 0.0)
+        written &= writer.setValue("quantize.length", Variant(quantizeLength));
+    if (quantizeVelocity != 0.f)
+        written &= writer.setValue("quantize.velocity", Variant(double(quantizeVelocity)));
+    if (pitchOffset != 0)
+        written &= writer.setValue("pitchOffset", Variant(int64(pitchOffset)));
+    if (symbolCount > 0) {
+        static const String& symbolsName = GetConstantString("symbols");
+        written &= writer.beginArray(symbolsName);
+        for (int32 i = 0; i < symbolCount; i++)
+            written &= writer.setValue(String(), Variant(int64(symbols[i])));
+        written &= writer.endArray(symbolsName);
+    }
+    return written;
+}
+
+bool NoteControlEvent::save(const OutputStorage& storage) const {
+    if (!PitchEvent::save(storage))
+        return false;
+    IJsonHandler& writer = *storage.getWriter();
+    bool written = writer.setValue("type", Variant(int64(noteControlType)));
+    written &= writer.setValue("value", Variant(double(value)));
+    return written;
+}
+
 bool NoteControlEvent::getProperty(Variant& out, const CString& name) {
     if (name == CString("noteControlType"))
         out = Variant(int64(noteControlType));
@@ -243,6 +294,19 @@ bool SoundVariationEvent::save(const Storage& storage) const {
             attributes.setFloat("length", length);
     }
     return true;
+}
+
+bool SoundVariationEvent::save(const OutputStorage& storage) const {
+    if (!TimeEvent::save(storage))
+        return false;
+    IJsonHandler& writer = *storage.getWriter();
+    bool written = writer.setValue("variation", Variant(int64(variation)));
+    if (isFlag(kMomentary)) {
+        written &= writer.setValue("momentary", Variant(int64(1)));
+        if (length > 0.0 && std::isfinite(length))
+            written &= writer.setValue("length", Variant(length));
+    }
+    return written;
 }
 
 // NoteGroupEvent

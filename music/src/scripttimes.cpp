@@ -11,6 +11,17 @@ DEFINE_CLASS(TimeSignatureCollection, Object)
 
 namespace {
 
+// The methods a script host lists for a media time (names only).
+constexpr MethodDefinition kBoxedMediaTimeMethods[] = {
+    {"as", nullptr, nullptr},
+    {"convert", nullptr, nullptr},
+    {"toMusicalTime", nullptr, nullptr},
+    {"clone", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+
+[[maybe_unused]] const bool boxedMediaTimeMethodsAttached = (BoxedMediaTime::metaClass.methods = kBoxedMediaTimeMethods, true);
+
 // A number from a script: a double as is, an integer converted; anything else 0.
 double scriptNumber(const Variant& value) {
     return value.isInt() || value.isFloat() ? value.asDouble() : 0.0;

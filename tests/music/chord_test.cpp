@@ -202,6 +202,8 @@ TEST(ChordSymbolTest, FormatterRecognisesAMissingType) {
     MetaClass* record = ClassRegistry::instance().findClass("ChordFormatter");
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->getClassID(), ChordFormatter::kClassID);
+    ASSERT_NE(record->namespaceName, nullptr);
+    EXPECT_STREQ(record->namespaceName, "Media");
 }
 
 TEST(ChordTest, Storage) {

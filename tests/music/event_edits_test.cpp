@@ -275,6 +275,91 @@ TEST_F(EventEditTest, ConvertTimesRelativeToAnOrigin) {
     EXPECT_FALSE(same.doExecute());
 }
 
+// A protection object whose lock notes each enter and leave with the list's order at that time.
+class RecordingLock : public Object, public IEditLock, public IEditLockProvider {
+public:
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IEditLock)
+        QUORIX_QUERY_INTERFACE(iid, object, IEditLockProvider)
+        return Object::queryInterface(iid, object);
+    }
+    void enter(int32 mode) override { steps.push_back({"enter", mode, snapshot()}); }
+    void leave(int32 mode) override { steps.push_back({"leave", mode, snapshot()}); }
+    IEditLock* getLock() override { return this; }
+
+    struct Step {
+        std::string what;
+        int32 mode;
+        std::vector<double> starts;
+    };
+    std::vector<Step> steps;
+    std::function<std::vector<double>()> snapshot;
+};
+
+// Edits that change the list hold the protection's lock in the edit mode while they change it;
+// a change of the vertical value and a resize that keeps the start take no lock.
+TEST_F(EventEditTest, EditsHoldTheProtectionsLockWhileTheyChangeTheList) {
+    auto lock = adopt(new RecordingLock);
+    lock->snapshot = [this] {
+        std::vector<double> values = starts();
+        for (const EnvelopePoint* p = list->firstPoint(); p; p = Envelope::nextPoint(p))
+            values.push_back(p->value);
+        return values;
+    };
+    auto added = adopt(new EnvelopePoint(2.5, 9.0));
+    TimeEventData record;
+    record.size = sizeof record;
+    record.start = 0.5;
+    const MediaTime origin(nullptr, TimeFormats::kSeconds, 1.0);
+    const struct {
+        const char* name;
+        std::function<TimeEventAction*()> make;
+        bool locks;
+    } cases[] = {
+        {"move", [&] { return new MoveEventAction(list.get(), points[0], 2.5); }, true},
+        {"insert", [&] { return new InsertEventAction(list.get(), added.get()); }, true},
+        {"delete", [&] { return new DeleteEventAction(list.get(), points[2]); }, true},
+        {"modify", [&] { return new ModifyEventAction(list.get(), points[3], record); }, true},
+        {"resize with a new start", [&] { return new ResizeEventAction(list.get(), points[1], 0.25, 5.0); }, true},
+        {"convert", [&] { return new ConvertEventTimesAction(list.get(), origin, TimeFormats::kSeconds, TimeFormats::kMusical); }, true},
+        {"vertical", [&] { return new VerticalEventAction(list.get(), points[1], 7000); }, false},
+        {"resize of the end", [&] { return new ResizeEventAction(list.get(), points[1], points[1]->getStartTime(), 9.0); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimeEventAction* action = c.make();
+        action->setProtection(lock.get());
+        EXPECT_EQ(lock.get(), static_cast<IEditLock*>(action->getLock()));
+        auto provider = queryInterfacePtr<IEditLockProvider>(static_cast<IObject*>(action));
+        EXPECT_EQ(provider.get(), static_cast<IEditLockProvider*>(action));
+        auto copy = adopt(static_cast<TimeEventAction*>(action->clone()));
+        EXPECT_EQ(lock.get(), static_cast<IEditLock*>(copy->getLock())) << "a copy shares the protection";
+        for (int run = 0; run < 3; run++) {
+            lock->steps.clear();
+            const bool done = run == 0 ? journal->execute(action) : run == 1 ? journal->undo() : journal->redo();
+            ASSERT_TRUE(done);
+            if (!c.locks) {
+                EXPECT_TRUE(lock->steps.empty());
+                continue;
+            }
+            ASSERT_EQ(lock->steps.size(), 2u);
+            EXPECT_EQ(lock->steps[0].what, "enter");
+            EXPECT_EQ(lock->steps[1].what, "leave");
+            EXPECT_EQ(lock->steps[0].mode, IEditLock::kEditMode);
+            EXPECT_EQ(lock->steps[1].mode, IEditLock::kEditMode);
+            EXPECT_NE(lock->steps[0].starts, lock->steps[1].starts) << "the change happens inside the lock";
+        }
+        clock.ticks += 1000;  // no merge with the next case
+    }
+    TimeEventAction* unprotected = new MoveEventAction(list.get(), points[0], 0.125);
+    EXPECT_EQ(nullptr, unprotected->getLock());
+    lock->steps.clear();
+    ASSERT_TRUE(journal->execute(unprotected));
+    EXPECT_TRUE(lock->steps.empty());
+    journal = nullptr;  // done with the events before the list goes
+}
+
 TEST_F(EventEditTest, ActionsMadeByNameDoNothing) {
     for (const char* name : {"ModifyEventAction", "MoveEventAction", "VerticalEventAction", "InsertEventAction", "DeleteEventAction",
                              "ResizeEventAction", "ConvertEventTimesAction"}) {

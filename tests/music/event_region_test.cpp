@@ -3,6 +3,9 @@
 #include "music_time.h"
 
 #include "quorix/music/lyrics.h"
+#include "quorix/music/scripttimes.h"
+#include "quorix/object/classregistry.h"
+#include "quorix/object/message.h"
 #include "quorix/object/objectlist.h"
 #include "quorix/object/startup.h"
 #include "quorix/storage/objectconverter.h"
@@ -101,6 +104,130 @@ TEST(EventRegionTest, ItemsStandForOneEventOfARegion) {
     EXPECT_FALSE(item.setProperty("offset", Variant(1.0)));
 }
 
+// The box a script property answers, or null.
+AutoPtr<BoxedMediaTime> boxProperty(Object& object, const char* name) {
+    Variant value;
+    if (!object.getProperty(value, CString(name)) || !value.isObject())
+        return nullptr;
+    return share(nativeCast<BoxedMediaTime>(value.objectValue()));
+}
+
+// Regions and items answer their times to scripts as media time boxes in their own context and
+// format, and write them into boxes a script hands them.
+TEST(EventRegionTest, ScriptsReadTimesAsMediaTimeBoxes) {
+    RegionFixture f;
+    auto region = f.region(2.0, kMusical);
+    region->getEnd().setTime(6.0);
+    auto event = adopt(new LyricsEvent);
+    event->setStartTime(4.0);
+    auto seconds = f.region(10.0, kSeconds);
+    auto item = adopt(new EventItem(seconds.get(), event.get()));
+    const struct {
+        const char* name;
+        Object* object;
+        const char* property;
+        TimeFormat format;
+        double time;
+    } cases[] = {
+        {"region start", region.get(), "startTime", kMusical, 4.0},
+        {"region end", region.get(), "endTime", kMusical, 12.0},
+        {"region length", region.get(), "lengthTime", kMusical, 8.0},
+        {"item start", item.get(), "startTime", kSeconds, 14.0},
+        {"item end", item.get(), "endTime", kSeconds, 14.0},
+        {"item length", item.get(), "lengthTime", kSeconds, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto box = boxProperty(*c.object, c.property);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->time.getContext(), f.context.get());
+        EXPECT_EQ(box->time.getFormat(), c.format);
+        EXPECT_DOUBLE_EQ(box->time.getTime(), c.time);
+        EXPECT_FALSE(c.object->setProperty(CString(c.property), Variant(1.0)));
+    }
+
+    const struct {
+        const char* method;
+        TimeFormat boxFormat;
+        double written;
+    } methods[] = {
+        {"getStartTime", kSeconds, 2.0},
+        {"getStartTime", kMusical, 4.0},
+        {"getEndTime", kSeconds, 6.0},
+        {"getEndTime", kMusical, 12.0},
+    };
+    for (const auto& m : methods) {
+        SCOPED_TRACE(std::string(m.method) + " " + std::to_string(m.boxFormat));
+        auto box = adopt(new BoxedMediaTime(MediaTime(nullptr, m.boxFormat, -1.0)));
+        Variant result;
+        EXPECT_TRUE(region->invokeMethod(result, Message(CString(m.method), Variant(box->asUnknown()))));
+        EXPECT_DOUBLE_EQ(box->time.getTime(), m.written);
+        EXPECT_EQ(box->time.getFormat(), m.boxFormat);
+        EXPECT_EQ(box->time.getContext(), nullptr);
+        // A missing argument or one of another class: nothing written, still a success.
+        EXPECT_TRUE(region->invokeMethod(result, Message(CString(m.method))));
+        EXPECT_TRUE(region->invokeMethod(result, Message(CString(m.method), Variant(event->asUnknown()))));
+        EXPECT_DOUBLE_EQ(event->getStartTime(), 4.0);
+    }
+    Variant result;
+    EXPECT_FALSE(region->invokeMethod(result, Message(CString("getLength"))));
+
+    const struct {
+        const char* record;
+        std::vector<std::string> names;
+    } records[] = {
+        {"EventRegion", {"getStartTime", "getEndTime"}},
+        {"EventItem", {"clone"}},
+    };
+    for (const auto& r : records) {
+        SCOPED_TRACE(r.record);
+        MetaClass* record = ClassRegistry::instance().findClass(r.record);
+        ASSERT_NE(record, nullptr);
+        std::vector<std::string> names;
+        for (const MethodDefinition* m = record->getMethodNames(); m && m->name; m++)
+            names.push_back(m->name);
+        EXPECT_EQ(names, r.names);
+    }
+}
+
+// An item answers IEventItem with its event and region behind it; its clone holds a clone of
+// the event and no region.
+TEST(EventRegionTest, ItemsAnswerTheirInterfaceAndCloneTheirEvent) {
+    RegionFixture f;
+    auto region = f.region(10.0, kSeconds);
+    auto event = adopt(new LyricsEvent);
+    event->setStartTime(4.0);
+    event->setText(String::fromASCII("la"));
+    auto item = adopt(new EventItem(region.get(), event.get()));
+    auto face = queryInterfacePtr<IEventItem>(item->asUnknown());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->getEventData(), static_cast<ITimeEventData*>(event.get()));
+    EXPECT_EQ(face->getRegionInterface(), static_cast<IEventRegion*>(region.get()));
+    MediaTime out(nullptr, kSeconds, 0.0);
+    EXPECT_EQ(face->getStartTime(out).getTime(), 14.0);
+    EXPECT_EQ(face->getTimeFormat(), kSeconds);
+    EXPECT_EQ(face->getEventList(), nullptr);
+
+    Variant result;
+    ASSERT_TRUE(item->invokeMethod(result, Message(CString("clone"))));
+    auto* copy = result.isObject() ? nativeCast<EventItem>(result.objectValue()) : nullptr;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getRegion(), nullptr);
+    auto* copied = dynamic_cast<LyricsEvent*>(copy->getEvent());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, event.get());
+    EXPECT_EQ(copied->getStartTime(), 4.0);
+    EXPECT_EQ(toUTF8(copied->getText()), "la");
+    EXPECT_FALSE(copy->equals(*item)) << "another event object";
+    EXPECT_EQ(queryInterfacePtr<IEventItem>(copy->asUnknown())->getRegionInterface(), nullptr);
+
+    auto empty = adopt(new EventItem);
+    Variant nothing;
+    ASSERT_TRUE(empty->invokeMethod(nothing, Message(CString("clone"))));
+    EXPECT_FALSE(nothing.isObject() && nothing.objectValue() != nullptr);
+    EXPECT_EQ(queryInterfacePtr<IEventItem>(empty->asUnknown())->getEventData(), nullptr);
+}
+
 // A source of regions (and of whatever else a source may hand out).
 class RegionSource : public Object, public IEventRegionSource {
 public:
@@ -109,9 +236,15 @@ public:
     void add(Object* object) { objects.add(share(object).detach()); }
     bool hasRegions() override { return !objects.isEmpty(); }
     Iterator* newRegionIterator() override { return objects.newIterator(); }
+    void addRegionObserver(IEventRegionObserver* observer) override { observers.add(observer); }
+    void removeRegionObserver(IEventRegionObserver* observer) override { observers.remove(observer); }
+    void notifyObservers(IUnknown* subject, int32 what, const Variant& argument) override {
+        observers.notify(subject, what, argument);
+    }
 
 private:
     ObjectList objects;
+    EventRegionObservers observers;
 };
 
 tresult RegionSource::queryInterface(const UID& iid, void** object) {

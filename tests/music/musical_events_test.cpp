@@ -5,6 +5,8 @@
 #include "quorix/music/musicalevents.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/storage.h"
+#include "quorix/storage/jsonarchive.h"
+#include "quorix/storage/outputstorage.h"
 #include "quorix/storage/xmlarchive.h"
 #include "test_stream.h"
 #include "test_text.h"
@@ -42,6 +44,105 @@ std::vector<std::string> storedOf(const Object& object) {
         out.push_back(text);
     }
     return out;
+}
+
+// An attribute list as "name=value" in order, the values of queues listed.
+std::vector<std::string> describeAttributes(Attributes& attributes) {
+    std::vector<std::string> out;
+    for (int32 i = 0; i < attributes.countAttributes(); i++) {
+        Attribute* entry = attributes.getAttributeAt(i);
+        const Variant& value = entry->getValue();
+        std::string text = std::string(entry->getName().text()) + "=";
+        if (auto* queue = Archive::asQueue(value)) {
+            text += "[";
+            for (Object* element : *queue)
+                text += std::to_string(static_cast<Attribute*>(element)->getValue().asLargeInt()) + " ";
+            text += "]";
+        } else if (value.isInt()) {
+            text += "i" + std::to_string(value.asLargeInt());
+        } else if (value.isFloat()) {
+            text += "f" + std::to_string(value.asDouble());
+        } else {
+            text += "?";
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+// Written to a stream (as the streaming JSON save does), every event class gives the values its
+// attribute save stores, and they load back into an equal event.
+TEST(MusicalEventTest, StreamedSavesHoldWhatAttributeSavesHold) {
+    auto note = adopt(new NoteEvent);
+    note->setStartTime(2.5);
+    note->setPitch(64);
+    note->setID(7);
+    note->setLength(0.75);
+    note->setVelocity(0.5f);
+    note->setFlag(NoteEvent::kMute, true);
+    note->setFlag(NoteEvent::kKeySwitch, true);
+    note->setLayer(2);
+    note->setQuantizeStart(0.25);
+    note->setQuantizeLength(0.5);
+    note->setQuantizeVelocity(0.125f);
+    note->setPitchOffset(-3);
+    note->addSymbol(4);
+    note->addSymbol(9);
+    auto plainNote = adopt(new NoteEvent);
+    auto pitch = adopt(new PitchEvent);
+    pitch->setPitch(100);
+    pitch->setID(3);
+    auto control = adopt(new NoteControlEvent);
+    control->setPitch(60);
+    control->setControlType(2);
+    control->setValue(0.25f);
+    auto momentary = adopt(new SoundVariationEvent);
+    momentary->setStartTime(1.0);
+    momentary->setVariation(5);
+    momentary->setFlag(SoundVariationEvent::kMomentary, true);
+    momentary->setLength(2.0);
+    auto lasting = adopt(new SoundVariationEvent);
+    lasting->setVariation(1);
+    lasting->setLength(2.0);
+    const struct {
+        const char* name;
+        TimeEvent* event;
+    } cases[] = {
+        {"note with every value", note.get()},
+        {"new note", plainNote.get()},
+        {"pitch", pitch.get()},
+        {"note controller", control.get()},
+        {"momentary sound variation", momentary.get()},
+        {"lasting sound variation", lasting.get()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Attributes saved;
+        ASSERT_TRUE(c.event->save(Storage(&saved)));
+        auto streamed = adopt(new Attributes);
+        {
+            auto reader = adopt(new JsonAttributeReader(streamed.get(), true));
+            ASSERT_TRUE(c.event->save(OutputStorage(reader->asJsonHandler())));
+        }
+        EXPECT_EQ(describeAttributes(*streamed), describeAttributes(saved));
+        // Loaded back, the streamed values make the event that the stored ones make.
+        auto fromStream = adopt(dynamic_cast<TimeEvent*>(c.event->getClass()->createObject()));
+        auto fromStored = adopt(dynamic_cast<TimeEvent*>(c.event->getClass()->createObject()));
+        ASSERT_NE(fromStream, nullptr);
+        ASSERT_NE(fromStored, nullptr);
+        ASSERT_TRUE(fromStream->load(Storage(streamed.get())));
+        ASSERT_TRUE(fromStored->load(Storage(&saved)));
+        Attributes streamedAgain, storedAgain;
+        ASSERT_TRUE(fromStream->save(Storage(&streamedAgain)));
+        ASSERT_TRUE(fromStored->save(Storage(&storedAgain)));
+        EXPECT_EQ(describeAttributes(streamedAgain), describeAttributes(storedAgain));
+        EXPECT_EQ(fromStream->getStartTime(), c.event->getStartTime());
+    }
+    // A length that is no number is never written.
+    note->setLength(std::numeric_limits<double>::quiet_NaN());
+    auto refused = adopt(new Attributes);
+    auto reader = adopt(new JsonAttributeReader(refused.get(), true));
+    EXPECT_FALSE(note->save(OutputStorage(reader->asJsonHandler())));
 }
 
 TEST(MusicalEventTest, ANewNoteStoresPitchIdAndVelocityAndLoadsWithTheLeastLength) {

@@ -54,6 +54,25 @@ TEST(BoxedMediaTimeTest, NewTimeWithoutContext) {
     EXPECT_EQ(result.asInt(), 0) << "no context, no position";
 }
 
+// The record lists the methods a script can call, each of which the object answers.
+TEST(BoxedMediaTimeTest, TheRecordListsItsScriptMethods) {
+    MetaClass* record = ClassRegistry::instance().findClass("MediaTime");
+    ASSERT_NE(record, nullptr);
+    std::vector<std::string> names;
+    for (const MethodDefinition* m = record->getMethodNames(); m && m->name; m++)
+        names.push_back(m->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"as", "convert", "toMusicalTime", "clone"}));
+    AutoPtr<Object> position = createByName("MusicalTime");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        BoxedMediaTime box;
+        Variant result;
+        const Variant argument = name == "toMusicalTime" ? Variant(position->asUnknown()) : Variant(int64(0));
+        EXPECT_TRUE(box.invokeMethod(result, Message(CString(name.c_str()), argument)));
+    }
+    EXPECT_EQ(ClassRegistry::instance().findClass("MusicalTime")->getMethodNames(), nullptr);
+}
+
 TEST(BoxedMediaTimeTest, PropertiesAndMethodsThroughAContext) {
     auto context = adopt(new MediaTimeContext);  // 120 quarter notes per minute
     BoxedMediaTime box;

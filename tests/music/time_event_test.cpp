@@ -202,7 +202,15 @@ TEST(LyricsEventTest, DisplayAndSyllableTexts) {
         EXPECT_TRUE(out == String::fromUTF8(c.display));
         event.getSyllableText(out);
         EXPECT_TRUE(out == String::fromUTF8(c.syllable));
+        // The same through the text interface, found from the event's data interface.
+        auto text = queryInterfacePtr<ILyricsText>(static_cast<ITimeEventData*>(&event));
+        ASSERT_NE(text, nullptr);
+        String viaInterface = String::fromASCII("stale");
+        text->getSyllableText(viaInterface);
+        EXPECT_TRUE(viaInterface == String::fromUTF8(c.syllable));
     }
+    NoteGroupEvent other;
+    EXPECT_EQ(queryInterfacePtr<ILyricsText>(static_cast<ITimeEventData*>(&other)), nullptr);
     // A copy has no id.
     auto event = lyricAt(1.0, 5);
     event->setText(String::fromASCII("word"));

@@ -4,11 +4,14 @@
 #include "tessaly/webservice/webservice.h"
 #include "quorix/memorystream.h"
 #include "quorix/object/startup.h"
+#include "quorix/system/service.h"
+#include "quorix/system/system.h"
 #include "quorix/transform.h"
 
 #include "loopback_https.h"
 #include "keystore_folder.h"
 #include "temporary_folder.h"
+#include "test_message.h"
 
 #include <gtest/gtest.h>
 
@@ -389,6 +392,72 @@ TEST_F(ApiV1Test, TheWebserviceSchemeIsServedWhileItsProtocolIsRegistered) {
     EXPECT_EQ(nullptr, service.download(url, reason));
 }
 
+// Runs one synchronous download of the web service from a message the GUI thread delivers.
+struct SynchronousDownload : Quorix::System::StaticService<Quorix::IObserver> {
+    void notify(Quorix::ISubject*, const Quorix::IMessage&) override {
+        output = adopt(new MemoryStream);
+        result = service->downloadData(url, *output, &status, reason);
+        done = true;
+    }
+    Quorix::Net::WebService* service = nullptr;
+    std::string url;
+    AutoPtr<MemoryStream> output;
+    tresult result = kResultFalse;
+    int32 status = -1;
+    std::string reason;
+    bool done = false;
+};
+
+// A "webservice:" address downloaded synchronously on the GUI thread ends while an
+// asynchronous download of the same server waits for that thread to deliver its answer.
+TEST_F(ApiV1Test, TheWebserviceSchemeDownloadsSynchronouslyOnTheGuiThread) {
+    ASSERT_TRUE(https.valid());
+    ASSERT_TRUE(useKey());
+    Quorix::Net::WebService service;
+    auto protocol = std::make_shared<ServiceProtocol>(&server);
+    std::string reason;
+    ASSERT_TRUE(service.registerProtocol(protocol, &reason)) << reason;
+    const struct {
+        const char* name;
+        std::string url;
+        int answerStatus;
+        tresult result;
+        int32 status;
+        const char* output;
+        const char* reason;
+        int requests;
+    } cases[] = {
+        {"package", "webservice:///downloadContentPackage.action?contentId=7", 200, kResultOk, 200, "package bytes", "", 1},
+        {"error page", "webservice:///downloadContentPackage.action?contentId=7", 404, kResultFailed, 404, "",
+         "HTTP status 404", 1},
+        {"action not allowed", "webservice:///deleteAccount.action?user=ann", 200, kResultFailed, 0, "",
+         "the webservice action \"deleteAccount.action\" is not allowed", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        status = c.answerStatus;
+        auto served = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return downloads;
+        };
+        const int before = served();
+        AutoPtr<IAsyncOperation> pending = adopt(server.download("webservice:///downloadContentPackage.action?contentId=1"));
+        SynchronousDownload caller;
+        caller.service = &service;
+        caller.url = c.url;
+        GetSignalHandler()->postMessage(&caller, new Quorix::Test::TestMessage("download"), 0);
+        ASSERT_TRUE(pump.until([&] { return caller.done; }));
+        EXPECT_EQ(c.result, caller.result);
+        EXPECT_EQ(c.status, caller.status);
+        EXPECT_EQ(c.reason, caller.reason);
+        caller.output->seek(0, IStream::kSeekSet);
+        EXPECT_EQ(c.output, bytesOf(caller.output.get()));
+        ASSERT_TRUE(pump.until([&] { return pending->getState() >= IAsyncOperation::kCompleted; }));
+        EXPECT_EQ(before + 1 + c.requests, served());
+    }
+    EXPECT_TRUE(service.unregisterProtocol(*protocol));
+}
+
 // Credentials handed to the web service with a "webservice:" download sign that download in
 // with their own address, key and token; the protocol's server stays as it was. Credentials
 // that cannot be used refuse the download before anything is sent, without naming a secret.
@@ -475,7 +544,7 @@ TEST(ApiV1WebService, SchemesAreRegisteredOnceAndNeverOverTheTransportsOwn) {
     struct Named : Quorix::Net::IWebClientProtocol {
         explicit Named(std::string scheme) : scheme(std::move(scheme)) {}
         const std::string& getProtocol() const override { return scheme; }
-        std::unique_ptr<Quorix::Net::IWebClient> createClient() override { return nullptr; }
+        AutoPtr<Quorix::Net::IWebClient> createClient() override { return nullptr; }
         std::string scheme;
     };
     const struct {

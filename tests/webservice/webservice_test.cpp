@@ -80,4 +80,60 @@ TEST_F(WebServiceTest, TheShippedAddressesUnlessTheUserSettingsNameOthers) {
     EXPECT_FALSE(v2->hasServiceAddress());
 }
 
+// Both generations answer IServer; the first offers only its first operations and answers the
+// others as not offered, before anything is sent.
+TEST(ServerInterfaceTest, BothGenerationsAnswerTheirOperations) {
+    auto v1 = adopt(new WebAPIV1Server);
+    auto v2 = adopt(new Server);
+    ASSERT_TRUE(v1->setServiceAddress(String::fromASCII("https://register.example.com")));
+    ASSERT_TRUE(v2->setServiceAddress(String::fromASCII("https://api.example.com/v2")));
+    ContentParameters content;
+    content.contentId = String::fromASCII("77");
+    content.productId = String::fromASCII("3");
+    const struct {
+        const char* name;
+        Object* server;
+        int32 kind;
+        bool secondId;
+        bool credentials;
+        const char* contentUrl;
+    } cases[] = {
+        {"first generation", v1.get(), 2, false, true, "webservice:///downloadContentPackage.action?contentId=77"},
+        {"second generation", v2.get(), 1, true, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = queryInterfacePtr<IServer>(static_cast<IObject*>(c.server));
+        ASSERT_TRUE(server);
+        void* other = nullptr;
+        EXPECT_EQ(c.secondId, static_cast<IObject*>(c.server)->queryInterface(IServer::kSecondGenerationIID, &other) == kResultOk);
+        if (other)
+            static_cast<IServer*>(other)->release();
+        EXPECT_EQ(c.kind, server->getServerKind());
+        FormFields values;
+        values.set("ServiceURL", "https://register.example.com");
+        EXPECT_EQ(c.credentials, server->createServiceCredentials(values) != nullptr);
+        const std::string url = server->getContentDownloadUrl(content);
+        if (*c.contentUrl)
+            EXPECT_EQ(c.contentUrl, url);
+        else
+            EXPECT_EQ(0u, url.rfind("https://api.example.com/v2/", 0)) << url;
+    }
+
+    auto first = queryInterfacePtr<IServer>(static_cast<IObject*>(v1.get()));
+    StorageParameters storage;
+    CollaborationParameters collaboration;
+    RequestParameters request;
+    EXPECT_EQ(nullptr, first->downloadContent(content));
+    EXPECT_EQ(nullptr, first->signIn(SignInParameters()));
+    EXPECT_EQ(nullptr, first->getUserProfile(request));
+    EXPECT_EQ(nullptr, first->listStorageFolder(storage));
+    EXPECT_EQ(nullptr, first->makeStorageList(nullptr));
+    EXPECT_EQ(nullptr, first->listCollaborators(collaboration));
+    EXPECT_EQ("", first->getStorageDownloadUrl(storage));
+    std::string reason;
+    EXPECT_EQ(nullptr, first->uploadAsset("/etc/hostname", AssetParams(), &reason));
+    EXPECT_FALSE(reason.empty());
+}
+
 }  // namespace webservice_test

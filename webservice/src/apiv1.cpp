@@ -335,19 +335,19 @@ IAsyncOperation* WebAPIV1Server::sendServiceRequest(const std::string& path, For
     return operation.detach();
 }
 
-Net::IHttpRequest* WebAPIV1Server::startDownload(const std::string& serviceUrl, std::string& reason) {
+bool WebAPIV1Server::makeDownloadUrl(const std::string& serviceUrl, std::string& url, std::string& reason) {
     static const char* const allowedActions[] = {"downloadContentPackage.action"};
     const std::string scheme = "webservice:";
     if (serviceUrl.compare(0, scheme.size(), scheme) != 0) {
         reason = std::string("\"") + Net::RedactUrl(serviceUrl) + "\" is no webservice address";
-        return nullptr;
+        return false;
     }
     std::string rest = serviceUrl.substr(scheme.size());
     if (rest.compare(0, 2, "//") == 0)
         rest.erase(0, 2);  // an empty host
     if (rest.empty() || rest[0] != '/') {
         reason = "the webservice address has no path";
-        return nullptr;
+        return false;
     }
     const size_t question = rest.find('?');
     const std::string path = rest.substr(1, question == std::string::npos ? std::string::npos : question - 1);
@@ -356,19 +356,26 @@ Net::IHttpRequest* WebAPIV1Server::startDownload(const std::string& serviceUrl, 
         allowed = allowed || path == action;
     if (!allowed) {
         reason = "the webservice action \"" + path.substr(0, 64) + "\" is not allowed";
-        return nullptr;
+        return false;
     }
     FormFields fields = question == std::string::npos ? FormFields() : FormFields::decode(rest.substr(question + 1));
     if (fields.has("request")) {
         reason = "the webservice address names its own request";
-        return nullptr;
+        return false;
     }
     fields.set("request", path);
     FormFields query;
     if (!prepareFields(fields, query, reason))
-        return nullptr;
-    std::string url = serviceBase() + "/" + path + "?" + query.encode(false);
+        return false;
+    url = serviceBase() + "/" + path + "?" + query.encode(false);
     query.wipe();
+    return true;
+}
+
+Net::IHttpRequest* WebAPIV1Server::startDownload(const std::string& serviceUrl, std::string& reason) {
+    std::string url;
+    if (!makeDownloadUrl(serviceUrl, url, reason))
+        return nullptr;
     AutoPtr<Net::IHttpRequest> http = adopt(Net::CreateHttpRequest(transport ? transport : Net::HttpTransport::getDefault()));
     if (http->open("GET", url.c_str()) == kResultOk)
         http->send(Variant());
@@ -378,6 +385,25 @@ Net::IHttpRequest* WebAPIV1Server::startDownload(const std::string& serviceUrl, 
         return nullptr;
     }
     return http.detach();
+}
+
+std::shared_ptr<Net::Transfer> WebAPIV1Server::uploadAsset(const std::string&, const AssetParams&, std::string* reason) {
+    if (reason)
+        *reason = "the first-generation web service takes no uploads";
+    return nullptr;
+}
+
+tresult WebAPIV1Server::downloadData(const std::string& serviceUrl, IStream& output, int32* status, std::string& reason,
+                                     const Net::DownloadProgress& progress) {
+    if (status)
+        *status = 0;
+    std::string url;
+    if (!makeDownloadUrl(serviceUrl, url, reason))
+        return kResultFailed;
+    const tresult result = (transport ? transport : Net::HttpTransport::getDefault())
+                               ->downloadData(url, output, status, &reason, progress);
+    wipeText(url);
+    return result == kResultOk ? kResultOk : kResultFailed;
 }
 
 IAsyncOperation* WebAPIV1Server::download(const std::string& serviceUrl) {
@@ -390,7 +416,7 @@ IAsyncOperation* WebAPIV1Server::download(const std::string& serviceUrl) {
     return operation.detach();
 }
 
-std::shared_ptr<Net::WebCredentials> WebAPIV1Server::createServiceCredentials(const FormFields& values) const {
+std::shared_ptr<Net::WebCredentials> WebAPIV1Server::createServiceCredentials(const FormFields& values) {
     std::shared_ptr<Net::WebCredentials> credentials = Net::WebService::instance().createCredentials();
     Net::WebCredentials::Attributes list;
     for (const char* name : {"ServiceURL", "CipherKey", "CipherIV", "AuthToken"})
@@ -433,44 +459,49 @@ bool WebAPIV1Server::applyCredentials(const Net::WebCredentials& credentials, Er
 
 // ServiceProtocol
 
-namespace {
+DEFINE_CLASS(ServiceClient, WebClient)
 
-// Downloads through the protocol's server, or, with credentials, through a server of their
-// own address, key and token (the protocol's server is not changed).
-class ServiceClient : public WebClient {
-public:
-    explicit ServiceClient(WebAPIV1Server* server) : server(server) {}
-
-    void setCredentials(std::shared_ptr<Net::WebCredentials> credentials) override {
-        WebClient::setCredentials(credentials);
+void ServiceClient::setCredentials(std::shared_ptr<Net::WebCredentials> credentials) {
+    WebClient::setCredentials(credentials);
+    own = nullptr;
+    refusal.clear();
+    if (!credentials)
+        return;
+    own = adopt(new WebAPIV1Server);
+    own->copyConnection(server());
+    Error error;
+    if (!own->applyCredentials(*credentials, &error)) {
+        refusal = MutableCString(error.message, Encoding::kUTF8).text();
         own = nullptr;
-        refusal.clear();
-        if (!credentials)
-            return;
-        own = adopt(new WebAPIV1Server);
-        own->copyConnection(target());
-        Error error;
-        if (!own->applyCredentials(*credentials, &error)) {
-            refusal = MutableCString(error.message, Encoding::kUTF8).text();
-            own = nullptr;
-        }
     }
+}
 
-    Net::IHttpRequest* download(const std::string& url, std::string& reason) override {
-        if (!refusal.empty()) {
-            reason = refusal;
-            return nullptr;
-        }
-        return (own ? *own : target()).startDownload(url, reason);
+Net::IHttpRequest* ServiceClient::download(const std::string& url, std::string& reason) {
+    if (!refusal.empty()) {
+        reason = refusal;
+        return nullptr;
     }
+    return (own ? *own : server()).startDownload(url, reason);
+}
 
-private:
-    WebAPIV1Server& target() const { return server ? *server : WebAPIV1Server::instance(); }
+tresult ServiceClient::downloadData(const std::string& url, IStream& output, std::string& reason,
+                                    const Net::DownloadProgress& progress) {
+    setLastStatus(0);
+    if (!refusal.empty()) {
+        reason = refusal;
+        return kResultFailed;
+    }
+    int32 status = 0;
+    const tresult result = (own ? *own : server()).downloadData(url, output, &status, reason, progress);
+    setLastStatus(status);
+    return result;
+}
 
-    WebAPIV1Server* server;
-    AutoPtr<WebAPIV1Server> own;
-    std::string refusal;
-};
+WebAPIV1Server& ServiceClient::server() const {
+    return protocolServer ? *protocolServer : WebAPIV1Server::instance();
+}
+
+namespace {
 
 std::shared_ptr<ServiceProtocol>& registeredProtocol() {
     static auto* protocol = new std::shared_ptr<ServiceProtocol>;  // kept until exit
@@ -502,8 +533,9 @@ Terminator serviceProtocolTerm(unregisterServiceProtocol, 800);
 
 }  // namespace
 
-std::unique_ptr<Net::IWebClient> ServiceProtocol::createClient() {
-    return std::make_unique<ServiceClient>(server);
+AutoPtr<Net::IWebClient> ServiceProtocol::createClient() {
+    auto client = adopt(new ServiceClient(server));
+    return share(static_cast<Net::IWebClient*>(client.get()));
 }
 
 ServiceProtocol* ServiceProtocol::getRegistered() {
@@ -525,7 +557,7 @@ IAsyncOperation* WebAPIV1Server::registerUser(const UserRegistration& r) {
     return sendServiceRequest("registration.action", std::move(fields));
 }
 
-std::string WebAPIV1Server::getContentDownloadUrl(const ContentParameters& p) const {
+std::string WebAPIV1Server::getContentDownloadUrl(const ContentParameters& p) {
     FormFields query;
     query.set("contentId", (p.isExtension ? "extensions." : "") + textOf(p.contentId));
     return "webservice:///downloadContentPackage.action?" + query.encode(false);

@@ -11,6 +11,21 @@ DEFINE_CLASS_ABSTRACT(WebServiceClient, Object)
 DEFINE_CLASS_ABSTRACT(WebAPIV1Server, WebServiceClient)
 DEFINE_CLASS_ABSTRACT(Server, WebServiceClient)
 
+tresult WebAPIV1Server::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IServer)
+    return WebServiceClient::queryInterface(iid, object);
+}
+
+tresult Server::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IServer)
+    if (iid == IServer::kSecondGenerationIID) {
+        *object = static_cast<IServer*>(this);
+        retain();
+        return kResultOk;
+    }
+    return WebServiceClient::queryInterface(iid, object);
+}
+
 namespace {
 
 const char* const kDefaultsResource = "webservices.settings";

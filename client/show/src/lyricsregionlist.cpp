@@ -150,7 +150,18 @@ DAWLyricsregionList::DAWLyricsregionList(MediaTimeContext* context, LyricsEventL
 
 tresult DAWLyricsregionList::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IEventRegionSource)
+    QUORIX_QUERY_INTERFACE(iid, object, IEventRegionIteratorFactory)
+    if (iid == kRegionListIID || iid == kLyricsSourceIID) {
+        *object = asUnknown();
+        retain();
+        return kResultOk;
+    }
     return Object::queryInterface(iid, object);
+}
+
+IIterator* DAWLyricsregionList::createRegionIterator() {
+    Iterator* iterator = regions.newIterator();
+    return iterator ? iterator->asIterator() : nullptr;  // the new iterator's reference
 }
 
 // ArrangementTransport

@@ -56,6 +56,19 @@ bool isLoopbackHost(const std::string& host) {
     return host == "127.0.0.1" || host == "localhost" || host == "::1";
 }
 
+// Why the transport does not take the address for a request; empty when it does.
+std::string refusalOf(const TransportOptions& options, const std::string& address) {
+    UrlParts parts;
+    if (!splitUrl(address, parts))
+        return std::string("\"") + RedactUrl(address) + "\" is no absolute URL";
+    const bool plainAllowed = options.allowLoopbackHttp && parts.scheme == "http" && isLoopbackHost(parts.host);
+    if (parts.scheme != "https" && !plainAllowed)
+        return std::string("\"") + RedactUrl(address) + "\" is not an https URL";
+    if (address.find_first_of("\r\n ") != std::string::npos)
+        return "the URL holds spaces or line breaks";
+    return std::string();
+}
+
 void initialiseCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -125,9 +138,47 @@ struct CurlTransfer {
     std::atomic<int64> progressNow{0};
     std::atomic<int64> progressTotal{0};
 
+    // Synchronous downloads: the answer goes to the sink (borrowed) instead of response, and
+    // progress to the callback on the downloading thread.
+    IStream* sink = nullptr;
+    int64 received = 0;
+    bool sinkFailed = false;
+    const DownloadProgress* progress = nullptr;
+    bool progressReported = false;
+    int64 lastProgressTime = 0;
+    int64 lastProgressBytes = -1;
+    int64 progressIntervalMs = 0;
+
     // The request on the requesting thread; null once it let go.
     Request* owner = nullptr;
 };
+
+// Why a transfer that libcurl ended failed, for a person; empty when it succeeded.
+std::string failureOf(const CurlTransfer& t, int64 maxResponseSize) {
+    if (t.tooLarge)
+        return "the answer is larger than " + std::to_string(maxResponseSize) + " bytes";
+    if (t.sinkFailed)
+        return "the answer could not be written";
+    if (t.result != CURLE_OK) {
+        if (t.result == CURLE_ABORTED_BY_CALLBACK && t.canceled.load(std::memory_order_acquire))
+            return "canceled";
+        std::string text = curl_easy_strerror(t.result);
+        if (t.bodyFailed)
+            text += ": the body could not be read";
+        else if (t.errorBuffer[0])
+            text += std::string(": ") + t.errorBuffer;
+        return text;
+    }
+    if (t.status < 200 || t.status > 299)
+        return "HTTP status " + std::to_string(t.status);
+    return std::string();
+}
+
+void logFailure(const std::string& method, const std::string& url, const std::string& reason) {
+    // Only the redacted URL is logged: query values and user information may be secrets.
+    const std::string line = method + " " + RedactUrl(url) + " failed: " + reason;
+    GetLogger()->report(LogRecord(String::fromUTF8(line.c_str()), LogRecord::kWarning));
+}
 
 struct Event {
     enum Kind { kProgress, kDone };
@@ -189,6 +240,44 @@ public:
 
     uint64 nextId() { return ++lastId; }
 
+    tresult downloadData(const std::string& url, IStream& output, int32* status, std::string* reason,
+                         const DownloadProgress& progress) override {
+        if (status)
+            *status = 0;
+        auto fail = [&](const std::string& why) {
+            if (reason)
+                *reason = why;
+            return kResultFailed;
+        };
+        if (std::string refusal = refusalOf(options, url); !refusal.empty())
+            return fail(refusal);
+        CurlTransfer t;
+        t.method = "GET";
+        t.url = url;
+        t.sink = &output;
+        t.progress = progress ? &progress : nullptr;
+        if (!setUp(t)) {
+            curl_slist_free_all(t.headerList);
+            return fail("the transfer could not be set up");
+        }
+        t.result = curl_easy_perform(t.easy);
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.status);
+        curl_easy_cleanup(t.easy);
+        curl_slist_free_all(t.headerList);
+        t.easy = nullptr;
+        t.headerList = nullptr;
+        if (status)
+            *status = int32(t.status);
+        const std::string failure = failureOf(t, options.maxResponseSize);
+        if (failure.empty()) {
+            if (reason)
+                reason->clear();
+            return kResultOk;
+        }
+        logFailure(t.method, url, failure);
+        return fail(failure);
+    }
+
     // On the delivering thread.
     void deliver();
 
@@ -196,11 +285,38 @@ private:
     static size_t onWrite(char* data, size_t size, size_t count, void* user) {
         auto* transfer = static_cast<CurlTransfer*>(user);
         const size_t bytes = size * count;
+        if (transfer->sink)
+            return writeToSink(*transfer, data, bytes);
         if (int64(transfer->response.size() + bytes) > transfer->maxResponse) {
             transfer->tooLarge = true;
             return 0;
         }
         transfer->response.append(data, bytes);
+        return bytes;
+    }
+
+    // Only a 2xx answer reaches the sink: an error page never becomes downloaded data.
+    static size_t writeToSink(CurlTransfer& transfer, const char* data, size_t bytes) {
+        long code = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &code);
+        if (code < 200 || code > 299)
+            return bytes;
+        if (transfer.received + int64(bytes) > transfer.maxResponse) {
+            transfer.tooLarge = true;
+            return 0;
+        }
+        size_t done = 0;
+        while (done < bytes) {
+            const size_t left = bytes - done;
+            const int32 piece = left > 0x40000000 ? 0x40000000 : int32(left);
+            const int32 written = transfer.sink->write(data + done, piece);
+            if (written <= 0) {
+                transfer.sinkFailed = true;
+                return 0;
+            }
+            done += size_t(written);
+        }
+        transfer.received += int64(bytes);
         return bytes;
     }
 
@@ -222,10 +338,28 @@ private:
         auto* transfer = static_cast<CurlTransfer*>(user);
         if (transfer->canceled.load(std::memory_order_acquire))
             return 1;
+        if (transfer->progress)
+            return reportProgress(*transfer, downNow, downTotal);
         const bool upload = transfer->body.get() != nullptr;
         transfer->progressNow.store(upload ? upNow : downNow, std::memory_order_relaxed);
         transfer->progressTotal.store(upload ? upTotal : downTotal, std::memory_order_relaxed);
         return 0;
+    }
+
+    // A synchronous download's progress, paced as a request's progress messages.
+    static int reportProgress(CurlTransfer& transfer, int64 now, int64 total) {
+        if (now == transfer.lastProgressBytes)
+            return 0;
+        const int64 time = GetSignalHandler()->getTime();
+        if (transfer.progressReported && time - transfer.lastProgressTime < transfer.progressIntervalMs)
+            return 0;
+        transfer.progressReported = true;
+        transfer.lastProgressTime = time;
+        transfer.lastProgressBytes = now;
+        if ((*transfer.progress)(now, total))
+            return 0;
+        transfer.canceled.store(true, std::memory_order_release);
+        return 1;
     }
 
     bool setUp(CurlTransfer& transfer) {
@@ -259,6 +393,7 @@ private:
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transport::onProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
         transfer.maxResponse = options.maxResponseSize;
+        transfer.progressIntervalMs = options.progressIntervalMs;
 
         const std::string& method = transfer.method;
         if (transfer.body) {
@@ -434,14 +569,8 @@ public:
         if (!known)
             return fail("the method \"" + verb + "\" is not supported");
         const std::string address = url ? url : "";
-        UrlParts parts;
-        if (!splitUrl(address, parts))
-            return fail(std::string("\"") + RedactUrl(address) + "\" is no absolute URL");
-        const bool plainAllowed = transport->getOptions().allowLoopbackHttp && parts.scheme == "http" && isLoopbackHost(parts.host);
-        if (parts.scheme != "https" && !plainAllowed)
-            return fail(std::string("\"") + RedactUrl(address) + "\" is not an https URL");
-        if (address.find_first_of("\r\n ") != std::string::npos)
-            return fail("the URL holds spaces or line breaks");
+        if (std::string refusal = refusalOf(transport->getOptions(), address); !refusal.empty())
+            return fail(refusal);
         this->method = verb;
         this->url = address;
         opened = true;
@@ -538,28 +667,11 @@ public:
             response = share(static_cast<IStream*>(stream.get()));
         }
         std::string().swap(t.response);
-        if (t.tooLarge) {
-            state = kFailed;
-            errorText = "the answer is larger than " + std::to_string(transport->getOptions().maxResponseSize) + " bytes";
-        } else if (t.result != CURLE_OK) {
-            state = kFailed;
-            errorText = curl_easy_strerror(t.result);
-            if (t.bodyFailed)
-                errorText += ": the body could not be read";
-            else if (t.errorBuffer[0])
-                errorText += std::string(": ") + t.errorBuffer;
-        } else if (t.status < 200 || t.status > 299) {
-            state = kFailed;
-            errorText = "HTTP status " + std::to_string(t.status);
-        } else {
-            state = kCompleted;
-        }
+        errorText = failureOf(t, transport->getOptions().maxResponseSize);
+        state = errorText.empty() ? kCompleted : kFailed;
         t.owner = nullptr;
-        if (state == kFailed) {
-            // Only the redacted URL is logged: query values and user information may be secrets.
-            const std::string line = method + " " + RedactUrl(url) + " failed: " + errorText;
-            GetLogger()->report(LogRecord(String::fromUTF8(line.c_str()), LogRecord::kWarning));
-        }
+        if (state == kFailed)
+            logFailure(method, url, errorText);
         signal(LocalMessage(kStateMessage));
         release();  // the transfer's reference; may be the last
     }

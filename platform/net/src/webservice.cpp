@@ -126,21 +126,48 @@ IHttpRequest* WebService::download(const std::string& url, std::string& reason,
         return request;
     }
     // The protocol stays while its client works, even when it is unregistered meanwhile.
-    std::shared_ptr<IWebClientProtocol> protocol;
-    for (const std::shared_ptr<IWebClientProtocol>& p : protocols)
-        if (p->getProtocol() == scheme)
-            protocol = p;
-    if (!protocol) {
-        reason = "\"" + RedactUrl(url) + "\" has no scheme that is served";
+    std::shared_ptr<IWebClientProtocol> protocol = findProtocol(scheme, url, reason);
+    if (!protocol)
         return nullptr;
-    }
-    std::unique_ptr<IWebClient> client = protocol->createClient();
+    AutoPtr<IWebClient> client = protocol->createClient();
     if (!client) {
         reason = "the \"" + scheme + "\" protocol has no client";
         return nullptr;
     }
     client->setCredentials(credentials);
     return client->download(url, reason);
+}
+
+tresult WebService::downloadData(const std::string& url, IStream& output, int32* status, std::string& reason,
+                                 const std::shared_ptr<HttpTransport>& transport,
+                                 const std::shared_ptr<WebCredentials>& credentials, const DownloadProgress& progress) {
+    if (status)
+        *status = 0;
+    const std::string scheme = schemeOf(url);
+    if (scheme == "http" || scheme == "https")
+        return (transport ? transport : HttpTransport::getDefault())->downloadData(url, output, status, &reason, progress);
+    std::shared_ptr<IWebClientProtocol> protocol = findProtocol(scheme, url, reason);
+    if (!protocol)
+        return kResultFailed;
+    AutoPtr<IWebClient> client = protocol->createClient();
+    if (!client) {
+        reason = "the \"" + scheme + "\" protocol has no client";
+        return kResultFailed;
+    }
+    client->setCredentials(credentials);
+    const tresult result = client->downloadData(url, output, reason, progress);
+    if (status)
+        *status = client->getLastStatus();
+    return result;
+}
+
+std::shared_ptr<IWebClientProtocol> WebService::findProtocol(const std::string& scheme, const std::string& url,
+                                                             std::string& reason) const {
+    for (const std::shared_ptr<IWebClientProtocol>& p : protocols)
+        if (p->getProtocol() == scheme)
+            return p;
+    reason = "\"" + RedactUrl(url) + "\" has no scheme that is served";
+    return nullptr;
 }
 
 }  // namespace Quorix::Net

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Quorix::System {
 namespace {
@@ -187,28 +188,71 @@ public:
         return locale;
     }
 
-private:
-    std::mutex lock;
-    std::string locale;
+    ~TextFormat() { closeFormatters(); }
 
-    void format(String& text, UDateFormatStyle timeStyle, UDateFormatStyle dateStyle, int32 year, int32 month,
-                int32 day, int32 hour, int32 minute, int32 second, int32 millisecond) {
-        std::string localeName;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            localeName = locale;
-        }
+private:
+    // An ICU formatter of one style pair and locale, opened once and reused.
+    struct CachedFormatter {
+        UDateFormatStyle timeStyle;
+        UDateFormatStyle dateStyle;
+        std::string locale;
+        UDateFormat* formatter;
+    };
+    // Locales are few; a program that goes through more starts the cache afresh.
+    static constexpr size_t kMaxFormatters = 16;
+
+    std::mutex lock;  // guards everything below; ICU formatters are not shared between threads
+    std::string locale;
+    std::vector<CachedFormatter> formatters;
+    UCalendar* calendar = nullptr;
+
+    void closeFormatters() {
+        for (CachedFormatter& entry : formatters)
+            udat_close(entry.formatter);
+        formatters.clear();
+        if (calendar)
+            ucal_close(calendar);
+        calendar = nullptr;
+    }
+
+    // The formatter of the style pair for the current locale (the process default resolved
+    // now, so that a change of it is seen); null when ICU has none. Called under the lock.
+    UDateFormat* findFormatter(UDateFormatStyle timeStyle, UDateFormatStyle dateStyle) {
+        const std::string name = locale.empty() ? std::string(uloc_getDefault()) : locale;
+        for (const CachedFormatter& entry : formatters)
+            if (entry.timeStyle == timeStyle && entry.dateStyle == dateStyle && entry.locale == name)
+                return entry.formatter;
         UErrorCode status = U_ZERO_ERROR;
-        // The fields are shown as given: compute and print in GMT so that no zone shifts them.
-        UCalendar* calendar = ucal_open(kGMT, -1, "en_US", UCAL_GREGORIAN, &status);
-        UDateFormat* formatter =
-            udat_open(timeStyle, dateStyle, localeName.empty() ? nullptr : localeName.c_str(), kGMT, -1,
-                      nullptr, 0, &status);
+        UDateFormat* formatter = udat_open(timeStyle, dateStyle, name.c_str(), kGMT, -1, nullptr, 0, &status);
         if (U_FAILURE(status)) {
             if (formatter)
                 udat_close(formatter);
-            if (calendar)
-                ucal_close(calendar);
+            return nullptr;
+        }
+        if (formatters.size() >= kMaxFormatters) {
+            for (CachedFormatter& entry : formatters)
+                udat_close(entry.formatter);
+            formatters.clear();
+        }
+        formatters.push_back(CachedFormatter{timeStyle, dateStyle, name, formatter});
+        return formatter;
+    }
+
+    void format(String& text, UDateFormatStyle timeStyle, UDateFormatStyle dateStyle, int32 year, int32 month,
+                int32 day, int32 hour, int32 minute, int32 second, int32 millisecond) {
+        std::lock_guard<std::mutex> guard(lock);
+        UErrorCode status = U_ZERO_ERROR;
+        // The fields are shown as given: compute and print in GMT so that no zone shifts them.
+        if (!calendar) {
+            calendar = ucal_open(kGMT, -1, "en_US", UCAL_GREGORIAN, &status);
+            if (U_FAILURE(status)) {
+                if (calendar)
+                    ucal_close(calendar);
+                calendar = nullptr;
+            }
+        }
+        UDateFormat* formatter = calendar ? findFormatter(timeStyle, dateStyle) : nullptr;
+        if (!formatter) {
             text = String();
             return;
         }
@@ -221,8 +265,6 @@ private:
         if (U_FAILURE(status) || length < 0 || length > 256)
             length = 0;
         text = String::fromUnits(buffer, length);
-        udat_close(formatter);
-        ucal_close(calendar);
     }
 };
 

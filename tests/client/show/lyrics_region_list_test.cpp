@@ -210,4 +210,72 @@ TEST(ArrangementLyricsTest, EveryUpdateBuildsANewSourceAnnouncedLater) {
     EXPECT_TRUE(adapter.getLyricsSource()->getLyrics().isEmpty());
 }
 
+// Notes each notice with the observer's name; may remove an observer when told.
+struct NoticeLog : IEventRegionObserver {
+    NoticeLog(std::vector<std::string>& log, const char* name) : log(log), name(name) {}
+    void notify(IUnknown* subject, int32 what, const Variant& argument) override {
+        log.push_back(std::string(name) + " " + std::to_string(what) + " " + std::to_string(argument.asInt()) +
+                      (subject ? " subject" : ""));
+        if (removeOnNotice && source)
+            source->removeRegionObserver(removeOnNotice);
+    }
+    std::vector<std::string>& log;
+    const char* name;
+    IEventRegionSource* source = nullptr;
+    IEventRegionObserver* removeOnNotice = nullptr;
+};
+
+// A lyrics source answers its interfaces, makes iterators through its factory, and passes
+// notices on to its observers in the order they came (not to those removed meanwhile).
+TEST(ArrangementLyricsTest, TheSourceAnswersItsInterfacesAndTellsItsObservers) {
+    auto context = adopt(new MediaTimeContext);
+    auto events = adopt(new LyricsEventList);
+    auto source = adopt(new DAWLyricsregionList(context.get(), events.get()));
+    IUnknown* unknown = source->asUnknown();
+    const struct {
+        const char* name;
+        UID iid;
+    } ids[] = {
+        {"region source", IEventRegionSource::iid},
+        {"iterator factory", IEventRegionIteratorFactory::iid},
+        {"region list", DAWLyricsregionList::kRegionListIID},
+        {"lyrics source", DAWLyricsregionList::kLyricsSourceIID},
+    };
+    for (const auto& id : ids) {
+        SCOPED_TRACE(id.name);
+        void* answer = nullptr;
+        ASSERT_EQ(unknown->queryInterface(id.iid, &answer), kResultOk);
+        ASSERT_NE(answer, nullptr);
+        static_cast<IUnknown*>(answer)->release();
+    }
+
+    auto factory = queryInterfacePtr<IEventRegionIteratorFactory>(unknown);
+    ASSERT_NE(factory, nullptr);
+    IIterator* raw = factory->createRegionIterator();
+    ASSERT_NE(raw, nullptr);
+    auto iterator = adopt(raw);
+    EXPECT_EQ(nativeCast<TimeEventRegion>(iterator->nextObject()), source->getRegion());
+    EXPECT_EQ(iterator->nextObject(), nullptr);
+
+    std::vector<std::string> log;
+    NoticeLog first(log, "first"), second(log, "second"), third(log, "third");
+    source->addRegionObserver(&first);
+    source->addRegionObserver(&second);
+    source->addRegionObserver(&third);
+    source->notifyObservers(unknown, 1, Variant(int64(7)));
+    EXPECT_EQ(log, (std::vector<std::string>{"first 1 7 subject", "second 1 7 subject", "third 1 7 subject"}));
+    // The first takes the third out while it is told: the third hears nothing of this notice.
+    first.source = source.get();
+    first.removeOnNotice = &third;
+    log.clear();
+    source->notifyObservers(nullptr, 2, Variant(int64(0)));
+    EXPECT_EQ(log, (std::vector<std::string>{"first 2 0", "second 2 0"}));
+    first.removeOnNotice = nullptr;
+    source->removeRegionObserver(&first);
+    log.clear();
+    source->notifyObservers(nullptr, 3, Variant(int64(1)));
+    EXPECT_EQ(log, (std::vector<std::string>{"second 3 1"}));
+    source->removeRegionObserver(&second);
+}
+
 }  // namespace

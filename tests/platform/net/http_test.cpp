@@ -2,11 +2,13 @@
 // statuses, redirects, certificates, time-outs, cut and oversized answers, cancel during an
 // upload, the progress pace, and the redaction of logged URLs.
 #include "quorix/net/http.h"
+#include "quorix/net/webservice.h"
 #include "quorix/memorystream.h"
 #include "quorix/system/service.h"
 
 #include "loopback_https.h"
 #include "temporary_folder.h"
+#include "test_message.h"
 
 #include <gtest/gtest.h>
 
@@ -384,6 +386,202 @@ TEST_F(HttpTest, ARequestReleasedWhileRunningDeliversNothing) {
     auto next = run(transport, "GET", server.url("/echo"));
     EXPECT_EQ(IHttpRequest::kCompleted, next->getState());
     EXPECT_EQ(0, transport->countActive());
+}
+
+TEST_F(HttpTest, SynchronousDownloadsWriteTheAnswerOfA2xxStatusOnly) {
+    ASSERT_TRUE(server.valid());
+    TransportOptions small;
+    small.maxResponseSize = 1000;
+    const struct {
+        const char* name;
+        TransportOptions options;
+        std::string url;
+        tresult result;
+        int32 status;
+        const char* output;
+        const char* reason;
+    } cases[] = {
+        {"answer", TransportOptions(), server.url("/echo"), kResultOk, 200, "GET /echo [] ", ""},
+        {"redirect followed", TransportOptions(), server.url("/moved"), kResultOk, 200, "GET /echo [] ", ""},
+        // An error page never becomes downloaded data.
+        {"not found", TransportOptions(), server.url("/missing"), kResultFailed, 404, "", "HTTP status 404"},
+        {"server error", TransportOptions(), server.url("/broken"), kResultFailed, 500, "", "HTTP status 500"},
+        {"answer cut", TransportOptions(), server.url("/cut"), kResultFailed, 200, nullptr, "Transferred a partial file"},
+        {"answer too large", small, server.url("/large"), kResultFailed, 200, nullptr, "the answer is larger than 1000 bytes"},
+        {"plain http", TransportOptions(), "http://127.0.0.1:" + std::to_string(server.port) + "/echo", kResultFailed, 0, "", "\"http://127.0.0.1:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto output = adopt(new MemoryStream);
+        int32 status = -1;
+        std::string reason = "stale";
+        EXPECT_EQ(c.result, makeTransport(c.options)->downloadData(c.url, *output, &status, &reason));
+        EXPECT_EQ(c.status, status);
+        EXPECT_EQ(0u, reason.rfind(c.reason, 0)) << reason;
+        output->seek(0, IStream::kSeekSet);
+        if (c.output)
+            EXPECT_EQ(c.output, readAll(output.get()));
+    }
+}
+
+// Calls a synchronous download from a message the GUI thread delivers, while a request of the
+// same transport waits on the server: the download needs no delivery from that thread.
+struct DownloadOnDelivery : System::StaticService<IObserver> {
+    void notify(ISubject*, const IMessage&) override {
+        output = adopt(new MemoryStream);
+        result = transport->downloadData(url, *output, &status, &reason);
+        done = true;
+    }
+    std::shared_ptr<HttpTransport> transport;
+    std::string url;
+    AutoPtr<MemoryStream> output;
+    tresult result = kResultFalse;
+    int32 status = 0;
+    std::string reason;
+    bool done = false;
+};
+
+TEST_F(HttpTest, ASynchronousDownloadOnTheGuiThreadEndsWhileAnotherRequestIsPending) {
+    ASSERT_TRUE(server.valid());
+    auto transport = makeTransport();
+    auto pending = adopt(CreateHttpRequest(transport));
+    ASSERT_EQ(kResultOk, pending->open("GET", server.url("/hold").c_str()));
+    ASSERT_EQ(kResultOk, pending->send(Variant()));
+
+    DownloadOnDelivery caller;
+    caller.transport = transport;
+    caller.url = server.url("/echo");
+    GetSignalHandler()->postMessage(&caller, new Quorix::Test::TestMessage("download"), 0);
+    ASSERT_TRUE(pump.until([&] { return caller.done; }));
+    EXPECT_EQ(kResultOk, caller.result) << caller.reason;
+    EXPECT_EQ(200, caller.status);
+    caller.output->seek(0, IStream::kSeekSet);
+    EXPECT_EQ("GET /echo [] ", readAll(caller.output.get()));
+    EXPECT_EQ(IHttpRequest::kStarted, pending->getState());
+
+    {
+        std::lock_guard<std::mutex> lock(holdMutex);
+        released = true;
+    }
+    holdChanged.notify_all();
+    ASSERT_TRUE(pump.until([&] { return pending->getState() >= IHttpRequest::kCompleted; }));
+    EXPECT_EQ(IHttpRequest::kCompleted, pending->getState());
+}
+
+TEST_F(HttpTest, ASynchronousDownloadReportsProgressAndEndsWhenItIsRefused) {
+    ASSERT_TRUE(server.valid());
+    TransportOptions everyStep;
+    everyStep.progressIntervalMs = 0;
+    auto transport = makeTransport(everyStep);
+    const struct {
+        bool carryOn;
+        tresult result;
+        const char* reason;
+    } cases[] = {
+        {true, kResultOk, ""},
+        {false, kResultFailed, "canceled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.carryOn);
+        std::vector<int64> reports;
+        auto output = adopt(new MemoryStream);
+        std::string reason;
+        const tresult result = transport->downloadData(server.url("/large"), *output, nullptr, &reason,
+                                                       [&](int64 done, int64) {
+                                                           reports.push_back(done);
+                                                           return c.carryOn;
+                                                       });
+        EXPECT_EQ(c.result, result);
+        EXPECT_EQ(c.reason, reason);
+        ASSERT_FALSE(reports.empty());
+        if (c.carryOn)
+            EXPECT_EQ(5000, reports.back());
+        for (size_t i = 1; i < reports.size(); i++)
+            EXPECT_GT(reports[i], reports[i - 1]);
+    }
+}
+
+// A scheme whose clients answer synchronous downloads with a fixed status and body, and keep the
+// credentials they were given.
+class FixedAnswerClient : public Unknown, public IWebClient {
+public:
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IWebClient)
+        return Unknown::queryInterface(iid, object);
+    }
+    void setCredentials(std::shared_ptr<WebCredentials> given) override { credentials = std::move(given); }
+    tresult setTarget(const String&) override { return kResultOk; }
+    tresult clearTarget() override { return kResultOk; }
+    bool hasTarget() override { return false; }
+    int32 getLastStatus() override { return lastStatus; }
+    tresult downloadData(const std::string&, IStream& output, std::string& reason, const DownloadProgress&) override {
+        lastStatus = credentials && credentials->has("AuthToken") ? 200 : 401;
+        if (lastStatus != 200) {
+            reason = "not signed in";
+            return kResultFailed;
+        }
+        output.write("fixed", 5);
+        return kResultOk;
+    }
+    IHttpRequest* download(const std::string&, std::string& reason) override {
+        reason = "synchronous only";
+        return nullptr;
+    }
+
+private:
+    std::shared_ptr<WebCredentials> credentials;
+    int32 lastStatus = 0;
+};
+
+class FixedAnswerProtocol : public IWebClientProtocol {
+public:
+    const std::string& getProtocol() const override { return scheme; }
+    AutoPtr<IWebClient> createClient() override {
+        auto client = adopt(new FixedAnswerClient);
+        return share(static_cast<IWebClient*>(client.get()));
+    }
+
+private:
+    std::string scheme = "fixedanswer";
+};
+
+// The web service downloads https addresses through the transport and a registered scheme's
+// addresses through a new client of its protocol (with the credentials), reporting its status.
+TEST_F(HttpTest, TheWebServiceDownloadsSynchronouslyByScheme) {
+    ASSERT_TRUE(server.valid());
+    WebService service;
+    ASSERT_TRUE(service.registerProtocol(std::make_shared<FixedAnswerProtocol>()));
+    auto signedIn = service.createCredentials();
+    signedIn->setAttributes({{"AuthToken", "t"}});
+    const struct {
+        const char* name;
+        std::string url;
+        std::shared_ptr<WebCredentials> credentials;
+        tresult result;
+        int32 status;
+        const char* output;
+        const char* reason;
+    } cases[] = {
+        {"https", server.url("/echo"), nullptr, kResultOk, 200, "GET /echo [] ", ""},
+        {"https error page", server.url("/missing"), nullptr, kResultFailed, 404, "", "HTTP status 404"},
+        {"scheme signed in", "fixedanswer:///a", signedIn, kResultOk, 200, "fixed", ""},
+        {"scheme without credentials", "fixedanswer:///a", nullptr, kResultFailed, 401, "", "not signed in"},
+        {"no scheme served", "elsewhere:///a?key=v", nullptr, kResultFailed, 0, "",
+         "\"elsewhere:///a?key=***\" has no scheme that is served"},
+    };
+    auto transport = makeTransport();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto output = adopt(new MemoryStream);
+        int32 status = -1;
+        std::string reason;
+        EXPECT_EQ(c.result, service.downloadData(c.url, *output, &status, reason, transport, c.credentials));
+        EXPECT_EQ(c.status, status);
+        EXPECT_EQ(c.reason, reason);
+        output->seek(0, IStream::kSeekSet);
+        EXPECT_EQ(c.output, readAll(output.get()));
+    }
 }
 
 TEST(HttpRedaction, LoggedUrlsHoldNoQueryValuesOrUserInformation) {

@@ -422,6 +422,60 @@ TEST_F(LocaleTest, DatesAndTimesPrintTheirFieldsUnshifted) {
     EXPECT_EQ(toUTF8(text), "06.05.24");
 }
 
+// Formatters are kept per style and locale: a change of locale, back and forth and through
+// more locales than are kept at once, always prints in the locale set, also from several threads.
+TEST_F(LocaleTest, KeptFormattersFollowTheLocaleAndServeSeveralThreads) {
+    const struct {
+        const char* locale;
+        const char* shortDate;
+        const char* longDate;
+    } cases[] = {
+        {"en_US", "5/6/24", "May 6, 2024"},
+        {"de_DE", "06.05.24", "6. Mai 2024"},
+        {"en_US", "5/6/24", "May 6, 2024"},
+        {"fr_FR", "06/05/2024", "6 mai 2024"},
+        {"de_DE", "06.05.24", "6. Mai 2024"},
+    };
+    String text;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        GetLocaleManager()->setLocale(c.locale);
+        format->printDate(text, DatePart{2024, 5, 6}, false);
+        EXPECT_EQ(toUTF8(text), c.shortDate);
+        format->printDate(text, DatePart{2024, 5, 6}, true);
+        EXPECT_EQ(toUTF8(text), c.longDate);
+    }
+    const char* const others[] = {"it_IT", "es_ES", "nl_NL", "sv_SE", "pl_PL", "pt_BR", "ja_JP", "ko_KR",
+                                  "da_DK", "fi_FI", "nb_NO", "cs_CZ", "hu_HU", "tr_TR", "ru_RU", "el_GR"};
+    for (const char* name : others) {
+        GetLocaleManager()->setLocale(name);
+        format->printDate(text, DatePart{2024, 5, 6}, false);
+        format->printTime(text, TimePart{7, 8, 9, 10}, 0);
+    }
+    GetLocaleManager()->setLocale("de_DE");
+    format->printDate(text, DatePart{2024, 5, 6}, true);
+    EXPECT_EQ(toUTF8(text), "6. Mai 2024");
+
+    std::vector<std::string> seen(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); t++)
+        threads.emplace_back([&, t] {
+            String own;
+            for (int i = 0; i < 200; i++) {
+                format->printDate(own, DatePart{2024, 5, 6}, t % 2 == 0);
+                std::string printed = toUTF8(own);
+                if (seen[t].empty() || seen[t] == printed)
+                    seen[t] = printed;
+                else
+                    seen[t] = "changed: " + printed;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t t = 0; t < seen.size(); t++)
+        EXPECT_EQ(seen[t], t % 2 == 0 ? "6. Mai 2024" : "06.05.24");
+}
+
 TEST_F(LocaleTest, DurationsPrintAndReadBack) {
     struct Case {
         double seconds;

@@ -7,7 +7,8 @@
 // list report it. Quick moves and resizes of one event merge into one undo step.
 //
 // The classes are made by name empty (no list, no event): a run without both answers false
-// and changes nothing.
+// and changes nothing. An action given a protection object holds the lock it hands out while it
+// changes the list (not for a change of the vertical value, which leaves the list as it is).
 #pragma once
 
 #include "quorix/actions/action.h"
@@ -18,13 +19,81 @@
 
 namespace Quorix {
 
-class TimeEventAction : public Action {
+// A lock of the data that edits change, entered before a change and left after it.
+struct IEditLock : IUnknown {
+    QUORIX_DECLARE_IID(0x3C0E7A51, 0x64D2, 0x4B8F, 0x9A, 0x17, 0x52, 0xE8, 0x0B, 0x4D, 0x91, 0x6C)
+
+    // The mode in which edits of events hold the lock.
+    static constexpr int32 kEditMode = 2;
+
+    virtual void enter(int32 mode) = 0;
+    virtual void leave(int32 mode) = 0;
+
+protected:
+    ~IEditLock() = default;
+};
+
+// What hands out the lock of some data: a protection object, and a protected action itself.
+struct IEditLockProvider : IUnknown {
+    QUORIX_DECLARE_IID(0x8B21F4C6, 0x1E3A, 0x4C57, 0xB6, 0x02, 0x7D, 0x95, 0xC3, 0x28, 0xE0, 0x4A)
+
+    // The lock (borrowed; it lives as long as its provider); null: none.
+    virtual IEditLock* getLock() = 0;
+
+protected:
+    ~IEditLockProvider() = default;
+};
+
+// An action that may be given a protection object; its edits hold the protection's lock.
+class ProtectedAction : public Action, public IEditLockProvider {
 public:
-    DECLARE_CLASS_ABSTRACT(TimeEventAction, Action)
+    DECLARE_CLASS_ABSTRACT(ProtectedAction, Action)
+
+    ProtectedAction() = default;
+    explicit ProtectedAction(const String& description) : Action(description) {}
+    // A copy shares the protection object.
+    ProtectedAction(const ProtectedAction& other) : Action(other), protection(other.protection) {}
+
+    // IUnknown: IEditLockProvider, then the interfaces of Action.
+    QUORIX_UNKNOWN_FORWARD(Action)
+
+    // The protection object (shared); null: none, and no lock.
+    void setProtection(IEditLockProvider* object) { protection = share(object); }
+    IEditLockProvider* getProtection() const { return protection.get(); }
+
+    // The lock the protection object hands out; null without one.
+    IEditLock* getLock() override { return protection ? protection->getLock() : nullptr; }
+
+protected:
+    // Holds the action's lock (when there is one) in the edit mode for its lifetime.
+    class LockGuard {
+    public:
+        explicit LockGuard(ProtectedAction& action) : lock(action.getLock()) {
+            if (lock)
+                lock->enter(IEditLock::kEditMode);
+        }
+        ~LockGuard() {
+            if (lock)
+                lock->leave(IEditLock::kEditMode);
+        }
+        LockGuard(const LockGuard&) = delete;
+        LockGuard& operator=(const LockGuard&) = delete;
+
+    private:
+        IEditLock* lock;
+    };
+
+private:
+    AutoPtr<IEditLockProvider> protection;
+};
+
+class TimeEventAction : public ProtectedAction {
+public:
+    DECLARE_CLASS_ABSTRACT(TimeEventAction, ProtectedAction)
 
     TimeEventAction() = default;
     TimeEventAction(TimeEventList* list, TimeEvent* event, const String& description = String());
-    TimeEventAction(const TimeEventAction& other) : Action(other), list(other.list), event(other.event) {}
+    TimeEventAction(const TimeEventAction& other) : ProtectedAction(other), list(other.list), event(other.event) {}
 
     TimeEventList* getList() const { return list.get(); }
     TimeEvent* getEvent() const { return event.get(); }

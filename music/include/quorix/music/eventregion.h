@@ -39,7 +39,37 @@ protected:
     ~IEventRegion() = default;
 };
 
-// Hands out the regions of a source, first to last.
+// One event of a region: the region's operations for the event's absolute position, and the
+// event and region behind it.
+struct IEventItem : IUnknown {
+    QUORIX_DECLARE_IID(0x5E0B7C2D, 0x91A4, 0x4F36, 0x8D, 0x1B, 0x3A, 0x6F, 0xC2, 0x47, 0x0E, 0x95)
+
+    // As IEventRegion.
+    virtual MediaTime& getStartTime(MediaTime& out) = 0;
+    virtual MediaTime& getEndTime(MediaTime& out) = 0;
+    virtual TimeFormat getTimeFormat() = 0;
+    virtual MediaTimeContext* getTimeContext() = 0;
+    virtual IObject* getEventList() = 0;
+    virtual double getOffset() = 0;
+    // The held event's data interface, or null; no reference added.
+    virtual ITimeEventData* getEventData() = 0;
+    // The held region's IEventRegion, or null; no reference added.
+    virtual IEventRegion* getRegionInterface() = 0;
+
+protected:
+    ~IEventItem() = default;
+};
+
+// Told what a region source passes on to its observers (the three arguments are the notifying
+// side's).
+struct IEventRegionObserver {
+    virtual void notify(IUnknown* subject, int32 what, const Variant& argument) = 0;
+
+protected:
+    ~IEventRegionObserver() = default;
+};
+
+// Hands out the regions of a source, first to last, and passes notices on to its observers.
 struct IEventRegionSource : IUnknown {
     QUORIX_DECLARE_IID(0xB7189483, 0xB5F9, 0x4B4A, 0xA9, 0x2B, 0x01, 0x5D, 0x3B, 0x8E, 0xAD, 0x06)
 
@@ -47,8 +77,43 @@ struct IEventRegionSource : IUnknown {
     // A new iterator over the regions (one reference), or null.
     virtual Iterator* newRegionIterator() = 0;
 
+    // Observers are borrowed: an observer removes itself before it goes. One added twice is
+    // told twice.
+    virtual void addRegionObserver(IEventRegionObserver* observer) = 0;
+    virtual void removeRegionObserver(IEventRegionObserver* observer) = 0;
+    // Hands the arguments to every observer, in the order they were added (one that is removed
+    // meanwhile is not told any more).
+    virtual void notifyObservers(IUnknown* subject, int32 what, const Variant& argument) = 0;
+
 protected:
     ~IEventRegionSource() = default;
+};
+
+// Makes iterators over a source's regions for code that knows only the iterator interface.
+struct IEventRegionIteratorFactory : IUnknown {
+    QUORIX_DECLARE_IID(0x97BE202C, 0x2DC3, 0x4C70, 0x81, 0xC6, 0xCB, 0x25, 0x7B, 0x26, 0xEB, 0xF5)
+
+    // A new iterator over the regions, first to last (one reference), or null.
+    virtual IIterator* createRegionIterator() = 0;
+
+protected:
+    ~IEventRegionIteratorFactory() = default;
+};
+
+// The observer list of a region source.
+class EventRegionObservers {
+public:
+    void add(IEventRegionObserver* observer) {
+        if (observer)
+            observers.push_back(observer);
+    }
+    // Takes one registration of the observer.
+    void remove(IEventRegionObserver* observer);
+    void notify(IUnknown* subject, int32 what, const Variant& argument);
+    int32 count() const { return int32(observers.size()); }
+
+private:
+    std::vector<IEventRegionObserver*> observers;
 };
 
 class EventRegion : public Linkable, public IEventRegion {
@@ -69,9 +134,13 @@ public:
     // The region's list when it is a TimeEventList, else null (no reference added).
     static TimeEventList* getTimeEventList(IEventRegion& region);
 
-    // Read-only script properties "timeFormat", "timeContext" and "offset".
+    // Read-only script properties "timeFormat", "timeContext", "offset", and "startTime",
+    // "endTime" and "lengthTime" as new media time boxes in the region's context and format.
     bool getProperty(Variant& value, const CString& name) override;
     bool setProperty(const CString& name, const Variant& value) override;
+    // "getStartTime" and "getEndTime" write into a media time box argument, in its format
+    // (nothing is written for a missing argument or one of another class; both succeed).
+    bool invokeMethod(Variant& result, const IMessage& message) override;
 
     QUORIX_UNKNOWN_FORWARD(Linkable)
 };
@@ -110,9 +179,12 @@ private:
 };
 
 // One event of a region; holds both.
-class EventItem : public EventRegion {
+class EventItem : public EventRegion, public IEventItem {
 public:
     DECLARE_CLASS(EventItem, EventRegion)
+
+    // IUnknown: IEventItem, then the interfaces of a region.
+    QUORIX_UNKNOWN_FORWARD(EventRegion)
 
     EventItem() = default;
     EventItem(EventRegion* region, TimeEvent* event) : region(share(region)), event(share(event)) {}
@@ -132,8 +204,14 @@ public:
     IObject* getEventList() override { return nullptr; }
     double getOffset() override { return 0.0; }
 
+    ITimeEventData* getEventData() override { return event ? static_cast<ITimeEventData*>(event.get()) : nullptr; }
+    IEventRegion* getRegionInterface() override { return region ? static_cast<IEventRegion*>(region.get()) : nullptr; }
+
     // "region", then the event's properties, then those of a region.
     bool getProperty(Variant& value, const CString& name) override;
+    // "clone": a new item without region holding a clone of the event (an empty object value
+    // without an event); then the region's methods.
+    bool invokeMethod(Variant& result, const IMessage& message) override;
 
 private:
     AutoPtr<EventRegion> region;

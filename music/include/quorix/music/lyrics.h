@@ -9,13 +9,29 @@
 #include "quorix/music/timeevent.h"
 #include "quorix/strings.h"
 
+#include <utility>
+
 namespace Quorix {
 
 struct IUrl;
 
-class LyricsEvent : public NoteGroupEvent {
+// The text of a lyric as a syllable of its word.
+struct ILyricsText : IUnknown {
+    QUORIX_DECLARE_IID(0xA96B9143, 0x41CF, 0x4054, 0xA3, 0x40, 0x88, 0xF0, 0xE3, 0x8F, 0x2F, 0xAE)
+
+    // The text, then "-" when the word continues, else one "_" per melisma.
+    virtual void getSyllableText(String& out) = 0;
+
+protected:
+    ~ILyricsText() = default;
+};
+
+class LyricsEvent : public NoteGroupEvent, public ILyricsText {
 public:
     DECLARE_CLASS(LyricsEvent, NoteGroupEvent)
+
+    // IUnknown: ILyricsText, then the interfaces of every event.
+    QUORIX_UNKNOWN_FORWARD(NoteGroupEvent)
 
     enum Flags : uint32 {
         kWordContinues = 1 << 10,  // the word goes on in the next syllable
@@ -38,6 +54,8 @@ public:
     void getDisplayText(String& out) const;
     // The text, then "-" when the word continues, else one "_" per melisma.
     void getSyllableText(String& out) const;
+    // ILyricsText
+    void getSyllableText(String& out) override { std::as_const(*this).getSyllableText(out); }
 
     int32 getID() const override { return id; }
     void setID(int32 value) override { id = value; }

@@ -63,6 +63,8 @@ public:
     bool load(const Storage& storage) override;
     using Event::save;
     bool save(const Storage& storage) const override;
+    // The same values written to a stream.
+    bool save(const OutputStorage& storage) const override;
     // "pitch", then those of every event.
     bool getProperty(Variant& value, const CString& name) override;
 
@@ -116,6 +118,8 @@ public:
     bool load(const Storage& storage) override;
     using PitchEvent::save;
     bool save(const Storage& storage) const override;
+    // The same values written to a stream.
+    bool save(const OutputStorage& storage) const override;
     // "velocity", "isMuted", "startQuantize", "lengthQuantize", "velocityQuantize", then those of
     // a pitch event.
     bool getProperty(Variant& value, const CString& name) override;
@@ -155,6 +159,8 @@ public:
     bool load(const Storage& storage) override;
     using PitchEvent::save;
     bool save(const Storage& storage) const override;
+    // The same values written to a stream.
+    bool save(const OutputStorage& storage) const override;
     // "noteControlType", "value", then those of a pitch event.
     bool getProperty(Variant& value, const CString& name) override;
 
@@ -243,6 +249,8 @@ public:
     bool load(const Storage& storage) override;
     using TimeEvent::save;
     bool save(const Storage& storage) const override;
+    // The same values written to a stream.
+    bool save(const OutputStorage& storage) const override;
 
 private:
     int32 variation = -1;

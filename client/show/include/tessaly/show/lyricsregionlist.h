@@ -53,10 +53,15 @@ std::vector<LyricsLine> makeLyricsLines(const TimeEventList& lyrics);
 // The line sung at the time: the last that starts at or before it; -1 before the first.
 int32 findLyricsLine(const std::vector<LyricsLine>& lines, double seconds);
 
-// The region source of one lyrics update; immutable once built.
-class DAWLyricsregionList : public Object, public IEventRegionSource {
+// The region source of one lyrics update; its regions are immutable once built. Besides the
+// region source it answers the iterator factory, and two ids without operations of their own
+// (with its object interface).
+class DAWLyricsregionList : public Object, public IEventRegionSource, public IEventRegionIteratorFactory {
 public:
     DECLARE_CLASS_ABSTRACT(DAWLyricsregionList, Object)
+
+    static constexpr UID kRegionListIID{0x63FFD68E, 0xF46D, 0x43E6, 0xBE, 0x26, 0x14, 0x57, 0x33, 0x4A, 0x23, 0x77};
+    static constexpr UID kLyricsSourceIID{0xD2038D6E, 0x3169, 0x4681, 0xAA, 0x3C, 0xD5, 0xA3, 0xD0, 0x9A, 0x8A, 0x86};
 
     // The open region over the events on the context (both shared).
     DAWLyricsregionList(MediaTimeContext* context, LyricsEventList* events);
@@ -67,10 +72,19 @@ public:
     // IEventRegionSource
     bool hasRegions() override { return !regions.isEmpty(); }
     Iterator* newRegionIterator() override { return regions.newIterator(); }
+    void addRegionObserver(IEventRegionObserver* observer) override { observers.add(observer); }
+    void removeRegionObserver(IEventRegionObserver* observer) override { observers.remove(observer); }
+    void notifyObservers(IUnknown* subject, int32 what, const Variant& argument) override {
+        observers.notify(subject, what, argument);
+    }
+
+    // IEventRegionIteratorFactory
+    IIterator* createRegionIterator() override;
 
     QUORIX_UNKNOWN_FORWARD(Object)
 
 private:
+    EventRegionObservers observers;
     AutoPtr<TimeEventRegion> region;
     ObjectList regions;  // the region, for the iterators
     AutoPtr<LyricsEventList> lyrics;

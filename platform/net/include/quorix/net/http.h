@@ -12,6 +12,7 @@
 #include "quorix/system/messaging.h"
 #include "quorix/variant.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -74,6 +75,10 @@ struct TransportOptions {
 
 class HttpTransport;
 
+// The bytes received and the total (0: unknown) of a synchronous download, on the downloading
+// thread at most as often as the progress messages of a request; false cancels the download.
+using DownloadProgress = std::function<bool(int64 done, int64 total)>;
+
 // Makes a request of the transport, one reference for the caller.
 IHttpRequest* CreateHttpRequest(const std::shared_ptr<HttpTransport>& transport);
 
@@ -89,6 +94,14 @@ public:
     virtual const TransportOptions& getOptions() const = 0;
     // Transfers that are running on the network thread.
     virtual int32 countActive() = 0;
+
+    // A GET of the address run to its end on the calling thread, with the options of the
+    // transport but not through its network thread: a call from the GUI thread never waits for
+    // a delivery that only that thread could make. The body goes to output as it arrives.
+    // status receives the HTTP status (0: no answer). kResultOk for a 2xx answer; otherwise
+    // kResultFailed with the reason (no secrets) in reason.
+    virtual tresult downloadData(const std::string& url, IStream& output, int32* status = nullptr,
+                                 std::string* reason = nullptr, const DownloadProgress& progress = nullptr) = 0;
 
 protected:
     HttpTransport() = default;

@@ -5,7 +5,9 @@
 // Everything here runs on the GUI thread; nothing is locked.
 #pragma once
 
+#include "quorix/autoptr.h"
 #include "quorix/net/http.h"
+#include "quorix/strings.h"
 
 #include <memory>
 #include <string>
@@ -48,14 +50,29 @@ void WipeText(std::string& text);
 void WipeAttributes(WebCredentials::Attributes& attributes);
 
 // Performs the downloads of one scheme's addresses.
-class IWebClient {
-public:
-    virtual ~IWebClient() = default;
+struct IWebClient : IUnknown {
+    QUORIX_DECLARE_IID(0x5CDA5C33, 0xD396, 0x4206, 0x9F, 0x2E, 0x0B, 0x0A, 0x2B, 0xBD, 0xC7, 0x52)
+
     // The credentials of the client's next downloads (shared with the caller); null: none.
     virtual void setCredentials(std::shared_ptr<WebCredentials> credentials) = 0;
+    // The target the client works on (set, even when empty, until cleared); setting one
+    // forgets the last status.
+    virtual tresult setTarget(const String& target) = 0;
+    virtual tresult clearTarget() = 0;
+    virtual bool hasTarget() = 0;
+    // The HTTP status of the last synchronous download (0: none yet, or no answer).
+    virtual int32 getLastStatus() = 0;
+    // Downloads the address on the calling thread into output (see HttpTransport::
+    // downloadData); kNotImplemented when the client offers no such downloads, kResultFailed
+    // with the reason when it fails.
+    virtual tresult downloadData(const std::string& url, IStream& output, std::string& reason,
+                                 const DownloadProgress& progress = nullptr) = 0;
     // Starts the download of the address (one reference for the caller: the request follows
     // it as any other); null with the reason when the address is refused.
     virtual IHttpRequest* download(const std::string& url, std::string& reason) = 0;
+
+protected:
+    ~IWebClient() = default;
 };
 
 // Serves one URL scheme.
@@ -64,7 +81,8 @@ public:
     virtual ~IWebClientProtocol() = default;
     // The scheme, lower case, without ":".
     virtual const std::string& getProtocol() const = 0;
-    virtual std::unique_ptr<IWebClient> createClient() = 0;
+    // A new client; null when the protocol has none.
+    virtual AutoPtr<IWebClient> createClient() = 0;
 };
 
 class WebService {
@@ -95,7 +113,21 @@ public:
                            const std::shared_ptr<HttpTransport>& transport = nullptr,
                            const std::shared_ptr<WebCredentials>& credentials = nullptr);
 
+    // The same addresses downloaded on the calling thread into output (never through a
+    // network thread's deliveries, so a call from the GUI thread cannot wait on itself).
+    // status receives the HTTP status (0: no answer). kResultOk for a successful download;
+    // otherwise the reason, and kResultFailed (kNotImplemented when the scheme's client
+    // downloads nothing this way).
+    tresult downloadData(const std::string& url, IStream& output, int32* status, std::string& reason,
+                         const std::shared_ptr<HttpTransport>& transport = nullptr,
+                         const std::shared_ptr<WebCredentials>& credentials = nullptr,
+                         const DownloadProgress& progress = nullptr);
+
 private:
+    // The registered protocol of the scheme; null, with the reason, when none serves it.
+    std::shared_ptr<IWebClientProtocol> findProtocol(const std::string& scheme, const std::string& url,
+                                                     std::string& reason) const;
+
     std::vector<std::shared_ptr<IWebClientProtocol>> protocols;
 };
 
