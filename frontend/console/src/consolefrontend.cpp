@@ -423,6 +423,7 @@ void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) 
 int32 ConsoleFrontEnd::redraw() {
     if (!rowsShown)
         return 0;
+    leaveRefusedHost();
     // Every change of the window on top prints its heading, also between hosts that read alike.
     const Window* top = getShownPanel() ? topWindow() : nullptr;
     const String now = top ? top->name : String();
@@ -932,6 +933,22 @@ void ConsoleFrontEnd::closeHost(const std::vector<std::string>&, const std::stri
     userClosing = true;
     item->closePanel(true);
     userClosing = false;
+}
+
+void ConsoleFrontEnd::leaveRefusedHost() {
+    const Window* top = topWindow();
+    auto* item = top ? dynamic_cast<ControlPanelItem*>(findItem(top->name)) : nullptr;
+    auto* panel = item ? dynamic_cast<ControlPanel*>(nativeCast<Component>(item->getPanel())) : nullptr;
+    if (!panel || !panel->hasGivenUp() || panel->getRefusal().empty())
+        return;
+    // The start page tells why the host was left, as it tells why one was lost.
+    const std::string reason =
+        "left " + (top->label.empty() ? hostLabel(top->name) : top->label) + ": " + panel->getRefusal();
+    AutoPtr<IUnknown> keep = share(item->asUnknown());
+    userClosing = true;
+    item->closePanel(true);
+    userClosing = false;
+    lostReason = reason;
 }
 
 void ConsoleFrontEnd::setLuminance(const std::vector<std::string>& words, const std::string&) {

@@ -530,6 +530,40 @@ TEST_F(ConsoleFrontEndTest, AHostThatGoesAwayBringsBackTheStartPageWithTheReason
     EXPECT_EQ(lines[1], "network error: -");
 }
 
+// A host that describes more than the client reads is left at once, and the start page says why
+// until the user acts.
+TEST_F(ConsoleFrontEndTest, AHostBeyondTheClientsLimitsShowsTheReasonInTheHostList) {
+    openFirstHost();
+    auto* panel = dynamic_cast<ControlPanel*>(frontEnd->getShownPanel());
+    ASSERT_NE(panel, nullptr);
+    printed();
+
+    MessageAttributes huge(MessageName::kSubscriptionReply);
+    for (int32 i = 0; i <= ComponentClient::kServerLimits.maxEntries; i++)
+        huge.queueAttribute("values", Variant(i));
+    huge.setSender(Variant(int64(panel->getServerId())));
+    huge.setReceiver(Variant(int64(panel->getClientId())));
+    EncodedMessage encoded;
+    ASSERT_TRUE(encodeMessagePacket(encoded, huge, PacketCode::kMZ).isEncoded());
+    static_cast<Nembra::IPacketHandler*>(panel)->onPacket(nullptr, &encoded.packet.header);
+    settle();
+    EXPECT_EQ(frontEnd->getShownPanel(), nullptr);
+    const std::string reason = "the host described more than this program reads (over 4 MiB, " +
+                               std::to_string(ComponentClient::kServerLimits.maxEntries) + " entries or " +
+                               std::to_string(kMaxMessageDepth) + " levels in one message)";
+    std::vector<std::string> lines = printed();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "== start page ==");
+    EXPECT_TRUE(contains(lines, "network error: left host Tessaly 4.1 Win at 127.0.0.1: " + reason))
+        << ::testing::PrintToString(lines);
+
+    // The user acts: the error line goes, the row keeps the reason.
+    type("help\n");
+    settle();
+    lines = printed();
+    EXPECT_TRUE(contains(lines, "network error: -")) << ::testing::PrintToString(lines);
+}
+
 // A host that loses the connection again before it answers: the host page says why and when
 // the next try comes.
 TEST_F(ConsoleFrontEndTest, ARepeatedlyLostConnectionShowsWhyAndWhenItIsTriedAgain) {
