@@ -34,6 +34,7 @@ constexpr auto kStepLimit = 60s;
 // margin is for a loaded machine and the sanitizers.
 constexpr auto kQuitLimit = 10s;
 constexpr uint32 kOB = packetCode('O', 'B');
+constexpr uint32 kMJ = packetCode('M', 'J');
 
 using Tessaly::Test::bigEndianCode;
 
@@ -109,6 +110,31 @@ protected:
             }
         });
     }
+    // The host's loop again, but it answers the program with a description of 18,341 strips in
+    // one 16 MiB message, and again each time the program speaks after it.
+    void startTreeFlood() {
+        flooder = std::thread([this] {
+            const std::vector<uint8> payload = Tessaly::Test::treeDescriptionPayload(18341);
+            std::vector<uint8> record = Nembra::Test::makeRecord(kMJ, serverId, 0);
+            const uint64 address = uint64(uintptr_t(payload.data()));
+            const uint32 length = uint32(payload.size());
+            std::memcpy(record.data() + kPayloadAddressOffset, &address, 8);
+            std::memcpy(record.data() + kPayloadLengthOffset, &length, 4);
+            size_t answered = 0;
+            while (!stopping.load()) {
+                pollfd ready{network->getPollDescriptor(), POLLIN, 0};
+                ::poll(&ready, 1, 5);
+                network->poll();
+                if (received.packets.size() == answered)
+                    continue;
+                answered = received.packets.size();
+                const uint32 client = received.packets.front().header.sender;
+                std::memcpy(record.data() + 12, &client, 4);
+                if (network->sendPacket(Nembra::Test::asHeader(record), 0) == kResultOk)
+                    sent.fetch_add(1);
+            }
+        });
+    }
     void stopFlood() {
         stopping.store(true);
         if (flooder.joinable())
@@ -152,6 +178,37 @@ TEST_F(FloodingHostTest, TypedLinesAreAnsweredAndQuitEndsTheProgramSoon) {
     RecordProperty("quit_ms", std::to_string(took.count()));
     std::printf("quit ended the program after %lld ms, %llu lists sent\n", static_cast<long long>(took.count()),
                 static_cast<unsigned long long>(sent.load()));
+}
+
+// A host that describes more than the client reads in one long message: the program does not
+// read the text, answers typed lines while it arrives, and leaves the host, saying why.
+TEST_F(FloodingHostTest, AHostsOverlongDescriptionIsRefusedWithTheReasonWhileTypedLinesAreAnswered) {
+    startTreeFlood();
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitFor("host 1: Tessaly", kStartLimit)) << program->log;
+    size_t mark = program->log.size();
+    ASSERT_TRUE(program->type("open 1\n"));
+    const auto sentBy = std::chrono::steady_clock::now() + kStepLimit;
+    while (sent.load() < 1 && std::chrono::steady_clock::now() < sentBy) {
+        // Typed lines while the description arrives.
+        const size_t before = program->log.size();
+        ASSERT_TRUE(program->type("help\n"));
+        EXPECT_TRUE(program->waitFor("quit", kStepLimit, before)) << "a typed line is answered while the host sends";
+    }
+    ASSERT_GE(sent.load(), 1u) << program->log.substr(mark);
+    EXPECT_TRUE(program->waitFor("the host described more than this program reads", kStepLimit, mark))
+        << program->log.substr(mark);
+    const size_t before = program->log.size();
+    ASSERT_TRUE(program->type("help\n"));
+    EXPECT_TRUE(program->waitFor("quit", kStepLimit, before)) << program->log.substr(mark);
+
+    ASSERT_TRUE(program->type("quit\n"));
+    const int status = program->waitUpTo(std::chrono::duration_cast<std::chrono::milliseconds>(kQuitLimit));
+    if (status < 0) {
+        program->signal(SIGKILL);
+        program->wait();
+    }
+    EXPECT_EQ(status, 0) << program->log.substr(mark);
 }
 
 }  // namespace flooding_host_test
