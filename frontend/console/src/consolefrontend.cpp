@@ -352,7 +352,8 @@ void ConsoleFrontEnd::collectStartPage(std::vector<Row>& rows) {
     for (size_t i = 0; i < page.hosts.size(); i++) {
         const HostRow& host = page.hosts[i];
         rows.push_back({"host " + std::to_string(host.number),
-                        host.name + " | " + host.version + " | " + host.hostText + " | " + syncStateText(host.syncState)});
+                        host.name + " | " + host.version + " | " + host.hostText + " | " + syncStateText(host.syncState) +
+                            (page.refusalOf(host.number).empty() ? "" : ": " + page.refusalOf(host.number))});
     }
     if (page.hosts.empty())
         rows.push_back({"hosts", "none found"});
