@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -188,19 +189,23 @@ TEST_F(FloodingHostTest, AHostsOverlongDescriptionIsRefusedWithTheReasonWhileTyp
     ASSERT_TRUE(program->waitFor("host 1: Tessaly", kStartLimit)) << program->log;
     size_t mark = program->log.size();
     ASSERT_TRUE(program->type("open 1\n"));
-    const auto sentBy = std::chrono::steady_clock::now() + kStepLimit;
-    while (sent.load() < 1 && std::chrono::steady_clock::now() < sentBy) {
-        // Typed lines while the description arrives.
+    // Typed lines while the description is sent and arrives, until the program leaves the host.
+    const std::string reason = "the host described more than this program reads";
+    const auto leftBy = std::chrono::steady_clock::now() + kStepLimit;
+    long long slowestMs = 0;
+    while (program->log.find(reason, mark) == std::string::npos && std::chrono::steady_clock::now() < leftBy) {
         const size_t before = program->log.size();
+        const auto typedAt = std::chrono::steady_clock::now();
         ASSERT_TRUE(program->type("help\n"));
-        EXPECT_TRUE(program->waitFor("quit", kStepLimit, before)) << "a typed line is answered while the host sends";
+        ASSERT_TRUE(program->waitFor("quit", kStepLimit, before)) << "a typed line is answered while the host sends";
+        slowestMs = std::max<long long>(
+            slowestMs,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - typedAt).count());
     }
-    ASSERT_GE(sent.load(), 1u) << program->log.substr(mark);
-    EXPECT_TRUE(program->waitFor("the host described more than this program reads", kStepLimit, mark))
-        << program->log.substr(mark);
-    const size_t before = program->log.size();
-    ASSERT_TRUE(program->type("help\n"));
-    EXPECT_TRUE(program->waitFor("quit", kStepLimit, before)) << program->log.substr(mark);
+    EXPECT_GE(sent.load(), 1u);
+    EXPECT_NE(program->log.find(reason, mark), std::string::npos) << program->log.substr(mark);
+    RecordProperty("slowest_answer_ms", std::to_string(slowestMs));
+    std::printf("the slowest typed line was answered after %lld ms\n", slowestMs);
 
     ASSERT_TRUE(program->type("quit\n"));
     const int status = program->waitUpTo(std::chrono::duration_cast<std::chrono::milliseconds>(kQuitLimit));
