@@ -55,6 +55,7 @@ public:
         static FittedTextCache* cache = new FittedTextCache;  // lives as long as the process
         return *cache;
     }
+    void clear() { entries.clear(); }
     String fit(IGraphicsPort& port, const std::string& utf8, const Font& font, int32 width) {
         Key key{std::type_index(typeid(port)), port.getContentScaleFactor(), MutableCString(font.face, Encoding::kUTF8).text(),
                 font.size, font.style, width, utf8};

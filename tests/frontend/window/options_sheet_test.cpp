@@ -634,6 +634,7 @@ private:
 // A page draws the same labels every frame: a text is measured once for its port's kind and
 // scale, its font and its width, and the next frame's fit is the same without measuring.
 TEST(FittedTextTest, ATextIsMeasuredOnceForItsFontWidthAndScale) {
+    FittedTextCache::instance().clear();  // the fits of earlier tests
     MeasuringPort port(7);
     const std::string label = "Fitted text label 4711";  // no other test fits it
     struct Case {
