@@ -43,23 +43,6 @@ double recoverySeconds = 5;
 
 using Tessaly::Test::bigEndianCode;
 
-// A description of strips strips as plain JSON, just under the largest message.
-std::vector<uint8> treeDescription(int strips) {
-    std::string text = R"({"id":"Synchronize","children":[)";
-    const std::string label(760, 'l');
-    for (int i = 0; i < strips; i++) {
-        char head[96];
-        std::snprintf(head, sizeof head, R"(%s{"name":"strip%05d","volume":0.5,"pan":0.5,"mute":0,"solo":0,)",
-                      i ? "," : "", i);
-        text += head;
-        text += R"("label":")" + label + R"("})";
-    }
-    text += "]}";
-    if (text.size() > (16u << 20) - 4096)
-        text.resize((16u << 20) - 4096);
-    return std::vector<uint8>(text.begin(), text.end());
-}
-
 enum class Kind { kNone, kTree, kObFlood };
 
 // The hostile host on the process's device network, on a thread of its own.
@@ -93,7 +76,7 @@ public:
 
 private:
     void run() {
-        const std::vector<uint8> payload = kind == Kind::kTree ? treeDescription(18341) : Tessaly::Test::markerListPayload(70000);
+        const std::vector<uint8> payload = kind == Kind::kTree ? Tessaly::Test::treeDescriptionPayload(18341) : Tessaly::Test::markerListPayload(70000);
         const uint32 code = kind == Kind::kTree ? packetCode('M', 'J') : packetCode('O', 'B');
         std::vector<uint8> record = Test::makeRecord(code, serverId, 0);
         const uint64 address = uint64(uintptr_t(payload.data()));

@@ -1,9 +1,11 @@
-// A host's song-data payloads ('OB' packets) written byte by byte, for the programs that play a
-// flooding host.
+// A host's song-data payloads ('OB' packets) and tree descriptions written byte by byte, for the
+// programs that play a flooding host.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace Tessaly::Test {
@@ -42,6 +44,24 @@ inline std::vector<std::uint8_t> markerListPayload(std::uint32_t records) {
         out.push_back(0);
     }
     return out;
+}
+
+// A host's description of strips strips as one plain JSON message text ('MJ'), cut just under
+// the largest message: strips 18,341 make a 16 MiB text.
+inline std::vector<std::uint8_t> treeDescriptionPayload(int strips) {
+    std::string text = R"({"id":"Synchronize","children":[)";
+    const std::string label(760, 'l');
+    for (int i = 0; i < strips; i++) {
+        char head[96];
+        std::snprintf(head, sizeof head, R"(%s{"name":"strip%05d","volume":0.5,"pan":0.5,"mute":0,"solo":0,)",
+                      i ? "," : "", i);
+        text += head;
+        text += R"("label":")" + label + R"("})";
+    }
+    text += "]}";
+    if (text.size() > (16u << 20) - 4096)
+        text.resize((16u << 20) - 4096);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
 }  // namespace Tessaly::Test

@@ -224,10 +224,21 @@ StartPageModel readStartPage(DAWNetworkManager* manager, const std::string& lost
         item->getProperty(state, "syncState");
         page.hosts.push_back({utf8Text(description->name), utf8Text(description->version), utf8Text(item->getHostText()),
                               state.asInt(), item->getListNumber()});
+        if (auto* panelItem = dynamic_cast<ControlPanelItem*>(item))
+            if (auto* panel = dynamic_cast<ControlPanel*>(nativeCast<Component>(panelItem->getPanel()));
+                panel && !panel->getRefusal().empty())
+                page.refusals.emplace_back(item->getListNumber(), panel->getRefusal());
     }
     if (manager->hasErrors())
         page.error += (page.error.empty() ? "" : "; ") + utf8Text(manager->getErrorMessage());
     return page;
+}
+
+std::string StartPageModel::refusalOf(int32 number) const {
+    for (const auto& [host, reason] : refusals)
+        if (host == number)
+            return reason;
+    return std::string();
 }
 
 HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {

@@ -352,7 +352,8 @@ void ConsoleFrontEnd::collectStartPage(std::vector<Row>& rows) {
     for (size_t i = 0; i < page.hosts.size(); i++) {
         const HostRow& host = page.hosts[i];
         rows.push_back({"host " + std::to_string(host.number),
-                        host.name + " | " + host.version + " | " + host.hostText + " | " + syncStateText(host.syncState)});
+                        host.name + " | " + host.version + " | " + host.hostText + " | " + syncStateText(host.syncState) +
+                            (page.refusalOf(host.number).empty() ? "" : ": " + page.refusalOf(host.number))});
     }
     if (page.hosts.empty())
         rows.push_back({"hosts", "none found"});
@@ -423,6 +424,7 @@ void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) 
 int32 ConsoleFrontEnd::redraw() {
     if (!rowsShown)
         return 0;
+    leaveRefusedHost();
     // Every change of the window on top prints its heading, also between hosts that read alike.
     const Window* top = getShownPanel() ? topWindow() : nullptr;
     const String now = top ? top->name : String();
@@ -932,6 +934,22 @@ void ConsoleFrontEnd::closeHost(const std::vector<std::string>&, const std::stri
     userClosing = true;
     item->closePanel(true);
     userClosing = false;
+}
+
+void ConsoleFrontEnd::leaveRefusedHost() {
+    const Window* top = topWindow();
+    auto* item = top ? dynamic_cast<ControlPanelItem*>(findItem(top->name)) : nullptr;
+    auto* panel = item ? dynamic_cast<ControlPanel*>(nativeCast<Component>(item->getPanel())) : nullptr;
+    if (!panel || !panel->hasGivenUp() || panel->getRefusal().empty())
+        return;
+    // The start page tells why the host was left, as it tells why one was lost.
+    const std::string reason =
+        "left " + (top->label.empty() ? hostLabel(top->name) : top->label) + ": " + panel->getRefusal();
+    AutoPtr<IUnknown> keep = share(item->asUnknown());
+    userClosing = true;
+    item->closePanel(true);
+    userClosing = false;
+    lostReason = reason;
 }
 
 void ConsoleFrontEnd::setLuminance(const std::vector<std::string>& words, const std::string&) {

@@ -5,6 +5,9 @@
 
 #include <functional>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "quorix/gui/view.h"
@@ -23,8 +26,8 @@ inline Font fontOf(float size, uint32 style = Font::kNormal) {
     return font;
 }
 
-// The text cut to fit width in the font, ending in "…" when it was cut.
-inline String fittedText(IGraphicsPort& port, const std::string& utf8, const Font& font, int32 width) {
+// The text cut to fit width in the font, ending in "…" when it was cut (measured anew).
+inline String measureFittedText(IGraphicsPort& port, const std::string& utf8, const Font& font, int32 width) {
     String text = textOf(utf8);
     if (port.measureString(text, font).x <= width)
         return text;
@@ -40,6 +43,57 @@ inline String fittedText(IGraphicsPort& port, const std::string& utf8, const Fon
             return text;
     }
     return text;
+}
+
+// What measureFittedText made, for each kind of port, scale, font, width and text: a page draws
+// the same labels frame after frame, and measuring them is most of the cost of their drawing.
+class FittedTextCache {
+public:
+    static constexpr size_t kMaxEntries = 2048;  // forgotten all at once beyond
+
+    static FittedTextCache& instance() {
+        static FittedTextCache* cache = new FittedTextCache;  // lives as long as the process
+        return *cache;
+    }
+    void clear() { entries.clear(); }
+    String fit(IGraphicsPort& port, const std::string& utf8, const Font& font, int32 width) {
+        Key key{std::type_index(typeid(port)), port.getContentScaleFactor(), MutableCString(font.face, Encoding::kUTF8).text(),
+                font.size, font.style, width, utf8};
+        if (auto found = entries.find(key); found != entries.end())
+            return found->second;
+        if (entries.size() >= kMaxEntries)
+            entries.clear();
+        String text = measureFittedText(port, utf8, font, width);
+        entries.emplace(std::move(key), text);
+        return text;
+    }
+
+private:
+    struct Key {
+        std::type_index port;
+        float scale;
+        std::string face;
+        float size;
+        uint32 style;
+        int32 width;
+        std::string text;
+        bool operator==(const Key&) const = default;
+    };
+    struct Hash {
+        size_t operator()(const Key& key) const {
+            size_t hash = std::hash<std::string>()(key.text);
+            for (size_t part : {key.port.hash_code(), std::hash<float>()(key.scale), std::hash<std::string>()(key.face),
+                                std::hash<float>()(key.size), size_t(key.style), size_t(uint32(key.width))})
+                hash = hash * 31 + part;
+            return hash;
+        }
+    };
+    std::unordered_map<Key, String, Hash> entries;
+};
+
+// The text cut to fit width in the font, ending in "…" when it was cut.
+inline String fittedText(IGraphicsPort& port, const std::string& utf8, const Font& font, int32 width) {
+    return FittedTextCache::instance().fit(port, utf8, font, width);
 }
 
 // Draws the text in rect, cut to the rect's width with "…" at its end when it does not fit.

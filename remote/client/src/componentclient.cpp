@@ -229,8 +229,8 @@ void ComponentClient::onMessagePacket(const MessagePacket& packet) {
         handleMessage(message);
     else if (beyondLimits && refusal.empty()) {
         refusal = "the host described more than this program reads (over " +
-                  std::to_string(kServerLimits.maxEntries) + " entries or " + std::to_string(kMaxMessageDepth) +
-                  " levels in one message)";
+                  std::to_string(kServerLimits.maxSize >> 20) + " MiB, " + std::to_string(kServerLimits.maxEntries) +
+                  " entries or " + std::to_string(kMaxMessageDepth) + " levels in one message)";
         onRefusedServer();
     }
 }

@@ -136,6 +136,8 @@ int64 ControlPanel::getNextIdleTime() {
 }
 
 void ControlPanel::onNetworkError(int32 code) {
+    if (!getRefusal().empty())
+        return;  // given up: the connection's end changes nothing
     if (code == 1003 || code == 1004)
         markConnectionLost();
     if (code == 1004)

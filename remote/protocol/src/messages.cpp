@@ -248,17 +248,27 @@ bool MessageAttributes::decodePacket(const MessagePacket& packet, const AllowedC
     const uint32 code = packet.header.code;
     const void* data = packetData(packet);
     const uint32 maxSize = std::min(limits.maxSize, kMaxMessageSize);
-    if (!isMessageCode(code) || packet.length > maxSize || (packet.length > 0 && !data))
+    if (!isMessageCode(code) || (packet.length > 0 && !data))
         return false;
+    if (packet.length > maxSize) {
+        if (beyondLimits)
+            *beyondLimits = true;
+        return false;
+    }
     const bool binary = isBinaryMessageCode(code);
     MemoryStream inflated;
     MemoryStream inPlace(data, int32(packet.length));
     IStream* text = &inPlace;
     if (isCompressedMessageCode(code)) {
         MessageCodec* codec = MessageCodec::forThread();
-        if (!codec || !inflated.allocate(MemoryStream::kBlockSize) ||
-            !codec->inflate(data, int32(packet.length), inflated, maxSize))
+        if (!codec || !inflated.allocate(MemoryStream::kBlockSize))
             return false;
+        if (!codec->inflate(data, int32(packet.length), inflated, maxSize)) {
+            // Inflated to the limit: the text is longer than the limits allow.
+            if (beyondLimits && inflated.getSize() >= int64(maxSize))
+                *beyondLimits = true;
+            return false;
+        }
         inflated.seek(0, IStream::kSeekSet);
         text = &inflated;
     }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -34,6 +35,7 @@ constexpr auto kStepLimit = 60s;
 // margin is for a loaded machine and the sanitizers.
 constexpr auto kQuitLimit = 10s;
 constexpr uint32 kOB = packetCode('O', 'B');
+constexpr uint32 kMJ = packetCode('M', 'J');
 
 using Tessaly::Test::bigEndianCode;
 
@@ -109,6 +111,31 @@ protected:
             }
         });
     }
+    // The host's loop again, but it answers the program with a description of 18,341 strips in
+    // one 16 MiB message, and again each time the program speaks after it.
+    void startTreeFlood() {
+        flooder = std::thread([this] {
+            const std::vector<uint8> payload = Tessaly::Test::treeDescriptionPayload(18341);
+            std::vector<uint8> record = Nembra::Test::makeRecord(kMJ, serverId, 0);
+            const uint64 address = uint64(uintptr_t(payload.data()));
+            const uint32 length = uint32(payload.size());
+            std::memcpy(record.data() + kPayloadAddressOffset, &address, 8);
+            std::memcpy(record.data() + kPayloadLengthOffset, &length, 4);
+            size_t answered = 0;
+            while (!stopping.load()) {
+                pollfd ready{network->getPollDescriptor(), POLLIN, 0};
+                ::poll(&ready, 1, 5);
+                network->poll();
+                if (received.packets.size() == answered)
+                    continue;
+                answered = received.packets.size();
+                const uint32 client = received.packets.front().header.sender;
+                std::memcpy(record.data() + 12, &client, 4);
+                if (network->sendPacket(Nembra::Test::asHeader(record), 0) == kResultOk)
+                    sent.fetch_add(1);
+            }
+        });
+    }
     void stopFlood() {
         stopping.store(true);
         if (flooder.joinable())
@@ -152,6 +179,41 @@ TEST_F(FloodingHostTest, TypedLinesAreAnsweredAndQuitEndsTheProgramSoon) {
     RecordProperty("quit_ms", std::to_string(took.count()));
     std::printf("quit ended the program after %lld ms, %llu lists sent\n", static_cast<long long>(took.count()),
                 static_cast<unsigned long long>(sent.load()));
+}
+
+// A host that describes more than the client reads in one long message: the program does not
+// read the text, answers typed lines while it arrives, and leaves the host, saying why.
+TEST_F(FloodingHostTest, AHostsOverlongDescriptionIsRefusedWithTheReasonWhileTypedLinesAreAnswered) {
+    startTreeFlood();
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitFor("host 1: Tessaly", kStartLimit)) << program->log;
+    size_t mark = program->log.size();
+    ASSERT_TRUE(program->type("open 1\n"));
+    // Typed lines while the description is sent and arrives, until the program leaves the host.
+    const std::string reason = "the host described more than this program reads";
+    const auto leftBy = std::chrono::steady_clock::now() + kStepLimit;
+    long long slowestMs = 0;
+    while (program->log.find(reason, mark) == std::string::npos && std::chrono::steady_clock::now() < leftBy) {
+        const size_t before = program->log.size();
+        const auto typedAt = std::chrono::steady_clock::now();
+        ASSERT_TRUE(program->type("help\n"));
+        ASSERT_TRUE(program->waitFor("quit", kStepLimit, before)) << "a typed line is answered while the host sends";
+        slowestMs = std::max<long long>(
+            slowestMs,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - typedAt).count());
+    }
+    EXPECT_GE(sent.load(), 1u);
+    EXPECT_NE(program->log.find(reason, mark), std::string::npos) << program->log.substr(mark);
+    RecordProperty("slowest_answer_ms", std::to_string(slowestMs));
+    std::printf("the slowest typed line was answered after %lld ms\n", slowestMs);
+
+    ASSERT_TRUE(program->type("quit\n"));
+    const int status = program->waitUpTo(std::chrono::duration_cast<std::chrono::milliseconds>(kQuitLimit));
+    if (status < 0) {
+        program->signal(SIGKILL);
+        program->wait();
+    }
+    EXPECT_EQ(status, 0) << program->log.substr(mark);
 }
 
 }  // namespace flooding_host_test

@@ -530,6 +530,79 @@ TEST_F(ConsoleFrontEndTest, AHostThatGoesAwayBringsBackTheStartPageWithTheReason
     EXPECT_EQ(lines[1], "network error: -");
 }
 
+// The host of panel sends it a message with more entries than the client reads.
+void sendBeyondTheLimits(ControlPanel& panel) {
+    MessageAttributes huge(MessageName::kSubscriptionReply);
+    for (int32 i = 0; i <= ComponentClient::kServerLimits.maxEntries; i++)
+        huge.queueAttribute("values", Variant(i));
+    huge.setSender(Variant(int64(panel.getServerId())));
+    huge.setReceiver(Variant(int64(panel.getClientId())));
+    EncodedMessage encoded;
+    ASSERT_TRUE(encodeMessagePacket(encoded, huge, PacketCode::kMZ).isEncoded());
+    static_cast<Nembra::IPacketHandler&>(panel).onPacket(nullptr, &encoded.packet.header);
+}
+
+const std::string& beyondTheLimitsReason() {
+    static const std::string reason = "the host described more than this program reads (over 4 MiB, " +
+                                      std::to_string(ComponentClient::kServerLimits.maxEntries) + " entries or " +
+                                      std::to_string(kMaxMessageDepth) + " levels in one message)";
+    return reason;
+}
+
+// A host that describes more than the client reads is left at once, and the start page says why
+// until the user acts.
+TEST_F(ConsoleFrontEndTest, AShownHostBeyondTheClientsLimitsIsLeftWithTheReason) {
+    openFirstHost();
+    auto* panel = dynamic_cast<ControlPanel*>(frontEnd->getShownPanel());
+    ASSERT_NE(panel, nullptr);
+    printed();
+
+    sendBeyondTheLimits(*panel);
+    settle();
+    EXPECT_EQ(frontEnd->getShownPanel(), nullptr);
+    const std::string& reason = beyondTheLimitsReason();
+    std::vector<std::string> lines = printed();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "== start page ==");
+    EXPECT_TRUE(contains(lines, "network error: left host Tessaly 4.1 Win at 127.0.0.1: " + reason))
+        << ::testing::PrintToString(lines);
+
+    // The user acts: the error line goes, the row keeps the reason.
+    type("help\n");
+    settle();
+    lines = printed();
+    EXPECT_TRUE(contains(lines, "network error: -")) << ::testing::PrintToString(lines);
+}
+
+// A host that describes too much before its page could open: its row in the host list says why,
+// and the end of its connection does not make it "connecting" again.
+TEST_F(ConsoleFrontEndTest, AHostBeyondTheClientsLimitsShowsTheReasonInItsRow) {
+    announceHost();
+    net.latency = 1000;  // the host's description comes late
+    type("open 1\n");
+    settle(DAWNetworkItem::kOpenDelay);
+    auto* item = dynamic_cast<ControlPanelItem*>(manager->getCollection().getItem(0));
+    ASSERT_NE(item, nullptr);
+    auto* panel = dynamic_cast<ControlPanel*>(nativeCast<Component>(item->getPanel()));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(frontEnd->getShownPanel(), nullptr);
+    printed();
+
+    sendBeyondTheLimits(*panel);
+    settle();
+    const std::string row = "host 1: Tessaly | 4.1 Win | 127.0.0.1 | failed: " + beyondTheLimitsReason();
+    EXPECT_EQ(printed(), std::vector<std::string>{row});
+
+    net.error(NetworkPresentationManager::kErrorConnectionLost, "127.0.0.1", 7000, false);
+    settle(1000);
+    settle();
+    const std::vector<std::string> after = printed();
+    EXPECT_TRUE(std::none_of(after.begin(), after.end(),
+                             [](const std::string& line) { return line.rfind("host 1:", 0) == 0; }))
+        << "the row stays as it was: " << ::testing::PrintToString(after);
+    EXPECT_EQ(frontEnd->getShownPanel(), nullptr);
+}
+
 // A host that loses the connection again before it answers: the host page says why and when
 // the next try comes.
 TEST_F(ConsoleFrontEndTest, ARepeatedlyLostConnectionShowsWhyAndWhenItIsTriedAgain) {

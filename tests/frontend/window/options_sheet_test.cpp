@@ -596,4 +596,73 @@ TEST(FittedTextTest, CutsWholeCharactersAndEndsInAnEllipsis) {
     }
 }
 
+// A port that only measures: each character is unit pixels wide at its scale, and it counts
+// its measurements.
+class MeasuringPort : public IGraphicsPort {
+public:
+    explicit MeasuringPort(int32 unit, float scale = 1) : unit(unit), scale(scale) {}
+    int32 measured = 0;
+    tresult queryInterface(const UID&, void** object) override {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+    void saveState() override {}
+    bool restoreState() override { return true; }
+    void addTransform(const Transform&) override {}
+    void addClip(const Rect&) override {}
+    void fillRect(const Rect&, const Color&) override {}
+    void drawRect(const Rect&, const Pen&) override {}
+    void drawLine(const Point&, const Point&, const Pen&) override {}
+    void fillRoundRect(const Rect&, int32, int32, const Color&) override {}
+    void drawRoundRect(const Rect&, int32, int32, const Pen&) override {}
+    void fillGradient(const Rect&, const LinearGradient&) override {}
+    void drawString(const Rect&, const String&, const Font&, const Color&, int32) override {}
+    Point measureString(const String& text, const Font& font) override {
+        measured++;
+        return {text.length() * unit * (font.style == Font::kBold ? 2 : 1), 10};
+    }
+    void drawImage(IImage*, const Rect&, const Rect&) override {}
+    float getContentScaleFactor() override { return scale; }
+
+private:
+    int32 unit;
+    float scale;
+};
+
+// A page draws the same labels every frame: a text is measured once for its port's kind and
+// scale, its font and its width, and the next frame's fit is the same without measuring.
+TEST(FittedTextTest, ATextIsMeasuredOnceForItsFontWidthAndScale) {
+    FittedTextCache::instance().clear();  // the fits of earlier tests
+    MeasuringPort port(7);
+    const std::string label = "Fitted text label 4711";  // no other test fits it
+    struct Case {
+        const char* what;
+        Font font;
+        int32 width;
+        float scale;
+        const char* fitted;
+    } const cases[] = {
+        {"fits", fontOf(12), 7 * 22, 1, "Fitted text label 4711"},
+        {"narrower", fontOf(12), 7 * 7, 1, "Fitted\xE2\x80\xA6"},
+        {"bold, twice as wide", fontOf(12, Font::kBold), 7 * 22, 1, "Fitted tex\xE2\x80\xA6"},
+        {"another size", fontOf(13), 7 * 7, 1, "Fitted\xE2\x80\xA6"},
+        {"another scale", fontOf(12), 7 * 7, 2, "Fitted\xE2\x80\xA6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeasuringPort scaled(7, c.scale);
+        MeasuringPort& used = c.scale == 1 ? port : scaled;
+        const int32 before = used.measured;
+        const String first = fittedText(used, label, c.font, c.width);
+        EXPECT_EQ(std::string(MutableCString(first, Encoding::kUTF8).text()), c.fitted);
+        EXPECT_GT(used.measured, before) << "a new font, width or scale is measured";
+        const int32 measured = used.measured;
+        const String again = fittedText(used, label, c.font, c.width);
+        EXPECT_EQ(std::string(MutableCString(again, Encoding::kUTF8).text()), c.fitted);
+        EXPECT_EQ(used.measured, measured) << "the same fit is not measured again";
+    }
+}
+
 }  // namespace options_sheet_test

@@ -163,7 +163,10 @@ TEST_F(WindowHostLossTest, AHostBeyondTheClientsLimitsIsLeftWithTheReasonOnTheSt
         if (call->kind == GraphicsCall::kDrawString && placed.intersected(line) == placed)
             shown = MutableCString(call->text, Encoding::kUTF8).text();
     }
-    EXPECT_EQ(shown.rfind("left Tessaly: the host described more than this program reads", 0), 0u) << shown;
+    // Whether the window or the console leaves the host first, the line names it and says why.
+    EXPECT_EQ(shown.rfind("left ", 0), 0u) << shown;
+    EXPECT_NE(shown.find("Tessaly"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(": the host described more than this program reads"), std::string::npos) << shown;
 }
 
 }  // namespace window_host_loss_test

@@ -291,27 +291,43 @@ TEST_F(ClientTest, ALostSubscriptionSubscribesAgain) {
     EXPECT_EQ(server.messageNames().back(), "Unsubscribe");
 }
 
-// A server's message is read up to the client's limit on entries: one beyond is dropped
-// whole, before the client acts on any of it, and the client tells why it stops following
-// that server, once; subscribing again starts without the reason.
-TEST_F(ClientTest, AServersMessageBeyondTheEntryLimitIsDroppedWithTheReason) {
+// A server's message is read up to the client's limits on entries and on the length of its
+// text (plain or inflated): one beyond is dropped whole, before the client acts on any of it,
+// and the client tells why it stops following that server, once; subscribing again starts
+// without the reason.
+TEST_F(ClientTest, AServersMessageBeyondTheClientsLimitsIsDroppedWithTheReason) {
+    const int32 longText = int32(ComponentClient::kServerLimits.maxSize);
     const struct {
         const char* what;
         int32 entries;
+        int32 textLength;  // of one more value
+        uint32 code;
+        bool subscribeFirst;
         int replies;
-        int refused;
+        int refused;  // since the last subscription
     } cases[] = {
-        {"well within", ComponentClient::kServerLimits.maxEntries / 2, 1, 0},
-        {"beyond", ComponentClient::kServerLimits.maxEntries + 1, 0, 1},
-        {"beyond again", ComponentClient::kServerLimits.maxEntries + 1, 0, 1},
+        {"well within", ComponentClient::kServerLimits.maxEntries / 2, 0, PacketCode::kMZ, false, 1, 0},
+        {"a long text within", 0, longText - 4096, PacketCode::kMJ, false, 1, 0},
+        {"beyond", ComponentClient::kServerLimits.maxEntries + 1, 0, PacketCode::kMZ, false, 0, 1},
+        {"beyond again", ComponentClient::kServerLimits.maxEntries + 1, 0, PacketCode::kMZ, false, 0, 1},
+        {"a text too long", 0, longText, PacketCode::kMJ, true, 0, 1},
+        {"a text too long once inflated", 0, longText, PacketCode::kMZ, true, 0, 1},
+        {"a text too long in binary", 0, longText, PacketCode::kBU, true, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         root->replies = 0;
+        if (c.subscribeFirst) {
+            root->refused = 0;
+            root->subscribe(server.id, 0);
+            net.deliverAll();
+        }
         MessageAttributes reply(MessageName::kSubscriptionReply);
         for (int32 i = 0; i < c.entries; i++)
             reply.queueAttribute("values", Variant(int32(i)));
-        fromServer(reply, PacketCode::kMZ);
+        if (c.textLength > 0)
+            reply.setCString("label", std::string(size_t(c.textLength), 'l').c_str(), Encoding::kASCII);
+        fromServer(reply, c.code);
         EXPECT_EQ(root->replies, c.replies);
         EXPECT_EQ(root->refused, c.refused);
         EXPECT_EQ(root->getRefusal().empty(), c.refused == 0) << root->getRefusal();

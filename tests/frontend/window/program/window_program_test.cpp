@@ -9,20 +9,26 @@
 // host taken through the window as a musician would: a tap on a fader's cap changes nothing, the
 // keyboard page shows its keys and Escape goes back to the mixer, the typed luminance turns the
 // window light and dark again, and a host that stops answering brings the connection banner.
+// The window closed while a host of the test floods the program with song data ends it soon.
 //
 // Skipped, with the reason, only where no X server can be started.
 #include "nembra_test_support.h"
 #include "program_process.h"
+#include "song_data_payload.h"
 #include "temporary_folder.h"
+#include "x_close_request.h"
 #include "x_server.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +39,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 #include "tessaly/window/optionsdialog.h"
@@ -620,6 +627,117 @@ TEST_F(WindowProgramTest, TheDemoThroughFaderTapKeyboardLuminanceAndHostLoss) {
     EXPECT_EQ(program.wait(), 0) << program.log;
     host.signal(SIGTERM);
     EXPECT_EQ(host.wait(), 0) << host.log;
+}
+
+// The process's device network in a space of its own, made once: the environment decides it
+// when the network is first made, so every run of the test uses the space of the first.
+const Nembra::Test::TestSpace& floodSpace() {
+    static const Nembra::Test::TestSpace space = Nembra::Test::useOwnTestSpace();
+    return space;
+}
+
+// A host of this process that, once the program speaks, sends it whole marker lists ('OB') of
+// 70,000 records as fast as its send queue takes them.
+class FloodingHost {
+public:
+    bool start() {
+        floodSpace();
+        network = NembraGetNetworkManager();
+        if (!network || network->start(0, 0, 0) != Nembra::kResultOk)
+            return false;
+        const Nembra::ServiceRecord record = Nembra::Test::makeServiceRecord("Tessaly/9.9.9.9 (Flood)", "DAW");
+        if (network->publish(&serverId, &received, &record, Nembra::kPublishAnnounce) != Nembra::kResultOk)
+            return false;
+        flooder = std::thread([this] { run(); });
+        return true;
+    }
+    ~FloodingHost() {
+        stopping.store(true);
+        if (flooder.joinable())
+            flooder.join();
+        if (network) {
+            network->unpublish(&received);
+            network->stop();
+        }
+    }
+    std::atomic<uint64_t> sent{0};
+
+private:
+    void run() {
+        const std::vector<Nembra::uint8> payload = Tessaly::Test::markerListPayload(70000);
+        std::vector<Nembra::uint8> record = Nembra::Test::makeRecord(Nembra::packetCode('O', 'B'), serverId, 0);
+        const uint64_t address = uint64_t(uintptr_t(payload.data()));
+        const uint32_t length = uint32_t(payload.size());
+        const uint32_t event = Tessaly::Test::bigEndianCode("EvDL");
+        std::memcpy(record.data() + Nembra::kPayloadAddressOffset, &address, 8);
+        std::memcpy(record.data() + Nembra::kPayloadLengthOffset, &length, 4);
+        std::memcpy(record.data() + 32, &event, 4);
+        while (!stopping.load()) {
+            pollfd ready{network->getPollDescriptor(), POLLIN, 0};
+            ::poll(&ready, 1, 5);  // the host's loop: its network, or the next round of sending
+            network->poll();
+            if (received.packets.empty())
+                continue;
+            const uint32_t client = received.packets.front().header.sender;
+            std::memcpy(record.data() + 12, &client, 4);
+            while (network->sendPacket(Nembra::Test::asHeader(record), 0) == Nembra::kResultOk)
+                sent.fetch_add(1);
+            if (received.packets.size() > 1024)
+                received.packets.resize(1);
+        }
+    }
+
+    Nembra::INetworkManager* network = nullptr;
+    Nembra::Test::PacketLog received;
+    Nembra::uint32 serverId = 0;
+    std::thread flooder;
+    std::atomic<bool> stopping{false};
+};
+
+TEST_F(WindowProgramTest, ClosingTheWindowWhileTheHostFloodsEndsTheProgramSoon) {
+    if (!startDisplay())
+        return;
+    space = floodSpace();
+    FloodingHost host;
+    ASSERT_TRUE(host.start());
+
+    ProgramProcess program(TESSALY_PROGRAM, {}, programVariables(), true, true);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitFor("host 1: Tessaly | 9.9.9.9 (Flood)", kStartLimit)) << program.log;
+    std::optional<PagePlace> place;
+    ASSERT_TRUE(waitForHostRow(place)) << "the window does not show the host's row\n" << program.log;
+    const size_t mark = program.log.size();
+    ASSERT_TRUE(program.type("open 1\n"));
+    const auto floodBy = std::chrono::steady_clock::now() + kStepLimit;
+    while (host.sent.load() < 8 && std::chrono::steady_clock::now() < floodBy)
+        program.waitFor("\n", 100ms, program.log.size());
+    ASSERT_GE(host.sent.load(), 8u) << program.log.substr(mark);
+
+    const ToolResult found = runTool({xdotool, "search", "--name", "^Tessaly Remote$"}, {{"DISPLAY", server->display}});
+    ASSERT_EQ(found.status, 0) << "no window named Tessaly Remote";
+    const auto closeAt = std::chrono::steady_clock::now();
+    size_t at = 0;
+    int requested = 0;
+    while (at < found.output.size()) {
+        const size_t lineEnd = std::min(found.output.find('\n', at), found.output.size());
+        const std::string id = found.output.substr(at, lineEnd - at);
+        at = lineEnd + 1;
+        if (!id.empty())
+            requested += window_program_test::requestWindowClose(server->display, std::stoul(id)) ? 1 : 0;
+    }
+    ASSERT_GT(requested, 0);
+    // The program ends well within 1 s; the margin is for a loaded machine and the sanitizers.
+    const int status = program.waitUpTo(10s);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closeAt);
+    if (status < 0) {
+        program.signal(SIGKILL);
+        program.wait();
+    }
+    EXPECT_EQ(status, 0) << "closing the window did not end the program\n" << program.log.substr(mark);
+    RecordProperty("close_ms", std::to_string(took.count()));
+    std::printf("closing the window ended the program after %lld ms, %llu lists sent\n",
+                static_cast<long long>(took.count()), static_cast<unsigned long long>(host.sent.load()));
 }
 
 }  // namespace window_program_test

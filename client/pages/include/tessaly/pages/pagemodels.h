@@ -19,6 +19,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quorix/gui/gui.h"
@@ -41,7 +42,12 @@ struct StartPageModel {
     std::vector<HostRow> hosts;
     std::string error;  // empty when there is none
     std::string lostReason;  // why the host shown last was lost; empty: none
+    // Why the client gave up a listed host (it described more than the client reads), by the
+    // host's number; hosts not given up are left out.
+    std::vector<std::pair<int32, std::string>> refusals;
     bool operator==(const StartPageModel&) const = default;
+    // The reason for the host numbered number; empty when it was not given up.
+    std::string refusalOf(int32 number) const;
 };
 
 // The start page of the list (null: no list); lostReason leads the error line.

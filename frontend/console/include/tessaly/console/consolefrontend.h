@@ -265,6 +265,9 @@ private:
     // "answer N": pushes button N (1 to 3) of the host's dialog.
     void answerDialog(const std::vector<std::string>& words, const std::string& line);
     void closeHost(const std::vector<std::string>& words, const std::string& line);
+    // A shown host that the client gave up for describing more than it reads is closed, the
+    // reason kept for the start page.
+    void leaveRefusedHost();
     // "mixer [inputs|channels|outputs]" and "focus N".
     void chooseMixer(const std::vector<std::string>& words, const std::string& line);
     void focusStrip(const std::vector<std::string>& words, const std::string& line);

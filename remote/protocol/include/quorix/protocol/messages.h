@@ -78,8 +78,8 @@ public:
     // header's ids. True when the whole text was read; false when the message is empty
     // (unknown code, a cap or corrupt compressed bytes: see the top of this file) or holds
     // what was read before a parse error. limits may be smaller than the caps above.
-    // beyondLimits, when given, tells whether the message was dropped for holding more
-    // entries or levels than the limits allow (not for a fault of its bytes).
+    // beyondLimits, when given, tells whether the message was dropped for a text longer, or
+    // more entries or levels, than the limits allow (not for a fault of its bytes).
     bool decodePacket(const MessagePacket& packet, const AllowedClasses& allowed = noClasses(),
                       const MessageLimits& limits = MessageLimits(), bool* beyondLimits = nullptr);
 
