@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config locales libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
           libexpat1-dev libpng-dev zlib1g-dev libpcre2-dev libssl-dev libzip-dev libcurl4-openssl-dev libcpp-httplib-dev rapidjson-dev nlohmann-json3-dev
           libsimdjson-dev clang libclang-rt-14-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core lld
-          libgtk-4-dev xvfb xauth xdotool x11-apps)
+          libgtk-4-dev libx11-dev xvfb xauth xdotool x11-apps)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
