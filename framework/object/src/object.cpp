@@ -27,7 +27,7 @@ const void* Object::nativeTag() {
 
 Object::~Object() {
     static ISignalHandler* const handler = GetSignalHandler();  // the same to the end of the process
-    handler->cancelSignals(asSubject());
+    handler->cancelSignalsMarked(asSubject(), changeMark);
     handler->cancelMessages(asObserver());
     handler->removeObservers(asSubject());
 }
@@ -43,6 +43,10 @@ void Object::operator delete(void* block, std::size_t size) {
 tresult Object::queryInterface(const UID& iid, void** object) {
     if (iid == INativeObject::iid) {
         *object = asNativeObject();  // no reference
+        return kResultOk;
+    }
+    if (iid == ISubjectChangeMark::iid) {
+        *object = &changeMark;  // for the signal handler, no reference
         return kResultOk;
     }
     if (iid == ISubject::iid || iid == IUnknown::iid)
@@ -94,7 +98,16 @@ Object* Object::clone() const {
 }
 
 void Object::deferChanged() {
-    GetSignalHandler()->deferChanged(asSubject());
+    deferChangedNotice();
+}
+
+void Object::deferChangedNotice() {
+    static ISignalHandler* const handler = GetSignalHandler();  // the same to the end of the process
+    handler->deferChangedMarked(asSubject(), changeMark);
+}
+
+void Object::cancelSignals() {
+    GetSignalHandler()->cancelSignalsMarked(asSubject(), changeMark);
 }
 
 bool Object::equals(const Object& other) const {
