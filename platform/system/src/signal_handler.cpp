@@ -624,7 +624,7 @@ private:
 
     // Queues a notice of the subject on the delivering thread; with a mark, the mark tells
     // where it lies.
-    void pushLocal(ISubject* subject, std::atomic<uint32>* mark) {
+    [[gnu::always_inline]] void pushLocal(ISubject* subject, std::atomic<uint32>* mark) {
         const uint64 number = localBase + local.size();
         const int64 due = stampTime();
         if (local.empty()) {
@@ -839,7 +839,10 @@ private:
         }
         // Everything up to end has gone; what was queued meanwhile stays.
         if (end > localBase) {
-            local.erase(local.begin(), local.begin() + static_cast<ptrdiff_t>(end - localBase));
+            if (end - localBase == local.size())
+                local.clear();
+            else
+                local.erase(local.begin(), local.begin() + static_cast<ptrdiff_t>(end - localBase));
             localBase = end;
         }
         if (local.empty()) {
