@@ -45,17 +45,16 @@ tresult Object::queryInterface(const UID& iid, void** object) {
         *object = asNativeObject();  // no reference
         return kResultOk;
     }
-    if (iid == ISubjectChangeMark::iid) {
-        *object = &changeMark;  // for the signal handler, no reference
-        return kResultOk;
-    }
     if (iid == ISubject::iid || iid == IUnknown::iid)
         *object = asSubject();
     else if (iid == IObserver::iid)
         *object = asObserver();
     else if (iid == IObject::iid)
         *object = asObject();
-    else {
+    else if (iid == ISubjectChangeMark::iid) {
+        *object = &changeMark;  // for the signal handler, no reference
+        return kResultOk;
+    } else {
         *object = nullptr;
         return kNoInterface;
     }

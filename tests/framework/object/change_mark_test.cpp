@@ -58,7 +58,9 @@ public:
         std::thread other([taken = std::move(object)]() mutable { taken.reset(); });
         other.join();
     }
-    void onFirstNotice(const std::string& name, std::function<void()> action) { actions[name] = std::move(action); }
+    void onFirstNotice(const std::string& name, std::function<void()> action) {
+        actions[name] = std::move(action);
+    }
 
     MarkLog log;
 
@@ -120,7 +122,8 @@ TEST_F(ChangeMarkTest, NoticesOfObjectsCoalesceKeepOrderAndGoWithTheirObject) {
              s["b"].deferChanged();
              s["a"].deferChanged();
          },
-         {"a", "b"}, {}},
+         {"a", "b"},
+         {}},
         {"the plain form and the object's own coalesce",
          [](MarkScene& s, ISignalHandler* h) {
              s["a"].deferChanged();
@@ -129,7 +132,8 @@ TEST_F(ChangeMarkTest, NoticesOfObjectsCoalesceKeepOrderAndGoWithTheirObject) {
              h->deferChanged(s["b"].asSubject());
              s["b"].deferChanged();
          },
-         {"a", "b"}, {}},
+         {"a", "b"},
+         {}},
         {"an object destroyed while its notice waits is not told",
          [](MarkScene& s, ISignalHandler*) {
              s["a"].deferChanged();
@@ -137,7 +141,8 @@ TEST_F(ChangeMarkTest, NoticesOfObjectsCoalesceKeepOrderAndGoWithTheirObject) {
              s.destroy("a");
              s["c"].deferChanged();
          },
-         {"b", "c"}, {}},
+         {"b", "c"},
+         {}},
         {"an object destroyed on another thread is not told",
          [](MarkScene& s, ISignalHandler*) {
              s["a"].deferChanged();
@@ -145,7 +150,8 @@ TEST_F(ChangeMarkTest, NoticesOfObjectsCoalesceKeepOrderAndGoWithTheirObject) {
              s.destroyOnOtherThread("a");
              s["c"].deferChanged();
          },
-         {"b", "c"}, {}},
+         {"b", "c"},
+         {}},
         {"cancelled through the object, a new notice queues behind the others",
          [](MarkScene& s, ISignalHandler*) {
              s["a"].deferChanged();
@@ -153,7 +159,8 @@ TEST_F(ChangeMarkTest, NoticesOfObjectsCoalesceKeepOrderAndGoWithTheirObject) {
              s["a"].cancelSignals();
              s["a"].deferChanged();
          },
-         {"b", "a"}, {}},
+         {"b", "a"},
+         {}},
         {"cancelled through the plain form, a new notice queues behind the others",
          [](MarkScene& s, ISignalHandler* h) {
              s["a"].deferChanged();
@@ -161,7 +168,8 @@ TEST_F(ChangeMarkTest, NoticesOfObjectsCoalesceKeepOrderAndGoWithTheirObject) {
              h->cancelSignals(s["a"].asSubject());
              s["a"].deferChanged();
          },
-         {"b", "a"}, {}},
+         {"b", "a"},
+         {}},
         {"a delivered notice holds nothing back",
          [](MarkScene& s, ISignalHandler* h) {
              s["a"].deferChanged();
@@ -169,28 +177,32 @@ TEST_F(ChangeMarkTest, NoticesOfObjectsCoalesceKeepOrderAndGoWithTheirObject) {
              s["b"].deferChanged();
              s["a"].deferChanged();
          },
-         {"a", "b", "a"}, {}},
+         {"a", "b", "a"},
+         {}},
         {"changed again while it is told: told again in the next flush",
          [](MarkScene& s, ISignalHandler*) {
              s.onFirstNotice("a", [&s] { s["a"].deferChanged(); });
              s["a"].deferChanged();
              s["b"].deferChanged();
          },
-         {"a", "b"}, {"a"}},
+         {"a", "b"},
+         {"a"}},
         {"a change of a pending object while another is told is redundant",
          [](MarkScene& s, ISignalHandler*) {
              s.onFirstNotice("a", [&s] { s["b"].deferChanged(); });
              s["a"].deferChanged();
              s["b"].deferChanged();
          },
-         {"a", "b"}, {}},
+         {"a", "b"},
+         {}},
         {"a change of an object told earlier in the same flush waits for the next",
          [](MarkScene& s, ISignalHandler*) {
              s.onFirstNotice("b", [&s] { s["a"].deferChanged(); });
              s["a"].deferChanged();
              s["b"].deferChanged();
          },
-         {"a", "b"}, {"a"}},
+         {"a", "b"},
+         {"a"}},
         {"an object destroyed by an earlier notice of the flush is not told",
          [](MarkScene& s, ISignalHandler*) {
              s.onFirstNotice("a", [&s] { s.destroy("b"); });
@@ -198,7 +210,8 @@ TEST_F(ChangeMarkTest, NoticesOfObjectsCoalesceKeepOrderAndGoWithTheirObject) {
              s["b"].deferChanged();
              s["c"].deferChanged();
          },
-         {"a", "c"}, {}},
+         {"a", "c"},
+         {}},
         {"a flush inside a notice tells each waiting object once",
          [](MarkScene& s, ISignalHandler* h) {
              s.onFirstNotice("a", [h] { h->flush(); });
@@ -206,7 +219,8 @@ TEST_F(ChangeMarkTest, NoticesOfObjectsCoalesceKeepOrderAndGoWithTheirObject) {
              s["b"].deferChanged();
              s["c"].deferChanged();
          },
-         {"a", "b", "c"}, {}},
+         {"a", "b", "c"},
+         {}},
         {"an observer added to a waiting object during the flush hears it",
          [](MarkScene& s, ISignalHandler*) {
              s.onFirstNotice("a", [&s] {
@@ -216,7 +230,8 @@ TEST_F(ChangeMarkTest, NoticesOfObjectsCoalesceKeepOrderAndGoWithTheirObject) {
              s["a"].deferChanged();
              s["b"].deferChanged();
          },
-         {"a", "b"}, {"d"}},
+         {"a", "b"},
+         {"d"}},
     };
     for (const MarkCase& c : cases) {
         SCOPED_TRACE(c.name);
