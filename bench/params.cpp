@@ -4,6 +4,9 @@
 //                         announces the change; the event loop turn (the signal handler's
 //                         flush) delivers "changed" to the observer, which reads the value back
 //                         into a sink.
+//   Parameter/ObserverNumber  Parameter/Observer through the typed paths a fader and a view
+//                         take: setValue(double, update false) without a Variant, and the
+//                         observer reads the value back with getFloatValue.
 //   Parameter/Controller  the same with update true and the observer as the parameter's
 //                         controller: paramChanged reads the value back at once; the event loop
 //                         turn still runs each round (with nobody observing the notice).
@@ -68,6 +71,19 @@ private:
     }
 };
 
+// The same observer reading the value back as a number.
+class NumberObserver : public Object {
+public:
+    explicit NumberObserver(FloatParam& parameter) : parameter(parameter) {}
+    void notify(ISubject*, const IMessage&) override {
+        sink = parameter.getFloatValue();
+        benchmark::DoNotOptimize(sink);
+    }
+
+private:
+    FloatParam& parameter;
+};
+
 // The next value of a fader move: never twice the same.
 double nextValue(int64 round) {
     return double(round % 1000) / 1000.0;
@@ -89,6 +105,23 @@ void Parameter_Observer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(Parameter_Observer);
+
+void Parameter_ObserverNumber(benchmark::State& state) {
+    FloatParam parameter(0.0, 1.0, "volume");
+    NumberObserver observer(parameter);
+    parameter.addObserver(observer.asObserver());
+    ISignalHandler* handler = GetSignalHandler();
+    int64 round = 0;
+    const uint64_t before = allocations.load();
+    for (auto _ : state) {
+        parameter.setValue(nextValue(++round), false);
+        handler->flush();
+    }
+    parameter.removeObserver(observer.asObserver());
+    countAllocations(state, before);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Parameter_ObserverNumber);
 
 void Parameter_ObserverTimer(benchmark::State& state) {
     FloatParam parameter(0.0, 1.0, "volume");

@@ -29,7 +29,11 @@
 //   Morvane_Client_Ends       as Client/Ends, to a client tree built from the same model.
 //   Morvane_Client_ZlibAlone  the peer: uncompress of the same 'MZ' bytes into a buffer of the
 //                             known size.
-// "json_bytes" is the JSON text before compression.
+// "json_bytes" is the JSON text before compression. "allocs" (the client rows) counts the
+// allocations per round, the framework's pooled blocks included.
+#define BENCH_COUNT_OBJECT_BLOCKS 1
+#include "allocation_count.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <zlib.h>
@@ -266,11 +270,13 @@ void applyRounds(benchmark::State& state, ServerRootComponent& server, ClientRoo
     server.makeSynchronize(message);
     EncodedMessage encoded;
     encodeMessagePacket(encoded, message, code);
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
         MessageAttributes received(encoded.packet);
         client.applySynchronize(&received);
         GetSignalHandler()->flush();
     }
+    state.counters["allocs"] = double(allocations.load() - before) / double(state.iterations());
     state.counters["bytes"] = encoded.packet.length;
 }
 
@@ -301,10 +307,12 @@ void Client_Nlohmann(benchmark::State& state) {
     json message = {{"id", MessageName::kSynchronize}};
     describe(message, *f.server);
     const std::string bytes = encode(message, code);
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
         applyJson(decode(bytes, code), *f.mirror);
         GetSignalHandler()->flush();
     }
+    state.counters["allocs"] = double(allocations.load() - before) / double(state.iterations());
     state.counters["bytes"] = double(bytes.size());
 }
 
@@ -382,6 +390,7 @@ void Morvane_Client_Ends(benchmark::State& state) {
 void Morvane_Client_ZlibAlone(benchmark::State& state) {
     MorvaneFixture& f = morvane();
     std::string out(f.json.size(), '\0');
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
         uLongf size = uLongf(out.size());
         if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(f.compressed.data()),
@@ -392,6 +401,7 @@ void Morvane_Client_ZlibAlone(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(out.data());
     }
+    state.counters["allocs"] = double(allocations.load() - before) / double(state.iterations());
     state.counters["bytes"] = double(f.compressed.size());
     state.counters["json_bytes"] = double(f.json.size());
 }

@@ -51,9 +51,8 @@ PathSelector::PathSelector(const String& name)
 PathSelector::PathSelector(const PathSelector& other) : Component(other), path(other.path) {}
 
 PathSelector::~PathSelector() {
-    ISignalHandler* handler = GetSignalHandler();
-    handler->cancelSignals(asSubject());
-    handler->cancelMessages(asObserver());
+    cancelSignals();
+    GetSignalHandler()->cancelMessages(asObserver());
 }
 
 void PathSelector::setPath(const IUrl& url) {

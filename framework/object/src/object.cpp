@@ -27,7 +27,7 @@ const void* Object::nativeTag() {
 
 Object::~Object() {
     static ISignalHandler* const handler = GetSignalHandler();  // the same to the end of the process
-    handler->cancelSignals(asSubject());
+    handler->cancelSignalsMarked(asSubject(), changeMark);
     handler->cancelMessages(asObserver());
     handler->removeObservers(asSubject());
 }
@@ -51,7 +51,10 @@ tresult Object::queryInterface(const UID& iid, void** object) {
         *object = asObserver();
     else if (iid == IObject::iid)
         *object = asObject();
-    else {
+    else if (iid == ISubjectChangeMark::iid) {
+        *object = &changeMark;  // for the signal handler, no reference
+        return kResultOk;
+    } else {
         *object = nullptr;
         return kNoInterface;
     }
@@ -94,7 +97,16 @@ Object* Object::clone() const {
 }
 
 void Object::deferChanged() {
-    GetSignalHandler()->deferChanged(asSubject());
+    deferChangedNotice();
+}
+
+void Object::deferChangedNotice() {
+    static ISignalHandler* const handler = GetSignalHandler();  // the same to the end of the process
+    handler->deferChangedMarked(asSubject(), changeMark);
+}
+
+void Object::cancelSignals() {
+    GetSignalHandler()->cancelSignalsMarked(asSubject(), changeMark);
 }
 
 bool Object::equals(const Object& other) const {

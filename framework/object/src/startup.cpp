@@ -113,7 +113,7 @@ void terminate() {
     moveEntries(registry.doneTerminators, registry.terminators);
 
     ISignalHandler* handler = GetSignalHandler();
-    handler->cancelSignals(registry.observerObject.asSubject());
+    registry.observerObject.cancelSignals();
     handler->cancelMessages(registry.observerObject.asObserver());
 }
 

@@ -140,9 +140,9 @@ void Parameter::rangeChanged() {
 }
 
 void Parameter::deferChanged() {
-    notifyControllerObserver(Signals::kChanged);
-    static ISignalHandler* const handler = GetSignalHandler();  // the same to the end of the process
-    handler->deferChanged(asSubject());
+    if (flags & ParamFlags::kObservedByController)
+        notifyControllerObserver(Signals::kChanged);
+    deferChangedNotice();
 }
 
 void Parameter::signalChangedNow(const IMessage& changed) {
@@ -593,8 +593,11 @@ bool FloatParam::setFloat(double v, bool update) {
 }
 
 void FloatParam::setValue(const Variant& newValue, bool update) {
+    setValue(newValue.isFloat() ? newValue.floatValue() : newValue.asDouble(), update);
+}
+
+void FloatParam::setValue(double number, bool update) {
     flags &= ~ParamFlags::kTransmitMark;
-    double number = newValue.isFloat() ? newValue.floatValue() : newValue.asDouble();
     if (!std::isnan(number))
         setFloatValue(number, update);
 }

@@ -100,22 +100,56 @@ public:
     void deferChanged(ISubject* subject) override {
         if (!subject)
             return;
+        if (std::atomic<uint32>* mark = markOf(subject)) {
+            deferChangedMarked(subject, *mark);
+            return;
+        }
         if (isDeliveringThread()) {
             deferChangedHere(subject);
             return;
         }
-        std::lock_guard<std::mutex> guard(queueLock);
-        if (!changedSubjects.find(subject))
-            insertLocked(Entry{Entry::kChanged, subject, nullptr, nullptr, readClock(), 0});
+        deferChangedShared(subject, nullptr);
+    }
+
+    void deferChangedMarked(ISubject* subject, std::atomic<uint32>& mark) override {
+        if (!subject)
+            return;
+        if (isDeliveringThread()) {
+            // Still pending: nothing to do.
+            if (mark.load(std::memory_order_relaxed) & kMarkPending)
+                return;
+            if (foreignCancelsPending.load(std::memory_order_acquire))
+                applyForeignCancels();
+            // A notice that another thread queued for the subject makes this one redundant.
+            if (sharedChanged.load(std::memory_order_acquire) != 0 && hasSharedChange(subject))
+                return;
+            pushLocal(subject, &mark);
+            return;
+        }
+        deferChangedShared(subject, &mark);
     }
 
     // Both run at the end of every object: the counts tell at once whether it has entries.
     void cancelSignals(ISubject* subject) override {
+        // Runs in destructors of bases too: the subject is not asked for its mark.
         if (localCount.load(std::memory_order_acquire) != 0) {
             if (isDeliveringThread())
-                dropLocalChange(subject);
+                dropLocalChange(subject, nullptr);
             else
-                cancelLocalChangeLater(subject);
+                cancelLocalChangeLater(ForeignCancel{subject, 0});
+        }
+        if (sharedPending.load(std::memory_order_acquire) != 0)
+            cancelSharedEntries(subject);
+    }
+
+    void cancelSignalsMarked(ISubject* subject, std::atomic<uint32>& mark) override {
+        // The mark is set only while the delivering thread holds a notice of the subject.
+        const uint32 bits = mark.load(std::memory_order_acquire);
+        if (bits & kMarkPending) {
+            if (isDeliveringThread())
+                dropLocalChange(subject, &mark);
+            else
+                cancelLocalChangeLater(ForeignCancel{subject, bits});  // the mark dies with the subject
         }
         if (sharedPending.load(std::memory_order_acquire) != 0)
             cancelSharedEntries(subject);
@@ -197,6 +231,9 @@ public:
         removeWhere([] { return true; }, [](const Entry&) { return true; });
         {
             std::lock_guard<std::mutex> guard(queueLock);
+            for (LocalChange& change : local)
+                if (change.mark)
+                    change.mark->store(0, std::memory_order_relaxed);
             local.clear();
             localPending.clear();
             localBase = 0;
@@ -223,16 +260,29 @@ private:
         AutoPtr<IMessage> message;    // null for a change notice
         int64 due = 0;                // on enqueue: the delay
         uint64 sequence = 0;
+        std::atomic<uint32>* mark = nullptr;  // a change notice's subject's, when it has one
     };
 
     // A change notice queued by the delivering thread, kept apart from the shared queue so that
     // it needs neither the lock nor the clock. Its time is the latest the handler has read
     // (or the manual clock); its sequence sorts it after every shared entry queued before it
     // and before every one queued after it (shared entries count even, these odd).
+    // A subject with a mark finds its pending notice through it: kMarkPending and the low bits of
+    // the notice's number (local never holds 2^31 notices).
     struct LocalChange {
         ISubject* subject;  // null once delivered or cancelled
         int64 due;
         uint64 sequence;
+        std::atomic<uint32>* mark;  // null without one, and once the notice has gone
+    };
+    static constexpr uint32 kMarkPending = 0x80000000u;
+    static constexpr uint32 kMarkNumber = 0x7FFFFFFFu;
+
+    // A subject that died on another thread while the delivering thread held a notice of it:
+    // with a mark, the mark's bits as they were (the mark itself is gone), else 0.
+    struct ForeignCancel {
+        ISubject* subject;
+        uint32 markBits;
     };
 
     // A copy of an observer list; most lists are short and need no allocation.
@@ -390,7 +440,7 @@ private:
     std::atomic<int32> sharedChanged{0};       // changedSubjects.size()
     // Subjects cancelled by other threads while the delivering thread held change notices: it
     // drops their notices before it queues or delivers the next one.
-    std::vector<ISubject*> foreignCancels;
+    std::vector<ForeignCancel> foreignCancels;
     std::atomic<bool> foreignCancelsPending{false};
 
     // The thread that flushes (the first to call flush) and its own change notices. Only that
@@ -434,6 +484,14 @@ private:
     }
 
     static bool isDeliveringThread() { return deliversOnThisThread; }
+
+    // The change mark of a subject that has one.
+    [[gnu::noinline]] static std::atomic<uint32>* markOf(ISubject* subject) {
+        void* mark = nullptr;
+        if (!subject || subject->queryInterface(ISubjectChangeMark::iid, &mark) != kResultOk)
+            return nullptr;
+        return static_cast<std::atomic<uint32>*>(mark);
+    }
 
     std::atomic<uint32>& observedIn(ISubject* subject) {
         auto address = reinterpret_cast<uintptr_t>(subject);
@@ -561,23 +619,59 @@ private:
             return;
         }
         number = localBase + local.size();
-        int64 due = stampTime();
+        pushLocal(subject, nullptr);
+    }
+
+    // Queues a notice of the subject on the delivering thread; with a mark, the mark tells
+    // where it lies.
+    [[gnu::always_inline]] void pushLocal(ISubject* subject, std::atomic<uint32>* mark) {
+        const uint64 number = localBase + local.size();
+        const int64 due = stampTime();
         if (local.empty()) {
             localEarliest = localLatest = due;
         } else {
             localEarliest = std::min(localEarliest, due);
             localLatest = std::max(localLatest, due);
         }
-        local.push_back(LocalChange{subject, due, 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 1});
+        local.push_back(LocalChange{subject, due, 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 1, mark});
+        if (mark)
+            mark->store(kMarkPending | (uint32(number) & kMarkNumber), std::memory_order_relaxed);
         localCount.store(localCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
 
-    void dropLocalChange(ISubject* subject) {
-        uint64* found = localPending.find(subject);
-        if (!found)
+    // The number of the notice that a pending mark's bits point at.
+    uint64 markedNumber(uint32 bits) const {
+        return localBase + ((bits - uint32(localBase)) & kMarkNumber);
+    }
+
+    // markAlive: the subject (and with it a mark) may be touched.
+    void dropLocalChange(ISubject* subject, std::atomic<uint32>* mark, bool markAlive = true) {
+        if (mark) {
+            const uint32 bits = mark->load(std::memory_order_relaxed);
+            if (!(bits & kMarkPending))
+                return;
+            dropLocalAt(subject, markedNumber(bits));
             return;
+        }
+        uint64* found = localPending.find(subject);
+        if (!found) {
+            // A subject with a mark cancelled through the plain form (rare: the look-up goes
+            // through the pending notices).
+            for (size_t i = 0; i < local.size(); i++)
+                if (local[i].subject == subject && local[i].mark) {
+                    if (!markAlive)
+                        local[i].mark = nullptr;
+                    dropLocalAt(subject, localBase + i);
+                    return;
+                }
+            return;
+        }
         uint64 number = *found;
         localPending.erase(subject);
+        dropLocalAt(subject, number);
+    }
+
+    void dropLocalAt(ISubject* subject, uint64 number) {
         if (!isPendingHere(subject, number))
             return;
         int32 count = takeLocalAt(number);
@@ -586,9 +680,14 @@ private:
             compactLocal();
     }
 
-    // The notice of that number leaves: answers the number still pending.
+    // The notice of that number leaves (its subject's mark cleared): answers the number still
+    // pending.
     int32 takeLocalAt(uint64 number) {
-        localAt(number).subject = nullptr;
+        LocalChange& change = localAt(number);
+        if (change.mark)
+            change.mark->store(0, std::memory_order_relaxed);
+        change.subject = nullptr;
+        change.mark = nullptr;
         int32 count = localCount.load(std::memory_order_relaxed) - 1;
         localCount.store(count, std::memory_order_release);
         return count;
@@ -598,27 +697,46 @@ private:
         size_t kept = 0;
         for (const LocalChange& change : local)
             if (change.subject) {
-                *localPending.find(change.subject) = localBase + kept;
+                const uint64 number = localBase + kept;
+                if (change.mark)
+                    change.mark->store(kMarkPending | (uint32(number) & kMarkNumber), std::memory_order_relaxed);
+                else
+                    *localPending.find(change.subject) = number;
                 local[kept++] = change;
             }
         local.resize(kept);
     }
 
-    [[gnu::noinline]] void cancelLocalChangeLater(ISubject* subject) {
+    [[gnu::noinline]] void cancelLocalChangeLater(ForeignCancel cancel) {
         std::lock_guard<std::mutex> guard(queueLock);
-        foreignCancels.push_back(subject);
+        foreignCancels.push_back(cancel);
         foreignCancelsPending.store(true, std::memory_order_release);
     }
 
     [[gnu::noinline]] void applyForeignCancels() {
-        std::vector<ISubject*> cancelled;
+        std::vector<ForeignCancel> cancelled;
         {
             std::lock_guard<std::mutex> guard(queueLock);
             cancelled.swap(foreignCancels);
             foreignCancelsPending.store(false, std::memory_order_relaxed);
         }
-        for (ISubject* subject : cancelled)
-            dropLocalChange(subject);
+        for (const ForeignCancel& cancel : cancelled) {
+            if (!(cancel.markBits & kMarkPending)) {
+                dropLocalChange(cancel.subject, nullptr, false);
+                continue;
+            }
+            const uint64 number = markedNumber(cancel.markBits);
+            if (isPendingHere(cancel.subject, number)) {
+                localAt(number).mark = nullptr;  // gone with its subject
+                dropLocalAt(cancel.subject, number);
+            }
+        }
+    }
+
+    [[gnu::noinline]] void deferChangedShared(ISubject* subject, std::atomic<uint32>* mark) {
+        std::lock_guard<std::mutex> guard(queueLock);
+        if (!changedSubjects.find(subject))
+            insertLocked(Entry{Entry::kChanged, subject, nullptr, nullptr, readClock(), 0, mark});
     }
 
     bool hasSharedChange(ISubject* subject) {
@@ -646,9 +764,11 @@ private:
     [[gnu::noinline]] void moveLocalChangesToQueue() {
         std::lock_guard<std::mutex> guard(queueLock);
         for (LocalChange& change : local) {
+            if (change.mark)
+                change.mark->store(0, std::memory_order_relaxed);
             if (!change.subject || changedSubjects.find(change.subject))
                 continue;
-            Entry entry{Entry::kChanged, change.subject, nullptr, nullptr, change.due, change.sequence};
+            Entry entry{Entry::kChanged, change.subject, nullptr, nullptr, change.due, change.sequence, change.mark};
             countLocked(entry, true);
             placeLocked(std::move(entry));
         }
@@ -687,6 +807,7 @@ private:
         uint64 end = localBase + local.size();
         uint64 next = localBase;
         int32 delivered = 0;
+        const IMessage& changed = changedMessage();
         for (;;) {
             if (foreignCancelsPending.load(std::memory_order_acquire))
                 applyForeignCancels();
@@ -699,7 +820,7 @@ private:
                 Entry entry;
                 if (takeDueEntry(now, sequenceLimit, candidate, entry, shared)) {
                     if (entry.kind == Entry::kChanged)
-                        dropLocalChange(entry.subject);
+                        dropLocalChange(entry.subject, entry.mark);
                     deliver(entry);
                     delivered++;
                     continue;
@@ -711,12 +832,17 @@ private:
             takeLocalAt(next++);
             if (sharedChanged.load(std::memory_order_acquire) != 0)
                 dropSharedChange(subject);
-            signal(subject, changedMessage());
+            // This is the delivering thread.
+            if (observedIn(subject).load(std::memory_order_acquire) != 0)
+                signalHere(subject, changed);
             delivered++;
         }
         // Everything up to end has gone; what was queued meanwhile stays.
         if (end > localBase) {
-            local.erase(local.begin(), local.begin() + static_cast<ptrdiff_t>(end - localBase));
+            if (end - localBase == local.size())
+                local.clear();
+            else
+                local.erase(local.begin(), local.begin() + static_cast<ptrdiff_t>(end - localBase));
             localBase = end;
         }
         if (local.empty()) {

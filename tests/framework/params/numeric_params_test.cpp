@@ -339,6 +339,44 @@ TEST(FloatParam, TheTypedSetterStoresWhatSetValueStores) {
     EXPECT_EQ(controller.log.size(), 1u);
 }
 
+// The number form of setValue against the Variant form, step by step on two parameters: the
+// same value, the same notices to observers and controller, the same transmit mark.
+TEST(FloatParam, TheNumberFormOfSetValueDoesWhatTheVariantFormDoes) {
+    struct Case {
+        double value;
+        bool update;
+        bool signalAlways;
+    };
+    const Case cases[] = {{0.25, false, false}, {0.25, false, false}, {0.25, true, true},  {7.0, true, false},
+                          {2.0, false, true},   {kNaN, true, true},   {-kInfinity, false, false},
+                          {0.0, true, false},   {1e-12, true, false}, {kInfinity, true, true}};
+    struct Side {
+        RecordingController controller;
+        FloatParam parameter{0.0, 1.0, "f"};
+        std::unique_ptr<Watch> watch;
+    } byNumber, byVariant;
+    for (Side* side : {&byNumber, &byVariant}) {
+        side->parameter.connect(side->controller.asController(), 1);
+        side->watch = std::make_unique<Watch>(side->parameter.asParameter());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " update " << c.update << " always " << c.signalAlways);
+        for (Side* side : {&byNumber, &byVariant}) {
+            side->parameter.setFlag(ParamFlags::kSignalAlways, c.signalAlways);
+            side->parameter.setFlag(ParamFlags::kTransmitMark, true);
+        }
+        byNumber.parameter.setValue(c.value, c.update);
+        byVariant.parameter.setValue(Variant(c.value), c.update);
+        EXPECT_EQ(byNumber.parameter.getFloatValue(), byVariant.parameter.getFloatValue());
+        EXPECT_EQ(byNumber.parameter.isFlag(ParamFlags::kTransmitMark),
+                  byVariant.parameter.isFlag(ParamFlags::kTransmitMark));
+        EXPECT_EQ(byNumber.watch->flushed(), byVariant.watch->flushed());
+        EXPECT_EQ(byNumber.controller.log, byVariant.controller.log);
+    }
+    EXPECT_EQ(byNumber.controller.log.size(), 4u) << "the cases reach the controller";
+    EXPECT_EQ(byNumber.parameter.getFloatValue(), 1.0);
+}
+
 // A parameter whose state lives in a slot of its owner's array reads and writes the slot:
 // what the owner writes there is the parameter's value, what the parameter is given lands
 // there. Leaving the slot takes its state along; a copy has a state of its own.

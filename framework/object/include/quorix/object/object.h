@@ -13,7 +13,8 @@
 //
 // Signals: an Object is a subject; addObserver / removeObserver / signal / deferSignal /
 // deferChanged forward to the system library's signal handler with the object's ISubject
-// pointer. Observers override notify(ISubject*, const IMessage&). A deferred message is
+// pointer (deferChanged with the object's change mark, so that a notice still pending is found
+// without a look-up). Observers override notify(ISubject*, const IMessage&). A deferred message is
 // handed over as an AutoPtr (deferSignal(adopt(new Message(...)))); the raw form of the
 // interface is left to callers that hold only an ISubject.
 #pragma once
@@ -80,6 +81,8 @@ public:
     void signal(const IMessage& message) override;
     // Takes the caller's reference; the message is delivered from the event loop, then released.
     void deferSignal(AutoPtr<IMessage>&& message);
+    // Nothing deferred for the object so far (signals, change notices) is delivered.
+    void cancelSignals();
 
     // IObserver: does nothing
     void notify(ISubject* subject, const IMessage& message) override;
@@ -101,12 +104,19 @@ public:
 
     uint32 getRetainCount() const { return refCount.load(std::memory_order_relaxed); }
 
+protected:
+    // Queues the "changed" notice through the object's mark (see deferChanged).
+    void deferChangedNotice();
+
 private:
     // ISubject's form, for callers that hold only the interface: takes over the reference
     // that message stands for.
     void deferSignal(IMessage* message) override;
 
     std::atomic<uint32> refCount{1};
+    // Whether and where the signal handler holds a change notice of the object (in the room
+    // that the count leaves before the end of the object).
+    std::atomic<uint32> changeMark{0};
 };
 
 // Identity across interfaces: compares the IUnknown answers of both. Two nulls are the

@@ -257,8 +257,11 @@ public:
     // IParameter
     int32 getType() const override { return ParamType::kFloat; }
     void getValue(Variant& out) const override { out = live->value; }
-    // NaN is refused; infinities are bounded like any other value.
-    void setValue(const Variant& value, bool update) override;
+    // NaN is refused; infinities are bounded like any other value. Final, so that the number
+    // form below always means the same.
+    void setValue(const Variant& value, bool update) final;
+    // The same for a number, without a Variant.
+    void setValue(double value, bool update);
     void getMin(Variant& out) const override { out = live->min; }
     void getMax(Variant& out) const override { out = live->max; }
     void setMin(const Variant& value) override;

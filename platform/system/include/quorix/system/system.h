@@ -12,6 +12,8 @@
 #include "quorix/system/logging.h"
 #include "quorix/system/messaging.h"
 
+#include <atomic>
+
 namespace Quorix {
 
 struct IStringDictionary;
@@ -35,6 +37,13 @@ using ModuleRef = void*;
 //
 // Time is counted in milliseconds by the handler's clock: a monotonic system clock, or a
 // manual clock that setTime/advanceTime switch to (used by tests, so that nothing sleeps).
+// Asked of a subject through queryInterface by the signal handler, so that the plain forms below
+// reach a subject's change mark too: such a subject answers the address of its
+// std::atomic<uint32> mark (no reference is added).
+struct ISubjectChangeMark {
+    QUORIX_DECLARE_IID(0xCE18E401, 0x1ECC, 0x4432, 0x86, 0xFA, 0x58, 0x0E, 0x8A, 0xAE, 0xE5, 0x63)
+};
+
 struct ISignalHandler : IUnknown {
     QUORIX_DECLARE_IID(0x07165DB9, 0x8809, 0x47C6, 0x84, 0xCC, 0x51, 0x1B, 0x9F, 0xB9, 0x2F, 0x68)
 
@@ -56,6 +65,12 @@ struct ISignalHandler : IUnknown {
     virtual void deferChanged(ISubject* subject) = 0;
     // Nothing pending for the subject (deferred signals, change notices) is delivered.
     virtual void cancelSignals(ISubject* subject) = 0;
+    // The same two for a subject that carries its change mark (0 at first, written only by the
+    // handler, alive as long as the subject): on the delivering thread a pending notice is then
+    // found by a bit test, and a new one queued with a push. A subject uses one form or the
+    // other throughout its life.
+    virtual void deferChangedMarked(ISubject* subject, std::atomic<uint32>& mark) = 0;
+    virtual void cancelSignalsMarked(ISubject* subject, std::atomic<uint32>& mark) = 0;
     // Nothing posted to the observer is delivered.
     virtual void cancelMessages(IObserver* observer) = 0;
     // Takes over one reference of message; notifies observer (with a null subject) once
