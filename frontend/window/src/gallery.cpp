@@ -51,7 +51,8 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
         content.showStartPage(makeGalleryStartPage());
     } else {
         auto demo = adopt(new DAWDemoComponent);
-        content.showHostPage(readHostPage(*demo, nullptr), nullptr);
+        // Its tree is the page's panel: the faders travel along its volumes' curves.
+        content.showHostPage(readHostPage(*demo, nullptr), demo.get());
         // What building the tree posted goes before the tree.
         GetSignalHandler()->flush();
     }

@@ -548,7 +548,8 @@ std::string CheckSkinLayoutWords(ISkinElement& element, ISkinElement* parent) {
         if (!Gui::parseSkinInteger(skinAttribute(element, "stretch"), stretch) || stretch < 0 || stretch > kGapLimit)
             return "the stretch " + quotedWord(skinAttribute(element, "stretch")) + " is not a whole number from 0 to " +
                    std::to_string(kGapLimit);
-        if (!isLine(parentFlow))
+        // A form's own stretch counts where its copies fill a row or column (repeat).
+        if (parent && !isLine(parentFlow))
             return "stretch outside a row or column";
     }
     if (hasSkinAttribute(element, "cross")) {

@@ -61,6 +61,7 @@
 #include <vector>
 
 #include "quorix/gui/view.h"
+#include "quorix/params/paramcurve.h"
 #include "quorix/params/parameters.h"
 #include "tessaly/pages/musicinputpage.h"
 #include "tessaly/pages/pagemodels.h"
@@ -216,6 +217,8 @@ struct PageLayout {
     static Rect fader(const Rect& strip, int32 section = 0);
     static Rect meter(const Rect& strip, int32 section = 0);
     static Rect meterScale(const Rect& strip, int32 section = 0);  // beside the meter
+    static Rect faderScale(const Rect& strip, int32 section = 0);  // beside the fader
+    static Rect valueLabel(const Rect& strip, int32 section = 0);  // the volume under the fader
     static Rect muteButton(const Rect& strip);
     static Rect soloButton(const Rect& strip);
     // The fader's knob at a normalized value, and the value at a height in the fader (both in
@@ -228,6 +231,24 @@ struct PageLayout {
     // A send's fader along the bottom of its slot row, its cap at a normalized value and the
     // value at x (all in the row's coordinates).
     static Rect sendFader(const Rect& row);
+    // A mark of a strip's scale: its place along the travel (0 the bottom, 1 the top), its
+    // label and whether it is unity (0 dB); y is where the scale draws it.
+    struct ScaleMark {
+        double position = 0;
+        std::string label;
+        bool unity = false;
+        int32 y = 0;
+    };
+    // The marks of a fader whose volume has that curve: the dB values of a console's fader at
+    // the curve's places (the curve's own marks when it gives no gains); none without a curve.
+    static std::vector<ScaleMark> faderMarks(IParamCurve* curve);
+    // The marks that a scale can label without crowding: each at y = top + (1 - position) *
+    // travel, a label of labelHeight pixels kept 2 pixels clear of the next; unity and the
+    // ends are kept first, then the others from the top. In order from the top.
+    static std::vector<ScaleMark> fitMarks(std::vector<ScaleMark> marks, int32 top, int32 travel, int32 labelHeight,
+                                           int32 height);
+    // A value as the strip shows it: the host's minus infinity ("-oo", "-inf") as the glyph.
+    static std::string valueText(const std::string& hostText);
     static Rect sendCap(const Rect& row, float value);
     static float sendValueAt(const Rect& row, int32 x);
 };
@@ -342,7 +363,8 @@ private:
     struct SliderPress {
         AutoPtr<IParameter> parameter;  // null: no slider is pressed
         Point start;
-        float startValue = 0;
+        float startValue = 0;  // along the travel (curved)
+        AutoPtr<IParamCurve> curve;  // null: the travel is the parameter's normalized value
         int32 travel = 0;  // pixels from one end of the range to the other
         bool vertical = true;
         bool changing = false;  // the press has begun an edit of the parameter
@@ -356,7 +378,7 @@ private:
         std::vector<AutoPtr<FloatParam>> levels;  // of the page's own model; empty otherwise
     };
     std::vector<StripMeter> meters;
-    AutoPtr<IVisualStyle> meterStyle, scaleStyle;  // of the theme shown
+    AutoPtr<IVisualStyle> meterStyle;  // of the theme shown
 
     void invalidateAll();
     // Invalidates the controls whose values differ from before (the host page shown earlier).
@@ -390,8 +412,11 @@ private:
     // A mouse event of a slider: parameter (at the press), the cap at its value, the value that
     // puts the cap under the press and the travel. True at the release when the press changed
     // the parameter.
+    // A curve moves the slider along its travel, the parameter's value following the curve.
     bool handleSlider(const MouseEvent& event, IParameter* parameter, const Rect& cap, float jumpValue, int32 travel,
-                      bool vertical);
+                      bool vertical, IParamCurve* curve = nullptr);
+    // The curve of the channel's volume, or null.
+    IParamCurve* volumeCurve(const std::string& channelPath) const;
     void beginEdit(IParameter* parameter);
     void endEdit();
     void toggle(IParameter* parameter);
@@ -416,7 +441,9 @@ private:
     void paintSlotRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot);
     void paintSlotInspector(IGraphicsPort& port, const Rect& bounds);
     void paintIcon(IGraphicsPort& port, const Rect& bounds, IImage* image, bool picked);
-    void paintFader(IGraphicsPort& port, const Rect& bounds, float value);
+    void paintFader(IGraphicsPort& port, const Rect& bounds, float position);
+    void paintFaderScale(IGraphicsPort& port, const Rect& bounds, const std::vector<PageLayout::ScaleMark>& marks);
+    void paintMeterScale(IGraphicsPort& port, const Rect& bounds, Tessaly::MeterDisplayModel& model);
     void paintPan(IGraphicsPort& port, const Rect& bounds, float value, const std::string& text);
     void paintSendRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot);
     void paintBusy(IGraphicsPort& port, const Rect& bounds);

@@ -15,7 +15,8 @@
 //   wrap      "true": a row (column) that runs out of width (height) goes on in a new line
 //   prefsize  "width,height": the size it asks for (default: the width and height of "size")
 //   minsize   "width,height": the size below which it is not drawn (default: prefsize)
-//   stretch   a child of a row or column: its share of the room left over (0: none)
+//   stretch   a child of a row or column: its share of the room left over (0: none); on a
+//             form's root, the share of each of its copies in a row or column (repeat)
 //   cross     a child of a row or column: its place across the line, "fill" (default),
 //             "start", "center" or "end"
 //   priority  the higher, the longer a child is kept when its parent runs out of room (0)
