@@ -40,6 +40,9 @@ const CString kStateColumn(kStateName);
 const CString kStartColumn("start");
 const CString kRowDetail("row");
 
+// A host list narrower than this shows narrower columns.
+constexpr int32 kWideHostList = 720;
+
 // The labels of a strip's scales.
 constexpr int32 kScaleLabelHeight = 12;
 constexpr float kScaleFontSize = 10;
@@ -252,6 +255,11 @@ Rect PageLayout::iconChooserButton(const Rect& page, int32 index) {
 
 Rect PageLayout::markerList(const Rect& page) {
     return hostPageFrame(page, "markers");
+}
+
+Rect PageLayout::markersSheet(const Rect& page) {
+    // Over the strips of the upright page; sideways the markers have their own list.
+    return hostPageFrame(page, "markers button").isEmpty() ? Rect() : hostPageFrame(page, "body");
 }
 
 int32 PageLayout::countStrips(const Rect& page) {
@@ -492,17 +500,7 @@ PageContent::PageContent(const Rect& size, PageActions actions)
     root->addChild(layer.get());
     makeMeterStyles();
 
-    hostList = adopt(new PageListView(PageLayout::kListHeaderHeight, PageLayout::kRowHeight, 18));
-    hostList->addColumn(320, "Name", Tessaly::ListNames::kTitle, Tessaly::kItemAlignLeft, compareItemTitles);
-    hostList->addColumn(160, "Version", kVersionColumn, Tessaly::kItemAlignLeft, compareItemDetail<kVersionName>);
-    hostList->addColumn(0, "Host", kHostColumn, Tessaly::kItemAlignLeft, compareItemDetail<kHostName>);
-    hostList->addColumn(160, "State", kStateColumn, Tessaly::kItemAlignRight, compareItemDetail<kStateName>);
-    hostList->emptyText = "No host list";
-    hostList->onTap = [this](Tessaly::ListViewItem& item) {
-        Variant row;
-        if (item.getDetail(row, kRowDetail) && this->actions.openHost)
-            this->actions.openHost(row.asInt());
-    };
+    makeHostList(PageLayout::hostList(pageRect).getWidth() < kWideHostList);
 
     markerList = adopt(new PageListView(PageLayout::kListHeaderHeight, PageLayout::kMarkerRowHeight, 14));
     markerList->addColumn(88, "Position", kStartColumn, Tessaly::kItemAlignLeft, compareItemOrder);
@@ -513,6 +511,26 @@ PageContent::PageContent(const Rect& size, PageActions actions)
         Variant index;
         if (item.getDetail(index, kRowDetail) && this->actions.recallMarker)
             this->actions.recallMarker(index.asInt());
+        closeSheetAfterPress = markersSheet;  // the sheet has done its part, once the list is through
+    };
+}
+
+void PageContent::makeHostList(bool narrow) {
+    // Narrow (a phone held upright), every column stays, each narrower.
+    hostList = adopt(new PageListView(PageLayout::kListHeaderHeight, PageLayout::kRowHeight, narrow ? 16 : 18));
+    hostListNarrow = narrow;
+    hostList->addColumn(narrow ? 104 : 320, "Name", Tessaly::ListNames::kTitle, Tessaly::kItemAlignLeft,
+                        compareItemTitles);
+    hostList->addColumn(narrow ? 88 : 160, "Version", kVersionColumn, Tessaly::kItemAlignLeft,
+                        compareItemDetail<kVersionName>);
+    hostList->addColumn(0, "Host", kHostColumn, Tessaly::kItemAlignLeft, compareItemDetail<kHostName>);
+    hostList->addColumn(narrow ? 116 : 160, "State", kStateColumn, Tessaly::kItemAlignRight,
+                        compareItemDetail<kStateName>);
+    hostList->emptyText = "No host list";
+    hostList->onTap = [this](Tessaly::ListViewItem& item) {
+        Variant row;
+        if (item.getDetail(row, kRowDetail) && this->actions.openHost)
+            this->actions.openHost(row.asInt());
     };
 }
 
@@ -611,6 +629,7 @@ void PageContent::showStartPage(const StartPageModel& model) {
     const bool changed = !startShown || !(model == startModel);
     if (hostShown) {
         endEdit();
+        markersSheet = false;
         panel = nullptr;
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
@@ -657,6 +676,7 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
         channelPage = 0;
     if (!samePanel) {
         endEdit();
+        markersSheet = false;
         panel = shownPanel ? share(shownPanel->asUnknown()) : AutoPtr<IUnknown>();
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
@@ -855,6 +875,10 @@ void PageContent::setTransport(const char* name) {
 //------------------------------------------------------------------------------------------
 
 void PageContent::buildStartPage() {
+    if (const bool narrow = PageLayout::hostList(pageRect).getWidth() < kWideHostList; narrow != hostListNarrow) {
+        makeHostList(narrow);
+        fillHostList();
+    }
     PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, "Tessaly Remote"); };
 
@@ -955,6 +979,11 @@ void PageContent::buildHostPage() {
         return;
     }
     setUprightHostRows(hostModel.hasInspector, hostModel.hasViewModes);
+    uint32 modes = 0;
+    for (int32 mode = 0; hostModel.hasViewModes && mode < kViewModeCount; mode++)
+        modes |= hasViewMode(hostModel.mixerView, mode) ? 1u << mode : 0u;
+    setHostPageParts(modes, bool(actions.showCommands));
+    const char* form = hostPageForm(pageRect);
     PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, hostModel.title); };
     bar.changed = [this](const HostPageModel& before) { return before.title != hostModel.title; };
@@ -974,21 +1003,31 @@ void PageContent::buildHostPage() {
         };
     };
     auto fixed = [](const char* text) { return [text] { return text; }; };
-    button("back", PageLayout::backButton(pageRect), fixed("Back"), nullptr, [this] {
+    // The form's title: a word, or a glyph where the page is narrow.
+    auto titled = [form](const char* name, const char* word) {
+        return [title = pageFormTitle(form, name, word)] { return title.c_str(); };
+    };
+    button("back", PageLayout::backButton(pageRect), titled("back", "Back"), nullptr, [this] {
         if (actions.back)
             actions.back();
     });
     if (actions.showCommands)
-        button("commands", PageLayout::commandsButton(pageRect), fixed("Commands"), nullptr, actions.showCommands);
-    button("keyboard", PageLayout::keyboardButton(pageRect), fixed("Keyboard"), nullptr, [this] {
+        button("commands", PageLayout::commandsButton(pageRect), titled("commands", "Commands"), nullptr,
+               actions.showCommands);
+    button("keyboard", PageLayout::keyboardButton(pageRect), titled("keyboard", "Keyboard"), nullptr, [this] {
         if (actions.openKeyboard)
             actions.openKeyboard();
     });
-    button("play", PageLayout::transportButton(pageRect, 0), fixed("Play"), [this] { return hostModel.playing; },
+    button("play", PageLayout::transportButton(pageRect, 0), titled("play", "Play"), [this] { return hostModel.playing; },
            [this] { setTransport("start"); });
-    button("stop", PageLayout::transportButton(pageRect, 1), fixed("Stop"), nullptr, [this] { setTransport("stop"); });
-    button("record", PageLayout::transportButton(pageRect, 2), fixed("Record"), [this] { return hostModel.recording; },
-           [this] { setTransport("record"); });
+    button("stop", PageLayout::transportButton(pageRect, 1), titled("stop", "Stop"), nullptr,
+           [this] { setTransport("stop"); });
+    button("record", PageLayout::transportButton(pageRect, 2), titled("record", "Record"),
+           [this] { return hostModel.recording; }, [this] { setTransport("record"); });
+    // Upright, the markers open in a sheet over the strips.
+    if (const Rect markersButton = hostPageFrame(pageRect, "markers button"); !markersButton.isEmpty())
+        button("markers button", markersButton, titled("markers button", "Markers"), [this] { return markersSheet; },
+               [this] { showMarkersSheet(!markersSheet); });
 
     PageControl& position = addControl("position", PageLayout::positionText(pageRect));
     position.painter = [this](IGraphicsPort& port, const Rect& bounds) {
@@ -1098,9 +1137,10 @@ void PageContent::buildHostPage() {
         }
     }
 
+    const bool sheet = markersSheet && !hostPageFrame(pageRect, "markers button").isEmpty();
     const int32 perPage = PageLayout::countStrips(pageRect);
     const int32 first = channelPage * perPage;
-    const int32 last = std::min(int32(hostModel.channels.size()), first + perPage);
+    const int32 last = sheet ? first : std::min(int32(hostModel.channels.size()), first + perPage);
     for (int32 i = first; i < last; i++) {
         const std::string path = hostModel.channels[size_t(i)].path();
         const std::string key = hostModel.channels[size_t(i)].group + "/" + hostModel.channels[size_t(i)].name;
@@ -1250,7 +1290,10 @@ void PageContent::buildHostPage() {
     }
 
     fillMarkerList();
-    addListControl("markers", PageLayout::markerList(pageRect), *markerList);
+    if (sheet)
+        buildMarkersSheet();
+    else
+        addListControl("markers", PageLayout::markerList(pageRect), *markerList);
     controls.back()->changed = [this](const HostPageModel& before) { return before.markers != hostModel.markers; };
 
     if (hostModel.connectionLost) {
@@ -1271,6 +1314,39 @@ void PageContent::buildHostPage() {
         buildSlotInspector();
     if (iconChooser.available)
         buildIconChooser();
+}
+
+void PageContent::buildMarkersSheet() {
+    constexpr char kSheetForm[] = "Window/MarkersSheet";
+    const Rect sheet = PageLayout::markersSheet(pageRect);
+    PageControl& back = addControl("markers sheet", sheet);
+    back.painter = [this, heading = pageFormFrame(kSheetForm, localBounds(sheet), "sheet heading"),
+                    title = pageFormTitle(kSheetForm, "sheet heading", "Markers")](IGraphicsPort& port,
+                                                                                    const Rect& bounds) {
+        port.fillRoundRect(bounds, 10, 10, theme.bar);
+        drawFitted(port, heading, title, fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+    };
+    back.changed = [](const HostPageModel&) { return false; };
+    back.mouse = [](const MouseEvent&, const Rect&) {};
+    PageControl& close = addControl("markers close", pageFormFrame(kSheetForm, sheet, "markers close"));
+    close.painter = [this, title = pageFormTitle(kSheetForm, "markers close", "Close")](IGraphicsPort& port,
+                                                                                         const Rect& bounds) {
+        paintButton(port, bounds, title.c_str(), false);
+    };
+    close.changed = [](const HostPageModel&) { return false; };
+    close.mouse = [this](const MouseEvent& event, const Rect& bounds) {
+        if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
+            showMarkersSheet(false);
+    };
+    addListControl("markers", pageFormFrame(kSheetForm, sheet, "markers"), *markerList);
+}
+
+void PageContent::showMarkersSheet(bool shown) {
+    if (shown == markersSheet)
+        return;
+    markersSheet = shown;
+    if (hostShown)
+        rebuild();
 }
 
 void PageContent::buildSlotInspector() {
@@ -1489,6 +1565,8 @@ bool PageContent::handleMouse(const MouseEvent& event) {
     target->sendEvent(local);
     if (event.eventType == MouseEvent::kMouseUp)
         endEdit();
+    if (std::exchange(closeSheetAfterPress, false))
+        showMarkersSheet(false);
     return true;
 }
 
@@ -1537,6 +1615,10 @@ bool PageContent::handleKey(const KeyEvent& event) {
         return (hostShown ? markerList : hostList)->copySelection();
     if (event.eventType != KeyEvent::kKeyDown || event.character != kEscape || !hostShown)
         return false;
+    if (markersSheet) {
+        showMarkersSheet(false);
+        return true;
+    }
     // The keyboard page goes back to the mixer; the mixer closes the session.
     const auto& back = keyboardPage.available ? actions.closeKeyboard : actions.back;
     if (!back)

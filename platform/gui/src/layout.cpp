@@ -105,6 +105,10 @@ struct NodeReader {
             return fail(element, reason);
         if (hasSkinAttribute(element, "name"))
             node.name = skinAttribute(element, "name");
+        if (hasSkinAttribute(element, "title"))
+            node.title = skinAttribute(element, "title");
+        if (hasSkinAttribute(element, "tooltip"))
+            node.tooltip = skinAttribute(element, "tooltip");
         if (hasSkinAttribute(element, "size"))
             Gui::parseSkinRect(skinAttribute(element, "size"), node.design);
         if (hasSkinAttribute(element, "attach"))

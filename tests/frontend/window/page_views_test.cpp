@@ -922,6 +922,63 @@ HostPageModel mixerPage(int32 count, const std::string& inspected = "") {
     return page;
 }
 
+// Upright, the markers open in a sheet over the strips: a tap on a marker recalls it and
+// closes the sheet, as do "Close" and Escape; sideways the markers have their list and no sheet.
+TEST(MarkersSheetTest, TheUprightPagesMarkersOpenInASheet) {
+    const Rect upright{0, 0, 480, 800};
+    std::vector<std::string> log;
+    PageActions actions;
+    actions.recallMarker = [&log](int32 index) { log.push_back("recall " + std::to_string(index)); };
+    PageContent content(upright, actions);
+    HostPageModel model = mixerPage(4);
+    model.markers = {{"1.1.1", "Intro"}, {"9.1.1", "Verse"}, {"17.1.1", "Chorus"}};
+    content.showHostPage(model, nullptr);
+    const Rect button = content.findControl("markers button");
+    ASSERT_FALSE(button.isEmpty());
+    EXPECT_TRUE(content.findControl("markers").isEmpty()) << "no room for a list beside the strips";
+    EXPECT_FALSE(content.findControl("fader channel/ch1").isEmpty());
+
+    auto marker = [&](int32 index) {
+        const Rect list = content.findControl("markers");
+        const int32 top = list.top + PageLayout::kListHeaderHeight + index * PageLayout::kMarkerRowHeight;
+        return centre({list.left, top, list.right, top + PageLayout::kMarkerRowHeight});
+    };
+    auto open = [&] {
+        tap(content, centre(button));
+        ASSERT_TRUE(content.isMarkersSheetShown());
+        const Rect sheet = content.findControl("markers sheet");
+        EXPECT_EQ(sheet, PageLayout::markersSheet(upright));
+        EXPECT_EQ(content.findControl("markers").intersected(sheet), content.findControl("markers"));
+        EXPECT_TRUE(content.findControl("fader channel/ch1").isEmpty()) << "the sheet takes the strips' place";
+        EXPECT_EQ(content.findControl("markers button"), button) << "the button stays where it was";
+    };
+    open();
+    tap(content, marker(1));
+    EXPECT_EQ(log, std::vector<std::string>{"recall 1"});
+    EXPECT_FALSE(content.isMarkersSheetShown());
+    EXPECT_FALSE(content.findControl("fader channel/ch1").isEmpty());
+
+    open();
+    tap(content, centre(content.findControl("markers close")));
+    EXPECT_FALSE(content.isMarkersSheetShown());
+    open();
+    EXPECT_TRUE(content.handleKey(KeyEvent(KeyEvent::kKeyDown, 0, 27)));
+    EXPECT_FALSE(content.isMarkersSheetShown());
+    open();
+    tap(content, centre(button));  // the button closes it too
+    EXPECT_FALSE(content.isMarkersSheetShown());
+    EXPECT_EQ(log, std::vector<std::string>{"recall 1"});
+
+    PageContent sideways(kPage, actions);
+    sideways.showHostPage(model, nullptr);
+    EXPECT_TRUE(sideways.findControl("markers button").isEmpty());
+    EXPECT_TRUE(PageLayout::markersSheet(kPage).isEmpty());
+    sideways.showMarkersSheet(true);
+    EXPECT_TRUE(sideways.findControl("markers sheet").isEmpty());
+    EXPECT_FALSE(sideways.findControl("markers").isEmpty());
+}
+
+
 bool sameColor(const Color& a, const Color& b) {
     return a.getRed() == b.getRed() && a.getGreen() == b.getGreen() && a.getBlue() == b.getBlue() &&
            a.getAlpha() == b.getAlpha();

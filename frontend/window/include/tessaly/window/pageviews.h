@@ -189,6 +189,8 @@ struct PageLayout {
     static int32 countIconCells(const Rect& page);
     static Rect iconChooserButton(const Rect& page, int32 index);
     static Rect markerList(const Rect& page);
+    // The sheet of the markers over the upright page's strips; empty sideways.
+    static Rect markersSheet(const Rect& page);
     // The keyboard page: its button in the host page's bar, the last note line, the pads (index
     // 0 to 15, four rows of four), the velocity slider and the wheels (Wheel as index), the
     // note labels and the keyboard along the bottom.
@@ -321,6 +323,9 @@ public:
     int32 getChannelPage() const { return channelPage; }
     int32 countChannelPages() const;
     void setChannelPage(int32 page);
+    // The markers' sheet of the upright host page, open or closed (nothing sideways).
+    void showMarkersSheet(bool shown);
+    bool isMarkersSheetShown() const { return markersSheet; }
 
     // The control of that name ("host 1", "options", "demo", "rescan", "back", "play", "stop", "record",
     // "channels next", "tab inputs", "inspector", "inspector next", "label channel/ch1",
@@ -357,7 +362,10 @@ private:
     AutoPtr<IVisualStyle> keyboardStyle;
     AutoPtr<IUnknown> panel;  // the host's tree while its page is shown
     int32 channelPage = 0;
+    bool markersSheet = false;  // the upright page shows its markers over the strips
+    bool closeSheetAfterPress = false;  // a marker was recalled from the sheet
     AutoPtr<PageListView> hostList, markerList;
+    bool hostListNarrow = false;  // the host list's columns for a narrow page
     AutoPtr<IParameter> editing;  // the parameter a drag changes
     // A press on a slider, from the press to the release.
     struct SliderPress {
@@ -395,6 +403,8 @@ private:
     void makeMeterStyles();
     void addStripMeter(const std::string& key, const std::string& path, const Rect& strip, int32 section);
     void buildSlotInspector();
+    void buildMarkersSheet();
+    void makeHostList(bool narrow);
     void buildIconChooser();
     // The channel's own meter model, or null.
     Tessaly::MeterDisplayModel* findChannelMeterModel(const std::string& channelPath) const;

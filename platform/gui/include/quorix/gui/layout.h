@@ -67,6 +67,8 @@ enum class LayoutAlign : uint8 { kFill, kStart, kCenter, kEnd };
 struct LayoutNode {
     std::string name;
     std::string tag;
+    std::string title;    // what the element shows ("title"), kept when the skin is released
+    std::string tooltip;  // its words for a glyph title ("tooltip")
     Rect design;  // "size" in the parent's form coordinates
     uint32 attach = 0;
     LayoutFlow flow = LayoutFlow::kAttach;
