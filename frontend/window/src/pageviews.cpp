@@ -473,9 +473,20 @@ void LostHostNotice::follow(const StartPageModel& page) {
 // PageMeterBitmaps
 //------------------------------------------------------------------------------------------
 
-PageMeterBitmaps::PageMeterBitmaps() : previous(Tessaly::setMeterBitmapMaker(this)) {}
+namespace {
+
+// The page's bitmaps in force (the window's and the gallery's): the strips' scales are then
+// painted once into bitmaps and copied, as the meters are; without, they are drawn as they are.
+int32 pageBitmapMakers = 0;
+
+}  // namespace
+
+PageMeterBitmaps::PageMeterBitmaps() : previous(Tessaly::setMeterBitmapMaker(this)) {
+    pageBitmapMakers++;
+}
 
 PageMeterBitmaps::~PageMeterBitmaps() {
+    pageBitmapMakers--;
     Tessaly::setMeterBitmapMaker(previous);
 }
 
@@ -579,6 +590,7 @@ void PageContent::makeMeterStyles() {
     meterStyle->setMetric(CString("cached"), 1);
     meterStyle->setMetric(CString("tooltip"), 0);
     meterStyle->setColor(CString("backcolor"), theme.meterBack);
+    scaleImages.clear();  // painted in the theme's colours
     // No ticks across the bars: the scale beside the meter marks the levels.
     meterStyle->setColor(CString("scale.tickcolor"), theme.meterBack);
 }
@@ -1233,10 +1245,18 @@ void PageContent::buildHostPage() {
         if (const Rect scaleRect = PageLayout::faderScale(strip, section); !scaleRect.isEmpty()) {
             PageControl& scale = addControl("fader scale " + key, scaleRect);
             const int32 travel = std::max(0, faderRect.getHeight() - PageLayout::kKnobHeight);
-            scale.painter = [this, marks = PageLayout::fitMarks(PageLayout::faderMarks(curve.get()),
-                                                                faderRect.top - scaleRect.top + PageLayout::kKnobHeight / 2,
-                                                                travel, kScaleLabelHeight, scaleRect.getHeight())](
-                                IGraphicsPort& port, const Rect& bounds) { paintFaderScale(port, bounds, marks); };
+            std::vector<PageLayout::ScaleMark> marks =
+                PageLayout::fitMarks(PageLayout::faderMarks(curve.get()),
+                                     faderRect.top - scaleRect.top + PageLayout::kKnobHeight / 2, travel,
+                                     kScaleLabelHeight, scaleRect.getHeight());
+            std::string cacheKey = "fader";
+            for (const PageLayout::ScaleMark& mark : marks)
+                cacheKey += " " + mark.label + "@" + std::to_string(mark.y);
+            scale.painter = [this, marks = std::move(marks), cacheKey = std::move(cacheKey)](IGraphicsPort& port,
+                                                                                         const Rect& bounds) {
+                paintCachedScale(port, bounds, cacheKey,
+                                 [this, &marks](IGraphicsPort& into, const Rect& area) { paintFaderScale(into, area, marks); });
+            };
             scale.changed = [](const HostPageModel&) { return false; };
         }
         PageControl& fader = addControl("fader " + key, faderRect);
@@ -1480,7 +1500,13 @@ void PageContent::addStripMeter(const std::string& key, const std::string& path,
     addViewControl("meter " + key, display);
     // The meter's dB marks, each label beside its tick; fewer where the meter is short.
     PageControl& scale = addControl("scale " + key, PageLayout::meterScale(strip, section));
-    scale.painter = [this, model](IGraphicsPort& port, const Rect& bounds) { paintMeterScale(port, bounds, *model); };
+    scale.painter = [this, model](IGraphicsPort& port, const Rect& bounds) {
+        // Scales of one range look alike.
+        paintCachedScale(port, bounds,
+                         "meter " + std::to_string(model->getMinValue()) + " " + std::to_string(model->getMaxValue()) +
+                             " " + std::to_string(model->hasFlag(Tessaly::MeterDisplayModel::kMeterCurveScale)),
+                         [this, &model](IGraphicsPort& into, const Rect& area) { paintMeterScale(into, area, *model); });
+    };
     scale.changed = [](const HostPageModel&) { return false; };
 }
 
@@ -1733,6 +1759,40 @@ void PageContent::paintFader(IGraphicsPort& port, const Rect& bounds, float valu
     port.fillRoundRect(knob, 4, 4, theme.knob);
     port.drawLine({4, knob.top + knob.getHeight() / 2}, {bounds.right - 4, knob.top + knob.getHeight() / 2},
                   {theme.background, 2});
+}
+
+void PageContent::paintCachedScale(IGraphicsPort& port, const Rect& bounds, const std::string& key,
+                                   const std::function<void(IGraphicsPort&, const Rect&)>& paint) {
+    if (pageBitmapMakers == 0) {
+        paint(port, bounds);
+        return;
+    }
+    const int32 width = bounds.getWidth(), height = bounds.getHeight();
+    const float scale = port.getContentScaleFactor();
+    const std::string fullKey = key + " " + std::to_string(width) + "x" + std::to_string(height) + "*" + std::to_string(scale);
+    auto found = std::find_if(scaleImages.begin(), scaleImages.end(),
+                              [&](const ScaleImage& image) { return image.key == fullKey; });
+    if (found == scaleImages.end()) {
+        Tessaly::IMeterBitmapMaker& maker = Tessaly::getMeterBitmapMaker();
+        AutoPtr<IGraphicsPort> into = maker.beginBitmap(width, height, Tessaly::IMeterBitmapMaker::kOpaque, scale);
+        if (!into) {
+            paint(port, bounds);
+            return;
+        }
+        into->fillRect(bounds, theme.row);
+        paint(*into, bounds);
+        AutoPtr<IImage> image = maker.endBitmap(*into, width, height);
+        if (!image) {
+            paint(port, bounds);
+            return;
+        }
+        if (scaleImages.size() >= 32)  // sizes gone by
+            scaleImages.clear();
+        scaleImages.push_back({fullKey, std::move(image)});
+        found = scaleImages.end() - 1;
+    }
+    IImage* image = found->image.get();
+    port.drawImage(image, {0, 0, image->getWidth(), image->getHeight()}, bounds);
 }
 
 void PageContent::paintFaderScale(IGraphicsPort& port, const Rect& bounds,

@@ -387,6 +387,11 @@ private:
     };
     std::vector<StripMeter> meters;
     AutoPtr<IVisualStyle> meterStyle;  // of the theme shown
+    struct ScaleImage {
+        std::string key;
+        AutoPtr<IImage> image;
+    };
+    std::vector<ScaleImage> scaleImages;  // the strips' scales painted in the theme shown
 
     void invalidateAll();
     // Invalidates the controls whose values differ from before (the host page shown earlier).
@@ -452,6 +457,10 @@ private:
     void paintSlotInspector(IGraphicsPort& port, const Rect& bounds);
     void paintIcon(IGraphicsPort& port, const Rect& bounds, IImage* image, bool picked);
     void paintFader(IGraphicsPort& port, const Rect& bounds, float position);
+    // A strip's scale: painted once into a bitmap kept under the key (with the size and the
+    // port's scale) and copied, where the page's bitmaps are made; else painted on the port.
+    void paintCachedScale(IGraphicsPort& port, const Rect& bounds, const std::string& key,
+                          const std::function<void(IGraphicsPort&, const Rect&)>& paint);
     void paintFaderScale(IGraphicsPort& port, const Rect& bounds, const std::vector<PageLayout::ScaleMark>& marks);
     void paintMeterScale(IGraphicsPort& port, const Rect& bounds, Tessaly::MeterDisplayModel& model);
     void paintPan(IGraphicsPort& port, const Rect& bounds, float value, const std::string& text);
