@@ -16,7 +16,6 @@
 #include "quorix/gui/configuration.h"
 #include "quorix/object/url.h"
 #include "tessaly/views/meter/levelmeterdisplay.h"
-#include "tessaly/views/meter/levelmeterscale.h"
 
 namespace Quorix {
 
