@@ -2,7 +2,7 @@
 //
 // Drawing: the built-in demo host's page at 1280x800 logical pixels, content scale 1 and 2 (the
 // argument), the transport playing and the meters at levels spread over their range. At that size the
-// page shows 9 of the demo's 16 channel strips (the rest are on the next channel page), the
+// page shows 8 of the demo's 16 channel strips (the rest are on the next channel page), the
 // transport, the position, the tempo and the markers. A strip's meter is a level meter view
 // (stereo: two bars) with its dB scale, whose bitmaps are painted with cairo once.
 //   Frame/Views          PageContent::draw of the whole page into one cairo image port (aim:

@@ -31,6 +31,27 @@ StartPageModel makeGalleryStartPage() {
     return page;
 }
 
+void fillGalleryHostPage(HostPageModel& page) {
+    if (page.signatureNumerator.empty())
+        page.signatureNumerator = "4";
+    if (page.signatureDenominator.empty())
+        page.signatureDenominator = "4";
+    if (page.connection.empty())
+        page.connection = "connected";
+    if (page.primaryPosition.empty()) {
+        page.primaryPosition = "3.1.1.000";
+        page.secondaryPosition = "00:00:04.000";
+    }
+    // The demo song's markers at 120 bpm in 4/4.
+    if (page.markers.empty())
+        page.markers = {{"1.1.1", "Start"}, {"61.1.1", "#2"}, {"121.1.1", "#3"}, {"151.1.1", "End"}};
+    page.hasMixerViews = page.hasViewModes = page.hasInspector = true;
+    if (page.inspectedPath.empty() && page.channels.size() >= 2) {
+        page.inspectedPath = page.channels[1].path();
+        page.inspectedLabel = page.channels[1].label;
+    }
+}
+
 AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error) {
     if (options.page != "start" && options.page != "host") {
         fail(error, Error::kCannotOpen, "no page \"" + options.page + "\" (pages: start, host)");
@@ -51,7 +72,10 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
         content.showStartPage(makeGalleryStartPage());
     } else {
         auto demo = adopt(new DAWDemoComponent);
-        content.showHostPage(readHostPage(*demo, nullptr), nullptr);
+        // Its tree is the page's panel: the faders travel along its volumes' curves.
+        HostPageModel page = readHostPage(*demo, nullptr);
+        fillGalleryHostPage(page);
+        content.showHostPage(page, demo.get());
         // What building the tree posted goes before the tree.
         GetSignalHandler()->flush();
     }

@@ -39,6 +39,8 @@ SkinLayout* readPageForm(const char* formName) {
 namespace {
 
 bool uprightInspector = true, uprightModes = true;
+uint32 shownModes = ~0u;
+bool shownCommands = true;
 
 }  // namespace
 
@@ -58,10 +60,18 @@ void setUprightHostRows(bool inspector, bool viewModes) {
     uprightModes = viewModes;
 }
 
+void setHostPageParts(uint32 viewModes, bool commands) {
+    shownModes = viewModes;
+    shownCommands = commands;
+}
+
 Rect hostPageFrame(const Rect& page, std::string_view name) {
+    auto mode = [](int32 index) { return uprightModes && (shownModes & (1u << index)) != 0; };
     if (page.getHeight() > page.getWidth())
         return pageFormFrame("Window/HostPage.Portrait", page, name,
-                             {{"inspector bar", uprightInspector}, {"modes", uprightModes}});
+                             {{"inspector bar", uprightInspector}, {"commands", shownCommands},
+                              {"mode fader", mode(0)}, {"mode inserts", mode(1)}, {"mode post", mode(2)},
+                              {"mode sends", mode(3)}, {"mode cuemix", mode(4)}});
     return pageFormFrame("Window/HostPage", page, name);
 }
 
@@ -78,6 +88,12 @@ const SkinLayout* layPageForm(const char* formName, const Rect& page,
         layout->setHidden(name, !show);
     layout->setSize(page.getWidth(), page.getHeight());
     return layout;
+}
+
+std::string pageFormTitle(const char* formName, std::string_view name, const char* fallback) {
+    const SkinLayout* layout = readPageForm(formName);
+    const LayoutNode* node = layout ? layout->find(name) : nullptr;
+    return node && !node->title.empty() ? node->title : std::string(fallback);
 }
 
 Rect pageFormFrame(const char* formName, const Rect& page, std::string_view name,

@@ -4,6 +4,7 @@
 #include "quorix/gui/layout.h"
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -28,8 +29,15 @@ const char* hostPageForm(const Rect& page);
 // The rows of the upright host page that the host shown has: a row of nothing takes no room.
 // Set by the page when it builds; the sideways form keeps its places whatever the host has.
 void setUprightHostRows(bool inspector, bool viewModes);
+// The parts of the upright host page that the host and the window have: the view modes of
+// the mixer view shown (a bit per mode, 1 << index) and the commands button. What is not
+// there takes no room.
+void setHostPageParts(uint32 viewModes, bool commands);
 // The frame of the named node of the host page's form for the page's shape.
 Rect hostPageFrame(const Rect& page, std::string_view name);
+
+// The title of the named element of the form ("title"), or fallback when it has none.
+std::string pageFormTitle(const char* formName, std::string_view name, const char* fallback);
 
 // The frame of the named node in the page's coordinates; empty when it is not shown.
 Rect pageFormFrame(const char* formName, const Rect& page, std::string_view name,

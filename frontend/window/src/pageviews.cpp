@@ -16,7 +16,6 @@
 #include "quorix/gui/configuration.h"
 #include "quorix/object/url.h"
 #include "tessaly/views/meter/levelmeterdisplay.h"
-#include "tessaly/views/meter/levelmeterscale.h"
 
 namespace Quorix {
 
@@ -39,6 +38,13 @@ const CString kHostColumn(kHostName);
 const CString kStateColumn(kStateName);
 const CString kStartColumn("start");
 const CString kRowDetail("row");
+
+// A host list narrower than this shows narrower columns.
+constexpr int32 kWideHostList = 720;
+
+// The labels of a strip's scales.
+constexpr int32 kScaleLabelHeight = 12;
+constexpr float kScaleFontSize = 10;
 
 }  // namespace
 
@@ -250,6 +256,11 @@ Rect PageLayout::markerList(const Rect& page) {
     return hostPageFrame(page, "markers");
 }
 
+Rect PageLayout::markersSheet(const Rect& page) {
+    // Over the strips of the upright page; sideways the markers have their own list.
+    return hostPageFrame(page, "markers button").isEmpty() ? Rect() : hostPageFrame(page, "body");
+}
+
 int32 PageLayout::countStrips(const Rect& page) {
     const SkinLayout* layout = layPageForm(hostPageForm(page), page);
     const LayoutNode* strips = layout ? layout->find("strips") : nullptr;
@@ -303,6 +314,84 @@ Rect PageLayout::meter(const Rect& s, int32 section) {
 
 Rect PageLayout::meterScale(const Rect& s, int32 section) {
     return stripPart(s, "meter scale", section > 0);
+}
+
+Rect PageLayout::faderScale(const Rect& s, int32 section) {
+    return stripPart(s, "fader scale", section > 0);
+}
+
+Rect PageLayout::valueLabel(const Rect& s, int32 section) {
+    return stripPart(s, "value", section > 0);
+}
+
+namespace {
+
+constexpr char kMinusInfinity[] = "\xE2\x88\x92\xE2\x88\x9E";  // "−∞"
+
+std::string decibelLabel(int32 dB) {
+    return dB > 0 ? "+" + std::to_string(dB) : std::to_string(dB);
+}
+
+}  // namespace
+
+std::vector<PageLayout::ScaleMark> PageLayout::faderMarks(IParamCurve* curve) {
+    std::vector<ScaleMark> marks;
+    if (!curve)
+        return marks;
+    if (auto gains = queryInterfacePtr<IGainScale>(curve)) {
+        // A console's fader scale down to the bottom's silence.
+        for (const int32 dB : {6, 0, -6, -12, -18, -24, -36, -48, -60})
+            marks.push_back({curve->linearToCurve(gains->fromDecibels(dB)), decibelLabel(dB), dB == 0});
+        marks.push_back({curve->linearToCurve(0.0), kMinusInfinity, false});
+        return marks;
+    }
+    if (auto scale = queryInterfacePtr<IScaleMarks>(curve)) {
+        const int32 count = scale->countMarks(1);
+        for (int32 i = 0; i < count; i++) {
+            double position = 0;
+            String label;
+            if (scale->getMark(position, &label, 1, i))
+                marks.push_back({position, valueText(MutableCString(label, Encoding::kUTF8).text()), scale->isZeroMark(1, i)});
+        }
+    }
+    return marks;
+}
+
+std::vector<PageLayout::ScaleMark> PageLayout::fitMarks(std::vector<ScaleMark> marks, int32 top, int32 travel,
+                                                        int32 labelHeight, int32 height) {
+    std::vector<ScaleMark> kept;
+    if (marks.empty() || height < labelHeight)
+        return kept;
+    for (ScaleMark& mark : marks)
+        mark.y = top + roundToPixel(float((1.0 - std::clamp(mark.position, 0.0, 1.0)) * double(travel)));
+    const auto ends = std::minmax_element(marks.begin(), marks.end(),
+                                          [](const ScaleMark& a, const ScaleMark& b) { return a.y > b.y; });
+    const ScaleMark* lowest = &*ends.first;
+    const ScaleMark* highest = &*ends.second;
+    auto rank = [&](const ScaleMark& mark) { return mark.unity ? 0 : (&mark == lowest || &mark == highest) ? 1 : 2; };
+    std::vector<const ScaleMark*> order;
+    for (const ScaleMark& mark : marks)
+        order.push_back(&mark);
+    std::stable_sort(order.begin(), order.end(), [&](const ScaleMark* a, const ScaleMark* b) {
+        return rank(*a) != rank(*b) ? rank(*a) < rank(*b) : a->y < b->y;
+    });
+    auto labelTop = [&](int32 y) { return std::clamp(y - labelHeight / 2, 0, height - labelHeight); };
+    for (const ScaleMark* mark : order) {
+        const bool clear = std::all_of(kept.begin(), kept.end(), [&](const ScaleMark& other) {
+            return std::abs(labelTop(other.y) - labelTop(mark->y)) >= labelHeight + 2;
+        });
+        if (clear)
+            kept.push_back(*mark);
+    }
+    std::sort(kept.begin(), kept.end(), [](const ScaleMark& a, const ScaleMark& b) { return a.y < b.y; });
+    return kept;
+}
+
+std::string PageLayout::valueText(const std::string& hostText) {
+    for (const char* infinity : {"-oo", "-inf", "-Inf"})
+        if (hostText.rfind(infinity, 0) == 0)
+            return kMinusInfinity + hostText.substr(std::char_traits<char>::length(infinity));
+    return hostText;
 }
 
 Rect PageLayout::muteButton(const Rect& s) {
@@ -383,9 +472,20 @@ void LostHostNotice::follow(const StartPageModel& page) {
 // PageMeterBitmaps
 //------------------------------------------------------------------------------------------
 
-PageMeterBitmaps::PageMeterBitmaps() : previous(Tessaly::setMeterBitmapMaker(this)) {}
+namespace {
+
+// The page's bitmaps in force (the window's and the gallery's): the strips' scales are then
+// painted once into bitmaps and copied, as the meters are; without, they are drawn as they are.
+int32 pageBitmapMakers = 0;
+
+}  // namespace
+
+PageMeterBitmaps::PageMeterBitmaps() : previous(Tessaly::setMeterBitmapMaker(this)) {
+    pageBitmapMakers++;
+}
 
 PageMeterBitmaps::~PageMeterBitmaps() {
+    pageBitmapMakers--;
     Tessaly::setMeterBitmapMaker(previous);
 }
 
@@ -410,17 +510,7 @@ PageContent::PageContent(const Rect& size, PageActions actions)
     root->addChild(layer.get());
     makeMeterStyles();
 
-    hostList = adopt(new PageListView(PageLayout::kListHeaderHeight, PageLayout::kRowHeight, 18));
-    hostList->addColumn(320, "Name", Tessaly::ListNames::kTitle, Tessaly::kItemAlignLeft, compareItemTitles);
-    hostList->addColumn(160, "Version", kVersionColumn, Tessaly::kItemAlignLeft, compareItemDetail<kVersionName>);
-    hostList->addColumn(0, "Host", kHostColumn, Tessaly::kItemAlignLeft, compareItemDetail<kHostName>);
-    hostList->addColumn(160, "State", kStateColumn, Tessaly::kItemAlignRight, compareItemDetail<kStateName>);
-    hostList->emptyText = "No host list";
-    hostList->onTap = [this](Tessaly::ListViewItem& item) {
-        Variant row;
-        if (item.getDetail(row, kRowDetail) && this->actions.openHost)
-            this->actions.openHost(row.asInt());
-    };
+    makeHostList(PageLayout::hostList(pageRect).getWidth() < kWideHostList);
 
     markerList = adopt(new PageListView(PageLayout::kListHeaderHeight, PageLayout::kMarkerRowHeight, 14));
     markerList->addColumn(88, "Position", kStartColumn, Tessaly::kItemAlignLeft, compareItemOrder);
@@ -431,6 +521,26 @@ PageContent::PageContent(const Rect& size, PageActions actions)
         Variant index;
         if (item.getDetail(index, kRowDetail) && this->actions.recallMarker)
             this->actions.recallMarker(index.asInt());
+        closeSheetAfterPress = markersSheet;  // the sheet has done its part, once the list is through
+    };
+}
+
+void PageContent::makeHostList(bool narrow) {
+    // Narrow (a phone held upright), every column stays, each narrower.
+    hostList = adopt(new PageListView(PageLayout::kListHeaderHeight, PageLayout::kRowHeight, narrow ? 16 : 18));
+    hostListNarrow = narrow;
+    hostList->addColumn(narrow ? 104 : 320, "Name", Tessaly::ListNames::kTitle, Tessaly::kItemAlignLeft,
+                        compareItemTitles);
+    hostList->addColumn(narrow ? 88 : 160, "Version", kVersionColumn, Tessaly::kItemAlignLeft,
+                        compareItemDetail<kVersionName>);
+    hostList->addColumn(0, "Host", kHostColumn, Tessaly::kItemAlignLeft, compareItemDetail<kHostName>);
+    hostList->addColumn(narrow ? 116 : 160, "State", kStateColumn, Tessaly::kItemAlignRight,
+                        compareItemDetail<kStateName>);
+    hostList->emptyText = "No host list";
+    hostList->onTap = [this](Tessaly::ListViewItem& item) {
+        Variant row;
+        if (item.getDetail(row, kRowDetail) && this->actions.openHost)
+            this->actions.openHost(row.asInt());
     };
 }
 
@@ -479,15 +589,9 @@ void PageContent::makeMeterStyles() {
     meterStyle->setMetric(CString("cached"), 1);
     meterStyle->setMetric(CString("tooltip"), 0);
     meterStyle->setColor(CString("backcolor"), theme.meterBack);
-    meterStyle->setColor(CString("scale.tickcolor"), theme.track);
-    scaleStyle = adopt(CreateVisualStyle(CString("PageMeterScale")));
-    scaleStyle->setMetric(CString("scalesize"), float(PageLayout::meterScale(PageLayout::strip(pageRect, 0)).getWidth()));
-    scaleStyle->setMetric(CString("cached"), 1);
-    scaleStyle->setColor(CString("backcolor"), theme.row);
-    scaleStyle->setColor(CString("scale.tickcolor"), theme.dimText);
-    scaleStyle->setColor(CString("scale.textcolor"), theme.dimText);
-    scaleStyle->setColor(CString("scale.hilitetext"), theme.text);
-    scaleStyle->setFont(CString("textfont"), fontOf(9));
+    scaleImages.clear();  // painted in the theme's colours
+    // No ticks across the bars: the scale beside the meter marks the levels.
+    meterStyle->setColor(CString("scale.tickcolor"), theme.meterBack);
 }
 
 void PageContent::clearControls() {
@@ -536,6 +640,7 @@ void PageContent::showStartPage(const StartPageModel& model) {
     const bool changed = !startShown || !(model == startModel);
     if (hostShown) {
         endEdit();
+        markersSheet = false;
         panel = nullptr;
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
@@ -582,6 +687,7 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
         channelPage = 0;
     if (!samePanel) {
         endEdit();
+        markersSheet = false;
         panel = shownPanel ? share(shownPanel->asUnknown()) : AutoPtr<IUnknown>();
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
@@ -658,6 +764,11 @@ IParameter* PageContent::channelParameter(const std::string& channelPath, const 
     return tree ? findPageParameter(*tree, channelPath + "/" + name) : nullptr;
 }
 
+IParamCurve* PageContent::volumeCurve(const std::string& channelPath) const {
+    IParameter* volume = channelParameter(channelPath, "volume");
+    return volume ? volume->getCurve() : nullptr;
+}
+
 const ChannelStrip* PageContent::findChannel(const std::string& channelPath) const {
     for (const ChannelStrip& channel : hostModel.channels)
         if (channel.path() == channelPath)
@@ -666,14 +777,15 @@ const ChannelStrip* PageContent::findChannel(const std::string& channelPath) con
 }
 
 bool PageContent::handleSlider(const MouseEvent& event, IParameter* parameter, const Rect& cap, float jumpValue,
-                               int32 travel, bool vertical) {
+                               int32 travel, bool vertical, IParamCurve* curve) {
     if (event.eventType == MouseEvent::kMouseDown) {
         slider = SliderPress();
         if (!parameter)
             return false;
         slider.parameter = share(parameter);
+        slider.curve = curve ? share(curve) : AutoPtr<IParamCurve>();
         slider.start = event.where;
-        slider.startValue = parameter->getNormalized();
+        slider.startValue = curve ? float(curve->linearToCurve(parameter->getNormalized())) : parameter->getNormalized();
         slider.travel = travel;
         slider.vertical = vertical;
         // Jump: the cap comes to the press (a press on the cap grabs it, as in Touch).
@@ -681,8 +793,9 @@ bool PageContent::handleSlider(const MouseEvent& event, IParameter* parameter, c
             beginEdit(parameter);
             slider.changing = true;
             slider.startValue = jumpValue;
-            if (editing && jumpValue != editing->getNormalized())
-                editing->setNormalized(jumpValue, true);
+            const float value = curve ? float(curve->curveToLinear(jumpValue)) : jumpValue;
+            if (editing && value != editing->getNormalized())
+                editing->setNormalized(value, true);
         }
         return false;
     }
@@ -698,7 +811,9 @@ bool PageContent::handleSlider(const MouseEvent& event, IParameter* parameter, c
         slider.changing = true;
     }
     if (slider.dragging && editing == slider.parameter && slider.travel > 0) {
-        const float value = std::clamp(slider.startValue + float(distance) / float(slider.travel), 0.f, 1.f);
+        const float position = std::clamp(slider.startValue + float(distance) / float(slider.travel), 0.f, 1.f);
+        const float value =
+            slider.curve ? std::clamp(float(slider.curve->curveToLinear(position)), 0.f, 1.f) : position;
         if (value != editing->getNormalized())
             editing->setNormalized(value, true);
     }
@@ -771,6 +886,10 @@ void PageContent::setTransport(const char* name) {
 //------------------------------------------------------------------------------------------
 
 void PageContent::buildStartPage() {
+    if (const bool narrow = PageLayout::hostList(pageRect).getWidth() < kWideHostList; narrow != hostListNarrow) {
+        makeHostList(narrow);
+        fillHostList();
+    }
     PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, "Tessaly Remote"); };
 
@@ -871,6 +990,11 @@ void PageContent::buildHostPage() {
         return;
     }
     setUprightHostRows(hostModel.hasInspector, hostModel.hasViewModes);
+    uint32 modes = 0;
+    for (int32 mode = 0; hostModel.hasViewModes && mode < kViewModeCount; mode++)
+        modes |= hasViewMode(hostModel.mixerView, mode) ? 1u << mode : 0u;
+    setHostPageParts(modes, bool(actions.showCommands));
+    const char* form = hostPageForm(pageRect);
     PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, hostModel.title); };
     bar.changed = [this](const HostPageModel& before) { return before.title != hostModel.title; };
@@ -890,21 +1014,31 @@ void PageContent::buildHostPage() {
         };
     };
     auto fixed = [](const char* text) { return [text] { return text; }; };
-    button("back", PageLayout::backButton(pageRect), fixed("Back"), nullptr, [this] {
+    // The form's title: a word, or a glyph where the page is narrow.
+    auto titled = [form](const char* name, const char* word) {
+        return [title = pageFormTitle(form, name, word)] { return title.c_str(); };
+    };
+    button("back", PageLayout::backButton(pageRect), titled("back", "Back"), nullptr, [this] {
         if (actions.back)
             actions.back();
     });
     if (actions.showCommands)
-        button("commands", PageLayout::commandsButton(pageRect), fixed("Commands"), nullptr, actions.showCommands);
-    button("keyboard", PageLayout::keyboardButton(pageRect), fixed("Keyboard"), nullptr, [this] {
+        button("commands", PageLayout::commandsButton(pageRect), titled("commands", "Commands"), nullptr,
+               actions.showCommands);
+    button("keyboard", PageLayout::keyboardButton(pageRect), titled("keyboard", "Keyboard"), nullptr, [this] {
         if (actions.openKeyboard)
             actions.openKeyboard();
     });
-    button("play", PageLayout::transportButton(pageRect, 0), fixed("Play"), [this] { return hostModel.playing; },
+    button("play", PageLayout::transportButton(pageRect, 0), titled("play", "Play"), [this] { return hostModel.playing; },
            [this] { setTransport("start"); });
-    button("stop", PageLayout::transportButton(pageRect, 1), fixed("Stop"), nullptr, [this] { setTransport("stop"); });
-    button("record", PageLayout::transportButton(pageRect, 2), fixed("Record"), [this] { return hostModel.recording; },
-           [this] { setTransport("record"); });
+    button("stop", PageLayout::transportButton(pageRect, 1), titled("stop", "Stop"), nullptr,
+           [this] { setTransport("stop"); });
+    button("record", PageLayout::transportButton(pageRect, 2), titled("record", "Record"),
+           [this] { return hostModel.recording; }, [this] { setTransport("record"); });
+    // Upright, the markers open in a sheet over the strips.
+    if (const Rect markersButton = hostPageFrame(pageRect, "markers button"); !markersButton.isEmpty())
+        button("markers button", markersButton, titled("markers button", "Markers"), [this] { return markersSheet; },
+               [this] { showMarkersSheet(!markersSheet); });
 
     PageControl& position = addControl("position", PageLayout::positionText(pageRect));
     position.painter = [this](IGraphicsPort& port, const Rect& bounds) {
@@ -1014,9 +1148,10 @@ void PageContent::buildHostPage() {
         }
     }
 
+    const bool sheet = markersSheet && !hostPageFrame(pageRect, "markers button").isEmpty();
     const int32 perPage = PageLayout::countStrips(pageRect);
     const int32 first = channelPage * perPage;
-    const int32 last = std::min(int32(hostModel.channels.size()), first + perPage);
+    const int32 last = sheet ? first : std::min(int32(hostModel.channels.size()), first + perPage);
     for (int32 i = first; i < last; i++) {
         const std::string path = hostModel.channels[size_t(i)].path();
         const std::string key = hostModel.channels[size_t(i)].group + "/" + hostModel.channels[size_t(i)].name;
@@ -1028,9 +1163,7 @@ void PageContent::buildHostPage() {
             if (const ChannelStrip* channel = findChannel(path))
                 paintStrip(port, bounds, *channel);
         };
-        back.changed = channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) {
-            return a.label != b.label || a.color != b.color || a.volumeText != b.volumeText || a.panText != b.panText;
-        });
+        back.changed = channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.color != b.color; });
 
         PageControl& label = addControl("label " + key, PageLayout::stripLabel(strip));
         label.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
@@ -1105,19 +1238,52 @@ void PageContent::buildHostPage() {
                          bounds.getWidth() - PageLayout::kPanKnobWidth, false);
         };
 
-        PageControl& fader = addControl("fader " + key, PageLayout::fader(strip, section));
-        fader.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
+        // The fader travels along its volume's curve (unity high up), its scale beside it.
+        AutoPtr<IParamCurve> curve = share(volumeCurve(path));
+        const Rect faderRect = PageLayout::fader(strip, section);
+        if (const Rect scaleRect = PageLayout::faderScale(strip, section); !scaleRect.isEmpty()) {
+            PageControl& scale = addControl("fader scale " + key, scaleRect);
+            const int32 travel = std::max(0, faderRect.getHeight() - PageLayout::kKnobHeight);
+            std::vector<PageLayout::ScaleMark> marks =
+                PageLayout::fitMarks(PageLayout::faderMarks(curve.get()),
+                                     faderRect.top - scaleRect.top + PageLayout::kKnobHeight / 2, travel,
+                                     kScaleLabelHeight, scaleRect.getHeight());
+            std::string cacheKey = "fader";
+            for (const PageLayout::ScaleMark& mark : marks)
+                cacheKey += " " + mark.label + "@" + std::to_string(mark.y);
+            scale.painter = [this, marks = std::move(marks), cacheKey = std::move(cacheKey)](IGraphicsPort& port,
+                                                                                         const Rect& bounds) {
+                paintCachedScale(port, bounds, cacheKey,
+                                 [this, &marks](IGraphicsPort& into, const Rect& area) { paintFaderScale(into, area, marks); });
+            };
+            scale.changed = [](const HostPageModel&) { return false; };
+        }
+        PageControl& fader = addControl("fader " + key, faderRect);
+        fader.painter = [this, path, curve](IGraphicsPort& port, const Rect& bounds) {
             const ChannelStrip* channel = findChannel(path);
-            paintFader(port, bounds, channel ? channel->volume : 0.f);
+            const float volume = channel ? channel->volume : 0.f;
+            paintFader(port, bounds, curve ? float(curve->linearToCurve(volume)) : volume);
         };
         fader.changed =
             channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.volume != b.volume; });
         fader.mouse = [this, path](const MouseEvent& event, const Rect& bounds) {
             IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? channelParameter(path, "volume") : nullptr;
-            const Rect cap = PageLayout::faderKnob(bounds, parameter ? parameter->getNormalized() : 0.f);
+            IParamCurve* curve = parameter ? parameter->getCurve() : nullptr;
+            const float value = parameter ? parameter->getNormalized() : 0.f;
+            const Rect cap = PageLayout::faderKnob(bounds, curve ? float(curve->linearToCurve(value)) : value);
             handleSlider(event, parameter, cap, PageLayout::faderValueAt(bounds, event.where.y),
-                         bounds.getHeight() - PageLayout::kKnobHeight, true);
+                         bounds.getHeight() - PageLayout::kKnobHeight, true, curve);
         };
+        if (const Rect valueRect = PageLayout::valueLabel(strip, section); !valueRect.isEmpty()) {
+            PageControl& value = addControl("value " + key, valueRect);
+            value.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
+                if (const ChannelStrip* channel = findChannel(path))
+                    drawFitted(port, bounds, PageLayout::valueText(channel->volumeText), fontOf(12, Font::kBold),
+                               theme.text, kAlignCenter);
+            };
+            value.changed = channelChanged(
+                path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.volumeText != b.volumeText; });
+        }
 
         addStripMeter(key, path, strip, section);
 
@@ -1143,7 +1309,10 @@ void PageContent::buildHostPage() {
     }
 
     fillMarkerList();
-    addListControl("markers", PageLayout::markerList(pageRect), *markerList);
+    if (sheet)
+        buildMarkersSheet();
+    else
+        addListControl("markers", PageLayout::markerList(pageRect), *markerList);
     controls.back()->changed = [this](const HostPageModel& before) { return before.markers != hostModel.markers; };
 
     if (hostModel.connectionLost) {
@@ -1164,6 +1333,39 @@ void PageContent::buildHostPage() {
         buildSlotInspector();
     if (iconChooser.available)
         buildIconChooser();
+}
+
+void PageContent::buildMarkersSheet() {
+    constexpr char kSheetForm[] = "Window/MarkersSheet";
+    const Rect sheet = PageLayout::markersSheet(pageRect);
+    PageControl& back = addControl("markers sheet", sheet);
+    back.painter = [this, heading = pageFormFrame(kSheetForm, localBounds(sheet), "sheet heading"),
+                    title = pageFormTitle(kSheetForm, "sheet heading", "Markers")](IGraphicsPort& port,
+                                                                                    const Rect& bounds) {
+        port.fillRoundRect(bounds, 10, 10, theme.bar);
+        drawFitted(port, heading, title, fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+    };
+    back.changed = [](const HostPageModel&) { return false; };
+    back.mouse = [](const MouseEvent&, const Rect&) {};
+    PageControl& close = addControl("markers close", pageFormFrame(kSheetForm, sheet, "markers close"));
+    close.painter = [this, title = pageFormTitle(kSheetForm, "markers close", "Close")](IGraphicsPort& port,
+                                                                                         const Rect& bounds) {
+        paintButton(port, bounds, title.c_str(), false);
+    };
+    close.changed = [](const HostPageModel&) { return false; };
+    close.mouse = [this](const MouseEvent& event, const Rect& bounds) {
+        if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
+            showMarkersSheet(false);
+    };
+    addListControl("markers", pageFormFrame(kSheetForm, sheet, "markers"), *markerList);
+}
+
+void PageContent::showMarkersSheet(bool shown) {
+    if (shown == markersSheet)
+        return;
+    markersSheet = shown;
+    if (hostShown)
+        rebuild();
 }
 
 void PageContent::buildSlotInspector() {
@@ -1289,15 +1491,22 @@ void PageContent::addStripMeter(const std::string& key, const std::string& path,
     }
     AutoPtr<IView> display =
         (new Tessaly::LevelMeterDisplay(meter.model.get(), PageLayout::meter(strip, section)))->takeView();
-    AutoPtr<IView> scale =
-        (new Tessaly::LevelMeterScale(meter.model.get(), PageLayout::meterScale(strip, section)))->takeView();
+    AutoPtr<Tessaly::MeterDisplayModel> model = meter.model;
     meters.push_back(std::move(meter));
-    if (!display || !scale)
+    if (!display)
         return;
     display->setVisualStyle(meterStyle.get());
-    scale->setVisualStyle(scaleStyle.get());
     addViewControl("meter " + key, display);
-    addViewControl("scale " + key, scale);
+    // The meter's dB marks, each label beside its tick; fewer where the meter is short.
+    PageControl& scale = addControl("scale " + key, PageLayout::meterScale(strip, section));
+    scale.painter = [this, model](IGraphicsPort& port, const Rect& bounds) {
+        // Scales of one range look alike.
+        paintCachedScale(port, bounds,
+                         "meter " + std::to_string(model->getMinValue()) + " " + std::to_string(model->getMaxValue()) +
+                             " " + std::to_string(model->hasFlag(Tessaly::MeterDisplayModel::kMeterCurveScale)),
+                         [this, &model](IGraphicsPort& into, const Rect& area) { paintMeterScale(into, area, *model); });
+    };
+    scale.changed = [](const HostPageModel&) { return false; };
 }
 
 Tessaly::MeterDisplayModel* PageContent::findChannelMeterModel(const std::string& channelPath) const {
@@ -1381,6 +1590,8 @@ bool PageContent::handleMouse(const MouseEvent& event) {
     target->sendEvent(local);
     if (event.eventType == MouseEvent::kMouseUp)
         endEdit();
+    if (std::exchange(closeSheetAfterPress, false))
+        showMarkersSheet(false);
     return true;
 }
 
@@ -1404,7 +1615,10 @@ bool PageContent::handleWheel(const MouseWheelEvent& event) {
         const float step = fader ? -event.deltaY : event.deltaX - event.deltaY;
         AutoPtr<IParameter> held = share(parameter);
         held->beginEdit();
-        held->setNormalized(std::clamp(held->getNormalized() + step / 50.f, 0.f, 1.f), true);
+        IParamCurve* curve = held->getCurve();
+        const double position = curve ? curve->linearToCurve(held->getNormalized()) : held->getNormalized();
+        const double moved = std::clamp(position + double(step) / 50.0, 0.0, 1.0);
+        held->setNormalized(float(std::clamp(curve ? curve->curveToLinear(moved) : moved, 0.0, 1.0)), true);
         held->endEdit();
         return true;
     }
@@ -1426,6 +1640,10 @@ bool PageContent::handleKey(const KeyEvent& event) {
         return (hostShown ? markerList : hostList)->copySelection();
     if (event.eventType != KeyEvent::kKeyDown || event.character != kEscape || !hostShown)
         return false;
+    if (markersSheet) {
+        showMarkersSheet(false);
+        return true;
+    }
     // The keyboard page goes back to the mixer; the mixer closes the session.
     const auto& back = keyboardPage.available ? actions.closeKeyboard : actions.back;
     if (!back)
@@ -1470,8 +1688,6 @@ void PageContent::paintStrip(IGraphicsPort& port, const Rect& bounds, const Chan
     port.fillRoundRect(bounds, 6, 6, theme.row);
     if (channel.color.getAlpha() != 0)
         port.fillRect({bounds.left + 6, bounds.top, bounds.right - 6, bounds.top + 5}, channel.color);
-    drawFitted(port,{2, bounds.bottom - 76, bounds.right - 2, bounds.bottom - 52}, channel.volumeText,
-                    fontOf(12), theme.dimText, kAlignCenter);
 }
 
 void PageContent::paintStripLabel(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel) {
@@ -1504,7 +1720,7 @@ void PageContent::paintSlotRow(IGraphicsPort& port, const Rect& bounds, const Sl
     drawFitted(port,{6, 0, bounds.right - 4, level ? bounds.bottom / 2 + 2 : bounds.bottom}, slot.name,
                     fontOf(12, slot.on ? Font::kBold : Font::kNormal), text, kAlignLeft | kAlignVCenter);
     if (level)
-        drawFitted(port,{6, bounds.bottom / 2, bounds.right - 4, bounds.bottom}, slot.levelText, fontOf(11),
+        drawFitted(port,{6, bounds.bottom / 2, bounds.right - 4, bounds.bottom}, PageLayout::valueText(slot.levelText), fontOf(11),
                         slot.selected ? text : theme.dimText, kAlignLeft | kAlignVCenter);
 }
 
@@ -1515,7 +1731,7 @@ void PageContent::paintSlotInspector(IGraphicsPort& port, const Rect& bounds) {
                     fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
     std::string line = slot.kind;
     if (!slot.levelText.empty())
-        line += "  " + slot.levelText;
+        line += "  " + PageLayout::valueText(slot.levelText);
     drawFitted(port,{12, 40, bounds.right - 12, 68}, line, fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
     drawFitted(port,{12, 68, bounds.right - 12, 96}, slot.on ? "on" : "off", fontOf(14),
                     slot.on ? theme.accent : theme.dimText, kAlignLeft | kAlignVCenter);
@@ -1544,6 +1760,80 @@ void PageContent::paintFader(IGraphicsPort& port, const Rect& bounds, float valu
                   {theme.background, 2});
 }
 
+void PageContent::paintCachedScale(IGraphicsPort& port, const Rect& bounds, const std::string& key,
+                                   const std::function<void(IGraphicsPort&, const Rect&)>& paint) {
+    if (pageBitmapMakers == 0) {
+        paint(port, bounds);
+        return;
+    }
+    const int32 width = bounds.getWidth(), height = bounds.getHeight();
+    const float scale = port.getContentScaleFactor();
+    const std::string fullKey = key + " " + std::to_string(width) + "x" + std::to_string(height) + "*" + std::to_string(scale);
+    auto found = std::find_if(scaleImages.begin(), scaleImages.end(),
+                              [&](const ScaleImage& image) { return image.key == fullKey; });
+    if (found == scaleImages.end()) {
+        Tessaly::IMeterBitmapMaker& maker = Tessaly::getMeterBitmapMaker();
+        AutoPtr<IGraphicsPort> into = maker.beginBitmap(width, height, Tessaly::IMeterBitmapMaker::kOpaque, scale);
+        if (!into) {
+            paint(port, bounds);
+            return;
+        }
+        into->fillRect(bounds, theme.row);
+        paint(*into, bounds);
+        AutoPtr<IImage> image = maker.endBitmap(*into, width, height);
+        if (!image) {
+            paint(port, bounds);
+            return;
+        }
+        if (scaleImages.size() >= 32)  // sizes gone by
+            scaleImages.clear();
+        scaleImages.push_back({fullKey, std::move(image)});
+        found = scaleImages.end() - 1;
+    }
+    IImage* image = found->image.get();
+    port.drawImage(image, {0, 0, image->getWidth(), image->getHeight()}, bounds);
+}
+
+void PageContent::paintFaderScale(IGraphicsPort& port, const Rect& bounds,
+                                  const std::vector<PageLayout::ScaleMark>& marks) {
+    // Ticks at the right edge, by the fader's track; labels right aligned before them.
+    for (const PageLayout::ScaleMark& mark : marks) {
+        const Font font = fontOf(kScaleFontSize, mark.unity ? Font::kBold : Font::kNormal);
+        const Color& color = mark.unity ? theme.text : theme.dimText;
+        port.drawLine({bounds.right - 5, mark.y}, {bounds.right, mark.y}, {color, mark.unity ? 2.f : 1.f});
+        const int32 top = std::clamp(mark.y - kScaleLabelHeight / 2, 0, bounds.bottom - kScaleLabelHeight);
+        drawFitted(port, {0, top, bounds.right - 6, top + kScaleLabelHeight}, mark.label, font, color,
+                   kAlignRight | kAlignVCenter);
+    }
+}
+
+void PageContent::paintMeterScale(IGraphicsPort& port, const Rect& bounds, Tessaly::MeterDisplayModel& model) {
+    // The model's dB ticks (its finer kind when it has one) where the meter shows their levels.
+    Tessaly::IMeterScaleTicks& ticks = model.getCurve();
+    std::vector<PageLayout::ScaleMark> marks;
+    for (const int32 kind : {2, 3}) {
+        const int32 count = ticks.getTickCount(kind);
+        for (int32 i = 0; i < count; i++) {
+            double position = 0;
+            String label;
+            if (ticks.getTick(&position, &label, kind, i))
+                marks.push_back({position, MutableCString(label, Encoding::kUTF8).text(), ticks.isZeroTick(kind, i)});
+        }
+        if (!marks.empty())
+            break;
+    }
+    for (const PageLayout::ScaleMark& mark :
+         PageLayout::fitMarks(std::move(marks), 0, std::max(0, bounds.getHeight() - 1), kScaleLabelHeight,
+                              bounds.getHeight())) {
+        const Color& color = mark.unity ? theme.text : theme.dimText;
+        const Font font = fontOf(kScaleFontSize, mark.unity ? Font::kBold : Font::kNormal);
+        port.drawLine({0, mark.y}, {4, mark.y}, {color, mark.unity ? 2.f : 1.f});
+        const int32 top = std::clamp(mark.y - kScaleLabelHeight / 2, 0, bounds.bottom - kScaleLabelHeight);
+        drawFitted(port, {6, top, bounds.right, top + kScaleLabelHeight}, mark.label, font, color,
+                   kAlignLeft | kAlignVCenter);
+    }
+}
+
 void PageContent::paintPan(IGraphicsPort& port, const Rect& bounds, float value, const std::string& text) {
     // The track over the value's text.
     const int32 middle = PageLayout::kPanTrackHeight / 2;
@@ -1551,8 +1841,8 @@ void PageContent::paintPan(IGraphicsPort& port, const Rect& bounds, float value,
     port.fillRoundRect({half, middle - 3, bounds.right - half, middle + 3}, 3, 3, theme.track);
     port.drawLine({bounds.right / 2, 2}, {bounds.right / 2, PageLayout::kPanTrackHeight - 2}, {theme.dimText, 1});
     port.fillRoundRect(PageLayout::panKnob(bounds, value), 3, 3, theme.knob);
-    drawFitted(port,{0, PageLayout::kPanTrackHeight, bounds.right, bounds.bottom}, text, fontOf(11),
-                    theme.dimText, kAlignCenter);
+    drawFitted(port, {0, PageLayout::kPanTrackHeight, bounds.right, bounds.bottom}, PageLayout::valueText(text),
+               fontOf(11), theme.dimText, kAlignCenter);
 }
 
 void PageContent::paintSendRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot) {
@@ -1561,13 +1851,14 @@ void PageContent::paintSendRow(IGraphicsPort& port, const Rect& bounds, const Sl
     // The destination and the level above the fader.
     const int32 half = bounds.getHeight() / 2;
     const Font levelFont = fontOf(10);
-    const int32 levelWidth = slot.levelText.empty() ? 0 : port.measureString(textOf(slot.levelText), levelFont).x + 4;
+    const std::string levelText = PageLayout::valueText(slot.levelText);
+    const int32 levelWidth = levelText.empty() ? 0 : port.measureString(textOf(levelText), levelFont).x + 4;
     port.drawString({6, 0, std::max(6, bounds.right - 4 - levelWidth), half + 2},
                     fittedText(port, slot.name, fontOf(11, slot.on ? Font::kBold : Font::kNormal),
                                std::max(0, bounds.right - 10 - levelWidth)),
                     fontOf(11, slot.on ? Font::kBold : Font::kNormal), text, kAlignLeft | kAlignVCenter);
     if (levelWidth > 0)
-        drawFitted(port,{bounds.right - 4 - levelWidth, 0, bounds.right - 4, half + 2}, slot.levelText, levelFont,
+        drawFitted(port,{bounds.right - 4 - levelWidth, 0, bounds.right - 4, half + 2}, levelText, levelFont,
                         slot.selected ? text : theme.dimText, kAlignRight | kAlignVCenter);
     const Rect fader = PageLayout::sendFader(bounds);
     const int32 middle = fader.top + fader.getHeight() / 2;

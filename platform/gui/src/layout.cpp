@@ -105,6 +105,10 @@ struct NodeReader {
             return fail(element, reason);
         if (hasSkinAttribute(element, "name"))
             node.name = skinAttribute(element, "name");
+        if (hasSkinAttribute(element, "title"))
+            node.title = skinAttribute(element, "title");
+        if (hasSkinAttribute(element, "tooltip"))
+            node.tooltip = skinAttribute(element, "tooltip");
         if (hasSkinAttribute(element, "size"))
             Gui::parseSkinRect(skinAttribute(element, "size"), node.design);
         if (hasSkinAttribute(element, "attach"))
@@ -548,7 +552,8 @@ std::string CheckSkinLayoutWords(ISkinElement& element, ISkinElement* parent) {
         if (!Gui::parseSkinInteger(skinAttribute(element, "stretch"), stretch) || stretch < 0 || stretch > kGapLimit)
             return "the stretch " + quotedWord(skinAttribute(element, "stretch")) + " is not a whole number from 0 to " +
                    std::to_string(kGapLimit);
-        if (!isLine(parentFlow))
+        // A form's own stretch counts where its copies fill a row or column (repeat).
+        if (parent && !isLine(parentFlow))
             return "stretch outside a row or column";
     }
     if (hasSkinAttribute(element, "cross")) {

@@ -67,7 +67,9 @@ TEST_F(FaderPacketsTest, APressSendsWhatItsSliderModeChanges) {
         content.showHostPage(readHostPage(*client, nullptr), client.get());
         const Rect fader = content.findControl("fader channel/ch1");
         ASSERT_FALSE(fader.isEmpty());
-        Rect cap = PageLayout::faderKnob(fader, 0.5f);
+        // The cap sits where the volume's curve puts the value.
+        IParamCurve* curve = volume->getCurve();
+        Rect cap = PageLayout::faderKnob(fader, curve ? float(curve->linearToCurve(0.5)) : 0.5f);
         cap.offset(fader.left, fader.top);
         const Point press = c.gesture == kTapTrack ? Point{cap.left + 10, fader.top + 4}
                                                    : Point{cap.left + 10, cap.top + cap.getHeight() / 2};

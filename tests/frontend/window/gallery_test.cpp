@@ -79,7 +79,7 @@ TEST_F(GalleryTest, TheMixerPageWithItsTabsAndInspectorMatchesItsGoldenImage) {
     model.inspectedLabel = model.channels[1].label;
 
     PageContent content({0, 0, 1024, 640}, PageActions());
-    content.showHostPage(model, nullptr);
+    content.showHostPage(model, demo.get());  // its volumes' fader curves
     auto port = adopt(CreateCairoImagePort(1024, 640, 1));
     ASSERT_TRUE(port);
     content.draw(*port, true);
@@ -139,7 +139,7 @@ TEST_F(GalleryTest, TheSendsViewMatchesItsGoldenImage) {
     model.channels[1].slots = {{model.channels[1].path() + "/sends/slot1", "Bus 2", "-oo", true, false, 0.f}};
 
     PageContent content({0, 0, 1024, 640}, PageActions());
-    content.showHostPage(model, nullptr);
+    content.showHostPage(model, demo.get());  // its volumes' fader curves
     auto port = adopt(CreateCairoImagePort(1024, 640, 1));
     ASSERT_TRUE(port);
     content.draw(*port, true);
@@ -160,7 +160,7 @@ TEST_F(GalleryTest, ALostHostsPagesMatchTheirGoldenImages) {
         channel.level = channel.level2 = 0.f;
 
     PageContent content({0, 0, 1024, 640}, PageActions());
-    content.showHostPage(model, nullptr);
+    content.showHostPage(model, demo.get());  // its volumes' fader curves
     auto port = adopt(CreateCairoImagePort(1024, 640, 1));
     ASSERT_TRUE(port);
     content.draw(*port, true);

@@ -128,6 +128,18 @@ TEST(PageFitTest, TheStartPageFitsEverySizeInBothSchemes) {
             const Rect list = content.findControl("host list");
             expectTouchSized({list.left, list.top, list.right, list.top + PageLayout::kListHeaderHeight}, "column titles");
             EXPECT_GE(PageLayout::countHostRows(page, true), 1);
+            // Every column keeps its title, narrower where the page is.
+            {
+                auto port = adopt(CreateRecordingPort(1));
+                content.draw(*port, true);
+                std::set<std::string> texts;
+                for (int32 i = 0; i < port->countCalls(); i++)
+                    if (port->getCall(i)->kind == GraphicsCall::kDrawString)
+                        texts.insert(utf8(port->getCall(i)->text));
+                for (const char* column : {"Name", "Version", "Host", "State"})
+                    EXPECT_TRUE(texts.count(column)) << column;
+                EXPECT_TRUE(texts.count("Tessaly Remote")) << "the heading whole";
+            }
             expectTouchSized(PageLayout::hostRow(page, 0, true), "host row");
             expectReadableTexts(content, page);
         }
@@ -195,14 +207,38 @@ TEST(PageFitTest, TheHostPageFitsEverySizeInBothSchemes) {
                                          name.rfind("label ", 0) == 0 || name == "back" || name == "play" ||
                                          name == "stop" || name == "record" || name == "keyboard" ||
                                          name == "commands" || name.rfind("inspector ", 0) == 0 ||
-                                         name.rfind("channels ", 0) == 0;
+                                         name.rfind("channels ", 0) == 0 || name == "markers button";
                     if (touched && !content.findControl(name).isEmpty())
                         expectTouchSized(content.findControl(name), name);
                 }
                 const Rect fader = content.findControl("fader channel/ch1");
                 EXPECT_GE(fader.getWidth(), 44);
                 EXPECT_GE(fader.getHeight(), PageLayout::kKnobHeight + 24) << "a fader with room to move";
+                // The transport on one row with the position; the heading has room for a title;
+                // the view modes and the inspector are there, and upright the markers' button.
+                const Rect play = content.findControl("play");
+                for (const char* name : {"stop", "record", "position", "tempo"})
+                    EXPECT_EQ(content.findControl(name).top, play.top) << name;
+                EXPECT_GE(PageLayout::hostHeading(page).getWidth(), 120);
+                for (const char* name : {"inspector previous", "inspector next"})
+                    EXPECT_FALSE(content.findControl(name).isEmpty()) << name;
+                if (size.width >= 1024 || size.height > size.width)  // 800 sideways: no room for the modes
+                    for (const char* name : {"mode fader", "mode sends"})
+                        EXPECT_FALSE(content.findControl(name).isEmpty()) << name;
+                const bool upright = size.height > size.width;
+                EXPECT_EQ(content.findControl("markers button").isEmpty(), !upright);
+                EXPECT_EQ(content.findControl("markers").isEmpty(), upright);
                 expectReadableTexts(content, page);
+                if (upright) {
+                    // The markers' sheet over the strips.
+                    expectTouchSized(content.findControl("markers button"), "markers button");
+                    content.showMarkersSheet(true);
+                    std::set<std::string> sheet{"title", "markers sheet"};
+                    expectTidyControls(content, page, sheet);
+                    expectTouchSized(content.findControl("markers close"), "markers close");
+                    EXPECT_FALSE(content.findControl("markers").isEmpty());
+                    expectReadableTexts(content, page);
+                }
             }
         }
     }

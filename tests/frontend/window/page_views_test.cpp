@@ -157,11 +157,11 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
         {"inspector previous", PageLayout::inspectorButton(kPage, false), {711, 126, 767, 170}},
         {"inspector", PageLayout::inspectorBox(kPage), {775, 126, 944, 170}},
         {"inspector icon", PageLayout::inspectorIcon(kPage), {779, 132, 811, 164}},
-        {"slot row 0", PageLayout::slotRow(strip0, 0), {20, 236, 108, 280}},
-        {"slot row 3", PageLayout::slotRow(strip0, 3), {20, 380, 108, 424}},
-        {"pan below a section", PageLayout::panSlider(strip0, PageLayout::sectionHeight(true)), {20, 428, 108, 472}},
-        {"fader below a section", PageLayout::fader(strip0, PageLayout::sectionHeight(true)), {24, 476, 68, 580}},
-        {"meter below a section", PageLayout::meter(strip0, PageLayout::sectionHeight(true)), {72, 476, 86, 580}},
+        {"slot row 0", PageLayout::slotRow(strip0, 0), {18, 232, 132, 276}},
+        {"slot row 3", PageLayout::slotRow(strip0, 3), {18, 376, 132, 420}},
+        {"pan below a section", PageLayout::panSlider(strip0, PageLayout::sectionHeight(true)), {18, 422, 132, 466}},
+        {"fader below a section", PageLayout::fader(strip0, PageLayout::sectionHeight(true)), {47, 468, 91, 564}},
+        {"meter below a section", PageLayout::meter(strip0, PageLayout::sectionHeight(true)), {91, 468, 103, 564}},
         {"slot inspector", PageLayout::slotInspectorBox(kPage), {768, 184, 1008, 360}},
         {"slot inspector on", PageLayout::slotInspectorButton(kPage, 0), {776, 312, 845, 352}},
         {"slot inspector close", PageLayout::slotInspectorButton(kPage, 2), {930, 312, 999, 352}},
@@ -173,18 +173,20 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
         {"inspector next", PageLayout::inspectorButton(kPage, true), {952, 126, 1008, 170}},
         {"markers", PageLayout::markerList(kPage), {768, 184, 1008, 632}},
         {"busy", PageLayout::busyBadge(kPage), {912, 14, 1008, 42}},
-        {"strip 0", strip0, {16, 184, 112, 632}},
-        {"strip 1", PageLayout::strip(kPage, 1), {120, 184, 216, 632}},
-        {"label", PageLayout::stripLabel(strip0), {20, 188, 108, 232}},
-        {"pan", PageLayout::panSlider(strip0), {20, 236, 108, 280}},
+        {"strip 0", strip0, {16, 184, 134, 632}},
+        {"strip 1", PageLayout::strip(kPage, 1), {142, 184, 260, 632}},
+        {"label", PageLayout::stripLabel(strip0), {18, 186, 132, 230}},
+        {"pan", PageLayout::panSlider(strip0), {18, 232, 132, 276}},
         {"pan knob at the centre", PageLayout::panKnob({0, 0, 88, 44}, 0.5f), {40, 2, 48, 22}},
         {"send fader", PageLayout::sendFader({0, 0, 88, 40}), {4, 20, 84, 38}},
         {"send cap at 0.5", PageLayout::sendCap({0, 0, 88, 40}, 0.5f), {39, 20, 49, 38}},
-        {"fader", PageLayout::fader(strip0), {24, 284, 68, 580}},
-        {"meter", PageLayout::meter(strip0), {72, 284, 86, 580}},
-        {"meter scale", PageLayout::meterScale(strip0), {90, 284, 108, 580}},
-        {"mute", PageLayout::muteButton(strip0), {20, 584, 64, 628}},
-        {"solo", PageLayout::soloButton(strip0), {64, 584, 108, 628}},
+        {"fader", PageLayout::fader(strip0), {47, 278, 91, 564}},
+        {"meter", PageLayout::meter(strip0), {91, 278, 103, 564}},
+        {"meter scale", PageLayout::meterScale(strip0), {103, 278, 132, 564}},
+        {"fader scale", PageLayout::faderScale(strip0), {18, 278, 47, 564}},
+        {"value", PageLayout::valueLabel(strip0), {18, 566, 132, 584}},
+        {"mute", PageLayout::muteButton(strip0), {18, 586, 73, 630}},
+        {"solo", PageLayout::soloButton(strip0), {77, 586, 132, 630}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,7 +198,7 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
     EXPECT_GE(pan.getHeight(), 44);
     EXPECT_GE(pan.getWidth() - PageLayout::kPanKnobWidth, 80);
     EXPECT_EQ(PageLayout::countHostRows(kPage), 7);
-    EXPECT_EQ(PageLayout::countStrips(kPage), 7);
+    EXPECT_EQ(PageLayout::countStrips(kPage), 6);
     // A page too small for any strip still shows one.
     EXPECT_EQ(PageLayout::countStrips({0, 0, 200, 400}), 1);
 }
@@ -385,7 +387,9 @@ TEST_F(HostPageTest, ShowsTheVisibleChannelsAsStrips) {
                                                                    "strip channel/ch1",
                                                                    "label channel/ch1",
                                                                    "pan channel/ch1",
+                                                                   "fader scale channel/ch1",
                                                                    "fader channel/ch1",
+                                                                   "value channel/ch1",
                                                                    "meter channel/ch1",
                                                                    "scale channel/ch1",
                                                                    "mute channel/ch1",
@@ -393,7 +397,9 @@ TEST_F(HostPageTest, ShowsTheVisibleChannelsAsStrips) {
                                                                    "strip channel/ch2",
                                                                    "label channel/ch2",
                                                                    "pan channel/ch2",
+                                                                   "fader scale channel/ch2",
                                                                    "fader channel/ch2",
+                                                                   "value channel/ch2",
                                                                    "meter channel/ch2",
                                                                    "scale channel/ch2",
                                                                    "mute channel/ch2",
@@ -401,7 +407,9 @@ TEST_F(HostPageTest, ShowsTheVisibleChannelsAsStrips) {
                                                                    "strip main/ch1",
                                                                    "label main/ch1",
                                                                    "pan main/ch1",
+                                                                   "fader scale main/ch1",
                                                                    "fader main/ch1",
+                                                                   "value main/ch1",
                                                                    "meter main/ch1",
                                                                    "scale main/ch1",
                                                                    "mute main/ch1",
@@ -417,12 +425,11 @@ TEST_F(HostPageTest, ShowsTheVisibleChannelsAsStrips) {
     Rect knob = PageLayout::faderKnob(fader, 0.25f);
     EXPECT_TRUE(hasRect(placed(*port, GraphicsCall::kFillRoundRect), knob.offset(fader.left, fader.top)));
     // A channel without a meter model of its own: the page's, mono, at the level. The meter
-    // is its background and one bar up to the level, the scale one image: copies only.
+    // is its background and one bar up to the level: copies only.
     const Rect meter = PageLayout::meter(strip);
     const int32 filled = meter.getHeight() - (meter.getHeight() + 2) / 4;  // 0.75, rounded
     EXPECT_EQ(imagesIn(*port, strip),
-              (std::vector<Rect>{meter, {meter.left, meter.bottom - filled, meter.right, meter.bottom},
-                                 PageLayout::meterScale(strip)}));
+              (std::vector<Rect>{meter, {meter.left, meter.bottom - filled, meter.right, meter.bottom}}));
     EXPECT_EQ(content.findControl("scale channel/ch1"), PageLayout::meterScale(strip));
 }
 
@@ -439,18 +446,17 @@ TEST_F(HostPageTest, TheStereoOfAChannelWithoutAMeterModelChoosesItsBars) {
 
     const Rect strip = PageLayout::strip(kPage, 0);
     const Rect meter = PageLayout::meter(strip);
+    const int32 bar = (meter.getWidth() - 2) / 2;  // two bars with a gap of 2
     auto port = drawn(content);
     EXPECT_EQ(imagesIn(*port, strip),
-              (std::vector<Rect>{meter, {meter.left, meter.top + meter.getHeight() / 4, meter.left + 6, meter.bottom},
-                                 {meter.left + 8, meter.top + meter.getHeight() / 2, meter.right, meter.bottom},
-                                 PageLayout::meterScale(strip)}));
+              (std::vector<Rect>{meter, {meter.left, meter.top + (meter.getHeight() + 2) / 4, meter.left + bar, meter.bottom},
+                                 {meter.left + bar + 2, meter.top + meter.getHeight() / 2, meter.right, meter.bottom}}));
 
     stereo->setValue(Variant(int32(0)), false);
     show();
     port = drawn(content);
     EXPECT_EQ(imagesIn(*port, strip),
-              (std::vector<Rect>{meter, {meter.left, meter.top + meter.getHeight() / 4, meter.right, meter.bottom},
-                                 PageLayout::meterScale(strip)}));
+              (std::vector<Rect>{meter, {meter.left, meter.top + (meter.getHeight() + 2) / 4, meter.right, meter.bottom}}));
 }
 
 // A stereo channel that keeps a meter model of its own, its levels in dB bound to it (as a DAW
@@ -485,10 +491,10 @@ TEST_F(HostPageTest, AChannelsOwnMeterModelIsShownAndItsChangesDrawTheMeterAlone
     const Rect strip = PageLayout::strip(kPage, 0);
     const Rect meter = PageLayout::meter(strip);
     auto port = drawn(content);
-    // Two strips of 6 pixels with a gap of 2; the left one half full.
+    // Two bars with a gap of 2; the left one half full.
+    const int32 bar = (meter.getWidth() - 2) / 2;
     EXPECT_EQ(imagesIn(*port, strip),
-              (std::vector<Rect>{meter, {meter.left, meter.top + meter.getHeight() / 2, meter.left + 6, meter.bottom},
-                                 PageLayout::meterScale(strip)}));
+              (std::vector<Rect>{meter, {meter.left, meter.top + meter.getHeight() / 2, meter.left + bar, meter.bottom}}));
 
     // A level written without notice shows at the page's next reading, drawing the meter alone.
     model.setLevel(0, 1, 0.0);
@@ -498,7 +504,7 @@ TEST_F(HostPageTest, AChannelsOwnMeterModelIsShownAndItsChangesDrawTheMeterAlone
     EXPECT_EQ(content.getRoot().getInvalidRect(0), meter);
     port = drawn(content);
     const int32 right = meter.bottom - (meter.getHeight() * 60 + 33) / 66;  // 0 dB, rounded
-    EXPECT_TRUE(hasRect(imagesIn(*port, strip), (Rect{meter.left + 8, right, meter.right, meter.bottom})));
+    EXPECT_TRUE(hasRect(imagesIn(*port, strip), (Rect{meter.left + bar + 2, right, meter.right, meter.bottom})));
 }
 
 TEST_F(HostPageTest, AFaderDragIsOneEditAndTheHostsEchoMovesTheKnob) {
@@ -513,7 +519,7 @@ TEST_F(HostPageTest, AFaderDragIsOneEditAndTheHostsEchoMovesTheKnob) {
     content.handleMouse(MouseEvent(MouseEvent::kMouseMove, {x, fader.bottom + 200}, kLeftButton));  // beyond: bounded
     content.handleMouse(MouseEvent(MouseEvent::kMouseUp, {x, cap - travel / 4}));
     EXPECT_EQ(edits, (std::vector<std::string>{"begin volume", "volume changed", "volume changed", "end volume"}));
-    EXPECT_NEAR(parameter("mixer/channel/ch1/volume")->getNormalized(), 0.5f, 1e-6);
+    EXPECT_NEAR(parameter("mixer/channel/ch1/volume")->getNormalized(), 0.25f + float(travel / 4) / float(travel), 1e-6);
     EXPECT_FALSE(parameter("mixer/channel/ch1/volume")->isFlag(ParamFlags::kEditing));
 
     // The host's value comes back: the knob follows.
@@ -523,6 +529,144 @@ TEST_F(HostPageTest, AFaderDragIsOneEditAndTheHostsEchoMovesTheKnob) {
     auto port = drawn(content);
     Rect knob = PageLayout::faderKnob(fader, 0.8f);
     EXPECT_TRUE(hasRect(placed(*port, GraphicsCall::kFillRoundRect), knob.offset(fader.left, fader.top)));
+}
+
+// A channel whose volume has a console's fader curve: unity sits about three quarters up the
+// travel, the fader's scale labels 0 dB at the knob's height, and a drag moves along the curve.
+TEST_F(HostPageTest, AFaderTravelsAlongItsVolumesCurveBesideItsScale) {
+    build(1);
+    IParameter* volume = parameter("mixer/channel/ch1/volume");
+    auto curve = adopt(new FaderCurve);
+    volume->setCurve(curve.get());
+    const float unity = float(curve->fromDecibels(0.0));
+    volume->setNormalized(unity, false);
+    show();
+
+    const Rect fader = content.findControl("fader channel/ch1");
+    const int32 travel = fader.getHeight() - PageLayout::kKnobHeight;
+    Rect knob = PageLayout::faderKnob(fader, float(curve->linearToCurve(unity)));
+    knob.offset(fader.left, fader.top);
+    const float up = float(fader.bottom - PageLayout::kKnobHeight / 2 - (knob.top + PageLayout::kKnobHeight / 2)) /
+                     float(travel);
+    EXPECT_GT(up, 0.7f) << "unity high up the travel";
+    EXPECT_LT(up, 0.8f);
+    auto port = drawn(content);
+    EXPECT_TRUE(hasRect(placed(*port, GraphicsCall::kFillRoundRect), knob));
+
+    // The scale beside the fader: "0" level with the knob's middle, the bottom's silence as
+    // the glyph, the labels a line apart from the top down.
+    const Rect scale = content.findControl("fader scale channel/ch1");
+    ASSERT_FALSE(scale.isEmpty());
+    EXPECT_EQ(scale.right, fader.left);
+    std::vector<std::pair<std::string, Rect>> labels;
+    for (int32 i = 0; i < port->countCalls(); i++) {
+        const GraphicsCall* call = port->getCall(i);
+        Rect rect = call->rect;
+        rect.offset(call->origin.x, call->origin.y);
+        if (call->kind == GraphicsCall::kDrawString && rect.intersected(scale) == rect)
+            labels.emplace_back(MutableCString(call->text, Encoding::kUTF8).text(), rect);
+    }
+    ASSERT_GE(labels.size(), 5u);
+    bool zero = false;
+    for (size_t i = 0; i < labels.size(); i++) {
+        SCOPED_TRACE(labels[i].first);
+        if (labels[i].first == "0") {
+            zero = true;
+            EXPECT_EQ(labels[i].second.top + labels[i].second.getHeight() / 2, knob.top + knob.getHeight() / 2);
+        }
+        if (i > 0)
+            EXPECT_GE(labels[i].second.top, labels[i - 1].second.bottom + 2) << "crowds " << labels[i - 1].first;
+    }
+    EXPECT_TRUE(zero);
+    EXPECT_EQ(labels.back().first, "\xE2\x88\x92\xE2\x88\x9E");
+
+    // A quarter of the travel up from unity: the value the curve gives there.
+    const Point cap{fader.left + 22, knob.top + PageLayout::kKnobHeight / 2};
+    content.handleMouse(MouseEvent(MouseEvent::kMouseDown, cap, kLeftButton));
+    content.handleMouse(MouseEvent(MouseEvent::kMouseMove, {cap.x, cap.y - travel / 4}, kLeftButton));
+    content.handleMouse(MouseEvent(MouseEvent::kMouseUp, {cap.x, cap.y - travel / 4}));
+    const double position = curve->linearToCurve(unity) + double(travel / 4) / double(travel);
+    EXPECT_NEAR(volume->getNormalized(), curve->curveToLinear(position), 1e-5);
+}
+
+TEST(StripScaleTest, MarksThatDoNotFitAreLeftOutUnityAndTheEndsFirst) {
+    auto curve = adopt(new FaderCurve);
+    const std::vector<PageLayout::ScaleMark> marks = PageLayout::faderMarks(curve.get());
+    ASSERT_GE(marks.size(), 8u);
+    struct Case {
+        int32 travel;
+        size_t fewest, most;
+    };
+    // The labels are 12 pixels high: a tall fader labels every mark, a short one few.
+    for (const Case& c : {Case{600, marks.size(), marks.size()}, Case{240, 5, marks.size() - 1}, Case{60, 2, 4},
+                          Case{14, 1, 1}}) {
+        SCOPED_TRACE(c.travel);
+        const std::vector<PageLayout::ScaleMark> kept = PageLayout::fitMarks(marks, 12, c.travel, 12, c.travel + 24);
+        EXPECT_GE(kept.size(), c.fewest);
+        EXPECT_LE(kept.size(), c.most);
+        EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [](const PageLayout::ScaleMark& m) { return m.unity; }));
+        for (size_t i = 1; i < kept.size(); i++)
+            EXPECT_GE(kept[i].y, kept[i - 1].y + 14) << kept[i].label << " under " << kept[i - 1].label;
+    }
+    EXPECT_TRUE(PageLayout::fitMarks(marks, 0, 10, 12, 10).empty()) << "no room for one label";
+    EXPECT_TRUE(PageLayout::faderMarks(nullptr).empty());
+}
+
+TEST(StripScaleTest, ValuesShowMinusInfinityAsTheGlyph) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"-oo dB", "\xE2\x88\x92\xE2\x88\x9E dB"},
+        {"-inf", "\xE2\x88\x92\xE2\x88\x9E"},
+        {"-12.5 dB", "-12.5 dB"},
+        {"0 dB", "0 dB"},
+        {"", ""},
+        {"<C>", "<C>"},
+    };
+    for (const auto& [host, shown] : cases)
+        EXPECT_EQ(PageLayout::valueText(host), shown) << host;
+}
+
+// The meter's scale: every label beside its tick (right of it, level with it), none over
+// another, fewer where the strip is short.
+TEST(StripScaleTest, TheMeterScaleLabelsSitBesideTheirTicks) {
+    size_t tallCount = 0;
+    for (const Rect page : {Rect{0, 0, 1280, 1080}, Rect{0, 0, 1024, 420}}) {
+        SCOPED_TRACE(page.getHeight());
+        PageContent content(page, PageActions());
+        HostPageModel model;
+        ChannelStrip channel;
+        channel.group = "channel";
+        channel.name = "ch1";
+        model.channels.push_back(channel);
+        content.showHostPage(model, nullptr);
+        const Rect scale = content.findControl("scale channel/ch1");
+        ASSERT_FALSE(scale.isEmpty());
+        auto port = drawn(content);
+        std::vector<Rect> labels;
+        std::vector<std::pair<Point, Point>> ticks;
+        for (int32 i = 0; i < port->countCalls(); i++) {
+            const GraphicsCall* call = port->getCall(i);
+            Rect rect = call->rect;
+            rect.offset(call->origin.x, call->origin.y);
+            if (call->kind == GraphicsCall::kDrawString && rect.intersected(scale) == rect)
+                labels.push_back(rect);
+            const Point from{call->from.x + call->origin.x, call->from.y + call->origin.y};
+            const Point to{call->to.x + call->origin.x, call->to.y + call->origin.y};
+            if (call->kind == GraphicsCall::kDrawLine && scale.pointInside(from))
+                ticks.emplace_back(from, to);
+        }
+        ASSERT_EQ(ticks.size(), labels.size());
+        ASSERT_GE(labels.size(), 2u);
+        for (size_t i = 0; i < labels.size(); i++) {
+            EXPECT_GT(labels[i].left, std::max(ticks[i].first.x, ticks[i].second.x)) << "right of its tick";
+            EXPECT_LE(std::abs(labels[i].top + labels[i].getHeight() / 2 - ticks[i].first.y), labels[i].getHeight() / 2);
+            if (i > 0)
+                EXPECT_GE(labels[i].top, labels[i - 1].bottom) << "over the one above";
+        }
+        if (tallCount == 0)
+            tallCount = labels.size();
+        else
+            EXPECT_LT(labels.size(), tallCount) << "fewer on a short strip";
+    }
 }
 
 // A press on a fader or a pan in each slider mode: where it goes, what it changes and what goes
@@ -542,6 +686,9 @@ TEST_F(HostPageTest, FadersAndPansFollowTheSliderModeOfTheConfiguration) {
     const float panJump = PageLayout::panValueAt(pan, 10);
     ASSERT_GT(faderJump, 0.85f);
     ASSERT_LT(panJump, 0.1f);
+    // A quarter of the travel in whole pixels, as a share of the range.
+    const float faderQuarter = float(faderTravel / 4) / float(faderTravel);
+    const float panQuarter = float(panTravel / 4) / float(panTravel);
 
     enum Gesture { kTapTrack, kTapCap, kDragCap, kDragTrack };
     const std::vector<std::string> none;
@@ -561,21 +708,21 @@ TEST_F(HostPageTest, FadersAndPansFollowTheSliderModeOfTheConfiguration) {
     for (int32 mode : {-1, 0, 2}) {  // Touch: the start-up's 2 among them
         cases.push_back({mode, true, kTapTrack, 0.25f, none});
         cases.push_back({mode, true, kTapCap, 0.25f, none});
-        cases.push_back({mode, true, kDragCap, 0.5f, faderOnce});
-        cases.push_back({mode, true, kDragTrack, 0.5f, faderOnce});
+        cases.push_back({mode, true, kDragCap, 0.25f + faderQuarter, faderOnce});
+        cases.push_back({mode, true, kDragTrack, 0.25f + faderQuarter, faderOnce});
         cases.push_back({mode, false, kTapTrack, 0.5f, none});
         cases.push_back({mode, false, kTapCap, 0.5f, none});
-        cases.push_back({mode, false, kDragCap, 0.75f, panOnce});
-        cases.push_back({mode, false, kDragTrack, 0.75f, panOnce});
+        cases.push_back({mode, false, kDragCap, 0.5f + panQuarter, panOnce});
+        cases.push_back({mode, false, kDragTrack, 0.5f + panQuarter, panOnce});
     }
     cases.push_back({1, true, kTapTrack, faderJump, faderOnce});
     cases.push_back({1, true, kTapCap, 0.25f, none});
-    cases.push_back({1, true, kDragCap, 0.5f, faderOnce});
-    cases.push_back({1, true, kDragTrack, std::min(1.f, faderJump + 0.25f), faderTwice});
+    cases.push_back({1, true, kDragCap, 0.25f + faderQuarter, faderOnce});
+    cases.push_back({1, true, kDragTrack, std::min(1.f, faderJump + faderQuarter), faderTwice});
     cases.push_back({1, false, kTapTrack, panJump, panOnce});
     cases.push_back({1, false, kTapCap, 0.5f, none});
-    cases.push_back({1, false, kDragCap, 0.75f, panOnce});
-    cases.push_back({1, false, kDragTrack, panJump + 0.25f, panTwice});
+    cases.push_back({1, false, kDragCap, 0.5f + panQuarter, panOnce});
+    cases.push_back({1, false, kDragTrack, panJump + panQuarter, panTwice});
 
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.isFader ? " fader" : " pan") + " gesture " +
@@ -716,16 +863,16 @@ TEST_F(HostPageTest, MuteAndSoloToggleOnATapAndTheTransportButtonsSetTheirParame
 }
 
 TEST_F(HostPageTest, ChannelsThatDoNotFitGoToTheNextChannelPage) {
-    build(16);  // 17 strips, 7 a page
+    build(16);  // 17 strips, 6 a page
     show();
     EXPECT_EQ(content.countChannelPages(), 3);
-    EXPECT_EQ(content.findControl("strip channel/ch8"), Rect());
+    EXPECT_EQ(content.findControl("strip channel/ch7"), Rect());
     tap(content, centre(content.findControl("channels next")));
     EXPECT_EQ(content.getChannelPage(), 1);
-    EXPECT_EQ(content.findControl("strip channel/ch8"), PageLayout::strip(kPage, 0));
+    EXPECT_EQ(content.findControl("strip channel/ch7"), PageLayout::strip(kPage, 0));
     tap(content, centre(content.findControl("channels next")));
     tap(content, centre(content.findControl("channels next")));  // the last page stays
-    EXPECT_EQ(content.findControl("strip main/ch1"), PageLayout::strip(kPage, 2));
+    EXPECT_EQ(content.findControl("strip main/ch1"), PageLayout::strip(kPage, 4));
     // The values of the same channels keep the page; the start page and back begin anew.
     show();
     EXPECT_EQ(content.getChannelPage(), 2);
@@ -774,6 +921,63 @@ HostPageModel mixerPage(int32 count, const std::string& inspected = "") {
     }
     return page;
 }
+
+// Upright, the markers open in a sheet over the strips: a tap on a marker recalls it and
+// closes the sheet, as do "Close" and Escape; sideways the markers have their list and no sheet.
+TEST(MarkersSheetTest, TheUprightPagesMarkersOpenInASheet) {
+    const Rect upright{0, 0, 480, 800};
+    std::vector<std::string> log;
+    PageActions actions;
+    actions.recallMarker = [&log](int32 index) { log.push_back("recall " + std::to_string(index)); };
+    PageContent content(upright, actions);
+    HostPageModel model = mixerPage(4);
+    model.markers = {{"1.1.1", "Intro"}, {"9.1.1", "Verse"}, {"17.1.1", "Chorus"}};
+    content.showHostPage(model, nullptr);
+    const Rect button = content.findControl("markers button");
+    ASSERT_FALSE(button.isEmpty());
+    EXPECT_TRUE(content.findControl("markers").isEmpty()) << "no room for a list beside the strips";
+    EXPECT_FALSE(content.findControl("fader channel/ch1").isEmpty());
+
+    auto marker = [&](int32 index) {
+        const Rect list = content.findControl("markers");
+        const int32 top = list.top + PageLayout::kListHeaderHeight + index * PageLayout::kMarkerRowHeight;
+        return centre({list.left, top, list.right, top + PageLayout::kMarkerRowHeight});
+    };
+    auto open = [&] {
+        tap(content, centre(button));
+        ASSERT_TRUE(content.isMarkersSheetShown());
+        const Rect sheet = content.findControl("markers sheet");
+        EXPECT_EQ(sheet, PageLayout::markersSheet(upright));
+        EXPECT_EQ(content.findControl("markers").intersected(sheet), content.findControl("markers"));
+        EXPECT_TRUE(content.findControl("fader channel/ch1").isEmpty()) << "the sheet takes the strips' place";
+        EXPECT_EQ(content.findControl("markers button"), button) << "the button stays where it was";
+    };
+    open();
+    tap(content, marker(1));
+    EXPECT_EQ(log, std::vector<std::string>{"recall 1"});
+    EXPECT_FALSE(content.isMarkersSheetShown());
+    EXPECT_FALSE(content.findControl("fader channel/ch1").isEmpty());
+
+    open();
+    tap(content, centre(content.findControl("markers close")));
+    EXPECT_FALSE(content.isMarkersSheetShown());
+    open();
+    EXPECT_TRUE(content.handleKey(KeyEvent(KeyEvent::kKeyDown, 0, 27)));
+    EXPECT_FALSE(content.isMarkersSheetShown());
+    open();
+    tap(content, centre(button));  // the button closes it too
+    EXPECT_FALSE(content.isMarkersSheetShown());
+    EXPECT_EQ(log, std::vector<std::string>{"recall 1"});
+
+    PageContent sideways(kPage, actions);
+    sideways.showHostPage(model, nullptr);
+    EXPECT_TRUE(sideways.findControl("markers button").isEmpty());
+    EXPECT_TRUE(PageLayout::markersSheet(kPage).isEmpty());
+    sideways.showMarkersSheet(true);
+    EXPECT_TRUE(sideways.findControl("markers sheet").isEmpty());
+    EXPECT_FALSE(sideways.findControl("markers").isEmpty());
+}
+
 
 bool sameColor(const Color& a, const Color& b) {
     return a.getRed() == b.getRed() && a.getGreen() == b.getGreen() && a.getBlue() == b.getBlue() &&
@@ -935,15 +1139,15 @@ TEST(MixerPageTest, PreviousAndNextFocusTheNeighbouringStripAndStopAtTheEnds) {
 TEST(MixerPageTest, AStepToAStripOfAnotherChannelPageShowsThatPage) {
     ActionLog log;
     PageContent content(kPage, log.actions());
-    content.showHostPage(mixerPage(16, "mixer/channel/ch7"), nullptr);  // 7 strips a page
+    content.showHostPage(mixerPage(16, "mixer/channel/ch6"), nullptr);  // 6 strips a page
     ASSERT_EQ(content.getChannelPage(), 0);
     tap(content, centre(PageLayout::inspectorButton(kPage, true)));
     EXPECT_EQ(content.getChannelPage(), 1);
-    EXPECT_EQ(content.findControl("label channel/ch8"), PageLayout::stripLabel(PageLayout::strip(kPage, 0)));
-    content.showHostPage(mixerPage(16, "mixer/channel/ch8"), nullptr);
+    EXPECT_EQ(content.findControl("label channel/ch7"), PageLayout::stripLabel(PageLayout::strip(kPage, 0)));
+    content.showHostPage(mixerPage(16, "mixer/channel/ch7"), nullptr);
     tap(content, centre(PageLayout::inspectorButton(kPage, false)));
     EXPECT_EQ(content.getChannelPage(), 0);
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"focus mixer/channel/ch8", "focus mixer/channel/ch7"}));
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"focus mixer/channel/ch7", "focus mixer/channel/ch6"}));
 }
 
 // A host page with two channels, drawn, then one value changed: only the controls that show it
@@ -1163,10 +1367,10 @@ TEST(HostPageRedrawTest, AChangeDrawsOnlyTheControlsThatShowIt) {
     const Case cases[] = {
         {"level", [](HostPageModel& m) { m.channels[0].level = 0.5f; }, {"meter channel/ch1"}},
         {"second level", [](HostPageModel& m) { m.channels[1].level2 = 0.5f; }, {"meter channel/ch2"}},
-        // Another meter count builds the meter's bitmaps and its scale's anew.
-        {"stereo", [](HostPageModel& m) { m.channels[1].stereo = true; }, {"meter channel/ch2", "scale channel/ch2"}},
+        // Another meter count builds the meter's bitmaps anew; its scale stays.
+        {"stereo", [](HostPageModel& m) { m.channels[1].stereo = true; }, {"meter channel/ch2"}},
         {"volume", [](HostPageModel& m) { m.channels[1].volume = 0.5f; }, {"fader channel/ch2"}},
-        {"volume text", [](HostPageModel& m) { m.channels[1].volumeText = "-3 dB"; }, {"strip channel/ch2"}},
+        {"volume text", [](HostPageModel& m) { m.channels[1].volumeText = "-3 dB"; }, {"value channel/ch2"}},
         {"pan", [](HostPageModel& m) { m.channels[0].pan = 0.f; }, {"pan channel/ch1"}},
         {"mute",
          [](HostPageModel& m) { m.channels[0].mute = true; },
@@ -1188,7 +1392,8 @@ TEST(HostPageRedrawTest, AChangeDrawsOnlyTheControlsThatShowIt) {
              m.inspectedLabel = "ch2";
          },
          {"label channel/ch2", "inspector previous", "inspector", "inspector next"}},
-        {"label", [](HostPageModel& m) { m.channels[0].label = "Kick"; }, {"strip channel/ch1"}},
+        {"label", [](HostPageModel& m) { m.channels[0].label = "Kick"; }, {"label channel/ch1"}},
+        {"colour", [](HostPageModel& m) { m.channels[0].color = Color(0xFF, 0x80, 0x00); }, {"strip channel/ch1"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);

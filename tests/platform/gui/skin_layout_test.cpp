@@ -133,6 +133,11 @@ const char* const kSkin = R"(<Skin>
   <View name="fader" size="0,0,80,200" minsize="80,100" stretch="1"/>
   <View name="mute" size="0,0,44,44" cross="center" priority="1"/>
 </Form>
+<Form name="WideStrip" size="0,0,80,400" layout="column" spacing="4" stretch="1">
+  <View name="label" size="0,0,80,24"/>
+  <View name="fader" size="0,0,80,200" minsize="80,100" stretch="1"/>
+  <View name="mute" title="M" tooltip="Mute" size="0,0,44,44" cross="center" priority="1"/>
+</Form>
 <Form name="Mixer" size="0,0,800,600" layout="column">
   <Include form="Bar" size="0,0,800,60" minsize="200,60"/>
   <View name="strips" size="0,0,800,540" minsize="200,300" layout="row" spacing="2" stretch="1" overflow="next">
@@ -352,6 +357,40 @@ TEST(SkinLayout, RepeatedStripsFillTheRowAndTheRestGoIntoItsOverflow) {
         << describe(layout.frameOf("strip 5/fader"));
     EXPECT_EQ(layout.droppedOf("strips").size(), 7u);
     expectTidy(layout.getRoot());
+}
+
+// A form that stretches: its copies share the room their row leaves over, so the strips that
+// fit reach the overflow; an element's title and tooltip outlive the skin.
+TEST(SkinLayout, RepeatedStretchingStripsShareTheRoomLeftOver) {
+    TextSkin skin(kSkin);
+    SkinLayout layout = skin.layout("Mixer");
+    ISkinElement* strip = skin.findForm("WideStrip");
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(layout.repeat("strips", *strip, &skin, 12, "strip ", nullptr));
+    layout.releaseElements();
+    for (const int32 width : {800, 480, 900}) {
+        SCOPED_TRACE(width);
+        layout.setSize(width, 600);
+        const Rect next = layout.frameOf("next");
+        ASSERT_FALSE(next.isEmpty());
+        std::vector<Rect> shown;
+        for (int32 i = 1; i <= 12; i++)
+            if (const Rect frame = layout.frameOf("strip " + std::to_string(i)); !frame.isEmpty())
+                shown.push_back(frame);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.size(), size_t((width - 46 + 2) / 82)) << "as many as fit at their minimum";
+        for (const Rect& frame : shown) {
+            EXPECT_GE(frame.getWidth(), 80);
+            EXPECT_LE(std::abs(frame.getWidth() - shown.front().getWidth()), 1) << "equal shares";
+        }
+        EXPECT_GE(shown.back().right, next.left - 2 - int32(shown.size())) << "the room used up to the overflow";
+        expectTidy(layout.getRoot());
+    }
+    const LayoutNode* mute = layout.find("strip 2/mute");
+    ASSERT_NE(mute, nullptr);
+    EXPECT_EQ(mute->title, "M");
+    EXPECT_EQ(mute->tooltip, "Mute");
+    EXPECT_EQ(mute->element, nullptr);
 }
 
 }  // namespace skin_layout_test

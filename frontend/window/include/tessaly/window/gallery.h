@@ -28,6 +28,10 @@ struct GalleryOptions {
 
 // The start page the gallery shows.
 StartPageModel makeGalleryStartPage();
+// The demo host's page as a DAW client shows it while the demo plays: what the demo's tree
+// alone does not give (its time signature's denominator, the position, the markers, the
+// mixer's views, view modes and inspector on channel 2) filled in where the page has none.
+void fillGalleryHostPage(HostPageModel& page);
 // The page drawn into a new port; null with the reason for an unknown page or a size the port
 // does not take. The "host" page needs the framework started (runInitializers).
 AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error);

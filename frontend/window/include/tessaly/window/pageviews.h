@@ -61,6 +61,7 @@
 #include <vector>
 
 #include "quorix/gui/view.h"
+#include "quorix/params/paramcurve.h"
 #include "quorix/params/parameters.h"
 #include "tessaly/pages/musicinputpage.h"
 #include "tessaly/pages/pagemodels.h"
@@ -188,6 +189,8 @@ struct PageLayout {
     static int32 countIconCells(const Rect& page);
     static Rect iconChooserButton(const Rect& page, int32 index);
     static Rect markerList(const Rect& page);
+    // The sheet of the markers over the upright page's strips; empty sideways.
+    static Rect markersSheet(const Rect& page);
     // The keyboard page: its button in the host page's bar, the last note line, the pads (index
     // 0 to 15, four rows of four), the velocity slider and the wheels (Wheel as index), the
     // note labels and the keyboard along the bottom.
@@ -216,6 +219,8 @@ struct PageLayout {
     static Rect fader(const Rect& strip, int32 section = 0);
     static Rect meter(const Rect& strip, int32 section = 0);
     static Rect meterScale(const Rect& strip, int32 section = 0);  // beside the meter
+    static Rect faderScale(const Rect& strip, int32 section = 0);  // beside the fader
+    static Rect valueLabel(const Rect& strip, int32 section = 0);  // the volume under the fader
     static Rect muteButton(const Rect& strip);
     static Rect soloButton(const Rect& strip);
     // The fader's knob at a normalized value, and the value at a height in the fader (both in
@@ -228,6 +233,24 @@ struct PageLayout {
     // A send's fader along the bottom of its slot row, its cap at a normalized value and the
     // value at x (all in the row's coordinates).
     static Rect sendFader(const Rect& row);
+    // A mark of a strip's scale: its place along the travel (0 the bottom, 1 the top), its
+    // label and whether it is unity (0 dB); y is where the scale draws it.
+    struct ScaleMark {
+        double position = 0;
+        std::string label;
+        bool unity = false;
+        int32 y = 0;
+    };
+    // The marks of a fader whose volume has that curve: the dB values of a console's fader at
+    // the curve's places (the curve's own marks when it gives no gains); none without a curve.
+    static std::vector<ScaleMark> faderMarks(IParamCurve* curve);
+    // The marks that a scale can label without crowding: each at y = top + (1 - position) *
+    // travel, a label of labelHeight pixels kept 2 pixels clear of the next; unity and the
+    // ends are kept first, then the others from the top. In order from the top.
+    static std::vector<ScaleMark> fitMarks(std::vector<ScaleMark> marks, int32 top, int32 travel, int32 labelHeight,
+                                           int32 height);
+    // A value as the strip shows it: the host's minus infinity ("-oo", "-inf") as the glyph.
+    static std::string valueText(const std::string& hostText);
     static Rect sendCap(const Rect& row, float value);
     static float sendValueAt(const Rect& row, int32 x);
 };
@@ -300,6 +323,9 @@ public:
     int32 getChannelPage() const { return channelPage; }
     int32 countChannelPages() const;
     void setChannelPage(int32 page);
+    // The markers' sheet of the upright host page, open or closed (nothing sideways).
+    void showMarkersSheet(bool shown);
+    bool isMarkersSheetShown() const { return markersSheet; }
 
     // The control of that name ("host 1", "options", "demo", "rescan", "back", "play", "stop", "record",
     // "channels next", "tab inputs", "inspector", "inspector next", "label channel/ch1",
@@ -336,13 +362,17 @@ private:
     AutoPtr<IVisualStyle> keyboardStyle;
     AutoPtr<IUnknown> panel;  // the host's tree while its page is shown
     int32 channelPage = 0;
+    bool markersSheet = false;  // the upright page shows its markers over the strips
+    bool closeSheetAfterPress = false;  // a marker was recalled from the sheet
     AutoPtr<PageListView> hostList, markerList;
+    bool hostListNarrow = false;  // the host list's columns for a narrow page
     AutoPtr<IParameter> editing;  // the parameter a drag changes
     // A press on a slider, from the press to the release.
     struct SliderPress {
         AutoPtr<IParameter> parameter;  // null: no slider is pressed
         Point start;
-        float startValue = 0;
+        float startValue = 0;  // along the travel (curved)
+        AutoPtr<IParamCurve> curve;  // null: the travel is the parameter's normalized value
         int32 travel = 0;  // pixels from one end of the range to the other
         bool vertical = true;
         bool changing = false;  // the press has begun an edit of the parameter
@@ -356,7 +386,12 @@ private:
         std::vector<AutoPtr<FloatParam>> levels;  // of the page's own model; empty otherwise
     };
     std::vector<StripMeter> meters;
-    AutoPtr<IVisualStyle> meterStyle, scaleStyle;  // of the theme shown
+    AutoPtr<IVisualStyle> meterStyle;  // of the theme shown
+    struct ScaleImage {
+        std::string key;
+        AutoPtr<IImage> image;
+    };
+    std::vector<ScaleImage> scaleImages;  // the strips' scales painted in the theme shown
 
     void invalidateAll();
     // Invalidates the controls whose values differ from before (the host page shown earlier).
@@ -373,6 +408,8 @@ private:
     void makeMeterStyles();
     void addStripMeter(const std::string& key, const std::string& path, const Rect& strip, int32 section);
     void buildSlotInspector();
+    void buildMarkersSheet();
+    void makeHostList(bool narrow);
     void buildIconChooser();
     // The channel's own meter model, or null.
     Tessaly::MeterDisplayModel* findChannelMeterModel(const std::string& channelPath) const;
@@ -390,8 +427,11 @@ private:
     // A mouse event of a slider: parameter (at the press), the cap at its value, the value that
     // puts the cap under the press and the travel. True at the release when the press changed
     // the parameter.
+    // A curve moves the slider along its travel, the parameter's value following the curve.
     bool handleSlider(const MouseEvent& event, IParameter* parameter, const Rect& cap, float jumpValue, int32 travel,
-                      bool vertical);
+                      bool vertical, IParamCurve* curve = nullptr);
+    // The curve of the channel's volume, or null.
+    IParamCurve* volumeCurve(const std::string& channelPath) const;
     void beginEdit(IParameter* parameter);
     void endEdit();
     void toggle(IParameter* parameter);
@@ -416,7 +456,13 @@ private:
     void paintSlotRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot);
     void paintSlotInspector(IGraphicsPort& port, const Rect& bounds);
     void paintIcon(IGraphicsPort& port, const Rect& bounds, IImage* image, bool picked);
-    void paintFader(IGraphicsPort& port, const Rect& bounds, float value);
+    void paintFader(IGraphicsPort& port, const Rect& bounds, float position);
+    // A strip's scale: painted once into a bitmap kept under the key (with the size and the
+    // port's scale) and copied, where the page's bitmaps are made; else painted on the port.
+    void paintCachedScale(IGraphicsPort& port, const Rect& bounds, const std::string& key,
+                          const std::function<void(IGraphicsPort&, const Rect&)>& paint);
+    void paintFaderScale(IGraphicsPort& port, const Rect& bounds, const std::vector<PageLayout::ScaleMark>& marks);
+    void paintMeterScale(IGraphicsPort& port, const Rect& bounds, Tessaly::MeterDisplayModel& model);
     void paintPan(IGraphicsPort& port, const Rect& bounds, float value, const std::string& text);
     void paintSendRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot);
     void paintBusy(IGraphicsPort& port, const Rect& bounds);

@@ -15,7 +15,8 @@
 //   wrap      "true": a row (column) that runs out of width (height) goes on in a new line
 //   prefsize  "width,height": the size it asks for (default: the width and height of "size")
 //   minsize   "width,height": the size below which it is not drawn (default: prefsize)
-//   stretch   a child of a row or column: its share of the room left over (0: none)
+//   stretch   a child of a row or column: its share of the room left over (0: none); on a
+//             form's root, the share of each of its copies in a row or column (repeat)
 //   cross     a child of a row or column: its place across the line, "fill" (default),
 //             "start", "center" or "end"
 //   priority  the higher, the longer a child is kept when its parent runs out of room (0)
@@ -66,6 +67,8 @@ enum class LayoutAlign : uint8 { kFill, kStart, kCenter, kEnd };
 struct LayoutNode {
     std::string name;
     std::string tag;
+    std::string title;    // what the element shows ("title"), kept when the skin is released
+    std::string tooltip;  // its words for a glyph title ("tooltip")
     Rect design;  // "size" in the parent's form coordinates
     uint32 attach = 0;
     LayoutFlow flow = LayoutFlow::kAttach;
