@@ -77,8 +77,9 @@ void paintFace(IGraphicsPort& port, const Rect& bounds, const std::string& title
     const int32 count = int32(lines.size());
     int32 top = bounds.top + (bounds.getHeight() - count * lineHeight) / 2;
     for (const std::string& line : lines) {
-        port.drawString({bounds.left + 4, top, bounds.right - 4, top + lineHeight}, String::fromUTF8(line.c_str()),
-                        fontOf(size, bold ? Font::kBold : Font::kNormal), textOn(face), kAlignCenter);
+        // A line longer than the face ends in an ellipsis.
+        drawFitted(port, {bounds.left + 4, top, bounds.right - 4, top + lineHeight}, line,
+                   fontOf(size, bold ? Font::kBold : Font::kNormal), textOn(face), kAlignCenter);
         top += lineHeight;
     }
 }
@@ -93,66 +94,123 @@ Rect PageLayout::commandsButton(const Rect& page) {
     return hostPageFrame(page, "commands");
 }
 
-Rect CommandBarSheetLayout::tab(const Rect& sheet, int32 index, int32 count) {
-    const int32 available = sheet.getWidth() - kGap;
-    const int32 width = std::clamp(count > 0 ? available / count : kMaxTabWidth, kMinTabWidth, kMaxTabWidth);
-    const int32 left = kGap + index * width;
-    return {left, kGap, left + width - kGap, kTabHeight};
+//------------------------------------------------------------------------------------------
+// The sheet's forms
+//------------------------------------------------------------------------------------------
+
+// Named (not anonymous): the sheet holds them in a member.
+namespace commandbarsheet {
+
+// The skin's form of that name read into layout, with count copies of the form item as the
+// children of the node named container (when item is given), named prefix and a number from 1.
+// False (layout unchanged) when the skin lacks one of them.
+bool readSheetForm(SkinLayout& layout, const char* formName, const char* container = nullptr,
+                   const char* item = nullptr, int32 count = 0, const std::string& prefix = std::string()) {
+    auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
+    ISkinElement* form = catalog ? catalog->findForm(formName) : nullptr;
+    SkinLayout made;
+    if (!form || !made.load(*form, catalog.get(), nullptr))
+        return false;
+    if (item) {
+        ISkinElement* itemForm = catalog->findForm(item);
+        if (!itemForm || !made.repeat(container, *itemForm, catalog.get(), count, prefix, nullptr))
+            return false;
+    }
+    made.releaseElements();
+    layout = std::move(made);
+    return true;
 }
 
-Rect CommandBarSheetLayout::tool(const Rect& sheet, int32 fromRight) {
-    const int32 right = sheet.getWidth() - kGap - fromRight * (kToolWidth + kGap);
-    return {right - kToolWidth, kTabHeight + kGap, right, kTabHeight + kToolHeight};
+// The frame of a shown node moved by offset; empty when it is not shown.
+Rect frameIn(const SkinLayout& layout, std::string_view name, const Point& offset = Point()) {
+    Rect frame = layout.frameOf(name);
+    if (!frame.isEmpty())
+        frame.offset(offset.x, offset.y);
+    return frame;
 }
 
-Rect CommandBarSheetLayout::grid(const Rect& sheet) {
-    return {0, kTabHeight + kToolHeight, sheet.getWidth(), sheet.getHeight()};
-}
+// The sheet's layouts, each read again only when the count of what it repeats changes and laid
+// out again only when its size or what it shows changes.
+class SheetForms {
+public:
+    // The sheet: count tabs ("tab 1", ...), the tool row as the state asks, the grid's place.
+    struct Tools {
+        bool editing = false;  // "Colour", "Delete Page" and "Rename" for the page shown
+        bool renaming = false;  // the entry, "OK" and "Cancel" in place of the rest
+    };
+    const SkinLayout* sheet(const Rect& bounds, int32 tabs, const Tools& tools) {
+        if (tabs != sheetTabs && !readSheetForm(sheetLayout, "Window/CommandBar", "tabs", "Window/CommandBar.Tab", tabs, "tab "))
+            return nullptr;
+        sheetTabs = tabs;
+        const bool pageTools = tools.editing && !tools.renaming;
+        const std::pair<const char*, bool> shown[] = {
+            {"page title", !tools.renaming}, {"entry", tools.renaming},   {"rename", pageTools},
+            {"delete page", pageTools},      {"colour", pageTools},       {"edit", !tools.renaming},
+            {"close", !tools.renaming},      {"ok", tools.renaming},      {"cancel", tools.renaming}};
+        for (const auto& [name, show] : shown)
+            sheetLayout.setHidden(name, !show);
+        sheetLayout.setSize(bounds.getWidth(), bounds.getHeight());
+        return &sheetLayout;
+    }
+    // The grid's cells ("cell 1", ...) in the grid's own coordinates, height pixels high.
+    const SkinLayout* cells(const Rect& grid, int32 count, int32 height) {
+        if (count != cellCount) {
+            if (!readSheetForm(cellLayout, "Window/CommandBar.Grid", "cells", "Window/CommandBar.Cell", count, "cell "))
+                return nullptr;
+            cellCount = count;
+            cellHeight = -1;
+        }
+        if (height != cellHeight) {
+            LayoutNode root = cellLayout.getRoot();
+            for (LayoutNode& container : root.children)
+                for (LayoutNode& cell : container.children) {
+                    cell.prefSize.height = height;
+                    cell.minSize.height = std::min(cell.minSize.height, height);
+                }
+            cellLayout.setRoot(std::move(root));
+            cellHeight = height;
+        }
+        cellLayout.setSize(grid.getWidth(), grid.getHeight());
+        return &cellLayout;
+    }
+    // The palette's colours ("swatch 1", ...) over the grid, in the grid's own coordinates.
+    const SkinLayout* swatches(const Rect& grid, int32 count) {
+        if (count != swatchCount &&
+            !readSheetForm(swatchLayout, "Window/CommandBar.Swatches", "swatches", "Window/CommandBar.Swatch", count, "swatch "))
+            return nullptr;
+        swatchCount = count;
+        swatchLayout.setSize(grid.getWidth(), grid.getHeight());
+        return &swatchLayout;
+    }
+    // The context menu's rows ("row 1", ...) at the size the form asks for them.
+    const SkinLayout* menu(int32 count) {
+        if (count != menuCount && !readSheetForm(menuLayout, "Window/CommandBar.Menu", "rows", "Window/CommandBar.MenuRow", count, "row "))
+            return nullptr;
+        menuCount = count;
+        const LayoutNode* row = menuLayout.find("row 1");
+        const LayoutSize size = menuLayout.getRoot().prefSize;
+        menuLayout.setSize(size.width, row ? row->prefSize.height * count : 0);
+        return &menuLayout;
+    }
+    // The command selector's bar and list.
+    const SkinLayout* chooser(const Rect& bounds) {
+        if (!chooserRead && !readSheetForm(chooserLayout, "Window/CommandChooser"))
+            return nullptr;
+        chooserRead = true;
+        chooserLayout.setSize(bounds.getWidth(), bounds.getHeight());
+        return &chooserLayout;
+    }
 
-int32 CommandBarSheetLayout::countColumns(const Rect& grid) {
-    return std::max(1, (grid.getWidth() - kGap) / kMinCellWidth);
-}
+private:
+    SkinLayout sheetLayout, cellLayout, swatchLayout, menuLayout, chooserLayout;
+    int32 sheetTabs = -1, cellCount = -1, cellHeight = -1, swatchCount = -1, menuCount = -1;
+    bool chooserRead = false;
+};
 
-Rect CommandBarSheetLayout::cell(const Rect& grid, int32 index, float scaleY) {
-    const int32 columns = countColumns(grid);
-    const int32 width = (grid.getWidth() - kGap) / columns;
-    const int32 height = std::max(int32(kButtonHeight * scaleY + 0.5f), 2 * kGap);
-    const int32 left = kGap + (index % columns) * width;
-    const int32 top = kGap + (index / columns) * height;
-    return {left, top, left + width - kGap, top + height - kGap};
-}
+}  // namespace commandbarsheet
 
-Rect CommandBarSheetLayout::entry(const Rect& sheet) {
-    return {kGap, kTabHeight + kGap, tool(sheet, 1).left - kGap, kTabHeight + kToolHeight};
-}
-
-Rect CommandBarSheetLayout::menuRow(const Rect& sheet, const Point& where, int32 index, int32 count) {
-    const int32 left = std::max(kGap, std::min(where.x, sheet.getWidth() - kGap - kMenuWidth));
-    const int32 top = std::max(kGap, std::min(where.y, sheet.getHeight() - kGap - count * kRowHeight));
-    return {left, top + index * kRowHeight, left + kMenuWidth, top + (index + 1) * kRowHeight};
-}
-
-Rect CommandBarSheetLayout::swatch(const Rect& sheet, int32 index) {
-    const Rect area = grid(sheet);
-    const int32 step = kSwatchSize + kGap;
-    const int32 columns = std::max(1, (area.getWidth() - kGap) / step);
-    const int32 left = area.left + kGap + (index % columns) * step;
-    const int32 top = area.top + kGap + (index / columns) * step;
-    return {left, top, left + kSwatchSize, top + kSwatchSize};
-}
-
-Rect CommandBarSheetLayout::chooserCancel(const Rect& sheet) {
-    return {sheet.getWidth() - kGap - kToolWidth, kGap, sheet.getWidth() - kGap, kTabHeight};
-}
-
-Rect CommandBarSheetLayout::chooserList(const Rect& sheet) {
-    return {0, kTabHeight + kGap, sheet.getWidth(), sheet.getHeight()};
-}
-
-Rect CommandBarSheetLayout::chooserRow(const Rect& sheet, int32 index, int32 scroll) {
-    const int32 top = chooserList(sheet).top + index * kRowHeight - scroll;
-    return {kGap, top, sheet.getWidth() - kGap, top + kRowHeight - 4};
-}
+using commandbarsheet::frameIn;
+using commandbarsheet::SheetForms;
 
 //------------------------------------------------------------------------------------------
 // The command list: the selector's dialog shown in the open sheet
@@ -244,7 +302,7 @@ public:
     // The layout view with the grid inside, at the grid's place; grown to its height so that
     // it scales the grid to it.
     void makeGrid() {
-        const Rect area = CommandBarSheetLayout::grid(getBounds());
+        const Rect area = gridArea();
         auto layout = adopt(commands->createView("LayoutHelper", Variant(), Rect(area.left, area.top, area.right, area.top)));
         Variant scale;
         const float startScale = commands->getProperty(scale, "CommandBarViewScaleY") ? float(scale.asDouble()) : 1.f;
@@ -300,7 +358,41 @@ public:
             editMode->getValue(value);
         return value.asLargeInt() != 0;
     }
-    Rect gridArea() const { return CommandBarSheetLayout::grid(getBounds()); }
+    // The sheet's form at its size, its tabs and tool row as the bar and the state ask.
+    const SkinLayout* sheetLayout() {
+        const bool editing = isEditing();
+        ICommandBarItem* root = model ? model->getRootItem() : nullptr;
+        const int32 tabs = int32(groups().size()) + (editing && placeholder(root, "AddGroup") ? 1 : 0);
+        return forms.sheet(getBounds(), tabs, {editing && shownGroup() != nullptr, renaming.has_value()});
+    }
+    // The named part of the sheet's form (sheet coordinates); empty when it is not shown.
+    Rect sheetFrame(std::string_view name) {
+        const SkinLayout* layout = sheetLayout();
+        return layout ? frameIn(*layout, name) : Rect();
+    }
+    Rect gridArea() { return sheetFrame("grid"); }
+    // The grid's cells: the page's buttons, then "+" in edit mode.
+    int32 countCells() {
+        return int32(buttons().size()) + (isEditing() && placeholder(shownGroup(), "AddItem") ? 1 : 0);
+    }
+    // The cell at index in the grid's own bounds, its height the button's at the layout view's
+    // scale (a finger's at least); empty when the grid has no room for it.
+    Rect cellFrame(const Rect& grid, int32 index, float scaleY) {
+        const int32 height = std::max(int32(float(CommandBarSheetLayout::kButtonHeight) * scaleY + 0.5f),
+                                      CommandBarSheetLayout::kMinCellHeight);
+        const SkinLayout* layout = forms.cells(grid, countCells(), height);
+        return layout ? frameIn(*layout, "cell " + std::to_string(index + 1)) : Rect();
+    }
+    // A cell of the grid in sheet coordinates.
+    Rect cellPart(int32 index) {
+        const Rect area = gridArea();
+        return frameInGrid(cellFrame({0, 0, area.getWidth(), area.getHeight()}, index, getScaleY()), area);
+    }
+    static Rect frameInGrid(Rect frame, const Rect& area) {
+        if (!frame.isEmpty())
+            frame.offset(area.left, area.top);
+        return frame;
+    }
     float getScaleY() const { return grid ? grid->getScaleY() : 1.f; }
 
     // The item a "tab N" or "button N" part shows, else null.
@@ -323,46 +415,42 @@ public:
             return renameParts();
         if (swatches)
             return swatchParts();
+        // The parts the sheet's form shows: one without room is no part.
         std::vector<Part> out;
-        const Rect bounds = getBounds();
+        auto add = [&out](std::string name, const Rect& rect, std::function<void()> act) {
+            if (!rect.isEmpty())
+                out.push_back({std::move(name), rect, std::move(act)});
+        };
         const bool editing = isEditing();
         const std::vector<ICommandBarItem*> all = groups();
         ICommandBarItem* root = model ? model->getRootItem() : nullptr;
         ICommandBarItem* addGroup = editing ? placeholder(root, "AddGroup") : nullptr;
-        const int32 tabs = int32(all.size()) + (addGroup ? 1 : 0);
         for (int32 i = 0; i < int32(all.size()); i++)
-            out.push_back({"tab " + std::to_string(i + 1), CommandBarSheetLayout::tab(bounds, i, tabs), [this, i] {
-                               page = i;
-                               invalidateAll();
-                           }});
+            add("tab " + std::to_string(i + 1), sheetFrame("tab " + std::to_string(i + 1)), [this, i] {
+                page = i;
+                invalidateAll();
+            });
         if (addGroup) {
             const std::string id = barUTF8(*addGroup, "id");
-            out.push_back({"add page", CommandBarSheetLayout::tab(bounds, tabs - 1, tabs),
-                           [this, id] { barCommand("addGroup:" + id); }});
+            add("add page", sheetFrame("tab " + std::to_string(all.size() + 1)), [this, id] { barCommand("addGroup:" + id); });
         }
-        out.push_back({"close", CommandBarSheetLayout::tool(bounds, 0), [this] { owner.close(); }});
-        out.push_back({"edit", CommandBarSheetLayout::tool(bounds, 1), [this] { toggleEdit(); }});
+        add("close", sheetFrame("close"), [this] { owner.close(); });
+        add("edit", sheetFrame("edit"), [this] { toggleEdit(); });
         ICommandBarItem* group = shownGroup();
         if (editing && group) {
             const std::string id = barUTF8(*group, "id");
-            out.push_back({"colour", CommandBarSheetLayout::tool(bounds, 2), [this, id] { recolour(id); }});
-            out.push_back({"delete page", CommandBarSheetLayout::tool(bounds, 3),
-                           [this, id] { barCommand("deleteItem:" + id); }});
-            out.push_back({"rename", CommandBarSheetLayout::tool(bounds, 4), [this, id] { startRename(id); }});
+            add("colour", sheetFrame("colour"), [this, id] { recolour(id); });
+            add("delete page", sheetFrame("delete page"), [this, id] { barCommand("deleteItem:" + id); });
+            add("rename", sheetFrame("rename"), [this, id] { startRename(id); });
         }
-        const Rect area = gridArea();
         const std::vector<ICommandBarItem*> shown = buttons();
         for (int32 i = 0; i < int32(shown.size()); i++) {
-            Rect cell = CommandBarSheetLayout::cell(area, i, getScaleY());
-            cell.offset(area.left, area.top);
             AutoPtr<ICommandBarItem> item = share(shown[size_t(i)]);
-            out.push_back({"button " + std::to_string(i + 1), cell, [this, item] { press(*item); }});
+            add("button " + std::to_string(i + 1), cellPart(i), [this, item] { press(*item); });
         }
         if (ICommandBarItem* addItem = editing ? placeholder(group, "AddItem") : nullptr) {
-            Rect cell = CommandBarSheetLayout::cell(area, int32(shown.size()), getScaleY());
-            cell.offset(area.left, area.top);
             const std::string id = barUTF8(*addItem, "id");
-            out.push_back({"add button", cell, [this, id] { barCommand("addItem:" + id); }});
+            add("add button", cellPart(int32(shown.size())), [this, id] { barCommand("addItem:" + id); });
         }
         return out;
     }
@@ -512,10 +600,9 @@ public:
                 paintFace(port, part.rect, "Rename", theme.button, true, 16);
         }
         if (ICommandBarItem* group = shownGroup(); group && !renaming)
-            port.drawString({CommandBarSheetLayout::kGap, CommandBarSheetLayout::kTabHeight,
-                             CommandBarSheetLayout::tool(getBounds(), isEditing() ? 4 : 1).left - CommandBarSheetLayout::kGap,
-                             CommandBarSheetLayout::kTabHeight + CommandBarSheetLayout::kToolHeight},
-                            barText(*group, "title"), fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+            if (const Rect title = sheetFrame("page title"); !title.isEmpty())
+                drawFitted(port, title, barUTF8(*group, "title"), fontOf(18, Font::kBold), theme.text,
+                           kAlignLeft | kAlignVCenter);
         UpdateEvent children = event;
         forward(children);  // the layout view and the grid
         if (dragging)
@@ -533,11 +620,12 @@ public:
         const std::vector<ICommandBarItem*> shown = buttons();
         for (int32 i = 0; i < int32(shown.size()); i++) {
             const uint32 color = barColor(*shown[size_t(i)]);
-            paintFace(port, CommandBarSheetLayout::cell(bounds, i, scaleY), barUTF8(*shown[size_t(i)], "title"),
-                      color ? Color(color) : theme.button, false, 15);
+            if (const Rect cell = cellFrame(bounds, i, scaleY); !cell.isEmpty())
+                paintFace(port, cell, barUTF8(*shown[size_t(i)], "title"), color ? Color(color) : theme.button, false, 15);
         }
         if (isEditing() && placeholder(shownGroup(), "AddItem"))
-            paintFace(port, CommandBarSheetLayout::cell(bounds, int32(shown.size()), scaleY), "+", theme.row, true, 28);
+            if (const Rect cell = cellFrame(bounds, int32(shown.size()), scaleY); !cell.isEmpty())
+                paintFace(port, cell, "+", theme.row, true, 28);
     }
 
     // The bar as last drawn, to see whether it changed.
@@ -692,6 +780,7 @@ private:
     Point menuAt;
     std::optional<Rename> renaming;
     std::optional<std::string> swatches;  // the id of the page being recoloured
+    SheetForms forms;
 
     // The parts of the bar itself, beneath whatever is open over it.
     std::vector<Part> barParts() {
@@ -763,9 +852,11 @@ private:
         std::vector<Part> out;
         Tessaly::CommandPaletteList* list = paletteList();
         const int32 count = list ? list->countColors() : 0;
-        for (int32 i = 0; i < count; i++)
-            out.push_back({"swatch " + std::to_string(i + 1), CommandBarSheetLayout::swatch(getBounds(), i),
-                           [this, i] { pickSwatch(i); }});
+        const Rect area = gridArea();
+        const SkinLayout* layout = forms.swatches(area, count);
+        for (int32 i = 0; layout && i < count; i++)
+            if (const Rect rect = frameIn(*layout, "swatch " + std::to_string(i + 1), {area.left, area.top}); !rect.isEmpty())
+                out.push_back({"swatch " + std::to_string(i + 1), rect, [this, i] { pickSwatch(i); }});
         return out;
     }
     void drawSwatches(IGraphicsPort& port) {
@@ -819,10 +910,9 @@ private:
         invalidateAll();
     }
     std::vector<Part> renameParts() {
-        const Rect bounds = getBounds();
-        return {{"entry", CommandBarSheetLayout::entry(bounds), [this] { tapEntry(); }},
-                {"ok", CommandBarSheetLayout::tool(bounds, 1), [this] { commitRename(); }},
-                {"cancel", CommandBarSheetLayout::tool(bounds, 0), [this] { renaming.reset(); }}};
+        return {{"entry", sheetFrame("entry"), [this] { tapEntry(); }},
+                {"ok", sheetFrame("ok"), [this] { commitRename(); }},
+                {"cancel", sheetFrame("cancel"), [this] { renaming.reset(); }}};
     }
     // A tap in the line places its caret; a second one soon after selects the word.
     void tapEntry() {
@@ -830,20 +920,19 @@ private:
         auto measure = adopt(CreateCairoImagePort(1, 1, 1));
         if (!renaming || !measure)
             return;
-        const Rect entry = CommandBarSheetLayout::entry(getBounds());
+        const Rect entry = sheetFrame("entry");
         renaming->entry.tap(renaming->entry.offsetAt(*measure, entry, fontOf(18), pointer.x), pointer.x,
                             GetSignalHandler()->getTime());
         invalidateAll();
     }
     void drawRename(IGraphicsPort& port) {
-        const Rect bounds = getBounds();
-        port.fillRect({0, CommandBarSheetLayout::kTabHeight, bounds.right, CommandBarSheetLayout::kTabHeight + CommandBarSheetLayout::kToolHeight + CommandBarSheetLayout::kGap},
-                      theme.background);
-        const Rect entry = CommandBarSheetLayout::entry(bounds);
+        // Over the tool row the bar showed beneath.
+        port.fillRect(sheetFrame("tools"), theme.background);
+        const Rect entry = sheetFrame("entry");
         port.fillRoundRect(entry, 8, 8, theme.row);
         renaming->entry.draw(port, entry, fontOf(18), theme.text, theme.accent);
-        paintFace(port, CommandBarSheetLayout::tool(bounds, 1), "OK", theme.buttonActive, true, 16);
-        paintFace(port, CommandBarSheetLayout::tool(bounds, 0), "Cancel", theme.button, true, 16);
+        paintFace(port, sheetFrame("ok"), "OK", theme.buttonActive, true, 16);
+        paintFace(port, sheetFrame("cancel"), "Cancel", theme.button, true, 16);
     }
 
     // Moves: a button onto another cell, a tab onto another tab.
@@ -906,9 +995,18 @@ private:
     std::vector<Part> menuParts() {
         std::vector<Part> out;
         const int32 count = menu->countItems();
+        const SkinLayout* layout = forms.menu(count);
+        if (!layout)
+            return out;
+        // The menu at the press, moved inside the sheet as far as it has to.
+        const Rect bounds = getBounds();
+        const LayoutSize size = layout->getSize();
+        const int32 gap = CommandBarSheetLayout::kGap;
+        const Point at{std::max(gap, std::min(menuAt.x, bounds.getWidth() - gap - size.width)),
+                       std::max(gap, std::min(menuAt.y, bounds.getHeight() - gap - size.height))};
         for (int32 i = 0; i < count; i++)
-            out.push_back({"menu " + std::to_string(i + 1),
-                           CommandBarSheetLayout::menuRow(getBounds(), menuAt, i, count), [this, i] { runMenuItem(i); }});
+            if (const Rect rect = frameIn(*layout, "row " + std::to_string(i + 1), at); !rect.isEmpty())
+                out.push_back({"menu " + std::to_string(i + 1), rect, [this, i] { runMenuItem(i); }});
         return out;
     }
     void runMenuItem(int32 index) {
@@ -930,15 +1028,24 @@ private:
         }
     }
 
-    // The command list over the whole sheet.
+    // The command list over the whole sheet: its bar, and its rows in the list scrolled.
+    Rect chooserFrame(std::string_view name) {
+        const SkinLayout* layout = forms.chooser(getBounds());
+        return layout ? frameIn(*layout, name) : Rect();
+    }
+    Rect chooserRow(int32 index) {
+        const Rect list = chooserFrame("commands");
+        const int32 top = list.top + index * CommandBarSheetLayout::kRowHeight - chooser->scroll.getOffset();
+        return {list.left, top, list.right, top + CommandBarSheetLayout::kRowHeight - 4};
+    }
     std::vector<Part> chooserParts() {
         std::vector<Part> out;
-        const Rect bounds = getBounds();
-        out.push_back({"cancel", CommandBarSheetLayout::chooserCancel(bounds), [this] { finishChoice(nullptr); }});
-        const Rect list = CommandBarSheetLayout::chooserList(bounds);
+        if (const Rect cancel = chooserFrame("cancel"); !cancel.isEmpty())
+            out.push_back({"cancel", cancel, [this] { finishChoice(nullptr); }});
+        const Rect list = chooserFrame("commands");
         for (int32 i = 0; i < int32(chooser->rows.size()); i++) {
             const ChooserRow& row = chooser->rows[size_t(i)];
-            const Rect rect = CommandBarSheetLayout::chooserRow(bounds, i, chooser->scroll.getOffset());
+            const Rect rect = chooserRow(i);
             if (!row.command || rect.bottom <= list.top || rect.top >= list.bottom)
                 continue;
             const Tessaly::CommandDescription command = *row.command;
@@ -950,7 +1057,7 @@ private:
     // How far the command list scrolls.
     int32 chooserLimit() {
         return ListScroll::limit(int32(chooser->rows.size()) * CommandBarSheetLayout::kRowHeight,
-                                 CommandBarSheetLayout::chooserList(getBounds()).getHeight());
+                                 chooserFrame("commands").getHeight());
     }
     void finishChoice(const Tessaly::CommandDescription* command) {
         if (!chooser)
@@ -962,20 +1069,24 @@ private:
     void drawChooser(IGraphicsPort& port) {
         const Rect bounds = getBounds();
         port.fillRect(bounds, theme.background);
+        const Rect list = chooserFrame("commands");
+        port.saveState();
+        port.addClip(list);  // rows scrolled half out are cut at the list's edges
         for (int32 i = 0; i < int32(chooser->rows.size()); i++) {
             const ChooserRow& row = chooser->rows[size_t(i)];
-            const Rect rect = CommandBarSheetLayout::chooserRow(bounds, i, chooser->scroll.getOffset());
-            if (rect.bottom <= CommandBarSheetLayout::chooserList(bounds).top || rect.top >= bounds.bottom)
+            const Rect rect = chooserRow(i);
+            if (rect.bottom <= list.top || rect.top >= list.bottom)
                 continue;
             if (!row.command)
-                port.drawString(rect, textOf(row.title), fontOf(16, Font::kBold), theme.dimText, kAlignLeft | kAlignVCenter);
+                drawFitted(port, rect, row.title, fontOf(16, Font::kBold), theme.dimText, kAlignLeft | kAlignVCenter);
             else
                 paintFace(port, rect, row.title, row.current ? theme.buttonActive : theme.row, false, 16);
         }
-        port.fillRect({0, 0, bounds.right, CommandBarSheetLayout::chooserList(bounds).top}, theme.bar);
-        port.drawString({CommandBarSheetLayout::kGap, 0, CommandBarSheetLayout::chooserCancel(bounds).left, CommandBarSheetLayout::kTabHeight},
-                        textOf("Select Command"), fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
-        paintFace(port, CommandBarSheetLayout::chooserCancel(bounds), "Cancel", theme.button, true, 16);
+        port.restoreState();
+        port.fillRect(chooserFrame("chooser bar"), theme.bar);
+        drawFitted(port, chooserFrame("heading"), "Select Command", fontOf(20, Font::kBold), theme.text,
+                   kAlignLeft | kAlignVCenter);
+        paintFace(port, chooserFrame("cancel"), "Cancel", theme.button, true, 16);
     }
 
     template <class T>
