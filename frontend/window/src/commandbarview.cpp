@@ -7,6 +7,7 @@
 #include "textentry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -49,10 +50,20 @@ uint32 barColor(ICommandBarItem& item) {
     return item.getItemAttribute(value, "color") ? uint32(value.asLargeInt()) : 0u;
 }
 
-// Light text on dark faces, dark text on light ones.
+// White or black, whichever stands out more from the face: one of them keeps a contrast of
+// 4.5:1 or more on any colour.
+double relativeLuminance(const Color& color) {
+    auto channel = [](uint32 value) {
+        const double c = double(value) / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.getRed()) + 0.7152 * channel(color.getGreen()) + 0.0722 * channel(color.getBlue());
+}
+
 Color textOn(const Color& face) {
-    const int32 luminance = (299 * face.getRed() + 587 * face.getGreen() + 114 * face.getBlue()) / 1000;
-    return luminance > 150 ? Color(0x20, 0x20, 0x20) : Color(0xFF, 0xFF, 0xFF);
+    const double luminance = relativeLuminance(face);
+    const double onWhite = 1.05 / (luminance + 0.05), onBlack = (luminance + 0.05) / 0.05;
+    return onWhite >= onBlack ? Color(0xFF, 0xFF, 0xFF) : Color(0x00, 0x00, 0x00);
 }
 
 // The lines of a title (CR LF, CR or LF end a line).
@@ -434,6 +445,7 @@ public:
             const std::string id = barUTF8(*addGroup, "id");
             add("add page", sheetFrame("tab " + std::to_string(all.size() + 1)), [this, id] { barCommand("addGroup:" + id); });
         }
+        add("more tabs", sheetFrame("more tabs"), [this] { openTabsMenu(); });
         add("close", sheetFrame("close"), [this] { owner.close(); });
         add("edit", sheetFrame("edit"), [this] { toggleEdit(); });
         ICommandBarItem* group = shownGroup();
@@ -588,6 +600,8 @@ public:
                     port.fillRect({part.rect.left, part.rect.bottom - 4, part.rect.right, part.rect.bottom}, theme.accent);
             } else if (part.name == "add page")
                 paintFace(port, part.rect, "+", theme.button, true, 20);
+            else if (part.name == "more tabs")
+                paintFace(port, part.rect, "\xE2\x80\xA6", theme.button, true, 20);
             else if (part.name == "close")
                 paintFace(port, part.rect, "Close", theme.button, true, 16);
             else if (part.name == "edit")
@@ -761,6 +775,21 @@ private:
     private:
         Sheet& owner;
         std::string id;
+    };
+    // Runs an entry of the menu of the tabs without room: the page it names is shown.
+    class TabHandler : public Object, public ICommandHandler {
+    public:
+        explicit TabHandler(Sheet& owner) : owner(owner) {}
+        QUORIX_UNKNOWN_FORWARD(Object)
+        bool checkCommandCategory(const CommandMsg&) override { return true; }
+        bool interpretCommand(const CommandMsg& command) override {
+            if (!command.isCheckOnly())
+                owner.showTab(command.name.text());
+            return true;
+        }
+
+    private:
+        Sheet& owner;
     };
 
     CommandBarSheet& owner;
@@ -986,6 +1015,38 @@ private:
         menuAt = where;
         invalidateAll();
     }
+    // The tabs without room as the rows of a menu under "more tabs"; a tap on one shows its page.
+    void openTabsMenu() {
+        const SkinLayout* layout = sheetLayout();
+        AutoPtr<IContextMenu> made = layout ? adopt(CreateContextMenu(nullptr)) : AutoPtr<IContextMenu>();
+        if (!made)
+            return;
+        const std::vector<ICommandBarItem*> all = groups();
+        auto tabs = adopt(new TabHandler(*this));
+        for (const std::string& name : layout->droppedOf("tabs")) {
+            const int32 index = std::atoi(name.c_str() + 4) - 1;
+            const String title = index < int32(all.size()) ? barText(*all[size_t(index)], "title") : String::fromASCII("Add Page");
+            made->addCommandItem(title, CString("Pages"), CString(name.c_str()), static_cast<ICommandHandler*>(tabs.get()));
+        }
+        if (made->countItems() == 0)
+            return;
+        const Rect more = sheetFrame("more tabs");
+        menu = std::move(made);
+        menuAt = {more.left, more.bottom};
+        invalidateAll();
+    }
+    // "tab N": the bar's page N, or the "+" tab after the last page.
+    void showTab(const std::string& name) {
+        const int32 index = name.rfind("tab ", 0) == 0 ? std::atoi(name.c_str() + 4) - 1 : -1;
+        const int32 count = int32(groups().size());
+        if (index >= 0 && index < count) {
+            page = index;
+        } else if (ICommandBarItem* addGroup = isEditing() ? placeholder(model ? model->getRootItem() : nullptr, "AddGroup") : nullptr;
+                   addGroup && index == count) {
+            barCommand("addGroup:" + barUTF8(*addGroup, "id"));
+        }
+        invalidateAll();
+    }
     void closeMenu() {
         if (!menu)
             return;
@@ -1096,6 +1157,11 @@ private:
 };
 
 tresult CommandBarSheet::Sheet::RenameHandler::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ICommandHandler)
+    return Object::queryInterface(iid, object);
+}
+
+tresult CommandBarSheet::Sheet::TabHandler::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, ICommandHandler)
     return Object::queryInterface(iid, object);
 }

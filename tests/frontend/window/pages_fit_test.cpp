@@ -86,4 +86,90 @@ TEST_F(PagesFitTest, TheKeyboardPageFitsEverySizeInBothSchemes) {
     }
 }
 
+// The command bar sheet over the host page as it opens, in edit mode, with a page's title being
+// edited and with a button's context menu: its parts inside the window, none over another, each
+// a finger wide, every text readable, and every page of the bar within reach. (The demo host
+// offers no palette: the colours are seen on a host of their own in command_bar_sheet_test.)
+TEST_F(PagesFitTest, TheCommandBarSheetFitsEverySizeInBothSchemes) {
+    struct State {
+        const char* name;
+        std::vector<const char*> taps;  // parts tapped in turn
+        bool menu;                      // then a secondary press on the first button
+        std::vector<const char*> expected;
+    };
+    const State states[] = {
+        {"open", {}, false, {"tab 1", "close", "edit", "button 1"}},
+        {"editing", {"edit"}, false, {"tab 1", "close", "edit", "colour", "rename", "button 1"}},
+        {"renaming", {"edit", "rename"}, false, {"entry", "ok", "cancel"}},
+        {"menu", {"edit"}, true, {"menu 1"}},
+    };
+    for (const FitSize& size : kFitSizes) {
+        for (bool dark : {true, false}) {
+            for (const State& state : states) {
+                SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark " : " light ") +
+                             state.name);
+                const Rect page{0, 0, size.width, size.height};
+                PageContent content(page, PageActions());
+                content.setTheme(PageTheme::make(dark));
+                content.showHostPage(readHostPage(*client, nullptr), client.get());
+                // Each state from outside edit mode, which the bar keeps beyond its sheet.
+                client->findChildComponent(String::fromASCII("commands"))->findParameter("editMode")->setValue(Variant(int64(0)), true);
+                CommandBarSheet sheet;
+                ASSERT_TRUE(sheet.open(client.get(), content.getRoot(), {0, PageLayout::kBarHeight, size.width, size.height},
+                                       content.getTheme()));
+                settle();
+                auto press = [&](const Rect& rect, uint32 keys) {
+                    const Point middle(rect.left + rect.getWidth() / 2, rect.top + rect.getHeight() / 2);
+                    content.handleMouse(MouseEvent(MouseEvent::kMouseDown, middle, keys));
+                    content.handleMouse(MouseEvent(MouseEvent::kMouseUp, middle));
+                    sheet.follow(client.get());
+                };
+                for (const char* part : state.taps) {
+                    ASSERT_FALSE(sheet.findPart(part).isEmpty()) << part;
+                    press(sheet.findPart(part), kLeftButton);
+                }
+                if (state.menu)
+                    press(sheet.findPart("button 1"), kRightButton);
+
+                std::vector<std::pair<std::string, Rect>> parts;
+                for (const std::string& name : sheet.getPartNames()) {
+                    const Rect rect = sheet.findPart(name);
+                    parts.emplace_back(name, rect);
+                    expectTouchSized(rect, name);
+                }
+                expectTidyParts(parts, page, {});
+                for (const char* name : state.expected)
+                    EXPECT_FALSE(sheet.findPart(name).isEmpty()) << name << " left out";
+                expectReadableTexts(content, page);
+                // Every page of the bar within reach: its tab, or a row of the menu of the tabs
+                // without room.
+                if (std::string(state.name) == "open") {
+                    auto bar = queryInterfacePtr<ICommandBarModel>(
+                        client->findChildComponent(String::fromASCII("commands"))->getObject("commandBar", ICommandBarModel::iid));
+                    ASSERT_TRUE(bar);
+                    int32 pages = 0, tabs = 0;
+                    for (int32 i = 0; i < bar->getRootItem()->countItems(); i++) {
+                        Variant type;
+                        bar->getRootItem()->getItemAt(i)->getItemAttribute(type, "type");
+                        pages += type.isString() && type.asString() == String::fromASCII("Group") ? 1 : 0;
+                    }
+                    for (const std::string& name : sheet.getPartNames())
+                        tabs += name.rfind("tab ", 0) == 0 ? 1 : 0;
+                    ASSERT_GT(pages, 1);
+                    if (tabs < pages) {
+                        ASSERT_FALSE(sheet.findPart("more tabs").isEmpty());
+                        press(sheet.findPart("more tabs"), kLeftButton);
+                        EXPECT_EQ(int32(sheet.getMenuTitles().size()), pages - tabs);
+                        press(sheet.findPart("menu 1"), kLeftButton);
+                        EXPECT_EQ(sheet.getPage(), tabs) << "the first page without a tab shown";
+                    } else {
+                        EXPECT_TRUE(sheet.findPart("more tabs").isEmpty());
+                    }
+                }
+                sheet.close();
+            }
+        }
+    }
+}
+
 }  // namespace pages_fit_test
