@@ -39,6 +39,10 @@ TEST_F(GalleryPagesTest, PagesMatchTheirGoldenImages) {
         {{"keyboard", 480, 800, 1, false}, "keyboard_page_480x800_light.png"},
         {{"keyboard", 1280, 800, 1, true}, "keyboard_page_1280x800_dark.png"},
         {{"keyboard", 1280, 800, 1, false}, "keyboard_page_1280x800_light.png"},
+        {{"commands", 480, 800, 1, true}, "command_bar_480x800_dark.png"},
+        {{"commands", 480, 800, 1, false}, "command_bar_480x800_light.png"},
+        {{"commands", 1280, 800, 1, true}, "command_bar_1280x800_dark.png"},
+        {{"commands", 1280, 800, 1, false}, "command_bar_1280x800_light.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
