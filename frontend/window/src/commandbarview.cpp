@@ -326,10 +326,23 @@ public:
             layout->addChild(gridView.get());
             view->addChild(layout.get());
             layout->setSize(area, false);
+            gridHolder = layout.get();
+            gridInner = gridView.get();
         } else {
             gridView->setSize(area, false);
             view->addChild(gridView.get());
+            gridHolder = gridView.get();
         }
+    }
+    // A new size: the grid takes the place the sheet's form gives it there.
+    void onSize(const Point& delta) override {
+        UserControl::onSize(delta);
+        const Rect area = gridArea();
+        if (gridHolder)
+            gridHolder->setSize(area, false);
+        if (gridInner)
+            gridInner->setSize({0, 0, area.getWidth(), area.getHeight()}, false);
+        invalidateAll();
     }
 
     Rect getBounds() const {
@@ -798,6 +811,8 @@ private:
     AutoPtr<ICommandHandler> handler;
     PageTheme theme;
     Grid* grid = nullptr;  // its view is the layout view's child
+    IView* gridHolder = nullptr;  // the grid's outer view (the layout view), a child of the sheet's view
+    IView* gridInner = nullptr;   // the grid's view inside the layout view
     std::string pressed;
     Point pressAt, pointer;
     bool dragging = false;

@@ -243,6 +243,39 @@ TEST_F(CommandBarSheetTest, TabsAndButtonsAreWhereTheLayoutPutsThemInTheBarsColo
     EXPECT_TRUE(sheet.findPart("colour").isEmpty());
 }
 
+// The window turned upright with the sheet open: the sheet's parts move to the places its form
+// gives them at the new size, the grid's cells are drawn there and a tap there sends.
+TEST_F(CommandBarSheetTest, TheOpenSheetFollowsANewSize) {
+    content.setSize(480, 800);
+    wait(50);  // the layout view scales the grid
+    const Rect window{0, 0, 480, 800};
+    std::vector<Rect> shown;
+    for (const std::string& name : sheet.getPartNames()) {
+        const Rect rect = sheet.findPart(name);
+        EXPECT_EQ(rect.intersected(window), rect) << name;
+        EXPECT_GE(rect.getWidth(), 44) << name;
+        EXPECT_GE(rect.getHeight(), 44) << name;
+        shown.push_back(rect);
+    }
+    for (size_t i = 0; i < shown.size(); i++)
+        for (size_t k = i + 1; k < shown.size(); k++)
+            EXPECT_TRUE(shown[i].intersected(shown[k]).isEmpty()) << sheet.getPartNames()[i] << " " << sheet.getPartNames()[k];
+    ASSERT_FALSE(sheet.findPart("button 3").isEmpty());
+    const std::vector<std::pair<Rect, uint32>> faces = drawnFaces();
+    for (const std::string& name : sheet.getPartNames()) {
+        if (name.rfind("button ", 0) != 0)
+            continue;
+        bool drawn = false;
+        for (const auto& face : faces)
+            drawn = drawn || face.first == sheet.findPart(name);
+        EXPECT_TRUE(drawn) << name << ": the cell drawn where the part is";
+    }
+    ICommandBarItem& button = *group(0).getItemAt(0);
+    const size_t before = net.sent.size();
+    tap("button 1");
+    EXPECT_EQ(sentSince(before), (std::vector<Sent>{{attribute(button, "commandCategory"), attribute(button, "commandName")}}));
+}
+
 // A tap sends the button's command; tabs choose the page whose buttons show.
 TEST_F(CommandBarSheetTest, ATapSendsTheButtonsCommand) {
     struct Case {
