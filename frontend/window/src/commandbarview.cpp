@@ -401,11 +401,19 @@ public:
     }
     // The cell at index in the grid's own bounds, its height the button's at the layout view's
     // scale (a finger's at least); empty when the grid has no room for it.
-    Rect cellFrame(const Rect& grid, int32 index, float scaleY) {
+    const SkinLayout* gridLayout(const Rect& grid, float scaleY) {
         const int32 height = std::max(int32(float(CommandBarSheetLayout::kButtonHeight) * scaleY + 0.5f),
                                       CommandBarSheetLayout::kMinCellHeight);
-        const SkinLayout* layout = forms.cells(grid, countCells(), height);
+        return forms.cells(grid, countCells(), height);
+    }
+    Rect cellFrame(const Rect& grid, int32 index, float scaleY) {
+        const SkinLayout* layout = gridLayout(grid, scaleY);
         return layout ? frameIn(*layout, "cell " + std::to_string(index + 1)) : Rect();
+    }
+    // The cell that stands for the cells without room ("…"); empty while every cell has room.
+    Rect moreCellFrame(const Rect& grid, float scaleY) {
+        const SkinLayout* layout = gridLayout(grid, scaleY);
+        return layout ? frameIn(*layout, "more buttons") : Rect();
     }
     // A cell of the grid in sheet coordinates.
     Rect cellPart(int32 index) {
@@ -477,6 +485,9 @@ public:
             const std::string id = barUTF8(*addItem, "id");
             add("add button", cellPart(int32(shown.size())), [this, id] { barCommand("addItem:" + id); });
         }
+        const Rect area = gridArea();
+        add("more buttons", frameInGrid(moreCellFrame({0, 0, area.getWidth(), area.getHeight()}, getScaleY()), area),
+            [this] { openCellsMenu(); });
         return out;
     }
 
@@ -653,6 +664,8 @@ public:
         if (isEditing() && placeholder(shownGroup(), "AddItem"))
             if (const Rect cell = cellFrame(bounds, int32(shown.size()), scaleY); !cell.isEmpty())
                 paintFace(port, cell, "+", theme.row, true, 28);
+        if (const Rect more = moreCellFrame(bounds, scaleY); !more.isEmpty())
+            paintFace(port, more, "\xE2\x80\xA6", theme.button, true, 28);
     }
 
     // The bar as last drawn, to see whether it changed.
@@ -789,14 +802,19 @@ private:
         Sheet& owner;
         std::string id;
     };
-    // Runs an entry of the menu of the tabs without room: the page it names is shown.
+    // Runs an entry of the menu of the tabs or the cells without room: the page it names is
+    // shown, the button it names pressed.
     class TabHandler : public Object, public ICommandHandler {
     public:
         explicit TabHandler(Sheet& owner) : owner(owner) {}
         QUORIX_UNKNOWN_FORWARD(Object)
         bool checkCommandCategory(const CommandMsg&) override { return true; }
         bool interpretCommand(const CommandMsg& command) override {
-            if (!command.isCheckOnly())
+            if (command.isCheckOnly())
+                return true;
+            if (command.category == CString("Cells"))
+                owner.pressCell(command.name.text());
+            else
                 owner.showTab(command.name.text());
             return true;
         }
@@ -1048,6 +1066,41 @@ private:
         const Rect more = sheetFrame("more tabs");
         menu = std::move(made);
         menuAt = {more.left, more.bottom};
+        invalidateAll();
+    }
+    // The cells without room as the rows of a menu under "more buttons"; a tap on one acts as a
+    // tap on its cell.
+    void openCellsMenu() {
+        const Rect area = gridArea();
+        const SkinLayout* layout = gridLayout({0, 0, area.getWidth(), area.getHeight()}, getScaleY());
+        AutoPtr<IContextMenu> made = layout ? adopt(CreateContextMenu(nullptr)) : AutoPtr<IContextMenu>();
+        if (!made)
+            return;
+        const std::vector<ICommandBarItem*> shown = buttons();
+        auto cells = adopt(new TabHandler(*this));
+        for (const std::string& name : layout->droppedOf("cells")) {
+            const int32 index = std::atoi(name.c_str() + 5) - 1;
+            const String title = index < int32(shown.size()) ? barText(*shown[size_t(index)], "title") : String::fromASCII("Add Button");
+            made->addCommandItem(title, CString("Cells"), CString(name.c_str()), static_cast<ICommandHandler*>(cells.get()));
+        }
+        if (made->countItems() == 0)
+            return;
+        const Rect more = frameInGrid(moreCellFrame({0, 0, area.getWidth(), area.getHeight()}, getScaleY()), area);
+        menu = std::move(made);
+        menuAt = {more.left, more.top};
+        invalidateAll();
+    }
+    // "cell N": the shown page's button N, or the "+" cell after the last button.
+    void pressCell(const std::string& name) {
+        const int32 index = name.rfind("cell ", 0) == 0 ? std::atoi(name.c_str() + 5) - 1 : -1;
+        const std::vector<ICommandBarItem*> shown = buttons();
+        if (index >= 0 && index < int32(shown.size())) {
+            AutoPtr<ICommandBarItem> item = share(shown[size_t(index)]);
+            press(*item);
+        } else if (ICommandBarItem* addItem = isEditing() ? placeholder(shownGroup(), "AddItem") : nullptr;
+                   addItem && index == int32(shown.size())) {
+            barCommand("addItem:" + barUTF8(*addItem, "id"));
+        }
         invalidateAll();
     }
     // "tab N": the bar's page N, or the "+" tab after the last page.

@@ -165,6 +165,33 @@ TEST_F(PagesFitTest, TheCommandBarSheetFitsEverySizeInBothSchemes) {
                     } else {
                         EXPECT_TRUE(sheet.findPart("more tabs").isEmpty());
                     }
+                    // Every button of the page shown within reach: its cell, or a row of the
+                    // menu of the cells without room, which presses it.
+                    int32 cells = 0;
+                    for (const std::string& name : sheet.getPartNames())
+                        cells += name.rfind("button ", 0) == 0 ? 1 : 0;
+                    ICommandBarItem* shownGroup = nullptr;
+                    for (int32 i = 0, groupIndex = 0; i < bar->getRootItem()->countItems(); i++) {
+                        Variant type;
+                        bar->getRootItem()->getItemAt(i)->getItemAttribute(type, "type");
+                        if (type.isString() && type.asString() == String::fromASCII("Group") && groupIndex++ == sheet.getPage())
+                            shownGroup = bar->getRootItem()->getItemAt(i);
+                    }
+                    ASSERT_NE(shownGroup, nullptr);
+                    int32 buttons = 0;
+                    for (int32 i = 0; i < shownGroup->countItems(); i++) {
+                        Variant type;
+                        shownGroup->getItemAt(i)->getItemAttribute(type, "type");
+                        buttons += type.isString() && type.asString() == String::fromASCII("Button") ? 1 : 0;
+                    }
+                    EXPECT_GE(cells, 1);
+                    if (cells < buttons) {
+                        ASSERT_FALSE(sheet.findPart("more buttons").isEmpty());
+                        press(sheet.findPart("more buttons"), kLeftButton);
+                        EXPECT_EQ(int32(sheet.getMenuTitles().size()), buttons - cells);
+                    } else {
+                        EXPECT_TRUE(sheet.findPart("more buttons").isEmpty());
+                    }
                 }
                 sheet.close();
             }
