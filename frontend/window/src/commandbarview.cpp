@@ -1167,6 +1167,8 @@ private:
         const int32 top = list.top + index * CommandBarSheetLayout::kRowHeight - chooser->scroll.getOffset();
         return {list.left, top, list.right, top + CommandBarSheetLayout::kRowHeight - 4};
     }
+    // The list shows whole rows only: a row scrolled partly out of it is neither drawn nor a part.
+    static bool wholeIn(const Rect& row, const Rect& list) { return row.top >= list.top && row.bottom <= list.bottom; }
     std::vector<Part> chooserParts() {
         std::vector<Part> out;
         if (const Rect cancel = chooserFrame("cancel"); !cancel.isEmpty())
@@ -1175,7 +1177,7 @@ private:
         for (int32 i = 0; i < int32(chooser->rows.size()); i++) {
             const ChooserRow& row = chooser->rows[size_t(i)];
             const Rect rect = chooserRow(i);
-            if (!row.command || rect.bottom <= list.top || rect.top >= list.bottom)
+            if (!row.command || !wholeIn(rect, list))
                 continue;
             const Tessaly::CommandDescription command = *row.command;
             out.push_back({std::string("command ") + command.category.text() + "/" + command.name.text(), rect,
@@ -1199,19 +1201,16 @@ private:
         const Rect bounds = getBounds();
         port.fillRect(bounds, theme.background);
         const Rect list = chooserFrame("commands");
-        port.saveState();
-        port.addClip(list);  // rows scrolled half out are cut at the list's edges
         for (int32 i = 0; i < int32(chooser->rows.size()); i++) {
             const ChooserRow& row = chooser->rows[size_t(i)];
             const Rect rect = chooserRow(i);
-            if (rect.bottom <= list.top || rect.top >= list.bottom)
+            if (!wholeIn(rect, list))
                 continue;
             if (!row.command)
                 drawFitted(port, rect, row.title, fontOf(16, Font::kBold), theme.dimText, kAlignLeft | kAlignVCenter);
             else
                 paintFace(port, rect, row.title, row.current ? theme.buttonActive : theme.row, false, 16);
         }
-        port.restoreState();
         port.fillRect(chooserFrame("chooser bar"), theme.bar);
         drawFitted(port, chooserFrame("heading"), "Select Command", fontOf(20, Font::kBold), theme.text,
                    kAlignLeft | kAlignVCenter);

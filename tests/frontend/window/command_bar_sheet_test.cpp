@@ -16,6 +16,7 @@
 
 #include "golden_image.h"
 #include "memory_network.h"
+#include "page_fit_checks.h"
 #include "pagecontrol.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/gui/commandbar.h"
@@ -521,6 +522,51 @@ TEST_F(CommandBarChoiceTest, ATapInEditModeChoosesTheButtonsCommand) {
     const size_t before = net.sent.size();
     tap("button 1");
     EXPECT_EQ(sentSince(before), (std::vector<Sent>{{"Marker", "One"}}));
+}
+
+// The command list and the palette's colours at every window size, dark and light: their parts
+// inside the window, none over another, each a finger wide, every text readable.
+TEST_F(CommandBarChoiceTest, TheCommandListAndTheColoursFitEverySizeInBothSchemes) {
+    // A palette of thirty, when the host gave none: rows of swatches wrap.
+    IParameter* edit = commands().findChildComponent(String::fromASCII("inspector"))->findParameter("editColor");
+    auto palette = queryInterfacePtr<IColorPalette>(queryInterfacePtr<IPaletteProvider>(edit)->getPalette());
+    ASSERT_TRUE(palette);
+    for (uint32 i = uint32(palette->countColors()); i < 30; i++)
+        palette->addColor(Color(0xFF000000u | (i * 0x081018u)));
+    for (const Quorix::Test::FitSize& size : Quorix::Test::kFitSizes) {
+        for (bool dark : {true, false}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark" : " light"));
+            const Rect page{0, 0, size.width, size.height};
+            content.setTheme(PageTheme::make(dark));
+            sheet.setTheme(content.getTheme());
+            content.setSize(size.width, size.height);
+            wait(50);
+            auto expectFit = [&](const char* state, const char* wanted) {
+                SCOPED_TRACE(state);
+                std::vector<std::pair<std::string, Rect>> parts;
+                for (const std::string& name : sheet.getPartNames()) {
+                    parts.emplace_back(name, sheet.findPart(name));
+                    Quorix::Test::expectTouchSized(parts.back().second, name);
+                }
+                Quorix::Test::expectTidyParts(parts, page, {});
+                EXPECT_FALSE(sheet.findPart(wanted).isEmpty()) << wanted;
+                Quorix::Test::expectReadableTexts(content, page);
+            };
+            tap("edit");
+            tap("button 1");
+            ASSERT_TRUE(sheet.isChoosing());
+            expectFit("command list", "command Transport/One");
+            tap("cancel");
+            tap("tab 2");
+            tap("colour");
+            expectFit("colours", "swatch 1");
+            const Point outside(size.width - 4, size.height - 4);
+            mouse(MouseEvent::kMouseDown, outside);
+            mouse(MouseEvent::kMouseUp, outside);
+            ASSERT_TRUE(sheet.findPart("swatch 1").isEmpty());
+            tap("edit");
+        }
+    }
 }
 
 // "Cancel", and the sheet closing meanwhile, leave the button as it was; the next tap opens
