@@ -326,12 +326,12 @@ public:
             layout->addChild(gridView.get());
             view->addChild(layout.get());
             layout->setSize(area, false);
-            gridHolder = layout.get();
-            gridInner = gridView.get();
+            gridHolder = Borrowed<IView>(layout.get());
+            gridInner = Borrowed<IView>(gridView.get());
         } else {
             gridView->setSize(area, false);
             view->addChild(gridView.get());
-            gridHolder = gridView.get();
+            gridHolder = Borrowed<IView>(gridView.get());
         }
     }
     // A new size: the grid takes the place the sheet's form gives it there.
@@ -829,8 +829,10 @@ private:
     AutoPtr<ICommandHandler> handler;
     PageTheme theme;
     Grid* grid = nullptr;  // its view is the layout view's child
-    IView* gridHolder = nullptr;  // the grid's outer view (the layout view), a child of the sheet's view
-    IView* gridInner = nullptr;   // the grid's view inside the layout view
+    // The grid's outer view (the layout view) and its view inside it: children of the sheet's
+    // view, which holds them while the sheet lives.
+    Borrowed<IView> gridHolder;
+    Borrowed<IView> gridInner;
     std::string pressed;
     Point pressAt, pointer;
     bool dragging = false;
