@@ -20,6 +20,7 @@
 #include "quorix/params/objectparams.h"
 #include "quorix/storage/asyncoperation.h"
 #include "quorix/system/system.h"
+#include "tessaly/commandbar/commandbarlayout.h"
 #include "tessaly/commandbar/commanditems.h"
 #include "tessaly/views/control/usercontrol.h"
 
@@ -315,8 +316,9 @@ public:
     void makeGrid() {
         const Rect area = gridArea();
         auto layout = adopt(commands->createView("LayoutHelper", Variant(), Rect(area.left, area.top, area.right, area.top)));
-        Variant scale;
-        const float startScale = commands->getProperty(scale, "CommandBarViewScaleY") ? float(scale.asDouble()) : 1.f;
+        // The grid starts at the scale its place asks for, as the layout view would set it: no
+        // jump when the layout view rescales it, whatever size the stored scale was made at.
+        const float startScale = Tessaly::CommandBarLayoutHelper::scaleForHeight(area.getHeight());
         grid = new Grid(Rect(0, 0, area.getWidth(), area.getHeight()), *this, startScale);
         AutoPtr<IView> gridView = grid->takeView();
         if (!gridView)

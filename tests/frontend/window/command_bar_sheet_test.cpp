@@ -277,6 +277,18 @@ TEST_F(CommandBarSheetTest, TheOpenSheetFollowsANewSize) {
     EXPECT_EQ(sentSince(before), (std::vector<Sent>{{attribute(button, "commandCategory"), attribute(button, "commandName")}}));
 }
 
+// A sheet opened at another size than the last shows its cells at once where they stay: the
+// scale kept from the last size does not make them jump when the layout view rescales.
+TEST_F(CommandBarSheetTest, CellsDoNotJumpWhenASheetOpensAtAnotherSize) {
+    sheet.close();
+    content.setSize(480, 800);
+    ASSERT_TRUE(sheet.open(client.get(), content.getRoot(), {0, PageLayout::kBarHeight, 480, 800}, content.getTheme()));
+    const Rect first = sheet.findPart("button 1");
+    ASSERT_FALSE(first.isEmpty());
+    wait(50);  // the layout view rescales the grid
+    EXPECT_EQ(sheet.findPart("button 1"), first);
+}
+
 // A tap sends the button's command; tabs choose the page whose buttons show.
 TEST_F(CommandBarSheetTest, ATapSendsTheButtonsCommand) {
     struct Case {
