@@ -7,6 +7,7 @@
 #include "textentry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "quorix/params/objectparams.h"
 #include "quorix/storage/asyncoperation.h"
 #include "quorix/system/system.h"
+#include "tessaly/commandbar/commandbarlayout.h"
 #include "tessaly/commandbar/commanditems.h"
 #include "tessaly/views/control/usercontrol.h"
 
@@ -49,10 +51,20 @@ uint32 barColor(ICommandBarItem& item) {
     return item.getItemAttribute(value, "color") ? uint32(value.asLargeInt()) : 0u;
 }
 
-// Light text on dark faces, dark text on light ones.
+// White or black, whichever stands out more from the face: one of them keeps a contrast of
+// 4.5:1 or more on any colour.
+double relativeLuminance(const Color& color) {
+    auto channel = [](uint32 value) {
+        const double c = double(value) / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.getRed()) + 0.7152 * channel(color.getGreen()) + 0.0722 * channel(color.getBlue());
+}
+
 Color textOn(const Color& face) {
-    const int32 luminance = (299 * face.getRed() + 587 * face.getGreen() + 114 * face.getBlue()) / 1000;
-    return luminance > 150 ? Color(0x20, 0x20, 0x20) : Color(0xFF, 0xFF, 0xFF);
+    const double luminance = relativeLuminance(face);
+    const double onWhite = 1.05 / (luminance + 0.05), onBlack = (luminance + 0.05) / 0.05;
+    return onWhite >= onBlack ? Color(0xFF, 0xFF, 0xFF) : Color(0x00, 0x00, 0x00);
 }
 
 // The lines of a title (CR LF, CR or LF end a line).
@@ -77,8 +89,9 @@ void paintFace(IGraphicsPort& port, const Rect& bounds, const std::string& title
     const int32 count = int32(lines.size());
     int32 top = bounds.top + (bounds.getHeight() - count * lineHeight) / 2;
     for (const std::string& line : lines) {
-        port.drawString({bounds.left + 4, top, bounds.right - 4, top + lineHeight}, String::fromUTF8(line.c_str()),
-                        fontOf(size, bold ? Font::kBold : Font::kNormal), textOn(face), kAlignCenter);
+        // A line longer than the face ends in an ellipsis.
+        drawFitted(port, {bounds.left + 4, top, bounds.right - 4, top + lineHeight}, line,
+                   fontOf(size, bold ? Font::kBold : Font::kNormal), textOn(face), kAlignCenter);
         top += lineHeight;
     }
 }
@@ -93,66 +106,123 @@ Rect PageLayout::commandsButton(const Rect& page) {
     return hostPageFrame(page, "commands");
 }
 
-Rect CommandBarSheetLayout::tab(const Rect& sheet, int32 index, int32 count) {
-    const int32 available = sheet.getWidth() - kGap;
-    const int32 width = std::clamp(count > 0 ? available / count : kMaxTabWidth, kMinTabWidth, kMaxTabWidth);
-    const int32 left = kGap + index * width;
-    return {left, kGap, left + width - kGap, kTabHeight};
+//------------------------------------------------------------------------------------------
+// The sheet's forms
+//------------------------------------------------------------------------------------------
+
+// Named (not anonymous): the sheet holds them in a member.
+namespace commandbarsheet {
+
+// The skin's form of that name read into layout, with count copies of the form item as the
+// children of the node named container (when item is given), named prefix and a number from 1.
+// False (layout unchanged) when the skin lacks one of them.
+bool readSheetForm(SkinLayout& layout, const char* formName, const char* container = nullptr,
+                   const char* item = nullptr, int32 count = 0, const std::string& prefix = std::string()) {
+    auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
+    ISkinElement* form = catalog ? catalog->findForm(formName) : nullptr;
+    SkinLayout made;
+    if (!form || !made.load(*form, catalog.get(), nullptr))
+        return false;
+    if (item) {
+        ISkinElement* itemForm = catalog->findForm(item);
+        if (!itemForm || !made.repeat(container, *itemForm, catalog.get(), count, prefix, nullptr))
+            return false;
+    }
+    made.releaseElements();
+    layout = std::move(made);
+    return true;
 }
 
-Rect CommandBarSheetLayout::tool(const Rect& sheet, int32 fromRight) {
-    const int32 right = sheet.getWidth() - kGap - fromRight * (kToolWidth + kGap);
-    return {right - kToolWidth, kTabHeight + kGap, right, kTabHeight + kToolHeight};
+// The frame of a shown node moved by offset; empty when it is not shown.
+Rect frameIn(const SkinLayout& layout, std::string_view name, const Point& offset = Point()) {
+    Rect frame = layout.frameOf(name);
+    if (!frame.isEmpty())
+        frame.offset(offset.x, offset.y);
+    return frame;
 }
 
-Rect CommandBarSheetLayout::grid(const Rect& sheet) {
-    return {0, kTabHeight + kToolHeight, sheet.getWidth(), sheet.getHeight()};
-}
+// The sheet's layouts, each read again only when the count of what it repeats changes and laid
+// out again only when its size or what it shows changes.
+class SheetForms {
+public:
+    // The sheet: count tabs ("tab 1", ...), the tool row as the state asks, the grid's place.
+    struct Tools {
+        bool editing = false;  // "Colour", "Delete Page" and "Rename" for the page shown
+        bool renaming = false;  // the entry, "OK" and "Cancel" in place of the rest
+    };
+    const SkinLayout* sheet(const Rect& bounds, int32 tabs, const Tools& tools) {
+        if (tabs != sheetTabs && !readSheetForm(sheetLayout, "Window/CommandBar", "tabs", "Window/CommandBar.Tab", tabs, "tab "))
+            return nullptr;
+        sheetTabs = tabs;
+        const bool pageTools = tools.editing && !tools.renaming;
+        const std::pair<const char*, bool> shown[] = {
+            {"page title", !tools.renaming}, {"entry", tools.renaming},   {"rename", pageTools},
+            {"delete page", pageTools},      {"colour", pageTools},       {"edit", !tools.renaming},
+            {"close", !tools.renaming},      {"ok", tools.renaming},      {"cancel", tools.renaming}};
+        for (const auto& [name, show] : shown)
+            sheetLayout.setHidden(name, !show);
+        sheetLayout.setSize(bounds.getWidth(), bounds.getHeight());
+        return &sheetLayout;
+    }
+    // The grid's cells ("cell 1", ...) in the grid's own coordinates, height pixels high.
+    const SkinLayout* cells(const Rect& grid, int32 count, int32 height) {
+        if (count != cellCount) {
+            if (!readSheetForm(cellLayout, "Window/CommandBar.Grid", "cells", "Window/CommandBar.Cell", count, "cell "))
+                return nullptr;
+            cellCount = count;
+            cellHeight = -1;
+        }
+        if (height != cellHeight) {
+            LayoutNode root = cellLayout.getRoot();
+            for (LayoutNode& container : root.children)
+                for (LayoutNode& cell : container.children) {
+                    cell.prefSize.height = height;
+                    cell.minSize.height = std::min(cell.minSize.height, height);
+                }
+            cellLayout.setRoot(std::move(root));
+            cellHeight = height;
+        }
+        cellLayout.setSize(grid.getWidth(), grid.getHeight());
+        return &cellLayout;
+    }
+    // The palette's colours ("swatch 1", ...) over the grid, in the grid's own coordinates.
+    const SkinLayout* swatches(const Rect& grid, int32 count) {
+        if (count != swatchCount &&
+            !readSheetForm(swatchLayout, "Window/CommandBar.Swatches", "swatches", "Window/CommandBar.Swatch", count, "swatch "))
+            return nullptr;
+        swatchCount = count;
+        swatchLayout.setSize(grid.getWidth(), grid.getHeight());
+        return &swatchLayout;
+    }
+    // The context menu's rows ("row 1", ...) at the size the form asks for them.
+    const SkinLayout* menu(int32 count) {
+        if (count != menuCount && !readSheetForm(menuLayout, "Window/CommandBar.Menu", "rows", "Window/CommandBar.MenuRow", count, "row "))
+            return nullptr;
+        menuCount = count;
+        const LayoutNode* row = menuLayout.find("row 1");
+        const LayoutSize size = menuLayout.getRoot().prefSize;
+        menuLayout.setSize(size.width, row ? row->prefSize.height * count : 0);
+        return &menuLayout;
+    }
+    // The command selector's bar and list.
+    const SkinLayout* chooser(const Rect& bounds) {
+        if (!chooserRead && !readSheetForm(chooserLayout, "Window/CommandChooser"))
+            return nullptr;
+        chooserRead = true;
+        chooserLayout.setSize(bounds.getWidth(), bounds.getHeight());
+        return &chooserLayout;
+    }
 
-int32 CommandBarSheetLayout::countColumns(const Rect& grid) {
-    return std::max(1, (grid.getWidth() - kGap) / kMinCellWidth);
-}
+private:
+    SkinLayout sheetLayout, cellLayout, swatchLayout, menuLayout, chooserLayout;
+    int32 sheetTabs = -1, cellCount = -1, cellHeight = -1, swatchCount = -1, menuCount = -1;
+    bool chooserRead = false;
+};
 
-Rect CommandBarSheetLayout::cell(const Rect& grid, int32 index, float scaleY) {
-    const int32 columns = countColumns(grid);
-    const int32 width = (grid.getWidth() - kGap) / columns;
-    const int32 height = std::max(int32(kButtonHeight * scaleY + 0.5f), 2 * kGap);
-    const int32 left = kGap + (index % columns) * width;
-    const int32 top = kGap + (index / columns) * height;
-    return {left, top, left + width - kGap, top + height - kGap};
-}
+}  // namespace commandbarsheet
 
-Rect CommandBarSheetLayout::entry(const Rect& sheet) {
-    return {kGap, kTabHeight + kGap, tool(sheet, 1).left - kGap, kTabHeight + kToolHeight};
-}
-
-Rect CommandBarSheetLayout::menuRow(const Rect& sheet, const Point& where, int32 index, int32 count) {
-    const int32 left = std::max(kGap, std::min(where.x, sheet.getWidth() - kGap - kMenuWidth));
-    const int32 top = std::max(kGap, std::min(where.y, sheet.getHeight() - kGap - count * kRowHeight));
-    return {left, top + index * kRowHeight, left + kMenuWidth, top + (index + 1) * kRowHeight};
-}
-
-Rect CommandBarSheetLayout::swatch(const Rect& sheet, int32 index) {
-    const Rect area = grid(sheet);
-    const int32 step = kSwatchSize + kGap;
-    const int32 columns = std::max(1, (area.getWidth() - kGap) / step);
-    const int32 left = area.left + kGap + (index % columns) * step;
-    const int32 top = area.top + kGap + (index / columns) * step;
-    return {left, top, left + kSwatchSize, top + kSwatchSize};
-}
-
-Rect CommandBarSheetLayout::chooserCancel(const Rect& sheet) {
-    return {sheet.getWidth() - kGap - kToolWidth, kGap, sheet.getWidth() - kGap, kTabHeight};
-}
-
-Rect CommandBarSheetLayout::chooserList(const Rect& sheet) {
-    return {0, kTabHeight + kGap, sheet.getWidth(), sheet.getHeight()};
-}
-
-Rect CommandBarSheetLayout::chooserRow(const Rect& sheet, int32 index, int32 scroll) {
-    const int32 top = chooserList(sheet).top + index * kRowHeight - scroll;
-    return {kGap, top, sheet.getWidth() - kGap, top + kRowHeight - 4};
-}
+using commandbarsheet::frameIn;
+using commandbarsheet::SheetForms;
 
 //------------------------------------------------------------------------------------------
 // The command list: the selector's dialog shown in the open sheet
@@ -244,10 +314,11 @@ public:
     // The layout view with the grid inside, at the grid's place; grown to its height so that
     // it scales the grid to it.
     void makeGrid() {
-        const Rect area = CommandBarSheetLayout::grid(getBounds());
+        const Rect area = gridArea();
         auto layout = adopt(commands->createView("LayoutHelper", Variant(), Rect(area.left, area.top, area.right, area.top)));
-        Variant scale;
-        const float startScale = commands->getProperty(scale, "CommandBarViewScaleY") ? float(scale.asDouble()) : 1.f;
+        // The grid starts at the scale its place asks for, as the layout view would set it: no
+        // jump when the layout view rescales it, whatever size the stored scale was made at.
+        const float startScale = Tessaly::CommandBarLayoutHelper::scaleForHeight(area.getHeight());
         grid = new Grid(Rect(0, 0, area.getWidth(), area.getHeight()), *this, startScale);
         AutoPtr<IView> gridView = grid->takeView();
         if (!gridView)
@@ -257,10 +328,23 @@ public:
             layout->addChild(gridView.get());
             view->addChild(layout.get());
             layout->setSize(area, false);
+            gridHolder = Borrowed<IView>(layout.get());
+            gridInner = Borrowed<IView>(gridView.get());
         } else {
             gridView->setSize(area, false);
             view->addChild(gridView.get());
+            gridHolder = Borrowed<IView>(gridView.get());
         }
+    }
+    // A new size: the grid takes the place the sheet's form gives it there.
+    void onSize(const Point& delta) override {
+        UserControl::onSize(delta);
+        const Rect area = gridArea();
+        if (gridHolder)
+            gridHolder->setSize(area, false);
+        if (gridInner)
+            gridInner->setSize({0, 0, area.getWidth(), area.getHeight()}, false);
+        invalidateAll();
     }
 
     Rect getBounds() const {
@@ -300,7 +384,49 @@ public:
             editMode->getValue(value);
         return value.asLargeInt() != 0;
     }
-    Rect gridArea() const { return CommandBarSheetLayout::grid(getBounds()); }
+    // The sheet's form at its size, its tabs and tool row as the bar and the state ask.
+    const SkinLayout* sheetLayout() {
+        const bool editing = isEditing();
+        ICommandBarItem* root = model ? model->getRootItem() : nullptr;
+        const int32 tabs = int32(groups().size()) + (editing && placeholder(root, "AddGroup") ? 1 : 0);
+        return forms.sheet(getBounds(), tabs, {editing && shownGroup() != nullptr, renaming.has_value()});
+    }
+    // The named part of the sheet's form (sheet coordinates); empty when it is not shown.
+    Rect sheetFrame(std::string_view name) {
+        const SkinLayout* layout = sheetLayout();
+        return layout ? frameIn(*layout, name) : Rect();
+    }
+    Rect gridArea() { return sheetFrame("grid"); }
+    // The grid's cells: the page's buttons, then "+" in edit mode.
+    int32 countCells() {
+        return int32(buttons().size()) + (isEditing() && placeholder(shownGroup(), "AddItem") ? 1 : 0);
+    }
+    // The cell at index in the grid's own bounds, its height the button's at the layout view's
+    // scale (a finger's at least); empty when the grid has no room for it.
+    const SkinLayout* gridLayout(const Rect& grid, float scaleY) {
+        const int32 height = std::max(int32(float(CommandBarSheetLayout::kButtonHeight) * scaleY + 0.5f),
+                                      CommandBarSheetLayout::kMinCellHeight);
+        return forms.cells(grid, countCells(), height);
+    }
+    Rect cellFrame(const Rect& grid, int32 index, float scaleY) {
+        const SkinLayout* layout = gridLayout(grid, scaleY);
+        return layout ? frameIn(*layout, "cell " + std::to_string(index + 1)) : Rect();
+    }
+    // The cell that stands for the cells without room ("…"); empty while every cell has room.
+    Rect moreCellFrame(const Rect& grid, float scaleY) {
+        const SkinLayout* layout = gridLayout(grid, scaleY);
+        return layout ? frameIn(*layout, "more buttons") : Rect();
+    }
+    // A cell of the grid in sheet coordinates.
+    Rect cellPart(int32 index) {
+        const Rect area = gridArea();
+        return frameInGrid(cellFrame({0, 0, area.getWidth(), area.getHeight()}, index, getScaleY()), area);
+    }
+    static Rect frameInGrid(Rect frame, const Rect& area) {
+        if (!frame.isEmpty())
+            frame.offset(area.left, area.top);
+        return frame;
+    }
     float getScaleY() const { return grid ? grid->getScaleY() : 1.f; }
 
     // The item a "tab N" or "button N" part shows, else null.
@@ -323,47 +449,47 @@ public:
             return renameParts();
         if (swatches)
             return swatchParts();
+        // The parts the sheet's form shows: one without room is no part.
         std::vector<Part> out;
-        const Rect bounds = getBounds();
+        auto add = [&out](std::string name, const Rect& rect, std::function<void()> act) {
+            if (!rect.isEmpty())
+                out.push_back({std::move(name), rect, std::move(act)});
+        };
         const bool editing = isEditing();
         const std::vector<ICommandBarItem*> all = groups();
         ICommandBarItem* root = model ? model->getRootItem() : nullptr;
         ICommandBarItem* addGroup = editing ? placeholder(root, "AddGroup") : nullptr;
-        const int32 tabs = int32(all.size()) + (addGroup ? 1 : 0);
         for (int32 i = 0; i < int32(all.size()); i++)
-            out.push_back({"tab " + std::to_string(i + 1), CommandBarSheetLayout::tab(bounds, i, tabs), [this, i] {
-                               page = i;
-                               invalidateAll();
-                           }});
+            add("tab " + std::to_string(i + 1), sheetFrame("tab " + std::to_string(i + 1)), [this, i] {
+                page = i;
+                invalidateAll();
+            });
         if (addGroup) {
             const std::string id = barUTF8(*addGroup, "id");
-            out.push_back({"add page", CommandBarSheetLayout::tab(bounds, tabs - 1, tabs),
-                           [this, id] { barCommand("addGroup:" + id); }});
+            add("add page", sheetFrame("tab " + std::to_string(all.size() + 1)), [this, id] { barCommand("addGroup:" + id); });
         }
-        out.push_back({"close", CommandBarSheetLayout::tool(bounds, 0), [this] { owner.close(); }});
-        out.push_back({"edit", CommandBarSheetLayout::tool(bounds, 1), [this] { toggleEdit(); }});
+        add("more tabs", sheetFrame("more tabs"), [this] { openTabsMenu(); });
+        add("close", sheetFrame("close"), [this] { owner.close(); });
+        add("edit", sheetFrame("edit"), [this] { toggleEdit(); });
         ICommandBarItem* group = shownGroup();
         if (editing && group) {
             const std::string id = barUTF8(*group, "id");
-            out.push_back({"colour", CommandBarSheetLayout::tool(bounds, 2), [this, id] { recolour(id); }});
-            out.push_back({"delete page", CommandBarSheetLayout::tool(bounds, 3),
-                           [this, id] { barCommand("deleteItem:" + id); }});
-            out.push_back({"rename", CommandBarSheetLayout::tool(bounds, 4), [this, id] { startRename(id); }});
+            add("colour", sheetFrame("colour"), [this, id] { recolour(id); });
+            add("delete page", sheetFrame("delete page"), [this, id] { barCommand("deleteItem:" + id); });
+            add("rename", sheetFrame("rename"), [this, id] { startRename(id); });
         }
-        const Rect area = gridArea();
         const std::vector<ICommandBarItem*> shown = buttons();
         for (int32 i = 0; i < int32(shown.size()); i++) {
-            Rect cell = CommandBarSheetLayout::cell(area, i, getScaleY());
-            cell.offset(area.left, area.top);
             AutoPtr<ICommandBarItem> item = share(shown[size_t(i)]);
-            out.push_back({"button " + std::to_string(i + 1), cell, [this, item] { press(*item); }});
+            add("button " + std::to_string(i + 1), cellPart(i), [this, item] { press(*item); });
         }
         if (ICommandBarItem* addItem = editing ? placeholder(group, "AddItem") : nullptr) {
-            Rect cell = CommandBarSheetLayout::cell(area, int32(shown.size()), getScaleY());
-            cell.offset(area.left, area.top);
             const std::string id = barUTF8(*addItem, "id");
-            out.push_back({"add button", cell, [this, id] { barCommand("addItem:" + id); }});
+            add("add button", cellPart(int32(shown.size())), [this, id] { barCommand("addItem:" + id); });
         }
+        const Rect area = gridArea();
+        add("more buttons", frameInGrid(moreCellFrame({0, 0, area.getWidth(), area.getHeight()}, getScaleY()), area),
+            [this] { openCellsMenu(); });
         return out;
     }
 
@@ -500,6 +626,8 @@ public:
                     port.fillRect({part.rect.left, part.rect.bottom - 4, part.rect.right, part.rect.bottom}, theme.accent);
             } else if (part.name == "add page")
                 paintFace(port, part.rect, "+", theme.button, true, 20);
+            else if (part.name == "more tabs")
+                paintFace(port, part.rect, "\xE2\x80\xA6", theme.button, true, 20);
             else if (part.name == "close")
                 paintFace(port, part.rect, "Close", theme.button, true, 16);
             else if (part.name == "edit")
@@ -512,10 +640,9 @@ public:
                 paintFace(port, part.rect, "Rename", theme.button, true, 16);
         }
         if (ICommandBarItem* group = shownGroup(); group && !renaming)
-            port.drawString({CommandBarSheetLayout::kGap, CommandBarSheetLayout::kTabHeight,
-                             CommandBarSheetLayout::tool(getBounds(), isEditing() ? 4 : 1).left - CommandBarSheetLayout::kGap,
-                             CommandBarSheetLayout::kTabHeight + CommandBarSheetLayout::kToolHeight},
-                            barText(*group, "title"), fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+            if (const Rect title = sheetFrame("page title"); !title.isEmpty())
+                drawFitted(port, title, barUTF8(*group, "title"), fontOf(18, Font::kBold), theme.text,
+                           kAlignLeft | kAlignVCenter);
         UpdateEvent children = event;
         forward(children);  // the layout view and the grid
         if (dragging)
@@ -533,11 +660,14 @@ public:
         const std::vector<ICommandBarItem*> shown = buttons();
         for (int32 i = 0; i < int32(shown.size()); i++) {
             const uint32 color = barColor(*shown[size_t(i)]);
-            paintFace(port, CommandBarSheetLayout::cell(bounds, i, scaleY), barUTF8(*shown[size_t(i)], "title"),
-                      color ? Color(color) : theme.button, false, 15);
+            if (const Rect cell = cellFrame(bounds, i, scaleY); !cell.isEmpty())
+                paintFace(port, cell, barUTF8(*shown[size_t(i)], "title"), color ? Color(color) : theme.button, false, 15);
         }
         if (isEditing() && placeholder(shownGroup(), "AddItem"))
-            paintFace(port, CommandBarSheetLayout::cell(bounds, int32(shown.size()), scaleY), "+", theme.row, true, 28);
+            if (const Rect cell = cellFrame(bounds, int32(shown.size()), scaleY); !cell.isEmpty())
+                paintFace(port, cell, "+", theme.row, true, 28);
+        if (const Rect more = moreCellFrame(bounds, scaleY); !more.isEmpty())
+            paintFace(port, more, "\xE2\x80\xA6", theme.button, true, 28);
     }
 
     // The bar as last drawn, to see whether it changed.
@@ -674,6 +804,26 @@ private:
         Sheet& owner;
         std::string id;
     };
+    // Runs an entry of the menu of the tabs or the cells without room: the page it names is
+    // shown, the button it names pressed.
+    class TabHandler : public Object, public ICommandHandler {
+    public:
+        explicit TabHandler(Sheet& owner) : owner(owner) {}
+        QUORIX_UNKNOWN_FORWARD(Object)
+        bool checkCommandCategory(const CommandMsg&) override { return true; }
+        bool interpretCommand(const CommandMsg& command) override {
+            if (command.isCheckOnly())
+                return true;
+            if (command.category == CString("Cells"))
+                owner.pressCell(command.name.text());
+            else
+                owner.showTab(command.name.text());
+            return true;
+        }
+
+    private:
+        Sheet& owner;
+    };
 
     CommandBarSheet& owner;
     AutoPtr<Component> commands;
@@ -681,6 +831,10 @@ private:
     AutoPtr<ICommandHandler> handler;
     PageTheme theme;
     Grid* grid = nullptr;  // its view is the layout view's child
+    // The grid's outer view (the layout view) and its view inside it: children of the sheet's
+    // view, which holds them while the sheet lives.
+    Borrowed<IView> gridHolder;
+    Borrowed<IView> gridInner;
     std::string pressed;
     Point pressAt, pointer;
     bool dragging = false;
@@ -692,6 +846,7 @@ private:
     Point menuAt;
     std::optional<Rename> renaming;
     std::optional<std::string> swatches;  // the id of the page being recoloured
+    SheetForms forms;
 
     // The parts of the bar itself, beneath whatever is open over it.
     std::vector<Part> barParts() {
@@ -763,9 +918,11 @@ private:
         std::vector<Part> out;
         Tessaly::CommandPaletteList* list = paletteList();
         const int32 count = list ? list->countColors() : 0;
-        for (int32 i = 0; i < count; i++)
-            out.push_back({"swatch " + std::to_string(i + 1), CommandBarSheetLayout::swatch(getBounds(), i),
-                           [this, i] { pickSwatch(i); }});
+        const Rect area = gridArea();
+        const SkinLayout* layout = forms.swatches(area, count);
+        for (int32 i = 0; layout && i < count; i++)
+            if (const Rect rect = frameIn(*layout, "swatch " + std::to_string(i + 1), {area.left, area.top}); !rect.isEmpty())
+                out.push_back({"swatch " + std::to_string(i + 1), rect, [this, i] { pickSwatch(i); }});
         return out;
     }
     void drawSwatches(IGraphicsPort& port) {
@@ -819,10 +976,9 @@ private:
         invalidateAll();
     }
     std::vector<Part> renameParts() {
-        const Rect bounds = getBounds();
-        return {{"entry", CommandBarSheetLayout::entry(bounds), [this] { tapEntry(); }},
-                {"ok", CommandBarSheetLayout::tool(bounds, 1), [this] { commitRename(); }},
-                {"cancel", CommandBarSheetLayout::tool(bounds, 0), [this] { renaming.reset(); }}};
+        return {{"entry", sheetFrame("entry"), [this] { tapEntry(); }},
+                {"ok", sheetFrame("ok"), [this] { commitRename(); }},
+                {"cancel", sheetFrame("cancel"), [this] { renaming.reset(); }}};
     }
     // A tap in the line places its caret; a second one soon after selects the word.
     void tapEntry() {
@@ -830,20 +986,19 @@ private:
         auto measure = adopt(CreateCairoImagePort(1, 1, 1));
         if (!renaming || !measure)
             return;
-        const Rect entry = CommandBarSheetLayout::entry(getBounds());
+        const Rect entry = sheetFrame("entry");
         renaming->entry.tap(renaming->entry.offsetAt(*measure, entry, fontOf(18), pointer.x), pointer.x,
                             GetSignalHandler()->getTime());
         invalidateAll();
     }
     void drawRename(IGraphicsPort& port) {
-        const Rect bounds = getBounds();
-        port.fillRect({0, CommandBarSheetLayout::kTabHeight, bounds.right, CommandBarSheetLayout::kTabHeight + CommandBarSheetLayout::kToolHeight + CommandBarSheetLayout::kGap},
-                      theme.background);
-        const Rect entry = CommandBarSheetLayout::entry(bounds);
+        // Over the tool row the bar showed beneath.
+        port.fillRect(sheetFrame("tools"), theme.background);
+        const Rect entry = sheetFrame("entry");
         port.fillRoundRect(entry, 8, 8, theme.row);
         renaming->entry.draw(port, entry, fontOf(18), theme.text, theme.accent);
-        paintFace(port, CommandBarSheetLayout::tool(bounds, 1), "OK", theme.buttonActive, true, 16);
-        paintFace(port, CommandBarSheetLayout::tool(bounds, 0), "Cancel", theme.button, true, 16);
+        paintFace(port, sheetFrame("ok"), "OK", theme.buttonActive, true, 16);
+        paintFace(port, sheetFrame("cancel"), "Cancel", theme.button, true, 16);
     }
 
     // Moves: a button onto another cell, a tab onto another tab.
@@ -897,6 +1052,73 @@ private:
         menuAt = where;
         invalidateAll();
     }
+    // The tabs without room as the rows of a menu under "more tabs"; a tap on one shows its page.
+    void openTabsMenu() {
+        const SkinLayout* layout = sheetLayout();
+        AutoPtr<IContextMenu> made = layout ? adopt(CreateContextMenu(nullptr)) : AutoPtr<IContextMenu>();
+        if (!made)
+            return;
+        const std::vector<ICommandBarItem*> all = groups();
+        auto tabs = adopt(new TabHandler(*this));
+        for (const std::string& name : layout->droppedOf("tabs")) {
+            const int32 index = std::atoi(name.c_str() + 4) - 1;
+            const String title = index < int32(all.size()) ? barText(*all[size_t(index)], "title") : String::fromASCII("Add Page");
+            made->addCommandItem(title, CString("Pages"), CString(name.c_str()), static_cast<ICommandHandler*>(tabs.get()));
+        }
+        if (made->countItems() == 0)
+            return;
+        const Rect more = sheetFrame("more tabs");
+        menu = std::move(made);
+        menuAt = {more.left, more.bottom};
+        invalidateAll();
+    }
+    // The cells without room as the rows of a menu under "more buttons"; a tap on one acts as a
+    // tap on its cell.
+    void openCellsMenu() {
+        const Rect area = gridArea();
+        const SkinLayout* layout = gridLayout({0, 0, area.getWidth(), area.getHeight()}, getScaleY());
+        AutoPtr<IContextMenu> made = layout ? adopt(CreateContextMenu(nullptr)) : AutoPtr<IContextMenu>();
+        if (!made)
+            return;
+        const std::vector<ICommandBarItem*> shown = buttons();
+        auto cells = adopt(new TabHandler(*this));
+        for (const std::string& name : layout->droppedOf("cells")) {
+            const int32 index = std::atoi(name.c_str() + 5) - 1;
+            const String title = index < int32(shown.size()) ? barText(*shown[size_t(index)], "title") : String::fromASCII("Add Button");
+            made->addCommandItem(title, CString("Cells"), CString(name.c_str()), static_cast<ICommandHandler*>(cells.get()));
+        }
+        if (made->countItems() == 0)
+            return;
+        const Rect more = frameInGrid(moreCellFrame({0, 0, area.getWidth(), area.getHeight()}, getScaleY()), area);
+        menu = std::move(made);
+        menuAt = {more.left, more.top};
+        invalidateAll();
+    }
+    // "cell N": the shown page's button N, or the "+" cell after the last button.
+    void pressCell(const std::string& name) {
+        const int32 index = name.rfind("cell ", 0) == 0 ? std::atoi(name.c_str() + 5) - 1 : -1;
+        const std::vector<ICommandBarItem*> shown = buttons();
+        if (index >= 0 && index < int32(shown.size())) {
+            AutoPtr<ICommandBarItem> item = share(shown[size_t(index)]);
+            press(*item);
+        } else if (ICommandBarItem* addItem = isEditing() ? placeholder(shownGroup(), "AddItem") : nullptr;
+                   addItem && index == int32(shown.size())) {
+            barCommand("addItem:" + barUTF8(*addItem, "id"));
+        }
+        invalidateAll();
+    }
+    // "tab N": the bar's page N, or the "+" tab after the last page.
+    void showTab(const std::string& name) {
+        const int32 index = name.rfind("tab ", 0) == 0 ? std::atoi(name.c_str() + 4) - 1 : -1;
+        const int32 count = int32(groups().size());
+        if (index >= 0 && index < count) {
+            page = index;
+        } else if (ICommandBarItem* addGroup = isEditing() ? placeholder(model ? model->getRootItem() : nullptr, "AddGroup") : nullptr;
+                   addGroup && index == count) {
+            barCommand("addGroup:" + barUTF8(*addGroup, "id"));
+        }
+        invalidateAll();
+    }
     void closeMenu() {
         if (!menu)
             return;
@@ -906,9 +1128,18 @@ private:
     std::vector<Part> menuParts() {
         std::vector<Part> out;
         const int32 count = menu->countItems();
+        const SkinLayout* layout = forms.menu(count);
+        if (!layout)
+            return out;
+        // The menu at the press, moved inside the sheet as far as it has to.
+        const Rect bounds = getBounds();
+        const LayoutSize size = layout->getSize();
+        const int32 gap = CommandBarSheetLayout::kGap;
+        const Point at{std::max(gap, std::min(menuAt.x, bounds.getWidth() - gap - size.width)),
+                       std::max(gap, std::min(menuAt.y, bounds.getHeight() - gap - size.height))};
         for (int32 i = 0; i < count; i++)
-            out.push_back({"menu " + std::to_string(i + 1),
-                           CommandBarSheetLayout::menuRow(getBounds(), menuAt, i, count), [this, i] { runMenuItem(i); }});
+            if (const Rect rect = frameIn(*layout, "row " + std::to_string(i + 1), at); !rect.isEmpty())
+                out.push_back({"menu " + std::to_string(i + 1), rect, [this, i] { runMenuItem(i); }});
         return out;
     }
     void runMenuItem(int32 index) {
@@ -930,16 +1161,27 @@ private:
         }
     }
 
-    // The command list over the whole sheet.
+    // The command list over the whole sheet: its bar, and its rows in the list scrolled.
+    Rect chooserFrame(std::string_view name) {
+        const SkinLayout* layout = forms.chooser(getBounds());
+        return layout ? frameIn(*layout, name) : Rect();
+    }
+    Rect chooserRow(int32 index) {
+        const Rect list = chooserFrame("commands");
+        const int32 top = list.top + index * CommandBarSheetLayout::kRowHeight - chooser->scroll.getOffset();
+        return {list.left, top, list.right, top + CommandBarSheetLayout::kRowHeight - 4};
+    }
+    // The list shows whole rows only: a row scrolled partly out of it is neither drawn nor a part.
+    static bool wholeIn(const Rect& row, const Rect& list) { return row.top >= list.top && row.bottom <= list.bottom; }
     std::vector<Part> chooserParts() {
         std::vector<Part> out;
-        const Rect bounds = getBounds();
-        out.push_back({"cancel", CommandBarSheetLayout::chooserCancel(bounds), [this] { finishChoice(nullptr); }});
-        const Rect list = CommandBarSheetLayout::chooserList(bounds);
+        if (const Rect cancel = chooserFrame("cancel"); !cancel.isEmpty())
+            out.push_back({"cancel", cancel, [this] { finishChoice(nullptr); }});
+        const Rect list = chooserFrame("commands");
         for (int32 i = 0; i < int32(chooser->rows.size()); i++) {
             const ChooserRow& row = chooser->rows[size_t(i)];
-            const Rect rect = CommandBarSheetLayout::chooserRow(bounds, i, chooser->scroll.getOffset());
-            if (!row.command || rect.bottom <= list.top || rect.top >= list.bottom)
+            const Rect rect = chooserRow(i);
+            if (!row.command || !wholeIn(rect, list))
                 continue;
             const Tessaly::CommandDescription command = *row.command;
             out.push_back({std::string("command ") + command.category.text() + "/" + command.name.text(), rect,
@@ -950,7 +1192,7 @@ private:
     // How far the command list scrolls.
     int32 chooserLimit() {
         return ListScroll::limit(int32(chooser->rows.size()) * CommandBarSheetLayout::kRowHeight,
-                                 CommandBarSheetLayout::chooserList(getBounds()).getHeight());
+                                 chooserFrame("commands").getHeight());
     }
     void finishChoice(const Tessaly::CommandDescription* command) {
         if (!chooser)
@@ -962,20 +1204,21 @@ private:
     void drawChooser(IGraphicsPort& port) {
         const Rect bounds = getBounds();
         port.fillRect(bounds, theme.background);
+        const Rect list = chooserFrame("commands");
         for (int32 i = 0; i < int32(chooser->rows.size()); i++) {
             const ChooserRow& row = chooser->rows[size_t(i)];
-            const Rect rect = CommandBarSheetLayout::chooserRow(bounds, i, chooser->scroll.getOffset());
-            if (rect.bottom <= CommandBarSheetLayout::chooserList(bounds).top || rect.top >= bounds.bottom)
+            const Rect rect = chooserRow(i);
+            if (!wholeIn(rect, list))
                 continue;
             if (!row.command)
-                port.drawString(rect, textOf(row.title), fontOf(16, Font::kBold), theme.dimText, kAlignLeft | kAlignVCenter);
+                drawFitted(port, rect, row.title, fontOf(16, Font::kBold), theme.dimText, kAlignLeft | kAlignVCenter);
             else
                 paintFace(port, rect, row.title, row.current ? theme.buttonActive : theme.row, false, 16);
         }
-        port.fillRect({0, 0, bounds.right, CommandBarSheetLayout::chooserList(bounds).top}, theme.bar);
-        port.drawString({CommandBarSheetLayout::kGap, 0, CommandBarSheetLayout::chooserCancel(bounds).left, CommandBarSheetLayout::kTabHeight},
-                        textOf("Select Command"), fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
-        paintFace(port, CommandBarSheetLayout::chooserCancel(bounds), "Cancel", theme.button, true, 16);
+        port.fillRect(chooserFrame("chooser bar"), theme.bar);
+        drawFitted(port, chooserFrame("heading"), "Select Command", fontOf(20, Font::kBold), theme.text,
+                   kAlignLeft | kAlignVCenter);
+        paintFace(port, chooserFrame("cancel"), "Cancel", theme.button, true, 16);
     }
 
     template <class T>
@@ -985,6 +1228,11 @@ private:
 };
 
 tresult CommandBarSheet::Sheet::RenameHandler::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ICommandHandler)
+    return Object::queryInterface(iid, object);
+}
+
+tresult CommandBarSheet::Sheet::TabHandler::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, ICommandHandler)
     return Object::queryInterface(iid, object);
 }

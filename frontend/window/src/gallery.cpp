@@ -5,6 +5,10 @@
 #include "quorix/demo/dawdemo.h"
 #include "quorix/discovery/controlpanel.h"
 #include "quorix/system/system.h"
+#include "tessaly/daw/dawclient.h"
+#include "tessaly/daw/musicinput.h"
+#include "tessaly/views/scale/pitchscale.h"
+#include "tessaly/window/commandbarview.h"
 
 namespace Quorix {
 
@@ -53,8 +57,9 @@ void fillGalleryHostPage(HostPageModel& page) {
 }
 
 AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error) {
-    if (options.page != "start" && options.page != "host") {
-        fail(error, Error::kCannotOpen, "no page \"" + options.page + "\" (pages: start, host)");
+    const bool clientPage = options.page == "keyboard" || options.page == "commands";
+    if (options.page != "start" && options.page != "host" && !clientPage) {
+        fail(error, Error::kCannotOpen, "no page \"" + options.page + "\" (pages: start, host, keyboard, commands)");
         return {};
     }
     auto port = adopt(CreateCairoImagePort(options.width, options.height, options.scale));
@@ -68,8 +73,29 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
     PageContent content({0, 0, options.width, options.height}, PageActions());
     content.setTheme(PageTheme::make(options.dark));
     setPageContentScale(content.getRoot(), options.scale);
+    // The keyboard page and the command bar sheet of a DAW client that no host has answered
+    // yet: its music input, its built-in command bar.
+    AutoPtr<Tessaly::DAWClientComponent> client;
+    CommandBarSheet sheet;
+    if (clientPage) {
+        client = adopt(new Tessaly::DAWClientComponent);
+        client->initialize(nullptr);
+        GetSignalHandler()->flush();
+        HostPageModel host = readHostPage(*client, nullptr);
+        host.title = "Evening Session";
+        content.showHostPage(host, client.get());
+    }
     if (options.page == "start") {
         content.showStartPage(makeGalleryStartPage());
+    } else if (options.page == "keyboard") {
+        content.showKeyboardPage(readKeyboardPage(*client));
+        // Middle C held: a pressed key.
+        if (Tessaly::MusicInputComponent* input = client->getMusicInput())
+            input->getKeyboard().pressKey(60);
+    } else if (options.page == "commands") {
+        sheet.open(client.get(), content.getRoot(), {0, PageLayout::kBarHeight, options.width, options.height},
+                   content.getTheme());
+        GetSignalHandler()->flush();
     } else {
         auto demo = adopt(new DAWDemoComponent);
         // Its tree is the page's panel: the faders travel along its volumes' curves.
@@ -80,6 +106,13 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
         GetSignalHandler()->flush();
     }
     content.draw(*port, true);
+    if (client) {
+        sheet.close();
+        if (Tessaly::MusicInputComponent* input = client->getMusicInput())
+            input->releaseAllKeys();
+        client->terminate();
+        GetSignalHandler()->flush();
+    }
     return port;
 }
 

@@ -13,11 +13,11 @@ namespace Quorix {
 
 namespace {
 
-// The space between the last note line and the note labels.
-Rect keyboardControlArea(const Rect& page) {
-    const Rect last = PageLayout::lastNoteText(page);
-    return {page.left + PageLayout::kMargin, last.bottom + PageLayout::kMargin / 2, page.right - PageLayout::kMargin,
-            PageLayout::noteLabels(page).top - PageLayout::kMargin};
+constexpr char kKeyboardForm[] = "Window/KeyboardPage";
+
+// The frame of the keyboard page's control of that name, empty when it has no room.
+Rect keyboardFrame(const Rect& page, std::string_view name) {
+    return pageFormFrame(kKeyboardForm, page, name);
 }
 
 // The painter of a control that holds a view of its own (the keyboard, its labels): a control
@@ -31,9 +31,6 @@ PageControl::Painter childPainter(PageControl& control) {
     };
 }
 
-constexpr int32 kPadColumns = 4;
-constexpr int32 kPadGap = 8;
-constexpr int32 kZoomButtonWidth = 48;
 constexpr float kZoomStep = 1.25f;
 
 }  // namespace
@@ -43,40 +40,29 @@ Rect PageLayout::keyboardButton(const Rect& page) {
 }
 
 Rect PageLayout::lastNoteText(const Rect& page) {
-    const int32 top = page.top + kBarHeight + kMargin / 2;
-    return {page.left + kMargin, top, page.right - kMargin - 2 * (kZoomButtonWidth + kMargin / 2), top + kButtonHeight};
+    return keyboardFrame(page, "last note");
 }
 
 Rect PageLayout::keyboard(const Rect& page) {
-    const int32 height = std::clamp((page.getHeight() - kBarHeight) * 2 / 5, 80, kKeyboardHeight);
-    return {page.left + kMargin, page.bottom - kMargin - height, page.right - kMargin, page.bottom - kMargin};
+    return keyboardFrame(page, "keys");
 }
 
 Rect PageLayout::noteLabels(const Rect& page) {
-    const Rect keys = keyboard(page);
-    return {keys.left, keys.top - kNoteLabelHeight, keys.right, keys.top};
+    return keyboardFrame(page, "note labels");
 }
 
 Rect PageLayout::padCell(const Rect& page, int32 index) {
-    const Rect area = keyboardControlArea(page);
-    const int32 cell = std::max(16, std::min(80, (area.getHeight() - 3 * kPadGap) / 4));
-    const int32 column = index % kPadColumns;
-    const int32 row = index / kPadColumns;
-    const int32 left = area.left + column * (cell + kPadGap);
-    const int32 top = area.top + row * (cell + kPadGap);
-    return {left, top, left + cell, top + cell};
+    return keyboardFrame(page, "pad " + std::to_string(index + 1));
 }
 
 Rect PageLayout::velocitySlider(const Rect& page) {
-    const Rect area = keyboardControlArea(page);
-    const int32 left = padCell(page, kPadColumns - 1).right + 2 * kMargin;
-    return {left, area.top, left + kSliderWidth, area.bottom};
+    return keyboardFrame(page, "velocity");
 }
 
 Rect PageLayout::wheel(const Rect& page, int32 index) {
-    const Rect velocity = velocitySlider(page);
-    const int32 left = velocity.right + kMargin + index * (kSliderWidth + kMargin);
-    return {left, velocity.top, left + kSliderWidth, velocity.bottom};
+    return index == int32(Wheel::kPitchBend) ? keyboardFrame(page, "pitchbend")
+           : index == int32(Wheel::kModulation) ? keyboardFrame(page, "modulation")
+                                                : Rect();
 }
 
 float PageLayout::sliderValueAt(const Rect& slider, int32 y) {
@@ -98,12 +84,21 @@ void PageContent::showKeyboardPage(const KeyboardPageModel& model) {
 
 void PageContent::buildKeyboardPage() {
     auto never = [](const HostPageModel&) { return false; };
-    PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
-    bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, hostModel.title); };
+    auto frame = [this](std::string_view name) { return keyboardFrame(pageRect, name); };
+    const Rect barFrame = frame("title");
+    PageControl& bar = addControl("title", barFrame);
+    bar.painter = [this, barFrame](IGraphicsPort& port, const Rect& bounds) {
+        port.fillRect(bounds, theme.bar);
+        Rect heading = keyboardFrame(pageRect, "heading");
+        if (heading.isEmpty())
+            return;
+        heading.offset(-barFrame.left, -barFrame.top);
+        drawFitted(port, heading, hostModel.title, fontOf(20, Font::kBold), theme.text, kAlignCenter);
+    };
     bar.changed = [this](const HostPageModel& before) { return before.title != hostModel.title; };
 
-    auto button = [this, never](const std::string& name, const Rect& size, const char* label, std::function<void()> act) {
-        PageControl& control = addControl(name, size);
+    auto button = [this, never, &frame](const char* name, const char* label, std::function<void()> act) {
+        PageControl& control = addControl(name, frame(name));
         control.painter = [this, label](IGraphicsPort& port, const Rect& bounds) { paintButton(port, bounds, label, false); };
         control.changed = never;
         control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
@@ -111,28 +106,30 @@ void PageContent::buildKeyboardPage() {
                 act();
         };
     };
-    button("mixer", PageLayout::backButton(pageRect), "Mixer", [this] {
+    button("mixer", "Mixer", [this] {
         if (actions.closeKeyboard)
             actions.closeKeyboard();
     });
 
-    PageControl& last = addControl("last note", PageLayout::lastNoteText(pageRect));
+    PageControl& last = addControl("last note", frame("last note"));
     last.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-        drawFitted(port,bounds, "Last note: " + (keyboardPage.lastNote.empty() ? "-" : keyboardPage.lastNote),
-                        fontOf(16), theme.text, kAlignLeft | kAlignVCenter);
+        drawFitted(port, bounds, "Last note: " + (keyboardPage.lastNote.empty() ? "-" : keyboardPage.lastNote),
+                   fontOf(16), theme.text, kAlignLeft | kAlignVCenter);
     };
     last.changed = never;
 
     for (int32 index = 0; index < int32(keyboardPage.pads.size()); index++) {
         PageControl& pad = addControl("pad " + std::to_string(index + 1), PageLayout::padCell(pageRect, index));
         pad.painter = [this, index](IGraphicsPort& port, const Rect& bounds) {
+            // A held pad is lit as an active button, its texts in white.
             const PadCell& cell = keyboardPage.pads[size_t(index)];
-            port.fillRoundRect(bounds, 8, 8, cell.pressed ? theme.accent : theme.button);
+            port.fillRoundRect(bounds, 8, 8, cell.pressed ? theme.buttonActive : theme.button);
+            const Color white(0xFF, 0xFF, 0xFF);
             const int32 half = bounds.getHeight() / 2;
-            drawFitted(port,{0, 0, bounds.right, half + 4}, std::to_string(index + 1),
-                            fontOf(16, Font::kBold), theme.text, kAlignCenter);
-            drawFitted(port,{0, half, bounds.right, bounds.bottom}, cell.noteName, fontOf(11),
-                            theme.dimText, kAlignCenter);
+            drawFitted(port, {0, 0, bounds.right, half + 4}, std::to_string(index + 1), fontOf(16, Font::kBold),
+                       cell.pressed ? white : theme.text, kAlignCenter);
+            drawFitted(port, {0, half, bounds.right, bounds.bottom}, cell.noteName, fontOf(11),
+                       cell.pressed ? white : theme.dimText, kAlignCenter);
         };
         pad.changed = never;
         pad.mouse = [this, index](const MouseEvent& event, const Rect&) {
@@ -145,7 +142,7 @@ void PageContent::buildKeyboardPage() {
         };
     }
 
-    PageControl& velocity = addControl("velocity", PageLayout::velocitySlider(pageRect));
+    PageControl& velocity = addControl("velocity", frame("velocity"));
     velocity.painter = [this](IGraphicsPort& port, const Rect& bounds) {
         paintSlider(port, bounds, "Velocity", keyboardPage.velocity, false);
     };
@@ -179,20 +176,29 @@ void PageContent::buildKeyboardPage() {
         return;
     if (!keyboardStyle) {
         // The top quarter of the keyboard scrolls it; a slide over the keys plays each in turn.
+        // The labels over the keys name them: the keys carry no names of their own, which the
+        // keyboard's edge would cut.
         keyboardStyle = adopt(CreateVisualStyle(CString("PageKeyboard")));
+        keyboardStyle->setMetric(CString("notext"), 1);
         keyboardStyle->setMetric(CString("scroll.section"), 0.25f);
         keyboardStyle->setMetric(CString("glissando"), 1);
         keyboardStyle->setMetric(CString("centeronsize"), 1);
     }
     keyboardStyle->setColor(CString("scroll.overlay"), Color(0x80, 0x80, 0x80, 0x40));
     keyboardStyle->setColor(CString("scroll.overlay.pressed"), Color(0x80, 0x80, 0x80, 0x80));
-    keyboardStyle->setColor(CString("textcolor"), theme.dimText);
-    keyboardStyle->setFont(CString("textfont"), fontOf(11));
+    // The octave labels stand on the page: its dimmed text.
+    auto labelStyle = adopt(CreateVisualStyle(CString("PageKeyboardLabels")));
+    labelStyle->setColor(CString("textcolor"), theme.dimText);
+    labelStyle->setFont(CString("textfont"), fontOf(11));
 
-    const Rect keysRect = PageLayout::keyboard(pageRect);
+    const Rect keysRect = frame("keys");
+    const Rect labelsRect = frame("note labels");
+    if (keysRect.isEmpty())
+        return;
     AutoPtr<IView> keys = makeKeyboardView(*tree, kKeyboardView, {0, 0, keysRect.getWidth(), keysRect.getHeight()});
-    const Rect labelsRect = PageLayout::noteLabels(pageRect);
-    AutoPtr<IView> labels = makeKeyboardView(*tree, kKeyboardDisplay, {0, 0, labelsRect.getWidth(), labelsRect.getHeight()});
+    AutoPtr<IView> labels =
+        labelsRect.isEmpty() ? AutoPtr<IView>()
+                             : makeKeyboardView(*tree, kKeyboardDisplay, {0, 0, labelsRect.getWidth(), labelsRect.getHeight()});
     if (!keys)
         return;
     Tessaly::PitchScale* scale = nullptr;
@@ -218,7 +224,7 @@ void PageContent::buildKeyboardPage() {
             tracker->release(copy);
     };
     if (labels) {
-        labels->setVisualStyle(keyboardStyle.get());
+        labels->setVisualStyle(labelStyle.get());
         PageControl& labelsControl = addControl("note labels", labelsRect);
         labelsControl.changed = never;
         labelsControl.getView()->addChild(labels.get());
@@ -228,12 +234,8 @@ void PageContent::buildKeyboardPage() {
     // Zoom: more or fewer keys across the keyboard.
     if (scale) {
         AutoPtr<Tessaly::PitchScale> held = share(scale);
-        const Rect last = PageLayout::lastNoteText(pageRect);
-        const Rect zoomOut{last.right + PageLayout::kMargin / 2, last.top, last.right + PageLayout::kMargin / 2 + kZoomButtonWidth,
-                           last.bottom};
-        const Rect zoomIn = Rect(zoomOut).offset(kZoomButtonWidth + PageLayout::kMargin / 2, 0);
-        button("zoom out", zoomOut, "-", [held] { held->setZoomFactor(held->getZoomFactor() * kZoomStep); });
-        button("zoom in", zoomIn, "+", [held] { held->setZoomFactor(held->getZoomFactor() / kZoomStep); });
+        button("zoom out", "-", [held] { held->setZoomFactor(held->getZoomFactor() * kZoomStep); });
+        button("zoom in", "+", [held] { held->setZoomFactor(held->getZoomFactor() / kZoomStep); });
     }
 }
 

@@ -84,8 +84,14 @@ void TextEntry::moveCaret(size_t offset, bool extend) {
         anchor = caret;
 }
 
+int32 TextEntry::scrollOf(IGraphicsPort& port, const Rect& bounds, const Font& font) const {
+    const int32 room = bounds.getWidth() - 2 * kInset;
+    const int32 before = port.measureString(String::fromUTF8(text.substr(0, caret).c_str()), font).x;
+    return std::max(0, before + kCaretWidth - room);
+}
+
 size_t TextEntry::offsetAt(IGraphicsPort& port, const Rect& bounds, const Font& font, int32 x) const {
-    const int32 wanted = x - (bounds.left + kInset);
+    const int32 wanted = x - (bounds.left + kInset) + scrollOf(port, bounds, font);
     size_t best = 0;
     int32 bestDistance = wanted < 0 ? -wanted : wanted;
     for (size_t offset = next(0); offset <= text.size() && offset > 0; offset = next(offset)) {
@@ -219,18 +225,31 @@ void TextEntry::draw(IGraphicsPort& port, const Rect& bounds, const Font& font, 
     const Rect inner{bounds.left + kInset, bounds.top, bounds.right - kInset, bounds.bottom};
     const int32 height = int32(font.size * 1.3f);
     const int32 top = bounds.top + (bounds.getHeight() - height) / 2;
+    const String whole = String::fromUTF8(text.c_str());
+    const int32 width = port.measureString(whole, font).x;
+    // A text longer than the entry moves left as far as the caret needs, cut at the entry's
+    // inner edges: it never runs over what stands beside the entry.
+    const bool overflows = width > inner.getWidth();
+    const int32 left = inner.left - scrollOf(port, bounds, font);
     auto xOf = [&](size_t offset) {
         const int32 before = port.measureString(String::fromUTF8(text.substr(0, offset).c_str()), font).x;
-        return std::min(inner.left + before, inner.right);
+        return std::clamp(left + before, inner.left, inner.right);
     };
+    if (overflows) {
+        port.saveState();
+        port.addClip(inner);
+    }
     // The selection beneath the text, in the caret's colour made lighter.
     if (hasSelection()) {
         const Color selection(caretColor.getRed(), caretColor.getGreen(), caretColor.getBlue(), kSelectionAlpha);
         port.fillRect({xOf(getSelectionStart()), top, xOf(getSelectionEnd()), top + height}, selection);
     }
-    port.drawString(inner, String::fromUTF8(text.c_str()), font, textColor, kAlignLeft | kAlignVCenter);
-    const int32 x = xOf(caret);
-    port.fillRect({x, top, x + 2, top + height}, caretColor);
+    const Rect line = overflows ? Rect(left, inner.top, left + width, inner.bottom) : inner;
+    port.drawString(line, whole, font, textColor, kAlignLeft | kAlignVCenter);
+    const int32 x = std::min(xOf(caret), inner.right - kCaretWidth);
+    port.fillRect({x, top, x + kCaretWidth, top + height}, caretColor);
+    if (overflows)
+        port.restoreState();
 }
 
 }  // namespace Quorix

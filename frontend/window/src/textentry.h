@@ -11,6 +11,9 @@
 //     switch (entry.handleKey(event)) { case TextEntry::kCommit: rename(entry.getText()); ... }
 //     entry.tap(entry.offsetAt(port, rect, font, x), nowMs);
 //     entry.draw(port, rect, font, textColor, caretColor);   // the selection in caretColor, lighter
+//
+// A text longer than its place moves left as the caret goes right, and is cut at the place's
+// inner edges.
 #pragma once
 
 #include <algorithm>
@@ -38,8 +41,10 @@ public:
     // ms between two taps that make a double tap, and how far apart (in pixels) they may be.
     static constexpr int64 kDoubleTapTime = 400;
     static constexpr int32 kDoubleTapDistance = 12;
-    // Pixels between the bounds' left edge and the text.
+    // Pixels between the bounds' left and right edges and the text.
     static constexpr int32 kInset = 8;
+    // The caret bar's width.
+    static constexpr int32 kCaretWidth = 2;
     // The opacity of the selection's colour.
     static constexpr uint8 kSelectionAlpha = 0x60;
 
@@ -69,7 +74,8 @@ public:
     // within kDoubleTapTime selects the word there.
     void tap(size_t offset, int32 x, int64 now);
 
-    // The text in bounds, left aligned, with the caret as a bar.
+    // The text in bounds, left aligned, with the caret as a bar; a text longer than the bounds
+    // is moved left as far as keeps the caret inside and is cut at the bounds' inner edges.
     void draw(IGraphicsPort& port, const Rect& bounds, const Font& font, const Color& textColor,
               const Color& caretColor) const;
 
@@ -81,6 +87,8 @@ private:
     int32 lastTapX = 0;
     bool tapped = false;
 
+    // How far the text is moved left so that the caret stays inside bounds.
+    int32 scrollOf(IGraphicsPort& port, const Rect& bounds, const Font& font) const;
     size_t previous(size_t offset) const;
     size_t next(size_t offset) const;
     size_t countCharacters() const;

@@ -387,14 +387,16 @@ void placeLine(LayoutNode& node) {
             lineCross = std::max(lineCross, std::min(axis.cross(child.prefSize), availCross));
             line.push_back(index);
         }
-        // The overflow takes the end of the last line, or a line of its own.
+        // The overflow takes the end of the last line, or a line of its own, which takes room
+        // across like any other.
         if (reserve > 0 && !line.empty() && lineMain + reserve > availMain)
             closeLine();
-        if (reserve > 0 && line.empty())
-            lineCross = std::max(lineCross, std::min(axis.cross(overflow->prefSize), availCross));
-        closeLine();
-        if (reserve > 0 && lines.empty())
+        if (reserve > 0 && line.empty()) {
+            crossUsed += std::min(axis.cross(overflow->prefSize), availCross) + (lines.empty() ? 0 : spacing);
             lines.emplace_back();
+        } else {
+            closeLine();
+        }
         return crossUsed <= availCross;
     };
     while (!arrange()) {

@@ -16,6 +16,7 @@
 
 #include "golden_image.h"
 #include "memory_network.h"
+#include "page_fit_checks.h"
 #include "pagecontrol.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/gui/commandbar.h"
@@ -208,8 +209,8 @@ protected:
     }
 };
 
-// Twelve pages as tabs of 84 across the sheet, the grid below the tools: rows of
-// (472 - 47) / 4 = 106 pixels (scale 106 / 111), six columns of 169 on 1024 pixels.
+// Twelve pages as tabs of 76 or 77 across the sheet, the grid below the tools: rows of
+// (464 - 47) / 4 = 104 pixels (scale 104 / 111), six columns of 160 on 1024 pixels.
 TEST_F(CommandBarSheetTest, TabsAndButtonsAreWhereTheLayoutPutsThemInTheBarsColours) {
     const PageTheme& theme = content.getTheme();
     struct Case {
@@ -218,13 +219,13 @@ TEST_F(CommandBarSheetTest, TabsAndButtonsAreWhereTheLayoutPutsThemInTheBarsColo
         uint32 color;
     };
     const Case cases[] = {
-        {"tab 1", {8, 64, 84, 112}, 0xFF88816Cu},  // the first page's colour (once the host sent none)
-        {"tab 12", {932, 64, 1008, 112}, 0xFF3D6582u},
-        {"button 1", {8, 176, 169, 274}, 0xFF88816Cu},
-        {"button 6", {853, 176, 1014, 274}, 0xFF88816Cu},
-        {"button 7", {8, 282, 169, 380}, 0xFF88816Cu},
-        {"close", {888, 120, 1016, 168}, theme.button.argb},
-        {"edit", {752, 120, 880, 168}, theme.button.argb},
+        {"tab 1", {8, 64, 84, 108}, 0xFF88816Cu},  // the first page's colour (once the host sent none)
+        {"tab 12", {939, 64, 1016, 108}, 0xFF3D6582u},
+        {"button 1", {8, 184, 168, 288}, 0xFF88816Cu},
+        {"button 6", {848, 184, 1008, 288}, 0xFF88816Cu},
+        {"button 7", {8, 296, 168, 400}, 0xFF88816Cu},
+        {"close", {888, 124, 1016, 168}, theme.button.argb},
+        {"edit", {752, 124, 880, 168}, theme.button.argb},
     };
     // The first start copies the default pages without their colours: give them theirs.
     Component* inspector = commands().findChildComponent(String::fromASCII("inspector"));
@@ -241,6 +242,51 @@ TEST_F(CommandBarSheetTest, TabsAndButtonsAreWhereTheLayoutPutsThemInTheBarsColo
     EXPECT_TRUE(sheet.findPart("add page").isEmpty()) << "edit mode only";
     EXPECT_TRUE(sheet.findPart("add button").isEmpty());
     EXPECT_TRUE(sheet.findPart("colour").isEmpty());
+}
+
+// The window turned upright with the sheet open: the sheet's parts move to the places its form
+// gives them at the new size, the grid's cells are drawn there and a tap there sends.
+TEST_F(CommandBarSheetTest, TheOpenSheetFollowsANewSize) {
+    content.setSize(480, 800);
+    wait(50);  // the layout view scales the grid
+    const Rect window{0, 0, 480, 800};
+    std::vector<Rect> shown;
+    for (const std::string& name : sheet.getPartNames()) {
+        const Rect rect = sheet.findPart(name);
+        EXPECT_EQ(rect.intersected(window), rect) << name;
+        EXPECT_GE(rect.getWidth(), 44) << name;
+        EXPECT_GE(rect.getHeight(), 44) << name;
+        shown.push_back(rect);
+    }
+    for (size_t i = 0; i < shown.size(); i++)
+        for (size_t k = i + 1; k < shown.size(); k++)
+            EXPECT_TRUE(shown[i].intersected(shown[k]).isEmpty()) << sheet.getPartNames()[i] << " " << sheet.getPartNames()[k];
+    ASSERT_FALSE(sheet.findPart("button 3").isEmpty());
+    const std::vector<std::pair<Rect, uint32>> faces = drawnFaces();
+    for (const std::string& name : sheet.getPartNames()) {
+        if (name.rfind("button ", 0) != 0)
+            continue;
+        bool drawn = false;
+        for (const auto& face : faces)
+            drawn = drawn || face.first == sheet.findPart(name);
+        EXPECT_TRUE(drawn) << name << ": the cell drawn where the part is";
+    }
+    ICommandBarItem& button = *group(0).getItemAt(0);
+    const size_t before = net.sent.size();
+    tap("button 1");
+    EXPECT_EQ(sentSince(before), (std::vector<Sent>{{attribute(button, "commandCategory"), attribute(button, "commandName")}}));
+}
+
+// A sheet opened at another size than the last shows its cells at once where they stay: the
+// scale kept from the last size does not make them jump when the layout view rescales.
+TEST_F(CommandBarSheetTest, CellsDoNotJumpWhenASheetOpensAtAnotherSize) {
+    sheet.close();
+    content.setSize(480, 800);
+    ASSERT_TRUE(sheet.open(client.get(), content.getRoot(), {0, PageLayout::kBarHeight, 480, 800}, content.getTheme()));
+    const Rect first = sheet.findPart("button 1");
+    ASSERT_FALSE(first.isEmpty());
+    wait(50);  // the layout view rescales the grid
+    EXPECT_EQ(sheet.findPart("button 1"), first);
 }
 
 // A tap sends the button's command; tabs choose the page whose buttons show.
@@ -348,7 +394,7 @@ TEST_F(CommandBarSheetTest, RecolouringOffersThePalettesColoursAsSwatches) {
     for (const std::string& name : sheet.getPartNames())
         names.push_back(name);
     ASSERT_EQ(int32(names.size()), count) << "nothing else takes a tap meanwhile";
-    const int32 top = PageLayout::kBarHeight + CommandBarSheetLayout::kTabHeight + CommandBarSheetLayout::kToolHeight + 8;
+    const int32 top = PageLayout::kBarHeight + 2 * 60 + 8;  // below the rows of the tabs and the tools, 60 high
     for (int32 i = 0; i < count; i++) {
         const std::string name = "swatch " + std::to_string(i + 1);
         EXPECT_EQ(names[size_t(i)], name);
@@ -475,9 +521,9 @@ TEST_F(CommandBarChoiceTest, ATapInEditModeChoosesTheButtonsCommand) {
     ASSERT_TRUE(sheet.isChoosing());
     EXPECT_TRUE(bar().getSelector()->isChoosing());
     // Categories as headings, then their commands in the host's order, touch-sized rows.
-    EXPECT_EQ(sheet.findPart("command Transport/One"), Rect(8, 176, 1016, 228));
-    EXPECT_EQ(sheet.findPart("command Transport/Two"), Rect(8, 232, 1016, 284));
-    EXPECT_EQ(sheet.findPart("command Marker/One"), Rect(8, 512, 1016, 564));
+    EXPECT_EQ(sheet.findPart("command Transport/One"), Rect(8, 180, 1016, 232));
+    EXPECT_EQ(sheet.findPart("command Transport/Two"), Rect(8, 236, 1016, 288));
+    EXPECT_EQ(sheet.findPart("command Marker/One"), Rect(8, 516, 1016, 568));
     EXPECT_TRUE(sheet.findPart("tab 1").isEmpty()) << "the list covers the sheet";
     tap("command Marker/One");
     EXPECT_FALSE(sheet.isChoosing());
@@ -488,6 +534,51 @@ TEST_F(CommandBarChoiceTest, ATapInEditModeChoosesTheButtonsCommand) {
     const size_t before = net.sent.size();
     tap("button 1");
     EXPECT_EQ(sentSince(before), (std::vector<Sent>{{"Marker", "One"}}));
+}
+
+// The command list and the palette's colours at every window size, dark and light: their parts
+// inside the window, none over another, each a finger wide, every text readable.
+TEST_F(CommandBarChoiceTest, TheCommandListAndTheColoursFitEverySizeInBothSchemes) {
+    // A palette of thirty, when the host gave none: rows of swatches wrap.
+    IParameter* edit = commands().findChildComponent(String::fromASCII("inspector"))->findParameter("editColor");
+    auto palette = queryInterfacePtr<IColorPalette>(queryInterfacePtr<IPaletteProvider>(edit)->getPalette());
+    ASSERT_TRUE(palette);
+    for (uint32 i = uint32(palette->countColors()); i < 30; i++)
+        palette->addColor(Color(0xFF000000u | (i * 0x081018u)));
+    for (const Quorix::Test::FitSize& size : Quorix::Test::kFitSizes) {
+        for (bool dark : {true, false}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark" : " light"));
+            const Rect page{0, 0, size.width, size.height};
+            content.setTheme(PageTheme::make(dark));
+            sheet.setTheme(content.getTheme());
+            content.setSize(size.width, size.height);
+            wait(50);
+            auto expectFit = [&](const char* state, const char* wanted) {
+                SCOPED_TRACE(state);
+                std::vector<std::pair<std::string, Rect>> parts;
+                for (const std::string& name : sheet.getPartNames()) {
+                    parts.emplace_back(name, sheet.findPart(name));
+                    Quorix::Test::expectTouchSized(parts.back().second, name);
+                }
+                Quorix::Test::expectTidyParts(parts, page, {});
+                EXPECT_FALSE(sheet.findPart(wanted).isEmpty()) << wanted;
+                Quorix::Test::expectReadableTexts(content, page);
+            };
+            tap("edit");
+            tap("button 1");
+            ASSERT_TRUE(sheet.isChoosing());
+            expectFit("command list", "command Transport/One");
+            tap("cancel");
+            tap("tab 2");
+            tap("colour");
+            expectFit("colours", "swatch 1");
+            const Point outside(size.width - 4, size.height - 4);
+            mouse(MouseEvent::kMouseDown, outside);
+            mouse(MouseEvent::kMouseUp, outside);
+            ASSERT_TRUE(sheet.findPart("swatch 1").isEmpty());
+            tap("edit");
+        }
+    }
 }
 
 // "Cancel", and the sheet closing meanwhile, leave the button as it was; the next tap opens
@@ -524,18 +615,18 @@ TEST_F(CommandBarChoiceTest, TheListScrollsByADrag) {
     Rect moved = first;
     moved.offset(0, -100);
     EXPECT_EQ(sheet.findPart("command Transport/Two"), moved);
-    // 18 rows of 56 in 520 pixels: 488 at most.
+    // 18 rows of 56 in 508 pixels: 500 at most.
     drag(Point(500, 500), Point(500, 100));
-    EXPECT_EQ(sheet.findPart("command Zoom/Five"), Rect(8, 584, 1016, 636));
+    EXPECT_EQ(sheet.findPart("command Zoom/Five"), Rect(8, 576, 1016, 628));
     drag(Point(500, 200), Point(500, 600));
     drag(Point(500, 200), Point(500, 600));
-    EXPECT_EQ(sheet.findPart("command Transport/One"), Rect(8, 176, 1016, 228));
+    EXPECT_EQ(sheet.findPart("command Transport/One"), Rect(8, 180, 1016, 232));
     EXPECT_TRUE(sheet.isChoosing()) << "a drag chooses nothing";
     // The wheel: a row per line.
     EXPECT_TRUE(sheet.handleWheel(MouseWheelEvent(Point(500, 300), 0, 2)));
-    EXPECT_EQ(sheet.findPart("command Transport/Three"), Rect(8, 176, 1016, 228));
+    EXPECT_EQ(sheet.findPart("command Transport/Three"), Rect(8, 180, 1016, 232));
     sheet.handleWheel(MouseWheelEvent(Point(500, 300), 0, 40));
-    EXPECT_EQ(sheet.findPart("command Zoom/Five"), Rect(8, 584, 1016, 636));
+    EXPECT_EQ(sheet.findPart("command Zoom/Five"), Rect(8, 576, 1016, 628));
     tap("command Zoom/Five");
     EXPECT_EQ(command(*group(0).getItemAt(0)), (std::vector<std::string>{"Zoom", "Five", "Zoom Five"}));
 }
@@ -695,9 +786,9 @@ TEST_F(CommandBarSheetTest, AHeldOrSecondaryPressShowsTheContextMenu) {
     tap("edit");
     const std::string second = attribute(*group(0).getItemAt(1), "title");
     const int32 items = group(0).countItems();
-    // Button 2 is {177, 176, 338, 274}: the menu's rows of 280 by 56 from its middle down.
+    // Button 2 is {176, 184, 336, 288}: the menu's rows of 280 by 56 from its middle down.
     const Point middle = middleOf("button 2");
-    ASSERT_EQ(middle, Point(257, 225));
+    ASSERT_EQ(middle, Point(256, 236));
     bool told = false;
     sheet.setChangeHandler([&told] { told = true; });
     mouse(MouseEvent::kMouseDown, middle);
@@ -708,9 +799,9 @@ TEST_F(CommandBarSheetTest, AHeldOrSecondaryPressShowsTheContextMenu) {
     ASSERT_EQ(sheet.getMenuTitles(), (std::vector<std::string>{"Delete", "Rename"}));
     EXPECT_TRUE(told) << "the window draws the menu without waiting for an event";
     mouse(MouseEvent::kMouseUp, middle);
-    EXPECT_EQ(sheet.findPart("menu 1"), Rect(257, 225, 537, 281));
-    EXPECT_EQ(sheet.findPart("menu 2"), Rect(257, 281, 537, 337));
-    EXPECT_TRUE(drawnWith(Rect(259, 227, 535, 279), content.getTheme().row.argb));
+    EXPECT_EQ(sheet.findPart("menu 1"), Rect(256, 236, 536, 292));
+    EXPECT_EQ(sheet.findPart("menu 2"), Rect(256, 292, 536, 348));
+    EXPECT_TRUE(drawnWith(Rect(258, 238, 534, 290), content.getTheme().row.argb));
     EXPECT_EQ(group(0).countItems(), items) << "the release after the hold runs nothing";
     tap("menu 1");
     EXPECT_TRUE(sheet.getMenuTitles().empty());
@@ -730,7 +821,7 @@ TEST_F(CommandBarSheetTest, AHeldOrSecondaryPressShowsTheContextMenu) {
     mouse(MouseEvent::kMouseDown, tab, kRightButton);
     mouse(MouseEvent::kMouseUp, tab);
     ASSERT_EQ(sheet.getMenuTitles(), (std::vector<std::string>{"Delete Page \"" + attribute(group(11), "title") + "\""}));
-    EXPECT_EQ(sheet.findPart("menu 1"), Rect(736, 88, 1016, 144));
+    EXPECT_EQ(sheet.findPart("menu 1"), Rect(736, 86, 1016, 142));
     const int32 pages = root().countItems();
     mouse(MouseEvent::kMouseDown, outside);
     mouse(MouseEvent::kMouseUp, outside);

@@ -232,6 +232,57 @@ TEST(TextEntryTest, TheSelectionIsDrawnBeneathTheText) {
     EXPECT_EQ(port->countCalls(), 2);
 }
 
+// A text longer than the entry: it moves left as far as keeps the caret inside, is cut at the
+// entry's inner edges, and a tap finds the character drawn under it.
+TEST(TextEntryTest, ALongTextMovesToKeepTheCaretInside) {
+    const Rect bounds(100, 0, 300, 40);
+    const Rect inner(bounds.left + TextEntry::kInset, bounds.top, bounds.right - TextEntry::kInset, bounds.bottom);
+    const Font font;
+    const int32 width = recordingCharacterWidth(font.size);
+    const std::string text(60, 'a');
+    ASSERT_GT(int32(text.size()) * width, inner.getWidth());
+    const Color caretColor(0x40, 0xA0, 0x60);
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        size_t caret;
+    };
+    const Case cases[] = {
+        {"caret at the end", {}, text.size()},
+        {"caret at the start", {kHome}, 0},
+        {"caret in the middle", {kHome, kRight, kRight, kRight}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextEntry entry(text);
+        for (const Key& key : c.keys)
+            entry.handleKey(KeyEvent(KeyEvent::kKeyDown, key.value, key.character, key.modifiers));
+        ASSERT_EQ(entry.getCaret(), c.caret);
+        auto port = adopt(CreateRecordingPort(1));
+        entry.draw(*port, bounds, font, Color(0xFF, 0xFF, 0xFF), caretColor);
+        bool clipped = false;
+        const GraphicsCall* line = nullptr;
+        const GraphicsCall* caret = nullptr;
+        for (int32 i = 0; i < port->countCalls(); i++) {
+            const GraphicsCall* call = port->getCall(i);
+            clipped = clipped || (call->kind == GraphicsCall::kAddClip && call->rect == inner);
+            if (call->kind == GraphicsCall::kDrawString)
+                line = call;
+            if (call->kind == GraphicsCall::kFillRect && call->color == caretColor)
+                caret = call;
+        }
+        EXPECT_TRUE(clipped) << "the text is cut at the entry's inner edges";
+        ASSERT_NE(line, nullptr);
+        ASSERT_NE(caret, nullptr);
+        EXPECT_GE(caret->rect.left, inner.left);
+        EXPECT_LE(caret->rect.right, inner.right) << "the caret inside the entry";
+        // The caret stands after its characters as the text is drawn.
+        EXPECT_EQ(caret->rect.left, line->rect.left + int32(c.caret) * width);
+        // A tap on the caret's place finds the caret's offset.
+        EXPECT_EQ(entry.offsetAt(*port, bounds, font, caret->rect.left), c.caret);
+    }
+}
+
 // The text cannot grow past its limit, however long the typing.
 TEST(TextEntryTest, TheTextStopsAtItsLimit) {
     TextEntry entry(std::string(TextEntry::kMaxCharacters - 1, 'a'));

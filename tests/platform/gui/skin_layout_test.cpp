@@ -256,6 +256,44 @@ TEST(SkinLayout, WrappingRowGoesOnInNewLinesAndDropsWhatDoesNotFitBelow) {
     expectTidy(layout.getRoot());
 }
 
+// A wrapping grid with an overflow: when the last line kept is full, the overflow needs a line
+// of its own, which counts like any other: children go until the overflow fits inside.
+TEST(SkinLayout, AWrappingRowsOverflowTakesALineOfItsOwnWhenTheLastIsFull) {
+    TextSkin skin(R"(<Skin>
+<Form name="Grid" size="0,0,220,250" layout="row" wrap="true" spacing="10" overflow="more">
+  <View name="more" size="0,0,100,50"/>
+  <View name="c1" size="0,0,100,50"/>
+  <View name="c2" size="0,0,100,50"/>
+  <View name="c3" size="0,0,100,50"/>
+  <View name="c4" size="0,0,100,50"/>
+  <View name="c5" size="0,0,100,50"/>
+  <View name="c6" size="0,0,100,50"/>
+  <View name="c7" size="0,0,100,50"/>
+</Form>
+</Skin>)");
+    struct Case {
+        int32 width, height;
+        std::vector<std::string> dropped;
+        Rect more;
+    };
+    const Case cases[] = {
+        // Two a line, three lines of 50: six would fill them, so the sixth goes to make room
+        // for the overflow at the end of the third.
+        {220, 170, {"c6", "c7"}, {110, 120, 210, 170}},
+        {220, 110, {"c4", "c5", "c6", "c7"}, {110, 60, 210, 110}},
+        // Everything fits in four lines: no overflow.
+        {220, 230, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        SkinLayout layout = skin.layout("Grid");
+        layout.setSize(c.width, c.height);
+        EXPECT_EQ(layout.droppedOf("Grid"), c.dropped);
+        EXPECT_EQ(layout.frameOf("more"), c.more);
+        expectTidy(layout.getRoot());
+    }
+}
+
 TEST(SkinLayout, ColumnGivesTheStretchingChildWhatIsLeft) {
     TextSkin skin(kSkin);
     SkinLayout layout = skin.layout("Stack");

@@ -1,7 +1,8 @@
 // The command bar of the shown host as a sheet over its page, below the title bar: the bar's
-// pages as tabs in the colours and with the titles of their groups, a tool row ("Close",
-// "Edit" and, in edit mode, "Colour" and "Delete Page" for the page shown) and the page's
-// buttons as a grid of touch-sized cells in their colours, four rows high at most.
+// pages as tabs in the colours and with the titles of their groups, a tool row (the page's
+// title, "Close", "Edit" and, in edit mode, "Colour", "Delete Page" and "Rename" for the page
+// shown) and the page's buttons as a grid of touch-sized cells in their colours, as many as the
+// grid has room for; the skin's forms place them at any size, a title too long ends in "…".
 //
 // The sheet reaches the bar only through its interfaces: the panel's child "commands" (a
 // Component) with its named objects "commandBar" (ICommandBarModel) and "commandHandler"
@@ -43,43 +44,16 @@ namespace Quorix {
 
 class Component;
 
-// The geometry of the sheet, in its own coordinates.
+// The sheet's measures that are not the skin's: its parts are placed by the skin's forms
+// Window/CommandBar (tabs, tool row, grid) with Window/CommandBar.Tab, .Grid and .Cell,
+// .Swatches and .Swatch, .Menu and .MenuRow, and Window/CommandChooser.
 struct CommandBarSheetLayout {
-    static constexpr int32 kTabHeight = 56;
-    static constexpr int32 kToolHeight = 56;
-    static constexpr int32 kToolWidth = 128;
-    static constexpr int32 kGap = 8;
-    static constexpr int32 kMinTabWidth = 64;
-    static constexpr int32 kMaxTabWidth = 160;
-    static constexpr int32 kMinCellWidth = 160;  // the grid has as many columns as fit
-    static constexpr int32 kRows = 4;
-    static constexpr int32 kButtonHeight = 111;  // at scale 1
-    static constexpr int32 kRowHeight = 56;      // of the command list and the context menu
-    static constexpr int32 kMenuWidth = 280;
-    static constexpr int32 kDragDistance = 8;  // a press that moves further is a drag
-    static constexpr int64 kHoldTime = 500;    // ms: a longer press opens the context menu
-    static constexpr int32 kSwatchSize = 56;   // a colour to pick
-
-    // The tab at index of count tabs across the sheet's width.
-    static Rect tab(const Rect& sheet, int32 index, int32 count);
-    // The tools from the right: 0 "Close", 1 "Edit", 2 "Colour", 3 "Delete Page", 4 "Rename";
-    // while a title is edited 0 "Cancel" and 1 "OK".
-    static Rect tool(const Rect& sheet, int32 fromRight);
-    // The area of the grid (the layout view).
-    static Rect grid(const Rect& sheet);
-    static int32 countColumns(const Rect& grid);
-    // The cell at index of the grid (in the grid's coordinates), rows scale × 111 high.
-    static Rect cell(const Rect& grid, int32 index, float scaleY);
-    // The text entry of a title beside "OK".
-    static Rect entry(const Rect& sheet);
-    // The context menu's row at index of count rows opened at where, kept inside the sheet.
-    static Rect menuRow(const Rect& sheet, const Point& where, int32 index, int32 count);
-    // The palette's colour at index, as a swatch over the grid: as many in a row as fit.
-    static Rect swatch(const Rect& sheet, int32 index);
-    // The command list: "Cancel" in the tab row, the rows below it from scroll on.
-    static Rect chooserCancel(const Rect& sheet);
-    static Rect chooserList(const Rect& sheet);
-    static Rect chooserRow(const Rect& sheet, int32 index, int32 scroll);
+    static constexpr int32 kGap = 8;             // the menu keeps this far inside the sheet
+    static constexpr int32 kButtonHeight = 111;  // a cell at scale 1
+    static constexpr int32 kMinCellHeight = 44;  // a cell at any scale: a finger's
+    static constexpr int32 kRowHeight = 56;      // of the command list
+    static constexpr int32 kDragDistance = 8;    // a press that moves further is a drag
+    static constexpr int64 kHoldTime = 500;      // ms: a longer press opens the context menu
 };
 
 class CommandBarSheet {

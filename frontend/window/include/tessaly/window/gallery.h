@@ -5,6 +5,8 @@
 //            error line.
 //   "host":  the first channel page of the built-in demo host, as its tree stands when it is
 //            made: not playing, the meters at rest.
+//   "keyboard": the keyboard page of a DAW client that no host answered yet, middle C held.
+//   "commands": the command bar sheet of such a client over its host page: its built-in bar.
 //
 //     Error error;
 //     if (!renderGalleryPage({"start", 1024, 640, 1, true}, "start.png", &error)) ...
