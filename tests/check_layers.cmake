@@ -46,6 +46,7 @@ set(layers
     "meter|views/meter|tessaly/views/meter/|scale"
     "list|views/list|tessaly/views/list/|viewcontrol"
     "timeline|views/timeline|tessaly/views/timeline/|viewcontrol music"
+    "lyrics|views/lyrics|tessaly/views/lyrics/|timeline"
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"
