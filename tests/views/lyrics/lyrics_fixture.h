@@ -37,6 +37,9 @@ public:
     MediaTime loopEnd{context.get(), TimeFormats::kSeconds, 0.0};
     bool loop = false;
     std::vector<double> located;
+    // Arranger sections in seconds: the display window is the first that ends after the time
+    // ([0, 0] when none does); without sections the time zone's range.
+    std::vector<std::pair<double, double>> sections;
 
     // A region from start to end (seconds; end kMediaTimeEnd: open) with the syllables.
     TimeEventRegion* addRegion(const std::vector<Syllable>& syllables, double start = 0.0,
@@ -58,6 +61,19 @@ public:
         return region.get();
     }
 
+    void getDisplayRange(MediaTimeRange& out, const MediaTime& time) override {
+        if (sections.empty())
+            return LyricsSource::getDisplayRange(out, time);
+        double start = 0, end = 0;
+        for (const auto& [s, e] : sections)
+            if (e > time.getSeconds()) {
+                start = s;
+                end = e;
+                break;
+            }
+        out.start.assign(MediaTime(context.get(), TimeFormats::kSeconds, start));
+        out.end.assign(MediaTime(context.get(), TimeFormats::kSeconds, end));
+    }
     IEventRegionSource* getRegions() override { return regions.empty() ? nullptr : this; }
     MediaTimeContext* getTimeContext() override { return context.get(); }
     const MediaTime& getPosition() override { return position; }
