@@ -169,7 +169,7 @@ void LyricsDisplay::scrollTo(float top, bool animated) {
         scrollFrom = scrollTop;
         scrollStart = nowMs();
     }
-    invalidate();
+    dirty = true;
 }
 
 void LyricsDisplay::makeRectVisible(const Rect& rect) {
