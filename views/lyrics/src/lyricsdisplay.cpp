@@ -615,10 +615,11 @@ void LyricsDisplay::draw(IGraphicsPort& port, const Rect& updateRect) {
                 color = Color(0x64006464u);
             const String text = block->getText(edit);
             if (text.length() > 0) {
-                const Point measured = port.measureString(text, font);
+                // The layout measured the word: its rectangle is the text's box.
                 const int32 x = int32(block->rect.left + margin);
                 const int32 y = int32(block->rect.top);
-                port.drawString(Rect(x, y, x + measured.x, y + measured.y), text, font, color, kAlignLeft);
+                port.drawString(Rect(x, y, x + int32(std::ceil(block->rect.getWidth())), int32(std::ceil(block->rect.bottom))),
+                                text, font, color, kAlignLeft);
             }
             lineRect.right = block->rect.right;
         }
