@@ -4,7 +4,11 @@
 
 #include "quorix/demo/dawdemo.h"
 #include "quorix/discovery/controlpanel.h"
+#include "quorix/music/lyrics.h"
+#include "quorix/object/url.h"
 #include "quorix/system/system.h"
+#include "tessaly/show/lyricsregionlist.h"
+#include "tessaly/views/lyrics/lyricsmodel.h"
 
 namespace Quorix {
 
@@ -31,9 +35,33 @@ StartPageModel makeGalleryStartPage() {
     return page;
 }
 
+// The demo song's lyrics (one event a line, four quarter notes apart) at a fixed position.
+class GalleryLyricsSource : public Tessaly::LyricsSource {
+public:
+    explicit GalleryLyricsSource(double quarters) : position(context.get(), TimeFormats::kMusical, quarters) {
+        auto lyrics = adopt(loadLyricsTextFile(ResourceUrl(String::fromASCII(DAWDemoComponent::kLyricsResource))));
+        auto list = adopt(new LyricsEventList);
+        for (LyricsEvent* e = lyrics ? lyrics->getFirstEvent() : nullptr; e; e = LyricsEventCollection::nextEvent(e))
+            list->addEvent(static_cast<LyricsEvent*>(e->clone()));
+        regions = adopt(new Tessaly::DAWLyricsregionList(context.get(), list.get()));
+        regions->getRegion()->setTimeFormat(TimeFormats::kMusical);
+    }
+    IEventRegionSource* getRegions() override { return regions.get(); }
+    MediaTimeContext* getTimeContext() override { return context.get(); }
+    const MediaTime& getPosition() override { return position; }
+    void locate(const MediaTime&) override {}
+    const MediaTime& getLoopStart() override { return position; }
+    const MediaTime& getLoopEnd() override { return position; }
+
+private:
+    AutoPtr<MediaTimeContext> context = adopt(new MediaTimeContext);
+    MediaTime position;
+    AutoPtr<Tessaly::DAWLyricsregionList> regions;
+};
+
 AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error) {
-    if (options.page != "start" && options.page != "host") {
-        fail(error, Error::kCannotOpen, "no page \"" + options.page + "\" (pages: start, host)");
+    if (options.page != "start" && options.page != "host" && options.page != "lyrics") {
+        fail(error, Error::kCannotOpen, "no page \"" + options.page + "\" (pages: start, host, lyrics)");
         return {};
     }
     auto port = adopt(CreateCairoImagePort(options.width, options.height, options.scale));
@@ -49,6 +77,15 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
     setPageContentScale(content.getRoot(), options.scale);
     if (options.page == "start") {
         content.showStartPage(makeGalleryStartPage());
+    } else if (options.page == "lyrics") {
+        // The sixth line of the demo song being sung.
+        auto demo = adopt(new DAWDemoComponent);
+        content.showHostPage(readHostPage(*demo, nullptr), nullptr);
+        GetSignalHandler()->flush();
+        auto source = adopt(new GalleryLyricsSource(21.0));
+        content.showLyricsSource(source.get(), content.getHostModel().title, false);
+        GetSignalHandler()->flush();
+        content.followLyrics();
     } else {
         auto demo = adopt(new DAWDemoComponent);
         content.showHostPage(readHostPage(*demo, nullptr), nullptr);

@@ -539,6 +539,7 @@ void PageContent::showStartPage(const StartPageModel& model) {
         panel = nullptr;
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
+        lyricsPage.reset();
     }
     startShown = true;
     hostShown = false;
@@ -585,6 +586,7 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
         panel = shownPanel ? share(shownPanel->asUnknown()) : AutoPtr<IUnknown>();
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
+        lyricsPage.reset();
         markerList->selectKey(String());
     }
     hostShown = true;
@@ -870,6 +872,10 @@ void PageContent::buildHostPage() {
         buildKeyboardPage();
         return;
     }
+    if (lyricsPage) {
+        buildLyricsPage();
+        return;
+    }
     setUprightHostRows(hostModel.hasInspector, hostModel.hasViewModes);
     PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, hostModel.title); };
@@ -899,6 +905,10 @@ void PageContent::buildHostPage() {
     button("keyboard", PageLayout::keyboardButton(pageRect), fixed("Keyboard"), nullptr, [this] {
         if (actions.openKeyboard)
             actions.openKeyboard();
+    });
+    button("lyrics", PageLayout::lyricsButton(pageRect), fixed("Lyrics"), nullptr, [this] {
+        if (actions.openLyrics)
+            actions.openLyrics();
     });
     button("play", PageLayout::transportButton(pageRect, 0), fixed("Play"), [this] { return hostModel.playing; },
            [this] { setTransport("start"); });
@@ -1387,6 +1397,8 @@ bool PageContent::handleMouse(const MouseEvent& event) {
 bool PageContent::handleWheel(const MouseWheelEvent& event) {
     if (!hostShown || getOverlay())
         return false;
+    if (lyricsPage)
+        return lyricsWheel(event);
     for (const AutoPtr<PageControl>& control : controls) {
         const std::string& name = control->getName();
         IView* view = control->getView();
@@ -1427,7 +1439,7 @@ bool PageContent::handleKey(const KeyEvent& event) {
     if (event.eventType != KeyEvent::kKeyDown || event.character != kEscape || !hostShown)
         return false;
     // The keyboard page goes back to the mixer; the mixer closes the session.
-    const auto& back = keyboardPage.available ? actions.closeKeyboard : actions.back;
+    const auto& back = keyboardPage.available ? actions.closeKeyboard : lyricsPage ? actions.closeLyrics : actions.back;
     if (!back)
         return false;
     back();

@@ -181,7 +181,7 @@ void LyricsDisplay::makeRectVisible(const Rect& rect) {
     else if (float(rect.bottom) > top + float(visibleHeight))
         top = float(rect.bottom - visibleHeight);
     if (top != scrollTarget)
-        scrollTo(top, true);
+        scrollTo(top, animated);
 }
 
 //------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 //            error line.
 //   "host":  the first channel page of the built-in demo host, as its tree stands when it is
 //            made: not playing, the meters at rest.
+//   "lyrics": the lyrics page of the demo song with its sixth line being sung.
 //
 //     Error error;
 //     if (!renderGalleryPage({"start", 1024, 640, 1, true}, "start.png", &error)) ...

@@ -69,6 +69,8 @@ public:
     float getScrollTop() const { return scrollTop; }
     float getScrollTarget() const { return scrollTarget; }
     void scrollTo(float top, bool animated);
+    // Whether following the song scrolls smoothly (on by default) or jumps.
+    void setAnimated(bool on) { animated = on; }
 
     void updateCurrentEvent(const MediaTime& time, bool force);
     void makeEventVisible(EventRegion* region, TimeEvent* event, bool deferred);
@@ -135,6 +137,7 @@ private:
     float scrollTarget = 0;
     float scrollFrom = 0;
     int64 scrollStart = -1;
+    bool animated = true;
     MediaTimeRange window;
 
     static double now();
