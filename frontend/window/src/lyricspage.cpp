@@ -54,9 +54,18 @@ public:
     }
     MediaTimeContext* getTimeContext() override { return arrangement ? &arrangement->getTimeContext() : nullptr; }
     const MediaTime& getPosition() override { return arrangement ? arrangement->getTimeModel().getCursor() : none; }
+    // Hosts move their position on the scrubbing locate; the plain position kind is what they
+    // report.
     void locate(const MediaTime& time) override {
-        if (arrangement)
-            arrangement->getTimeModel().locate(time);
+        if (!arrangement)
+            return;
+        Tessaly::ArrangementTimeModel& model = arrangement->getTimeModel();
+        MediaTime located(&arrangement->getTimeContext(), TimeFormats::kSeconds, 0.0);
+        located.assign(time);
+        const bool scrubbing = model.isScrubbing();
+        model.setScrubbing(true);
+        model.locate(located);
+        model.setScrubbing(scrubbing);
     }
     bool isLoopActive() override { return arrangement && arrangement->getTimeModel().isLoopEnabled(); }
     const MediaTime& getLoopStart() override { return arrangement ? arrangement->getTimeModel().getLoopStart() : none; }
