@@ -2,7 +2,8 @@
 // mixer. The lyrics display follows the DAW client's arrangement (its time model's cursor, loop
 // and locates, and the lyrics its transport adapter offers), marks the word being sung, keeps
 // its line a third of the way down and scrolls there smoothly; a tap on a word locates there,
-// "A-" and "A+", Ctrl+wheel and a pinch change the font size, which is kept for the next page.
+// "A-" and "A+", Ctrl+wheel and a pinch change the font size, which the page content keeps for
+// the next lyrics page.
 #include <algorithm>
 #include <cmath>
 
@@ -21,15 +22,8 @@ namespace Quorix {
 namespace {
 
 constexpr char kLyricsForm[] = "Window/LyricsPage";
-constexpr float kLyricsStartSize = 36.0f;
 constexpr float kLyricsSizeStep = 1.25f;
 constexpr int32 kLyricsInset = PageLayout::kMargin;  // the words keep off the window's edges
-
-// The font size chosen last, for the next lyrics page of this run.
-float& chosenLyricsSize() {
-    static float size = kLyricsStartSize;
-    return size;
-}
 
 // The song of a DAW client as a lyrics display reads it.
 class ArrangementLyricsSource : public Tessaly::LyricsSource {
@@ -135,11 +129,11 @@ void PageContent::showLyricsSource(Tessaly::LyricsSource* source, const std::str
     std::unique_ptr<LyricsPage, LyricsPageDeleter> page(new LyricsPage);
     page->source = share(source);
     page->setup = adopt(new Tessaly::LyricsDisplaySetup(String::fromASCII("LyricsDisplaySetup")));
-    page->setup->setDisplayFontSize(chosenLyricsSize());
+    page->setup->setDisplayFontSize(lyricsSize);
     page->setup->getParam(Tessaly::LyricsDisplaySetup::kDisplayCentered)->setValue(Variant(1), false);
     page->model = adopt(new Tessaly::LyricsDisplayModelBase(page->source.get(), page->setup.get()));
     page->model->setMeasurer(page->measurer.get());
-    page->model->style.textFont.size = chosenLyricsSize();
+    page->model->style.textFont.size = lyricsSize;
     page->model->style.editFont.size = 24;
     page->model->style.lineHeight = 1.4f;
     page->display = adopt(new Tessaly::LyricsDisplay(page->model.get(), Rect()));
@@ -154,7 +148,7 @@ void PageContent::followLyrics() {
     if (!lyricsPage)
         return;
     Tessaly::LyricsDisplay& display = *lyricsPage->display;
-    chosenLyricsSize() = lyricsPage->setup->getDisplayFontSize();
+    lyricsSize = lyricsPage->setup->getDisplayFontSize();
     display.tick();
     if (display.needsRedraw() && lyricsPage->view)
         lyricsPage->view->invalidate(Rect(0, 0, lyricsPage->view->getSize().getWidth(), lyricsPage->view->getSize().getHeight()));

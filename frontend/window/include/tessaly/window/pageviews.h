@@ -356,6 +356,7 @@ private:
         void operator()(LyricsPage* page) const;
     };
     std::unique_ptr<LyricsPage, LyricsPageDeleter> lyricsPage;
+    float lyricsSize = 36;  // the lyrics' font size, kept for the next lyrics page
     AutoPtr<IVisualStyle> keyboardStyle;
     AutoPtr<IUnknown> panel;  // the host's tree while its page is shown
     int32 channelPage = 0;
