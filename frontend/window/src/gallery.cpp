@@ -83,7 +83,7 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
         content.showHostPage(readHostPage(*demo, nullptr), nullptr);
         GetSignalHandler()->flush();
         auto source = adopt(new GalleryLyricsSource(21.0));
-        content.showLyricsSource(source.get(), content.getHostModel().title, false);
+        content.showLyricsSource(source.get(), content.getHostModel().title, false, 36);
         GetSignalHandler()->flush();
         content.followLyrics();
     } else {

@@ -2,13 +2,15 @@
 // mixer. The lyrics display follows the DAW client's arrangement (its time model's cursor, loop
 // and locates, and the lyrics its transport adapter offers), marks the word being sung, keeps
 // its line a third of the way down and scrolls there smoothly; a tap on a word locates there,
-// "A-" and "A+", Ctrl+wheel and a pinch change the font size, which the page content keeps for
-// the next lyrics page.
+// "A-" and "A+" and Ctrl+wheel change the font size, which is kept in the user settings for the
+// next lyrics page and the next start.
 #include <algorithm>
 #include <cmath>
 
 #include "quorix/gui/cairoport.h"
+#include "quorix/object/attributes.h"
 #include "quorix/object/message.h"
+#include "quorix/storage/settings.h"
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/show/arrangementcomponent.h"
 #include "tessaly/views/lyrics/lyricsdisplay.h"
@@ -79,6 +81,24 @@ private:
     MediaTime none;
 };
 
+constexpr char kLyricsSettings[] = "Lyrics.Display";
+constexpr char kLyricsSizeKey[] = "displayFontSize";
+constexpr float kLyricsDefaultSize = 36.0f;
+
+// The font size kept in the user settings; the default when there is none or it is no number
+// (the setup bounds it to its range).
+float storedLyricsSize() {
+    double size = kLyricsDefaultSize;
+    if (Attributes* section = Settings::getUserSettings().getAttributes(String::fromASCII(kLyricsSettings)))
+        section->getFloat(kLyricsSizeKey, size);
+    return std::isfinite(size) ? float(size) : kLyricsDefaultSize;
+}
+
+void storeLyricsSize(float size) {
+    if (Attributes* section = Settings::getUserSettings().getAttributes(String::fromASCII(kLyricsSettings)))
+        section->setFloat(kLyricsSizeKey, double(size));
+}
+
 }  // namespace
 
 struct PageContent::LyricsPage {
@@ -125,7 +145,12 @@ void PageContent::showLyricsPage(Component* panel) {
     showLyricsSource(source.get(), hostModel.title);
 }
 
-void PageContent::showLyricsSource(Tessaly::LyricsSource* source, const std::string& title, bool animated) {
+void PageContent::showLyricsSource(Tessaly::LyricsSource* source, const std::string& title, bool animated,
+                                   float fontSize) {
+    if (fontSize > 0)
+        lyricsSize = fontSize;
+    else
+        lyricsSize = storedLyricsSize();
     std::unique_ptr<LyricsPage, LyricsPageDeleter> page(new LyricsPage);
     page->source = share(source);
     page->setup = adopt(new Tessaly::LyricsDisplaySetup(String::fromASCII("LyricsDisplaySetup")));
@@ -133,6 +158,7 @@ void PageContent::showLyricsSource(Tessaly::LyricsSource* source, const std::str
     page->setup->getParam(Tessaly::LyricsDisplaySetup::kDisplayCentered)->setValue(Variant(1), false);
     page->model = adopt(new Tessaly::LyricsDisplayModelBase(page->source.get(), page->setup.get()));
     page->model->setMeasurer(page->measurer.get());
+    lyricsSize = page->setup->getDisplayFontSize();  // bounded by the setup
     page->model->style.textFont.size = lyricsSize;
     page->model->style.editFont.size = 24;
     page->model->style.lineHeight = 1.4f;
@@ -148,7 +174,10 @@ void PageContent::followLyrics() {
     if (!lyricsPage)
         return;
     Tessaly::LyricsDisplay& display = *lyricsPage->display;
-    lyricsSize = lyricsPage->setup->getDisplayFontSize();
+    if (const float size = lyricsPage->setup->getDisplayFontSize(); size != lyricsSize) {
+        lyricsSize = size;
+        storeLyricsSize(size);
+    }
     display.tick();
     if (display.needsRedraw() && lyricsPage->view)
         lyricsPage->view->invalidate(Rect(0, 0, lyricsPage->view->getSize().getWidth(), lyricsPage->view->getSize().getHeight()));

@@ -1,15 +1,18 @@
 // The lyrics page over a DAW client of the demo host on the in-memory network: the host's song
 // shown with its line being sung in the accent colour, a tap on a word that locates the host
-// there and the page following the host's position, the font size buttons, and the ways back
-// to the mixer.
+// there and the page following the host's position, the font size buttons and the size kept in
+// the user settings, and the ways back to the mixer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "demo_client_fixture.h"
 #include "placed_calls.h"
+#include "quorix/object/attributes.h"
+#include "quorix/storage/settings.h"
 #include "tessaly/window/pageviews.h"
 
 namespace lyrics_page_test {
@@ -128,6 +131,36 @@ TEST_F(LyricsPageTest, FontSizeButtonsAndTheWayBack) {
     EXPECT_TRUE(content.handleKey(KeyEvent(KeyEvent::kKeyDown, kLyricsEscape, kLyricsEscape)));
     EXPECT_EQ(closes, 2);
     EXPECT_FALSE(content.isLyricsShown());
+}
+
+// The font size comes from the user settings, bounded to the setup's range, and a change goes
+// back into them for the next page.
+TEST_F(LyricsPageTest, TheFontSizeIsKeptInTheUserSettings) {
+    Attributes* section = Settings::getUserSettings().getAttributes(String::fromASCII("Lyrics.Display"));
+    ASSERT_NE(section, nullptr);
+    const struct {
+        double stored;
+        float shown;
+    } cases[] = {{24, 24}, {500, 60}, {-3, 10}, {std::nan(""), 36}};
+    for (const auto& c : cases) {
+        section->setFloat("displayFontSize", c.stored);
+        open();
+        auto port = adopt(CreateRecordingPort(1));
+        content.draw(*port, true);
+        float drawn = 0;
+        for (int32 i = 0; i < port->countCalls(); i++)
+            if (port->getCall(i)->text == String::fromASCII("lights"))
+                drawn = port->getCall(i)->font.size;
+        EXPECT_FLOAT_EQ(drawn, c.shown) << c.stored;
+        content.showLyricsPage(nullptr);
+    }
+    section->setFloat("displayFontSize", 20);
+    open();
+    const Rect larger = content.findControl("larger");
+    content.handleMouse(MouseEvent(MouseEvent::kMouseDown, Point(larger.left + 4, larger.top + 4)));
+    content.handleMouse(MouseEvent(MouseEvent::kMouseUp, Point(larger.left + 4, larger.top + 4)));
+    EXPECT_DOUBLE_EQ(section->getFloat("displayFontSize"), 25.0);
+    section->setFloat("displayFontSize", 36);  // as a first start has it
 }
 
 }  // namespace lyrics_page_test

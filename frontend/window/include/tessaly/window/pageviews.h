@@ -309,8 +309,11 @@ public:
     // The lyrics page of the panel's song in place of the mixer (null: back to the mixer); it
     // follows the song by itself, followLyrics moves its scrolling on and draws what changed.
     void showLyricsPage(Component* panel);
-    // The lyrics page of any song (the gallery's); animated: the lyrics scroll smoothly.
-    void showLyricsSource(Tessaly::LyricsSource* source, const std::string& title, bool animated = true);
+    // The lyrics page of any song (the gallery's); animated: the lyrics scroll smoothly. The font
+    // size is the one kept in the user settings ("Lyrics.Display" / "displayFontSize"), or
+    // fontSize when that is above 0.
+    void showLyricsSource(Tessaly::LyricsSource* source, const std::string& title, bool animated = true,
+                          float fontSize = 0);
     bool isLyricsShown() const { return lyricsPage != nullptr; }
     void followLyrics();
 
@@ -356,7 +359,7 @@ private:
         void operator()(LyricsPage* page) const;
     };
     std::unique_ptr<LyricsPage, LyricsPageDeleter> lyricsPage;
-    float lyricsSize = 36;  // the lyrics' font size, kept for the next lyrics page
+    float lyricsSize = 0;  // the lyrics' font size as last stored; 0: not read yet
     AutoPtr<IVisualStyle> keyboardStyle;
     AutoPtr<IUnknown> panel;  // the host's tree while its page is shown
     int32 channelPage = 0;
