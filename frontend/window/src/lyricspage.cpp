@@ -3,7 +3,8 @@
 // and locates, and the lyrics its transport adapter offers), marks the word being sung, keeps
 // its line a third of the way down and scrolls there smoothly; a tap on a word locates there,
 // "A-" and "A+" and Ctrl+wheel change the font size, which is kept in the user settings for the
-// next lyrics page and the next start.
+// next lyrics page and the next start. "Edit" shows the ruler above each line with the caret and
+// the selection (the lyrics stay as the host sent them); Escape leaves it.
 #include <algorithm>
 #include <cmath>
 
@@ -183,6 +184,18 @@ void PageContent::followLyrics() {
         lyricsPage->view->invalidate(Rect(0, 0, lyricsPage->view->getSize().getWidth(), lyricsPage->view->getSize().getHeight()));
 }
 
+bool PageContent::lyricsKey(const KeyEvent& event) {
+    if (!lyricsPage || !lyricsPage->setup->isEditMode() || event.eventType != KeyEvent::kKeyDown)
+        return false;
+    KeyEvent key = event;
+    if (key.character == 27)  // Escape leaves edit mode first
+        key = KeyEvent(KeyEvent::kKeyDown, Tessaly::LyricsDisplay::kKeyLeaveEdit, 0, event.modifiers);
+    const bool handled = lyricsPage->display->onKeyDown(key);
+    invalidateAll();
+    followLyrics();
+    return handled;
+}
+
 bool PageContent::lyricsWheel(const MouseWheelEvent& event) {
     const Rect area = PageLayout::lyricsArea(pageRect);
     if (!area.pointInside(event.where))
@@ -243,6 +256,23 @@ void PageContent::buildLyricsPage() {
         setup.setDisplayFontSize(std::round(setup.getDisplayFontSize() * factor));
         followLyrics();
     };
+    // Edit mode: the ruler above each line, the caret and the selection.
+    if (const Rect frame = pageFormFrame(kLyricsForm, pageRect, "edit"); !frame.isEmpty()) {
+        PageControl& edit = addControl("edit", frame);
+        edit.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+            const bool editing = lyricsPage && lyricsPage->setup->isEditMode();
+            paintButton(port, bounds, editing ? "Done" : "Edit", editing);
+        };
+        edit.changed = never;
+        edit.mouse = [this](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType != MouseEvent::kMouseUp || !bounds.pointInside(event.where) || !lyricsPage)
+                return;
+            IParameter* mode = lyricsPage->setup->getParam(Tessaly::LyricsDisplaySetup::kEditMode);
+            mode->setValue(Variant(lyricsPage->setup->isEditMode() ? 0 : 1), true);
+            invalidateAll();
+            followLyrics();
+        };
+    }
     button("smaller", "A-", [zoom] { zoom(1.0f / kLyricsSizeStep); });
     button("larger", "A+", [zoom] { zoom(kLyricsSizeStep); });
 
@@ -271,8 +301,8 @@ void PageContent::buildLyricsPage() {
         port.addTransform(Transform::translation(float(kLyricsInset), float(-top)));
         shown.draw(port, Rect(bounds.left, bounds.top + top, bounds.right, bounds.bottom + top));
         port.restoreState();
-        // Still scrolling: the next frame goes on.
-        if (shown.needsRedraw() && lyricsPage->view)
+        // Still scrolling, or the caret blinking: the next frame goes on.
+        if ((shown.needsRedraw() || shown.isCaretBlinking()) && lyricsPage->view)
             lyricsPage->view->invalidate(bounds);
     };
     lyrics.changed = never;

@@ -1436,6 +1436,8 @@ bool PageContent::handleKey(const KeyEvent& event) {
                       (event.character == 'c' || event.character == 'C');
     if (copy && (hostShown || startShown))
         return (hostShown ? markerList : hostList)->copySelection();
+    if (hostShown && lyricsPage && lyricsKey(event))
+        return true;
     if (event.eventType != KeyEvent::kKeyDown || event.character != kEscape || !hostShown)
         return false;
     // The keyboard page goes back to the mixer; the mixer closes the session.

@@ -1,7 +1,7 @@
 // The lyrics page over a DAW client of the demo host on the in-memory network: the host's song
 // shown with its line being sung in the accent colour, a tap on a word that locates the host
 // there and the page following the host's position, the font size buttons and the size kept in
-// the user settings, and the ways back to the mixer.
+// the user settings, edit mode with its rulers, and the ways back to the mixer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,7 +67,7 @@ protected:
 TEST_F(LyricsPageTest, ShowsTheHostsSongWithTheLineSung) {
     open();
     ASSERT_TRUE(content.isLyricsShown());
-    EXPECT_EQ(content.getControlNames(), (std::vector<std::string>{"title", "mixer", "smaller", "larger", "lyrics"}));
+    EXPECT_EQ(content.getControlNames(), (std::vector<std::string>{"title", "mixer", "edit", "smaller", "larger", "lyrics"}));
     const std::vector<PlacedCall> drawn = words();
     ASSERT_FALSE(drawn.empty());
     EXPECT_EQ(sung(), "The lights come up in an empty room");
@@ -131,6 +131,38 @@ TEST_F(LyricsPageTest, FontSizeButtonsAndTheWayBack) {
     EXPECT_TRUE(content.handleKey(KeyEvent(KeyEvent::kKeyDown, kLyricsEscape, kLyricsEscape)));
     EXPECT_EQ(closes, 2);
     EXPECT_FALSE(content.isLyricsShown());
+}
+
+// "Edit" shows the ruler band above each line with its bar numbers; Escape leaves edit mode
+// before it leaves the page.
+TEST_F(LyricsPageTest, EditModeShowsTheRulersAndEscapeLeavesItFirst) {
+    open();
+    const Rect edit = content.findControl("edit");
+    ASSERT_NE(edit, Rect());
+    auto bands = [this] {
+        int32 count = 0;
+        for (const PlacedCall& call : Quorix::Test::drawPlaced(content))
+            if (call.kind == GraphicsCall::kFillRect && call.color == Color(0x7F, 0x7F, 0x7F, 0x14))
+                count++;
+        return count;
+    };
+    EXPECT_EQ(bands(), 0);
+    content.handleMouse(MouseEvent(MouseEvent::kMouseDown, Point(edit.left + 4, edit.top + 4)));
+    content.handleMouse(MouseEvent(MouseEvent::kMouseUp, Point(edit.left + 4, edit.top + 4)));
+    EXPECT_GT(bands(), 3);
+    const std::vector<PlacedCall> drawn = words();
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](const PlacedCall& c) { return c.text == "2"; }))
+        << "the second bar's number";
+    EXPECT_TRUE(std::none_of(drawn.begin(), drawn.end(),
+                             [this](const PlacedCall& c) { return c.color == content.getTheme().accent; }))
+        << "no word marked as sung while editing";
+
+    EXPECT_TRUE(content.handleKey(KeyEvent(KeyEvent::kKeyDown, kLyricsEscape, kLyricsEscape)));
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(content.isLyricsShown());
+    EXPECT_EQ(bands(), 0);
+    EXPECT_TRUE(content.handleKey(KeyEvent(KeyEvent::kKeyDown, kLyricsEscape, kLyricsEscape)));
+    EXPECT_EQ(closes, 1);
 }
 
 // The font size comes from the user settings, bounded to the setup's range, and a change goes

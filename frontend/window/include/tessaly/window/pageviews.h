@@ -411,6 +411,7 @@ private:
     void buildKeyboardPage();
     void buildLyricsPage();
     bool lyricsWheel(const MouseWheelEvent& event);
+    bool lyricsKey(const KeyEvent& event);
     void paintSlider(IGraphicsPort& port, const Rect& bounds, const char* title, float value, bool centred);
     void rebuild();
     Component* getPanel() const;
