@@ -148,6 +148,35 @@ TEST(LyricsRuler, NoteEventsTickAtTheNotes) {
     EXPECT_EQ(f.port->countCalls(), 0);
 }
 
+// Two notes that start together (a chord) would give a grid period of 0: the ticks still end.
+TEST(LyricsRuler, NotesStartingTogetherEndTheTicks) {
+    RulerFixture f(0);
+    auto notes = adopt(new NoteSequence);
+    for (double q : {0.0, 0.0, 2.0}) {
+        auto* n = new NoteEvent;
+        n->setStartTime(q / 2);
+        n->setEndTime(q / 2 + 0.5);
+        notes->addEvent(n);
+    }
+    auto region = adopt(new TimeEventRegion(f.source->context.get(), notes.get()));
+    region->getStart() = f.seconds(0);
+    region->getEnd() = f.seconds(100);
+    LyricsRulerPainter painter(*f.model, *f.port);
+    RulerPiece piece;
+    piece.lengthQuarters = 4;
+    piece.width = 80;
+    piece.start = MediaTime(f.source->context.get(), TimeFormats::kMusical, 0);
+    piece.x = 10;
+    piece.y = 50;
+    piece.note = static_cast<NoteEvent*>(notes->getFirstEvent());
+    piece.region = region.get();
+    painter.drawTicks(piece);
+    const RulerPaint p = ticksOf(*f.port);
+    ASSERT_FALSE(p.ticks.empty());
+    EXPECT_LE(p.ticks.size(), 4u);
+    EXPECT_EQ(p.ticks.front(), (Tick{10, 41, 49, 0xFF}));
+}
+
 TEST(LyricsRuler, BandAndSegmentsSpreadOverTheirWords) {
     RulerFixture f(3);
     LyricsRulerPainter painter(*f.model, *f.port);
