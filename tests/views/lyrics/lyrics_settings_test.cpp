@@ -22,6 +22,14 @@ public:
     }
 };
 
+// A text Variant that holds its own reference (a plain one only points at its string).
+Variant sharedText(const char* text) {
+    const String string = String::fromASCII(text);
+    Variant value(string);
+    value.share();
+    return value;
+}
+
 struct ObservedSetup {
     AutoPtr<LyricsDisplaySetup> setup = adopt(new LyricsDisplaySetup(String::fromASCII("LyricsDisplaySetup")));
     AutoPtr<MessageLog> log = adopt(new MessageLog);
@@ -83,7 +91,7 @@ TEST(LyricsDisplaySetup, SignalsPerParameter) {
         {"gridlist", Variant(int32(4)), {"rhythmicGridChanged"}},
         {"quartersAhead", Variant(1.0), {}},
         {"showInputField", Variant(0), {}},
-        {"inputMethodContent", Variant(String::fromASCII("la la")), {"textInput"}},
+        {"inputMethodContent", sharedText("la la"), {"textInput"}},
     };
     for (const Case& c : cases) {
         ObservedSetup s;
