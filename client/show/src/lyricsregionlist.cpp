@@ -1,6 +1,7 @@
 #include "tessaly/show/lyricsregionlist.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "quorix/music/mediatimecontext.h"
 #include "quorix/object/message.h"
