@@ -46,6 +46,7 @@ set(layers
     "meter|views/meter|tessaly/views/meter/|scale"
     "list|views/list|tessaly/views/list/|viewcontrol"
     "timeline|views/timeline|tessaly/views/timeline/|viewcontrol music"
+    "lyrics|views/lyrics|tessaly/views/lyrics/|timeline"
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"
@@ -62,7 +63,7 @@ set(layers
     "pages|client/pages|tessaly/pages/|discovery channels show"
     "devicetabs|client/devicetabs|tessaly/devicetabs/|discovery viewcontrol"
     "console|frontend/console|tessaly/console/|pages"
-    "window|frontend/window|tessaly/window/|console demo meter list commandbar"
+    "window|frontend/window|tessaly/window/|console demo meter list commandbar lyrics"
     "uninstaller|uninstaller|tessaly/uninstaller/|"
     "app|app|tessaly/app/|component storage vexmath options viewcontrol webservice discovery dawclient commandbar devicetabs demo console window timeline")
 

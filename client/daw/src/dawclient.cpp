@@ -29,6 +29,7 @@ constexpr char kMarkers[] = "markers";
 constexpr char kLyrics[] = "lyrics";
 constexpr char kLyricLine[] = "lyricLine";
 constexpr char kNextLyricLine[] = "nextLyricLine";
+constexpr char kSungLyricLine[] = "sungLyricLine";
 constexpr char kAdvisedCommands[] = "advisedCommands";
 constexpr char kMarkerList[] = "markerList";
 constexpr char kDialog[] = "dialog";
@@ -640,6 +641,15 @@ bool DAWClientComponent::getProperty(Variant& value, const CString& name) {
     if (name == kMarkers) {
         const String text = String::fromUTF8(markerText(getDataModel().getMarkers()).c_str());
         value = Variant(text);
+        value.share();
+        return true;
+    }
+    if (name == kSungLyricLine) {
+        std::string text;
+        if (DAWLyricsregionList* source = arrangement->getTransportAdapter().getLyricsSource())
+            text = makeSungLyricsLine(source->getLyrics(), arrangement->getTimeModel().getCursor().getSeconds());
+        const String shown = String::fromUTF8(text.c_str());
+        value = Variant(shown);
         value.share();
         return true;
     }

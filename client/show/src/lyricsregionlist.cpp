@@ -1,6 +1,7 @@
 #include "tessaly/show/lyricsregionlist.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "quorix/music/mediatimecontext.h"
 #include "quorix/object/message.h"
@@ -133,6 +134,55 @@ int32 findLyricsLine(const std::vector<LyricsLine>& lines, double seconds) {
     const auto after =
         std::upper_bound(lines.begin(), lines.end(), seconds, [](double t, const LyricsLine& line) { return t < line.start; });
     return int32(after - lines.begin()) - 1;
+}
+
+std::string makeSungLyricsLine(const TimeEventList& lyrics, double seconds) {
+    const TimeEvent* sung = nullptr;
+    for (auto* event = lyrics.getFirstEvent(); event && event->getStartTime() <= seconds;
+         event = TimeEventList::nextEvent(event))
+        if (dynamic_cast<LyricsEvent*>(event))
+            sung = event;
+    if (!sung)
+        return std::string();
+    struct Word {
+        std::string text;
+        bool sung = false;
+    };
+    std::vector<Word> line;
+    bool found = false;
+    bool joinNext = false;
+    auto join = [&line] {
+        std::string text;
+        for (const Word& word : line) {
+            if (word.text.empty())
+                continue;
+            if (!text.empty())
+                text += ' ';
+            text += word.sung ? "[" + word.text + "]" : word.text;
+        }
+        return text;
+    };
+    for (auto* event = lyrics.getFirstEvent(); event; event = TimeEventList::nextEvent(event)) {
+        auto* lyric = dynamic_cast<LyricsEvent*>(event);
+        if (!lyric)
+            continue;
+        if (lyric->isFlag(LyricsEvent::kNewParagraph) || lyric->isFlag(LyricsEvent::kNewLine)) {
+            if (found)
+                return join();
+            line.clear();
+            joinNext = false;
+        }
+        const std::string word = MutableCString(lyric->getText(), Encoding::kUTF8).text();
+        if (joinNext && !line.empty()) {
+            line.back().text += word;
+            line.back().sung = line.back().sung || event == sung;
+        } else {
+            line.push_back({word, event == sung});
+        }
+        found = found || event == sung;
+        joinNext = lyric->isFlag(LyricsEvent::kWordContinues);
+    }
+    return join();
 }
 
 // DAWLyricsregionList

@@ -1,6 +1,7 @@
 // The console's "lyrics": the lines of the shown host's lyrics (the panel's property "lyrics",
 // one "<start in seconds>\t<text>" line per line of the lyrics), each with its time as
-// minutes, seconds and hundredths.
+// minutes, seconds and hundredths; then the line sung at the song position with the word sung in
+// brackets (the panel's property "sungLyricLine").
 #include "tessaly/console/consolefrontend.h"
 
 #include <cmath>
@@ -54,6 +55,11 @@ void ConsoleFrontEnd::listLyrics(const std::vector<std::string>& words, const st
             shown.append(1, ' ').append(line, tab + 1, std::string::npos);
         reply(shown);
     }
+    const std::string sung = panel->getProperty(value, "sungLyricLine")
+                                 ? std::string(MutableCString(value.asString(), Encoding::kUTF8).text())
+                                 : "";
+    if (!sung.empty())
+        reply("sung: " + sung);
 }
 
 }  // namespace Quorix

@@ -4,11 +4,15 @@
 
 #include "quorix/demo/dawdemo.h"
 #include "quorix/discovery/controlpanel.h"
+#include "quorix/music/lyrics.h"
+#include "quorix/object/url.h"
 #include "quorix/system/system.h"
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/daw/musicinput.h"
 #include "tessaly/views/scale/pitchscale.h"
 #include "tessaly/window/commandbarview.h"
+#include "tessaly/show/lyricsregionlist.h"
+#include "tessaly/views/lyrics/lyricsmodel.h"
 
 namespace Quorix {
 
@@ -56,10 +60,34 @@ void fillGalleryHostPage(HostPageModel& page) {
     }
 }
 
+// The demo song's lyrics (one event a line, four quarter notes apart) at a fixed position.
+class GalleryLyricsSource : public Tessaly::LyricsSource {
+public:
+    explicit GalleryLyricsSource(double quarters) : position(context.get(), TimeFormats::kMusical, quarters) {
+        auto lyrics = adopt(loadLyricsTextFile(ResourceUrl(String::fromASCII(DAWDemoComponent::kLyricsResource))));
+        auto list = adopt(new LyricsEventList);
+        for (LyricsEvent* e = lyrics ? lyrics->getFirstEvent() : nullptr; e; e = LyricsEventCollection::nextEvent(e))
+            list->addEvent(static_cast<LyricsEvent*>(e->clone()));
+        regions = adopt(new Tessaly::DAWLyricsregionList(context.get(), list.get()));
+        regions->getRegion()->setTimeFormat(TimeFormats::kMusical);
+    }
+    IEventRegionSource* getRegions() override { return regions.get(); }
+    MediaTimeContext* getTimeContext() override { return context.get(); }
+    const MediaTime& getPosition() override { return position; }
+    void locate(const MediaTime&) override {}
+    const MediaTime& getLoopStart() override { return position; }
+    const MediaTime& getLoopEnd() override { return position; }
+
+private:
+    AutoPtr<MediaTimeContext> context = adopt(new MediaTimeContext);
+    MediaTime position;
+    AutoPtr<Tessaly::DAWLyricsregionList> regions;
+};
+
 AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error) {
     const bool clientPage = options.page == "keyboard" || options.page == "commands";
-    if (options.page != "start" && options.page != "host" && !clientPage) {
-        fail(error, Error::kCannotOpen, "no page \"" + options.page + "\" (pages: start, host, keyboard, commands)");
+    if (options.page != "start" && options.page != "host" && options.page != "lyrics" && !clientPage) {
+        fail(error, Error::kCannotOpen, "no page \"" + options.page + "\" (pages: start, host, keyboard, commands, lyrics)");
         return {};
     }
     auto port = adopt(CreateCairoImagePort(options.width, options.height, options.scale));
@@ -96,6 +124,17 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
         sheet.open(client.get(), content.getRoot(), {0, PageLayout::kBarHeight, options.width, options.height},
                    content.getTheme());
         GetSignalHandler()->flush();
+    } else if (options.page == "lyrics") {
+        // The sixth line of the demo song being sung.
+        auto demo = adopt(new DAWDemoComponent);
+        HostPageModel page = readHostPage(*demo, nullptr);
+        fillGalleryHostPage(page);
+        content.showHostPage(page, demo.get());
+        GetSignalHandler()->flush();
+        auto source = adopt(new GalleryLyricsSource(21.0));
+        content.showLyricsSource(source.get(), content.getHostModel().title, false, 36);
+        GetSignalHandler()->flush();
+        content.followLyrics();
     } else {
         auto demo = adopt(new DAWDemoComponent);
         // Its tree is the page's panel: the faders travel along its volumes' curves.

@@ -644,6 +644,7 @@ void PageContent::showStartPage(const StartPageModel& model) {
         panel = nullptr;
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
+        lyricsPage.reset();
     }
     startShown = true;
     hostShown = false;
@@ -691,6 +692,7 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
         panel = shownPanel ? share(shownPanel->asUnknown()) : AutoPtr<IUnknown>();
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
+        lyricsPage.reset();
         markerList->selectKey(String());
     }
     hostShown = true;
@@ -989,6 +991,10 @@ void PageContent::buildHostPage() {
         buildKeyboardPage();
         return;
     }
+    if (lyricsPage) {
+        buildLyricsPage();
+        return;
+    }
     setUprightHostRows(hostModel.hasInspector, hostModel.hasViewModes);
     uint32 modes = 0;
     for (int32 mode = 0; hostModel.hasViewModes && mode < kViewModeCount; mode++)
@@ -1028,6 +1034,10 @@ void PageContent::buildHostPage() {
     button("keyboard", PageLayout::keyboardButton(pageRect), titled("keyboard", "Keyboard"), nullptr, [this] {
         if (actions.openKeyboard)
             actions.openKeyboard();
+    });
+    button("lyrics", PageLayout::lyricsButton(pageRect), titled("lyrics", "Lyrics"), nullptr, [this] {
+        if (actions.openLyrics)
+            actions.openLyrics();
     });
     button("play", PageLayout::transportButton(pageRect, 0), titled("play", "Play"), [this] { return hostModel.playing; },
            [this] { setTransport("start"); });
@@ -1598,6 +1608,8 @@ bool PageContent::handleMouse(const MouseEvent& event) {
 bool PageContent::handleWheel(const MouseWheelEvent& event) {
     if (!hostShown || getOverlay())
         return false;
+    if (lyricsPage)
+        return lyricsWheel(event);
     for (const AutoPtr<PageControl>& control : controls) {
         const std::string& name = control->getName();
         IView* view = control->getView();
@@ -1638,6 +1650,8 @@ bool PageContent::handleKey(const KeyEvent& event) {
                       (event.character == 'c' || event.character == 'C');
     if (copy && (hostShown || startShown))
         return (hostShown ? markerList : hostList)->copySelection();
+    if (hostShown && lyricsPage && lyricsKey(event))
+        return true;
     if (event.eventType != KeyEvent::kKeyDown || event.character != kEscape || !hostShown)
         return false;
     if (markersSheet) {
@@ -1645,7 +1659,7 @@ bool PageContent::handleKey(const KeyEvent& event) {
         return true;
     }
     // The keyboard page goes back to the mixer; the mixer closes the session.
-    const auto& back = keyboardPage.available ? actions.closeKeyboard : actions.back;
+    const auto& back = keyboardPage.available ? actions.closeKeyboard : lyricsPage ? actions.closeLyrics : actions.back;
     if (!back)
         return false;
     back();

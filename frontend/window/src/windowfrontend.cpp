@@ -318,6 +318,18 @@ PageActions WindowFrontEnd::makeActions() {
         content.showKeyboardPage(keyboard);
     };
     actions.closeKeyboard = [this] { content.showKeyboardPage(KeyboardPageModel()); };
+    // The lyrics page follows the shown panel's song.
+    actions.openLyrics = [this] {
+        Component* panel = console->getShownPanel();
+        content.showLyricsPage(panel);
+        if (panel && !content.isLyricsShown())
+            console->error("the host has no song to follow");
+        refresh();
+    };
+    actions.closeLyrics = [this] {
+        content.showLyricsPage(nullptr);
+        refresh();
+    };
     actions.setPad = [onInput](int32 pad, bool pressed) {
         onInput([pad, pressed](Component& panel) { return setPad(panel, pad, pressed); });
     };
@@ -733,6 +745,7 @@ void WindowFrontEnd::refresh() {
         commandBar.setTheme(content.getTheme());
         if (content.isKeyboardShown())
             content.showKeyboardPage(readKeyboardPage(*panel));
+        content.followLyrics();
         dialogAlert.follow(model.dialog, panel);
     } else {
         commandBar.follow(nullptr);

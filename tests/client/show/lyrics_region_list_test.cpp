@@ -137,6 +137,27 @@ TEST(LyricsRecordsTest, LinesJoinSyllablesAndWords) {
     EXPECT_EQ(findLyricsLine({}, 3), -1);
 }
 
+TEST(LyricsRecordsTest, TheSungLineBracketsTheWordSung) {
+    auto lyrics = makeLyricsEvents(records({lyricRecord(0, "Hel", kWord), lyricRecord(0.5, "lo"), lyricRecord(1, "world"),
+                                            lyricRecord(2, "sec", kLine | kWord), lyricRecord(2.5, "ond"),
+                                            lyricRecord(3, "two words"), lyricRecord(4, "third", kParagraph),
+                                            lyricRecord(5, "")}));
+    const struct {
+        double seconds;
+        const char* line;
+    } cases[] = {{-1, ""},
+                 {0, "[Hello] world"},
+                 {0.7, "[Hello] world"},
+                 {1, "Hello [world]"},
+                 {2.5, "[second] two words"},
+                 {3, "second [two words]"},
+                 {4.5, "[third]"},
+                 {1e9, "third"}};  // the last syllable is empty: nothing to mark
+    for (const auto& c : cases)
+        EXPECT_EQ(makeSungLyricsLine(*lyrics, c.seconds), c.line) << c.seconds;
+    EXPECT_EQ(makeSungLyricsLine(LyricsEventList(), 3), "");
+}
+
 // The arrangement's sources of lyrics, as the data model hands over each update.
 class LyricsSourceLog : public Object {
 public:

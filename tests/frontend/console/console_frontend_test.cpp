@@ -1812,8 +1812,8 @@ TEST_F(ConsoleShowTest, AHostWithoutAShowSaysSo) {
 
 // The DAW client's own panel, on a host that keeps the last note it received as the demo host
 // does.
-// "lyrics" lists the lines of the host's lyrics with their times; the line sung at the song
-// position is a row that follows the host's position.
+// "lyrics" lists the lines of the host's lyrics with their times and the line sung with the word
+// sung in brackets; the line sung at the song position is a row that follows the host's position.
 TEST_F(ConsoleHostCommandsTest, LyricsAreListedAndTheLineSungIsARow) {
     openFirstHost();
     printed();
@@ -1849,7 +1849,8 @@ TEST_F(ConsoleHostCommandsTest, LyricsAreListedAndTheLineSungIsARow) {
     settle();
     EXPECT_TRUE(contains(printed(), "lyrics: Morning light")) << "at the start of the song";
     type("lyrics\n");
-    EXPECT_EQ(printed(), (std::vector<std::string>{"lyrics:", "  0:00.00 Morning light", "  1:03.00 second line"}));
+    EXPECT_EQ(printed(), (std::vector<std::string>{"lyrics:", "  0:00.00 Morning light", "  1:03.00 second line",
+                                                   "sung: [Morning] light"}));
 
     // The host's song position moves past the second line's start.
     Tessaly::TimePacket position{};
@@ -1860,6 +1861,8 @@ TEST_F(ConsoleHostCommandsTest, LyricsAreListedAndTheLineSungIsARow) {
     ASSERT_TRUE(host->sendToAll(&position.header, 0).succeeded());
     settle();
     EXPECT_TRUE(contains(printed(), "lyrics: second line"));
+    type("lyrics\n");
+    EXPECT_EQ(printed().back(), "sung: [second line]");
 }
 
 class ConsoleMusicInputTest : public ConsoleFrontEndTest {

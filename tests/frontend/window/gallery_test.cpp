@@ -1,6 +1,7 @@
 // The gallery's pages against their golden images: the start page with its fixed host list,
 // and the demo host's first channel page as its tree stands when it is made, also as a DAW
-// client's mixer shows it (its views' tabs and its inspector on channel 2); a page the gallery
+// client's mixer shows it (its views' tabs and its inspector on channel 2), the demo song's
+// lyrics page; a page the gallery
 // does not know and a size the port does not take fail with the reason.
 #include <gtest/gtest.h>
 
@@ -54,6 +55,8 @@ TEST_F(GalleryTest, PagesMatchTheirGoldenImages) {
         {{"host", 1280, 800, 1, true}, "host_page_1280x800_dark.png"},
         {{"host", 1280, 800, 1, false}, "host_page_1280x800_light.png"},
         {{"host", 1920, 1080, 1, true}, "host_page_1920x1080_dark.png"},
+        // The demo song's lyrics with its sixth line being sung, a third of the way down.
+        {{"lyrics", 1024, 640, 1, true}, "lyrics_page.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);

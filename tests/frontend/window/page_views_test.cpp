@@ -379,6 +379,7 @@ TEST_F(HostPageTest, ShowsTheVisibleChannelsAsStrips) {
     EXPECT_EQ(content.getControlNames(), (std::vector<std::string>{"title",
                                                                    "back",
                                                                    "keyboard",
+                                                                   "lyrics",
                                                                    "play",
                                                                    "stop",
                                                                    "record",
@@ -1384,7 +1385,7 @@ TEST(HostPageRedrawTest, AChangeDrawsOnlyTheControlsThatShowIt) {
          },
          {"markers"}},
         {"progress", [](HostPageModel& m) { m.progress = true; }, {"busy"}},
-        {"playing", [](HostPageModel& m) { m.playing = true; }, {"back", "keyboard", "play", "stop", "record"}},
+        {"playing", [](HostPageModel& m) { m.playing = true; }, {"back", "keyboard", "lyrics", "play", "stop", "record"}},
         {"mixer view", [](HostPageModel& m) { m.mixerView = 2; }, {"tab channels", "tab inputs", "tab outputs"}},
         {"inspected",
          [](HostPageModel& m) {

@@ -10,6 +10,7 @@
 // keyboard page shows its keys and Escape goes back to the mixer, the typed luminance turns the
 // window light and dark again, and a host that stops answering brings the connection banner.
 // The window closed while a host of the test floods the program with song data ends it soon.
+// The lyrics page marks the demo song's line being sung and follows it while the host plays.
 //
 // Skipped, with the reason, only where no X server can be started.
 #include "nembra_test_support.h"
@@ -738,6 +739,78 @@ TEST_F(WindowProgramTest, ClosingTheWindowWhileTheHostFloodsEndsTheProgramSoon) 
     RecordProperty("close_ms", std::to_string(took.count()));
     std::printf("closing the window ended the program after %lld ms, %llu lists sent\n",
                 static_cast<long long>(took.count()), static_cast<unsigned long long>(host.sent.load()));
+}
+
+// The demo host's song on the lyrics page: the line being sung in the accent colour; while the
+// host plays, the marked line moves on down the page with the song.
+TEST_F(WindowProgramTest, TheLyricsPageFollowsTheDemoHostsSong) {
+    if (!startDisplay())
+        return;
+
+    ProgramProcess host(TESSALY_DEMO_HOST, {}, network(), false);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(host.waitFor("Demo host published\n", kStartLimit)) << host.log;
+
+    ProgramProcess program(TESSALY_PROGRAM, {}, programVariables(), true, true);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitFor("host 1: Tessaly | 3.0.0.0 (Demo Mode)", kStartLimit)) << program.log;
+
+    std::optional<PagePlace> place;
+    ASSERT_TRUE(waitForHostRow(place)) << "the window does not show the host's row\n" << program.log;
+    auto clickAt = [&](const Point& p) {
+        return xdo({"mousemove", "--sync", std::to_string(place->origin.x + p.x), std::to_string(place->origin.y + p.y),
+                    "click", "1"});
+    };
+    auto centre = [](const Rect& r) { return Point{r.left + r.getWidth() / 2, r.top + r.getHeight() / 2}; };
+    const size_t mark = program.log.size();
+    ASSERT_EQ(clickAt(centre(PageLayout::hostRow(place->page, 0))), 0);
+    ASSERT_TRUE(program.waitFor("lyrics: The lights", kStepLimit, mark)) << "the host's lyrics do not come\n" << program.log;
+    const Rect button = PageLayout::lyricsButton(place->page);
+    ASSERT_FALSE(button.isEmpty());
+    ASSERT_TRUE(waitForScreen(xwd, server->display, [&](const Screenshot& shot) {
+        return sameColor(shot.at(place->origin.x + button.left + 6, place->origin.y + button.top + button.getHeight() / 2),
+                         place->theme.button);
+    })) << "the window does not show the host";
+    ASSERT_EQ(clickAt(centre(button)), 0);
+
+    // The topmost row of the lyrics with a pixel in the accent colour: the line being sung.
+    const Rect area = PageLayout::lyricsArea(place->page);
+    auto sungRow = [&](const Screenshot& shot) {
+        for (int32_t y = area.top; y < area.bottom; y++)
+            for (int32_t x = area.left; x < area.right; x++)
+                if (sameColor(shot.at(place->origin.x + x, place->origin.y + y), place->theme.accent))
+                    return y;
+        return -1;
+    };
+    int32_t first = -1;
+    std::optional<Screenshot> shown = waitForScreen(xwd, server->display, [&](const Screenshot& shot) {
+        first = sungRow(shot);
+        return first >= 0;
+    });
+    if (shown)
+        EXPECT_TRUE(shown->writePNG(folder_.path + "/window_lyrics.png"));
+    ASSERT_GE(first, 0) << "no line is marked as sung\n" << program.log;
+
+    ASSERT_TRUE(typeAndWait(program, "play", "transport: playing"));
+    int32_t later = -1;
+    EXPECT_TRUE(waitForScreen(xwd, server->display, [&](const Screenshot& shot) {
+        later = sungRow(shot);
+        return later > first;
+    })) << "the marked line does not follow the song (row " << first << ", then " << later << ")\n" << program.log;
+    ASSERT_TRUE(typeAndWait(program, "stop", "transport: stopped"));
+
+    // Escape goes back to the mixer.
+    const Rect mute = PageLayout::muteButton(PageLayout::strip(place->page, 0));
+    ASSERT_EQ(xdo({"key", "Escape"}), 0);
+    EXPECT_TRUE(waitForScreen(xwd, server->display, [&](const Screenshot& shot) {
+        return sameColor(shot.at(place->origin.x + mute.left + 6, place->origin.y + mute.top + mute.getHeight() / 2),
+                         place->theme.button);
+    })) << "Escape does not go back to the mixer";
+
+    ASSERT_TRUE(program.type("quit\n"));
+    EXPECT_EQ(program.wait(), 0) << program.log;
+    host.signal(SIGTERM);
+    EXPECT_EQ(host.wait(), 0) << host.log;
 }
 
 }  // namespace window_program_test

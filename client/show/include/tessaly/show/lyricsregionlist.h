@@ -52,6 +52,10 @@ struct LyricsLine {
 std::vector<LyricsLine> makeLyricsLines(const TimeEventList& lyrics);
 // The line sung at the time: the last that starts at or before it; -1 before the first.
 int32 findLyricsLine(const std::vector<LyricsLine>& lines, double seconds);
+// The line sung at the time as makeLyricsLines writes it, with the word of the syllable sung
+// (the last that starts at or before the time) in brackets: "Morning [light]"; empty before
+// the first syllable.
+std::string makeSungLyricsLine(const TimeEventList& lyrics, double seconds);
 
 // The region source of one lyrics update; its regions are immutable once built. Besides the
 // region source it answers the iterator factory, and two ids without operations of their own

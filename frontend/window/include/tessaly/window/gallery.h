@@ -7,6 +7,7 @@
 //            made: not playing, the meters at rest.
 //   "keyboard": the keyboard page of a DAW client that no host answered yet, middle C held.
 //   "commands": the command bar sheet of such a client over its host page: its built-in bar.
+//   "lyrics": the lyrics page of the demo song with its sixth line being sung.
 //
 //     Error error;
 //     if (!renderGalleryPage({"start", 1024, 640, 1, true}, "start.png", &error)) ...

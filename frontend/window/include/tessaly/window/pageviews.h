@@ -57,6 +57,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@
 #include "tessaly/views/meter/meterbitmaps.h"
 #include "tessaly/views/meter/meterdisplaymodel.h"
 #include "tessaly/window/pagetheme.h"
+
+namespace Tessaly {
+class LyricsSource;
+}
 
 namespace Quorix {
 
@@ -105,6 +110,9 @@ struct PageActions {
     std::function<void(int32 pad, bool pressed)> setPad;  // pad 1 to 16
     std::function<void(float normalized)> setVelocity;
     std::function<void(Wheel wheel, WheelPhase phase, float normalized)> moveWheel;
+    // The lyrics page over the host page (lyricspage.cpp), and back to the mixer.
+    std::function<void()> openLyrics;
+    std::function<void()> closeLyrics;
 };
 
 // The geometry of the pages, in logical pixels of a page of the given size.
@@ -198,6 +206,9 @@ struct PageLayout {
     static constexpr int32 kNoteLabelHeight = 24;
     static constexpr int32 kSliderWidth = 64;
     static Rect keyboardButton(const Rect& page);
+    // The lyrics page: its button in the host page's bar, and the lyrics below its own bar.
+    static Rect lyricsButton(const Rect& page);
+    static Rect lyricsArea(const Rect& page);
     static Rect lastNoteText(const Rect& page);
     static Rect padCell(const Rect& page, int32 index);
     static Rect velocitySlider(const Rect& page);
@@ -318,6 +329,16 @@ public:
     void showKeyboardPage(const KeyboardPageModel& model);
     bool isKeyboardShown() const { return keyboardPage.available; }
     const KeyboardPageModel& getKeyboardModel() const { return keyboardPage; }
+    // The lyrics page of the panel's song in place of the mixer (null: back to the mixer); it
+    // follows the song by itself, followLyrics moves its scrolling on and draws what changed.
+    void showLyricsPage(Component* panel);
+    // The lyrics page of any song (the gallery's); animated: the lyrics scroll smoothly. The font
+    // size is the one kept in the user settings ("Lyrics.Display" / "displayFontSize"), or
+    // fontSize when that is above 0.
+    void showLyricsSource(Tessaly::LyricsSource* source, const std::string& title, bool animated = true,
+                          float fontSize = 0);
+    bool isLyricsShown() const { return lyricsPage != nullptr; }
+    void followLyrics();
 
     // The channels' page shown (from 0) and how many there are.
     int32 getChannelPage() const { return channelPage; }
@@ -359,6 +380,12 @@ private:
     HostPageModel hostModel;
     IconChooserModel iconChooser;
     KeyboardPageModel keyboardPage;
+    struct LyricsPage;  // lyricspage.cpp
+    struct LyricsPageDeleter {
+        void operator()(LyricsPage* page) const;
+    };
+    std::unique_ptr<LyricsPage, LyricsPageDeleter> lyricsPage;
+    float lyricsSize = 0;  // the lyrics' font size as last stored; 0: not read yet
     AutoPtr<IVisualStyle> keyboardStyle;
     AutoPtr<IUnknown> panel;  // the host's tree while its page is shown
     int32 channelPage = 0;
@@ -419,6 +446,9 @@ private:
     void buildStartPage();
     void buildHostPage();
     void buildKeyboardPage();
+    void buildLyricsPage();
+    bool lyricsWheel(const MouseWheelEvent& event);
+    bool lyricsKey(const KeyEvent& event);
     void paintSlider(IGraphicsPort& port, const Rect& bounds, const char* title, float value, bool centred);
     void rebuild();
     Component* getPanel() const;

@@ -1,0 +1,326 @@
+// The lyrics page of an opened host: the song's lyrics as a singer reads them, in place of the
+// mixer. The lyrics display follows the DAW client's arrangement (its time model's cursor, loop
+// and locates, and the lyrics its transport adapter offers), marks the word being sung, keeps
+// its line a third of the way down and scrolls there smoothly; a tap on a word locates there,
+// "A-" and "A+" and Ctrl+wheel change the font size, which is kept in the user settings for the
+// next lyrics page and the next start. "Edit" shows the ruler above each line with the caret and
+// the selection (the lyrics stay as the host sent them); Escape leaves it.
+#include <algorithm>
+#include <cmath>
+
+#include "quorix/gui/cairoport.h"
+#include "quorix/object/attributes.h"
+#include "quorix/object/message.h"
+#include "quorix/storage/settings.h"
+#include "tessaly/daw/dawclient.h"
+#include "tessaly/show/arrangementcomponent.h"
+#include "tessaly/views/lyrics/lyricsdisplay.h"
+#include "tessaly/window/pageviews.h"
+
+#include "pagecontrol.h"
+#include "pageforms.h"
+
+namespace Quorix {
+
+namespace {
+
+constexpr char kLyricsForm[] = "Window/LyricsPage";
+constexpr float kLyricsSizeStep = 1.25f;
+constexpr int32 kLyricsInset = PageLayout::kMargin;  // the words keep off the window's edges
+
+// The song of a DAW client as a lyrics display reads it.
+class ArrangementLyricsSource : public Tessaly::LyricsSource {
+public:
+    explicit ArrangementLyricsSource(Tessaly::ArrangementComponent* arrangement) : arrangement(share(arrangement)) {
+        arrangement->getTimeModel().addObserver(asObserver());
+        arrangement->getTransportAdapter().addObserver(asObserver());
+    }
+    ~ArrangementLyricsSource() override { detach(); }
+
+    void detach() {
+        if (!arrangement)
+            return;
+        arrangement->getTimeModel().removeObserver(asObserver());
+        arrangement->getTransportAdapter().removeObserver(asObserver());
+        arrangement = nullptr;
+    }
+
+    IEventRegionSource* getRegions() override {
+        Tessaly::DAWLyricsregionList* source = arrangement ? arrangement->getTransportAdapter().getLyricsSource() : nullptr;
+        return source && source->hasRegions() ? static_cast<IEventRegionSource*>(source) : nullptr;
+    }
+    MediaTimeContext* getTimeContext() override { return arrangement ? &arrangement->getTimeContext() : nullptr; }
+    const MediaTime& getPosition() override { return arrangement ? arrangement->getTimeModel().getCursor() : none; }
+    // Hosts move their position on the scrubbing locate; the plain position kind is what they
+    // report.
+    void locate(const MediaTime& time) override {
+        if (!arrangement)
+            return;
+        Tessaly::ArrangementTimeModel& model = arrangement->getTimeModel();
+        MediaTime located(&arrangement->getTimeContext(), TimeFormats::kSeconds, 0.0);
+        located.assign(time);
+        const bool scrubbing = model.isScrubbing();
+        model.setScrubbing(true);
+        model.locate(located);
+        model.setScrubbing(scrubbing);
+    }
+    bool isLoopActive() override { return arrangement && arrangement->getTimeModel().isLoopEnabled(); }
+    const MediaTime& getLoopStart() override { return arrangement ? arrangement->getTimeModel().getLoopStart() : none; }
+    const MediaTime& getLoopEnd() override { return arrangement ? arrangement->getTimeModel().getLoopEnd() : none; }
+
+    void notify(ISubject*, const IMessage& message) override {
+        if (isMessageID(message, "cursorChanged") && arrangement)
+            signal(Message(CString(kTransportTimeChanged), Variant(arrangement->getTimeModel().getCursor().getSeconds())));
+        else if (isMessageID(message, "stateChanged") || isMessageID(message, "loopChanged"))
+            signal(Message(CString(kTransportStateChanged)));
+        else if (isMessageID(message, Tessaly::ArrangementTransport::kLyricsChanged))
+            signal(Message(CString(kLyricsChanged)));
+    }
+
+private:
+    AutoPtr<Tessaly::ArrangementComponent> arrangement;
+    MediaTime none;
+};
+
+constexpr char kLyricsSettings[] = "Lyrics.Display";
+constexpr char kLyricsSizeKey[] = "displayFontSize";
+constexpr float kLyricsDefaultSize = 36.0f;
+
+// The font size kept in the user settings; the default when there is none or it is no number
+// (the setup bounds it to its range).
+float storedLyricsSize() {
+    double size = kLyricsDefaultSize;
+    if (Attributes* section = Settings::getUserSettings().getAttributes(String::fromASCII(kLyricsSettings)))
+        section->getFloat(kLyricsSizeKey, size);
+    return std::isfinite(size) ? float(size) : kLyricsDefaultSize;
+}
+
+void storeLyricsSize(float size) {
+    if (Attributes* section = Settings::getUserSettings().getAttributes(String::fromASCII(kLyricsSettings)))
+        section->setFloat(kLyricsSizeKey, double(size));
+}
+
+}  // namespace
+
+struct PageContent::LyricsPage {
+    AutoPtr<Tessaly::LyricsSource> source;
+    AutoPtr<Tessaly::LyricsDisplaySetup> setup;
+    AutoPtr<Tessaly::LyricsDisplayModelBase> model;
+    AutoPtr<Tessaly::LyricsDisplay> display;
+    AutoPtr<IImagePort> measurer = adopt(CreateCairoImagePort(1, 1, 1));
+    Borrowed<IView> view;  // of the "lyrics" control while it is built
+    std::string title;
+
+    ~LyricsPage() {
+        if (display && display->isAttached())
+            display->removed();
+        if (auto* arrangement = dynamic_cast<ArrangementLyricsSource*>(source.get()))
+            arrangement->detach();
+    }
+};
+
+void PageContent::LyricsPageDeleter::operator()(LyricsPage* page) const {
+    delete page;
+}
+
+Rect PageLayout::lyricsButton(const Rect& page) {
+    return hostPageFrame(page, "lyrics");
+}
+
+Rect PageLayout::lyricsArea(const Rect& page) {
+    return pageFormFrame(kLyricsForm, page, "lyrics");
+}
+
+void PageContent::showLyricsPage(Component* panel) {
+    auto* client = dynamic_cast<Tessaly::DAWClientComponent*>(panel);
+    Tessaly::ArrangementComponent* arrangement = client ? client->getArrangement() : nullptr;
+    if (!arrangement) {
+        if (lyricsPage) {
+            lyricsPage.reset();
+            if (hostShown)
+                rebuild();
+        }
+        return;
+    }
+    auto source = adopt(new ArrangementLyricsSource(arrangement));
+    showLyricsSource(source.get(), hostModel.title);
+}
+
+void PageContent::showLyricsSource(Tessaly::LyricsSource* source, const std::string& title, bool animated,
+                                   float fontSize) {
+    if (fontSize > 0)
+        lyricsSize = fontSize;
+    else
+        lyricsSize = storedLyricsSize();
+    std::unique_ptr<LyricsPage, LyricsPageDeleter> page(new LyricsPage);
+    page->source = share(source);
+    page->setup = adopt(new Tessaly::LyricsDisplaySetup(String::fromASCII("LyricsDisplaySetup")));
+    page->setup->setDisplayFontSize(lyricsSize);
+    page->setup->getParam(Tessaly::LyricsDisplaySetup::kDisplayCentered)->setValue(Variant(1), false);
+    page->model = adopt(new Tessaly::LyricsDisplayModelBase(page->source.get(), page->setup.get()));
+    page->model->setMeasurer(page->measurer.get());
+    lyricsSize = page->setup->getDisplayFontSize();  // bounded by the setup
+    page->model->style.textFont.size = lyricsSize;
+    page->model->style.editFont.size = 24;
+    page->model->style.lineHeight = 1.4f;
+    page->display = adopt(new Tessaly::LyricsDisplay(page->model.get(), Rect()));
+    page->display->setAnimated(animated);
+    page->title = title;
+    lyricsPage = std::move(page);
+    if (hostShown)
+        rebuild();
+}
+
+void PageContent::followLyrics() {
+    if (!lyricsPage)
+        return;
+    Tessaly::LyricsDisplay& display = *lyricsPage->display;
+    if (const float size = lyricsPage->setup->getDisplayFontSize(); size != lyricsSize) {
+        lyricsSize = size;
+        storeLyricsSize(size);
+    }
+    display.tick();
+    if (display.needsRedraw() && lyricsPage->view)
+        lyricsPage->view->invalidate(Rect(0, 0, lyricsPage->view->getSize().getWidth(), lyricsPage->view->getSize().getHeight()));
+}
+
+bool PageContent::lyricsKey(const KeyEvent& event) {
+    if (!lyricsPage || !lyricsPage->setup->isEditMode() || event.eventType != KeyEvent::kKeyDown)
+        return false;
+    KeyEvent key = event;
+    if (key.character == 27)  // Escape leaves edit mode first
+        key = KeyEvent(KeyEvent::kKeyDown, Tessaly::LyricsDisplay::kKeyLeaveEdit, 0, event.modifiers);
+    const bool handled = lyricsPage->display->onKeyDown(key);
+    invalidateAll();
+    followLyrics();
+    return handled;
+}
+
+bool PageContent::lyricsWheel(const MouseWheelEvent& event) {
+    const Rect area = PageLayout::lyricsArea(pageRect);
+    if (!area.pointInside(event.where))
+        return false;
+    Tessaly::LyricsDisplay& display = *lyricsPage->display;
+    if (display.onMouseWheel(event, false)) {
+        followLyrics();
+        return true;
+    }
+    // The wheel alone scrolls the lyrics.
+    display.scrollTo(display.getScrollTarget() + event.deltaY * 48.0f, false);
+    followLyrics();
+    return true;
+}
+
+void PageContent::buildLyricsPage() {
+    auto never = [](const HostPageModel&) { return false; };
+    LyricsPage& page = *lyricsPage;
+    const PageTheme& t = theme;
+    Tessaly::LyricsDisplayStyle& style = page.model->style;
+    style.pastColor = t.dimText;
+    style.currentColor = t.accent;
+    style.futureColor = t.text;
+    style.editColor = t.text;
+    style.selectionFill = Tessaly::withAlpha(t.accent, 0x40);
+    style.selectionBorder.color = t.accent;
+
+    PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
+    bar.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+        port.fillRect(bounds, theme.bar);
+        const Rect heading = pageFormFrame(kLyricsForm, pageRect, "heading");
+        if (!heading.isEmpty() && lyricsPage)
+            drawFitted(port, heading, lyricsPage->title + " \xE2\x80\x93 Lyrics", fontOf(18, Font::kBold), theme.text,
+                       kAlignCenter);
+    };
+    bar.changed = never;
+
+    auto button = [this, never](const std::string& name, const char* label, std::function<void()> act) {
+        const Rect frame = pageFormFrame(kLyricsForm, pageRect, name);
+        if (frame.isEmpty())
+            return;
+        PageControl& control = addControl(name, frame);
+        control.painter = [this, label](IGraphicsPort& port, const Rect& bounds) { paintButton(port, bounds, label, false); };
+        control.changed = never;
+        control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && act)
+                act();
+        };
+    };
+    button("mixer", "Mixer", [this] {
+        if (actions.closeLyrics)
+            actions.closeLyrics();
+    });
+    auto zoom = [this](float factor) {
+        if (!lyricsPage)
+            return;
+        Tessaly::LyricsDisplaySetup& setup = *lyricsPage->setup;
+        setup.setDisplayFontSize(std::round(setup.getDisplayFontSize() * factor));
+        followLyrics();
+    };
+    // Edit mode: the ruler above each line, the caret and the selection.
+    if (const Rect frame = pageFormFrame(kLyricsForm, pageRect, "edit"); !frame.isEmpty()) {
+        PageControl& edit = addControl("edit", frame);
+        edit.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+            const bool editing = lyricsPage && lyricsPage->setup->isEditMode();
+            paintButton(port, bounds, editing ? "Done" : "Edit", editing);
+        };
+        edit.changed = never;
+        edit.mouse = [this](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType != MouseEvent::kMouseUp || !bounds.pointInside(event.where) || !lyricsPage)
+                return;
+            IParameter* mode = lyricsPage->setup->getParam(Tessaly::LyricsDisplaySetup::kEditMode);
+            mode->setValue(Variant(lyricsPage->setup->isEditMode() ? 0 : 1), true);
+            invalidateAll();
+            followLyrics();
+        };
+    }
+    button("smaller", "A-", [zoom] { zoom(1.0f / kLyricsSizeStep); });
+    button("larger", "A+", [zoom] { zoom(kLyricsSizeStep); });
+
+    const Rect area = PageLayout::lyricsArea(pageRect);
+    PageControl& lyrics = addControl("lyrics", area);
+    page.view = Borrowed<IView>(lyrics.getView());
+    Tessaly::LyricsDisplay& display = *page.display;
+    if (display.isAttached())
+        display.removed();
+    display.setSize(Rect(0, 0, std::max(0, area.getWidth() - 2 * kLyricsInset), area.getHeight()));
+    display.setVisibleHeight(area.getHeight());
+    display.attached();
+    lyrics.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+        if (!lyricsPage)
+            return;
+        Tessaly::LyricsDisplay& shown = *lyricsPage->display;
+        shown.tick();
+        port.fillRect(bounds, theme.background);
+        if (lyricsPage->model->layout.getLines().empty()) {
+            drawFitted(port, bounds, "The host has sent no lyrics", fontOf(18), theme.dimText, kAlignCenter);
+            return;
+        }
+        const int32 top = int32(std::lround(shown.getScrollTop()));
+        port.saveState();
+        port.addClip(bounds);
+        port.addTransform(Transform::translation(float(kLyricsInset), float(-top)));
+        shown.draw(port, Rect(bounds.left, bounds.top + top, bounds.right, bounds.bottom + top));
+        port.restoreState();
+        // Still scrolling, or the caret blinking: the next frame goes on.
+        if ((shown.needsRedraw() || shown.isCaretBlinking()) && lyricsPage->view)
+            lyricsPage->view->invalidate(bounds);
+    };
+    lyrics.changed = never;
+    lyrics.mouse = [this](const MouseEvent& event, const Rect&) {
+        if (!lyricsPage)
+            return;
+        Tessaly::LyricsDisplay& shown = *lyricsPage->display;
+        MouseEvent inContent = event;
+        inContent.where.x -= kLyricsInset;
+        inContent.where.y += int32(std::lround(shown.getScrollTop()));
+        if (event.eventType == MouseEvent::kMouseDown)
+            shown.onMouseDown(inContent);
+        else if (event.eventType == MouseEvent::kMouseMove)
+            shown.onMouseMove(inContent);
+        else if (event.eventType == MouseEvent::kMouseUp)
+            shown.onMouseUp(inContent);
+        followLyrics();
+    };
+}
+
+}  // namespace Quorix

@@ -1,0 +1,390 @@
+// The lyrics display following a song (current event search, its range, scrolling, repaints
+// only at grid steps and word changes), its painting on the recording port (past, current and
+// future colours, loop dimming, edit mode, update rectangle culling) and its input (clicks that
+// locate, edit mode presses, keys, commands, caret blink, wheel and pinch zoom).
+#include "lyrics_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "quorix/system/system.h"
+
+using namespace LyricsTest;
+
+namespace {
+
+const Color kPast(1, 1, 1);
+const Color kCurrent(2, 2, 2);
+const Color kFuture(3, 3, 3);
+const Color kEdit(4, 4, 4);
+
+class PressLog : public LyricsDisplayModelBase {
+public:
+    using LyricsDisplayModelBase::LyricsDisplayModelBase;
+    std::vector<bool> selects;
+    std::vector<std::string> inserted;
+    void selectAt(const Point&, bool wholeLine) override { selects.push_back(wholeLine); }
+    void insertText(const String& text) override { inserted.push_back(Quorix::Test::toUTF8(text)); }
+};
+
+struct DisplayFixture {
+    AutoPtr<TestSource> source = adopt(new TestSource);
+    AutoPtr<LyricsDisplaySetup> setup = adopt(new LyricsDisplaySetup(String::fromASCII("LyricsDisplaySetup")));
+    AutoPtr<PressLog> model;
+    AutoPtr<LyricsDisplay> display;
+    AutoPtr<IRecordingPort> port = adopt(CreateRecordingPort(1));
+
+    explicit DisplayFixture(const std::vector<Syllable>& song, double from = 0.0, double to = kMediaTimeEnd) {
+        GetSignalHandler()->setTime(1000000);
+        if (!song.empty())
+            source->addRegion(song, from, to);
+        setup->setDisplayFontSize(10);
+        model = adopt(new PressLog(source.get(), setup.get()));
+        model->style.editFont.size = 10;
+        model->style.pastColor = kPast;
+        model->style.currentColor = kCurrent;
+        model->style.futureColor = kFuture;
+        model->style.editColor = kEdit;
+        display = adopt(new LyricsDisplay(model.get(), Rect(0, 0, 300, 400)));
+        display->setVisibleHeight(90);
+        display->attached();
+        GetSignalHandler()->flush();
+    }
+    ~DisplayFixture() {
+        display->removed();
+        GetSignalHandler()->flush();
+        GetSignalHandler()->useSystemClock();
+    }
+    MediaTime seconds(double s) const { return MediaTime(source->context.get(), TimeFormats::kSeconds, s); }
+    void play(double s) {
+        source->position = seconds(s);
+        display->onTransportTimeChanged(seconds(s));
+        GetSignalHandler()->flush();
+    }
+    std::string current() const {
+        auto* e = dynamic_cast<LyricsEvent*>(display->getCurrentEvent());
+        return e ? Quorix::Test::toUTF8(e->getText()) : std::string("-");
+    }
+    // The words drawn, each with its colour.
+    std::vector<std::pair<std::string, uint32>> words(const Rect& update = Rect(0, 0, 300, 400)) {
+        port->clearCalls();
+        display->draw(*port, update);
+        std::vector<std::pair<std::string, uint32>> out;
+        for (int32 i = 0; i < port->countCalls(); i++) {
+            const GraphicsCall& c = *port->getCall(i);
+            if (c.kind == GraphicsCall::kDrawString)
+                out.push_back({Quorix::Test::toUTF8(c.text), c.color.argb});
+        }
+        return out;
+    }
+    void advance(int64 ms) {
+        GetSignalHandler()->advanceTime(ms);
+        display->tick();
+    }
+};
+
+const std::vector<Syllable> kSong = {{1, "one"}, {2, "two"}, {3, "three", kLine}, {4, "four"}, {5, "five"}};
+
+}  // namespace
+
+TEST(LyricsDisplay, CurrentEventAndItsRange) {
+    struct Case {
+        double position;
+        const char* current;
+        double start, end;
+    };
+    const Case cases[] = {
+        {1.0, "one", 1, 2}, {1.5, "one", 1, 2}, {0.95, "-", 0.95, 0.95}, {2.0, "two", 2, 3},
+        {4.85, "four", 4, 5}, {4.95, "-", 4.95, 4.95}, {5.0, "five", 5, 10}, {9.99, "five", 5, 10}, {10.0, "-", 10, 10}, {0.0, "-", 0, 0},
+    };
+    for (const Case& c : cases) {
+        DisplayFixture f(kSong);
+        f.display->updateCurrentEvent(f.seconds(c.position), false);
+        EXPECT_EQ(f.current(), c.current) << c.position;
+        EXPECT_DOUBLE_EQ(f.display->getCurrentRange().start.getSeconds(), c.start) << c.position;
+        EXPECT_DOUBLE_EQ(f.display->getCurrentRange().end.getSeconds(), c.end) << c.position;
+        EXPECT_DOUBLE_EQ(f.model->highlightRange.start.getSeconds(), c.start) << c.position;
+    }
+}
+
+TEST(LyricsDisplay, NoLyricsShowAnEmptyPageAndFarPositionsEndCleanly) {
+    DisplayFixture empty({});
+    empty.play(3);
+    EXPECT_EQ(empty.current(), "-");
+    EXPECT_TRUE(empty.words().empty());
+    EXPECT_EQ(empty.display->getContentHeight(), 0);
+
+    DisplayFixture f(kSong);
+    for (double far : {1e9, 1e150, -5.0}) {
+        f.play(far);
+        EXPECT_EQ(f.current(), "-") << far;
+    }
+    f.play(2.5);
+    EXPECT_EQ(f.current(), "two");
+}
+
+TEST(LyricsDisplay, SearchesOnlyAtWordChangesAndRepaintsOnlyAtGridSteps) {
+    DisplayFixture f(kSong);
+    f.play(1.0);
+    const int32 searches = f.display->countSearches();
+    const int32 redraws = f.display->countRedraws();
+    // 60 updates a second from 1 s to just before 3 s: words change at 2 s; the quarter grid
+    // (0.5 s) steps at 1.5, 2.0 and 2.5 s.
+    for (int32 i = 1; i < 120; i++)
+        f.play(1.0 + i / 60.0);
+    EXPECT_EQ(f.current(), "two");
+    EXPECT_EQ(f.display->countSearches() - searches, 1);
+    // Each grid step repaints once; the word change repaints once it is scrolled into place.
+    EXPECT_EQ(f.display->countRedraws() - redraws, 4);
+
+    // A finer grid repaints more often: every sixteenth (0.125 s).
+    f.setup->getParam(LyricsDisplaySetup::kGridList)->setValue(Variant(int32(5)), false);
+    const int32 before = f.display->countRedraws();
+    for (int32 i = 0; i < 60; i++)
+        f.play(3.0 + i / 60.0);
+    EXPECT_EQ(f.display->countRedraws() - before, 8 + 1);
+}
+
+TEST(LyricsDisplay, LookAheadRunsQuartersAheadOutsideEditMode) {
+    DisplayFixture f(kSong);
+    f.model->lookAhead = true;
+    f.setup->getParam(LyricsDisplaySetup::kQuartersAhead)->setValue(Variant(1.0), false);
+    f.play(1.5);  // + one quarter (0.5 s)
+    EXPECT_EQ(f.current(), "two");
+    f.setup->setEditMode(true);
+    f.display->updateCurrentEvent(f.seconds(0), false);
+    f.play(1.5);
+    EXPECT_EQ(f.current(), "one");
+}
+
+TEST(LyricsDisplay, TheCurrentLineScrollsToAThirdOfTheVisibleHeight) {
+    std::vector<Syllable> song;
+    static const char* names[] = {"l0", "l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "l10", "l11"};
+    for (int32 i = 0; i < 12; i++)
+        song.push_back({double(i + 1), names[i], kLine});
+    DisplayFixture f(song);
+    // The first event starts a new line: an empty first line, then one line per event, and
+    // half the visible height below them.
+    EXPECT_EQ(f.display->getContentHeight(), 13 * 15 + 45);
+    f.play(9.0);  // l8 on line 9 (words 135 to 147): a third of the 78 pixels free above it
+    EXPECT_EQ(f.current(), "l8");
+    EXPECT_FLOAT_EQ(f.display->getScrollTarget(), 109.0f);
+    EXPECT_LT(f.display->getScrollTop(), 109.0f);  // on its way
+    f.advance(100);
+    EXPECT_GT(f.display->getScrollTop(), 0.0f);
+    f.advance(150);
+    EXPECT_FLOAT_EQ(f.display->getScrollTop(), 109.0f);
+}
+
+TEST(LyricsDisplay, PastCurrentAndFutureColours) {
+    struct Case {
+        const char* name;
+        double position;
+        std::vector<std::pair<std::string, uint32>> words;
+    };
+    const Case cases[] = {
+        {"middle", 2.5, {{"one", kPast.argb}, {"two", kCurrent.argb}, {"three", kFuture.argb}, {"four", kFuture.argb}, {"five", kFuture.argb}}},
+        {"first", 1.0, {{"one", kCurrent.argb}, {"two", kFuture.argb}, {"three", kFuture.argb}, {"four", kFuture.argb}, {"five", kFuture.argb}}},
+        {"before all", 0.5, {{"one", kFuture.argb}, {"two", kFuture.argb}, {"three", kFuture.argb}, {"four", kFuture.argb}, {"five", kFuture.argb}}},
+        {"after all", 20, {{"one", kPast.argb}, {"two", kPast.argb}, {"three", kPast.argb}, {"four", kPast.argb}, {"five", kPast.argb}}},
+    };
+    for (const Case& c : cases) {
+        DisplayFixture f(kSong);
+        f.play(c.position);
+        EXPECT_EQ(f.words(), c.words) << c.name;
+    }
+}
+
+TEST(LyricsDisplay, LoopDimsWordsOutsideIt) {
+    // Quarter 7.5, 8 and 16 are 3.75, 4 and 8 seconds; the loop runs from quarter 8 to 16.
+    DisplayFixture f({{3.75, "a"}, {4, "b"}, {8, "c"}});
+    f.source->loop = true;
+    f.source->loopStart = MediaTime(f.source->context.get(), TimeFormats::kMusical, 8);
+    f.source->loopEnd = MediaTime(f.source->context.get(), TimeFormats::kMusical, 16);
+    f.play(4.5);
+    const auto words = f.words();
+    ASSERT_EQ(words.size(), 3u);
+    EXPECT_EQ(words[0].second, withAlpha(kPast, 0x59).argb);
+    EXPECT_EQ(words[1].second, kCurrent.argb);
+    EXPECT_EQ(words[2].second, withAlpha(kFuture, 0x59).argb);
+
+    // Edit mode dims nothing and paints every word in the edit colour, each line with its band.
+    f.setup->setEditMode(true);
+    f.display->updateLayout();
+    const auto edited = f.words();
+    int32 editedWords = 0;
+    for (const auto& [text, colour] : edited)
+        if (text == "a" || text == "b" || text == "c") {  // the others are the rulers' bar numbers
+            EXPECT_EQ(colour, kEdit.argb) << text;
+            editedWords++;
+        }
+    EXPECT_EQ(editedWords, 3);
+    int32 bands = 0;
+    for (int32 i = 0; i < f.port->countCalls(); i++)
+        if (f.port->getCall(i)->kind == GraphicsCall::kFillRect && f.port->getCall(i)->color == f.model->style.rulerFill)
+            bands++;
+    EXPECT_EQ(bands, int32(f.model->layout.getLines().size()));
+}
+
+TEST(LyricsDisplay, AnUpdateRectanglePaintsOnlyTheLinesNearIt) {
+    std::vector<Syllable> song;
+    static const char* names[] = {"w0", "w1", "w2", "w3", "w4", "w5", "w6", "w7", "w8", "w9"};
+    for (int32 i = 0; i < 10; i++)
+        song.push_back({double(i + 1), names[i], kLine});
+    DisplayFixture f(song);
+    f.play(1);
+    std::vector<std::string> drawn;
+    for (const auto& [text, colour] : f.words(Rect(0, 60, 300, 75)))
+        drawn.push_back(text);
+    // Lines are 15 high, the first one empty: w3 is the one updated; the lines that come within
+    // one line height of it are painted too.
+    EXPECT_EQ(drawn, (std::vector<std::string>{"w1", "w2", "w3", "w4", "w5"}));
+}
+
+TEST(LyricsDisplay, AClickLocatesAtTheWordOutsideEditMode) {
+    for (bool clickLocates : {true, false}) {
+        DisplayFixture f(kSong);
+        f.model->clickLocates = clickLocates;
+        f.play(1);
+        f.display->onMouseDown(MouseEvent(MouseEvent::kMouseDown, Point(10 + 30, 5)));  // "two"
+        EXPECT_EQ(f.source->located, clickLocates ? std::vector<double>{2.0} : std::vector<double>{});
+        EXPECT_FALSE(f.model->locating);
+    }
+}
+
+TEST(LyricsDisplay, EditModePressesPlaceTheCaretAndCountClicks) {
+    DisplayFixture f(kSong);
+    f.setup->setEditMode(true);
+    f.display->updateLayout();
+    // In edit mode the lines are 43 high and the words sit 25 below their tops.
+    f.display->onMouseDown(MouseEvent(MouseEvent::kMouseDown, Point(10 + 7, 30)));
+    EXPECT_EQ(f.model->caret, 1);
+    EXPECT_EQ(f.model->selectionAnchor, 1);
+    f.display->onMouseUp(MouseEvent(MouseEvent::kMouseUp, Point(10 + 7, 30)));
+    EXPECT_EQ(f.model->selectionAnchor, -1);  // the ends met
+    f.advance(100);
+    f.display->onMouseDown(MouseEvent(MouseEvent::kMouseDown, Point(10 + 7, 30)));
+    f.advance(100);
+    f.display->onMouseDown(MouseEvent(MouseEvent::kMouseDown, Point(10 + 7, 30)));
+    EXPECT_EQ(f.model->selects, (std::vector<bool>{false, true}));
+    f.advance(300);
+    f.display->onMouseDown(MouseEvent(MouseEvent::kMouseDown, Point(10 + 30, 30)));
+    EXPECT_EQ(f.model->selects.size(), 2u);
+    EXPECT_EQ(f.model->caret, 5);
+    // Shift extends from the old caret.
+    f.advance(300);
+    f.display->onMouseUp(MouseEvent(MouseEvent::kMouseUp, Point(10 + 30, 30)));
+    f.display->onMouseDown(MouseEvent(MouseEvent::kMouseDown, Point(10 + 0, 30), KeyState::kShift));
+    EXPECT_EQ(f.model->selectionAnchor, 5);
+    EXPECT_EQ(f.model->caret, 0);
+}
+
+TEST(LyricsDisplay, KeysInAndOutOfEditMode) {
+    struct Case {
+        bool edit;
+        KeyEvent key;
+        bool handled;
+        bool editAfter;
+    };
+    const Case cases[] = {
+        {false, KeyEvent(KeyEvent::kKeyDown, 'a', 'a'), false, false},
+        {false, KeyEvent(KeyEvent::kKeyDown, 0x25, 0), true, false},
+        {false, KeyEvent(KeyEvent::kKeyDown, 'a', 'a', KeyState::kCommand), false, false},
+        {true, KeyEvent(KeyEvent::kKeyDown, 'a', 'a'), true, true},
+        {true, KeyEvent(KeyEvent::kKeyDown, LyricsDisplay::kKeyLeaveEdit, 0), true, false},
+        {true, KeyEvent(KeyEvent::kKeyDown, LyricsDisplay::kKeyLeaveEdit, 0, KeyState::kControl), false, true},
+    };
+    for (const Case& c : cases) {
+        DisplayFixture f(kSong);
+        f.setup->setEditMode(c.edit);
+        EXPECT_EQ(f.display->onKeyDown(c.key), c.handled) << c.key.virtualKey << " " << c.edit;
+        EXPECT_EQ(f.setup->isEditMode(), c.editAfter) << c.key.virtualKey << " " << c.edit;
+    }
+}
+
+TEST(LyricsDisplay, PagingKeysScrollByTheVisibleHeight) {
+    std::vector<Syllable> song;
+    static const char* names[] = {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9", "p10", "p11", "p12", "p13", "p14", "p15"};
+    for (int32 i = 0; i < 16; i++)
+        song.push_back({double(i + 1), names[i], kLine});
+    DisplayFixture f(song);
+    f.display->scrollTo(0, false);
+    f.display->onKeyDown(KeyEvent(KeyEvent::kKeyDown, LyricsDisplay::kKeyPageDown, 0));
+    f.advance(250);
+    EXPECT_FLOAT_EQ(f.display->getScrollTop(), 90.0f);
+    f.display->onKeyDown(KeyEvent(KeyEvent::kKeyDown, LyricsDisplay::kKeyPageUp, 0));
+    f.display->onKeyDown(KeyEvent(KeyEvent::kKeyDown, LyricsDisplay::kKeyPageUp, 0));
+    f.advance(250);
+    EXPECT_FLOAT_EQ(f.display->getScrollTop(), 0.0f);  // bounded at the top
+}
+
+TEST(LyricsDisplay, CaretStaysAfterAKeyThenBlinks) {
+    DisplayFixture f(kSong);
+    f.setup->setEditMode(true);
+    f.display->updateLayout();
+    f.display->onMouseDown(MouseEvent(MouseEvent::kMouseDown, Point(10, 30)));
+    f.display->onKeyDown(KeyEvent(KeyEvent::kKeyDown, 'a', 'a'));
+    const std::pair<int64, bool> steps[] = {{400, true}, {150, false}, {500, true}, {500, false}};
+    for (const auto& [ms, visible] : steps) {
+        f.advance(ms);
+        EXPECT_EQ(f.display->isCaretVisible(), visible) << ms;
+    }
+    // A new song position stops the blink.
+    f.play(2);
+    EXPECT_FALSE(f.display->isCaretBlinking());
+}
+
+TEST(LyricsDisplay, EditCommands) {
+    DisplayFixture f(kSong);
+    auto& component = f.display->getComponent();
+    const char* names[] = {"Copy", "Paste", "Cut", "Select All"};
+    for (const char* name : names) {
+        EXPECT_FALSE(component.interpretCommand(CommandMsg(CString("Edit"), CString(name), nullptr, CommandMsg::kCheckOnly)))
+            << name;
+        EXPECT_TRUE(component.interpretCommand(CommandMsg(CString("Edit"), CString(name)))) << name;
+    }
+    EXPECT_EQ(f.model->selectionAnchor, -1);  // nothing outside edit mode
+    f.setup->setEditMode(true);
+    f.display->updateLayout();
+    EXPECT_TRUE(component.interpretCommand(CommandMsg(CString("Edit"), CString("Select All"), nullptr, CommandMsg::kCheckOnly)));
+    EXPECT_TRUE(component.interpretCommand(CommandMsg(CString("Edit"), CString("Select All"))));
+    EXPECT_EQ(f.model->selectionAnchor, 0);
+    EXPECT_EQ(f.model->caret, f.model->layout.getCharCount());
+    EXPECT_FALSE(component.interpretCommand(CommandMsg(CString("Edit"), CString("Undo"))));
+
+    // Typed text reaches the model through the setup's input channel.
+    f.setup->getParam(LyricsDisplaySetup::kInputMethodContent)->setValue(Variant(String::fromUTF8("歌")), true);
+    f.setup->getParam(LyricsDisplaySetup::kInputMethodContent)->setValue(Variant(String()), true);
+    EXPECT_EQ(f.model->inserted, std::vector<std::string>{"歌"});
+}
+
+TEST(LyricsDisplay, WheelAndPinchZoomTheFont) {
+    struct Case {
+        float size;
+        float deltaY;
+        bool precise;
+        uint32 keys;
+        bool handled;
+        float after;
+    };
+    const Case cases[] = {
+        {15, -1, false, KeyState::kCommand, true, 18.75f}, {15, 1, false, KeyState::kCommand, true, 11.25f},
+        {15, -10, true, KeyState::kCommand, true, 15.75f}, {15, -1, false, 0, false, 15},
+        {58, -1, false, KeyState::kCommand, true, 60},     {11, 1, false, KeyState::kCommand, true, 10},
+    };
+    for (const Case& c : cases) {
+        DisplayFixture f(kSong);
+        f.setup->setDisplayFontSize(c.size);
+        EXPECT_EQ(f.display->onMouseWheel(MouseWheelEvent(Point(), 0, c.deltaY, c.keys), c.precise), c.handled);
+        EXPECT_FLOAT_EQ(f.setup->getDisplayFontSize(), c.after) << c.deltaY;
+        EXPECT_FLOAT_EQ(f.model->style.textFont.size, c.after);  // laid out again at once
+    }
+    DisplayFixture f(kSong);
+    f.setup->setDisplayFontSize(20);
+    f.display->onZoom(LyricsDisplay::kZoomBegin, 1);
+    EXPECT_TRUE(f.display->isLiveZoom());
+    f.display->onZoom(LyricsDisplay::kZoomChange, 1.5);
+    EXPECT_FLOAT_EQ(f.setup->getDisplayFontSize(), 30);
+    f.display->onZoom(LyricsDisplay::kZoomCancel, 1);
+    EXPECT_FLOAT_EQ(f.setup->getDisplayFontSize(), 20);
+    EXPECT_FALSE(f.display->isLiveZoom());
+}
