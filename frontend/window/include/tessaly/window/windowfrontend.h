@@ -181,6 +181,8 @@ private:
     // A move (or the release) of the press that began at the drag's start, by dx, dy.
     void dragEvent(uint32 type, double dx, double dy);
     bool readDark() const;
+    // Keeps the open window's size and place in the user settings for the next start.
+    void storePlacement();
 };
 
 }  // namespace Quorix
