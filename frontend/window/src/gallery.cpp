@@ -1,10 +1,15 @@
 // The gallery's pages.
 #include "tessaly/window/gallery.h"
 #include "tessaly/window/contentscale.h"
+#include "tessaly/window/hostdialogalert.h"
+#include "tessaly/window/optionsdialog.h"
 
 #include "quorix/demo/dawdemo.h"
+#include "quorix/component/component.h"
 #include "quorix/discovery/controlpanel.h"
 #include "quorix/system/system.h"
+
+#include <algorithm>
 
 namespace Quorix {
 
@@ -31,9 +36,134 @@ StartPageModel makeGalleryStartPage() {
     return page;
 }
 
+// The options dialog's pages and rows of the gallery: one row of every kind, titles as a
+// person reads them, some long.
+namespace {
+
+struct GalleryOptionsPage {
+    std::string tab;
+    std::vector<OptionsDialogRow> rows;
+};
+
+class GalleryOptionsRun : public OptionsDialogModel {
+public:
+    GalleryOptionsRun() {
+        auto row = [](const char* title, const char* value, OptionsRowKind kind, bool on = false, float position = 0.f,
+                      bool fixed = false) {
+            OptionsDialogRow made;
+            made.title = title;
+            made.value = value;
+            made.kind = kind;
+            made.on = on;
+            made.position = position;
+            made.fixed = fixed;
+            return made;
+        };
+        pages = {
+            {"Auto Save",
+             {row("Save automatically", "1", OptionsRowKind::kToggle, true),
+              row("Save every", "5 minutes", OptionsRowKind::kChoice),
+              row("Versions kept of every session saved automatically", "8", OptionsRowKind::kRange, false, 0.4f),
+              row("Content location", "/home/musician/Music/Tessaly Remote/Sessions and Backups",
+                  OptionsRowKind::kText),
+              row("Choose the content location", "", OptionsRowKind::kChooseFolder),
+              row("Scale with the display", "0", OptionsRowKind::kToggle, false, 0.f, true)}},
+            {"Content Location", {row("Location", "/home/musician/Music", OptionsRowKind::kText)}},
+            {"User Interface", {row("Slider mode", "Touch", OptionsRowKind::kChoice)}},
+            {"Graphics", {row("Hardware acceleration", "0", OptionsRowKind::kToggle)}},
+            {"Language", {row("Language", "English", OptionsRowKind::kChoice)}},
+            {"Colors",
+             {row("Hue", "0", OptionsRowKind::kRange, false, 0.5f), row("Luminance", "20", OptionsRowKind::kRange, false, 0.2f),
+              row("Light Mode", "0", OptionsRowKind::kToggle)}},
+        };
+    }
+    int32 countPages() const override { return int32(pages.size()); }
+    std::string getTabTitle(int32 index) const override {
+        return index >= 0 && index < countPages() ? pages[size_t(index)].tab : std::string();
+    }
+    int32 getSelected() const override { return selected; }
+    void select(int32 index) override {
+        if (index >= 0 && index < countPages())
+            selected = index;
+    }
+    std::vector<OptionsDialogRow> getRows() const override { return pages[size_t(selected)].rows; }
+    void setToggle(int32 index, bool on) override {
+        if (OptionsDialogRow* row = changeable(index, OptionsRowKind::kToggle)) {
+            row->on = on;
+            row->value = on ? "1" : "0";
+        }
+    }
+    void stepChoice(int32, int32) override {}
+    void stepRange(int32 index, int32 step) override {
+        if (OptionsDialogRow* row = changeable(index, OptionsRowKind::kRange))
+            row->position = std::clamp(row->position + 0.1f * float(step), 0.f, 1.f);
+    }
+    void chooseFolder(int32) override {}
+    OptionsTextError setText(int32 index, const std::string& text) override {
+        OptionsDialogRow* row = changeable(index, OptionsRowKind::kText);
+        if (!row)
+            return {OptionsTextError::kNoRow, "no such row"};
+        row->value = text;
+        return {};
+    }
+    bool canApply() const override { return false; }
+    void apply() override {}
+    void close() override {}
+
+private:
+    std::vector<GalleryOptionsPage> pages;
+    int32 selected = 0;
+
+    OptionsDialogRow* changeable(int32 index, OptionsRowKind kind) {
+        std::vector<OptionsDialogRow>& rows = pages[size_t(selected)].rows;
+        if (index < 0 || index >= int32(rows.size()) || rows[size_t(index)].fixed || rows[size_t(index)].kind != kind)
+            return nullptr;
+        return &rows[size_t(index)];
+    }
+};
+
+// The page's root as the alert host while the gallery draws an alert over it, in the window's look.
+class GalleryAlertHost : public Unknown, public IAlertHost, public IAlertLook {
+public:
+    GalleryAlertHost(IView& root, const PageTheme& theme) : root(root), theme(theme) {}
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    IView* getAlertParent() override { return &root; }
+    bool runModal(IAsyncOperation&) override { return false; }
+    void getAlertLook(AlertLook& look) override { look = HostDialogAlert::lookOf(theme); }
+
+private:
+    IView& root;
+    PageTheme theme;
+};
+
+tresult GalleryAlertHost::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAlertHost)
+    QUORIX_QUERY_INTERFACE(iid, object, IAlertLook)
+    return Unknown::queryInterface(iid, object);
+}
+
+}  // namespace
+
+std::unique_ptr<OptionsDialogModel> makeGalleryOptions() {
+    return std::make_unique<GalleryOptionsRun>();
+}
+
+HostDialog makeGalleryDialog() {
+    HostDialog dialog;
+    dialog.active = true;
+    dialog.title = "Save changes to \"Evening Session at the Studio on the Hill\"?";
+    dialog.text = "The session has changes that were not saved. They are lost when it closes without saving them first.";
+    dialog.buttons[0] = "Save";
+    dialog.buttons[1] = "Don't Save";
+    dialog.buttons[2] = "Cancel";
+    return dialog;
+}
+
 AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error) {
-    if (options.page != "start" && options.page != "host") {
-        fail(error, Error::kCannotOpen, "no page \"" + options.page + "\" (pages: start, host)");
+    const std::string& page = options.page;
+    if (page != "start" && page != "host" && page != "options" && page != "alert" && page != "progress") {
+        fail(error, Error::kCannotOpen, "no page \"" + page + "\" (pages: start, host, options, alert, progress)");
         return {};
     }
     auto port = adopt(CreateCairoImagePort(options.width, options.height, options.scale));
@@ -47,15 +177,39 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
     PageContent content({0, 0, options.width, options.height}, PageActions());
     content.setTheme(PageTheme::make(options.dark));
     setPageContentScale(content.getRoot(), options.scale);
-    if (options.page == "start") {
+    OptionsSheet sheet;
+    AutoPtr<IAsyncOperation> alertShown;
+    if (page == "start" || page == "options") {
         content.showStartPage(makeGalleryStartPage());
     } else {
         auto demo = adopt(new DAWDemoComponent);
-        content.showHostPage(readHostPage(*demo, nullptr), nullptr);
+        HostPageModel model = readHostPage(*demo, nullptr);
+        model.progress = model.progress || page == "progress";
+        content.showHostPage(model, nullptr);
         // What building the tree posted goes before the tree.
         GetSignalHandler()->flush();
     }
+    // The dialogs over their page.
+    auto alertHost = adopt(new GalleryAlertHost(content.getRoot(), content.getTheme()));
+    if (page == "options") {
+        sheet.setModelFactory(&makeGalleryOptions);
+        sheet.open(content.getRoot(), content.getPageRect(), content.getTheme());
+    } else if (page == "alert") {
+        SetAlertHost(alertHost.get());
+        void* made = nullptr;
+        if (GetPlugInManager()->createInstance(kAlertClass, IAlert::iid, &made) == kResultOk && made) {
+            auto alert = adopt(static_cast<IAlert*>(made));
+            const HostDialog dialog = makeGalleryDialog();
+            alert->setMessage(HostDialogAlert::alertText(dialog), IAlert::kInformation);
+            alert->setButtons(textOf(dialog.buttons[0]), textOf(dialog.buttons[1]), textOf(dialog.buttons[2]));
+            alertShown = adopt(alert->runAsync());
+        }
+    }
     content.draw(*port, true);
+    if (alertShown) {
+        alertShown->cancel();
+        SetAlertHost(nullptr);
+    }
     return port;
 }
 

@@ -805,9 +805,14 @@ void WindowFrontEnd::refresh() {
     requestFrame();
 }
 
+void WindowFrontEnd::getAlertLook(AlertLook& look) {
+    look = HostDialogAlert::lookOf(content.getTheme());
+}
+
 tresult WindowFrontEnd::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IActivationHandler)
     QUORIX_QUERY_INTERFACE(iid, object, IAlertHost)
+    QUORIX_QUERY_INTERFACE(iid, object, IAlertLook)
     return Object::queryInterface(iid, object);
 }
 

@@ -5,15 +5,21 @@
 //            error line.
 //   "host":  the first channel page of the built-in demo host, as its tree stands when it is
 //            made: not playing, the meters at rest.
+//   "options":  the options dialog over the start page on a fixed run (makeGalleryOptions),
+//               its first page shown.
+//   "alert":    the host page with the host's dialog as an alert over it.
+//   "progress": the host page while the host works on something that takes time.
 //
 //     Error error;
 //     if (!renderGalleryPage({"start", 1024, 640, 1, true}, "start.png", &error)) ...
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "quorix/error.h"
 #include "quorix/gui/cairoport.h"
+#include "tessaly/window/optionsmodel.h"
 #include "tessaly/window/pageviews.h"
 
 namespace Quorix {
@@ -28,6 +34,10 @@ struct GalleryOptions {
 
 // The start page the gallery shows.
 StartPageModel makeGalleryStartPage();
+// A run of the options dialog on fixed pages, one row of every kind, that changes only itself.
+std::unique_ptr<OptionsDialogModel> makeGalleryOptions();
+// The host's dialog the gallery's "alert" page shows.
+HostDialog makeGalleryDialog();
 // The page drawn into a new port; null with the reason for an unknown page or a size the port
 // does not take. The "host" page needs the framework started (runInitializers).
 AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error);
