@@ -143,6 +143,30 @@ int32 rowGap(const Rect& sheet) {
 
 }  // namespace
 
+namespace {
+
+ISkinElement* findNamedElement(ISkinElement& element, std::string_view name) {
+    for (int32 i = 0; i < element.countChildren(); i++) {
+        ISkinElement* child = element.getChild(i);
+        if (!child)
+            continue;
+        if (name == child->getAttribute("name").text())
+            return child;
+        if (ISkinElement* below = findNamedElement(*child, name))
+            return below;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string optionFormTitle(const char* formName, std::string_view elementName) {
+    auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
+    ISkinElement* form = catalog && formName && *formName ? catalog->findForm(formName) : nullptr;
+    ISkinElement* element = form && !elementName.empty() ? findNamedElement(*form, elementName) : nullptr;
+    return element ? std::string(element->getAttribute("title").text()) : std::string();
+}
+
 Rect OptionsSheetLayout::closeButton(const Rect& sheet) {
     return placeSheet(sheet).frame("close");
 }

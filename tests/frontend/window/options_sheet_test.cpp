@@ -581,6 +581,30 @@ TEST_F(OptionsSheetTest, RowsShowTheParametersTitlesWhereThePageGivesThem) {
     EXPECT_FALSE(shows("device/rate"));
 }
 
+// A page drawn from a form of the skin: its rows are titled as the form's elements of their
+// names are; a parameter the form does not name keeps its own title.
+class FormedPage : public UserOption {
+public:
+    FormedPage() : UserOption(String::fromASCII("FormedPage"), String::fromASCII("Saving")) {
+        formName = "Quorix/AutoSaveOption";
+        addElement(new ConfigurationElement("Formed", "enabled", new Parameter("enabled")));
+        addElement(new ConfigurationElement("Formed", "period", new IntParam(1, 60, "period")));
+        addElement(new ConfigurationElement("Formed", "count", new IntParam(0, 10, "count")));
+    }
+};
+
+TEST_F(OptionsSheetTest, RowsOfAPageWithAFormTakeTheFormsTitles) {
+    AutoPtr<FormedPage> formed = adopt(new FormedPage);
+    const struct {
+        const char* path;
+        const char* title;
+    } cases[] = {{"enabled", "Save automatically"}, {"period", "Save every"}, {"count", "count"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(optionRowTitle(*formed, OptionEditing::findParameter(*formed, c.path)), c.title) << c.path;
+    EXPECT_EQ(optionFormTitle("Quorix/NoSuchForm", "enabled"), "");
+    EXPECT_EQ(optionFormTitle("Quorix/AutoSaveOption", "nothing of that name"), "");
+}
+
 // Tab titles wider than their tab are cut to whole characters and end in "…".
 TEST(FittedTextTest, CutsWholeCharactersAndEndsInAnEllipsis) {
     auto port = adopt(CreateRecordingPort(1));

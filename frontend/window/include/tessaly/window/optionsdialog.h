@@ -70,6 +70,11 @@ struct OptionsSheetLayout {
     static std::string rowTitleOf(OptionsRowKind kind, std::string_view name);
 };
 
+// The human title an option page's form in the built-in skin gives its element of that name
+// (a depth-first search of the form); empty when the skin, the form, the element or its title
+// is missing.
+std::string optionFormTitle(const char* formName, std::string_view elementName);
+
 class OptionsSheet {
 public:
     OptionsSheet();
