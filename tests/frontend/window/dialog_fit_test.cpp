@@ -200,4 +200,66 @@ TEST(DialogFitTest, AHostsAlertFitsEverySizeInBothSchemes) {
         }
 }
 
+// A host page with four tracks, an insert in the slot inspector and the inspected channel's icon
+// chooser: each lies inside the window, its buttons and cells are touch targets that do not
+// cover each other, and every category and button of the chooser can be reached.
+TEST(DialogFitTest, TheSlotInspectorAndTheIconChooserFitEverySize) {
+    HostPageModel model;
+    model.title = "Mix";
+    model.hasMixerViews = model.hasInspector = model.hasViewModes = model.hasIconChooser = true;
+    for (int32 i = 0; i < 4; i++) {
+        ChannelStrip strip;
+        strip.group = "channel";
+        strip.name = "ch" + std::to_string(i + 1);
+        strip.label = "Track " + std::to_string(i + 1);
+        model.channels.push_back(strip);
+    }
+    model.inspectedPath = model.channels[0].path();
+    model.inspectedLabel = model.channels[0].label;
+    model.slotInspector = {true, "mixer/channel/ch1/inserts/slot1", "Equalizer with a long name of its maker", "Insert",
+                           "", true, true, true};
+    IconChooserModel chooser;
+    chooser.available = true;
+    chooser.categories = {"All", "Drums", "Keys", "Strings", "Voices", "Effects"};
+    for (const char* title : {"kick", "snare", "piano", "organ", "violin", "choir", "delay", "reverb"})
+        chooser.icons.push_back({title, nullptr});
+    chooser.category = 0;
+    chooser.picked = 1;
+
+    for (const DialogWindowSize& size : kDialogSizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const Rect page{0, 0, size.width, size.height};
+        for (bool chooserShown : {false, true}) {
+            SCOPED_TRACE(chooserShown ? "the icon chooser" : "the slot inspector");
+            PageContent content(page, PageActions());
+            content.showHostPage(model, nullptr);
+            if (chooserShown)
+                content.showIconChooser(chooser);
+            const std::vector<std::string> parts =
+                chooserShown ? std::vector<std::string>{"icon reset", "icon close"}
+                             : std::vector<std::string>{"slot on", "slot remove", "slot close"};
+            std::vector<std::string> targets = parts;
+            const Rect box = content.findControl(chooserShown ? "icon chooser" : "slot inspector");
+            ASSERT_FALSE(box.isEmpty());
+            EXPECT_EQ(box.intersected(page), box) << "outside the window " << where(box);
+            if (chooserShown) {
+                for (size_t i = 0; i < chooser.categories.size(); i++)
+                    targets.push_back("icon category " + std::to_string(i + 1));
+                for (size_t i = 0; i < chooser.icons.size() && i < size_t(PageLayout::countIconCells(page)); i++)
+                    targets.push_back("icon " + std::to_string(i + 1));
+                EXPECT_GE(PageLayout::countIconCells(page), 1);
+            }
+            for (size_t i = 0; i < targets.size(); i++) {
+                const Rect a = content.findControl(targets[i]);
+                SCOPED_TRACE(targets[i] + " " + where(a));
+                ASSERT_FALSE(a.isEmpty()) << "cannot be reached";
+                EXPECT_EQ(a.intersected(box), a) << "outside its box " << where(box);
+                expectTouchTarget(a, targets[i]);
+                for (size_t k = i + 1; k < targets.size(); k++)
+                    EXPECT_TRUE(a.intersected(content.findControl(targets[k])).isEmpty()) << "covers " << targets[k];
+            }
+        }
+    }
+}
+
 }  // namespace dialog_fit_test
