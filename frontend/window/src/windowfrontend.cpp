@@ -341,25 +341,19 @@ Attributes* windowSettings() {
     return Settings::getUserSettings().getAttributes(String::fromASCII(kWindowSection));
 }
 
-// The area of the monitor that holds the point (the first monitor when none does); empty
-// when the display tells none.
-Rect monitorArea(GdkDisplay* display, const WindowPlacement& placement) {
+// The areas of the display's monitors, first to last.
+std::vector<Rect> monitorAreas(GdkDisplay* display) {
+    std::vector<Rect> areas;
     GListModel* monitors = gdk_display_get_monitors(display);
     const guint count = monitors ? g_list_model_get_n_items(monitors) : 0;
-    Rect first;
     for (guint i = 0; i < count; i++) {
         auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i));
         GdkRectangle geometry{};
         gdk_monitor_get_geometry(monitor, &geometry);
         g_object_unref(monitor);
-        const Rect area{geometry.x, geometry.y, geometry.x + geometry.width, geometry.y + geometry.height};
-        if (i == 0)
-            first = area;
-        if (placement.placed &&
-            area.pointInside({placement.left + placement.width / 2, placement.top + placement.height / 2}))
-            return area;
+        areas.push_back({geometry.x, geometry.y, geometry.x + geometry.width, geometry.y + geometry.height});
     }
-    return first;
+    return areas;
 }
 
 }  // namespace
@@ -394,7 +388,7 @@ bool WindowFrontEnd::open() {
     WindowPlacement placement{kDefaultWidth, kDefaultHeight};
     if (Attributes* stored = windowSettings())
         WindowPlacement::read(*stored, placement);
-    placement = placement.fittedTo(monitorArea(gtk_widget_get_display(gtk->window), placement));
+    placement = placement.fittedTo(placement.chooseScreen(monitorAreas(gtk_widget_get_display(gtk->window))));
     gtk_window_set_default_size(GTK_WINDOW(gtk->window), placement.width, placement.height);
     gtk->area = GTK_WIDGET(g_object_new(tessaly_canvas_get_type(), nullptr));
     auto* canvas = reinterpret_cast<TessalyCanvas*>(gtk->area);

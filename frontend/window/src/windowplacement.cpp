@@ -36,6 +36,19 @@ WindowPlacement WindowPlacement::fittedTo(const Rect& screen) const {
     return fitted;
 }
 
+Rect WindowPlacement::chooseScreen(const std::vector<Rect>& screens) const {
+    if (screens.empty())
+        return {};
+    if (placed) {
+        // In 64 bits: a stored place may lie anywhere in the 32-bit range.
+        const int64 x = int64(left) + width / 2, y = int64(top) + height / 2;
+        for (const Rect& screen : screens)
+            if (x >= screen.left && x < screen.right && y >= screen.top && y < screen.bottom)
+                return screen;
+    }
+    return screens.front();
+}
+
 bool WindowPlacement::read(const Attributes& section, WindowPlacement& out) {
     WindowPlacement stored;
     if (!section.getInt(kWidthKey, stored.width) || !section.getInt(kHeightKey, stored.height) ||

@@ -35,6 +35,8 @@ TEST(WindowPlacementTest, ComesBackInsideTheScreen) {
         {"on a second screen, too far right", {1024, 640, true, 3000, 50}, secondScreen, {1024, 640, true, 2176, 50}},
         {"a size too small to use", {10, 5, true, 10, 10}, screen, {320, 320, true, 10, 10}},
         {"no place kept", {1280, 800, false, 0, 0}, screen, {1280, 800, false, 0, 0}},
+        {"the ends of the 32-bit range", {2147483647, 2147483647, true, 2147483647, -2147483647 - 1}, screen,
+         {1920, 1080, true, 0, 0}},
         {"no screen known: the place is dropped", {1280, 800, true, 99999, 99999}, Rect(), {1280, 800, false, 99999, 99999}},
     };
     for (const Case& c : cases) {
@@ -46,6 +48,28 @@ TEST(WindowPlacementTest, ComesBackInsideTheScreen) {
             EXPECT_EQ(window.intersected(c.screen), window) << describe(fitted);
         }
     }
+}
+
+TEST(WindowPlacementTest, ComesBackOnTheScreenThatHoldsItsMiddle) {
+    const std::vector<Rect> screens = {{0, 0, 1920, 1080}, {1920, 0, 3200, 800}, {-1280, 0, 0, 1024}};
+    struct Case {
+        const char* what;
+        WindowPlacement stored;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"on the first", {800, 600, true, 100, 100}, screens[0]},
+        {"mostly on the second", {800, 600, true, 1700, 100}, screens[1]},
+        {"on the one left of the first", {800, 600, true, -900, 200}, screens[2]},
+        {"on none: the first", {800, 600, true, 9000, 9000}, screens[0]},
+        {"at the end of the 32-bit range", {2000000000, 2000000000, true, 2147483647, 2147483647}, screens[0]},
+        {"no place kept", {800, 600, false, 2000, 0}, screens[0]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.stored.chooseScreen(screens), c.expected);
+    }
+    EXPECT_TRUE((WindowPlacement{800, 600, true, 0, 0}).chooseScreen({}).isEmpty());
 }
 
 // Written to the settings file and read from it as the next start does.

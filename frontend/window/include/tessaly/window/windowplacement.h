@@ -7,6 +7,8 @@
 #include "quorix/gui/graphics.h"
 #include "quorix/object/attributes.h"
 
+#include <vector>
+
 namespace Quorix {
 
 struct WindowPlacement {
@@ -23,6 +25,9 @@ struct WindowPlacement {
 
     // The placement brought inside screen (empty: the size only kept at least the minimum).
     WindowPlacement fittedTo(const Rect& screen) const;
+    // The screen the window comes back on: the one that holds the middle of its place, else
+    // the first; empty when there are none.
+    Rect chooseScreen(const std::vector<Rect>& screens) const;
 
     // The stored placement; false (out unchanged) when none is stored or its size does not read.
     static bool read(const Attributes& section, WindowPlacement& out);
