@@ -1474,13 +1474,13 @@ void PageContent::paintSlotInspector(IGraphicsPort& port, const Rect& bounds) {
         line += "  " + slot.levelText;
     drawFitted(port,{12, 40, bounds.right - 12, 68}, line, fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
     drawFitted(port,{12, 68, bounds.right - 12, 96}, slot.on ? "on" : "off", fontOf(14),
-                    slot.on ? theme.accent : theme.dimText, kAlignLeft | kAlignVCenter);
+                    slot.on ? theme.text : theme.dimText, kAlignLeft | kAlignVCenter);
 }
 
 void PageContent::paintIcon(IGraphicsPort& port, const Rect& bounds, IImage* image, bool picked) {
     port.fillRoundRect(bounds, 6, 6, picked ? theme.buttonActive : theme.button);
     if (!image || image->getWidth() <= 0 || image->getHeight() <= 0) {
-        drawFitted(port,bounds, "+", fontOf(16, Font::kBold), theme.dimText, kAlignCenter);
+        drawFitted(port,bounds, "+", fontOf(16, Font::kBold), picked ? Color(0xFF, 0xFF, 0xFF) : theme.dimText, kAlignCenter);
         return;
     }
     // Centred at its own size, smaller when the place is smaller.

@@ -202,7 +202,8 @@ TEST(DialogFitTest, AHostsAlertFitsEverySizeInBothSchemes) {
 
 // A host page with four tracks, an insert in the slot inspector and the inspected channel's icon
 // chooser: each lies inside the window, its buttons and cells are touch targets that do not
-// cover each other, and every category and button of the chooser can be reached.
+// cover each other, every category and button of the chooser can be reached, and the texts
+// are readable in both schemes.
 TEST(DialogFitTest, TheSlotInspectorAndTheIconChooserFitEverySize) {
     HostPageModel model;
     model.title = "Mix";
@@ -229,9 +230,11 @@ TEST(DialogFitTest, TheSlotInspectorAndTheIconChooserFitEverySize) {
     for (const DialogWindowSize& size : kDialogSizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
         const Rect page{0, 0, size.width, size.height};
-        for (bool chooserShown : {false, true}) {
-            SCOPED_TRACE(chooserShown ? "the icon chooser" : "the slot inspector");
+        for (bool chooserShown : {false, true})
+        for (bool dark : {true, false}) {
+            SCOPED_TRACE(std::string(chooserShown ? "the icon chooser" : "the slot inspector") + (dark ? " dark" : " light"));
             PageContent content(page, PageActions());
+            content.setTheme(PageTheme::make(dark));
             content.showHostPage(model, nullptr);
             if (chooserShown)
                 content.showIconChooser(chooser);
@@ -258,6 +261,7 @@ TEST(DialogFitTest, TheSlotInspectorAndTheIconChooserFitEverySize) {
                 for (size_t k = i + 1; k < targets.size(); k++)
                     EXPECT_TRUE(a.intersected(content.findControl(targets[k])).isEmpty()) << "covers " << targets[k];
             }
+            expectReadable(content, page);
         }
     }
 }
