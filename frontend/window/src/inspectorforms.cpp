@@ -16,14 +16,14 @@ constexpr const char* kSlotButtons[] = {"slot on", "slot remove", "slot close"};
 constexpr const char* kIconButtons[] = {"reset", "close"};
 
 // The inspector's size as its form has it.
-LayoutSize slotInspectorSize() {
+LayoutSize slotInspectorFormSize() {
     const SkinLayout* form = layPageForm(kSlotInspectorForm, {0, 0, 240, 176});
     return form ? form->getRoot().prefSize : LayoutSize{240, 176};
 }
 
 // A column of rows (or a grid of cells) in a container of the chooser: the first child's size
 // and the container's spacing.
-struct ChooserGrid {
+struct IconChooserGrid {
     Rect area;
     LayoutSize cell;
     int32 spacing = 0;
@@ -37,8 +37,8 @@ struct ChooserGrid {
     }
 };
 
-ChooserGrid chooserGrid(const Rect& page, const char* container, const char* child) {
-    ChooserGrid grid;
+IconChooserGrid iconChooserGrid(const Rect& page, const char* container, const char* child) {
+    IconChooserGrid grid;
     grid.area = pageFormFrame(kIconChooserForm, page, container);
     const SkinLayout* form = layPageForm(kIconChooserForm, page);
     const LayoutNode* node = form ? form->find(container) : nullptr;
@@ -55,7 +55,7 @@ ChooserGrid chooserGrid(const Rect& page, const char* container, const char* chi
 }  // namespace
 
 Rect PageLayout::slotInspectorBox(const Rect& page) {
-    const LayoutSize size = slotInspectorSize();
+    const LayoutSize size = slotInspectorFormSize();
     const Rect markers = markerList(page);
     if (!markers.isEmpty())
         return {markers.left, markers.top, markers.right, std::min(markers.bottom, markers.top + size.height)};
@@ -77,7 +77,7 @@ Rect PageLayout::iconChooserBox(const Rect& page) {
 }
 
 Rect PageLayout::iconCategory(const Rect& page, int32 row) {
-    const ChooserGrid grid = chooserGrid(page, "categories", "category");
+    const IconChooserGrid grid = iconChooserGrid(page, "categories", "category");
     if (grid.area.isEmpty() || row < 0)
         return {};
     const Rect place = grid.at(row * grid.columns());
@@ -85,12 +85,12 @@ Rect PageLayout::iconCategory(const Rect& page, int32 row) {
 }
 
 int32 PageLayout::countIconCells(const Rect& page) {
-    const ChooserGrid grid = chooserGrid(page, "icons", "icon");
+    const IconChooserGrid grid = iconChooserGrid(page, "icons", "icon");
     return grid.area.isEmpty() ? 0 : std::max(1, grid.columns() * std::max(1, grid.rows()));
 }
 
 Rect PageLayout::iconCell(const Rect& page, int32 index) {
-    const ChooserGrid grid = chooserGrid(page, "icons", "icon");
+    const IconChooserGrid grid = iconChooserGrid(page, "icons", "icon");
     return grid.area.isEmpty() || index < 0 ? Rect() : grid.at(index);
 }
 

@@ -42,32 +42,32 @@ Rect PageLayout::optionsButton(const Rect& page) {
 
 namespace {
 
-constexpr char kSheetForm[] = "Window/Options";
-constexpr char kUprightSheetForm[] = "Window/Options.Portrait";
-constexpr char kTabForm[] = "Window/OptionsTab";
-constexpr char kUprightTabForm[] = "Window/OptionsTab.Portrait";
+constexpr char kOptionsSheetForm[] = "Window/Options";
+constexpr char kUprightOptionsSheetForm[] = "Window/Options.Portrait";
+constexpr char kOptionsTabForm[] = "Window/OptionsTab";
+constexpr char kUprightOptionsTabForm[] = "Window/OptionsTab.Portrait";
 
 // A form of the sheet read from the built-in skin, with its elements kept for their titles
 // (the skin stays open while the program runs); tabs: the count of tabs repeated into it.
-struct SheetForm {
+struct OptionsSheetForm {
     SkinLayout layout;
     int32 tabs = -1;
 };
 
-SheetForm* readSheetForm(const char* name) {
-    static std::map<std::string, SheetForm> forms;
+OptionsSheetForm* readOptionsSheetForm(const char* name) {
+    static std::map<std::string, OptionsSheetForm> forms;
     if (auto found = forms.find(name); found != forms.end())
         return &found->second;
     auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
     ISkinElement* form = catalog ? catalog->findForm(name) : nullptr;
-    SheetForm read;
+    OptionsSheetForm read;
     if (!form || !read.layout.load(*form, catalog.get(), nullptr))
         return nullptr;  // tried again next time: the resources may not be there yet
     return &forms.emplace(name, std::move(read)).first->second;
 }
 
 // The form laid out at the size of area, its frames in area's coordinates.
-struct PlacedForm {
+struct PlacedOptionsForm {
     const SkinLayout* layout = nullptr;
     Point origin;
 
@@ -84,8 +84,8 @@ struct PlacedForm {
     }
 };
 
-PlacedForm placeForm(const char* name, const Rect& area) {
-    SheetForm* form = readSheetForm(name);
+PlacedOptionsForm placeOptionsForm(const char* name, const Rect& area) {
+    OptionsSheetForm* form = readOptionsSheetForm(name);
     if (!form)
         return {};
     form->layout.setSize(area.getWidth(), area.getHeight());
@@ -93,14 +93,14 @@ PlacedForm placeForm(const char* name, const Rect& area) {
 }
 
 // The sheet's form for its shape, with count tabs (-1: as many as before).
-PlacedForm placeSheet(const Rect& sheet, int32 count = -1) {
+PlacedOptionsForm placeOptionsSheet(const Rect& sheet, int32 count = -1) {
     const bool upright = sheet.getHeight() > sheet.getWidth();
-    SheetForm* form = readSheetForm(upright ? kUprightSheetForm : kSheetForm);
+    OptionsSheetForm* form = readOptionsSheetForm(upright ? kUprightOptionsSheetForm : kOptionsSheetForm);
     if (!form)
         return {};
     if (count >= 0 && count != form->tabs) {
         auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
-        ISkinElement* tab = catalog ? catalog->findForm(upright ? kUprightTabForm : kTabForm) : nullptr;
+        ISkinElement* tab = catalog ? catalog->findForm(upright ? kUprightOptionsTabForm : kOptionsTabForm) : nullptr;
         if (!tab || !form->layout.repeat("tabs", *tab, catalog.get(), count, "tab ", nullptr))
             return {};
         form->tabs = count;
@@ -110,7 +110,7 @@ PlacedForm placeSheet(const Rect& sheet, int32 count = -1) {
 }
 
 // The form of a row of that kind.
-const char* rowForm(OptionsRowKind kind) {
+const char* optionsRowForm(OptionsRowKind kind) {
     switch (kind) {
     case OptionsRowKind::kToggle:
         return "Window/OptionsRow.Toggle";
@@ -125,18 +125,18 @@ const char* rowForm(OptionsRowKind kind) {
     return "Window/OptionsRow.Text";
 }
 
-PlacedForm placeRow(const Rect& row, OptionsRowKind kind) {
-    return placeForm(rowForm(kind), row);
+PlacedOptionsForm placeOptionsRow(const Rect& row, OptionsRowKind kind) {
+    return placeOptionsForm(optionsRowForm(kind), row);
 }
 
 // The rows' height and the gap between them, as the forms give them.
-int32 rowHeight() {
-    const SheetForm* form = readSheetForm(rowForm(OptionsRowKind::kText));
+int32 optionsRowHeight() {
+    const OptionsSheetForm* form = readOptionsSheetForm(optionsRowForm(OptionsRowKind::kText));
     return form ? std::max(1, form->layout.getRoot().prefSize.height) : 1;
 }
 
-int32 rowGap(const Rect& sheet) {
-    const PlacedForm placed = placeSheet(sheet);
+int32 optionsRowGap(const Rect& sheet) {
+    const PlacedOptionsForm placed = placeOptionsSheet(sheet);
     const LayoutNode* rows = placed.layout ? placed.layout->find("rows") : nullptr;
     return rows ? rows->spacing : 0;
 }
@@ -145,14 +145,14 @@ int32 rowGap(const Rect& sheet) {
 
 namespace {
 
-ISkinElement* findNamedElement(ISkinElement& element, std::string_view name) {
+ISkinElement* findOptionFormElement(ISkinElement& element, std::string_view name) {
     for (int32 i = 0; i < element.countChildren(); i++) {
         ISkinElement* child = element.getChild(i);
         if (!child)
             continue;
         if (name == child->getAttribute("name").text())
             return child;
-        if (ISkinElement* below = findNamedElement(*child, name))
+        if (ISkinElement* below = findOptionFormElement(*child, name))
             return below;
     }
     return nullptr;
@@ -163,75 +163,75 @@ ISkinElement* findNamedElement(ISkinElement& element, std::string_view name) {
 std::string optionFormTitle(const char* formName, std::string_view elementName) {
     auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
     ISkinElement* form = catalog && formName && *formName ? catalog->findForm(formName) : nullptr;
-    ISkinElement* element = form && !elementName.empty() ? findNamedElement(*form, elementName) : nullptr;
+    ISkinElement* element = form && !elementName.empty() ? findOptionFormElement(*form, elementName) : nullptr;
     return element ? std::string(element->getAttribute("title").text()) : std::string();
 }
 
 Rect OptionsSheetLayout::closeButton(const Rect& sheet) {
-    return placeSheet(sheet).frame("close");
+    return placeOptionsSheet(sheet).frame("close");
 }
 
 Rect OptionsSheetLayout::applyButton(const Rect& sheet) {
-    return placeSheet(sheet).frame("apply");
+    return placeOptionsSheet(sheet).frame("apply");
 }
 
 Rect OptionsSheetLayout::barArea(const Rect& sheet) {
-    return placeSheet(sheet).frame("bar");
+    return placeOptionsSheet(sheet).frame("bar");
 }
 
 Rect OptionsSheetLayout::heading(const Rect& sheet) {
-    return placeSheet(sheet).frame("heading");
+    return placeOptionsSheet(sheet).frame("heading");
 }
 
 Rect OptionsSheetLayout::tab(const Rect& sheet, int32 index, int32 count) {
-    return placeSheet(sheet, count).frame("tab " + std::to_string(index + 1));
+    return placeOptionsSheet(sheet, count).frame("tab " + std::to_string(index + 1));
 }
 
 Rect OptionsSheetLayout::rowArea(const Rect& sheet) {
-    return placeSheet(sheet).frame("rows");
+    return placeOptionsSheet(sheet).frame("rows");
 }
 
 Rect OptionsSheetLayout::row(const Rect& sheet, int32 index, int32 scroll) {
     const Rect area = rowArea(sheet);
-    const int32 top = area.top + index * (rowHeight() + rowGap(sheet)) - scroll;
-    return {area.left, top, area.right, top + rowHeight()};
+    const int32 top = area.top + index * (optionsRowHeight() + optionsRowGap(sheet)) - scroll;
+    return {area.left, top, area.right, top + optionsRowHeight()};
 }
 
 int32 OptionsSheetLayout::countRows(const Rect& sheet) {
-    const int32 step = rowHeight() + rowGap(sheet);
-    return std::max(0, (rowArea(sheet).getHeight() + rowGap(sheet)) / step);
+    const int32 step = optionsRowHeight() + optionsRowGap(sheet);
+    return std::max(0, (rowArea(sheet).getHeight() + optionsRowGap(sheet)) / step);
 }
 
 int32 OptionsSheetLayout::scrollLimit(const Rect& sheet, int32 count) {
-    return ListScroll::limit(count * (rowHeight() + rowGap(sheet)) - rowGap(sheet), rowArea(sheet).getHeight());
+    return ListScroll::limit(count * (optionsRowHeight() + optionsRowGap(sheet)) - optionsRowGap(sheet), rowArea(sheet).getHeight());
 }
 
 int32 OptionsSheetLayout::scrollStep(const Rect& sheet) {
-    return rowHeight() + rowGap(sheet);
+    return optionsRowHeight() + optionsRowGap(sheet);
 }
 
 Rect OptionsSheetLayout::rowTitle(const Rect& row, OptionsRowKind kind) {
-    return placeRow(row, kind).frame("title");
+    return placeOptionsRow(row, kind).frame("title");
 }
 
 Rect OptionsSheetLayout::control(const Rect& row) {
-    return placeRow(row, OptionsRowKind::kText).frame("value");
+    return placeOptionsRow(row, OptionsRowKind::kText).frame("value");
 }
 
 Rect OptionsSheetLayout::toggleSwitch(const Rect& row) {
-    return placeRow(row, OptionsRowKind::kToggle).frame("switch");
+    return placeOptionsRow(row, OptionsRowKind::kToggle).frame("switch");
 }
 
 Rect OptionsSheetLayout::stepButton(const Rect& row, bool forward) {
-    return placeRow(row, OptionsRowKind::kChoice).frame(forward ? "next" : "previous");
+    return placeOptionsRow(row, OptionsRowKind::kChoice).frame(forward ? "next" : "previous");
 }
 
 Rect OptionsSheetLayout::stepValue(const Rect& row) {
-    return placeRow(row, OptionsRowKind::kChoice).frame("value");
+    return placeOptionsRow(row, OptionsRowKind::kChoice).frame("value");
 }
 
 Rect OptionsSheetLayout::chooseButton(const Rect& row) {
-    return placeRow(row, OptionsRowKind::kChooseFolder).frame("choose");
+    return placeOptionsRow(row, OptionsRowKind::kChooseFolder).frame("choose");
 }
 
 Rect OptionsSheetLayout::textEntry(const Rect& row) {
@@ -239,12 +239,12 @@ Rect OptionsSheetLayout::textEntry(const Rect& row) {
 }
 
 std::string OptionsSheetLayout::titleOf(const Rect& sheet, std::string_view name) {
-    return placeSheet(sheet).title(name);
+    return placeOptionsSheet(sheet).title(name);
 }
 
 std::string OptionsSheetLayout::rowTitleOf(OptionsRowKind kind, std::string_view name) {
-    const SheetForm* form = readSheetForm(rowForm(kind));
-    return PlacedForm{form ? &form->layout : nullptr, {}}.title(name);
+    const OptionsSheetForm* form = readOptionsSheetForm(optionsRowForm(kind));
+    return PlacedOptionsForm{form ? &form->layout : nullptr, {}}.title(name);
 }
 
 //------------------------------------------------------------------------------------------
