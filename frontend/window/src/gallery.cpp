@@ -103,6 +103,8 @@ public:
         OptionsDialogRow* row = changeable(index, OptionsRowKind::kText);
         if (!row)
             return {OptionsTextError::kNoRow, "no such row"};
+        if (text.empty() || text[0] != '/')
+            return {OptionsTextError::kBadValue, "a location is a folder's full path, starting with \"/\""};
         row->value = text;
         return {};
     }

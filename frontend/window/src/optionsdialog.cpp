@@ -533,8 +533,9 @@ private:
             const int32 middle = label.top + label.getHeight() / 2;
             drawFitted(port, {label.left, label.top, label.right, middle}, shown.title, fontOf(16), text,
                        kAlignLeft | kAlignVCenter);
-            drawFitted(port, {label.left, middle, label.right, label.bottom}, editError, fontOf(12), theme.accent,
-                       kAlignLeft | kAlignVCenter);
+            // In the text's colour: the accent is too faint for small text on a light row.
+            drawFitted(port, {label.left, middle, label.right, label.bottom}, editError, fontOf(12, Font::kBold),
+                       theme.text, kAlignLeft | kAlignVCenter);
         } else {
             drawFitted(port, label, shown.title, fontOf(16), text, kAlignLeft | kAlignVCenter);
         }

@@ -17,6 +17,7 @@
 #include "tessaly/window/hostdialogalert.h"
 #include "tessaly/window/optionsdialog.h"
 #include "tessaly/window/pageviews.h"
+#include "textentry.h"
 
 namespace dialog_fit_test {
 
@@ -135,6 +136,19 @@ TEST(DialogFitTest, TheOptionsSheetFitsEverySizeInBothSchemes) {
                     EXPECT_TRUE(a.intersected(b).isEmpty()) << "covers " << names[k] << " " << where(b);
                 }
             }
+            expectReadable(content, page);
+
+            // A text the row refuses: the row shows its title above the reason, readable too.
+            const Rect row = sheet.findPart("row 4");
+            ASSERT_FALSE(row.isEmpty());
+            const Point middle{row.left + row.getWidth() / 2, row.top + row.getHeight() / 2};
+            content.handleMouse(MouseEvent(MouseEvent::kMouseDown, middle, kLeftButton));
+            content.handleMouse(MouseEvent(MouseEvent::kMouseUp, middle));
+            content.handleKey(KeyEvent(KeyEvent::kKeyDown, 'a', 'a', kCommand));
+            content.handleKey(KeyEvent(KeyEvent::kKeyDown, 'x', 'x', 0));
+            content.handleKey(KeyEvent(KeyEvent::kKeyDown, TextEntry::kKeyReturn, '\r', 0));
+            EXPECT_EQ(sheet.getEditedRow(), 3);
+            EXPECT_FALSE(sheet.getEditError().empty());
             expectReadable(content, page);
         }
 }

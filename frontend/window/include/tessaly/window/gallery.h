@@ -34,7 +34,8 @@ struct GalleryOptions {
 
 // The start page the gallery shows.
 StartPageModel makeGalleryStartPage();
-// A run of the options dialog on fixed pages, one row of every kind, that changes only itself.
+// A run of the options dialog on fixed pages, one row of every kind, that changes only itself;
+// its text rows take only a text that starts with "/".
 std::unique_ptr<OptionsDialogModel> makeGalleryOptions();
 // The host's dialog the gallery's "alert" page shows.
 HostDialog makeGalleryDialog();
