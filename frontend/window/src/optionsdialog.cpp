@@ -42,10 +42,15 @@ Rect PageLayout::optionsButton(const Rect& page) {
 
 namespace {
 
-constexpr char kOptionsSheetForm[] = "Window/Options";
-constexpr char kUprightOptionsSheetForm[] = "Window/Options.Portrait";
-constexpr char kOptionsTabForm[] = "Window/OptionsTab";
-constexpr char kUprightOptionsTabForm[] = "Window/OptionsTab.Portrait";
+// The sheet's forms, from the tabs on one line to three, each with the form of its tabs; a
+// window held upright starts at two.
+struct OptionsSheetChoice {
+    const char* form;
+    const char* tab;
+};
+constexpr OptionsSheetChoice kOptionsSheetChoices[] = {{"Window/Options", "Window/OptionsTab"},
+                                                        {"Window/Options.TwoLines", "Window/OptionsTab.Narrow"},
+                                                        {"Window/Options.ThreeLines", "Window/OptionsTab.Narrow"}};
 
 // A form of the sheet read from the built-in skin, with its elements kept for their titles
 // (the skin stays open while the program runs); tabs: the count of tabs repeated into it.
@@ -92,21 +97,32 @@ PlacedOptionsForm placeOptionsForm(const char* name, const Rect& area) {
     return {&form->layout, {area.left, area.top}};
 }
 
-// The sheet's form for its shape, with count tabs (-1: as many as before).
+int32 optionsSheetTabs = 0;  // the count of tabs the sheet was last laid out with
+
+// The sheet's form for its shape with count tabs (-1: as many as before): the first of the
+// choices that shows every tab, else the last.
 PlacedOptionsForm placeOptionsSheet(const Rect& sheet, int32 count = -1) {
+    if (count >= 0)
+        optionsSheetTabs = count;
     const bool upright = sheet.getHeight() > sheet.getWidth();
-    OptionsSheetForm* form = readOptionsSheetForm(upright ? kUprightOptionsSheetForm : kOptionsSheetForm);
-    if (!form)
-        return {};
-    if (count >= 0 && count != form->tabs) {
-        auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
-        ISkinElement* tab = catalog ? catalog->findForm(upright ? kUprightOptionsTabForm : kOptionsTabForm) : nullptr;
-        if (!tab || !form->layout.repeat("tabs", *tab, catalog.get(), count, "tab ", nullptr))
-            return {};
-        form->tabs = count;
+    PlacedOptionsForm placed;
+    for (size_t i = upright ? 1 : 0; i < std::size(kOptionsSheetChoices); i++) {
+        OptionsSheetForm* form = readOptionsSheetForm(kOptionsSheetChoices[i].form);
+        if (!form)
+            continue;
+        if (form->tabs != optionsSheetTabs) {
+            auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
+            ISkinElement* tab = catalog ? catalog->findForm(kOptionsSheetChoices[i].tab) : nullptr;
+            if (!tab || !form->layout.repeat("tabs", *tab, catalog.get(), optionsSheetTabs, "tab ", nullptr))
+                continue;
+            form->tabs = optionsSheetTabs;
+        }
+        form->layout.setSize(sheet.getWidth(), sheet.getHeight());
+        placed = {&form->layout, {0, 0}};
+        if (form->layout.droppedOf("tabs").empty())
+            break;
     }
-    form->layout.setSize(sheet.getWidth(), sheet.getHeight());
-    return {&form->layout, {0, 0}};
+    return placed;
 }
 
 // The form of a row of that kind.

@@ -114,7 +114,7 @@ TEST(DialogFitTest, TheOptionsSheetFitsEverySizeInBothSchemes) {
             sheet.setModelFactory(&makeGalleryOptions);
             ASSERT_TRUE(sheet.open(content.getRoot(), page, content.getTheme()));
             const int32 pages = sheet.getModel()->countPages();
-            ASSERT_GE(pages, 6);
+            ASSERT_GE(pages, 9);  // as many as the program has
 
             const std::vector<std::string> names = sheet.getPartNames();
             for (int32 i = 0; i < pages; i++)

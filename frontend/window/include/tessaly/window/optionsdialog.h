@@ -33,10 +33,12 @@
 
 namespace Quorix {
 
-// The geometry of the sheet, in its own coordinates, from the skin's forms "Window/Options"
-// (or "Window/Options.Portrait" for a sheet higher than wide) with the tabs of
-// "Window/OptionsTab" (".Portrait"), and a row's parts from "Window/OptionsRow.Toggle",
-// ".Step", ".Folder" and ".Text". A part without room at the size is empty.
+// The geometry of the sheet, in its own coordinates, from the skin's forms: "Window/Options"
+// with its tabs ("Window/OptionsTab") on one line, else "Window/Options.TwoLines" and then
+// ".ThreeLines" with narrower tabs ("Window/OptionsTab.Narrow") on as many lines, the first
+// that shows every tab (a sheet higher than wide starts at two lines); a row's parts from
+// "Window/OptionsRow.Toggle", ".Step", ".Folder" and ".Text". A part without room at the size
+// is empty.
 struct OptionsSheetLayout {
     static constexpr int32 kDragDistance = 8;  // a press over the rows that moves further scrolls them
 
