@@ -5,6 +5,8 @@
 
 #include "quorix/component/universalcomponent.h"
 #include "quorix/object/localized.h"
+#include "tessaly/options/useroption.h"
+#include "tessaly/window/optionsdialog.h"
 
 namespace Tessaly {
 
@@ -147,6 +149,13 @@ std::unique_ptr<Quorix::OptionsDialogModel> makeOptionsDialogModel() {
 }
 
 std::string optionRowTitle(Component& page, const OptionParameter& parameter) {
+    // A parameter of the page itself: the title its page's form gives it comes first.
+    if (parameter.path.find('/') == std::string::npos)
+        if (auto* option = dynamic_cast<UserOption*>(&page)) {
+            const std::string title = Quorix::optionFormTitle(option->getFormName().text(), parameter.path);
+            if (!title.empty())
+                return title;
+        }
     // The child components' part: each child's title, else its name.
     std::string shown;
     Component* walk = &page;

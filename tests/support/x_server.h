@@ -1,5 +1,5 @@
 // An X server of a test's or benchmark's own (Xvfb on the display number it picks with
-// -displayfd, 1280x800x24, no TCP), and the look-up of a program on the PATH.
+// -displayfd, a screen of 1280x800x24 unless asked for another, no TCP), and the look-up of a program on the PATH.
 #pragma once
 
 #include <fcntl.h>
@@ -35,8 +35,9 @@ inline std::string findProgram(const char* name) {
 
 class XServer {
 public:
-    // program: the Xvfb to start; problem: why there is no display, when there is none.
-    XServer(const std::string& program, std::string& problem) {
+    // program: the Xvfb to start; problem: why there is no display, when there is none; screen:
+    // WIDTHxHEIGHTxDEPTH.
+    XServer(const std::string& program, std::string& problem, const std::string& screen = "1280x800x24") {
         int ends[2];
         if (program.empty()) {
             problem = "no Xvfb";
@@ -48,7 +49,7 @@ public:
         }
         ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
         const std::vector<std::string> arguments = {"-displayfd", std::to_string(ends[1]), "-screen", "0",
-                                                    "1280x800x24", "-nolisten", "tcp", "-noreset"};
+                                                    screen, "-nolisten", "tcp", "-noreset"};
         SpawnVectors vectors(program, arguments, {});
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

@@ -1,8 +1,11 @@
 // The gallery's pages.
 #include "tessaly/window/gallery.h"
 #include "tessaly/window/contentscale.h"
+#include "tessaly/window/hostdialogalert.h"
+#include "tessaly/window/optionsdialog.h"
 
 #include "quorix/demo/dawdemo.h"
+#include "quorix/component/component.h"
 #include "quorix/discovery/controlpanel.h"
 #include "quorix/music/lyrics.h"
 #include "quorix/object/url.h"
@@ -13,6 +16,8 @@
 #include "tessaly/window/commandbarview.h"
 #include "tessaly/show/lyricsregionlist.h"
 #include "tessaly/views/lyrics/lyricsmodel.h"
+
+#include <algorithm>
 
 namespace Quorix {
 
@@ -84,10 +89,142 @@ private:
     AutoPtr<Tessaly::DAWLyricsregionList> regions;
 };
 
+// The options dialog's pages and rows of the gallery: one row of every kind, titles as a
+// person reads them, some long.
+namespace {
+
+struct GalleryOptionsPage {
+    std::string tab;
+    std::vector<OptionsDialogRow> rows;
+};
+
+class GalleryOptionsRun : public OptionsDialogModel {
+public:
+    GalleryOptionsRun() {
+        auto row = [](const char* title, const char* value, OptionsRowKind kind, bool on = false, float position = 0.f,
+                      bool fixed = false) {
+            OptionsDialogRow made;
+            made.title = title;
+            made.value = value;
+            made.kind = kind;
+            made.on = on;
+            made.position = position;
+            made.fixed = fixed;
+            return made;
+        };
+        pages = {
+            {"Auto Save",
+             {row("Save automatically", "1", OptionsRowKind::kToggle, true),
+              row("Save every", "5 minutes", OptionsRowKind::kChoice),
+              row("Versions kept of every session saved automatically", "8", OptionsRowKind::kRange, false, 0.4f),
+              row("Content location", "/home/musician/Music/Tessaly Remote/Sessions and Backups",
+                  OptionsRowKind::kText),
+              row("Choose the content location", "", OptionsRowKind::kChooseFolder),
+              row("Scale with the display", "0", OptionsRowKind::kToggle, false, 0.f, true)}},
+            {"Content Location", {row("Location", "/home/musician/Music", OptionsRowKind::kText)}},
+            {"User Interface", {row("Slider mode", "Touch", OptionsRowKind::kChoice)}},
+            {"Display Scaling", {row("Scale with the display", "1", OptionsRowKind::kToggle, true)}},
+            {"Graphics", {row("Hardware acceleration", "0", OptionsRowKind::kToggle)}},
+            {"Language", {row("Language", "English", OptionsRowKind::kChoice)}},
+            {"Command Scheme", {row("Scheme", "Standard", OptionsRowKind::kChoice)}},
+            {"Keyboard Shortcuts", {row("Transport/Start", "Space", OptionsRowKind::kText)}},
+            {"Colors",
+             {row("Hue", "0", OptionsRowKind::kRange, false, 0.5f), row("Luminance", "20", OptionsRowKind::kRange, false, 0.2f),
+              row("Light Mode", "0", OptionsRowKind::kToggle)}},
+        };
+    }
+    int32 countPages() const override { return int32(pages.size()); }
+    std::string getTabTitle(int32 index) const override {
+        return index >= 0 && index < countPages() ? pages[size_t(index)].tab : std::string();
+    }
+    int32 getSelected() const override { return selected; }
+    void select(int32 index) override {
+        if (index >= 0 && index < countPages())
+            selected = index;
+    }
+    std::vector<OptionsDialogRow> getRows() const override { return pages[size_t(selected)].rows; }
+    void setToggle(int32 index, bool on) override {
+        if (OptionsDialogRow* row = changeable(index, OptionsRowKind::kToggle)) {
+            row->on = on;
+            row->value = on ? "1" : "0";
+        }
+    }
+    void stepChoice(int32, int32) override {}
+    void stepRange(int32 index, int32 step) override {
+        if (OptionsDialogRow* row = changeable(index, OptionsRowKind::kRange))
+            row->position = std::clamp(row->position + 0.1f * float(step), 0.f, 1.f);
+    }
+    void chooseFolder(int32) override {}
+    OptionsTextError setText(int32 index, const std::string& text) override {
+        OptionsDialogRow* row = changeable(index, OptionsRowKind::kText);
+        if (!row)
+            return {OptionsTextError::kNoRow, "no such row"};
+        if (text.empty() || text[0] != '/')
+            return {OptionsTextError::kBadValue, "a location is a folder's full path, starting with \"/\""};
+        row->value = text;
+        return {};
+    }
+    bool canApply() const override { return false; }
+    void apply() override {}
+    void close() override {}
+
+private:
+    std::vector<GalleryOptionsPage> pages;
+    int32 selected = 0;
+
+    OptionsDialogRow* changeable(int32 index, OptionsRowKind kind) {
+        std::vector<OptionsDialogRow>& rows = pages[size_t(selected)].rows;
+        if (index < 0 || index >= int32(rows.size()) || rows[size_t(index)].fixed || rows[size_t(index)].kind != kind)
+            return nullptr;
+        return &rows[size_t(index)];
+    }
+};
+
+// The page's root as the alert host while the gallery draws an alert over it, in the window's look.
+class GalleryAlertHost : public Unknown, public IAlertHost, public IAlertLook {
+public:
+    GalleryAlertHost(IView& root, const PageTheme& theme) : root(root), theme(theme) {}
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    IView* getAlertParent() override { return &root; }
+    bool runModal(IAsyncOperation&) override { return false; }
+    void getAlertLook(AlertLook& look) override { look = HostDialogAlert::lookOf(theme); }
+
+private:
+    IView& root;
+    PageTheme theme;
+};
+
+tresult GalleryAlertHost::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IAlertHost)
+    QUORIX_QUERY_INTERFACE(iid, object, IAlertLook)
+    return Unknown::queryInterface(iid, object);
+}
+
+}  // namespace
+
+std::unique_ptr<OptionsDialogModel> makeGalleryOptions() {
+    return std::make_unique<GalleryOptionsRun>();
+}
+
+HostDialog makeGalleryDialog() {
+    HostDialog dialog;
+    dialog.active = true;
+    dialog.title = "Save changes to \"Evening Session at the Studio on the Hill\"?";
+    dialog.text = "The session has changes that were not saved. They are lost when it closes without saving them first.";
+    dialog.buttons[0] = "Save";
+    dialog.buttons[1] = "Don't Save";
+    dialog.buttons[2] = "Cancel";
+    return dialog;
+}
+
 AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error) {
-    const bool clientPage = options.page == "keyboard" || options.page == "commands";
-    if (options.page != "start" && options.page != "host" && options.page != "lyrics" && !clientPage) {
-        fail(error, Error::kCannotOpen, "no page \"" + options.page + "\" (pages: start, host, keyboard, commands, lyrics)");
+    const std::string& page = options.page;
+    const bool clientPage = page == "keyboard" || page == "commands";
+    if (page != "start" && page != "host" && page != "lyrics" && page != "options" && page != "alert" &&
+        page != "progress" && !clientPage) {
+        fail(error, Error::kCannotOpen,
+             "no page \"" + page + "\" (pages: start, host, keyboard, commands, lyrics, options, alert, progress)");
         return {};
     }
     auto port = adopt(CreateCairoImagePort(options.width, options.height, options.scale));
@@ -113,7 +250,9 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
         host.title = "Evening Session";
         content.showHostPage(host, client.get());
     }
-    if (options.page == "start") {
+    OptionsSheet optionsSheet;
+    AutoPtr<IAsyncOperation> alertShown;
+    if (page == "start" || page == "options") {
         content.showStartPage(makeGalleryStartPage());
     } else if (options.page == "keyboard") {
         content.showKeyboardPage(readKeyboardPage(*client));
@@ -127,9 +266,9 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
     } else if (options.page == "lyrics") {
         // The sixth line of the demo song being sung.
         auto demo = adopt(new DAWDemoComponent);
-        HostPageModel page = readHostPage(*demo, nullptr);
-        fillGalleryHostPage(page);
-        content.showHostPage(page, demo.get());
+        HostPageModel model = readHostPage(*demo, nullptr);
+        fillGalleryHostPage(model);
+        content.showHostPage(model, demo.get());
         GetSignalHandler()->flush();
         auto source = adopt(new GalleryLyricsSource(21.0));
         content.showLyricsSource(source.get(), content.getHostModel().title, false, 36);
@@ -138,11 +277,28 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
     } else {
         auto demo = adopt(new DAWDemoComponent);
         // Its tree is the page's panel: the faders travel along its volumes' curves.
-        HostPageModel page = readHostPage(*demo, nullptr);
-        fillGalleryHostPage(page);
-        content.showHostPage(page, demo.get());
+        HostPageModel model = readHostPage(*demo, nullptr);
+        fillGalleryHostPage(model);
+        model.progress = model.progress || page == "progress";
+        content.showHostPage(model, demo.get());
         // What building the tree posted goes before the tree.
         GetSignalHandler()->flush();
+    }
+    // The dialogs over their page.
+    auto alertHost = adopt(new GalleryAlertHost(content.getRoot(), content.getTheme()));
+    if (page == "options") {
+        optionsSheet.setModelFactory(&makeGalleryOptions);
+        optionsSheet.open(content.getRoot(), content.getPageRect(), content.getTheme());
+    } else if (page == "alert") {
+        SetAlertHost(alertHost.get());
+        void* made = nullptr;
+        if (GetPlugInManager()->createInstance(kAlertClass, IAlert::iid, &made) == kResultOk && made) {
+            auto alert = adopt(static_cast<IAlert*>(made));
+            const HostDialog dialog = makeGalleryDialog();
+            alert->setMessage(HostDialogAlert::alertText(dialog), IAlert::kInformation);
+            alert->setButtons(textOf(dialog.buttons[0]), textOf(dialog.buttons[1]), textOf(dialog.buttons[2]));
+            alertShown = adopt(alert->runAsync());
+        }
     }
     content.draw(*port, true);
     if (client) {
@@ -151,6 +307,10 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
             input->releaseAllKeys();
         client->terminate();
         GetSignalHandler()->flush();
+    }
+    if (alertShown) {
+        alertShown->cancel();
+        SetAlertHost(nullptr);
     }
     return port;
 }

@@ -1,6 +1,7 @@
 // The host's dialog shown as an alert and answered through the panel.
 #include "tessaly/window/hostdialogalert.h"
 
+#include "pageforms.h"
 #include "quorix/component/component.h"
 
 namespace Quorix {
@@ -35,6 +36,33 @@ HostDialogAlert::~HostDialogAlert() {
 String HostDialogAlert::alertText(const HostDialog& dialog) {
     std::string text = dialog.title.empty() ? dialog.text : dialog.title + "\n" + dialog.text;
     return String::fromUTF8(text.c_str());
+}
+
+AlertLook HostDialogAlert::lookOf(const PageTheme& theme) {
+    AlertLook look;
+    look.shade = Color(0, 0, 0, 0x90);
+    look.panel = theme.row;
+    look.border = theme.button;
+    look.text = theme.text;
+    look.button = theme.buttonActive;
+    // Pressed: the button's colour a quarter darker, under the same white text.
+    look.buttonPressed = Color(uint8(theme.buttonActive.getRed() * 3 / 4), uint8(theme.buttonActive.getGreen() * 3 / 4),
+                               uint8(theme.buttonActive.getBlue() * 3 / 4));
+    look.buttonText = Color(0xFF, 0xFF, 0xFF);
+    look.fontSize = 16;
+    const SkinLayout* form = layPageForm("Window/Alert", {0, 0, 400, 160});
+    if (!form)
+        return look;  // the sizes of the library's alerts until the skin is there
+    const LayoutNode& panel = form->getRoot();
+    look.padding = panel.margin;
+    look.minPanelWidth = panel.minSize.width;
+    if (const LayoutNode* buttons = form->find("buttons"))
+        look.buttonGap = buttons->spacing;
+    if (const LayoutNode* button = form->find("button")) {
+        look.buttonHeight = button->prefSize.height;
+        look.minButtonWidth = button->minSize.width;
+    }
+    return look;
 }
 
 void HostDialogAlert::follow(const HostDialog& dialog, Component* shownPanel) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -39,66 +40,227 @@ Rect PageLayout::optionsButton(const Rect& page) {
     return pageFormFrame("Window/StartPage", page, "options");
 }
 
+namespace {
+
+// The sheet's forms, from the tabs on one line to three, each with the form of its tabs; a
+// window held upright starts at two.
+struct OptionsSheetChoice {
+    const char* form;
+    const char* tab;
+};
+constexpr OptionsSheetChoice kOptionsSheetChoices[] = {{"Window/Options", "Window/OptionsTab"},
+                                                        {"Window/Options.TwoLines", "Window/OptionsTab.Narrow"},
+                                                        {"Window/Options.ThreeLines", "Window/OptionsTab.Narrow"}};
+
+// A form of the sheet read from the built-in skin, with its elements kept for their titles
+// (the skin stays open while the program runs); tabs: the count of tabs repeated into it.
+struct OptionsSheetForm {
+    SkinLayout layout;
+    int32 tabs = -1;
+};
+
+OptionsSheetForm* readOptionsSheetForm(const char* name) {
+    static std::map<std::string, OptionsSheetForm> forms;
+    if (auto found = forms.find(name); found != forms.end())
+        return &found->second;
+    auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
+    ISkinElement* form = catalog ? catalog->findForm(name) : nullptr;
+    OptionsSheetForm read;
+    if (!form || !read.layout.load(*form, catalog.get(), nullptr))
+        return nullptr;  // tried again next time: the resources may not be there yet
+    return &forms.emplace(name, std::move(read)).first->second;
+}
+
+// The form laid out at the size of area, its frames in area's coordinates.
+struct PlacedOptionsForm {
+    const SkinLayout* layout = nullptr;
+    Point origin;
+
+    Rect frame(std::string_view name) const {
+        Rect found = layout ? layout->frameOf(name) : Rect();
+        if (!found.isEmpty())
+            found.offset(origin.x, origin.y);
+        return found;
+    }
+    // The title the form gives the element.
+    std::string title(std::string_view name) const {
+        const LayoutNode* node = layout ? layout->find(name) : nullptr;
+        return node && node->element ? std::string(node->element->getAttribute("title").text()) : std::string();
+    }
+};
+
+PlacedOptionsForm placeOptionsForm(const char* name, const Rect& area) {
+    OptionsSheetForm* form = readOptionsSheetForm(name);
+    if (!form)
+        return {};
+    form->layout.setSize(area.getWidth(), area.getHeight());
+    return {&form->layout, {area.left, area.top}};
+}
+
+int32 optionsSheetTabs = 0;  // the count of tabs the sheet was last laid out with
+
+// The sheet's form for its shape with count tabs (-1: as many as before): the first of the
+// choices that shows every tab, else the last.
+PlacedOptionsForm placeOptionsSheet(const Rect& sheet, int32 count = -1) {
+    if (count >= 0)
+        optionsSheetTabs = count;
+    const bool upright = sheet.getHeight() > sheet.getWidth();
+    PlacedOptionsForm placed;
+    for (size_t i = upright ? 1 : 0; i < std::size(kOptionsSheetChoices); i++) {
+        OptionsSheetForm* form = readOptionsSheetForm(kOptionsSheetChoices[i].form);
+        if (!form)
+            continue;
+        if (form->tabs != optionsSheetTabs) {
+            auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
+            ISkinElement* tab = catalog ? catalog->findForm(kOptionsSheetChoices[i].tab) : nullptr;
+            if (!tab || !form->layout.repeat("tabs", *tab, catalog.get(), optionsSheetTabs, "tab ", nullptr))
+                continue;
+            form->tabs = optionsSheetTabs;
+        }
+        form->layout.setSize(sheet.getWidth(), sheet.getHeight());
+        placed = {&form->layout, {0, 0}};
+        if (form->layout.droppedOf("tabs").empty())
+            break;
+    }
+    return placed;
+}
+
+// The form of a row of that kind.
+const char* optionsRowForm(OptionsRowKind kind) {
+    switch (kind) {
+    case OptionsRowKind::kToggle:
+        return "Window/OptionsRow.Toggle";
+    case OptionsRowKind::kChoice:
+    case OptionsRowKind::kRange:
+        return "Window/OptionsRow.Step";
+    case OptionsRowKind::kChooseFolder:
+        return "Window/OptionsRow.Folder";
+    case OptionsRowKind::kText:
+        break;
+    }
+    return "Window/OptionsRow.Text";
+}
+
+PlacedOptionsForm placeOptionsRow(const Rect& row, OptionsRowKind kind) {
+    return placeOptionsForm(optionsRowForm(kind), row);
+}
+
+// The rows' height and the gap between them, as the forms give them.
+int32 optionsRowHeight() {
+    const OptionsSheetForm* form = readOptionsSheetForm(optionsRowForm(OptionsRowKind::kText));
+    return form ? std::max(1, form->layout.getRoot().prefSize.height) : 1;
+}
+
+int32 optionsRowGap(const Rect& sheet) {
+    const PlacedOptionsForm placed = placeOptionsSheet(sheet);
+    const LayoutNode* rows = placed.layout ? placed.layout->find("rows") : nullptr;
+    return rows ? rows->spacing : 0;
+}
+
+}  // namespace
+
+namespace {
+
+ISkinElement* findOptionFormElement(ISkinElement& element, std::string_view name) {
+    for (int32 i = 0; i < element.countChildren(); i++) {
+        ISkinElement* child = element.getChild(i);
+        if (!child)
+            continue;
+        if (name == child->getAttribute("name").text())
+            return child;
+        if (ISkinElement* below = findOptionFormElement(*child, name))
+            return below;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string optionFormTitle(const char* formName, std::string_view elementName) {
+    auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
+    ISkinElement* form = catalog && formName && *formName ? catalog->findForm(formName) : nullptr;
+    ISkinElement* element = form && !elementName.empty() ? findOptionFormElement(*form, elementName) : nullptr;
+    return element ? std::string(element->getAttribute("title").text()) : std::string();
+}
+
 Rect OptionsSheetLayout::closeButton(const Rect& sheet) {
-    const int32 top = (kBarHeight - kButtonHeight) / 2;
-    return {sheet.getWidth() - kMargin - kButtonWidth, top, sheet.getWidth() - kMargin, top + kButtonHeight};
+    return placeOptionsSheet(sheet).frame("close");
 }
 
 Rect OptionsSheetLayout::applyButton(const Rect& sheet) {
-    Rect close = closeButton(sheet);
-    return close.offset(-(kButtonWidth + kGap), 0);
+    return placeOptionsSheet(sheet).frame("apply");
+}
+
+Rect OptionsSheetLayout::barArea(const Rect& sheet) {
+    return placeOptionsSheet(sheet).frame("bar");
+}
+
+Rect OptionsSheetLayout::heading(const Rect& sheet) {
+    return placeOptionsSheet(sheet).frame("heading");
 }
 
 Rect OptionsSheetLayout::tab(const Rect& sheet, int32 index, int32 count) {
-    const int32 available = sheet.getWidth() - 2 * kMargin + kGap;
-    const int32 width = std::clamp(count > 0 ? available / count : kMaxTabWidth, kMinTabWidth, kMaxTabWidth);
-    const int32 left = kMargin + index * width;
-    return {left, kBarHeight + kGap, left + width - kGap, kBarHeight + kTabHeight};
+    return placeOptionsSheet(sheet, count).frame("tab " + std::to_string(index + 1));
 }
 
 Rect OptionsSheetLayout::rowArea(const Rect& sheet) {
-    const int32 top = kBarHeight + kTabHeight + kGap;
-    return {kMargin, top, sheet.getWidth() - kMargin, std::max(top, sheet.getHeight() - kMargin)};
+    return placeOptionsSheet(sheet).frame("rows");
 }
 
 Rect OptionsSheetLayout::row(const Rect& sheet, int32 index, int32 scroll) {
-    const int32 top = rowArea(sheet).top + index * (kRowHeight + kRowGap) - scroll;
-    return {kMargin, top, sheet.getWidth() - kMargin, top + kRowHeight};
+    const Rect area = rowArea(sheet);
+    const int32 top = area.top + index * (optionsRowHeight() + optionsRowGap(sheet)) - scroll;
+    return {area.left, top, area.right, top + optionsRowHeight()};
 }
 
 int32 OptionsSheetLayout::countRows(const Rect& sheet) {
-    return std::max(0, (rowArea(sheet).getHeight() + kRowGap) / (kRowHeight + kRowGap));
+    const int32 step = optionsRowHeight() + optionsRowGap(sheet);
+    return std::max(0, (rowArea(sheet).getHeight() + optionsRowGap(sheet)) / step);
 }
 
 int32 OptionsSheetLayout::scrollLimit(const Rect& sheet, int32 count) {
-    return ListScroll::limit(count * (kRowHeight + kRowGap) - kRowGap, rowArea(sheet).getHeight());
+    return ListScroll::limit(count * (optionsRowHeight() + optionsRowGap(sheet)) - optionsRowGap(sheet), rowArea(sheet).getHeight());
+}
+
+int32 OptionsSheetLayout::scrollStep(const Rect& sheet) {
+    return optionsRowHeight() + optionsRowGap(sheet);
+}
+
+Rect OptionsSheetLayout::rowTitle(const Rect& row, OptionsRowKind kind) {
+    return placeOptionsRow(row, kind).frame("title");
 }
 
 Rect OptionsSheetLayout::control(const Rect& row) {
-    const int32 left = std::max(row.left + row.getWidth() / 3, row.right - kGap - kControlWidth);
-    return {left, row.top + (kRowHeight - kButtonHeight) / 2, row.right - kGap,
-            row.top + (kRowHeight + kButtonHeight) / 2};
+    return placeOptionsRow(row, OptionsRowKind::kText).frame("value");
 }
 
 Rect OptionsSheetLayout::toggleSwitch(const Rect& row) {
-    const Rect area = control(row);
-    const int32 top = row.top + (kRowHeight - kSwitchHeight) / 2;
-    return {area.right - kSwitchWidth, top, area.right, top + kSwitchHeight};
+    return placeOptionsRow(row, OptionsRowKind::kToggle).frame("switch");
 }
 
 Rect OptionsSheetLayout::stepButton(const Rect& row, bool forward) {
-    const Rect area = control(row);
-    return forward ? Rect(area.right - kStepWidth, area.top, area.right, area.bottom)
-                   : Rect(area.left, area.top, area.left + kStepWidth, area.bottom);
+    return placeOptionsRow(row, OptionsRowKind::kChoice).frame(forward ? "next" : "previous");
+}
+
+Rect OptionsSheetLayout::stepValue(const Rect& row) {
+    return placeOptionsRow(row, OptionsRowKind::kChoice).frame("value");
 }
 
 Rect OptionsSheetLayout::chooseButton(const Rect& row) {
-    const Rect area = control(row);
-    return {area.right - kButtonWidth, area.top, area.right, area.bottom};
+    return placeOptionsRow(row, OptionsRowKind::kChooseFolder).frame("choose");
 }
 
 Rect OptionsSheetLayout::textEntry(const Rect& row) {
     return control(row);
+}
+
+std::string OptionsSheetLayout::titleOf(const Rect& sheet, std::string_view name) {
+    return placeOptionsSheet(sheet).title(name);
+}
+
+std::string OptionsSheetLayout::rowTitleOf(OptionsRowKind kind, std::string_view name) {
+    const OptionsSheetForm* form = readOptionsSheetForm(optionsRowForm(kind));
+    return PlacedOptionsForm{form ? &form->layout : nullptr, {}}.title(name);
 }
 
 //------------------------------------------------------------------------------------------
@@ -124,17 +286,21 @@ public:
     std::vector<Part> parts() {
         std::vector<Part> out;
         const Rect bounds = getBounds();
-        out.push_back({"close", OptionsSheetLayout::closeButton(bounds), [this] { owner.close(); }});
-        out.push_back({"apply", OptionsSheetLayout::applyButton(bounds), [this] {
+        const int32 count = model.countPages();
+        // The tabs first: the bar's buttons are laid out with them.
+        for (int32 i = 0; i < count; i++)
+            if (const Rect tab = OptionsSheetLayout::tab(bounds, i, count); !tab.isEmpty())
+                out.push_back({"tab " + std::to_string(i + 1), tab, [this, i] {
+                                   model.select(i);
+                                   scroll.scrollTo(0, 0);
+                               }});
+        if (const Rect close = OptionsSheetLayout::closeButton(bounds); !close.isEmpty())
+            out.insert(out.begin(), Part{"close", close, [this] { owner.close(); }});
+        if (const Rect apply = OptionsSheetLayout::applyButton(bounds); !apply.isEmpty())
+            out.insert(out.begin() + (out.empty() || out.front().name != "close" ? 0 : 1), Part{"apply", apply, [this] {
                            if (model.canApply())
                                model.apply();
                        }});
-        const int32 count = model.countPages();
-        for (int32 i = 0; i < count; i++)
-            out.push_back({"tab " + std::to_string(i + 1), OptionsSheetLayout::tab(bounds, i, count), [this, i] {
-                               model.select(i);
-                               scroll.scrollTo(0, 0);
-                           }});
         // The rows shown whole.
         const Rect area = OptionsSheetLayout::rowArea(bounds);
         const std::vector<OptionsDialogRow> rows = model.getRows();
@@ -259,7 +425,7 @@ public:
         return true;
     }
     bool wheel(float lines) {
-        scroll.wheel(lines, OptionsSheetLayout::kRowHeight + OptionsSheetLayout::kRowGap, scrollLimit());
+        scroll.wheel(lines, OptionsSheetLayout::scrollStep(getBounds()), scrollLimit());
         invalidateAll();
         return true;
     }
@@ -270,15 +436,15 @@ public:
         IGraphicsPort& port = *event.port;
         const Rect bounds = getBounds();
         port.fillRect(bounds, theme.background);
-        port.fillRect({0, 0, bounds.right, OptionsSheetLayout::kBarHeight}, theme.bar);
-        port.drawString({OptionsSheetLayout::kMargin, 0, OptionsSheetLayout::applyButton(bounds).left - OptionsSheetLayout::kMargin,
-                         OptionsSheetLayout::kBarHeight},
-                        textOf("Options"), fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
-        const bool canApply = model.canApply();
-        paintOptionButton(port, OptionsSheetLayout::closeButton(bounds), "Close", theme.button, theme.text);
-        paintOptionButton(port, OptionsSheetLayout::applyButton(bounds), "Apply", canApply ? theme.buttonActive : theme.button,
-                          canApply ? Color(0xFF, 0xFF, 0xFF) : theme.dimText);
         const int32 count = model.countPages();
+        port.fillRect(OptionsSheetLayout::barArea(bounds), theme.bar);
+        drawFitted(port, OptionsSheetLayout::heading(bounds), OptionsSheetLayout::titleOf(bounds, "heading"),
+                   fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+        const bool canApply = model.canApply();
+        paintOptionButton(port, OptionsSheetLayout::closeButton(bounds), OptionsSheetLayout::titleOf(bounds, "close"),
+                          theme.button, theme.text);
+        paintOptionButton(port, OptionsSheetLayout::applyButton(bounds), OptionsSheetLayout::titleOf(bounds, "apply"),
+                          canApply ? theme.buttonActive : theme.button, canApply ? Color(0xFF, 0xFF, 0xFF) : theme.dimText);
         for (int32 i = 0; i < count; i++) {
             const bool shown = i == model.getSelected();
             paintOptionButton(port, OptionsSheetLayout::tab(bounds, i, count), model.getTabTitle(i),
@@ -376,23 +542,28 @@ private:
     void paintRow(IGraphicsPort& port, const Rect& row, int32 index, const OptionsDialogRow& shown) {
         const Color& text = shown.fixed ? theme.dimText : theme.text;
         port.fillRoundRect(row, 8, 8, theme.row);
-        const Rect area = OptionsSheetLayout::control(row);
-        const Rect label{row.left + OptionsSheetLayout::kMargin, row.top, area.left - OptionsSheetLayout::kGap, row.bottom};
+        const Rect label = OptionsSheetLayout::rowTitle(row, shown.kind);
         const bool edited = editing && editing->row == index;
         if (edited && !editError.empty()) {
             // The title above the reason why the text was not taken.
-            const int32 middle = row.top + row.getHeight() / 2;
-            port.drawString({label.left, row.top + 4, label.right, middle}, textOf(shown.title), fontOf(16), text,
-                            kAlignLeft | kAlignVCenter);
-            port.drawString({label.left, middle, label.right, row.bottom - 4},
-                            fittedText(port, editError, fontOf(12), label.getWidth()), fontOf(12), theme.accent,
-                            kAlignLeft | kAlignVCenter);
+            const int32 middle = label.top + label.getHeight() / 2;
+            drawFitted(port, {label.left, label.top, label.right, middle}, shown.title, fontOf(16), text,
+                       kAlignLeft | kAlignVCenter);
+            // In the text's colour: the accent is too faint for small text on a light row.
+            drawFitted(port, {label.left, middle, label.right, label.bottom}, editError, fontOf(12, Font::kBold),
+                       theme.text, kAlignLeft | kAlignVCenter);
         } else {
-            port.drawString(label, textOf(shown.title), fontOf(16), text, kAlignLeft | kAlignVCenter);
+            drawFitted(port, label, shown.title, fontOf(16), text, kAlignLeft | kAlignVCenter);
         }
         switch (shown.kind) {
         case OptionsRowKind::kToggle: {
-            const Rect track = OptionsSheetLayout::toggleSwitch(row);
+            // The track across the middle of the switch's touch area.
+            const Rect area = OptionsSheetLayout::toggleSwitch(row);
+            if (area.isEmpty())
+                break;
+            const int32 height = std::min(area.getHeight(), 32);
+            const Rect track{area.left, area.top + (area.getHeight() - height) / 2, area.right,
+                             area.top + (area.getHeight() + height) / 2};
             const int32 radius = track.getHeight() / 2;
             port.fillRoundRect(track, radius, radius,
                                shown.on ? (shown.fixed ? theme.dimText : theme.buttonActive) : theme.track);
@@ -406,12 +577,13 @@ private:
             const bool choice = shown.kind == OptionsRowKind::kChoice;
             const Rect before = OptionsSheetLayout::stepButton(row, false);
             const Rect after = OptionsSheetLayout::stepButton(row, true);
-            paintOptionButton(port, before, choice ? "<" : "-", theme.button, text);
-            paintOptionButton(port, after, choice ? ">" : "+", theme.button, text);
-            const Rect middle{before.right + OptionsSheetLayout::kGap, area.top, after.left - OptionsSheetLayout::kGap,
-                              area.bottom};
-            port.drawString(middle, textOf(shown.value), fontOf(16, Font::kBold), text, kAlignCenter);
-            if (!choice) {
+            const Rect middle = OptionsSheetLayout::stepValue(row);
+            paintOptionButton(port, before, choice ? OptionsSheetLayout::rowTitleOf(shown.kind, "previous") : "-",
+                              theme.button, text);
+            paintOptionButton(port, after, choice ? OptionsSheetLayout::rowTitleOf(shown.kind, "next") : "+",
+                              theme.button, text);
+            drawFitted(port, middle, shown.value, fontOf(16, Font::kBold), text, kAlignCenter);
+            if (!choice && !middle.isEmpty()) {
                 // The value's place in its range.
                 const Rect bar{middle.left, middle.bottom - 4, middle.right, middle.bottom};
                 port.fillRect(bar, theme.track);
@@ -422,7 +594,8 @@ private:
             break;
         }
         case OptionsRowKind::kChooseFolder:
-            paintOptionButton(port, OptionsSheetLayout::chooseButton(row), "Choose\u2026", theme.button, text);
+            paintOptionButton(port, OptionsSheetLayout::chooseButton(row), OptionsSheetLayout::rowTitleOf(shown.kind, "choose"),
+                              theme.button, text);
             break;
         case OptionsRowKind::kText:
             if (edited) {
@@ -430,7 +603,8 @@ private:
                 port.fillRoundRect(entry, 8, 8, theme.background);
                 editing->entry.draw(port, entry, fontOf(14), theme.text, theme.accent);
             } else {
-                port.drawString(area, textOf(shown.value), fontOf(14), theme.dimText, kAlignRight | kAlignVCenter);
+                drawFitted(port, OptionsSheetLayout::control(row), shown.value, fontOf(14), theme.dimText,
+                           kAlignRight | kAlignVCenter);
             }
             break;
         }

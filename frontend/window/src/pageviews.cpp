@@ -208,50 +208,6 @@ Rect PageLayout::inspectorIcon(const Rect& page) {
     return box.isEmpty() ? Rect() : Rect{box.left + 4, top, box.left + 36, top + 32};
 }
 
-Rect PageLayout::slotInspectorBox(const Rect& page) {
-    const Rect markers = markerList(page);
-    return {markers.left, markers.top, markers.right, markers.top + kSlotInspectorHeight};
-}
-
-Rect PageLayout::slotInspectorButton(const Rect& page, int32 index) {
-    const Rect box = slotInspectorBox(page);
-    const int32 width = (box.getWidth() - 4 * (kMargin / 2)) / 3;
-    const int32 left = box.left + kMargin / 2 + index * (width + kMargin / 2);
-    return {left, box.bottom - 8 - kButtonHeight, left + width, box.bottom - 8};
-}
-
-Rect PageLayout::iconChooserBox(const Rect& page) {
-    return {page.left + 3 * kMargin, page.top + kBarHeight + kMargin, std::max(page.left + 3 * kMargin, page.right - 3 * kMargin),
-            std::max(page.top + kBarHeight + kMargin, page.bottom - kMargin)};
-}
-
-Rect PageLayout::iconCategory(const Rect& page, int32 row) {
-    const Rect box = iconChooserBox(page);
-    const int32 top = box.top + 56 + row * (kButtonHeight + kSlotRowGap * 2);
-    return {box.left + 12, top, box.left + 172, top + kButtonHeight};
-}
-
-int32 PageLayout::countIconCells(const Rect& page) {
-    const Rect box = iconChooserBox(page);
-    const int32 columns = std::max(1, (box.right - 12 - (box.left + 188) + 8) / (kIconCell + 8));
-    const int32 rows = std::max(1, (box.bottom - 12 - (box.top + 56) + 8) / (kIconCell + 8));
-    return columns * rows;
-}
-
-Rect PageLayout::iconCell(const Rect& page, int32 index) {
-    const Rect box = iconChooserBox(page);
-    const int32 columns = std::max(1, (box.right - 12 - (box.left + 188) + 8) / (kIconCell + 8));
-    const int32 left = box.left + 188 + (index % columns) * (kIconCell + 8);
-    const int32 top = box.top + 56 + (index / columns) * (kIconCell + 8);
-    return {left, top, left + kIconCell, top + kIconCell};
-}
-
-Rect PageLayout::iconChooserButton(const Rect& page, int32 index) {
-    const Rect box = iconChooserBox(page);
-    const int32 right = box.right - 12 - (index == 0 ? kButtonWidth + kMargin / 2 : 0);
-    return {right - kButtonWidth, box.top + 8, right, box.top + 8 + kButtonHeight};
-}
-
 Rect PageLayout::markerList(const Rect& page) {
     return hostPageFrame(page, "markers");
 }
@@ -1748,13 +1704,13 @@ void PageContent::paintSlotInspector(IGraphicsPort& port, const Rect& bounds) {
         line += "  " + PageLayout::valueText(slot.levelText);
     drawFitted(port,{12, 40, bounds.right - 12, 68}, line, fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
     drawFitted(port,{12, 68, bounds.right - 12, 96}, slot.on ? "on" : "off", fontOf(14),
-                    slot.on ? theme.accent : theme.dimText, kAlignLeft | kAlignVCenter);
+                    slot.on ? theme.text : theme.dimText, kAlignLeft | kAlignVCenter);
 }
 
 void PageContent::paintIcon(IGraphicsPort& port, const Rect& bounds, IImage* image, bool picked) {
     port.fillRoundRect(bounds, 6, 6, picked ? theme.buttonActive : theme.button);
     if (!image || image->getWidth() <= 0 || image->getHeight() <= 0) {
-        drawFitted(port,bounds, "+", fontOf(16, Font::kBold), theme.dimText, kAlignCenter);
+        drawFitted(port,bounds, "+", fontOf(16, Font::kBold), picked ? Color(0xFF, 0xFF, 0xFF) : theme.dimText, kAlignCenter);
         return;
     }
     // Centred at its own size, smaller when the place is smaller.

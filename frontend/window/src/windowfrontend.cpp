@@ -11,11 +11,14 @@
 
 #include "tessaly/window/contentscale.h"
 #include "tessaly/window/gtkclipboard.h"
+#include "tessaly/window/windowplacement.h"
+#include "quorix/storage/settings.h"
 #include "quorix/discovery/dawhostlist.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/gui/colorschemes.h"
 #include "quorix/gui/eventloop.h"
 #include "gtkchoosers.h"
+#include "nativeplacement.h"
 #include "tilepatches.h"
 
 // The window's canvas: a widget whose snapshot the front-end makes (a plain GtkWidget draws
@@ -342,6 +345,31 @@ PageActions WindowFrontEnd::makeActions() {
     return actions;
 }
 
+namespace {
+
+constexpr char kWindowSection[] = "Window";
+
+Attributes* windowSettings() {
+    return Settings::getUserSettings().getAttributes(String::fromASCII(kWindowSection));
+}
+
+// The areas of the display's monitors, first to last.
+std::vector<Rect> monitorAreas(GdkDisplay* display) {
+    std::vector<Rect> areas;
+    GListModel* monitors = gdk_display_get_monitors(display);
+    const guint count = monitors ? g_list_model_get_n_items(monitors) : 0;
+    for (guint i = 0; i < count; i++) {
+        auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i));
+        GdkRectangle geometry{};
+        gdk_monitor_get_geometry(monitor, &geometry);
+        g_object_unref(monitor);
+        areas.push_back({geometry.x, geometry.y, geometry.x + geometry.width, geometry.y + geometry.height});
+    }
+    return areas;
+}
+
+}  // namespace
+
 bool WindowFrontEnd::readDark() const {
     // Luminance and inversion run from dark to light as one value: its lower half, the scheme
     // not inverted at any luminance, is the dark appearance; inverted it is the light one.
@@ -368,7 +396,12 @@ bool WindowFrontEnd::open() {
     gtk = std::make_unique<Gtk>();
     gtk->window = gtk_window_new();
     gtk_window_set_title(GTK_WINDOW(gtk->window), "Tessaly Remote");
-    gtk_window_set_default_size(GTK_WINDOW(gtk->window), kDefaultWidth, kDefaultHeight);
+    // The size and place of the last run, brought inside the screen.
+    WindowPlacement placement{kDefaultWidth, kDefaultHeight};
+    if (Attributes* stored = windowSettings())
+        WindowPlacement::read(*stored, placement);
+    placement = placement.fittedTo(placement.chooseScreen(monitorAreas(gtk_widget_get_display(gtk->window))));
+    gtk_window_set_default_size(GTK_WINDOW(gtk->window), placement.width, placement.height);
     gtk->area = GTK_WIDGET(g_object_new(tessaly_canvas_get_type(), nullptr));
     auto* canvas = reinterpret_cast<TessalyCanvas*>(gtk->area);
     canvas->data = this;
@@ -468,6 +501,8 @@ bool WindowFrontEnd::open() {
     SetAlertHost(this);
     refresh();
     gtk_window_present(GTK_WINDOW(gtk->window));
+    if (placement.placed)
+        moveNativeWindow(gtk->window, placement.left, placement.top);
     gtk_widget_grab_focus(gtk->area);
     followChanges(true);
     return true;
@@ -627,6 +662,7 @@ void WindowFrontEnd::close() {
     choosers = nullptr;
     dialogAlert.takeAway();
     if (isOpen()) {
+        storePlacement();
         GetEventLoop()->setActivationHandler(nullptr);
         if (GetAlertHost() == this)
             SetAlertHost(nullptr);
@@ -636,6 +672,20 @@ void WindowFrontEnd::close() {
     framePending = false;
     gtk = nullptr;
     loopSource = nullptr;
+}
+
+void WindowFrontEnd::storePlacement() {
+    WindowPlacement placement;
+    gtk_window_get_default_size(GTK_WINDOW(gtk->window), &placement.width, &placement.height);
+    if (placement.width <= 0 || placement.height <= 0) {
+        placement.width = gtk_widget_get_width(gtk->window);
+        placement.height = gtk_widget_get_height(gtk->window);
+    }
+    if (placement.width <= 0 || placement.height <= 0)
+        return;
+    placement.placed = nativeWindowPosition(gtk->window, placement.left, placement.top);
+    if (Attributes* stored = windowSettings())
+        placement.store(*stored);
 }
 
 bool WindowFrontEnd::followHostLoss(Component* panel) {
@@ -762,9 +812,14 @@ void WindowFrontEnd::refresh() {
     requestFrame();
 }
 
+void WindowFrontEnd::getAlertLook(AlertLook& look) {
+    look = HostDialogAlert::lookOf(content.getTheme());
+}
+
 tresult WindowFrontEnd::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IActivationHandler)
     QUORIX_QUERY_INTERFACE(iid, object, IAlertHost)
+    QUORIX_QUERY_INTERFACE(iid, object, IAlertLook)
     return Object::queryInterface(iid, object);
 }
 

@@ -50,14 +50,9 @@ private:
     AlertObject* alert;  // while it is shown; not counted
 };
 
-// Layout metrics (see alert.h).
-constexpr int32 kPadding = 16;
-constexpr int32 kMinPanelWidth = 240;
+// Layout metrics (see alert.h); the rest are the look's.
 constexpr int32 kHostMargin = 16;
-constexpr int32 kButtonHeight = 28;
-constexpr int32 kMinButtonWidth = 80;
 constexpr int32 kButtonTextMargin = 12;
-constexpr int32 kButtonGap = 8;
 constexpr int32 kAccentWidth = 4;
 constexpr int32 kPanelRadius = 6;
 constexpr int32 kButtonRadius = 4;
@@ -193,6 +188,7 @@ private:
     AutoPtr<AlertOperation> pending;
     std::vector<Button> buttons;
     std::vector<Button> titles;  // the caller's buttons; empty: the type's
+    AlertLook look;              // the host's, taken when shown
     Rect panel;
     int32 pressed = -1;
 
@@ -205,6 +201,9 @@ private:
     }
 
     bool show(IView* parent) {
+        look = AlertLook();
+        if (auto styled = queryInterfacePtr<IAlertLook>(alertHost().get()))
+            styled->getAlertLook(look);
         view = adopt(CreateView(Rect(0, 0, parent->getSize().getWidth(), parent->getSize().getHeight())));
         if (!view)
             return false;
@@ -282,8 +281,51 @@ private:
         return result;
     }
 
-    void layout(IGraphicsPort& port, const std::vector<String>& textLines, int32& lineHeight) {
-        const Font font;
+    Font lookFont() const {
+        Font font;
+        if (look.fontSize > 0)
+            font.size = look.fontSize;
+        return font;
+    }
+
+    // The line broken at spaces (inside a word where a word alone is too wide) into lines
+    // that fit width.
+    static void wrapLine(IGraphicsPort& port, const Font& font, const String& line, int32 width,
+                         std::vector<String>& out) {
+        const uchar* units = line.text();
+        const int32 length = line.length();
+        int32 start = 0;
+        while (start < length) {
+            int32 end = start;        // the longest piece from start that fits
+            int32 lastSpace = -1;     // the last space within it
+            for (int32 i = start + 1; i <= length; i++) {
+                String piece;
+                piece.append(units + start, i - start);
+                if (i > start + 1 && port.measureString(piece, font).x > width)
+                    break;
+                end = i;
+                if (i < length && units[i] == ' ')
+                    lastSpace = i;
+            }
+            if (end < length && lastSpace > start)
+                end = lastSpace;
+            String piece;
+            piece.append(units + start, end - start);
+            out.push_back(piece);
+            start = end;
+            while (start < length && units[start] == ' ')
+                start++;
+        }
+        if (length == 0)
+            out.push_back(line);
+    }
+
+    void layout(IGraphicsPort& port, std::vector<String>& textLines, int32& lineHeight) {
+        const Font font = lookFont();
+        const int32 padding = look.padding;
+        const int32 buttonHeight = look.buttonHeight;
+        const int32 minButtonWidth = look.minButtonWidth;
+        const int32 buttonGap = look.buttonGap;
         const Rect area = view ? view->getSize() : Rect();
         const int32 width = area.getWidth();
         const int32 height = area.getHeight();
@@ -295,48 +337,55 @@ private:
         std::vector<int32> buttonWidths;
         for (const Button& button : buttons) {
             const int32 w =
-                std::max(kMinButtonWidth, port.measureString(button.label, font).x + 2 * kButtonTextMargin);
+                std::max(minButtonWidth, port.measureString(button.label, font).x + 2 * kButtonTextMargin);
             buttonWidths.push_back(w);
-            buttonsWidth += w + (buttonsWidth > 0 ? kButtonGap : 0);
+            buttonsWidth += w + (buttonsWidth > 0 ? buttonGap : 0);
         }
-        int32 panelWidth = std::max(std::max(textWidth, buttonsWidth) + 2 * kPadding, kMinPanelWidth);
+        int32 panelWidth = std::max(std::max(textWidth, buttonsWidth) + 2 * padding, look.minPanelWidth);
         panelWidth = std::min(panelWidth, width - kHostMargin);
+        if (textWidth > panelWidth - 2 * padding) {
+            std::vector<String> wrapped;
+            for (const String& line : textLines)
+                wrapLine(port, font, line, std::max(1, panelWidth - 2 * padding), wrapped);
+            textLines = std::move(wrapped);
+        }
         const int32 panelHeight =
-            kPadding + int32(textLines.size()) * lineHeight + kPadding + kButtonHeight + kPadding;
+            padding + int32(textLines.size()) * lineHeight + padding + buttonHeight + padding;
         panel.left = (width - panelWidth) / 2;
         panel.top = (height - panelHeight) / 2;
         panel.right = panel.left + panelWidth;
         panel.bottom = panel.top + panelHeight;
-        int32 right = panel.right - kPadding;
-        const int32 top = panel.bottom - kPadding - kButtonHeight;
+        int32 right = panel.right - padding;
+        const int32 top = panel.bottom - padding - buttonHeight;
         for (size_t i = buttons.size(); i-- > 0;) {
-            buttons[i].rect = {right - buttonWidths[i], top, right, top + kButtonHeight};
-            right -= buttonWidths[i] + kButtonGap;
+            buttons[i].rect = {right - buttonWidths[i], top, right, top + buttonHeight};
+            right -= buttonWidths[i] + buttonGap;
         }
     }
 
     void draw(IGraphicsPort& port) {
-        const std::vector<String> textLines = lines();
+        std::vector<String> textLines = lines();
         int32 lineHeight = 0;
         layout(port, textLines, lineHeight);
-        const Font font;
+        const Font font = lookFont();
+        const int32 padding = look.padding;
         const Rect area = view->getSize();
-        port.fillRect({0, 0, area.getWidth(), area.getHeight()}, kAlertShade);
-        port.fillRoundRect(panel, kPanelRadius, kPanelRadius, kAlertPanel);
-        port.drawRoundRect(panel, kPanelRadius, kPanelRadius, {kAlertBorder, 1.0f});
+        port.fillRect({0, 0, area.getWidth(), area.getHeight()}, look.shade);
+        port.fillRoundRect(panel, kPanelRadius, kPanelRadius, look.panel);
+        port.drawRoundRect(panel, kPanelRadius, kPanelRadius, {look.border, 1.0f});
         port.fillRect(
             {panel.left, panel.top + kPanelRadius, panel.left + kAccentWidth, panel.bottom - kPanelRadius},
             kAlertAccent[type]);
-        int32 y = panel.top + kPadding;
+        int32 y = panel.top + padding;
         for (const String& line : textLines) {
-            port.drawString({panel.left + kPadding, y, panel.right - kPadding, y + lineHeight}, line, font,
-                            kAlertText, kAlignLeft | kAlignVCenter);
+            port.drawString({panel.left + padding, y, panel.right - padding, y + lineHeight}, line, font,
+                            look.text, kAlignLeft | kAlignVCenter);
             y += lineHeight;
         }
         for (size_t i = 0; i < buttons.size(); i++) {
             port.fillRoundRect(buttons[i].rect, kButtonRadius, kButtonRadius,
-                               int32(i) == pressed ? kAlertButtonPressed : kAlertButton);
-            port.drawString(buttons[i].rect, buttons[i].label, font, kAlertButtonText, kAlignCenter);
+                               int32(i) == pressed ? look.buttonPressed : look.button);
+            port.drawString(buttons[i].rect, buttons[i].label, font, look.buttonText, kAlignCenter);
         }
     }
 };

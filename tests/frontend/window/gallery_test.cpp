@@ -180,9 +180,24 @@ TEST_F(GalleryTest, ALostHostsPagesMatchTheirGoldenImages) {
     EXPECT_TRUE(Quorix::Test::matchesGolden(*port, golden("start_page_host_lost.png")));
 }
 
+// The dialogs over their pages on a phone held upright and a laptop's screen, in both schemes.
+TEST_F(GalleryTest, TheDialogPagesMatchTheirGoldenImages) {
+    for (const char* page : {"options", "alert", "progress"})
+        for (const auto& [width, height] : {std::pair{480, 800}, std::pair{1280, 800}})
+            for (bool dark : {true, false}) {
+                const std::string name = std::string(page) + "_page_" + std::to_string(width) + "x" +
+                                         std::to_string(height) + (dark ? "_dark" : "_light") + ".png";
+                SCOPED_TRACE(name);
+                Error error;
+                AutoPtr<IImagePort> port = drawGalleryPage({page, width, height, 1, dark}, &error);
+                ASSERT_TRUE(port) << MutableCString(error.message, Encoding::kUTF8).text();
+                EXPECT_TRUE(Quorix::Test::matchesGolden(*port, golden(name.c_str())));
+            }
+}
+
 TEST_F(GalleryTest, RefusesWhatItCannotDrawWithTheReason) {
     Error error;
-    EXPECT_FALSE(drawGalleryPage({"options", 100, 100, 1, true}, &error));
+    EXPECT_FALSE(drawGalleryPage({"no such page", 100, 100, 1, true}, &error));
     EXPECT_EQ(error.code, Error::kCannotOpen);
     EXPECT_NE(MutableCString(error.message, Encoding::kUTF8).text(), std::string());
     error = Error();

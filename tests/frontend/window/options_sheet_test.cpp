@@ -181,6 +181,11 @@ protected:
         }
         return faces;
     }
+    // A switch's track: 32 high across the middle of its part.
+    static Rect switchTrack(const Rect& part) {
+        const int32 top = part.top + (part.getHeight() - 32) / 2;
+        return {part.left, top, part.right, top + 32};
+    }
     bool drawnWith(const Rect& rect, uint32 argb) {
         const auto faces = drawnFaces();
         return std::any_of(faces.begin(), faces.end(), [&](const auto& face) { return face.first == rect && face.second == argb; });
@@ -208,7 +213,8 @@ protected:
     OptionsSheet sheet;
 };
 
-// Rows of 56 below the bar and the tabs, 60 apart; the controls in the right 336 pixels of a row.
+// Rows of 56 below the bar and the tabs, 60 apart; the controls at the right end of a row, 44
+// high and wide or more. A switch's track runs 32 high across the middle of its part.
 TEST_F(OptionsSheetTest, ThePartsAreWhereTheLayoutPutsThemInTheThemesColours) {
     open();
     const PageTheme& theme = content.getTheme();
@@ -216,25 +222,26 @@ TEST_F(OptionsSheetTest, ThePartsAreWhereTheLayoutPutsThemInTheThemesColours) {
         const char* part;
         Rect rect;
         uint32 color;
+        Rect face;  // what is filled in the colour, when it is not the part's rectangle
     } cases[] = {
-        {"close", {888, 8, 1008, 48}, theme.button.argb},
-        {"apply", {760, 8, 880, 48}, theme.button.argb},  // nothing to apply
-        {"tab 1", {16, 64, 208, 104}, theme.buttonActive.argb},
-        {"tab 2", {216, 64, 408, 104}, theme.button.argb},
-        {"row 1", {16, 112, 1008, 168}, theme.row.argb},
-        {"toggle 1", {936, 124, 1000, 156}, theme.track.argb},  // off
-        {"previous 2", {664, 180, 712, 220}, theme.button.argb},
-        {"next 2", {952, 180, 1000, 220}, theme.button.argb},
-        {"decrease 3", {664, 240, 712, 280}, theme.button.argb},
-        {"increase 3", {952, 240, 1000, 280}, theme.button.argb},
-        {"row 4", {16, 292, 1008, 348}, theme.row.argb},
-        {"row 5", {16, 352, 1008, 408}, theme.row.argb},
-        {"row 6", {16, 412, 1008, 468}, theme.row.argb},
-        {"choose 7", {880, 480, 1000, 520}, theme.button.argb},
+        {"close", {888, 6, 1008, 50}, theme.button.argb, {}},
+        {"apply", {760, 6, 880, 50}, theme.button.argb, {}},  // nothing to apply
+        {"tab 1", {16, 62, 176, 106}, theme.buttonActive.argb, {}},
+        {"tab 2", {184, 62, 344, 106}, theme.button.argb, {}},
+        {"row 1", {16, 112, 1008, 168}, theme.row.argb, {}},
+        {"toggle 1", {938, 118, 1002, 162}, theme.track.argb, {938, 124, 1002, 156}},  // off
+        {"previous 2", {666, 178, 714, 222}, theme.button.argb, {}},
+        {"next 2", {954, 178, 1002, 222}, theme.button.argb, {}},
+        {"decrease 3", {666, 238, 714, 282}, theme.button.argb, {}},
+        {"increase 3", {954, 238, 1002, 282}, theme.button.argb, {}},
+        {"row 4", {16, 292, 1008, 348}, theme.row.argb, {}},
+        {"row 5", {16, 352, 1008, 408}, theme.row.argb, {}},
+        {"row 6", {16, 412, 1008, 468}, theme.row.argb, {}},
+        {"choose 7", {882, 478, 1002, 522}, theme.button.argb, {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sheet.findPart(c.part), c.rect) << c.part;
-        EXPECT_TRUE(drawnWith(c.rect, c.color)) << c.part;
+        EXPECT_TRUE(drawnWith(c.face.isEmpty() ? c.rect : c.face, c.color)) << c.part;
     }
     // The fixed parameter's row takes no taps; text rows have no control.
     EXPECT_EQ(sheet.getPartNames(),
@@ -278,12 +285,12 @@ TEST_F(OptionsSheetTest, TapsChangeTheValuesAndApplyIsEnabledWhileThePageIsModif
         tap(t.part);
         EXPECT_EQ(value(t.path), t.value);
         if (std::string(t.path) == "enabled")  // the switch's colour
-            EXPECT_TRUE(drawnWith(sheet.findPart("toggle 1"),
+            EXPECT_TRUE(drawnWith(switchTrack(sheet.findPart("toggle 1")),
                                   std::string(t.value) == "1" ? theme.buttonActive.argb : theme.track.argb));
         else
             EXPECT_TRUE(shows(t.value));
     }
-    EXPECT_TRUE(drawnWith(sheet.findPart("toggle 1"), theme.buttonActive.argb)) << "on";
+    EXPECT_TRUE(drawnWith(switchTrack(sheet.findPart("toggle 1")), theme.buttonActive.argb)) << "on";
     EXPECT_TRUE(drawnWith(sheet.findPart("apply"), theme.buttonActive.argb));
     EXPECT_EQ(stored("Sheet", "enabled"), -1) << "nothing stored before Apply";
 
@@ -356,7 +363,7 @@ TEST_F(OptionsSheetTest, AValueChangedElsewhereIsDrawnAgainAndANewSizeLaysTheShe
     EXPECT_TRUE(shows("4"));
 
     sheet.follow({0, 0, 800, 400});
-    EXPECT_EQ(sheet.findPart("close"), Rect(664, 8, 784, 48));
+    EXPECT_EQ(sheet.findPart("close"), Rect(664, 6, 784, 50));
     // (400 - 16 - 112 + 4) / 60 = 4 rows fit.
     EXPECT_FALSE(sheet.findPart("row 4").isEmpty());
     EXPECT_TRUE(sheet.findPart("row 5").isEmpty());
@@ -548,7 +555,7 @@ TEST_F(OptionsSheetTest, RowsThatDoNotFitScrollByADragAndTheWheelAndStopAtBothEn
     drag({toggle.left + 8, toggle.top + 8}, {toggle.left + 8, toggle.top - 52});
     EXPECT_EQ(value("enabled"), "0") << "the drag did not switch";
     EXPECT_EQ(sheet.getScroll(), 60);
-    EXPECT_EQ(sheet.findPart("next 2"), Rect(952, 120, 1000, 160));
+    EXPECT_EQ(sheet.findPart("next 2"), Rect(954, 118, 1002, 162));
     tap("next 2");
     EXPECT_EQ(value("mode"), "Medium");
 
@@ -572,6 +579,30 @@ TEST_F(OptionsSheetTest, RowsShowTheParametersTitlesWhereThePageGivesThem) {
     for (const char* text : {"on", "Audio Device/Sample Rate", "Audio Device/raw"})
         EXPECT_TRUE(shows(text)) << text;
     EXPECT_FALSE(shows("device/rate"));
+}
+
+// A page drawn from a form of the skin: its rows are titled as the form's elements of their
+// names are; a parameter the form does not name keeps its own title.
+class FormedPage : public UserOption {
+public:
+    FormedPage() : UserOption(String::fromASCII("FormedPage"), String::fromASCII("Saving")) {
+        formName = "Quorix/AutoSaveOption";
+        addElement(new ConfigurationElement("Formed", "enabled", new Parameter("enabled")));
+        addElement(new ConfigurationElement("Formed", "period", new IntParam(1, 60, "period")));
+        addElement(new ConfigurationElement("Formed", "count", new IntParam(0, 10, "count")));
+    }
+};
+
+TEST_F(OptionsSheetTest, RowsOfAPageWithAFormTakeTheFormsTitles) {
+    AutoPtr<FormedPage> formed = adopt(new FormedPage);
+    const struct {
+        const char* path;
+        const char* title;
+    } cases[] = {{"enabled", "Save automatically"}, {"period", "Save every"}, {"count", "count"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(optionRowTitle(*formed, OptionEditing::findParameter(*formed, c.path)), c.title) << c.path;
+    EXPECT_EQ(optionFormTitle("Quorix/NoSuchForm", "enabled"), "");
+    EXPECT_EQ(optionFormTitle("Quorix/AutoSaveOption", "nothing of that name"), "");
 }
 
 // Tab titles wider than their tab are cut to whole characters and end in "…".

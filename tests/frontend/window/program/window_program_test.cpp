@@ -279,11 +279,11 @@ protected:
 
     // Starts an X server of the test's own and finds the tools that drive it; false, with the
     // test skipped (no X server here) or failed (a tool missing), when there is none.
-    bool startDisplay() {
+    bool startDisplay(const std::string& screen = "1280x800x24") {
         const std::string xvfb = findProgram("Xvfb");
         std::string problem = "Xvfb is not installed (package xvfb)";
         if (!xvfb.empty()) {
-            server = std::make_unique<XServer>(xvfb, problem);
+            server = std::make_unique<XServer>(xvfb, problem, screen);
             if (server->display.empty())
                 server.reset();
         }
@@ -310,6 +310,13 @@ protected:
         variables.push_back({"XDG_RUNTIME_DIR", folder_.path + "/run"});
         variables.push_back({"TESSALY_APPS_DIR", folder_.path + "/apps"});
         return variables;
+    }
+
+    // The id of the program's window on the X server; empty when there is none.
+    std::string findWindow() const {
+        const ToolResult found =
+            runTool({xdotool, "search", "--name", "^Tessaly Remote$"}, {{"DISPLAY", server->display}});
+        return found.status == 0 ? found.output.substr(0, found.output.find('\n')) : std::string();
     }
 
     int xdo(std::vector<std::string> arguments) const {
@@ -811,6 +818,122 @@ TEST_F(WindowProgramTest, TheLyricsPageFollowsTheDemoHostsSong) {
     EXPECT_EQ(program.wait(), 0) << program.log;
     host.signal(SIGTERM);
     EXPECT_EQ(host.wait(), 0) << host.log;
+}
+
+// The host page at every window size from a phone held upright to a studio screen: after each
+// change of the window's size the page fills the window and its bar and transport, and the
+// strips of a window held sideways, are where the layout puts them at that size.
+TEST_F(WindowProgramTest, TheHostPageIsLaidOutAnewAtEveryWindowSize) {
+    if (!startDisplay("2560x1440x24"))
+        return;
+    ProgramProcess program(TESSALY_PROGRAM, {}, programVariables(), true, true);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitForScreen(xwd, server->display, [&](const Screenshot& shot) { return findPage(shot).has_value(); },
+                              kStartLimit))
+        << "the window does not show the start page\n"
+        << program.log;
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << "no window named \"Tessaly Remote\"";
+    size_t mark = program.log.size();
+    ASSERT_TRUE(program.type("demo\n"));
+    ASSERT_TRUE(program.waitFor("channel/ch1: ", kStepLimit, mark)) << program.log;
+
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{480, 800}, {800, 600}, {1024, 640}, {1280, 800}, {1920, 1080}, {2560, 1440}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        ASSERT_EQ(xdo({"windowsize", window, std::to_string(size.width), std::to_string(size.height)}), 0);
+        std::optional<PagePlace> place;
+        const Rect page{0, 0, size.width, size.height};
+        // The face of a button above its title, inside its round corners.
+        auto faceIs = [&](const Screenshot& shot, const Rect& r, const Color& color) {
+            return !r.isEmpty() &&
+                   sameColor(shot.at(place->origin.x + r.left + r.getWidth() / 2, place->origin.y + r.top + 4), color);
+        };
+        const bool sideways = size.width > size.height;
+        const std::optional<Screenshot> shot = waitForScreen(xwd, server->display, [&](const Screenshot& screen) {
+            place = findPage(screen);
+            if (!place || place->page != page)
+                return false;
+            bool placed = faceIs(screen, PageLayout::backButton(page), place->theme.button);
+            for (int32_t i = 0; i < 3; i++)
+                placed = placed && faceIs(screen, PageLayout::transportButton(page, i), place->theme.button);
+            if (sideways)
+                placed = placed && faceIs(screen, PageLayout::muteButton(PageLayout::strip(page, 0)), place->theme.button);
+            return placed;
+        });
+        EXPECT_TRUE(shot) << "the page is not laid out at the window's size"
+                          << (place ? " (the page found is " + std::to_string(place->page.getWidth()) + "x" +
+                                          std::to_string(place->page.getHeight()) + ")"
+                                    : std::string(" (no page found)"));
+    }
+    ASSERT_TRUE(program.type("quit\n"));
+    EXPECT_EQ(program.wait(), 0) << program.log;
+}
+
+// The window's size and place are kept across a restart; a window larger than the screen and
+// off it comes back inside.
+TEST_F(WindowProgramTest, TheWindowComesBackAtItsSizeAndPlaceAfterARestart) {
+    if (!startDisplay())
+        return;
+    const ProgramProcess::Variables variables = programVariables();
+    const struct {
+        const char* what;
+        int32_t width, height, left, top;  // as the window is left
+        Rect expected;                     // the page on the screen after the restart
+    } steps[] = {
+        {"inside the screen", 800, 600, 200, 100, {200, 100, 1000, 700}},
+        {"larger than the screen and off it", 3000, 2000, 2000, 1500, {0, 0, 1280, 800}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        {
+            ProgramProcess program(TESSALY_PROGRAM, {}, variables, true, true);
+            ASSERT_TRUE(program.started());
+            ASSERT_TRUE(waitForScreen(xwd, server->display, [&](const Screenshot& shot) { return findPage(shot).has_value(); },
+                                      kStartLimit))
+                << program.log;
+            const std::string window = findWindow();
+            ASSERT_FALSE(window.empty());
+            ASSERT_EQ(xdo({"windowsize", window, std::to_string(step.width), std::to_string(step.height)}), 0);
+            ASSERT_EQ(xdo({"windowmove", window, std::to_string(step.left), std::to_string(step.top)}), 0);
+            // The program has the new geometry once the X server tells it so: the page shows
+            // at its new place and size (or, off the screen, the server reports it).
+            const std::string geometry = "Position: " + std::to_string(step.left) + "," + std::to_string(step.top);
+            const auto end = std::chrono::steady_clock::now() + kStepLimit;
+            bool moved = false;
+            while (!moved && std::chrono::steady_clock::now() < end)
+                moved = runTool({xdotool, "getwindowgeometry", window}, {{"DISPLAY", server->display}}).output.find(geometry) !=
+                        std::string::npos;
+            ASSERT_TRUE(moved);
+            const Rect left{step.left, step.top, step.left + step.width, step.top + step.height};
+            if (left.intersected({0, 0, 1280, 800}) == left)
+                ASSERT_TRUE(waitForScreen(xwd, server->display, [&](const Screenshot& shot) {
+                    const std::optional<PagePlace> place = findPage(shot);
+                    return place && place->origin == Point{step.left, step.top} &&
+                           place->page == Rect(0, 0, step.width, step.height);
+                }));
+            ASSERT_TRUE(program.type("quit\n"));
+            ASSERT_EQ(program.wait(), 0) << program.log;
+        }
+        ProgramProcess program(TESSALY_PROGRAM, {}, variables, true, true);
+        ASSERT_TRUE(program.started());
+        std::optional<PagePlace> place;
+        EXPECT_TRUE(waitForScreen(xwd, server->display, [&](const Screenshot& shot) {
+            place = findPage(shot);
+            if (!place)
+                return false;
+            Rect shown = place->page;
+            shown.offset(place->origin.x, place->origin.y);
+            return shown == step.expected;
+        }, kStartLimit))
+            << (place ? "the page is at " + std::to_string(place->origin.x) + "," + std::to_string(place->origin.y) +
+                            " " + std::to_string(place->page.getWidth()) + "x" + std::to_string(place->page.getHeight())
+                      : std::string("no page"));
+        ASSERT_TRUE(program.type("quit\n"));
+        EXPECT_EQ(program.wait(), 0) << program.log;
+    }
 }
 
 }  // namespace window_program_test

@@ -8,15 +8,21 @@
 //   "keyboard": the keyboard page of a DAW client that no host answered yet, middle C held.
 //   "commands": the command bar sheet of such a client over its host page: its built-in bar.
 //   "lyrics": the lyrics page of the demo song with its sixth line being sung.
+//   "options":  the options dialog over the start page on a fixed run (makeGalleryOptions),
+//               its first page shown.
+//   "alert":    the host page with the host's dialog as an alert over it.
+//   "progress": the host page while the host works on something that takes time.
 //
 //     Error error;
 //     if (!renderGalleryPage({"start", 1024, 640, 1, true}, "start.png", &error)) ...
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "quorix/error.h"
 #include "quorix/gui/cairoport.h"
+#include "tessaly/window/optionsmodel.h"
 #include "tessaly/window/pageviews.h"
 
 namespace Quorix {
@@ -35,6 +41,11 @@ StartPageModel makeGalleryStartPage();
 // alone does not give (its time signature's denominator, the position, the markers, the
 // mixer's views, view modes and inspector on channel 2) filled in where the page has none.
 void fillGalleryHostPage(HostPageModel& page);
+// A run of the options dialog on fixed pages, one row of every kind, that changes only itself;
+// its text rows take only a text that starts with "/".
+std::unique_ptr<OptionsDialogModel> makeGalleryOptions();
+// The host's dialog the gallery's "alert" page shows.
+HostDialog makeGalleryDialog();
 // The page drawn into a new port; null with the reason for an unknown page or a size the port
 // does not take. The "host" page needs the framework started (runInitializers).
 AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error);

@@ -14,6 +14,7 @@
 
 #include "quorix/gui/alert.h"
 #include "tessaly/pages/pagemodels.h"
+#include "tessaly/window/pagetheme.h"
 
 namespace Quorix {
 
@@ -32,6 +33,9 @@ public:
 
     // The alert's text: the title on a line of its own, then the text.
     static String alertText(const HostDialog& dialog);
+    // How the window's alerts look in the page's colours: the sizes from the skin's form
+    // "Window/Alert" (its margin and narrowest width, its button's size and the buttons' gap).
+    static AlertLook lookOf(const PageTheme& theme);
 
 private:
     class Answer;

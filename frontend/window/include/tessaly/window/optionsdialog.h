@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quorix/gui/view.h"
@@ -32,44 +33,49 @@
 
 namespace Quorix {
 
-// The geometry of the sheet, in its own coordinates.
+// The geometry of the sheet, in its own coordinates, from the skin's forms: "Window/Options"
+// with its tabs ("Window/OptionsTab") on one line, else "Window/Options.TwoLines" and then
+// ".ThreeLines" with narrower tabs ("Window/OptionsTab.Narrow") on as many lines, the first
+// that shows every tab (a sheet higher than wide starts at two lines); a row's parts from
+// "Window/OptionsRow.Toggle", ".Step", ".Folder" and ".Text". A part without room at the size
+// is empty.
 struct OptionsSheetLayout {
-    static constexpr int32 kBarHeight = 56;
-    static constexpr int32 kTabHeight = 48;
-    static constexpr int32 kMinTabWidth = 96;
-    static constexpr int32 kMaxTabWidth = 200;
-    static constexpr int32 kRowHeight = 56;
-    static constexpr int32 kRowGap = 4;
-    static constexpr int32 kMargin = 16;
-    static constexpr int32 kGap = 8;
-    static constexpr int32 kControlWidth = 336;  // at the right end of a row
-    static constexpr int32 kStepWidth = 48;      // "<", ">", "-", "+"
-    static constexpr int32 kSwitchWidth = 64;
-    static constexpr int32 kSwitchHeight = 32;
-    static constexpr int32 kButtonWidth = 120;
-    static constexpr int32 kButtonHeight = 40;
     static constexpr int32 kDragDistance = 8;  // a press over the rows that moves further scrolls them
 
-    // The bar's buttons at its right end.
+    // The bar, its title and its buttons at its right end.
+    static Rect barArea(const Rect& sheet);
+    static Rect heading(const Rect& sheet);
     static Rect closeButton(const Rect& sheet);
     static Rect applyButton(const Rect& sheet);
     // The tab at index of count tabs below the bar.
     static Rect tab(const Rect& sheet, int32 index, int32 count);
     // The area of the rows below the tabs; the row at index with the rows scrolled up by scroll,
-    // how many rows fit whole, and how far count rows scroll.
+    // how many rows fit whole, how far count rows scroll, and the scroll of a wheel's line.
     static Rect rowArea(const Rect& sheet);
     static Rect row(const Rect& sheet, int32 index, int32 scroll = 0);
     static int32 countRows(const Rect& sheet);
     static int32 scrollLimit(const Rect& sheet, int32 count);
-    // The parts of a row (in the sheet's coordinates): the control's area, the switch, the
-    // stepping buttons (forward: the right one), the "Choose…" button.
+    static int32 scrollStep(const Rect& sheet);
+    // The parts of a row (in the sheet's coordinates): its title for the row's kind, a text
+    // row's value (control), the switch, the stepping buttons (forward: the right one) with the
+    // value between them, the "Choose…" button.
+    static Rect rowTitle(const Rect& row, OptionsRowKind kind);
     static Rect control(const Rect& row);
     static Rect toggleSwitch(const Rect& row);
     static Rect stepButton(const Rect& row, bool forward);
+    static Rect stepValue(const Rect& row);
     static Rect chooseButton(const Rect& row);
     // A text row's line of text while it is edited.
     static Rect textEntry(const Rect& row);
+    // The title the form gives a part of the sheet ("heading", "apply", "close") or of a row.
+    static std::string titleOf(const Rect& sheet, std::string_view name);
+    static std::string rowTitleOf(OptionsRowKind kind, std::string_view name);
 };
+
+// The human title an option page's form in the built-in skin gives its element of that name
+// (a depth-first search of the form); empty when the skin, the form, the element or its title
+// is missing.
+std::string optionFormTitle(const char* formName, std::string_view elementName);
 
 class OptionsSheet {
 public:

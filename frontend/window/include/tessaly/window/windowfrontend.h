@@ -71,7 +71,7 @@ private:
 
 // Alerts are shown over the page (IAlertHost): while one waits for its answer, the window, the
 // host connections and the program's timers go on.
-class WindowFrontEnd : public Object, public IActivationHandler, public IAlertHost {
+class WindowFrontEnd : public Object, public IActivationHandler, public IAlertHost, public IAlertLook {
 public:
     // ms: the pages follow the host at most this often (its meters come 20 times a second); the
     // user's own touches are shown at once.
@@ -103,6 +103,8 @@ public:
     // is asked to quit.
     IView* getAlertParent() override;
     bool runModal(IAsyncOperation& operation) override;
+    // IAlertLook: alerts in the page's colours, sized by the skin (HostDialogAlert::lookOf).
+    void getAlertLook(AlertLook& look) override;
     // Reads the shown page's values again and draws the window when they changed.
     void refresh();
     // The idle pass's step while the window is open (the loop runs it on every pass): reads the
@@ -181,6 +183,8 @@ private:
     // A move (or the release) of the press that began at the drag's start, by dx, dy.
     void dragEvent(uint32 type, double dx, double dy);
     bool readDark() const;
+    // Keeps the open window's size and place in the user settings for the next start.
+    void storePlacement();
 };
 
 }  // namespace Quorix

@@ -84,6 +84,36 @@ constexpr Color kAlertButtonText(0xFF, 0xFF, 0xFF);
 constexpr Color kAlertAccent[4] = {Color(0x3A, 0x6E, 0xC0), Color(0xE0, 0xA0, 0x20), Color(0xC8, 0x30, 0x30),
                                    Color(0x3A, 0x6E, 0xC0)};
 
+// The look of the alerts of a host that has one of its own: colours, the font's size (0: the
+// default font's) and the sizes of the panel's parts (logical pixels; the layout above with
+// these in place of its numbers).
+struct AlertLook {
+    Color shade = kAlertShade;
+    Color panel = kAlertPanel;
+    Color border = kAlertBorder;
+    Color text = kAlertText;
+    Color button = kAlertButton;
+    Color buttonPressed = kAlertButtonPressed;
+    Color buttonText = kAlertButtonText;
+    float fontSize = 0;
+    int32 padding = 16;
+    int32 minPanelWidth = 240;
+    int32 buttonHeight = 28;
+    int32 minButtonWidth = 80;
+    int32 buttonGap = 8;
+};
+
+// An alert host that answers this interface has its alerts drawn in its look, read when an
+// alert is shown.
+struct IAlertLook : IUnknown {
+    QUORIX_DECLARE_IID(0x5C2E7A41, 0x8D13, 0x4F6B, 0x9E, 0x25, 0x3A, 0x71, 0xC0, 0x4B, 0xD8, 0x62)
+
+    virtual void getAlertLook(AlertLook& look) = 0;
+
+protected:
+    ~IAlertLook() = default;
+};
+
 }  // namespace Quorix
 
 extern "C" {
