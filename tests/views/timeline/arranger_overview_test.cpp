@@ -212,6 +212,16 @@ TEST(ArrangerOverviewPaint, BlocksNamesCurrentLoopMarkersAndPosition) {
     // As wide as the name and 5 pixels, in the upper half of the main area.
     EXPECT_EQ(cue, (std::vector<Rect>{Rect(102, 24, 102 + 3 * recordingCharacterWidth(8.f) + 5, 47)}));
 
+    // A renamed marker is measured anew.
+    f.model.markers[1].name = String::fromASCII("Cue two");
+    auto renamed = adopt(CreateRecordingPort(1));
+    f.overview->paint(*renamed, Rect(0, 0, 400, 70));
+    std::vector<int32> widths;
+    for (const GraphicsCall& name : stringsOfSize(*renamed, 8.f))
+        if (toUTF8(name.text) == "Cue two")
+            widths.push_back(name.rect.getWidth());
+    EXPECT_EQ(widths, std::vector<int32>{7 * recordingCharacterWidth(8.f) + 5});
+
     // The position at 2 s over everything.
     const std::vector<GraphicsCall> cursor = fillsOf(*port, kOverviewCursor);
     ASSERT_EQ(cursor.size(), 1u);

@@ -258,6 +258,7 @@ void ArrangerOverview::drawTimeArea(IGraphicsPort& port, const Rect& area, const
     const Font baseFont = s ? s->getFont(CString("textfont"), Font{}) : Font{};
     const Font markerFont = s ? s->getFont(CString("textfont.marker"), baseFont) : baseFont;
     const Color textColor = s ? s->getColor(CString("textcolor"), Color(0, 0, 0)) : Color(0, 0, 0);
+    measuredNames.resize(model.markers.size());
     for (const OverviewMarker& marker : model.markers) {
         const int32 x = pixelOf(int64(area.left) + timeToPixel(marker.time));
         if (x < visible.left || x > visible.right)
@@ -267,7 +268,13 @@ void ArrangerOverview::drawTimeArea(IGraphicsPort& port, const Rect& area, const
             if (!line.isEmpty())
                 port.fillRect(line, markerColor);
             if (names && !marker.name.isEmpty()) {
-                const int32 width = port.measureString(marker.name, markerFont).x + 5;
+                MeasuredName& measured = measuredNames[std::size_t(&marker - model.markers.data())];
+                if (measured.width < 0 || !(measured.font == markerFont) || !measured.name.isIdentical(marker.name)) {
+                    measured.width = port.measureString(marker.name, markerFont).x;
+                    measured.font = markerFont;
+                    measured.name = marker.name;
+                }
+                const int32 width = measured.width + 5;
                 port.drawString(Rect(x + 2, area.top, x + 2 + width, area.top + area.getHeight() / 2), marker.name,
                                 markerFont, textColor, kAlignLeft | kAlignVCenter);
             }

@@ -141,6 +141,14 @@ protected:
     AutoPtr<IVisualStyle> rulerStyle;
     Color cursorColor{255, 255, 255};
 
+    // The width of each marker's name as last measured, kept from one paint to the next.
+    struct MeasuredName {
+        String name;
+        Font font;
+        int32 width = -1;
+    };
+    std::vector<MeasuredName> measuredNames;
+
     int32 viewHeight() const;
     void drawCursor(IGraphicsPort& port, const Rect& visible);
 };
