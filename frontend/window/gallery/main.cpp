@@ -23,7 +23,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 int usage(const char* problem) {
-    std::fprintf(stderr, "tessaly-gallery: %s\nusage: tessaly-gallery start|host FILE [--size WIDTHxHEIGHT] "
+    std::fprintf(stderr, "tessaly-gallery: %s\nusage: tessaly-gallery start|host|show FILE [--size WIDTHxHEIGHT] "
                          "[--scale FACTOR] [--light|--dark]\n", problem);
     return 2;
 }

@@ -39,6 +39,7 @@ SkinLayout* readPageForm(const char* formName) {
 namespace {
 
 bool uprightInspector = true, uprightModes = true;
+bool hostShowButton = false;
 
 }  // namespace
 
@@ -58,11 +59,15 @@ void setUprightHostRows(bool inspector, bool viewModes) {
     uprightModes = viewModes;
 }
 
+void setHostShowButton(bool shown) {
+    hostShowButton = shown;
+}
+
 Rect hostPageFrame(const Rect& page, std::string_view name) {
     if (page.getHeight() > page.getWidth())
         return pageFormFrame("Window/HostPage.Portrait", page, name,
-                             {{"inspector bar", uprightInspector}, {"modes", uprightModes}});
-    return pageFormFrame("Window/HostPage", page, name);
+                             {{"inspector bar", uprightInspector}, {"modes", uprightModes}, {"show", hostShowButton}});
+    return pageFormFrame("Window/HostPage", page, name, {{"show", hostShowButton}});
 }
 
 const char* hostPageForm(const Rect& page) {

@@ -28,6 +28,8 @@ const char* hostPageForm(const Rect& page);
 // The rows of the upright host page that the host shown has: a row of nothing takes no room.
 // Set by the page when it builds; the sideways form keeps its places whatever the host has.
 void setUprightHostRows(bool inspector, bool viewModes);
+// Whether the host page's bar has its "Show" button (a host whose document is a show).
+void setHostShowButton(bool shown);
 // The frame of the named node of the host page's form for the page's shape.
 Rect hostPageFrame(const Rect& page, std::string_view name);
 

@@ -870,7 +870,13 @@ void PageContent::buildHostPage() {
         buildKeyboardPage();
         return;
     }
+    if (showState) {
+        buildShowPage();
+        return;
+    }
     setUprightHostRows(hostModel.hasInspector, hostModel.hasViewModes);
+    const bool hasShow = actions.openShow && Tessaly::findShow(getPanel()) != nullptr;
+    setHostShowButton(hasShow);
     PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, hostModel.title); };
     bar.changed = [this](const HostPageModel& before) { return before.title != hostModel.title; };
@@ -900,6 +906,8 @@ void PageContent::buildHostPage() {
         if (actions.openKeyboard)
             actions.openKeyboard();
     });
+    if (hasShow)
+        button("show", hostPageFrame(pageRect, "show"), fixed("Show"), nullptr, actions.openShow);
     button("play", PageLayout::transportButton(pageRect, 0), fixed("Play"), [this] { return hostModel.playing; },
            [this] { setTransport("start"); });
     button("stop", PageLayout::transportButton(pageRect, 1), fixed("Stop"), nullptr, [this] { setTransport("stop"); });

@@ -318,6 +318,12 @@ PageActions WindowFrontEnd::makeActions() {
         content.showKeyboardPage(keyboard);
     };
     actions.closeKeyboard = [this] { content.showKeyboardPage(KeyboardPageModel()); };
+    // The show page reads the shown panel's show itself.
+    actions.openShow = [this] {
+        if (console->getShownPanel())
+            content.openShowPage();
+    };
+    actions.closeShow = [this] { content.closeShowPage(); };
     actions.setPad = [onInput](int32 pad, bool pressed) {
         onInput([pad, pressed](Component& panel) { return setPad(panel, pad, pressed); });
     };
@@ -733,6 +739,8 @@ void WindowFrontEnd::refresh() {
         commandBar.setTheme(content.getTheme());
         if (content.isKeyboardShown())
             content.showKeyboardPage(readKeyboardPage(*panel));
+        if (content.isShowPageShown())
+            content.refreshShowPage();
         dialogAlert.follow(model.dialog, panel);
     } else {
         commandBar.follow(nullptr);

@@ -5,6 +5,7 @@
 //            error line.
 //   "host":  the first channel page of the built-in demo host, as its tree stands when it is
 //            made: not playing, the meters at rest.
+//   "show":  the show page over the demo host's page, with a fixed show (makeGalleryShowPage).
 //
 //     Error error;
 //     if (!renderGalleryPage({"start", 1024, 640, 1, true}, "start.png", &error)) ...
@@ -28,6 +29,8 @@ struct GalleryOptions {
 
 // The start page the gallery shows.
 StartPageModel makeGalleryStartPage();
+// The show page the gallery shows.
+ShowPageData makeGalleryShowPage();
 // The page drawn into a new port; null with the reason for an unknown page or a size the port
 // does not take. The "host" page needs the framework started (runInitializers).
 AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error);

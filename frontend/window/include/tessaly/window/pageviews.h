@@ -57,6 +57,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@
 #include "quorix/params/parameters.h"
 #include "tessaly/pages/musicinputpage.h"
 #include "tessaly/pages/pagemodels.h"
+#include "tessaly/pages/showpage.h"
+#include "tessaly/views/timeline/arrangeroverview.h"
 #include "tessaly/views/meter/meterbitmaps.h"
 #include "tessaly/views/meter/meterdisplaymodel.h"
 #include "tessaly/window/pagetheme.h"
@@ -104,7 +107,29 @@ struct PageActions {
     std::function<void(int32 pad, bool pressed)> setPad;  // pad 1 to 16
     std::function<void(float normalized)> setVelocity;
     std::function<void(Wheel wheel, WheelPhase phase, float normalized)> moveWheel;
+    // The show page over the host page (the host page's "Show"), and back to the mixer.
+    std::function<void()> openShow;
+    std::function<void()> closeShow;
 };
+
+// What the show page shows: the show's page model, the song's arranger, markers and chords
+// (seconds), the position and the loop, the toggles and the selected player.
+struct ShowPageData {
+    Tessaly::ShowPageModel page;
+    std::string title, chord, time;
+    bool totalTime = false;
+    bool setList = false;
+    int32 selectedPlayer = 0;  // index into page.players
+    int32 currentPatch = -1;   // of the selected player
+    double position = 0.0;
+    double songEnd = 0.0;
+    double loopStart = -1.0, loopEnd = -1.0;
+    bool loopActive = false;
+    std::vector<Tessaly::OverviewBlock> arranger, chords;
+    std::vector<Tessaly::OverviewMarker> markers;
+};
+// The show page of a panel (a DAW client root): its show, its arrangement and its "ShowUI".
+ShowPageData readShowPageData(Component* panel);
 
 // The geometry of the pages, in logical pixels of a page of the given size.
 struct PageLayout {
@@ -296,6 +321,19 @@ public:
     bool isKeyboardShown() const { return keyboardPage.available; }
     const KeyboardPageModel& getKeyboardModel() const { return keyboardPage; }
 
+    // The show page (showpage.cpp) in place of the mixer: the shown panel's show overview
+    // (its sections and chords; a tap asks the host to go to a section, a double tap to go
+    // there now), the song overview (arranger, markers, loop and position; a tap locates a
+    // section), the toggles "Total time" and "Set list", the players and the selected
+    // player's patches (a tap selects), and the chord at the song position. refreshShowPage
+    // reads the panel anew; closeShowPage goes back to the mixer.
+    void openShowPage();
+    void closeShowPage();
+    void refreshShowPage();
+    // The show page with these values (the gallery's; openShowPage reads the panel's).
+    void showShowPage(const ShowPageData& data);
+    bool isShowPageShown() const { return showState != nullptr; }
+
     // The channels' page shown (from 0) and how many there are.
     int32 getChannelPage() const { return channelPage; }
     int32 countChannelPages() const;
@@ -357,6 +395,12 @@ private:
     };
     std::vector<StripMeter> meters;
     AutoPtr<IVisualStyle> meterStyle, scaleStyle;  // of the theme shown
+    struct ShowPageState;
+    struct ShowPageStateDeleter {
+        void operator()(ShowPageState* state) const;
+    };
+    std::unique_ptr<ShowPageState, ShowPageStateDeleter> showState;  // while the show page shows
+    void buildShowPage();
 
     void invalidateAll();
     // Invalidates the controls whose values differ from before (the host page shown earlier).
