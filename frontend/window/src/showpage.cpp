@@ -145,6 +145,26 @@ struct PageContent::ShowPageState : ShowPageData {
     }
 };
 
+Rect PageLayout::showButton(const Rect& page) {
+    setHostShowButton(true);
+    return hostPageFrame(page, "show");
+}
+
+Rect PageLayout::showPagePart(const Rect& page, const char* name) {
+    return showFrame(page, name);
+}
+
+Rect PageLayout::showPatchCell(const Rect& page, int32 index) {
+    const Rect cells = inset(showFrame(page, "patches"), 6);
+    const int32 columns = std::max(1, (cells.getWidth() + kCellGap) / (kPatchCellWidth + kCellGap));
+    const int32 cellWidth = std::max(0, (cells.getWidth() - (columns - 1) * kCellGap) / columns);
+    const int32 left = cells.left + (index % columns) * (cellWidth + kCellGap);
+    const int32 top = cells.top + (index / columns) * (kPatchCellHeight + kCellGap);
+    if (index < 0 || top + kPatchCellHeight > cells.bottom)
+        return Rect();
+    return {left, top, left + cellWidth, top + kPatchCellHeight};
+}
+
 void PageContent::ShowPageStateDeleter::operator()(ShowPageState* state) const {
     delete state;
 }
@@ -428,18 +448,13 @@ void PageContent::buildShowPage() {
     }
 
     // The selected player's patches (or, with "Set list" on, the set list's items) as a grid.
-    const Rect cells = inset(showFrame(pageRect, "patches"), 6);
-    const int32 columns = std::max(1, (cells.getWidth() + kCellGap) / (kPatchCellWidth + kCellGap));
-    const int32 cellWidth = std::max(0, (cells.getWidth() - (columns - 1) * kCellGap) / columns);
     const std::size_t count = state.makeUp()[1];
     for (int32 i = 0; i < int32(count); i++) {
-        const int32 left = cells.left + (i % columns) * (cellWidth + kCellGap);
-        const int32 top = cells.top + (i / columns) * (kPatchCellHeight + kCellGap);
-        if (top + kPatchCellHeight > cells.bottom)
+        const Rect cell = PageLayout::showPatchCell(pageRect, i);
+        if (cell.isEmpty())
             break;
         const bool items = state.setList;
-        PageControl& control = addControl((items ? "item " : "patch ") + std::to_string(i + 1),
-                                          {left, top, left + cellWidth, top + kPatchCellHeight});
+        PageControl& control = addControl((items ? "item " : "patch ") + std::to_string(i + 1), cell);
         control.painter = [this, &state, i, items](IGraphicsPort& port, const Rect& bounds) {
             std::string label;
             bool current = false;

@@ -220,6 +220,13 @@ struct PageLayout {
     static constexpr int32 kNoteLabelHeight = 24;
     static constexpr int32 kSliderWidth = 64;
     static Rect keyboardButton(const Rect& page);
+    // The host page's "Show" (showpage.cpp), left of "Keyboard", for a host whose document is a
+    // show.
+    static Rect showButton(const Rect& page);
+    // The show page's part of that name ("mixer", "show overview", "song overview", "total time",
+    // "set list", "players", "patches", ...), and its patch (or set-list item) cell at an index.
+    static Rect showPagePart(const Rect& page, const char* name);
+    static Rect showPatchCell(const Rect& page, int32 index);
     static Rect lastNoteText(const Rect& page);
     static Rect padCell(const Rect& page, int32 index);
     static Rect velocitySlider(const Rect& page);
