@@ -1434,8 +1434,8 @@ bool PageContent::handleKey(const KeyEvent& event) {
         return (hostShown ? markerList : hostList)->copySelection();
     if (event.eventType != KeyEvent::kKeyDown || event.character != kEscape || !hostShown)
         return false;
-    // The keyboard page goes back to the mixer; the mixer closes the session.
-    const auto& back = keyboardPage.available ? actions.closeKeyboard : actions.back;
+    // The keyboard and show pages go back to the mixer; the mixer closes the session.
+    const auto& back = keyboardPage.available ? actions.closeKeyboard : showState ? actions.closeShow : actions.back;
     if (!back)
         return false;
     back();

@@ -28,6 +28,7 @@ protected:
         DemoClientFixture::SetUp();
         actions.openShow = [this] { calls.push_back("show"); };
         actions.closeShow = [this] { calls.push_back("mixer"); };
+        actions.back = [this] { calls.push_back("back"); };
     }
     void tap(PageContent& content, const std::string& name) {
         const Rect at = content.findControl(name);
@@ -108,6 +109,10 @@ TEST_F(ShowPageTest, TapsChooseAPatchAPlayerTheTogglesAndAnItem) {
 
     tap(content, "mixer");
     EXPECT_EQ(calls, (std::vector<std::string>{"show", "mixer"}));
+    // Escape goes back to the mixer too, not to the start page.
+    const KeyEvent escape(KeyEvent::kKeyDown, 0xFF1B, 27);
+    EXPECT_TRUE(content.handleKey(escape));
+    EXPECT_EQ(calls, (std::vector<std::string>{"show", "mixer", "mixer"}));
     content.closeShowPage();
     EXPECT_FALSE(content.isShowPageShown());
     EXPECT_FALSE(content.findControl("play").isEmpty());
