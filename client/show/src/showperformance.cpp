@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "quorix/client/pagescomponent.h"
+#include "quorix/object/identifiers.h"
 #include "quorix/object/iterator.h"
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
