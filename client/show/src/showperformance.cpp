@@ -451,7 +451,7 @@ int32 ShowUIComponent::countSetListItems() const {
 }
 
 Component* ShowUIComponent::getSetListItem(int32 index) const {
-    return showChildAt(hostSetList, index);
+    return showChildAt(hostSetList.get(), index);
 }
 
 int32 ShowUIComponent::countPlayers() const {
@@ -463,7 +463,7 @@ int32 ShowUIComponent::countPlayers() const {
 }
 
 Component* ShowUIComponent::getPlayer(int32 index) const {
-    return showChildAt(hostPlayers, index);
+    return showChildAt(hostPlayers.get(), index);
 }
 
 Component* ShowUIComponent::getTransport() const {
@@ -496,12 +496,12 @@ String ShowUIComponent::getStateKey() const {
     return ShowStateStore::makeKey(host, song);
 }
 
-void ShowUIComponent::follow(Component*& member, Component* now) {
-    if (member == now)
+void ShowUIComponent::follow(AutoPtr<Component>& member, Component* now) {
+    if (member.get() == now)
         return;
     if (member)
         member->removeObserver(asObserver());
-    member = now;
+    member = share(now);
     if (member)
         member->addObserver(asObserver());
 }

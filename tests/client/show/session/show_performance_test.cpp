@@ -173,6 +173,27 @@ TEST_F(ShowPerformanceTest, TwoHostsWithTheSameSongKeepTheirOwnStatesAndNoIdKeep
     EXPECT_TRUE(anonymous.getRestoredKey().isEmpty());
 }
 
+// The client drops the host's show (a new one is built when the host names another class):
+// the page leaves the old set list and players it still holds, keeps their state and then
+// follows nothing.
+TEST_F(ShowPerformanceTest, AShowTakenOutOfTheTreeIsLeftSafely) {
+    ShowUIComponent& page = makePage("host-A");
+    showReplaced();
+    setValue(page, "showTimeTotal", 1);
+    ASSERT_EQ(page.countPlayers(), 3);
+    Component* show = client->findChildComponent(String::fromASCII("show"));
+    ASSERT_NE(show, nullptr);
+    ASSERT_TRUE(client->removeChild(show));  // the list's reference is ours now
+    show->terminate();
+    show->release();
+    showReplaced();
+    EXPECT_EQ(page.countPlayers(), 0);
+    EXPECT_EQ(page.countSetListItems(), 0);
+    EXPECT_EQ(page.getPatchSelector().getPlayerParam()->countEntries(), 0);
+    Attributes stored;
+    EXPECT_TRUE(ShowStateStore(settings).read(String::fromASCII("host-A/Song A"), stored));
+}
+
 TEST_F(ShowPerformanceTest, SetListAndPlayersByNumber) {
     ShowUIComponent& page = makePage("host-A");
     Component* setList = page.findChildComponent(String::fromASCII("SetList"));

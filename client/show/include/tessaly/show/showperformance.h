@@ -158,15 +158,16 @@ private:
     std::function<String()> hostId;
     Settings* settings;  // null: the user settings
     ShowPlayerPatchSelector* patchSelector = nullptr;  // a child
-    Component* hostSetList = nullptr;                  // observed while set
-    Component* hostPlayers = nullptr;
+    // Observed while set; held, so that a show the host replaced is still there to leave.
+    AutoPtr<Component> hostSetList;
+    AutoPtr<Component> hostPlayers;
     String stateKey;
     bool observingRoot = false;
     bool restorePending = false;
 
     Settings& getSettings() const;
     Component* hostComponent(const char* path) const;
-    void follow(Component*& member, Component* now);
+    void follow(AutoPtr<Component>& member, Component* now);
     void notifyPlayerListChanged();
 };
 
