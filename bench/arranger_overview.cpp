@@ -55,7 +55,8 @@ struct Overview {
         model.endSeconds = length;
         for (int32 i = 0; i < kSections; i++) {
             const uint8 shade = uint8(40 + (i * 37) % 200);
-            model.sections.push_back({i * kSectionSeconds, (i + 1) * kSectionSeconds, Color(shade, uint8(255 - shade), 120),
+            model.sections.push_back({i * kSectionSeconds, (i + 1) * kSectionSeconds,
+                                      Color(shade, uint8(255 - shade), 120),
                                       String::fromASCII(("Section " + std::to_string(i + 1)).c_str()), 0});
         }
         model.currentSection = kSections / 2;

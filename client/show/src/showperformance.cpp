@@ -147,7 +147,8 @@ namespace {
 // The entries of the section, oldest first.
 std::vector<AutoPtr<Attributes>> stateEntries(Attributes& section) {
     std::vector<AutoPtr<Attributes>> entries;
-    if (auto iterator = adopt(section.newQueueIterator(CString(ShowStateStore::kEntry), &Attributes::metaClass)))
+    if (auto iterator =
+            adopt(section.newQueueIterator(CString(ShowStateStore::kEntry), &Attributes::metaClass)))
         while (!iterator->done())
             if (auto* attributes = dynamic_cast<Attributes*>(iterator->next()))
                 entries.push_back(share(attributes));
@@ -187,7 +188,8 @@ void ShowStateStore::write(const String& key, const Attributes& state) {
     if (!list)
         return;
     std::vector<AutoPtr<Attributes>> entries = stateEntries(*list);
-    std::erase_if(entries, [&](const AutoPtr<Attributes>& entry) { return entryKey(*entry).isIdentical(key); });
+    std::erase_if(entries,
+                  [&](const AutoPtr<Attributes>& entry) { return entryKey(*entry).isIdentical(key); });
     auto entry = adopt(new Attributes);
     entry->setString(CString(kKey), key);
     entry->setObject(CString(kState), new Attributes(state), Attributes::kTakeOver);
@@ -365,9 +367,10 @@ bool ShowPlayerPatchSelector::interpretCommand(const CommandMsg& message) {
     if (message.category == CString(kCategory)) {
         const char* name = message.name.str();
         int64 number = 0;
-        const bool known = name && (std::strcmp(name, "Select Player") == 0 ||
-                                    (numberAfter(name, "Select Player ", number) && number >= 1 && number <= 10) ||
-                                    std::strcmp(name, "Next Player") == 0 || std::strcmp(name, "Previous Player") == 0);
+        const bool known =
+            name && (std::strcmp(name, "Select Player") == 0 ||
+                     (numberAfter(name, "Select Player ", number) && number >= 1 && number <= 10) ||
+                     std::strcmp(name, "Next Player") == 0 || std::strcmp(name, "Previous Player") == 0);
         if (known)
             return selectPlayerCommand(message) || Component::interpretCommand(message);
     }
@@ -393,7 +396,8 @@ bool ShowPlayerPatchSelector::selectPlayerCommand(const CommandMsg& message) {
                 int64 parsed = 0;
                 if (value.isInt())
                     target = value.intValue() - 1;
-                else if (String text; value.isString() && value.toString(text) && numberAfter(text, "", parsed))
+                else if (String text;
+                         value.isString() && value.toString(text) && numberAfter(text, "", parsed))
                     target = parsed - 1;
             }
         }
@@ -418,9 +422,13 @@ bool ShowPlayerPatchSelector::selectPlayerCommand(const CommandMsg& message) {
 //------------------------------------------------------------------------------------------
 
 ShowUIComponent::ShowUIComponent(Component* clientRoot, std::function<String()> hostId, Settings* settings)
-    : Component(String::fromASCII(kName)), clientRoot(clientRoot), hostId(std::move(hostId)), settings(settings) {
+    : Component(String::fromASCII(kName)),
+      clientRoot(clientRoot),
+      hostId(std::move(hostId)),
+      settings(settings) {
     addChild(adopt<Component>(new ShowUISetList(*this, "SetList", "numItems", "hasItems", "Item", 0, false)));
-    addChild(adopt<Component>(new ShowUISetList(*this, "Players", "numPlayers", "hasPlayers", "Player", 1, true)));
+    addChild(
+        adopt<Component>(new ShowUISetList(*this, "Players", "numPlayers", "hasPlayers", "Player", 1, true)));
     auto selector = adopt(new ShowPlayerPatchSelector(*this));
     patchSelector = selector.get();
     addChild(std::move(selector));
@@ -442,8 +450,9 @@ Settings& ShowUIComponent::getSettings() const {
 }
 
 Component* ShowUIComponent::hostComponent(const char* path) const {
-    return clientRoot ? dynamic_cast<Component*>(nativeObjectCast(clientRoot->lookupChild(String::fromASCII(path))))
-                      : nullptr;
+    return clientRoot
+               ? dynamic_cast<Component*>(nativeObjectCast(clientRoot->lookupChild(String::fromASCII(path))))
+               : nullptr;
 }
 
 int32 ShowUIComponent::countSetListItems() const {
@@ -488,7 +497,8 @@ IObjectNode* ShowUIComponent::findChild(const String& name) const {
 String ShowUIComponent::getStateKey() const {
     const String host = hostId ? hostId() : String();
     IParameter* title = nullptr;
-    if (Component* document = clientRoot ? clientRoot->findChildComponent(String::fromASCII("document")) : nullptr)
+    if (Component* document =
+            clientRoot ? clientRoot->findChildComponent(String::fromASCII("document")) : nullptr)
         title = document->findParameter("title");
     String song;
     if (title)

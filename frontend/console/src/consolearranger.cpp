@@ -33,7 +33,8 @@ void ConsoleFrontEnd::listArranger(const std::vector<std::string>& words, const 
     }
     auto* arrangement = dynamic_cast<Tessaly::ArrangementComponent*>(
         panel->findChildComponent(String::fromASCII(Tessaly::ArrangementComponent::kName)));
-    const Tessaly::DataItemVector* sections = arrangement ? &arrangement->getDataModel().getArranger() : nullptr;
+    const Tessaly::DataItemVector* sections =
+        arrangement ? &arrangement->getDataModel().getArranger() : nullptr;
     if (!sections || sections->getCount() == 0) {
         reply("arranger: no sections");
         return;
@@ -60,9 +61,10 @@ void ConsoleFrontEnd::selectPatch(const std::vector<std::string>& words, const s
     Tessaly::readShowPage(page, getShownPanel());
     const int32 number = arrangerNumber(words[1]);
     if (number < 1 || std::size_t(number) > page.players.size()) {
-        error("no player " + words[1] + (page.players.empty() ? std::string(" (the show has no players)")
-                                                               : " (the show has players 1 to " +
-                                                                     std::to_string(page.players.size()) + ")"));
+        error("no player " + words[1] +
+              (page.players.empty()
+                   ? std::string(" (the show has no players)")
+                   : " (the show has players 1 to " + std::to_string(page.players.size()) + ")"));
         return;
     }
     const Tessaly::PlayerRow& row = page.players[std::size_t(number - 1)];
@@ -81,7 +83,8 @@ void ConsoleFrontEnd::selectPatch(const std::vector<std::string>& words, const s
         return;
     }
     patches->setValue(Variant(int32(patch - 1)), true);  // sent to the host as a tap on the pad
-    reply("player " + words[1] + " (" + row.id + ") patch " + words[2] + ": " + row.patches[std::size_t(patch - 1)]);
+    reply("player " + words[1] + " (" + row.id + ") patch " + words[2] + ": " +
+          row.patches[std::size_t(patch - 1)]);
 }
 
 }  // namespace Quorix

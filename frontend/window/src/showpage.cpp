@@ -54,7 +54,8 @@ std::string chordText(const std::string& name) {
     ChordFormatter formatter;
     ChordValue value;
     String printed;
-    if (formatter.scan(value, String::fromUTF8(name.c_str())) && formatter.print(printed, value) && !printed.isEmpty())
+    if (formatter.scan(value, String::fromUTF8(name.c_str())) && formatter.print(printed, value) &&
+        !printed.isEmpty())
         return showUtf8Of(printed);
     return name;
 }
@@ -169,7 +170,6 @@ void PageContent::ShowPageStateDeleter::operator()(ShowPageState* state) const {
     delete state;
 }
 
-
 ShowPageData readShowPageData(Component* panel) {
     ShowPageData data;
     Tessaly::ShowPageModel& page = data.page;
@@ -200,8 +200,8 @@ ShowPageData readShowPageData(Component* panel) {
     const Tessaly::SetListRow* item = page.currentItem();
     title = item ? Tessaly::formatSetListRow(*item) : std::string(page.present ? "Show" : "No show");
     data.time = totalTime ? "remaining " + Tessaly::formatShowTime(page.remainingTime.seconds)
-                     : "item " + Tessaly::formatShowTime(page.itemTime.seconds) + " of " +
-                           Tessaly::formatShowTime(page.itemTime.maximum);
+                          : "item " + Tessaly::formatShowTime(page.itemTime.seconds) + " of " +
+                                Tessaly::formatShowTime(page.itemTime.maximum);
 
     Tessaly::ArrangementComponent* arrangement = arrangementOf(panel);
     if (!arrangement)
@@ -223,7 +223,8 @@ ShowPageData readShowPageData(Component* panel) {
     }
     for (int32 i = 0; i < lists.getMarkers().getCount(); i++) {
         const Tessaly::DAWDataItem& record = lists.getMarkers().at(i);
-        markers.push_back({record.start, record.kind, String::fromUTF8(std::string(record.getName()).c_str())});
+        markers.push_back(
+            {record.start, record.kind, String::fromUTF8(std::string(record.getName()).c_str())});
     }
     for (int32 i = 0; i < lists.getChords().getCount(); i++) {
         const Tessaly::DAWDataItem& record = lists.getChords().at(i);
@@ -243,8 +244,9 @@ void PageContent::ShowPageState::fill() {
     for (const Tessaly::SectionRow& row : page.sections) {
         if (row.current)
             showModel.currentSection = int32(showModel.sections.size());
-        showModel.sections.push_back({row.start, row.end, row.color, String::fromUTF8(row.title.c_str()),
-                                      (uint32(row.playbackMode & 15) << 20) | (uint32(uint8(int8(row.repeatCount))) << 24)});
+        showModel.sections.push_back(
+            {row.start, row.end, row.color, String::fromUTF8(row.title.c_str()),
+             (uint32(row.playbackMode & 15) << 20) | (uint32(uint8(int8(row.repeatCount))) << 24)});
     }
     showModel.chords = chords;
     showModel.markers.clear();
@@ -254,8 +256,8 @@ void PageContent::ShowPageState::fill() {
     for (std::size_t i = 0; i < arranger.size(); i++)
         if (position >= arranger[i].start && position < arranger[i].end)
             songModel.currentSection = int32(i);
-    const auto place = [this](Tessaly::ArrangerOverviewModel& model, Tessaly::TimeLineOverviewBase* view, double start,
-                              double end) {
+    const auto place = [this](Tessaly::ArrangerOverviewModel& model, Tessaly::TimeLineOverviewBase* view,
+                              double start, double end) {
         if (!model.timeLine || !view)
             return;
         MediaTimeContext* context = model.timeLine->getContext();
@@ -328,7 +330,9 @@ void PageContent::buildShowPage() {
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { port.fillRect(bounds, theme.bar); };
     bar.changed = never;
     PageControl& mixer = addControl("mixer", showFrame(pageRect, "mixer"));
-    mixer.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintButton(port, bounds, "Mixer", false); };
+    mixer.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+        paintButton(port, bounds, "Mixer", false);
+    };
     mixer.changed = never;
     mixer.mouse = onTap([this] {
         if (actions.closeShow)
@@ -342,7 +346,8 @@ void PageContent::buildShowPage() {
     PageControl& chord = addControl("chord", showFrame(pageRect, "chord"));
     chord.painter = [this, &state](IGraphicsPort& port, const Rect& bounds) {
         if (!state.chord.empty())
-            drawFitted(port, bounds, state.chord, fontOf(20, Font::kBold), theme.text, kAlignRight | kAlignVCenter);
+            drawFitted(port, bounds, state.chord, fontOf(20, Font::kBold), theme.text,
+                       kAlignRight | kAlignVCenter);
     };
     chord.changed = never;
 
@@ -368,12 +373,15 @@ void PageContent::buildShowPage() {
         overview->applyStyle(style.get());
         overview->setRulerStyle(ruler.get());
         PageControl& control = addControl(name, frame);
-        control.painter = [overview](IGraphicsPort& port, const Rect& bounds) { overview->paint(port, bounds); };
+        control.painter = [overview](IGraphicsPort& port, const Rect& bounds) {
+            overview->paint(port, bounds);
+        };
         control.changed = never;
         control.mouse = [overview](const MouseEvent& event, const Rect& bounds) {
             if (event.eventType == MouseEvent::kMouseDown && event.clickCount == 2)
                 overview->tapAt(event.where, true);
-            else if (event.eventType == MouseEvent::kMouseUp && event.clickCount < 2 && bounds.pointInside(event.where))
+            else if (event.eventType == MouseEvent::kMouseUp && event.clickCount < 2 &&
+                     bounds.pointInside(event.where))
                 overview->tapAt(event.where, false);
         };
     };
@@ -389,9 +397,10 @@ void PageContent::buildShowPage() {
     state.songModel.onSection = [after](int32 index, bool) {
         after([index](Component& panel) {
             if (Tessaly::ArrangementComponent* arranged = arrangementOf(&panel)) {
-                const std::string command = Tessaly::ArrangementComponent::kLocateSection + std::to_string(index + 1);
-                arranged->interpretCommand(CommandMsg(CString(Tessaly::ArrangementComponent::kCommandCategory),
-                                                      CString(command.c_str())));
+                const std::string command =
+                    Tessaly::ArrangementComponent::kLocateSection + std::to_string(index + 1);
+                arranged->interpretCommand(CommandMsg(
+                    CString(Tessaly::ArrangementComponent::kCommandCategory), CString(command.c_str())));
             }
         })();
     };
@@ -408,7 +417,9 @@ void PageContent::buildShowPage() {
     // The performance toggles and the time.
     const auto toggle = [&](const char* name, const char* label, const char* parameter, bool* on) {
         PageControl& control = addControl(name, showFrame(pageRect, name));
-        control.painter = [this, label, on](IGraphicsPort& port, const Rect& bounds) { paintButton(port, bounds, label, *on); };
+        control.painter = [this, label, on](IGraphicsPort& port, const Rect& bounds) {
+            paintButton(port, bounds, label, *on);
+        };
         control.changed = never;
         control.mouse = onTap(after([parameter](Component& panel) {
             Component* ui = showUIOf(&panel);
@@ -435,8 +446,9 @@ void PageContent::buildShowPage() {
             const Tessaly::PlayerRow& row = state.page.players[std::size_t(i)];
             const bool selected = i == state.selectedPlayer;
             port.fillRoundRect(bounds, 8, 8, selected ? theme.buttonActive : theme.button);
-            drawFitted(port, bounds, row.id.empty() ? "Player " + std::to_string(i + 1) : row.id, fontOf(15, Font::kBold),
-                       selected ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
+            drawFitted(port, bounds, row.id.empty() ? "Player " + std::to_string(i + 1) : row.id,
+                       fontOf(15, Font::kBold), selected ? Color(0xFF, 0xFF, 0xFF) : theme.text,
+                       kAlignCenter);
         };
         control.changed = never;
         control.mouse = onTap(after([this, i](Component& panel) {
@@ -468,8 +480,8 @@ void PageContent::buildShowPage() {
                 current = i == state.currentPatch;
             }
             port.fillRoundRect(bounds, 8, 8, current ? theme.accent : theme.button);
-            drawFitted(port, {bounds.left + 8, bounds.top, bounds.right - 8, bounds.bottom}, label, fontOf(15),
-                       current ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
+            drawFitted(port, {bounds.left + 8, bounds.top, bounds.right - 8, bounds.bottom}, label,
+                       fontOf(15), current ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
         };
         control.changed = never;
         control.mouse = onTap(after([this, i, items](Component& panel) {
@@ -482,8 +494,10 @@ void PageContent::buildShowPage() {
                 return;
             }
             const std::string path = "players/player" + std::to_string(showState->selectedPlayer + 1);
-            auto* player = dynamic_cast<Tessaly::DAWShowPlayer*>(show->lookupChild(String::fromASCII(path.c_str())));
-            if (IParameter* patches = player ? player->getParameterByTag(Tessaly::DAWShowPlayer::kPatchListTag) : nullptr)
+            auto* player =
+                dynamic_cast<Tessaly::DAWShowPlayer*>(show->lookupChild(String::fromASCII(path.c_str())));
+            if (IParameter* patches =
+                    player ? player->getParameterByTag(Tessaly::DAWShowPlayer::kPatchListTag) : nullptr)
                 patches->setValue(Variant(i), true);  // sent to the host
         }));
     }

@@ -38,7 +38,9 @@ protected:
         content.handleMouse(MouseEvent(MouseEvent::kMouseUp, where, kLeftButton));
         settle();
     }
-    Component* showUI() const { return client->findChildComponent(String::fromASCII(ShowUIComponent::kName)); }
+    Component* showUI() const {
+        return client->findChildComponent(String::fromASCII(ShowUIComponent::kName));
+    }
     int32 valueOf(Component* owner, const char* name) const {
         Variant value;
         owner->findParameter(name)->getValue(value);
@@ -51,7 +53,8 @@ TEST_F(ShowPageTest, TheShowOfTheDemoHost) {
     ASSERT_TRUE(data.page.present);
     ASSERT_EQ(data.page.players.size(), 2u);
     EXPECT_EQ(data.page.players[0].id, "Keys");
-    EXPECT_EQ(data.page.players[0].patches, (std::vector<std::string>{"Grand Piano", "Rhodes", "Strings Pad"}));
+    EXPECT_EQ(data.page.players[0].patches,
+              (std::vector<std::string>{"Grand Piano", "Rhodes", "Strings Pad"}));
     EXPECT_EQ(data.currentPatch, 0);
     EXPECT_EQ(data.selectedPlayer, 0);
     EXPECT_FALSE(data.page.items.empty());
@@ -70,14 +73,15 @@ TEST_F(ShowPageTest, TapsChooseAPatchAPlayerTheTogglesAndAnItem) {
 
     content.openShowPage();
     ASSERT_TRUE(content.isShowPageShown());
-    for (const char* name : {"mixer", "heading", "chord", "show overview", "song overview", "total time", "set list",
-                             "time", "player 1", "player 2", "patch 1", "patch 3"})
+    for (const char* name : {"mixer", "heading", "chord", "show overview", "song overview", "total time",
+                             "set list", "time", "player 1", "player 2", "patch 1", "patch 3"})
         EXPECT_FALSE(content.findControl(name).isEmpty()) << name;
     EXPECT_TRUE(content.findControl("play").isEmpty()) << "the mixer's controls are gone";
     EXPECT_TRUE(content.findControl("patch 4").isEmpty());
     for (const std::string& name : content.getControlNames()) {
         const Rect frame = content.findControl(name);
-        if (name.rfind("patch ", 0) == 0 || name.rfind("player ", 0) == 0 || name == "mixer" || name == "total time")
+        if (name.rfind("patch ", 0) == 0 || name.rfind("player ", 0) == 0 || name == "mixer" ||
+            name == "total time")
             EXPECT_GE(frame.getHeight(), 44) << name << ": a touch target";
     }
 
@@ -136,7 +140,8 @@ TEST(ShowPageGallery, TheShowPageMatchesItsGoldenImages) {
         Error error;
         AutoPtr<IImagePort> port = drawGalleryPage(c.options, &error);
         ASSERT_TRUE(port) << MutableCString(error.message, Encoding::kUTF8).text();
-        EXPECT_TRUE(Quorix::Test::matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/window/" + c.golden));
+        EXPECT_TRUE(
+            Quorix::Test::matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/window/" + c.golden));
     }
     terminate();
 }

@@ -28,7 +28,7 @@ const Color kOverviewCursor(255, 80, 60);
 const Color kCurrentFrame(255, 255, 0);
 const Color kLightText(250, 250, 250);
 const Color kDarkText(10, 10, 10);
-const Color kIntro(30, 40, 120);    // dark: light text
+const Color kIntro(30, 40, 120);  // dark: light text
 const Color kTiny(200, 60, 60);
 const Color kVerse(240, 220, 120);  // light: dark text
 const Color kChorus(60, 160, 90);
@@ -56,7 +56,8 @@ struct OverviewFixture {
         model.sections = {
             {0.0, 2.0, kIntro, String::fromASCII("Intro"), 0},
             {2.0, 2.15, kTiny, String::fromASCII("Tiny"), 0},
-            {2.15, 6.0, kVerse, String::fromASCII("Verse of the song that goes on far longer than its block can show"), 0},
+            {2.15, 6.0, kVerse,
+             String::fromASCII("Verse of the song that goes on far longer than its block can show"), 0},
             {6.0, 10.0, kChorus, String::fromASCII("Chorus"), 0},
         };
         model.markers = {
@@ -73,7 +74,8 @@ struct OverviewFixture {
         loop.loopStart = 1.0;
         loop.loopEnd = 3.0;
         loop.loopActive = true;
-        overview = show ? new ShowOverview(Rect(0, 0, 400, height), model) : new ArrangerOverview(Rect(0, 0, 400, height), model);
+        overview = show ? new ShowOverview(Rect(0, 0, 400, height), model)
+                        : new ArrangerOverview(Rect(0, 0, 400, height), model);
         view = overview->takeView();
         style = adopt(CreateVisualStyle(CString("OverviewStyle")));
         style->setColor(CString("backcolor"), kOverviewBack);
@@ -361,8 +363,8 @@ TEST(ShowOverviewPaint, SectionsAboveChordsBelowNamesFromFortyPixels) {
 }
 
 TEST(ShowOverviewPaint, PlaybackModeFrames) {
-    const std::pair<int32, const char*> modes[] = {{0, "continue"}, {1, "stop"},  {2, "loop"},
-                                                   {3, "loop+continue"}, {4, "skip"}, {5, ""}, {-1, ""}};
+    const std::pair<int32, const char*> modes[] = {
+        {0, "continue"}, {1, "stop"}, {2, "loop"}, {3, "loop+continue"}, {4, "skip"}, {5, ""}, {-1, ""}};
     for (const auto& [mode, frame] : modes)
         EXPECT_STREQ(ShowSectionPainter::playbackModeFrame(mode), frame) << mode;
 }
@@ -373,7 +375,8 @@ TEST(ArrangerOverviewGolden, SectionsLoopMarkersAndPosition) {
     auto port = adopt(CreateCairoImagePort(400, 70, 1));
     ASSERT_NE(port, nullptr);
     f.overview->paint(*port, Rect(0, 0, 400, 70));
-    EXPECT_TRUE(matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/views/timeline/arranger_overview.png"));
+    EXPECT_TRUE(
+        matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/views/timeline/arranger_overview.png"));
 }
 
 TEST(ArrangerOverviewGolden, TheShowStripWithSectionsAndChords) {

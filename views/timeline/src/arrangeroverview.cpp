@@ -22,7 +22,8 @@ constexpr uint32 kSongStartKind = fourCC("MSta");
 constexpr uint32 kSongEndKind = fourCC("MEnd");
 
 float brightnessOf(const Color& c) {
-    return 0.30f * float(c.getRed()) / 255.f + 0.59f * float(c.getGreen()) / 255.f + 0.11f * float(c.getBlue()) / 255.f;
+    return 0.30f * float(c.getRed()) / 255.f + 0.59f * float(c.getGreen()) / 255.f +
+           0.11f * float(c.getBlue()) / 255.f;
 }
 
 int32 pixelOf(int64 value) {
@@ -33,7 +34,8 @@ int32 pixelOf(int64 value) {
 // tap handed to tapAt.
 class OverviewPressHandler : public UserControl::MouseHandler {
 public:
-    explicit OverviewPressHandler(ArrangerOverview* overview) : MouseHandler(overview, 0), overview(overview) {}
+    explicit OverviewPressHandler(ArrangerOverview* overview)
+        : MouseHandler(overview, 0), overview(overview) {}
 
 protected:
     void onBegin() override { overview->beginScroll(); }
@@ -76,7 +78,8 @@ void ArrangerSectionPainter::readStyle(IVisualStyle* style) {
     const float split = style->getMetric(CString("splitHeight"), 0.f);
     splitHeight = std::isfinite(split) ? int32(std::clamp(split, -1e9f, 1e9f)) : 0;
     textThreshold = style->getMetric(CString("arranger.textthreshold"), 0.3f);
-    framePen = Pen{style->getColor(CString("framecolor"), Color(255, 255, 255)), style->getMetric(CString("framewidth"), 0.f)};
+    framePen = Pen{style->getColor(CString("framecolor"), Color(255, 255, 255)),
+                   style->getMetric(CString("framewidth"), 0.f)};
     drawFrame = framePen.width > 0.f;
 }
 
@@ -88,8 +91,8 @@ void ArrangerSectionPainter::fillSection(const OverviewBlock& block, IGraphicsPo
     port.fillRect(rect, Color(block.color.getRed(), block.color.getGreen(), block.color.getBlue()));
 }
 
-void ArrangerSectionPainter::drawSectionName(const OverviewBlock& block, IGraphicsPort& port, const Rect& rect,
-                                             int32 viewHeight) {
+void ArrangerSectionPainter::drawSectionName(const OverviewBlock& block, IGraphicsPort& port,
+                                             const Rect& rect, int32 viewHeight) {
     Rect textRect = rect;
     textRect.left += 2;
     if (textRect.getWidth() < kMinTextWidth || block.name.isEmpty())
@@ -102,8 +105,8 @@ void ArrangerSectionPainter::drawSectionName(const OverviewBlock& block, IGraphi
 }
 
 void ArrangerSectionPainter::drawSections(const std::vector<OverviewBlock>& blocks, IGraphicsPort& port,
-                                          const Rect& rect, const Rect& update, const TimeLineOverviewBase& view,
-                                          int32 current) {
+                                          const Rect& rect, const Rect& update,
+                                          const TimeLineOverviewBase& view, int32 current) {
     const int32 height = view.getView() ? view.getView()->getSize().getHeight() : rect.getHeight();
     Rect currentRect;
     for (std::size_t i = 0; i < blocks.size(); i++) {
@@ -161,7 +164,8 @@ void ShowSectionPainter::drawSectionName(const OverviewBlock& block, IGraphicsPo
     }
     const Rect iconRect(rect.right - w, rect.top + rect.getHeight() / 2 - h / 2, rect.right,
                         rect.top + rect.getHeight() / 2 - h / 2 + h);
-    ArrangerSectionPainter::drawSectionName(block, port, Rect(rect.left, rect.top, iconRect.left, rect.bottom), viewHeight);
+    ArrangerSectionPainter::drawSectionName(
+        block, port, Rect(rect.left, rect.top, iconRect.left, rect.bottom), viewHeight);
     if (w <= 0 || h <= 0)
         return;
     port.drawImage(icon.get(), Rect(0, 0, w, h), iconRect);
@@ -212,9 +216,10 @@ void ArrangerOverview::getAreas(Rect& arrangerArea, Rect& timeArea) const {
     const bool hasSections = !model.sections.empty();
     const float split = style ? style->getMetric(CString("splitHeight"), 0.f) : 0.f;
     const bool separate = hasSections && float(height) >= split;
-    const float row = style ? style->getMetric(CString(separate ? "arranger.height.separate" : "arranger.height"),
-                                               separate ? 16.f : 8.f)
-                            : (separate ? 16.f : 8.f);
+    const float row =
+        style ? style->getMetric(CString(separate ? "arranger.height.separate" : "arranger.height"),
+                                 separate ? 16.f : 8.f)
+              : (separate ? 16.f : 8.f);
     const int32 rowHeight = std::isfinite(row) ? int32(std::clamp(row, 0.f, 1e6f)) : 0;
     timeArea = Rect(0, separate ? rowHeight : 0, width, height);
     arrangerArea = hasSections ? Rect(0, 0, width, rowHeight) : Rect();
@@ -222,7 +227,8 @@ void ArrangerOverview::getAreas(Rect& arrangerArea, Rect& timeArea) const {
 
 void ArrangerOverview::drawCursor(IGraphicsPort& port, const Rect& visible) {
     const int32 x = timeToPixel(model.position.getSeconds());
-    const Rect line = Rect(x - 1, 0, x + 1, viewHeight()).intersected(Rect(visible.left, 0, visible.right, viewHeight()));
+    const Rect line =
+        Rect(x - 1, 0, x + 1, viewHeight()).intersected(Rect(visible.left, 0, visible.right, viewHeight()));
     if (!line.isEmpty())
         port.fillRect(line, cursorColor);
 }
@@ -269,14 +275,15 @@ void ArrangerOverview::drawTimeArea(IGraphicsPort& port, const Rect& area, const
                 port.fillRect(line, markerColor);
             if (names && !marker.name.isEmpty()) {
                 MeasuredName& measured = measuredNames[std::size_t(&marker - model.markers.data())];
-                if (measured.width < 0 || !(measured.font == markerFont) || !measured.name.isIdentical(marker.name)) {
+                if (measured.width < 0 || !(measured.font == markerFont) ||
+                    !measured.name.isIdentical(marker.name)) {
                     measured.width = port.measureString(marker.name, markerFont).x;
                     measured.font = markerFont;
                     measured.name = marker.name;
                 }
                 const int32 width = measured.width + 5;
-                port.drawString(Rect(x + 2, area.top, x + 2 + width, area.top + area.getHeight() / 2), marker.name,
-                                markerFont, textColor, kAlignLeft | kAlignVCenter);
+                port.drawString(Rect(x + 2, area.top, x + 2 + width, area.top + area.getHeight() / 2),
+                                marker.name, markerFont, textColor, kAlignLeft | kAlignVCenter);
             }
         } else if (marker.kind == kSongStartKind || marker.kind == kSongEndKind) {
             IImage* image = marker.kind == kSongStartKind ? startMarker.get() : endMarker.get();

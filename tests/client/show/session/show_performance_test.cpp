@@ -95,7 +95,8 @@ protected:
         return valueOf(page.getPatchSelector().getPlayerParam());
     }
     bool command(ShowUIComponent& page, const char* name, int32 flags = 0, IUnknown* invoker = nullptr) {
-        return page.getPatchSelector().interpretCommand(CommandMsg(CString("Show"), CString(name), invoker, flags));
+        return page.getPatchSelector().interpretCommand(
+            CommandMsg(CString("Show"), CString(name), invoker, flags));
     }
 };
 
@@ -163,7 +164,7 @@ TEST_F(ShowPerformanceTest, TwoHostsWithTheSameSongKeepTheirOwnStatesAndNoIdKeep
     setValue(anonymous, "showTimeTotal", 0);
     GetSignalHandler()->flush();
     client->onSynchronizePart(String::fromASCII("show"));  // saves the changed states...
-    setValue(first, "showTimeTotal", 1);                  // ... which the posted restore brings back
+    setValue(first, "showTimeTotal", 1);                   // ... which the posted restore brings back
     setValue(second, "showTimeTotal", 0);
     setValue(anonymous, "showTimeTotal", 1);
     GetSignalHandler()->flush();
@@ -215,11 +216,16 @@ TEST_F(ShowPerformanceTest, SetListAndPlayersByNumber) {
         const char* name;
         const char* found;  // the host player's name, or null
     };
-    const Case cases[] = {{"Player1", "player1"}, {"Player3", "player3"}, {"Player0", nullptr},
-                          {"Player-1", nullptr},  {"Player99999999999", nullptr}};
+    const Case cases[] = {{"Player1", "player1"},
+                          {"Player3", "player3"},
+                          {"Player0", nullptr},
+                          {"Player-1", nullptr},
+                          {"Player99999999999", nullptr}};
     for (const Case& c : cases) {
-        auto* found = dynamic_cast<Component*>(nativeObjectCast(players->findChild(String::fromASCII(c.name))));
-        EXPECT_EQ(found ? toUTF8(found->getName()) : std::string("none"), c.found ? c.found : "none") << c.name;
+        auto* found =
+            dynamic_cast<Component*>(nativeObjectCast(players->findChild(String::fromASCII(c.name))));
+        EXPECT_EQ(found ? toUTF8(found->getName()) : std::string("none"), c.found ? c.found : "none")
+            << c.name;
     }
     ASSERT_TRUE(setList->getProperty(value, "numItems"));
     EXPECT_EQ(value.asLargeInt(), 0);
@@ -261,8 +267,10 @@ TEST_F(ShowPerformanceTest, ThePlayerListFollowsTheHostAndAliasesTheSelectedPlay
         const char* pad;
         const char* title;
     };
-    const PadCase pads[] = {{0, "patchName[1]", "Pick - Bright"}, {3, "patchName[1]", "Pick"},
-                            {3, "patchName[2]", "Synth"},         {0, "patchName[7]", ""},
+    const PadCase pads[] = {{0, "patchName[1]", "Pick - Bright"},
+                            {3, "patchName[1]", "Pick"},
+                            {3, "patchName[2]", "Synth"},
+                            {0, "patchName[7]", ""},
                             {0, "patchName[x]", "Finger"}};
     for (const PadCase& c : pads) {
         bass->getParameterByTag(DAWShowPlayer::kTypeTag)->setValue(Variant(c.type), false);

@@ -156,7 +156,7 @@ public:
 private:
     Component* clientRoot;
     std::function<String()> hostId;
-    Settings* settings;  // null: the user settings
+    Settings* settings;                                // null: the user settings
     ShowPlayerPatchSelector* patchSelector = nullptr;  // a child
     // Observed while set; held, so that a show the host replaced is still there to leave.
     AutoPtr<Component> hostSetList;

@@ -72,7 +72,8 @@ public:
 
     virtual void readStyle(IVisualStyle* style);
     virtual void fillSection(const OverviewBlock& block, IGraphicsPort& port, const Rect& rect);
-    virtual void drawSectionName(const OverviewBlock& block, IGraphicsPort& port, const Rect& rect, int32 viewHeight);
+    virtual void drawSectionName(const OverviewBlock& block, IGraphicsPort& port, const Rect& rect,
+                                 int32 viewHeight);
     // Each block from its start to its end in rect; blocks wholly outside update are skipped.
     void drawSections(const std::vector<OverviewBlock>& blocks, IGraphicsPort& port, const Rect& rect,
                       const Rect& update, const TimeLineOverviewBase& view, int32 current = -1);
@@ -101,7 +102,8 @@ public:
     static const char* playbackModeFrame(int32 mode);
 
     void readStyle(IVisualStyle* style) override;
-    void drawSectionName(const OverviewBlock& block, IGraphicsPort& port, const Rect& rect, int32 viewHeight) override;
+    void drawSectionName(const OverviewBlock& block, IGraphicsPort& port, const Rect& rect,
+                         int32 viewHeight) override;
 
 private:
     AutoPtr<IImage> icon;
