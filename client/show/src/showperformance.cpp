@@ -1,4 +1,5 @@
 #include "tessaly/show/showperformance.h"
+#include "tessaly/show/showplayers.h"
 
 #include <charconv>
 #include <cstring>
@@ -303,26 +304,7 @@ bool ShowPlayerPatchSelector::paramChanged(IParameter* parameter) {
 }
 
 void ShowPlayerPatchSelector::trimPatchName(Component* selected, String& text) {
-    IParameter* type = selected ? selected->findParameter("type") : nullptr;
-    Variant value;
-    if (type)
-        type->getValue(value);
-    if (intOf(value) != 3)
-        return;
-    for (int32 s = 0; s < 2; s++) {
-        const String& separator = getTitleSeparator(s);
-        if (separator.isEmpty())
-            break;
-        // The last occurrence.
-        int32 last = -1;
-        for (int32 at = text.length() - separator.length(); at >= 0 && last < 0; at--)
-            if (text.subString(at, separator.length()).isIdentical(separator))
-                last = at;
-        if (last >= 0) {
-            text.truncate(last);
-            return;
-        }
-    }
+    Tessaly::trimPatchName(selected, text);
 }
 
 bool ShowPlayerPatchSelector::getProperty(Variant& value, const CString& name) {
