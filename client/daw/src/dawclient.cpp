@@ -432,6 +432,8 @@ void DAWClientComponent::onSynchronizePart(const String& part) {
     auto* setList = dynamic_cast<DAWSetListComponent*>(nativeObjectCast(lookupChild(String::fromASCII(kShowSetList))));
     if (setList && arrangement)
         setList->setDataModel(&arrangement->getDataModel());
+    // The show's performance page follows the show that is there now.
+    signal(Message(Signals::kPropertyChanged, Variant(String::fromASCII("hasChild[show]")).share()));
 }
 
 bool DAWClientComponent::notifyHostMessage(const IMessage& message) {

@@ -7,6 +7,7 @@
 #include "quorix/object/message.h"
 #include "quorix/params/aliasparam.h"
 #include "quorix/params/listparam.h"
+#include "quorix/params/mediaformatters.h"
 
 namespace Tessaly {
 
@@ -64,6 +65,39 @@ int32 DAWShowPlayerList::countPlayers() const {
     return playerParamInt(const_cast<ParamContainer&>(parameters).getParameterByTag(0));
 }
 
+namespace {
+
+// The player's alias of its patch list: the current patch's text trimmed for the player.
+class PatchListAlias : public AliasParam {
+public:
+    explicit PatchListAlias(DAWShowPlayer& player) : player(player) {}
+
+    void toString(String& out) const override {
+        AliasParam::toString(out);
+        trimPatchName(&player, out);
+    }
+
+private:
+    DAWShowPlayer& player;  // owns the alias through its parameter list
+};
+
+}  // namespace
+
+void trimPatchName(Component* player, String& text) {
+    if (playerParamInt(player ? player->findParameter("type") : nullptr) != 3)
+        return;
+    for (int32 s = 0; s < 2; s++) {
+        const String& separator = getTitleSeparator(s);
+        if (separator.isEmpty())
+            break;
+        for (int32 at = text.length() - separator.length(); at >= 0; at--)
+            if (text.subString(at, separator.length()).isIdentical(separator)) {
+                text.truncate(at);
+                return;
+            }
+    }
+}
+
 DEFINE_CLASS(DAWShowPlayer, RemoteComponent)
 
 DAWShowPlayer::DAWShowPlayer() = default;
@@ -73,10 +107,10 @@ DAWShowPlayer::DAWShowPlayer(const DAWShowPlayer& other) : RemoteComponent(other
 tresult DAWShowPlayer::initialize(IUnknown* context) {
     IParameter* patches = parameters.getParameterByTag(kPatchListTag);
     if (patches && !patchListAlias) {
-        if (IAliasParam* alias = parameters.addAlias(patches->getName(), kPatchListTag)) {
-            alias->setOriginal(patches);
-            patchListAlias = parameters.getParameterAt(parameters.countParameters() - 1);
-        }
+        auto alias = adopt(new PatchListAlias(*this));
+        alias->setName(patches->getName());
+        alias->setOriginal(patches);
+        patchListAlias = parameters.add(AutoPtr<IParameter>(std::move(alias)), kPatchListTag);
     }
     if (patchListAlias)
         patchListAlias->setFlag(ParamFlags::kObservedByController, true);

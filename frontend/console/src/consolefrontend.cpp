@@ -611,6 +611,9 @@ const ConsoleFrontEnd::Command ConsoleFrontEnd::kCommands[] = {
     {"section", &ConsoleFrontEnd::selectShowSection},
     {"player", &ConsoleFrontEnd::showPlayer},
     {"macro", &ConsoleFrontEnd::setShowMacro},
+    // The arranger and the players' patches
+    {"arranger", &ConsoleFrontEnd::listArranger},
+    {"patch", &ConsoleFrontEnd::selectPatch},
 };
 
 void ConsoleFrontEnd::interpretLine(const std::string& line) {
@@ -648,7 +651,7 @@ void ConsoleFrontEnd::help(const std::vector<std::string>&, const std::string&) 
         "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, "
         "mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
         "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], lyrics, "
-        "show, setlist, item N, section N [now], player N, macro N VALUE";
+        "show, setlist, item N, section N [now], player N, macro N VALUE, arranger, patch PLAYER N";
     for (const AddedCommand& added : addedCommands)
         commands += ", " + added.usage;
     reply(commands + ", help, quit");

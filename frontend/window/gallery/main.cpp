@@ -2,7 +2,7 @@
 //
 //   tessaly-gallery PAGE FILE [--size WIDTHxHEIGHT] [--scale FACTOR] [--light|--dark]
 //
-// PAGE is "start", "host", "keyboard", "commands", "lyrics", "options", "alert" or "progress" (see gallery.h);
+// PAGE is "start", "host", "keyboard", "commands", "lyrics", "show", "options", "alert" or "progress" (see gallery.h);
 // the size defaults to 1024x640, the scale to 1 and
 // the theme to dark. Exits with 0 when the file was written, else 1 with the reason on the
 // standard error output, and 2 for arguments that do not read.
@@ -24,7 +24,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 int usage(const char* problem) {
-    std::fprintf(stderr, "tessaly-gallery: %s\nusage: tessaly-gallery start|host|keyboard|commands|lyrics|options|alert|progress FILE [--size WIDTHxHEIGHT] "
+    std::fprintf(stderr, "tessaly-gallery: %s\nusage: tessaly-gallery start|host|keyboard|commands|lyrics|show|options|alert|progress FILE [--size WIDTHxHEIGHT] "
                          "[--scale FACTOR] [--light|--dark]\n", problem);
     return 2;
 }

@@ -218,13 +218,57 @@ HostDialog makeGalleryDialog() {
     return dialog;
 }
 
+// The show page: the second of three songs, 75 s into the song, its sections and chords, the
+// song's arranger and markers, three players and the patches of the first.
+ShowPageData makeGalleryShowPage() {
+    using namespace Tessaly;
+    ShowPageData data;
+    ShowPageModel& page = data.page;
+    page.present = true;
+    page.items = {{1, "Opener", 0, 60, false, 0, Color(0xD0, 0x60, 0x40)},
+                  {2, "Second Song", 60, 180, true, 0, Color(0x40, 0x90, 0xD0)},
+                  {3, "Closer", 180, 300, false, 0, Color(0x60, 0xB0, 0x60)}};
+    page.sections = {{1, "Intro", 60, 80, false, false, false, 0, 0, Color(0x3A, 0x5B, 0xA0)},
+                     {2, "Verse", 80, 110, true, false, false, 0, 0, Color(0xE0, 0xB0, 0x40)},
+                     {3, "Chorus", 110, 140, false, true, true, 3, 2, Color(0xC0, 0x40, 0x60)},
+                     {4, "Solo", 140, 160, false, false, false, 4, 0, Color(0x50, 0x50, 0x58)},
+                     {5, "Outro", 160, 180, false, false, false, 1, 0, Color(0x40, 0xA0, 0x80)}};
+    page.players = {{1, "Keys", "Rhodes", {"Grand", "Rhodes", "Organ", "Strings", "Pad"}},
+                    {2, "Bass", "Finger", {"Finger", "Pick"}},
+                    {3, "Pads", "Warm", {"Warm"}}};
+    page.itemTime = {15., 120., 0.125f};
+    page.remainingTime = {105., 120., 0.875f};
+    data.title = formatSetListRow(page.items[1]);
+    data.chord = "Cm7";
+    data.time = "item " + formatShowTime(15.) + " of " + formatShowTime(120.);
+    data.currentPatch = 1;
+    data.position = 85.0;
+    data.songEnd = 300.0;
+    data.loopStart = 110.0;
+    data.loopEnd = 140.0;
+    data.loopActive = true;
+    const auto block = [](double start, double end, Color color, const char* name) {
+        return OverviewBlock{start, end, color, String::fromUTF8(name), 0};
+    };
+    data.arranger = {block(0, 60, Color(0xD0, 0x60, 0x40), "Opener"), block(60, 80, Color(0x3A, 0x5B, 0xA0), "Intro"),
+                     block(80, 110, Color(0xE0, 0xB0, 0x40), "Verse"), block(110, 140, Color(0xC0, 0x40, 0x60), "Chorus"),
+                     block(140, 180, Color(0x40, 0xA0, 0x80), "Outro"), block(180, 300, Color(0x60, 0xB0, 0x60), "Closer")};
+    data.chords = {block(60, 80, Color(0x55, 0x55, 0x66), "Cm7"), block(80, 95, Color(0x66, 0x66, 0x77), "F"),
+                   block(95, 110, Color(0x55, 0x55, 0x66), "B\xE2\x99\xAD"), block(110, 140, Color(0x66, 0x66, 0x77), "E\xE2\x99\xADmaj7")};
+    data.markers = {{0.0, fourCC("MSta"), String()},
+                    {60.0, fourCC("Mark"), String::fromASCII("Song 2")},
+                    {180.0, fourCC("Mark"), String::fromASCII("Song 3")},
+                    {300.0, fourCC("MEnd"), String()}};
+    return data;
+}
+
 AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error) {
     const std::string& page = options.page;
     const bool clientPage = page == "keyboard" || page == "commands";
-    if (page != "start" && page != "host" && page != "lyrics" && page != "options" && page != "alert" &&
+    if (page != "start" && page != "host" && page != "lyrics" && page != "show" && page != "options" && page != "alert" &&
         page != "progress" && !clientPage) {
         fail(error, Error::kCannotOpen,
-             "no page \"" + page + "\" (pages: start, host, keyboard, commands, lyrics, options, alert, progress)");
+             "no page \"" + page + "\" (pages: start, host, keyboard, commands, lyrics, show, options, alert, progress)");
         return {};
     }
     auto port = adopt(CreateCairoImagePort(options.width, options.height, options.scale));
@@ -274,6 +318,14 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
         content.showLyricsSource(source.get(), content.getHostModel().title, false, 36);
         GetSignalHandler()->flush();
         content.followLyrics();
+    } else if (options.page == "show") {
+        // The show page over the demo host's page.
+        auto demo = adopt(new DAWDemoComponent);
+        HostPageModel model = readHostPage(*demo, nullptr);
+        fillGalleryHostPage(model);
+        content.showHostPage(model, demo.get());
+        GetSignalHandler()->flush();
+        content.showShowPage(makeGalleryShowPage());
     } else {
         auto demo = adopt(new DAWDemoComponent);
         // Its tree is the page's panel: the faders travel along its volumes' curves.

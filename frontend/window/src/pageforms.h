@@ -33,6 +33,8 @@ void setUprightHostRows(bool inspector, bool viewModes);
 // the mixer view shown (a bit per mode, 1 << index) and the commands button. What is not
 // there takes no room.
 void setHostPageParts(uint32 viewModes, bool commands);
+// Whether the host page's bar has its "Show" button (a host whose document is a show).
+void setHostShowButton(bool shown);
 // The frame of the named node of the host page's form for the page's shape.
 Rect hostPageFrame(const Rect& page, std::string_view name);
 

@@ -951,11 +951,17 @@ void PageContent::buildHostPage() {
         buildLyricsPage();
         return;
     }
+    if (showState) {
+        buildShowPage();
+        return;
+    }
     setUprightHostRows(hostModel.hasInspector, hostModel.hasViewModes);
     uint32 modes = 0;
     for (int32 mode = 0; hostModel.hasViewModes && mode < kViewModeCount; mode++)
         modes |= hasViewMode(hostModel.mixerView, mode) ? 1u << mode : 0u;
     setHostPageParts(modes, bool(actions.showCommands));
+    const bool hasShow = actions.openShow && Tessaly::findShow(getPanel()) != nullptr;
+    setHostShowButton(hasShow);
     const char* form = hostPageForm(pageRect);
     PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, hostModel.title); };
@@ -995,6 +1001,8 @@ void PageContent::buildHostPage() {
         if (actions.openLyrics)
             actions.openLyrics();
     });
+    if (hasShow)
+        button("show", hostPageFrame(pageRect, "show"), titled("show", "Show"), nullptr, actions.openShow);
     button("play", PageLayout::transportButton(pageRect, 0), titled("play", "Play"), [this] { return hostModel.playing; },
            [this] { setTransport("start"); });
     button("stop", PageLayout::transportButton(pageRect, 1), titled("stop", "Stop"), nullptr,
@@ -1614,8 +1622,11 @@ bool PageContent::handleKey(const KeyEvent& event) {
         showMarkersSheet(false);
         return true;
     }
-    // The keyboard page goes back to the mixer; the mixer closes the session.
-    const auto& back = keyboardPage.available ? actions.closeKeyboard : lyricsPage ? actions.closeLyrics : actions.back;
+    // The keyboard, lyrics and show pages go back to the mixer; the mixer closes the session.
+    const auto& back = keyboardPage.available ? actions.closeKeyboard
+                       : lyricsPage           ? actions.closeLyrics
+                       : showState            ? actions.closeShow
+                                              : actions.back;
     if (!back)
         return false;
     back();

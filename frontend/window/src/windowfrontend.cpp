@@ -333,6 +333,12 @@ PageActions WindowFrontEnd::makeActions() {
         content.showLyricsPage(nullptr);
         refresh();
     };
+    // The show page reads the shown panel's show itself.
+    actions.openShow = [this] {
+        if (console->getShownPanel())
+            content.openShowPage();
+    };
+    actions.closeShow = [this] { content.closeShowPage(); };
     actions.setPad = [onInput](int32 pad, bool pressed) {
         onInput([pad, pressed](Component& panel) { return setPad(panel, pad, pressed); });
     };
@@ -796,6 +802,8 @@ void WindowFrontEnd::refresh() {
         if (content.isKeyboardShown())
             content.showKeyboardPage(readKeyboardPage(*panel));
         content.followLyrics();
+        if (content.isShowPageShown())
+            content.refreshShowPage();
         dialogAlert.follow(model.dialog, panel);
     } else {
         commandBar.follow(nullptr);

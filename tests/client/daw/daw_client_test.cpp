@@ -82,7 +82,8 @@ TEST_F(DAWClientTest, TheTreeIsTheBuiltInModelWithTheClientClasses) {
     EXPECT_EQ(childNames(*client),
               (std::vector<std::string>{"transport", "metronome", "recordpanel", "channelgui", "mixer", "cuemixrouter",
                                         "hardwaremixer", "controls", "surface", "document", "activity", "options",
-                                        "recorddiskspace", "show", "Arrangement", "musicInput", "dialog", "Show"}))
+                                        "recorddiskspace", "show", "Arrangement", "musicInput", "dialog", "Show",
+                                        "ShowUI"}))
         << "the model's tree, then the local children";
     // The arrangement is made on the transport, whose media times share its time context.
     ASSERT_EQ(child(*client, "Arrangement"), client->getArrangement());

@@ -1230,7 +1230,7 @@ TEST_F(ConsoleFrontEndTest, TheProgramAddsCommands) {
                              "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, "
                              "stop, answer N, mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
                              "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], lyrics, show, setlist, item N, section N [now], player N, "
-                             "macro N VALUE, echo TEXT, help, quit"}));
+                             "macro N VALUE, arranger, patch PLAYER N, echo TEXT, help, quit"}));
 }
 
 //------------------------------------------------------------------------------------------
@@ -1795,12 +1795,52 @@ TEST_F(ConsoleShowTest, TheSetListIsListedAndSelectionsGoToTheHost) {
     EXPECT_FLOAT_EQ(hostParameter("show/macrocontrols/float-1", "pilot")->getNormalized(), 0.25f);
 }
 
+TEST_F(ConsoleShowTest, TheArrangerIsListedAndAPatchChosenGoesToTheHost) {
+    auto patches = queryInterfacePtr<IListParameter>(hostParameter("show/players/player1", "patchList"));
+    ASSERT_NE(patches, nullptr);
+    patches->removeAll();
+    for (const char* patch : {"Grand", "Rhodes", "Organ"})
+        patches->appendString(text(patch), -1);
+    openFirstHost();
+    printed();
+    type("arranger\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"arranger: no sections"});
+    sendShowList(Tessaly::DAWDataKind::kArranger, {{0, 30, "Intro"}, {30, 75, "Verse"}, {75, 3725, "Chorus"}});
+    printed();
+    type("arranger\n");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"* arranger 1: Intro | 0:00-0:30", "  arranger 2: Verse | 0:30-1:15",
+                                                   "  arranger 3: Chorus | 1:15-1:02:05"}));
+
+    type("patch 1 2\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"player 1 (Keys) patch 2: Rhodes"});
+    settle();
+    Variant chosen;
+    hostParameter("show/players/player1", "patchList")->getValue(chosen);
+    EXPECT_EQ(chosen.asLargeInt(), 1);
+
+    const size_t before = net.sent.size();
+    const std::pair<const char*, const char*> refused[] = {
+        {"patch 3 1", "error: no player 3 (the show has players 1 to 2)"},
+        {"patch 0 1", "error: no player 0 (the show has players 1 to 2)"},
+        {"patch 1 4", "error: no patch 4 of player 1 (it has patches 1 to 3)"},
+        {"patch 1 x", "error: no patch x of player 1 (it has patches 1 to 3)"},
+        {"patch 2 2", "error: no patch 2 of player 2 (it has patches 1 to 1)"},
+        {"patch 1", "error: usage: patch PLAYER N"},
+        {"arranger 1", "error: usage: arranger"},
+    };
+    for (const auto& [typed, answer] : refused) {
+        type(std::string(typed) + "\n");
+        EXPECT_EQ(printed(), std::vector<std::string>{answer}) << typed;
+    }
+    EXPECT_EQ(net.sent.size(), before) << "nothing went to the host";
+}
+
 TEST_F(ConsoleShowTest, AHostWithoutAShowSaysSo) {
     auto* show = nativeCast<ServerComponent>(host->lookupChild(text("show")));
     show->setClassID(UID());
     openFirstHost();
     printed();
-    for (const char* typed : {"show", "setlist", "item 1", "section 1 now", "player 1", "macro 1 0"}) {
+    for (const char* typed : {"show", "setlist", "item 1", "section 1 now", "player 1", "macro 1 0", "patch 1 1"}) {
         type(std::string(typed) + "\n");
         EXPECT_EQ(printed(), std::vector<std::string>{"error: the host's document is no show"}) << typed;
     }

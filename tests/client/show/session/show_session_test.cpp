@@ -388,6 +388,18 @@ TEST_F(ShowSessionTest, PlayersAndMacroControls) {
     ASSERT_NE(player, nullptr);
     ASSERT_NE(player->getPatchListAlias(), nullptr);
     EXPECT_EQ(player->getParameterByTag(DAWShowPlayer::kPatchListTag)->getName(), CString("patchList"));
+    // The alias shows the current patch trimmed for a player of type 3.
+    auto* patches = dynamic_cast<ListParam*>(player->getParameterByTag(DAWShowPlayer::kPatchListTag));
+    ASSERT_NE(patches, nullptr);
+    patches->removeAll();
+    patches->appendString(String::fromASCII("Grand - Bright"), -1);
+    patches->setValue(Variant(int32(0)), false);
+    for (const auto& [type, shown] : {std::pair<int32, const char*>{0, "Grand - Bright"}, {3, "Grand"}}) {
+        player->getParameterByTag(DAWShowPlayer::kTypeTag)->setValue(Variant(type), false);
+        String text;
+        player->getPatchListAlias()->toString(text);
+        EXPECT_EQ(toUTF8(text), shown) << "type " << type;
+    }
     SignalLog playerLog;
     player->addObserver(playerLog.asObserver());
     hostSets("show/players/player1/color", Variant(int32(0x112233)));

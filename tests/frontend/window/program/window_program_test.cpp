@@ -603,6 +603,28 @@ TEST_F(WindowProgramTest, TheDemoThroughFaderTapKeyboardLuminanceAndHostLoss) {
     ASSERT_TRUE(typeAndWait(program, "get mixer/channel/ch1/mute", "mixer/channel/ch1/mute = "));
     EXPECT_EQ(program.log.find("== start page ==", mark), std::string::npos) << "Escape closed the session";
 
+    // The show page: the demo's first patch of its first player lit; a tap on the second
+    // chooses it on the host; "Mixer" goes back.
+    ASSERT_EQ(clickAt(centre(PageLayout::showButton(place->page))), 0);
+    const Rect patch1 = PageLayout::showPatchCell(place->page, 0);
+    const Rect patch2 = PageLayout::showPatchCell(place->page, 1);
+    std::optional<Screenshot> showPage = waitForScreen(xwd, server->display, faceIs(patch1, place->theme.accent));
+    if (!showPage)
+        showPage = screenshot(xwd, server->display);
+    if (showPage) {
+        EXPECT_TRUE(showPage->writePNG(folder_.path + "/window_show.png"));
+    }
+    ASSERT_TRUE(showPage && faceIs(patch1, place->theme.accent)(*showPage)) << "the show page shows no chosen patch";
+    std::string patchBefore;
+    ASSERT_TRUE(typeAndWait(program, "get show/players/player1/patchList", "show/players/player1/patchList = ",
+                            &patchBefore));
+    ASSERT_EQ(clickAt(centre(patch2)), 0);
+    EXPECT_TRUE(waitForScreen(xwd, server->display, faceIs(patch2, place->theme.accent))) << "the patch tapped is not lit";
+    EXPECT_NE(readUntilChanged(program, "show/players/player1/patchList", patchBefore), patchBefore) << program.log;
+    ASSERT_EQ(clickAt(centre(PageLayout::showPagePart(place->page, "mixer"))), 0);
+    ASSERT_TRUE(waitForScreen(xwd, server->display, faceIs(PageLayout::soloButton(strip), place->theme.button)))
+        << "Mixer does not go back from the show page";
+
     // The typed luminance turns the window light, then dark again.
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");

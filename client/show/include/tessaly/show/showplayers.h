@@ -42,6 +42,10 @@ public:
     int32 countPlayers() const;
 };
 
+// A patch name as a player shows it: for a player of "type" 3 the text is cut at the last
+// title separator (" \u2192 " tried first, then " - "); other players keep it whole.
+void trimPatchName(Component* player, String& text);
+
 class DAWShowPlayer : public RemoteComponent {
 public:
     DECLARE_CLASS(DAWShowPlayer, RemoteComponent)
@@ -60,7 +64,8 @@ public:
 
     tresult initialize(IUnknown* context) override;
     tresult terminate() override;
-    // The alias of "patchList" made by initialize (null before); views bind to it.
+    // The alias of "patchList" made by initialize (null before); views bind to it. Its text is
+    // the current patch trimmed for the player (trimPatchName).
     IParameter* getPatchListAlias() const { return patchListAlias; }
     void notify(ISubject* subject, const IMessage& message) override;
 

@@ -295,6 +295,10 @@ private:
     void setShowMacro(const std::vector<std::string>& words, const std::string& line);
     // The shown host's show, or null after an error reply saying why.
     Tessaly::DAWShowComponent* shownShow();
+    // "arranger": the arranger sections with their times, the one at the song position
+    // marked "*"; "patch PLAYER N": selects patch N of a player (sent to the host).
+    void listArranger(const std::vector<std::string>& words, const std::string& line);
+    void selectPatch(const std::vector<std::string>& words, const std::string& line);
 };
 
 class ConsoleInput : public Object, public ILineReceiver, public ITerminationHandler {

@@ -12,6 +12,7 @@
 //               its first page shown.
 //   "alert":    the host page with the host's dialog as an alert over it.
 //   "progress": the host page while the host works on something that takes time.
+//   "show":  the show page over the demo host's page, with a fixed show (makeGalleryShowPage).
 //
 //     Error error;
 //     if (!renderGalleryPage({"start", 1024, 640, 1, true}, "start.png", &error)) ...
@@ -46,6 +47,8 @@ void fillGalleryHostPage(HostPageModel& page);
 std::unique_ptr<OptionsDialogModel> makeGalleryOptions();
 // The host's dialog the gallery's "alert" page shows.
 HostDialog makeGalleryDialog();
+// The show page the gallery shows.
+ShowPageData makeGalleryShowPage();
 // The page drawn into a new port; null with the reason for an unknown page or a size the port
 // does not take. The "host" page needs the framework started (runInitializers).
 AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error);

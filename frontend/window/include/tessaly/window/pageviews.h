@@ -66,6 +66,8 @@
 #include "quorix/params/parameters.h"
 #include "tessaly/pages/musicinputpage.h"
 #include "tessaly/pages/pagemodels.h"
+#include "tessaly/pages/showpage.h"
+#include "tessaly/views/timeline/arrangeroverview.h"
 #include "tessaly/views/meter/meterbitmaps.h"
 #include "tessaly/views/meter/meterdisplaymodel.h"
 #include "tessaly/window/pagetheme.h"
@@ -113,7 +115,29 @@ struct PageActions {
     // The lyrics page over the host page (lyricspage.cpp), and back to the mixer.
     std::function<void()> openLyrics;
     std::function<void()> closeLyrics;
+    // The show page over the host page (the host page's "Show"), and back to the mixer.
+    std::function<void()> openShow;
+    std::function<void()> closeShow;
 };
+
+// What the show page shows: the show's page model, the song's arranger, markers and chords
+// (seconds), the position and the loop, the toggles and the selected player.
+struct ShowPageData {
+    Tessaly::ShowPageModel page;
+    std::string title, chord, time;
+    bool totalTime = false;
+    bool setList = false;
+    int32 selectedPlayer = 0;  // index into page.players
+    int32 currentPatch = -1;   // of the selected player
+    double position = 0.0;
+    double songEnd = 0.0;
+    double loopStart = -1.0, loopEnd = -1.0;
+    bool loopActive = false;
+    std::vector<Tessaly::OverviewBlock> arranger, chords;
+    std::vector<Tessaly::OverviewMarker> markers;
+};
+// The show page of a panel (a DAW client root): its show, its arrangement and its "ShowUI".
+ShowPageData readShowPageData(Component* panel);
 
 // The geometry of the pages, in logical pixels of a page of the given size.
 struct PageLayout {
@@ -209,6 +233,13 @@ struct PageLayout {
     // The lyrics page: its button in the host page's bar, and the lyrics below its own bar.
     static Rect lyricsButton(const Rect& page);
     static Rect lyricsArea(const Rect& page);
+    // The host page's "Show" (showpage.cpp), left of "Keyboard", for a host whose document is a
+    // show.
+    static Rect showButton(const Rect& page);
+    // The show page's part of that name ("mixer", "show overview", "song overview", "total time",
+    // "set list", "players", "patches", ...), and its patch (or set-list item) cell at an index.
+    static Rect showPagePart(const Rect& page, const char* name);
+    static Rect showPatchCell(const Rect& page, int32 index);
     static Rect lastNoteText(const Rect& page);
     static Rect padCell(const Rect& page, int32 index);
     static Rect velocitySlider(const Rect& page);
@@ -340,6 +371,19 @@ public:
     bool isLyricsShown() const { return lyricsPage != nullptr; }
     void followLyrics();
 
+    // The show page (showpage.cpp) in place of the mixer: the shown panel's show overview
+    // (its sections and chords; a tap asks the host to go to a section, a double tap to go
+    // there now), the song overview (arranger, markers, loop and position; a tap locates a
+    // section), the toggles "Total time" and "Set list", the players and the selected
+    // player's patches (a tap selects), and the chord at the song position. refreshShowPage
+    // reads the panel anew; closeShowPage goes back to the mixer.
+    void openShowPage();
+    void closeShowPage();
+    void refreshShowPage();
+    // The show page with these values (the gallery's; openShowPage reads the panel's).
+    void showShowPage(const ShowPageData& data);
+    bool isShowPageShown() const { return showState != nullptr; }
+
     // The channels' page shown (from 0) and how many there are.
     int32 getChannelPage() const { return channelPage; }
     int32 countChannelPages() const;
@@ -419,6 +463,12 @@ private:
         AutoPtr<IImage> image;
     };
     std::vector<ScaleImage> scaleImages;  // the strips' scales painted in the theme shown
+    struct ShowPageState;
+    struct ShowPageStateDeleter {
+        void operator()(ShowPageState* state) const;
+    };
+    std::unique_ptr<ShowPageState, ShowPageStateDeleter> showState;  // while the show page shows
+    void buildShowPage();
 
     void invalidateAll();
     // Invalidates the controls whose values differ from before (the host page shown earlier).

@@ -67,7 +67,8 @@ public:
 
     // Paints the background and the content into port (view coordinates).
     void paint(IGraphicsPort& port, const Rect& updateRect);
-    void applyStyle(IVisualStyle* style);
+    // Reads the style's entries; derived views read theirs too.
+    virtual void applyStyle(IVisualStyle* style);
     bool isUpdatePending() const { return updatePending; }
 
     // "changed" of the time line or its ruler posts "updateAll" (once until it arrives);

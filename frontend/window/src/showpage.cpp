@@ -1,0 +1,506 @@
+// The show page of an opened host: the show's sections and chords and the song's arranger as
+// overviews, the performance toggles, the players and the selected player's patches, and the
+// chord at the song position. Laid out from the skin's form "Window/ShowPage".
+#include <algorithm>
+#include <cmath>
+
+#include "quorix/music/chord.h"
+#include "quorix/object/message.h"
+#include "tessaly/pages/showpage.h"
+#include "tessaly/show/arrangementcomponent.h"
+#include "tessaly/show/showdocument.h"
+#include "tessaly/show/showperformance.h"
+#include "tessaly/show/showplayers.h"
+#include "tessaly/views/timeline/arrangeroverview.h"
+#include "tessaly/views/timeline/loopstate.h"
+#include "tessaly/views/timeline/timeruler.h"
+#include "tessaly/window/pageviews.h"
+
+#include "pagecontrol.h"
+#include "pageforms.h"
+
+namespace Quorix {
+
+namespace {
+
+constexpr char kShowForm[] = "Window/ShowPage";
+constexpr int32 kPlayerButtonWidth = 136;
+constexpr int32 kPatchCellWidth = 168;
+constexpr int32 kPatchCellHeight = 52;
+constexpr int32 kCellGap = 8;
+
+Rect showFrame(const Rect& page, const char* name) {
+    return pageFormFrame(kShowForm, page, name);
+}
+
+// A frame less its margin on each side.
+Rect inset(const Rect& frame, int32 margin) {
+    return {frame.left + margin, frame.top + margin, frame.right - margin, frame.bottom - margin};
+}
+
+Color colorOfRecord(uint32 color) {
+    // Bytes in memory order red, green, blue.
+    return Color(uint8(color), uint8(color >> 8), uint8(color >> 16));
+}
+
+std::string showUtf8Of(const String& text) {
+    return MutableCString(text, Encoding::kUTF8).text();
+}
+
+// The chord as the program writes it; the host's text when it reads as no chord.
+std::string chordText(const std::string& name) {
+    if (name.empty())
+        return name;
+    ChordFormatter formatter;
+    ChordValue value;
+    String printed;
+    if (formatter.scan(value, String::fromUTF8(name.c_str())) && formatter.print(printed, value) &&
+        !printed.isEmpty())
+        return showUtf8Of(printed);
+    return name;
+}
+
+AutoPtr<IVisualStyle> overviewStyle(const PageTheme& theme) {
+    auto style = adopt(CreateVisualStyle(CString("ShowOverviewStyle")));
+    style->setColor(CString("backcolor"), theme.row);
+    style->setColor(CString("backcolor.out"), theme.background);
+    style->setColor(CString("loopActive"), theme.accent);
+    style->setColor(CString("loopOff"), theme.track);
+    style->setColor(CString("marker"), theme.soloOn);
+    style->setColor(CString("cursor"), theme.muteOn);
+    style->setColor(CString("arranger.current"), theme.text);
+    style->setColor(CString("textcolor"), theme.text);
+    style->setFont(CString("arranger"), Font{String(), 11.f, Font::kNormal});
+    style->setFont(CString("arranger.separate"), Font{String(), 14.f, Font::kBold});
+    style->setFont(CString("textfont.marker"), Font{String(), 10.f, Font::kNormal});
+    style->setMetric(CString("splitHeight"), 56.f);
+    style->setMetric(CString("arranger.height.separate"), 28.f);
+    style->setMetric(CString("arranger.height"), 20.f);
+    style->setMetric(CString("marker.text"), 1.f);
+    style->setMetric(CString("loopHeight"), 6.f);
+    return style;
+}
+
+AutoPtr<IVisualStyle> rulerStyle(const PageTheme& theme) {
+    auto style = adopt(CreateVisualStyle(CString("ShowRulerStyle")));
+    style->setColor(CString("normal"), theme.dimText);
+    style->setColor(CString("thick"), theme.text);
+    style->setColor(CString("textthick"), theme.text);
+    style->setColor(CString("textcolor"), theme.dimText);
+    style->setFont(CString("thick"), Font{String(), 10.f, Font::kNormal});
+    style->setFont(CString("textfont"), Font{String(), 9.f, Font::kNormal});
+    style->setMetric(CString("lineheight2"), 8.f);
+    return style;
+}
+
+Tessaly::ArrangementComponent* arrangementOf(Component* panel) {
+    return panel ? dynamic_cast<Tessaly::ArrangementComponent*>(
+                       panel->findChildComponent(String::fromASCII(Tessaly::ArrangementComponent::kName)))
+                 : nullptr;
+}
+
+Component* showUIOf(Component* panel) {
+    return panel ? panel->findChildComponent(String::fromASCII(Tessaly::ShowUIComponent::kName)) : nullptr;
+}
+
+Component* patchSelectorOf(Component* panel) {
+    Component* ui = showUIOf(panel);
+    return ui ? ui->findChildComponent(String::fromASCII(Tessaly::ShowPlayerPatchSelector::kName)) : nullptr;
+}
+
+int32 parameterValue(Component* owner, const char* name) {
+    IParameter* parameter = owner ? owner->findParameter(name) : nullptr;
+    Variant value;
+    if (parameter)
+        parameter->getValue(value);
+    return int32(value.asLargeInt());
+}
+
+void setParameterValue(Component* owner, const char* name, int32 value) {
+    if (IParameter* parameter = owner ? owner->findParameter(name) : nullptr)
+        parameter->setValue(Variant(value), true);
+}
+
+}  // namespace
+
+// What the show page shows, and its overviews.
+struct PageContent::ShowPageState : ShowPageData {
+    // The views and their models, made when the page is built.
+    Tessaly::ArrangerOverviewModel showModel, songModel;
+    AutoPtr<IView> showView, songView;
+    Tessaly::ShowOverview* showOverview = nullptr;
+    Tessaly::ArrangerOverview* songOverview = nullptr;
+
+    // Reads the panel's show, arrangement and page state (the views stay).
+    void read(Component* panel) { static_cast<ShowPageData&>(*this) = readShowPageData(panel); }
+    // Hands what was read to the overviews' models.
+    void fill();
+
+    // How many controls the page has: another count builds the page anew.
+    std::vector<std::size_t> makeUp() const {
+        const std::size_t patches = setList ? page.items.size()
+                                            : (selectedPlayer < int32(page.players.size())
+                                                   ? page.players[std::size_t(selectedPlayer)].patches.size()
+                                                   : 0);
+        return {page.players.size(), patches, setList ? 1u : 0u};
+    }
+};
+
+Rect PageLayout::showButton(const Rect& page) {
+    setHostShowButton(true);
+    return hostPageFrame(page, "show");
+}
+
+Rect PageLayout::showPagePart(const Rect& page, const char* name) {
+    return showFrame(page, name);
+}
+
+Rect PageLayout::showPatchCell(const Rect& page, int32 index) {
+    const Rect cells = inset(showFrame(page, "patches"), 6);
+    const int32 columns = std::max(1, (cells.getWidth() + kCellGap) / (kPatchCellWidth + kCellGap));
+    const int32 cellWidth = std::max(0, (cells.getWidth() - (columns - 1) * kCellGap) / columns);
+    const int32 left = cells.left + (index % columns) * (cellWidth + kCellGap);
+    const int32 top = cells.top + (index / columns) * (kPatchCellHeight + kCellGap);
+    if (index < 0 || top + kPatchCellHeight > cells.bottom)
+        return Rect();
+    return {left, top, left + cellWidth, top + kPatchCellHeight};
+}
+
+void PageContent::ShowPageStateDeleter::operator()(ShowPageState* state) const {
+    delete state;
+}
+
+ShowPageData readShowPageData(Component* panel) {
+    ShowPageData data;
+    Tessaly::ShowPageModel& page = data.page;
+    bool& totalTime = data.totalTime;
+    bool& setList = data.setList;
+    int32& selectedPlayer = data.selectedPlayer;
+    int32& currentPatch = data.currentPatch;
+    std::string& title = data.title;
+    std::string& chord = data.chord;
+    double& position = data.position;
+    double& songEnd = data.songEnd;
+    auto& arranger = data.arranger;
+    auto& chords = data.chords;
+    auto& markers = data.markers;
+    Tessaly::readShowPage(page, panel);
+    Component* ui = showUIOf(panel);
+    totalTime = parameterValue(ui, "showTimeTotal") != 0;
+    setList = parameterValue(ui, "showSetList") != 0;
+    if (Component* selector = patchSelectorOf(panel))
+        selectedPlayer = parameterValue(selector, "player");
+    selectedPlayer = std::clamp(selectedPlayer, 0, std::max(0, int32(page.players.size()) - 1));
+    currentPatch = -1;
+    if (selectedPlayer < int32(page.players.size())) {
+        const Tessaly::PlayerRow& player = page.players[std::size_t(selectedPlayer)];
+        const auto found = std::find(player.patches.begin(), player.patches.end(), player.patch);
+        currentPatch = found == player.patches.end() ? -1 : int32(found - player.patches.begin());
+    }
+    const Tessaly::SetListRow* item = page.currentItem();
+    title = item ? Tessaly::formatSetListRow(*item) : std::string(page.present ? "Show" : "No show");
+    data.time = totalTime ? "remaining " + Tessaly::formatShowTime(page.remainingTime.seconds)
+                          : "item " + Tessaly::formatShowTime(page.itemTime.seconds) + " of " +
+                                Tessaly::formatShowTime(page.itemTime.maximum);
+
+    Tessaly::ArrangementComponent* arrangement = arrangementOf(panel);
+    if (!arrangement)
+        return data;
+    const Tessaly::DAWDataModel& lists = arrangement->getDataModel();
+    const Tessaly::ArrangementTimeModel& time = arrangement->getTimeModel();
+    position = time.getCursor().getSeconds();
+    data.loopStart = time.getLoopStart().getSeconds();
+    data.loopEnd = time.getLoopEnd().getSeconds();
+    data.loopActive = time.isLoopEnabled();
+    songEnd = lists.getSongEnd();
+    const auto block = [](const Tessaly::DAWDataItem& record) {
+        return Tessaly::OverviewBlock{record.start, record.end, colorOfRecord(record.color),
+                                      String::fromUTF8(std::string(record.getName()).c_str()), record.info};
+    };
+    for (int32 i = 0; i < lists.getArranger().getCount(); i++) {
+        arranger.push_back(block(lists.getArranger().at(i)));
+        songEnd = std::max(songEnd, lists.getArranger().at(i).end);
+    }
+    for (int32 i = 0; i < lists.getMarkers().getCount(); i++) {
+        const Tessaly::DAWDataItem& record = lists.getMarkers().at(i);
+        markers.push_back(
+            {record.start, record.kind, String::fromUTF8(std::string(record.getName()).c_str())});
+    }
+    for (int32 i = 0; i < lists.getChords().getCount(); i++) {
+        const Tessaly::DAWDataItem& record = lists.getChords().at(i);
+        if (!item || (record.end > item->start && record.start < item->end))
+            chords.push_back(block(record));
+        if (position >= record.start && position < record.end)
+            chord = chordText(std::string(record.getName()));
+    }
+    return data;
+}
+
+void PageContent::ShowPageState::fill() {
+    const double itemStart = page.currentItem() ? page.currentItem()->start : 0.0;
+    const double itemEnd = page.currentItem() ? page.currentItem()->end : songEnd;
+    showModel.sections.clear();
+    showModel.currentSection = -1;
+    for (const Tessaly::SectionRow& row : page.sections) {
+        if (row.current)
+            showModel.currentSection = int32(showModel.sections.size());
+        showModel.sections.push_back(
+            {row.start, row.end, row.color, String::fromUTF8(row.title.c_str()),
+             (uint32(row.playbackMode & 15) << 20) | (uint32(uint8(int8(row.repeatCount))) << 24)});
+    }
+    showModel.chords = chords;
+    showModel.markers.clear();
+    songModel.sections = arranger;
+    songModel.markers = markers;
+    songModel.currentSection = -1;
+    for (std::size_t i = 0; i < arranger.size(); i++)
+        if (position >= arranger[i].start && position < arranger[i].end)
+            songModel.currentSection = int32(i);
+    const auto place = [this](Tessaly::ArrangerOverviewModel& model, Tessaly::TimeLineOverviewBase* view,
+                              double start, double end) {
+        if (!model.timeLine || !view)
+            return;
+        MediaTimeContext* context = model.timeLine->getContext();
+        model.position = MediaTime(context, TimeFormats::kSeconds, position);
+        model.endSeconds = std::max(end, position);
+        const int32 width = view->getView() ? view->getView()->getSize().getWidth() : 1;
+        // The song (or the item) in half the width: all of it shows beside the position.
+        // Twice as long as the song: the zoom may show all of it in half the width.
+        model.timeLine->setLength(2.0 * (std::max(model.endSeconds, 1.0) + 1.0));
+        model.timeLine->setPixelWidth(std::max(1, width));
+        model.timeLine->setZoom(std::max(end - start, 1.0) / std::max(1.0, width / 2.0));
+        Tessaly::LoopState& loop = model.timeLine->getRuler().getLoop();
+        loop.loopStart = loopStart;
+        loop.loopEnd = loopEnd;
+        loop.loopActive = loopActive;
+    };
+    place(showModel, showOverview, itemStart, itemEnd);
+    place(songModel, songOverview, 0.0, songEnd);
+}
+
+void PageContent::openShowPage() {
+    showShowPage(readShowPageData(getPanel()));
+}
+
+void PageContent::showShowPage(const ShowPageData& data) {
+    if (!showState)
+        showState.reset(new ShowPageState);
+    static_cast<ShowPageData&>(*showState) = data;
+    rebuild();
+}
+
+void PageContent::closeShowPage() {
+    if (!showState)
+        return;
+    showState.reset();
+    rebuild();
+}
+
+void PageContent::refreshShowPage() {
+    if (!showState)
+        return;
+    const std::vector<std::size_t> before = showState->makeUp();
+    showState->read(getPanel());
+    if (showState->makeUp() != before) {
+        rebuild();
+        return;
+    }
+    showState->fill();
+    invalidateAll();
+}
+
+void PageContent::buildShowPage() {
+    ShowPageState& state = *showState;
+    auto never = [](const HostPageModel&) { return false; };
+    const auto onTap = [](std::function<void()> act) {
+        return [act](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && act)
+                act();
+        };
+    };
+    const auto after = [this](std::function<void(Component&)> act) {
+        return [this, act] {
+            if (Component* panel = getPanel())
+                act(*panel);
+            refreshShowPage();
+        };
+    };
+
+    PageControl& bar = addControl("title", showFrame(pageRect, "title"));
+    bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { port.fillRect(bounds, theme.bar); };
+    bar.changed = never;
+    PageControl& mixer = addControl("mixer", showFrame(pageRect, "mixer"));
+    mixer.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+        paintButton(port, bounds, "Mixer", false);
+    };
+    mixer.changed = never;
+    mixer.mouse = onTap([this] {
+        if (actions.closeShow)
+            actions.closeShow();
+    });
+    PageControl& heading = addControl("heading", showFrame(pageRect, "heading"));
+    heading.painter = [this, &state](IGraphicsPort& port, const Rect& bounds) {
+        drawFitted(port, bounds, state.title, fontOf(18, Font::kBold), theme.text, kAlignCenter);
+    };
+    heading.changed = never;
+    PageControl& chord = addControl("chord", showFrame(pageRect, "chord"));
+    chord.painter = [this, &state](IGraphicsPort& port, const Rect& bounds) {
+        if (!state.chord.empty())
+            drawFitted(port, bounds, state.chord, fontOf(20, Font::kBold), theme.text,
+                       kAlignRight | kAlignVCenter);
+    };
+    chord.changed = never;
+
+    // The overviews: each a control painted by its view.
+    AutoPtr<IVisualStyle> style = overviewStyle(theme);
+    AutoPtr<IVisualStyle> ruler = rulerStyle(theme);
+    Component* panel = getPanel();
+    Tessaly::ArrangementComponent* arrangement = arrangementOf(panel);
+    MediaTimeContext* context = arrangement ? &arrangement->getTimeContext() : nullptr;
+    const auto makeOverview = [&](const char* name, bool show) {
+        const Rect frame = inset(showFrame(pageRect, name), 4);
+        Tessaly::ArrangerOverviewModel& model = show ? state.showModel : state.songModel;
+        model.timeLine = adopt(new Tessaly::TimeLine(context, 60.0, 0.01));
+        model.snapper = adopt(new Tessaly::TimeSnapper);
+        const Rect size(0, 0, std::max(0, frame.getWidth()), std::max(0, frame.getHeight()));
+        Tessaly::ArrangerOverview* overview =
+            show ? new Tessaly::ShowOverview(size, model) : new Tessaly::ArrangerOverview(size, model);
+        (show ? state.showView : state.songView) = overview->takeView();
+        if (show)
+            state.showOverview = static_cast<Tessaly::ShowOverview*>(overview);
+        else
+            state.songOverview = overview;
+        overview->applyStyle(style.get());
+        overview->setRulerStyle(ruler.get());
+        PageControl& control = addControl(name, frame);
+        control.painter = [overview](IGraphicsPort& port, const Rect& bounds) {
+            overview->paint(port, bounds);
+        };
+        control.changed = never;
+        control.mouse = [overview](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType == MouseEvent::kMouseDown && event.clickCount == 2)
+                overview->tapAt(event.where, true);
+            else if (event.eventType == MouseEvent::kMouseUp && event.clickCount < 2 &&
+                     bounds.pointInside(event.where))
+                overview->tapAt(event.where, false);
+        };
+    };
+    makeOverview("show overview", true);
+    makeOverview("song overview", false);
+    state.showModel.onSection = [after](int32 index, bool now) {
+        after([index, now](Component& panel) {
+            if (Tessaly::DAWShowComponent* show = Tessaly::findShow(&panel))
+                if (Tessaly::DAWSetListComponent* setList = show->getSetList())
+                    setList->selectSection(index + 1, now);
+        })();
+    };
+    state.songModel.onSection = [after](int32 index, bool) {
+        after([index](Component& panel) {
+            if (Tessaly::ArrangementComponent* arranged = arrangementOf(&panel)) {
+                const std::string command =
+                    Tessaly::ArrangementComponent::kLocateSection + std::to_string(index + 1);
+                arranged->interpretCommand(CommandMsg(
+                    CString(Tessaly::ArrangementComponent::kCommandCategory), CString(command.c_str())));
+            }
+        })();
+    };
+    state.showModel.onLocate = state.songModel.onLocate = [after](const MediaTime& time) {
+        const double seconds = time.getSeconds();
+        after([seconds](Component& panel) {
+            if (Tessaly::ArrangementComponent* arranged = arrangementOf(&panel))
+                arranged->getTimeModel().locate(
+                    MediaTime(arranged->getTimeModel().getContext(), TimeFormats::kSeconds, seconds));
+        })();
+    };
+    state.fill();
+
+    // The performance toggles and the time.
+    const auto toggle = [&](const char* name, const char* label, const char* parameter, bool* on) {
+        PageControl& control = addControl(name, showFrame(pageRect, name));
+        control.painter = [this, label, on](IGraphicsPort& port, const Rect& bounds) {
+            paintButton(port, bounds, label, *on);
+        };
+        control.changed = never;
+        control.mouse = onTap(after([parameter](Component& panel) {
+            Component* ui = showUIOf(&panel);
+            setParameterValue(ui, parameter, parameterValue(ui, parameter) != 0 ? 0 : 1);
+        }));
+    };
+    toggle("total time", "Total time", "showTimeTotal", &state.totalTime);
+    toggle("set list", "Set list", "showSetList", &state.setList);
+    PageControl& time = addControl("time", showFrame(pageRect, "time"));
+    time.painter = [this, &state](IGraphicsPort& port, const Rect& bounds) {
+        drawFitted(port, bounds, state.time, fontOf(16), theme.text, kAlignRight | kAlignVCenter);
+    };
+    time.changed = never;
+
+    // The players side by side, as many as fit.
+    const Rect players = inset(showFrame(pageRect, "players"), 6);
+    for (int32 i = 0; i < int32(state.page.players.size()); i++) {
+        const int32 left = players.left + i * (kPlayerButtonWidth + kCellGap);
+        if (left + kPlayerButtonWidth > players.right || players.getHeight() < 44)
+            break;
+        PageControl& control = addControl("player " + std::to_string(i + 1),
+                                          {left, players.top, left + kPlayerButtonWidth, players.bottom});
+        control.painter = [this, &state, i](IGraphicsPort& port, const Rect& bounds) {
+            const Tessaly::PlayerRow& row = state.page.players[std::size_t(i)];
+            const bool selected = i == state.selectedPlayer;
+            port.fillRoundRect(bounds, 8, 8, selected ? theme.buttonActive : theme.button);
+            drawFitted(port, bounds, row.id.empty() ? "Player " + std::to_string(i + 1) : row.id,
+                       fontOf(15, Font::kBold), selected ? Color(0xFF, 0xFF, 0xFF) : theme.text,
+                       kAlignCenter);
+        };
+        control.changed = never;
+        control.mouse = onTap(after([this, i](Component& panel) {
+            if (Component* selector = patchSelectorOf(&panel))
+                setParameterValue(selector, "player", i);
+            else if (showState)
+                showState->selectedPlayer = i;
+        }));
+    }
+
+    // The selected player's patches (or, with "Set list" on, the set list's items) as a grid.
+    const std::size_t count = state.makeUp()[1];
+    for (int32 i = 0; i < int32(count); i++) {
+        const Rect cell = PageLayout::showPatchCell(pageRect, i);
+        if (cell.isEmpty())
+            break;
+        const bool items = state.setList;
+        PageControl& control = addControl((items ? "item " : "patch ") + std::to_string(i + 1), cell);
+        control.painter = [this, &state, i, items](IGraphicsPort& port, const Rect& bounds) {
+            std::string label;
+            bool current = false;
+            if (items && i < int32(state.page.items.size())) {
+                label = std::to_string(i + 1) + " " + state.page.items[std::size_t(i)].title;
+                current = state.page.items[std::size_t(i)].current;
+            } else if (!items && state.selectedPlayer < int32(state.page.players.size())) {
+                const Tessaly::PlayerRow& player = state.page.players[std::size_t(state.selectedPlayer)];
+                if (i < int32(player.patches.size()))
+                    label = player.patches[std::size_t(i)];
+                current = i == state.currentPatch;
+            }
+            port.fillRoundRect(bounds, 8, 8, current ? theme.accent : theme.button);
+            drawFitted(port, {bounds.left + 8, bounds.top, bounds.right - 8, bounds.bottom}, label,
+                       fontOf(15), current ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
+        };
+        control.changed = never;
+        control.mouse = onTap(after([this, i, items](Component& panel) {
+            Tessaly::DAWShowComponent* show = Tessaly::findShow(&panel);
+            if (!show || !showState)
+                return;
+            if (items) {
+                if (Tessaly::DAWSetListComponent* setList = show->getSetList())
+                    setList->selectItem(i + 1);
+                return;
+            }
+            const std::string path = "players/player" + std::to_string(showState->selectedPlayer + 1);
+            auto* player =
+                dynamic_cast<Tessaly::DAWShowPlayer*>(show->lookupChild(String::fromASCII(path.c_str())));
+            if (IParameter* patches =
+                    player ? player->getParameterByTag(Tessaly::DAWShowPlayer::kPatchListTag) : nullptr)
+                patches->setValue(Variant(i), true);  // sent to the host
+        }));
+    }
+}
+
+}  // namespace Quorix

@@ -1,0 +1,149 @@
+// The show page with the demo host and a DAW client on the in-memory network: what it reads of
+// the host's show, what its taps change (a patch and an item asked of the host, the player
+// shown, the performance toggles kept by the client's "ShowUI"), the way back to the mixer, and
+// the gallery's show page against its golden images at a phone's, a laptop's and a large
+// screen's size in both schemes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "demo_client_fixture.h"
+#include "golden_image.h"
+#include "quorix/gui/cairoport.h"
+#include "tessaly/show/showperformance.h"
+#include "tessaly/window/gallery.h"
+#include "tessaly/window/pageviews.h"
+
+namespace show_page_test {
+
+using namespace Tessaly;
+
+class ShowPageTest : public Tessaly::Test::DemoClientFixture {
+protected:
+    std::vector<std::string> calls;
+    PageActions actions;
+
+    void SetUp() override {
+        DemoClientFixture::SetUp();
+        actions.openShow = [this] { calls.push_back("show"); };
+        actions.closeShow = [this] { calls.push_back("mixer"); };
+        actions.back = [this] { calls.push_back("back"); };
+    }
+    void tap(PageContent& content, const std::string& name) {
+        const Rect at = content.findControl(name);
+        ASSERT_FALSE(at.isEmpty()) << name;
+        const Point where(at.left + at.getWidth() / 2, at.top + at.getHeight() / 2);
+        content.handleMouse(MouseEvent(MouseEvent::kMouseDown, where, kLeftButton));
+        content.handleMouse(MouseEvent(MouseEvent::kMouseUp, where, kLeftButton));
+        settle();
+    }
+    Component* showUI() const {
+        return client->findChildComponent(String::fromASCII(ShowUIComponent::kName));
+    }
+    int32 valueOf(Component* owner, const char* name) const {
+        Variant value;
+        owner->findParameter(name)->getValue(value);
+        return int32(value.asLargeInt());
+    }
+};
+
+TEST_F(ShowPageTest, TheShowOfTheDemoHost) {
+    const ShowPageData data = readShowPageData(client.get());
+    ASSERT_TRUE(data.page.present);
+    ASSERT_EQ(data.page.players.size(), 2u);
+    EXPECT_EQ(data.page.players[0].id, "Keys");
+    EXPECT_EQ(data.page.players[0].patches,
+              (std::vector<std::string>{"Grand Piano", "Rhodes", "Strings Pad"}));
+    EXPECT_EQ(data.currentPatch, 0);
+    EXPECT_EQ(data.selectedPlayer, 0);
+    EXPECT_FALSE(data.page.items.empty());
+    EXPECT_FALSE(data.title.empty());
+
+    const ShowPageData none = readShowPageData(nullptr);
+    EXPECT_FALSE(none.page.present);
+    EXPECT_TRUE(none.arranger.empty());
+}
+
+TEST_F(ShowPageTest, TapsChooseAPatchAPlayerTheTogglesAndAnItem) {
+    PageContent content({0, 0, 1024, 640}, actions);
+    content.showHostPage(readHostPage(*client, nullptr), client.get());
+    tap(content, "show");
+    EXPECT_EQ(calls, std::vector<std::string>{"show"});
+
+    content.openShowPage();
+    ASSERT_TRUE(content.isShowPageShown());
+    for (const char* name : {"mixer", "heading", "chord", "show overview", "song overview", "total time",
+                             "set list", "time", "player 1", "player 2", "patch 1", "patch 3"})
+        EXPECT_FALSE(content.findControl(name).isEmpty()) << name;
+    EXPECT_TRUE(content.findControl("play").isEmpty()) << "the mixer's controls are gone";
+    EXPECT_TRUE(content.findControl("patch 4").isEmpty());
+    for (const std::string& name : content.getControlNames()) {
+        const Rect frame = content.findControl(name);
+        if (name.rfind("patch ", 0) == 0 || name.rfind("player ", 0) == 0 || name == "mixer" ||
+            name == "total time")
+            EXPECT_GE(frame.getHeight(), 44) << name << ": a touch target";
+    }
+
+    // A patch goes to the host.
+    tap(content, "patch 2");
+    IParameter* hostPatches = demo->findParameterByPath(String::fromASCII("show/players/player1/patchList"));
+    ASSERT_NE(hostPatches, nullptr);
+    Variant chosen;
+    hostPatches->getValue(chosen);
+    EXPECT_EQ(chosen.asLargeInt(), 1);
+    EXPECT_EQ(readShowPageData(client.get()).currentPatch, 1);
+
+    // Another player: its patches.
+    tap(content, "player 2");
+    EXPECT_EQ(readShowPageData(client.get()).selectedPlayer, 1);
+    EXPECT_FALSE(content.findControl("patch 2").isEmpty());
+    EXPECT_TRUE(content.findControl("patch 3").isEmpty()) << "the bass has two patches";
+
+    // The toggles are the performance page's, kept by the client's "ShowUI".
+    tap(content, "total time");
+    EXPECT_EQ(valueOf(showUI(), "showTimeTotal"), 1);
+    tap(content, "set list");
+    EXPECT_EQ(valueOf(showUI(), "showSetList"), 1);
+    ASSERT_FALSE(content.findControl("item 2").isEmpty()) << "the set list in place of the patches";
+    tap(content, "item 2");
+    const ShowPageData after = readShowPageData(client.get());
+    ASSERT_NE(after.page.currentItem(), nullptr);
+    EXPECT_EQ(after.page.currentItem()->number, 2) << "the demo host went to item 2";
+
+    tap(content, "mixer");
+    EXPECT_EQ(calls, (std::vector<std::string>{"show", "mixer"}));
+    // Escape goes back to the mixer too, not to the start page.
+    const KeyEvent escape(KeyEvent::kKeyDown, 0xFF1B, 27);
+    EXPECT_TRUE(content.handleKey(escape));
+    EXPECT_EQ(calls, (std::vector<std::string>{"show", "mixer", "mixer"}));
+    content.closeShowPage();
+    EXPECT_FALSE(content.isShowPageShown());
+    EXPECT_FALSE(content.findControl("play").isEmpty());
+}
+
+TEST(ShowPageGallery, TheShowPageMatchesItsGoldenImages) {
+    struct Case {
+        GalleryOptions options;
+        const char* golden;
+    };
+    const Case cases[] = {
+        {{"show", 1024, 640, 1, true}, "show_page.png"},
+        {{"show", 480, 800, 1, true}, "show_page_480x800_dark.png"},
+        {{"show", 480, 800, 1, false}, "show_page_480x800_light.png"},
+        {{"show", 1280, 800, 1, false}, "show_page_1280x800_light.png"},
+        {{"show", 2560, 1440, 1, true}, "show_page_2560x1440_dark.png"},
+    };
+    ASSERT_TRUE(runInitializers());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        Error error;
+        AutoPtr<IImagePort> port = drawGalleryPage(c.options, &error);
+        ASSERT_TRUE(port) << MutableCString(error.message, Encoding::kUTF8).text();
+        EXPECT_TRUE(
+            Quorix::Test::matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/window/" + c.golden));
+    }
+    terminate();
+}
+
+}  // namespace show_page_test
