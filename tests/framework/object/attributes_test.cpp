@@ -296,16 +296,25 @@ TEST_F(AttributesTest, ValueThatReachesBackIntoItsListWhenItGoes) {
     };
     struct Case {
         const char* name;
-        bool all;  // removeAll, else removeAttribute("caller")
+        bool all;          // removeAll, else removeAttribute("caller")
+        bool callerFirst;  // the caller goes before the entries behind it
         int32 count;
         int64 other;
-    } const cases[] = {{"remove all", true, 0, 0}, {"remove the entry", false, 1, 7}};
+    } const cases[] = {
+        {"remove all", true, false, 0, 0},
+        {"remove all, the caller first", true, true, 0, 0},
+        {"remove the entry", false, false, 1, 7},
+        {"remove the entry, the caller first", false, true, 1, 7},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Attributes list;
-        list.setInt("other", 7);
         Seen seen;
-        list.setObject("caller", new Caller(list, seen), IAttributeList::kTakeOver);
+        if (c.callerFirst)
+            list.setObject("caller", new Caller(list, seen), IAttributeList::kTakeOver);
+        list.setInt("other", 7);
+        if (!c.callerFirst)
+            list.setObject("caller", new Caller(list, seen), IAttributeList::kTakeOver);
         if (c.all)
             list.removeAll();
         else
@@ -314,6 +323,8 @@ TEST_F(AttributesTest, ValueThatReachesBackIntoItsListWhenItGoes) {
         EXPECT_EQ(seen.other, c.other);
         EXPECT_EQ(list.getInt("late"), 1) << "what it added stays";
         EXPECT_EQ(list.countAttributes(), c.count + 1);
+        for (int32 i = 0; i < list.countAttributes(); i++)
+            EXPECT_TRUE(list.getAttributeAt(i)->canCast(&Attribute::metaClass)) << "entry " << i << " is whole";
     }
 }
 
