@@ -6,6 +6,7 @@
 #include "quorix/quorixtext.h"
 #include "quorix/object/storage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -543,6 +544,8 @@ namespace {
 
 constexpr size_t kSmallBlock = 512;  // the largest block of the object heap's free lists
 
+static_assert(sizeof(Attributes) <= kSmallBlock, "a list with its own places is one small block");
+
 // Exchanges two names or two values by their bits: each keeps what it holds, nothing is
 // counted or let go.
 template <class T>
@@ -579,19 +582,21 @@ void* AttributeEntries::nextPlace() {
         tail = tail->next;
         return tail->slot(0);
     }
-    int32 capacity = 0;
-    if (!tail) {
-        capacity = int32((kSmallBlock - sizeof(Chunk)) / sizeof(Attribute));
-        if (capacity < 1)
-            capacity = 1;
-    } else {
-        // As many places as all blocks before hold: the second block is as small as the
-        // first (a list a little longer than the first block stays in small blocks), then
-        // the room doubles.
+    if (!tail && inlineChunk.head.reserved == 0) {
+        first = &inlineChunk.head;
+        tail = first;
+        tailStart = 0;
+        return tail->slot(0);
+    }
+    // A block of the heap: the first holds what fits a small block (a list a little longer
+    // than its own places stays in small blocks), each further one as many places as all
+    // blocks before it.
+    int32 capacity = std::max(int32((kSmallBlock - sizeof(Chunk)) / sizeof(Attribute)), int32(1));
+    if (tail) {
         int32 room = tailStart + tail->capacity;
         if (room > INT32_MAX / 4)
             return nullptr;
-        capacity = room;
+        capacity = std::max(capacity, room);
     }
     size_t bytes = sizeof(Chunk) + size_t(capacity) * sizeof(Attribute);
     auto* chunk = static_cast<Chunk*>(ObjectHeap::allocate(bytes));
@@ -667,12 +672,22 @@ bool AttributeEntries::remove(Attribute* entry) {
 }
 
 void AttributeEntries::destroyChunks(Chunk* chunk, int32 count) {
+    // While its entries go, the list's own block takes no new ones.
+    Chunk* own = &inlineChunk.head;
+    bool holdsOwn = chunk == own;
+    if (holdsOwn)
+        own->reserved = 1;
     while (chunk) {
         for (int32 i = 0; i < chunk->capacity && count > 0; i++, count--)
             chunk->slot(i)->~Attribute();
         Chunk* next = chunk->next;
-        ObjectHeap::free(chunk, sizeof(Chunk) + size_t(chunk->capacity) * sizeof(Attribute));
+        if (chunk != own)
+            ObjectHeap::free(chunk, sizeof(Chunk) + size_t(chunk->capacity) * sizeof(Attribute));
         chunk = next;
+    }
+    if (holdsOwn) {
+        own->next = nullptr;
+        own->reserved = 0;
     }
 }
 

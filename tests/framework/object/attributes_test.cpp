@@ -276,6 +276,46 @@ TEST_F(AttributesTest, EntriesStayInPlaceWhileTheListGrows) {
     EXPECT_EQ(list.getAttributeAt(500)->getValue().intValue(), 1);
 }
 
+// A list used again after it was emptied: the lengths around the ends of its blocks, each
+// filled, emptied by removeAll or by taking its entries out, and filled again past the first
+// block. Every entry then holds what was set last, and the objects of the first round are gone.
+TEST_F(AttributesTest, ListFilledAgainAfterItWasEmptied) {
+    auto nameOf = [](int i) { return MutableCString(("entry" + std::to_string(i)).c_str()); };
+    struct Case {
+        int first;   // entries of the first round
+        bool all;    // emptied by removeAll, else entry by entry from the front
+        int second;  // entries of the second round
+    } const cases[] = {
+        {1, true, 30},  {5, true, 6},   {6, true, 12},  {11, true, 23}, {12, true, 40},
+        {23, true, 3},  {5, false, 12}, {11, false, 30}, {40, false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + (c.all ? " emptied, " : " taken out, ") + std::to_string(c.second));
+        Attributes list;
+        for (int i = 0; i < c.first; i++)
+            list.setObject(nameOf(i), new Item(i), IAttributeList::kTakeOver);
+        if (c.all) {
+            list.removeAll();
+        } else {
+            for (int i = 0; i < c.first; i++)
+                ASSERT_TRUE(list.removeAttribute(nameOf(i)));
+        }
+        EXPECT_EQ(liveItems, 0);
+        EXPECT_TRUE(list.isEmpty());
+        for (int i = 0; i < c.second; i++)
+            ASSERT_TRUE(list.appendAttribute(nameOf(i), Variant(int64(i * 3))));
+        ASSERT_EQ(list.countAttributes(), c.second);
+        for (int i = 0; i < c.second; i++) {
+            ASSERT_STREQ(list.getAttributeAt(i)->getName().text(), nameOf(i).text());
+            ASSERT_EQ(list.getInt(nameOf(i)), i * 3);
+        }
+        int32 walked = 0;
+        for (int32 i = 0; i < list.countAttributes(); i++)
+            walked += list.getAttributeAt(i)->canCast(&Attribute::metaClass) ? 1 : 0;
+        EXPECT_EQ(walked, c.second);
+    }
+}
+
 // A value whose end reaches back into its list (an observer that reads or fills it): entries
 // leave the list before they go, so the list it sees holds no entry that is going or gone.
 TEST_F(AttributesTest, ValueThatReachesBackIntoItsListWhenItGoes) {
@@ -296,16 +336,25 @@ TEST_F(AttributesTest, ValueThatReachesBackIntoItsListWhenItGoes) {
     };
     struct Case {
         const char* name;
-        bool all;  // removeAll, else removeAttribute("caller")
+        bool all;          // removeAll, else removeAttribute("caller")
+        bool callerFirst;  // the caller goes before the entries behind it
         int32 count;
         int64 other;
-    } const cases[] = {{"remove all", true, 0, 0}, {"remove the entry", false, 1, 7}};
+    } const cases[] = {
+        {"remove all", true, false, 0, 0},
+        {"remove all, the caller first", true, true, 0, 0},
+        {"remove the entry", false, false, 1, 7},
+        {"remove the entry, the caller first", false, true, 1, 7},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Attributes list;
-        list.setInt("other", 7);
         Seen seen;
-        list.setObject("caller", new Caller(list, seen), IAttributeList::kTakeOver);
+        if (c.callerFirst)
+            list.setObject("caller", new Caller(list, seen), IAttributeList::kTakeOver);
+        list.setInt("other", 7);
+        if (!c.callerFirst)
+            list.setObject("caller", new Caller(list, seen), IAttributeList::kTakeOver);
         if (c.all)
             list.removeAll();
         else
@@ -314,6 +363,8 @@ TEST_F(AttributesTest, ValueThatReachesBackIntoItsListWhenItGoes) {
         EXPECT_EQ(seen.other, c.other);
         EXPECT_EQ(list.getInt("late"), 1) << "what it added stays";
         EXPECT_EQ(list.countAttributes(), c.count + 1);
+        for (int32 i = 0; i < list.countAttributes(); i++)
+            EXPECT_TRUE(list.getAttributeAt(i)->canCast(&Attribute::metaClass)) << "entry " << i << " is whole";
     }
 }
 

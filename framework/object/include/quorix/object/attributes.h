@@ -29,6 +29,8 @@
 #include "quorix/object/objectarray.h"
 #include "quorix/system/system.h"
 
+#include <cstddef>
+
 namespace Quorix {
 
 class Storage;
@@ -196,9 +198,10 @@ private:
 };
 
 // The entries of a list, in their order, built in place in blocks that the list owns: the
-// first block holds as many entries as fit a small block of the object heap, each further one
-// as many as all blocks before it (the room doubles from the second block on). Blocks never move, so an entry stays where it is while the
-// list grows; an entry taken out moves the entries behind it one place forward, each keeping
+// first block is part of the list itself (kInlineEntries places, so that a list of a few
+// entries takes no memory of its own), the second holds as many entries as fit a small block
+// of the object heap, each further one as many as all blocks before it (the room doubles).
+// Blocks never move, so an entry stays where it is while the list grows; an entry taken out moves the entries behind it one place forward, each keeping
 // its name and value (an Attribute* of a later entry then shows the next one). An entry is
 // no object of its own to keep: it lives exactly as long as its place in the list, a reference
 // taken on it does not keep it, and it must never be released.
@@ -210,6 +213,19 @@ class AttributeEntries {
         int32 reserved;
         Attribute* slot(int32 index) { return reinterpret_cast<Attribute*>(this + 1) + index; }
     };
+
+public:
+    // The places of the first block, kept in the list: with the list's own members they fill
+    // one small block of the object heap.
+    static constexpr int32 kInlineEntries = 5;
+
+private:
+    // The first block: the header, then its places right behind it.
+    struct InlineChunk {
+        Chunk head{nullptr, kInlineEntries, 0};
+        alignas(Attribute) unsigned char places[kInlineEntries * sizeof(Attribute)];  // not cleared
+    };
+    static_assert(offsetof(InlineChunk, places) == sizeof(Chunk), "the places follow the header");
 
 public:
     AttributeEntries() = default;
@@ -267,6 +283,9 @@ public:
 private:
     Chunk* first = nullptr;
     Chunk* tail = nullptr;  // the block of the next place (tailStart <= used <= its end)
+    // The first block while no entries of it are being destroyed (head.reserved is 1 then: an
+    // entry added meanwhile goes into a block of the heap).
+    InlineChunk inlineChunk;
     int32 tailStart = 0;    // the index of tail's first place
     int32 used = 0;
 
@@ -274,7 +293,7 @@ private:
     // The place for one more entry (not yet built); null when memory runs out.
     void* nextPlace();
     void locateTail();
-    static void destroyChunks(Chunk* chunk, int32 count);
+    void destroyChunks(Chunk* chunk, int32 count);
 };
 
 // The ordered list of named values ("Attributes", class id
