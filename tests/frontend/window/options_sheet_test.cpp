@@ -226,8 +226,8 @@ TEST_F(OptionsSheetTest, ThePartsAreWhereTheLayoutPutsThemInTheThemesColours) {
     } cases[] = {
         {"close", {888, 6, 1008, 50}, theme.button.argb, {}},
         {"apply", {760, 6, 880, 50}, theme.button.argb, {}},  // nothing to apply
-        {"tab 1", {16, 62, 176, 106}, theme.buttonActive.argb, {}},
-        {"tab 2", {184, 62, 344, 106}, theme.button.argb, {}},
+        {"tab 1", {16, 62, 216, 106}, theme.buttonActive.argb, {}},
+        {"tab 2", {224, 62, 424, 106}, theme.button.argb, {}},
         {"row 1", {16, 112, 1008, 168}, theme.row.argb, {}},
         {"toggle 1", {938, 118, 1002, 162}, theme.track.argb, {938, 124, 1002, 156}},  // off
         {"previous 2", {666, 178, 714, 222}, theme.button.argb, {}},

@@ -288,13 +288,19 @@ TEST_F(AlertTest, AMessageHasOneOkButtonAndALineForEachLineOfText) {
               (std::vector<std::pair<int32, int64>>{{IAsyncOperation::kCompleted, IAlert::kOk}}));
 }
 
-TEST_F(AlertTest, ALongLineWidensThePanelUpToTheHostLessItsMargin) {
+TEST_F(AlertTest, ALongLineWidensThePanelUpToTheHostLessItsMarginAndIsBrokenThere) {
     const std::string longLine(80, 'x');  // 560 pixels
     AutoPtr<IAsyncOperation> question = Alert::askAsync(String::fromASCII(longLine.c_str()));
     std::vector<GraphicsCall> calls = drawAlert();
-    ASSERT_EQ(calls.size(), 9u);
-    EXPECT_EQ(calls[1].rect, Rect(8, 105, 392, 195));
-    EXPECT_EQ(calls[8].rect, Rect(296, 151, 376, 179)) << "No stays at the right edge";
+    ASSERT_EQ(calls.size(), 10u);
+    EXPECT_EQ(calls[1].rect, Rect(8, 98, 392, 202));
+    // The panel's text room (352 pixels) takes 50 characters; the rest goes on the next line,
+    // inside the panel rather than past its edge.
+    EXPECT_EQ(calls[4].rect, Rect(24, 114, 376, 128));
+    EXPECT_EQ(calls[4].text, String::fromASCII(longLine.substr(0, 50).c_str()));
+    EXPECT_EQ(calls[5].rect, Rect(24, 128, 376, 142));
+    EXPECT_EQ(calls[5].text, String::fromASCII(longLine.substr(50).c_str()));
+    EXPECT_EQ(calls[9].rect, Rect(296, 158, 376, 186)) << "No stays at the right edge";
 }
 
 TEST_F(AlertTest, CancellingOrChangingTheHostTakesTheAlertAwayWithoutAnAnswer) {
