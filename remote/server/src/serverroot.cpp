@@ -50,6 +50,8 @@ ServerRootComponent::~ServerRootComponent() {
 }
 
 void ServerRootComponent::RootIdleTimer::onTimer() {
+    // What a tick sends to a client (meters, time, values) goes out in one write.
+    ComponentServer::SendBatch batch(root);
     root.onIdle(root.now());
 }
 
