@@ -32,6 +32,8 @@ public:
     std::vector<std::vector<unsigned char>> sent;  // every accepted record, payload behind it
     std::vector<uint32> cancelledTransfers;
     std::set<uint32> fullQueues;  // receivers whose send queue is full: their packets are refused
+    int32 openSendBatches = 0;
+    std::vector<std::size_t> batchEnds;  // sent.size() at the end of each outermost send batch
 
     // Puts the bus in place of nembranet's managers, and its clock (now) in place of the
     // system's tick count, while it lives.
@@ -170,6 +172,11 @@ public:
         return count;
     }
     int getPollDescriptor() override { return -1; }
+    void beginSendBatch() override { openSendBatches++; }
+    void endSendBatch() override {
+        if (openSendBatches > 0 && --openSendBatches == 0)
+            batchEnds.push_back(sent.size());
+    }
     tresult setNetworkScope(int32 scope) override {
         return scope == Nembra::kScopeThisMachine || scope == Nembra::kScopeLocalNetwork
                    ? Nembra::kResultOk

@@ -217,15 +217,45 @@ void NetworkManager::queueFrame(Connection& connection, const uint8* data, std::
         clearWaiting(connection);
         return;
     }
-    if (!connection.fd.isOpen()) {
-        if (!connection.outgoing) {  // fed without a socket: nobody reads the answers
-            connection.out.clear();
-            connection.outPos = 0;
-        }
+    writeOut(connection);
+}
+
+void NetworkManager::writeOut(Connection& connection) {
+    connection.held = false;
+    if (connection.fd.isOpen()) {
+        if (!connection.connecting)
+            flushConnection(connection);
         return;
     }
-    if (!connection.connecting)
-        flushConnection(connection);
+    if (connection.outgoing)  // its socket is not open yet
+        return;
+    // Fed without a socket: nobody reads the answers; tests may look at the writes.
+    if (recordingFedWrites && connection.outPos < connection.out.size())
+        connection.fedWrites.emplace_back(connection.out.begin() + std::ptrdiff_t(connection.outPos),
+                                          connection.out.end());
+    connection.out.clear();
+    connection.outPos = 0;
+}
+
+// Within a send batch a packet that would go under way at once is held instead, behind what
+// the batch held before on the connection; the batch's end writes it (endSendBatch), or
+// sooner once the connection holds kMaxHeldBytes.
+void NetworkManager::beginSendBatch() {
+    std::lock_guard guard(lock);
+    sendBatches++;
+}
+
+void NetworkManager::endSendBatch() {
+    std::lock_guard guard(lock);
+    if (sendBatches == 0 || --sendBatches > 0)
+        return;
+    std::vector<uint32> held;
+    held.swap(heldConnections);
+    for (uint32 number : held) {
+        auto it = connections.find(number);
+        if (it != connections.end() && it->second.held && !it->second.closed)
+            writeOut(it->second);
+    }
 }
 
 // A packet goes under way at once while the socket keeps up. Once it is behind, packets wait
@@ -236,9 +266,22 @@ void NetworkManager::queueFrame(Connection& connection, const uint8* data, std::
 // read is given up.
 tresult NetworkManager::queuePacket(Connection& connection, std::vector<uint8>&& frame, std::string key) {
     const bool behind = connection.fd.isOpen() && !connection.connecting &&
-                        (connection.outPos < connection.out.size() || !connection.waiting.empty());
+                        ((connection.outPos < connection.out.size() && !connection.held) ||
+                         !connection.waiting.empty());
     if (!behind) {
-        queueFrame(connection, frame.data(), frame.size());
+        const bool holds = sendBatches > 0 && !connection.closed && !connection.connecting &&
+                           (connection.fd.isOpen() || !connection.outgoing);
+        if (!holds) {
+            queueFrame(connection, frame.data(), frame.size());
+            return kResultOk;
+        }
+        connection.out.insert(connection.out.end(), frame.begin(), frame.end());
+        if (!connection.held) {
+            connection.held = true;
+            heldConnections.push_back(connection.number);
+        }
+        if (connection.out.size() - connection.outPos >= kMaxHeldBytes)
+            writeOut(connection);
         return kResultOk;
     }
     if (!key.empty()) {
@@ -298,6 +341,7 @@ bool NetworkManager::refill(Connection& connection) {
 }
 
 void NetworkManager::flushConnection(Connection& connection) {
+    connection.held = false;
     for (;;) {
         while (connection.outPos < connection.out.size()) {
             ssize_t n = send(connection.fd.get(), connection.out.data() + connection.outPos,
@@ -860,6 +904,7 @@ void NetworkManager::closeConnection(Connection* connection, int32 errorCode, co
                    " " + why);
     connection->out.clear();
     connection->outPos = 0;
+    connection->held = false;
     std::vector<uint8>().swap(connection->out);
     clearWaiting(*connection);
     connection->attached.clear();
@@ -955,6 +1000,19 @@ void NetworkManager::closeIncoming(uint32 number) {
         return;
     closeConnection(&it->second, 0, nullptr);
     eraseClosed();
+}
+
+void NetworkManager::recordFedWrites(bool record) {
+    std::lock_guard guard(lock);
+    recordingFedWrites = record;
+}
+
+std::vector<std::vector<uint8>> NetworkManager::takeFedWrites(uint32 number) {
+    std::lock_guard guard(lock);
+    auto it = connections.find(number);
+    if (it == connections.end())
+        return {};
+    return std::exchange(it->second.fedWrites, {});
 }
 
 }  // namespace Nembra

@@ -278,6 +278,9 @@ void NetworkManager::reset() {
     lastQueryAnswer = lastAnnounce = kNever;
     reopenDiscovery = false;
     closedSome = false;
+    sendBatches = 0;
+    heldConnections.clear();
+    recordingFedWrites = false;
     clock.useSystemClock();
     timerDue = INT64_MAX;
 }

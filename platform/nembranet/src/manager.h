@@ -124,6 +124,8 @@ public:
     int32 handlePacket(PacketSource* source, const PacketHeader* packet) override;
     int32 poll() override;
     int getPollDescriptor() override { return pollSet.get(); }
+    void beginSendBatch() override;
+    void endSendBatch() override;
 
     uint16 getListenPort();
     // The id of this run of the manager that its announcements and hellos carry.
@@ -169,6 +171,10 @@ public:
     // connected; 0 when there is no room for it.
     uint32 openIncomingFrom(uint32 address);
     void closeIncoming(uint32 connection);
+    // Keeps what connections fed without a socket write, one entry per write (off: dropped).
+    void recordFedWrites(bool record);
+    // The writes of a connection fed without a socket since the last call, oldest first.
+    std::vector<std::vector<uint8>> takeFedWrites(uint32 connection);
     // Hands a datagram to discovery as if it had come from 127.0.0.1, or from that address
     // and port (host order).
     void feedDatagram(const uint8* data, std::size_t length);
@@ -232,6 +238,9 @@ private:
     bool idler(const Connection& a, const Connection* than, int64 now) const;
     void noteSubscriber(Connection& connection);
     void queueFrame(Connection& connection, const uint8* data, std::size_t length);
+    // Writes what the connection holds: to its socket, or for one fed without a socket, as
+    // one recorded write.
+    void writeOut(Connection& connection);
     // Sends a packet frame, or lets it wait (replacing one it supersedes) while the socket is
     // behind; kResultSendQueueFull when the connection may hold no more.
     tresult queuePacket(Connection& connection, std::vector<uint8>&& frame, std::string key);
@@ -324,6 +333,9 @@ private:
     int64 threadWakeAt = INT64_MAX;  // the I/O thread's wake-up at the latest (system ms)
     bool reopenDiscovery = false;
     bool closedSome = false;
+    int sendBatches = 0;                   // open beginSendBatch calls
+    std::vector<uint32> heldConnections;   // connections that hold a batch's packets
+    bool recordingFedWrites = false;
     std::atomic<bool> requested{false};  // work for the I/O thread besides its sockets
 
     // Made by the constructor.

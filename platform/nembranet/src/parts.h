@@ -65,6 +65,7 @@ constexpr std::size_t kPollSliceEvents = 4096;
 constexpr std::size_t kGiveBackAfterBytes = 256u << 10;
 constexpr std::size_t kMaxUnsentBytes = 4u << 20;    // per connection, under way and waiting
 constexpr std::size_t kRefillBytes = 256u << 10;     // waiting frames moved under way at a time
+constexpr std::size_t kMaxHeldBytes = 256u << 10;     // a connection's batch is written beyond
 constexpr int kAcceptBatch = 64;                     // connections accepted per look at the listening socket
 constexpr std::size_t kReadChunk = 64u << 10;
 constexpr std::size_t kReadBudget = 1u << 20;  // per connection and wake-up
@@ -143,6 +144,10 @@ struct NetworkManager::Connection {
     int64 behindSince = 0;
     std::vector<uint8> out;  // frames under way
     std::size_t outPos = 0;
+    // What lies in out beyond outPos is a send batch's, not yet written (nothing was under
+    // way before it): the connection is not behind for it.
+    bool held = false;
+    std::vector<std::vector<uint8>> fedWrites;  // fed without a socket, when recorded
     // Packet frames waiting while the socket takes nothing more, with the key under which a
     // later packet replaces them (empty: none). waitingKeys holds the sequence number of the
     // frame of each key; waitingFront is that of waiting.front().

@@ -110,6 +110,47 @@ bool ServerComponent::paramChanged(IParameter* parameter) {
     return true;
 }
 
+void ServerComponent::setHidden(bool state) {
+    if (hidden == state)
+        return;
+    hidden = state;
+    treeChanged();
+}
+
+void ServerComponent::treeChanged() {
+    if (ServerRootComponent* root = getServerRoot())
+        root->noteTreeChanged();
+}
+
+bool ServerComponent::addChild(AutoPtr<ObjectNode>&& child) {
+    const bool added = UniversalComponent::addChild(std::move(child));
+    treeChanged();
+    return added;
+}
+
+bool ServerComponent::insertChildAt(int32 index, AutoPtr<ObjectNode>&& child) {
+    const bool added = UniversalComponent::insertChildAt(index, std::move(child));
+    treeChanged();
+    return added;
+}
+
+bool ServerComponent::addChildSorted(AutoPtr<ObjectNode>&& child) {
+    const bool added = UniversalComponent::addChildSorted(std::move(child));
+    treeChanged();
+    return added;
+}
+
+bool ServerComponent::removeChild(ObjectNode* child) {
+    const bool removed = UniversalComponent::removeChild(child);
+    treeChanged();
+    return removed;
+}
+
+void ServerComponent::removeAllChildren() {
+    UniversalComponent::removeAllChildren();
+    treeChanged();
+}
+
 bool ServerComponent::writeDescription(Attributes& out, ServerComponent* component) {
     auto values = adopt(new Attributes);
     if (!values)

@@ -2,6 +2,7 @@
 // clients, descriptions and menus.
 #include "quorix/server/serverroot.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "quorix/object/message.h"
@@ -50,6 +51,8 @@ ServerRootComponent::~ServerRootComponent() {
 }
 
 void ServerRootComponent::RootIdleTimer::onTimer() {
+    // What a tick sends to a client (meters, time, values) goes out in one write.
+    ComponentServer::SendBatch batch(root);
     root.onIdle(root.now());
 }
 
@@ -68,6 +71,11 @@ uint32 ServerRootComponent::RootIdleTimer::release() {
 void ServerRootComponent::onIdle(int64 now) {
     checkClientTimeouts();
     serveWaitingSubscriptions();
+    // A description that may no longer be sent again gives its memory back.
+    const int64 t = this->now();
+    std::erase_if(descriptions, [&](const CodedDescription& d) {
+        return d.changes != treeChanges || t - d.madeAt >= kDescriptionReuse || t < d.madeAt;
+    });
     ServerComponent::onIdle(now);
 }
 
@@ -82,12 +90,34 @@ void ServerRootComponent::makeSynchronize(MessageAttributes& message) {
 }
 
 void ServerRootComponent::synchronizeClient(ClientRecord& client) {
+    if (EncodedMessage* encoded = codedDescription(chooseMessageCode(client.encoding, messageCode))) {
+        encoded->packet.header.sender = serverId;
+        encoded->packet.header.receiver = client.clientId;
+        send(encoded->getHeader(), 0);
+    }
+    afterPacket();
+}
+
+EncodedMessage* ServerRootComponent::codedDescription(uint32 code) {
+    const int64 t = now();
+    auto it = std::find_if(descriptions.begin(), descriptions.end(),
+                           [&](const CodedDescription& d) { return d.code == code; });
+    if (it != descriptions.end() && it->changes == treeChanges && t - it->madeAt < kDescriptionReuse &&
+        t >= it->madeAt)
+        return it->encoded.get();
+    if (it != descriptions.end())
+        descriptions.erase(it);
     MessageAttributes message(MessageName::kSynchronize);
     makeSynchronize(message);
-    broadcastMessage(message, &client);
+    auto encoded = std::make_unique<EncodedMessage>();
+    if (!encodeMessagePacket(*encoded, message, code).isEncoded())
+        return nullptr;
+    descriptions.push_back({code, treeChanges, t, std::move(encoded)});
+    return descriptions.back().encoded.get();
 }
 
 void ServerRootComponent::synchronizeAll() {
+    noteTreeChanged();
     if (clients.empty())
         return;
     MessageAttributes message(MessageName::kSynchronize);
@@ -101,7 +131,10 @@ bool ServerRootComponent::isMethodAllowed(IUnknown* target, const CString& metho
 }
 
 void ServerRootComponent::sendParameter(IParameter* parameter, const IMessage& message) {
-    if (!parameter->isFlag(ParamFlags::kPublic) || clients.empty())
+    if (!parameter->isFlag(ParamFlags::kPublic))
+        return;
+    noteTreeChanged();
+    if (clients.empty())
         return;
     String pathText;
     if (auto* owner = nativeCast<ServerComponent>(parameter->getController()))

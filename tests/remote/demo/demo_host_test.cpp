@@ -615,6 +615,34 @@ TEST_F(DemoHostTest, PlayingSendsGrowingSecondsAndMovingMetersAndStoppingLetsThe
     EXPECT_EQ(timePackets(peer).size(), 40u) << "no position after the stop";
 }
 
+// Meters and time change nothing that a description holds: while the song plays, clients that
+// subscribe one shortly after the other get the description coded once, and a change of the
+// tree codes it anew.
+TEST_F(DemoHostTest, WhilePlayingClientsThatSubscribeSoonAfterEachOtherShareOneDescription) {
+    set("transport", "start", 1);
+    tick();
+    auto description = [](const ProtocolPeer& peer) {
+        for (const ProtocolPeer::Received& r : peer.received)
+            if (isMessageCode(r.header().code) && r.messageName() == "Synchronize")
+                return r.payload;
+        return std::vector<unsigned char>();
+    };
+    ProtocolPeer first, second, third;
+    subscribe(first);
+    const uint64 changes = demo->getTreeChanges();
+    for (int i = 0; i < 5; i++)
+        tick();
+    EXPECT_EQ(demo->getTreeChanges(), changes) << "the ticks changed the tree";
+    subscribe(second);
+    ASSERT_FALSE(description(first).empty());
+    EXPECT_EQ(description(second), description(first));
+
+    set("transport", "tempo", 96);
+    subscribe(third);
+    ASSERT_FALSE(description(third).empty());
+    EXPECT_NE(description(third), description(first));
+}
+
 // Whatever channels the host shows its clients, each has a meter: the packet's entry of every
 // mixer group covers exactly the group's shown channels, each with its own value.
 TEST_F(DemoHostTest, TheMeterPacketCoversEveryShownChannelIncludingTheMainBus) {

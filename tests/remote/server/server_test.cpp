@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,12 @@ public:
     int pings = 0;
     std::vector<int64> ticks;
 
+    std::function<void()> onTick;
+
     void onIdle(int64 now) override {
         ticks.push_back(now);
+        if (onTick)
+            onTick();
         ServerComponent::onIdle(now);
     }
     void paramEdit(IParameter*, bool begin) override { (begin ? begins : ends)++; }
@@ -382,6 +387,121 @@ TEST_F(ServerTest, ABroadcastCodesOncePerGroup) {
     root->synchronizeClient(*root->findClient(ubjson.id));
     net.deliverAll();
     EXPECT_EQ(ubjson.received.back().header().code, PacketCode::kBU);
+}
+
+// What the description a subscriber got last shows: whether it lists the root's "secret"
+// and the position of mixer/ch1/volume (0 .. 1).
+struct Described {
+    bool secret = false;
+    double volume = -1;
+};
+
+Described described(const ProtocolPeer& peer) {
+    Described shown;
+    for (const ProtocolPeer::Received& r : peer.received) {
+        if (!isMessageCode(r.header().code) || r.messageName() != "Synchronize")
+            continue;
+        auto message = adopt(r.message());
+        Attributes* values = message->getAttributes("values");
+        shown.secret = values && values->lookup("secret");
+        Attributes* children = message->getAttributes("children");
+        Attributes* mixer = children ? children->getAttributes("mixer") : nullptr;
+        Attributes* channels = mixer ? mixer->getAttributes("children") : nullptr;
+        Attributes* channel = channels ? channels->getAttributes("ch1") : nullptr;
+        Attributes* channelValues = channel ? channel->getAttributes("values") : nullptr;
+        shown.volume = channelValues ? channelValues->getFloat("volume") : -1;
+    }
+    return shown;
+}
+
+// A new client's description is made and coded once while the tree does not change, and made
+// anew once it changes. A flag made public tells nobody: a client that subscribes after it
+// gets the description made before unless something that counts changed as well.
+TEST_F(ServerTest, ADescriptionIsMadeAgainOnlyOnceTheTreeChanged) {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int64 encoding;  // of the second client
+        bool anew;
+    } cases[] = {
+        {"nothing that counts changed", [] {}, 0, false},
+        {"a private parameter changed", [this] { tree.secret->setValue(Variant(0.5), true); }, 0, false},
+        {"a public value changed", [this] { tree.volume->setValue(Variant(int32(42)), true); }, 0, true},
+        {"a parameter was disabled", [this] { tree.muted->enable(false); }, 0, true},
+        {"a curve was set", [this] { tree.gain->setCurve(adopt(ParamCurve::createCurve("log")).get()); }, 0, true},
+        {"a range changed",
+         [this] {
+             if (auto* gain = dynamic_cast<Parameter*>(tree.gain))
+                 gain->rangeChanged();
+         },
+         0, true},
+        {"a child was added", [this] { root->addChild(adopt(new ServerComponent(String::fromASCII("added")))); }, 0,
+         true},
+        {"a child was removed", [this] { tree.mixer->removeChild(tree.ch2); }, 0, true},
+        {"a component was hidden", [this] { static_cast<ServerComponent*>(tree.ch2)->setHidden(true); }, 0, true},
+        {"the host said the tree changed", [this] { root->noteTreeChanged(); }, 0, true},
+        {"every client was synchronised", [this] { root->synchronizeAll(); }, 0, true},
+        {"the reuse time passed", [this] { net.advance(ServerRootComponent::kDescriptionReuse); }, 0, true},
+        {"just within the reuse time", [this] { net.advance(ServerRootComponent::kDescriptionReuse - 1); }, 0,
+         false},
+        {"another encoding", [] {}, PacketCode::kBU, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        root = adopt(new TestRoot);
+        tree = Quorix::Test::buildRemoteTree<CountingComponent>(*root);
+        ch1 = static_cast<CountingComponent*>(tree.ch1);
+        SetUp();
+        tree.volume->setValue(Variant(int32(10)), false);
+
+        ProtocolPeer first, second;
+        subscribe(first);
+        ASSERT_FALSE(described(first).secret);
+        ASSERT_NEAR(described(first).volume, 0.1, 1e-6);
+        c.change();
+        tree.secret->setFlag(ParamFlags::kPublic, true);  // counts for nothing
+        subscribe(second, c.encoding);
+        ASSERT_EQ(root->countClients(), 2);
+        const Described shown = described(second);
+        EXPECT_EQ(shown.secret, c.anew);
+        EXPECT_NEAR(shown.volume, double(intValue(tree.volume)) / 100, 1e-6);
+        if (!c.anew) {
+            EXPECT_EQ(second.received.front().payload, first.received.front().payload);
+        }
+        // Once the tree changes, the next client is described anew.
+        root->noteTreeChanged();
+        ProtocolPeer third;
+        subscribe(third, c.encoding);
+        EXPECT_TRUE(described(third).secret);
+    }
+}
+
+// What one tick of the idle timer sends goes out in one send batch; a client's own
+// description and reply outside a tick are sent at once.
+TEST_F(ServerTest, ATicksPacketsGoOutInOneBatch) {
+    ProtocolPeer a, b;
+    subscribe(a);
+    subscribe(b);
+    EXPECT_TRUE(net.batchEnds.empty());
+    ch1->onTick = [&] {
+        for (float value : {0.25f, 0.75f})
+            tree.volume->setNormalized(value, false);
+    };
+    GetSignalHandler()->setTime(0);
+    root->getIdleTimer().start(50);
+    const std::size_t before = net.sent.size();
+    GetSignalHandler()->setTime(100);
+    net.now = 100;
+    GetGUI()->runIdleTasks();
+    root->getIdleTimer().stop();
+    ASSERT_EQ(net.sent.size(), before + 4);  // two values to each client
+    EXPECT_EQ(net.batchEnds, (std::vector<std::size_t>{before + 4}));
+    EXPECT_EQ(net.openSendBatches, 0);
+    net.deliverAll();
+    for (ProtocolPeer* peer : {&a, &b})
+        EXPECT_EQ(peer->ofCode(PacketCode::kVP).size(), 2u);
+    GetSignalHandler()->useSystemClock();
 }
 
 //------------------------------------------------------------------------------------------

@@ -312,6 +312,13 @@ struct INetworkManager {
     // discovered servers are dropped, published servers stay.
     virtual tresult setNetworkScope(int32 scope) = 0;
 
+    // Packets sent between the two calls are held per connection; at the end each connection
+    // writes what it holds at once, in the order sent, as one write (a packet that supersedes
+    // another still replaces it only where the connection is behind, as outside a batch).
+    // Batches nest: the outermost end writes. For a tick's packets to many clients.
+    virtual void beginSendBatch() = 0;
+    virtual void endSendBatch() = 0;
+
 protected:
     ~INetworkManager() = default;
 };

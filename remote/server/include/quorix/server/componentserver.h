@@ -67,6 +67,26 @@ struct SendReport {
 
 class ComponentServer : public Nembra::IPacketHandler {
 public:
+    // While it lives, what the server sends is held per connection; at its end each
+    // connection writes what it holds in one write (the network's send batch). For a tick's
+    // packets to many clients.
+    class SendBatch {
+    public:
+        explicit SendBatch(ComponentServer& server) : network(server.services.network) {
+            if (network)
+                network->beginSendBatch();
+        }
+        ~SendBatch() {
+            if (network)
+                network->endSendBatch();
+        }
+        SendBatch(const SendBatch&) = delete;
+        SendBatch& operator=(const SendBatch&) = delete;
+
+    private:
+        Nembra::INetworkManager* network;
+    };
+
     static constexpr int32 kDefaultClientTimeout = 6000;  // ms of silence
     static constexpr int64 kSweepInterval = 1500;         // ms between time-out sweeps
     static constexpr int64 kSweepGap = 3000;              // a longer pause extends every client

@@ -36,7 +36,7 @@ public:
     ServerComponent(const ServerComponent& other);
 
     bool isHidden() const { return hidden; }
-    void setHidden(bool state) { hidden = state; }
+    void setHidden(bool state);
 
     // The root of the tree: the parent's when the parent is a ServerComponent; the root
     // answers itself.
@@ -62,8 +62,17 @@ public:
     bool paramChanged(IParameter* parameter) override;
     void paramEdit(IParameter*, bool) override {}
 
+    // ObjectNode: children added or removed change the tree (ServerRootComponent::noteTreeChanged).
+    bool addChild(AutoPtr<ObjectNode>&& child) override;
+    bool insertChildAt(int32 index, AutoPtr<ObjectNode>&& child) override;
+    bool addChildSorted(AutoPtr<ObjectNode>&& child) override;
+    bool removeChild(ObjectNode* child) override;
+    void removeAllChildren() override;
+
 protected:
     bool hidden = false;
+    // Tells the root, if any, that the tree changed.
+    void treeChanged();
     std::vector<MutableCString> remoteMethods;
 };
 

@@ -13,6 +13,7 @@
 //     root->getIdleTimer().start(50);  // onIdle from the GUI's idle loop every 50 ms
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "quorix/autoptr.h"
@@ -40,6 +41,16 @@ public:
     void sendParameter(IParameter* parameter, const IMessage& message);
     // The description of the whole tree as "Synchronize".
     void makeSynchronize(MessageAttributes& message);
+
+    // The tree's change count. It counts the changes of public parameters (values, ranges,
+    // states), children added or removed, components hidden or shown and synchronizeAll; a
+    // host that changes what a description holds otherwise (a parameter added, a flag set)
+    // calls noteTreeChanged.
+    uint64 getTreeChanges() const { return treeChanges; }
+    void noteTreeChanged() { treeChanges++; }
+    // A new client's description, coded, is made once and sent again to the clients that
+    // subscribe while the tree has not changed, for at most this long (ms).
+    static constexpr int64 kDescriptionReuse = 1000;
 
     // The number of edits that clients hold open.
     int32 countOpenEdits() const { return int32(openEdits.size()); }
@@ -94,6 +105,19 @@ protected:
         AutoPtr<IParameter> parameter;
     };
     std::vector<OpenEdit> openEdits;
+
+    // The tree's description coded with one message code, at a change count.
+    struct CodedDescription {
+        uint32 code = 0;
+        uint64 changes = 0;
+        int64 madeAt = 0;
+        std::unique_ptr<EncodedMessage> encoded;
+    };
+    uint64 treeChanges = 0;
+    std::vector<CodedDescription> descriptions;  // one per code
+    // The description coded with code, made anew unless the one made last may be sent
+    // again; null when it cannot be coded.
+    EncodedMessage* codedDescription(uint32 code);
 
     void applyParamPacket(const ParamPacket& packet, IParameter* parameter);
     void beginRemoteEdit(IParameter* parameter, uint32 clientId);
