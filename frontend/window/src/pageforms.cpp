@@ -75,32 +75,15 @@ void setHostLyricsBar(bool shown) {
     hostLyricsBar = shown;
 }
 
-void resetHostPageParts() {
-    uprightInspector = uprightModes = true;
-    shownModes = ~0u;
-    shownCommands = true;
-    hostShowButton = hostLyricsBar = false;
-}
-
-const SkinLayout* layHostPage(const Rect& page) {
+Rect hostPageFrame(const Rect& page, std::string_view name) {
     auto mode = [](int32 index) { return uprightModes && (shownModes & (1u << index)) != 0; };
     if (page.getHeight() > page.getWidth())
-        return layPageForm("Window/HostPage.Portrait", page,
-                           {{"inspector bar", uprightInspector}, {"commands", shownCommands},
-                            {"mode fader", mode(0)}, {"mode inserts", mode(1)}, {"mode post", mode(2)},
-                            {"mode sends", mode(3)}, {"mode cuemix", mode(4)}, {"show", hostShowButton},
-                            {"lyrics bar", hostLyricsBar}});
-    return layPageForm("Window/HostPage", page, {{"show", hostShowButton}, {"lyrics bar", hostLyricsBar}});
-}
-
-Rect hostPageFrame(const Rect& page, std::string_view name) {
-    const SkinLayout* layout = layHostPage(page);
-    if (!layout)
-        return {};
-    Rect frame = layout->frameOf(name);
-    if (!frame.isEmpty())
-        frame.offset(page.left, page.top);
-    return frame;
+        return pageFormFrame("Window/HostPage.Portrait", page, name,
+                             {{"inspector bar", uprightInspector}, {"commands", shownCommands},
+                              {"mode fader", mode(0)}, {"mode inserts", mode(1)}, {"mode post", mode(2)},
+                              {"mode sends", mode(3)}, {"mode cuemix", mode(4)}, {"show", hostShowButton},
+                              {"lyrics bar", hostLyricsBar}});
+    return pageFormFrame("Window/HostPage", page, name, {{"show", hostShowButton}, {"lyrics bar", hostLyricsBar}});
 }
 
 const char* hostPageForm(const Rect& page) {

@@ -38,11 +38,6 @@ void setHostShowButton(bool shown);
 // Whether the host page has the bar of the song's lyric lines under its transport (a song with
 // lyrics); without it the bar takes no room.
 void setHostLyricsBar(bool shown);
-// Back to the parts of a host page nothing was told about: the parts a page set go with it.
-void resetHostPageParts();
-// The host page's form for the page's shape laid out at the page's size, with the parts the
-// host and the window have (the setters above); null without the skin.
-const SkinLayout* layHostPage(const Rect& page);
 // The frame of the named node of the host page's form for the page's shape.
 Rect hostPageFrame(const Rect& page, std::string_view name);
 

@@ -218,7 +218,7 @@ Rect PageLayout::markersSheet(const Rect& page) {
 }
 
 int32 PageLayout::countStrips(const Rect& page) {
-    const SkinLayout* layout = layHostPage(page);
+    const SkinLayout* layout = layPageForm(hostPageForm(page), page);
     const LayoutNode* strips = layout ? layout->find("strips") : nullptr;
     int32 shown = 0;
     if (strips)
@@ -501,7 +501,6 @@ void PageContent::makeHostList(bool narrow) {
 }
 
 PageContent::~PageContent() {
-    resetHostPageParts();
     endEdit();
     clearControls();
 }
