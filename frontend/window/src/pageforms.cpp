@@ -42,7 +42,6 @@ bool uprightInspector = true, uprightModes = true;
 uint32 shownModes = ~0u;
 bool shownCommands = true;
 bool hostShowButton = false;
-bool hostLyricsBar = false;
 
 }  // namespace
 
@@ -71,19 +70,14 @@ void setHostShowButton(bool shown) {
     hostShowButton = shown;
 }
 
-void setHostLyricsBar(bool shown) {
-    hostLyricsBar = shown;
-}
-
 Rect hostPageFrame(const Rect& page, std::string_view name) {
     auto mode = [](int32 index) { return uprightModes && (shownModes & (1u << index)) != 0; };
     if (page.getHeight() > page.getWidth())
         return pageFormFrame("Window/HostPage.Portrait", page, name,
                              {{"inspector bar", uprightInspector}, {"commands", shownCommands},
                               {"mode fader", mode(0)}, {"mode inserts", mode(1)}, {"mode post", mode(2)},
-                              {"mode sends", mode(3)}, {"mode cuemix", mode(4)}, {"show", hostShowButton},
-                              {"lyrics bar", hostLyricsBar}});
-    return pageFormFrame("Window/HostPage", page, name, {{"show", hostShowButton}, {"lyrics bar", hostLyricsBar}});
+                              {"mode sends", mode(3)}, {"mode cuemix", mode(4)}, {"show", hostShowButton}});
+    return pageFormFrame("Window/HostPage", page, name, {{"show", hostShowButton}});
 }
 
 const char* hostPageForm(const Rect& page) {

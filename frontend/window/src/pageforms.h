@@ -35,9 +35,6 @@ void setUprightHostRows(bool inspector, bool viewModes);
 void setHostPageParts(uint32 viewModes, bool commands);
 // Whether the host page's bar has its "Show" button (a host whose document is a show).
 void setHostShowButton(bool shown);
-// Whether the host page has the bar of the song's lyric lines under its transport (a song with
-// lyrics); without it the bar takes no room.
-void setHostLyricsBar(bool shown);
 // The frame of the named node of the host page's form for the page's shape.
 Rect hostPageFrame(const Rect& page, std::string_view name);
 

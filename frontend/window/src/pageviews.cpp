@@ -638,8 +638,7 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
                             model.slotInspector.shown == hostModel.slotInspector.shown &&
                             model.slotInspector.canRemove == hostModel.slotInspector.canRemove &&
                             model.slotInspector.canToggle == hostModel.slotInspector.canToggle &&
-                            model.connectionLost == hostModel.connectionLost &&
-                            model.lyricLine.empty() == hostModel.lyricLine.empty();
+                            model.connectionLost == hostModel.connectionLost;
     const bool changed = !hostShown || !(model == hostModel);
     if (!hostShown || !samePanel)
         channelPage = 0;
@@ -963,7 +962,6 @@ void PageContent::buildHostPage() {
     setHostPageParts(modes, bool(actions.showCommands));
     const bool hasShow = actions.openShow && Tessaly::findShow(getPanel()) != nullptr;
     setHostShowButton(hasShow);
-    setHostLyricsBar(!hostModel.lyricLine.empty());
     const char* form = hostPageForm(pageRect);
     PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, hostModel.title); };
@@ -1028,20 +1026,6 @@ void PageContent::buildHostPage() {
         return before.primaryPosition != hostModel.primaryPosition ||
                before.secondaryPosition != hostModel.secondaryPosition;
     };
-    // The song's lyrics while it has them: the line being sung, the next one below it.
-    if (const Rect lyricLines = hostPageFrame(pageRect, "lyric lines"); !lyricLines.isEmpty()) {
-        PageControl& lyrics = addControl("lyric lines", lyricLines);
-        lyrics.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-            const int32 half = bounds.getHeight() / 2;
-            drawFitted(port, {0, 0, bounds.right, half + 2}, hostModel.lyricLine, fontOf(18, Font::kBold), theme.text,
-                       kAlignLeft | kAlignVCenter);
-            drawFitted(port, {0, half, bounds.right, bounds.bottom}, hostModel.nextLyricLine, fontOf(14),
-                       theme.dimText, kAlignLeft | kAlignVCenter);
-        };
-        lyrics.changed = [this](const HostPageModel& before) {
-            return before.lyricLine != hostModel.lyricLine || before.nextLyricLine != hostModel.nextLyricLine;
-        };
-    }
     PageControl& tempo = addControl("tempo", PageLayout::tempoText(pageRect));
     tempo.painter = [this](IGraphicsPort& port, const Rect& bounds) {
         const int32 half = bounds.getHeight() / 2;

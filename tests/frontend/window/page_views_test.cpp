@@ -436,37 +436,6 @@ TEST_F(HostPageTest, ShowsTheVisibleChannelsAsStrips) {
 
 // A channel without a meter model of its own shows two bars while its "stereo" is on, the second
 // at "level2", and one bar of the whole width again when it goes off.
-// The song's lyric lines sit in a bar of their own under the transport while the song has
-// lyrics, the strips below moving down by the bar; without lyrics the bar takes no room.
-TEST_F(HostPageTest, TheSongsLyricLinesShowUnderTheTransportWhileTheSongHasThem) {
-    build(2);
-    for (const auto& size : {std::pair{1024, 640}, std::pair{480, 800}}) {
-        SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
-        content.setSize(size.first, size.second);
-        HostPageModel model = readHostPage(*tree, nullptr);
-        content.showHostPage(model, tree.get());
-        EXPECT_EQ(content.findControl("lyric lines"), Rect());
-        const Rect stripBefore = content.findControl("strip channel/ch1");
-
-        model.lyricLine = "Morning light";
-        model.nextLyricLine = "on the water";
-        content.showHostPage(model, tree.get());
-        const Rect lines = content.findControl("lyric lines");
-        ASSERT_FALSE(lines.isEmpty());
-        EXPECT_GE(lines.top, content.findControl("play").bottom);
-        EXPECT_GE(lines.getHeight(), 44);
-        const Rect stripAfter = content.findControl("strip channel/ch1");
-        EXPECT_LE(lines.bottom, stripAfter.top);
-        EXPECT_EQ(stripAfter.top, stripBefore.top + 52) << "the strips make room for the bar";
-
-        model.lyricLine.clear();
-        model.nextLyricLine.clear();
-        content.showHostPage(model, tree.get());
-        EXPECT_EQ(content.findControl("lyric lines"), Rect());
-        EXPECT_EQ(content.findControl("strip channel/ch1").top, stripBefore.top);
-    }
-}
-
 TEST_F(HostPageTest, TheStereoOfAChannelWithoutAMeterModelChoosesItsBars) {
     build(1);
     auto* channel = nativeCast<Component>(tree->findNodeByPath(String::fromASCII("mixer/channel/ch1")));
