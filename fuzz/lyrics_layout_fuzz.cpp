@@ -39,6 +39,12 @@ public:
     const MediaTime& getLoopEnd() override { return position; }
     bool hasRegions() override { return true; }
     Iterator* newRegionIterator() override { return regions.newIterator(); }
+    void addRegionObserver(IEventRegionObserver* observer) override { observers.add(observer); }
+    void removeRegionObserver(IEventRegionObserver* observer) override { observers.remove(observer); }
+    void notifyObservers(IUnknown* subject, int32 what, const Variant& argument) override {
+        observers.notify(subject, what, argument);
+    }
+    EventRegionObservers observers;
     QUORIX_RETAIN_RELEASE_FORWARD(LyricsSource)
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, IEventRegionSource)
