@@ -437,7 +437,13 @@ TEST_F(ServerTest, ADescriptionIsMadeAgainOnlyOnceTheTreeChanged) {
          0, true},
         {"a child was added", [this] { root->addChild(adopt(new ServerComponent(String::fromASCII("added")))); }, 0,
          true},
-        {"a child was removed", [this] { tree.mixer->removeChild(tree.ch2); }, 0, true},
+        {"a child was removed",
+         [this] {
+             tree.mixer->removeChild(tree.ch2);
+             auto removed = adopt(tree.ch2);  // the list's reference, handed back
+             removed->terminate();
+         },
+         0, true},
         {"a component was hidden", [this] { static_cast<ServerComponent*>(tree.ch2)->setHidden(true); }, 0, true},
         {"the host said the tree changed", [this] { root->noteTreeChanged(); }, 0, true},
         {"every client was synchronised", [this] { root->synchronizeAll(); }, 0, true},
