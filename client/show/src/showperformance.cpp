@@ -542,9 +542,26 @@ tresult ShowUIComponent::initialize(IUnknown* context) {
     return Component::initialize(context);
 }
 
+namespace {
+
+// Lets go of the originals of the component's aliases and of its children's: the host's show
+// they stand for may go before this tree does.
+void dropAliasOriginals(Component& component) {
+    ParamContainer& parameters = component.getParameters();
+    for (int32 i = 0; i < parameters.countParameters(); i++)
+        if (auto alias = queryInterfacePtr<IAliasParam>(parameters.getParameterAt(i)))
+            alias->setOriginal(nullptr);
+    for (int32 i = 0; i < component.countChildren(); i++)
+        if (auto* child = dynamic_cast<Component*>(component.getChildAt(i)))
+            dropAliasOriginals(*child);
+}
+
+}  // namespace
+
 tresult ShowUIComponent::terminate() {
     // What changed during the last song of the session is kept too.
     saveState();
+    dropAliasOriginals(*this);
     if (observingRoot) {
         clientRoot->removeObserver(asObserver());
         observingRoot = false;
