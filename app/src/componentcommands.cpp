@@ -3,6 +3,7 @@
 // still finds its handler itself when a command reaches it.
 #include "tessaly/app/commandregistry.h"
 #include "quorix/channels/channelinspector.h"
+#include "tessaly/views/lyrics/lyricsdisplay.h"
 #include "tessaly/views/timeline/timesnapper.h"
 
 namespace Tessaly {
@@ -22,6 +23,14 @@ const CommandTableRegistration<ChannelInspector> channelInspectorCommands(kChann
 [[maybe_unused]] const bool timeSnapperCommands = [] {
     for (const TimeSnapper::CommandRecord* record = TimeSnapper::commands; record->category; ++record)
         CommandRegistry::add(record->category, record->name, record->flags, record->argument);
+    return true;
+}();
+
+// The lyrics display's Edit commands (Copy, Paste, Cut, Select All); constant data as well.
+[[maybe_unused]] const bool lyricsDisplayCommands = [] {
+    using Records = LyricsDisplay::DisplayComponent;
+    for (const Records::CommandRecord* record = Records::commands; record->category; ++record)
+        CommandRegistry::add(record->category, record->name, 0, nullptr);
     return true;
 }();
 

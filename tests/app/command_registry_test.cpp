@@ -112,6 +112,14 @@ TEST_F(CommandRegistryTest, TheTimeSnappersCommandsAreInTheProcessList) {
         EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), expected), descriptions.end()) << expected;
 }
 
+// The lyrics display's Edit commands are listed with the key commands, in the display's order.
+TEST_F(CommandRegistryTest, TheLyricsDisplaysEditCommandsAreInTheProcessList) {
+    CommandRegistry::registerAll();
+    const std::vector<std::string> descriptions = registered();
+    const std::vector<std::string> rows{"Edit/Copy//0", "Edit/Paste//0", "Edit/Cut//0", "Edit/Select All//0"};
+    EXPECT_NE(std::search(descriptions.begin(), descriptions.end(), rows.begin(), rows.end()), descriptions.end());
+}
+
 TEST(CommandRecordTest, ACommandFindsTheFirstRowOfItsCategoryWithItsNameOrNoName) {
     const CommandTableRecord<Handler> table[] = {{"Edit", "Cut", &Handler::first, 0, nullptr},
                                                  {"Edit", "", &Handler::second, 0, nullptr},
