@@ -4,7 +4,10 @@
 // its line a third of the way down and scrolls there smoothly; a tap on a word locates there,
 // "A-" and "A+" and Ctrl+wheel change the font size, which is kept in the user settings for the
 // next lyrics page and the next start. "Edit" shows the ruler above each line with the caret and
-// the selection (the lyrics stay as the host sent them); Escape leaves it.
+// the selection (the lyrics stay as the host sent them); Escape leaves it. Typed and input
+// method text goes to the display through the settings' input channel; the text being composed
+// is shown at the caret until the input method commits it. A pinch over the lyrics changes the
+// font size as Ctrl+wheel does.
 #include <algorithm>
 #include <cmath>
 
@@ -110,6 +113,7 @@ struct PageContent::LyricsPage {
     AutoPtr<IImagePort> measurer = adopt(CreateCairoImagePort(1, 1, 1));
     Borrowed<IView> view;  // of the "lyrics" control while it is built
     std::string title;
+    std::string preedit;  // the input method's text being composed, in edit mode
 
     ~LyricsPage() {
         if (display && display->isAttached())
@@ -191,9 +195,81 @@ bool PageContent::lyricsKey(const KeyEvent& event) {
     if (key.character == 27)  // Escape leaves edit mode first
         key = KeyEvent(KeyEvent::kKeyDown, Tessaly::LyricsDisplay::kKeyLeaveEdit, 0, event.modifiers);
     const bool handled = lyricsPage->display->onKeyDown(key);
+    if (!lyricsPage->setup->isEditMode())
+        lyricsPage->preedit.clear();
     invalidateAll();
     followLyrics();
     return handled;
+}
+
+Tessaly::LyricsDisplaySetup* PageContent::getLyricsSetup() const {
+    return lyricsPage ? lyricsPage->setup.get() : nullptr;
+}
+
+bool PageContent::handleText(const std::string& text) {
+    if (!hostShown || getOverlay() || !lyricsPage)
+        return false;
+    return lyricsText(text);
+}
+
+// The committed text goes into the settings' input channel, which hands it on to the display
+// once ("textInput") and empties itself; the composition ends with it.
+bool PageContent::lyricsText(const std::string& text) {
+    LyricsPage& page = *lyricsPage;
+    if (!page.setup->isEditMode())
+        return false;
+    page.preedit.clear();
+    if (!text.empty()) {
+        const String typed = String::fromUTF8(text.c_str(), int32(text.size()));
+        Variant value(typed);
+        value.share();
+        page.setup->getParam(Tessaly::LyricsDisplaySetup::kInputMethodContent)->setValue(value, true);
+    }
+    invalidateAll();
+    followLyrics();
+    return true;
+}
+
+bool PageContent::handlePreedit(const std::string& text) {
+    if (!hostShown || getOverlay() || !lyricsPage || !lyricsPage->setup->isEditMode())
+        return false;
+    if (lyricsPage->preedit != text) {
+        lyricsPage->preedit = text;
+        invalidateAll();
+    }
+    return true;
+}
+
+bool PageContent::handleGesture(const GestureEvent& event) {
+    if (!hostShown || getOverlay() || !lyricsPage || event.getKind() != GestureEvent::kZoom)
+        return false;
+    Tessaly::LyricsDisplay& display = *lyricsPage->display;
+    switch (event.getState()) {
+    case GestureEvent::kBegin:
+        if (!PageLayout::lyricsArea(pageRect).pointInside(event.where))
+            return false;
+        display.onZoom(Tessaly::LyricsDisplay::kZoomBegin, 1.0);
+        break;
+    case GestureEvent::kChanged:
+        if (!display.isLiveZoom())
+            return false;
+        display.onZoom(Tessaly::LyricsDisplay::kZoomChange, event.amount);
+        break;
+    case GestureEvent::kEnd:
+        if (!display.isLiveZoom())
+            return false;
+        display.onZoom(Tessaly::LyricsDisplay::kZoomEnd, event.amount);
+        break;
+    case GestureEvent::kFailed:
+        if (!display.isLiveZoom())
+            return false;
+        display.onZoom(Tessaly::LyricsDisplay::kZoomCancel, event.amount);
+        break;
+    default:
+        return false;
+    }
+    followLyrics();
+    return true;
 }
 
 bool PageContent::lyricsWheel(const MouseWheelEvent& event) {
@@ -269,6 +345,7 @@ void PageContent::buildLyricsPage() {
                 return;
             IParameter* mode = lyricsPage->setup->getParam(Tessaly::LyricsDisplaySetup::kEditMode);
             mode->setValue(Variant(lyricsPage->setup->isEditMode() ? 0 : 1), true);
+            lyricsPage->preedit.clear();
             invalidateAll();
             followLyrics();
         };
@@ -300,6 +377,17 @@ void PageContent::buildLyricsPage() {
         port.addClip(bounds);
         port.addTransform(Transform::translation(float(kLyricsInset), float(-top)));
         shown.draw(port, Rect(bounds.left, bounds.top + top, bounds.right, bounds.bottom + top));
+        // The text being composed, over the words at the caret and underlined.
+        if (!lyricsPage->preedit.empty() && lyricsPage->setup->isEditMode()) {
+            const Rect caret = shown.getCaretRect();
+            const Tessaly::LyricsDisplayStyle& style = lyricsPage->model->style;
+            const Font& font = style.getFont(true);
+            const String text = String::fromUTF8(lyricsPage->preedit.c_str());
+            const Rect box(caret.left, caret.top, caret.left + port.measureString(text, font).x, caret.bottom);
+            port.fillRect(box, theme.background);
+            port.drawString(box, text, font, style.editColor, kAlignLeft);
+            port.drawLine(Point(box.left, box.bottom - 1), Point(box.right, box.bottom - 1), Pen{style.editColor, 1.0f});
+        }
         port.restoreState();
         // Still scrolling, or the caret blinking: the next frame goes on.
         if ((shown.needsRedraw() || shown.isCaretBlinking()) && lyricsPage->view)

@@ -466,9 +466,10 @@ bool WindowFrontEnd::open() {
     gtk_widget_add_controller(gtk->area, motion);
 
     GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
-    g_signal_connect(scroll, "scroll", G_CALLBACK(+[](GtkEventControllerScroll*, double dx, double dy, gpointer data) {
+    g_signal_connect(scroll, "scroll", G_CALLBACK(+[](GtkEventControllerScroll* controller, double dx, double dy, gpointer data) {
                          auto* self = static_cast<WindowFrontEnd*>(data);
-                         const MouseWheelEvent wheel(self->gtk->pointer, float(dx), float(dy));
+                         const GdkModifierType state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
+                         const MouseWheelEvent wheel(self->gtk->pointer, float(dx), float(dy), modifiersOf(state));
                          const bool taken = self->commandBar.handleWheel(wheel) || self->options.handleWheel(wheel) ||
                                              self->content.handleWheel(wheel);
                          self->refresh();
@@ -490,6 +491,55 @@ bool WindowFrontEnd::open() {
                      }),
                      this);
     gtk_widget_add_controller(gtk->area, keys);
+
+    // The input method: the text being composed, and the text it commits. Committed text that
+    // no page takes goes on as the keys that typed it.
+    GtkIMContext* im = gtk_im_multicontext_new();
+    gtk_im_context_set_client_widget(im, gtk->area);
+    gtk_event_controller_key_set_im_context(GTK_EVENT_CONTROLLER_KEY(keys), im);
+    g_signal_connect(im, "commit", G_CALLBACK(+[](GtkIMContext*, const char* text, gpointer data) {
+                         auto* self = static_cast<WindowFrontEnd*>(data);
+                         if (!text || !g_utf8_validate(text, -1, nullptr))
+                             return;
+                         if (!self->content.handleText(text))
+                             for (const char* p = text; *p; p = g_utf8_next_char(p)) {
+                                 const gunichar c = g_utf8_get_char(p);
+                                 self->content.handleKey(KeyEvent(KeyEvent::kKeyDown, gdk_unicode_to_keyval(c),
+                                                                  uint16(c <= 0xFFFF ? c : 0)));
+                             }
+                         self->refresh();
+                     }),
+                     this);
+    g_signal_connect(im, "preedit-changed", G_CALLBACK(+[](GtkIMContext* context, gpointer data) {
+                         auto* self = static_cast<WindowFrontEnd*>(data);
+                         char* text = nullptr;
+                         gtk_im_context_get_preedit_string(context, &text, nullptr, nullptr);
+                         self->content.handlePreedit(text && g_utf8_validate(text, -1, nullptr) ? text : "");
+                         g_free(text);
+                         self->refresh();
+                     }),
+                     this);
+    g_object_unref(im);  // the key controller holds it
+
+    // A pinch: its scale since it began, at the middle of the touches.
+    GtkGesture* pinch = gtk_gesture_zoom_new();
+    g_signal_connect(pinch, "begin", G_CALLBACK(+[](GtkGesture* gesture, GdkEventSequence*, gpointer data) {
+                         static_cast<WindowFrontEnd*>(data)->pinchEvent(gesture, GestureEvent::kBegin);
+                     }),
+                     this);
+    g_signal_connect(pinch, "scale-changed", G_CALLBACK(+[](GtkGestureZoom* gesture, double, gpointer data) {
+                         static_cast<WindowFrontEnd*>(data)->pinchEvent(gesture, GestureEvent::kChanged);
+                     }),
+                     this);
+    g_signal_connect(pinch, "end", G_CALLBACK(+[](GtkGesture* gesture, GdkEventSequence*, gpointer data) {
+                         static_cast<WindowFrontEnd*>(data)->pinchEvent(gesture, GestureEvent::kEnd);
+                     }),
+                     this);
+    g_signal_connect(pinch, "cancel", G_CALLBACK(+[](GtkGesture* gesture, GdkEventSequence*, gpointer data) {
+                         static_cast<WindowFrontEnd*>(data)->pinchEvent(gesture, GestureEvent::kFailed);
+                     }),
+                     this);
+    gtk_widget_add_controller(gtk->area, GTK_EVENT_CONTROLLER(pinch));
 
     // Closing the last window ends the program, as "quit" does; the window goes with it.
     g_signal_connect(gtk->window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer data) {
@@ -636,6 +686,14 @@ WindowFrontEnd::Gtk::Node WindowFrontEnd::Gtk::copyPixels(const Rect& rect) {
 
 int32 WindowFrontEnd::run() {
     return loopSource ? loopSource->run() : GetEventLoop()->runEventLoop();
+}
+
+void WindowFrontEnd::pinchEvent(void* gesture, uint32 state) {
+    double x = 0, y = 0;
+    gtk_gesture_get_bounding_box_center(GTK_GESTURE(gesture), &x, &y);
+    const double scale = gtk_gesture_zoom_get_scale_delta(GTK_GESTURE_ZOOM(gesture));
+    content.handleGesture(GestureEvent(GestureEvent::kZoom, state, pointOf(x, y), scale));
+    refresh();
 }
 
 void WindowFrontEnd::dragEvent(uint32 type, double dx, double dy) {

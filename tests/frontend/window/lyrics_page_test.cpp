@@ -1,7 +1,8 @@
 // The lyrics page over a DAW client of the demo host on the in-memory network: the host's song
 // shown with its line being sung in the accent colour, a tap on a word that locates the host
 // there and the page following the host's position, the font size buttons and the size kept in
-// the user settings, edit mode with its rulers, and the ways back to the mixer.
+// the user settings, edit mode with its rulers, typed and input method text in edit mode, the
+// pinch and Ctrl+wheel sizes, and the ways back to the mixer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include "demo_client_fixture.h"
 #include "placed_calls.h"
 #include "quorix/object/attributes.h"
+#include "quorix/object/message.h"
 #include "quorix/storage/settings.h"
+#include "tessaly/views/lyrics/lyricssetup.h"
 #include "tessaly/window/pageviews.h"
 
 namespace lyrics_page_test {
@@ -192,6 +195,167 @@ TEST_F(LyricsPageTest, TheFontSizeIsKeptInTheUserSettings) {
     content.handleMouse(MouseEvent(MouseEvent::kMouseDown, Point(larger.left + 4, larger.top + 4)));
     content.handleMouse(MouseEvent(MouseEvent::kMouseUp, Point(larger.left + 4, larger.top + 4)));
     EXPECT_DOUBLE_EQ(section->getFloat("displayFontSize"), 25.0);
+    section->setFloat("displayFontSize", 36);  // as a first start has it
+}
+
+// The texts that the settings' input channel handed on ("textInput").
+class TypedTextLog : public Object {
+public:
+    std::vector<std::string> texts;
+    void notify(ISubject*, const IMessage& message) override {
+        if (isMessageID(message, "textInput") && message.getArgCount() > 0)
+            texts.push_back(MutableCString(message.getArg(0).asString(), Encoding::kUTF8).text());
+    }
+};
+
+// Typed and input method text in edit mode goes to the display through the settings' input
+// channel once per commit, which stays empty; the text being composed is drawn at the caret and
+// handed on only when it is committed; leaving edit mode drops it; outside edit mode no text
+// is taken.
+TEST_F(LyricsPageTest, TypedAndInputMethodTextInEditMode) {
+    enum Kind { kType, kCompose, kEscape, kEditButton };
+    struct Step {
+        Kind kind;
+        const char* text;
+    };
+    struct Case {
+        const char* name;
+        bool edit;
+        std::vector<Step> steps;
+        bool lastTaken;
+        std::vector<std::string> handedOn;
+        const char* composing;  // drawn at the caret after the steps; null: nothing composed shown
+    };
+    const Case cases[] = {
+        {"a typed letter", true, {{kType, "a"}}, true, {"a"}, nullptr},
+        {"two commits", true, {{kType, "la"}, {kType, " la"}}, true, {"la", " la"}, nullptr},
+        {"input method commit", true, {{kType, "\xE6\xAD\x8C\xE3\x81\x86"}}, true, {"\xE6\xAD\x8C\xE3\x81\x86"}, nullptr},
+        {"composing", true, {{kCompose, "\xE3\x81\x8B"}}, true, {}, "\xE3\x81\x8B"},
+        {"composing then its commit", true, {{kCompose, "\xE3\x81\x8B"}, {kType, "\xE6\xAD\x8C"}}, true, {"\xE6\xAD\x8C"}, nullptr},
+        {"composing cleared", true, {{kCompose, "\xE3\x81\x8B"}, {kCompose, ""}}, true, {}, nullptr},
+        {"composing, then Escape", true, {{kCompose, "\xE3\x81\x8B"}, {kEscape, nullptr}}, true, {}, nullptr},
+        {"composing, then Done", true, {{kCompose, "\xE3\x81\x8B"}, {kEditButton, nullptr}}, true, {}, nullptr},
+        {"an empty commit", true, {{kType, ""}}, true, {}, nullptr},
+        {"typing outside edit mode", false, {{kType, "a"}}, false, {}, nullptr},
+        {"composing outside edit mode", false, {{kCompose, "\xE3\x81\x8B"}}, false, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        open();
+        const Rect edit = content.findControl("edit");
+        auto tapEdit = [&] {
+            content.handleMouse(MouseEvent(MouseEvent::kMouseDown, Point(edit.left + 4, edit.top + 4)));
+            content.handleMouse(MouseEvent(MouseEvent::kMouseUp, Point(edit.left + 4, edit.top + 4)));
+        };
+        if (c.edit)
+            tapEdit();
+        LyricsDisplaySetup* setup = content.getLyricsSetup();
+        ASSERT_NE(setup, nullptr);
+        ASSERT_EQ(setup->isEditMode(), c.edit) << c.name;
+        auto log = adopt(new TypedTextLog);
+        setup->addObserver(log->asObserver());
+        bool taken = false;
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case kType:
+                taken = content.handleText(step.text);
+                break;
+            case kCompose:
+                taken = content.handlePreedit(step.text);
+                break;
+            case kEscape:
+                taken = content.handleKey(KeyEvent(KeyEvent::kKeyDown, kLyricsEscape, kLyricsEscape));
+                break;
+            case kEditButton:
+                tapEdit();
+                taken = true;
+                break;
+            }
+        }
+        setup->removeObserver(log->asObserver());
+        EXPECT_EQ(taken, c.lastTaken) << c.name;
+        EXPECT_EQ(log->texts, c.handedOn) << c.name;
+        Variant channel;
+        setup->getParam(LyricsDisplaySetup::kInputMethodContent)->getValue(channel);
+        EXPECT_EQ(channel.asString().length(), 0) << c.name << ": the input channel keeps nothing";
+        const std::vector<PlacedCall> drawn = words();
+        for (const char* composed : {"\xE3\x81\x8B"}) {
+            const bool shown = std::any_of(drawn.begin(), drawn.end(), [&](const PlacedCall& call) { return call.text == composed; });
+            EXPECT_EQ(shown, c.composing != nullptr && std::string(c.composing) == composed) << c.name;
+        }
+        EXPECT_TRUE(content.isLyricsShown()) << c.name;
+        content.showLyricsPage(nullptr);
+    }
+}
+
+// Ctrl+wheel outside edit mode and a pinch over the lyrics set the font size, bounded to
+// 10 .. 60, and the size is kept in the user settings; a cancelled pinch puts the size back.
+TEST_F(LyricsPageTest, PinchAndCtrlWheelSetTheFontSize) {
+    Attributes* section = Settings::getUserSettings().getAttributes(String::fromASCII("Lyrics.Display"));
+    ASSERT_NE(section, nullptr);
+    enum Kind { kWheel, kCtrlWheel, kPinchBegin, kPinch, kPinchEnd, kPinchCancel, kPinchBeginOutside, kEdit };
+    struct Step {
+        Kind kind;
+        double amount;  // wheel lines downwards, pinch scale since its begin
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        float size;
+    };
+    const Case cases[] = {
+        {"Ctrl+wheel one notch up", {{kCtrlWheel, -1}}, 25},
+        {"Ctrl+wheel one notch down", {{kCtrlWheel, 1}}, 15},
+        {"Ctrl+wheel two notches up", {{kCtrlWheel, -1}, {kCtrlWheel, -1}}, 31.25f},
+        {"Ctrl+wheel up to the largest size", {{kCtrlWheel, -1}, {kCtrlWheel, -1}, {kCtrlWheel, -1}, {kCtrlWheel, -1}, {kCtrlWheel, -1}}, 60},
+        {"Ctrl+wheel down to the smallest size", {{kCtrlWheel, 1}, {kCtrlWheel, 1}, {kCtrlWheel, 1}}, 10},
+        {"the wheel alone scrolls", {{kWheel, -1}}, 20},
+        {"Ctrl+wheel while editing scrolls", {{kEdit, 0}, {kCtrlWheel, -1}}, 20},
+        {"a pinch", {{kPinchBegin, 1}, {kPinch, 1.2}, {kPinch, 1.5}, {kPinchEnd, 1.5}}, 30},
+        {"a pinch in", {{kPinchBegin, 1}, {kPinch, 0.75}, {kPinchEnd, 0.75}}, 15},
+        {"a pinch past the largest size", {{kPinchBegin, 1}, {kPinch, 4}, {kPinchEnd, 4}}, 60},
+        {"a pinch past the smallest size", {{kPinchBegin, 1}, {kPinch, 0.1}, {kPinchEnd, 0.1}}, 10},
+        {"a cancelled pinch", {{kPinchBegin, 1}, {kPinch, 2}, {kPinchCancel, 2}}, 20},
+        {"a pinch that begins outside the lyrics", {{kPinchBeginOutside, 1}, {kPinch, 2}, {kPinchEnd, 2}}, 20},
+        {"two pinches", {{kPinchBegin, 1}, {kPinch, 1.5}, {kPinchEnd, 1.5}, {kPinchBegin, 1}, {kPinch, 1.5}, {kPinchEnd, 1.5}}, 45},
+    };
+    for (const Case& c : cases) {
+        section->setFloat("displayFontSize", 20);
+        open();
+        const Rect area = content.findControl("lyrics");
+        const Point inside(area.left + 10, area.top + 10);
+        const Rect edit = content.findControl("edit");
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case kWheel:
+            case kCtrlWheel:
+                content.handleWheel(MouseWheelEvent(inside, 0, float(step.amount), step.kind == kCtrlWheel ? uint32(KeyState::kCommand) : 0u));
+                break;
+            case kPinchBegin:
+                EXPECT_TRUE(content.handleGesture(GestureEvent(GestureEvent::kZoom, GestureEvent::kBegin, inside, step.amount))) << c.name;
+                break;
+            case kPinchBeginOutside:
+                EXPECT_FALSE(content.handleGesture(GestureEvent(GestureEvent::kZoom, GestureEvent::kBegin, Point(edit.left + 4, edit.top + 4), step.amount))) << c.name;
+                break;
+            case kPinch:
+                content.handleGesture(GestureEvent(GestureEvent::kZoom, GestureEvent::kChanged, inside, step.amount));
+                break;
+            case kPinchEnd:
+                content.handleGesture(GestureEvent(GestureEvent::kZoom, GestureEvent::kEnd, inside, step.amount));
+                break;
+            case kPinchCancel:
+                content.handleGesture(GestureEvent(GestureEvent::kZoom, GestureEvent::kFailed, inside, step.amount));
+                break;
+            case kEdit:
+                content.handleMouse(MouseEvent(MouseEvent::kMouseDown, Point(edit.left + 4, edit.top + 4)));
+                content.handleMouse(MouseEvent(MouseEvent::kMouseUp, Point(edit.left + 4, edit.top + 4)));
+                break;
+            }
+        }
+        ASSERT_NE(content.getLyricsSetup(), nullptr);
+        EXPECT_FLOAT_EQ(content.getLyricsSetup()->getDisplayFontSize(), c.size) << c.name;
+        EXPECT_FLOAT_EQ(float(section->getFloat("displayFontSize")), c.size) << c.name << ": kept in the settings";
+        content.showLyricsPage(nullptr);
+    }
     section->setFloat("displayFontSize", 36);  // as a first start has it
 }
 

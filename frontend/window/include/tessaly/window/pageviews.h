@@ -74,6 +74,7 @@
 
 namespace Tessaly {
 class LyricsSource;
+class LyricsDisplaySetup;
 }
 
 namespace Quorix {
@@ -405,6 +406,17 @@ public:
     bool handleWheel(const MouseWheelEvent& event);
     // Escape goes back from a host to the start page; Ctrl+C copies the shown list's selected row.
     bool handleKey(const KeyEvent& event);
+    // Text that the input method committed (typed characters included): the lyrics page takes
+    // it in edit mode; false when nothing took it (the caller hands it on as keys).
+    bool handleText(const std::string& text);
+    // The input method's text being composed, shown at the lyrics' caret in edit mode and kept
+    // nowhere until it is committed (handleText); empty: none.
+    bool handlePreedit(const std::string& text);
+    // A pinch over the lyrics (kind GestureEvent::kZoom, amount = scale since its begin) changes
+    // their font size; kFailed puts the size back.
+    bool handleGesture(const GestureEvent& event);
+    // The lyrics page's display settings; null without a lyrics page.
+    Tessaly::LyricsDisplaySetup* getLyricsSetup() const;
 
     bool needsRedraw() { return root->countInvalidRects() > 0; }
     // Draws what is invalid through port; everything with all.
@@ -499,6 +511,7 @@ private:
     void buildLyricsPage();
     bool lyricsWheel(const MouseWheelEvent& event);
     bool lyricsKey(const KeyEvent& event);
+    bool lyricsText(const std::string& text);
     void paintSlider(IGraphicsPort& port, const Rect& bounds, const char* title, float value, bool centred);
     void rebuild();
     Component* getPanel() const;

@@ -182,6 +182,8 @@ private:
     void requestFrame();
     // A move (or the release) of the press that began at the drag's start, by dx, dy.
     void dragEvent(uint32 type, double dx, double dy);
+    // A pinch of the GtkGestureZoom gesture in the state of GestureEvent.
+    void pinchEvent(void* gesture, uint32 state);
     bool readDark() const;
     // Keeps the open window's size and place in the user settings for the next start.
     void storePlacement();
