@@ -193,7 +193,7 @@ BENCHMARK(layoutPango)->Name("Layout/Pango")->Arg(2000)->Arg(5000)->Unit(benchma
 
 void followSong(benchmark::State& state) {
     Song song(600, 0.5);  // five minutes
-    auto display = adopt(new LyricsDisplay(song.model.get(), Rect(0, 0, kWidth, 600)));
+    auto display = LyricsDisplay::create(song.model.get(), Rect(0, 0, kWidth, 600));
     display->setVisibleHeight(600);
     display->attached();
     ISignalHandler* handler = GetSignalHandler();
@@ -231,10 +231,10 @@ BENCHMARK(followSong)->Name("Follow/Song")->Unit(benchmark::kMillisecond)->Itera
 
 struct PaintFixture {
     Song song{500 * 8, 0.5};  // 500 lines of eight events
-    AutoPtr<LyricsDisplay> display;
+    LyricsDisplay::Handle display;
     Rect update;
     PaintFixture() {
-        display = adopt(new LyricsDisplay(song.model.get(), Rect(0, 0, kWidth, 600)));
+        display = LyricsDisplay::create(song.model.get(), Rect(0, 0, kWidth, 600));
         display->setVisibleHeight(600);
         display->attached();
         GetSignalHandler()->flush();

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto source = adopt(new FuzzSource(list.get()));
     auto setup = adopt(new LyricsDisplaySetup(String::fromASCII("LyricsDisplaySetup")));
     auto model = adopt(new LyricsDisplayModelBase(source.get(), setup.get()));
-    auto display = adopt(new LyricsDisplay(model.get(), Rect(0, 0, width, 300)));
+    auto display = LyricsDisplay::create(model.get(), Rect(0, 0, width, 300));
     display->setVisibleHeight(300);
     display->attached();
     auto port = adopt(CreateRecordingPort(1));
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int32 index = model->caretIndexAt(Point(width / 2, y));
             if (edit)
                 FUZZ_CHECK(index >= -1 && index <= layout.getCharCount(), "a caret index inside the text");
-            display->onMouseDown(MouseEvent(MouseEvent::kMouseDown, Point(width / 3, y)));
+            display->mousePress(MouseEvent(MouseEvent::kMouseDown, Point(width / 3, y)));
         }
     }
     display->removed();

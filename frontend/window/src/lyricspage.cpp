@@ -109,7 +109,7 @@ struct PageContent::LyricsPage {
     AutoPtr<Tessaly::LyricsSource> source;
     AutoPtr<Tessaly::LyricsDisplaySetup> setup;
     AutoPtr<Tessaly::LyricsDisplayModelBase> model;
-    AutoPtr<Tessaly::LyricsDisplay> display;
+    Tessaly::LyricsDisplay::Handle display;
     AutoPtr<IImagePort> measurer = adopt(CreateCairoImagePort(1, 1, 1));
     Borrowed<IView> view;  // of the "lyrics" control while it is built
     std::string title;
@@ -167,7 +167,7 @@ void PageContent::showLyricsSource(Tessaly::LyricsSource* source, const std::str
     page->model->style.textFont.size = lyricsSize;
     page->model->style.editFont.size = 24;
     page->model->style.lineHeight = 1.4f;
-    page->display = adopt(new Tessaly::LyricsDisplay(page->model.get(), Rect()));
+    page->display = Tessaly::LyricsDisplay::create(page->model.get(), Rect());
     page->display->setAnimated(animated);
     page->title = title;
     lyricsPage = std::move(page);
@@ -194,7 +194,7 @@ bool PageContent::lyricsKey(const KeyEvent& event) {
     KeyEvent key = event;
     if (key.character == 27)  // Escape leaves edit mode first
         key = KeyEvent(KeyEvent::kKeyDown, Tessaly::LyricsDisplay::kKeyLeaveEdit, 0, event.modifiers);
-    const bool handled = lyricsPage->display->onKeyDown(key);
+    const bool handled = lyricsPage->display->keyDown(key);
     if (!lyricsPage->setup->isEditMode())
         lyricsPage->preedit.clear();
     invalidateAll();
@@ -277,7 +277,7 @@ bool PageContent::lyricsWheel(const MouseWheelEvent& event) {
     if (!area.pointInside(event.where))
         return false;
     Tessaly::LyricsDisplay& display = *lyricsPage->display;
-    if (display.onMouseWheel(event, false)) {
+    if (display.wheel(event, false)) {
         followLyrics();
         return true;
     }
@@ -402,11 +402,11 @@ void PageContent::buildLyricsPage() {
         inContent.where.x -= kLyricsInset;
         inContent.where.y += int32(std::lround(shown.getScrollTop()));
         if (event.eventType == MouseEvent::kMouseDown)
-            shown.onMouseDown(inContent);
+            shown.mousePress(inContent);
         else if (event.eventType == MouseEvent::kMouseMove)
-            shown.onMouseMove(inContent);
+            shown.mouseDrag(inContent);
         else if (event.eventType == MouseEvent::kMouseUp)
-            shown.onMouseUp(inContent);
+            shown.mouseRelease(inContent);
         followLyrics();
     };
 }

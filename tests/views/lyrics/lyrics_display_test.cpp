@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quorix/gui/mousetracking.h"
 #include "quorix/system/system.h"
 
 using namespace LyricsTest;
@@ -30,7 +31,7 @@ struct DisplayFixture {
     AutoPtr<TestSource> source = adopt(new TestSource);
     AutoPtr<LyricsDisplaySetup> setup = adopt(new LyricsDisplaySetup(String::fromASCII("LyricsDisplaySetup")));
     AutoPtr<PressLog> model;
-    AutoPtr<LyricsDisplay> display;
+    LyricsDisplay::Handle display;
     AutoPtr<IRecordingPort> port = adopt(CreateRecordingPort(1));
 
     explicit DisplayFixture(const std::vector<Syllable>& song, double from = 0.0, double to = kMediaTimeEnd) {
@@ -44,7 +45,7 @@ struct DisplayFixture {
         model->style.currentColor = kCurrent;
         model->style.futureColor = kFuture;
         model->style.editColor = kEdit;
-        display = adopt(new LyricsDisplay(model.get(), Rect(0, 0, 300, 400)));
+        display = LyricsDisplay::create(model.get(), Rect(0, 0, 300, 400));
         display->setVisibleHeight(90);
         display->attached();
         GetSignalHandler()->flush();
@@ -245,7 +246,7 @@ TEST(LyricsDisplay, AClickLocatesAtTheWordOutsideEditMode) {
         DisplayFixture f(kSong);
         f.model->clickLocates = clickLocates;
         f.play(1);
-        f.display->onMouseDown(MouseEvent(MouseEvent::kMouseDown, Point(10 + 30, 5)));  // "two"
+        f.display->mousePress(MouseEvent(MouseEvent::kMouseDown, Point(10 + 30, 5)));  // "two"
         EXPECT_EQ(f.source->located, clickLocates ? std::vector<double>{2.0} : std::vector<double>{});
         EXPECT_FALSE(f.model->locating);
     }
@@ -256,24 +257,24 @@ TEST(LyricsDisplay, EditModePressesPlaceTheCaretAndCountClicks) {
     f.setup->setEditMode(true);
     f.display->updateLayout();
     // In edit mode the lines are 43 high and the words sit 25 below their tops.
-    f.display->onMouseDown(MouseEvent(MouseEvent::kMouseDown, Point(10 + 7, 30)));
+    f.display->mousePress(MouseEvent(MouseEvent::kMouseDown, Point(10 + 7, 30)));
     EXPECT_EQ(f.model->caret, 1);
     EXPECT_EQ(f.model->selectionAnchor, 1);
-    f.display->onMouseUp(MouseEvent(MouseEvent::kMouseUp, Point(10 + 7, 30)));
+    f.display->mouseRelease(MouseEvent(MouseEvent::kMouseUp, Point(10 + 7, 30)));
     EXPECT_EQ(f.model->selectionAnchor, -1);  // the ends met
     f.advance(100);
-    f.display->onMouseDown(MouseEvent(MouseEvent::kMouseDown, Point(10 + 7, 30)));
+    f.display->mousePress(MouseEvent(MouseEvent::kMouseDown, Point(10 + 7, 30)));
     f.advance(100);
-    f.display->onMouseDown(MouseEvent(MouseEvent::kMouseDown, Point(10 + 7, 30)));
+    f.display->mousePress(MouseEvent(MouseEvent::kMouseDown, Point(10 + 7, 30)));
     EXPECT_EQ(f.model->selects, (std::vector<bool>{false, true}));
     f.advance(300);
-    f.display->onMouseDown(MouseEvent(MouseEvent::kMouseDown, Point(10 + 30, 30)));
+    f.display->mousePress(MouseEvent(MouseEvent::kMouseDown, Point(10 + 30, 30)));
     EXPECT_EQ(f.model->selects.size(), 2u);
     EXPECT_EQ(f.model->caret, 5);
     // Shift extends from the old caret.
     f.advance(300);
-    f.display->onMouseUp(MouseEvent(MouseEvent::kMouseUp, Point(10 + 30, 30)));
-    f.display->onMouseDown(MouseEvent(MouseEvent::kMouseDown, Point(10 + 0, 30), KeyState::kShift));
+    f.display->mouseRelease(MouseEvent(MouseEvent::kMouseUp, Point(10 + 30, 30)));
+    f.display->mousePress(MouseEvent(MouseEvent::kMouseDown, Point(10 + 0, 30), KeyState::kShift));
     EXPECT_EQ(f.model->selectionAnchor, 5);
     EXPECT_EQ(f.model->caret, 0);
 }
@@ -296,7 +297,7 @@ TEST(LyricsDisplay, KeysInAndOutOfEditMode) {
     for (const Case& c : cases) {
         DisplayFixture f(kSong);
         f.setup->setEditMode(c.edit);
-        EXPECT_EQ(f.display->onKeyDown(c.key), c.handled) << c.key.virtualKey << " " << c.edit;
+        EXPECT_EQ(f.display->keyDown(c.key), c.handled) << c.key.virtualKey << " " << c.edit;
         EXPECT_EQ(f.setup->isEditMode(), c.editAfter) << c.key.virtualKey << " " << c.edit;
     }
 }
@@ -308,11 +309,11 @@ TEST(LyricsDisplay, PagingKeysScrollByTheVisibleHeight) {
         song.push_back({double(i + 1), names[i], kLine});
     DisplayFixture f(song);
     f.display->scrollTo(0, false);
-    f.display->onKeyDown(KeyEvent(KeyEvent::kKeyDown, LyricsDisplay::kKeyPageDown, 0));
+    f.display->keyDown(KeyEvent(KeyEvent::kKeyDown, LyricsDisplay::kKeyPageDown, 0));
     f.advance(250);
     EXPECT_FLOAT_EQ(f.display->getScrollTop(), 90.0f);
-    f.display->onKeyDown(KeyEvent(KeyEvent::kKeyDown, LyricsDisplay::kKeyPageUp, 0));
-    f.display->onKeyDown(KeyEvent(KeyEvent::kKeyDown, LyricsDisplay::kKeyPageUp, 0));
+    f.display->keyDown(KeyEvent(KeyEvent::kKeyDown, LyricsDisplay::kKeyPageUp, 0));
+    f.display->keyDown(KeyEvent(KeyEvent::kKeyDown, LyricsDisplay::kKeyPageUp, 0));
     f.advance(250);
     EXPECT_FLOAT_EQ(f.display->getScrollTop(), 0.0f);  // bounded at the top
 }
@@ -321,8 +322,8 @@ TEST(LyricsDisplay, CaretStaysAfterAKeyThenBlinks) {
     DisplayFixture f(kSong);
     f.setup->setEditMode(true);
     f.display->updateLayout();
-    f.display->onMouseDown(MouseEvent(MouseEvent::kMouseDown, Point(10, 30)));
-    f.display->onKeyDown(KeyEvent(KeyEvent::kKeyDown, 'a', 'a'));
+    f.display->mousePress(MouseEvent(MouseEvent::kMouseDown, Point(10, 30)));
+    f.display->keyDown(KeyEvent(KeyEvent::kKeyDown, 'a', 'a'));
     const std::pair<int64, bool> steps[] = {{400, true}, {150, false}, {500, true}, {500, false}};
     for (const auto& [ms, visible] : steps) {
         f.advance(ms);
@@ -374,7 +375,7 @@ TEST(LyricsDisplay, WheelAndPinchZoomTheFont) {
     for (const Case& c : cases) {
         DisplayFixture f(kSong);
         f.setup->setDisplayFontSize(c.size);
-        EXPECT_EQ(f.display->onMouseWheel(MouseWheelEvent(Point(), 0, c.deltaY, c.keys), c.precise), c.handled);
+        EXPECT_EQ(f.display->wheel(MouseWheelEvent(Point(), 0, c.deltaY, c.keys), c.precise), c.handled);
         EXPECT_FLOAT_EQ(f.setup->getDisplayFontSize(), c.after) << c.deltaY;
         EXPECT_FLOAT_EQ(f.model->style.textFont.size, c.after);  // laid out again at once
     }
@@ -387,4 +388,83 @@ TEST(LyricsDisplay, WheelAndPinchZoomTheFont) {
     f.display->onZoom(LyricsDisplay::kZoomCancel, 1);
     EXPECT_FLOAT_EQ(f.setup->getDisplayFontSize(), 20);
     EXPECT_FALSE(f.display->isLiveZoom());
+}
+
+// Inside a view tree the display is a user control: its view hands it presses (followed by its
+// mouse handler), the wheel, pinches, keys and updates, and offers its command component.
+TEST(LyricsDisplay, DrivenThroughItsViewAsAUserControl) {
+    enum Kind { kPress, kCtrlWheel, kPinch, kPinchFailed, kLeaveEdit, kUpdate };
+    struct Case {
+        const char* name;
+        Kind kind;
+        double amount;
+        std::vector<double> located;
+        float size;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"a press on a word locates there", kPress, 0, {2.0}, 10, false},
+        {"Ctrl+wheel one notch up", kCtrlWheel, -1, {}, 12.5f, false},
+        {"a pinch", kPinch, 2, {}, 20, false},
+        {"a failed pinch", kPinchFailed, 2, {}, 10, false},
+        {"the key that leaves edit mode", kLeaveEdit, 0, {}, 10, false},
+        {"an update", kUpdate, 0, {}, 10, true},
+    };
+    for (const Case& c : cases) {
+        DisplayFixture f(kSong);
+        f.play(1);
+        IView* view = f.display.getView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(f.display->getObject(), f.display->getComponent().asUnknown());
+        switch (c.kind) {
+        case kPress: {
+            MouseTracker tracker(view);
+            MouseEvent press(MouseEvent::kMouseDown, Point(10 + 30, 5));
+            EXPECT_TRUE(tracker.press(press));
+            MouseEvent release(MouseEvent::kMouseUp, Point(10 + 30, 5));
+            tracker.release(release);
+            break;
+        }
+        case kCtrlWheel: {
+            MouseWheelEvent wheel(Point(5, 5), 0, float(c.amount), KeyState::kCommand);
+            EXPECT_TRUE(view->sendEvent(wheel));
+            break;
+        }
+        case kPinch:
+        case kPinchFailed: {
+            AutoPtr<ITouchHandler> touches = adopt(f.display->createTouchHandler(TouchEvent()));
+            int32 type = 0, priority = 0;
+            ASSERT_TRUE(touches->getRequiredGesture(0, type, priority));
+            EXPECT_EQ(type, int32(GestureEvent::kZoom));
+            EXPECT_EQ(priority, 1);
+            for (uint32 state : {uint32(GestureEvent::kBegin), uint32(GestureEvent::kChanged),
+                                 uint32(c.kind == kPinch ? GestureEvent::kEnd : GestureEvent::kFailed)}) {
+                GestureEvent gesture(GestureEvent::kZoom, state, Point(5, 5), state == GestureEvent::kBegin ? 1.0 : c.amount);
+                EXPECT_TRUE(view->sendEvent(gesture));
+            }
+            EXPECT_FALSE(f.display->isLiveZoom());
+            break;
+        }
+        case kLeaveEdit: {
+            f.setup->setEditMode(true);
+            KeyEvent key(KeyEvent::kKeyDown, LyricsDisplay::kKeyLeaveEdit, 0);
+            EXPECT_TRUE(view->sendEvent(key));
+            EXPECT_FALSE(f.setup->isEditMode());
+            break;
+        }
+        case kUpdate: {
+            f.port->clearCalls();
+            const Rect all(0, 0, 300, 400);
+            UpdateEvent update(f.port.get(), &all);
+            view->sendEvent(update);
+            break;
+        }
+        }
+        EXPECT_EQ(f.source->located, c.located) << c.name;
+        EXPECT_FLOAT_EQ(f.setup->getDisplayFontSize(), c.size) << c.name;
+        bool words = false;
+        for (int32 i = 0; i < f.port->countCalls(); i++)
+            words = words || f.port->getCall(i)->kind == GraphicsCall::kDrawString;
+        EXPECT_EQ(words, c.drawn) << c.name;
+    }
 }

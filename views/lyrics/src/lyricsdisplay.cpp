@@ -89,8 +89,17 @@ bool LyricsDisplay::DisplayComponent::onSelectAll(const CommandMsg& message) {
 
 //------------------------------------------------------------------------------------------
 
+LyricsDisplay::Handle LyricsDisplay::create(LyricsDisplayModelBase* model, const Rect& size) {
+    auto* display = new LyricsDisplay(model, size);
+    Handle handle;
+    handle.view = display->takeView();
+    // With a view, the view holds the display's first reference; without one it is the handle's.
+    handle.display = handle.view ? share(display) : adopt(display);
+    return handle;
+}
+
 LyricsDisplay::LyricsDisplay(LyricsDisplayModelBase* model, const Rect& size)
-    : model(share(model)), component(adopt(new DisplayComponent(this))), size(size) {
+    : UserControl(size), model(share(model)), component(adopt(new DisplayComponent(this))), size(size) {
     MediaTimeContext* context = model->getSource().getTimeContext();
     currentRange = {MediaTime(context, TimeFormats::kSeconds, 0.0), MediaTime(context, TimeFormats::kSeconds, 0.0)};
 }
@@ -720,7 +729,7 @@ void LyricsDisplay::countClick() {
     lastInputTime = t;
 }
 
-bool LyricsDisplay::onMouseDown(const MouseEvent& event) {
+bool LyricsDisplay::mousePress(const MouseEvent& event) {
     const Point point = handlerPoint(event.where);
     if (!isEditMode()) {
         if (model->clickLocates) {
@@ -756,7 +765,7 @@ bool LyricsDisplay::onMouseDown(const MouseEvent& event) {
     return true;
 }
 
-bool LyricsDisplay::onMouseMove(const MouseEvent& event) {
+bool LyricsDisplay::mouseDrag(const MouseEvent& event) {
     if (!isEditMode())
         return true;
     const int32 before = model->caret;
@@ -769,7 +778,7 @@ bool LyricsDisplay::onMouseMove(const MouseEvent& event) {
     return true;
 }
 
-bool LyricsDisplay::onMouseUp(const MouseEvent& /*event*/) {
+bool LyricsDisplay::mouseRelease(const MouseEvent& /*event*/) {
     if (isEditMode() && model->caret == model->selectionAnchor)
         model->selectionAnchor = -1;
     return true;
@@ -779,7 +788,7 @@ void LyricsDisplay::setFontSize(float newSize) {
     model->getSetup().setDisplayFontSize(newSize);
 }
 
-bool LyricsDisplay::onMouseWheel(const MouseWheelEvent& event, bool precise) {
+bool LyricsDisplay::wheel(const MouseWheelEvent& event, bool precise) {
     if (isEditMode() || !(event.keys & KeyState::kCommand))
         return false;
     const double delta = -double(event.deltaY);  // upwards enlarges
@@ -813,7 +822,7 @@ bool LyricsDisplay::onZoom(ZoomPhase phase, double scale) {
     return true;
 }
 
-bool LyricsDisplay::onKeyDown(const KeyEvent& event) {
+bool LyricsDisplay::keyDown(const KeyEvent& event) {
     if (event.modifiers & (KeyState::kCommand | KeyState::kControl))
         return false;
     if (event.virtualKey == kKeyPageDown || event.virtualKey == kKeyPageUp) {
@@ -838,12 +847,12 @@ bool LyricsDisplay::onKeyDown(const KeyEvent& event) {
     return true;
 }
 
-bool LyricsDisplay::onMouseEnter() {
+bool LyricsDisplay::mouseEnter() {
     cursor = isEditMode() ? 8 : 0;
     return true;
 }
 
-bool LyricsDisplay::onMouseLeave() {
+bool LyricsDisplay::mouseLeave() {
     cursor = 0;
     return true;
 }
@@ -886,6 +895,99 @@ void LyricsDisplay::tick() {
         }
         dirty = true;
     }
+}
+
+//------------------------------------------------------------------------------------------
+// The user control
+//------------------------------------------------------------------------------------------
+
+// Follows a press of the view: the press, its drags and its release.
+class LyricsDisplay::MouseHandler : public UserControl::MouseHandler {
+public:
+    explicit MouseHandler(LyricsDisplay* display) : UserControl::MouseHandler(display, 0), display(display) {}
+
+protected:
+    void onBegin() override { display->mousePress(current); }
+    bool onMove(int32 /*moveFlags*/) override { return display->mouseDrag(current); }
+    void onRelease(bool /*canceled*/) override { display->mouseRelease(current); }
+
+private:
+    LyricsDisplay* display;  // not counted: the view holds it
+};
+
+// Asks for the pinch (zoom, priority 1) and hands it to the display.
+class LyricsDisplay::GestureHandler : public UserControl::GestureHandler {
+public:
+    explicit GestureHandler(LyricsDisplay* display) : UserControl::GestureHandler(display) {
+        addRequiredGesture(int32(GestureEvent::kZoom), 1);
+    }
+    bool onGesture(const GestureEvent& event) override { return forwardGesture(event); }
+};
+
+IMouseHandler* LyricsDisplay::createMouseHandler(const MouseEvent& /*event*/) {
+    return new MouseHandler(this);
+}
+
+ITouchHandler* LyricsDisplay::createTouchHandler(const TouchEvent& /*event*/) {
+    return new GestureHandler(this);
+}
+
+IUnknown* LyricsDisplay::getObject() {
+    return component->asUnknown();
+}
+
+void LyricsDisplay::onAttached(IView* /*parent*/) {
+    if (!attachedFlag)
+        attached();
+}
+
+void LyricsDisplay::onRemoved(IView* /*parent*/) {
+    if (attachedFlag)
+        removed();
+}
+
+void LyricsDisplay::onSize(const Point& delta) {
+    UserControl::onSize(delta);
+    if (view)
+        setSize(Rect(0, 0, view->getSize().getWidth(), view->getSize().getHeight()));
+}
+
+void LyricsDisplay::draw(const UpdateEvent& event) {
+    if (event.port && event.updateRect)
+        draw(*event.port, *event.updateRect);
+}
+
+bool LyricsDisplay::onMouseEnter(MouseEvent& /*event*/) {
+    return mouseEnter();
+}
+
+bool LyricsDisplay::onMouseLeave(MouseEvent& /*event*/) {
+    return mouseLeave();
+}
+
+bool LyricsDisplay::onMouseWheel(MouseWheelEvent& event) {
+    return wheel(event, false) || forward(event);
+}
+
+bool LyricsDisplay::onGesture(GestureEvent& event) {
+    if (event.getKind() != GestureEvent::kZoom)
+        return false;
+    switch (event.getState()) {
+    case GestureEvent::kBegin:
+        return onZoom(kZoomBegin, 1.0);
+    case GestureEvent::kChanged:
+        return onZoom(kZoomChange, event.amount);
+    case GestureEvent::kEnd:
+        return onZoom(kZoomEnd, event.amount);
+    case GestureEvent::kFailed:
+        return onZoom(kZoomCancel, event.amount);
+    default:
+        return true;
+    }
+}
+
+bool LyricsDisplay::onKeyDown(KeyEvent& event) {
+    return keyDown(event);
 }
 
 }  // namespace Tessaly

@@ -8,15 +8,22 @@
 // The display scrolls itself: the page that holds it tells the visible height and draws it
 // translated by -getScrollTop(). All points and update rectangles are in content coordinates.
 // Time is the signal handler's clock; tick() runs the caret blink and the scroll animation.
+//
+// The display is a user control: inside a view tree its view hands it the events (a press is
+// followed by its MouseHandler, a pinch comes through its GestureHandler); a page that draws it
+// itself calls the functions below directly. Its view owns it, so it is made through create:
+//     LyricsDisplay::Handle display = LyricsDisplay::create(model, Rect(0, 0, 300, 400));
+//     display->attached();
 #pragma once
 
 #include "quorix/component/component.h"
 #include "quorix/gui/events.h"
+#include "tessaly/views/control/usercontrol.h"
 #include "tessaly/views/lyrics/lyricsmodel.h"
 
 namespace Tessaly {
 
-class LyricsDisplay : public Object {
+class LyricsDisplay : public UserControl {
 public:
     // Virtual keys of the display.
     static constexpr uint32 kKeyLeaveEdit = 9;
@@ -48,7 +55,23 @@ public:
         bool onSelectAll(const CommandMsg& message);
     };
 
-    LyricsDisplay(LyricsDisplayModelBase* model, const Rect& size);
+    // The display with its view: both go when the handle goes (the view holds the display).
+    class Handle {
+    public:
+        Handle() = default;
+        LyricsDisplay* operator->() const { return display.get(); }
+        LyricsDisplay& operator*() const { return *display; }
+        LyricsDisplay* get() const { return display.get(); }
+        IView* getView() const { return view.get(); }
+        explicit operator bool() const { return display != nullptr; }
+
+    private:
+        friend class LyricsDisplay;
+        AutoPtr<LyricsDisplay> display;  // a reference of the handle's own besides the view's
+        AutoPtr<IView> view;
+    };
+    static Handle create(LyricsDisplayModelBase* model, const Rect& size);
+
     ~LyricsDisplay() override;
 
     LyricsDisplayModelBase& getModel() const { return *model; }
@@ -89,18 +112,18 @@ public:
     void draw(IGraphicsPort& port, const Rect& updateRect);
 
     // Input; points in content coordinates. Answers whether the event was handled.
-    bool onMouseDown(const MouseEvent& event);
-    bool onMouseMove(const MouseEvent& event);
-    bool onMouseUp(const MouseEvent& event);
-    bool onMouseWheel(const MouseWheelEvent& event, bool precise);
+    bool mousePress(const MouseEvent& event);
+    bool mouseDrag(const MouseEvent& event);
+    bool mouseRelease(const MouseEvent& event);
+    bool wheel(const MouseWheelEvent& event, bool precise);
     // A pinch: begin, change (scale relative to the start), end, cancel.
     enum ZoomPhase { kZoomBegin, kZoomChange, kZoomEnd, kZoomCancel };
     bool onZoom(ZoomPhase phase, double scale);
     bool isLiveZoom() const { return liveZoom; }
-    bool onKeyDown(const KeyEvent& event);
+    bool keyDown(const KeyEvent& event);
     int32 getCursor() const { return cursor; }
-    bool onMouseEnter();
-    bool onMouseLeave();
+    bool mouseEnter();
+    bool mouseLeave();
 
     // Caret blink and scroll animation at the clock's time.
     void tick();
@@ -110,7 +133,29 @@ public:
 
     void notify(ISubject* subject, const IMessage& message) override;
 
+    // The user control: its view's events.
+    Quorix::IMouseHandler* createMouseHandler(const MouseEvent& event) override;
+    Quorix::ITouchHandler* createTouchHandler(const Quorix::TouchEvent& event) override;
+    // The controller: the DisplayComponent (no reference added).
+    Quorix::IUnknown* getObject() override;
+    void onAttached(IView* parent) override;
+    void onRemoved(IView* parent) override;
+    void onSize(const Point& delta) override;
+    void draw(const Quorix::UpdateEvent& event) override;
+    bool onMouseEnter(MouseEvent& event) override;
+    bool onMouseLeave(MouseEvent& event) override;
+    // Ctrl+wheel zooms outside edit mode; else the view's own handling takes the wheel.
+    bool onMouseWheel(MouseWheelEvent& event) override;
+    // A pinch (GestureEvent::kZoom): begin, change, end; a failed one is cancelled.
+    bool onGesture(Quorix::GestureEvent& event) override;
+    bool onKeyDown(KeyEvent& event) override;
+
+    class MouseHandler;
+    class GestureHandler;
+
 private:
+    LyricsDisplay(LyricsDisplayModelBase* model, const Rect& size);
+
     AutoPtr<LyricsDisplayModelBase> model;
     AutoPtr<DisplayComponent> component;
     Rect size;
