@@ -235,12 +235,30 @@ protected:
     ~IImage() = default;
 };
 
-// A text model holding one text.
+struct ITextLayout;
+struct IGraphicsPort;
+struct GUIEvent;
+struct Point;
+
+// A text model holding one text. A model may also lay its text out itself (colours and all)
+// for a text view, paint decorations under it and take the view's events; by default it does
+// none of these.
 struct ITextModel : IUnknown {
     QUORIX_DECLARE_IID(0xD1C7DCB2, 0x71D8, 0x44B0, 0xA7, 0x1D, 0x32, 0x17, 0xF3, 0xB9, 0x03, 0xAE)
 
     virtual void getText(String& out) = 0;
     virtual void setText(const String& text) = 0;
+    // A new layout of the text for a size (the caller owns it); null: the view lays out the
+    // plain text.
+    virtual ITextLayout* createTextLayout(int32 /*width*/, int32 /*height*/) { return nullptr; }
+    // Colours a layout that createTextLayout made again.
+    virtual void updateTextLayout(ITextLayout* /*layout*/) {}
+    // Paints under the layout drawn at origin; false: nothing painted.
+    virtual bool drawDecorations(ITextLayout* /*layout*/, IGraphicsPort& /*port*/, const Point& /*origin*/) {
+        return false;
+    }
+    // An event of the view in the layout's coordinates; true when handled.
+    virtual bool onTextLayoutEvent(ITextLayout* /*layout*/, const GUIEvent& /*event*/) { return false; }
 
 protected:
     ~ITextModel() = default;
