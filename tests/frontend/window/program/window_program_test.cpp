@@ -828,6 +828,12 @@ TEST_F(WindowProgramTest, TheLyricsPageFollowsTheDemoHostsSong) {
     })) << "the marked line does not follow the song (row " << first << ", then " << later << ")\n" << program.log;
     ASSERT_TRUE(typeAndWait(program, "stop", "transport: stopped"));
 
+    // Ctrl with one notch of the wheel up over the lyrics: a quarter larger than the first
+    // start's 36, kept in the settings.
+    ASSERT_EQ(xdo({"mousemove", "--sync", std::to_string(place->origin.x + area.left + 40),
+                   std::to_string(place->origin.y + area.top + 40), "keydown", "ctrl", "click", "4", "keyup", "ctrl"}),
+              0);
+
     // Escape goes back to the mixer.
     const Rect mute = PageLayout::muteButton(PageLayout::strip(place->page, 0));
     ASSERT_EQ(xdo({"key", "Escape"}), 0);
@@ -840,6 +846,12 @@ TEST_F(WindowProgramTest, TheLyricsPageFollowsTheDemoHostsSong) {
     EXPECT_EQ(program.wait(), 0) << program.log;
     host.signal(SIGTERM);
     EXPECT_EQ(host.wait(), 0) << host.log;
+
+    std::ifstream file(folder_.path + "/apps/Tessaly Remote.settings");
+    const std::string settings((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t size = settings.find("displayFontSize=\"");
+    ASSERT_NE(size, std::string::npos) << settings;
+    EXPECT_DOUBLE_EQ(std::strtod(settings.c_str() + size + 17, nullptr), 45.0) << settings.substr(size, 30);
 }
 
 // The host page at every window size from a phone held upright to a studio screen: after each
