@@ -113,6 +113,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 FUZZ_CHECK(index >= -1 && index <= layout.getCharCount(), "a caret index inside the text");
             display->mousePress(MouseEvent(MouseEvent::kMouseDown, Point(width / 3, y)));
         }
+        // The same lyrics as one text: its lines cover it, a press finds a character in it.
+        if (AutoPtr<ITextLayout> text = adopt(model->createTextLayout(width, 300))) {
+            const int32 length = text->getTextLength();
+            int32 index = 0;
+            while (index <= length) {
+                int32 start = -1, count = -1;
+                FUZZ_CHECK(text->getLineRange(start, count, index), "every index has its line");
+                FUZZ_CHECK(start <= index && index <= start + count && start + count <= length, "a line inside the text");
+                index = start + count + 1;
+            }
+            model->drawDecorations(text.get(), *port, Point(3, 0));
+            for (int32 y = -10; y < 400; y += 41) {
+                const int32 hit = text->hitTest(Point(width / 2, y));
+                FUZZ_CHECK(hit >= 0 && hit <= length, "a hit inside the text");
+                model->onTextLayoutEvent(text.get(), MouseEvent(MouseEvent::kMouseDown, Point(width / 2, y)));
+            }
+        }
     }
     display->removed();
     GetSignalHandler()->flush();
