@@ -97,6 +97,30 @@ TEST_F(EventLoopSourceTest, AQuitAskedBeforeTheRunEndsItAtOnce) {
     EXPECT_EQ(source.run(), 5);
 }
 
+// An idle task that counts how often the loop asks for its due time, which lies far ahead.
+struct DueTimeCounter : Unknown, IIdleTask {
+    int32 asked = 0;
+    void onIdle() override {}
+    int64 getNextIdleTime() override {
+        asked++;
+        return GetSignalHandler()->getTime() + 60000;
+    }
+    uint32 retain() override { return Unknown::retain(); }
+    uint32 release() override { return Unknown::release(); }
+    tresult queryInterface(const UID& iid, void** object) override { return Unknown::queryInterface(iid, object); }
+};
+
+TEST_F(EventLoopSourceTest, AnIterationOfGLibsLoopAsksForTheDueTimesOnce) {
+    DueTimeCounter counter;
+    ASSERT_TRUE(GetGUI()->addIdleTask(&counter));
+    EventLoopSource source;
+    counter.asked = 0;
+    // Nothing ready and nothing due: one look (prepare, poll, check) without waiting.
+    g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(counter.asked, 1);
+    GetGUI()->removeIdleTask(&counter);
+}
+
 TEST(WindowFrontEndTest, ShowsTheStartPageAndFollowsTheLuminance) {
     auto console = adopt(new ConsoleFrontEnd(nullptr, false));
     auto window = adopt(new WindowFrontEnd(*console));
