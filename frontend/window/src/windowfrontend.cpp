@@ -53,16 +53,22 @@ namespace Quorix {
 
 namespace {
 
-// The source's record: GLib's header, then the descriptor's tag and the loop to end.
+// The source's record: GLib's header, then the descriptor's tag, the loop to end and the
+// clock time at which the loop's next timed work falls due.
 struct LoopSource {
     GSource source;
     gpointer tag;
     GMainLoop* mainLoop;
+    int64 dueTime;  // the signal handler's clock; -1: nothing timed
 };
 
-gboolean prepareLoop(GSource*, gint* timeout) {
+// The loop's due time is asked for once per iteration of GLib's loop: between the prepare and
+// the check nothing of the loop runs, and work posted from another thread makes the descriptor
+// readable.
+gboolean prepareLoop(GSource* source, gint* timeout) {
     IEventLoop* loop = GetEventLoop();
     const int64 wait = loop->isQuitRequested() ? 0 : loop->getWaitTime();
+    reinterpret_cast<LoopSource*>(source)->dueTime = wait < 0 ? -1 : GetSignalHandler()->getTime() + wait;
     *timeout = wait < 0 ? -1 : int(std::min<int64>(wait, INT_MAX));
     return wait == 0;
 }
@@ -70,7 +76,8 @@ gboolean prepareLoop(GSource*, gint* timeout) {
 gboolean checkLoop(GSource* source) {
     auto* loopSource = reinterpret_cast<LoopSource*>(source);
     const GIOCondition ready = g_source_query_unix_fd(source, loopSource->tag);
-    return (ready & (G_IO_IN | G_IO_ERR | G_IO_HUP)) != 0 || GetEventLoop()->getWaitTime() == 0 ||
+    return (ready & (G_IO_IN | G_IO_ERR | G_IO_HUP)) != 0 ||
+           (loopSource->dueTime >= 0 && GetSignalHandler()->getTime() >= loopSource->dueTime) ||
            GetEventLoop()->isQuitRequested();
 }
 
@@ -112,6 +119,7 @@ struct EventLoopSource::Parts {
     Parts() {
         auto* loopSource = reinterpret_cast<LoopSource*>(source);
         loopSource->mainLoop = mainLoop;
+        loopSource->dueTime = -1;
         loopSource->tag = g_source_add_unix_fd(source, GetEventLoop()->getDescriptor(), G_IO_IN);
         // An alert's modal loop runs inside a pass: the loop's passes go on within it.
         g_source_set_can_recurse(source, TRUE);

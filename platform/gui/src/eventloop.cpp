@@ -184,13 +184,11 @@ public:
     int32 getDescriptor() override { return epollDescriptor; }
 
     bool addDescriptor(int32 descriptor, IDescriptorHandler* handler) override {
-        if (epollDescriptor < 0 || descriptor < 0 || !handler || handlers.count(descriptor) ||
-            descriptor == wakeDescriptor || descriptor == signalDescriptor || descriptor == activationDescriptor)
-            return false;
-        if (!watch(descriptor))
-            return false;
-        handlers[descriptor] = handler;
-        return true;
+        return addHandler(descriptor, handler, true);
+    }
+
+    bool addWakeDescriptor(int32 descriptor, IDescriptorHandler* handler) override {
+        return addHandler(descriptor, handler, false);
     }
 
     bool removeDescriptor(int32 descriptor) override {
@@ -247,7 +245,11 @@ private:
     int epollDescriptor = -1;
     std::atomic<int> wakeDescriptor{-1};
     int signalDescriptor = -1;
-    std::map<int32, IDescriptorHandler*> handlers;  // not counted
+    struct Handler {
+        IDescriptorHandler* handler;  // not counted
+        bool work;                    // its runs are the loop's work
+    };
+    std::map<int32, Handler> handlers;
     ITerminationHandler* terminationHandler = nullptr;
     int activationDescriptor = -1;
     std::string activationPath;
@@ -283,6 +285,16 @@ private:
     }
 
     static void wakeFromSignalHandler(void* loop) { static_cast<EventLoop*>(loop)->wakeUp(); }
+
+    bool addHandler(int32 descriptor, IDescriptorHandler* handler, bool work) {
+        if (epollDescriptor < 0 || descriptor < 0 || !handler || handlers.count(descriptor) ||
+            descriptor == wakeDescriptor || descriptor == signalDescriptor || descriptor == activationDescriptor)
+            return false;
+        if (!watch(descriptor))
+            return false;
+        handlers[descriptor] = {handler, work};
+        return true;
+    }
 
     bool watch(int descriptor) {
         epoll_event event{};
@@ -337,8 +349,10 @@ private:
                 // Looked up now: an earlier handler of this pass may have removed it.
                 auto entry = handlers.find(descriptor);
                 if (entry != handlers.end()) {
-                    entry->second->onReadable(descriptor);
-                    count++;
+                    const bool work = entry->second.work;
+                    entry->second.handler->onReadable(descriptor);
+                    if (work)
+                        count++;
                 }
             }
         }

@@ -114,7 +114,9 @@ DEFINE_CLASS_RECORD(ItemIterator, Iterator, nullptr, nullptr, true)
 
 // The device network's poll descriptor, watched by the event loop while a manager runs: it
 // wakes the loop when the network has something for poll(), and the idle pass that follows
-// runs the managers' polls.
+// runs the managers' polls. The wake-up alone is no work of the loop: what the poll brings
+// comes as messages (the listener's posts, the panels' notices), so a batch that changed
+// nothing leaves the pages unread.
 class NetworkWakeUp : public Unknown, public IDescriptorHandler {
 public:
     QUORIX_UNKNOWN_FORWARD(Unknown)
@@ -127,7 +129,7 @@ public:
     void watch(Nembra::INetworkManager* network) {
         if (users++ == 0 && network) {
             descriptor = network->getPollDescriptor();
-            watched = descriptor >= 0 && GetEventLoop()->addDescriptor(descriptor, this);
+            watched = descriptor >= 0 && GetEventLoop()->addWakeDescriptor(descriptor, this);
         }
     }
     void unwatch() {

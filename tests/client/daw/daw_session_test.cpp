@@ -170,6 +170,42 @@ TEST_F(DAWSessionTest, MeterValuesGoToTheVisibleChannelsOfTheirGroup) {
     EXPECT_FLOAT_EQ(level("channel", 1), 0.f);
 }
 
+// Meter blocks come many times a second, also while nothing moves: one that holds the levels
+// the meters show already tells no meter view (the window draws no frame for it), one that
+// moves a meter tells its view once.
+TEST_F(DAWSessionTest, AMeterBlockWithTheLevelsShownTellsNoView) {
+    struct Listener : IMeterModelListener {
+        int32 told = 0;
+        void meterModelChanged(int32 reason) override {
+            if (reason == kValuesChanged)
+                told++;
+        }
+    } listener;
+    MeterDisplayModel& model = channel("channel", 1)->getMeterModel();
+    model.addListener(&listener);
+    const struct {
+        uint8 value;
+        int32 told;  // so far
+    } blocks[] = {
+        {200, 1},
+        {200, 1},
+        {200, 1},
+        {90, 2},
+        {90, 2},
+        {0, 3},
+        {0, 3},
+    };
+    for (const auto& block : blocks) {
+        MeterPacket packet = meterPacket(PacketCode::kBM, 1, {{1, 0, 1}});
+        packet.values[0] = block.value;
+        fromHost(&packet.header);
+        GetSignalHandler()->flush();
+        EXPECT_FLOAT_EQ(level("channel", 1), block.value / 255.f);
+        EXPECT_EQ(listener.told, block.told) << int(block.value);
+    }
+    model.removeListener(&listener);
+}
+
 // The connection ends (the device network's error 1003, as the host list hands it on): the
 // client counts it lost at once and its meters fall to silence; the host's next description
 // ends the loss. A refused connection (1004) after a loss gives up.

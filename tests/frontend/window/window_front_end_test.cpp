@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 namespace window_front_end_test {
 
@@ -95,6 +96,30 @@ TEST_F(EventLoopSourceTest, AQuitAskedBeforeTheRunEndsItAtOnce) {
     GetEventLoop()->quitEventLoop(5);
     EventLoopSource source;
     EXPECT_EQ(source.run(), 5);
+}
+
+// An idle task that counts how often the loop asks for its due time, which lies far ahead.
+struct DueTimeCounter : Unknown, IIdleTask {
+    int32 asked = 0;
+    void onIdle() override {}
+    int64 getNextIdleTime() override {
+        asked++;
+        return GetSignalHandler()->getTime() + 60000;
+    }
+    uint32 retain() override { return Unknown::retain(); }
+    uint32 release() override { return Unknown::release(); }
+    tresult queryInterface(const UID& iid, void** object) override { return Unknown::queryInterface(iid, object); }
+};
+
+TEST_F(EventLoopSourceTest, AnIterationOfGLibsLoopAsksForTheDueTimesOnce) {
+    DueTimeCounter counter;
+    ASSERT_TRUE(GetGUI()->addIdleTask(&counter));
+    EventLoopSource source;
+    counter.asked = 0;
+    // Nothing ready and nothing due: one look (prepare, poll, check) without waiting.
+    g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(counter.asked, 1);
+    GetGUI()->removeIdleTask(&counter);
 }
 
 TEST(WindowFrontEndTest, ShowsTheStartPageAndFollowsTheLuminance) {
@@ -311,6 +336,47 @@ TEST_F(WindowRefreshTest, ABatchIsReadOnceHandedOverWholeAndDrawnInOneFrame) {
     }
     EXPECT_EQ(window->countPageReads(), reads + 1);
     EXPECT_EQ(window->countFrames(), frames + 1);
+}
+
+// The device network wakes the loop for every batch of packets, also for one that changes
+// nothing (meters at the levels shown): the page is read for what the batch's messages tell.
+TEST_F(WindowRefreshTest, AWakeUpOfTheNetworkAloneReadsNoPage) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    struct Drain : Unknown, IDescriptorHandler {
+        int32 wakes = 0;
+        void onReadable(int32 descriptor) override {
+            char buffer[16];
+            [[maybe_unused]] ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+            wakes++;
+        }
+        uint32 retain() override { return Unknown::retain(); }
+        uint32 release() override { return Unknown::release(); }
+        tresult queryInterface(const UID& iid, void** object) override { return Unknown::queryInterface(iid, object); }
+    } network;
+    ASSERT_TRUE(loop->addWakeDescriptor(ends[0], &network));
+    const int32 reads = window->countPageReads();
+    const int32 frames = window->countFrames();
+    for (int32 i = 0; i < 5; i++) {
+        ASSERT_EQ(::write(ends[1], "x", 1), 1);
+        events->advanceTime(50);
+        loop->runPass(-1);
+        pass();
+    }
+    EXPECT_EQ(network.wakes, 5);
+    EXPECT_EQ(window->countPageReads(), reads);
+    EXPECT_EQ(window->countFrames(), frames);
+
+    // A batch that moved something comes with its messages.
+    ASSERT_EQ(::write(ends[1], "x", 1), 1);
+    events->advanceTime(50);
+    loop->runPass(-1);
+    post("changed");
+    pass();
+    EXPECT_EQ(window->countPageReads(), reads + 1);
+    loop->removeDescriptor(ends[0]);
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 TEST_F(WindowRefreshTest, MetersMovedWithoutWorkAreDrawnWithoutAPageRead) {

@@ -247,6 +247,49 @@ TEST_F(EventLoopTest, AnIdleStartPageSleepsUntilSomethingHappens) {
     quiet.stop();
 }
 
+// A descriptor that only wakes the loop (the device network's: its poll runs in an idle task
+// and what it brings comes as messages) is no work of its own, unlike an ordinary
+// descriptor's input; the messages it brought are.
+TEST_F(EventLoopTest, AWakeDescriptorsReadinessIsNoWork) {
+    const struct {
+        bool wakeOnly;
+        uint64 work;  // added to the loop's work by the pass the descriptor woke
+    } cases[] = {
+        {true, 0},
+        {false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wakeOnly ? "wake descriptor" : "ordinary descriptor");
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        struct Reader : Stub<IDescriptorHandler> {
+            int32 runs = 0;
+            void onReadable(int32 descriptor) override {
+                char buffer[16];
+                [[maybe_unused]] ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+                runs++;
+            }
+        } reader;
+        ASSERT_TRUE(c.wakeOnly ? loop->addWakeDescriptor(ends[0], &reader) : loop->addDescriptor(ends[0], &reader));
+        EXPECT_FALSE(loop->addDescriptor(ends[0], &reader)) << "watched already";
+        EXPECT_FALSE(loop->addWakeDescriptor(ends[0], &reader)) << "watched already";
+
+        const uint64 before = loop->getWorkCount();
+        ASSERT_EQ(::write(ends[1], "x", 1), 1);
+        loop->runPass(-1);  // returns once the descriptor is readable
+        EXPECT_EQ(reader.runs, 1);
+        EXPECT_EQ(loop->getWorkCount() - before, c.work);
+        post("packet", 0);  // what the poll brought
+        loop->runPass(0);
+        EXPECT_EQ(loop->getWorkCount() - before, c.work + 1);
+        EXPECT_EQ(recorder.received.back(), "packet");
+
+        EXPECT_TRUE(loop->removeDescriptor(ends[0]));
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+}
+
 TEST_F(EventLoopTest, PostingFromAnotherThreadWakesABlockedPass) {
     GetSignalHandler()->useSystemClock();
     std::thread poster([this] { post("fromThread", 0); });

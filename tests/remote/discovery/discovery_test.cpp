@@ -449,11 +449,14 @@ TEST(DiscoveryLoopTest, TheNetworksDescriptorWakesTheLoopForThePoll) {
 
         net.announce(7, server("A/1", 0, "10.0.0.1", 1));
         const int before = net.polls;
+        const uint64 work = loop->getWorkCount();
         net.wake();
         loop->runPass(-1);  // returns once the descriptor is readable
         EXPECT_EQ(net.polls, before + 1);
+        EXPECT_EQ(loop->getWorkCount(), work) << "the wake-up alone is no work: the pages stay unread";
         loop->runPass(0);  // the posted announcement
         EXPECT_EQ(manager->getCollection().countItems(), 1);
+        EXPECT_GT(loop->getWorkCount(), work) << "what the poll brought is";
 
         manager->stopDiscovery();
         EXPECT_TRUE(loop->addDescriptor(net.getPollDescriptor(), &other)) << "no longer watched";

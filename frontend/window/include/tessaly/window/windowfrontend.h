@@ -21,8 +21,9 @@
 // timed work (idle timers, posted messages) runs on time without the descriptor becoming
 // readable, and runs one pass of the loop whenever it has work.
 //
-// The window follows changes, not a clock of its own: a pass in which the loop did work (a
-// batch of packets handed over, messages delivered) makes the page's values stale, and views
+// The window follows changes, not a clock of its own: a pass in which the loop did work
+// (messages delivered, typed input taken; the device network's wake-up alone is none, what a
+// batch of packets changed comes as messages) makes the page's values stale, and views
 // that invalidated themselves (a meter told by its model that a packet moved it) ask for a
 // frame. Once the batch is handed over whole (no message of it is due any more), the page is
 // read once and one frame is asked for when something shows differently, at most one every

@@ -78,13 +78,14 @@ struct IEventLoop : IUnknown {
     // One pass: a wait of at most maxWait milliseconds (0: look only; a negative value: until
     // the next due time, or without end when nothing is due) with the handlers of what became
     // ready, then the posted messages that are due, then one idle pass. Answers the number of
-    // handlers, messages and idle tasks run.
+    // handlers (wake descriptors' not), messages and idle tasks run.
     virtual int32 runPass(int64 maxWait) = 0;
     // Milliseconds from now until the next message or the next idle time a task asks for (0
     // when one has come); -1 when there is neither.
     virtual int64 getWaitTime() = 0;
-    // The number of descriptor handlers (termination signals included) run and messages
-    // delivered by the passes so far: the work the loop did, apart from its idle passes.
+    // The number of descriptor handlers (termination signals included, wake descriptors' not)
+    // run and messages delivered by the passes so far: the work the loop did, apart from its
+    // idle passes.
     virtual uint64 getWorkCount() = 0;
 
     // The epoll descriptor of the loop; -1 before startup.
@@ -93,6 +94,10 @@ struct IEventLoop : IUnknown {
     // loop is not started, the descriptor is watched already or cannot be watched (a
     // regular file cannot).
     virtual bool addDescriptor(int32 descriptor, IDescriptorHandler* handler) = 0;
+    // As addDescriptor for a descriptor that only wakes the loop: what its readiness stands for
+    // is taken by an idle task and comes as messages, so its handler's runs are not counted as
+    // work (getWorkCount), and a pass it alone woke leaves the loop's work as it was.
+    virtual bool addWakeDescriptor(int32 descriptor, IDescriptorHandler* handler) = 0;
     virtual bool removeDescriptor(int32 descriptor) = 0;
     // Ends the current or next wait at once (any thread).
     virtual void wakeUp() = 0;
