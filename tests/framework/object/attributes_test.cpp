@@ -250,9 +250,9 @@ TEST_F(AttributesTest, EntriesStayInPlaceWhileTheListGrows) {
     Attributes list;
     for (int i = 0; i < 5; i++)
         list.setInt(nameOf(i), i);
-    Attribute* early = list.getAttributeAt(2);
+    AttributeEntry* early = list.getAttributeAt(2);
     list.setObject("item", new Item(7), IAttributeList::kTakeOver);
-    Attribute* item = list.lookup("item");
+    AttributeEntry* item = list.lookup("item");
     for (int i = 5; i < 500; i++)
         ASSERT_TRUE(list.appendAttribute(nameOf(i), Variant(int64(i))));
     EXPECT_EQ(list.getAttributeAt(2), early);
@@ -311,7 +311,7 @@ TEST_F(AttributesTest, ListFilledAgainAfterItWasEmptied) {
         }
         int32 walked = 0;
         for (int32 i = 0; i < list.countAttributes(); i++)
-            walked += list.getAttributeAt(i)->canCast(&Attribute::metaClass) ? 1 : 0;
+            walked += list.getAttributeAt(i)->getValue().asLargeInt() == i * 3 ? 1 : 0;
         EXPECT_EQ(walked, c.second);
     }
 }
@@ -363,8 +363,10 @@ TEST_F(AttributesTest, ValueThatReachesBackIntoItsListWhenItGoes) {
         EXPECT_EQ(seen.other, c.other);
         EXPECT_EQ(list.getInt("late"), 1) << "what it added stays";
         EXPECT_EQ(list.countAttributes(), c.count + 1);
-        for (int32 i = 0; i < list.countAttributes(); i++)
-            EXPECT_TRUE(list.getAttributeAt(i)->canCast(&Attribute::metaClass)) << "entry " << i << " is whole";
+        for (int32 i = 0; i < list.countAttributes(); i++) {
+            std::string name = list.getAttributeAt(i)->getName().text();
+            EXPECT_TRUE(name == "other" || name == "late") << "entry " << i << " is whole: " << name;
+        }
     }
 }
 
