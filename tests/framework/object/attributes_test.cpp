@@ -205,7 +205,7 @@ TEST_F(AttributesTest, CloneCopiesOwnedNestedListsAndSharesBorrowedObjects) {
 // removal, copies and clearing hold across those steps.
 TEST_F(AttributesTest, EntriesKeepTheirOrderAsTheListGrowsAndShrinks) {
     auto nameOf = [](int i) { return MutableCString(("entry" + std::to_string(i)).c_str()); };
-    for (int size : {1, 7, 8, 9, 16, 17, 64, 65, 300}) {
+    for (int size : {1, 7, 8, 9, 11, 12, 13, 16, 17, 27, 28, 54, 55, 64, 65, 300}) {
         SCOPED_TRACE(size);
         Attributes list;
         for (int i = 0; i < size; i++)
@@ -567,6 +567,33 @@ TEST_F(AttributesTest, AttributeSavesAndLoadsItsNameAndValue) {
     ASSERT_TRUE(loaded.load(emptyStorage));
     EXPECT_STREQ(loaded.getName().text(), "");
     EXPECT_TRUE(loaded.getValue().isEmpty());
+}
+
+// An Attribute object made of a list's entry, for a caller that keeps it beyond the list: it
+// copies as a list's copy does (a string held, an owned object cloned, a borrowed one
+// borrowed) and stays whole when the list lets its entries go.
+TEST_F(AttributesTest, AttributeMadeOfAnEntryOutlivesTheList) {
+    Item borrowed(3);
+    AutoPtr<Attribute> text, owned, lent;
+    {
+        Attributes list;
+        list.setString("text", String::fromUTF8("Grüße"));
+        list.setObject("owned", new Item(1), IAttributeList::kTakeOver);
+        list.setObject("lent", &borrowed, 0);
+        text = adopt(new Attribute(*list.lookup("text")));
+        owned = adopt(new Attribute(*list.lookup("owned")));
+        lent = adopt(new Attribute(*list.lookup("lent")));
+        EXPECT_NE(owned->getValue().objectValue(), list.getObject("owned")) << "a clone";
+        EXPECT_EQ(liveItems, 3);
+    }
+    EXPECT_STREQ(text->getName().text(), "text");
+    EXPECT_EQ(toUTF8(text->getValue().asString()), "Grüße");
+    EXPECT_STREQ(owned->getName().text(), "owned");
+    EXPECT_EQ(nativeCast<Item>(owned->getValue().objectValue())->number, 1);
+    EXPECT_EQ(lent->getValue().objectValue(), borrowed.asObject());
+    EXPECT_EQ(borrowed.getRetainCount(), 1u);
+    owned = nullptr;
+    EXPECT_EQ(liveItems, 1) << "the clone went with its Attribute";
 }
 
 TEST_F(AttributesTest, ClassRecordsAndInterfaces) {
