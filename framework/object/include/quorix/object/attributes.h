@@ -1,6 +1,7 @@
 // Attribute lists: Attributes, the ordered list of named values that every object saves its
 // state into, every protocol message and every settings section is made of; its entries
-// (Attribute), the list interface (IAttributeList), the typed readers and writers
+// (AttributeEntry, name and value; Attribute, the same as an object of its own), the list
+// interface (IAttributeList), the typed readers and writers
 // (AttributeAccessor) and AttributeFilter. Queued values and PersistentAttributes are in
 // attributequeue.h.
 //
