@@ -351,8 +351,8 @@ public:
 
     // IAttributeList
     tresult createInstance(const UID& classID, const UID& iid, void** object) override;
-    bool isEmpty() override { return entries.isEmpty(); }
-    int32 countAttributes() override { return entries.count(); }
+    bool isEmpty() final { return entries.isEmpty(); }
+    int32 countAttributes() final { return entries.count(); }
     bool getAttributeName(MutableCString& out, int32 index) override;
     bool getAttributeValue(Variant& out, int32 index) override;
     bool setAttribute(const CString& name, const Variant& value, int32 flags = 0) override;
