@@ -12,9 +12,9 @@
 //                (kParseFullPrecisionFlag: our reader rounds every number exactly) and written
 //                again with rapidjson::Writer.
 // Each side does one parse and one write of the same document per round, from and into its own
-// tree form. A list's entries are built in place: the first five in the list object itself, the
-// next six in one block of the object heap; each nested list, each queue and each queued value
-// is an object of its own, and a string value a string object. "allocs" counts every
+// tree form. A list's entries are name/value pairs built in place: the first twelve in the
+// list object itself, the next fifteen in one block of the object heap; each nested list, each
+// queue and each queued value is an object of its own, and a string value a string object. "allocs" counts every
 // allocation of one round with thread-local counters (allocation_count.h), not in sanitizer
 // builds: the heap's (malloc, calloc, realloc) and the blocks that framework objects and lists
 // take from the free lists behind Object::operator new, which reach the heap only when those

@@ -332,8 +332,8 @@ inline bool sameValue(const Variant& a, const Variant& b, std::string& detail) {
             return false;
         }
         for (int32 i = 0; i < count; i++) {
-            Attribute* x = first->getAttributeAt(i);
-            Attribute* y = second->getAttributeAt(i);
+            AttributeEntry* x = first->getAttributeAt(i);
+            AttributeEntry* y = second->getAttributeAt(i);
             if (std::strcmp(x->getName().text(), y->getName().text()) != 0) {
                 detail = std::string("names ") + x->getName().text() + " and " + y->getName().text();
                 return false;

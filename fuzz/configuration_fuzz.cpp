@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32 dotted = 0;
     bool keptSet = false;
     for (int32 index = 0; index < loader->countAttributes(); index++) {
-        Attribute* entry = loader->getAttributeAt(index);
+        AttributeEntry* entry = loader->getAttributeAt(index);
         const char* name = entry->getName().text();
         const char* dot = std::strrchr(name, '.');
         if (!dot)

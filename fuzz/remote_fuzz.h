@@ -238,9 +238,9 @@ inline bool sameDescription(const Attributes& a, const Attributes& b, double tol
         return false;
     }
     for (int32 i = 0; i < left.countAttributes(); i++) {
-        Attribute* x = left.getAttributeAt(i);
+        AttributeEntry* x = left.getAttributeAt(i);
         where = x->getName().text();
-        Attribute* y = nullptr;
+        AttributeEntry* y = nullptr;
         if (!subset)
             y = right.getAttributeAt(i);
         else

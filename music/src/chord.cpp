@@ -658,19 +658,19 @@ bool Chord::load(const Storage& storage) {
     int32 stored = 0;
     reader.getInteger("root", stored);
     root = normalizeSpelledNote(stored);
-    if (const Attribute* entry = a.lookup("bass")) {
+    if (const AttributeEntry* entry = a.lookup("bass")) {
         int64 value = 0;
         TimeValueReader::toInteger(entry->getValue(), value);
         bass = normalizeSpelledNote(TimeValueReader::saturate32(value));
     } else {
         bass = root;
     }
-    if (const Attribute* entry = a.lookup("intervals")) {
+    if (const AttributeEntry* entry = a.lookup("intervals")) {
         String text;
         entry->getValue().toString(text);
         readIntervalText(intervals, MutableCString(text, Encoding::kASCII).text());
     }
-    if (const Attribute* entry = a.lookup("type")) {
+    if (const AttributeEntry* entry = a.lookup("type")) {
         int64 value = 0;
         TimeValueReader::toInteger(entry->getValue(), value);
         type = TimeValueReader::saturate32(value);

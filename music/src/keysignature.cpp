@@ -236,7 +236,7 @@ bool KeySignature::load(const Storage& storage) {
     int32 stored = 0;
     TimeValueReader(a).getInteger("root", stored);
     root = normalizeSpelledNote(stored);
-    if (const Attribute* entry = a.lookup("scale")) {
+    if (const AttributeEntry* entry = a.lookup("scale")) {
         String name;
         entry->getValue().toString(name);
         const MutableCString text(name, Encoding::kASCII);
@@ -245,7 +245,7 @@ bool KeySignature::load(const Storage& storage) {
             if (std::strcmp(text.text(), scaleInfo(i).name) == 0)
                 id = i;
         setScale(id);
-    } else if (const Attribute* entry = a.lookup("intervals")) {
+    } else if (const AttributeEntry* entry = a.lookup("intervals")) {
         String text;
         entry->getValue().toString(text);
         readIntervalText(intervals, MutableCString(text, Encoding::kASCII).text());

@@ -183,11 +183,11 @@ bool PitchInfoList::PitchInfoObject::load(const Storage& storage) {
     const Attributes& a = *storage.getAttributes();
     info = PitchInfo();
     int64 number = 0;
-    if (const Attribute* entry = a.lookup("pitch"); entry && readNumber(entry->getValue(), number))
+    if (const AttributeEntry* entry = a.lookup("pitch"); entry && readNumber(entry->getValue(), number))
         info.pitch = int32(number < 0 ? 0 : number > 127 ? 127 : number);
-    if (const Attribute* entry = a.lookup("name"))
+    if (const AttributeEntry* entry = a.lookup("name"))
         entry->getValue().toString(info.name);
-    if (const Attribute* entry = a.lookup("color")) {
+    if (const AttributeEntry* entry = a.lookup("color")) {
         const Variant& value = entry->getValue();
         if (readNumber(value, number)) {
             info.color = uint32(number);
@@ -201,7 +201,7 @@ bool PitchInfoList::PitchInfoObject::load(const Storage& storage) {
             info.color = end != digits.c_str() ? uint32(hex) : 0;
         }
     }
-    if (const Attribute* entry = a.lookup("scorePitch"); entry && readNumber(entry->getValue(), number))
+    if (const AttributeEntry* entry = a.lookup("scorePitch"); entry && readNumber(entry->getValue(), number))
         info.scorePitch = TimeValueReader::saturate32(number);
     String text;
     if (a.getString("notehead", text)) {
@@ -432,15 +432,15 @@ bool PitchNameSettings::load(const Storage& storage) {
     }
     useSettingsOrder = false;
     int64 number = 0;
-    if (const Attribute* entry = a.lookup("useSettingsOrder"); entry && readNumber(entry->getValue(), number))
+    if (const AttributeEntry* entry = a.lookup("useSettingsOrder"); entry && readNumber(entry->getValue(), number))
         useSettingsOrder = number != 0;
     for (int32 k = 0; k < 128; k++) {
         auto position = adopt(static_cast<Attributes*>(a.unqueueObject(CString(), &Attributes::metaClass)));
         if (!position)
             break;
-        if (const Attribute* entry = position->lookup("order"); entry && readNumber(entry->getValue(), number))
+        if (const AttributeEntry* entry = position->lookup("order"); entry && readNumber(entry->getValue(), number))
             order[size_t(k)] = TimeValueReader::saturate32(number);
-        if (const Attribute* entry = position->lookup("visibility"); entry && readNumber(entry->getValue(), number))
+        if (const AttributeEntry* entry = position->lookup("visibility"); entry && readNumber(entry->getValue(), number))
             visibility[size_t(k)] = TimeValueReader::saturate32(number);
     }
     return true;

@@ -35,12 +35,12 @@ int32 TimeValueReader::saturate32(int64 value) {
 }
 
 bool TimeValueReader::getNumber(const CString& name, double& out) const {
-    const Attribute* entry = attributes.lookup(name);
+    const AttributeEntry* entry = attributes.lookup(name);
     return entry && toNumber(entry->getValue(), out);
 }
 
 bool TimeValueReader::getInteger(const CString& name, int64& out) const {
-    const Attribute* entry = attributes.lookup(name);
+    const AttributeEntry* entry = attributes.lookup(name);
     return entry && toInteger(entry->getValue(), out);
 }
 
@@ -53,7 +53,7 @@ bool TimeValueReader::getInteger(const CString& name, int32& out) const {
 }
 
 double TimeValueReader::getElementNumber(const CString& name, double fallback) const {
-    const Attribute* entry = attributes.lookup(name);
+    const AttributeEntry* entry = attributes.lookup(name);
     if (!entry)
         return fallback;
     double value = 0.0;

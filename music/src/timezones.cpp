@@ -53,7 +53,7 @@ bool TimeZone::load(const Storage& storage) {
     const TimeValueReader reader(a);
     start = reader.getElementNumber("start", start);
     reader.getNumber("end", end);
-    if (const Attribute* entry = a.lookup("name"))
+    if (const AttributeEntry* entry = a.lookup("name"))
         entry->getValue().toString(name);
     if (!(end <= start + kTimeZoneWindow))
         end = start + kTimeZoneWindow;

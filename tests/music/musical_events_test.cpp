@@ -50,7 +50,7 @@ std::vector<std::string> storedOf(const Object& object) {
 std::vector<std::string> describeAttributes(Attributes& attributes) {
     std::vector<std::string> out;
     for (int32 i = 0; i < attributes.countAttributes(); i++) {
-        Attribute* entry = attributes.getAttributeAt(i);
+        AttributeEntry* entry = attributes.getAttributeAt(i);
         const Variant& value = entry->getValue();
         std::string text = std::string(entry->getName().text()) + "=";
         if (auto* queue = Archive::asQueue(value)) {

@@ -72,8 +72,8 @@ inline ::testing::AssertionResult sameTree(const Attributes& expected, const Att
     int32 count = const_cast<Attributes&>(expected).countAttributes();
     int32 actualCount = const_cast<Attributes&>(actual).countAttributes();
     for (int32 i = 0; i < count && i < actualCount; i++) {
-        Attribute* a = expected.getAttributeAt(i);
-        Attribute* b = actual.getAttributeAt(i);
+        AttributeEntry* a = expected.getAttributeAt(i);
+        AttributeEntry* b = actual.getAttributeAt(i);
         if (std::string(a->getName().text()) != b->getName().text())
             return ::testing::AssertionFailure() << "entry " << i << ": expected \"" << a->getName().text()
                                                  << "\", got \"" << b->getName().text() << "\"";

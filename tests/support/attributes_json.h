@@ -40,7 +40,7 @@ inline void writeValue(const char* name, const Variant& value, IJsonHandler& han
 
 inline void writeMembers(const Attributes& list, IJsonHandler& handler) {
     for (int32 i = 0; i < const_cast<Attributes&>(list).countAttributes(); i++) {
-        Attribute* entry = list.getAttributeAt(i);
+        AttributeEntry* entry = list.getAttributeAt(i);
         writeValue(entry->getName().text(), entry->getValue(), handler);
     }
 }

@@ -14,7 +14,7 @@ IUnknown* queueObjectPointer(Object* object) {
 
 // The queue held by the entry of that name, or null.
 AttributeQueue* queueOf(const Attributes& list, const CString& name) {
-    Attribute* entry = list.lookup(name);
+    AttributeEntry* entry = list.lookup(name);
     if (!entry || !entry->getValue().isObject())
         return nullptr;
     Object* object = nativeObjectCast(entry->getValue().objectValue());
@@ -236,7 +236,7 @@ bool PersistentAttributes::save(const Storage& storage) const {
         return true;
     // Entries live in the list's own blocks: the queue gets an Attribute object of its own
     // for each, with the same name and the value shared.
-    for (Attribute* entry : entries) {
+    for (AttributeEntry* entry : entries) {
         auto copy = adopt(new Attribute(entry->getName()));
         if (!copy)
             continue;

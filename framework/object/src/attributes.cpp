@@ -338,9 +338,9 @@ CString entryName(const CString& name) {
 
 }  // namespace
 
-Attribute::Attribute(const CString& name) : name(entryName(name)) {}
+AttributeEntry::AttributeEntry(const CString& name) : name(entryName(name)) {}
 
-Attribute::Attribute(const Attribute& other) : Object(other), name(other.name), value(other.value) {
+AttributeEntry::AttributeEntry(const AttributeEntry& other) : name(other.name), value(other.value) {
     if (value.isString())
         value.share();
     else if (value.isObject() && value.isShared())
@@ -352,14 +352,20 @@ Attribute::Attribute(const Attribute& other) : Object(other), name(other.name), 
         }
 }
 
+Attribute::Attribute(const CString& name) : AttributeEntry(name) {}
+
+Attribute::Attribute(const Attribute& other) : Object(other), IAttribute(), AttributeEntry(other) {}
+
+Attribute::Attribute(const AttributeEntry& entry) : AttributeEntry(entry) {}
+
 Attribute::~Attribute() = default;
 
-void Attribute::setFirstValue(const Variant& newValue, int32 flags) {
+void AttributeEntry::setFirstValue(const Variant& newValue, int32 flags) {
     value = newValue;
     applyFlags(value, flags);
 }
 
-void Attribute::setValue(const Variant& newValue, int32 flags) {
+void AttributeEntry::setValue(const Variant& newValue, int32 flags) {
     IUnknown* incoming = newValue.isString()   ? static_cast<IUnknown*>(newValue.stringValue())
                          : newValue.isObject() ? newValue.objectValue()
                                                : nullptr;
@@ -378,7 +384,7 @@ void Attribute::setValue(const Variant& newValue, int32 flags) {
     applyFlags(value, flags);
 }
 
-void Attribute::applyFlags(Variant& next, int32 flags) {
+void AttributeEntry::applyFlags(Variant& next, int32 flags) {
     if (next.isString()) {
         next.share();
     } else if (next.isObject()) {
@@ -396,7 +402,7 @@ void Attribute::applyFlags(Variant& next, int32 flags) {
     }
 }
 
-void Attribute::releaseOwnership() {
+void AttributeEntry::releaseOwnership() {
     if (value.isObject() && value.isShared())
         value.setType(Variant::kObject);
 }
@@ -565,7 +571,7 @@ AttributeEntries::EntryIterator AttributeEntries::begin() const {
     return walk;
 }
 
-Attribute* AttributeEntries::find(int32 index) const {
+AttributeEntry* AttributeEntries::find(int32 index) const {
     Chunk* chunk = first;
     while (index >= chunk->capacity) {
         index -= chunk->capacity;
@@ -591,14 +597,14 @@ void* AttributeEntries::nextPlace() {
     // A block of the heap: the first holds what fits a small block (a list a little longer
     // than its own places stays in small blocks), each further one as many places as all
     // blocks before it.
-    int32 capacity = std::max(int32((kSmallBlock - sizeof(Chunk)) / sizeof(Attribute)), int32(1));
+    int32 capacity = std::max(int32((kSmallBlock - sizeof(Chunk)) / sizeof(AttributeEntry)), int32(1));
     if (tail) {
         int32 room = tailStart + tail->capacity;
         if (room > INT32_MAX / 4)
             return nullptr;
         capacity = std::max(capacity, room);
     }
-    size_t bytes = sizeof(Chunk) + size_t(capacity) * sizeof(Attribute);
+    size_t bytes = sizeof(Chunk) + size_t(capacity) * sizeof(AttributeEntry);
     auto* chunk = static_cast<Chunk*>(ObjectHeap::allocate(bytes));
     if (!chunk)
         return nullptr;
@@ -615,20 +621,20 @@ void* AttributeEntries::nextPlace() {
     return chunk->slot(0);
 }
 
-Attribute* AttributeEntries::append(const CString& name) {
+AttributeEntry* AttributeEntries::append(const CString& name) {
     void* place = nextPlace();
     if (!place)
         return nullptr;
-    auto* entry = ::new (place) Attribute(name);
+    auto* entry = ::new (place) AttributeEntry(name);
     used++;
     return entry;
 }
 
-Attribute* AttributeEntries::appendCopy(const Attribute& other) {
+AttributeEntry* AttributeEntries::appendCopy(const AttributeEntry& other) {
     void* place = nextPlace();
     if (!place)
         return nullptr;
-    auto* entry = ::new (place) Attribute(other);
+    auto* entry = ::new (place) AttributeEntry(other);
     used++;
     return entry;
 }
@@ -642,9 +648,9 @@ void AttributeEntries::locateTail() {
     }
 }
 
-bool AttributeEntries::remove(Attribute* entry) {
+bool AttributeEntries::remove(AttributeEntry* entry) {
     int32 index = 0;
-    for (Attribute* candidate : *this) {
+    for (AttributeEntry* candidate : *this) {
         if (candidate == entry)
             break;
         index++;
@@ -657,14 +663,14 @@ bool AttributeEntries::remove(Attribute* entry) {
     Variant value;
     swapBits(name, entry->name);
     swapBits(value, entry->value);
-    Attribute* place = entry;
+    AttributeEntry* place = entry;
     for (int32 i = index + 1; i < used; i++) {
-        Attribute* next = at(i);
+        AttributeEntry* next = at(i);
         swapBits(place->name, next->name);
         swapBits(place->value, next->value);
         place = next;
     }
-    place->~Attribute();
+    place->~AttributeEntry();
     used--;
     if (used < tailStart)
         locateTail();
@@ -679,10 +685,10 @@ void AttributeEntries::destroyChunks(Chunk* chunk, int32 count) {
         own->reserved = 1;
     while (chunk) {
         for (int32 i = 0; i < chunk->capacity && count > 0; i++, count--)
-            chunk->slot(i)->~Attribute();
+            chunk->slot(i)->~AttributeEntry();
         Chunk* next = chunk->next;
         if (chunk != own)
-            ObjectHeap::free(chunk, sizeof(Chunk) + size_t(chunk->capacity) * sizeof(Attribute));
+            ObjectHeap::free(chunk, sizeof(Chunk) + size_t(chunk->capacity) * sizeof(AttributeEntry));
         chunk = next;
     }
     if (holdsOwn) {
@@ -727,19 +733,19 @@ Attributes::Attributes(const Attributes& other) : Object(other), IAttributeList(
 
 Attributes::~Attributes() = default;
 
-Attribute* Attributes::lookup(const CString& name) const {
+AttributeEntry* Attributes::lookup(const CString& name) const {
     const char* text = name.text();
-    for (Attribute* entry : entries)
+    for (AttributeEntry* entry : entries)
         if (namesEqual(entry->getName().text(), text))
             return entry;
     return nullptr;
 }
 
-Attribute* Attributes::getAttributeAt(int32 index) const {
+AttributeEntry* Attributes::getAttributeAt(int32 index) const {
     return entries.at(index);
 }
 
-Attribute* Attributes::addEntry(const CString& name) {
+AttributeEntry* Attributes::addEntry(const CString& name) {
     return entries.append(name);
 }
 
@@ -747,7 +753,7 @@ void Attributes::copyFrom(const Attributes& other) {
     if (&other == this)
         return;
     removeAll();
-    for (Attribute* entry : other.entries)
+    for (AttributeEntry* entry : other.entries)
         entries.appendCopy(*entry);
 }
 
@@ -758,8 +764,8 @@ bool Attributes::equals(const Object& other) const {
     if (!list || list->entries.count() != entries.count())
         return false;
     for (int32 i = 0; i < entries.count(); i++) {
-        Attribute* a = getAttributeAt(i);
-        Attribute* b = list->getAttributeAt(i);
+        AttributeEntry* a = getAttributeAt(i);
+        AttributeEntry* b = list->getAttributeAt(i);
         if (!namesEqual(a->getName().text(), b->getName().text()) || !(a->getValue() == b->getValue()))
             return false;
     }
@@ -828,7 +834,7 @@ tresult Attributes::createInstance(const UID& classID, const UID& iid, void** ob
 }
 
 bool Attributes::getAttributeName(MutableCString& out, int32 index) {
-    Attribute* entry = getAttributeAt(index);
+    AttributeEntry* entry = getAttributeAt(index);
     if (!entry) {
         out = MutableCString();
         return false;
@@ -838,7 +844,7 @@ bool Attributes::getAttributeName(MutableCString& out, int32 index) {
 }
 
 bool Attributes::getAttributeValue(Variant& out, int32 index) {
-    Attribute* entry = getAttributeAt(index);
+    AttributeEntry* entry = getAttributeAt(index);
     if (!entry)
         return false;
     out = entry->getValue();
@@ -846,7 +852,7 @@ bool Attributes::getAttributeValue(Variant& out, int32 index) {
 }
 
 bool Attributes::setAttribute(const CString& name, const Variant& value, int32 flags) {
-    if (Attribute* entry = lookup(name)) {
+    if (AttributeEntry* entry = lookup(name)) {
         entry->setValue(value, flags);
         return true;
     }
@@ -854,7 +860,7 @@ bool Attributes::setAttribute(const CString& name, const Variant& value, int32 f
 }
 
 bool Attributes::appendAttribute(const CString& name, const Variant& value, int32 flags) {
-    Attribute* entry = addEntry(name);
+    AttributeEntry* entry = addEntry(name);
     if (!entry)
         return false;
     entry->setFirstValue(value, flags);
@@ -862,7 +868,7 @@ bool Attributes::appendAttribute(const CString& name, const Variant& value, int3
 }
 
 bool Attributes::getAttribute(Variant& out, const CString& name) {
-    Attribute* entry = lookup(name);
+    AttributeEntry* entry = lookup(name);
     if (!entry)
         return false;
     out = entry->getValue();
@@ -870,7 +876,7 @@ bool Attributes::getAttribute(Variant& out, const CString& name) {
 }
 
 bool Attributes::removeAttribute(const CString& name) {
-    Attribute* entry = lookup(name);
+    AttributeEntry* entry = lookup(name);
     return entry && entries.remove(entry);
 }
 
@@ -1014,14 +1020,14 @@ bool Attributes::invokeMethod(Variant& result, const IMessage& message) {
     }
     if (std::strcmp(method, "getAttributeName") == 0) {
         String text;
-        if (Attribute* entry = getAttributeAt(message.getArg(0).asInt()))
+        if (AttributeEntry* entry = getAttributeAt(message.getArg(0).asInt()))
             text.appendASCII(entry->getName().text());
         result = text;
         result.share();
         return true;
     }
     if (std::strcmp(method, "getAttributeValue") == 0) {
-        if (Attribute* entry = getAttributeAt(message.getArg(0).asInt())) {
+        if (AttributeEntry* entry = getAttributeAt(message.getArg(0).asInt())) {
             result = entry->getValue();
             result.share();
         }

@@ -103,7 +103,7 @@ bool BinaryWriter::writeChunk(const Attributes& list, int32 depth) {
     if (!writeBytes(kChunkTag, 4) || !writeCount(uint32(count)))
         return false;
     for (int32 i = 0; i < count; i++) {
-        Attribute* entry = list.getAttributeAt(i);
+        AttributeEntry* entry = list.getAttributeAt(i);
         const CString& name = entry->getName();
         if (!writeText(name.text(), name.length()))
             return false;

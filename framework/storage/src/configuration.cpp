@@ -180,7 +180,7 @@ bool Loader::load(const Storage& storage) {
         return false;
     Registry& registry = Registry::instance();
     for (int32 index = 0; index < countAttributes(); index++) {
-        Attribute* entry = getAttributeAt(index);
+        AttributeEntry* entry = getAttributeAt(index);
         const CString& name = entry->getName();
         const char* text = name.text();
         const char* dot = std::strrchr(text, '.');

@@ -79,7 +79,7 @@ bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list
     if (!writer || depth > maxDepth() || !writer->beginObject(name))
         return false;
     for (int32 i = 0, count = const_cast<Attributes&>(list).countAttributes(); i < count; i++) {
-        Attribute* entry = list.getAttributeAt(i);
+        AttributeEntry* entry = list.getAttributeAt(i);
         if (!writeValue(entry->getName(), entry->getValue(), depth))
             return false;
     }
@@ -164,7 +164,7 @@ void JsonAttributeReader::storeInList(Entry& top, const CString& name, const Var
         if (index) {
             try {
                 for (int32 i = 0, count = list->countAttributes(); i < count; i++) {
-                    Attribute* entry = list->getAttributeAt(i);
+                    AttributeEntry* entry = list->getAttributeAt(i);
                     index->emplace(std::string_view(entry->getName().text()), entry);
                 }
                 indexes.push_back(std::move(index));
@@ -185,7 +185,7 @@ void JsonAttributeReader::storeInList(Entry& top, const CString& name, const Var
     }
     if (!list->appendAttribute(name, value, flags))
         return;
-    Attribute* entry = list->getAttributeAt(list->countAttributes() - 1);
+    AttributeEntry* entry = list->getAttributeAt(list->countAttributes() - 1);
     try {
         top.index->emplace(std::string_view(entry->getName().text()), entry);
     } catch (const std::bad_alloc&) {
@@ -303,7 +303,7 @@ void JsonAttributeReader::resolveTypeIds(Attributes& list) {
 
 // A nested list with a type id becomes the object; a queue has its entries resolved, the
 // entries of queues inside it too.
-void JsonAttributeReader::resolveEntry(Attribute& entry) {
+void JsonAttributeReader::resolveEntry(AttributeEntry& entry) {
     if (AttributeQueue* queue = Archive::asQueue(entry.getValue())) {
         for (Object* element : *queue)
             resolveEntry(*static_cast<Attribute*>(element));

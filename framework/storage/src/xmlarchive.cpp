@@ -167,7 +167,7 @@ bool XmlListWriter::writeList(const String& elementName, const String& id, const
     int32 count = const_cast<Attributes&>(list).countAttributes();
     int32 objects = 0;
     for (int32 i = 0; i < count; i++) {
-        Attribute* entry = list.getAttributeAt(i);
+        AttributeEntry* entry = list.getAttributeAt(i);
         const Variant& value = entry->getValue();
         if (value.isObject()) {
             objects++;
@@ -187,7 +187,7 @@ bool XmlListWriter::writeList(const String& elementName, const String& id, const
     if (writer.startElement(elementName, &attributes) != kResultOk)
         return false;
     for (int32 i = 0; i < count; i++) {
-        Attribute* entry = list.getAttributeAt(i);
+        AttributeEntry* entry = list.getAttributeAt(i);
         const Variant& value = entry->getValue();
         if (!value.isObject())
             continue;

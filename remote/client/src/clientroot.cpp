@@ -295,7 +295,7 @@ void ClientRootComponent::readDescription(ClientRootComponent* root, RemoteCompo
     Attributes* ranges = description.getAttributes(DescriptionKey::kRanges);
 
     for (int32 i = 0; values && i < values->countAttributes(); i++) {
-        Attribute* entry = values->getAttributeAt(i);
+        AttributeEntry* entry = values->getAttributeAt(i);
         const CString& name = entry->getName();
         IParameter* parameter = component->findParameter(name);
         if (!parameter || !parameter->isFlag(ParamFlags::kPublic))
@@ -342,7 +342,7 @@ void ClientRootComponent::readDescription(ClientRootComponent* root, RemoteCompo
 
     Attributes* children = description.getAttributes(DescriptionKey::kChildren);
     for (int32 i = 0; children && i < children->countAttributes(); i++) {
-        Attribute* entry = children->getAttributeAt(i);
+        AttributeEntry* entry = children->getAttributeAt(i);
         auto* child = dynamic_cast<RemoteComponent*>(
             component->findChildNode(String::fromASCII(entry->getName().text())));
         Attributes* childDescription =

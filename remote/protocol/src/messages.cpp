@@ -220,7 +220,7 @@ tresult MessageAttributes::queryInterface(const UID& iid, void** object) {
 
 const CString& MessageAttributes::getID() const {
     static const Variant absent;
-    Attribute* entry = lookup(MessageKey::kId);
+    AttributeEntry* entry = lookup(MessageKey::kId);
     const Variant& value = entry ? entry->getValue() : absent;
     if (!idKnown || value.getKind() != idValue.getKind() || value != idValue) {
         idText = entry ? getCString(MessageKey::kId, Encoding::kASCII) : MutableCString();

@@ -246,7 +246,7 @@ uint32 receivedColor(const Variant& value) {
 }
 
 bool readAttribute(const Attributes& list, const CString& name, Variant& out) {
-    Attribute* entry = list.lookup(name);
+    AttributeEntry* entry = list.lookup(name);
     if (!entry)
         return false;
     out = entry->getValue();

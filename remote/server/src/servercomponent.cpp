@@ -213,7 +213,7 @@ bool ServerComponent::writeDescription(Attributes& out, ServerComponent* compone
 void ServerComponent::readDescription(const Attributes& in, ServerComponent* component) {
     if (Attributes* values = in.getAttributes(DescriptionKey::kValues)) {
         for (int32 i = 0; i < values->countAttributes(); i++) {
-            Attribute* entry = values->getAttributeAt(i);
+            AttributeEntry* entry = values->getAttributeAt(i);
             IParameter* parameter = component->findParameter(entry->getName());
             if (!parameter || !parameter->isFlag(ParamFlags::kPublic) || !parameter->isEnabled() ||
                 parameter->isFlag(ParamFlags::kReadOnly))
@@ -223,7 +223,7 @@ void ServerComponent::readDescription(const Attributes& in, ServerComponent* com
     }
     if (Attributes* children = in.getAttributes(DescriptionKey::kChildren)) {
         for (int32 i = 0; i < children->countAttributes(); i++) {
-            Attribute* entry = children->getAttributeAt(i);
+            AttributeEntry* entry = children->getAttributeAt(i);
             auto* child = dynamic_cast<ServerComponent*>(
                 component->findChildNode(String::fromASCII(entry->getName().text())));
             // Only an object is read as one: any other value's bits are no pointer.

@@ -205,7 +205,7 @@ TEST_F(AttributesTest, CloneCopiesOwnedNestedListsAndSharesBorrowedObjects) {
 // removal, copies and clearing hold across those steps.
 TEST_F(AttributesTest, EntriesKeepTheirOrderAsTheListGrowsAndShrinks) {
     auto nameOf = [](int i) { return MutableCString(("entry" + std::to_string(i)).c_str()); };
-    for (int size : {1, 7, 8, 9, 16, 17, 64, 65, 300}) {
+    for (int size : {1, 7, 8, 9, 11, 12, 13, 16, 17, 27, 28, 54, 55, 64, 65, 300}) {
         SCOPED_TRACE(size);
         Attributes list;
         for (int i = 0; i < size; i++)
@@ -250,9 +250,9 @@ TEST_F(AttributesTest, EntriesStayInPlaceWhileTheListGrows) {
     Attributes list;
     for (int i = 0; i < 5; i++)
         list.setInt(nameOf(i), i);
-    Attribute* early = list.getAttributeAt(2);
+    AttributeEntry* early = list.getAttributeAt(2);
     list.setObject("item", new Item(7), IAttributeList::kTakeOver);
-    Attribute* item = list.lookup("item");
+    AttributeEntry* item = list.lookup("item");
     for (int i = 5; i < 500; i++)
         ASSERT_TRUE(list.appendAttribute(nameOf(i), Variant(int64(i))));
     EXPECT_EQ(list.getAttributeAt(2), early);
@@ -311,7 +311,7 @@ TEST_F(AttributesTest, ListFilledAgainAfterItWasEmptied) {
         }
         int32 walked = 0;
         for (int32 i = 0; i < list.countAttributes(); i++)
-            walked += list.getAttributeAt(i)->canCast(&Attribute::metaClass) ? 1 : 0;
+            walked += list.getAttributeAt(i)->getValue().asLargeInt() == i * 3 ? 1 : 0;
         EXPECT_EQ(walked, c.second);
     }
 }
@@ -363,8 +363,10 @@ TEST_F(AttributesTest, ValueThatReachesBackIntoItsListWhenItGoes) {
         EXPECT_EQ(seen.other, c.other);
         EXPECT_EQ(list.getInt("late"), 1) << "what it added stays";
         EXPECT_EQ(list.countAttributes(), c.count + 1);
-        for (int32 i = 0; i < list.countAttributes(); i++)
-            EXPECT_TRUE(list.getAttributeAt(i)->canCast(&Attribute::metaClass)) << "entry " << i << " is whole";
+        for (int32 i = 0; i < list.countAttributes(); i++) {
+            std::string name = list.getAttributeAt(i)->getName().text();
+            EXPECT_TRUE(name == "other" || name == "late") << "entry " << i << " is whole: " << name;
+        }
     }
 }
 
@@ -565,6 +567,33 @@ TEST_F(AttributesTest, AttributeSavesAndLoadsItsNameAndValue) {
     ASSERT_TRUE(loaded.load(emptyStorage));
     EXPECT_STREQ(loaded.getName().text(), "");
     EXPECT_TRUE(loaded.getValue().isEmpty());
+}
+
+// An Attribute object made of a list's entry, for a caller that keeps it beyond the list: it
+// copies as a list's copy does (a string held, an owned object cloned, a borrowed one
+// borrowed) and stays whole when the list lets its entries go.
+TEST_F(AttributesTest, AttributeMadeOfAnEntryOutlivesTheList) {
+    Item borrowed(3);
+    AutoPtr<Attribute> text, owned, lent;
+    {
+        Attributes list;
+        list.setString("text", String::fromUTF8("Grüße"));
+        list.setObject("owned", new Item(1), IAttributeList::kTakeOver);
+        list.setObject("lent", &borrowed, 0);
+        text = adopt(new Attribute(*list.lookup("text")));
+        owned = adopt(new Attribute(*list.lookup("owned")));
+        lent = adopt(new Attribute(*list.lookup("lent")));
+        EXPECT_NE(owned->getValue().objectValue(), list.getObject("owned")) << "a clone";
+        EXPECT_EQ(liveItems, 3);
+    }
+    EXPECT_STREQ(text->getName().text(), "text");
+    EXPECT_EQ(toUTF8(text->getValue().asString()), "Grüße");
+    EXPECT_STREQ(owned->getName().text(), "owned");
+    EXPECT_EQ(nativeCast<Item>(owned->getValue().objectValue())->number, 1);
+    EXPECT_EQ(lent->getValue().objectValue(), borrowed.asObject());
+    EXPECT_EQ(borrowed.getRetainCount(), 1u);
+    owned = nullptr;
+    EXPECT_EQ(liveItems, 1) << "the clone went with its Attribute";
 }
 
 TEST_F(AttributesTest, ClassRecordsAndInterfaces) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 using namespace Quorix;
 using namespace Quorix::Test;
@@ -265,6 +266,73 @@ TEST_P(ArchiveRoundTripTest, NestingIsLimited) {
     MemoryStream endless;
     EXPECT_FALSE(save(format, endless, *loop.get()));
     loop->removeAll();
+}
+
+// Lists of every length around the steps of their storage (the entries in the list itself,
+// the first block of the heap, the blocks after it), with names outside ASCII, after entries
+// were taken out and as copies, nested in lists and queued: each comes back entry by entry.
+TEST_P(ArchiveRoundTripTest, ListsOfEveryStorageStepComeBackEntryByEntry) {
+    const FormatCase& format = GetParam();
+    auto nameOf = [](int i) { return MutableCString(("n" + std::to_string(i)).c_str()); };
+    struct Case {
+        const char* name;
+        int size;        // entries set
+        int removeEach;  // every n-th entry taken out again (0: none)
+        bool copied;     // the tree saved is a copy of the one built
+    } const cases[] = {
+        {"empty", 0, 0, false},
+        {"one", 1, 0, false},
+        {"all in the list", 11, 0, false},
+        {"the list full", 12, 0, false},
+        {"one in the first block", 13, 0, false},
+        {"the first block full", 27, 0, false},
+        {"one in the second block", 28, 0, false},
+        {"several blocks", 300, 0, false},
+        {"several blocks, every third taken out", 300, 3, false},
+        {"the list full, the first taken out", 13, 13, false},
+        {"the first block full, copied", 27, 0, true},
+        {"several blocks, every second taken out, copied", 120, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto built = adopt(new Attributes);
+        auto* inner = new Attributes;
+        for (int i = 0; i < c.size; i++) {
+            built->setInt(nameOf(i), i);
+            inner->setString(nameOf(i), String::fromUTF8(("value " + std::to_string(i)).c_str()));
+        }
+        built->setString(MutableCString("Grüße"), String::fromUTF8("Köln"));
+        built->setFloat(MutableCString("日本"), 0.25);
+        built->setObject("inner", inner, IAttributeList::kTakeOver);
+        for (int i = 0; i < 3; i++) {
+            auto* queued = new Attributes;
+            for (int k = 0; k < c.size; k += 7)
+                queued->setInt(nameOf(k), k * 10 + i);
+            built->queueObject("queued", queued, IAttributeList::kTakeOver);
+        }
+        if (c.removeEach)
+            for (int i = 0; i < c.size; i += c.removeEach) {
+                ASSERT_TRUE(built->removeAttribute(nameOf(i)));
+                ASSERT_TRUE(inner->removeAttribute(nameOf(i)));
+            }
+        AutoPtr<Attributes> tree = c.copied ? adopt(new Attributes(*built.get())) : built;
+        if (c.copied)
+            built->removeAll();  // the copy holds entries of its own
+
+        MemoryStream stream;
+        ASSERT_TRUE(save(format, stream, *tree.get()));
+        auto loaded = adopt(new Attributes);
+        ASSERT_TRUE(load(format, stream, *loaded.get()));
+        if (format.flags & Archive::kDeclareNamespace)
+            loaded->removeAttribute("xmlns:x");  // the root element's declaration
+        EXPECT_TRUE(sameTree(*tree.get(), *loaded.get()));
+        int expected = c.size - (c.removeEach ? (c.size + c.removeEach - 1) / c.removeEach : 0);
+        EXPECT_EQ(loaded->countAttributes(), expected + 4);
+        EXPECT_EQ(toUTF8(loaded->getString(MutableCString("Grüße"))), "Köln");
+        Attributes* innerLoaded = loaded->getAttributes("inner");
+        ASSERT_NE(innerLoaded, nullptr);
+        EXPECT_EQ(innerLoaded->countAttributes(), expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ArchiveRoundTripTest, ::testing::ValuesIn(kFormats),

@@ -245,7 +245,7 @@ std::string describeValue(const Variant& value) {
 std::string describeList(const Attributes& list) {
     std::string text;
     for (int32 i = 0, count = const_cast<Attributes&>(list).countAttributes(); i < count; i++) {
-        Attribute* entry = list.getAttributeAt(i);
+        AttributeEntry* entry = list.getAttributeAt(i);
         text += (i ? "," : "") + std::string(entry->getName().text()) + "=" + describeValue(entry->getValue());
     }
     return text;

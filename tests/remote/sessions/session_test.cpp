@@ -196,7 +196,7 @@ protected:
             return ::testing::AssertionFailure() << "the description lacks the channels";
         int compared = 0;
         for (int32 c = 0; c < channels->countAttributes(); c++) {
-            Attribute* channel = channels->getAttributeAt(c);
+            AttributeEntry* channel = channels->getAttributeAt(c);
             auto* channelDescription = nativeCast<Attributes>(channel->getValue().objectValue());
             Attributes* values = channelDescription ? channelDescription->getAttributes("values") : nullptr;
             if (!values)
@@ -204,7 +204,7 @@ protected:
             Attributes* states = channelDescription->getAttributes("states");
             Attributes* strings = channelDescription->getAttributes("strings");
             for (int32 i = 0; i < values->countAttributes(); i++) {
-                Attribute* entry = values->getAttributeAt(i);
+                AttributeEntry* entry = values->getAttributeAt(i);
                 const std::string path =
                     std::string(channel->getName().text()) + "/" + entry->getName().text();
                 IParameter* parameter = mirror.findParameterByPath(String::fromASCII(path.c_str()));

@@ -39,7 +39,7 @@ public:
         if (auto arguments = queryInterfacePtr<IAttributeList>(command.invoker))
             if (auto* list = nativeCast<Attributes>(arguments.get()))
                 for (int32 i = 0; i < list->countAttributes(); i++) {
-                    Attribute* entry = list->getAttributeAt(i);
+                    AttributeEntry* entry = list->getAttributeAt(i);
                     text += " " + std::string(entry->getName().text()) + "=" +
                             std::to_string(entry->getValue().asLargeInt());
                 }

@@ -1,6 +1,7 @@
 // Attribute lists: Attributes, the ordered list of named values that every object saves its
 // state into, every protocol message and every settings section is made of; its entries
-// (Attribute), the list interface (IAttributeList), the typed readers and writers
+// (AttributeEntry, name and value; Attribute, the same as an object of its own), the list
+// interface (IAttributeList), the typed readers and writers
 // (AttributeAccessor) and AttributeFilter. Queued values and PersistentAttributes are in
 // attributequeue.h.
 //
@@ -154,23 +155,52 @@ CString makeAttributeName(const String& text);
 // The number of names in the process-wide table (names the program used as literal texts).
 int32 countAttributeNames();
 
-// One entry of a list: an 8-bit name and a value.
-class Attribute : public Object, public IAttribute {
+// An 8-bit name and a value: the entry of a list, kept in the list's own blocks (no object:
+// it lives exactly as long as its place in the list, see AttributeEntries), and the part of
+// an Attribute object that holds its name and value.
+class AttributeEntry {
 public:
-    DECLARE_CLASS(Attribute, Object)
+    AttributeEntry& operator=(const AttributeEntry&) = delete;
 
-    explicit Attribute(const CString& name = CString());
-    // Shares the name; a string is held with a reference; an object that other owned is
-    // cloned (shared when it is no object of this program), a borrowed one stays borrowed.
-    Attribute(const Attribute& other);
-    Attribute& operator=(const Attribute&) = delete;
-    ~Attribute() override;
+    const CString& getName() const { return name; }
+    const Variant& getValue() const { return value; }
 
     // Stores the value by the ownership flags.
     void setValue(const Variant& value, int32 flags);
     // Gives up the entry's reference of its object value without releasing it (the held
     // bit is cleared): the caller has taken it over.
     void releaseOwnership();
+
+protected:
+    friend class Attributes;
+    friend class AttributeQueue;
+    friend class AttributeEntries;
+
+    explicit AttributeEntry(const CString& name = CString());
+    // Shares the name; a string is held with a reference; an object that other owned is
+    // cloned (shared when it is no object of this program), a borrowed one stays borrowed.
+    AttributeEntry(const AttributeEntry& other);
+    ~AttributeEntry() = default;
+
+    static void applyFlags(Variant& value, int32 flags);
+    // setValue for an entry that holds nothing yet.
+    void setFirstValue(const Variant& value, int32 flags);
+
+    CString name;  // the table's text (kept to the end of the process) or a counted copy
+    Variant value;
+};
+
+// A name and a value as an object of its own: a queued value, or an entry a caller keeps.
+class Attribute : public Object, public IAttribute, public AttributeEntry {
+public:
+    DECLARE_CLASS(Attribute, Object)
+
+    explicit Attribute(const CString& name = CString());
+    // Copies name and value as AttributeEntry's copy constructor does.
+    Attribute(const Attribute& other);
+    explicit Attribute(const AttributeEntry& entry);
+    Attribute& operator=(const Attribute&) = delete;
+    ~Attribute() override;
 
     // Object: save writes "id" (the name as text) and "value"; load reads them back.
     using Object::save;
@@ -183,47 +213,35 @@ public:
     // IAttribute
     const CString& getName() const final { return name; }
     const Variant& getValue() const final { return value; }
-
-private:
-    friend class Attributes;
-    friend class AttributeQueue;
-    friend class AttributeEntries;
-
-    static void applyFlags(Variant& value, int32 flags);
-    // setValue for an entry that holds nothing yet.
-    void setFirstValue(const Variant& value, int32 flags);
-
-    CString name;  // the table's text (kept to the end of the process) or a counted copy
-    Variant value;
 };
 
 // The entries of a list, in their order, built in place in blocks that the list owns: the
-// first block is part of the list itself (kInlineEntries places, so that a list of a few
+// first block is part of the list itself (kInlineEntries places, so that a list of a dozen
 // entries takes no memory of its own), the second holds as many entries as fit a small block
 // of the object heap, each further one as many as all blocks before it (the room doubles).
 // Blocks never move, so an entry stays where it is while the list grows; an entry taken out moves the entries behind it one place forward, each keeping
-// its name and value (an Attribute* of a later entry then shows the next one). An entry is
-// no object of its own to keep: it lives exactly as long as its place in the list, a reference
-// taken on it does not keep it, and it must never be released.
+// its name and value (an AttributeEntry* of a later entry then shows the next one). An entry
+// is no object: it lives exactly as long as its place in the list (make an Attribute of it to
+// keep it).
 class AttributeEntries {
     // A block of entries: this header, then capacity places.
     struct Chunk {
         Chunk* next;
         int32 capacity;
         int32 reserved;
-        Attribute* slot(int32 index) { return reinterpret_cast<Attribute*>(this + 1) + index; }
+        AttributeEntry* slot(int32 index) { return reinterpret_cast<AttributeEntry*>(this + 1) + index; }
     };
 
 public:
     // The places of the first block, kept in the list: with the list's own members they fill
     // one small block of the object heap.
-    static constexpr int32 kInlineEntries = 5;
+    static constexpr int32 kInlineEntries = 12;
 
 private:
     // The first block: the header, then its places right behind it.
     struct InlineChunk {
         Chunk head{nullptr, kInlineEntries, 0};
-        alignas(Attribute) unsigned char places[kInlineEntries * sizeof(Attribute)];  // not cleared
+        alignas(AttributeEntry) unsigned char places[kInlineEntries * sizeof(AttributeEntry)];  // not cleared
     };
     static_assert(offsetof(InlineChunk, places) == sizeof(Chunk), "the places follow the header");
 
@@ -240,7 +258,7 @@ public:
     int32 count() const { return used; }
     bool isEmpty() const { return used == 0; }
     // The entry at index, or null.
-    Attribute* at(int32 index) const {
+    AttributeEntry* at(int32 index) const {
         if (index < 0 || index >= used)
             return nullptr;
         return index < first->capacity ? first->slot(index) : find(index);
@@ -249,7 +267,7 @@ public:
     // Walks the entries in their order (the list must not change while it walks).
     class EntryIterator {
     public:
-        Attribute* operator*() const { return chunk->slot(index); }
+        AttributeEntry* operator*() const { return chunk->slot(index); }
         EntryIterator& operator++() {
             left--;
             if (++index == chunk->capacity) {
@@ -271,12 +289,12 @@ public:
 
     // A new entry of that name with an empty value at the end; null, with nothing added,
     // when memory runs out.
-    Attribute* append(const CString& name);
-    // A copy of other (Attribute's copy constructor) at the end; null when memory runs out.
-    Attribute* appendCopy(const Attribute& other);
+    AttributeEntry* append(const CString& name);
+    // A copy of other (AttributeEntry's copy constructor) at the end; null when memory runs out.
+    AttributeEntry* appendCopy(const AttributeEntry& other);
     // Takes the entry out and destroys it; its name and value are let go once the list is
     // whole again. False when it is no entry here.
-    bool remove(Attribute* entry);
+    bool remove(AttributeEntry* entry);
     // Empties the list first, then destroys the entries that were in it.
     void removeAll();
 
@@ -289,7 +307,7 @@ private:
     int32 tailStart = 0;    // the index of tail's first place
     int32 used = 0;
 
-    Attribute* find(int32 index) const;
+    AttributeEntry* find(int32 index) const;
     // The place for one more entry (not yet built); null when memory runs out.
     void* nextPlace();
     void locateTail();
@@ -310,11 +328,11 @@ public:
     Attributes& operator=(const Attributes&) = delete;
     ~Attributes() override;
 
-    // The entry of that name, or null (no reference added).
-    Attribute* lookup(const CString& name) const;
+    // The entry of that name, or null.
+    AttributeEntry* lookup(const CString& name) const;
     // The entry at index, or null.
-    Attribute* getAttributeAt(int32 index) const;
-    // Becomes a deep copy of other: each entry copied (Attribute's copy constructor).
+    AttributeEntry* getAttributeAt(int32 index) const;
+    // Becomes a deep copy of other: each entry copied (AttributeEntry's copy constructor).
     void copyFrom(const Attributes& other);
     using IAttributeList::copyFrom;
 
@@ -333,8 +351,8 @@ public:
 
     // IAttributeList
     tresult createInstance(const UID& classID, const UID& iid, void** object) override;
-    bool isEmpty() override { return entries.isEmpty(); }
-    int32 countAttributes() override { return entries.count(); }
+    bool isEmpty() final { return entries.isEmpty(); }
+    int32 countAttributes() final { return entries.count(); }
     bool getAttributeName(MutableCString& out, int32 index) override;
     bool getAttributeValue(Variant& out, int32 index) override;
     bool setAttribute(const CString& name, const Variant& value, int32 flags = 0) override;
@@ -401,7 +419,7 @@ public:
 protected:
     AttributeEntries entries;
 
-    Attribute* addEntry(const CString& name);
+    AttributeEntry* addEntry(const CString& name);
 };
 
 // Lets through (or, with exclude, holds back) the names of a table that it does not own.

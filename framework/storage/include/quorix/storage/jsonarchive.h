@@ -103,7 +103,7 @@ public:
 private:
     // The entries of an open list by name (the first of equal names), once the list is longer
     // than kIndexFrom: a member is then stored in logarithmic time, whatever the names.
-    using NameIndex = std::map<std::string_view, Attribute*>;
+    using NameIndex = std::map<std::string_view, AttributeEntry*>;
     static constexpr int32 kIndexFrom = 16;
 
     struct Entry {
@@ -134,7 +134,7 @@ private:
     void storeInList(Entry& top, const CString& name, const Variant& value, int32 flags);
     void pop();
     void resolveTypeIds(Attributes& list);
-    void resolveEntry(Attribute& entry);
+    void resolveEntry(AttributeEntry& entry);
 };
 
 // The JSON form of an archive. Flags: kCompact, kTypeIds.
