@@ -259,6 +259,15 @@ TEST_F(ShowPerformanceTest, ThePlayerListFollowsTheHostAndAliasesTheSelectedPlay
     player->setValue(Variant(int32(1)), true);
     IParameter* patchList = selector.findParameter("patchList");
     ASSERT_NE(patchList, nullptr);
+    // The pads bind to the player's own alias: its text is the patch as the player shows it.
+    EXPECT_EQ(nativeCast<AliasParam>(patchList)->getOriginalParameter(), bass->getPatchListAlias());
+    bassPatches->setValue(Variant(int32(1)), false);
+    for (const auto& [type, shown] : {std::pair<int32, const char*>{0, "Pick - Bright"}, {3, "Pick"}}) {
+        bass->getParameterByTag(DAWShowPlayer::kTypeTag)->setValue(Variant(type), false);
+        String text;
+        patchList->toString(text);
+        EXPECT_EQ(toUTF8(text), shown) << "type " << type;
+    }
     Variant maximum;
     patchList->getMax(maximum);
     EXPECT_EQ(maximum.asLargeInt(), 2);

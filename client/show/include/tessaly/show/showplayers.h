@@ -67,6 +67,9 @@ public:
     // The alias of "patchList" made by initialize (null before); views bind to it. Its text is
     // the current patch trimmed for the player (trimPatchName).
     IParameter* getPatchListAlias() const { return patchListAlias; }
+    // "patchList" answers the alias (none before initialize), so bindings by name reach it;
+    // look-ups by tag or by path still find the host's parameter.
+    IParameter* findParameter(const CString& name) override;
     void notify(ISubject* subject, const IMessage& message) override;
 
 private:
