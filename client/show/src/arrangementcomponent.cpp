@@ -20,7 +20,7 @@ ArrangementComponent::ArrangementComponent(Component* transport)
     : Component(String::fromASCII(kName)),
       timeModel(adopt(new ArrangementTimeModel(transport))),
       dataModel(adopt(new DAWDataModel)),
-      transportAdapter(adopt(new ArrangementTransport(timeModel->getContext()))),
+      transportAdapter(adopt(new ArrangementTransport(*timeModel, *dataModel))),
       timeLine(adopt(new TimeLine(timeModel->getContext()))),
       snapper(adopt(new TimeSnapper)) {
     dataModel->setLyricsListener(transportAdapter.get());
@@ -33,10 +33,17 @@ ArrangementComponent::ArrangementComponent(const ArrangementComponent& other)
     : Component(other),
       timeModel(other.timeModel),
       dataModel(adopt(new DAWDataModel(*other.dataModel))),
-      transportAdapter(other.transportAdapter),
+      transportAdapter(adopt(new ArrangementTransport(*timeModel, *dataModel))),
       timeLine(other.timeLine),
       snapper(other.snapper),
-      timeFormat(parameters.getParameterByTag(kTimeFormatTag)) {}
+      timeFormat(parameters.getParameterByTag(kTimeFormatTag)) {
+    dataModel->setLyricsListener(transportAdapter.get());
+}
+
+ArrangementComponent::~ArrangementComponent() {
+    // The adapter may be held beyond the lists it reads.
+    transportAdapter->detach();
+}
 
 TimeFormat ArrangementComponent::getTimeFormat() const {
     Variant value;

@@ -236,4 +236,84 @@ TEST_F(ArrangementViewsTest, ATapOnASectionLocatesToItsStart) {
     }
 }
 
+// What a view reads through the arrangement's adapter: the set-list entry around a time, the
+// position as the host reports it, and a locate sent to the host.
+TEST_F(ArrangementViewsTest, TheAdapterFindsTheSetListEntryAroundATime) {
+    ArrangementTransport& adapter = arrangement->getTransportAdapter();
+    MediaTimeContext* context = &arrangement->getTimeContext();
+    EXPECT_EQ(adapter.getTimeContext(), context);
+    const auto rangeAt = [&](double seconds, MediaTimeContext* outContext, TimeFormat outFormat) {
+        MediaTimeRange out{MediaTime(outContext, outFormat, -7.0), MediaTime(outContext, outFormat, -7.0)};
+        adapter.getSectionRangeAt(out, MediaTime(context, TimeFormats::kSeconds, seconds));
+        return std::vector<double>{out.start.getTime(), out.end.getTime()};
+    };
+    // No set list: the time zone around the time.
+    EXPECT_EQ(rangeAt(5.0, context, TimeFormats::kSeconds), (std::vector<double>{0.0, kMediaTimeEnd}));
+
+    setList(arrangement->getDataModel(), DAWDataKind::kSetList,
+            {record(DAWDataKind::kSetList, 0, 10, "One"), record(DAWDataKind::kSetList, 10, 25, "Two")});
+    struct Case {
+        const char* name;
+        double seconds;
+        MediaTimeContext* context;
+        TimeFormat format;
+        std::vector<double> range;
+    };
+    const Case cases[] = {
+        {"in the first", 5.0, context, TimeFormats::kSeconds, {0.0, 10.0}},
+        {"at the end of the first", 10.0, context, TimeFormats::kSeconds, {10.0, 25.0}},
+        {"before the start", -3.0, context, TimeFormats::kSeconds, {0.0, 10.0}},
+        {"after the last", 30.0, context, TimeFormats::kSeconds, {0.0, 0.0}},
+        {"into samples", 12.0, context, TimeFormats::kSamples,
+         {context->convert(10.0, TimeFormats::kSeconds, TimeFormats::kSamples),
+          context->convert(25.0, TimeFormats::kSeconds, TimeFormats::kSamples)}},
+        {"samples without a context keep their number", 12.0, nullptr, TimeFormats::kSamples, {-7.0, -7.0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rangeAt(c.seconds, c.context, c.format), c.range) << c.name;
+}
+
+class AdapterSignalLog : public Object {
+public:
+    std::vector<std::string> heard;
+    void notify(ISubject*, const IMessage& message) override {
+        std::string text = message.getID().str();
+        if (message.getArgCount() > 0)
+            text += " " + std::to_string(message.getArg(0).asDouble());
+        heard.push_back(text);
+    }
+};
+
+TEST_F(ArrangementViewsTest, TheAdapterFollowsThePositionAndLocates) {
+    ArrangementTransport& adapter = arrangement->getTransportAdapter();
+    auto log = adopt(new AdapterSignalLog);
+    adapter.addObserver(log->asObserver());
+    TimePacket p{};
+    p.header = makePacketHeader(PacketCode::kCT);
+    p.count = 1;
+    p.entries[0].format = TimeFormats::kSeconds;
+    p.entries[0].sign = 1;
+    p.entries[0].fields[2] = 7;
+    p.entries[0].fields[3] = 250;
+    arrangement->getTimeModel().onTimeUpdate(p);
+    adapter.removeObserver(log->asObserver());
+    EXPECT_EQ(log->heard, std::vector<std::string>{"transportTimeChanged 7.250000"});
+    EXPECT_DOUBLE_EQ(adapter.getCursorTime().getSeconds(), 7.25);
+    EXPECT_FALSE(adapter.isLoopEnabled());
+
+    net.sent.clear();
+    adapter.locate(MediaTime(&arrangement->getTimeContext(), TimeFormats::kSeconds, 61.5));
+    EXPECT_EQ(sentFields(), (std::vector<uint16>{0, 1, 1, 500}));
+
+    // Detached (its arrangement gone), it neither follows nor sends.
+    AutoPtr<ArrangementTransport> kept = share(&adapter);
+    arrangement->terminate();
+    arrangement = makeArrangement();
+    kept->locate(MediaTime(nullptr, TimeFormats::kSeconds, 1.0));
+    EXPECT_EQ(net.sent.size(), 1u);
+    MediaTimeRange out;
+    kept->getSectionRangeAt(out, MediaTime(nullptr, TimeFormats::kSeconds, 1.0));
+    EXPECT_EQ(out.start.getTime(), 0.0);
+}
+
 }  // namespace ArrangementViewTests

@@ -38,13 +38,15 @@ public:
     static constexpr char kShowTimeLineOverview[] = "ShowTimeLineOverview";
 
     explicit ArrangementComponent(Component* transport);
-    // The copy shares the time model (and with it the time context) and copies the lists.
+    // The copy shares the time model (and with it the time context), the time line and the
+    // snapper, and copies the lists (with an adapter of its own on them).
     ArrangementComponent(const ArrangementComponent& other);
+    ~ArrangementComponent() override;
 
     ArrangementTimeModel& getTimeModel() const { return *timeModel; }
     DAWDataModel& getDataModel() const { return *dataModel; }
     MediaTimeContext& getTimeContext() const { return *timeModel->getContext(); }
-    // The door to the lyrics: the data model's lyrics listener.
+    // The views' door to lyrics, position, loop and set list: the data model's lyrics listener.
     ArrangementTransport& getTransportAdapter() const { return *transportAdapter; }
 
     TimeLine& getTimeLine() const { return *timeLine; }
