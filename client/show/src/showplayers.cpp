@@ -121,7 +121,7 @@ tresult DAWShowPlayer::initialize(IUnknown* context) {
 
 IParameter* DAWShowPlayer::findParameter(const CString& name) {
     const char* text = name.text();
-    if (text && std::strcmp(text, "patchList") == 0)
+    if (patchListAlias && text && std::strcmp(text, "patchList") == 0)
         return patchListAlias;
     return RemoteComponent::findParameter(name);
 }
