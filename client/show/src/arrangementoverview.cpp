@@ -81,6 +81,15 @@ void ArrangementFollower::refill() {
     fillOverviewModel(*arrangement, model, show);
 }
 
+void ArrangementFollower::scrubbing(bool state) {
+    ArrangementTimeModel& time = arrangement->getTimeModel();
+    time.setScrubbing(state);
+    TimePacket packet{};
+    packet.header = makePacketHeader(PacketCode::kCT);
+    packet.kind = state ? TimePacketKind::kScrollBegin : TimePacketKind::kScrollEnd;
+    time.sendTimePacket(packet);
+}
+
 void ArrangementFollower::notify(ISubject*, const IMessage&) {
     refill();
     // The view redraws (once, from the event loop) on "changed".

@@ -236,6 +236,40 @@ TEST_F(ArrangementViewsTest, ATapOnASectionLocatesToItsStart) {
     }
 }
 
+// A scroll gesture on either overview scrubs: the host hears it begin, the locates on the way
+// as scrub locates, and its end; afterwards a locate is a plain one again.
+TEST_F(ArrangementViewsTest, AScrollGestureScrubsTheSong) {
+    setList(arrangement->getDataModel(), DAWDataKind::kMarkers, {record(DAWDataKind::kSongEnd, 20, 20, "")});
+    auto* song = new DAWTimeLineOverview(*arrangement, Rect(0, 0, 400, 40));
+    AutoPtr<IView> songView = song->takeView();
+    auto* show = new DAWShowTimeLineOverview(*arrangement, Rect(0, 0, 400, 40));
+    AutoPtr<IView> showView = show->takeView();
+    const auto kinds = [this] {
+        std::vector<std::string> out;
+        for (const auto& bytes : net.sent) {
+            TimePacket p{};
+            if (bytes.size() != sizeof p)
+                continue;
+            std::memcpy(&p, bytes.data(), sizeof p);
+            std::string kind = p.kind == 0 ? "position" : std::string{char(p.kind >> 24), char(p.kind >> 16), char(p.kind >> 8), char(p.kind)};
+            out.push_back(kind + "/" + std::to_string(p.count));
+        }
+        return out;
+    };
+    for (TimeLineOverviewBase* view : {static_cast<TimeLineOverviewBase*>(song), static_cast<TimeLineOverviewBase*>(show)}) {
+        net.sent.clear();
+        view->beginScroll();
+        EXPECT_TRUE(arrangement->getTimeModel().isScrubbing());
+        view->scrollBy(-50);
+        view->endScroll();
+        EXPECT_FALSE(arrangement->getTimeModel().isScrubbing());
+        EXPECT_EQ(kinds(), (std::vector<std::string>{"FCBe/0", "FCUp/1", "FCUp/1", "FCEn/0"}));
+        net.sent.clear();
+        view->tap(Point(300, 30));
+        EXPECT_EQ(kinds(), (std::vector<std::string>{"position/1"}));
+    }
+}
+
 // What a view reads through the arrangement's adapter: the set-list entry around a time, the
 // position as the host reports it, and a locate sent to the host.
 TEST_F(ArrangementViewsTest, TheAdapterFindsTheSetListEntryAroundATime) {

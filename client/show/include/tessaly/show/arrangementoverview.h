@@ -4,7 +4,8 @@
 // modes over the chords). Both draw with the arrangement's time line and snapper, follow its
 // data model and time model (retained and observed while the view lives), locate through the
 // time model and take a tap on a section as "Locate Arranger Section <n>" (the arranger) or a
-// locate to the section's start (the show).
+// locate to the section's start (the show). A scroll gesture tells the host it scrubs: a time
+// packet 'FCBe' when it begins, its locates as 'FCUp', and 'FCEn' when it ends.
 #pragma once
 
 #include "tessaly/views/timeline/arrangeroverview.h"
@@ -33,6 +34,8 @@ public:
     ~ArrangementFollower() override;
     void notify(ISubject* subject, const IMessage& message) override;
     void refill();
+    // A scroll gesture of the view begins or ends.
+    void scrubbing(bool state);
 
 private:
     AutoPtr<ArrangementComponent> arrangement;
@@ -49,6 +52,8 @@ public:
     ~DAWTimeLineOverview() override;
 
     ArrangementFollower& getFollower() const { return *follower; }
+    void onScrollBegin() override { follower->scrubbing(true); }
+    void onScrollEnd() override { follower->scrubbing(false); }
 
 private:
     AutoPtr<ArrangementFollower> follower;
@@ -62,6 +67,8 @@ public:
     ~DAWShowTimeLineOverview() override;
 
     ArrangementFollower& getFollower() const { return *follower; }
+    void onScrollBegin() override { follower->scrubbing(true); }
+    void onScrollEnd() override { follower->scrubbing(false); }
 
 private:
     AutoPtr<ArrangementFollower> follower;
