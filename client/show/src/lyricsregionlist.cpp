@@ -218,6 +218,8 @@ IIterator* DAWLyricsregionList::createRegionIterator() {
 
 // ArrangementTransport
 
+ArrangementTransport::ArrangementTransport(MediaTimeContext* context) : context(share(context)) {}
+
 ArrangementTransport::ArrangementTransport(ArrangementTimeModel& model, const DAWDataModel& data)
     : context(share(model.getContext())), timeModel(share(&model)), data(&data) {
     timeModel->addObserver(asObserver());

@@ -108,7 +108,7 @@ public:
     static constexpr char kStateChanged[] = "transportStateChanged";
 
     // Lyrics only (no time model, no lists).
-    explicit ArrangementTransport(MediaTimeContext* context) : context(share(context)) {}
+    explicit ArrangementTransport(MediaTimeContext* context);
     ArrangementTransport(ArrangementTimeModel& timeModel, const DAWDataModel& data);
     ~ArrangementTransport() override;
     // Stops following the time model and forgets the lists.
