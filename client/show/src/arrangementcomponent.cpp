@@ -67,16 +67,20 @@ tresult ArrangementComponent::initialize(IUnknown* context) {
     return Component::initialize(context);
 }
 
-tresult ArrangementComponent::terminate() {
-    const String section = String::fromASCII(kSettingsSection);
-    if (Attributes* settings = Settings::getUserSettings().getAttributes(section)) {
-        if (parameters.countParameters() > 0) {
-            auto stored = adopt(new PersistentAttributes);
-            parameters.storeParameters(*stored);
-            settings->setObject(CString("params"), stored->asUnknown(), Attributes::kShare);
-        }
-        settings->setFloat(CString(kZoomSetting), timeLine->getZoom());
+void ArrangementComponent::storeSettings() {
+    Attributes* settings = Settings::getUserSettings().getAttributes(String::fromASCII(kSettingsSection));
+    if (!settings)
+        return;
+    if (parameters.countParameters() > 0) {
+        auto stored = adopt(new PersistentAttributes);
+        parameters.storeParameters(*stored);
+        settings->setObject(CString("params"), stored->asUnknown(), Attributes::kShare);
     }
+    settings->setFloat(CString(kZoomSetting), timeLine->getZoom());
+}
+
+tresult ArrangementComponent::terminate() {
+    storeSettings();
     return Component::terminate();
 }
 

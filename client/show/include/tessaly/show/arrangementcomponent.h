@@ -54,6 +54,9 @@ public:
     // The format "timeFormat" chooses: seconds (0) or musical (2).
     TimeFormat getTimeFormat() const;
 
+    // Writes "timeFormat" and the time line's zoom into the user settings now (terminate does).
+    void storeSettings();
+
     tresult initialize(IUnknown* context) override;
     tresult terminate() override;
     bool paramChanged(IParameter* parameter) override;
