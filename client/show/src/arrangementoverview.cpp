@@ -22,31 +22,36 @@ OverviewBlock blockOfRecord(const DAWDataItem& record) {
 
 }  // namespace
 
-void fillOverviewModel(const ArrangementComponent& arrangement, ArrangerOverviewModel& model, bool show) {
-    const DAWDataModel& data = arrangement.getDataModel();
+void fillOverviewPosition(const ArrangementComponent& arrangement, ArrangerOverviewModel& model, bool show) {
     const ArrangementTimeModel& time = arrangement.getTimeModel();
-    MediaTimeContext* context = time.getContext();
     const MediaTime& cursor = time.getCursor();
     const double position = cursor.getFormat() == TimeFormats::kSeconds ? cursor.getTime() : cursor.getSeconds();
+    model.position = MediaTime(time.getContext(), TimeFormats::kSeconds, position);
+    model.currentSection = -1;
+    const DataItemVector& sections =
+        show ? arrangement.getDataModel().getSections() : arrangement.getDataModel().getArranger();
+    for (int32 i = 0; i < sections.getCount() && model.currentSection < 0; i++)
+        if (position >= sections.at(i).start && position < sections.at(i).end)
+            model.currentSection = i;
+}
+
+void fillOverviewModel(const ArrangementComponent& arrangement, ArrangerOverviewModel& model, bool show) {
+    const DAWDataModel& data = arrangement.getDataModel();
     model.timeLine = share(&arrangement.getTimeLine());
     model.snapper = share(&arrangement.getSnapper());
-    model.position = MediaTime(context, TimeFormats::kSeconds, position);
     model.endSeconds = data.getSongEnd();
     model.sections.clear();
     model.chords.clear();
     model.markers.clear();
-    model.currentSection = -1;
-    for (const DAWDataItem& record : show ? data.getSections() : data.getArranger()) {
-        if (position >= record.start && position < record.end && model.currentSection < 0)
-            model.currentSection = int32(model.sections.size());
+    for (const DAWDataItem& record : show ? data.getSections() : data.getArranger())
         model.sections.push_back(blockOfRecord(record));
-    }
     if (show)
         for (const DAWDataItem& record : data.getChords())
             model.chords.push_back(blockOfRecord(record));
     else
         for (const DAWDataItem& record : data.getMarkers())
             model.markers.push_back({record.start, record.kind, String::fromUTF8(std::string(record.getName()).c_str())});
+    fillOverviewPosition(arrangement, model, show);
 }
 
 ArrangementFollower::ArrangementFollower(ArrangementComponent& arrangement, ArrangerOverviewModel& model, bool show,
@@ -90,8 +95,12 @@ void ArrangementFollower::scrubbing(bool state) {
     time.sendTimePacket(packet);
 }
 
-void ArrangementFollower::notify(ISubject*, const IMessage&) {
-    refill();
+void ArrangementFollower::notify(ISubject* subject, const IMessage&) {
+    // The position moves many times a second: the lists are read again only when they change.
+    if (subject == arrangement->getTimeModel().asSubject())
+        fillOverviewPosition(*arrangement, model, show);
+    else
+        refill();
     // The view redraws (once, from the event loop) on "changed".
     view.notify(nullptr, Message(Signals::kChanged));
 }

@@ -190,9 +190,25 @@ TEST_F(ArrangementViewsTest, TheOverviewsShowTheArrangementsLists) {
     EXPECT_EQ(names(showModel.chords), (std::vector<std::string>{"Am 0.000000-1.000000"}));
     EXPECT_TRUE(showModel.markers.empty());
 
+    // The host's position moves: the position and the current sections follow.
+    TimePacket p{};
+    p.header = makePacketHeader(PacketCode::kCT);
+    p.count = 1;
+    p.entries[0].format = TimeFormats::kSeconds;
+    p.entries[0].sign = 1;
+    p.entries[0].fields[2] = 3;
+    arrangement->getTimeModel().onTimeUpdate(p);
+    EXPECT_DOUBLE_EQ(songModel.position.getSeconds(), 3.0);
+    EXPECT_EQ(songModel.currentSection, 1);
+    EXPECT_EQ(showModel.currentSection, 1);
+    p.entries[0].fields[2] = 9;
+    arrangement->getTimeModel().onTimeUpdate(p);
+    EXPECT_EQ(songModel.currentSection, -1) << "past the last section";
+
     // A new list is followed at once.
-    setList(data, DAWDataKind::kArranger, {record(DAWDataKind::kArranger, 0, 5, "Whole")});
-    EXPECT_EQ(names(songModel.sections), (std::vector<std::string>{"Whole 0.000000-5.000000"}));
+    setList(data, DAWDataKind::kArranger, {record(DAWDataKind::kArranger, 0, 10, "Whole")});
+    EXPECT_EQ(names(songModel.sections), (std::vector<std::string>{"Whole 0.000000-10.000000"}));
+    EXPECT_EQ(songModel.currentSection, 0);
 }
 
 // A tap on a section of the song asks the host for that section's start; on the show's strip

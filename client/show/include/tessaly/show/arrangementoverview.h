@@ -17,6 +17,8 @@ class ArrangementComponent;
 // The arrangement's lists as an overview's model: sections (the arranger list, or for the
 // show the "Sect" list), chords (show only), markers, end, position and the current section.
 void fillOverviewModel(const ArrangementComponent& arrangement, ArrangerOverviewModel& model, bool show);
+// Only the position and the current section.
+void fillOverviewPosition(const ArrangementComponent& arrangement, ArrangerOverviewModel& model, bool show);
 
 namespace Detail {
 // Built before the view that keeps a reference to it.
@@ -25,8 +27,8 @@ struct OwnOverviewModel {
 };
 }  // namespace Detail
 
-// Follows one arrangement: observes its data model and time model, refills the overview's
-// model and redraws when they change.
+// Follows one arrangement: observes its data model (the lists read again) and time model (the
+// position and current section), and redraws when they change.
 class ArrangementFollower : public Object {
 public:
     ArrangementFollower(ArrangementComponent& arrangement, ArrangerOverviewModel& model, bool show,
