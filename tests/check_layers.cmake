@@ -56,7 +56,7 @@ set(layers
     "model|remote/model|quorix/model/|component"
     "demo|remote/demo|quorix/demo/|server model music resources"
     "webservice|webservice|tessaly/webservice/|storage resources net crypto"
-    "show|client/show|tessaly/show/|client music"
+    "show|client/show|tessaly/show/|client music lyrics"
     "dawmixer|client/daw/mixer|tessaly/daw/mixer/|channels meter"
     "dawclient|client/daw|tessaly/daw/|discovery model show music dawmixer"
     "commandbar|client/daw/commandbar|tessaly/commandbar/|dawclient resources"

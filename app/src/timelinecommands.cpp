@@ -1,7 +1,6 @@
 #include "tessaly/app/timelinecommands.h"
 
 #include "quorix/music/mediatimecontext.h"
-#include "quorix/storage/settings.h"
 #include "tessaly/console/consolefrontend.h"
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/show/arrangementcomponent.h"
@@ -19,25 +18,12 @@ using namespace Quorix;
 
 namespace {
 
-constexpr char kSettingsSection[] = "TimeEdit.Arrangement";
-constexpr char kZoomKey[] = "zoom";
-constexpr double kLength = 300.0;            // seconds
-constexpr double kDefaultZoom = 300.0 / 1024;  // seconds per pixel
-constexpr int32 kConsoleWidth = 1024;        // the pixels the console's view stands for
+constexpr double kLength = 300.0;      // seconds
+constexpr int32 kConsoleWidth = 1024;  // the pixels the console's view stands for
 
-double storedZoom() {
-    double zoom = kDefaultZoom;
-    if (Attributes* section = Settings::getUserSettings().getAttributes(String::fromASCII(kSettingsSection)))
-        section->getFloat(kZoomKey, zoom);
-    return std::isfinite(zoom) && zoom > 0 ? zoom : kDefaultZoom;
-}
-
-void storeZoom(double zoom) {
-    if (Attributes* section = Settings::getUserSettings().getAttributes(String::fromASCII(kSettingsSection)))
-        section->setFloat(kZoomKey, zoom);
-}
-
-// The time line and snapper of the shown host's arrangement, made anew for another host.
+// The shown host's arrangement: its time line (with the zoom and ruler format it keeps in the
+// user settings) as the console's width shows it, and the console's snapper, made anew for
+// another host.
 struct TimelineSession {
     AutoPtr<MediaTimeContext> context;  // identifies the arrangement
     AutoPtr<TimeLine> timeLine;
@@ -87,9 +73,11 @@ public:
         MediaTimeContext* context = &arrangement->getTimeContext();
         if (session.context.get() != context) {
             session.context = share(context);
-            session.timeLine = adopt(new TimeLine(context, kLength, kDefaultZoom));
+            session.timeLine = share(&arrangement->getTimeLine());
+            const double zoom = session.timeLine->getZoom();
+            session.timeLine->setLength(kLength);
             session.timeLine->setPixelWidth(kConsoleWidth);
-            session.timeLine->setZoom(storedZoom());
+            session.timeLine->setZoom(zoom);
             session.snapper = adopt(new TimeSnapper);
             session.snapper->setSnapBase(TimeSnapper::kBar);
         }
@@ -97,7 +85,8 @@ public:
     }
 
     void timeline(ConsoleFrontEnd& console, const std::vector<std::string>& words) {
-        if (!arrangement(console))
+        ArrangementComponent* shown = arrangement(console);
+        if (!shown)
             return;
         TimeLine& timeLine = *session.timeLine;
         TimeRuler& ruler = timeLine.getRuler();
@@ -109,9 +98,11 @@ public:
                 return;
             }
             timeLine.setZoom(zoom);
-            storeZoom(timeLine.getZoom());
+            shown->storeSettings();
         } else if (words.size() == 2 && (words[1] == "bars" || words[1] == "seconds")) {
-            ruler.setFormat(words[1] == "bars" ? TimeFormats::kMusical : TimeFormats::kSeconds);
+            if (IParameter* format = shown->findParameter("timeFormat"))
+                format->setValue(Variant(int32(words[1] == "bars" ? 1 : 0)), true);
+            shown->storeSettings();
         } else if (words.size() == 3 && words[1] == "snap" && (words[2] == "on" || words[2] == "off")) {
             session.snapper->setSnapEnabled(words[2] == "on");
         } else if (words.size() != 1) {

@@ -1,5 +1,7 @@
 #include "tessaly/show/lyricsregionlist.h"
 
+#include "tessaly/show/arrangementtimemodel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -215,6 +217,86 @@ IIterator* DAWLyricsregionList::createRegionIterator() {
 }
 
 // ArrangementTransport
+
+ArrangementTransport::ArrangementTransport(MediaTimeContext* context) : context(share(context)) {}
+
+ArrangementTransport::ArrangementTransport(ArrangementTimeModel& model, const DAWDataModel& data)
+    : context(share(model.getContext())), timeModel(share(&model)), data(&data) {
+    timeModel->addObserver(asObserver());
+}
+
+ArrangementTransport::~ArrangementTransport() {
+    detach();
+}
+
+void ArrangementTransport::detach() {
+    if (timeModel)
+        timeModel->removeObserver(asObserver());
+    timeModel = nullptr;
+    data = nullptr;
+}
+
+namespace {
+
+// A time of seconds into target's format: as is for seconds, else through target's own context;
+// a target without context keeps its number.
+void setFromSeconds(MediaTime& target, double seconds) {
+    if (target.getFormat() == TimeFormats::kSeconds)
+        target.setTime(seconds);
+    else if (MediaTimeContext* own = target.getContext())
+        target.setTime(own->convert(seconds, TimeFormats::kSeconds, target.getFormat()));
+}
+
+}  // namespace
+
+void ArrangementTransport::getSectionRangeAt(MediaTimeRange& out, const MediaTime& time) const {
+    if (!data || data->getSetList().getCount() == 0) {
+        MediaTimeRange zone;
+        MediaTimeRange::fromTimeZoneAt(zone, time);
+        out.start.setTime(zone.start.getAs(out.start.getFormat()));
+        out.end.setTime(zone.end.getAs(out.end.getFormat()));
+        return;
+    }
+    const double seconds = time.getSeconds();
+    for (const DAWDataItem& record : data->getSetList())
+        if (record.end > seconds) {
+            setFromSeconds(out.start, record.start);
+            setFromSeconds(out.end, record.end);
+            return;
+        }
+    setFromSeconds(out.start, 0.0);
+    setFromSeconds(out.end, 0.0);
+}
+
+MediaTime ArrangementTransport::getCursorTime() const {
+    return timeModel ? timeModel->getCursor() : MediaTime(context.get(), TimeFormats::kSeconds, 0.0);
+}
+
+MediaTime ArrangementTransport::getLoopStart() const {
+    return timeModel ? timeModel->getLoopStart() : MediaTime(context.get(), TimeFormats::kSeconds, 0.0);
+}
+
+MediaTime ArrangementTransport::getLoopEnd() const {
+    return timeModel ? timeModel->getLoopEnd() : MediaTime(context.get(), TimeFormats::kSeconds, 0.0);
+}
+
+bool ArrangementTransport::isLoopEnabled() const {
+    return timeModel && timeModel->isLoopEnabled();
+}
+
+void ArrangementTransport::locate(const MediaTime& time) {
+    if (timeModel)
+        timeModel->locate(time);
+}
+
+void ArrangementTransport::notify(ISubject* subject, const IMessage& message) {
+    if (!timeModel || subject != timeModel->asSubject())
+        return DAWLyricsListener::notify(subject, message);
+    if (isMessageID(message, ArrangementSignals::kCursorChanged))
+        signal(Message(CString(kTimeChanged), Variant(timeModel->getCursor().getSeconds())));
+    else if (isMessageID(message, ArrangementSignals::kStateChanged))
+        signal(Message(CString(kStateChanged)));
+}
 
 void ArrangementTransport::setLyrics(const DataItemVector& records) {
     AutoPtr<LyricsEventList> events = makeLyricsEvents(records);

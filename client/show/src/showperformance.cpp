@@ -13,12 +13,16 @@
 #include "quorix/object/storage.h"
 #include "quorix/params/aliasparam.h"
 #include "quorix/params/mediaformatters.h"
+#include "tessaly/show/arrangementcomponent.h"
+#include "tessaly/views/lyrics/lyricssetup.h"
 
 namespace Tessaly {
 
 DEFINE_CLASS_RECORD(PlayerListParam, ListParam, nullptr, nullptr, false)
 DEFINE_CLASS_RECORD(ShowPlayerPatchSelector, Component, nullptr, nullptr, false)
 DEFINE_CLASS_RECORD(ShowUIComponent, Component, nullptr, nullptr, false)
+DEFINE_CLASS_RECORD(ShowUILyrics, Component, nullptr, nullptr, false)
+DEFINE_CLASS_RECORD(ShowUIMasterChannel, Component, nullptr, nullptr, false)
 
 namespace {
 
@@ -400,6 +404,65 @@ bool ShowPlayerPatchSelector::selectPlayerCommand(const CommandMsg& message) {
 }
 
 //------------------------------------------------------------------------------------------
+// ShowUILyrics, ShowUIMasterChannel
+//------------------------------------------------------------------------------------------
+
+ShowUILyrics::ShowUILyrics() : Component(String::fromASCII(kName)) {
+    auto setup = adopt(new LyricsDisplaySetup(String::fromASCII(kSetupName)));
+    setup->setDisplayFontSize(kFontSize);
+    if (IParameter* centered = setup->getParam(LyricsDisplaySetup::kDisplayCentered))
+        centered->setValue(Variant(int32(1)), true);
+    addChild(AutoPtr<Component>(std::move(setup)));
+}
+
+bool ShowUILyrics::load(const Storage& storage) {
+    loadChildren(storage, false);
+    Component::load(storage);
+    return true;
+}
+
+bool ShowUILyrics::save(const Storage& storage) const {
+    saveChildren(storage);
+    Component::save(storage);
+    return true;
+}
+
+namespace {
+
+// The meters of the host's main channel, as the channel draws them.
+class ShowUIMeterLevels : public Component {
+public:
+    explicit ShowUIMeterLevels(ShowUIMasterChannel& owner) : Component(String::fromASCII("Levels")), owner(owner) {}
+    Object* clone() const override { return nullptr; }
+
+    IView* createView(const CString& name, const Variant& data, const Rect& bounds) override {
+        Component* channel = name == CString("meterDisplay") ? owner.getHostChannel() : nullptr;
+        return channel ? channel->createView(CString("MeterDisplay"), data, bounds) : nullptr;
+    }
+
+private:
+    ShowUIMasterChannel& owner;  // its parent
+};
+
+}  // namespace
+
+ShowUIMasterChannel::ShowUIMasterChannel(Component* clientRoot)
+    : Component(String::fromASCII(kName)), clientRoot(clientRoot) {
+    addChild(adopt<Component>(new ShowUIMeterLevels(*this)));
+}
+
+Component* ShowUIMasterChannel::getHostChannel() const {
+    return clientRoot ? dynamic_cast<Component*>(
+                            nativeObjectCast(clientRoot->lookupChild(String::fromASCII(kChannelPath))))
+                      : nullptr;
+}
+
+IParameter* ShowUIMasterChannel::findParameter(const CString& name) {
+    Component* channel = getHostChannel();
+    return channel ? channel->findParameter(name) : Component::findParameter(name);
+}
+
+//------------------------------------------------------------------------------------------
 // ShowUIComponent
 //------------------------------------------------------------------------------------------
 
@@ -415,6 +478,7 @@ ShowUIComponent::ShowUIComponent(Component* clientRoot, std::function<String()> 
     patchSelector = selector.get();
     addChild(std::move(selector));
     addChild(adopt<Component>(new PagesComponent(String::fromASCII("PerformancePages"), true, true)));
+    addChild(adopt<Component>(new ShowUILyrics));
     parameters.addAlias(kPerformanceModeName, kPerformanceModeTag);
     parameters.addParam("showTimeTotal", kShowTimeTotalTag)->setFlag(ParamFlags::kStorable, true);
     parameters.addParam("showSetList", kShowSetListTag)->setFlag(ParamFlags::kStorable, true);
@@ -465,12 +529,40 @@ Component* ShowUIComponent::getMacroControls() const {
     return hostComponent("show/macrocontrols");
 }
 
+Component* ShowUIComponent::getMasterChannel() const {
+    // The plain child look-up: findChild answers this name through here.
+    return dynamic_cast<Component*>(nativeObjectCast(Component::findChild(String::fromASCII(ShowUIMasterChannel::kName))));
+}
+
+ArrangementTransport* ShowUIComponent::getArrangementTransport() const {
+    auto* arrangement = dynamic_cast<ArrangementComponent*>(hostComponent(ArrangementComponent::kName));
+    return arrangement ? &arrangement->getTransportAdapter() : nullptr;
+}
+
+LyricsDisplaySetup* ShowUIComponent::getLyricsDisplaySetup() const {
+    Component* lyrics = findChildComponent(String::fromASCII(ShowUILyrics::kName));
+    return lyrics ? dynamic_cast<LyricsDisplaySetup*>(
+                        lyrics->findChildComponent(String::fromASCII(ShowUILyrics::kSetupName)))
+                  : nullptr;
+}
+
+IView* ShowUIComponent::createView(const CString& name, const Variant&, const Rect& bounds) {
+    if (name != CString("PerformanceTrackOverview"))
+        return nullptr;
+    Component* arrangement = hostComponent(ArrangementComponent::kName);
+    return arrangement ? arrangement->createView(CString(ArrangementComponent::kShowTimeLineOverview),
+                                                 Variant(int32(0)), bounds)
+                       : nullptr;
+}
+
 IObjectNode* ShowUIComponent::findChild(const String& name) const {
     Component* found = nullptr;
     if (name.isIdentical(String::fromASCII("TransportHandler")))
         found = getTransport();
     else if (name.isIdentical(String::fromASCII("MacroControls")))
         found = getMacroControls();
+    else if (name.isIdentical(String::fromASCII(ShowUIMasterChannel::kName)))
+        found = getMasterChannel();
     else
         return Component::findChild(name);
     return found ? static_cast<IObjectNode*>(found) : nullptr;
@@ -535,6 +627,8 @@ void ShowUIComponent::showReplaced() {
 }
 
 tresult ShowUIComponent::initialize(IUnknown* context) {
+    if (!getMasterChannel())
+        addChild(adopt<Component>(new ShowUIMasterChannel(clientRoot)));
     if (clientRoot && !observingRoot) {
         clientRoot->addObserver(asObserver());
         observingRoot = true;

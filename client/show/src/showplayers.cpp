@@ -119,6 +119,13 @@ tresult DAWShowPlayer::initialize(IUnknown* context) {
     return RemoteComponent::initialize(context);
 }
 
+IParameter* DAWShowPlayer::findParameter(const CString& name) {
+    const char* text = name.text();
+    if (patchListAlias && text && std::strcmp(text, "patchList") == 0)
+        return patchListAlias;
+    return RemoteComponent::findParameter(name);
+}
+
 tresult DAWShowPlayer::terminate() {
     if (patchListAlias) {
         patchListAlias->setFlag(ParamFlags::kObservedByController, false);

@@ -135,7 +135,7 @@ IParameter* UniversalComponent::findParameterByPath(const String& path) const {
         return const_cast<ParamContainer&>(parameters).findParameter(name);
     IObjectNode* node = findNodeByPath(path.subString(0, slash));
     auto* component = dynamic_cast<UniversalComponent*>(nativeObjectCast(node));
-    return component ? component->findParameter(name) : nullptr;
+    return component ? component->parameters.findParameter(name) : nullptr;
 }
 
 IParameter* UniversalComponent::findParameterByPath(const char* path, int32 length) const {

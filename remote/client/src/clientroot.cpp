@@ -297,7 +297,7 @@ void ClientRootComponent::readDescription(ClientRootComponent* root, RemoteCompo
     for (int32 i = 0; values && i < values->countAttributes(); i++) {
         AttributeEntry* entry = values->getAttributeAt(i);
         const CString& name = entry->getName();
-        IParameter* parameter = component->findParameter(name);
+        IParameter* parameter = component->getParameters().findParameter(name);
         if (!parameter || !parameter->isFlag(ParamFlags::kPublic))
             continue;
         const Variant& value = entry->getValue();

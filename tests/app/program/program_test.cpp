@@ -312,7 +312,7 @@ bool openDemo(Program& program) {
 }
 
 // "locate" moves the demo host's song position through the snapper (bar lines while snapping
-// is on); "timeline zoom" is kept in the user settings for the next run.
+// is on); the zoom and the ruler's format are kept in the user settings for the next run.
 TEST(ProgramTest, ATypedLocateMovesTheDemoHostAndTheZoomIsKeptForTheNextRun) {
     Folders folders;
     {
@@ -320,6 +320,8 @@ TEST(ProgramTest, ATypedLocateMovesTheDemoHostAndTheZoomIsKeptForTheNextRun) {
         ASSERT_TRUE(openDemo(program)) << program.log;
         ASSERT_TRUE(program.type("timeline zoom 0.05\n"));
         ASSERT_TRUE(program.waitFor("zoom 0.05 s/px")) << program.log;
+        ASSERT_TRUE(program.type("timeline bars\n"));
+        ASSERT_TRUE(program.waitFor("ticks (bars)")) << program.log;
         ASSERT_TRUE(program.type("timeline snap on\n"));
         ASSERT_TRUE(program.type("locate 5.2\n"));  // bar 5, beat 2: the bar line of bar 5
         ASSERT_TRUE(program.waitFor("located: 5.01.01.00 (0:00:08.000)")) << program.log;
@@ -339,6 +341,7 @@ TEST(ProgramTest, ATypedLocateMovesTheDemoHostAndTheZoomIsKeptForTheNextRun) {
     ASSERT_TRUE(openDemo(next)) << next.log;
     ASSERT_TRUE(next.type("timeline\n"));
     EXPECT_TRUE(next.waitFor("timeline: 0:00:00.000 to 0:00:51.200, zoom 0.05 s/px")) << next.log;
+    EXPECT_TRUE(next.waitFor("ticks (bars)")) << next.log;
     ASSERT_TRUE(next.type("quit\n"));
     EXPECT_EQ(next.wait(), 0);
 }

@@ -369,6 +369,35 @@ TEST(ShowOverviewPaint, PlaybackModeFrames) {
         EXPECT_STREQ(ShowSectionPainter::playbackModeFrame(mode), frame) << mode;
 }
 
+// The playback-mode icons are drawn in the colour of the section's text: the shape (alpha)
+// stays, the colour is the text's.
+TEST(ShowOverviewPaint, IconsTakeTheTextColour) {
+    auto icon = adopt(CreateImage(3, 1));
+    ASSERT_NE(icon, nullptr);
+    icon->setPixel(0, 0, Color(10, 200, 30, 255));
+    icon->setPixel(1, 0, Color(10, 200, 30, 0));
+    icon->setPixel(2, 0, Color(255, 255, 255, 128));
+    struct Case {
+        const char* name;
+        Color color;
+        std::vector<Color> pixels;
+    };
+    const Case cases[] = {
+        {"opaque light text", Color(250, 250, 250),
+         {Color(250, 250, 250, 255), Color(250, 250, 250, 0), Color(250, 250, 250, 128)}},
+        {"half-transparent dark text", Color(10, 10, 10, 128),
+         {Color(10, 10, 10, 128), Color(10, 10, 10, 0), Color(10, 10, 10, 64)}},
+    };
+    for (const Case& c : cases) {
+        AutoPtr<IImage> tinted = tintedImage(icon.get(), c.color);
+        ASSERT_NE(tinted, nullptr) << c.name;
+        ASSERT_EQ(tinted->getWidth(), 3);
+        ASSERT_EQ(tinted->getHeight(), 1);
+        EXPECT_EQ(std::vector<Color>(tinted->getPixels(), tinted->getPixels() + 3), c.pixels) << c.name;
+    }
+    EXPECT_EQ(tintedImage(nullptr, Color()), nullptr);
+}
+
 TEST(ArrangerOverviewGolden, SectionsLoopMarkersAndPosition) {
     OverviewFixture f(70);
     f.model.timeLine->getRuler().setFormat(TimeFormats::kMusical);

@@ -142,6 +142,24 @@ void ShowSectionPainter::readStyle(IVisualStyle* style) {
     icon = style ? share(style->getImage(CString("playbackModeIcon"))) : nullptr;
 }
 
+AutoPtr<IImage> tintedImage(IImage* image, const Color& color) {
+    const Color* pixels = image ? image->getPixels() : nullptr;
+    const int32 width = image ? image->getWidth() : 0;
+    const int32 height = image ? image->getHeight() : 0;
+    if (!pixels || width <= 0 || height <= 0)
+        return nullptr;
+    auto tinted = adopt(CreateImage(width, height));
+    if (!tinted)
+        return nullptr;
+    for (int32 y = 0; y < height; y++)
+        for (int32 x = 0; x < width; x++) {
+            const uint8 alpha = pixels[size_t(y) * size_t(width) + size_t(x)].getAlpha();
+            tinted->setPixel(x, y, Color(color.getRed(), color.getGreen(), color.getBlue(),
+                                         uint8((uint32(alpha) * color.getAlpha() + 127) / 255)));
+        }
+    return tinted;
+}
+
 void ShowSectionPainter::drawSectionName(const OverviewBlock& block, IGraphicsPort& port, const Rect& rect,
                                          int32 viewHeight) {
     if (rect.getWidth() < kMinWidth)
@@ -168,7 +186,8 @@ void ShowSectionPainter::drawSectionName(const OverviewBlock& block, IGraphicsPo
         block, port, Rect(rect.left, rect.top, iconRect.left, rect.bottom), viewHeight);
     if (w <= 0 || h <= 0)
         return;
-    port.drawImage(icon.get(), Rect(0, 0, w, h), iconRect);
+    AutoPtr<IImage> tinted = tintedImage(icon.get(), textColorOn(block.color));
+    port.drawImage(tinted ? tinted.get() : icon.get(), Rect(0, 0, w, h), iconRect);
     if (mode == 3) {
         const Rect countRect(iconRect.left, rect.top + 2, rect.right, iconRect.top + 2);
         if (countRect.getHeight() >= 5) {

@@ -159,6 +159,7 @@ void TimeLineOverviewBase::beginScroll() {
     scrollStartPixel = timeToPixel(getPosition(position).getSeconds());
     lastScrollX = 0;
     scrolling = true;
+    onScrollBegin();
 }
 
 void TimeLineOverviewBase::scrollBy(int32 dx) {
@@ -176,6 +177,7 @@ void TimeLineOverviewBase::endScroll() {
     if (getTimeLine())
         locateSeconds(secondsAtPixel(int32(std::clamp<int64>(int64(scrollStartPixel) - lastScrollX, -2147483647 - 1, 2147483647))),
                       true, false);
+    onScrollEnd();
 }
 
 void TimeLineOverviewBase::tap(const Point& where) {

@@ -13,6 +13,7 @@
 #include "quorix/params/listparam.h"
 #include "tessaly/show/showperformance.h"
 #include "tessaly/show/showplayers.h"
+#include "tessaly/views/lyrics/lyricssetup.h"
 #include "test_text.h"
 
 namespace ShowPerformanceTests {
@@ -259,6 +260,15 @@ TEST_F(ShowPerformanceTest, ThePlayerListFollowsTheHostAndAliasesTheSelectedPlay
     player->setValue(Variant(int32(1)), true);
     IParameter* patchList = selector.findParameter("patchList");
     ASSERT_NE(patchList, nullptr);
+    // The pads bind to the player's own alias: its text is the patch as the player shows it.
+    EXPECT_EQ(nativeCast<AliasParam>(patchList)->getOriginalParameter(), bass->getPatchListAlias());
+    bassPatches->setValue(Variant(int32(1)), false);
+    for (const auto& [type, shown] : {std::pair<int32, const char*>{0, "Pick - Bright"}, {3, "Pick"}}) {
+        bass->getParameterByTag(DAWShowPlayer::kTypeTag)->setValue(Variant(type), false);
+        String text;
+        patchList->toString(text);
+        EXPECT_EQ(toUTF8(text), shown) << "type " << type;
+    }
     Variant maximum;
     patchList->getMax(maximum);
     EXPECT_EQ(maximum.asLargeInt(), 2);
@@ -323,6 +333,84 @@ TEST_F(ShowPerformanceTest, PlayerCommandsSelectOnlyInPerformanceMode) {
         EXPECT_EQ(selectedPlayer(page), c.selected) << c.name;
     }
     EXPECT_TRUE(page.getPatchSelector().checkCommandCategory(CommandMsg(CString("Show"), CString("x"))));
+}
+
+// The lyrics settings are part of a song's state (the page starts with font 48, centred): each
+// song gets its own back.
+TEST_F(ShowPerformanceTest, LyricsSettingsComeBackPerSong) {
+    ShowUIComponent& page = makePage("host-A");
+    LyricsDisplaySetup* setup = page.getLyricsDisplaySetup();
+    ASSERT_NE(setup, nullptr);
+    EXPECT_FLOAT_EQ(setup->getDisplayFontSize(), ShowUILyrics::kFontSize);
+    EXPECT_TRUE(setup->isDisplayCentered());
+    showReplaced();
+    setup->setDisplayFontSize(20.0f);
+    setup->getParam(LyricsDisplaySetup::kQuartersAhead)->setValue(Variant(2.0), true);
+
+    hostSets("document/title", Variant(String::fromASCII("Song B")));
+    showReplaced();
+    setup->setDisplayFontSize(33.0f);
+    setup->getParam(LyricsDisplaySetup::kQuartersAhead)->setValue(Variant(1.0), true);
+    struct Case {
+        const char* song;
+        float fontSize;
+        double ahead;
+    };
+    for (const Case& c : {Case{"Song A", 20.0f, 2.0}, Case{"Song B", 33.0f, 1.0}, Case{"Song A", 20.0f, 2.0}}) {
+        hostSets("document/title", Variant(String::fromASCII(c.song)));
+        showReplaced();
+        EXPECT_FLOAT_EQ(setup->getDisplayFontSize(), c.fontSize) << c.song;
+        EXPECT_DOUBLE_EQ(setup->getQuartersAhead(), c.ahead) << c.song;
+    }
+}
+
+// The master channel stands for the host's main output channel as it is now: once the mixer
+// leaves the tree the page reaches no channel, never the one that went.
+TEST_F(ShowPerformanceTest, TheMasterChannelIsTheHostsMainChannelOfNow) {
+    ShowUIComponent& page = makePage("host-A");
+    auto* master = dynamic_cast<ShowUIMasterChannel*>(
+        nativeObjectCast(page.findChild(String::fromASCII("MasterChannel"))));
+    ASSERT_NE(master, nullptr);
+    EXPECT_NE(master->findChildComponent(String::fromASCII("Levels")), nullptr);
+    AutoPtr<Component> before = share(master->getHostChannel());
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(before.get(), client->lookupChild(String::fromASCII("mixer/main/ch1")));
+    IParameter* mute = master->findParameter("mute");
+    ASSERT_NE(mute, nullptr);
+    EXPECT_EQ(mute, before->findParameter("mute"));
+
+    // The mixer taken out of the tree: no channel, no parameter.
+    Component* mixer = client->findChildComponent(String::fromASCII("mixer"));
+    ASSERT_NE(mixer, nullptr);
+    AutoPtr<Component> removed = share(mixer);
+    ASSERT_TRUE(client->removeChild(mixer));
+    removed->release();  // the reference the tree handed back
+    EXPECT_EQ(master->getHostChannel(), nullptr);
+    EXPECT_EQ(master->findParameter("mute"), nullptr);
+
+    // Back in the tree: its channel again.
+    ASSERT_TRUE(client->addChild(std::move(removed)));
+    EXPECT_EQ(master->getHostChannel(), before.get());
+    // Without a client root there is no channel and no parameter.
+    auto alone = adopt(new ShowUIMasterChannel(nullptr));
+    EXPECT_EQ(alone->getHostChannel(), nullptr);
+    EXPECT_EQ(alone->findParameter("mute"), nullptr);
+}
+
+TEST_F(ShowPerformanceTest, ThePerformanceTrackOverviewIsTheArrangementsShowOverview) {
+    ShowUIComponent& page = makePage("host-A");
+    EXPECT_NE(page.getArrangementTransport(), nullptr);
+    struct Case {
+        const char* name;
+        bool made;
+    };
+    for (const Case& c : {Case{"PerformanceTrackOverview", true}, Case{"ShowTimeLineOverview", false}, Case{"", false}}) {
+        AutoPtr<IView> view = adopt(page.createView(CString(c.name), Variant(), Rect(0, 0, 300, 40)));
+        EXPECT_EQ(view != nullptr, c.made) << c.name;
+    }
+    auto lone = adopt(new ShowUIComponent(nullptr, nullptr, &settings));
+    EXPECT_EQ(lone->getArrangementTransport(), nullptr);
+    EXPECT_EQ(lone->createView(CString("PerformanceTrackOverview"), Variant(), Rect(0, 0, 300, 40)), nullptr);
 }
 
 }  // namespace ShowPerformanceTests

@@ -400,6 +400,12 @@ TEST_F(ShowSessionTest, PlayersAndMacroControls) {
         player->getPatchListAlias()->toString(text);
         EXPECT_EQ(toUTF8(text), shown) << "type " << type;
     }
+    // By name the alias answers; by tag and by path (the host's packets) its original.
+    EXPECT_EQ(player->findParameter("patchList"), player->getPatchListAlias());
+    EXPECT_EQ(player->getParameterByTag(DAWShowPlayer::kPatchListTag), patches);
+    EXPECT_EQ(client->findParameterByPath(String::fromASCII("show/players/player1/patchList")), patches);
+    EXPECT_EQ(client->findParameterByPath("show/players/player1/patchList", 31), patches);
+    EXPECT_NE(player->findParameter("color"), nullptr);
     SignalLog playerLog;
     player->addObserver(playerLog.asObserver());
     hostSets("show/players/player1/color", Variant(int32(0x112233)));

@@ -94,12 +94,39 @@ private:
     AutoPtr<LyricsEventList> lyrics;
 };
 
-// The arrangement's door to its lyrics (the data model's lyrics listener).
+class ArrangementTimeModel;
+
+// The arrangement's door for its views: lyrics (as the data model's lyrics listener), the song
+// position, the loop and locates (through the time model, observed while attached) and the
+// set-list entry around a time (from the data model, borrowed: its owner detaches the adapter
+// before the data model goes). Signals at once "transportTimeChanged" (the cursor in seconds)
+// and "transportStateChanged"; "LyricsChanged" is deferred.
 class ArrangementTransport : public DAWLyricsListener {
 public:
     static constexpr char kLyricsChanged[] = "LyricsChanged";
+    static constexpr char kTimeChanged[] = "transportTimeChanged";
+    static constexpr char kStateChanged[] = "transportStateChanged";
 
-    explicit ArrangementTransport(MediaTimeContext* context) : context(share(context)) {}
+    // Lyrics only (no time model, no lists).
+    explicit ArrangementTransport(MediaTimeContext* context);
+    ArrangementTransport(ArrangementTimeModel& timeModel, const DAWDataModel& data);
+    ~ArrangementTransport() override;
+    // Stops following the time model and forgets the lists.
+    void detach();
+
+    MediaTimeContext* getTimeContext() const { return context.get(); }
+    // The set-list entry that holds time (the first whose end lies after it), in out's formats;
+    // 0 when none does; the time zone around time when the set list is empty.
+    void getSectionRangeAt(MediaTimeRange& out, const MediaTime& time) const;
+    // The time model's cursor and loop (0 seconds when detached); locate asks the host.
+    MediaTime getCursorTime() const;
+    MediaTime getLoopStart() const;
+    MediaTime getLoopEnd() const;
+    bool isLoopEnabled() const;
+    void locate(const MediaTime& time);
+
+    // The time model's "cursorChanged" and "stateChanged".
+    void notify(ISubject* subject, const IMessage& message) override;
 
     // The whole lyrics list after an update: a new source, announced deferred.
     void lyricsChanged(const DataItemVector& records) override { setLyrics(records); }
@@ -112,6 +139,8 @@ public:
 
 private:
     AutoPtr<MediaTimeContext> context;
+    AutoPtr<ArrangementTimeModel> timeModel;  // observed while set
+    const DAWDataModel* data = nullptr;
     AutoPtr<DAWLyricsregionList> source;
     std::vector<LyricsLine> lines;
 };

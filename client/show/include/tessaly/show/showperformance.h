@@ -12,9 +12,14 @@
 //                          ("Number" argument), "Select Player 1" .. "Select Player 10",
 //                          "Next Player" and "Previous Player" while in performance mode
 //     PerformancePages     the pages of the page (its current page stored)
-//   and by name: "TransportHandler" (the host's show transport), "MacroControls".
+//     Lyrics               "LyricsDisplaySetup", the lyrics display's settings (stored)
+//     MasterChannel        the host's main output channel ("mixer/main/ch1", looked up at each
+//                          use, so a resync that rebuilds the mixer leaves nothing behind):
+//                          its parameters by name; child "Levels" makes "meterDisplay"
+//   and by name: "TransportHandler" (the host's show transport), "MacroControls"; the view
+//   "PerformanceTrackOverview" is the arrangement's "ShowTimeLineOverview".
 //
-// The state (page, toggles, player) is kept under a key made of the host's persistent id and
+// The state (page, toggles, player, lyrics settings) is kept under a key made of the host's persistent id and
 // the song's title: restored after the host's show appeared (posted "restoreState"), saved
 // when the host replaces its show and when the component terminates (disconnect, quit).
 // Keys are opaque data: stored as an attribute value in one settings section, never as a
@@ -33,6 +38,45 @@ namespace Tessaly {
 using namespace Quorix;
 
 class ShowUIComponent;
+class ArrangementTransport;
+class LyricsDisplaySetup;
+
+// "Lyrics": the lyrics display's settings for the page (font 48, centred), kept with the state.
+class ShowUILyrics : public Component {
+public:
+    DECLARE_CLASS_ABSTRACT(ShowUILyrics, Component)
+    Object* clone() const override { return nullptr; }
+
+    static constexpr char kName[] = "Lyrics";
+    static constexpr char kSetupName[] = "LyricsDisplaySetup";
+    static constexpr float kFontSize = 48.0f;
+
+    ShowUILyrics();
+
+    bool load(const Storage& storage) override;
+    bool save(const Storage& storage) const override;
+};
+
+// "MasterChannel": the host's main output channel under a stable name.
+class ShowUIMasterChannel : public Component {
+public:
+    DECLARE_CLASS_ABSTRACT(ShowUIMasterChannel, Component)
+    Object* clone() const override { return nullptr; }
+
+    static constexpr char kName[] = "MasterChannel";
+    static constexpr char kChannelPath[] = "mixer/main/ch1";
+
+    // clientRoot: not retained (it owns the tree this component is part of).
+    explicit ShowUIMasterChannel(Component* clientRoot);
+
+    // The channel now at kChannelPath below the client root, or null.
+    Component* getHostChannel() const;
+    // The host channel's parameter of that name; without a channel its own (none).
+    IParameter* findParameter(const CString& name) override;
+
+private:
+    Component* clientRoot;
+};
 
 // The per-song states in one settings section.
 class ShowStateStore {
@@ -136,7 +180,13 @@ public:
     Component* getPlayer(int32 index) const;
     Component* getTransport() const;
     Component* getMacroControls() const;
+    // The child "MasterChannel" (from initialize on), or null.
+    Component* getMasterChannel() const;
+    // The adapter of the client root's "Arrangement", or null without one.
+    ArrangementTransport* getArrangementTransport() const;
     ShowPlayerPatchSelector& getPatchSelector() const { return *patchSelector; }
+    // The "LyricsDisplaySetup" of the child "Lyrics".
+    LyricsDisplaySetup* getLyricsDisplaySetup() const;
 
     String getStateKey() const;
     const String& getRestoredKey() const { return stateKey; }
@@ -151,6 +201,8 @@ public:
     bool load(const Storage& storage) override;
     bool save(const Storage& storage) const override;
     IObjectNode* findChild(const String& name) const override;
+    // "PerformanceTrackOverview": the arrangement's show overview; null for other names.
+    IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
     void notify(ISubject* subject, const IMessage& message) override;
 
 private:

@@ -67,6 +67,9 @@ public:
     // The alias of "patchList" made by initialize (null before); views bind to it. Its text is
     // the current patch trimmed for the player (trimPatchName).
     IParameter* getPatchListAlias() const { return patchListAlias; }
+    // "patchList" answers the alias once initialize made it, so bindings by name reach it;
+    // look-ups by tag or by path (and by name before initialize) find the host's parameter.
+    IParameter* findParameter(const CString& name) override;
     void notify(ISubject* subject, const IMessage& message) override;
 
 private:

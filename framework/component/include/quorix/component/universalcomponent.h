@@ -122,8 +122,9 @@ public:
     // path field): a path of printable ASCII is walked straight from its bytes, any other
     // goes through findParameterByPath(String::fromASCII(path)).
     IParameter* findParameterByPath(const char* path, int32 length) const;
-    // Final: a look-up by path goes to the parameter container directly.
-    IParameter* findParameter(const CString& name) final { return parameters.findParameter(name); }
+    // The parameter container's look-up; a subclass may answer some names with parameters of
+    // its own. Look-ups by path (the peers' packets and descriptions) go to the container.
+    IParameter* findParameter(const CString& name) override { return parameters.findParameter(name); }
     // The node at a path of child names below this component ("a/b"; empty parts skipped,
     // the empty path is this component). Paths come from peers: ".." and the like are plain
     // names here, a path never leaves the subtree.

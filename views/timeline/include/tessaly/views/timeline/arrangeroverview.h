@@ -63,6 +63,10 @@ struct ArrangerOverviewModel {
 
 class ArrangerOverview;
 
+// The image drawn in one colour: every pixel takes the colour, its alpha the pixel's alpha
+// scaled by the colour's. Null for an image without pixels or when no copy can be made.
+AutoPtr<IImage> tintedImage(IImage* image, const Color& color);
+
 // Paints a row of blocks; lives for one drawing.
 class ArrangerSectionPainter {
 public:

@@ -59,6 +59,9 @@ public:
     void beginScroll();
     void scrollBy(int32 dx);  // dx since the gesture began: the content follows the finger
     void endScroll();
+    // Hooks: a scroll gesture began (before its first locate), and ended (after its last).
+    virtual void onScrollBegin() {}
+    virtual void onScrollEnd() {}
     void tap(const Point& where);
     void doubleTap();
     void wheel(float delta, uint32 keys, bool fine);

@@ -124,6 +124,9 @@ public:
     void setSnapEnabled(bool state);
     int32 getSnapBase() const { return snapBase; }
     void setSnapBase(int32 base);
+    // The format the owner shows its times in (seconds or musical); set by the owner.
+    TimeFormat getTimeFormat() const { return timeFormat; }
+    void setTimeFormat(TimeFormat format) { timeFormat = format; }
     int32 getMagneticDistance() const { return magneticDistance; }
     void setMagneticDistance(int32 pixels) { magneticDistance = pixels; }
     // The supplier of the Quantize base's grid (shared and observed; null for none). While
@@ -174,6 +177,7 @@ private:
     IParameter* snapEnabledParam = nullptr;
     IParameter* snapBaseParam = nullptr;
     int32 snapBase = kAdaptive;
+    TimeFormat timeFormat = TimeFormats::kSeconds;
     SnapTimeProvider* gridProvider = nullptr;      // in providers
     SnapTimeProvider* relativeProvider = nullptr;  // in providers
 
