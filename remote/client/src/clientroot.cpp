@@ -358,8 +358,13 @@ void ClientRootComponent::readDescription(ClientRootComponent* root, RemoteCompo
 
 RemoteComponent* ClientRootComponent::checkClass(ClientRootComponent* root, RemoteComponent* component,
                                                  const Attributes& description) {
+    return checkClassText(root, component, description.getCString(DescriptionKey::kClassId, Encoding::kASCII));
+}
+
+RemoteComponent* ClientRootComponent::checkClassText(ClientRootComponent* root, RemoteComponent* component,
+                                                     const CString& classIdText) {
     UID classId;
-    classId.scan(description.getCString(DescriptionKey::kClassId, Encoding::kASCII).text());
+    classId.scan(classIdText.text());
     if (classId == component->getClassID())
         return component;
     String path;

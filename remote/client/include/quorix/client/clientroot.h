@@ -16,6 +16,8 @@
 //     root->unsubscribe(true);   // before the owner lets the root go
 #pragma once
 
+#include <string>
+
 #include "quorix/client/componentclient.h"
 #include "quorix/client/remotecomponent.h"
 
@@ -23,6 +25,17 @@ namespace Quorix {
 
 class AttributeQueue;
 struct IMenu;
+
+// What became of a "Synchronize" read straight from a packet (applySynchronizePacket):
+// applied; another message, or one for a component below the root (for the tree route);
+// dropped as the tree route drops it (an unknown code, corrupt or cut text); refused for a
+// text longer, or with more entries or levels, than the limits allow. reason says why for the
+// last two.
+struct SynchronizeResult {
+    enum Code { kApplied, kOtherMessage, kDropped, kRefused };
+    Code code = kOtherMessage;
+    std::string reason;
+};
 
 class ClientRootComponent : public RemoteComponent, public ComponentClient {
 public:
@@ -52,6 +65,11 @@ public:
     virtual void onComponentReplaced(const String& path, const UID& classId);
     virtual void onMenuReceived(IParameter* parameter, IMenu* menu);
 
+    // A "Synchronize" for the root applied straight from the packet's text, with the values,
+    // states, ranges and list entries that applySynchronize's tree route gives (without the
+    // hook): nothing of the message is applied unless it was read whole within limits.
+    SynchronizeResult applySynchronizePacket(const MessagePacket& packet, const MessageLimits& limits = kServerLimits);
+
     // Sends "InvokeMenu" for the parameter at path.
     void sendMenuCommand(const String& path, const CString& category, const CString& name);
 
@@ -63,6 +81,9 @@ public:
     // "classId" names its class, else a component made anew for that class in its place.
     static RemoteComponent* checkClass(ClientRootComponent* root, RemoteComponent* component,
                                        const Attributes& description);
+    // The same for the text of the description's "classId".
+    static RemoteComponent* checkClassText(ClientRootComponent* root, RemoteComponent* component,
+                                           const CString& classId);
     // "shared"/"strings" of a message, or null.
     static AttributeQueue* getSharedStrings(const Attributes& message);
     // Range, default, unit format and curve of an 'RP' record (numbers already checked).
