@@ -415,6 +415,8 @@ IUnknown* ClientRootComponent::findComponent(const String& url) {
 void ClientRootComponent::applySynchronize(const MessageAttributes* message) {
     if (message)
         readDescription(this, this, *message, getSharedStrings(*message));
+    else
+        applyDescribingText();
 }
 
 void ClientRootComponent::onParamTransfer(const String&, IParameter*, bool) {}

@@ -20,7 +20,7 @@
 
 namespace Quorix {
 
-namespace {
+namespace DescriptionText {
 
 // One event of the text. Containers hold the nodes up to end; a value's end is its own index + 1.
 struct TextNode {
@@ -508,7 +508,9 @@ bool isText(const TextDescription& text, uint32 at, const char* expected) {
     return node.kind == TextNode::kString && std::string_view(text.textOf(at), node.text.length) == expected;
 }
 
-}  // namespace
+}  // namespace DescriptionText
+
+using namespace DescriptionText;
 
 SynchronizeResult ClientRootComponent::applySynchronizePacket(const MessagePacket& packet,
                                                               const MessageLimits& limits) {
@@ -554,8 +556,37 @@ SynchronizeResult ClientRootComponent::applySynchronizePacket(const MessagePacke
                         (text.at(url).kind == TextNode::kString && text.at(url).text.length == 0);
     if (!id || !isText(text, id, MessageName::kSynchronize) || !toRoot || recorder.needsTree())
         return {SynchronizeResult::kOtherMessage, std::string()};
-    TextApplier(this, text).apply(this, kRoot);
+    const TextDescription* outer = describing;
+    describing = &text;
+    applySynchronize(nullptr);
+    describing = outer;
     return {SynchronizeResult::kApplied, std::string()};
+}
+
+void ClientRootComponent::applyDescribingText() {
+    if (describing)
+        TextApplier(this, *describing).apply(this, kRoot);
+}
+
+bool ClientRootComponent::describesComponent(std::initializer_list<std::string_view> path) const {
+    if (!describing)
+        return false;
+    uint32 node = kRoot;
+    for (std::string_view name : path) {
+        const uint32 children = describing->list(node, DescriptionKey::kChildren);
+        node = children ? describing->member(children, name) : 0;
+        if (!node || describing->at(node).kind != TextNode::kObject)
+            return false;
+    }
+    return true;
+}
+
+void ClientRootComponent::onMessagePacket(const MessagePacket& packet) {
+    const SynchronizeResult result = applySynchronizePacket(packet, kServerLimits);
+    if (result.code == SynchronizeResult::kOtherMessage)
+        ComponentClient::onMessagePacket(packet);
+    else if (result.code == SynchronizeResult::kRefused)
+        refuseServer();
 }
 
 }  // namespace Quorix

@@ -11,6 +11,7 @@
 
 #include "deflated.h"
 #include "memory_network.h"
+#include "parameter_values.h"
 #include "message_bytes.h"
 #include "remote_tree.h"
 #include "session_tree.h"
@@ -355,6 +356,49 @@ TEST_F(SynchronizeRoutesTest, AComponentOfAnotherClassIsMadeAnewOnBothRoutes) {
     EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                            [](const std::string& line) { return line.find("ChannelOfItsOwn") != std::string::npos; }),
               lines.end());
+}
+
+//------------------------------------------------------------------------------------------
+// The client's own route
+//------------------------------------------------------------------------------------------
+
+// Notes what the hook is given and what the text describes while it runs.
+class NotingRoot : public ClientRootComponent {
+public:
+    std::vector<std::string> seen;
+    void applySynchronize(const MessageAttributes* message) override {
+        seen.push_back(message ? "message" : "text");
+        if (!message)
+            for (auto path : {std::initializer_list<std::string_view>{"mixer", "ch1"}, {"mixer", "ch2"}, {"mixer"},
+                              {"mixer", "ch9"}, {"ch1"}})
+                seen.push_back(std::string(path.size() > 1 ? path.begin()[1] : path.begin()[0]) +
+                               (describesComponent(path) ? " described" : " not described"));
+        ClientRootComponent::applySynchronize(message);
+    }
+};
+
+TEST_F(SynchronizeRoutesTest, ASubscribedClientTakesTheHostsDescriptionFromThePacketsText) {
+    auto host = adopt(new ServerRootComponent);
+    Quorix::Test::RemoteTree hostTree = Quorix::Test::buildRemoteTree<ServerComponent>(*host);
+    ASSERT_EQ(host->initialize(nullptr), kResultOk);
+    ASSERT_EQ(host->publish(nullptr, 0), kResultOk);
+    hostTree.volume->setValue(Variant(int32(42)), false);
+    hostTree.gain->enable(false);
+    auto client = adopt(new NotingRoot);
+    Quorix::Test::RemoteTree clientTree = Quorix::Test::buildRemoteTree<RemoteComponent>(*client);
+    client->initialize(nullptr);
+    client->subscribe(host->getServerId(), 0);
+    net.deliverAll();
+    GetSignalHandler()->flush();
+    // ch2's only public value is described, so ch2 is too; "ch1" is no child of the root.
+    EXPECT_EQ(client->seen, (std::vector<std::string>{"text", "ch1 described", "ch2 described", "mixer described",
+                                                      "ch9 not described", "ch1 not described"}));
+    EXPECT_EQ(Quorix::Test::intValue(clientTree.volume), 42);
+    EXPECT_FALSE(clientTree.gain->isEnabled());
+    EXPECT_TRUE(client->describesComponent({"mixer"}) == false) << "only while the hook runs";
+    client->unsubscribe(false);
+    client->terminate();
+    host->terminate();
 }
 
 }  // namespace
