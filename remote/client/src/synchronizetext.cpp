@@ -328,6 +328,7 @@ public:
         std::stable_sort(entries.begin(), entries.end(),
                          [](const Entry& a, const Entry& b) { return a.name < b.name; });
     }
+    bool empty() const { return entries.empty(); }
     uint32 find(std::string_view name) const {
         if (entries.empty())
             return 0;
@@ -346,6 +347,37 @@ private:
     std::vector<Entry> entries;
 };
 
+// Whether a member is the last of its name in its list: a name given again replaces the value
+// of the first, so only the last one is applied. Short lists are compared member by member.
+class LastOfNames {
+public:
+    LastOfNames(const TextDescription& text, uint32 list) : text(text) {
+        uint32 count = 0;
+        text.forEach(list, [&](uint32) { count++; });
+        if (count > kShortList)
+            index.build(text, list);
+        end = text.at(list).end;
+    }
+    bool isLast(uint32 member) const {
+        const std::string_view name = text.nameOf(member);
+        if (end == 0)
+            return true;
+        if (indexed())
+            return index.find(name) == member;
+        for (uint32 i = text.at(member).end; i < end; i = text.at(i).end)
+            if (text.nameOf(i) == name)
+                return false;
+        return true;
+    }
+
+private:
+    static constexpr uint32 kShortList = 16;
+    const TextDescription& text;
+    MemberIndex index;
+    uint32 end = 0;
+    bool indexed() const { return !index.empty(); }
+};
+
 class TextApplier {
 public:
     TextApplier(ClientRootComponent* root, const TextDescription& text) : root(root), text(text) {
@@ -361,13 +393,18 @@ public:
             states.build(text, text.list(description, DescriptionKey::kStates));
             strings.build(text, text.list(description, DescriptionKey::kStrings));
             ranges.build(text, text.list(description, DescriptionKey::kRanges));
-            text.forEach(values, [&](uint32 i) { applyValue(component, i); });
+            LastOfNames last(text, values);
+            text.forEach(values, [&](uint32 i) {
+                if (last.isLast(i))
+                    applyValue(component, i);
+            });
         }
         const uint32 children = text.list(description, DescriptionKey::kChildren);
         if (!children)
             return;
+        LastOfNames last(text, children);
         text.forEach(children, [&](uint32 i) {
-            if (text.at(i).kind != TextNode::kObject)
+            if (text.at(i).kind != TextNode::kObject || !last.isLast(i))
                 return;
             const std::string_view name = text.nameOf(i);
             auto* child = dynamic_cast<RemoteComponent*>(component->findChildNode(name.data(), int32(name.size())));

@@ -169,6 +169,14 @@ std::string withEntries(int values) {
     return channel(R"({"values":{)" + list + "}}");
 }
 
+// A description of ch1 with more values than a short list holds, "volume" among them twice.
+std::string withRepeatedVolume() {
+    std::string list = R"("volume":10)";
+    for (int i = 0; i < 40; i++)
+        list += ",\"v" + std::to_string(i) + "\":0.5";
+    return channel(R"({"values":{)" + list + R"(,"volume":null,"gain":0.25}})");
+}
+
 const std::string kFull = channel(R"({"values":{"volume":30,"label":"Bass \u00e9","color":4278190335,"mode":2,)"
                                   R"("gain":0.75,"muted":true,"locked":9},"states":{"volume":1,"gain":3.7},)"
                                   R"("strings":{"mode":["A","B",5,null,{"x":1},"F"]},"ranges":{"gain":{"min":-10,)"
@@ -221,6 +229,14 @@ std::vector<TextCase> textCases() {
          Outcome::kHandled},
         {"a value given again", channel(R"({"values":{"volume":10,"volume":20,"gain":0.3,"gain":0.6}})"),
          Outcome::kHandled},
+        {"a value given again as another kind",
+         channel(R"({"values":{"volume":10,"label":"x","volume":null,"label":{"a":1},"gain":"0.5","gain":0.6}})"),
+         Outcome::kHandled},
+        {"a child given again",
+         synchronize(R"("children":{"mixer":{"children":{"ch1":{"values":{"volume":10,"gain":0.2}},)"
+                     R"("ch2":{"values":{"volume":3}},"ch1":{"values":{"volume":30}},"ch2":[1]}}})"),
+         Outcome::kHandled},
+        {"a long list with a value given again", withRepeatedVolume(), Outcome::kHandled},
         {"a type id makes a description no list",
          synchronize(R"("children":{"mixer":{"children":{"ch1":{"__typeid":"Attributes","values":{"volume":5}},)"
                      R"("ch2":{"values":{"volume":6}}}}})"),
