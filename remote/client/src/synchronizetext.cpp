@@ -51,6 +51,50 @@ struct TextNode {
     bool isNumber() const { return kind == kInt || kind == kFloat; }
 };
 
+// Well-formed UTF-8: no overlong forms, surrogates or code points beyond U+10FFFF.
+bool isWellFormedUTF8(const char* text, size_t length) {
+    const auto* bytes = reinterpret_cast<const uint8*>(text);
+    for (size_t i = 0; i < length;) {
+        const uint8 c = bytes[i];
+        if (c < 0x80) {
+            i++;
+            continue;
+        }
+        size_t extra;
+        uint8 low = 0x80, high = 0xBF;  // the range of the second byte
+        if (c >= 0xC2 && c <= 0xDF)
+            extra = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else
+            return false;
+        if (length - i <= extra || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (size_t k = 2; k <= extra; k++)
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool isASCII(const char* text, size_t length) {
+    uint8 any = 0;
+    for (size_t i = 0; i < length; i++)
+        any |= uint8(text[i]);
+    return any < 0x80;
+}
+
 constexpr char kTypeIdName[] = "__typeid";
 constexpr uint32 kRoot = 0;  // the message's list: never a member, so 0 also means "none"
 
@@ -65,9 +109,10 @@ public:
     }
 
     bool wasRefused() const { return refused; }
-    // A list's "__typeid" names a class of data that is no list (a queue, an entry): only the
-    // tree route makes it.
-    bool needsTree() const { return madeObject; }
+    // Only the tree route reads the text as its lists would hold it: a list's "__typeid" names
+    // a class of data that is no list (a queue, an entry), or a name or a text is no
+    // well-formed UTF-8 (the lists hold what the reader's own converter makes of it).
+    bool needsTree() const { return treeOnly; }
     const std::string& getRefusal() const { return refusal; }
     const std::string& getError() const { return error; }
 
@@ -112,6 +157,8 @@ public:
     void stringValue(const char* name, size_t nameLength, const char* text, size_t length) override {
         if (!admitValue())
             return;
+        if (!isASCII(text, length) && !isWellFormedUTF8(text, length))
+            treeOnly = true;
         const uint32 at = add(TextNode::kString, name, nameLength);
         nodes[at].text.offset = uint32(bytes.size());
         nodes[at].text.length = uint32(length);
@@ -151,7 +198,7 @@ private:
     int32 depth = 0;  // open containers, the root list included
     bool rootArray = false;
     bool refused = false;
-    bool madeObject = false;
+    bool treeOnly = false;
     std::string refusal;
     std::string error;
 
@@ -212,13 +259,22 @@ private:
         if (made->canCast(&Attributes::metaClass))
             list.kind = TextNode::kObject;
         else
-            madeObject = true;
+            treeOnly = true;
     }
 
     uint32 add(TextNode::Kind kind, const char* name, size_t length) {
         // A name is read up to a NUL in it, as a list's names are.
         if (const void* nul = std::memchr(name, 0, length))
             length = size_t(static_cast<const char*>(nul) - name);
+        // A name beyond ASCII is kept as a list keeps it: made a text and back.
+        CString converted;
+        if (!isASCII(name, length)) {
+            if (!isWellFormedUTF8(name, length))
+                treeOnly = true;
+            converted = makeAttributeName(String::fromUTF8(name, int32(length)));
+            name = converted.text();
+            length = std::strlen(name);
+        }
         TextNode node;
         node.kind = kind;
         node.nameOffset = uint32(bytes.size());
@@ -407,7 +463,10 @@ public:
             if (text.at(i).kind != TextNode::kObject || !last.isLast(i))
                 return;
             const std::string_view name = text.nameOf(i);
-            auto* child = dynamic_cast<RemoteComponent*>(component->findChildNode(name.data(), int32(name.size())));
+            auto* child = dynamic_cast<RemoteComponent*>(
+                isASCII(name.data(), name.size())
+                    ? component->findChildNode(name.data(), int32(name.size()))
+                    : component->findChildNode(String::fromASCII(std::string(name).c_str())));
             if (!child)
                 return;
             if (child->isMutable())

@@ -259,6 +259,13 @@ std::vector<TextCase> textCases() {
                      R"("strings":{"__typeid":{"a":1},"mode":["Z"]}},"ch2":{"values":{"volume":6},)"
                      R"("__typeid":"x","__typeid":""}}}})"),
          Outcome::kHandled},
+        {"names beyond ASCII and names that are no UTF-8",
+         synchronize("\"children\":{\"mixer\":{\"children\":{\"ch1\":{\"valu\xFF\xFF" "es\":{\"volume\":5},"
+                     "\"values\":{\"vol\xC3\xA9\":1,\"volu\x80me\":8,\"gain\xFF\":0.5}},"
+                     "\"ch2\xEA\":{\"values\":{\"volume\":6}},\"ch\xC3\xA9" "2\":{\"values\":{\"volume\":7}}}}}"),
+         Outcome::kHandled},
+        {"a text that is no UTF-8", channel("{\"values\":{\"label\":\"\xB4\x9E\x8C\x8C\",\"volume\":3}}"),
+         Outcome::kHandled},
         {"names cut at a NUL", channel(R"({"values":{"volume\u0000x":44,"gain":0.2}})"), Outcome::kHandled},
         {"a child named with a NUL",
          synchronize(R"("children":{"mixer":{"children":{"ch2\u0000y":{"values":{"volume":9}}}}})"),
