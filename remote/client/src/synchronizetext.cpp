@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -381,10 +382,12 @@ public:
         if (!list)
             return;
         text.forEach(list, [&](uint32 i) { entries.push_back({text.nameOf(i), i}); });
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return a.name < b.name || (a.name == b.name && a.index < b.index);
+        });
     }
     bool empty() const { return entries.empty(); }
+    void clear() { entries.clear(); }
     uint32 find(std::string_view name) const {
         if (entries.empty())
             return 0;
@@ -407,11 +410,14 @@ private:
 // of the first, so only the last one is applied. Short lists are compared member by member.
 class LastOfNames {
 public:
-    LastOfNames(const TextDescription& text, uint32 list) : text(text) {
+    // index: storage of the caller's, kept from list to list.
+    LastOfNames(const TextDescription& text, uint32 list, MemberIndex& index) : text(text), index(index) {
         uint32 count = 0;
         text.forEach(list, [&](uint32) { count++; });
         if (count > kShortList)
             index.build(text, list);
+        else
+            index.clear();
         end = text.at(list).end;
     }
     bool isLast(uint32 member) const {
@@ -429,7 +435,7 @@ public:
 private:
     static constexpr uint32 kShortList = 16;
     const TextDescription& text;
-    MemberIndex index;
+    MemberIndex& index;
     uint32 end = 0;
     bool indexed() const { return !index.empty(); }
 };
@@ -449,7 +455,7 @@ public:
             states.build(text, text.list(description, DescriptionKey::kStates));
             strings.build(text, text.list(description, DescriptionKey::kStrings));
             ranges.build(text, text.list(description, DescriptionKey::kRanges));
-            LastOfNames last(text, values);
+            LastOfNames last(text, values, valueNames);
             text.forEach(values, [&](uint32 i) {
                 if (last.isLast(i))
                     applyValue(component, i);
@@ -458,7 +464,10 @@ public:
         const uint32 children = text.list(description, DescriptionKey::kChildren);
         if (!children)
             return;
-        LastOfNames last(text, children);
+        if (childNames.size() <= depth)
+            childNames.resize(depth + 1);
+        LastOfNames last(text, children, childNames[depth]);
+        ++depth;
         text.forEach(children, [&](uint32 i) {
             if (text.at(i).kind != TextNode::kObject || !last.isLast(i))
                 return;
@@ -474,6 +483,7 @@ public:
             if (child)
                 apply(child, i);
         });
+        --depth;
     }
 
 private:
@@ -483,6 +493,9 @@ private:
     MemberIndex states;
     MemberIndex strings;
     MemberIndex ranges;
+    MemberIndex valueNames;
+    std::deque<MemberIndex> childNames;  // by depth: the children lists being walked (growing keeps each in place)
+    size_t depth = 0;
 
     void applyValue(RemoteComponent* component, uint32 i) {
         const std::string_view name = text.nameOf(i);
