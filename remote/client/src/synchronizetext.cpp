@@ -619,10 +619,9 @@ bool isText(const TextDescription& text, uint32 at, const char* expected) {
 
 }  // namespace DescriptionText
 
-using namespace DescriptionText;
-
 SynchronizeResult ClientRootComponent::applySynchronizePacket(const MessagePacket& packet,
                                                               const MessageLimits& limits) {
+    using namespace DescriptionText;
     MessageText messageText;
     bool beyondLimits = false;
     if (!messageText.read(packet, limits, &beyondLimits))
@@ -673,11 +672,13 @@ SynchronizeResult ClientRootComponent::applySynchronizePacket(const MessagePacke
 }
 
 void ClientRootComponent::applyDescribingText() {
+    using namespace DescriptionText;
     if (describing)
         TextApplier(this, *describing).apply(this, kRoot);
 }
 
 bool ClientRootComponent::describesComponent(std::initializer_list<std::string_view> path) const {
+    using namespace DescriptionText;
     if (!describing)
         return false;
     uint32 node = kRoot;
