@@ -612,6 +612,17 @@ private:
     }
 };
 
+// A JSON text whose first member is an "id" of another name (the writers put "id" first): the
+// tree route reads it without the record being made first. Any other text is recorded.
+bool startsAsOtherMessage(const MessageText& text) {
+    static constexpr std::string_view kStart = R"({"id":")";
+    static constexpr std::string_view kName = "Synchronize\"";
+    if (text.isBinary() || text.getSize() < kStart.size() + kName.size())
+        return false;
+    const std::string_view bytes(static_cast<const char*>(text.getData()), text.getSize());
+    return bytes.substr(0, kStart.size()) == kStart && bytes.substr(kStart.size(), kName.size()) != kName;
+}
+
 bool isText(const TextDescription& text, uint32 at, const char* expected) {
     const TextNode& node = text.at(at);
     return node.kind == TextNode::kString && std::string_view(text.textOf(at), node.text.length) == expected;
@@ -627,6 +638,8 @@ SynchronizeResult ClientRootComponent::applySynchronizePacket(const MessagePacke
     if (!messageText.read(packet, limits, &beyondLimits))
         return beyondLimits ? SynchronizeResult{SynchronizeResult::kRefused, "the text is longer than the reader takes"}
                             : SynchronizeResult{SynchronizeResult::kDropped, "no message text"};
+    if (startsAsOtherMessage(messageText))
+        return {SynchronizeResult::kOtherMessage, std::string()};
     thread_local std::vector<TextNode> nodes;
     thread_local std::string bytes;
     thread_local bool inUse = false;
