@@ -7,10 +7,12 @@
 //                    objects) read from the same parameters through the same export
 //                    functions, then dump or to_ubjson, and for 'MZ' and 'BZ' zlib's compress2
 //                    at level 5.
-//   Client/Ends      a MessageAttributes decoded from the packet (inflated for 'MZ' and 'BZ';
-//                    allowed classes and caps in force), then ClientRootComponent::
-//                    applySynchronize to a mirror of the tree (values, states, ranges, list
-//                    entries; update off).
+//   Client/Ends      ClientRootComponent::applySynchronizePacket, the client's route: the
+//                    packet's text (inflated for 'MZ' and 'BZ') read into a flat record of
+//                    its events within the caps, then applied to a mirror of the tree (values,
+//                    states, ranges, list entries; update off).
+//   Client/Tree      the tree route: a MessageAttributes decoded from the packet (allowed
+//                    classes and caps in force), then ClientRootComponent::applySynchronize.
 //   Client/Nlohmann  zlib's inflate into a growing buffer (the size is not known to a
 //                    receiver), parse or from_ubjson, then the same values, states, ranges and
 //                    list entries applied to a mirror through the same parameter operations.
@@ -27,6 +29,7 @@
 //   Morvane_Server_ZlibAlone  the peer: compress2 at level 5 of the same JSON text (the 'MJ'
 //                             bytes of the same message), the part of the above that zlib does.
 //   Morvane_Client_Ends       as Client/Ends, to a client tree built from the same model.
+//   Morvane_Client_Tree       as Client/Tree, to the same client tree.
 //   Morvane_Client_ZlibAlone  the peer: uncompress of the same 'MZ' bytes into a buffer of the
 //                             known size.
 // "json_bytes" is the JSON text before compression. "allocs" (the client rows) counts the
@@ -264,16 +267,24 @@ void encodeRounds(benchmark::State& state, ServerRootComponent& server, uint32 c
     state.counters["bytes"] = bytes;
 }
 
-// The client's rounds: the server's description decoded and applied, and the event loop's flush.
-void applyRounds(benchmark::State& state, ServerRootComponent& server, ClientRootComponent& client, uint32 code) {
+// The client's rounds: the server's description decoded and applied, and the event loop's flush;
+// through the tree when tree is set.
+void applyRounds(benchmark::State& state, ServerRootComponent& server, ClientRootComponent& client, uint32 code,
+                 bool tree) {
     MessageAttributes message(MessageName::kSynchronize);
     server.makeSynchronize(message);
     EncodedMessage encoded;
     encodeMessagePacket(encoded, message, code);
     const uint64_t before = allocations.load();
     for (auto _ : state) {
-        MessageAttributes received(encoded.packet);
-        client.applySynchronize(&received);
+        if (tree) {
+            MessageAttributes received;
+            received.decodePacket(encoded.packet, MessageAttributes::noClasses(), ComponentClient::kServerLimits);
+            client.applySynchronize(&received);
+        } else if (client.applySynchronizePacket(encoded.packet).code != SynchronizeResult::kApplied) {
+            state.SkipWithError("the description was not applied");
+            break;
+        }
         GetSignalHandler()->flush();
     }
     state.counters["allocs"] = double(allocations.load() - before) / double(state.iterations());
@@ -298,7 +309,12 @@ void Server_Nlohmann(benchmark::State& state) {
 
 void Client_Ends(benchmark::State& state) {
     Fixture& f = fixture();
-    applyRounds(state, *f.server, *f.client, kCodes[state.range(0)]);
+    applyRounds(state, *f.server, *f.client, kCodes[state.range(0)], false);
+}
+
+void Client_Tree(benchmark::State& state) {
+    Fixture& f = fixture();
+    applyRounds(state, *f.server, *f.client, kCodes[state.range(0)], true);
 }
 
 void Client_Nlohmann(benchmark::State& state) {
@@ -383,7 +399,13 @@ void Morvane_Server_ZlibAlone(benchmark::State& state) {
 
 void Morvane_Client_Ends(benchmark::State& state) {
     MorvaneFixture& f = morvane();
-    applyRounds(state, *f.server, *f.client, PacketCode::kMZ);
+    applyRounds(state, *f.server, *f.client, PacketCode::kMZ, false);
+    state.counters["json_bytes"] = double(f.json.size());
+}
+
+void Morvane_Client_Tree(benchmark::State& state) {
+    MorvaneFixture& f = morvane();
+    applyRounds(state, *f.server, *f.client, PacketCode::kMZ, true);
     state.counters["json_bytes"] = double(f.json.size());
 }
 
@@ -418,8 +440,10 @@ void codeNames(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(Server_Ends)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Server_Nlohmann)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Client_Ends)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Client_Tree)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Client_Nlohmann)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Morvane_Server_Ends)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Morvane_Server_ZlibAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Morvane_Client_Ends)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Morvane_Client_Tree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Morvane_Client_ZlibAlone)->Unit(benchmark::kMicrosecond);

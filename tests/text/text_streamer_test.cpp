@@ -66,7 +66,7 @@ std::string hexUnits(const Units& units) {
 
 // Reading
 
-struct ReadCase {
+struct StreamerReadCase {
     const char* name;
     Bytes bytes;
     uint32 encoding;  // at creation
@@ -74,7 +74,7 @@ struct ReadCase {
     uint32 encodingAfter;  // getEncoding once reading started
 };
 
-const ReadCase kReadCases[] = {
+const StreamerReadCase kReadCases[] = {
     {"UTF-8 with mark",
      Bytes("\xEF\xBB\xBF"
            "a\xC3\xA9",
@@ -108,7 +108,7 @@ const ReadCase kReadCases[] = {
 };
 
 TEST(TextStreamerRead, EncodingsAndMarks) {
-    for (const ReadCase& test : kReadCases) {
+    for (const StreamerReadCase& test : kReadCases) {
         for (int32 chunk : {1 << 30, 1}) {
             SCOPED_TRACE(std::string(test.name) + (chunk == 1 ? ", one byte per read" : ""));
             TestStream stream(test.bytes);
@@ -122,7 +122,7 @@ TEST(TextStreamerRead, EncodingsAndMarks) {
 }
 
 // Invalid input is read as U+FFFD and reading goes on behind it.
-const ReadCase kInvalidCases[] = {
+const StreamerReadCase kInvalidCases[] = {
     {"byte that never starts a character",
      "a\xFF"
      "b",
@@ -173,7 +173,7 @@ const ReadCase kInvalidCases[] = {
 };
 
 TEST(TextStreamerRead, InvalidSequencesBecomeReplacementCharacters) {
-    for (const ReadCase& test : kInvalidCases) {
+    for (const StreamerReadCase& test : kInvalidCases) {
         for (int32 chunk : {1 << 30, 1}) {
             SCOPED_TRACE(std::string(test.name) + (chunk == 1 ? ", one byte per read" : ""));
             TestStream stream(test.bytes);

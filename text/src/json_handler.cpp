@@ -219,6 +219,39 @@ tresult parseWith(Reader read, IStream* stream, IJsonHandler* handler) {
     return ok ? kResultOk : kResultFailed;
 }
 
+// Passes the reader's messages to an IJsonEvents.
+class EventsErrorSink final : public JsonErrorSink {
+public:
+    explicit EventsErrorSink(IJsonEvents& events) : events(events) {}
+    void reportError(int64 position, const char* message) override { events.reportError(position, message); }
+
+private:
+    IJsonEvents& events;
+};
+
+using EventsReader = bool (*)(JsonStreamChannel&, JsonEventsForwarder&, JsonErrorSink&, JsonReaderBuffers&);
+
+// A parse into events with the thread's buffers (its own ones for a parse inside a parse).
+tresult parseEventsWith(EventsReader read, IStream* stream, IJsonEvents* events) {
+    if (!stream || !events)
+        return kResultFailed;
+    JsonStreamChannel channel(share(stream));
+    JsonEventsForwarder sink(*events);
+    EventsErrorSink errors(*events);
+    ParseState& state = threadParseState();
+    bool ok;
+    if (state.busy) {
+        JsonReaderBuffers own;
+        ok = read(channel, sink, errors, own);
+    } else {
+        state.busy = true;
+        ok = read(channel, sink, errors, state.buffers);
+        state.buffers.trim();
+        state.busy = false;
+    }
+    return ok ? kResultOk : kResultFailed;
+}
+
 // ---------------------------------------------------------------------------------------
 // Writer side
 
@@ -424,6 +457,14 @@ IJsonHandler* JsonStringify(IStream* stream, int flags) {
 
 tresult UBJsonParse(IStream* stream, IJsonHandler* handler) {
     return parseWith(readUBJsonInto, stream, handler);
+}
+
+tresult JsonParseEvents(IStream* stream, IJsonEvents* events) {
+    return parseEventsWith(readJson, stream, events);
+}
+
+tresult UBJsonParseEvents(IStream* stream, IJsonEvents* events) {
+    return parseEventsWith(readUBJson, stream, events);
 }
 
 IJsonHandler* UBJsonWrite(IStream* stream, int flags) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "quorix/istream.h"
+#include "quorix/json.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -224,6 +225,29 @@ private:
 
 class JsonHandlerAdapter;
 
+// Calls of a reader on an IJsonEvents, with the lengths.
+class JsonEventsForwarder {
+public:
+    explicit JsonEventsForwarder(IJsonEvents& events) : events(events) {}
+    void beginObject(const char* name, size_t length) { events.beginObject(name, length); }
+    void endObject(const char*, size_t) { events.endObject(); }
+    void beginArray(const char* name, size_t length) { events.beginArray(name, length); }
+    void endArray(const char*, size_t) { events.endArray(); }
+    void stringValue(const char* name, size_t nameLength, const char* text, size_t length) {
+        events.stringValue(name, nameLength, text, length);
+    }
+    void asciiStringValue(const char* name, size_t nameLength, const char* text, size_t length) {
+        events.stringValue(name, nameLength, text, length);
+    }
+    void boolValue(const char* name, size_t length, bool value) { events.intValue(name, length, value ? 1 : 0); }
+    void floatValue(const char* name, size_t length, double value) { events.floatValue(name, length, value); }
+    void intValue(const char* name, size_t length, int64 value) { events.intValue(name, length, value); }
+    void nullValue(const char* name, size_t length) { events.nullValue(name, length); }
+
+private:
+    IJsonEvents& events;
+};
+
 // The readers: true when the document was read to the end of its root object or array. The
 // reader itself lives on the stack for the parse (a few kilobytes; the recursion over nested
 // objects and arrays adds small frames only, and kJsonMaxDepth bounds it).
@@ -232,6 +256,11 @@ bool readJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& er
 bool readJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorSink& errors,
               JsonReaderBuffers& buffers);
 bool readUBJson(JsonStreamChannel& channel, JsonEventSink& sink, JsonErrorSink& errors);
+// Both readers into an IJsonEvents, with buffers kept by the caller.
+bool readJson(JsonStreamChannel& channel, JsonEventsForwarder& sink, JsonErrorSink& errors,
+              JsonReaderBuffers& buffers);
+bool readUBJson(JsonStreamChannel& channel, JsonEventsForwarder& sink, JsonErrorSink& errors,
+                JsonReaderBuffers& buffers);
 
 // One document read by a Reader<Sink> made on the stack.
 template <template <class> class Reader, class Sink>

@@ -855,4 +855,9 @@ bool readJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorSin
     return readDocumentWith<JsonReader>(channel, sink, errors, buffers);
 }
 
+bool readJson(JsonStreamChannel& channel, JsonEventsForwarder& sink, JsonErrorSink& errors,
+         JsonReaderBuffers& buffers) {
+    return readDocumentWith<JsonReader>(channel, sink, errors, buffers);
+}
+
 }  // namespace Quorix

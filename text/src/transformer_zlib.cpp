@@ -40,6 +40,7 @@ public:
         outputLimit = maxBytes > 0 ? maxBytes : 0;
         return kResultOk;
     }
+    bool isOverLimit() override { return overLimit; }
 
     // ICompressionLevel
     tresult setCompressionLevel(float value) override {

@@ -346,4 +346,9 @@ bool readUBJson(JsonStreamChannel& channel, JsonHandlerAdapter& sink, JsonErrorS
     return readDocumentWith<UBJsonReader>(channel, sink, errors, buffers);
 }
 
+bool readUBJson(JsonStreamChannel& channel, JsonEventsForwarder& sink, JsonErrorSink& errors,
+           JsonReaderBuffers& buffers) {
+    return readDocumentWith<UBJsonReader>(channel, sink, errors, buffers);
+}
+
 }  // namespace Quorix

@@ -212,15 +212,14 @@ Component* DAWClientComponent::findMixerGroup(int32 type) const {
 }
 
 void DAWClientComponent::applySynchronize(const MessageAttributes* message) {
-    if (message)
-        updateVisibleChannels(*message);
+    updateVisibleChannels(message);  // null: from the packet's text
     ControlPanel::applySynchronize(message);
     // A show described with the whole tree gets the song data as one synchronised alone does.
     onSynchronizePart(String::fromASCII(kShow));
 }
 
-void DAWClientComponent::updateVisibleChannels(const Attributes& description) {
-    const Attributes* mixer = childDescription(&description, kMixer);
+void DAWClientComponent::updateVisibleChannels(const Attributes* description) {
+    const Attributes* mixer = childDescription(description, kMixer);
     for (int32 g = 0; g < MixerGroup::kCount; g++) {
         Component* group = findMixerGroup(g);
         if (!group)
@@ -230,7 +229,8 @@ void DAWClientComponent::updateVisibleChannels(const Attributes& description) {
         for (int32 i = 0; i < group->countChildren(); i++)
             if (auto* channel = dynamic_cast<DAWChannel*>(nativeObjectCast(group->getChildAt(i)))) {
                 const MutableCString name(channel->getName(), Encoding::kASCII);
-                channel->setVisible(channels && channels->getAttributes(name) != nullptr);
+                channel->setVisible(description ? channels && channels->getAttributes(name) != nullptr
+                                                : describesComponent({kMixer, MixerGroup::kNames[g], name.text()}));
             }
     }
     collectMeterTargets();

@@ -358,8 +358,13 @@ void ClientRootComponent::readDescription(ClientRootComponent* root, RemoteCompo
 
 RemoteComponent* ClientRootComponent::checkClass(ClientRootComponent* root, RemoteComponent* component,
                                                  const Attributes& description) {
+    return checkClassText(root, component, description.getCString(DescriptionKey::kClassId, Encoding::kASCII));
+}
+
+RemoteComponent* ClientRootComponent::checkClassText(ClientRootComponent* root, RemoteComponent* component,
+                                                     const CString& classIdText) {
     UID classId;
-    classId.scan(description.getCString(DescriptionKey::kClassId, Encoding::kASCII).text());
+    classId.scan(classIdText.text());
     if (classId == component->getClassID())
         return component;
     String path;
@@ -410,6 +415,8 @@ IUnknown* ClientRootComponent::findComponent(const String& url) {
 void ClientRootComponent::applySynchronize(const MessageAttributes* message) {
     if (message)
         readDescription(this, this, *message, getSharedStrings(*message));
+    else
+        applyDescribingText();
 }
 
 void ClientRootComponent::onParamTransfer(const String&, IParameter*, bool) {}

@@ -227,12 +227,17 @@ void ComponentClient::onMessagePacket(const MessagePacket& packet) {
     bool beyondLimits = false;
     if (message.decodePacket(packet, MessageAttributes::noClasses(), kServerLimits, &beyondLimits))
         handleMessage(message);
-    else if (beyondLimits && refusal.empty()) {
-        refusal = "the host described more than this program reads (over " +
-                  std::to_string(kServerLimits.maxSize >> 20) + " MiB, " + std::to_string(kServerLimits.maxEntries) +
-                  " entries or " + std::to_string(kMaxMessageDepth) + " levels in one message)";
-        onRefusedServer();
-    }
+    else if (beyondLimits)
+        refuseServer();
+}
+
+void ComponentClient::refuseServer() {
+    if (!refusal.empty())
+        return;
+    refusal = "the host described more than this program reads (over " + std::to_string(kServerLimits.maxSize >> 20) +
+              " MiB, " + std::to_string(kServerLimits.maxEntries) + " entries or " +
+              std::to_string(kMaxMessageDepth) + " levels in one message)";
+    onRefusedServer();
 }
 
 void ComponentClient::handleMessage(const MessageAttributes& message) {

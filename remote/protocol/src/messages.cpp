@@ -27,13 +27,13 @@ public:
     MessageCodec& operator=(const MessageCodec&) = delete;
 
     bool compress(const void* data, int32 size, IStream& out) {
-        return run(encoder.get(), encoderStream.get(), data, size, out);
+        return run(encoder.get(), encoderStream.get(), data, size, out, nullptr, nullptr);
     }
     // False for corrupt or truncated bytes, bytes behind the end of the zlib stream, and an
-    // output beyond limit bytes.
-    bool inflate(const void* data, int32 size, IStream& out, uint32 limit) {
+    // output beyond limit bytes (overLimit set).
+    bool inflate(const void* data, int32 size, IStream& out, uint32 limit, bool& overLimit) {
         decoderSettings->setOutputLimit(limit);
-        return run(decoder.get(), decoderStream.get(), data, size, out);
+        return run(decoder.get(), decoderStream.get(), data, size, out, decoderSettings.get(), &overLimit);
     }
 
     // The stream for the text of a message being encoded, empty; null while another encoding
@@ -67,7 +67,7 @@ private:
     bool isReady() const { return encoderStream && decoderStream; }
     static AutoPtr<ITransformStream> makeStream(IDataTransformer* transformer);
     static bool run(IDataTransformer* transformer, ITransformStream* stream, const void* data, int32 size,
-                    IStream& out);
+                    IStream& out, IZlibSettings* settings, bool* overLimit);
 };
 
 void destroyCodec(void* codec) {
@@ -113,9 +113,11 @@ AutoPtr<ITransformStream> MessageCodec::makeStream(IDataTransformer* transformer
 }
 
 bool MessageCodec::run(IDataTransformer* transformer, ITransformStream* stream, const void* data, int32 size,
-                       IStream& out) {
+                       IStream& out, IZlibSettings* settings, bool* overLimit) {
     stream->setStream(&out);
     bool result = (size == 0 || stream->write(data, size) == size) && stream->flush() == kResultOk;
+    if (overLimit)
+        *overLimit = settings && settings->isOverLimit();
     transformer->reset();
     stream->setStream(nullptr);
     return result;
@@ -245,34 +247,11 @@ bool MessageAttributes::decodePacket(const MessagePacket& packet, const AllowedC
     receiver = int64(packet.header.receiver);
     removeAll();
 
-    const uint32 code = packet.header.code;
-    const void* data = packetData(packet);
-    const uint32 maxSize = std::min(limits.maxSize, kMaxMessageSize);
-    if (!isMessageCode(code) || (packet.length > 0 && !data))
+    MessageText text;
+    if (!text.read(packet, limits, beyondLimits))
         return false;
-    if (packet.length > maxSize) {
-        if (beyondLimits)
-            *beyondLimits = true;
-        return false;
-    }
-    const bool binary = isBinaryMessageCode(code);
-    MemoryStream inflated;
-    MemoryStream inPlace(data, int32(packet.length));
-    IStream* text = &inPlace;
-    if (isCompressedMessageCode(code)) {
-        MessageCodec* codec = MessageCodec::forThread();
-        if (!codec || !inflated.allocate(MemoryStream::kBlockSize))
-            return false;
-        if (!codec->inflate(data, int32(packet.length), inflated, maxSize)) {
-            // Inflated to the limit: the text is longer than the limits allow.
-            if (beyondLimits && inflated.getSize() >= int64(maxSize))
-                *beyondLimits = true;
-            return false;
-        }
-        inflated.seek(0, IStream::kSeekSet);
-        text = &inflated;
-    }
-    MessageReader reader(text, binary, limits.maxEntries);
+    MemoryStream stream(text.getData(), int32(text.getSize()));
+    MessageReader reader(&stream, text.isBinary(), limits.maxEntries);
     bool result = reader.load(CString(), *this, allowed);
     if (reader.wasRefused()) {
         removeAll();
@@ -281,6 +260,53 @@ bool MessageAttributes::decodePacket(const MessagePacket& packet, const AllowedC
         return false;
     }
     return result;
+}
+
+//------------------------------------------------------------------------------------------
+// MessageText
+//------------------------------------------------------------------------------------------
+
+bool MessageText::read(const MessagePacket& packet, const MessageLimits& limits, bool* beyondLimits) {
+    if (beyondLimits)
+        *beyondLimits = false;
+    data = nullptr;
+    size = 0;
+    const uint32 code = packet.header.code;
+    const void* bytes = packetData(packet);
+    const uint32 maxSize = std::min(limits.maxSize, kMaxMessageSize);
+    if (!isMessageCode(code) || (packet.length > 0 && !bytes))
+        return false;
+    if (packet.length > maxSize) {
+        if (beyondLimits)
+            *beyondLimits = true;
+        return false;
+    }
+    binary = isBinaryMessageCode(code);
+    if (!isCompressedMessageCode(code)) {
+        data = bytes;
+        size = packet.length;
+        return true;
+    }
+    MessageCodec* codec = MessageCodec::forThread();
+    inflated.setSize(0);
+    inflated.seek(0, IStream::kSeekSet);
+    if (!codec || (inflated.getCapacity() < MemoryStream::kBlockSize && !inflated.allocate(MemoryStream::kBlockSize)))
+        return false;
+    bool overLimit = false;
+    if (!codec->inflate(bytes, int32(packet.length), inflated, maxSize, overLimit)) {
+        // The text is longer than the limits allow (the run that went beyond left nothing).
+        if (beyondLimits && (overLimit || inflated.getSize() >= int64(maxSize)))
+            *beyondLimits = true;
+        return false;
+    }
+    data = inflated.getMemoryAddress();
+    size = uint32(inflated.getSize());
+    return true;
+}
+
+tresult MessageText::parse(IJsonEvents& events) const {
+    MemoryStream stream(data, int32(size));
+    return binary ? UBJsonParseEvents(&stream, &events) : JsonParseEvents(&stream, &events);
 }
 
 MessageAttributes* castToMessageAttributes(IUnknown* object) {

@@ -555,8 +555,9 @@ TEST(MessageDecoding, ParseErrorsKeepWhatWasReadCorruptCompressionDropsAll) {
 TEST(MessageDecoding, InflatingStopsAtTheCap) {
     // A message whose text is exactly the cap decodes; one byte more is dropped, however
     // small its compressed form. The cap of 16 MiB, and the smaller one a decoder may be
-    // given (for peers that have not subscribed), which holds for that message alone.
-    for (uint32 cap : {uint32(16u << 10), kMaxMessageSize}) {
+    // given (for peers that have not subscribed), which holds for that message alone; a text
+    // beyond the cap is told from damaged bytes, however little it goes beyond.
+    for (uint32 cap : {100u, uint32(16u << 10), kMaxMessageSize}) {
         for (uint32 code : {PacketCode::kMZ, PacketCode::kBZ}) {
             SCOPED_TRACE(codeName(code) + " cap " + std::to_string(cap));
             const uint32 plainCode = code == PacketCode::kMZ ? PacketCode::kMJ : PacketCode::kBU;
@@ -579,9 +580,11 @@ TEST(MessageDecoding, InflatingStopsAtTheCap) {
                 ASSERT_TRUE(encodeMessagePacket(encoded, message, code).isEncoded());
                 EXPECT_LT(encoded.packet.length, 64u * 1024);
                 MessageAttributes decoded;
-                const bool whole = cap == kMaxMessageSize ? decoded.decodePacket(encoded.packet)
-                                                          : decoded.decodePacket(encoded.packet, MessageAttributes::noClasses(), {cap, 0});
+                bool beyond = extra == 0;
+                const bool whole = decoded.decodePacket(encoded.packet, MessageAttributes::noClasses(),
+                                                        {cap, 0}, &beyond);
                 EXPECT_EQ(whole, extra == 0);
+                EXPECT_EQ(beyond, extra == 1) << "told from a fault of the bytes";
                 if (extra == 0) {
                     EXPECT_STREQ(decoded.getMessageID().text(), "Big");
                     EXPECT_EQ(decoded.getString("pad").length(), int32(padding));

@@ -22,6 +22,27 @@ protected:
     ~IJsonHandler() = default;
 };
 
+// Receives the events of a document as 8-bit text, for readers that keep no tree: names and
+// texts are UTF-8, given with their length in bytes and followed by a NUL byte; they are valid
+// during the call only. Names are empty for the root and for the elements of an array.
+// Booleans come as the integers 0 and 1. reportError tells the first fault of the text (the
+// parse then fails), with the byte offset at which the reader found it.
+class IJsonEvents {
+public:
+    virtual void beginObject(const char* name, size_t nameLength) = 0;
+    virtual void endObject() = 0;
+    virtual void beginArray(const char* name, size_t nameLength) = 0;
+    virtual void endArray() = 0;
+    virtual void stringValue(const char* name, size_t nameLength, const char* text, size_t length) = 0;
+    virtual void intValue(const char* name, size_t nameLength, int64 value) = 0;
+    virtual void floatValue(const char* name, size_t nameLength, double value) = 0;
+    virtual void nullValue(const char* name, size_t nameLength) = 0;
+    virtual void reportError(int64 offset, const char* message) = 0;
+
+protected:
+    ~IJsonEvents() = default;
+};
+
 // Answered by the writer objects of JsonStringify and UBJsonWrite besides IJsonHandler.
 // Once the stream has refused bytes the writer stays failed: every later operation answers
 // false and flush answers kResultFailed.
@@ -64,5 +85,8 @@ QUORIX_TEXT_API Quorix::tresult JsonParse(Quorix::IStream* stream, Quorix::IJson
 QUORIX_TEXT_API Quorix::IJsonHandler* JsonStringify(Quorix::IStream* stream, int flags);
 QUORIX_TEXT_API Quorix::tresult UBJsonParse(Quorix::IStream* stream, Quorix::IJsonHandler* handler);
 QUORIX_TEXT_API Quorix::IJsonHandler* UBJsonWrite(Quorix::IStream* stream, int flags);
+// The same readers with the events as 8-bit text (IJsonEvents).
+QUORIX_TEXT_API Quorix::tresult JsonParseEvents(Quorix::IStream* stream, Quorix::IJsonEvents* events);
+QUORIX_TEXT_API Quorix::tresult UBJsonParseEvents(Quorix::IStream* stream, Quorix::IJsonEvents* events);
 
 }  // extern "C"

@@ -51,6 +51,8 @@ struct IZlibSettings : IUnknown {
     // kResultFailed, and so does every later transform until the next begin or reset.
     // Guards inflating against tiny packets that expand to huge outputs.
     virtual tresult setOutputLimit(int64 maxBytes) = 0;
+    // Whether the run (since the last begin or reset) failed for going beyond the output limit.
+    virtual bool isOverLimit() = 0;
 
 protected:
     ~IZlibSettings() = default;

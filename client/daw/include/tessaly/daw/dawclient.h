@@ -225,7 +225,8 @@ protected:
     void tellMeterChanges(bool deferred);
     void applyMeterEntries(const MeterValues& values);
     void applyActivity(const MeterValues& values);
-    void updateVisibleChannels(const Attributes& description);
+    // Visible: the channels that the description lists (null: the packet's text being applied).
+    void updateVisibleChannels(const Attributes* description);
     Component* findMixerGroup(int32 type) const;
 };
 

@@ -16,13 +16,32 @@
 //     root->unsubscribe(true);   // before the owner lets the root go
 #pragma once
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 #include "quorix/client/componentclient.h"
 #include "quorix/client/remotecomponent.h"
 
 namespace Quorix {
 
+namespace DescriptionText {
+class TextDescription;
+}
+
 class AttributeQueue;
 struct IMenu;
+
+// What became of a "Synchronize" read straight from a packet (applySynchronizePacket):
+// applied; another message, or one for a component below the root (for the tree route);
+// dropped as the tree route drops it (an unknown code, corrupt or cut text); refused for a
+// text longer, or with more entries or levels, than the limits allow. reason says why for the
+// last two.
+struct SynchronizeResult {
+    enum Code { kApplied, kOtherMessage, kDropped, kRefused };
+    Code code = kOtherMessage;
+    std::string reason;
+};
 
 class ClientRootComponent : public RemoteComponent, public ComponentClient {
 public:
@@ -43,7 +62,9 @@ public:
     // the controller is no RemoteComponent.
     static MutableCString getPacketPath(IParameter* parameter);
 
-    // Hooks: a description to apply ("Synchronize"); after each value packet sent (outgoing)
+    // Hooks: a description to apply ("Synchronize": the decoded message, or null for one read
+    // straight from the packet's text by applySynchronizePacket, which the base applies; while
+    // it runs describesComponent tells what that text describes); after each value packet sent (outgoing)
     // or applied; after a component was made anew for another class; a menu that the server
     // sent for a parameter (by default the parameter signals "updateMenu" to its observers
     // with the menu; invoking one of its items sends the user's choice back as "InvokeMenu").
@@ -51,6 +72,15 @@ public:
     virtual void onParamTransfer(const String& path, IParameter* parameter, bool outgoing);
     virtual void onComponentReplaced(const String& path, const UID& classId);
     virtual void onMenuReceived(IParameter* parameter, IMenu* menu);
+
+    // A "Synchronize" for the root applied straight from the packet's text (through the hook
+    // applySynchronize, with a null message), with the values, states, ranges and list entries
+    // that the decoded message gives: nothing of the message is applied unless it was read
+    // whole within limits.
+    SynchronizeResult applySynchronizePacket(const MessagePacket& packet, const MessageLimits& limits = kServerLimits);
+    // While applySynchronize runs for a packet's text: whether the text holds a description
+    // (a list) for the component at the path of child names below the root.
+    bool describesComponent(std::initializer_list<std::string_view> path) const;
 
     // Sends "InvokeMenu" for the parameter at path.
     void sendMenuCommand(const String& path, const CString& category, const CString& name);
@@ -63,6 +93,9 @@ public:
     // "classId" names its class, else a component made anew for that class in its place.
     static RemoteComponent* checkClass(ClientRootComponent* root, RemoteComponent* component,
                                        const Attributes& description);
+    // The same for the text of the description's "classId".
+    static RemoteComponent* checkClassText(ClientRootComponent* root, RemoteComponent* component,
+                                           const CString& classId);
     // "shared"/"strings" of a message, or null.
     static AttributeQueue* getSharedStrings(const Attributes& message);
     // Range, default, unit format and curve of an 'RP' record (numbers already checked).
@@ -85,13 +118,18 @@ public:
     // IObserver: "Synchronize", "SynchronizePart", "UpdateMenu", "UpdatePalette".
     void notify(ISubject* subject, const IMessage& message) override;
 
-    // ComponentClient
+    // ComponentClient: a "Synchronize" for the root is applied straight from the packet's
+    // text; any other message is decoded and handled.
+    void onMessagePacket(const MessagePacket& packet) override;
     void onParamPacket(const ParamPacket& packet) override;
     void sendSynchronize() override;
     IUnknown* findComponent(const String& url) override;
 
 protected:
     bool sendEditPackets = false;
+    const DescriptionText::TextDescription* describing = nullptr;  // the packet's text being applied
+
+    void applyDescribingText();
 
     void sendValue(IParameter* parameter, const MutableCString& path, PacketHeader* packet);
 };

@@ -140,6 +140,8 @@ public:
     // message beyond kServerLimits. onRefusedServer runs once when it happens.
     const std::string& getRefusal() const { return refusal; }
     virtual void onRefusedServer() {}
+    // Stops following the server for a message beyond kServerLimits (once).
+    void refuseServer();
 
 protected:
     struct RecentChange {

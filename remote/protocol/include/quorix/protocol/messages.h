@@ -29,6 +29,7 @@
 //     MessageAttributes received(*reinterpret_cast<const MessagePacket*>(packet), allowed);
 #pragma once
 
+#include "quorix/json.h"
 #include "quorix/memorystream.h"
 #include "quorix/object/attributes.h"
 #include "quorix/protocol/messagenames.h"
@@ -112,6 +113,34 @@ private:
     mutable Variant idValue;  // the "id" value the cached text was made from
     mutable MutableCString idText;
     mutable bool idKnown = false;
+};
+
+// The text of a received message packet: the packet's own bytes, or its bytes inflated for
+// 'MZ' and 'BZ' (kept here). For readers that take the text's events without a tree.
+class MessageText {
+public:
+    MessageText() = default;
+    MessageText(const MessageText&) = delete;
+    MessageText& operator=(const MessageText&) = delete;
+
+    // Takes the text of packet within limits: false for an unknown code, a packet without
+    // bytes, a text longer than the limits allow (beyondLimits set, when given) and corrupt
+    // compressed bytes, the cases in which decodePacket gives an empty message.
+    bool read(const MessagePacket& packet, const MessageLimits& limits = MessageLimits(),
+              bool* beyondLimits = nullptr);
+    // The text's events (UBJSON for 'BU' and 'BZ', JSON otherwise); kResultOk when the text
+    // was read whole.
+    tresult parse(IJsonEvents& events) const;
+
+    const void* getData() const { return data; }
+    uint32 getSize() const { return size; }
+    bool isBinary() const { return binary; }
+
+private:
+    MemoryStream inflated;
+    const void* data = nullptr;
+    uint32 size = 0;
+    bool binary = false;
 };
 
 // The message behind an interface, or null when it is no MessageAttributes (or derived).
