@@ -212,12 +212,23 @@ std::optional<PagePlace> findPage(const Screenshot& shot) {
     return std::nullopt;
 }
 
+// The parts of the demo host's page: its song has lyrics, its document is a show. The places of
+// its controls come from the layout the page itself uses, with these parts.
+Quorix::HostPageParts demoHostParts() {
+    Quorix::HostPageParts parts;
+    parts.lyrics = true;
+    parts.show = true;
+    return parts;
+}
+
 class WindowProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* folder : {"/run", "/apps", "/home", "/config", "/data"})
             fs::create_directories(folder_.path + folder);
+        PageLayout::useHostParts(demoHostParts());
     }
+    void TearDown() override { PageLayout::useHostParts(Quorix::HostPageParts()); }
 
     ProgramProcess::Variables network() const {
         return {{"NEMBRA_DISCOVERY_PORT", std::to_string(space.port)}, {"NEMBRA_NAMESPACE", space.name}};
